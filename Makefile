@@ -1,0 +1,45 @@
+# Set-up and the everyday commands. Each target installs the Debian packages it lacks first.
+#   make run    build the program, build the demo data set and start the program on it
+#   make test   build the test kind (sanitizers) and run every test
+#   make bench  build the program kind and run the benchmarks
+
+PACKAGES := cmake ninja-build g++ ccache pkg-config libsdl2-dev zlib1g-dev libgtest-dev libbenchmark-dev
+JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
+TESTDIR  := build/test
+PROGDIR  := build/program
+DEMODIR  := build/demo
+
+.PHONY: deps test run bench program clean
+
+deps:
+	@missing=""; for p in $(PACKAGES); do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "ok installed" || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing:$$missing"; \
+	  if [ "$$(id -u)" = 0 ]; then SUDO=""; else SUDO=sudo; fi; \
+	  $$SUDO apt-get update -q && DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -q $$missing; \
+	fi
+
+$(TESTDIR)/build.ninja: | deps
+	cmake -S . -B $(TESTDIR) -G Ninja -DVESHARN_KIND=test
+
+$(PROGDIR)/build.ninja: | deps
+	cmake -S . -B $(PROGDIR) -G Ninja -DVESHARN_KIND=program
+
+test: deps $(TESTDIR)/build.ninja
+	cmake --build $(TESTDIR) -j $(JOBS)
+	cd $(TESTDIR) && ctest --output-on-failure -j $(JOBS) --timeout 300
+
+program: deps $(PROGDIR)/build.ninja
+	cmake --build $(PROGDIR) -j $(JOBS)
+
+run: program
+	$(PROGDIR)/vesharn-demo $(DEMODIR)
+	cd $(DEMODIR) && $(CURDIR)/$(PROGDIR)/vesharn
+
+bench: program
+	@for b in $(PROGDIR)/bench_*; do [ -x "$$b" ] && "$$b"; done; true
+
+clean:
+	rm -rf build

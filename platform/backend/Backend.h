@@ -1,0 +1,115 @@
+// The one interface between the platform stand-ins and the operating system's
+// window, input, audio and message-box services. Only backend/*.cpp includes
+// SDL; the Win32, DirectDraw and DirectSound stand-ins are written on top of
+// this interface, so a second backend replaces this folder alone.
+//
+// With no display (no DISPLAY/WAYLAND_DISPLAY) or with CI set, SDL runs on its
+// dummy video and audio drivers: windows exist only as state, frames are kept
+// for tests to capture, audio is pulled by tests through the mixer.
+#pragma once
+
+#include <cstdint>
+
+namespace backend {
+
+// Starts the backend once; later calls answer the first result.
+bool Start();
+// Closes the window and audio and shuts SDL down.
+void Stop();
+// True when running on the dummy drivers.
+bool IsHeadless();
+
+// ---- Desktop -------------------------------------------------------------
+struct DesktopInfo {
+    int width;
+    int height;
+    int bitsPerPixel; // 16, 24 or 32 (tests may set another value)
+};
+DesktopInfo GetDesktop();
+
+// ---- Window --------------------------------------------------------------
+// The one window. Coordinates are desktop pixels of the client area.
+bool OpenWindow(const char* title, int x, int y, int width, int height, bool fullScreen);
+void CloseWindow();
+bool IsWindowOpen();
+void SetWindowTitle(const char* title);
+void MoveWindow(int x, int y, int width, int height);
+void SetFullScreen(bool fullScreen);
+void ShowWindow(bool show);
+
+// ---- Frames --------------------------------------------------------------
+// Shows one frame: width x height pixels, 0x00RRGGBB each, rows pitchBytes
+// apart. The backend scales it to the window. Headless, the last frame is kept
+// (see TestHooks.h: CapturedFrame).
+void PresentFrame(const uint32_t* pixels, int width, int height, int pitchBytes);
+
+// ---- Events --------------------------------------------------------------
+// What the event pump reports to the window layer. Keys are Windows
+// virtual-key codes by US-layout position; positions are client pixels.
+struct Event {
+    enum Kind {
+        None,
+        Quit,          // the system asks the program to end
+        Close,         // the window's close button
+        KeyDown,
+        KeyUp,
+        MouseMove,
+        MouseDown,     // button: 0 left, 1 right, 2 middle
+        MouseUp,
+        MouseWheel,    // y: notches, positive away from the user
+        FocusGained,
+        FocusLost,
+        Shown,
+        Hidden,
+        Moved,         // x, y: new client origin on the desktop
+        Resized,       // x, y: new client size
+        Exposed,
+        TextInput,     // text: UTF-8 characters typed
+    };
+    Kind kind = None;
+    int vk = 0;
+    bool repeat = false;
+    int x = 0;
+    int y = 0;
+    int button = 0;
+    char text[32] = {};
+};
+using EventSink = void (*)(const Event& event);
+// Where PumpEvents delivers events (set by the window layer).
+void SetEventSink(EventSink sink);
+// Moves every waiting system event to the sink. Main thread only.
+void PumpEvents();
+// Waits up to ms milliseconds for a system event (0: just looks). Main thread.
+bool WaitForEvent(int ms);
+// Wakes a WaitForEvent from any thread.
+void WakeEventWait();
+
+// Pointer on the desktop.
+void GetPointer(int& x, int& y);
+void WarpPointer(int x, int y);
+void ShowPointer(bool show);
+void ConfinePointer(bool confine, int left, int top, int right, int bottom);
+
+// Clipboard text.
+bool SetClipboardText(const char* text);
+// Answers the clipboard's text (empty when none); the caller owns nothing.
+const char* GetClipboardText();
+
+// ---- Message boxes -------------------------------------------------------
+// Buttons as the Win32 styles give them; answers the button pressed, as the
+// Win32 IDOK, IDCANCEL, IDYES, IDNO values. Headless, the text and title go
+// to standard error and the answer is the one a test queued, else the default.
+int ShowMessageBox(const char* text, const char* caption, unsigned style);
+
+// ---- Audio ---------------------------------------------------------------
+// The mixer fills 'frames' frames of interleaved signed 16-bit samples.
+using AudioMixFn = void (*)(int16_t* out, int frames, void* user);
+// Opens the output stream; the callback runs on the audio thread. Headless,
+// the dummy driver runs it too, at its own pace; tests call the mixer directly.
+bool OpenAudio(int frequency, int channels, AudioMixFn mix, void* user);
+void CloseAudio();
+// Keeps the audio callback out while held.
+void LockAudio();
+void UnlockAudio();
+
+} // namespace backend

@@ -1,0 +1,65 @@
+// What tests may force on the platform. Each area implements its own hooks;
+// nothing here is used by the program itself.
+#pragma once
+
+#include "win32/WinTypes.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace testhooks {
+
+// ---- Clock (win32/Time.cpp) ------------------------------------------------
+// Stops the millisecond clock of GetTickCount and timeGetTime at ms; from then
+// on it moves only by AdvanceClock. ReleaseClock returns it to real time.
+void SetClock(DWORD ms);
+void AdvanceClock(DWORD ms);
+void ReleaseClock();
+
+// ---- Message boxes (win32/MessageBox.cpp) --------------------------------
+// The next headless message box answers id (IDOK, IDYES, ...), in order.
+void QueueMessageBoxAnswer(int id);
+// The boxes shown since the last call: caption and text.
+struct ShownBox {
+    std::string caption;
+    std::string text;
+    unsigned style;
+};
+std::vector<ShownBox> TakeShownBoxes();
+
+// ---- Input (win32/Input.cpp) ---------------------------------------------
+// As if the user pressed or released a key (Windows virtual-key code) or a
+// mouse button (VK_LBUTTON, VK_RBUTTON, VK_MBUTTON), or moved the pointer to
+// (x, y) in desktop pixels.
+void InjectKey(int vk, bool down);
+void InjectPointer(int x, int y);
+// Sets the desktop depth GetDC(NULL)/GetDeviceCaps answer.
+void SetDesktopDepth(int bitsPerPixel);
+
+// ---- DirectDraw (ddraw/) -----------------------------------------------
+struct DisplayModeSpec {
+    int width;
+    int height;
+    int bitsPerPixel;
+};
+// Replaces the display modes that EnumDisplayModes offers; an empty list
+// restores the default.
+void SetDisplayModes(const std::vector<DisplayModeSpec>& modes);
+// Every surface answers DDERR_SURFACELOST until restored.
+void LoseAllSurfaces();
+// The next n surface creations fail with DDERR_OUTOFVIDEOMEMORY.
+void FailSurfaceCreation(int n);
+// The last frame presented to the window, 0x00RRGGBB pixels (backend/).
+struct Frame {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+};
+Frame CapturedFrame();
+
+// ---- Processor (win32/CpuId.cpp) -----------------------------------------
+// Hides (or shows again) the MMX bit of CPUID leaf 1.
+void HideMmx(bool hide);
+
+} // namespace testhooks

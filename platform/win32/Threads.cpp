@@ -1,0 +1,9 @@
+#include "win32/Threads.h"
+
+namespace platform {
+
+void ThreadCheckpoint()
+{
+}
+
+} // namespace platform
