@@ -1,0 +1,20 @@
+// Everything of the Win32 stand-in.
+#pragma once
+
+#include "win32/WinTypes.h"
+#include "win32/Handles.h"
+#include "win32/PathMap.h"
+#include "win32/Files.h"
+#include "win32/Module.h"
+#include "win32/Profile.h"
+#include "win32/Threads.h"
+#include "win32/Sync.h"
+#include "win32/Time.h"
+#include "win32/System.h"
+#include "win32/CpuId.h"
+#include "win32/Window.h"
+#include "win32/Input.h"
+#include "win32/MessageBox.h"
+#include "win32/Clipboard.h"
+#include "win32/Gdi.h"
+#include "win32/User.h"
