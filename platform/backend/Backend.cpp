@@ -1,34 +1,717 @@
-// Placeholder until the SDL backend lands: headless, does nothing.
+// The SDL2 backend: the window and its presentation, the event pump, the
+// pointer, the clipboard, message boxes and the audio stream.
+//
+// SDL's video calls belong to the main thread (the one that pumps events and
+// presents frames); the calls marked "any thread" below touch only state
+// guarded by g_lock, or SDL calls that SDL makes thread-safe (pushing an
+// event, locking the audio device).
 #include "backend/Backend.h"
 
-namespace backend {
+#include "backend/TestHooks.h"
 
-bool Start() { return true; }
-void Stop() {}
-bool IsHeadless() { return true; }
-DesktopInfo GetDesktop() { return {1280, 800, 32}; }
-bool OpenWindow(const char*, int, int, int, int, bool) { return true; }
-void CloseWindow() {}
-bool IsWindowOpen() { return false; }
-void SetWindowTitle(const char*) {}
-void MoveWindow(int, int, int, int) {}
-void SetFullScreen(bool) {}
-void ShowWindow(bool) {}
-void PresentFrame(const uint32_t*, int, int, int) {}
-void SetEventSink(EventSink) {}
-void PumpEvents() {}
-bool WaitForEvent(int) { return false; }
-void WakeEventWait() {}
-void GetPointer(int& x, int& y) { x = y = 0; }
-void WarpPointer(int, int) {}
-void ShowPointer(bool) {}
-void ConfinePointer(bool, int, int, int, int) {}
-bool SetClipboardText(const char*) { return false; }
-const char* GetClipboardText() { return ""; }
-int ShowMessageBox(const char*, const char*, unsigned) { return 1; }
-bool OpenAudio(int, int, AudioMixFn, void*) { return true; }
-void CloseAudio() {}
-void LockAudio() {}
-void UnlockAudio() {}
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace backend {
+namespace {
+
+std::atomic<bool> g_started{false};
+std::atomic<bool> g_startResult{false};
+std::atomic<bool> g_headless{true};
+std::atomic<Uint32> g_wakeType{0};
+std::atomic<bool> g_wakePending{false};
+std::atomic<int> g_desktopDepth{0}; // set by tests; 0: the real depth
+std::atomic<EventSink> g_sink{nullptr};
+std::mutex g_startLock;
+
+// Guarded by g_lock: what tests and other threads may read.
+std::mutex g_lock;
+testhooks::Frame g_captured;
+std::string g_clipboard; // headless clipboard
+int g_pointerX = 0;      // headless pointer, desktop pixels
+int g_pointerY = 0;
+
+// The window. Main thread only, except g_windowOpen.
+std::atomic<bool> g_windowOpen{false};
+SDL_Window* g_window = nullptr;
+SDL_Renderer* g_renderer = nullptr;
+SDL_Texture* g_texture = nullptr;
+int g_textureW = 0;
+int g_textureH = 0;
+// The client area as the window layer sees it (desktop pixels); the SDL
+// window may be larger (full screen), and shows it scaled with bars.
+SDL_Rect g_logical = {0, 0, 0, 0};
+bool g_fullScreen = false;
+int g_frameW = 0; // size of the last frame presented
+int g_frameH = 0;
+int g_lastGlobalX = -1;
+int g_lastGlobalY = -1;
+
+// Audio. The device id is set and cleared on the main thread; the callback
+// reads the mixer while the device is open.
+std::atomic<SDL_AudioDeviceID> g_audioDevice{0};
+AudioMixFn g_mix = nullptr;
+void* g_mixUser = nullptr;
+int g_audioChannels = 2;
+
+bool NoDisplay()
+{
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    bool none = (display == nullptr || display[0] == '\0') && (wayland == nullptr || wayland[0] == '\0');
+    return none || std::getenv("CI") != nullptr;
+}
+
+// Where the frame sits in the window: scaled to fit, centred, with bars.
+SDL_Rect PlacementIn(int windowW, int windowH)
+{
+    int srcW = g_frameW > 0 ? g_frameW : g_logical.w;
+    int srcH = g_frameH > 0 ? g_frameH : g_logical.h;
+    if (srcW <= 0 || srcH <= 0 || windowW <= 0 || windowH <= 0)
+        return {0, 0, std::max(windowW, 1), std::max(windowH, 1)};
+    SDL_Rect r;
+    if (static_cast<long long>(windowW) * srcH <= static_cast<long long>(windowH) * srcW) {
+        r.w = windowW;
+        r.h = static_cast<int>(static_cast<long long>(srcH) * windowW / srcW);
+    } else {
+        r.h = windowH;
+        r.w = static_cast<int>(static_cast<long long>(srcW) * windowH / srcH);
+    }
+    r.w = std::max(r.w, 1);
+    r.h = std::max(r.h, 1);
+    r.x = (windowW - r.w) / 2;
+    r.y = (windowH - r.h) / 2;
+    return r;
+}
+
+// SDL window coordinates to client pixels.
+void WindowToClient(int wx, int wy, int& cx, int& cy)
+{
+    int ww = 0;
+    int wh = 0;
+    SDL_GetWindowSize(g_window, &ww, &wh);
+    SDL_Rect r = PlacementIn(ww, wh);
+    cx = static_cast<int>(static_cast<long long>(wx - r.x) * g_logical.w / r.w);
+    cy = static_cast<int>(static_cast<long long>(wy - r.y) * g_logical.h / r.h);
+}
+
+void ClientToWindow(int cx, int cy, int& wx, int& wy)
+{
+    int ww = 0;
+    int wh = 0;
+    SDL_GetWindowSize(g_window, &ww, &wh);
+    SDL_Rect r = PlacementIn(ww, wh);
+    int lw = std::max(g_logical.w, 1);
+    int lh = std::max(g_logical.h, 1);
+    wx = r.x + static_cast<int>(static_cast<long long>(cx) * r.w / lw);
+    wy = r.y + static_cast<int>(static_cast<long long>(cy) * r.h / lh);
+}
+
+void Deliver(const Event& e)
+{
+    if (EventSink sink = g_sink.load())
+        sink(e);
+}
+
+int SideKey(int sdlScancode)
+{
+    switch (sdlScancode) {
+    case SDL_SCANCODE_LSHIFT: return 0xA0;
+    case SDL_SCANCODE_RSHIFT: return 0xA1;
+    case SDL_SCANCODE_LCTRL: return 0xA2;
+    case SDL_SCANCODE_RCTRL: return 0xA3;
+    case SDL_SCANCODE_LALT: return 0xA4;
+    case SDL_SCANCODE_RALT: return 0xA5;
+    default: return 0;
+    }
+}
+
+void Translate(const SDL_Event& sdl)
+{
+    Event e;
+    switch (sdl.type) {
+    case SDL_QUIT:
+        e.kind = Event::Quit;
+        break;
+    case SDL_WINDOWEVENT:
+        if (g_window == nullptr || sdl.window.windowID != SDL_GetWindowID(g_window))
+            return;
+        switch (sdl.window.event) {
+        case SDL_WINDOWEVENT_CLOSE: e.kind = Event::Close; break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: e.kind = Event::FocusGained; break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: e.kind = Event::FocusLost; break;
+        case SDL_WINDOWEVENT_SHOWN: e.kind = Event::Shown; break;
+        case SDL_WINDOWEVENT_HIDDEN: e.kind = Event::Hidden; break;
+        case SDL_WINDOWEVENT_EXPOSED: e.kind = Event::Exposed; break;
+        case SDL_WINDOWEVENT_MOVED:
+            // A full-screen window's position says nothing of the client's.
+            if (g_fullScreen)
+                return;
+            g_logical.x = sdl.window.data1;
+            g_logical.y = sdl.window.data2;
+            e.kind = Event::Moved;
+            e.x = g_logical.x;
+            e.y = g_logical.y;
+            break;
+        default:
+            // A size change by the user only changes the scaling: the client
+            // keeps its size.
+            return;
+        }
+        break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        int scancode = static_cast<int>(sdl.key.keysym.scancode);
+        e.vk = MapScancode(scancode, (sdl.key.keysym.mod & KMOD_NUM) != 0, &e.scan);
+        if (e.vk == 0)
+            return;
+        e.kind = sdl.type == SDL_KEYDOWN ? Event::KeyDown : Event::KeyUp;
+        e.sideVk = SideKey(scancode);
+        e.repeat = sdl.key.repeat != 0;
+        break;
+    }
+    case SDL_MOUSEMOTION:
+        if (g_window == nullptr || sdl.motion.windowID != SDL_GetWindowID(g_window))
+            return;
+        e.kind = Event::MouseMove;
+        WindowToClient(sdl.motion.x, sdl.motion.y, e.x, e.y);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        if (g_window == nullptr || sdl.button.windowID != SDL_GetWindowID(g_window))
+            return;
+        if (sdl.button.button == SDL_BUTTON_LEFT)
+            e.button = 0;
+        else if (sdl.button.button == SDL_BUTTON_RIGHT)
+            e.button = 1;
+        else if (sdl.button.button == SDL_BUTTON_MIDDLE)
+            e.button = 2;
+        else
+            return;
+        e.kind = sdl.type == SDL_MOUSEBUTTONDOWN ? Event::MouseDown : Event::MouseUp;
+        WindowToClient(sdl.button.x, sdl.button.y, e.x, e.y);
+        break;
+    case SDL_MOUSEWHEEL:
+        e.kind = Event::MouseWheel;
+        e.y = sdl.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -sdl.wheel.y : sdl.wheel.y;
+        if (e.y == 0)
+            return;
+        break;
+    case SDL_TEXTINPUT:
+        e.kind = Event::TextInput;
+        std::strncpy(e.text, sdl.text.text, sizeof(e.text) - 1);
+        break;
+    default:
+        if (sdl.type == g_wakeType.load())
+            g_wakePending.store(false);
+        return;
+    }
+    Deliver(e);
+}
+
+// The pointer outside the window: SDL reports no motion there, so the
+// desktop position is polled and reported in client coordinates.
+void PollPointerOutside()
+{
+    if (g_window == nullptr || g_fullScreen || SDL_GetMouseFocus() == g_window)
+        return;
+    int gx = 0;
+    int gy = 0;
+    SDL_GetGlobalMouseState(&gx, &gy);
+    if (gx == g_lastGlobalX && gy == g_lastGlobalY)
+        return;
+    g_lastGlobalX = gx;
+    g_lastGlobalY = gy;
+    Event e;
+    e.kind = Event::MouseMove;
+    e.x = gx - g_logical.x;
+    e.y = gy - g_logical.y;
+    Deliver(e);
+}
+
+void AudioCallback(void*, Uint8* stream, int len)
+{
+    int frames = len / (2 * std::max(g_audioChannels, 1));
+    if (g_mix != nullptr && frames > 0)
+        g_mix(reinterpret_cast<int16_t*>(stream), frames, g_mixUser);
+    else
+        std::memset(stream, 0, static_cast<size_t>(len));
+}
+
+void DestroyWindowObjects()
+{
+    if (g_texture != nullptr)
+        SDL_DestroyTexture(g_texture);
+    if (g_renderer != nullptr)
+        SDL_DestroyRenderer(g_renderer);
+    if (g_window != nullptr)
+        SDL_DestroyWindow(g_window);
+    g_texture = nullptr;
+    g_renderer = nullptr;
+    g_window = nullptr;
+    g_textureW = g_textureH = 0;
+}
+
+} // namespace
+
+bool Start()
+{
+    std::lock_guard<std::mutex> guard(g_startLock);
+    if (g_started.load())
+        return g_startResult.load();
+    if (NoDisplay()) {
+        setenv("SDL_VIDEODRIVER", "dummy", 0);
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+    }
+    // Ctrl+C in the terminal ends the program as usual.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    bool ok = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+    if (!ok) {
+        // No usable display after all: run on the dummy driver.
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        ok = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+    }
+    if (ok && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        SDL_InitSubSystem(SDL_INIT_AUDIO); // without sound the program still runs
+    }
+    if (ok) {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        g_headless.store(driver == nullptr || std::strcmp(driver, "dummy") == 0);
+        Uint32 type = SDL_RegisterEvents(1);
+        g_wakeType.store(type == static_cast<Uint32>(-1) ? static_cast<Uint32>(SDL_USEREVENT) : type);
+    }
+    g_startResult.store(ok);
+    g_started.store(true);
+    return ok;
+}
+
+void Stop()
+{
+    std::lock_guard<std::mutex> guard(g_startLock);
+    if (!g_started.load())
+        return;
+    CloseAudio();
+    CloseWindow();
+    if (g_startResult.load())
+        SDL_Quit();
+    g_started.store(false);
+    g_startResult.store(false);
+    g_wakePending.store(false);
+}
+
+// Asked before the window exists (the desktop's size and depth, an early
+// message box), the answer must already be the display's: start then.
+static void StartForQuery()
+{
+    if (!g_started.load() && !NoDisplay())
+        Start();
+}
+
+bool IsHeadless()
+{
+    StartForQuery();
+    return !g_started.load() || !g_startResult.load() || g_headless.load();
+}
+
+DesktopInfo GetDesktop()
+{
+    StartForQuery();
+    DesktopInfo info = {1280, 800, 32};
+    if (g_started.load() && g_startResult.load() && !g_headless.load()) {
+        SDL_DisplayMode mode;
+        if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+            info.width = mode.w;
+            info.height = mode.h;
+            // A desktop of four bytes a pixel is a 32-bit desktop, whatever
+            // bits of it carry colour.
+            int bytes = SDL_BYTESPERPIXEL(mode.format);
+            info.bitsPerPixel = bytes == 4 ? 32 : (bytes == 3 ? 24 : 16);
+        }
+    }
+    if (int depth = g_desktopDepth.load())
+        info.bitsPerPixel = depth;
+    return info;
+}
+
+bool OpenWindow(const char* title, int x, int y, int width, int height, bool fullScreen)
+{
+    if (!Start())
+        return false;
+    CloseWindow();
+    g_logical = {x, y, std::max(width, 1), std::max(height, 1)};
+    g_fullScreen = fullScreen;
+    g_frameW = g_frameH = 0;
+    g_lastGlobalX = g_lastGlobalY = -1;
+    if (!g_headless.load()) {
+        Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE;
+        if (fullScreen)
+            flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        g_window = SDL_CreateWindow(title ? title : "", x, y, g_logical.w, g_logical.h, flags);
+        if (g_window == nullptr)
+            return false;
+        g_renderer = SDL_CreateRenderer(g_window, -1, SDL_RENDERER_ACCELERATED);
+        if (g_renderer == nullptr)
+            g_renderer = SDL_CreateRenderer(g_window, -1, SDL_RENDERER_SOFTWARE);
+        if (g_renderer == nullptr) {
+            DestroyWindowObjects();
+            return false;
+        }
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    }
+    g_windowOpen.store(true);
+    return true;
+}
+
+void CloseWindow()
+{
+    if (!g_windowOpen.exchange(false))
+        return;
+    DestroyWindowObjects();
+}
+
+bool IsWindowOpen()
+{
+    return g_windowOpen.load();
+}
+
+void SetWindowTitle(const char* title)
+{
+    if (g_window != nullptr)
+        SDL_SetWindowTitle(g_window, title ? title : "");
+}
+
+void MoveWindow(int x, int y, int width, int height)
+{
+    g_logical = {x, y, std::max(width, 1), std::max(height, 1)};
+    if (g_window != nullptr && !g_fullScreen) {
+        SDL_SetWindowSize(g_window, g_logical.w, g_logical.h);
+        SDL_SetWindowPosition(g_window, x, y);
+    }
+}
+
+void SetFullScreen(bool fullScreen)
+{
+    g_fullScreen = fullScreen;
+    if (g_window == nullptr)
+        return;
+    SDL_SetWindowFullscreen(g_window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (!fullScreen) {
+        SDL_SetWindowSize(g_window, g_logical.w, g_logical.h);
+        SDL_SetWindowPosition(g_window, g_logical.x, g_logical.y);
+    }
+}
+
+void ShowWindow(bool show)
+{
+    if (g_window == nullptr)
+        return;
+    if (show)
+        SDL_ShowWindow(g_window);
+    else
+        SDL_HideWindow(g_window);
+}
+
+void MinimizeWindow(bool minimize)
+{
+    if (g_window == nullptr)
+        return;
+    bool minimized = (SDL_GetWindowFlags(g_window) & SDL_WINDOW_MINIMIZED) != 0;
+    if (minimize && !minimized)
+        SDL_MinimizeWindow(g_window);
+    else if (!minimize && minimized)
+        SDL_RestoreWindow(g_window);
+}
+
+void PresentFrame(const uint32_t* pixels, int width, int height, int pitchBytes)
+{
+    if (pixels == nullptr || width <= 0 || height <= 0 || pitchBytes < width * 4)
+        return;
+    g_frameW = width;
+    g_frameH = height;
+    if (g_renderer == nullptr) {
+        // Headless (or no window): keep the frame for tests.
+        std::lock_guard<std::mutex> guard(g_lock);
+        g_captured.width = width;
+        g_captured.height = height;
+        g_captured.pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+        const auto* bytes = reinterpret_cast<const uint8_t*>(pixels);
+        for (int row = 0; row < height; ++row)
+            std::memcpy(&g_captured.pixels[static_cast<size_t>(row) * static_cast<size_t>(width)],
+                        bytes + static_cast<size_t>(row) * static_cast<size_t>(pitchBytes),
+                        static_cast<size_t>(width) * 4);
+        return;
+    }
+    if (g_texture == nullptr || g_textureW != width || g_textureH != height) {
+        if (g_texture != nullptr)
+            SDL_DestroyTexture(g_texture);
+        g_texture = SDL_CreateTexture(g_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+        if (g_texture == nullptr)
+            return;
+        SDL_SetTextureBlendMode(g_texture, SDL_BLENDMODE_NONE);
+        g_textureW = width;
+        g_textureH = height;
+    }
+    SDL_UpdateTexture(g_texture, nullptr, pixels, pitchBytes);
+    int outW = 0;
+    int outH = 0;
+    SDL_GetRendererOutputSize(g_renderer, &outW, &outH);
+    SDL_Rect dest = PlacementIn(outW, outH);
+    SDL_SetRenderDrawColor(g_renderer, 0, 0, 0, 255);
+    SDL_RenderClear(g_renderer);
+    SDL_RenderCopy(g_renderer, g_texture, nullptr, &dest);
+    SDL_RenderPresent(g_renderer);
+}
+
+void SetEventSink(EventSink sink)
+{
+    g_sink.store(sink);
+}
+
+void PumpEvents()
+{
+    if (!g_started.load() || !g_startResult.load())
+        return;
+    SDL_Event sdl;
+    while (SDL_PollEvent(&sdl) == 1)
+        Translate(sdl);
+    PollPointerOutside();
+}
+
+bool WaitForEvent(int ms)
+{
+    if (!g_started.load() || !g_startResult.load())
+        return false;
+    return SDL_WaitEventTimeout(nullptr, std::max(ms, 0)) == 1;
+}
+
+void WakeEventWait()
+{
+    if (!g_started.load() || !g_startResult.load())
+        return;
+    // One wake event waiting is enough.
+    if (g_wakePending.exchange(true))
+        return;
+    SDL_Event e;
+    std::memset(&e, 0, sizeof(e));
+    e.type = g_wakeType.load();
+    if (SDL_PushEvent(&e) != 1)
+        g_wakePending.store(false);
+}
+
+void GetPointer(int& x, int& y)
+{
+    if (g_window != nullptr && !g_headless.load()) {
+        if (SDL_GetMouseFocus() == g_window) {
+            int wx = 0;
+            int wy = 0;
+            SDL_GetMouseState(&wx, &wy);
+            WindowToClient(wx, wy, x, y);
+            x += g_logical.x;
+            y += g_logical.y;
+        } else {
+            SDL_GetGlobalMouseState(&x, &y);
+        }
+        return;
+    }
+    std::lock_guard<std::mutex> guard(g_lock);
+    x = g_pointerX;
+    y = g_pointerY;
+}
+
+void WarpPointer(int x, int y)
+{
+    {
+        std::lock_guard<std::mutex> guard(g_lock);
+        g_pointerX = x;
+        g_pointerY = y;
+    }
+    if (g_window == nullptr || g_headless.load())
+        return;
+    int wx = 0;
+    int wy = 0;
+    ClientToWindow(x - g_logical.x, y - g_logical.y, wx, wy);
+    SDL_WarpMouseInWindow(g_window, wx, wy);
+}
+
+void ShowPointer(bool show)
+{
+    if (g_started.load() && g_startResult.load() && !g_headless.load())
+        SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+}
+
+void ConfinePointer(bool confine, int left, int top, int right, int bottom)
+{
+    if (g_window == nullptr || g_headless.load())
+        return;
+#if SDL_VERSION_ATLEAST(2, 0, 18)
+    if (!confine) {
+        SDL_SetWindowMouseRect(g_window, nullptr);
+        return;
+    }
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    ClientToWindow(left - g_logical.x, top - g_logical.y, x0, y0);
+    ClientToWindow(right - g_logical.x, bottom - g_logical.y, x1, y1);
+    SDL_Rect r = {x0, y0, std::max(x1 - x0, 1), std::max(y1 - y0, 1)};
+    SDL_SetWindowMouseRect(g_window, &r);
+#else
+    (void)left, (void)top, (void)right, (void)bottom;
+    SDL_SetWindowGrab(g_window, confine ? SDL_TRUE : SDL_FALSE);
+#endif
+}
+
+bool SetClipboardText(const char* text)
+{
+    if (g_started.load() && g_startResult.load() && !g_headless.load())
+        return SDL_SetClipboardText(text ? text : "") == 0;
+    // The dummy driver has no clipboard: keep the text here.
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_clipboard = text ? text : "";
+    return true;
+}
+
+const char* GetClipboardText()
+{
+    thread_local std::string answer;
+    if (g_started.load() && g_startResult.load() && !g_headless.load()) {
+        char* text = SDL_GetClipboardText();
+        answer = text ? text : "";
+        SDL_free(text);
+        return answer.c_str();
+    }
+    std::lock_guard<std::mutex> guard(g_lock);
+    answer = g_clipboard;
+    return answer.c_str();
+}
+
+int ShowMessageBox(const char* text, const char* caption, unsigned style)
+{
+    enum { kOk = 1, kCancel = 2, kAbort = 3, kRetry = 4, kIgnore = 5, kYes = 6, kNo = 7 };
+    struct Choice {
+        int id;
+        const char* label;
+    };
+    std::vector<Choice> choices;
+    switch (style & 0xFu) {
+    case 1: choices = {{kOk, "OK"}, {kCancel, "Cancel"}}; break;
+    case 2: choices = {{kAbort, "Abort"}, {kRetry, "Retry"}, {kIgnore, "Ignore"}}; break;
+    case 3: choices = {{kYes, "Yes"}, {kNo, "No"}, {kCancel, "Cancel"}}; break;
+    case 4: choices = {{kYes, "Yes"}, {kNo, "No"}}; break;
+    case 5: choices = {{kRetry, "Retry"}, {kCancel, "Cancel"}}; break;
+    default: choices = {{kOk, "OK"}}; break;
+    }
+    size_t defaultIndex = (style >> 8) & 0xFu;
+    if (defaultIndex >= choices.size())
+        defaultIndex = 0;
+    if (!Start() || g_headless.load())
+        return choices[defaultIndex].id;
+
+    std::vector<SDL_MessageBoxButtonData> buttons;
+    for (size_t i = 0; i < choices.size(); ++i) {
+        SDL_MessageBoxButtonData b;
+        b.flags = 0;
+        if (i == defaultIndex)
+            b.flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+        if (choices[i].id == kCancel || (choices.size() == 1) || (choices.size() == 2 && choices[i].id == kNo))
+            b.flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+        b.buttonid = choices[i].id;
+        b.text = choices[i].label;
+        buttons.push_back(b);
+    }
+    Uint32 flags = SDL_MESSAGEBOX_INFORMATION;
+    switch (style & 0xF0u) {
+    case 0x10: flags = SDL_MESSAGEBOX_ERROR; break;
+    case 0x30: flags = SDL_MESSAGEBOX_WARNING; break;
+    default: break;
+    }
+#if SDL_VERSION_ATLEAST(2, 0, 12)
+    flags |= SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
+#endif
+    SDL_MessageBoxData data;
+    std::memset(&data, 0, sizeof(data));
+    data.flags = flags;
+    data.window = g_window;
+    data.title = caption ? caption : "";
+    data.message = text ? text : "";
+    data.numbuttons = static_cast<int>(buttons.size());
+    data.buttons = buttons.data();
+    int pressed = -1;
+    if (SDL_ShowMessageBox(&data, &pressed) != 0 || pressed < 0)
+        return choices[defaultIndex].id;
+    return pressed;
+}
+
+bool OpenAudio(int frequency, int channels, AudioMixFn mix, void* user)
+{
+    if (!Start() || mix == nullptr || frequency <= 0 || channels <= 0 || channels > 8)
+        return false;
+    CloseAudio();
+    g_mix = mix;
+    g_mixUser = user;
+    g_audioChannels = channels;
+    SDL_AudioSpec want;
+    std::memset(&want, 0, sizeof(want));
+    want.freq = frequency;
+    want.format = AUDIO_S16SYS;
+    want.channels = static_cast<Uint8>(channels);
+    // About 20 ms a callback, a power of two.
+    Uint16 samples = 256;
+    while (samples < 4096 && samples * 50 < frequency)
+        samples = static_cast<Uint16>(samples * 2);
+    want.samples = samples;
+    want.callback = &AudioCallback;
+    SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+    if (device == 0) {
+        g_mix = nullptr;
+        g_mixUser = nullptr;
+        return false;
+    }
+    g_audioDevice.store(device);
+    SDL_PauseAudioDevice(device, 0);
+    return true;
+}
+
+void CloseAudio()
+{
+    SDL_AudioDeviceID device = g_audioDevice.exchange(0);
+    if (device != 0)
+        SDL_CloseAudioDevice(device); // waits for a running callback
+    g_mix = nullptr;
+    g_mixUser = nullptr;
+}
+
+void LockAudio()
+{
+    if (SDL_AudioDeviceID device = g_audioDevice.load())
+        SDL_LockAudioDevice(device);
+}
+
+void UnlockAudio()
+{
+    if (SDL_AudioDeviceID device = g_audioDevice.load())
+        SDL_UnlockAudioDevice(device);
+}
 
 } // namespace backend
+
+namespace testhooks {
+
+void SetDesktopDepth(int bitsPerPixel)
+{
+    backend::g_desktopDepth.store(bitsPerPixel);
+}
+
+Frame CapturedFrame()
+{
+    std::lock_guard<std::mutex> guard(backend::g_lock);
+    return backend::g_captured;
+}
+
+} // namespace testhooks

@@ -36,6 +36,7 @@ void SetWindowTitle(const char* title);
 void MoveWindow(int x, int y, int width, int height);
 void SetFullScreen(bool fullScreen);
 void ShowWindow(bool show);
+void MinimizeWindow(bool minimize);
 
 // ---- Frames --------------------------------------------------------------
 // Shows one frame: width x height pixels, 0x00RRGGBB each, rows pitchBytes
@@ -68,6 +69,11 @@ struct Event {
     };
     Kind kind = None;
     int vk = 0;
+    // Keys: the set-1 scan code, | 0x100 for an extended key (0: not known,
+    // the window layer derives it from vk), and for Shift, Ctrl and Alt the
+    // side's own code (VK_LSHIFT 0xA0 ... VK_RMENU 0xA5; 0 when unknown).
+    int scan = 0;
+    int sideVk = 0;
     bool repeat = false;
     int x = 0;
     int y = 0;
@@ -83,6 +89,11 @@ void PumpEvents();
 bool WaitForEvent(int ms);
 // Wakes a WaitForEvent from any thread.
 void WakeEventWait();
+// The Windows virtual-key code of an SDL scancode (a USB usage number) by its
+// US-layout position; keypad keys answer the navigation keys when numLock is
+// false. Fills *scan (when given) as Event::scan. Answers 0 for keys the
+// code does not know.
+int MapScancode(int sdlScancode, bool numLock, int* scan);
 
 // Pointer on the desktop.
 void GetPointer(int& x, int& y);

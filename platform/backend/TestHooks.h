@@ -50,6 +50,10 @@ void SetDisplayModes(const std::vector<DisplayModeSpec>& modes);
 void LoseAllSurfaces();
 // The next n surface creations fail with DDERR_OUTOFVIDEOMEMORY.
 void FailSurfaceCreation(int n);
+// The next n Lock, GetDC, Blt and BltFast calls answer DDERR_SURFACEBUSY; the
+// next n Blt, BltFast and Flip calls answer DDERR_WASSTILLDRAWING (busy first).
+void ForceSurfaceBusy(int n);
+void ForceStillDrawing(int n);
 // The last frame presented to the window, 0x00RRGGBB pixels (backend/).
 struct Frame {
     int width = 0;
@@ -57,6 +61,11 @@ struct Frame {
     std::vector<uint32_t> pixels;
 };
 Frame CapturedFrame();
+
+// ---- DirectSound (dsound/) -----------------------------------------------
+// Every sound buffer is lost: it stops, reports DSBSTATUS_BUFFERLOST and
+// answers DSERR_BUFFERLOST to Lock and Play until restored.
+void LoseSoundBuffers();
 
 // ---- Processor (win32/CpuId.cpp) -----------------------------------------
 // Hides (or shows again) the MMX bit of CPUID leaf 1.

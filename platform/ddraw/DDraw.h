@@ -1,3 +1,5 @@
+// Everything of the DirectDraw stand-in.
 #pragma once
 
 #include "win32/WinTypes.h"
+#include "ddraw/DDrawTypes.h"

@@ -1,3 +1,6 @@
+// Everything of the DirectSound stand-in.
 #pragma once
 
-#include "win32/WinTypes.h"
+#include "dsound/DSoundTypes.h"
+#include "dsound/DirectSound.h"
+#include "dsound/Mixer.h"

@@ -8,16 +8,20 @@
 namespace platform {
 namespace {
 
-// Guards the set of live kernel objects.
+struct HandleEntry {
+    KernelObject* object;
+};
+
+// Guards the set of live handle entries.
 std::mutex& TableLock()
 {
     static std::mutex lock;
     return lock;
 }
 
-std::unordered_set<KernelObject*>& LiveObjects()
+std::unordered_set<HandleEntry*>& LiveHandles()
 {
-    static auto* live = new std::unordered_set<KernelObject*>;
+    static auto* live = new std::unordered_set<HandleEntry*>;
     return *live;
 }
 
@@ -25,11 +29,7 @@ std::unordered_set<KernelObject*>& LiveObjects()
 
 KernelObject::KernelObject() = default;
 
-KernelObject::~KernelObject()
-{
-    std::lock_guard<std::mutex> guard(TableLock());
-    LiveObjects().erase(this);
-}
+KernelObject::~KernelObject() = default;
 
 DWORD KernelObject::Wait(DWORD)
 {
@@ -47,19 +47,27 @@ long KernelObject::Release()
 
 HANDLE MakeHandle(KernelObject* obj)
 {
+    auto* entry = new HandleEntry{obj};
     std::lock_guard<std::mutex> guard(TableLock());
-    LiveObjects().insert(obj);
-    return static_cast<HANDLE>(obj);
+    LiveHandles().insert(entry);
+    return static_cast<HANDLE>(entry);
+}
+
+HANDLE DuplicateObjectHandle(HANDLE h)
+{
+    KernelObject* obj = AcquireHandle(h);
+    return obj == nullptr ? nullptr : MakeHandle(obj);
 }
 
 KernelObject* AcquireHandle(HANDLE h)
 {
-    auto* obj = static_cast<KernelObject*>(h);
+    auto* entry = static_cast<HandleEntry*>(h);
     std::lock_guard<std::mutex> guard(TableLock());
-    if (h == nullptr || h == INVALID_HANDLE_VALUE || LiveObjects().count(obj) == 0) {
+    if (h == nullptr || h == INVALID_HANDLE_VALUE || LiveHandles().count(entry) == 0) {
         SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;
     }
+    KernelObject* obj = entry->object;
     if (!obj->AddRefIfAlive()) {
         SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;
@@ -78,11 +86,16 @@ void SetLastError(DWORD error) { t_lastError = error; }
 
 BOOL CloseHandle(HANDLE h)
 {
-    platform::KernelObject* obj = platform::AcquireHandle(h);
-    if (obj == nullptr)
-        return FALSE;
-    // One reference for the acquire above, one for the handle being closed.
-    obj->Release();
+    auto* entry = static_cast<platform::HandleEntry*>(h);
+    {
+        std::lock_guard<std::mutex> guard(platform::TableLock());
+        if (h == nullptr || h == INVALID_HANDLE_VALUE || platform::LiveHandles().erase(entry) == 0) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return FALSE;
+        }
+    }
+    platform::KernelObject* obj = entry->object;
+    delete entry;
     obj->Release();
     return TRUE;
 }

@@ -1,11 +1,13 @@
 // Kernel objects behind HANDLE values.
 //
 // Every kernel object of the platform (file, find search, thread, event, mutex,
-// semaphore) derives from KernelObject. A HANDLE is a pointer to one, checked
-// against the table of live objects before use, so a stale or foreign handle
-// fails with ERROR_INVALID_HANDLE instead of touching freed memory.
-// DuplicateHandle (Threads.cpp) adds a reference; CloseHandle drops one and
-// deletes the object with the last.
+// semaphore) derives from KernelObject. A HANDLE is an entry of the handle
+// table that refers to one object and holds one reference to it; every use
+// looks the entry up first, so a closed, stale or foreign handle fails with
+// ERROR_INVALID_HANDLE instead of touching freed memory. A duplicate is a new
+// entry for the same object (as on the original system, a distinct value), so
+// closing one handle twice fails the second time even while another handle
+// keeps the object alive. The object is deleted with its last reference.
 #pragma once
 
 #include "win32/WinTypes.h"
@@ -51,8 +53,10 @@ private:
     std::atomic<long> m_refs{1};
 };
 
-// Registers obj in the table of live objects and answers its handle.
+// Makes a new handle for obj; the handle takes over one reference to it.
 HANDLE MakeHandle(KernelObject* obj);
+// A second handle for the object behind h (nullptr when h is not live).
+HANDLE DuplicateObjectHandle(HANDLE h);
 
 // Answers the object behind h when h is live (and of type T), else nullptr
 // with ERROR_INVALID_HANDLE set. The object stays alive while the caller holds

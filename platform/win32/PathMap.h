@@ -25,4 +25,8 @@ enum class PathUse {
 // only the last component is missing (PathUse::Existing).
 bool MapPath(const char* winPath, std::string& posixPath, PathUse use, DWORD* error = nullptr);
 
+// The Windows form of a POSIX path: "C:" then the components joined by '\'
+// ("/" answers "C:\"). No resolving is done.
+std::string WindowsPathOf(const std::string& posixPath);
+
 } // namespace platform

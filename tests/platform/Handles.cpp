@@ -30,3 +30,21 @@ TEST(Handles, WaitOnAnObjectThatCannotBeWaitedOnFails)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Handles, DuplicateIsADistinctHandleToTheSameObject)
+{
+    HANDLE first = platform::MakeHandle(new Counted);
+    HANDLE second = platform::DuplicateObjectHandle(first);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(CloseHandle(first));
+    EXPECT_EQ(Counted::alive, 1);
+    // The closed handle stays refused although the object lives on.
+    EXPECT_FALSE(CloseHandle(first));
+    EXPECT_TRUE(CloseHandle(second));
+    EXPECT_EQ(Counted::alive, 0);
+}
+
+} // namespace

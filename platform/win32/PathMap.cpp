@@ -1,0 +1,171 @@
+#include "win32/PathMap.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace platform {
+namespace {
+
+char FoldAscii(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool Fail(DWORD code, DWORD* error)
+{
+    if (error != nullptr)
+        *error = code;
+    SetLastError(code);
+    return false;
+}
+
+std::string Join(const std::string& dir, const std::string& name)
+{
+    if (dir == "/")
+        return "/" + name;
+    return dir + "/" + name;
+}
+
+// Finds the entry of dir whose name equals name without regard to (ASCII)
+// case. An exact match wins; otherwise the first case-insensitive match in
+// byte order of the names, so the answer does not depend on the order in
+// which the file system happens to list the folder.
+bool FindEntry(const std::string& dir, const std::string& name, std::string& found)
+{
+    struct stat st;
+    if (::lstat(Join(dir, name).c_str(), &st) == 0) {
+        found = name;
+        return true;
+    }
+    DIR* d = ::opendir(dir.c_str());
+    if (d == nullptr)
+        return false;
+    std::vector<std::string> matches;
+    while (dirent* e = ::readdir(d)) {
+        const char* n = e->d_name;
+        size_t len = std::strlen(n);
+        if (len != name.size())
+            continue;
+        bool same = true;
+        for (size_t i = 0; i < len && same; ++i)
+            same = FoldAscii(n[i]) == FoldAscii(name[i]);
+        if (same)
+            matches.emplace_back(n, len);
+    }
+    ::closedir(d);
+    if (matches.empty())
+        return false;
+    found = *std::min_element(matches.begin(), matches.end());
+    return true;
+}
+
+bool IsDirectory(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::vector<std::string> SplitComponents(const std::string& path)
+{
+    std::vector<std::string> parts;
+    size_t i = 0;
+    while (i < path.size()) {
+        while (i < path.size() && path[i] == '/')
+            ++i;
+        size_t start = i;
+        while (i < path.size() && path[i] != '/')
+            ++i;
+        if (i > start)
+            parts.emplace_back(path, start, i - start);
+    }
+    return parts;
+}
+
+} // namespace
+
+bool MapPath(const char* winPath, std::string& posixPath, PathUse use, DWORD* error)
+{
+    if (winPath == nullptr || *winPath == '\0')
+        return Fail(ERROR_PATH_NOT_FOUND, error);
+
+    std::string path(winPath);
+    std::replace(path.begin(), path.end(), '\\', '/');
+
+    // A drive prefix is whatever precedes a ':' in the first component. Only
+    // C: is known here; aliases such as "hd0:" must have been resolved by the
+    // caller, and other drive letters do not exist.
+    bool absolute = false;
+    size_t colon = path.find(':');
+    size_t firstSep = path.find('/');
+    if (colon != std::string::npos && (firstSep == std::string::npos || colon < firstSep)) {
+        if (colon != 1 || FoldAscii(path[0]) != 'c')
+            return Fail(ERROR_PATH_NOT_FOUND, error);
+        path.erase(0, 2);
+        absolute = true;
+    } else if (!path.empty() && path[0] == '/') {
+        absolute = true;
+    }
+
+    // Windows folds "." and ".." by text before it looks anything up, so
+    // "missing\.." is the folder itself; so do we. ".." stops at the root.
+    std::vector<std::string> parts;
+    if (!absolute) {
+        std::vector<char> buffer(256);
+        while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+            if (errno != ERANGE)
+                return Fail(ERROR_PATH_NOT_FOUND, error);
+            buffer.resize(buffer.size() * 2);
+        }
+        parts = SplitComponents(buffer.data());
+    }
+    for (std::string& part : SplitComponents(path)) {
+        if (part == ".")
+            continue;
+        if (part == "..") {
+            if (!parts.empty())
+                parts.pop_back();
+            continue;
+        }
+        parts.push_back(std::move(part));
+    }
+
+    std::string current = "/";
+    for (size_t i = 0; i < parts.size(); ++i) {
+        bool last = i + 1 == parts.size();
+        if (!IsDirectory(current))
+            return Fail(ERROR_PATH_NOT_FOUND, error);
+        std::string found;
+        if (!FindEntry(current, parts[i], found)) {
+            if (!last)
+                return Fail(ERROR_PATH_NOT_FOUND, error);
+            if (use == PathUse::Existing)
+                return Fail(ERROR_FILE_NOT_FOUND, error);
+            found = parts[i];
+        }
+        current = Join(current, found);
+    }
+
+    posixPath = current;
+    return true;
+}
+
+std::string WindowsPathOf(const std::string& posixPath)
+{
+    std::string out = "C:";
+    std::vector<std::string> parts = SplitComponents(posixPath);
+    if (parts.empty())
+        return "C:\\";
+    for (const std::string& part : parts) {
+        out += '\\';
+        out += part;
+    }
+    return out;
+}
+
+} // namespace platform

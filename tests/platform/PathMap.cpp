@@ -1,0 +1,155 @@
+// The path layer: Windows names onto the POSIX file system.
+#include "win32/PathMap.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// A fresh folder under /tmp that is also the current folder while a test runs.
+class PathMapTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/pathmap-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        m_root = tmpl;
+        char cwd[4096];
+        ASSERT_NE(::getcwd(cwd, sizeof(cwd)), nullptr);
+        m_oldCwd = cwd;
+        ASSERT_EQ(::chdir(m_root.c_str()), 0);
+    }
+    void TearDown() override
+    {
+        ASSERT_EQ(::chdir(m_oldCwd.c_str()), 0);
+        std::filesystem::remove_all(m_root);
+    }
+
+    void Touch(const std::string& rel)
+    {
+        std::filesystem::path p = std::filesystem::path(m_root) / rel;
+        std::filesystem::create_directories(p.parent_path());
+        std::ofstream(p) << "x";
+    }
+    void MakeDir(const std::string& rel) { std::filesystem::create_directories(std::filesystem::path(m_root) / rel); }
+
+    // The root as a Windows path: "C:\tmp\pathmap-..."
+    std::string WinRoot() const
+    {
+        std::string s = "C:" + m_root;
+        std::replace(s.begin(), s.end(), '/', '\\');
+        return s;
+    }
+
+    std::string m_root;
+    std::string m_oldCwd;
+};
+
+TEST_F(PathMapTest, ResolvesEachComponentWithoutRegardToCase)
+{
+    Touch("Data/Sub/vesharn.INI");
+    struct Case {
+        const char* name;
+        const char* expected; // relative to the root
+    } cases[] = {
+        {".\\data\\SUB\\VESHARN.ini", "/Data/Sub/vesharn.INI"},
+        {"DATA/sub/Vesharn.Ini", "/Data/Sub/vesharn.INI"},
+        {"data\\\\sub\\\\\\vesharn.ini", "/Data/Sub/vesharn.INI"}, // repeated separators fold
+        {".\\data\\.\\sub\\..\\Sub\\vesharn.ini", "/Data/Sub/vesharn.INI"},
+        {"nothing\\..\\data\\sub\\vesharn.ini", "/Data/Sub/vesharn.INI"}, // ".." folds by text first
+        {"data\\", "/Data"},                                            // a folder with a trailing separator
+        {".", ""},
+    };
+    for (const Case& c : cases) {
+        std::string posix;
+        DWORD error = 0;
+        EXPECT_TRUE(platform::MapPath(c.name, posix, platform::PathUse::Existing, &error)) << c.name;
+        EXPECT_EQ(posix, m_root + c.expected) << c.name;
+    }
+}
+
+TEST_F(PathMapTest, ExactCaseWinsThenFirstInSortedOrder)
+{
+    Touch("abc");
+    Touch("ABC");
+    Touch("aBc");
+    std::string posix;
+    ASSERT_TRUE(platform::MapPath("abc", posix, platform::PathUse::Existing));
+    EXPECT_EQ(posix, m_root + "/abc");
+    ASSERT_TRUE(platform::MapPath("aBc", posix, platform::PathUse::Existing));
+    EXPECT_EQ(posix, m_root + "/aBc");
+    // No exact match: the smallest name in byte order, whatever order the
+    // folder is listed in.
+    ASSERT_TRUE(platform::MapPath("Abc", posix, platform::PathUse::Existing));
+    EXPECT_EQ(posix, m_root + "/ABC");
+}
+
+TEST_F(PathMapTest, DrivesOtherThanCAreRefused)
+{
+    Touch("file.txt");
+    for (const char* name : {"D:\\x", "d:x", "hd0:\\file.txt", "cd1:\\", "path:\\file.txt"}) {
+        std::string posix = "untouched";
+        DWORD error = 0;
+        SetLastError(0);
+        EXPECT_FALSE(platform::MapPath(name, posix, platform::PathUse::Create, &error)) << name;
+        EXPECT_EQ(error, ERROR_PATH_NOT_FOUND) << name;
+        EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND) << name;
+        EXPECT_EQ(posix, "untouched") << name;
+    }
+    std::string posix;
+    for (std::string name : {WinRoot() + "\\FILE.TXT", "c" + WinRoot().substr(1) + "\\file.txt"}) {
+        ASSERT_TRUE(platform::MapPath(name.c_str(), posix, platform::PathUse::Existing)) << name;
+        EXPECT_EQ(posix, m_root + "/file.txt");
+    }
+    ASSERT_TRUE(platform::MapPath("C:\\", posix, platform::PathUse::Existing));
+    EXPECT_EQ(posix, "/");
+    // ".." stops at the root.
+    ASSERT_TRUE(platform::MapPath(("C:\\..\\..\\" + WinRoot().substr(3) + "\\file.txt").c_str(), posix,
+                                  platform::PathUse::Existing));
+    EXPECT_EQ(posix, m_root + "/file.txt");
+}
+
+TEST_F(PathMapTest, MissingNamesAndCreation)
+{
+    Touch("Saves/game.gam");
+    struct Case {
+        const char* name;
+        platform::PathUse use;
+        bool ok;
+        DWORD error;
+        const char* expected;
+    } cases[] = {
+        {"saves\\NewFile.Txt", platform::PathUse::Create, true, 0, "/Saves/NewFile.Txt"},
+        {"saves\\GAME.GAM", platform::PathUse::Create, true, 0, "/Saves/game.gam"},
+        {"saves\\NewFile.Txt", platform::PathUse::Existing, false, ERROR_FILE_NOT_FOUND, nullptr},
+        {"nofolder\\file", platform::PathUse::Create, false, ERROR_PATH_NOT_FOUND, nullptr},
+        {"nofolder\\file", platform::PathUse::Existing, false, ERROR_PATH_NOT_FOUND, nullptr},
+        {"saves\\game.gam\\inside", platform::PathUse::Create, false, ERROR_PATH_NOT_FOUND, nullptr},
+        {"", platform::PathUse::Existing, false, ERROR_PATH_NOT_FOUND, nullptr},
+    };
+    for (const Case& c : cases) {
+        std::string posix;
+        DWORD error = 0;
+        bool ok = platform::MapPath(c.name, posix, c.use, &error);
+        EXPECT_EQ(ok, c.ok) << c.name;
+        if (c.ok) {
+            EXPECT_EQ(posix, m_root + c.expected) << c.name;
+        } else {
+            EXPECT_EQ(error, c.error) << c.name;
+        }
+    }
+}
+
+TEST(WindowsPathOf, JoinsWithBackslashes)
+{
+    EXPECT_EQ(platform::WindowsPathOf("/"), "C:\\");
+    EXPECT_EQ(platform::WindowsPathOf("/tmp/Game/save"), "C:\\tmp\\Game\\save");
+    EXPECT_EQ(platform::WindowsPathOf("/tmp//x/"), "C:\\tmp\\x");
+}
+
+} // namespace
