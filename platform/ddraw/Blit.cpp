@@ -271,10 +271,10 @@ bool CanBlit(const PixelFormat& dest, const PixelFormat& src)
     return !dest.indexed && !src.indexed;
 }
 
-void BlitPixels(const PixelView& dest, const PixelView& srcIn, const BlitSpec& spec)
+void BlitPixels(const PixelView& dest, const PixelView& srcIn, const BlitSpec& job)
 {
     PixelView src = srcIn;
-    BlitSpec s = spec;
+    BlitSpec s = job;
     // A blit within one surface reads a copy of the source first, so that
     // overlapping rectangles copy as if all at once.
     std::vector<BYTE> copy;

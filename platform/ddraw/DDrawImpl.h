@@ -94,7 +94,7 @@ struct BlitSpec {
 bool CanBlit(const PixelFormat& dest, const PixelFormat& src);
 // Copies with nearest-neighbour stretching when the rectangles differ in size.
 // dest and src may be the same memory.
-void BlitPixels(const PixelView& dest, const PixelView& src, const BlitSpec& spec);
+void BlitPixels(const PixelView& dest, const PixelView& src, const BlitSpec& job);
 
 // ---- Presentation (Present.cpp) ----------------------------------------------
 // Converts area of src to 0x00RRGGBB pixels, outPitch pixels apart per row;

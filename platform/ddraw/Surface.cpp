@@ -402,23 +402,23 @@ HRESULT SurfaceImpl::Blt(LPCRECT destRect, LPDIRECTDRAWSURFACE srcSurface, LPCRE
         if (!IsEmpty(clip))
             FillPixels(ViewLocked(), clip, fx->dwFillColor);
     } else {
-        BlitSpec spec;
-        spec.dest = dest;
-        spec.clip = clip;
-        spec.src = sourceRect;
+        BlitSpec job;
+        job.dest = dest;
+        job.clip = clip;
+        job.src = sourceRect;
         if (keyOverride) {
-            spec.keyed = true;
-            spec.key = fx->ddckSrcColorkey.dwColorSpaceLowValue;
+            job.keyed = true;
+            job.key = fx->ddckSrcColorkey.dwColorSpaceLowValue;
         } else if ((flags & DDBLT_KEYSRC) != 0) {
-            spec.keyed = true;
-            spec.key = src->m_key.dwColorSpaceLowValue;
+            job.keyed = true;
+            job.key = src->m_key.dwColorSpaceLowValue;
         }
         if (effects) {
-            spec.mirrorLeftRight = (fx->dwDDFX & DDBLTFX_MIRRORLEFTRIGHT) != 0;
-            spec.mirrorUpDown = (fx->dwDDFX & DDBLTFX_MIRRORUPDOWN) != 0;
+            job.mirrorLeftRight = (fx->dwDDFX & DDBLTFX_MIRRORLEFTRIGHT) != 0;
+            job.mirrorUpDown = (fx->dwDDFX & DDBLTFX_MIRRORUPDOWN) != 0;
         }
         if (!IsEmpty(clip))
-            BlitPixels(ViewLocked(), src->ViewLocked(), spec);
+            BlitPixels(ViewLocked(), src->ViewLocked(), job);
     }
     if (IsPrimaryLocked())
         PresentLocked();
@@ -453,13 +453,13 @@ HRESULT SurfaceImpl::BltFast(DWORD x, DWORD y, LPDIRECTDRAWSURFACE srcSurface, L
     if (hr != DD_OK)
         return hr;
 
-    BlitSpec spec;
-    spec.dest = RECT{static_cast<LONG>(x), static_cast<LONG>(y), static_cast<LONG>(right), static_cast<LONG>(bottom)};
-    spec.clip = spec.dest;
-    spec.src = sourceRect;
-    spec.keyed = keyed;
-    spec.key = src->m_key.dwColorSpaceLowValue;
-    BlitPixels(ViewLocked(), src->ViewLocked(), spec);
+    BlitSpec job;
+    job.dest = RECT{static_cast<LONG>(x), static_cast<LONG>(y), static_cast<LONG>(right), static_cast<LONG>(bottom)};
+    job.clip = job.dest;
+    job.src = sourceRect;
+    job.keyed = keyed;
+    job.key = src->m_key.dwColorSpaceLowValue;
+    BlitPixels(ViewLocked(), src->ViewLocked(), job);
     if (IsPrimaryLocked())
         PresentLocked();
     return DD_OK;
