@@ -1,6 +1,7 @@
 #include "crt/Crt.h"
 
 #include "fixtures/IniWriter.h"
+#include "fixtures/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -219,19 +219,11 @@ TEST(CrtExitDeathTest, AbortProcessFlushesAndSkipsExitHandlers)
 
 class CrtFiles : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/crt-test-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-        std::filesystem::create_directory(m_dir + "/MixedCase");
-        std::ofstream(m_dir + "/MixedCase/Data.BIN", std::ios::binary) << "0123456789";
-    }
-    void TearDown() override { std::filesystem::remove_all(m_dir); }
+    void SetUp() override { m_dir.WriteFile("MixedCase/Data.BIN", "0123456789"); }
 
-    std::string Win(const std::string& name) const { return fixtures::WindowsPathOf(m_dir + "/" + name); }
+    std::string Win(const std::string& name) const { return fixtures::WindowsPathOf(m_dir / name); }
 
-    std::string m_dir;
+    fixtures::TempFolder m_dir;
 };
 
 TEST_F(CrtFiles, LowLevelCallsThroughMixedCasePath)
@@ -269,17 +261,17 @@ TEST_F(CrtFiles, CreateWriteAppendAndUnlink)
     EXPECT_EQ(_write(fd, "abc", 3), 3);
     EXPECT_EQ(_close(fd), 0);
     // Created with the case it was given, in the folder as it is on disc.
-    EXPECT_TRUE(std::filesystem::exists(m_dir + "/MixedCase/New.Dat"));
+    EXPECT_TRUE(std::filesystem::exists(m_dir / "MixedCase/New.Dat"));
 
     fd = _open(Win("MIXEDCASE/new.dat").c_str(), _O_WRONLY | _O_APPEND | _O_TEXT);
     ASSERT_GE(fd, 0);
     EXPECT_EQ(_write(fd, "de", 2), 2);
     EXPECT_EQ(_close(fd), 0);
-    EXPECT_EQ(std::filesystem::file_size(m_dir + "/MixedCase/New.Dat"), 5u);
+    EXPECT_EQ(std::filesystem::file_size(m_dir / "MixedCase/New.Dat"), 5u);
 
     EXPECT_EQ(_open(path.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY, _S_IWRITE), -1);
     EXPECT_EQ(_unlink(Win("MIXEDCASE/NEW.DAT").c_str()), 0);
-    EXPECT_FALSE(std::filesystem::exists(m_dir + "/MixedCase/New.Dat"));
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "MixedCase/New.Dat"));
     EXPECT_EQ(_unlink(path.c_str()), -1);
 }
 

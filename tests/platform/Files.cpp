@@ -3,6 +3,8 @@
 
 #include "win32/Handles.h"
 
+#include "fixtures/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +13,6 @@
 #include <iterator>
 #include <string>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -19,52 +20,30 @@ namespace {
 // A fresh folder under /tmp that is also the current folder while a test runs.
 class FilesTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/files-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        m_root = tmpl;
-        char cwd[4096];
-        ASSERT_NE(::getcwd(cwd, sizeof(cwd)), nullptr);
-        m_oldCwd = cwd;
-        ASSERT_EQ(::chdir(m_root.c_str()), 0);
-    }
-    void TearDown() override
-    {
-        ASSERT_EQ(::chdir(m_oldCwd.c_str()), 0);
-        std::filesystem::remove_all(m_root);
-    }
-
-    void Put(const std::string& rel, const std::string& content)
-    {
-        std::filesystem::path p = std::filesystem::path(m_root) / rel;
-        std::filesystem::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary) << content;
-    }
+    void Put(const std::string& rel, const std::string& content) { m_root.WriteFile(rel, content); }
     std::string Get(const std::string& rel)
     {
-        std::ifstream in(std::filesystem::path(m_root) / rel, std::ios::binary);
+        std::ifstream in(m_root / rel, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
-    bool Exists(const std::string& rel) { return std::filesystem::exists(std::filesystem::path(m_root) / rel); }
+    bool Exists(const std::string& rel) { return std::filesystem::exists(m_root / rel); }
     // The names of the root folder as they are on disc.
     std::vector<std::string> Listing()
     {
         std::vector<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(m_root))
+        for (const auto& e : std::filesystem::directory_iterator(m_root.Path()))
             names.push_back(e.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }
     std::string WinRoot() const
     {
-        std::string s = "C:" + m_root;
+        std::string s = "C:" + m_root.Path();
         std::replace(s.begin(), s.end(), '/', '\\');
         return s;
     }
 
-    std::string m_root;
-    std::string m_oldCwd;
+    fixtures::TempFolder m_root{/*enter=*/true};
 };
 
 HANDLE Open(const char* name, DWORD access, DWORD disposition)
@@ -96,8 +75,8 @@ TEST_F(FilesTest, CreationDispositions)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "disposition " << c.disposition << " exists " << c.exists);
-        std::filesystem::remove(m_root + "/f.dat");
-        std::filesystem::remove(m_root + "/F.DAT");
+        std::filesystem::remove(m_root / "f.dat");
+        std::filesystem::remove(m_root / "F.DAT");
         if (c.exists)
             Put("f.dat", "old");
         SetLastError(12345);
@@ -326,7 +305,7 @@ TEST_F(FilesTest, Folders)
     EXPECT_FALSE(CreateDirectoryA("a\\b", nullptr));
     EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
     EXPECT_TRUE(CreateDirectoryA("characters\\Sub", nullptr));
-    EXPECT_TRUE(std::filesystem::is_directory(m_root + "/Characters/Sub"));
+    EXPECT_TRUE(std::filesystem::is_directory(m_root / "Characters/Sub"));
 
     Put("Characters/Sub/x.chr", "x");
     EXPECT_FALSE(RemoveDirectoryA("characters\\sub"));
@@ -344,7 +323,7 @@ TEST_F(FilesTest, Folders)
 TEST_F(FilesTest, Attributes)
 {
     Put("file.txt", "x");
-    std::filesystem::create_directory(m_root + "/Dir");
+    std::filesystem::create_directory(m_root / "Dir");
     EXPECT_EQ(GetFileAttributesA("FILE.TXT"), FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(GetFileAttributesA("dir\\"), FILE_ATTRIBUTE_DIRECTORY);
     EXPECT_EQ(GetFileAttributesA("absent"), INVALID_FILE_ATTRIBUTES);
@@ -357,7 +336,7 @@ TEST_F(FilesTest, Attributes)
     ASSERT_TRUE(SetFileAttributesA("file.txt", FILE_ATTRIBUTE_READONLY));
     EXPECT_EQ(GetFileAttributesA("file.txt"), FILE_ATTRIBUTE_READONLY);
     struct stat st;
-    ASSERT_EQ(::stat((m_root + "/file.txt").c_str(), &st), 0);
+    ASSERT_EQ(::stat((m_root / "file.txt").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0222, 0u);
     EXPECT_EQ(Open("file.txt", GENERIC_WRITE, OPEN_EXISTING), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
@@ -438,7 +417,7 @@ TEST_F(FilesTest, FindWithWindowsWildcards)
 TEST_F(FilesTest, FindDataDescribesTheEntry)
 {
     Put("data.bin", std::string(300, 'z'));
-    std::filesystem::create_directory(m_root + "/Folder");
+    std::filesystem::create_directory(m_root / "Folder");
     WIN32_FIND_DATAA fd;
     HANDLE h = FindFirstFileA("DATA.BIN", &fd);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
@@ -495,7 +474,7 @@ TEST_F(FilesTest, CurrentFolderAndFullNames)
     std::vector<char> exact(expected.size());
     EXPECT_EQ(GetCurrentDirectoryA(static_cast<DWORD>(exact.size()), exact.data()), expected.size() + 1);
 
-    std::filesystem::create_directory(m_root + "/Game");
+    std::filesystem::create_directory(m_root / "Game");
     ASSERT_TRUE(SetCurrentDirectoryA("GAME"));
     ASSERT_EQ(GetCurrentDirectoryA(sizeof(buf), buf), expected.size() + 5);
     EXPECT_EQ(std::string(buf), expected + "\\Game");

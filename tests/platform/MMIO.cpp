@@ -1,6 +1,7 @@
 #include "mmsystem/MMIO.h"
 
 #include "fixtures/IniWriter.h"
+#include "fixtures/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -63,27 +64,18 @@ Bytes WaveFile()
 
 class MmioTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/mmio-test-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(m_dir); }
-
-    std::string Win(const std::string& name) const { return fixtures::WindowsPathOf(m_dir + "/" + name); }
+    std::string Win(const std::string& name) const { return fixtures::WindowsPathOf(m_dir / name); }
     void Write(const std::string& name, const Bytes& bytes) const
     {
-        std::ofstream out(m_dir + "/" + name, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        m_dir.WriteFile(name, std::string(bytes.begin(), bytes.end()));
     }
     Bytes Read(const std::string& name) const
     {
-        std::ifstream in(m_dir + "/" + name, std::ios::binary);
+        std::ifstream in(m_dir / name, std::ios::binary);
         return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
-    std::string m_dir;
+    fixtures::TempFolder m_dir;
 };
 
 // Opens a wave file as the sound library does: RIFF of form WAVE, its "fmt "

@@ -1,9 +1,10 @@
 // CFile, CStdioFile and CFileException on a private temporary folder.
 #include "mfc/File.h"
 
+#include "fixtures/TempFolder.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,42 +15,32 @@ namespace {
 
 class MfcFile : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/mfcfileXXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-    }
+    // The folder writable again, so that it can be removed.
     void TearDown() override
     {
         std::error_code ec;
-        std::filesystem::permissions(m_dir, std::filesystem::perms::owner_all, ec);
-        std::filesystem::remove_all(m_dir, ec);
+        std::filesystem::permissions(m_dir.Path(), std::filesystem::perms::owner_all, ec);
     }
 
-    // The Windows form of a name inside the folder: C:\tmp\mfcfileXXXXXX\name.
+    // The Windows form of a name inside the folder: C:\tmp\vesharn-test-XXXXXX\name.
     std::string Win(const std::string& name) const
     {
-        std::string p = "C:" + m_dir + "/" + name;
+        std::string p = "C:" + (m_dir / name);
         for (char& c : p)
             if (c == '/')
                 c = '\\';
         return p;
     }
-    std::string Posix(const std::string& name) const { return m_dir + "/" + name; }
+    std::string Posix(const std::string& name) const { return m_dir / name; }
 
-    void Put(const std::string& name, const std::string& bytes) const
-    {
-        std::ofstream out(Posix(name), std::ios::binary);
-        out << bytes;
-    }
+    void Put(const std::string& name, const std::string& bytes) const { m_dir.WriteFile(name, bytes); }
     std::string Get(const std::string& name) const
     {
         std::ifstream in(Posix(name), std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
-    std::string m_dir;
+    fixtures::TempFolder m_dir;
 };
 
 // Runs f, which must throw a CFileException*; answers its cause and deletes it.

@@ -1,53 +1,31 @@
 // The path layer: Windows names onto the POSIX file system.
 #include "win32/PathMap.h"
 
+#include "fixtures/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
 // A fresh folder under /tmp that is also the current folder while a test runs.
 class PathMapTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/pathmap-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        m_root = tmpl;
-        char cwd[4096];
-        ASSERT_NE(::getcwd(cwd, sizeof(cwd)), nullptr);
-        m_oldCwd = cwd;
-        ASSERT_EQ(::chdir(m_root.c_str()), 0);
-    }
-    void TearDown() override
-    {
-        ASSERT_EQ(::chdir(m_oldCwd.c_str()), 0);
-        std::filesystem::remove_all(m_root);
-    }
+    void Touch(const std::string& rel) { m_root.WriteFile(rel, "x"); }
+    void MakeDir(const std::string& rel) { std::filesystem::create_directories(m_root / rel); }
 
-    void Touch(const std::string& rel)
-    {
-        std::filesystem::path p = std::filesystem::path(m_root) / rel;
-        std::filesystem::create_directories(p.parent_path());
-        std::ofstream(p) << "x";
-    }
-    void MakeDir(const std::string& rel) { std::filesystem::create_directories(std::filesystem::path(m_root) / rel); }
-
-    // The root as a Windows path: "C:\tmp\pathmap-..."
+    // The root as a Windows path: "C:\tmp\vesharn-test-..."
     std::string WinRoot() const
     {
-        std::string s = "C:" + m_root;
+        std::string s = "C:" + m_root.Path();
         std::replace(s.begin(), s.end(), '/', '\\');
         return s;
     }
 
-    std::string m_root;
-    std::string m_oldCwd;
+    fixtures::TempFolder m_root{/*enter=*/true};
 };
 
 TEST_F(PathMapTest, ResolvesEachComponentWithoutRegardToCase)
@@ -69,7 +47,7 @@ TEST_F(PathMapTest, ResolvesEachComponentWithoutRegardToCase)
         std::string posix;
         DWORD error = 0;
         EXPECT_TRUE(platform::MapPath(c.name, posix, platform::PathUse::Existing, &error)) << c.name;
-        EXPECT_EQ(posix, m_root + c.expected) << c.name;
+        EXPECT_EQ(posix, m_root.Path() + c.expected) << c.name;
     }
 }
 
@@ -80,13 +58,13 @@ TEST_F(PathMapTest, ExactCaseWinsThenFirstInSortedOrder)
     Touch("aBc");
     std::string posix;
     ASSERT_TRUE(platform::MapPath("abc", posix, platform::PathUse::Existing));
-    EXPECT_EQ(posix, m_root + "/abc");
+    EXPECT_EQ(posix, m_root / "abc");
     ASSERT_TRUE(platform::MapPath("aBc", posix, platform::PathUse::Existing));
-    EXPECT_EQ(posix, m_root + "/aBc");
+    EXPECT_EQ(posix, m_root / "aBc");
     // No exact match: the smallest name in byte order, whatever order the
     // folder is listed in.
     ASSERT_TRUE(platform::MapPath("Abc", posix, platform::PathUse::Existing));
-    EXPECT_EQ(posix, m_root + "/ABC");
+    EXPECT_EQ(posix, m_root / "ABC");
 }
 
 TEST_F(PathMapTest, DrivesOtherThanCAreRefused)
@@ -104,14 +82,14 @@ TEST_F(PathMapTest, DrivesOtherThanCAreRefused)
     std::string posix;
     for (std::string name : {WinRoot() + "\\FILE.TXT", "c" + WinRoot().substr(1) + "\\file.txt"}) {
         ASSERT_TRUE(platform::MapPath(name.c_str(), posix, platform::PathUse::Existing)) << name;
-        EXPECT_EQ(posix, m_root + "/file.txt");
+        EXPECT_EQ(posix, m_root / "file.txt");
     }
     ASSERT_TRUE(platform::MapPath("C:\\", posix, platform::PathUse::Existing));
     EXPECT_EQ(posix, "/");
     // ".." stops at the root.
     ASSERT_TRUE(platform::MapPath(("C:\\..\\..\\" + WinRoot().substr(3) + "\\file.txt").c_str(), posix,
                                   platform::PathUse::Existing));
-    EXPECT_EQ(posix, m_root + "/file.txt");
+    EXPECT_EQ(posix, m_root / "file.txt");
 }
 
 TEST_F(PathMapTest, MissingNamesAndCreation)
@@ -138,7 +116,7 @@ TEST_F(PathMapTest, MissingNamesAndCreation)
         bool ok = platform::MapPath(c.name, posix, c.use, &error);
         EXPECT_EQ(ok, c.ok) << c.name;
         if (c.ok) {
-            EXPECT_EQ(posix, m_root + c.expected) << c.name;
+            EXPECT_EQ(posix, m_root.Path() + c.expected) << c.name;
         } else {
             EXPECT_EQ(error, c.error) << c.name;
         }

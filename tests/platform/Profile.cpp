@@ -1,6 +1,7 @@
 #include "win32/Profile.h"
 
 #include "fixtures/IniWriter.h"
+#include "fixtures/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -17,29 +18,17 @@ namespace {
 
 class ProfileTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/profile-test-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(m_dir); }
-
-    std::string Posix(const std::string& name) const { return m_dir + "/" + name; }
+    std::string Posix(const std::string& name) const { return m_dir / name; }
     std::string Win(const std::string& name) const { return fixtures::WindowsPathOf(Posix(name)); }
 
-    void WriteRaw(const std::string& name, const std::string& text) const
-    {
-        std::ofstream out(Posix(name), std::ios::binary);
-        out << text;
-    }
+    void WriteRaw(const std::string& name, const std::string& text) const { m_dir.WriteFile(name, text); }
     std::string ReadRaw(const std::string& name) const
     {
         std::ifstream in(Posix(name), std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
-    std::string m_dir;
+    fixtures::TempFolder m_dir;
 };
 
 // Read as raw text with LF line ends, blanks and quotes of every kind.
@@ -240,7 +229,7 @@ TEST_F(ProfileTest, BareNameIsInTheCurrentFolder)
 {
     char old[4096];
     ASSERT_NE(::getcwd(old, sizeof old), nullptr);
-    ASSERT_EQ(::chdir(m_dir.c_str()), 0);
+    ASSERT_EQ(::chdir(m_dir.Path().c_str()), 0);
     EXPECT_TRUE(WritePrivateProfileStringA("S", "k", "v", "Bare.ini"));
     char out[8];
     GetPrivateProfileStringA("S", "k", "", out, sizeof out, ".\\bare.ini");

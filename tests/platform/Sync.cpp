@@ -1,6 +1,8 @@
 #include "win32/Sync.h"
 #include "win32/Threads.h"
 
+#include "fixtures/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -208,20 +210,15 @@ protected:
     {
         Save("XDG_RUNTIME_DIR", m_savedRuntime, m_hadRuntime);
         Save("TMPDIR", m_savedTmp, m_hadTmp);
-        char pattern[] = "/tmp/vesharn-sync-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_root = pattern;
-        setenv("XDG_RUNTIME_DIR", (m_root + "/missing").c_str(), 1);
-        setenv("TMPDIR", m_root.c_str(), 1);
-        m_lockFolder = m_root + "/vesharn-" + std::to_string(getuid());
+        setenv("XDG_RUNTIME_DIR", (m_root / "missing").c_str(), 1);
+        setenv("TMPDIR", m_root.Path().c_str(), 1);
+        m_lockFolder = m_root / ("vesharn-" + std::to_string(getuid()));
     }
 
     void TearDown() override
     {
         Restore("XDG_RUNTIME_DIR", m_savedRuntime, m_hadRuntime);
         Restore("TMPDIR", m_savedTmp, m_hadTmp);
-        std::error_code ignored;
-        std::filesystem::remove_all(m_root, ignored);
     }
 
     static void Save(const char* name, std::string& value, bool& had)
@@ -264,7 +261,7 @@ protected:
         return WEXITSTATUS(status);
     }
 
-    std::string m_root;
+    fixtures::TempFolder m_root;
     std::string m_lockFolder;
     std::string m_savedRuntime, m_savedTmp;
     bool m_hadRuntime = false, m_hadTmp = false;
@@ -350,7 +347,7 @@ TEST_F(NamedObjects, UnsafeFoldersAreRefused)
 {
     std::string folder;
     // A runtime folder that others may write to is passed over.
-    std::string open = m_root + "/open";
+    std::string open = m_root / "open";
     ASSERT_EQ(mkdir(open.c_str(), 0700), 0);
     chmod(open.c_str(), 0777);
     setenv("XDG_RUNTIME_DIR", open.c_str(), 1);
@@ -358,14 +355,14 @@ TEST_F(NamedObjects, UnsafeFoldersAreRefused)
     EXPECT_EQ(folder, m_lockFolder);
 
     // A good one is used as it is.
-    std::string good = m_root + "/good";
+    std::string good = m_root / "good";
     ASSERT_EQ(mkdir(good.c_str(), 0700), 0);
     setenv("XDG_RUNTIME_DIR", good.c_str(), 1);
     ASSERT_TRUE(platform::NamedObjectFolder(folder));
     EXPECT_EQ(folder, good);
 
     // The private folder must be a real folder with mode 0700.
-    setenv("XDG_RUNTIME_DIR", (m_root + "/missing").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (m_root / "missing").c_str(), 1);
     chmod(m_lockFolder.c_str(), 0755);
     EXPECT_FALSE(platform::NamedObjectFolder(folder));
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
