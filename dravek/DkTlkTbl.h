@@ -1,0 +1,87 @@
+// Talk tables: the player-visible text and the voice sound of each line, in
+// talk-table files addressed by 32-bit string references (bits 24 to 31 the
+// table, bits 0 to 23 the entry; -1 and every value above 0xFEFFFFFF mean no
+// string).
+//
+// CTalkTable holds the open files keyed by table number and gender. For now
+// files are registered, opened with their header checked and closed; Fetch
+// answers empty text with no sound. Entries, texts and tokens follow.
+//
+// Threads: Fetch runs under m_lock from any thread. Registering, opening and
+// closing files, the token map and the current gender take no lock: files are
+// registered and opened at start-up and closed at the end.
+#pragma once
+
+#include "mfc/Afx.h"
+
+#include "DkSound.h"
+
+#include <cstdint>
+
+// The gender codes that pick the file for each gender. MaleTalkGender is 0 and
+// never changes; FemaleTalkGender starts at 1 and becomes MaleTalkGender when
+// the female file is missing. Set on the main thread at start-up.
+extern BYTE MaleTalkGender;
+extern BYTE FemaleTalkGender;
+
+// The result of a fetch, owned by the caller.
+class CTalkEntry {
+public:
+    CString m_text;
+    CSoundObject m_sound;
+};
+
+// One talk-table file; the file class keeps its path.
+class CTalkFile : public CFile {
+public:
+    enum { HeaderSize = 18, EntrySize = 26 };
+
+    explicit CTalkFile(const CString& sPath);
+    ~CTalkFile() override;
+
+    const CString& GetPath() const { return m_path; }
+
+    // Open for reading with the header checked.
+    BYTE m_open;
+    // The header as read.
+    BYTE m_header[HeaderSize];
+    CString m_path;
+};
+
+class CTalkTable : public CMapWordToPtr {
+public:
+    CTalkTable();
+    ~CTalkTable() override;
+
+    CTalkTable(const CTalkTable&) = delete;
+    CTalkTable& operator=(const CTalkTable&) = delete;
+
+    // The map key of a table and gender.
+    static WORD MakeKey(BYTE nTable, BYTE nGender) { return static_cast<WORD>(nTable | (nGender << 8)); }
+
+    // Registers the file under (table, gender) and, with bOpen, answers
+    // OpenFile for it; otherwise true.
+    BOOL AddFile(const CString& sPath, BYTE nTable, BYTE nGender, BOOL bOpen);
+    // False when nothing is registered or the file cannot be opened; true
+    // when it is open already; otherwise opens it and checks its header (a
+    // short header or a signature other than "TLK " is an assertion failure).
+    BOOL OpenFile(BYTE nTable, BYTE nGender);
+    // False when nothing is registered; true when it is not open; otherwise
+    // closes it. The file stays registered.
+    BOOL CloseFile(BYTE nTable, BYTE nGender);
+    // The registered file, or null.
+    CTalkFile* GetFile(BYTE nTable, BYTE nGender) const;
+
+    // Answers empty text and no sound, under the lock; true.
+    BOOL Fetch(DWORD strRef, CTalkEntry& entry);
+
+    void SetCurrentGender(BYTE nGender) { m_currentGender = nGender; }
+    BYTE GetCurrentGender() const { return m_currentGender; }
+
+    // Token name -> replacement text.
+    CMapStringToString m_tokens;
+    // Held by every fetch.
+    CCriticalSection m_lock;
+    // The gender used to pick a file; starts as MaleTalkGender.
+    BYTE m_currentGender;
+};

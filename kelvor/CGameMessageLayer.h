@@ -1,0 +1,33 @@
+// The older send-and-receive message layer. No session is ever opened, so the
+// sends have nobody to reach; the flags and the chat lines are kept.
+#pragma once
+
+#include "mfc/Afx.h"
+
+#include <atomic>
+#include <cstdint>
+
+// m_cLock guards the player table and the chat lines; the two flags are set
+// on the network thread and read on the timer thread.
+class CGameMessageLayer {
+public:
+    CGameMessageLayer();
+    ~CGameMessageLayer();
+    CGameMessageLayer(const CGameMessageLayer&) = delete;
+    CGameMessageLayer& operator=(const CGameMessageLayer&) = delete;
+
+    // Broadcasts the own progress fields to the session.
+    void SendProgress(int32_t nProgress, int32_t nTotal);
+    // Sends the multiplayer settings to one player, or to all when empty.
+    void SendMultiplayerSettings(const CString& sPlayerName);
+    void OnPlayerJoined(const CString& sPlayerName);
+    // Drops a player (under the layer's lock).
+    void RemovePlayer(int32_t nPlayerID);
+    // Empties the chat lines.
+    void ClearChat();
+
+    CCriticalSection m_cLock;
+    CStringList m_lChatLines;
+    std::atomic<int32_t> m_bSessionLeft{0};
+    std::atomic<int32_t> m_bSessionClosing{0};
+};

@@ -1,0 +1,3 @@
+#include "ObjAnimation.h"
+
+std::atomic<int32_t> g_bSpriteMirror{1};

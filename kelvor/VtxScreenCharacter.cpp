@@ -1,0 +1,8 @@
+#include "VtxScreenCharacter.h"
+
+CVtxScreenCharacter::CVtxScreenCharacter()
+{
+    SelectVideoMode(0);
+}
+
+CVtxScreenCharacter::~CVtxScreenCharacter() = default;

@@ -1,0 +1,8 @@
+#include "VtxScreenConnection.h"
+
+CVtxScreenConnection::CVtxScreenConnection()
+{
+    SelectVideoMode(0);
+}
+
+CVtxScreenConnection::~CVtxScreenConnection() = default;

@@ -1,0 +1,8 @@
+#include "VtxScreenCreateChar.h"
+
+CVtxScreenCreateChar::CVtxScreenCreateChar()
+{
+    SelectVideoMode(0);
+}
+
+CVtxScreenCreateChar::~CVtxScreenCreateChar() = default;

@@ -1,0 +1,8 @@
+#include "VtxScreenInventory.h"
+
+CVtxScreenInventory::CVtxScreenInventory()
+{
+    SelectVideoMode(0);
+}
+
+CVtxScreenInventory::~CVtxScreenInventory() = default;

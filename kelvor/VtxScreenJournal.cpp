@@ -1,0 +1,8 @@
+#include "VtxScreenJournal.h"
+
+CVtxScreenJournal::CVtxScreenJournal()
+{
+    SelectVideoMode(0);
+}
+
+CVtxScreenJournal::~CVtxScreenJournal() = default;

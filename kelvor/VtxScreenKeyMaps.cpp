@@ -1,0 +1,8 @@
+#include "VtxScreenKeyMaps.h"
+
+CVtxScreenKeyMaps::CVtxScreenKeyMaps()
+{
+    SelectVideoMode(0);
+}
+
+CVtxScreenKeyMaps::~CVtxScreenKeyMaps() = default;

@@ -1,0 +1,8 @@
+#include "VtxScreenLoad.h"
+
+CVtxScreenLoad::CVtxScreenLoad()
+{
+    SelectVideoMode(0);
+}
+
+CVtxScreenLoad::~CVtxScreenLoad() = default;

@@ -1,0 +1,8 @@
+#include "VtxScreenMap.h"
+
+CVtxScreenMap::CVtxScreenMap()
+{
+    SelectVideoMode(0);
+}
+
+CVtxScreenMap::~CVtxScreenMap() = default;

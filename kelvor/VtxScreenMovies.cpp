@@ -1,0 +1,8 @@
+#include "VtxScreenMovies.h"
+
+CVtxScreenMovies::CVtxScreenMovies()
+{
+    SelectVideoMode(0);
+}
+
+CVtxScreenMovies::~CVtxScreenMovies() = default;

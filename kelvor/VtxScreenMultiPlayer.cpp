@@ -1,0 +1,8 @@
+#include "VtxScreenMultiPlayer.h"
+
+CVtxScreenMultiPlayer::CVtxScreenMultiPlayer()
+{
+    SelectVideoMode(0);
+}
+
+CVtxScreenMultiPlayer::~CVtxScreenMultiPlayer() = default;

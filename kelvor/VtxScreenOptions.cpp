@@ -1,0 +1,8 @@
+#include "VtxScreenOptions.h"
+
+CVtxScreenOptions::CVtxScreenOptions()
+{
+    SelectVideoMode(0);
+}
+
+CVtxScreenOptions::~CVtxScreenOptions() = default;

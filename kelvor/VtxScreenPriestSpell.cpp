@@ -1,0 +1,8 @@
+#include "VtxScreenPriestSpell.h"
+
+CVtxScreenPriestSpell::CVtxScreenPriestSpell()
+{
+    SelectVideoMode(0);
+}
+
+CVtxScreenPriestSpell::~CVtxScreenPriestSpell() = default;

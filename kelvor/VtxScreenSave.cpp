@@ -1,0 +1,8 @@
+#include "VtxScreenSave.h"
+
+CVtxScreenSave::CVtxScreenSave()
+{
+    SelectVideoMode(0);
+}
+
+CVtxScreenSave::~CVtxScreenSave() = default;

@@ -1,0 +1,8 @@
+#include "VtxScreenStore.h"
+
+CVtxScreenStore::CVtxScreenStore()
+{
+    SelectVideoMode(0);
+}
+
+CVtxScreenStore::~CVtxScreenStore() = default;

@@ -1,0 +1,8 @@
+#include "VtxScreenWizSpell.h"
+
+CVtxScreenWizSpell::CVtxScreenWizSpell()
+{
+    SelectVideoMode(0);
+}
+
+CVtxScreenWizSpell::~CVtxScreenWizSpell() = default;

@@ -1,0 +1,8 @@
+#include "VtxScreenWorldMap.h"
+
+CVtxScreenWorldMap::CVtxScreenWorldMap()
+{
+    SelectVideoMode(0);
+}
+
+CVtxScreenWorldMap::~CVtxScreenWorldMap() = default;

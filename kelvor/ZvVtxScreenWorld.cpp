@@ -1,0 +1,8 @@
+#include "ZvVtxScreenWorld.h"
+
+CZvVtxScreenWorld::CZvVtxScreenWorld()
+{
+    SelectVideoMode(0);
+}
+
+CZvVtxScreenWorld::~CZvVtxScreenWorld() = default;

@@ -1,0 +1,8 @@
+#include "ckelvorprojector.h"
+
+CKelvorProjector::CKelvorProjector()
+{
+    SelectVideoMode(0);
+}
+
+CKelvorProjector::~CKelvorProjector() = default;
