@@ -34,9 +34,18 @@ test: deps $(TESTDIR)/build.ninja
 program: deps $(PROGDIR)/build.ninja
 	cmake --build $(PROGDIR) -j $(JOBS)
 
+# With no display the program runs on the dummy drivers, where no window can
+# be closed: it is asked to end (as by Ctrl+C) after RUNSECONDS seconds.
+RUNSECONDS ?= 10
+
 run: program
 	$(PROGDIR)/vesharn-demo $(DEMODIR)
-	cd $(DEMODIR) && $(CURDIR)/$(PROGDIR)/vesharn
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ] && [ -z "$$CI" ]; then \
+	  cd $(DEMODIR) && $(CURDIR)/$(PROGDIR)/vesharn; \
+	else \
+	  echo "No display: running on the dummy drivers for $(RUNSECONDS) seconds"; \
+	  cd $(DEMODIR) && timeout --preserve-status -s TERM $(RUNSECONDS) $(CURDIR)/$(PROGDIR)/vesharn; \
+	fi
 
 bench: program
 	@for b in $(PROGDIR)/bench_*; do [ -x "$$b" ] && "$$b"; done; true

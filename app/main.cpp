@@ -33,6 +33,16 @@ std::string JoinCommandLine(int argc, char** argv)
 
 char g_instanceToken;
 
+// The program file's version block: the product name is the window title and
+// the caption of the frame's message boxes.
+void RegisterProgramVersion()
+{
+    platform::RegisterVersionStrings({
+        {"\\StringFileInfo\\040904B0\\ProductName", "Vesharn"},
+        {"\\StringFileInfo\\040904B0\\ProductVersion", "1, 0"},
+    });
+}
+
 } // namespace
 
 int WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nCmdShow)
@@ -65,6 +75,7 @@ int WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int n
 int main(int argc, char** argv)
 {
     std::string commandLine = JoinCommandLine(argc, argv);
+    RegisterProgramVersion();
     const int nResult =
         WinMain(reinterpret_cast<HINSTANCE>(&g_instanceToken), nullptr, commandLine.data(), SW_SHOWNORMAL);
     backend::Stop();

@@ -73,13 +73,13 @@ CAudioMixer::CAudioMixer()
 
 CAudioMixer::~CAudioMixer()
 {
-    Shutdown();
+    ShutDown();
 }
 
-void CAudioMixer::Init(HWND hWnd, int nVoiceLimit, int nChannels)
+void CAudioMixer::StartUp(HWND hWnd, int nVoiceLimit, int nChannels)
 {
     if (m_initialized)
-        Shutdown();
+        ShutDown();
     m_hWnd = hWnd;
     m_voiceLimit = nVoiceLimit;
     if (nChannels > 0) {
@@ -94,7 +94,7 @@ void CAudioMixer::Init(HWND hWnd, int nVoiceLimit, int nChannels)
         g_pDravek->InitializeSoundSettings();
 }
 
-void CAudioMixer::Shutdown()
+void CAudioMixer::ShutDown()
 {
     StopMusic(TRUE);
     if (m_channels != nullptr) {

@@ -92,10 +92,10 @@ public:
     // makes the channels (mode 0, volume 100) and calls the frame's slot 49
     // (InitializeSoundSettings) while it initialises. A failure leaves the
     // mixer without sound and is not reported.
-    void Init(HWND hWnd, int nVoiceLimit, int nChannels);
-    // Stops the music, deletes the channels and forgets the window; Init may
+    void StartUp(HWND hWnd, int nVoiceLimit, int nChannels);
+    // Stops the music, deletes the channels and forgets the window; StartUp may
     // run again afterwards.
-    void Shutdown();
+    void ShutDown();
     BOOL IsInitialized() const { return m_initialized; }
 
     // Services the music stream once when music is on and started.

@@ -75,7 +75,7 @@ void CDravek::ShutDownDevices()
     m_stopNetworkThread.store(1);
     ReleaseWorkerThread(m_hNetworkThread);
 
-    m_audioMixer.Shutdown();
+    m_audioMixer.ShutDown();
     m_display.ReleaseDirectDraw();
     m_display.DeleteDisplayModes();
 

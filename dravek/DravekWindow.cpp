@@ -121,13 +121,13 @@ BOOL CDravek::StartDevices(HWND hWnd)
 {
     BOOL started = m_display.StartDirectDraw(hWnd, m_fullScreen);
     if (started)
-        m_audioMixer.Init(m_mainWindow.GetSafeHwnd(), 12, GetSoundChannelCount());
+        m_audioMixer.StartUp(m_mainWindow.GetSafeHwnd(), 12, GetSoundChannelCount());
     return started;
 }
 
 void CDravek::StopDevices()
 {
-    m_audioMixer.Shutdown();
+    m_audioMixer.ShutDown();
     m_display.ReleaseDirectDraw();
 }
 
@@ -136,8 +136,8 @@ BOOL CDravek::RestartSound()
     m_audioMixer.GetCurrentSong();
     m_audioMixer.StopMusic(TRUE);
     int environment = m_audioMixer.GetReverbEnvironment();
-    m_audioMixer.Shutdown();
-    m_audioMixer.Init(m_mainWindow.GetSafeHwnd(), 12, GetSoundChannelCount());
+    m_audioMixer.ShutDown();
+    m_audioMixer.StartUp(m_mainWindow.GetSafeHwnd(), 12, GetSoundChannelCount());
     ApplyVolumeSettings();
     m_audioMixer.SetReverbEnvironment(environment);
     return TRUE;

@@ -12,6 +12,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <csignal>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -120,6 +121,34 @@ void Deliver(const Event& e)
         sink(e);
 }
 
+// Set by SIGINT and SIGTERM: the system asks the program to end. The pump
+// reports it as a Quit event, so the program closes the way a click on the
+// window's close button closes it (on the dummy drivers, where no window can
+// be closed, this is how a run ends).
+volatile std::sig_atomic_t g_quitSignal = 0;
+
+void OnQuitSignal(int)
+{
+    g_quitSignal = 1;
+    // A second signal while the first is still being handled ends at once.
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+}
+
+void InstallQuitSignals()
+{
+    struct sigaction action {};
+    action.sa_handler = OnQuitSignal;
+    sigemptyset(&action.sa_mask);
+    for (int sig : {SIGINT, SIGTERM}) {
+        struct sigaction old {};
+        // A signal the parent set to be ignored stays ignored.
+        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN)
+            continue;
+        sigaction(sig, &action, nullptr);
+    }
+}
+
 int SideKey(int sdlScancode)
 {
     switch (sdlScancode) {
@@ -206,7 +235,9 @@ void Translate(const SDL_Event& sdl)
         break;
     case SDL_TEXTINPUT:
         e.kind = Event::TextInput;
-        std::strncpy(e.text, sdl.text.text, sizeof(e.text) - 1);
+        // The event's text is NUL-terminated within its own array; e.text
+        // keeps its last byte for the terminator.
+        std::memcpy(e.text, sdl.text.text, std::min(sizeof(e.text) - 1, std::strlen(sdl.text.text)));
         break;
     default:
         if (sdl.type == g_wakeType.load())
@@ -270,8 +301,10 @@ bool Start()
         setenv("SDL_VIDEODRIVER", "dummy", 0);
         setenv("SDL_AUDIODRIVER", "dummy", 0);
     }
-    // Ctrl+C in the terminal ends the program as usual.
+    // SDL's own handlers would turn the signals into SDL_QUIT only; ours
+    // also let a second Ctrl+C end a program that does not answer.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    InstallQuitSignals();
     bool ok = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
     if (!ok) {
         // No usable display after all: run on the dummy driver.
@@ -479,6 +512,12 @@ void PumpEvents()
 {
     if (!g_started.load() || !g_startResult.load())
         return;
+    if (g_quitSignal != 0) {
+        g_quitSignal = 0;
+        Event quit;
+        quit.kind = Event::Quit;
+        Deliver(quit);
+    }
     SDL_Event sdl;
     while (SDL_PollEvent(&sdl) == 1)
         Translate(sdl);

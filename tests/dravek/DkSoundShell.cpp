@@ -39,17 +39,17 @@ TEST(CAudioMixer, InitMakesTheChannelsAndShutdownAllowsAnotherInit)
     CAudioMixer mixer;
     EXPECT_FALSE(mixer.IsInitialized());
     EXPECT_EQ(mixer.GetChannel(0), nullptr);
-    mixer.Init(nullptr, 12, 21);
+    mixer.StartUp(nullptr, 12, 21);
     EXPECT_TRUE(mixer.IsInitialized());
     EXPECT_EQ(mixer.GetChannelCount(), 21);
     ASSERT_NE(mixer.GetChannel(20), nullptr);
     EXPECT_EQ(mixer.GetChannel(21), nullptr);
     EXPECT_EQ(mixer.GetChannel(-1), nullptr);
     EXPECT_EQ(mixer.GetChannel(0)->GetVolume(), 100);
-    mixer.Shutdown();
+    mixer.ShutDown();
     EXPECT_FALSE(mixer.IsInitialized());
     EXPECT_EQ(mixer.GetChannel(0), nullptr);
-    mixer.Init(nullptr, 12, 16);
+    mixer.StartUp(nullptr, 12, 16);
     EXPECT_EQ(mixer.GetChannelCount(), 16);
 }
 
