@@ -1,4 +1,5 @@
 #include "DkDimm.h"
+#include "util/ByteOrder.h"
 
 #include "Dravek.h"
 
@@ -15,12 +16,6 @@ constexpr int32_t kInitialBudget = 12000000;
 // The key file's header: signature, version, archive count, resource count,
 // archive-table offset, resource-table offset.
 constexpr UINT kKeyHeaderSize = 24;
-
-uint32_t ReadLE32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
 
 BOOL IsNTFamily()
 {
@@ -212,8 +207,8 @@ BOOL CDimm::LoadKeyTable(const CString& sKeyFile)
         return FALSE;
     if (std::memcmp(header, "KEY ", 4) != 0 || std::memcmp(header + 4, "V1  ", 4) != 0)
         return FALSE;
-    uint32_t archiveCount = ReadLE32(header + 8);
-    uint32_t resourceCount = ReadLE32(header + 12);
+    uint32_t archiveCount = platform::ReadLE32(header + 8);
+    uint32_t resourceCount = platform::ReadLE32(header + 12);
     if (archiveCount == 0 && resourceCount == 0)
         return FALSE;
 

@@ -1,21 +1,7 @@
 #include "DkUI.h"
+#include "util/ByteOrder.h"
 
 #include <cstring>
-
-namespace {
-
-uint16_t ReadU16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-uint32_t ReadU32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
-
-} // namespace
 
 CUILayoutPanel::CUILayoutPanel(CUIManager* pManager, const uint8_t* pRecord)
     : m_pManager(pManager), m_nID(0), m_ptOrigin{0, 0}, m_nWidth(0), m_nHeight(0), m_wBackgroundFlag(0),
@@ -23,12 +9,12 @@ CUILayoutPanel::CUILayoutPanel(CUIManager* pManager, const uint8_t* pRecord)
 {
     if (pRecord == nullptr)
         return;
-    m_nID = ReadU32(pRecord);
-    m_ptOrigin.x = static_cast<int16_t>(ReadU16(pRecord + 4));
-    m_ptOrigin.y = static_cast<int16_t>(ReadU16(pRecord + 6));
-    m_nWidth = ReadU16(pRecord + 8);
-    m_nHeight = ReadU16(pRecord + 10);
-    m_wBackgroundFlag = ReadU16(pRecord + 12);
+    m_nID = platform::ReadLE32(pRecord);
+    m_ptOrigin.x = static_cast<int16_t>(platform::ReadLE16(pRecord + 4));
+    m_ptOrigin.y = static_cast<int16_t>(platform::ReadLE16(pRecord + 6));
+    m_nWidth = platform::ReadLE16(pRecord + 8);
+    m_nHeight = platform::ReadLE16(pRecord + 10);
+    m_wBackgroundFlag = platform::ReadLE16(pRecord + 12);
     std::memcpy(m_szMosaic, pRecord + 14, 8);
     m_szMosaic[8] = '\0';
 }

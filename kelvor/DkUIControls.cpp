@@ -1,24 +1,10 @@
 #include "DkUIControls.h"
+#include "util/ByteOrder.h"
 
 #include "DkUI.h"
 
 #include <cstring>
 #include <string>
-
-namespace {
-
-uint16_t ReadU16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-uint32_t ReadU32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
-
-} // namespace
 
 CUIControlCaption::CUIControlCaption(CUILayoutPanel* pPanel, const uint8_t* pRecord)
     : m_pPanel(pPanel), m_nID(0), m_ptOrigin{0, 0}, m_nWidth(0), m_nHeight(0), m_szFont{}, m_rgbForeground(0),
@@ -26,16 +12,16 @@ CUIControlCaption::CUIControlCaption(CUILayoutPanel* pPanel, const uint8_t* pRec
 {
     if (pRecord == nullptr)
         return;
-    m_nID = ReadU32(pRecord);
-    m_ptOrigin.x = static_cast<int16_t>(ReadU16(pRecord + 4));
-    m_ptOrigin.y = static_cast<int16_t>(ReadU16(pRecord + 6));
-    m_nWidth = ReadU16(pRecord + 8);
-    m_nHeight = ReadU16(pRecord + 10);
+    m_nID = platform::ReadLE32(pRecord);
+    m_ptOrigin.x = static_cast<int16_t>(platform::ReadLE16(pRecord + 4));
+    m_ptOrigin.y = static_cast<int16_t>(platform::ReadLE16(pRecord + 6));
+    m_nWidth = platform::ReadLE16(pRecord + 8);
+    m_nHeight = platform::ReadLE16(pRecord + 10);
     std::memcpy(m_szFont, pRecord + 12, 8);
     m_szFont[8] = '\0';
-    m_rgbForeground = ReadU32(pRecord + 20);
-    m_rgbBackground = ReadU32(pRecord + 24);
-    m_dwFlags = ReadU32(pRecord + 28);
+    m_rgbForeground = platform::ReadLE32(pRecord + 20);
+    m_rgbBackground = platform::ReadLE32(pRecord + 24);
+    m_dwFlags = platform::ReadLE32(pRecord + 28);
 }
 
 CUIControlCaption::~CUIControlCaption() = default;

@@ -1,4 +1,5 @@
 #include "mmsystem/MMIO.h"
+#include "util/ByteOrder.h"
 
 #include "win32/PathMap.h"
 #include "win32/Threads.h"
@@ -94,20 +95,6 @@ int64_t FileSize(int fd)
 {
     struct stat st;
     return ::fstat(fd, &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
-}
-
-uint32_t Le32(const unsigned char* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
-
-void PutLe32(unsigned char* p, uint32_t v)
-{
-    p[0] = static_cast<unsigned char>(v);
-    p[1] = static_cast<unsigned char>(v >> 8);
-    p[2] = static_cast<unsigned char>(v >> 16);
-    p[3] = static_cast<unsigned char>(v >> 24);
 }
 
 MMRESULT OpenError(int error)
@@ -308,8 +295,8 @@ MMRESULT mmioDescend(HMMIO h, LPMMCKINFO chunk, LPCMMCKINFO parent, UINT flags)
         unsigned char header[12];
         if (ReadAt(file->fd, at, header, 8) != 8)
             return MMIOERR_CANNOTREAD;
-        const FOURCC id = Le32(header);
-        const uint32_t size = Le32(header + 4);
+        const FOURCC id = platform::ReadLE32(header);
+        const uint32_t size = platform::ReadLE32(header + 4);
         const int64_t data = at + 8;
         const int64_t end = data + size;
         const bool container = id == FOURCC_RIFF || id == FOURCC_LIST;
@@ -317,7 +304,7 @@ MMRESULT mmioDescend(HMMIO h, LPMMCKINFO chunk, LPCMMCKINFO parent, UINT flags)
         if (container && size >= 4 && data + 4 <= limit) {
             if (ReadAt(file->fd, data, header + 8, 4) != 4)
                 return MMIOERR_CANNOTREAD;
-            type = Le32(header + 8);
+            type = platform::ReadLE32(header + 8);
         }
 
         const bool match = anyChunk || (id == wantId && (!byType || (type == chunk->fccType && size >= 4)));
@@ -352,7 +339,7 @@ MMRESULT mmioAscend(HMMIO h, LPMMCKINFO chunk, UINT)
         uint32_t size = static_cast<uint32_t>(written);
         if (size != chunk->cksize) {
             unsigned char field[4];
-            PutLe32(field, size);
+            platform::WriteLE32(field, size);
             if (!WriteAt(file->fd, chunk->dwDataOffset - 4, field, 4))
                 return MMIOERR_CANNOTWRITE;
             chunk->cksize = size;
@@ -385,9 +372,9 @@ MMRESULT mmioCreateChunk(HMMIO h, LPMMCKINFO chunk, UINT flags)
         chunk->ckid = FOURCC_LIST;
     const bool container = (flags & (MMIO_CREATERIFF | MMIO_CREATELIST)) != 0;
     unsigned char header[12];
-    PutLe32(header, chunk->ckid);
-    PutLe32(header + 4, chunk->cksize);
-    PutLe32(header + 8, chunk->fccType);
+    platform::WriteLE32(header, chunk->ckid);
+    platform::WriteLE32(header + 4, chunk->cksize);
+    platform::WriteLE32(header + 8, chunk->fccType);
     const size_t headerBytes = container ? 12 : 8;
     if (file->pos + static_cast<int64_t>(headerBytes) > INT32_MAX ||
         !WriteAt(file->fd, file->pos, header, headerBytes))

@@ -2,6 +2,7 @@
 // the progress status; key files are built with the fixture writer.
 
 #include "DkDimm.h"
+#include "util/ByteOrder.h"
 
 #include "fixtures/KeyFileWriter.h"
 #include "fixtures/TempFolder.h"
@@ -17,15 +18,12 @@ using fixtures::KeyFileWriter;
 
 uint32_t Le32(const std::string& b, size_t at)
 {
-    return static_cast<uint32_t>(static_cast<uint8_t>(b[at])) |
-           (static_cast<uint32_t>(static_cast<uint8_t>(b[at + 1])) << 8) |
-           (static_cast<uint32_t>(static_cast<uint8_t>(b[at + 2])) << 16) |
-           (static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24);
+    return platform::ReadLE32(b.data() + at);
 }
 
 uint16_t Le16(const std::string& b, size_t at)
 {
-    return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) | (static_cast<uint8_t>(b[at + 1]) << 8));
+    return platform::ReadLE16(b.data() + at);
 }
 
 // The writer's bytes follow the key file layout field by field, so that the

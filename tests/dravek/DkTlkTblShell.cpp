@@ -3,6 +3,7 @@
 // writer.
 
 #include "DkTlkTbl.h"
+#include "util/ByteOrder.h"
 
 #include "fixtures/TalkTableWriter.h"
 #include "fixtures/TempFolder.h"
@@ -18,10 +19,7 @@ using fixtures::TalkTableWriter;
 
 uint32_t Le32(const std::string& b, size_t at)
 {
-    return static_cast<uint32_t>(static_cast<uint8_t>(b[at])) |
-           (static_cast<uint32_t>(static_cast<uint8_t>(b[at + 1])) << 8) |
-           (static_cast<uint32_t>(static_cast<uint8_t>(b[at + 2])) << 16) |
-           (static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24);
+    return platform::ReadLE32(b.data() + at);
 }
 
 std::string GoodTable()
