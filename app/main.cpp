@@ -1,15 +1,8 @@
-// The program entry: main() hands over to WinMain() with the arguments as one
-// command line, as the program was started on its original platform.
-//
-// WinMain makes sure only one instance runs, builds the application object,
-// runs its initialisation and the frame's run loop, and destroys the object
-// when the loop ends.
-#include "CKelvorDravek.h"
+// main() hands over to WinMain() (kelvor/WinMain.cpp) with the arguments as
+// one command line, as the program was started on its original platform.
+#include "WinMain.h"
 #include "backend/Backend.h"
-#include "win32/Win32.h"
 
-#include <memory>
-#include <new>
 #include <string>
 
 namespace {
@@ -31,46 +24,10 @@ std::string JoinCommandLine(int argc, char** argv)
     return line;
 }
 
+// Stands for the program's instance handle: only its address is used.
 char g_instanceToken;
 
-// The program file's version block: the product name is the window title and
-// the caption of the frame's message boxes.
-void RegisterProgramVersion()
-{
-    platform::RegisterVersionStrings({
-        {"\\StringFileInfo\\040904B0\\ProductName", "Vesharn"},
-        {"\\StringFileInfo\\040904B0\\ProductVersion", "1, 0"},
-    });
-}
-
 } // namespace
-
-int WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nCmdShow)
-{
-    // One instance at a time: a second one ends at once, silently.
-    HANDLE hMutex = CreateMutexA(nullptr, FALSE, "Zorvanthel: Vesharn");
-    if (hMutex == nullptr)
-        return 0;
-    if (WaitForSingleObject(hMutex, 0) == WAIT_TIMEOUT) {
-        CloseHandle(hMutex);
-        return 0;
-    }
-
-    // The application object is large; it lives on the heap for the run.
-    std::unique_ptr<CKelvorDravek> pApp(new (std::nothrow) CKelvorDravek);
-    if (!pApp || pApp->m_shuttingDown.load()) {
-        CloseHandle(hMutex);
-        return 0;
-    }
-
-    pApp->Init(hInstance);
-    const int nResult = pApp->RunMessageLoop(hInstance, hPrevInstance, lpCmdLine, nCmdShow);
-
-    // The mutex is not released explicitly; closing the handle lets it go.
-    CloseHandle(hMutex);
-    pApp.reset();
-    return nResult;
-}
 
 int main(int argc, char** argv)
 {

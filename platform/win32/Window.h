@@ -343,7 +343,7 @@ LONG GetMessageTime();
 DWORD GetMessagePos();
 
 // ---- Program entry --------------------------------------------------------------
-// The program's WinMain; main() (app/main.cpp) hands over to it.
+// The program's WinMain (in the game layer); main() (app/main.cpp) hands over to it.
 int WinMain(HINSTANCE instance, HINSTANCE prevInstance, LPSTR commandLine, int showCommand);
 
 namespace platform {
