@@ -1,0 +1,617 @@
+// Decoder of compressed audio streams; see AudioDecoder.h for the format in
+// brief. Everything here reads through one least-significant-bit-first bit
+// reader that takes one byte at a time from a 512-byte input buffer.
+#include "AudioDecoder.h"
+
+#include "util/ByteOrder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace {
+
+constexpr int kInputBufferSize = 512;
+constexpr uint32_t kSignature = 0x032897;
+constexpr int kVersion = 1;
+constexpr int kValueTableSize = 65536; // entries addressed from -32768 to 32767
+
+// Digit tables of the grouped codes (methods 19, 22 and 29): each entry packs
+// the base-3, base-5 or base-11 digits of its index; the reserved tail entries
+// stay 0, so an out-of-range code decodes as the lowest value for every digit.
+struct CodeTables {
+    uint8_t base3[32];   // d0 | d1 << 2 | d2 << 4 for index d0 + 3 d1 + 9 d2
+    uint16_t base5[128]; // d0 | d1 << 3 | d2 << 6 for index d0 + 5 d1 + 25 d2
+    uint8_t base11[128]; // d0 | d1 << 4 for index d0 + 11 d1
+};
+
+CodeTables BuildCodeTables()
+{
+    CodeTables t{};
+    for (int d2 = 0; d2 < 3; ++d2)
+        for (int d1 = 0; d1 < 3; ++d1)
+            for (int d0 = 0; d0 < 3; ++d0)
+                t.base3[d0 + 3 * d1 + 9 * d2] = static_cast<uint8_t>(d0 | d1 << 2 | d2 << 4);
+    for (int d2 = 0; d2 < 5; ++d2)
+        for (int d1 = 0; d1 < 5; ++d1)
+            for (int d0 = 0; d0 < 5; ++d0)
+                t.base5[d0 + 5 * d1 + 25 * d2] = static_cast<uint16_t>(d0 | d1 << 3 | d2 << 6);
+    for (int d1 = 0; d1 < 11; ++d1)
+        for (int d0 = 0; d0 < 11; ++d0)
+            t.base11[d0 + 11 * d1] = static_cast<uint8_t>(d0 | d1 << 4);
+    return t;
+}
+
+// Built on first use, once, whatever thread gets there first; read-only after.
+const CodeTables& SharedCodeTables()
+{
+    static const CodeTables tables = BuildCodeTables();
+    return tables;
+}
+
+} // namespace
+
+// One open stream. Used by one thread at a time; no lock.
+struct AudioDecoder {
+    AudioReadCallback read = nullptr;
+    void* user = nullptr;
+
+    std::unique_ptr<uint8_t[]> input; // kInputBufferSize bytes
+    int inputPos = 0;
+    int inputLeft = 0;
+
+    uint32_t bits = 0; // the bit reader: unread bits, the next one lowest
+    int bitCount = 0;
+
+    int levels = 0;
+    int columns = 0;
+    int rows = 0;
+    uint32_t blockSize = 0;
+    int chunkRows = 0;
+
+    // Synthesis filter memory: the first stage's columns/2 pairs of 16-bit
+    // values, then for each further stage of width W its W pairs of 32-bit
+    // values (columns - 2 words for all of them). Absent with 0 levels.
+    std::unique_ptr<int16_t[]> firstHistory;
+    std::unique_ptr<int32_t[]> stageHistory;
+
+    std::unique_ptr<int32_t[]> block; // blockSize working values
+
+    // This decoder's value table; `table` points at its middle (index 0).
+    std::unique_ptr<int16_t[]> valueTable;
+    int16_t* table = nullptr;
+
+    const CodeTables* codes = nullptr;
+
+    int channels = 0;
+    int sampleRate = 0;
+    uint32_t valuesLeft = 0; // values of the stream not yet decoded into a block
+    uint32_t blockPos = 0;   // next readable value of the block
+    uint32_t blockLeft = 0;  // readable values left in the block
+};
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Bit reader
+
+void RefillInput(AudioDecoder* d)
+{
+    int got = d->read ? d->read(d->user, d->input.get(), kInputBufferSize) : 0;
+    if (got <= 0) {
+        // End of the input: the rest of the stream decodes from zero bits.
+        std::memset(d->input.get(), 0, kInputBufferSize);
+        got = kInputBufferSize;
+    } else if (got > kInputBufferSize) {
+        got = kInputBufferSize;
+    }
+    d->inputPos = 0;
+    d->inputLeft = got;
+}
+
+// Makes sure at least n bits (n <= 24) are held.
+inline void NeedBits(AudioDecoder* d, int n)
+{
+    while (d->bitCount < n) {
+        if (d->inputLeft == 0)
+            RefillInput(d);
+        --d->inputLeft;
+        d->bits |= static_cast<uint32_t>(d->input[d->inputPos++]) << d->bitCount;
+        d->bitCount += 8;
+    }
+}
+
+inline void DropBits(AudioDecoder* d, int n)
+{
+    d->bits >>= n;
+    d->bitCount -= n;
+}
+
+inline uint32_t TakeBits(AudioDecoder* d, int n)
+{
+    NeedBits(d, n);
+    const uint32_t v = d->bits & ((1u << n) - 1);
+    DropBits(d, n);
+    return v;
+}
+
+// ---------------------------------------------------------------------------
+// Unpacking methods. Each fills one column: positions column, column + C, ...
+// down all rows of the block. Values are value-table entries or plain zeros.
+
+using UnpackMethod = bool (*)(AudioDecoder* d, int column);
+
+struct ColumnCursor {
+    int32_t* at;
+    int step;
+    int left;
+    void Put(int32_t v)
+    {
+        *at = v;
+        at += step;
+        --left;
+    }
+};
+
+inline ColumnCursor Column(AudioDecoder* d, int column)
+{
+    return ColumnCursor{d->block.get() + column, d->columns, d->rows};
+}
+
+bool UnpackInvalid(AudioDecoder*, int) { return false; }
+
+bool UnpackZero(AudioDecoder* d, int column)
+{
+    for (ColumnCursor c = Column(d, column); c.left > 0;)
+        c.Put(0);
+    return true;
+}
+
+template <int M>
+bool UnpackLinear(AudioDecoder* d, int column)
+{
+    const int16_t* t = d->table;
+    constexpr int bias = 1 << (M - 1);
+    for (ColumnCursor c = Column(d, column); c.left > 0;) {
+        NeedBits(d, M);
+        const int u = static_cast<int>(d->bits & ((1u << M) - 1));
+        DropBits(d, M);
+        c.Put(t[u - bias]);
+    }
+    return true;
+}
+
+// Two zeros for a single 0 bit; only one when the column has one row left.
+inline void PutTwoZeros(ColumnCursor& c)
+{
+    c.Put(0);
+    if (c.left > 0)
+        c.Put(0);
+}
+
+bool Unpack17(AudioDecoder* d, int column)
+{
+    const int16_t* t = d->table;
+    for (ColumnCursor c = Column(d, column); c.left > 0;) {
+        NeedBits(d, 3);
+        const uint32_t b = d->bits;
+        if (!(b & 1)) {
+            DropBits(d, 1);
+            PutTwoZeros(c);
+        } else if (!(b & 2)) {
+            DropBits(d, 2);
+            c.Put(0);
+        } else {
+            DropBits(d, 3);
+            c.Put((b & 4) ? t[1] : t[-1]);
+        }
+    }
+    return true;
+}
+
+bool Unpack18(AudioDecoder* d, int column)
+{
+    const int16_t* t = d->table;
+    for (ColumnCursor c = Column(d, column); c.left > 0;) {
+        NeedBits(d, 2);
+        const uint32_t b = d->bits;
+        if (!(b & 1)) {
+            DropBits(d, 1);
+            c.Put(0);
+        } else {
+            DropBits(d, 2);
+            c.Put((b & 2) ? t[1] : t[-1]);
+        }
+    }
+    return true;
+}
+
+bool Unpack19(AudioDecoder* d, int column)
+{
+    const int16_t* t = d->table;
+    const uint8_t* codes = d->codes->base3;
+    for (ColumnCursor c = Column(d, column); c.left > 0;) {
+        NeedBits(d, 5);
+        const unsigned e = codes[d->bits & 31];
+        DropBits(d, 5);
+        c.Put(t[static_cast<int>(e & 3) - 1]);
+        if (c.left > 0)
+            c.Put(t[static_cast<int>((e >> 2) & 3) - 1]);
+        if (c.left > 0)
+            c.Put(t[static_cast<int>((e >> 4) & 3) - 1]);
+    }
+    return true;
+}
+
+constexpr int kTwoLevels[4] = {-2, -1, 1, 2};
+constexpr int kThreeLevels[4] = {-3, -2, 2, 3};
+constexpr int kFourLevels[8] = {-4, -3, -2, -1, 1, 2, 3, 4};
+
+bool Unpack20(AudioDecoder* d, int column)
+{
+    const int16_t* t = d->table;
+    for (ColumnCursor c = Column(d, column); c.left > 0;) {
+        NeedBits(d, 4);
+        const uint32_t b = d->bits;
+        if (!(b & 1)) {
+            DropBits(d, 1);
+            PutTwoZeros(c);
+        } else if (!(b & 2)) {
+            DropBits(d, 2);
+            c.Put(0);
+        } else {
+            DropBits(d, 4);
+            c.Put(t[kTwoLevels[(b >> 2) & 3]]);
+        }
+    }
+    return true;
+}
+
+bool Unpack21(AudioDecoder* d, int column)
+{
+    const int16_t* t = d->table;
+    for (ColumnCursor c = Column(d, column); c.left > 0;) {
+        NeedBits(d, 3);
+        const uint32_t b = d->bits;
+        if (!(b & 1)) {
+            DropBits(d, 1);
+            c.Put(0);
+        } else {
+            DropBits(d, 3);
+            c.Put(t[kTwoLevels[(b >> 1) & 3]]);
+        }
+    }
+    return true;
+}
+
+bool Unpack22(AudioDecoder* d, int column)
+{
+    const int16_t* t = d->table;
+    const uint16_t* codes = d->codes->base5;
+    for (ColumnCursor c = Column(d, column); c.left > 0;) {
+        NeedBits(d, 7);
+        const unsigned e = codes[d->bits & 127];
+        DropBits(d, 7);
+        c.Put(t[static_cast<int>(e & 7) - 2]);
+        if (c.left > 0)
+            c.Put(t[static_cast<int>((e >> 3) & 7) - 2]);
+        if (c.left > 0)
+            c.Put(t[static_cast<int>((e >> 6) & 7) - 2]);
+    }
+    return true;
+}
+
+bool Unpack23(AudioDecoder* d, int column)
+{
+    const int16_t* t = d->table;
+    for (ColumnCursor c = Column(d, column); c.left > 0;) {
+        NeedBits(d, 5);
+        const uint32_t b = d->bits;
+        if (!(b & 1)) {
+            DropBits(d, 1);
+            PutTwoZeros(c);
+        } else if (!(b & 2)) {
+            DropBits(d, 2);
+            c.Put(0);
+        } else if (!(b & 4)) {
+            DropBits(d, 4);
+            c.Put((b & 8) ? t[1] : t[-1]);
+        } else {
+            DropBits(d, 5);
+            c.Put(t[kThreeLevels[(b >> 3) & 3]]);
+        }
+    }
+    return true;
+}
+
+bool Unpack24(AudioDecoder* d, int column)
+{
+    const int16_t* t = d->table;
+    for (ColumnCursor c = Column(d, column); c.left > 0;) {
+        NeedBits(d, 4);
+        const uint32_t b = d->bits;
+        if (!(b & 1)) {
+            DropBits(d, 1);
+            c.Put(0);
+        } else if (!(b & 2)) {
+            DropBits(d, 3);
+            c.Put((b & 4) ? t[1] : t[-1]);
+        } else {
+            DropBits(d, 4);
+            c.Put(t[kThreeLevels[(b >> 2) & 3]]);
+        }
+    }
+    return true;
+}
+
+bool Unpack26(AudioDecoder* d, int column)
+{
+    const int16_t* t = d->table;
+    for (ColumnCursor c = Column(d, column); c.left > 0;) {
+        NeedBits(d, 5);
+        const uint32_t b = d->bits;
+        if (!(b & 1)) {
+            DropBits(d, 1);
+            PutTwoZeros(c);
+        } else if (!(b & 2)) {
+            DropBits(d, 2);
+            c.Put(0);
+        } else {
+            DropBits(d, 5);
+            c.Put(t[kFourLevels[(b >> 2) & 7]]);
+        }
+    }
+    return true;
+}
+
+bool Unpack27(AudioDecoder* d, int column)
+{
+    const int16_t* t = d->table;
+    for (ColumnCursor c = Column(d, column); c.left > 0;) {
+        NeedBits(d, 4);
+        const uint32_t b = d->bits;
+        if (!(b & 1)) {
+            DropBits(d, 1);
+            c.Put(0);
+        } else {
+            DropBits(d, 4);
+            c.Put(t[kFourLevels[(b >> 1) & 7]]);
+        }
+    }
+    return true;
+}
+
+bool Unpack29(AudioDecoder* d, int column)
+{
+    const int16_t* t = d->table;
+    const uint8_t* codes = d->codes->base11;
+    for (ColumnCursor c = Column(d, column); c.left > 0;) {
+        NeedBits(d, 7);
+        const unsigned e = codes[d->bits & 127];
+        DropBits(d, 7);
+        c.Put(t[static_cast<int>(e & 15) - 5]);
+        if (c.left > 0)
+            c.Put(t[static_cast<int>((e >> 4) & 15) - 5]);
+    }
+    return true;
+}
+
+// One routine per 5-bit method index.
+constexpr UnpackMethod kMethods[32] = {
+    UnpackZero,       UnpackInvalid,    UnpackInvalid,    UnpackLinear<3>,  UnpackLinear<4>,  UnpackLinear<5>,
+    UnpackLinear<6>,  UnpackLinear<7>,  UnpackLinear<8>,  UnpackLinear<9>,  UnpackLinear<10>, UnpackLinear<11>,
+    UnpackLinear<12>, UnpackLinear<13>, UnpackLinear<14>, UnpackLinear<15>, UnpackLinear<16>, Unpack17,
+    Unpack18,         Unpack19,         Unpack20,         Unpack21,         Unpack22,         Unpack23,
+    Unpack24,         UnpackInvalid,    Unpack26,         Unpack27,         UnpackInvalid,    Unpack29,
+    UnpackInvalid,    UnpackInvalid,
+};
+
+bool UnpackBlock(AudioDecoder* d)
+{
+    const int exponent = static_cast<int>(TakeBits(d, 4));
+    const int step = static_cast<int16_t>(static_cast<uint16_t>(TakeBits(d, 16)));
+
+    // The entries this block can reach: k * step for -2^P <= k < 2^P, kept as
+    // 16-bit values (the products wrap).
+    int16_t* t = d->table;
+    const int reach = 1 << exponent;
+    for (int k = 0; k < reach; ++k)
+        t[k] = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(k) * static_cast<uint32_t>(step)));
+    for (int k = 1; k <= reach; ++k)
+        t[-k] = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(-k) * static_cast<uint32_t>(step)));
+
+    d->codes = &SharedCodeTables();
+
+    for (int column = 0; column < d->columns; ++column) {
+        const uint32_t method = TakeBits(d, 5);
+        if (!kMethods[method](d, column))
+            return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Synthesis filter. All arithmetic wraps on 32 bits.
+
+inline int32_t Wrap(uint32_t v) { return static_cast<int32_t>(v); }
+
+// The pair filter over `pairRows` pairs of rows of a view `width` values wide,
+// every column with its own history pair (h[2j], h[2j + 1]).
+template <typename H>
+void PairFilter(int32_t* data, int width, int pairRows, H* history)
+{
+    for (int r = 0; r < pairRows; ++r) {
+        int32_t* row0 = data + static_cast<size_t>(2 * r) * width;
+        int32_t* row1 = row0 + width;
+        for (int j = 0; j < width; ++j) {
+            const uint32_t h0 = static_cast<uint32_t>(static_cast<int32_t>(history[2 * j]));
+            const uint32_t h1 = static_cast<uint32_t>(static_cast<int32_t>(history[2 * j + 1]));
+            const int32_t x = row0[j];
+            const int32_t y = row1[j];
+            const uint32_t ux = static_cast<uint32_t>(x);
+            const uint32_t uy = static_cast<uint32_t>(y);
+            row0[j] = Wrap(h0 + 2 * h1 + ux);
+            row1[j] = Wrap(2 * ux - h1 - uy);
+            // The first stage keeps 16-bit history: truncated on store.
+            history[2 * j] = static_cast<H>(x);
+            history[2 * j + 1] = static_cast<H>(y);
+        }
+    }
+}
+
+void SynthesiseBlock(AudioDecoder* d)
+{
+    const int columns = d->columns;
+    int rowsDone = 0;
+    while (rowsDone < d->rows) {
+        const int q = std::min(d->chunkRows, d->rows - rowsDone);
+        int32_t* chunk = d->block.get() + static_cast<size_t>(rowsDone) * columns;
+
+        // Stage 1: 2Q rows of C/2 values.
+        int width = columns / 2;
+        PairFilter<int16_t>(chunk, width, q, d->firstHistory.get());
+        for (int r = 0; r < 2 * q; ++r) {
+            int32_t& v = chunk[static_cast<size_t>(r) * width];
+            v = Wrap(static_cast<uint32_t>(v) + 1);
+        }
+
+        // Further stages: halve the width and double the rows down to one column.
+        int32_t* history = d->stageHistory.get();
+        int pairRows = 2 * q;
+        for (width = columns / 4; width >= 1; width /= 2) {
+            PairFilter<int32_t>(chunk, width, pairRows, history);
+            history += 2 * width;
+            pairRows *= 2;
+        }
+        rowsDone += q;
+    }
+}
+
+bool DecodeBlock(AudioDecoder* d)
+{
+    if (!UnpackBlock(d))
+        return false;
+    if (d->levels > 0)
+        SynthesiseBlock(d);
+    d->blockPos = 0;
+    if (d->valuesLeft >= d->blockSize) {
+        d->blockLeft = d->blockSize;
+        d->valuesLeft -= d->blockSize;
+    } else {
+        d->blockLeft = d->valuesLeft;
+        d->valuesLeft = 0;
+    }
+    return true;
+}
+
+void ReportNothing(int* channels, int* sampleRate, uint32_t* totalValues)
+{
+    if (channels)
+        *channels = 0;
+    if (sampleRate)
+        *sampleRate = 0;
+    if (totalValues)
+        *totalValues = 0;
+}
+
+} // namespace
+
+AudioDecoder* AudioDecoderOpen(AudioReadCallback read, void* user, int* channels, int* sampleRate,
+                               uint32_t* totalValues)
+{
+    ReportNothing(channels, sampleRate, totalValues);
+
+    std::unique_ptr<AudioDecoder> d(new (std::nothrow) AudioDecoder);
+    if (!d)
+        return nullptr;
+    d->read = read;
+    d->user = user;
+    d->input.reset(new (std::nothrow) uint8_t[kInputBufferSize]);
+    if (!d->input)
+        return nullptr;
+
+    if (TakeBits(d.get(), 24) != kSignature)
+        return nullptr;
+    if (TakeBits(d.get(), 8) != kVersion)
+        return nullptr;
+    const uint32_t low = TakeBits(d.get(), 16);
+    const uint32_t high = TakeBits(d.get(), 16);
+    const uint32_t total = low | (high << 16);
+    d->channels = static_cast<int>(TakeBits(d.get(), 16));
+    d->sampleRate = static_cast<int>(TakeBits(d.get(), 16));
+    d->levels = static_cast<int>(TakeBits(d.get(), 4));
+    d->rows = static_cast<int>(TakeBits(d.get(), 12));
+
+    // Blocks without rows hold no values: reading could never make progress.
+    if (d->rows == 0 && total > 0)
+        return nullptr;
+
+    d->columns = 1 << d->levels;
+    d->blockSize = static_cast<uint32_t>(d->columns) * static_cast<uint32_t>(d->rows);
+    const int perChunk = 2048 / d->columns;
+    d->chunkRows = perChunk < 3 ? 1 : perChunk - 2;
+
+    if (d->levels > 0) {
+        d->firstHistory.reset(new (std::nothrow) int16_t[d->columns]());
+        if (!d->firstHistory)
+            return nullptr;
+        if (d->columns > 2) {
+            d->stageHistory.reset(new (std::nothrow) int32_t[d->columns - 2]());
+            if (!d->stageHistory)
+                return nullptr;
+        }
+    }
+    if (d->blockSize > 0) {
+        d->block.reset(new (std::nothrow) int32_t[d->blockSize]());
+        if (!d->block)
+            return nullptr;
+    }
+    d->valueTable.reset(new (std::nothrow) int16_t[kValueTableSize]());
+    if (!d->valueTable)
+        return nullptr;
+    d->table = d->valueTable.get() + kValueTableSize / 2;
+    d->valuesLeft = total;
+
+    if (channels)
+        *channels = d->channels;
+    if (sampleRate)
+        *sampleRate = d->sampleRate;
+    if (totalValues)
+        *totalValues = total;
+    return d.release();
+}
+
+int AudioDecoderRead(AudioDecoder* d, void* buffer, int bytes)
+{
+    if (!d || !buffer || bytes <= 0)
+        return 0;
+    const int wanted = bytes & ~1;
+    auto* out = static_cast<uint8_t*>(buffer);
+    int written = 0;
+    const int shift = d->levels;
+    while (written < wanted) {
+        if (d->blockLeft == 0) {
+            if (d->valuesLeft == 0)
+                break;
+            if (!DecodeBlock(d))
+                break;
+            continue;
+        }
+        const uint32_t room = static_cast<uint32_t>(wanted - written) / 2;
+        const uint32_t n = std::min(d->blockLeft, room);
+        const int32_t* from = d->block.get() + d->blockPos;
+        for (uint32_t i = 0; i < n; ++i) {
+            platform::WriteLE16(out + written, static_cast<uint16_t>(from[i] >> shift));
+            written += 2;
+        }
+        d->blockPos += n;
+        d->blockLeft -= n;
+    }
+    return written;
+}
+
+void AudioDecoderClose(AudioDecoder* d)
+{
+    delete d;
+}
