@@ -1,29 +1,19 @@
+// The display-mode base, the indexed and empty modes and the display.
+// The main mode is in DkVideoMain.cpp; the primitives' bodies are in
+// DkVideoPrim.cpp (16 bits) and DkVideo24.cpp (24 and 32 bits).
 #include "DkVideo.h"
 
 #include "DkAssert.h"
 #include "DkEngineScreen.h"
+#include "DkVidImage.h"
 #include "Dravek.h"
 
 #include <cstring>
+#include <new>
+
+DWORD g_convertedColorCache[256];
 
 namespace {
-
-// Repeats a surface operation while the surface is lost (after restoring the
-// mode's surfaces) or still drawing, and the frame is not shutting down.
-bool ShouldRepeat(CDisplayMode* mode, HRESULT hr)
-{
-    if (hr != DDERR_SURFACELOST && hr != DDERR_WASSTILLDRAWING)
-        return false;
-    if (g_pDravek != nullptr && g_pDravek->m_shuttingDown.load())
-        return false;
-    if (hr == DDERR_SURFACELOST)
-        mode->RestoreSurfaces();
-    return true;
-}
-
-// At most this many repeats of one surface operation; a surface that stays
-// lost or busy longer gives up instead of hanging the draw step.
-constexpr int kMaxRepeats = 1000;
 
 DWORD LowestBit(DWORD mask)
 {
@@ -47,14 +37,13 @@ DWORD BitCount(DWORD mask)
     return n;
 }
 
-BOOL FrameIsFullScreen()
+// v shifted right by a signed amount (left when negative); 0 when the shift
+// leaves 32 bits.
+DWORD ShiftRight(DWORD v, int shift)
 {
-    return g_pDravek != nullptr ? g_pDravek->m_fullScreen : FALSE;
-}
-
-BOOL FrameIsShuttingDown()
-{
-    return g_pDravek != nullptr && g_pDravek->m_shuttingDown.load() != 0;
+    if (shift >= 32 || shift <= -32)
+        return 0;
+    return shift >= 0 ? v >> shift : v << -shift;
 }
 
 void ReleaseSurface(LPDIRECTDRAWSURFACE& surface)
@@ -101,6 +90,7 @@ CDisplayMode::CDisplayMode()
       m_redLoss(0),
       m_greenLoss(0),
       m_blueLoss(0),
+      m_packedFormat{},
       m_is555(FALSE),
       m_is565(FALSE),
       m_isStandardOrder(FALSE),
@@ -121,6 +111,34 @@ CDisplay* CDisplayMode::GetDisplay() const
     return g_pDravek != nullptr ? &g_pDravek->m_display : nullptr;
 }
 
+int CDisplayMode::GetBitDepth() const
+{
+    CDisplay* display = GetDisplay();
+    return display != nullptr ? display->m_currentBitDepth : 16;
+}
+
+BOOL CDisplayMode::IsFrameFullScreen()
+{
+    return g_pDravek != nullptr ? g_pDravek->m_fullScreen : FALSE;
+}
+
+BOOL CDisplayMode::IsFrameShuttingDown()
+{
+    return g_pDravek != nullptr && g_pDravek->m_shuttingDown.load() != 0;
+}
+
+BOOL CDisplayMode::ShouldRepeatSurfaceCall(HRESULT hr)
+{
+    if (hr != DDERR_SURFACELOST && hr != DDERR_WASSTILLDRAWING)
+        return FALSE;
+    if (IsFrameShuttingDown())
+        return FALSE;
+    if (hr == DDERR_SURFACELOST)
+        RestoreSurfaces();
+    return TRUE;
+}
+
+BOOL CDisplayMode::SaveScreenshot() { return FALSE; }
 BOOL CDisplayMode::Activate(CDisplayMode*, HWND, BOOL) { return TRUE; }
 BOOL CDisplayMode::SetClipper(LPDIRECTDRAWCLIPPER) { return FALSE; }
 BOOL CDisplayMode::CreateSurfaces(BOOL) { return TRUE; }
@@ -128,17 +146,95 @@ BOOL CDisplayMode::Deactivate(CDisplayMode*) { return TRUE; }
 void CDisplayMode::ReleaseSurfaces() {}
 BOOL CDisplayMode::Present() { return TRUE; }
 DWORD CDisplayMode::GetStatusWord() { return m_statusWord; }
+DWORD CDisplayMode::GetReserved() { return 0; }
 CCellImage* CDisplayMode::GetPointerCell() { return m_pPointerCell; }
 COLORREF CDisplayMode::GetColorKeyRGB() { return 0x0000FF00; }
 int CDisplayMode::GetModeKind() { return 255; }
+void CDisplayMode::SetFogImage(const CString&) {}
+void CDisplayMode::RequestScreenshot() { m_screenshotRequested = 1; }
+BOOL CDisplayMode::DrawPointer(int) { return TRUE; }
+BOOL CDisplayMode::DrawPointerOnScreen() { return TRUE; }
 void CDisplayMode::RestoreSurfaces() {}
 void CDisplayMode::SetPixelFormat(const DDPIXELFORMAT&) {}
 int CDisplayMode::GetPointerNumber() { return m_pointerNumber; }
+LPDIRECTDRAWSURFACE CDisplayMode::GetFXSurface() { return nullptr; }
+
+BOOL CDisplayMode::CaptureBitmap(BYTE** ppBuffer, int, const RECT&, DWORD& nSize, int)
+{
+    if (ppBuffer != nullptr)
+        *ppBuffer = nullptr;
+    nSize = 0;
+    return FALSE;
+}
+
+BOOL CDisplayMode::GetFXSurfaceIndex(int& nIndex)
+{
+    nIndex = 0;
+    return FALSE;
+}
+
+BOOL CDisplayMode::GetPointerSurfaceSize(DWORD& width, DWORD& height)
+{
+    width = 0;
+    height = 0;
+    return FALSE;
+}
+
+BOOL CDisplayMode::GetFXSurfaceSize(DWORD& width, DWORD& height)
+{
+    width = 0;
+    height = 0;
+    return FALSE;
+}
 
 void CDisplayMode::GetScreenSize(DWORD& width, DWORD& height)
 {
     width = ScreenWidth;
     height = ScreenHeight;
+}
+
+void CDisplayMode::DrawOverlays(int nSurface)
+{
+    if (g_pDravek == nullptr || g_pDravek->m_diagnostics == 0)
+        return;
+    ++m_frameCount;
+    DWORD now = GetTickCount();
+    if (now - m_frameRateTick > 1000) {
+        m_frameRate = m_frameCount;
+        m_frameCount = 0;
+        m_frameRateTick = now;
+    }
+    if (m_frameRate > 0) {
+        CString text;
+        text.Format("%d", static_cast<int>(m_frameRate));
+        DrawText(nSurface, text, 190, 20, 0xFF0000);
+        DrawText(nSurface, CString("Build: ") + g_pDravek->m_privateBuild, 1, 465, 0xFF0000);
+    }
+}
+
+BOOL CDisplayMode::SetPointer(const CPointerDescription& description)
+{
+    CSingleLock lock(&m_lock, TRUE);
+    CCellImage* cell = description.m_pCell;
+    if (cell == nullptr)
+        return FALSE;
+    CResourceName name(description.m_resourceName.Left(8));
+    if (cell->GetResourceName() != name) {
+        // Let go of the resource held under the old name.
+        if (cell->GetResourceObject() != nullptr && !cell->GetResourceName().IsEmpty())
+            cell->SetResourceObject(nullptr);
+        cell->m_resource.m_requested = FALSE;
+        cell->m_resource.m_name = name;
+        // A new name is looked up as a cell animation (type 1000); the
+        // resource manager hands out no resource objects yet, so the cell is
+        // left without one and the pointer is not taken.
+    }
+    if (cell->GetResourceObject() == nullptr)
+        return FALSE;
+    m_pointerNumber = description.m_number;
+    m_pPointerCell = cell;
+    m_pointerNotDirectly = description.m_notDirectly ? 1 : 0;
+    return TRUE;
 }
 
 BOOL CDisplayMode::SetPointerCell(CCellImage* pCell, BOOL bNotDirectly, int nNumber)
@@ -168,14 +264,99 @@ DWORD CDisplayMode::RGBToPixel(COLORREF color) const
     DWORD red = color & 0xFF;
     DWORD green = (color >> 8) & 0xFF;
     DWORD blue = (color >> 16) & 0xFF;
-    CDisplay* display = GetDisplay();
-    int depth = display != nullptr ? display->m_currentBitDepth : 16;
-    if (depth <= 16) {
-        DWORD pixel = ((red >> m_redLoss) << m_redPosition) | ((green >> m_greenLoss) << m_greenPosition) |
-                      ((blue >> m_blueLoss) << m_bluePosition);
+    if (GetBitDepth() <= 16) {
+        DWORD pixel = ShiftRight(ShiftRight(red, static_cast<int>(m_redLoss)), -static_cast<int>(m_redPosition)) |
+                      ShiftRight(ShiftRight(green, static_cast<int>(m_greenLoss)), -static_cast<int>(m_greenPosition)) |
+                      ShiftRight(ShiftRight(blue, static_cast<int>(m_blueLoss)), -static_cast<int>(m_bluePosition));
         return pixel & 0xFFFF;
     }
-    return (red << m_redPosition) | (green << m_greenPosition) | (blue << m_bluePosition);
+    return ShiftRight(red, -static_cast<int>(m_redPosition)) | ShiftRight(green, -static_cast<int>(m_greenPosition)) |
+           ShiftRight(blue, -static_cast<int>(m_bluePosition));
+}
+
+DWORD CDisplayMode::GetPixelBrightness16(WORD pixel) const
+{
+    DWORD red = ShiftRight(ShiftRight(pixel & m_redMask, static_cast<int>(m_redPosition)), -static_cast<int>(m_redLoss));
+    DWORD green =
+        ShiftRight(ShiftRight(pixel & m_greenMask, static_cast<int>(m_greenPosition)), -static_cast<int>(m_greenLoss));
+    DWORD blue =
+        ShiftRight(ShiftRight(pixel & m_blueMask, static_cast<int>(m_bluePosition)), -static_cast<int>(m_blueLoss));
+    return red + 2 * green + blue;
+}
+
+void CDisplayMode::ScaleColor16(WORD& pixel, DWORD factor) const
+{
+    DWORD p = pixel;
+    DWORD red = (((p & m_redMask) * factor) >> 8) & m_redMask;
+    DWORD green = (((p & m_greenMask) * factor) >> 8) & m_greenMask;
+    DWORD blue = (((p & m_blueMask) * factor) >> 8) & m_blueMask;
+    pixel = static_cast<WORD>(red | green | blue);
+}
+
+void CDisplayMode::ReadPixelFormat(const DDPIXELFORMAT& format)
+{
+    m_is555 = FALSE;
+    m_is565 = FALSE;
+    m_isStandardOrder = FALSE;
+    m_redMask = format.dwRBitMask;
+    m_greenMask = format.dwGBitMask;
+    m_blueMask = format.dwBBitMask;
+    m_redPosition = LowestBit(m_redMask);
+    m_greenPosition = LowestBit(m_greenMask);
+    m_bluePosition = LowestBit(m_blueMask);
+    switch (format.dwRGBBitCount) {
+    case 16:
+        m_redBits = BitCount(m_redMask);
+        m_greenBits = BitCount(m_greenMask);
+        m_blueBits = BitCount(m_blueMask);
+        // A channel wider than 8 bits loses nothing.
+        m_redLoss = m_redBits < 8 ? 8 - m_redBits : 0;
+        m_greenLoss = m_greenBits < 8 ? 8 - m_greenBits : 0;
+        m_blueLoss = m_blueBits < 8 ? 8 - m_blueBits : 0;
+        break;
+    case 24:
+    case 32:
+        m_redBits = m_greenBits = m_blueBits = 8;
+        m_redLoss = m_greenLoss = m_blueLoss = 0;
+        break;
+    default:
+        DK_ASSERT_MSG(FALSE, "Unsupported pixel format");
+        return;
+    }
+
+    const DWORD rp = m_redPosition & 0xF, gp = m_greenPosition & 0xF, bp = m_bluePosition & 0xF;
+    const DWORD rl = m_redLoss & 0xF, gl = m_greenLoss & 0xF, bl = m_blueLoss & 0xF;
+    m_packedFormat[0] = m_redMask | m_blueMask;
+    m_packedFormat[1] = rp | gp;
+    m_packedFormat[2] = (rp << 16) | (gp << 8) | bp;
+    m_packedFormat[3] = (rl << 8) | bl;
+    m_packedFormat[4] = (rl << 16) | (gl << 8) | bl;
+    m_packedFormat[5] = (m_greenMask << 16) | (m_redMask & 0xFFFF) | (m_blueMask & 0xFFFF);
+    m_packedFormat[6] = 0;
+    m_packedFormat[7] = m_redMask & 0xFFFF;
+    m_packedFormat[8] = 0;
+    m_packedFormat[9] = m_greenMask << 16;
+    m_packedFormat[10] = 0;
+    m_packedFormat[11] = m_blueMask & 0xFFFF;
+    m_packedFormat[12] = 0;
+
+    m_luminanceTable.clear();
+    if (m_bluePosition == 0 && m_greenMask < m_redMask && m_blueMask < m_greenMask) {
+        m_isStandardOrder = TRUE;
+        if (m_redBits == 5 && m_blueBits == 5) {
+            m_is565 = m_greenBits == 6;
+            m_is555 = m_greenBits == 5;
+        }
+        // About (R + 2G + B) / 4 of the 8-bit channels, 0 to 250.
+        m_luminanceTable.resize(65536);
+        const int greenShift = static_cast<int>(m_greenPosition) - (6 - static_cast<int>(m_greenBits));
+        const int redShift = static_cast<int>(m_redPosition) - 1;
+        for (DWORD v = 0; v < 65536; ++v) {
+            DWORD value = ShiftRight(v & m_greenMask, greenShift) * 2 + (v & m_blueMask) * 2 +
+                          ShiftRight(v & m_redMask, redShift);
+            m_luminanceTable[v] = static_cast<BYTE>(value);
+        }
+    }
 }
 
 BOOL CDisplayMode::LockSurface(int nSurface, DDSURFACEDESC* pDesc, LPCRECT pRect)
@@ -183,8 +364,12 @@ BOOL CDisplayMode::LockSurface(int nSurface, DDSURFACEDESC* pDesc, LPCRECT pRect
     LPDIRECTDRAWSURFACE surface = GetSurface(nSurface);
     if (surface == nullptr || pDesc == nullptr)
         return FALSE;
+    // The platform refuses a rectangle outside the surface (DDERR_INVALIDRECT),
+    // which ends here as a failed lock.
     HRESULT hr = DDERR_SURFACEBUSY;
-    for (int i = 0; i < kMaxRepeats && (hr == DDERR_SURFACEBUSY || hr == DDERR_SURFACELOST); ++i) {
+    for (int i = 0; i < MaxSurfaceRepeats && (hr == DDERR_SURFACEBUSY || hr == DDERR_SURFACELOST); ++i) {
+        if (i > 0 && IsFrameShuttingDown())
+            break;
         pDesc->dwSize = sizeof(DDSURFACEDESC);
         hr = surface->Lock(pRect, pDesc, DDLOCK_WAIT, nullptr);
         if (hr == DDERR_SURFACELOST)
@@ -192,8 +377,7 @@ BOOL CDisplayMode::LockSurface(int nSurface, DDSURFACEDESC* pDesc, LPCRECT pRect
     }
     if (hr != DD_OK)
         return FALSE;
-    CDisplay* display = GetDisplay();
-    int depth = display != nullptr ? display->m_currentBitDepth : 16;
+    int depth = GetBitDepth();
     if (depth == 16 || depth == 32)
         DK_ASSERT((reinterpret_cast<uintptr_t>(pDesc->lpSurface) & 1u) == 0);
     return TRUE;
@@ -216,29 +400,73 @@ BOOL CDisplayMode::CheckSurfaceLost(HRESULT hr)
     return TRUE;
 }
 
+namespace {
+
+// Gets the device context of a surface, repeating while the surface is lost
+// (after restoring) or still drawing; null when none is obtained.
+HDC GetSurfaceDC(CDisplayMode* mode, LPDIRECTDRAWSURFACE surface)
+{
+    HDC dc = nullptr;
+    HRESULT hr = DDERR_WASSTILLDRAWING;
+    for (int i = 0; i < CDisplayMode::MaxSurfaceRepeats && (hr == DDERR_SURFACELOST || hr == DDERR_WASSTILLDRAWING);
+         ++i) {
+        if (i > 0 && CDisplayMode::IsFrameShuttingDown())
+            break;
+        hr = surface->GetDC(&dc);
+        if (hr == DDERR_SURFACELOST)
+            mode->CheckSurfaceLost(hr);
+    }
+    return hr == DD_OK ? dc : nullptr;
+}
+
+void ReleaseSurfaceDC(CDisplayMode* mode, LPDIRECTDRAWSURFACE surface, HDC dc)
+{
+    HRESULT hr = DDERR_WASSTILLDRAWING;
+    for (int i = 0; i < CDisplayMode::MaxSurfaceRepeats && (hr == DDERR_SURFACELOST || hr == DDERR_WASSTILLDRAWING);
+         ++i) {
+        if (i > 0 && CDisplayMode::IsFrameShuttingDown())
+            break;
+        hr = surface->ReleaseDC(dc);
+        if (hr == DDERR_SURFACELOST)
+            mode->CheckSurfaceLost(hr);
+    }
+}
+
+} // namespace
+
 void CDisplayMode::DrawText(int nSurface, const CString& sText, int x, int y, COLORREF color)
 {
     LPDIRECTDRAWSURFACE surface = GetSurface(nSurface);
     if (surface == nullptr)
         return;
-    HDC dc = nullptr;
-    HRESULT hr = DDERR_WASSTILLDRAWING;
-    for (int i = 0; i < kMaxRepeats && (hr == DDERR_SURFACELOST || hr == DDERR_WASSTILLDRAWING); ++i) {
-        hr = surface->GetDC(&dc);
-        if (hr == DDERR_SURFACELOST)
-            CheckSurfaceLost(hr);
-    }
-    if (hr != DD_OK || dc == nullptr)
+    HDC dc = GetSurfaceDC(this, surface);
+    if (dc == nullptr)
         return;
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, color);
     TextOutA(dc, x, y, sText, sText.GetLength());
-    hr = DDERR_WASSTILLDRAWING;
-    for (int i = 0; i < kMaxRepeats && (hr == DDERR_SURFACELOST || hr == DDERR_WASSTILLDRAWING); ++i) {
-        hr = surface->ReleaseDC(dc);
-        if (hr == DDERR_SURFACELOST)
-            CheckSurfaceLost(hr);
-    }
+    ReleaseSurfaceDC(this, surface, dc);
+}
+
+BOOL CDisplayMode::DrawPolygon(int nSurface, int, const POINT* pPoints, int nCount, COLORREF color)
+{
+    LPDIRECTDRAWSURFACE surface = GetSurface(nSurface);
+    if (surface == nullptr || pPoints == nullptr || nCount <= 0)
+        return FALSE;
+    HDC dc = GetSurfaceDC(this, surface);
+    if (dc == nullptr)
+        return FALSE;
+    HPEN pen = CreatePen(PS_SOLID, 1, color);
+    HBRUSH brush = CreateSolidBrush(color);
+    HGDIOBJ oldPen = SelectObject(dc, pen);
+    HGDIOBJ oldBrush = SelectObject(dc, brush);
+    BOOL result = Polygon(dc, pPoints, nCount);
+    SelectObject(dc, oldPen);
+    SelectObject(dc, oldBrush);
+    DeleteObject(pen);
+    DeleteObject(brush);
+    ReleaseSurfaceDC(this, surface, dc);
+    return result;
 }
 
 BOOL CDisplayMode::FillSurface(int nSurface, COLORREF color)
@@ -251,268 +479,26 @@ BOOL CDisplayMode::FillSurface(int nSurface, COLORREF color)
     std::memset(&fx, 0, sizeof(fx));
     fx.dwSize = sizeof(fx);
     fx.dwFillColor = RGBToPixel(color);
-    for (int i = 0; i < kMaxRepeats; ++i) {
+    for (int i = 0; i < MaxSurfaceRepeats; ++i) {
         HRESULT hr = display != nullptr
                          ? display->m_softwareBlitter.Blt(surface, nullptr, nullptr, nullptr,
                                                           DDBLT_COLORFILL | DDBLT_WAIT, &fx)
                          : surface->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx);
-        if (!ShouldRepeat(this, hr))
+        if (!ShouldRepeatSurfaceCall(hr))
             break;
     }
     return TRUE;
 }
 
-// ---- CMainDisplayMode --------------------------------------------------------------------
-
-CMainDisplayMode::CMainDisplayMode() : m_surfacesFullScreen(FALSE), m_hWnd(nullptr)
+void CDisplayMode::GetFogPieceRect(int nPiece, RECT& rect)
 {
-    m_surfaceCount = SurfaceCountMain;
-    m_surfaces = new LPDIRECTDRAWSURFACE[SurfaceCountMain];
-    for (int i = 0; i < SurfaceCountMain; ++i)
-        m_surfaces[i] = nullptr;
-}
-
-CMainDisplayMode::~CMainDisplayMode()
-{
-    // The last deactivation released the surfaces; release what is left.
-    ReleaseSurfaces();
-    delete[] m_surfaces;
-    m_surfaces = nullptr;
-    m_surfaceCount = 0;
-}
-
-COLORREF CMainDisplayMode::GetColorKeyRGB() { return 0x0000FF00; }
-int CMainDisplayMode::GetModeKind() { return 0; }
-
-BOOL CMainDisplayMode::Activate(CDisplayMode* pPrevious, HWND hWnd, BOOL bFullScreen)
-{
-    if (pPrevious != nullptr && pPrevious->GetModeKind() == 0)
-        return TRUE;
-    CDisplay* display = GetDisplay();
-    if (display == nullptr)
-        return FALSE;
-    m_hWnd = hWnd;
-
-    if (bFullScreen) {
-        int configured = g_pDravek != nullptr ? g_pDravek->ReadBitsPerPixel() : 16;
-        display->SetBitDepth(configured, FALSE);
-        if (display->IsBitDepthAvailable(display->m_currentBitDepth)) {
-            if (display->m_pDirectDraw != nullptr)
-                display->m_pDirectDraw->SetDisplayMode(ScreenWidth, ScreenHeight, display->m_currentBitDepth);
-        } else if (display->IsBitDepthAvailable(16)) {
-            display->SetBitDepth(16, TRUE);
-            if (display->m_pDirectDraw != nullptr)
-                display->m_pDirectDraw->SetDisplayMode(WindowClientWidth, WindowClientHeight, 16);
-        } else {
-            ReportAssertionFailure(__LINE__, __FILE__, "No valid video modes supported.");
-        }
-    } else {
-        display->SetBitDepth(GetDesktopBitDepth(), FALSE);
-        if (hWnd != nullptr) {
-            // A captioned window whose client area is 640 x 480, not top-most,
-            // kept inside the work area.
-            DWORD style = static_cast<DWORD>(GetWindowLongA(hWnd, GWL_STYLE));
-            style = (style & ~WS_POPUP) | WS_CAPTION | WS_MINIMIZEBOX;
-            SetWindowLongA(hWnd, GWL_STYLE, static_cast<LONG>(style));
-            DWORD exStyle = static_cast<DWORD>(GetWindowLongA(hWnd, GWL_EXSTYLE));
-            RECT rect{0, 0, WindowClientWidth, WindowClientHeight};
-            AdjustWindowRectEx(&rect, style, FALSE, exStyle);
-            SetWindowPos(hWnd, HWND_NOTOPMOST, 0, 0, rect.right - rect.left, rect.bottom - rect.top,
-                         SWP_NOMOVE);
-            RECT window{};
-            RECT work{};
-            if (GetWindowRect(hWnd, &window) && SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0)) {
-                LONG x = window.left < work.left ? work.left : window.left;
-                LONG y = window.top < work.top ? work.top : window.top;
-                if (x != window.left || y != window.top)
-                    SetWindowPos(hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-            }
-        }
-    }
-
-    CreateSurfaces(bFullScreen);
-    if (!bFullScreen && display->m_pClipper != nullptr && GetSurface(SurfacePrimary) != nullptr)
-        SetClipper(display->m_pClipper);
-    display->SetCurrentDisplayMode(this);
-    return TRUE;
-}
-
-BOOL CMainDisplayMode::SetClipper(LPDIRECTDRAWCLIPPER pClipper)
-{
-    LPDIRECTDRAWSURFACE primary = GetSurface(SurfacePrimary);
-    DK_ASSERT(primary != nullptr && !FrameIsFullScreen());
-    HRESULT hr = primary->SetClipper(pClipper);
-    DK_ASSERT(hr == DD_OK);
-    return TRUE;
-}
-
-BOOL CMainDisplayMode::CreateSurfaces(BOOL bFullScreen)
-{
-    CDisplay* display = GetDisplay();
-    if (display == nullptr || display->m_pDirectDraw == nullptr)
-        return FALSE;
-    LPDIRECTDRAW dd = display->m_pDirectDraw;
-    m_lowVideoMemory = FALSE;
-    m_surfacesFullScreen = bFullScreen;
-
-    // Primary, with one attached back buffer when full screen.
-    DDSURFACEDESC desc;
-    std::memset(&desc, 0, sizeof(desc));
-    desc.dwSize = sizeof(desc);
-    if (bFullScreen) {
-        desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
-        desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX | DDSCAPS_VIDEOMEMORY;
-        desc.dwBackBufferCount = 1;
-    } else {
-        desc.dwFlags = DDSD_CAPS;
-        desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_VIDEOMEMORY;
-    }
-    HRESULT hr = dd->CreateSurface(&desc, &m_surfaces[SurfacePrimary], nullptr);
-    if (hr != DD_OK) {
-        if (bFullScreen && hr == DDERR_OUTOFVIDEOMEMORY)
-            m_lowVideoMemory = TRUE;
-        desc.ddsCaps.dwCaps &= ~DDSCAPS_VIDEOMEMORY;
-        hr = dd->CreateSurface(&desc, &m_surfaces[SurfacePrimary], nullptr);
-        if (hr != DD_OK) {
-            m_surfaces[SurfacePrimary] = nullptr;
-            return FALSE;
-        }
-    }
-
-    // Back buffer: the attached one full screen, an off-screen 640 x 480
-    // surface in a window.
-    if (bFullScreen) {
-        DDSCAPS caps{DDSCAPS_BACKBUFFER};
-        if (m_surfaces[SurfacePrimary]->GetAttachedSurface(&caps, &m_surfaces[SurfaceBack]) != DD_OK) {
-            m_surfaces[SurfaceBack] = nullptr;
-            return FALSE;
-        }
-    } else {
-        std::memset(&desc, 0, sizeof(desc));
-        desc.dwSize = sizeof(desc);
-        desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
-        desc.dwWidth = WindowClientWidth;
-        desc.dwHeight = WindowClientHeight;
-        desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_VIDEOMEMORY;
-        if (dd->CreateSurface(&desc, &m_surfaces[SurfaceBack], nullptr) != DD_OK) {
-            desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
-            if (dd->CreateSurface(&desc, &m_surfaces[SurfaceBack], nullptr) != DD_OK) {
-                m_surfaces[SurfaceBack] = nullptr;
-                return FALSE;
-            }
-        }
-    }
-
-    DDPIXELFORMAT format;
-    std::memset(&format, 0, sizeof(format));
-    format.dwSize = sizeof(format);
-    if (m_surfaces[SurfaceBack]->GetPixelFormat(&format) != DD_OK)
-        return FALSE;
-    SetPixelFormat(format);
-    // The pointer, effect, fog, tool and tile surfaces come with the drawing
-    // code; their entries stay null.
-    return TRUE;
-}
-
-BOOL CMainDisplayMode::Deactivate(CDisplayMode* pNext)
-{
-    if (pNext != nullptr && pNext->GetModeKind() == 0)
-        return TRUE;
-    if (!m_surfacesFullScreen && GetSurface(SurfacePrimary) != nullptr) {
-        GetSurface(SurfacePrimary)->SetClipper(nullptr);
-    }
-    ReleaseSurfaces();
-    return TRUE;
-}
-
-void CMainDisplayMode::ReleaseSurfaces()
-{
-    if (m_surfaces == nullptr)
-        return;
-    // Full screen the back buffer belongs to the primary.
-    LPDIRECTDRAWSURFACE primary = m_surfaces[SurfacePrimary];
-    ReleaseSurface(m_surfaces[SurfacePrimary]);
-    if (!m_surfacesFullScreen || primary == nullptr)
-        ReleaseSurface(m_surfaces[SurfaceBack]);
-    else
-        m_surfaces[SurfaceBack] = nullptr;
-    for (int i = SurfacePrimary + 1; i < SurfaceCountMain; ++i)
-        ReleaseSurface(m_surfaces[i]);
-}
-
-BOOL CMainDisplayMode::Present()
-{
-    LPDIRECTDRAWSURFACE primary = GetSurface(SurfacePrimary);
-    LPDIRECTDRAWSURFACE back = GetSurface(SurfaceBack);
-    if (primary == nullptr || back == nullptr)
-        return TRUE;
-    CDisplay* display = GetDisplay();
-    if (m_surfacesFullScreen) {
-        for (int i = 0; i < kMaxRepeats; ++i) {
-            HRESULT hr = primary->Flip(nullptr, DDFLIP_WAIT);
-            if (!ShouldRepeat(this, hr))
-                break;
-        }
-    } else {
-        RECT source{0, 0, WindowClientWidth, WindowClientHeight};
-        RECT target = g_pDravek != nullptr ? g_pDravek->m_clientRect : source;
-        for (int i = 0; i < kMaxRepeats; ++i) {
-            HRESULT hr = display != nullptr
-                             ? display->m_softwareBlitter.Blt(primary, &target, back, &source, DDBLT_WAIT, nullptr)
-                             : primary->Blt(&target, back, &source, DDBLT_WAIT, nullptr);
-            if (!ShouldRepeat(this, hr))
-                break;
-        }
-    }
-    return TRUE;
-}
-
-void CMainDisplayMode::RestoreSurfaces()
-{
-    if (FrameIsShuttingDown())
-        return;
-    if (GetSurface(SurfacePrimary) != nullptr)
-        GetSurface(SurfacePrimary)->Restore();
-    if (!m_surfacesFullScreen && GetSurface(SurfaceBack) != nullptr)
-        GetSurface(SurfaceBack)->Restore();
-}
-
-void CMainDisplayMode::SetPixelFormat(const DDPIXELFORMAT& format)
-{
-    m_redMask = format.dwRBitMask;
-    m_greenMask = format.dwGBitMask;
-    m_blueMask = format.dwBBitMask;
-    m_is555 = FALSE;
-    m_is565 = FALSE;
-    m_isStandardOrder = FALSE;
-    m_redPosition = LowestBit(m_redMask);
-    m_greenPosition = LowestBit(m_greenMask);
-    m_bluePosition = LowestBit(m_blueMask);
-    switch (format.dwRGBBitCount) {
-    case 16:
-        m_redBits = BitCount(m_redMask);
-        m_greenBits = BitCount(m_greenMask);
-        m_blueBits = BitCount(m_blueMask);
-        m_redLoss = 8 - m_redBits;
-        m_greenLoss = 8 - m_greenBits;
-        m_blueLoss = 8 - m_blueBits;
-        break;
-    case 24:
-    case 32:
-        m_redBits = m_greenBits = m_blueBits = 8;
-        m_redLoss = m_greenLoss = m_blueLoss = 0;
-        break;
-    default:
-        DK_ASSERT_MSG(FALSE, "Unsupported pixel format");
+    if (nPiece < 0 || nPiece > 7) {
+        rect = RECT{0, 0, 0, 0};
         return;
     }
-    if (m_bluePosition == 0 && m_greenMask < m_redMask && m_blueMask < m_greenMask) {
-        m_isStandardOrder = TRUE;
-        if (m_redBits == 5 && m_blueBits == 5) {
-            m_is565 = m_greenBits == 6;
-            m_is555 = m_greenBits == 5;
-        }
-    }
+    const LONG x = (nPiece & 1) != 0 ? 32 : 0;
+    const LONG y = (nPiece & 2) != 0 ? 32 : 0;
+    rect = RECT{x, y, x + 32, y + 32};
 }
 
 // ---- CIndexedDisplayMode, CIndexedDisplayModeAlt, CEmptyDisplayMode -----------------------------
@@ -543,7 +529,7 @@ BOOL CIndexedDisplayMode::Activate(CDisplayMode* pPrevious, HWND, BOOL)
         return TRUE;
     CDisplay* display = GetDisplay();
     if (display != nullptr && display->m_pDirectDraw != nullptr)
-        display->m_pDirectDraw->SetDisplayMode(WindowClientWidth, WindowClientHeight, 8);
+        display->m_pDirectDraw->SetDisplayMode(IndexedModeWidth, IndexedModeHeight, 8);
     CreateSurfaces(TRUE);
     if (display != nullptr)
         display->SetCurrentDisplayMode(this);
@@ -591,19 +577,20 @@ void CIndexedDisplayMode::ReleaseSurfaces()
 {
     if (m_surfaces == nullptr)
         return;
-    // The back buffer is attached to the primary and goes with it.
-    m_surfaces[0] = nullptr;
+    // The back buffer's own reference first; it goes with the primary.
+    ReleaseSurface(m_surfaces[0]);
     ReleaseSurface(m_surfaces[1]);
 }
 
 BOOL CIndexedDisplayMode::Present()
 {
+    DrawOverlays(0);
     LPDIRECTDRAWSURFACE primary = GetSurface(1);
     if (primary == nullptr)
         return TRUE;
-    for (int i = 0; i < kMaxRepeats; ++i) {
+    for (int i = 0; i < MaxSurfaceRepeats; ++i) {
         HRESULT hr = primary->Flip(nullptr, 0);
-        if (!ShouldRepeat(this, hr))
+        if (!ShouldRepeatSurfaceCall(hr))
             break;
     }
     FillSurface(0, 0);
@@ -612,7 +599,7 @@ BOOL CIndexedDisplayMode::Present()
 
 void CIndexedDisplayMode::RestoreSurfaces()
 {
-    if (FrameIsShuttingDown())
+    if (IsFrameShuttingDown())
         return;
     if (GetSurface(0) != nullptr)
         GetSurface(0)->Restore();
@@ -672,18 +659,20 @@ CDisplayMode* CDisplay::GetDisplayMode(int nMode)
         CDisplayMode* mode = nullptr;
         switch (nMode) {
         case 0:
-            mode = new CMainDisplayMode();
+            mode = new (std::nothrow) CMainDisplayMode();
             break;
         case 1:
-            mode = new CIndexedDisplayMode();
+            mode = new (std::nothrow) CIndexedDisplayMode();
             break;
         case 2:
-            mode = new CIndexedDisplayModeAlt();
+            mode = new (std::nothrow) CIndexedDisplayModeAlt();
             break;
         default:
-            mode = new CEmptyDisplayMode();
+            mode = new (std::nothrow) CEmptyDisplayMode();
             break;
         }
+        if (mode == nullptr)
+            return nullptr;
         mode->m_pDisplay = this;
         m_displayModes[nMode] = mode;
     }
@@ -782,7 +771,7 @@ void CDisplay::ReleaseDirectDraw()
         m_pClipper = nullptr;
     }
     if (m_pDirectDraw != nullptr) {
-        if (FrameIsFullScreen())
+        if (CDisplayMode::IsFrameFullScreen())
             m_pDirectDraw->RestoreDisplayMode();
         m_pDirectDraw->Release();
         m_pDirectDraw = nullptr;

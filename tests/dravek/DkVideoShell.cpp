@@ -257,8 +257,9 @@ TEST_F(DisplayWindowTest, MainModeInAWindowMakesItsSurfacesFillsAndPresents)
     std::memset(&d, 0, sizeof(d));
     d.dwSize = sizeof(d);
     ASSERT_EQ(back->GetSurfaceDesc(&d), DD_OK);
-    EXPECT_EQ(d.dwWidth, 640u);
-    EXPECT_EQ(d.dwHeight, 480u);
+    // The window's back buffer has the size every screen draws at.
+    EXPECT_EQ(d.dwWidth, 1280u);
+    EXPECT_EQ(d.dwHeight, 800u);
 
     // Pure red as a 16-bit pixel of the back buffer's format.
     ASSERT_TRUE(mode->FillSurface(0, 0x000000FF));
