@@ -1,0 +1,61 @@
+// What the movie player's source files share: the record handlers of the
+// frame clock and sound (MovieSound.cpp) and of video (MovieVideo.cpp), called
+// by the chunk interpreter (MoviePlayer.cpp).
+#pragma once
+
+#include "MoviePlayer.h"
+
+#include <cstdint>
+
+namespace movieplayer {
+
+// ---- Frame clock and sound (MovieSound.cpp) ----------------------------------
+// The system time in microseconds (milliseconds × 1000).
+int64_t NowMicroseconds();
+// Runs the host's idle callback, or yields the processor.
+void Idle(MoviePlayerState& st);
+// Busy-waits until the current frame is due (plus extra microseconds); with
+// advance the due time moves one period on. Answers how late the wait found
+// the target (0 when it had to wait, or without a timer).
+int64_t WaitForFrame(MoviePlayerState& st, int64_t extra, bool advance);
+// Type 2. Never fails.
+int CreateTimerRecord(MoviePlayerState& st, const uint8_t* data, uint32_t length);
+// Type 3: 0, MOVIE_ERR_SOUND, or MOVIE_ERR_INVALID for a record too short.
+int SoundSetupRecord(MoviePlayerState& st, int version, const uint8_t* data, uint32_t length);
+// Type 4: the frame clock, the late flag and the sound synchronisation.
+void StartFrameRecord(MoviePlayerState& st);
+// Types 8 and 9: a record that cannot be written is dropped.
+void SoundDataRecord(MoviePlayerState& st, int type, const uint8_t* data, uint32_t length);
+// Stops and releases the sound buffer.
+void ReleaseSound(MoviePlayerState& st);
+// Decodes a compressed sound record's samples: the raw start values of each
+// channel, then one delta byte per sample. Writes n bytes into out, carrying
+// the state over between calls (the second region of a record).
+struct SoundDecoder {
+    const uint8_t* in = nullptr;
+    uint32_t inLength = 0;
+    uint32_t inPos = 0;
+    int channels = 1;
+    uint32_t sampleIndex = 0; // samples output so far (raw ones included)
+    int16_t current[2] = {0, 0};
+    uint8_t pending = 0;      // high byte of a sample split across regions
+    bool hasPending = false;
+};
+void DecodeCompressed(SoundDecoder& dec, uint8_t* out, uint32_t n);
+// The delta table of the compressed coding.
+int16_t SoundDelta(uint8_t code);
+
+// ---- Video (MovieVideo.cpp) --------------------------------------------------
+// Type 5: 0, MOVIE_ERR_VIDEO, MOVIE_ERR_SCREEN or MOVIE_ERR_INVALID.
+int VideoSetupRecord(MoviePlayerState& st, int version, const uint8_t* data, uint32_t length);
+// Types 6, 16 and 17: 0 or a negative code.
+int VideoRecord(MoviePlayerState& st, int type, int version, const uint8_t* data, uint32_t length);
+// Shows the target with the draw callback (field selector 0; other selectors
+// have no screen to draw on and draw nothing).
+void DrawFrame(MoviePlayerState& st, int fieldSelector);
+// The drawing position of the picture (x in bytes, y in lines).
+void DrawPosition(const MoviePlayerState& st, int& x, int& y);
+int DisplayWidth(const MoviePlayerState& st);
+void ReleaseFrameBuffers(MoviePlayerState& st);
+
+} // namespace movieplayer
