@@ -2,6 +2,7 @@
 // 0, 5 and 7 levels, from memory, read in 16 KB pieces as the music streamer
 // does.
 #include "AudioDecoder.h"
+#include "fixtures/AudioWriter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,30 +14,11 @@
 
 namespace {
 
-// Least-significant-bit-first packing, as the stream is read.
-class Bits {
-public:
-    void Put(uint32_t value, int count)
-    {
-        for (int i = 0; i < count; ++i) {
-            m_partial |= ((value >> i) & 1u) << m_used;
-            if (++m_used == 8) {
-                m_bytes.push_back(static_cast<char>(m_partial));
-                m_partial = 0;
-                m_used = 0;
-            }
-        }
-    }
-    std::string Bytes() const { return m_used ? m_bytes + static_cast<char>(m_partial) : m_bytes; }
-
-private:
-    std::string m_bytes;
-    uint32_t m_partial = 0;
-    int m_used = 0;
-};
-
 // A stream of random music-like blocks: a mix of silent columns, the small
-// zero-run and grouped codes, and plain 7- and 9-bit columns.
+// zero-run and grouped codes, and plain 7- and 9-bit columns. The random
+// draws are the codes as they go into the stream; each column hands the
+// values they stand for to the writer (which pads a group cut short by the
+// column's end with its lowest digit).
 std::string MakeStream(int levels)
 {
     const int columns = 1 << levels;
@@ -45,63 +27,68 @@ std::string MakeStream(int levels)
     const uint32_t blockSize = static_cast<uint32_t>(columns * rows);
     const uint32_t blocks = (total + blockSize - 1) / blockSize;
 
-    Bits b;
-    b.Put(0x032897, 24);
-    b.Put(1, 8);
-    b.Put(total & 0xFFFF, 16);
-    b.Put(total >> 16, 16);
-    b.Put(2, 16);
-    b.Put(22050, 16);
-    b.Put(static_cast<uint32_t>(levels), 4);
-    b.Put(static_cast<uint32_t>(rows), 12);
+    fixtures::AudioStreamHeader header;
+    header.valueCount = total;
+    header.channels = 2;
+    header.sampleRate = 22050;
+    header.levels = levels;
+    header.rows = rows;
+    fixtures::AudioWriter w(header);
 
     std::mt19937 rng(1234);
+    std::vector<int> values;
+    // The digits of a grouped code, offset back to values, up to the
+    // column's last row.
+    auto group = [&](uint32_t code, int base, int offset, int count) {
+        for (int k = 0; k < count && static_cast<int>(values.size()) < rows; ++k, code /= static_cast<uint32_t>(base))
+            values.push_back(static_cast<int>(code % static_cast<uint32_t>(base)) - offset);
+    };
     for (uint32_t k = 0; k < blocks; ++k) {
-        b.Put(9, 4);
-        b.Put(static_cast<uint32_t>(20 + k % 50), 16);
+        w.BeginBlock(9, static_cast<int16_t>(20 + k % 50));
         for (int c = 0; c < columns; ++c) {
-            const int kind = static_cast<int>(rng() % 6);
-            switch (kind) {
+            values.clear();
+            int method = 0;
+            switch (rng() % 6) {
             case 0:
-                b.Put(0, 5);
                 break;
             case 1: // method 17: zero pairs and +-1
-                b.Put(17, 5);
-                for (int r = 0; r < rows;) {
+                method = 17;
+                while (static_cast<int>(values.size()) < rows) {
                     const uint32_t x = rng() % 4;
                     if (x == 0) {
-                        b.Put(0, 1);
-                        r += 2;
+                        values.push_back(0);
+                        if (static_cast<int>(values.size()) < rows)
+                            values.push_back(0);
                     } else {
-                        b.Put(3u | (x & 1u) << 2, 3);
-                        ++r;
+                        values.push_back((x & 1u) ? 1 : -1);
                     }
                 }
                 break;
             case 2: // method 22: three values in 7 bits
-                b.Put(22, 5);
+                method = 22;
                 for (int r = 0; r < rows; r += 3)
-                    b.Put(rng() % 125, 7);
+                    group(rng() % 125, 5, 2, 3);
                 break;
             case 3: // method 29: two values in 7 bits
-                b.Put(29, 5);
+                method = 29;
                 for (int r = 0; r < rows; r += 2)
-                    b.Put(rng() % 121, 7);
+                    group(rng() % 121, 11, 5, 2);
                 break;
             case 4:
-                b.Put(7, 5);
+                method = 7;
                 for (int r = 0; r < rows; ++r)
-                    b.Put(rng() & 0x7F, 7);
+                    values.push_back(static_cast<int>(rng() & 0x7F) - 64);
                 break;
             default:
-                b.Put(9, 5);
+                method = 9;
                 for (int r = 0; r < rows; ++r)
-                    b.Put(rng() & 0x1FF, 9);
+                    values.push_back(static_cast<int>(rng() & 0x1FF) - 256);
                 break;
             }
+            w.Column(method, values);
         }
     }
-    return b.Bytes();
+    return w.Ok() ? w.Bytes() : std::string();
 }
 
 struct Memory {

@@ -3,7 +3,7 @@
 // solid and raw blocks). No timer and no sound, so StepMovie decodes as fast
 // as it can; the draw callback does nothing.
 #include "MoviePlayer.h"
-#include "util/ByteOrder.h"
+#include "fixtures/MovieWriter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,67 +14,7 @@
 
 namespace {
 
-// The few pieces of the movie format this benchmark writes.
-struct MovieWriter {
-    static std::string LE16(uint16_t v)
-    {
-        std::string s;
-        platform::AppendLE16(s, v);
-        return s;
-    }
-    void Record(uint8_t type, uint8_t version, const std::string& data)
-    {
-        current += LE16(static_cast<uint16_t>(data.size()));
-        current.push_back(static_cast<char>(type));
-        current.push_back(static_cast<char>(version));
-        current += data;
-    }
-    void Close()
-    {
-        file += LE16(static_cast<uint16_t>(current.size())) + LE16(0) + current;
-        current.clear();
-    }
-    void NextChunk()
-    {
-        Record(1, 0, "");
-        Close();
-    }
-    void End() { Record(0, 0, ""); }
-    std::string Bytes()
-    {
-        Close();
-        std::string header = "Quorvelle MVE File";
-        header.push_back('\x1A');
-        header.push_back('\0');
-        header += LE16(26) + LE16(0x0100) + LE16(0x1133);
-        return header + file + std::string(4, '\0');
-    }
-    static std::string VideoSetup(uint16_t w, uint16_t h, uint16_t fields, uint16_t hc)
-    {
-        return LE16(w) + LE16(h) + LE16(fields) + LE16(hc);
-    }
-    static std::string ShowFrame(uint16_t first, uint16_t count) { return LE16(first) + LE16(count) + LE16(0); }
-    static std::string KindMap(const std::vector<int>& kinds)
-    {
-        std::string s((kinds.size() + 1) / 2, '\0');
-        for (size_t i = 0; i < kinds.size(); ++i)
-            s[i / 2] = static_cast<char>(static_cast<uint8_t>(s[i / 2]) | ((kinds[i] & 15) << ((i & 1) * 4)));
-        return s;
-    }
-    static std::string Video(uint16_t x, uint16_t y, uint16_t w, uint16_t h, bool swap, const std::string& coded)
-    {
-        std::string s = LE16(0) + LE16(0) + LE16(x) + LE16(y) + LE16(w) + LE16(h);
-        s.push_back(static_cast<char>(swap ? 1 : 0));
-        s.push_back('\0');
-        return s + coded;
-    }
-    static std::string HighColourData(const std::string& main, const std::string& second)
-    {
-        return LE16(static_cast<uint16_t>(2 + main.size())) + main + second;
-    }
-    std::string file;
-    std::string current;
-};
+using fixtures::MovieWriter;
 
 constexpr int kBlocksWide = 80;
 constexpr int kBlocksHigh = 60;
