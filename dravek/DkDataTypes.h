@@ -1,9 +1,22 @@
-// Resource names. CResourceName is the eight-character name of a resource:
-// exactly eight bytes, no terminator, letters a to z stored as A to Z, padded
-// with NUL bytes; the empty name is eight NULs. No shared state.
+// Resource names, resource objects, holders and archives.
+//
+// CResourceName is the eight-character name of a resource: exactly eight
+// bytes, no terminator, letters a to z stored as A to Z, padded with NUL
+// bytes; the empty name is eight NULs. No shared state.
+//
+// CResource is the base of every loaded resource. It holds no loading logic:
+// demand, release, request, cancel, unload, priority and writing to a folder
+// go to the resource manager (CDimm), which owns the data buffers and the
+// lists. Its flags, counts, list membership and data are guarded by the
+// frame's resource-list lock (and, while a read decides what it finished,
+// the read-progress lock); they are changed only inside CDimm.
+//
+// CResourceArchive is one archive file of the key file; its holds and cache
+// holds are guarded by the frame's archive lock.
 #pragma once
 
 #include "mfc/Afx.h"
+#include "util/ByteOrder.h"
 
 #include <cstdint>
 
@@ -32,6 +45,14 @@ public:
     // The eight bytes into an 8-byte field of a file record.
     void CopyTo(uint8_t* field) const;
 
+    // Appends the text, upper-cases the result and keeps its first eight
+    // characters.
+    void Append(LPCSTR sz);
+    void Append(const CString& s) { Append(static_cast<LPCSTR>(s)); }
+    // Every byte that is not a graphic character (printable, not a blank)
+    // becomes NUL.
+    void ClearNonGraphic();
+
     BOOL IsValid() const { return m_name[0] != 0; }
     BOOL IsEmpty() const { return m_name[0] == 0; }
 
@@ -49,3 +70,318 @@ private:
     void SetText(const char* text, size_t length);
     uint8_t m_name[8];
 };
+
+class CObList;
+struct CKeyEntry;
+
+// ---- Resource object ----------------------------------------------------------
+
+class CResource : public CObject {
+public:
+    // Bits of m_flags.
+    enum : uint32_t {
+        PriorityMask = 0x3,   // 0 Low, 1 Medium, 2 High
+        FlagResident = 0x4,   // the whole data is in memory
+        FlagFreed = 0x8,      // on the freed list
+        FlagPartial = 0x10,   // the service thread reads it in slices
+        FlagInHook = 0x20,    // inside OnLoaded
+        FlagHookDone = 0x40,  // OnLoaded ran for this load
+        FlagRepoint = 0x100,  // unload and take the key entry's locator at the last release
+    };
+    enum { PriorityLow = 0, PriorityMedium = 1, PriorityHigh = 2 };
+    // GetType without a key entry.
+    static constexpr uint16_t NoType = 0xFFFF;
+    // The resource end marker "Quon" that the manager writes into the last
+    // four bytes of a fresh data buffer of at least four bytes.
+    static constexpr uint8_t EndMarker[4] = {'Q', 'u', 'o', 'n'};
+    // Passes of each loop of the guarded demand.
+    enum { GuardedPasses = 5 };
+
+    // No key entry, no data, size 0, both counts 0, flags 0, locator 0, on no
+    // list.
+    CResource();
+    explicit CResource(uint32_t locator);
+
+    // ---- Virtual operations, in slot order (slots 0 to 2 are CObject's) ------
+    // 1: unloads the data with force.
+    ~CResource() override;
+    // 3: whether the manager deletes the object after a purge unloaded it.
+    virtual bool IsDeletedOnPurge();
+    // 4: run once per load, when the data has become resident.
+    virtual void OnLoaded();
+    // 5: -1 (one whole file); a tiled type answers one tile's byte size.
+    virtual int32_t GetTileSize();
+    // 6: 0; a tiled type answers the header size of its loose file.
+    virtual int32_t GetFileHeaderSize();
+    // 7: the key entry's name; the empty name without a key entry.
+    virtual CResourceName GetResourceName();
+    // 8: the key entry's type; NoType without a key entry.
+    virtual uint16_t GetType();
+
+    // ---- Operations handed to the resource manager ---------------------------
+    // Counts one demand and makes the data resident now; the data or null.
+    void* Demand();
+    // Drops one demand. Returns 0.
+    int Release();
+    // Counts one request; the first queues a background load. Returns 0.
+    int Request();
+    // Drops one request; a count at 0 stays 0. Returns 0.
+    int CancelRequest();
+    // Frees the data; without force a requested resource is queued again.
+    // Returns 0.
+    int Unload(BOOL bForce);
+    // 0, 1 or 2 are stored as given; any other value as 0.
+    void SetPriority(int nPriority);
+    // Writes the bytes into the folder as "<name>.<extension>" and points the
+    // key entry at the file; 1 on success, 0 otherwise.
+    BOOL WriteToFolder(const CString& sFolder, const void* pData, uint32_t nSize);
+    // The same with the resource's own data (demanded and released around
+    // the write); 0 when the demand fails.
+    BOOL WriteToFolder(const CString& sFolder);
+
+    // ---- Accessors -------------------------------------------------------------
+    int32_t GetDemandCount() const { return m_demandCount; }
+    int32_t GetRequestCount() const { return m_requestCount; }
+    uint32_t GetLocator() const { return m_locator; }
+    // A locator other than 0 unloads the data (without force) first.
+    void SetLocator(uint32_t locator);
+    int GetPriority() const { return static_cast<int>(m_flags & PriorityMask); }
+    BYTE* GetData() const { return m_pData; }
+    uint32_t GetSize() const { return m_size; }
+    uint32_t GetFlags() const { return m_flags; }
+
+    // ---- Members, in order ----------------------------------------------------
+    uint32_t m_flags;
+    // The loaded bytes, or null; allocated, counted and freed by the manager.
+    BYTE* m_pData;
+    // The manager's list the object sits on (a request list or the freed
+    // list), or null.
+    CObList* m_pList;
+    // The key-table entry that names the resource; null outside the key
+    // table.
+    CKeyEntry* m_pKeyEntry;
+    // Byte size of the data, written by the manager before it loads.
+    uint32_t m_size;
+    int32_t m_demandCount;
+    int32_t m_requestCount;
+    POSITION m_listPosition;
+    // Bits 20 to 31 the archive or indexed folder, 14 to 19 the tile set
+    // within an archive, 0 to 13 the file or tile number.
+    uint32_t m_locator;
+
+protected:
+    // ---- The demands of the typed classes ----------------------------------------
+    // Typed demand: the base demand; the data at once when already parsed and
+    // demanded more than once; otherwise parse() (which sets bParsed) runs on
+    // non-null data. The data when bParsed is set afterwards, else null.
+    template <class TParse>
+    void* TypedDemand(BOOL& bParsed, TParse parse);
+    // Typed release: the base release; at demand count 0 or less, clear() is
+    // run (clearing the parsed flag and the section pointers).
+    template <class TClear>
+    void TypedRelease(TClear clear);
+    // Guarded demand (types whose data may be read in slices): waits out the
+    // service thread's slice read of this object and reloads data that still
+    // ends in the end marker, each at most GuardedPasses times, before
+    // parse() runs. bReady is what, besides bParsed, lets a repeated demand
+    // skip the parse (the sound type's sample pointer).
+    template <class TParse>
+    void* GuardedDemand(BOOL& bParsed, BOOL bReady, TParse parse);
+
+public:
+    // Steps of the guarded demand up to the parse. Answers the data and sets
+    // bParse when the caller must parse it; answers the data without bParse
+    // when it is parsed already; answers null (bParsed cleared where the
+    // loops gave up).
+    void* GuardedDemandData(BOOL& bParsed, BOOL bReady, BOOL& bParse);
+    // Whether the service thread's slice record names this object.
+    bool IsSliceResource() const;
+    // Whether the data's last four bytes hold the end marker; never for data
+    // shorter than four bytes, which the manager does not mark.
+    bool HasEndMarker() const;
+};
+
+template <class TParse>
+void* CResource::TypedDemand(BOOL& bParsed, TParse parse)
+{
+    void* pData = Demand();
+    if (bParsed && m_demandCount > 1)
+        return pData;
+    if (pData != nullptr)
+        parse();
+    return bParsed ? pData : nullptr;
+}
+
+template <class TClear>
+void CResource::TypedRelease(TClear clear)
+{
+    Release();
+    if (m_demandCount <= 0)
+        clear();
+}
+
+template <class TParse>
+void* CResource::GuardedDemand(BOOL& bParsed, BOOL bReady, TParse parse)
+{
+    BOOL bParse = FALSE;
+    void* pData = GuardedDemandData(bParsed, bReady, bParse);
+    if (pData == nullptr || !bParse)
+        return pData;
+    return parse() ? pData : nullptr;
+}
+
+// ---- Holder ------------------------------------------------------------------------
+
+// The record through which renderers, tables and screens hold one resource of
+// a fixed type: the object (or null), its name and a requested flag. Used on
+// the thread of its owner; the object's state is the manager's.
+class CResourceHolder {
+public:
+    explicit CResourceHolder(uint16_t nType) : m_pResource(nullptr), m_requested(FALSE), m_type(nType) {}
+
+    // Binds the holder to the resource of the name and the holder's type:
+    // the same name changes nothing; a requested old object has its request
+    // cancelled; an empty name, or a name the manager does not know, leaves
+    // the holder empty; otherwise the object is kept and requested.
+    void SetResourceName(const CResourceName& name);
+    const CResourceName& GetResourceName() const { return m_name; }
+    CResource* GetResourceObject() const { return m_pResource; }
+    uint16_t GetType() const { return m_type; }
+
+    CResource* m_pResource;
+    CResourceName m_name;
+    BOOL m_requested;
+    uint16_t m_type;
+};
+
+// A holder of one resource class; TResource is the class the application's
+// factory makes for the type.
+template <class TResource, uint16_t Type>
+class CTypedResourceHolder : public CResourceHolder {
+public:
+    CTypedResourceHolder() : CResourceHolder(Type) {}
+
+    TResource* GetResourceObject() const { return static_cast<TResource*>(m_pResource); }
+    // The resource's own demand and release; null, nothing without an object.
+    void* Demand() { return m_pResource != nullptr ? GetResourceObject()->Demand() : nullptr; }
+    void Release()
+    {
+        if (m_pResource != nullptr)
+            GetResourceObject()->Release();
+    }
+};
+
+// ---- Archive file ------------------------------------------------------------------
+
+// One archive file of the key file ("BIFF" "V1  "): its header and entry
+// tables while open, and the reads of one file or one tile. Open while held:
+// every demand and request of one of its resources holds it. The counts are
+// guarded by the frame's archive lock; reads take no lock of their own.
+class CResourceArchive : public CObject {
+public:
+    enum { HeaderSize = 20, FileEntrySize = 16, TileSetEntrySize = 20 };
+
+    // Every count, pointer and flag zero; the file closed.
+    CResourceArchive();
+    // Closes the archive when it is open.
+    ~CResourceArchive() override;
+
+    // Finds the archive (hard disc, cache or a disc), reads the header and
+    // both tables; 1, or 0 with the archive closed.
+    BOOL Open();
+    // Frees the header and tables, closes the file; 1.
+    BOOL Close();
+    // Opens on the first hold (waiting while the disc cache is busy).
+    void AddHold();
+    // Closes on the last hold.
+    void ReleaseHold();
+    // Reads up to nCount bytes of the file or tile of the locator's low 20
+    // bits, from nStart within the entry, to pDestination + nStart; the bytes
+    // read, 0 when closed, out of range or without a buffer.
+    uint32_t ReadEntry(uint32_t locator, void* pDestination, uint32_t nCount, uint32_t nStart);
+    // The file's size, or the tile size of the locator's tile set; 0 when
+    // closed or out of range.
+    uint32_t GetEntrySize(uint32_t locator);
+    // 1 for a plain file, the set's tile count for a tile set; 0 when closed
+    // or out of range.
+    uint32_t GetTileCount(uint32_t locator);
+    // A cache hold on a closed archive (setting the cache's busy flag): true;
+    // false when the archive is open.
+    bool LockForCache();
+    // Drops a cache hold; with bClearBusy the cache's busy flag is cleared.
+    void UnlockForCache(BOOL bClearBusy);
+    // Length of the archive's file at its disc location; 0 when open, on the
+    // hard disc, cached, or not found.
+    uint32_t GetSourceFileSize();
+    // Copies the archive from its disc into the disc cache; 1 when it is in
+    // the cache now.
+    BOOL CopyToCache();
+    // Drops the copy's cache hold and touches the archive in the cache.
+    void FinishCaching();
+    // The key file's name of the archive without folder and extension; false
+    // when the key file has no such archive.
+    bool GetBaseName(CString& sName);
+
+    // ---- Header fields (0 while closed) ------------------------------------------
+    uint32_t GetFileCount() const { return m_pHeader != nullptr ? platform::ReadLE32(m_pHeader + 8) : 0; }
+    uint32_t GetTileSetCount() const { return m_pHeader != nullptr ? platform::ReadLE32(m_pHeader + 12) : 0; }
+    uint32_t GetFileEntryOffset() const { return m_pHeader != nullptr ? platform::ReadLE32(m_pHeader + 16) : 0; }
+
+    // ---- Members, in order ------------------------------------------------------------
+    int32_t m_openCount;
+    int32_t m_cacheHoldCount;
+    // Position in the key file's archive table.
+    uint32_t m_archiveIndex;
+    // HeaderSize bytes, or null when closed.
+    uint8_t* m_pHeader;
+    // File count x FileEntrySize bytes, or null.
+    uint8_t* m_pFileEntries;
+    // Tile-set count x TileSetEntrySize bytes, or null.
+    uint8_t* m_pTileSetEntries;
+    BOOL m_open;
+    CFile m_file;
+    // Set at opening when the archive's path is a disc location ("cd...").
+    BYTE m_onDisc;
+};
+
+// ---- Engine resource types -------------------------------------------------------
+// Their headers and accessors come with the resource types; for now each is a
+// plain resource object of its own class.
+
+class CBmpResource : public CResource {
+public:
+    CBmpResource() = default;
+    explicit CBmpResource(uint32_t locator) : CResource(locator) {}
+};
+
+class CWavResource : public CResource {
+public:
+    CWavResource() = default;
+    explicit CWavResource(uint32_t locator) : CResource(locator) {}
+};
+
+class CBamResource : public CResource {
+public:
+    CBamResource() = default;
+    explicit CBamResource(uint32_t locator) : CResource(locator) {}
+};
+
+class CTisResource : public CResource {
+public:
+    CTisResource() = default;
+    explicit CTisResource(uint32_t locator) : CResource(locator) {}
+};
+
+class CMosResource : public CResource {
+public:
+    CMosResource() = default;
+    explicit CMosResource(uint32_t locator) : CResource(locator) {}
+};
+
+class CTextResource : public CResource {
+public:
+    CTextResource() = default;
+    explicit CTextResource(uint32_t locator) : CResource(locator) {}
+};
+
+using CBmpResourceHolder = CTypedResourceHolder<CBmpResource, 1>;

@@ -201,11 +201,24 @@ CDravek::~CDravek()
 
 // ---- Base bodies of the virtual operations ---------------------------------------
 
-CResource* CDravek::CreateResourceObject(USHORT)
+CResource* CDravek::CreateResourceObject(USHORT nType)
 {
-    // The engine's resource classes come with the resource types; until
-    // then the engine creates no object.
-    return nullptr;
+    // The engine's rows; any other type gets a plain resource object. An
+    // allocation failure answers null.
+    switch (nType) {
+    case 1:
+        return new (std::nothrow) CBmpResource();
+    case 4:
+        return new (std::nothrow) CWavResource();
+    case 1000:
+        return new (std::nothrow) CBamResource();
+    case 1003:
+        return new (std::nothrow) CTisResource();
+    case 1004:
+        return new (std::nothrow) CMosResource();
+    default:
+        return new (std::nothrow) CResource();
+    }
 }
 
 CString CDravek::GetIconResourceName()

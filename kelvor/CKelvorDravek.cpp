@@ -7,6 +7,7 @@
 #include "CPathSearch.h"
 #include "CVtxGame.h"
 #include "DkAssert.h"
+#include "KvResTypes.h"
 #include "ObjAnimation.h"
 #include "VtxCursor.h"
 #include "VtxScreenChapter.h"
@@ -358,6 +359,80 @@ void CKelvorDravek::UpdateTick(UINT uTimerID, UINT uMsg, DWORD_PTR dwUser, DWORD
     CDravek::UpdateTick(uTimerID, uMsg, dwUser, dw1, dw2);
     if (!m_inactive.load())
         m_cMessageQueue.ServiceSession();
+}
+
+namespace {
+
+struct GameResourceType {
+    const char* extension;
+    USHORT type;
+};
+
+// The game's rows, in the order its extension test runs.
+constexpr GameResourceType GameResourceTypes[] = {
+    {"CHU", 1002}, {"WED", 1001}, {"ITM", 1005}, {"SPL", 1006}, {"BCS", 1007}, {"IDS", 1008},
+    {"CRE", 1009}, {"ARE", 1010}, {"GAM", 1013}, {"STO", 1014}, {"WMP", 1015}, {"DLG", 1011},
+    {"2DA", 1012}, {"CHR", 1016}, {"BS", 1017},  {"INI", 2050}, {"SRC", 2051},
+};
+
+} // namespace
+
+CResource* CKelvorDravek::CreateResourceObject(USHORT nType)
+{
+    // An allocation failure answers null.
+    switch (nType) {
+    case 1001:
+        return new (std::nothrow) CWedResource();
+    case 1002:
+        return new (std::nothrow) CChuResource();
+    case 1005:
+        return new (std::nothrow) CItmResource();
+    case 1006:
+        return new (std::nothrow) CSplResource();
+    case 1007: // compiled scripts
+    case 1008: // IDS lists
+    case 1012: // 2DA tables
+    case 1017: // compiled scripts of the second kind
+        return new (std::nothrow) CTextResource();
+    case 1009:
+        return new (std::nothrow) CCreResource();
+    case 1010:
+        return new (std::nothrow) CAreResource();
+    case 1011:
+        return new (std::nothrow) CDlgResource();
+    case 1013:
+        return new (std::nothrow) CGamResource();
+    case 1014:
+        return new (std::nothrow) CStoResource();
+    case 1015:
+        return new (std::nothrow) CWmpResource();
+    case 1016:
+        return new (std::nothrow) CChrResource();
+    case 2050:
+        return new (std::nothrow) CIniResource();
+    case 2051:
+        return new (std::nothrow) CSrcResource();
+    default:
+        return CDravek::CreateResourceObject(nType);
+    }
+}
+
+USHORT CKelvorDravek::GetResourceType(const CString& sExtension)
+{
+    for (const GameResourceType& row : GameResourceTypes)
+        if (sExtension.CompareNoCase(row.extension) == 0)
+            return row.type;
+    return CDravek::GetResourceType(sExtension);
+}
+
+void CKelvorDravek::GetResourceExtension(USHORT nType, CString& sExtension)
+{
+    for (const GameResourceType& row : GameResourceTypes)
+        if (row.type == nType) {
+            sExtension = row.extension;
+            return;
+        }
+    CDravek::GetResourceExtension(nType, sExtension);
 }
 
 void CKelvorDravek::ShutDown(int nLine, LPCSTR szFile, LPCSTR szMessage)

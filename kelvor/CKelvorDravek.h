@@ -126,6 +126,11 @@ public:
     void RenderFrame() override;
     void NetworkThreadMain() override;
     void ResourceThreadMain() override;
+    // Slots 4, 7 and 8: the game's rows of the resource type table; any other
+    // type or extension is the engine's.
+    CResource* CreateResourceObject(USHORT nType) override;
+    USHORT GetResourceType(const CString& sExtension) override;
+    void GetResourceExtension(USHORT nType, CString& sExtension) override;
     void UpdateTick(UINT uTimerID = 0, UINT uMsg = 0, DWORD_PTR dwUser = 0, DWORD_PTR dw1 = 0,
                     DWORD_PTR dw2 = 0) override;
     void ShutDown(int nLine, LPCSTR szFile, LPCSTR szMessage) override;

@@ -60,6 +60,40 @@ TEST(CResourceName, ComparisonsByKind)
     EXPECT_TRUE(name != CResourceName("ABD"));
 }
 
+TEST(CResourceName, AppendKeepsEightUpperCaseCharacters)
+{
+    struct Case {
+        const char* start;
+        const char* appended;
+        const char* result; // the eight bytes, NUL-padded
+    };
+    const Case cases[] = {
+        {"ar01", "00n", "AR0100N\0"},
+        {"abcdef", "ghij", "ABCDEFGH"},
+        {"", "xy", "XY\0\0\0\0\0\0"},
+        {"abcdefgh", "z", "ABCDEFGH"},
+        {"ab", "", "AB\0\0\0\0\0\0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.appended);
+        CResourceName name(c.start);
+        name.Append(c.appended);
+        EXPECT_EQ(std::memcmp(name.GetData(), c.result, 8), 0);
+    }
+    CResourceName name("a");
+    name.Append(CString("b"));
+    EXPECT_TRUE(name == "AB");
+}
+
+TEST(CResourceName, ClearNonGraphicLeavesOnlyPrintableCharacters)
+{
+    const uint8_t field[8] = {'A', ' ', 'B', '\t', 0x7F, 0x80, '~', '!'};
+    CResourceName name = CResourceName::FromField(field);
+    name.ClearNonGraphic();
+    const uint8_t expected[8] = {'A', 0, 'B', 0, 0, 0, '~', '!'};
+    EXPECT_EQ(std::memcmp(name.GetData(), expected, 8), 0);
+}
+
 TEST(CResourceNameDeathTest, TextLongerThanEightCharactersIsAnAssertion)
 {
     EXPECT_EXIT(CResourceName("ninechars"), ::testing::ExitedWithCode(3), "eight characters");
