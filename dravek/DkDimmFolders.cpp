@@ -12,6 +12,7 @@
 #include "DkAssert.h"
 #include "Dravek.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace {
@@ -44,26 +45,44 @@ CString StemOf(const char* szName)
     return dot < 0 ? name : name.Left(dot);
 }
 
+// Calls act(name) for every file (not sub-folder) that the pattern lists in
+// the folder (which ends in a separator), going on after a failed call. -1
+// when the folder cannot be listed; otherwise 1 when every call succeeded, 0
+// when one failed.
+template <class Action>
+int ForEachListedFile(const CString& folder, LPCSTR szPattern, Action act)
+{
+    WIN32_FIND_DATAA data{};
+    HANDLE hFind = FindFirstFileA((LPCSTR)(folder + szPattern), &data);
+    if (hFind == INVALID_HANDLE_VALUE)
+        return -1;
+    int result = 1;
+    do {
+        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && !act(data.cFileName))
+            result = 0;
+    } while (FindNextFileA(hFind, &data));
+    FindClose(hFind);
+    return result;
+}
+
 // Deletes every file (not sub-folder) that the pattern lists in the folder,
 // but for those the filter spares. 1 when every deletion succeeded or the
 // folder cannot be listed; goes on after a failure.
 template <class Spare>
 BOOL DeleteListedFiles(const CString& sFolder, LPCSTR szPattern, Spare spare)
 {
-    CString folder = WithSeparator(ResolveFolder(sFolder));
-    WIN32_FIND_DATAA data{};
-    HANDLE hFind = FindFirstFileA((LPCSTR)(folder + szPattern), &data);
-    if (hFind == INVALID_HANDLE_VALUE)
-        return TRUE;
-    BOOL result = TRUE;
-    do {
-        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || spare(data.cFileName))
-            continue;
-        if (!DeleteFileA((LPCSTR)(folder + data.cFileName)))
-            result = FALSE;
-    } while (FindNextFileA(hFind, &data));
-    FindClose(hFind);
-    return result;
+    const CString folder = WithSeparator(ResolveFolder(sFolder));
+    return ForEachListedFile(folder, szPattern, [&](const char* szName) {
+               return spare(szName) || DeleteFileA((LPCSTR)(folder + szName));
+           }) != 0;
+}
+
+// The slot's entry of a per-player array, after the check of its number.
+template <class T, size_t N>
+T& PlayerSlot(T (&values)[N], SHORT nSlot)
+{
+    DK_ASSERT(nSlot >= 0 && nSlot < static_cast<int>(N));
+    return values[nSlot];
 }
 
 // A float product truncated toward zero into 32 bits, as the 32-bit store of
@@ -89,19 +108,9 @@ BOOL CDimm::CopyFolderFiles(const CString& sSource, const CString& sTarget)
     if (!CreateFolderPath(target + "foo.bar", created))
         return FALSE;
 
-    WIN32_FIND_DATAA data{};
-    HANDLE hFind = FindFirstFileA((LPCSTR)(source + "*.*"), &data);
-    if (hFind == INVALID_HANDLE_VALUE)
-        return FALSE;
-    BOOL result = TRUE;
-    do {
-        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-            continue;
-        if (!CopyFileA((LPCSTR)(source + data.cFileName), (LPCSTR)(target + data.cFileName), FALSE))
-            result = FALSE;
-    } while (FindNextFileA(hFind, &data));
-    FindClose(hFind);
-    return result;
+    return ForEachListedFile(source, "*.*", [&](const char* szName) {
+               return CopyFileA((LPCSTR)(source + szName), (LPCSTR)(target + szName), FALSE) != 0;
+           }) == 1;
 }
 
 BOOL CDimm::DeleteFolderFiles(const CString& sFolder)
@@ -236,54 +245,18 @@ void CProgressStatus::AddToTotal(DWORD n)
     DK_ASSERT(static_cast<int32_t>(m_total) > 0);
 }
 
-#define DK_CHECK_SLOT(nSlot) DK_ASSERT((nSlot) >= 0 && (nSlot) < PlayerSlots)
+DWORD CProgressStatus::GetPlayerProgress(SHORT nSlot) const { return PlayerSlot(m_playerProgress, nSlot); }
 
-DWORD CProgressStatus::GetPlayerProgress(SHORT nSlot) const
-{
-    DK_CHECK_SLOT(nSlot);
-    return m_playerProgress[nSlot];
-}
+void CProgressStatus::SetPlayerProgress(SHORT nSlot, DWORD dwValue) { PlayerSlot(m_playerProgress, nSlot) = dwValue; }
 
-void CProgressStatus::SetPlayerProgress(SHORT nSlot, DWORD dwValue)
-{
-    DK_CHECK_SLOT(nSlot);
-    m_playerProgress[nSlot] = dwValue;
-}
+DWORD CProgressStatus::GetPlayerTotal(SHORT nSlot) const { return PlayerSlot(m_playerTotal, nSlot); }
 
-DWORD CProgressStatus::GetPlayerTotal(SHORT nSlot) const
-{
-    DK_CHECK_SLOT(nSlot);
-    return m_playerTotal[nSlot];
-}
+void CProgressStatus::SetPlayerTotal(SHORT nSlot, DWORD dwValue) { PlayerSlot(m_playerTotal, nSlot) = dwValue; }
 
-void CProgressStatus::SetPlayerTotal(SHORT nSlot, DWORD dwValue)
-{
-    DK_CHECK_SLOT(nSlot);
-    m_playerTotal[nSlot] = dwValue;
-}
+BYTE CProgressStatus::GetPlayerState(SHORT nSlot) const { return PlayerSlot(m_playerState, nSlot); }
 
-BYTE CProgressStatus::GetPlayerState(SHORT nSlot) const
-{
-    DK_CHECK_SLOT(nSlot);
-    return m_playerState[nSlot];
-}
+void CProgressStatus::SetPlayerState(SHORT nSlot, BYTE bState) { PlayerSlot(m_playerState, nSlot) = bState; }
 
-void CProgressStatus::SetPlayerState(SHORT nSlot, BYTE bState)
-{
-    DK_CHECK_SLOT(nSlot);
-    m_playerState[nSlot] = bState;
-}
+DWORD CProgressStatus::GetPlayerValue(SHORT nSlot) const { return PlayerSlot(m_playerValue, nSlot); }
 
-DWORD CProgressStatus::GetPlayerValue(SHORT nSlot) const
-{
-    DK_CHECK_SLOT(nSlot);
-    return m_playerValue[nSlot];
-}
-
-void CProgressStatus::SetPlayerValue(SHORT nSlot, DWORD dwValue)
-{
-    DK_CHECK_SLOT(nSlot);
-    m_playerValue[nSlot] = dwValue;
-}
-
-#undef DK_CHECK_SLOT
+void CProgressStatus::SetPlayerValue(SHORT nSlot, DWORD dwValue) { PlayerSlot(m_playerValue, nSlot) = dwValue; }

@@ -151,24 +151,113 @@ void SolidRun16(uint8_t* row, int start, int end, uint16_t color)
         p[x] = color;
 }
 
-inline void Put24(uint8_t* row, int x, DWORD color)
+// The pixel at x of a row of Bytes-byte pixels (2, 3 or 4), written with the
+// colour.
+template <int Bytes>
+inline void PutPixel(uint8_t* row, int x, DWORD color)
 {
-    uint8_t* q = row + 3 * static_cast<ptrdiff_t>(x);
-    q[0] = static_cast<uint8_t>(color);
-    q[1] = static_cast<uint8_t>(color >> 8);
-    q[2] = static_cast<uint8_t>(color >> 16);
+    if constexpr (Bytes == 2) {
+        Pixels16(row)[x] = static_cast<uint16_t>(color);
+    } else if constexpr (Bytes == 3) {
+        uint8_t* q = row + 3 * static_cast<ptrdiff_t>(x);
+        q[0] = static_cast<uint8_t>(color);
+        q[1] = static_cast<uint8_t>(color >> 8);
+        q[2] = static_cast<uint8_t>(color >> 16);
+    } else {
+        std::memcpy(row + 4 * static_cast<ptrdiff_t>(x), &color, sizeof(color));
+    }
 }
 
-inline void Put32(uint8_t* row, int x, DWORD color)
+// The pixel at x tinted: at 16 bits the generic tint; at 24 and 32 bits each
+// byte scaled by the colour's (the fourth byte of a 32-bit pixel cleared).
+template <int Bytes>
+inline void TintPixel(uint8_t* row, int x, DWORD color)
 {
-    std::memcpy(row + 4 * static_cast<ptrdiff_t>(x), &color, sizeof(color));
+    if constexpr (Bytes == 2) {
+        uint16_t* p = Pixels16(row) + x;
+        *p = TintGeneric16(*p, color);
+    } else {
+        uint8_t* q = row + Bytes * static_cast<ptrdiff_t>(x);
+        q[0] = static_cast<uint8_t>((q[0] * (color & 0xFF)) >> 8);
+        q[1] = static_cast<uint8_t>((q[1] * ((color >> 8) & 0xFF)) >> 8);
+        q[2] = static_cast<uint8_t>((q[2] * ((color >> 16) & 0xFF)) >> 8);
+        if constexpr (Bytes == 4)
+            q[3] = 0;
+    }
 }
 
-inline void Tint24(uint8_t* q, DWORD color)
+// ---- The span bodies, by pixel size ------------------------------------------------
+// A mirrored solid or tint span is the plain one over pixels W - end to
+// W - start (each pixel is written once, so the order does not matter).
+
+template <int Bytes>
+void SolidSpan(uint8_t* row, int start, int end, DWORD color)
 {
-    q[0] = static_cast<uint8_t>((q[0] * (color & 0xFF)) >> 8);
-    q[1] = static_cast<uint8_t>((q[1] * ((color >> 8) & 0xFF)) >> 8);
-    q[2] = static_cast<uint8_t>((q[2] * ((color >> 16) & 0xFF)) >> 8);
+    if constexpr (Bytes == 2) {
+        SolidRun16(row, start, end, static_cast<uint16_t>(color));
+    } else {
+        for (int x = start; x <= end; ++x)
+            PutPixel<Bytes>(row, x, color);
+    }
+}
+
+template <int Bytes>
+void TintSpan(uint8_t* row, int start, int end, DWORD color)
+{
+    for (int x = start; x <= end; ++x)
+        TintPixel<Bytes>(row, x, color);
+}
+
+template <int Bytes>
+void StippleSpan(uint8_t* row, int start, int end, DWORD color, POINT origin)
+{
+    for (int x = start; x <= end; ++x)
+        if (StippleOn(x, origin))
+            PutPixel<Bytes>(row, x, color);
+}
+
+// The mirrored stipple is not the plain one mirrored: it walks start - 1 to
+// end - 1, writes W - x where the pattern is off at x, and skips positions
+// outside 0..W.
+template <int Bytes>
+void StippleMirrorSpan(uint8_t* row, int start, int end, DWORD color, const RECT& clip, POINT origin)
+{
+    if (end < start)
+        return;
+    const int w = MirrorWidth(clip);
+    for (int x = start - 1; x <= end - 1; ++x) {
+        const int at = w - x;
+        if (!StippleOn(x, origin) && at >= 0 && at <= w)
+            PutPixel<Bytes>(row, at, color);
+    }
+}
+
+// Where a fill's first row y lies (bytes from the clip's top-left pixel) and
+// the step to the next row: bottom-up, row y lies at clip bottom - 1 - y.
+// Offsets are kept as numbers; a row pointer is formed only for rows inside
+// the clip rectangle.
+struct RowWalk {
+    ptrdiff_t offset;
+    ptrdiff_t step;
+};
+
+RowWalk FirstRow(LONG nPitch, const RECT& clip, int y, DWORD dwFlags)
+{
+    const ptrdiff_t pitch = nPitch;
+    if (dwFlags & PolygonFillBottomUp)
+        return {static_cast<ptrdiff_t>(clip.bottom - 1 - y) * pitch, -pitch};
+    return {static_cast<ptrdiff_t>(y - clip.top) * pitch, pitch};
+}
+
+// The table-driven 16-bit tint in its fastest form: the vector code where the
+// processor offers it.
+void TintTableSpanFast(uint8_t* row, int start, int end, int redShift)
+{
+#if defined(__SSE2__)
+    TintTableSpanVector(row, start, end, redShift);
+#else
+    TintTableSpanPortable(row, start, end, redShift);
+#endif
 }
 
 } // namespace
@@ -447,28 +536,19 @@ BOOL CScreenPolygon::Fill(void* pSurface, LONG nPitch, const RECT& clip, DWORD c
     if (m_pEdgeTable == nullptr)
         return TRUE;
     int y = m_pEdgeTable->m_topY;
-    // Row offsets are kept as numbers; a row pointer is formed only for rows
-    // inside the clip rectangle.
-    ptrdiff_t pitch = nPitch;
-    ptrdiff_t offset;
-    if (dwFlags & PolygonFillBottomUp) {
-        offset = static_cast<ptrdiff_t>(clip.bottom - 1 - y) * pitch;
-        pitch = -pitch;
-    } else {
-        offset = static_cast<ptrdiff_t>(y - clip.top) * pitch;
-    }
+    RowWalk rows = FirstRow(nPitch, clip, y, dwFlags);
     origin.y += y - clip.top;
     uint8_t* base = static_cast<uint8_t*>(pSurface);
 
     while (m_pEdgeTable != nullptr || m_pActiveEdges != nullptr) {
         MoveEdgesToActive(y);
         if (y >= bounds.top && y <= bounds.bottom)
-            DrawSpans(base + offset, bounds, color, origin);
+            DrawSpans(base + rows.offset, bounds, color, origin);
         AdvanceActiveEdges();
         SortActiveEdges();
         ++y;
         ++origin.y;
-        offset += pitch;
+        rows.offset += rows.step;
     }
     return TRUE;
 }
@@ -504,18 +584,11 @@ BOOL CScreenPolygon::FillConvex(void* pSurface, LONG nPitch, const RECT& clip, D
     const RECT bounds{clip.left, clip.top, clip.right - 1, clip.bottom - 1};
 
     int y = m_pVertices[topIndex].y;
-    ptrdiff_t pitch = nPitch;
-    ptrdiff_t offset;
-    if (dwFlags & PolygonFillBottomUp) {
-        offset = static_cast<ptrdiff_t>(clip.bottom - 1 - y) * pitch;
-        pitch = -pitch;
-    } else {
-        offset = static_cast<ptrdiff_t>(y - clip.top) * pitch;
-    }
+    RowWalk rows = FirstRow(nPitch, clip, y, dwFlags);
     origin.y += y - clip.top;
     uint8_t* base = static_cast<uint8_t*>(pSurface);
 
-    for (; y <= maxY; ++y, ++origin.y, offset += pitch) {
+    for (; y <= maxY; ++y, ++origin.y, rows.offset += rows.step) {
         for (int c = 0; c < 2; ++c) {
             Chain& ch = chains[c];
             const int targetY = m_pVertices[ch.target].y;
@@ -551,7 +624,7 @@ BOOL CScreenPolygon::FillConvex(void* pSurface, LONG nPitch, const RECT& clip, D
             const int lo = std::max<int>(std::min(chains[0].x, chains[1].x), bounds.left);
             const int hi = std::min<int>(std::max(chains[0].x, chains[1].x), bounds.right);
             if (hi >= lo)
-                m_pfnSpan(base + offset, lo - bounds.left, hi - bounds.left, color, clip, origin);
+                m_pfnSpan(base + rows.offset, lo - bounds.left, hi - bounds.left, color, clip, origin);
         }
         for (Chain& ch : chains) {
             ch.x += ch.direction * ch.whole;
@@ -569,74 +642,45 @@ BOOL CScreenPolygon::FillConvex(void* pSurface, LONG nPitch, const RECT& clip, D
 
 void CScreenPolygon::SpanSolid16(uint8_t* pRow, int nStart, int nEnd, DWORD color, const RECT&, POINT)
 {
-    SolidRun16(pRow, nStart, nEnd, static_cast<uint16_t>(color));
+    SolidSpan<2>(pRow, nStart, nEnd, color);
 }
 
 void CScreenPolygon::SpanSolidMirror16(uint8_t* pRow, int nStart, int nEnd, DWORD color, const RECT& clip, POINT)
 {
-    if (nEnd < nStart)
-        return;
-    const int w = MirrorWidth(clip);
-    SolidRun16(pRow, w - nEnd, w - nStart, static_cast<uint16_t>(color));
+    SolidSpan<2>(pRow, MirrorWidth(clip) - nEnd, MirrorWidth(clip) - nStart, color);
 }
 
 void CScreenPolygon::SpanStipple16(uint8_t* pRow, int nStart, int nEnd, DWORD color, const RECT&, POINT origin)
 {
-    uint16_t* p = Pixels16(pRow);
-    for (int x = nStart; x <= nEnd; ++x)
-        if (StippleOn(x, origin))
-            p[x] = static_cast<uint16_t>(color);
+    StippleSpan<2>(pRow, nStart, nEnd, color, origin);
 }
 
 void CScreenPolygon::SpanStippleMirror16(uint8_t* pRow, int nStart, int nEnd, DWORD color, const RECT& clip,
                                          POINT origin)
 {
-    if (nEnd < nStart)
-        return;
-    uint16_t* p = Pixels16(pRow);
-    const int w = MirrorWidth(clip);
-    for (int x = nStart - 1; x <= nEnd - 1; ++x) {
-        const int at = w - x;
-        if (!StippleOn(x, origin) && at >= 0 && at <= w)
-            p[at] = static_cast<uint16_t>(color);
-    }
+    StippleMirrorSpan<2>(pRow, nStart, nEnd, color, clip, origin);
 }
 
 void CScreenPolygon::SpanTint16(uint8_t* pRow, int nStart, int nEnd, DWORD color, const RECT&, POINT)
 {
-    uint16_t* p = Pixels16(pRow);
-    for (int x = nStart; x <= nEnd; ++x)
-        p[x] = TintGeneric16(p[x], color);
+    TintSpan<2>(pRow, nStart, nEnd, color);
 }
 
 void CScreenPolygon::SpanTintMirror16(uint8_t* pRow, int nStart, int nEnd, DWORD color, const RECT& clip, POINT)
 {
-    uint16_t* p = Pixels16(pRow);
-    const int w = MirrorWidth(clip);
-    for (int x = nStart; x <= nEnd; ++x)
-        p[w - x] = TintGeneric16(p[w - x], color);
+    TintSpan<2>(pRow, MirrorWidth(clip) - nEnd, MirrorWidth(clip) - nStart, color);
 }
 
 void CScreenPolygon::SpanTint565Mmx(uint8_t* pRow, int nStart, int nEnd, DWORD, const RECT&, POINT)
 {
-    if (nEnd < nStart || s_pBrightnessTable == nullptr)
-        return;
-#if defined(__SSE2__)
-    TintTableSpanVector(pRow, nStart, nEnd, 11);
-#else
-    TintTableSpanPortable(pRow, nStart, nEnd, 11);
-#endif
+    if (nEnd >= nStart && s_pBrightnessTable != nullptr)
+        TintTableSpanFast(pRow, nStart, nEnd, 11);
 }
 
 void CScreenPolygon::SpanTint555Mmx(uint8_t* pRow, int nStart, int nEnd, DWORD, const RECT&, POINT)
 {
-    if (nEnd < nStart || s_pBrightnessTable == nullptr)
-        return;
-#if defined(__SSE2__)
-    TintTableSpanVector(pRow, nStart, nEnd, 10);
-#else
-    TintTableSpanPortable(pRow, nStart, nEnd, 10);
-#endif
+    if (nEnd >= nStart && s_pBrightnessTable != nullptr)
+        TintTableSpanFast(pRow, nStart, nEnd, 10);
 }
 
 void CScreenPolygon::SpanTint565Portable(uint8_t* pRow, int nStart, int nEnd, DWORD, const RECT&, POINT)
@@ -653,100 +697,64 @@ void CScreenPolygon::SpanTint555Portable(uint8_t* pRow, int nStart, int nEnd, DW
 
 void CScreenPolygon::SpanSolid24(uint8_t* pRow, int nStart, int nEnd, DWORD color, const RECT&, POINT)
 {
-    for (int x = nStart; x <= nEnd; ++x)
-        Put24(pRow, x, color);
+    SolidSpan<3>(pRow, nStart, nEnd, color);
 }
 
 void CScreenPolygon::SpanSolidMirror24(uint8_t* pRow, int nStart, int nEnd, DWORD color, const RECT& clip, POINT)
 {
-    const int w = MirrorWidth(clip);
-    for (int x = nStart; x <= nEnd; ++x)
-        Put24(pRow, w - x, color);
+    SolidSpan<3>(pRow, MirrorWidth(clip) - nEnd, MirrorWidth(clip) - nStart, color);
 }
 
 void CScreenPolygon::SpanStipple24(uint8_t* pRow, int nStart, int nEnd, DWORD color, const RECT&, POINT origin)
 {
-    for (int x = nStart; x <= nEnd; ++x)
-        if (StippleOn(x, origin))
-            Put24(pRow, x, color);
+    StippleSpan<3>(pRow, nStart, nEnd, color, origin);
 }
 
 void CScreenPolygon::SpanStippleMirror24(uint8_t* pRow, int nStart, int nEnd, DWORD color, const RECT& clip,
                                          POINT origin)
 {
-    if (nEnd < nStart)
-        return;
-    const int w = MirrorWidth(clip);
-    for (int x = nStart - 1; x <= nEnd - 1; ++x) {
-        const int at = w - x;
-        if (!StippleOn(x, origin) && at >= 0 && at <= w)
-            Put24(pRow, at, color);
-    }
+    StippleMirrorSpan<3>(pRow, nStart, nEnd, color, clip, origin);
 }
 
 void CScreenPolygon::SpanTint24(uint8_t* pRow, int nStart, int nEnd, DWORD color, const RECT&, POINT)
 {
-    for (int x = nStart; x <= nEnd; ++x)
-        Tint24(pRow + 3 * static_cast<ptrdiff_t>(x), color);
+    TintSpan<3>(pRow, nStart, nEnd, color);
 }
 
 void CScreenPolygon::SpanTintMirror24(uint8_t* pRow, int nStart, int nEnd, DWORD color, const RECT& clip, POINT)
 {
-    const int w = MirrorWidth(clip);
-    for (int x = nStart; x <= nEnd; ++x)
-        Tint24(pRow + 3 * static_cast<ptrdiff_t>(w - x), color);
+    TintSpan<3>(pRow, MirrorWidth(clip) - nEnd, MirrorWidth(clip) - nStart, color);
 }
 
 void CScreenPolygon::SpanSolid32(uint8_t* pRow, int nStart, int nEnd, DWORD color, const RECT&, POINT)
 {
-    for (int x = nStart; x <= nEnd; ++x)
-        Put32(pRow, x, color);
+    SolidSpan<4>(pRow, nStart, nEnd, color);
 }
 
 void CScreenPolygon::SpanSolidMirror32(uint8_t* pRow, int nStart, int nEnd, DWORD color, const RECT& clip, POINT)
 {
-    const int w = MirrorWidth(clip);
-    for (int x = nStart; x <= nEnd; ++x)
-        Put32(pRow, w - x, color);
+    SolidSpan<4>(pRow, MirrorWidth(clip) - nEnd, MirrorWidth(clip) - nStart, color);
 }
 
 void CScreenPolygon::SpanStipple32(uint8_t* pRow, int nStart, int nEnd, DWORD color, const RECT&, POINT origin)
 {
-    for (int x = nStart; x <= nEnd; ++x)
-        if (StippleOn(x, origin))
-            Put32(pRow, x, color);
+    StippleSpan<4>(pRow, nStart, nEnd, color, origin);
 }
 
 void CScreenPolygon::SpanStippleMirror32(uint8_t* pRow, int nStart, int nEnd, DWORD color, const RECT& clip,
                                          POINT origin)
 {
-    if (nEnd < nStart)
-        return;
-    const int w = MirrorWidth(clip);
-    for (int x = nStart - 1; x <= nEnd - 1; ++x) {
-        const int at = w - x;
-        if (!StippleOn(x, origin) && at >= 0 && at <= w)
-            Put32(pRow, at, color);
-    }
+    StippleMirrorSpan<4>(pRow, nStart, nEnd, color, clip, origin);
 }
 
 void CScreenPolygon::SpanTint32(uint8_t* pRow, int nStart, int nEnd, DWORD color, const RECT&, POINT)
 {
-    for (int x = nStart; x <= nEnd; ++x) {
-        uint8_t* q = pRow + 4 * static_cast<ptrdiff_t>(x);
-        Tint24(q, color);
-        q[3] = 0;
-    }
+    TintSpan<4>(pRow, nStart, nEnd, color);
 }
 
 void CScreenPolygon::SpanTintMirror32(uint8_t* pRow, int nStart, int nEnd, DWORD color, const RECT& clip, POINT)
 {
-    const int w = MirrorWidth(clip);
-    for (int x = nStart; x <= nEnd; ++x) {
-        uint8_t* q = pRow + 4 * static_cast<ptrdiff_t>(w - x);
-        Tint24(q, color);
-        q[3] = 0;
-    }
+    TintSpan<4>(pRow, MirrorWidth(clip) - nEnd, MirrorWidth(clip) - nStart, color);
 }
 
 // ---- Edge-table cache ---------------------------------------------------------------

@@ -56,8 +56,8 @@ enum : DWORD {
 // end in pixels from the clip's left edge (inclusive; nothing when end <
 // start), colour (a pixel value of the screen), clip rectangle, origin (the
 // stipple origin, its y advanced by the rows from the clip top).
-using PolygonSpanCallback = void (*)(uint8_t* pRow, int nStart, int nEnd, DWORD color, const RECT& clip,
-                                     POINT origin);
+using PolygonSpan = void(uint8_t* pRow, int nStart, int nEnd, DWORD color, const RECT& clip, POINT origin);
+using PolygonSpanCallback = PolygonSpan*;
 
 class CScreenPolygon {
 public:
@@ -98,37 +98,18 @@ public:
     // Takes a cached table back (the cache has copied the pool already).
     void RestoreEdgeTable(CPolygonEdge* pEdgeTable, int nCount, const CPolygonVertex* pVertices);
 
-    // ---- Span callbacks -----------------------------------------------------------
-    static void SpanSolid16(uint8_t* pRow, int nStart, int nEnd, DWORD color, const RECT& clip, POINT origin);
-    static void SpanSolidMirror16(uint8_t* pRow, int nStart, int nEnd, DWORD color, const RECT& clip, POINT origin);
-    static void SpanStipple16(uint8_t* pRow, int nStart, int nEnd, DWORD color, const RECT& clip, POINT origin);
-    static void SpanStippleMirror16(uint8_t* pRow, int nStart, int nEnd, DWORD color, const RECT& clip,
-                                    POINT origin);
-    static void SpanTint16(uint8_t* pRow, int nStart, int nEnd, DWORD color, const RECT& clip, POINT origin);
-    static void SpanTintMirror16(uint8_t* pRow, int nStart, int nEnd, DWORD color, const RECT& clip, POINT origin);
+    // ---- Span callbacks (each a PolygonSpan) --------------------------------------
+    static PolygonSpan SpanSolid16, SpanSolidMirror16, SpanStipple16, SpanStippleMirror16;
+    static PolygonSpan SpanTint16, SpanTintMirror16;
     // The table-driven tint of standard 5-6-5 and 5-5-5 screens: vector code
     // where the processor offers it.
-    static void SpanTint565Mmx(uint8_t* pRow, int nStart, int nEnd, DWORD color, const RECT& clip, POINT origin);
-    static void SpanTint555Mmx(uint8_t* pRow, int nStart, int nEnd, DWORD color, const RECT& clip, POINT origin);
+    static PolygonSpan SpanTint565Mmx, SpanTint555Mmx;
     // Their portable forms, pixel for pixel the same.
-    static void SpanTint565Portable(uint8_t* pRow, int nStart, int nEnd, DWORD color, const RECT& clip,
-                                    POINT origin);
-    static void SpanTint555Portable(uint8_t* pRow, int nStart, int nEnd, DWORD color, const RECT& clip,
-                                    POINT origin);
-    static void SpanSolid24(uint8_t* pRow, int nStart, int nEnd, DWORD color, const RECT& clip, POINT origin);
-    static void SpanSolidMirror24(uint8_t* pRow, int nStart, int nEnd, DWORD color, const RECT& clip, POINT origin);
-    static void SpanStipple24(uint8_t* pRow, int nStart, int nEnd, DWORD color, const RECT& clip, POINT origin);
-    static void SpanStippleMirror24(uint8_t* pRow, int nStart, int nEnd, DWORD color, const RECT& clip,
-                                    POINT origin);
-    static void SpanTint24(uint8_t* pRow, int nStart, int nEnd, DWORD color, const RECT& clip, POINT origin);
-    static void SpanTintMirror24(uint8_t* pRow, int nStart, int nEnd, DWORD color, const RECT& clip, POINT origin);
-    static void SpanSolid32(uint8_t* pRow, int nStart, int nEnd, DWORD color, const RECT& clip, POINT origin);
-    static void SpanSolidMirror32(uint8_t* pRow, int nStart, int nEnd, DWORD color, const RECT& clip, POINT origin);
-    static void SpanStipple32(uint8_t* pRow, int nStart, int nEnd, DWORD color, const RECT& clip, POINT origin);
-    static void SpanStippleMirror32(uint8_t* pRow, int nStart, int nEnd, DWORD color, const RECT& clip,
-                                    POINT origin);
-    static void SpanTint32(uint8_t* pRow, int nStart, int nEnd, DWORD color, const RECT& clip, POINT origin);
-    static void SpanTintMirror32(uint8_t* pRow, int nStart, int nEnd, DWORD color, const RECT& clip, POINT origin);
+    static PolygonSpan SpanTint565Portable, SpanTint555Portable;
+    static PolygonSpan SpanSolid24, SpanSolidMirror24, SpanStipple24, SpanStippleMirror24;
+    static PolygonSpan SpanTint24, SpanTintMirror24;
+    static PolygonSpan SpanSolid32, SpanSolidMirror32, SpanStipple32, SpanStippleMirror32;
+    static PolygonSpan SpanTint32, SpanTintMirror32;
 
     // ---- Tint state of the 16-bit forms (set by SelectSpanCallback) ----------
     // The colour's red, green and blue fields as three 16-bit lanes (red in

@@ -22,10 +22,14 @@ BOOL FrameShuttingDown()
     return g_pDravek != nullptr && g_pDravek->m_shuttingDown.load() != 0;
 }
 
-// The whole surface as a rectangle; false when the surface cannot describe
-// itself.
-BOOL WholeSurface(LPDIRECTDRAWSURFACE pSurface, RECT& r)
+// The given rectangle, or the whole surface when none is given; false when
+// the surface cannot describe itself.
+BOOL RectOrWholeSurface(LPDIRECTDRAWSURFACE pSurface, LPCRECT pRect, RECT& r)
 {
+    if (pRect != nullptr) {
+        r = *pRect;
+        return TRUE;
+    }
     DDSURFACEDESC desc;
     std::memset(&desc, 0, sizeof(desc));
     desc.dwSize = sizeof(desc);
@@ -35,11 +39,11 @@ BOOL WholeSurface(LPDIRECTDRAWSURFACE pSurface, RECT& r)
     return TRUE;
 }
 
-inline uint32_t Load32(const uint16_t* p)
+// A locked surface of 16-bit pixels (its memory must be there).
+bool IsSixteenBit(const DDSURFACEDESC& desc)
 {
-    uint32_t v;
-    std::memcpy(&v, p, sizeof(v));
-    return v;
+    DK_ASSERT(desc.lpSurface != nullptr);
+    return desc.ddpfPixelFormat.dwRGBBitCount == 16;
 }
 
 inline void Store32(uint16_t* p, uint32_t v) { std::memcpy(p, &v, sizeof(v)); }
@@ -66,6 +70,38 @@ inline void PutKeyedPair(uint16_t* p, uint16_t a, uint16_t b, uint16_t key)
         p[0] = a;
     else if (b != key)
         p[1] = b;
+}
+
+// Writes v at p unless Keyed and v is the key.
+template <bool Keyed>
+inline void PutOne(uint16_t* p, uint16_t v, uint16_t key)
+{
+    if (!Keyed || v != key)
+        *p = v;
+}
+
+// The shared body of the row copies and the fill: the source pixels are read
+// from s on, Step (1, -1 or 0) apart; when Keyed, pixels equal to the key
+// leave the destination unchanged. One pixel first when the destination
+// starts between two 32-bit words, then pixel pairs as words, then a trailing
+// single pixel.
+template <bool Keyed, int Step>
+inline void WriteRow(uint16_t* pDest, const uint16_t* s, int n, uint16_t key)
+{
+    int i = 0;
+    if (n > 0 && (reinterpret_cast<uintptr_t>(pDest) & 2u) != 0) {
+        PutOne<Keyed>(pDest, *s, key);
+        s += Step;
+        i = 1;
+    }
+    for (; i + 1 < n; i += 2, s += 2 * Step) {
+        if constexpr (Keyed)
+            PutKeyedPair(pDest + i, s[0], s[Step], key);
+        else
+            Store32(pDest + i, Pair(s[0], s[Step]));
+    }
+    if (i < n)
+        PutOne<Keyed>(pDest + i, *s, key);
 }
 
 } // namespace
@@ -132,9 +168,7 @@ HRESULT CSoftwareBlitter::BltFast(LPDIRECTDRAWSURFACE pDest, DWORD x, DWORD y, L
     if (pDest == nullptr || pSrc == nullptr)
         return DDERR_INVALIDOBJECT;
     RECT source;
-    if (pSrcRect != nullptr)
-        source = *pSrcRect;
-    else if (!WholeSurface(pSrc, source))
+    if (!RectOrWholeSurface(pSrc, pSrcRect, source))
         return DDERR_INVALIDOBJECT;
     RECT dest{static_cast<LONG>(x), static_cast<LONG>(y), static_cast<LONG>(x) + (source.right - source.left),
               static_cast<LONG>(y) + (source.bottom - source.top)};
@@ -220,6 +254,19 @@ HRESULT CSoftwareBlitter::LockRepeating(LPDIRECTDRAWSURFACE pSurface, LPCRECT pR
     return hr;
 }
 
+HRESULT CSoftwareBlitter::LockSixteenBit(LPDIRECTDRAWSURFACE pSurface, LPCRECT pRect, DDSURFACEDESC* pDesc,
+                                         DWORD dwFlags)
+{
+    const HRESULT hr = LockRepeating(pSurface, pRect, pDesc, dwFlags);
+    if (hr != DD_OK)
+        return MapError(hr);
+    if (!IsSixteenBit(*pDesc)) {
+        pSurface->Unlock(pDesc->lpSurface);
+        return E_FAIL;
+    }
+    return DD_OK;
+}
+
 HRESULT CSoftwareBlitter::LockForCopy(LPDIRECTDRAWSURFACE pDest, LPCRECT pDestRect, LPDIRECTDRAWSURFACE pSrc,
                                       LPCRECT pSrcRect)
 {
@@ -251,9 +298,7 @@ HRESULT CSoftwareBlitter::Copy(LPDIRECTDRAWSURFACE pDest, LPCRECT pDestRect, LPD
     // source is refused, and the surfaces' locks refuse rectangles that leave
     // them.
     RECT source;
-    if (pSrcRect != nullptr)
-        source = *pSrcRect;
-    else if (!WholeSurface(pSrc, source))
+    if (!RectOrWholeSurface(pSrc, pSrcRect, source))
         return DDERR_INVALIDOBJECT;
     const LONG w = source.right - source.left;
     const LONG h = source.bottom - source.top;
@@ -282,22 +327,17 @@ HRESULT CSoftwareBlitter::Copy(LPDIRECTDRAWSURFACE pDest, LPCRECT pDestRect, LPD
     std::vector<uint16_t> sameSurfaceRows;
     LONG srcPitch = 0;
     if (pDest == pSrc) {
-        HRESULT hr = LockRepeating(pSrc, &source, &m_srcDesc, kLockReadFlags);
+        HRESULT hr = LockSixteenBit(pSrc, &source, &m_srcDesc, kLockReadFlags);
         if (hr != DD_OK)
-            return MapError(hr);
-        DK_ASSERT(m_srcDesc.lpSurface != nullptr);
-        if (m_srcDesc.ddpfPixelFormat.dwRGBBitCount != 16) {
-            pSrc->Unlock(m_srcDesc.lpSurface);
-            return E_FAIL;
-        }
+            return hr;
         sameSurfaceRows.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
         const uint8_t* row = static_cast<const uint8_t*>(m_srcDesc.lpSurface);
         for (LONG y = 0; y < h; ++y, row += m_srcDesc.lPitch)
             std::memcpy(&sameSurfaceRows[static_cast<size_t>(y * w)], row, static_cast<size_t>(w) * 2);
         pSrc->Unlock(m_srcDesc.lpSurface);
-        hr = LockRepeating(pDest, &dest, &m_destDesc, kLockWriteFlags);
+        hr = LockSixteenBit(pDest, &dest, &m_destDesc, kLockWriteFlags);
         if (hr != DD_OK)
-            return MapError(hr);
+            return hr;
         m_srcRow = reinterpret_cast<uint8_t*>(sameSurfaceRows.data());
         m_destRow = static_cast<uint8_t*>(m_destDesc.lpSurface);
         srcPitch = w * 2;
@@ -305,19 +345,11 @@ HRESULT CSoftwareBlitter::Copy(LPDIRECTDRAWSURFACE pDest, LPCRECT pDestRect, LPD
         const HRESULT hr = LockForCopy(pDest, &dest, pSrc, &source);
         if (hr != DD_OK)
             return hr;
-        DK_ASSERT(m_srcDesc.lpSurface != nullptr);
-        if (m_srcDesc.ddpfPixelFormat.dwRGBBitCount != 16) {
+        if (!IsSixteenBit(m_srcDesc) || !IsSixteenBit(m_destDesc)) {
             UnlockForCopy(pDest, pSrc);
             return E_FAIL;
         }
         srcPitch = m_srcDesc.lPitch;
-    }
-    DK_ASSERT(m_destDesc.lpSurface != nullptr);
-    if (m_destDesc.ddpfPixelFormat.dwRGBBitCount != 16) {
-        pDest->Unlock(m_destDesc.lpSurface);
-        if (pDest != pSrc)
-            pSrc->Unlock(m_srcDesc.lpSurface);
-        return E_FAIL;
     }
 
     const DWORD fx = (dwFlags & DDBLT_DDFX) ? pFx->dwDDFX : 0;
@@ -361,22 +393,15 @@ HRESULT CSoftwareBlitter::SoftwareFill(LPDIRECTDRAWSURFACE pDest, LPCRECT pRect,
     if (pFx == nullptr)
         return DDERR_INVALIDPARAMS;
     RECT r;
-    if (pRect != nullptr)
-        r = *pRect;
-    else if (!WholeSurface(pDest, r))
+    if (!RectOrWholeSurface(pDest, pRect, r))
         return DDERR_INVALIDOBJECT;
     const LONG w = r.right - r.left;
     const LONG h = r.bottom - r.top;
     if (w <= 0 || h <= 0)
         return DDERR_INVALIDPARAMS;
-    const HRESULT hr = LockRepeating(pDest, &r, &m_destDesc, kLockWriteFlags);
+    const HRESULT hr = LockSixteenBit(pDest, &r, &m_destDesc, kLockWriteFlags);
     if (hr != DD_OK)
-        return MapError(hr);
-    DK_ASSERT(m_destDesc.lpSurface != nullptr);
-    if (m_destDesc.ddpfPixelFormat.dwRGBBitCount != 16) {
-        pDest->Unlock(m_destDesc.lpSurface);
-        return E_FAIL;
-    }
+        return hr;
     const uint16_t color = static_cast<uint16_t>(pFx->dwFillColor);
     m_destRow = static_cast<uint8_t*>(m_destDesc.lpSurface);
     for (LONG y = 0; y < h; ++y, m_destRow += m_destDesc.lPitch)
@@ -387,70 +412,28 @@ HRESULT CSoftwareBlitter::SoftwareFill(LPDIRECTDRAWSURFACE pDest, LPCRECT pRect,
 }
 
 // ---- Row copies -----------------------------------------------------------------
-// Each handles one pixel first when the destination starts between two 32-bit
-// words, then pixel pairs as words, then a trailing single pixel.
 
 void CSoftwareBlitter::CopyRowMirrored(uint16_t* pDest, const uint16_t* pSrc, int n)
 {
     CheckRowAddress(pDest, n);
-    const uint16_t* s = pSrc + n - 1;
-    int i = 0;
-    if (n > 0 && (reinterpret_cast<uintptr_t>(pDest) & 2u) != 0) {
-        pDest[0] = *s--;
-        i = 1;
-    }
-    for (; i + 1 < n; i += 2, s -= 2)
-        Store32(pDest + i, Pair(s[0], s[-1]));
-    if (i < n)
-        pDest[i] = *s;
+    WriteRow<false, -1>(pDest, pSrc + n - 1, n, 0);
 }
 
 void CSoftwareBlitter::CopyRowKeyed(uint16_t* pDest, const uint16_t* pSrc, int n, uint16_t key)
 {
     CheckRowAddress(pDest, n);
-    int i = 0;
-    if (n > 0 && (reinterpret_cast<uintptr_t>(pDest) & 2u) != 0) {
-        if (pSrc[0] != key)
-            pDest[0] = pSrc[0];
-        i = 1;
-    }
-    for (; i + 1 < n; i += 2) {
-        const uint32_t pair = Load32(pSrc + i);
-        PutKeyedPair(pDest + i, static_cast<uint16_t>(pair), static_cast<uint16_t>(pair >> 16), key);
-    }
-    if (i < n && pSrc[i] != key)
-        pDest[i] = pSrc[i];
+    WriteRow<true, 1>(pDest, pSrc, n, key);
 }
 
 void CSoftwareBlitter::CopyRowMirroredKeyed(uint16_t* pDest, const uint16_t* pSrc, int n, uint16_t key)
 {
     CheckRowAddress(pDest, n);
-    const uint16_t* s = pSrc + n - 1;
-    int i = 0;
-    if (n > 0 && (reinterpret_cast<uintptr_t>(pDest) & 2u) != 0) {
-        if (*s != key)
-            pDest[0] = *s;
-        --s;
-        i = 1;
-    }
-    for (; i + 1 < n; i += 2, s -= 2)
-        PutKeyedPair(pDest + i, s[0], s[-1], key);
-    if (i < n && *s != key)
-        pDest[i] = *s;
+    WriteRow<true, -1>(pDest, pSrc + n - 1, n, key);
 }
 
 void CSoftwareBlitter::FillRow(uint16_t* pDest, int n, uint16_t color)
 {
-    int i = 0;
-    if (n > 0 && (reinterpret_cast<uintptr_t>(pDest) & 2u) != 0) {
-        pDest[0] = color;
-        i = 1;
-    }
-    const uint32_t pair = Pair(color, color);
-    for (; i + 1 < n; i += 2)
-        Store32(pDest + i, pair);
-    if (i < n)
-        pDest[i] = color;
+    WriteRow<false, 0>(pDest, &color, n, 0);
 }
 
 // ---- Re-initialisation ----------------------------------------------------------

@@ -122,6 +122,9 @@ private:
     HRESULT LockForCopy(LPDIRECTDRAWSURFACE pDest, LPCRECT pDestRect, LPDIRECTDRAWSURFACE pSrc, LPCRECT pSrcRect);
     // One lock with the repeats above.
     HRESULT LockRepeating(LPDIRECTDRAWSURFACE pSurface, LPCRECT pRect, DDSURFACEDESC* pDesc, DWORD dwFlags);
+    // One lock with the repeats above, of a 16-bit surface: DD_OK, the mapped
+    // error, or E_FAIL (unlocked again) when the pixels are not 16-bit.
+    HRESULT LockSixteenBit(LPDIRECTDRAWSURFACE pSurface, LPCRECT pRect, DDSURFACEDESC* pDesc, DWORD dwFlags);
     // Unlocks the destination, then the source, whatever the first answers.
     void UnlockForCopy(LPDIRECTDRAWSURFACE pDest, LPDIRECTDRAWSURFACE pSrc);
     // The shared body of the two copies.

@@ -11,8 +11,9 @@
 // drawn into, surface 1 the visible primary surface.
 //
 // The base class holds the surface table, the pixel format, the pointer
-// state and the drawing primitives (whose bodies live in DkVideoPrim.cpp for
-// 16 bits and DkVideo24.cpp for 24 and 32 bits). The main mode (DkVideoMain.cpp)
+// state and the drawing primitives (the dispatchers, clipping and step tables
+// live in DkVideoPrim.cpp; the depth forms for 16, 24 and 32 bits in
+// DkVideo24.cpp, each algorithm written once over the pixel store). The main mode (DkVideoMain.cpp)
 // makes the back buffer, primary, pointer, effect, fog, tool and tile
 // surfaces, presents frames, draws the pointer and writes screenshots.
 //

@@ -353,37 +353,10 @@ public:
                 FillRegion(blk, 0, 0, 8, 8, 2, 2, col, d + 2 * cs, 1);
             break;
         }
-        case 8: {
-            if (!m_main.Has(2 * cs))
+        case 8:
+            if (!SplitBlock<2>(blk, col))
                 return MOVIE_ERR_INVALID;
-            const uint8_t* d0 = m_main.p + m_main.pos;
-            if (C::First(d0)) {
-                const uint32_t q = 2 * cs + 2;
-                if (!m_main.Has(4 * q))
-                    return MOVIE_ERR_INVALID;
-                const uint8_t* d = m_main.Take(4 * q);
-                static constexpr int kQx[4] = {0, 0, 4, 4};
-                static constexpr int kQy[4] = {0, 4, 0, 4};
-                for (int i = 0; i < 4; ++i) {
-                    ReadColours(m_f, d + i * q, 2, col);
-                    FillRegion(blk, kQx[i], kQy[i], 4, 4, 1, 1, col, d + i * q + 2 * cs, 1);
-                }
-            } else {
-                const uint32_t half = 2 * cs + 4;
-                if (!m_main.Has(2 * half))
-                    return MOVIE_ERR_INVALID;
-                const uint8_t* d = m_main.Take(2 * half);
-                const bool leftRight = C::First(d + half);
-                for (int i = 0; i < 2; ++i) {
-                    ReadColours(m_f, d + i * half, 2, col);
-                    if (leftRight)
-                        FillRegion(blk, 4 * i, 0, 4, 8, 1, 1, col, d + i * half + 2 * cs, 1);
-                    else
-                        FillRegion(blk, 0, 4 * i, 8, 4, 1, 1, col, d + i * half + 2 * cs, 1);
-                }
-            }
             break;
-        }
         case 9: {
             if (!m_main.Has(4 * cs))
                 return MOVIE_ERR_INVALID;
@@ -406,37 +379,10 @@ public:
                 FillRegion(blk, 0, 0, 8, 8, 1, 2, col, pat, 2);
             break;
         }
-        case 10: {
-            if (!m_main.Has(2 * cs))
+        case 10:
+            if (!SplitBlock<4>(blk, col))
                 return MOVIE_ERR_INVALID;
-            const uint8_t* d0 = m_main.p + m_main.pos;
-            if (C::First(d0)) {
-                const uint32_t q = 4 * cs + 4;
-                if (!m_main.Has(4 * q))
-                    return MOVIE_ERR_INVALID;
-                const uint8_t* d = m_main.Take(4 * q);
-                static constexpr int kQx[4] = {0, 0, 4, 4};
-                static constexpr int kQy[4] = {0, 4, 0, 4};
-                for (int i = 0; i < 4; ++i) {
-                    ReadColours(m_f, d + i * q, 4, col);
-                    FillRegion(blk, kQx[i], kQy[i], 4, 4, 1, 1, col, d + i * q + 4 * cs, 2);
-                }
-            } else {
-                const uint32_t half = 4 * cs + 8;
-                if (!m_main.Has(2 * half))
-                    return MOVIE_ERR_INVALID;
-                const uint8_t* d = m_main.Take(2 * half);
-                const bool leftRight = C::First(d + half);
-                for (int i = 0; i < 2; ++i) {
-                    ReadColours(m_f, d + i * half, 4, col);
-                    if (leftRight)
-                        FillRegion(blk, 4 * i, 0, 4, 8, 1, 1, col, d + i * half + 4 * cs, 2);
-                    else
-                        FillRegion(blk, 0, 4 * i, 8, 4, 1, 1, col, d + i * half + 4 * cs, 2);
-                }
-            }
             break;
-        }
         case 11: {
             if (!m_main.Has(64 * cs))
                 return MOVIE_ERR_INVALID;
@@ -491,6 +437,47 @@ public:
     }
 
 private:
+    // Kinds 8 (N = 2 colours, 1-bit pattern) and 10 (N = 4 colours, 2-bit
+    // pattern): four 4 × 4 quadrants, or two halves side by side or one above
+    // the other, each with its own colours and pattern. False when the data
+    // end early.
+    template <int N>
+    bool SplitBlock(P* blk, P* col)
+    {
+        using C = Colours<P>;
+        constexpr uint32_t cs = C::kSize;
+        constexpr int bits = N / 2;
+        constexpr uint32_t colourBytes = N * cs;
+        if (!m_main.Has(2 * cs))
+            return false;
+        if (C::First(m_main.p + m_main.pos)) {
+            constexpr uint32_t q = colourBytes + 16 * bits / 8;
+            if (!m_main.Has(4 * q))
+                return false;
+            const uint8_t* d = m_main.Take(4 * q);
+            static constexpr int kQx[4] = {0, 0, 4, 4};
+            static constexpr int kQy[4] = {0, 4, 0, 4};
+            for (int i = 0; i < 4; ++i) {
+                ReadColours(m_f, d + i * q, N, col);
+                FillRegion(blk, kQx[i], kQy[i], 4, 4, 1, 1, col, d + i * q + colourBytes, bits);
+            }
+            return true;
+        }
+        constexpr uint32_t half = colourBytes + 32 * bits / 8;
+        if (!m_main.Has(2 * half))
+            return false;
+        const uint8_t* d = m_main.Take(2 * half);
+        const bool leftRight = C::First(d + half);
+        for (int i = 0; i < 2; ++i) {
+            ReadColours(m_f, d + i * half, N, col);
+            if (leftRight)
+                FillRegion(blk, 4 * i, 0, 4, 8, 1, 1, col, d + i * half + colourBytes, bits);
+            else
+                FillRegion(blk, 0, 4 * i, 8, 4, 1, 1, col, d + i * half + colourBytes, bits);
+        }
+        return true;
+    }
+
     int BlockLines() const { return m_f.half ? 4 : 8; }
 
     // Copies the block at (px + dx, rowLine + dy) of src onto the target's

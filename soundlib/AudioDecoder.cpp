@@ -6,6 +6,7 @@
 #include "util/ByteOrder.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -18,28 +19,49 @@ constexpr int kVersion = 1;
 constexpr int kValueTableSize = 65536; // entries addressed from -32768 to 32767
 
 // Digit tables of the grouped codes (methods 19, 22 and 29): each entry packs
-// the base-3, base-5 or base-11 digits of its index; the reserved tail entries
-// stay 0, so an out-of-range code decodes as the lowest value for every digit.
+// the base-3, base-5 or base-11 digits of its index, the lowest digit lowest;
+// the reserved tail entries stay 0, so an out-of-range code decodes as the
+// lowest value for every digit.
 struct CodeTables {
     uint8_t base3[32];   // d0 | d1 << 2 | d2 << 4 for index d0 + 3 d1 + 9 d2
     uint16_t base5[128]; // d0 | d1 << 3 | d2 << 6 for index d0 + 5 d1 + 25 d2
     uint8_t base11[128]; // d0 | d1 << 4 for index d0 + 11 d1
 };
 
+// A grouped code: `digits` base-`base` digits of `digitBits` bits each in a
+// code of `codeBits` bits.
+struct GroupedCode {
+    int base;
+    int digits;
+    int digitBits;
+    int codeBits;
+};
+
+constexpr GroupedCode kBase3{3, 3, 2, 5};
+constexpr GroupedCode kBase5{5, 3, 3, 7};
+constexpr GroupedCode kBase11{11, 2, 4, 7};
+
+template <typename E, size_t N>
+void FillDigits(E (&table)[N], GroupedCode g)
+{
+    int count = 1;
+    for (int k = 0; k < g.digits; ++k)
+        count *= g.base;
+    for (int i = 0; i < count; ++i) {
+        unsigned packed = 0;
+        int rest = i;
+        for (int k = 0; k < g.digits; ++k, rest /= g.base)
+            packed |= static_cast<unsigned>(rest % g.base) << (k * g.digitBits);
+        table[i] = static_cast<E>(packed);
+    }
+}
+
 CodeTables BuildCodeTables()
 {
     CodeTables t{};
-    for (int d2 = 0; d2 < 3; ++d2)
-        for (int d1 = 0; d1 < 3; ++d1)
-            for (int d0 = 0; d0 < 3; ++d0)
-                t.base3[d0 + 3 * d1 + 9 * d2] = static_cast<uint8_t>(d0 | d1 << 2 | d2 << 4);
-    for (int d2 = 0; d2 < 5; ++d2)
-        for (int d1 = 0; d1 < 5; ++d1)
-            for (int d0 = 0; d0 < 5; ++d0)
-                t.base5[d0 + 5 * d1 + 25 * d2] = static_cast<uint16_t>(d0 | d1 << 3 | d2 << 6);
-    for (int d1 = 0; d1 < 11; ++d1)
-        for (int d0 = 0; d0 < 11; ++d0)
-            t.base11[d0 + 11 * d1] = static_cast<uint8_t>(d0 | d1 << 4);
+    FillDigits(t.base3, kBase3);
+    FillDigits(t.base5, kBase5);
+    FillDigits(t.base11, kBase11);
     return t;
 }
 
@@ -138,7 +160,8 @@ inline uint32_t TakeBits(AudioDecoder* d, int n)
 
 // ---------------------------------------------------------------------------
 // Unpacking methods. Each fills one column: positions column, column + C, ...
-// down all rows of the block. Values are value-table entries or plain zeros.
+// down all rows of the block. Values are value-table entries; entry 0 is
+// always 0, so the zeros of the codes read it too.
 
 using UnpackMethod = bool (*)(AudioDecoder* d, int column);
 
@@ -182,220 +205,124 @@ bool UnpackLinear(AudioDecoder* d, int column)
     return true;
 }
 
-// Two zeros for a single 0 bit; only one when the column has one row left.
-inline void PutTwoZeros(ColumnCursor& c)
-{
-    c.Put(0);
-    if (c.left > 0)
-        c.Put(0);
-}
+// Prefix-coded methods, read first bit first. A 0 is a zero, or with zero
+// pairs two zeros (only one when the column has one row left); with zero
+// pairs 10 is a single zero. The rest, 1 (11 with zero pairs), is followed by
+// a tail that codes a non-zero entry.
+enum class Tail {
+    Sign,        // s: -1 or 1
+    Two,         // xx: kTwoLevels
+    SignOrThree, // 0s: -1 or 1; 1xx: kThreeLevels
+    Four,        // xxx: kFourLevels
+};
 
-bool Unpack17(AudioDecoder* d, int column)
-{
-    const int16_t* t = d->table;
-    for (ColumnCursor c = Column(d, column); c.left > 0;) {
-        NeedBits(d, 3);
-        const uint32_t b = d->bits;
-        if (!(b & 1)) {
-            DropBits(d, 1);
-            PutTwoZeros(c);
-        } else if (!(b & 2)) {
-            DropBits(d, 2);
-            c.Put(0);
-        } else {
-            DropBits(d, 3);
-            c.Put((b & 4) ? t[1] : t[-1]);
-        }
-    }
-    return true;
-}
-
-bool Unpack18(AudioDecoder* d, int column)
-{
-    const int16_t* t = d->table;
-    for (ColumnCursor c = Column(d, column); c.left > 0;) {
-        NeedBits(d, 2);
-        const uint32_t b = d->bits;
-        if (!(b & 1)) {
-            DropBits(d, 1);
-            c.Put(0);
-        } else {
-            DropBits(d, 2);
-            c.Put((b & 2) ? t[1] : t[-1]);
-        }
-    }
-    return true;
-}
-
-bool Unpack19(AudioDecoder* d, int column)
-{
-    const int16_t* t = d->table;
-    const uint8_t* codes = d->codes->base3;
-    for (ColumnCursor c = Column(d, column); c.left > 0;) {
-        NeedBits(d, 5);
-        const unsigned e = codes[d->bits & 31];
-        DropBits(d, 5);
-        c.Put(t[static_cast<int>(e & 3) - 1]);
-        if (c.left > 0)
-            c.Put(t[static_cast<int>((e >> 2) & 3) - 1]);
-        if (c.left > 0)
-            c.Put(t[static_cast<int>((e >> 4) & 3) - 1]);
-    }
-    return true;
-}
-
+constexpr int kSigns[2] = {-1, 1};
 constexpr int kTwoLevels[4] = {-2, -1, 1, 2};
 constexpr int kThreeLevels[4] = {-3, -2, 2, 3};
 constexpr int kFourLevels[8] = {-4, -3, -2, -1, 1, 2, 3, 4};
 
-bool Unpack20(AudioDecoder* d, int column)
+// One code: the entry it stands for, its length in bits, and whether a
+// second zero follows.
+struct PrefixCode {
+    int8_t entry;
+    uint8_t length;
+    bool zeroPair;
+};
+
+constexpr int TailBits(Tail tail) { return tail == Tail::Sign ? 1 : tail == Tail::Two ? 2 : 3; }
+
+// The code of a tail whose bits, the first one lowest, are b.
+constexpr PrefixCode TailCode(Tail tail, uint32_t b)
 {
+    switch (tail) {
+    case Tail::Sign:
+        return {static_cast<int8_t>(kSigns[b & 1]), 1, false};
+    case Tail::Two:
+        return {static_cast<int8_t>(kTwoLevels[b & 3]), 2, false};
+    case Tail::SignOrThree:
+        if (!(b & 1))
+            return {static_cast<int8_t>(kSigns[(b >> 1) & 1]), 2, false};
+        return {static_cast<int8_t>(kThreeLevels[(b >> 1) & 3]), 3, false};
+    case Tail::Four:
+        break;
+    }
+    return {static_cast<int8_t>(kFourLevels[b & 7]), 3, false};
+}
+
+// Every code of a method, indexed by its longest code's worth of bits.
+template <bool ZeroPairs, Tail T>
+struct PrefixCodeTable {
+    static constexpr int kPrefixBits = ZeroPairs ? 2 : 1;
+    static constexpr int kBits = kPrefixBits + TailBits(T);
+    PrefixCode codes[1 << kBits];
+
+    constexpr PrefixCodeTable() : codes{}
+    {
+        for (uint32_t b = 0; b < (1u << kBits); ++b) {
+            if (!(b & 1)) {
+                codes[b] = {0, 1, ZeroPairs};
+            } else if (ZeroPairs && !(b & 2)) {
+                codes[b] = {0, 2, false};
+            } else {
+                PrefixCode code = TailCode(T, b >> kPrefixBits);
+                code.length = static_cast<uint8_t>(code.length + kPrefixBits);
+                codes[b] = code;
+            }
+        }
+    }
+};
+
+template <bool ZeroPairs, Tail T>
+bool UnpackPrefixCoded(AudioDecoder* d, int column)
+{
+    using Table = PrefixCodeTable<ZeroPairs, T>;
+    static constexpr Table table;
     const int16_t* t = d->table;
     for (ColumnCursor c = Column(d, column); c.left > 0;) {
-        NeedBits(d, 4);
-        const uint32_t b = d->bits;
-        if (!(b & 1)) {
-            DropBits(d, 1);
-            PutTwoZeros(c);
-        } else if (!(b & 2)) {
-            DropBits(d, 2);
-            c.Put(0);
-        } else {
-            DropBits(d, 4);
-            c.Put(t[kTwoLevels[(b >> 2) & 3]]);
+        NeedBits(d, Table::kBits);
+        const PrefixCode code = table.codes[d->bits & ((1u << Table::kBits) - 1)];
+        DropBits(d, code.length);
+        c.Put(t[code.entry]);
+        if constexpr (ZeroPairs) {
+            if (code.zeroPair && c.left > 0)
+                c.Put(0);
         }
     }
     return true;
 }
 
-bool Unpack21(AudioDecoder* d, int column)
+// Grouped methods: each code of G.codeBits bits looks up its digits in the
+// shared table `Codes`, and every digit stands for the entry digit - base/2;
+// a group cut short by the column's end drops its last digits.
+template <auto Codes, GroupedCode G>
+bool UnpackGrouped(AudioDecoder* d, int column)
 {
     const int16_t* t = d->table;
+    const auto& codes = d->codes->*Codes;
+    constexpr unsigned digitMask = (1u << G.digitBits) - 1;
+    constexpr int offset = G.base / 2;
     for (ColumnCursor c = Column(d, column); c.left > 0;) {
-        NeedBits(d, 3);
-        const uint32_t b = d->bits;
-        if (!(b & 1)) {
-            DropBits(d, 1);
-            c.Put(0);
-        } else {
-            DropBits(d, 3);
-            c.Put(t[kTwoLevels[(b >> 1) & 3]]);
-        }
+        NeedBits(d, G.codeBits);
+        const unsigned e = codes[d->bits & ((1u << G.codeBits) - 1)];
+        DropBits(d, G.codeBits);
+        c.Put(t[static_cast<int>(e & digitMask) - offset]);
+        for (int k = 1; k < G.digits && c.left > 0; ++k)
+            c.Put(t[static_cast<int>((e >> (k * G.digitBits)) & digitMask) - offset]);
     }
     return true;
 }
 
-bool Unpack22(AudioDecoder* d, int column)
-{
-    const int16_t* t = d->table;
-    const uint16_t* codes = d->codes->base5;
-    for (ColumnCursor c = Column(d, column); c.left > 0;) {
-        NeedBits(d, 7);
-        const unsigned e = codes[d->bits & 127];
-        DropBits(d, 7);
-        c.Put(t[static_cast<int>(e & 7) - 2]);
-        if (c.left > 0)
-            c.Put(t[static_cast<int>((e >> 3) & 7) - 2]);
-        if (c.left > 0)
-            c.Put(t[static_cast<int>((e >> 6) & 7) - 2]);
-    }
-    return true;
-}
-
-bool Unpack23(AudioDecoder* d, int column)
-{
-    const int16_t* t = d->table;
-    for (ColumnCursor c = Column(d, column); c.left > 0;) {
-        NeedBits(d, 5);
-        const uint32_t b = d->bits;
-        if (!(b & 1)) {
-            DropBits(d, 1);
-            PutTwoZeros(c);
-        } else if (!(b & 2)) {
-            DropBits(d, 2);
-            c.Put(0);
-        } else if (!(b & 4)) {
-            DropBits(d, 4);
-            c.Put((b & 8) ? t[1] : t[-1]);
-        } else {
-            DropBits(d, 5);
-            c.Put(t[kThreeLevels[(b >> 3) & 3]]);
-        }
-    }
-    return true;
-}
-
-bool Unpack24(AudioDecoder* d, int column)
-{
-    const int16_t* t = d->table;
-    for (ColumnCursor c = Column(d, column); c.left > 0;) {
-        NeedBits(d, 4);
-        const uint32_t b = d->bits;
-        if (!(b & 1)) {
-            DropBits(d, 1);
-            c.Put(0);
-        } else if (!(b & 2)) {
-            DropBits(d, 3);
-            c.Put((b & 4) ? t[1] : t[-1]);
-        } else {
-            DropBits(d, 4);
-            c.Put(t[kThreeLevels[(b >> 2) & 3]]);
-        }
-    }
-    return true;
-}
-
-bool Unpack26(AudioDecoder* d, int column)
-{
-    const int16_t* t = d->table;
-    for (ColumnCursor c = Column(d, column); c.left > 0;) {
-        NeedBits(d, 5);
-        const uint32_t b = d->bits;
-        if (!(b & 1)) {
-            DropBits(d, 1);
-            PutTwoZeros(c);
-        } else if (!(b & 2)) {
-            DropBits(d, 2);
-            c.Put(0);
-        } else {
-            DropBits(d, 5);
-            c.Put(t[kFourLevels[(b >> 2) & 7]]);
-        }
-    }
-    return true;
-}
-
-bool Unpack27(AudioDecoder* d, int column)
-{
-    const int16_t* t = d->table;
-    for (ColumnCursor c = Column(d, column); c.left > 0;) {
-        NeedBits(d, 4);
-        const uint32_t b = d->bits;
-        if (!(b & 1)) {
-            DropBits(d, 1);
-            c.Put(0);
-        } else {
-            DropBits(d, 4);
-            c.Put(t[kFourLevels[(b >> 1) & 7]]);
-        }
-    }
-    return true;
-}
-
-bool Unpack29(AudioDecoder* d, int column)
-{
-    const int16_t* t = d->table;
-    const uint8_t* codes = d->codes->base11;
-    for (ColumnCursor c = Column(d, column); c.left > 0;) {
-        NeedBits(d, 7);
-        const unsigned e = codes[d->bits & 127];
-        DropBits(d, 7);
-        c.Put(t[static_cast<int>(e & 15) - 5]);
-        if (c.left > 0)
-            c.Put(t[static_cast<int>((e >> 4) & 15) - 5]);
-    }
-    return true;
-}
+constexpr UnpackMethod Unpack17 = UnpackPrefixCoded<true, Tail::Sign>;
+constexpr UnpackMethod Unpack18 = UnpackPrefixCoded<false, Tail::Sign>;
+constexpr UnpackMethod Unpack19 = UnpackGrouped<&CodeTables::base3, kBase3>;
+constexpr UnpackMethod Unpack20 = UnpackPrefixCoded<true, Tail::Two>;
+constexpr UnpackMethod Unpack21 = UnpackPrefixCoded<false, Tail::Two>;
+constexpr UnpackMethod Unpack22 = UnpackGrouped<&CodeTables::base5, kBase5>;
+constexpr UnpackMethod Unpack23 = UnpackPrefixCoded<true, Tail::SignOrThree>;
+constexpr UnpackMethod Unpack24 = UnpackPrefixCoded<false, Tail::SignOrThree>;
+constexpr UnpackMethod Unpack26 = UnpackPrefixCoded<true, Tail::Four>;
+constexpr UnpackMethod Unpack27 = UnpackPrefixCoded<false, Tail::Four>;
+constexpr UnpackMethod Unpack29 = UnpackGrouped<&CodeTables::base11, kBase11>;
 
 // One routine per 5-bit method index.
 constexpr UnpackMethod kMethods[32] = {
@@ -505,14 +432,23 @@ bool DecodeBlock(AudioDecoder* d)
     return true;
 }
 
-void ReportNothing(int* channels, int* sampleRate, uint32_t* totalValues)
+// Sets each output that is not null.
+void Report(int* channels, int* sampleRate, uint32_t* totalValues, int c, int s, uint32_t t)
 {
     if (channels)
-        *channels = 0;
+        *channels = c;
     if (sampleRate)
-        *sampleRate = 0;
+        *sampleRate = s;
     if (totalValues)
-        *totalValues = 0;
+        *totalValues = t;
+}
+
+// Allocates n zeroed values; false when the allocation failed.
+template <typename T>
+bool Allocate(std::unique_ptr<T[]>& p, size_t n)
+{
+    p.reset(new (std::nothrow) T[n]());
+    return p != nullptr;
 }
 
 } // namespace
@@ -520,15 +456,14 @@ void ReportNothing(int* channels, int* sampleRate, uint32_t* totalValues)
 AudioDecoder* AudioDecoderOpen(AudioReadCallback read, void* user, int* channels, int* sampleRate,
                                uint32_t* totalValues)
 {
-    ReportNothing(channels, sampleRate, totalValues);
+    Report(channels, sampleRate, totalValues, 0, 0, 0);
 
     std::unique_ptr<AudioDecoder> d(new (std::nothrow) AudioDecoder);
     if (!d)
         return nullptr;
     d->read = read;
     d->user = user;
-    d->input.reset(new (std::nothrow) uint8_t[kInputBufferSize]);
-    if (!d->input)
+    if (!Allocate(d->input, kInputBufferSize))
         return nullptr;
 
     if (TakeBits(d.get(), 24) != kSignature)
@@ -553,32 +488,19 @@ AudioDecoder* AudioDecoderOpen(AudioReadCallback read, void* user, int* channels
     d->chunkRows = perChunk < 3 ? 1 : perChunk - 2;
 
     if (d->levels > 0) {
-        d->firstHistory.reset(new (std::nothrow) int16_t[d->columns]());
-        if (!d->firstHistory)
+        if (!Allocate(d->firstHistory, static_cast<size_t>(d->columns)))
             return nullptr;
-        if (d->columns > 2) {
-            d->stageHistory.reset(new (std::nothrow) int32_t[d->columns - 2]());
-            if (!d->stageHistory)
-                return nullptr;
-        }
-    }
-    if (d->blockSize > 0) {
-        d->block.reset(new (std::nothrow) int32_t[d->blockSize]());
-        if (!d->block)
+        if (d->columns > 2 && !Allocate(d->stageHistory, static_cast<size_t>(d->columns - 2)))
             return nullptr;
     }
-    d->valueTable.reset(new (std::nothrow) int16_t[kValueTableSize]());
-    if (!d->valueTable)
+    if (d->blockSize > 0 && !Allocate(d->block, d->blockSize))
+        return nullptr;
+    if (!Allocate(d->valueTable, kValueTableSize))
         return nullptr;
     d->table = d->valueTable.get() + kValueTableSize / 2;
     d->valuesLeft = total;
 
-    if (channels)
-        *channels = d->channels;
-    if (sampleRate)
-        *sampleRate = d->sampleRate;
-    if (totalValues)
-        *totalValues = total;
+    Report(channels, sampleRate, totalValues, d->channels, d->sampleRate, total);
     return d.release();
 }
 
