@@ -137,6 +137,27 @@ bool FlushLent(MmioFile& file, const MMIOINFO& info)
     return file.writable && WriteAt(file.fd, info.lBufOffset, info.pchBuffer, count);
 }
 
+// Takes back a lent buffer: checks that info describes it and writes what
+// the caller put in it.
+MMRESULT SettleLent(MmioFile& file, const MMIOINFO& info)
+{
+    if (!BufferMatches(file, info) || info.lBufOffset < 0)
+        return kInvalidParam;
+    if (!FlushLent(file, info))
+        return MMIOERR_CANNOTWRITE;
+    return kNoError;
+}
+
+// The open file behind a handle, for a call that takes a record: an error
+// when either is missing.
+MMRESULT FindFor(HMMIO h, const void* record, std::shared_ptr<MmioFile>& file)
+{
+    file = Find(h);
+    if (file == nullptr)
+        return kInvalidHandle;
+    return record == nullptr ? kInvalidParam : kNoError;
+}
+
 } // namespace
 
 HMMIO mmioOpenA(LPCSTR fileName, LPMMIOINFO info, DWORD flags)
@@ -269,11 +290,9 @@ LONG mmioSeek(HMMIO h, LONG offset, int origin)
 
 MMRESULT mmioDescend(HMMIO h, LPMMCKINFO chunk, LPCMMCKINFO parent, UINT flags)
 {
-    std::shared_ptr<MmioFile> file = Find(h);
-    if (file == nullptr)
-        return kInvalidHandle;
-    if (chunk == nullptr)
-        return kInvalidParam;
+    std::shared_ptr<MmioFile> file;
+    if (MMRESULT rc = FindFor(h, chunk, file); rc != kNoError)
+        return rc;
     std::lock_guard<std::mutex> guard(file->lock);
 
     int64_t limit = FileSize(file->fd);
@@ -325,11 +344,9 @@ MMRESULT mmioDescend(HMMIO h, LPMMCKINFO chunk, LPCMMCKINFO parent, UINT flags)
 
 MMRESULT mmioAscend(HMMIO h, LPMMCKINFO chunk, UINT)
 {
-    std::shared_ptr<MmioFile> file = Find(h);
-    if (file == nullptr)
-        return kInvalidHandle;
-    if (chunk == nullptr)
-        return kInvalidParam;
+    std::shared_ptr<MmioFile> file;
+    if (MMRESULT rc = FindFor(h, chunk, file); rc != kNoError)
+        return rc;
     std::lock_guard<std::mutex> guard(file->lock);
 
     if ((chunk->dwFlags & MMIO_DIRTY) != 0) {
@@ -357,11 +374,9 @@ MMRESULT mmioAscend(HMMIO h, LPMMCKINFO chunk, UINT)
 
 MMRESULT mmioCreateChunk(HMMIO h, LPMMCKINFO chunk, UINT flags)
 {
-    std::shared_ptr<MmioFile> file = Find(h);
-    if (file == nullptr)
-        return kInvalidHandle;
-    if (chunk == nullptr)
-        return kInvalidParam;
+    std::shared_ptr<MmioFile> file;
+    if (MMRESULT rc = FindFor(h, chunk, file); rc != kNoError)
+        return rc;
     std::lock_guard<std::mutex> guard(file->lock);
     if (!file->writable)
         return MMIOERR_CANNOTWRITE;
@@ -387,11 +402,9 @@ MMRESULT mmioCreateChunk(HMMIO h, LPMMCKINFO chunk, UINT flags)
 
 MMRESULT mmioGetInfo(HMMIO h, LPMMIOINFO info, UINT)
 {
-    std::shared_ptr<MmioFile> file = Find(h);
-    if (file == nullptr)
-        return kInvalidHandle;
-    if (info == nullptr)
-        return kInvalidParam;
+    std::shared_ptr<MmioFile> file;
+    if (MMRESULT rc = FindFor(h, info, file); rc != kNoError)
+        return rc;
     std::lock_guard<std::mutex> guard(file->lock);
     *info = MMIOINFO{};
     info->dwFlags = file->writable ? MMIO_READWRITE : MMIO_READ;
@@ -410,36 +423,28 @@ MMRESULT mmioGetInfo(HMMIO h, LPMMIOINFO info, UINT)
 
 MMRESULT mmioSetInfo(HMMIO h, LPCMMIOINFO info, UINT)
 {
-    std::shared_ptr<MmioFile> file = Find(h);
-    if (file == nullptr)
-        return kInvalidHandle;
-    if (info == nullptr)
-        return kInvalidParam;
+    std::shared_ptr<MmioFile> file;
+    if (MMRESULT rc = FindFor(h, info, file); rc != kNoError)
+        return rc;
     std::lock_guard<std::mutex> guard(file->lock);
     if (info->pchBuffer == nullptr && file->buffer.empty())
         return kNoError;
-    if (!BufferMatches(*file, *info) || info->lBufOffset < 0)
-        return kInvalidParam;
-    if (!FlushLent(*file, *info))
-        return MMIOERR_CANNOTWRITE;
+    if (MMRESULT rc = SettleLent(*file, *info); rc != kNoError)
+        return rc;
     file->pos = static_cast<int64_t>(info->lBufOffset) + (info->pchNext - info->pchBuffer);
     return kNoError;
 }
 
 MMRESULT mmioAdvance(HMMIO h, LPMMIOINFO info, UINT flags)
 {
-    std::shared_ptr<MmioFile> file = Find(h);
-    if (file == nullptr)
-        return kInvalidHandle;
-    if (info == nullptr)
-        return kInvalidParam;
+    std::shared_ptr<MmioFile> file;
+    if (MMRESULT rc = FindFor(h, info, file); rc != kNoError)
+        return rc;
     std::lock_guard<std::mutex> guard(file->lock);
     if (file->buffer.empty())
         return MMIOERR_UNBUFFERED;
-    if (!BufferMatches(*file, *info) || info->lBufOffset < 0)
-        return kInvalidParam;
-    if (!FlushLent(*file, *info))
-        return MMIOERR_CANNOTWRITE;
+    if (MMRESULT rc = SettleLent(*file, *info); rc != kNoError)
+        return rc;
 
     const int64_t at = static_cast<int64_t>(info->lBufOffset) + (info->pchNext - info->pchBuffer);
     if (at > INT32_MAX)

@@ -168,6 +168,24 @@ bool StatPath(const std::string& path, struct stat& st)
     return ::lstat(path.c_str(), &st) == 0;
 }
 
+// True for a system call's zero result; otherwise sets the error from errno.
+bool SysOk(int rc, DWORD fallback = ERROR_ACCESS_DENIED)
+{
+    if (rc == 0)
+        return true;
+    SetErrnoError(fallback);
+    return false;
+}
+
+// Maps an existing name and reads its status: of a link itself, or of what
+// it leads to. Sets the error on failure.
+bool MapAndStat(LPCSTR name, std::string& path, struct stat& st, bool ofLink)
+{
+    if (!MapPath(name, path, PathUse::Existing))
+        return false;
+    return SysOk(ofLink ? ::lstat(path.c_str(), &st) : ::stat(path.c_str(), &st));
+}
+
 // ---- Copying ---------------------------------------------------------------
 
 bool WriteAll(int fd, const char* data, size_t size)
@@ -733,10 +751,8 @@ DWORD GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh)
     struct stat st;
     int rc = ::fstat(file->Fd(), &st);
     file->Release();
-    if (rc != 0) {
-        platform::SetErrnoError();
+    if (!platform::SysOk(rc))
         return INVALID_FILE_SIZE;
-    }
     uint64_t size = static_cast<uint64_t>(st.st_size);
     if (lpFileSizeHigh != nullptr)
         *lpFileSizeHigh = static_cast<DWORD>(size >> 32);
@@ -758,10 +774,8 @@ BOOL FlushFileBuffers(HANDLE hFile)
     if (!writable)
         errno = EBADF;
     file->Release();
-    if (rc != 0) {
-        platform::SetErrnoError(ERROR_WRITE_FAULT);
+    if (!platform::SysOk(rc, ERROR_WRITE_FAULT))
         return FALSE;
-    }
     return TRUE;
 }
 
@@ -774,10 +788,8 @@ BOOL SetEndOfFile(HANDLE hFile)
     off_t pos = ::lseek(file->Fd(), 0, SEEK_CUR);
     int rc = pos < 0 ? -1 : ::ftruncate(file->Fd(), pos);
     file->Release();
-    if (rc != 0) {
-        platform::SetErrnoError();
+    if (!platform::SysOk(rc))
         return FALSE;
-    }
     return TRUE;
 }
 
@@ -792,10 +804,8 @@ BOOL GetFileTime(HANDLE hFile, LPFILETIME lpCreationTime, LPFILETIME lpLastAcces
     struct stat st;
     int rc = ::fstat(file->Fd(), &st);
     file->Release();
-    if (rc != 0) {
-        platform::SetErrnoError();
+    if (!platform::SysOk(rc))
         return FALSE;
-    }
     // Linux keeps no creation time that every file system answers; the
     // write time stands in for it.
     if (lpCreationTime != nullptr)
@@ -826,10 +836,8 @@ BOOL SetFileTime(HANDLE hFile, const FILETIME* /*lpCreationTime*/, const FILETIM
     if (rc != 0 && errno == EBADF) // opened without access: go by the name
         rc = ::utimensat(AT_FDCWD, file->Path().c_str(), times, 0);
     file->Release();
-    if (rc != 0) {
-        platform::SetErrnoError();
+    if (!platform::SysOk(rc))
         return FALSE;
-    }
     return TRUE;
 }
 
@@ -925,23 +933,15 @@ BOOL DeleteFileA(LPCSTR lpFileName)
 {
     platform::ThreadCheckpoint();
     std::string path;
-    if (!platform::MapPath(lpFileName, path, platform::PathUse::Existing))
-        return FALSE;
     struct stat st;
-    if (::lstat(path.c_str(), &st) != 0) {
-        platform::SetErrnoError();
+    if (!platform::MapAndStat(lpFileName, path, st, true))
         return FALSE;
-    }
     // A folder is not a file, and a read-only file is not deleted.
     if (S_ISDIR(st.st_mode) || (!S_ISLNK(st.st_mode) && (st.st_mode & S_IWUSR) == 0)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
-    if (::unlink(path.c_str()) != 0) {
-        platform::SetErrnoError();
-        return FALSE;
-    }
-    return TRUE;
+    return platform::SysOk(::unlink(path.c_str())) ? TRUE : FALSE;
 }
 
 BOOL CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFailIfExists)
@@ -953,10 +953,8 @@ BOOL CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFailIfExis
     if (!platform::MapPath(lpNewFileName, dst, platform::PathUse::Create))
         return FALSE;
     struct stat srcStat, dstStat;
-    if (::stat(src.c_str(), &srcStat) != 0) {
-        platform::SetErrnoError();
+    if (!platform::SysOk(::stat(src.c_str(), &srcStat)))
         return FALSE;
-    }
     if (S_ISDIR(srcStat.st_mode)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
@@ -988,10 +986,8 @@ BOOL MoveFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName)
     if (!platform::MapPath(lpNewFileName, dst, platform::PathUse::Create))
         return FALSE;
     struct stat srcStat, dstStat;
-    if (::lstat(src.c_str(), &srcStat) != 0) {
-        platform::SetErrnoError();
+    if (!platform::SysOk(::lstat(src.c_str(), &srcStat)))
         return FALSE;
-    }
     if (::lstat(dst.c_str(), &dstStat) == 0) {
         if (dstStat.st_dev != srcStat.st_dev || dstStat.st_ino != srcStat.st_ino) {
             SetLastError(ERROR_ALREADY_EXISTS);
@@ -1026,33 +1022,21 @@ BOOL CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES /*lpSecurityAttri
     std::string path;
     if (!platform::MapPath(lpPathName, path, platform::PathUse::Create))
         return FALSE;
-    if (::mkdir(path.c_str(), 0777) != 0) {
-        platform::SetErrnoError(ERROR_PATH_NOT_FOUND);
-        return FALSE;
-    }
-    return TRUE;
+    return platform::SysOk(::mkdir(path.c_str(), 0777), ERROR_PATH_NOT_FOUND) ? TRUE : FALSE;
 }
 
 BOOL RemoveDirectoryA(LPCSTR lpPathName)
 {
     platform::ThreadCheckpoint();
     std::string path;
-    if (!platform::MapPath(lpPathName, path, platform::PathUse::Existing))
-        return FALSE;
     struct stat st;
-    if (::lstat(path.c_str(), &st) != 0) {
-        platform::SetErrnoError();
+    if (!platform::MapAndStat(lpPathName, path, st, true))
         return FALSE;
-    }
     if (!S_ISDIR(st.st_mode)) {
         SetLastError(ERROR_DIRECTORY);
         return FALSE;
     }
-    if (::rmdir(path.c_str()) != 0) {
-        platform::SetErrnoError();
-        return FALSE;
-    }
-    return TRUE;
+    return platform::SysOk(::rmdir(path.c_str())) ? TRUE : FALSE;
 }
 
 DWORD GetFileAttributesA(LPCSTR lpFileName)
@@ -1077,23 +1061,15 @@ BOOL SetFileAttributesA(LPCSTR lpFileName, DWORD dwFileAttributes)
         return FALSE;
     }
     std::string path;
-    if (!platform::MapPath(lpFileName, path, platform::PathUse::Existing))
-        return FALSE;
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0) {
-        platform::SetErrnoError();
+    if (!platform::MapAndStat(lpFileName, path, st, false))
         return FALSE;
-    }
     mode_t mode = st.st_mode & 07777;
     if (dwFileAttributes & FILE_ATTRIBUTE_READONLY)
         mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
     else
         mode |= S_IWUSR;
-    if (mode != (st.st_mode & 07777) && ::chmod(path.c_str(), mode) != 0) {
-        platform::SetErrnoError();
-        return FALSE;
-    }
-    return TRUE;
+    return mode == (st.st_mode & 07777) || platform::SysOk(::chmod(path.c_str(), mode)) ? TRUE : FALSE;
 }
 
 // ---- Searches ---------------------------------------------------------------
@@ -1211,22 +1187,14 @@ BOOL SetCurrentDirectoryA(LPCSTR lpPathName)
 {
     platform::ThreadCheckpoint();
     std::string path;
-    if (!platform::MapPath(lpPathName, path, platform::PathUse::Existing))
-        return FALSE;
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0) {
-        platform::SetErrnoError();
+    if (!platform::MapAndStat(lpPathName, path, st, false))
         return FALSE;
-    }
     if (!S_ISDIR(st.st_mode)) {
         SetLastError(ERROR_DIRECTORY);
         return FALSE;
     }
-    if (::chdir(path.c_str()) != 0) {
-        platform::SetErrnoError();
-        return FALSE;
-    }
-    return TRUE;
+    return platform::SysOk(::chdir(path.c_str())) ? TRUE : FALSE;
 }
 
 DWORD GetFullPathNameA(LPCSTR lpFileName, DWORD nBufferLength, LPSTR lpBuffer, LPSTR* lpFilePart)
@@ -1311,6 +1279,15 @@ bool DriveFolder(LPCSTR root, std::string& path)
     return platform::MapPath(root, path, platform::PathUse::Existing);
 }
 
+// The file system a drive query is about; sets the error on failure.
+bool DriveStatvfs(LPCSTR root, struct statvfs& vfs)
+{
+    std::string path;
+    if (!DriveFolder(root, path))
+        return false;
+    return platform::SysOk(::statvfs(path.c_str(), &vfs), ERROR_NOT_READY);
+}
+
 DWORD Clamp32(uint64_t v)
 {
     return v > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<DWORD>(v);
@@ -1322,14 +1299,9 @@ BOOL GetDiskFreeSpaceA(LPCSTR lpRootPathName, LPDWORD lpSectorsPerCluster, LPDWO
                        LPDWORD lpNumberOfFreeClusters, LPDWORD lpTotalNumberOfClusters)
 {
     platform::ThreadCheckpoint();
-    std::string path;
-    if (!DriveFolder(lpRootPathName, path))
-        return FALSE;
     struct statvfs vfs;
-    if (::statvfs(path.c_str(), &vfs) != 0) {
-        platform::SetErrnoError(ERROR_NOT_READY);
+    if (!DriveStatvfs(lpRootPathName, vfs))
         return FALSE;
-    }
     uint64_t cluster = vfs.f_frsize != 0 ? vfs.f_frsize : vfs.f_bsize;
     uint64_t sector = cluster >= 512 ? 512 : (cluster == 0 ? 512 : cluster);
     uint64_t sectorsPerCluster = cluster / sector == 0 ? 1 : cluster / sector;
@@ -1349,14 +1321,9 @@ BOOL GetDiskFreeSpaceExA(LPCSTR lpDirectoryName, PULARGE_INTEGER lpFreeBytesAvai
                          PULARGE_INTEGER lpTotalNumberOfBytes, PULARGE_INTEGER lpTotalNumberOfFreeBytes)
 {
     platform::ThreadCheckpoint();
-    std::string path;
-    if (!DriveFolder(lpDirectoryName, path))
-        return FALSE;
     struct statvfs vfs;
-    if (::statvfs(path.c_str(), &vfs) != 0) {
-        platform::SetErrnoError(ERROR_NOT_READY);
+    if (!DriveStatvfs(lpDirectoryName, vfs))
         return FALSE;
-    }
     uint64_t unit = vfs.f_frsize != 0 ? vfs.f_frsize : vfs.f_bsize;
     if (lpFreeBytesAvailableToCaller != nullptr)
         lpFreeBytesAvailableToCaller->QuadPart = static_cast<uint64_t>(vfs.f_bavail) * unit;

@@ -95,6 +95,31 @@ HWND__* LiveWindowLocked(HWND hwnd)
     return nullptr;
 }
 
+namespace {
+
+// LiveWindowLocked, setting the error when the handle names no live window.
+HWND__* LiveWindowOrError(HWND hwnd)
+{
+    HWND__* w = LiveWindowLocked(hwnd);
+    if (w == nullptr)
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return w;
+}
+
+// LiveWindowLocked for a call whose other arguments must fit too: null,
+// with the error set, when the window or the arguments are wrong.
+HWND__* LiveWindowWith(HWND hwnd, bool argumentsFit)
+{
+    HWND__* w = LiveWindowLocked(hwnd);
+    if (w == nullptr || !argumentsFit) {
+        SetLastError(w ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+    }
+    return w;
+}
+
+} // namespace
+
 bool IsLiveWindow(HWND hwnd)
 {
     std::lock_guard<std::recursive_mutex> guard(WindowLock());
@@ -430,11 +455,9 @@ BOOL ShowWindow(HWND hwnd, int command)
     RECT client{};
     {
         std::lock_guard<std::recursive_mutex> guard(WindowLock());
-        HWND__* w = LiveWindowLocked(hwnd);
-        if (w == nullptr) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        HWND__* w = LiveWindowOrError(hwnd);
+        if (w == nullptr)
             return FALSE;
-        }
         wasVisible = w->visible;
         w->visible = show;
         w->minimized = show && minimize;
@@ -485,11 +508,9 @@ BOOL UpdateWindow(HWND hwnd)
     bool paint = false;
     {
         std::lock_guard<std::recursive_mutex> guard(WindowLock());
-        HWND__* w = LiveWindowLocked(hwnd);
-        if (w == nullptr) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        HWND__* w = LiveWindowOrError(hwnd);
+        if (w == nullptr)
             return FALSE;
-        }
         if (w->paintPending) {
             w->paintPending = false;
             paint = true;
@@ -506,11 +527,9 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     bool isOwner;
     {
         std::lock_guard<std::recursive_mutex> guard(WindowLock());
-        HWND__* w = LiveWindowLocked(hwnd);
-        if (w == nullptr) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        HWND__* w = LiveWindowOrError(hwnd);
+        if (w == nullptr)
             return FALSE;
-        }
         before = ClientOnScreenLocked(w);
         if ((flags & SWP_NOMOVE) == 0) {
             LONG width = w->rect.right - w->rect.left;
@@ -591,11 +610,9 @@ BOOL AdjustWindowRect(LPRECT rect, DWORD style, BOOL menu)
 BOOL GetWindowRect(HWND hwnd, LPRECT rect)
 {
     std::lock_guard<std::recursive_mutex> guard(WindowLock());
-    HWND__* w = LiveWindowLocked(hwnd);
-    if (w == nullptr || rect == nullptr) {
-        SetLastError(w ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
+    HWND__* w = LiveWindowWith(hwnd, rect != nullptr);
+    if (w == nullptr)
         return FALSE;
-    }
     *rect = w->rect;
     return TRUE;
 }
@@ -603,11 +620,9 @@ BOOL GetWindowRect(HWND hwnd, LPRECT rect)
 BOOL GetClientRect(HWND hwnd, LPRECT rect)
 {
     std::lock_guard<std::recursive_mutex> guard(WindowLock());
-    HWND__* w = LiveWindowLocked(hwnd);
-    if (w == nullptr || rect == nullptr) {
-        SetLastError(w ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
+    HWND__* w = LiveWindowWith(hwnd, rect != nullptr);
+    if (w == nullptr)
         return FALSE;
-    }
     RECT c = ClientOnScreenLocked(w);
     *rect = {0, 0, c.right - c.left, c.bottom - c.top};
     return TRUE;
@@ -616,11 +631,9 @@ BOOL GetClientRect(HWND hwnd, LPRECT rect)
 BOOL ClientToScreen(HWND hwnd, LPPOINT point)
 {
     std::lock_guard<std::recursive_mutex> guard(WindowLock());
-    HWND__* w = LiveWindowLocked(hwnd);
-    if (w == nullptr || point == nullptr) {
-        SetLastError(w ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
+    HWND__* w = LiveWindowWith(hwnd, point != nullptr);
+    if (w == nullptr)
         return FALSE;
-    }
     RECT c = ClientOnScreenLocked(w);
     point->x += c.left;
     point->y += c.top;
@@ -630,11 +643,9 @@ BOOL ClientToScreen(HWND hwnd, LPPOINT point)
 BOOL ScreenToClient(HWND hwnd, LPPOINT point)
 {
     std::lock_guard<std::recursive_mutex> guard(WindowLock());
-    HWND__* w = LiveWindowLocked(hwnd);
-    if (w == nullptr || point == nullptr) {
-        SetLastError(w ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
+    HWND__* w = LiveWindowWith(hwnd, point != nullptr);
+    if (w == nullptr)
         return FALSE;
-    }
     RECT c = ClientOnScreenLocked(w);
     point->x -= c.left;
     point->y -= c.top;
@@ -644,11 +655,9 @@ BOOL ScreenToClient(HWND hwnd, LPPOINT point)
 LONG GetWindowLongA(HWND hwnd, int index)
 {
     std::lock_guard<std::recursive_mutex> guard(WindowLock());
-    HWND__* w = LiveWindowLocked(hwnd);
-    if (w == nullptr) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    HWND__* w = LiveWindowOrError(hwnd);
+    if (w == nullptr)
         return 0;
-    }
     switch (index) {
     case GWL_STYLE:
         return static_cast<LONG>(w->style);
@@ -672,11 +681,9 @@ LONG SetWindowLongA(HWND hwnd, int index, LONG value)
     LONG old = 0;
     {
         std::lock_guard<std::recursive_mutex> guard(WindowLock());
-        HWND__* w = LiveWindowLocked(hwnd);
-        if (w == nullptr) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        HWND__* w = LiveWindowOrError(hwnd);
+        if (w == nullptr)
             return 0;
-        }
         switch (index) {
         case GWL_STYLE:
             old = static_cast<LONG>(w->style);
@@ -712,11 +719,9 @@ BOOL SetWindowTextA(HWND hwnd, LPCSTR text)
     std::string title = text ? text : "";
     {
         std::lock_guard<std::recursive_mutex> guard(WindowLock());
-        HWND__* w = LiveWindowLocked(hwnd);
-        if (w == nullptr) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        HWND__* w = LiveWindowOrError(hwnd);
+        if (w == nullptr)
             return FALSE;
-        }
         w->title = title;
         isOwner = g_backendOwner == hwnd;
     }
@@ -728,11 +733,9 @@ BOOL SetWindowTextA(HWND hwnd, LPCSTR text)
 int GetWindowTextA(HWND hwnd, LPSTR buffer, int size)
 {
     std::lock_guard<std::recursive_mutex> guard(WindowLock());
-    HWND__* w = LiveWindowLocked(hwnd);
-    if (w == nullptr || buffer == nullptr || size <= 0) {
-        SetLastError(w ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
+    HWND__* w = LiveWindowWith(hwnd, buffer != nullptr && size > 0);
+    if (w == nullptr)
         return 0;
-    }
     size_t n = std::min(w->title.size(), static_cast<size_t>(size - 1));
     std::memcpy(buffer, w->title.data(), n);
     buffer[n] = '\0';
@@ -865,11 +868,9 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase)
 BOOL ValidateRect(HWND hwnd, const RECT* rect)
 {
     std::lock_guard<std::recursive_mutex> guard(WindowLock());
-    HWND__* w = LiveWindowLocked(hwnd);
-    if (w == nullptr) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    HWND__* w = LiveWindowOrError(hwnd);
+    if (w == nullptr)
         return FALSE;
-    }
     RECT& u = w->updateRect;
     // The update region is kept as one rectangle: it is cleared when the
     // validated part covers it.
@@ -900,11 +901,9 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT paint)
     bool erase = false;
     {
         std::lock_guard<std::recursive_mutex> guard(WindowLock());
-        HWND__* w = LiveWindowLocked(hwnd);
-        if (w == nullptr || paint == nullptr) {
-            SetLastError(w ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
+        HWND__* w = LiveWindowWith(hwnd, paint != nullptr);
+        if (w == nullptr)
             return nullptr;
-        }
         std::memset(paint, 0, sizeof(*paint));
         paint->rcPaint = w->updateRect;
         erase = w->eraseBackground;
