@@ -72,6 +72,21 @@ DWORD ErrnoToWinError(int err)
     throw new CFileException(cause, osError, fileName);
 }
 
+// The lseek/fseek origin of a seek's from-argument; anything else is a bad seek.
+int SeekOrigin(UINT nFrom, const CString& fileName)
+{
+    switch (nFrom) {
+    case CFile::begin:
+        return SEEK_SET;
+    case CFile::current:
+        return SEEK_CUR;
+    case CFile::end:
+        return SEEK_END;
+    default:
+        ThrowCause(CFileException::badSeek, static_cast<LONG>(ERROR_INVALID_PARAMETER), fileName);
+    }
+}
+
 // The absolute Windows form of a path as the code wrote it: C:\ for the root,
 // the current folder in front of a relative path, "." and ".." resolved.
 CString FullWindowsPath(LPCSTR path)
@@ -398,20 +413,7 @@ LONG CFile::Seek(LONG lOff, UINT nFrom)
 {
     platform::ThreadCheckpoint();
     const int fd = OpenDescriptor();
-    int whence;
-    switch (nFrom) {
-    case begin:
-        whence = SEEK_SET;
-        break;
-    case current:
-        whence = SEEK_CUR;
-        break;
-    case end:
-        whence = SEEK_END;
-        break;
-    default:
-        ThrowCause(CFileException::badSeek, static_cast<LONG>(ERROR_INVALID_PARAMETER), m_strFileName);
-    }
+    const int whence = SeekOrigin(nFrom, m_strFileName);
     const off_t pos = ::lseek(fd, static_cast<off_t>(lOff), whence);
     if (pos < 0) {
         if (errno == EINVAL) // before the start; the position is unchanged
@@ -730,20 +732,7 @@ LONG CStdioFile::Seek(LONG lOff, UINT nFrom)
 {
     platform::ThreadCheckpoint();
     OpenDescriptor();
-    int whence;
-    switch (nFrom) {
-    case begin:
-        whence = SEEK_SET;
-        break;
-    case current:
-        whence = SEEK_CUR;
-        break;
-    case end:
-        whence = SEEK_END;
-        break;
-    default:
-        ThrowCause(CFileException::badSeek, static_cast<LONG>(ERROR_INVALID_PARAMETER), m_strFileName);
-    }
+    const int whence = SeekOrigin(nFrom, m_strFileName);
     if (std::fseek(m_pStream, static_cast<long>(lOff), whence) != 0) {
         if (errno == EINVAL)
             ThrowCause(CFileException::badSeek, static_cast<LONG>(kErrorNegativeSeek), m_strFileName);
