@@ -1,24 +1,6 @@
-#include "DkSound.h"
+#include "sound/AudioMixer.h"
 
 #include "Dravek.h"
-
-// ---- CSoundObject ---------------------------------------------------------------
-
-CSoundObject::CSoundObject() : m_pitchVariance(0), m_volumeVariance(0) {}
-
-CSoundObject::~CSoundObject() = default;
-
-void CSoundObject::SetResRef(const CResourceName& name)
-{
-    m_resRef = name;
-}
-
-void CSoundObject::Clear()
-{
-    m_resRef = CResourceName();
-    m_pitchVariance = 0;
-    m_volumeVariance = 0;
-}
 
 // ---- CSoundChannel --------------------------------------------------------------
 
@@ -40,17 +22,6 @@ void CSoundChannel::SetBaseVolume(int nVolume)
 {
     if (nVolume >= 0 && nVolume <= 100)
         m_baseVolume = nVolume;
-}
-
-// ---- CEaxReverb -------------------------------------------------------------------
-
-CEaxReverb::CEaxReverb() : m_available(FALSE), m_environment(0) {}
-
-BOOL CEaxReverb::SetEnvironment(int nEnvironment)
-{
-    m_environment = nEnvironment;
-    // The platform's sound device offers no reverb property set.
-    return m_available;
 }
 
 // ---- CAudioMixer -------------------------------------------------------------------
