@@ -16,6 +16,7 @@
 #pragma once
 
 #include "mfc/Afx.h"
+#include "mmsystem/MMIO.h"
 #include "util/ByteOrder.h"
 
 #include <cstdint>
@@ -345,43 +346,262 @@ public:
 };
 
 // ---- Engine resource types -------------------------------------------------------
-// Their headers and accessors come with the resource types; for now each is a
-// plain resource object of its own class.
+// Each checks its data's header on the first demand and remembers where the
+// sections lie; every section is checked against the resource's size, so a
+// parse fails, or an accessor answers null, for anything outside the data.
+// The pointers stay valid from a successful demand until the release that
+// brings the demand count to zero. The objects are used by the thread that
+// demands them; like CResource's own state, the data itself belongs to the
+// manager (resource-list lock).
 
+// A Windows bitmap of 4, 8 or 24 bits per pixel, not compressed.
 class CBmpResource : public CResource {
 public:
-    CBmpResource() = default;
-    explicit CBmpResource(uint32_t locator) : CResource(locator) {}
+    enum { FileHeaderSize = 14, InfoHeaderSize = 40, PaletteOffset = 54 };
+
+    CBmpResource();
+    explicit CBmpResource(uint32_t locator);
+    ~CBmpResource() override;
+
+    // Typed demand and release.
+    void* Demand();
+    void Release();
+
+    // Bits per pixel; -1 when not parsed.
+    int GetBitCount() const;
+    // Colours used (256 when the field is 0); -1 for 24 bits and when not
+    // parsed.
+    int GetColorCount() const { return m_bParsed ? m_nColors : -1; }
+    // Palette entries of 4 bytes (blue, green, red, reserved); null for 24
+    // bits and when not parsed.
+    BYTE* GetPalette() const { return m_bParsed ? m_pPalette : nullptr; }
+    // The pixel rows, bottom row first; null when not parsed.
+    BYTE* GetPixelData() const { return m_bParsed ? m_pBits : nullptr; }
+    // Width and height in pixels; 0 and 0 when not parsed.
+    void GetSize(int32_t& width, int32_t& height) const;
+    using CResource::GetSize;
+    // Bytes of one stored row (a multiple of four); 0 when not parsed.
+    uint32_t GetRowBytes() const { return m_bParsed ? m_nRowLength * 4u : 0u; }
+    // 4 and 8 bits: the palette index at column x, row y from the top; 0
+    // outside the bitmap, for 24 bits and when not parsed.
+    BYTE GetPixelIndex(int32_t x, int32_t y) const;
+    // The pixel's colour (a palette entry, or the three bytes blue, green,
+    // red of a 24-bit pixel in the low three bytes); 1, or 0 when not parsed,
+    // outside the bitmap or for another depth.
+    BOOL GetPixelColor(int32_t x, int32_t y, uint32_t& colour) const;
+    // Parses m_pData/m_size as the caller set them (bitmaps read outside the
+    // key table).
+    BOOL ParseOwnData();
+    // Clears the parsed flag and the header pointers.
+    void ClearParsed();
+    BOOL Parse();
+
+    // ---- Members after the base --------------------------------------------------
+    int32_t m_nColors;      // colours used; -1 for 24 bits
+    uint32_t m_nRowLength;  // row length in 32-bit words
+    BOOL m_bParsed;
+    BYTE* m_pBits;          // pixel rows
+    BYTE* m_pFileHeader;    // the 14-byte file header
+    BYTE* m_pInfoHeader;    // the 40-byte information header
+    BYTE* m_pPalette;       // null for 24 bits
 };
 
+// A sound: a compressed sound ("WAVC" "V1.0") or a RIFF wave. The format
+// record is the class's own WAVEFORMATEX, filled field by field (built for a
+// compressed sound, read from the "fmt " chunk of a wave), freed at the last
+// release.
 class CWavResource : public CResource {
 public:
-    CWavResource() = default;
-    explicit CWavResource(uint32_t locator) : CResource(locator) {}
+    enum { CompressedHeaderSize = 28, DecodeAttempts = 5, MinFormatChunk = 14 };
+
+    CWavResource();
+    explicit CWavResource(uint32_t locator);
+    ~CWavResource() override;
+
+    // Guarded demand with Parse.
+    void* Demand();
+    // At the last demand: clears the parsed flag, both sizes and the sample
+    // pointer, and frees the format record.
+    void Release();
+    // The format record; null when not parsed.
+    WAVEFORMATEX* GetFormat() const { return m_bParsed ? m_pFormat : nullptr; }
+    // The decoded size in bytes; 0 when not parsed.
+    DWORD GetSize() const { return m_bParsed ? m_nDecodedSize : 0; }
+    // Writes the whole decoded sound: first nLength1 bytes into pBuffer1, the
+    // rest into pBuffer2. 1, or 0 without sample data or when both lengths
+    // together are not positive.
+    BOOL CopyData(void* pBuffer1, int32_t nLength1, void* pBuffer2, int32_t nLength2);
+    BOOL Parse();
+    // The decoder's input: the next bytes of the compressed data from the
+    // read cursor, never more than remain. user is the CWavResource.
+    static int ReadCallback(void* user, void* buffer, int bytes);
+
+    // ---- Members after the base --------------------------------------------------
+    BOOL m_bCompressed;
+    BOOL m_bParsed;
+    DWORD m_nDecodedSize;
+    DWORD m_nCompressedSize;
+    BYTE* m_pSampleData;
+    WAVEFORMATEX* m_pFormat;
+    // Read cursor of ReadCallback within the compressed data.
+    DWORD m_nReadPosition;
+
+private:
+    BOOL ParseCompressed();
+    BOOL ParseRiff();
+    void ClearParse();
+    // One decoding pass into pOut (nOut bytes); the bytes produced.
+    DWORD DecodeInto(BYTE* pOut, DWORD nOut);
 };
 
+// A cell animation ("BAM " "V1  "): 12-byte frame entries, 4-byte cycle
+// entries directly after them, the frame lookup table and a 256-entry
+// palette.
 class CBamResource : public CResource {
 public:
-    CBamResource() = default;
-    explicit CBamResource(uint32_t locator) : CResource(locator) {}
+    enum { HeaderSize = 24, FrameEntrySize = 12, CycleEntrySize = 4, PaletteSize = 1024 };
+    static constexpr uint32_t PlainFrameBit = 0x80000000u;
+
+    CBamResource();
+    explicit CBamResource(uint32_t locator);
+    ~CBamResource() override;
+
+    // Guarded demand and the typed release.
+    void* Demand();
+    void Release();
+    // True when the entry's bit 31 is clear (run-length coded); false without
+    // an entry or when not parsed.
+    bool IsEntryCompressed(const BYTE* pFrameEntry) const;
+    // Start of the resource plus the entry's offset without bit 31; null
+    // without an entry, when not parsed, or when the frame's pixels (width x
+    // height bytes for a plain frame, at least one byte for a coded one) do
+    // not lie inside the resource.
+    BYTE* GetFrameData(const BYTE* pFrameEntry) const;
+    // Bytes from the frame's data to the resource's end (the most a decoder
+    // of the frame may read); 0 where GetFrameData answers null.
+    uint32_t GetFrameDataSize(const BYTE* pFrameEntry) const;
+
+    // Header fields and bounded section accessors; 0 or null when not parsed
+    // or out of range.
+    uint16_t GetFrameCount() const;
+    uint8_t GetCycleCount() const;
+    uint8_t GetCompressedColor() const;
+    BYTE* GetFrameEntry(uint32_t n) const;
+    BYTE* GetCycleEntry(uint32_t n) const;
+    // Frame number of lookup element n; -1 outside the table.
+    int32_t GetLookupFrame(uint32_t n) const;
+    // Number of 16-bit elements of the lookup table that the cycles use.
+    uint32_t GetLookupCount() const { return m_bParsed ? m_nLookupCount : 0; }
+    BOOL Parse();
+
+    // ---- Members after the base --------------------------------------------------
+    BYTE* m_pHeader;   // the data
+    BYTE* m_pFrames;   // frame entries
+    BYTE* m_pCycles;   // cycle entries
+    BYTE* m_pLookup;   // frame lookup table
+    BYTE* m_pPalette;  // 256 entries of blue, green, red, spare
+    BOOL m_bParsed;
+    uint32_t m_nLookupCount;
+
+private:
+    void ClearParse();
 };
 
+// One 64 x 64 tile of a tile set: a 1024-byte palette and 4096 pixels. Made
+// by the area code outside the key table; it stores its tile set's name.
 class CTisResource : public CResource {
 public:
-    CTisResource() = default;
-    explicit CTisResource(uint32_t locator) : CResource(locator) {}
+    enum { TileDimension = 64, PaletteSize = 1024, TileBytes = 5120, LooseHeaderSize = 24, Type = 1003 };
+
+    CTisResource();
+    explicit CTisResource(uint32_t locator);
+    ~CTisResource() override;
+
+    void* Demand();
+    void Release();
+    BYTE* GetTileData() const { return m_bParsed ? m_pPixels : nullptr; }
+    BYTE* GetTilePalette() const { return m_bParsed ? m_pPalette : nullptr; }
+    int GetTileDimension() const { return TileDimension; }
+    // The tile set's name that GetResourceName answers.
+    void SetResourceName(const CResourceName& name) { m_name = name; }
+    BOOL Parse();
+
+    int32_t GetTileSize() override;
+    int32_t GetFileHeaderSize() override;
+    CResourceName GetResourceName() override;
+    uint16_t GetType() override;
+
+    // ---- Members after the base --------------------------------------------------
+    BYTE* m_pPalette;
+    BYTE* m_pPixels;
+    CResourceName m_name;
+    BOOL m_bParsed;
 };
 
+// A mosaic ("MOS " "V1  "): blocks of up to 64 x 64 pixels, each with a
+// 1024-byte palette and an offset into the pixel data.
 class CMosResource : public CResource {
 public:
-    CMosResource() = default;
-    explicit CMosResource(uint32_t locator) : CResource(locator) {}
+    enum { HeaderSize = 24, BlockDimension = 64, PaletteSize = 1024 };
+
+    CMosResource();
+    explicit CMosResource(uint32_t locator);
+    ~CMosResource() override;
+
+    void* Demand();
+    void Release();
+    // Block n's pixels (its width x height bytes lie inside the resource);
+    // null unless n < columns x rows, or when not parsed.
+    BYTE* GetTileData(uint32_t n) const;
+    // Block n's palette; null unless n < columns x rows, or when not parsed.
+    BYTE* GetTilePalette(uint32_t n) const;
+    // Header fields; 0 when not parsed.
+    uint16_t GetWidth() const;
+    uint16_t GetHeight() const;
+    uint16_t GetColumns() const;
+    uint16_t GetRows() const;
+    // Width and height of block n in pixels (64 but at the right and bottom
+    // edges); 0 and 0 out of range.
+    void GetBlockSize(uint32_t n, int32_t& width, int32_t& height) const;
+    BOOL Parse();
+
+    // ---- Members after the base --------------------------------------------------
+    BYTE* m_pHeader;     // the data
+    BYTE* m_pPalettes;   // columns x rows palettes
+    BYTE* m_pPixelData;  // start of the pixel data
+    BYTE* m_pOffsets;    // columns x rows 32-bit offsets
+    BOOL m_bParsed;
+
+private:
+    void ClearParse();
 };
 
+// Text: compiled scripts, IDS lists and 2DA tables, plain or scrambled.
 class CTextResource : public CResource {
 public:
-    CTextResource() = default;
-    explicit CTextResource(uint32_t locator) : CResource(locator) {}
+    CTextResource();
+    explicit CTextResource(uint32_t locator);
+    ~CTextResource() override;
+
+    // The base demand (the data, or null).
+    void* Demand();
+    // The base release; the text member stays as it is.
+    void Release();
+    // Demands the resource and rebuilds m_text from the data (Convert); the
+    // caller reads m_text and then calls Release. TRUE when the demand gave
+    // data.
+    BOOL Fetch();
+    // Rebuilds m_text from nLength bytes of pData: empty without data;
+    // scrambled data (it begins with the marker) gives its unscrambled text,
+    // two bytes shorter. The resident data itself is left as it is, so every
+    // fetch of it gives the same text.
+    void Convert(const void* pData, uint32_t nLength);
+    // The same over the resource's own data and size.
+    void Convert(const void* pData) { Convert(pData, pData != nullptr ? m_size : 0); }
+    const CString& GetText() const { return m_text; }
+
+    // ---- Member after the base -------------------------------------------------
+    CString m_text;
 };
 
 using CBmpResourceHolder = CTypedResourceHolder<CBmpResource, 1>;

@@ -301,6 +301,25 @@ public:
     // Medium, while over budget (resource-list lock held).
     void PurgeResidentLists();
 
+    // ---- Saved-game archive (DkDimmSave.cpp) -----------------------------------------
+    // The archive's file name and signature.
+    static constexpr const char* SaveArchiveName = "VESHARN.SAV";
+    static constexpr const char* SaveArchiveSignature = "SAV V1.0";
+    // Packs the folder's files (all but sub-folders, the archive, the saved-
+    // game file, the world map and bitmaps) into "VESHARN.SAV" in the folder
+    // and deletes the packed files; 1, or 0 leaving no archive and every
+    // file in place.
+    BOOL WriteSaveArchive(const CString& sFolder);
+    // Cleans the target folder, expands the archive found there (the one
+    // named after the save folder first, then "VESHARN.SAV") and deletes the
+    // archive; 1, or 0 when the archive is missing (but for the save named
+    // default), has a wrong signature, holds a malformed record or a file
+    // cannot be written.
+    BOOL ReadSaveArchive(const CString& sTargetFolder, const CString& sSaveFolder);
+    // The save's name: the last folder name of the path with a leading run of
+    // digits and the "-" right after it removed.
+    static CString GetSaveName(const CString& sSaveFolder);
+
     // ---- Locks --------------------------------------------------------------------
     // The frame's critical sections when this is the frame's manager, else
     // the manager's own.

@@ -3,11 +3,20 @@
 // table, bits 0 to 23 the entry; -1 and every value above 0xFEFFFFFF mean no
 // string).
 //
-// CTalkTable holds the open files keyed by table number and gender. For now
-// files are registered, opened with their header checked and closed; Fetch
-// answers empty text with no sound. Entries, texts and tokens follow.
+// CTalkTable holds the open files keyed by table number and gender and
+// answers Fetch: the line's text with its tokens replaced, and the line's
+// sound set on the caller's sound object. Nothing is cached: each fetch seeks
+// and reads the entry and its text.
 //
-// Threads: Fetch runs under m_lock from any thread. Registering, opening and
+// File layout, little-endian: an 18-byte header ("TLK ", ten bytes not read,
+// the 32-bit offset of the text area), then 26-byte entries at 18 + 26 n
+// (16-bit flags: bit 0 text, bit 1 sound; 8-byte sound name; two 32-bit sound
+// values, the second the frequency variation; 32-bit text offset relative to
+// the text area; 32-bit text length). The entry count is not read: an index
+// is valid while its entry lies within the file.
+//
+// Threads: m_lock guards every Fetch and FetchSound (they share each file's
+// position), so they may be called from any thread. Registering, opening and
 // closing files, the token map and the current gender take no lock: files are
 // registered and opened at start-up and closed at the end.
 #pragma once
@@ -15,6 +24,7 @@
 #include "mfc/Afx.h"
 
 #include "DkSound.h"
+#include "DkTlkTblOverride.h"
 
 #include <cstdint>
 
@@ -72,8 +82,25 @@ public:
     // The registered file, or null.
     CTalkFile* GetFile(BYTE nTable, BYTE nGender) const;
 
-    // Answers empty text and no sound, under the lock; true.
+    // Closes the file when open, deletes it and forgets the key; a key with
+    // no file is an assertion failure.
+    void RemoveFile(BYTE nTable, BYTE nGender);
+
+    // The line's text (tokens replaced) and sound, under the lock. -1 and
+    // every reference above 0xFEFFFFFF give empty text and no sound (true).
+    // A text that lies beyond the file gives empty text and false; every
+    // other failure is an assertion failure.
     BOOL Fetch(DWORD strRef, CTalkEntry& entry);
+    // The sound and the two sound values only, under the lock; the text is
+    // left as it was. A short entry read answers false.
+    BOOL FetchSound(DWORD strRef, CTalkEntry& entry);
+
+    // Removes carriage returns, backslash escapes and [remarks], replaces
+    // <TOKEN> and <<TOKEN>> by their values and drops one final line feed.
+    void ReplaceTokens(CString& text) const;
+
+    // Sets the sound object to the name (8-byte field; all NUL for none).
+    static void SetSound(CSoundObject& sound, const CResourceName& name);
 
     void SetCurrentGender(BYTE nGender) { m_currentGender = nGender; }
     BYTE GetCurrentGender() const { return m_currentGender; }
@@ -84,4 +111,12 @@ public:
     CCriticalSection m_lock;
     // The gender used to pick a file; starts as MaleTalkGender.
     BYTE m_currentGender;
+    // The editable replacement lines; Fetch does not consult it.
+    CTalkOverride m_override;
+
+private:
+    // The registered, open file of the reference's table under the current
+    // gender, or null.
+    CTalkFile* GetOpenFile(DWORD strRef) const;
+    static void ClearResult(CTalkEntry& entry);
 };

@@ -405,9 +405,14 @@ int CDravek::GetReverbEnvironment()
     return 0;
 }
 
-int CDravek::GetReverbPreset(void*, int)
+int CDravek::GetReverbPreset(CReverbPreset*, int)
 {
     return 0;
+}
+
+BOOL CDravek::IsReverbEnabled()
+{
+    return FALSE;
 }
 
 // ---- Screens ----------------------------------------------------------------------
@@ -532,4 +537,17 @@ void CDravek::InitResources()
     ReadAliases();
     if (!m_dimm.LoadKeyTable(GetKeyFileName()))
         ReportAssertionFailure(__LINE__, __FILE__, "Error initializing key table, bad key file");
+}
+
+int32_t GetRandomInRange(int32_t nRange, int32_t nOffset)
+{
+    int32_t n = nRange > 1 ? nRange : 1;
+    int32_t r = crt::rand();
+    // In 64 bits, so that an offset near the ends of the range cannot overflow.
+    int64_t v = static_cast<int64_t>((r / 100) % n) + nOffset;
+    if (v > n - 1)
+        v = n - 1;
+    if (v < 0)
+        v = 0;
+    return static_cast<int32_t>(v);
 }

@@ -4,7 +4,7 @@
 // exists for the whole run. It owns the window, the devices (display, sound
 // mixer, network layer), the resource manager, the list of screens and the
 // current screen, the worker threads and the frame timer. The game adapts the
-// engine through the 54 virtual operations below, in slot order.
+// engine through the 55 virtual operations below, in slot order.
 //
 // Threads that enter the frame:
 //  - the main thread: the window procedure, the run loop and the draw step
@@ -49,6 +49,7 @@
 
 class CEngineScreen;
 class CResource;
+struct CReverbPreset;
 
 // The frame timer's process-wide values. The frame rate is 30 until the run
 // loop reads "Maximum Frame Rate" (StartEngines); it is written on the main
@@ -73,6 +74,11 @@ UINT ChooseTimerPeriod(UINT wPeriodMin, UINT wPeriodMax);
 // The desktop's colour planes times its bits per pixel, from the screen's
 // device context.
 int GetDesktopBitDepth();
+
+// A value in 0 .. range - 1 (0 when range is below 2): (rand / 100) mod range
+// plus the offset, clamped into that interval. All randomness of the engine
+// and the game goes through it.
+int32_t GetRandomInRange(int32_t nRange, int32_t nOffset);
 
 // The periodic timer's callback: the tick with its skip and re-entry rules.
 void FrameTimerCallback(UINT uTimerID, UINT uMsg, DWORD_PTR dwUser, DWORD_PTR dw1, DWORD_PTR dw2);
@@ -216,9 +222,13 @@ public:
     virtual int ChannelUsesReverb(int nChannel);
     virtual float GetChannelReverbMix(int nChannel, int nEnvironment);
     virtual int GetReverbEnvironment();
-    // Fills the preset record (the mixer's reverb preset) for an index and
-    // answers the wrapped index; 0 here.
-    virtual int GetReverbPreset(void* pPreset, int nIndex);
+    // Fills the listener's reverb preset for an index of the application's
+    // table of environments and answers the index it used (the index modulo
+    // the table's rows); 0 here, the record untouched.
+    virtual int GetReverbPreset(CReverbPreset* pPreset, int nIndex);
+    // 54: whether sounds may get environmental reverb (the game's option);
+    // the engine has no such option: false.
+    virtual BOOL IsReverbEnabled();
 
     // ---- Run loop, engines and timer -----------------------------------------
     // The run loop: answers the quit message's code, or 0 when start-up fails.

@@ -30,4 +30,11 @@ public:
     CStringList m_lChatLines;
     std::atomic<int32_t> m_bSessionLeft{0};
     std::atomic<int32_t> m_bSessionClosing{0};
+
+    // What was handed to the layer last (no session carries it anywhere);
+    // under m_cLock.
+    int32_t m_nProgressSends = 0;
+    int32_t m_nSettingsSends = 0;
+    CString m_sLastJoinedName;
+    int32_t m_nLastRemovedPlayer = -1;
 };

@@ -3,6 +3,7 @@
 // layer's screen base and the progress display.
 #include "CKelvorDravek.h"
 
+#include "C2daTable.h"
 #include "CMasterEngineScreen.h"
 #include "CPathSearch.h"
 #include "CVtxGame.h"
@@ -112,6 +113,8 @@ template <class T> void DeleteOwned(T*& p)
 
 CGameScreen::CGameScreen() : m_nSelectedCharacter(-1), m_nSecondSelectedCharacter(-1) {}
 
+// The interface manager is a member: it goes first, then the engine screen
+// base.
 CGameScreen::~CGameScreen() = default;
 
 void CGameScreen::SelectScreen(CEngineScreen* pTarget)
@@ -125,16 +128,40 @@ CUIManager* CGameScreen::GetUIManager()
     return &m_cUIManager;
 }
 
+void CGameScreen::SetSelectedMember(int32_t nIndex)
+{
+    m_nSelectedCharacter = nIndex;
+}
+
+void CGameScreen::SetSecondMember(int32_t nIndex)
+{
+    m_nSecondSelectedCharacter = nIndex;
+}
+
+void CGameScreen::SpareHook(int32_t, int32_t) {}
+void CGameScreen::InvalidateItemSlot(int32_t, int32_t) {}
+void CGameScreen::RefreshCharacter(int32_t) {}
+void CGameScreen::RequestRest() {}
+void CGameScreen::OnLeave() {}
+void CGameScreen::OnPartyGoldChanged() {}
+
+BOOL CGameScreen::KeepsAreaMusic()
+{
+    return 0;
+}
+
 // ---------------------------------------------------------------------------
 // CProgressDisplay
 
-CProgressDisplay::CProgressDisplay() : m_bRedraw(FALSE), m_nDrawCount(0) {}
+CProgressDisplay::CProgressDisplay() : m_bRedraw(FALSE), m_nDrawCount(0), m_bLastShow(0), m_bLastKind(0) {}
 
 CProgressDisplay::~CProgressDisplay() = default;
 
-void CProgressDisplay::Draw(BYTE, DWORD, DWORD, DWORD, BYTE, DWORD, BYTE, DWORD, BYTE, BYTE, DWORD)
+void CProgressDisplay::Draw(BYTE bShow, DWORD, DWORD, DWORD, BYTE bFirstByte, DWORD, BYTE, DWORD, BYTE, BYTE, DWORD)
 {
     ++m_nDrawCount;
+    m_bLastShow = bShow;
+    m_bLastKind = bFirstByte;
     m_bRedraw = FALSE;
 }
 
@@ -298,18 +325,6 @@ void CKelvorDravek::OpenTalkTables()
     if (m_driveAliasList.ResolveFileName(CString("hd0:\\dialog.tlk"), sMale) == 1 &&
         !m_cTlkTable.AddFile(sMale, 0, MaleTalkGender, TRUE))
         ReportAssertionFailure(__LINE__, __FILE__, "No tlk file");
-}
-
-void CKelvorDravek::ClearMusicPositions()
-{
-    if (m_pMusicPositions == nullptr)
-        return;
-    for (int i = 0; i < kMusicPositions; ++i) {
-        std::memcpy(m_pMusicPositions[i].m_areaName, "XXXXXXXX", 8);
-        m_pMusicPositions[i].m_nSong = -1;
-        m_pMusicPositions[i].m_nSection = 0;
-        m_pMusicPositions[i].m_nPosition = 0;
-    }
 }
 
 // ---------------------------------------------------------------------------
@@ -653,4 +668,377 @@ BOOL CKelvorDravek::IsMovieInKeyTable(const CString& sName)
 void CKelvorDravek::MarkMoviePlayed(const CResourceName& cMovie)
 {
     WritePrivateProfileStringA("Movies", cMovie.GetString(), "1", GetIniFileName());
+}
+
+// ---------------------------------------------------------------------------
+// Music positions
+
+namespace {
+
+const char kEmptyArea[] = "XXXXXXXX";
+
+void MakeEmpty(CMusicPosition& cEntry)
+{
+    std::memcpy(cEntry.m_areaName, kEmptyArea, 8);
+    cEntry.m_nSong = -1;
+    cEntry.m_nSection = 0;
+    cEntry.m_nPosition = 0;
+}
+
+} // namespace
+
+void CKelvorDravek::ClearMusicPositions()
+{
+    if (m_pMusicPositions == nullptr)
+        return;
+    for (int i = 0; i < kMusicPositions; ++i)
+        MakeEmpty(m_pMusicPositions[i]);
+}
+
+void CKelvorDravek::SaveMusicPosition(const CResourceName& cArea, int32_t nSong)
+{
+    if (m_pMusicPositions == nullptr || cArea == kEmptyArea || nSong <= 0)
+        return;
+    if (m_audioMixer.GetCurrentSong() != nSong)
+        return;
+    const int32_t nSection = m_audioMixer.GetCurrentSection();
+    if (nSection < 0)
+        return;
+    StoreMusicPosition(cArea, nSong, nSection, m_audioMixer.GetSectionPosition());
+}
+
+void CKelvorDravek::StoreMusicPosition(const CResourceName& cArea, int32_t nSong, int32_t nSection,
+                                       int32_t nPosition)
+{
+    if (m_pMusicPositions == nullptr || cArea == kEmptyArea || nSong <= 0)
+        return;
+
+    // The song's old entry (the area is not compared) makes room; without
+    // one the oldest entry drops out.
+    int nFound = kMusicPositions - 1;
+    for (int i = 0; i < kMusicPositions - 1; ++i)
+        if (m_pMusicPositions[i].m_nSong == nSong) {
+            nFound = i;
+            break;
+        }
+    for (int i = nFound; i > 0; --i)
+        m_pMusicPositions[i] = m_pMusicPositions[i - 1];
+
+    CMusicPosition& cEntry = m_pMusicPositions[0];
+    cArea.CopyTo(reinterpret_cast<uint8_t*>(cEntry.m_areaName));
+    cEntry.m_nSong = nSong;
+    cEntry.m_nSection = nSection;
+    cEntry.m_nPosition = nPosition;
+}
+
+BOOL CKelvorDravek::GetMusicPosition(const CResourceName& /*cArea*/, int32_t nSong, int32_t& nSection,
+                                     int32_t& nPosition)
+{
+    if (m_pMusicPositions != nullptr)
+        for (int i = 0; i < kMusicPositions; ++i)
+            if (m_pMusicPositions[i].m_nSong == nSong) {
+                nSection = m_pMusicPositions[i].m_nSection;
+                nPosition = m_pMusicPositions[i].m_nPosition;
+                return 1;
+            }
+    nSection = 0;
+    nPosition = -1;
+    return 0;
+}
+
+BOOL CKelvorDravek::RemoveMusicPosition(const CResourceName& cArea, int32_t nSong)
+{
+    if (m_pMusicPositions == nullptr)
+        return 0;
+    for (int i = 0; i < kMusicPositions; ++i) {
+        if (m_pMusicPositions[i].m_nSong != nSong || std::memcmp(m_pMusicPositions[i].m_areaName, cArea.GetData(), 8) != 0)
+            continue;
+        for (int j = i; j < kMusicPositions - 1; ++j)
+            m_pMusicPositions[j] = m_pMusicPositions[j + 1];
+        MakeEmpty(m_pMusicPositions[kMusicPositions - 1]);
+        return 1;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Names and texts
+
+CString CKelvorDravek::GetIconResourceName()
+{
+    return CString("IDI_KELVOR");
+}
+
+CString CKelvorDravek::GetShortProductName()
+{
+    return CString("Vshrn");
+}
+
+int CKelvorDravek::GetTextOption()
+{
+    return 0;
+}
+
+CString CKelvorDravek::GetListingGameName()
+{
+    return CString("kolvr");
+}
+
+CString CKelvorDravek::FetchText(DWORD strRef)
+{
+    CTalkEntry cEntry;
+    m_cTlkTable.Fetch(strRef, cEntry);
+    return cEntry.m_text;
+}
+
+CString CKelvorDravek::GetCloseQueryText()
+{
+    return FetchText(m_strrefCloseQuery);
+}
+
+void CKelvorDravek::GetDiscPromptTexts(CString& sText1, CString& sText2, CString& sText3)
+{
+    const DWORD kNoText = 0xFFFFFFFFu;
+    sText1 = FetchText(kNoText);
+    sText2 = FetchText(kNoText);
+    sText3 = FetchText(kNoText);
+}
+
+CString CKelvorDravek::GetVideoModeErrorText()
+{
+    return FetchText(31573);
+}
+
+CString CKelvorDravek::GetDepthQueryText()
+{
+    return FetchText(37695);
+}
+
+CString CKelvorDravek::GetDepthWarningText()
+{
+    return FetchText(38128);
+}
+
+CString CKelvorDravek::GetExclusiveModeText()
+{
+    return FetchText(31574);
+}
+
+// ---------------------------------------------------------------------------
+// Progress display and disc prompt
+
+void CKelvorDravek::DrawProgress(BYTE bShow, DWORD dwValue1, DWORD dwProgress, DWORD dwTotal, BYTE bByte1,
+                                 DWORD dwValue2, BYTE bByte2, DWORD dwValue3, BYTE bWaiting, BYTE bByte3,
+                                 DWORD dwValue4)
+{
+    if (bShow == 1) {
+        m_progressStatus.m_showing = 1;
+        m_progressStatus.m_byte1 = bByte1;
+    }
+    m_cProgressDisplay.Draw(bShow, dwValue1, dwProgress, dwTotal, bByte1, dwValue2, bByte2, dwValue3, bWaiting,
+                            bByte3, dwValue4);
+    if (bShow == 0) {
+        m_progressStatus.Reset();
+        m_progressStatus.m_showing = 0;
+        m_progressStatus.m_byte1 = bByte1;
+    }
+}
+
+void CKelvorDravek::SetProgressRedraw(BOOL bRedraw)
+{
+    m_cProgressDisplay.m_bRedraw = bRedraw;
+}
+
+void CKelvorDravek::SendProgress()
+{
+    if (!m_network.IsSessionActive())
+        return;
+    m_cMessageLayer.SendProgress(static_cast<int32_t>(m_progressStatus.m_progress),
+                                 static_cast<int32_t>(m_progressStatus.m_total));
+}
+
+void CKelvorDravek::DrawDiscPrompt(BYTE bShow, BYTE bDraw, int nDisc, const CString& sDrive, BYTE bFlag1,
+                                   BYTE bFlag2, int nDriveReady)
+{
+    m_cSwitchCDStatus.Update(bShow, bDraw, nDisc, sDrive, bFlag1, bFlag2, nDriveReady);
+}
+
+void CKelvorDravek::SetDiscPromptRedraw(BOOL bRedraw)
+{
+    m_cSwitchCDStatus.m_bReactivate.store(bRedraw);
+}
+
+// ---------------------------------------------------------------------------
+// Network hooks (network thread, only in a session)
+
+void CKelvorDravek::OnPlayersReset(CString&, CString&, CString&) {}
+
+void CKelvorDravek::OnSessionLeft()
+{
+    m_cMessageLayer.m_bSessionLeft.store(1);
+}
+
+void CKelvorDravek::OnSessionClosing()
+{
+    m_cMessageLayer.m_bSessionClosing.store(1);
+}
+
+void CKelvorDravek::OnPlayerJoined(DWORD /*dwPlayerId*/, const CString& sName)
+{
+    if (!m_network.IsSessionActive() || !m_network.IsHost())
+        return;
+    if (m_pVtxGame != nullptr)
+        m_pVtxGame->m_bSessionChanged.store(1);
+    m_cMessageLayer.OnPlayerJoined(sName);
+}
+
+void CKelvorDravek::OnPlayerStateChanged(DWORD dwPlayerId)
+{
+    if (!m_network.IsSessionActive() || !m_network.IsHost() || m_pVtxGame == nullptr)
+        return;
+    const int nSlot = m_network.GetSlotOfPlayer(dwPlayerId, FALSE);
+    if (nSlot >= 0 && nSlot < CMultiplayerSettings::kSlots)
+        m_pVtxGame->m_cMultiplayerSettings.ClearSlotState(nSlot, 0);
+}
+
+void CKelvorDravek::OnMultiplayerLeave(DWORD dwPlayerId)
+{
+    if (!m_network.IsSessionActive())
+        return;
+    if (m_network.IsHost()) {
+        const DWORD dwHost = m_network.GetHostPlayerId();
+        if (dwHost == 0xFFFFFFFFu || m_network.GetSlotOfPlayer(dwHost, FALSE) < 0) {
+            ReportAssertionFailure(__LINE__, __FILE__, "CKelvorDravek::OnMultiplayerLeave: Can't find host player slot!\n");
+            return;
+        }
+        const int nSlot = m_network.GetSlotOfPlayer(dwPlayerId, FALSE);
+        if (nSlot < 0 || nSlot >= CMultiplayerSettings::kSlots)
+            return;
+        if (m_pVtxGame != nullptr) {
+            m_pVtxGame->m_cMultiplayerSettings.ClearSlotState(nSlot, 0);
+            m_pVtxGame->m_cMultiplayerSettings.RemovePlayer(static_cast<int32_t>(dwPlayerId));
+        }
+        m_cMessageLayer.SendMultiplayerSettings(CString());
+        m_cMessageLayer.RemovePlayer(static_cast<int32_t>(dwPlayerId));
+        return;
+    }
+    if (m_network.GetSlotOfPlayer(dwPlayerId, FALSE) >= 0 && m_pVtxGame != nullptr)
+        m_pVtxGame->m_cMultiplayerSettings.RemovePlayer(static_cast<int32_t>(dwPlayerId));
+}
+
+BOOL CKelvorDravek::OnNetworkMessage(const BYTE* pData, DWORD dwSize)
+{
+    return m_cMessageQueue.AcceptNetworkData(pData, dwSize);
+}
+
+bool CKelvorDravek::ReservedNetworkQuery()
+{
+    return false;
+}
+
+void CKelvorDravek::ResetChat()
+{
+    m_cMessageLayer.ClearChat();
+    if (m_pScreenWorld != nullptr)
+        m_pScreenWorld->ResetChat();
+    if (m_pScreenMultiPlayer != nullptr)
+        m_pScreenMultiPlayer->ResetChat();
+    if (m_pScreenWorldMap != nullptr)
+        m_pScreenWorldMap->ResetChat();
+}
+
+// ---------------------------------------------------------------------------
+// Sound
+
+int CKelvorDravek::GetSoundChannelCount()
+{
+    return 21;
+}
+
+LONG CKelvorDravek::GetMovieVolume()
+{
+    int32_t nVolume = 80;
+    if (m_pVtxGame != nullptr)
+        nVolume = m_pVtxGame->GetOptions().m_nVolumeMovie;
+    else
+        nVolume = BoundVolume(ReadInt("Volume Movie", 80, GetIniFileName()), 80);
+    // The options keep 0 to 100; anything else is taken at its nearer end.
+    if (nVolume < 0)
+        nVolume = 0;
+    else if (nVolume > 100)
+        nVolume = 100;
+    const LONG nDistance = 100 - nVolume;
+    return -(nDistance * nDistance);
+}
+
+void CKelvorDravek::ApplyVolumeSettings()
+{
+    if (m_pVtxGame != nullptr && m_pVtxGame->m_bGameInProgress.load() != 0)
+        m_pVtxGame->ApplyVolumeSettings();
+}
+
+void CKelvorDravek::InitializeSoundSettings()
+{
+    CString sMusic;
+    if (m_driveAliasList.ResolveFileName(CString("hd0:\\music"), sMusic)) {
+        const DWORD dwAttributes = GetFileAttributesA(sMusic);
+        if (dwAttributes != INVALID_FILE_ATTRIBUTES && (dwAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+            m_audioMixer.SetMusicFolder(sMusic);
+    }
+    m_audioMixer.LoadSongList(CString("songlist.txt"));
+
+    C2daTable cChannels;
+    cChannels.Load("SNDCHANN");
+    m_audioMixer.SetPanWidth(1024);
+
+    // Voices and the party's sounds interrupt what their channel plays.
+    for (int nChannel = 0; nChannel <= 20; ++nChannel) {
+        CSoundChannel* pChannel = m_audioMixer.GetChannel(nChannel);
+        if (pChannel == nullptr)
+            continue;
+        const bool bInterrupt = nChannel == 0 || nChannel == 6 || (nChannel >= 8 && nChannel <= 14);
+        pChannel->SetMode(bInterrupt ? 3 : 0);
+        // A table that could not be loaded leaves the channel's default; a
+        // value outside 0 to 100 is ignored by the channel.
+        if (cChannels.GetHeight() > 0)
+            pChannel->SetBaseVolume(cChannels.GetAtInt(0, nChannel));
+    }
+
+    if (m_pScreenChapter != nullptr && GetCurrentScreen() == m_pScreenChapter && m_pScreenChapter->HasNarration())
+        m_pScreenChapter->RestartNarration();
+}
+
+BOOL CKelvorDravek::IsReverbEnabled()
+{
+    if (m_pVtxGame == nullptr)
+        return FALSE;
+    return m_pVtxGame->GetOptions().m_bEnvironmentalAudio != 0;
+}
+
+int CKelvorDravek::ChannelUsesReverb(int nChannel)
+{
+    if (m_pVtxGame == nullptr)
+        return 0;
+    return m_pVtxGame->GetChannelReverbFlag(nChannel);
+}
+
+float CKelvorDravek::GetChannelReverbMix(int nChannel, int nEnvironment)
+{
+    if (m_pVtxGame == nullptr)
+        return 0.0f;
+    return m_pVtxGame->GetChannelReverbMix(nChannel, nEnvironment);
+}
+
+int CKelvorDravek::GetReverbEnvironment()
+{
+    if (m_pVtxGame == nullptr)
+        return 0;
+    return m_pVtxGame->m_nReverbEnvironment.load();
+}
+
+int CKelvorDravek::GetReverbPreset(CReverbPreset* pPreset, int nIndex)
+{
+    if (m_pVtxGame == nullptr || pPreset == nullptr)
+        return 0;
+    return m_pVtxGame->GetReverbPreset(*pPreset, nIndex);
 }

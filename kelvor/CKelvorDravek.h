@@ -5,6 +5,15 @@
 // keeps the program's settings (ReadOptions/WriteOptions and the soft-blit
 // setters) and holds the game layer's screen base CGameScreen and the
 // progress display CProgressDisplay.
+//
+// The application services (CKelvorDravek.cpp): the music-position table,
+// the sound set-up the mixer asks for, the talk-table texts of the frame's
+// messages, the progress and disc-prompt slots, the network hooks and the
+// chat reset. Threads: the music-position table is used by the area code on
+// the timer thread and cleared there or at start-up (no lock; one thread at a
+// time); the sound slots run on the main thread while the mixer starts; the
+// progress slots on the thread that loads or saves and in the draw step; the
+// network hooks on the network thread.
 #pragma once
 
 #include "Dravek.h"
@@ -14,6 +23,7 @@
 #include "DkUI.h"
 #include "CGameMessageLayer.h"
 #include "CMessageQueue.h"
+#include "cswitchcdstatus.h"
 #include "mfc/Afx.h"
 #include "win32/Win32.h"
 
@@ -44,20 +54,40 @@ class CVtxScreenMovies;
 class CVtxScreenKeyMaps;
 
 // The game layer's screen base. It keeps the 46 operations of the engine
-// screen in their order and adds its own behind them; the first of them
-// (GetUIManager) exists so far. Used like CEngineScreen: input and update on
-// the timer thread, Render on the main thread.
+// screen in their order and adds its own behind them (slots 46 to 65 of the
+// class); those with a default body here exist so far. Used like
+// CEngineScreen: input and update on the timer thread, Render on the main
+// thread.
 class CGameScreen : public CEngineScreen {
 public:
     CGameScreen();
+    // Destroys the interface manager, then the engine screen base.
     ~CGameScreen() override;
 
     // Switches from the current screen to the target through the frame's
     // SelectEngine.
     void SelectScreen(CEngineScreen* pTarget) override;
 
-    // The screen's interface manager.
+    // 46: the screen's interface manager.
     virtual CUIManager* GetUIManager();
+    // 49, 50: store the selected and the second selected party index.
+    virtual void SetSelectedMember(int32_t nIndex);
+    virtual void SetSecondMember(int32_t nIndex);
+    // 52: nothing; no screen gives it a body.
+    virtual void SpareHook(int32_t nValue1, int32_t nValue2);
+    // 53: nothing here; screens with item slots redraw that character's slot
+    // (-1: all).
+    virtual void InvalidateItemSlot(int32_t nObjectId, int32_t nSlot);
+    // 54: nothing here; the inventory screen redraws its character.
+    virtual void RefreshCharacter(int32_t nObjectId);
+    // 55: nothing here; screens that offer resting show their rest prompt.
+    virtual void RequestRest();
+    // 60: nothing here; called on the screen that is left.
+    virtual void OnLeave();
+    // 62: nothing here; screens with a gold display refresh it.
+    virtual void OnPartyGoldChanged();
+    // 65: 0; screens that keep the area's music playing answer 1.
+    virtual BOOL KeepsAreaMusic();
 
     CUIManager m_cUIManager;
     int32_t m_nSelectedCharacter;        // party index, -1 none
@@ -65,7 +95,10 @@ public:
 };
 
 // The load and save progress display; a member of the application object.
-// Used on the main thread only (the draw step).
+// Drawn on the thread that shows it (the loading or saving code) and in the
+// draw step on the main thread; never both at once, since the draw step
+// draws it only while the progress status shows and the shower is then
+// waiting on the draw lock.
 class CProgressDisplay {
 public:
     CProgressDisplay();
@@ -81,6 +114,9 @@ public:
 
     BOOL m_bRedraw;
     int32_t m_nDrawCount;
+    // The arguments of the last Draw (show flag and kind byte), for checks.
+    BYTE m_bLastShow;
+    BYTE m_bLastKind;
 };
 
 // One entry of the table that remembers where an area's music stopped.
@@ -119,8 +155,29 @@ public:
     // Marks a movie (its resource name) as played.
     void MarkMoviePlayed(const CResourceName& cMovie);
 
+    // ---- Music positions (the area code; ignored before Init allocates the
+    // table) ----
+    // Remembers where song nSong stopped in area cArea, when the mixer plays
+    // that song now in a valid section. Entry 0 is the newest.
+    void SaveMusicPosition(const CResourceName& cArea, int32_t nSong);
+    // The table's part of SaveMusicPosition, given the mixer's section and
+    // position: the song's old entry (or the oldest) makes room and entry 0
+    // takes the new one. Nothing for an empty-area name or a song <= 0.
+    void StoreMusicPosition(const CResourceName& cArea, int32_t nSong, int32_t nSection, int32_t nPosition);
+    // The section and position remembered for the song (the area name plays
+    // no part): 1 when found, else 0 with section 0 and position -1.
+    BOOL GetMusicPosition(const CResourceName& cArea, int32_t nSong, int32_t& nSection, int32_t& nPosition);
+    // Removes the first entry of exactly that area name and song: 1 when one
+    // was removed, else 0.
+    BOOL RemoveMusicPosition(const CResourceName& cArea, int32_t nSong);
     // Empties the music-position table.
     void ClearMusicPositions();
+
+    // ---- Accessors and network ----
+    CGameMessageLayer* GetMessageLayer() { return &m_cMessageLayer; }
+    // Empties the message layer's chat lines and resets the chat state of
+    // the world, multiplayer and world-map screens.
+    void ResetChat();
 
     // Slots of the frame that the game overrides.
     void RenderFrame() override;
@@ -143,10 +200,56 @@ public:
     UINT GetCloseQueryStyle() override;
     CString GetReservedText() override;
 
+    // 5, 6, 11, 42: names and the text option.
+    CString GetIconResourceName() override;
+    CString GetShortProductName() override;
+    int GetTextOption() override;
+    CString GetListingGameName() override;
+    // 13 to 17: progress display and disc prompt.
+    void DrawProgress(BYTE bShow, DWORD dwValue1, DWORD dwProgress, DWORD dwTotal, BYTE bByte1, DWORD dwValue2,
+                      BYTE bByte2, DWORD dwValue3, BYTE bWaiting, BYTE bByte3, DWORD dwValue4) override;
+    void SetProgressRedraw(BOOL bRedraw) override;
+    void SendProgress() override;
+    void DrawDiscPrompt(BYTE bShow, BYTE bDraw, int nDisc, const CString& sDrive, BYTE bFlag1, BYTE bFlag2,
+                        int nDriveReady) override;
+    void SetDiscPromptRedraw(BOOL bRedraw) override;
+    // 18 to 25: network hooks.
+    void OnPlayersReset(CString& sText1, CString& sText2, CString& sText3) override;
+    void OnSessionLeft() override;
+    void OnSessionClosing() override;
+    void OnPlayerJoined(DWORD dwPlayerId, const CString& sName) override;
+    void OnPlayerStateChanged(DWORD dwPlayerId) override;
+    void OnMultiplayerLeave(DWORD dwPlayerId) override;
+    BOOL OnNetworkMessage(const BYTE* pData, DWORD dwSize) override;
+    bool ReservedNetworkQuery() override;
+    // 36, 37, 39: sound channels (21), the movie volume in hundredths of a
+    // decibel, the game's volumes to the mixer.
+    int GetSoundChannelCount() override;
+    LONG GetMovieVolume() override;
+    void ApplyVolumeSettings() override;
+    // 41, 44 to 48: the talk-table texts of the frame's messages.
+    CString GetCloseQueryText() override;
+    void GetDiscPromptTexts(CString& sText1, CString& sText2, CString& sText3) override;
+    CString GetVideoModeErrorText() override;
+    CString GetDepthQueryText() override;
+    CString GetDepthWarningText() override;
+    CString GetExclusiveModeText() override;
+    // 49: music folder, song list, channel modes and volumes.
+    void InitializeSoundSettings() override;
+    // 50 to 53: reverb queries, from the game state's rule tables.
+    int ChannelUsesReverb(int nChannel) override;
+    float GetChannelReverbMix(int nChannel, int nEnvironment) override;
+    int GetReverbEnvironment() override;
+    int GetReverbPreset(CReverbPreset* pPreset, int nIndex) override;
+    // [Game Options] "Environmental Audio" of the game; false without a
+    // game-state object.
+    BOOL IsReverbEnabled() override;
+
     CTalkTable m_cTlkTable;
     CProgressDisplay m_cProgressDisplay;
     CGameMessageLayer m_cMessageLayer;
     CMessageQueue m_cMessageQueue;
+    CSwitchCDStatus m_cSwitchCDStatus;
 
     // Owning pointers, null after construction.
     CVtxCursor* m_pVtxCursor;
@@ -184,6 +287,8 @@ private:
     void StoreSoftBlitSwitch(BYTE& bSwitch, BOOL bValue, BOOL bReInitialize);
     // Whether the key table holds a resource of that name with the movie type.
     BOOL IsMovieInKeyTable(const CString& sName);
+    // The text of a string reference of the talk tables (empty when none).
+    CString FetchText(DWORD strRef);
 };
 
 // The one application object, typed as the game's class; set at the end of

@@ -3,12 +3,71 @@
 #include "CPathSearch.h"
 #include "Dravek.h"
 
+#include <cstring>
+
+// ---------------------------------------------------------------------------
+// CGameVariable and CVariableHash
+
+CGameVariable::CGameVariable() : m_name{}, m_intValue(0) {}
+
+void CGameVariable::SetName(LPCSTR szName)
+{
+    std::memset(m_name, 0, sizeof(m_name));
+    if (szName != nullptr)
+        std::strncpy(m_name, szName, NameLength);
+}
+
+CVariableHash::CVariableHash(int32_t nBuckets) : m_entries(static_cast<size_t>(nBuckets > 0 ? nBuckets : 1)) {}
+
+CVariableHash::~CVariableHash() = default;
+
+BOOL CVariableHash::AddVariable(const CGameVariable& cVariable)
+{
+    CGameVariable* pFree = nullptr;
+    for (CGameVariable& cEntry : m_entries) {
+        if (cEntry.m_name[0] == '\0') {
+            if (pFree == nullptr)
+                pFree = &cEntry;
+        } else if (std::strncmp(cEntry.m_name, cVariable.m_name, CGameVariable::NameLength) == 0) {
+            cEntry = cVariable;
+            return TRUE;
+        }
+    }
+    if (pFree == nullptr || cVariable.m_name[0] == '\0')
+        return FALSE;
+    *pFree = cVariable;
+    return TRUE;
+}
+
+CGameVariable* CVariableHash::FindVariable(LPCSTR szName)
+{
+    if (szName == nullptr || szName[0] == '\0')
+        return nullptr;
+    for (CGameVariable& cEntry : m_entries)
+        if (cEntry.m_name[0] != '\0' && std::strncmp(cEntry.m_name, szName, CGameVariable::NameLength) == 0)
+            return &cEntry;
+    return nullptr;
+}
+
+void CVariableHash::Clear()
+{
+    for (CGameVariable& cEntry : m_entries)
+        cEntry = CGameVariable();
+}
+
+// ---------------------------------------------------------------------------
+// CVtxGame
+
 CVtxGame::CVtxGame()
 {
     // The path search's node limit is read with the game state, so that the
     // value written back at shut-down is the one in force.
-    if (g_pDravek != nullptr)
-        CPathSearch::ReadNodeLimit(g_pDravek->GetIniFileName());
+    if (g_pDravek != nullptr) {
+        const CString sIni = g_pDravek->GetIniFileName();
+        CPathSearch::ReadNodeLimit(sIni);
+        m_cOptions.m_bEnvironmentalAudio =
+            static_cast<int32_t>(GetPrivateProfileIntA("Game Options", "Environmental Audio", 1, sIni));
+    }
 }
 
 CVtxGame::~CVtxGame()
@@ -51,4 +110,67 @@ DWORD CVtxGame::PathSearchThreadMain(LPVOID pParameter)
 void CVtxGame::ApplyVolumeSettings()
 {
     ++m_nVolumeSettingsApplied;
+    if (g_pDravek == nullptr)
+        return;
+    CAudioMixer& cMixer = g_pDravek->m_audioMixer;
+    cMixer.SetMusicVolume(m_cOptions.m_nVolumeMusic);
+
+    // Which of the three sound settings each of the 21 channels follows.
+    static constexpr int kVoices[] = {0, 6, 8, 9, 10, 11, 12, 13};
+    static constexpr int kAmbients[] = {1, 16, 17};
+    static constexpr int kEffects[] = {2, 3, 4, 5, 7, 14, 15, 18, 19, 20};
+    auto setVolume = [&cMixer](int nChannel, int32_t nVolume) {
+        if (CSoundChannel* pChannel = cMixer.GetChannel(nChannel))
+            pChannel->SetVolume(nVolume);
+    };
+    for (int nChannel : kVoices)
+        setVolume(nChannel, m_cOptions.m_nVolumeVoices);
+    for (int nChannel : kAmbients)
+        setVolume(nChannel, m_cOptions.m_nVolumeAmbients);
+    for (int nChannel : kEffects)
+        setVolume(nChannel, m_cOptions.m_nVolumeSFX);
+    cMixer.UpdatePlayingSounds();
+}
+
+int32_t CVtxGame::GetCurrentChapter()
+{
+    const CGameVariable* pVariable = GetVariables()->FindVariable("CHAPTER");
+    return pVariable != nullptr ? pVariable->m_intValue : 0;
+}
+
+int32_t CVtxGame::GetChannelReverbFlag(int nChannel)
+{
+    if (nChannel < 0 || static_cast<size_t>(nChannel) >= m_reverbChannels.size())
+        return 0;
+    return m_reverbChannels[static_cast<size_t>(nChannel)].m_bTakesReverb;
+}
+
+float CVtxGame::GetChannelReverbMix(int nChannel, int nPreset)
+{
+    if (nChannel < 0 || static_cast<size_t>(nChannel) >= m_reverbChannels.size() || nPreset < 0 ||
+        static_cast<size_t>(nPreset) >= m_reverbPresets.size())
+        return 0.0f;
+    return m_reverbChannels[static_cast<size_t>(nChannel)].m_fMix *
+           m_reverbPresets[static_cast<size_t>(nPreset)].m_fMix;
+}
+
+int32_t CVtxGame::GetReverbPreset(CReverbPreset& cPreset, int nIndex)
+{
+    // Without rows there is nothing to wrap by: nothing is filled.
+    const int32_t nRows = static_cast<int32_t>(m_reverbPresets.size());
+    if (nRows == 0)
+        return 0;
+    int32_t nRow = nIndex % nRows;
+    if (nRow < 0)
+        nRow += nRows;
+    const CReverbPresetRow& cRow = m_reverbPresets[static_cast<size_t>(nRow)];
+    cPreset.m_volume = cRow.m_fVolume;
+    cPreset.m_decayTime = cRow.m_fDecayTime;
+    cPreset.m_damping = cRow.m_fDamping;
+    for (const CReverbEnvironmentName& cName : m_reverbEnvironments)
+        if (cName.m_sName == cRow.m_sEnvironment) {
+            cPreset.m_environment = static_cast<DWORD>(cName.m_nNumber);
+            break;
+        }
+    return nRow;
 }

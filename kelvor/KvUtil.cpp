@@ -5,19 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-int32_t GetRandomInRange(int32_t nRange, int32_t nOffset)
-{
-    int32_t n = nRange > 1 ? nRange : 1;
-    int32_t r = crt::rand();
-    // In 64 bits, so that an offset near the ends of the range cannot overflow.
-    int64_t v = static_cast<int64_t>((r / 100) % n) + nOffset;
-    if (v > n - 1)
-        v = n - 1;
-    if (v < 0)
-        v = 0;
-    return static_cast<int32_t>(v);
-}
-
 int32_t RollDice(int32_t nDice)
 {
     int32_t count = (nDice >> 12) & 0xF;

@@ -7,9 +7,9 @@
 
 #include <cstdint>
 
-// A value in 0 .. range - 1 (0 when range is below 2): (rand / 100) mod range
-// plus the offset, clamped into that interval.
-int32_t GetRandomInRange(int32_t nRange, int32_t nOffset);
+// GetRandomInRange, the random number all game randomness goes through, is
+// the frame's (Dravek.h).
+#include "Dravek.h"
 
 // A packed roll: bits 12-15 the number of dice, bits 4-11 their sides, bits
 // 0-3 a bonus added once. A die with no sides counts 1.

@@ -1,6 +1,6 @@
 #include "VtxScreenChapter.h"
 
-CVtxScreenChapter::CVtxScreenChapter() : m_nNarrationRestarts(0)
+CVtxScreenChapter::CVtxScreenChapter() : m_bHasNarration(FALSE), m_nNarrationRestarts(0)
 {
     SelectVideoMode(0);
 }

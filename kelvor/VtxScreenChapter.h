@@ -15,6 +15,9 @@ public:
     // Restarts the narration sound and the text scroll. There is no
     // narration yet, so this only counts the restarts.
     void RestartNarration();
+    // Whether the screen has a narration (a chapter text with its sound).
+    BOOL HasNarration() const { return m_bHasNarration; }
 
+    BOOL m_bHasNarration;
     int32_t m_nNarrationRestarts;
 };

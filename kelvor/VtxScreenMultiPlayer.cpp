@@ -1,8 +1,13 @@
 #include "VtxScreenMultiPlayer.h"
 
-CVtxScreenMultiPlayer::CVtxScreenMultiPlayer()
+CVtxScreenMultiPlayer::CVtxScreenMultiPlayer() : m_nChatResets(0)
 {
     SelectVideoMode(0);
 }
 
 CVtxScreenMultiPlayer::~CVtxScreenMultiPlayer() = default;
+
+void CVtxScreenMultiPlayer::ResetChat()
+{
+    ++m_nChatResets;
+}

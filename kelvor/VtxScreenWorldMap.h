@@ -11,4 +11,11 @@ class CVtxScreenWorldMap : public CGameScreen {
 public:
     CVtxScreenWorldMap();
     ~CVtxScreenWorldMap() override;
+
+    // Resets the screen's chat state (the application's ResetChat, called by
+    // the start screen on the timer thread). The chat display comes with the
+    // screen's own subsystem; this counts the resets.
+    void ResetChat();
+
+    int32_t m_nChatResets;
 };

@@ -113,6 +113,42 @@ int RunMovieNoStop(void* reader, int x, int y, int track);
 // The text of a code (codes above 2 count as 2, below -13 as -13).
 const char* MovieErrorText(int code);
 
+// ---- Frame reader (MovieFrames.cpp) --------------------------------------------------
+// Decodes the 8-bit frames of a movie one at a time, without timing, sound or
+// drawing, in a context of its own: the global movie state is never touched,
+// so its calls may come between the calls for a movie being played. The
+// context takes its memory callbacks and DirectDraw object (or memory-buffer
+// mode) from the set-up calls at the time it is opened; the screen does not
+// matter to it.
+
+// Receives the records the reader does not run itself (timer, sound, the
+// older video codings, show-frame records with a field selector, ...): the
+// type, version and the record's data. A non-zero result ends the
+// ReadMovieFrame call with that result.
+using MovieRecordCallback = int (*)(int type, int version, const uint8_t* data, uint32_t length);
+struct MovieFrameReader;
+
+// Opens a movie that read delivers from reader: allocates the context
+// through the allocation callback, checks the header and reads the first
+// chunk. Null without a DirectDraw object, without memory, on a bad header or
+// a failed read.
+MovieFrameReader* OpenMovieFrames(MovieReadCallback read, void* reader, MovieRecordCallback record);
+// Runs records up to the next shown frame. 0 for a frame: *frameBuffer is the
+// target buffer as the draw callback receives it (an unlocked surface, or the
+// memory block in memory-buffer mode), with its line length in bytes and its
+// number of lines. -1 at the end (again on every later call), -2 on a read
+// failure, -5 for a video set-up that is not 8-bit with one field, -8 for a
+// bad record, -12 when the buffers cannot be locked, or a record callback's
+// non-zero result. A -2, -5, -8 or -12 is returned again by every later call.
+int ReadMovieFrame(MovieFrameReader* context, void** frameBuffer, int* lineLength, int* lines);
+// The context's palette (256 entries of three 6-bit components, valid until
+// the next call on the context) and the range the last frame changed (a
+// count of 0 when it changed nothing or the last call ended in a record
+// callback's result).
+void GetMovieFramePalette(MovieFrameReader* context, const uint8_t** palette, int* first, int* count);
+// Frees the context's chunk buffer, frame buffers and the context.
+void CloseMovieFrames(MovieFrameReader* context);
+
 // ---- The player's state ----------------------------------------------------------
 // One frame buffer: a system-memory surface, or a memory block in
 // memory-buffer mode. bits and pitch are valid while the buffers are locked.

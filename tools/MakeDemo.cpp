@@ -8,6 +8,9 @@
 #include "fixtures/KeyFileWriter.h"
 #include "fixtures/TalkTableWriter.h"
 
+#include <map>
+#include <string>
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -37,6 +40,19 @@ bool WriteTalkTable(const std::filesystem::path& folder)
     fixtures::TalkTableWriter tlk;
     tlk.AddEntry("<NO TEXT>");
     tlk.AddEntry("Vesharn demo");
+    // The frame's own messages: the close query and the display-mode texts.
+    const std::map<uint32_t, std::string> messages = {
+        {31573, "The desktop's colour depth is not supported. Switch to 16, 24 or 32 bits per pixel."},
+        {31574, "The display could not be taken over for full-screen play."},
+        {31575, "Do you want to quit?"},
+        {37695, "Play in the desktop's colour depth?"},
+        {38128, "Playing in this colour depth may be slow."},
+    };
+    const uint32_t last = messages.rbegin()->first;
+    for (uint32_t n = 2; n <= last; ++n) {
+        auto it = messages.find(n);
+        tlk.AddEntry(it == messages.end() ? std::string() : it->second);
+    }
     return tlk.WriteTo((folder / "dialog.tlk").string());
 }
 

@@ -1,16 +1,20 @@
 // The game-state object. So far it holds what the application frame relies
-// on: the draw lock, the options record, the game-in-progress flag, the
-// multiplayer settings and the path-search thread's start and stop. The game
-// state itself (registry, clock, party, rule tables) comes with its own
-// subsystem.
+// on: the draw lock, the options record, the game-in-progress and
+// session-changed flags, the multiplayer settings, the global variable table,
+// the reverb rule tables the mixer's queries read, the current reverb
+// environment, and the path-search thread's start and stop. The rest of the
+// game state (registry, clock, party, the full rule tables) comes with its
+// own subsystem.
 #pragma once
 
 #include "CMultiplayerSettings.h"
+#include "sound/Reverb.h"
 #include "mfc/Afx.h"
 #include "win32/Win32.h"
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 // The options of the game, read and written by the application's
 // ReadOptions/WriteOptions. Guarded by nothing: written at start-up and by
@@ -23,6 +27,65 @@ struct CGameOptions {
     int32_t m_nVolumeVoices = 80;
     int32_t m_nVolumeAmbients = 80;
     int32_t m_nVolumeSFX = 80;
+    // [Game Options] "Environmental Audio" (default 1), read by the game
+    // state's constructor.
+    int32_t m_bEnvironmentalAudio = 1;
+};
+
+// One variable of a variable table: a name of up to 32 characters and its
+// integer value (the game's full record comes with the variables subsystem).
+class CGameVariable {
+public:
+    enum { NameLength = 32 };
+
+    CGameVariable();
+    // Copies at most 32 characters of the name.
+    void SetName(LPCSTR szName);
+
+    char m_name[NameLength + 1];   // NUL-terminated copy
+    int32_t m_intValue;
+};
+
+// A table of variables by name (names compared exactly, at most 32
+// characters). Used by the thread that runs the game state's scripts.
+class CVariableHash {
+public:
+    explicit CVariableHash(int32_t nBuckets = 512);
+    ~CVariableHash();
+    CVariableHash(const CVariableHash&) = delete;
+    CVariableHash& operator=(const CVariableHash&) = delete;
+
+    // Inserts the record or overwrites the one of the same name; 0 when the
+    // table is full, else 1.
+    BOOL AddVariable(const CGameVariable& cVariable);
+    // The record of that name, or null.
+    CGameVariable* FindVariable(LPCSTR szName);
+    // Empties every entry.
+    void Clear();
+
+private:
+    std::vector<CGameVariable> m_entries;   // fixed capacity, empty name: free
+};
+
+// The reverb rule tables in the small form the mixer's queries need: per
+// channel whether it takes reverb and its mix factor; per preset the name of
+// its environment, three values and its mix factor; and the environment
+// names with their numbers. The rule-tables subsystem fills them from its 2DA
+// and IDS tables; empty tables answer the defaults below.
+struct CReverbChannelRow {
+    int32_t m_bTakesReverb;
+    float m_fMix;
+};
+struct CReverbPresetRow {
+    CString m_sEnvironment;
+    float m_fVolume;
+    float m_fDecayTime;
+    float m_fDamping;
+    float m_fMix;
+};
+struct CReverbEnvironmentName {
+    CString m_sName;
+    int32_t m_nNumber;
 };
 
 class CVtxGame {
@@ -41,11 +104,27 @@ public:
     BOOL StartPathSearchThread();
     BOOL IsPathSearchThreadStarted() const { return m_hPathSearchThread != nullptr; }
 
-    // Passes the sound and music volumes of the options to the mixer. The
-    // mixer has no volume controls yet, so this only counts the calls.
+    // Passes the volumes of the options to the frame's mixer: the music
+    // volume to its music, the voice, ambient and sound-effect volumes to
+    // their channels, then the playing sounds' volumes are updated.
     void ApplyVolumeSettings();
 
     CGameOptions& GetOptions() { return m_cOptions; }
+
+    // The global variable table, and the value of "CHAPTER" in it (0 when
+    // it does not exist).
+    CVariableHash* GetVariables() { return &m_cVariables; }
+    int32_t GetCurrentChapter();
+
+    // Reverb rule-table queries: whether the channel takes reverb (the
+    // channel's flag, 0 without a row); the channel's mix factor times the
+    // preset's (0.0 without either row); the preset's row (index wrapped by
+    // the row count) into the record, the environment number only when its
+    // name is known; answers the row used (0 and nothing filled without
+    // rows).
+    int32_t GetChannelReverbFlag(int nChannel);
+    float GetChannelReverbMix(int nChannel, int nPreset);
+    int32_t GetReverbPreset(CReverbPreset& cPreset, int nIndex);
 
     // The draw lock: held by the frame's draw step around each draw and by a
     // save, so that they never overlap.
@@ -55,8 +134,19 @@ public:
     // Set when a game starts, cleared when it is destroyed; the frame reads it
     // on the main thread (slot 39) while the timer thread may change it.
     std::atomic<int32_t> m_bGameInProgress{0};
+    // Set by the frame's player-joined hook (network thread), read by the
+    // game's tick.
+    std::atomic<int32_t> m_bSessionChanged{0};
+    // The current reverb environment (the area's), read by the mixer.
+    std::atomic<int32_t> m_nReverbEnvironment{0};
 
     CMultiplayerSettings m_cMultiplayerSettings;
+    CVariableHash m_cVariables;
+
+    // The reverb tables; filled at start-up, read only afterwards.
+    std::vector<CReverbChannelRow> m_reverbChannels;
+    std::vector<CReverbPresetRow> m_reverbPresets;
+    std::vector<CReverbEnvironmentName> m_reverbEnvironments;
 
     int32_t m_nVolumeSettingsApplied = 0; // how often ApplyVolumeSettings ran
 

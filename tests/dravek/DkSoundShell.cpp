@@ -1,5 +1,6 @@
-// The mixer, channel, reverb and network stand-ins, as the frame and the
-// game's sound set-up use them.
+// The channel settings, the reverb environment the frame keeps across a sound
+// restart, and the network shell. The mixer itself is tested in AudioMixer.cpp
+// and MixerMusic.cpp.
 
 #include "DkNetwork.h"
 #include "DkSound.h"
@@ -34,65 +35,12 @@ TEST(CSoundChannel, ModeAndVolumeIgnoreValuesOutOfRange)
     EXPECT_EQ(channel.m_baseVolume, 50);
 }
 
-TEST(CAudioMixer, InitMakesTheChannelsAndShutdownAllowsAnotherInit)
-{
-    CAudioMixer mixer;
-    EXPECT_FALSE(mixer.IsInitialized());
-    EXPECT_EQ(mixer.GetChannel(0), nullptr);
-    mixer.StartUp(nullptr, 12, 21);
-    EXPECT_TRUE(mixer.IsInitialized());
-    EXPECT_EQ(mixer.GetChannelCount(), 21);
-    ASSERT_NE(mixer.GetChannel(20), nullptr);
-    EXPECT_EQ(mixer.GetChannel(21), nullptr);
-    EXPECT_EQ(mixer.GetChannel(-1), nullptr);
-    EXPECT_EQ(mixer.GetChannel(0)->GetVolume(), 100);
-    mixer.ShutDown();
-    EXPECT_FALSE(mixer.IsInitialized());
-    EXPECT_EQ(mixer.GetChannel(0), nullptr);
-    mixer.StartUp(nullptr, 12, 16);
-    EXPECT_EQ(mixer.GetChannelCount(), 16);
-}
-
-TEST(CAudioMixer, SongStateFollowsStartAndStop)
-{
-    CAudioMixer mixer;
-    EXPECT_EQ(mixer.GetCurrentSong(), -1);
-    EXPECT_EQ(mixer.GetCurrentSection(), -1);
-    mixer.StartSong(5, 1);
-    EXPECT_EQ(mixer.GetCurrentSong(), 5);
-    EXPECT_EQ(mixer.GetCurrentSection(), 0);
-    mixer.UpdateMusic();
-    EXPECT_EQ(mixer.m_musicUpdates, 1u);
-    mixer.StopMusic(TRUE);
-    EXPECT_EQ(mixer.GetCurrentSong(), -1);
-    EXPECT_EQ(mixer.m_lastSong, 5);
-    // The restart after a video restart: the noted song, at once.
-    mixer.StartSong(mixer.m_lastSong, 1);
-    EXPECT_EQ(mixer.GetCurrentSong(), 5);
-    mixer.StartSong(-1, 1);
-    EXPECT_EQ(mixer.GetCurrentSong(), -1);
-}
-
 TEST(CAudioMixer, ReverbEnvironmentIsKeptWithoutHardware)
 {
     CAudioMixer mixer;
     EXPECT_EQ(mixer.GetReverbEnvironment(), 0);
     EXPECT_FALSE(mixer.SetReverbEnvironment(7));
     EXPECT_EQ(mixer.GetReverbEnvironment(), 7);
-}
-
-TEST(CSoundObject, StartsSilentAndClears)
-{
-    CSoundObject sound;
-    EXPECT_TRUE(sound.GetResRef().IsEmpty());
-    EXPECT_EQ(sound.m_pitchVariance, 0);
-    EXPECT_EQ(sound.m_volumeVariance, 0);
-    sound.SetResRef(CResourceName("greet01"));
-    EXPECT_TRUE(sound.GetResRef() == "GREET01");
-    sound.m_pitchVariance = 3;
-    sound.Clear();
-    EXPECT_TRUE(sound.GetResRef().IsEmpty());
-    EXPECT_EQ(sound.m_pitchVariance, 0);
 }
 
 TEST(CNetwork, NeverHasASession)

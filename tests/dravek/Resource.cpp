@@ -7,6 +7,7 @@
 #include "DkDataTypes.h"
 #include "DkDimm.h"
 
+#include "fixtures/BitmapWriter.h"
 #include "fixtures/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -292,7 +293,7 @@ protected:
     {
         ResourceTest::SetUp();
         m_dir.WriteFile("override/first.bmp", "G1");
-        m_dir.WriteFile("override/second.bmp", "G2");
+        m_dir.WriteFile("override/second.bmp", fixtures::BitmapWriter(2, 2, 24).Bytes());
         ASSERT_TRUE(Dimm().m_keyTable.Create(4));
         ASSERT_TRUE(Dimm().m_keyTable.Insert(CResourceName("FIRST"), 1, kOverride));
         ASSERT_TRUE(Dimm().m_keyTable.Insert(CResourceName("SECOND"), 1, kOverride));
@@ -326,7 +327,7 @@ TEST_F(HolderTest, BindingANameRequestsTheObjectAndRebindingCancelsIt)
     // The holder's demand and release are the object's.
     void* data = holder.Demand();
     ASSERT_NE(data, nullptr);
-    EXPECT_EQ(std::memcmp(data, "G2", 2), 0);
+    EXPECT_EQ(std::memcmp(data, "BM", 2), 0);
     EXPECT_EQ(second->GetDemandCount(), 1);
     holder.Release();
     EXPECT_EQ(second->GetDemandCount(), 0);

@@ -27,8 +27,12 @@ TEST(KelvorDravekRun, TheProgramStartsOnItsDataAndACloseQueryEndsItWithZero)
     fixtures::KeyFileWriter key;
     key.AddResource("DEMO", 1, fixtures::KeyFileWriter::FolderLocator(0));
     ASSERT_TRUE(key.WriteTo(dir / "Dravek.key"));
+    // The close query's text is string 31575 of the talk table.
     fixtures::TalkTableWriter tlk;
     tlk.AddEntry("text");
+    while (tlk.AddEntry("") + 1 < 31575) {
+    }
+    tlk.AddEntry("Do you really want to close without saving?");
     ASSERT_TRUE(tlk.WriteTo(dir / "dialog.tlk"));
     testhooks::SetDesktopDepth(16); // no depth question in a window
     testhooks::TakeShownBoxes();

@@ -1,0 +1,329 @@
+// The movie frame reader: decodes the 8-bit frames of a movie one at a time,
+// without timing, sound or drawing, for a host that wants the pictures
+// themselves. Nothing in the program calls it.
+//
+// Each reader works in a MoviePlayerState of its own, inside its context:
+// the record handlers take the state they work on, so the process-wide state
+// of a movie being played is never read or written here. A context is used
+// from one thread at a time; it has no lock.
+#include "MovieInternal.h"
+
+#include "util/ByteOrder.h"
+
+#include <climits>
+#include <cstring>
+#include <new>
+
+using namespace movieplayer;
+
+struct MovieFrameReader {
+    MoviePlayerState state;
+    MovieRecordCallback record = nullptr;
+    // The palette range the last shown frame changed.
+    int paletteFirst = 0;
+    int paletteCount = 0;
+    // A failure that every later call returns again (0: none).
+    int failure = 0;
+    // Set at the end-of-movie record, which stays the next record.
+    bool ended = false;
+};
+
+namespace {
+
+constexpr uint8_t kSignature[20] = {'Q', 'u', 'o', 'r', 'v', 'e', 'l', 'l', 'e', ' ', 'M',
+                                    'V', 'E', ' ', 'F', 'i', 'l', 'e', 0x1A, 0x00};
+constexpr uint16_t kHeaderSize = 26;
+constexpr uint16_t kVersion = 0x0100;
+constexpr uint16_t kCheck = 0x1133;
+
+// Reads n bytes into the context's chunk buffer, growing it (to n + 100)
+// when it is too small.
+bool ReadBytes(MoviePlayerState& st, uint32_t n)
+{
+    if (st.chunk == nullptr || st.chunkCapacity < n) {
+        if (st.chunkOwned && st.chunk != nullptr)
+            st.release(st.chunk);
+        st.chunk = static_cast<uint8_t*>(st.allocate(static_cast<size_t>(n) + 100));
+        st.chunkOwned = st.chunk != nullptr;
+        st.chunkCapacity = st.chunk != nullptr ? n + 100 : 0;
+        if (st.chunk == nullptr)
+            return false;
+    }
+    return st.read(st.reader, st.chunk, n) != 0;
+}
+
+void ClearMaps(MoviePlayerState& st)
+{
+    st.changeMap = nullptr;
+    st.changeMapLength = 0;
+    st.codingMap = nullptr;
+    st.codingMapLength = 0;
+}
+
+// Reads the body of the chunk whose header is kept and the next chunk's
+// header. On failure the current chunk is empty, so that nothing of it runs.
+bool ReadNextChunk(MoviePlayerState& st)
+{
+    const uint32_t length = st.nextChunkLength;
+    ClearMaps(st);
+    st.chunkLength = 0;
+    st.recordPos = 0;
+    if (!ReadBytes(st, length + 4))
+        return false;
+    st.chunkLength = length;
+    st.nextChunkLength = platform::ReadLE16(st.chunk + length);
+    st.nextChunkKind = platform::ReadLE16(st.chunk + length + 2);
+    return true;
+}
+
+// ---- Palette records (into the context's palette) -------------------------------------
+
+int PaletteRecord(MoviePlayerState& st, const uint8_t* data, uint32_t length)
+{
+    if (length < 4)
+        return MOVIE_ERR_INVALID;
+    const uint32_t first = platform::ReadLE16(data);
+    const uint32_t count = platform::ReadLE16(data + 2);
+    if (first + count > 256 || length - 4 < 3 * count)
+        return MOVIE_ERR_INVALID;
+    std::memcpy(st.palette + 3 * first, data + 4, 3 * count);
+    return 0;
+}
+
+int PackedPaletteRecord(MoviePlayerState& st, const uint8_t* data, uint32_t length)
+{
+    uint32_t pos = 0;
+    for (int group = 0; group < 32; ++group) {
+        if (pos >= length)
+            return MOVIE_ERR_INVALID;
+        const uint8_t mask = data[pos++];
+        for (int k = 0; k < 8; ++k) {
+            if ((mask & (1 << k)) == 0)
+                continue;
+            if (length - pos < 3)
+                return MOVIE_ERR_INVALID;
+            std::memcpy(st.palette + 3 * (8 * group + k), data + pos, 3);
+            pos += 3;
+        }
+    }
+    return 0;
+}
+
+// A gradient block; one row or one column gives component 0 where the
+// formula would divide by zero.
+int GradientBlock(MoviePlayerState& st, int base, int rows, int columns, int firstComponent)
+{
+    if (rows == 0 || columns == 0)
+        return 0;
+    if (base + rows * columns > 256)
+        return MOVIE_ERR_INVALID;
+    for (int i = 0; i < rows; ++i) {
+        for (int j = 0; j < columns; ++j) {
+            uint8_t* entry = st.palette + 3 * (base + i * columns + j);
+            const int down = rows > 1 ? 63 * i / (rows - 1) : 0;
+            const int across = columns > 1 ? (63 * j / (columns - 1)) * 5 / 8 : 0;
+            entry[0] = static_cast<uint8_t>(firstComponent == 0 ? down : 0);
+            entry[1] = static_cast<uint8_t>(firstComponent == 1 ? down : 0);
+            entry[2] = static_cast<uint8_t>(across);
+        }
+    }
+    return 0;
+}
+
+int GradientRecord(MoviePlayerState& st, const uint8_t* data, uint32_t length)
+{
+    if (length < 6)
+        return MOVIE_ERR_INVALID;
+    const int result = GradientBlock(st, data[0], data[1], data[2], 0);
+    return result != 0 ? result : GradientBlock(st, data[3], data[4], data[5], 1);
+}
+
+// Video set-up: 8-bit movies of one field only, with the screen mode flags
+// taken as 0; the reader has no screen, so any size fits.
+int VideoSetup(MoviePlayerState& st, int version, const uint8_t* data, uint32_t length)
+{
+    const uint32_t needed = version == 0 ? 4 : (version == 1 ? 6 : 8);
+    if (length < needed)
+        return MOVIE_ERR_INVALID;
+    const int fields = version >= 1 ? platform::ReadLE16(data + 4) : 1;
+    const bool highColour = version >= 2 && platform::ReadLE16(data + 6) != 0;
+    if (fields != 1 || highColour)
+        return MOVIE_ERR_VIDEO;
+    return VideoSetupRecord(st, version, data, length);
+}
+
+// Hands a record to the host's record callback; 0 without one.
+int PassOn(MovieFrameReader& context, int type, int version, const uint8_t* data, uint32_t length)
+{
+    if (context.record == nullptr)
+        return 0;
+    const int result = context.record(type, version, data, length);
+    if (result != 0) {
+        context.paletteFirst = 0;
+        context.paletteCount = 0;
+    }
+    return result;
+}
+
+} // namespace
+
+MovieFrameReader* OpenMovieFrames(MovieReadCallback read, void* reader, MovieRecordCallback record)
+{
+    const MoviePlayerState& global = GetMoviePlayerState();
+    if ((global.directDraw == nullptr && !global.memoryBuffers) || global.allocate == nullptr ||
+        global.release == nullptr || read == nullptr)
+        return nullptr;
+    void* memory = global.allocate(sizeof(MovieFrameReader));
+    if (memory == nullptr)
+        return nullptr;
+    MovieFrameReader* context = new (memory) MovieFrameReader;
+    context->record = record;
+
+    // The configuration the reader needs, and nothing of the played movie.
+    MoviePlayerState& st = context->state;
+    st.allocate = global.allocate;
+    st.release = global.release;
+    st.directDraw = global.directDraw;
+    st.memoryBuffers = global.memoryBuffers;
+    st.storedFormat = global.storedFormat;
+    st.screenWidth = INT_MAX / 2;
+    st.screenHeight = INT_MAX / 2;
+    st.directColour = true;
+    st.modeFlags = 0;
+    st.bytesPerPixelFactor = 4;
+    st.read = read;
+    st.reader = reader;
+
+    if (!ReadBytes(st, kHeaderSize + 4) || std::memcmp(st.chunk, kSignature, sizeof(kSignature)) != 0 ||
+        platform::ReadLE16(st.chunk + 20) != kHeaderSize || platform::ReadLE16(st.chunk + 22) != kVersion ||
+        platform::ReadLE16(st.chunk + 24) != kCheck) {
+        CloseMovieFrames(context);
+        return nullptr;
+    }
+    st.nextChunkLength = platform::ReadLE16(st.chunk + 26);
+    st.nextChunkKind = platform::ReadLE16(st.chunk + 28);
+    if (!ReadNextChunk(st)) {
+        CloseMovieFrames(context);
+        return nullptr;
+    }
+    st.prepared = true;
+    return context;
+}
+
+int ReadMovieFrame(MovieFrameReader* context, void** frameBuffer, int* lineLength, int* lines)
+{
+    if (context == nullptr)
+        return MOVIE_ERR_NOTPREPARED;
+    if (context->failure != 0)
+        return context->failure;
+    if (context->ended)
+        return MOVIE_END;
+    MoviePlayerState& st = context->state;
+    ClearMaps(st);
+    for (;;) {
+        // Every record must lie inside its chunk's body.
+        if (st.recordPos > st.chunkLength || st.chunkLength - st.recordPos < 4)
+            return context->failure = MOVIE_ERR_INVALID;
+        const uint8_t* head = st.chunk + st.recordPos;
+        const uint32_t length = platform::ReadLE16(head);
+        const int type = head[2];
+        const int version = head[3];
+        if (st.chunkLength - st.recordPos - 4 < length)
+            return context->failure = MOVIE_ERR_INVALID;
+        const uint8_t* data = head + 4;
+        if (type == 0) {
+            context->ended = true;
+            return MOVIE_END;
+        }
+        st.recordPos += 4 + length;
+        int result = 0;
+        switch (type) {
+        case 1:
+            if (!ReadNextChunk(st))
+                return context->failure = MOVIE_ERR_IO;
+            break;
+        case 5:
+            result = VideoSetup(st, version, data, length);
+            break;
+        case 11:
+            result = GradientRecord(st, data, length);
+            break;
+        case 12:
+            result = PaletteRecord(st, data, length);
+            break;
+        case 13:
+            result = PackedPaletteRecord(st, data, length);
+            break;
+        case 14:
+            st.changeMap = data;
+            st.changeMapLength = length;
+            break;
+        case 15:
+            st.codingMap = data;
+            st.codingMapLength = length;
+            break;
+        case 17:
+            result = version < 3 ? MOVIE_ERR_INVALID : VideoRecord(st, type, version, data, length);
+            break;
+        case 7: {
+            if (length < (version >= 1 ? 6u : 4u))
+                return context->failure = MOVIE_ERR_INVALID;
+            const int selector = version >= 1 ? platform::ReadLE16(data + 4) : 0;
+            if (selector != 0) {
+                const int passed = PassOn(*context, type, version, data, length);
+                if (passed != 0)
+                    return passed;
+                break;
+            }
+            const int first = platform::ReadLE16(data);
+            const int count = platform::ReadLE16(data + 2);
+            if (first + count > 256 || !st.videoReady)
+                return context->failure = MOVIE_ERR_INVALID;
+            context->paletteFirst = first;
+            context->paletteCount = count;
+            const MovieFrameBuffer& target = st.buffers[st.targetIndex];
+            if (frameBuffer != nullptr)
+                *frameBuffer = target.surface != nullptr ? static_cast<void*>(target.surface)
+                                                         : static_cast<void*>(target.memory);
+            if (lineLength != nullptr)
+                *lineLength = st.lineLength;
+            if (lines != nullptr)
+                *lines = st.lines;
+            ++st.shownFrames;
+            return 0;
+        }
+        default: {
+            const int passed = PassOn(*context, type, version, data, length);
+            if (passed != 0)
+                return passed;
+            break;
+        }
+        }
+        if (result != 0)
+            return context->failure = result;
+    }
+}
+
+void GetMovieFramePalette(MovieFrameReader* context, const uint8_t** palette, int* first, int* count)
+{
+    if (palette != nullptr)
+        *palette = context != nullptr ? context->state.palette : nullptr;
+    if (first != nullptr)
+        *first = context != nullptr ? context->paletteFirst : 0;
+    if (count != nullptr)
+        *count = context != nullptr ? context->paletteCount : 0;
+}
+
+void CloseMovieFrames(MovieFrameReader* context)
+{
+    if (context == nullptr)
+        return;
+    MoviePlayerState& st = context->state;
+    const MovieFreeCallback release = st.release;
+    if (st.chunkOwned && st.chunk != nullptr)
+        release(st.chunk);
+    st.chunk = nullptr;
+    ReleaseFrameBuffers(st);
+    context->~MovieFrameReader();
+    release(context);
+}
