@@ -296,6 +296,11 @@ public:
     BOOL DeleteFolderFiles(const CString& sFolder);
     BOOL DeleteMazeAreaFiles(const CString& sFolder);
     void DumpMemoryStats();
+    // A folder through the drive aliases; unchanged without an alias (or a
+    // frame).
+    static CString ResolveFolder(const CString& sFolder);
+    // The folder with a backslash at its end, so that names join to it.
+    static CString WithSeparator(const CString& sFolder);
 
     // Unloads undemanded resources of the resident request lists Low, then
     // Medium, while over budget (resource-list lock held).

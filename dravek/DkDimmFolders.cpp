@@ -20,23 +20,6 @@ namespace {
 // The maze area whose saved state the maze sweep keeps.
 constexpr const char* kSparedMazeArea = "AR13FD";
 
-// A folder through the drive aliases; unchanged without an alias (or a frame).
-CString ResolveFolder(const CString& sFolder)
-{
-    CString resolved;
-    if (g_pDravek != nullptr && g_pDravek->m_driveAliasList.ResolveFileName(sFolder, resolved))
-        return resolved;
-    return sFolder;
-}
-
-// The folder with a backslash at its end, so that names join to it.
-CString WithSeparator(const CString& sFolder)
-{
-    if (sFolder.IsEmpty() || sFolder.Right(1) == "\\")
-        return sFolder;
-    return sFolder + "\\";
-}
-
 // The name up to its last full stop.
 CString StemOf(const char* szName)
 {
@@ -71,7 +54,7 @@ int ForEachListedFile(const CString& folder, LPCSTR szPattern, Action act)
 template <class Spare>
 BOOL DeleteListedFiles(const CString& sFolder, LPCSTR szPattern, Spare spare)
 {
-    const CString folder = WithSeparator(ResolveFolder(sFolder));
+    const CString folder = CDimm::WithSeparator(CDimm::ResolveFolder(sFolder));
     return ForEachListedFile(folder, szPattern, [&](const char* szName) {
                return spare(szName) || DeleteFileA((LPCSTR)(folder + szName));
            }) != 0;
@@ -95,6 +78,24 @@ DWORD TruncateToDword(float value)
 }
 
 } // namespace
+
+// A folder through the drive aliases; unchanged without an alias (or a frame).
+CString CDimm::ResolveFolder(const CString& sFolder)
+{
+    CString resolved;
+    if (g_pDravek != nullptr && g_pDravek->m_driveAliasList.ResolveFileName(sFolder, resolved))
+        return resolved;
+    return sFolder;
+}
+
+// The folder with a backslash at its end, so that names join to it.
+CString CDimm::WithSeparator(const CString& sFolder)
+{
+    if (sFolder.IsEmpty() || sFolder.Right(1) == "\\")
+        return sFolder;
+    return sFolder + "\\";
+}
+
 
 // ---- CDimm folder helpers ------------------------------------------------------------
 

@@ -47,23 +47,6 @@ constexpr const char* kBitmapSuffix = "BMP";
 
 constexpr const char* kReportLine = "Please report this error and look at kelvor.log file, too!";
 
-// A folder through the drive aliases; unchanged without an alias (or a frame).
-CString ResolveFolder(const CString& sFolder)
-{
-    CString resolved;
-    if (g_pDravek != nullptr && g_pDravek->m_driveAliasList.ResolveFileName(sFolder, resolved))
-        return resolved;
-    return sFolder;
-}
-
-// The folder with a backslash at its end, so that names join to it.
-CString WithSeparator(const CString& sFolder)
-{
-    if (sFolder.IsEmpty() || sFolder.Right(1) == "\\")
-        return sFolder;
-    return sFolder + "\\";
-}
-
 // Whether the file stays loose beside the archive: the archive itself, the
 // saved-game file, the world map and the bitmaps (names without case).
 bool StaysLoose(const char* szName)

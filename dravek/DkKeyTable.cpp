@@ -45,7 +45,7 @@ uint32_t FolderLocator(int k)
 
 // The folder through the drive aliases (unchanged without an alias, or while
 // the aliases are not read yet), ending in a backslash.
-CString ResolveFolder(const CString& sFolder)
+CString ResolveIndexedFolder(const CString& sFolder)
 {
     CString folder = sFolder;
     if (g_pDravek != nullptr && !g_pDravek->m_driveAliasList.IsEmpty()) {
@@ -682,7 +682,7 @@ BOOL CDimm::LoadKeyTable(const CString& sKeyFile)
 BOOL CDimm::AddIndexedFolder(const CString& sFolder, BOOL bScan)
 {
     m_keyTable.m_pDimm = this;
-    CString folder = ResolveFolder(sFolder);
+    CString folder = ResolveIndexedFolder(sFolder);
     if (GetIndexedFolderIndex(folder) != NoFolder)
         return FALSE;
     if (m_indexedFolders.GetCount() >= MaxIndexedFolders)
@@ -696,7 +696,7 @@ BOOL CDimm::AddIndexedFolder(const CString& sFolder, BOOL bScan)
 BOOL CDimm::RemoveIndexedFolder(const CString& sFolder, BOOL bReload)
 {
     m_keyTable.m_pDimm = this;
-    CString folder = ResolveFolder(sFolder);
+    CString folder = ResolveIndexedFolder(sFolder);
     int k = GetIndexedFolderIndex(folder);
     if (k == NoFolder)
         return FALSE;
@@ -709,8 +709,8 @@ BOOL CDimm::RemoveIndexedFolder(const CString& sFolder, BOOL bReload)
 BOOL CDimm::ReplaceIndexedFolder(const CString& sOld, const CString& sNew, BOOL bReload)
 {
     m_keyTable.m_pDimm = this;
-    CString oldFolder = ResolveFolder(sOld);
-    CString newFolder = ResolveFolder(sNew);
+    CString oldFolder = ResolveIndexedFolder(sOld);
+    CString newFolder = ResolveIndexedFolder(sNew);
     int k = GetIndexedFolderIndex(oldFolder);
     if (k == NoFolder)
         return FALSE;
@@ -722,7 +722,7 @@ BOOL CDimm::ReplaceIndexedFolder(const CString& sOld, const CString& sNew, BOOL 
 
 int CDimm::GetIndexedFolderIndex(const CString& sFolder) const
 {
-    CString folder = ResolveFolder(sFolder);
+    CString folder = ResolveIndexedFolder(sFolder);
     int index = 0;
     POSITION pos = m_indexedFolders.GetHeadPosition();
     while (pos != nullptr) {
@@ -741,7 +741,7 @@ BOOL CDimm::GetIndexedFolder(int nIndex, CString& sFolder) const
     POSITION pos = m_indexedFolders.FindIndex(nIndex);
     if (pos == nullptr)
         return FALSE;
-    sFolder = ResolveFolder(m_indexedFolders.GetAt(pos));
+    sFolder = ResolveIndexedFolder(m_indexedFolders.GetAt(pos));
     return TRUE;
 }
 

@@ -30,114 +30,6 @@ struct MovieFrameReader {
 
 namespace {
 
-constexpr uint8_t kSignature[20] = {'Q', 'u', 'o', 'r', 'v', 'e', 'l', 'l', 'e', ' ', 'M',
-                                    'V', 'E', ' ', 'F', 'i', 'l', 'e', 0x1A, 0x00};
-constexpr uint16_t kHeaderSize = 26;
-constexpr uint16_t kVersion = 0x0100;
-constexpr uint16_t kCheck = 0x1133;
-
-// Reads n bytes into the context's chunk buffer, growing it (to n + 100)
-// when it is too small.
-bool ReadBytes(MoviePlayerState& st, uint32_t n)
-{
-    if (st.chunk == nullptr || st.chunkCapacity < n) {
-        if (st.chunkOwned && st.chunk != nullptr)
-            st.release(st.chunk);
-        st.chunk = static_cast<uint8_t*>(st.allocate(static_cast<size_t>(n) + 100));
-        st.chunkOwned = st.chunk != nullptr;
-        st.chunkCapacity = st.chunk != nullptr ? n + 100 : 0;
-        if (st.chunk == nullptr)
-            return false;
-    }
-    return st.read(st.reader, st.chunk, n) != 0;
-}
-
-void ClearMaps(MoviePlayerState& st)
-{
-    st.changeMap = nullptr;
-    st.changeMapLength = 0;
-    st.codingMap = nullptr;
-    st.codingMapLength = 0;
-}
-
-// Reads the body of the chunk whose header is kept and the next chunk's
-// header. On failure the current chunk is empty, so that nothing of it runs.
-bool ReadNextChunk(MoviePlayerState& st)
-{
-    const uint32_t length = st.nextChunkLength;
-    ClearMaps(st);
-    st.chunkLength = 0;
-    st.recordPos = 0;
-    if (!ReadBytes(st, length + 4))
-        return false;
-    st.chunkLength = length;
-    st.nextChunkLength = platform::ReadLE16(st.chunk + length);
-    st.nextChunkKind = platform::ReadLE16(st.chunk + length + 2);
-    return true;
-}
-
-// ---- Palette records (into the context's palette) -------------------------------------
-
-int PaletteRecord(MoviePlayerState& st, const uint8_t* data, uint32_t length)
-{
-    if (length < 4)
-        return MOVIE_ERR_INVALID;
-    const uint32_t first = platform::ReadLE16(data);
-    const uint32_t count = platform::ReadLE16(data + 2);
-    if (first + count > 256 || length - 4 < 3 * count)
-        return MOVIE_ERR_INVALID;
-    std::memcpy(st.palette + 3 * first, data + 4, 3 * count);
-    return 0;
-}
-
-int PackedPaletteRecord(MoviePlayerState& st, const uint8_t* data, uint32_t length)
-{
-    uint32_t pos = 0;
-    for (int group = 0; group < 32; ++group) {
-        if (pos >= length)
-            return MOVIE_ERR_INVALID;
-        const uint8_t mask = data[pos++];
-        for (int k = 0; k < 8; ++k) {
-            if ((mask & (1 << k)) == 0)
-                continue;
-            if (length - pos < 3)
-                return MOVIE_ERR_INVALID;
-            std::memcpy(st.palette + 3 * (8 * group + k), data + pos, 3);
-            pos += 3;
-        }
-    }
-    return 0;
-}
-
-// A gradient block; one row or one column gives component 0 where the
-// formula would divide by zero.
-int GradientBlock(MoviePlayerState& st, int base, int rows, int columns, int firstComponent)
-{
-    if (rows == 0 || columns == 0)
-        return 0;
-    if (base + rows * columns > 256)
-        return MOVIE_ERR_INVALID;
-    for (int i = 0; i < rows; ++i) {
-        for (int j = 0; j < columns; ++j) {
-            uint8_t* entry = st.palette + 3 * (base + i * columns + j);
-            const int down = rows > 1 ? 63 * i / (rows - 1) : 0;
-            const int across = columns > 1 ? (63 * j / (columns - 1)) * 5 / 8 : 0;
-            entry[0] = static_cast<uint8_t>(firstComponent == 0 ? down : 0);
-            entry[1] = static_cast<uint8_t>(firstComponent == 1 ? down : 0);
-            entry[2] = static_cast<uint8_t>(across);
-        }
-    }
-    return 0;
-}
-
-int GradientRecord(MoviePlayerState& st, const uint8_t* data, uint32_t length)
-{
-    if (length < 6)
-        return MOVIE_ERR_INVALID;
-    const int result = GradientBlock(st, data[0], data[1], data[2], 0);
-    return result != 0 ? result : GradientBlock(st, data[3], data[4], data[5], 1);
-}
-
 // Video set-up: 8-bit movies of one field only, with the screen mode flags
 // taken as 0; the reader has no screen, so any size fits.
 int VideoSetup(MoviePlayerState& st, int version, const uint8_t* data, uint32_t length)
@@ -194,15 +86,7 @@ MovieFrameReader* OpenMovieFrames(MovieReadCallback read, void* reader, MovieRec
     st.read = read;
     st.reader = reader;
 
-    if (!ReadBytes(st, kHeaderSize + 4) || std::memcmp(st.chunk, kSignature, sizeof(kSignature)) != 0 ||
-        platform::ReadLE16(st.chunk + 20) != kHeaderSize || platform::ReadLE16(st.chunk + 22) != kVersion ||
-        platform::ReadLE16(st.chunk + 24) != kCheck) {
-        CloseMovieFrames(context);
-        return nullptr;
-    }
-    st.nextChunkLength = platform::ReadLE16(st.chunk + 26);
-    st.nextChunkKind = platform::ReadLE16(st.chunk + 28);
-    if (!ReadNextChunk(st)) {
+    if (ReadMovieHeader(st) != 0 || !ReadNextChunk(st)) {
         CloseMovieFrames(context);
         return nullptr;
     }

@@ -9,6 +9,22 @@
 
 namespace movieplayer {
 
+// ---- Chunks and palette records (MoviePlayer.cpp) -------------------------------
+// Reads n bytes into the state's chunk buffer, growing it (to n + 100) when
+// it is too small; false when they cannot be read.
+bool ReadBytes(MoviePlayerState& st, uint32_t n);
+void ClearMaps(MoviePlayerState& st);
+// Reads the body of the chunk whose header is kept and the next chunk's
+// header; on failure the current chunk is empty.
+bool ReadNextChunk(MoviePlayerState& st);
+// The movie header and the first chunk's header: 0, MOVIE_ERR_IO or
+// MOVIE_ERR_INVALID.
+int ReadMovieHeader(MoviePlayerState& st);
+int PaletteRecord(MoviePlayerState& st, const uint8_t* data, uint32_t length);
+int PackedPaletteRecord(MoviePlayerState& st, const uint8_t* data, uint32_t length);
+// Two gradient blocks (red and green down the rows, blue across).
+int GradientRecord(MoviePlayerState& st, const uint8_t* data, uint32_t length);
+
 // ---- Frame clock and sound (MovieSound.cpp) ----------------------------------
 // The system time in microseconds (milliseconds × 1000).
 int64_t NowMicroseconds();

@@ -14,13 +14,15 @@ using namespace movieplayer;
 
 namespace {
 
-MoviePlayerState g_state;
-
 constexpr uint8_t kSignature[20] = {'Q', 'u', 'o', 'r', 'v', 'e', 'l', 'l', 'e', ' ', 'M',
                                     'V', 'E', ' ', 'F', 'i', 'l', 'e', 0x1A, 0x00};
 constexpr uint16_t kHeaderSize = 26;
 constexpr uint16_t kVersion = 0x0100;
 constexpr uint16_t kCheck = 0x1133; // 0x1234 + ~version, modulo 2^16
+
+} // namespace
+
+namespace movieplayer {
 
 // Reads n bytes into the chunk buffer, growing it (to n + 100) when it is
 // too small.
@@ -53,37 +55,38 @@ void ClearMaps(MoviePlayerState& st)
     st.codingMapLength = 0;
 }
 
-// Reads the body of the chunk whose header is kept and the next chunk's header.
+// Reads the body of the chunk whose header is kept and the next chunk's
+// header. On failure the current chunk is empty, so that nothing of it runs.
 bool ReadNextChunk(MoviePlayerState& st)
 {
     const uint32_t length = st.nextChunkLength;
     ClearMaps(st);
+    st.chunkLength = 0;
+    st.recordPos = 0;
     if (!ReadBytes(st, length + 4))
         return false;
     st.chunkLength = length;
-    st.recordPos = 0;
     st.nextChunkLength = platform::ReadLE16(st.chunk + length);
     st.nextChunkKind = platform::ReadLE16(st.chunk + length + 2);
     return true;
 }
 
-void Stop(MoviePlayerState& st)
+// Reads the 26-byte movie header and the first chunk's header. 0, or the
+// error: MOVIE_ERR_IO when the bytes cannot be read, MOVIE_ERR_INVALID for a
+// header that is not a movie's.
+int ReadMovieHeader(MoviePlayerState& st)
 {
-    if (!st.prepared)
-        return;
-    WaitForFrame(st, 0, false);
-    st.timerRunning = false;
-    ReleaseSound(st);
-    st.prepared = false;
+    if (!ReadBytes(st, kHeaderSize + 4))
+        return MOVIE_ERR_IO;
+    if (std::memcmp(st.chunk, kSignature, sizeof(kSignature)) != 0 || platform::ReadLE16(st.chunk + 20) != kHeaderSize ||
+        platform::ReadLE16(st.chunk + 22) != kVersion || platform::ReadLE16(st.chunk + 24) != kCheck)
+        return MOVIE_ERR_INVALID;
+    st.nextChunkLength = platform::ReadLE16(st.chunk + 26);
+    st.nextChunkKind = platform::ReadLE16(st.chunk + 28);
+    return 0;
 }
 
-int Fail(MoviePlayerState& st, int code)
-{
-    Stop(st);
-    return code;
-}
-
-// ---- Palette records -------------------------------------------------------------
+// ---- Palette records (shared with the frame reader) -------------------------------------------------------------
 
 int PaletteRecord(MoviePlayerState& st, const uint8_t* data, uint32_t length)
 {
@@ -147,6 +150,29 @@ int GradientRecord(MoviePlayerState& st, const uint8_t* data, uint32_t length)
         return result;
     return GradientBlock(st, data[3], data[4], data[5], 1);
 }
+
+} // namespace movieplayer
+
+namespace {
+
+MoviePlayerState g_state;
+
+void Stop(MoviePlayerState& st)
+{
+    if (!st.prepared)
+        return;
+    WaitForFrame(st, 0, false);
+    st.timerRunning = false;
+    ReleaseSound(st);
+    st.prepared = false;
+}
+
+int Fail(MoviePlayerState& st, int code)
+{
+    Stop(st);
+    return code;
+}
+
 
 // ---- Show frame ------------------------------------------------------------------------
 
@@ -313,13 +339,8 @@ int PrepMovie(void* reader, int x, int y, int track)
     ClearMaps(st);
     st.chunkLength = 0;
     st.recordPos = 0;
-    if (!ReadBytes(st, kHeaderSize + 4))
-        return Fail(st, MOVIE_ERR_IO);
-    if (std::memcmp(st.chunk, kSignature, sizeof(kSignature)) != 0 || platform::ReadLE16(st.chunk + 20) != kHeaderSize ||
-        platform::ReadLE16(st.chunk + 22) != kVersion || platform::ReadLE16(st.chunk + 24) != kCheck)
-        return Fail(st, MOVIE_ERR_INVALID);
-    st.nextChunkLength = platform::ReadLE16(st.chunk + 26);
-    st.nextChunkKind = platform::ReadLE16(st.chunk + 28);
+    if (const int header = ReadMovieHeader(st); header != 0)
+        return Fail(st, header);
     if (!ReadNextChunk(st))
         return Fail(st, MOVIE_ERR_IO);
     st.prepared = true;
