@@ -542,7 +542,7 @@ public:
 // 1024-byte palette and an offset into the pixel data.
 class CMosResource : public CResource {
 public:
-    enum { HeaderSize = 24, BlockDimension = 64, PaletteSize = 1024 };
+    enum { HeaderSize = 24, PaletteSize = 1024 };
 
     CMosResource();
     explicit CMosResource(uint32_t locator);
@@ -560,8 +560,8 @@ public:
     uint16_t GetHeight() const;
     uint16_t GetColumns() const;
     uint16_t GetRows() const;
-    // Width and height of block n in pixels (64 but at the right and bottom
-    // edges); 0 and 0 out of range.
+    // Width and height of block n in pixels (the header's block side, less at
+    // the right and bottom edges); 0 and 0 out of range.
     void GetBlockSize(uint32_t n, int32_t& width, int32_t& height) const;
     BOOL Parse();
 

@@ -627,10 +627,12 @@ void CMosResource::GetBlockSize(uint32_t n, int32_t& width, int32_t& height) con
     const uint32_t columns = GetColumns();
     if (n >= uint32_t(columns) * GetRows())
         return;
-    const int32_t left = int32_t(n % columns) * BlockDimension;
-    const int32_t top = int32_t(n / columns) * BlockDimension;
-    width = std::clamp<int32_t>(GetWidth() - left, 0, BlockDimension);
-    height = std::clamp<int32_t>(GetHeight() - top, 0, BlockDimension);
+    // The side of a square block: the low 16 bits of the field at offset 16.
+    const int32_t side = m_pData != nullptr ? int32_t(ReadLE16(m_pData + 16)) : 0;
+    const int32_t left = int32_t(n % columns) * side;
+    const int32_t top = int32_t(n / columns) * side;
+    width = std::clamp<int32_t>(GetWidth() - left, 0, side);
+    height = std::clamp<int32_t>(GetHeight() - top, 0, side);
 }
 
 BYTE* CMosResource::GetTilePalette(uint32_t n) const

@@ -489,22 +489,29 @@ uint32_t CDimm::GetLooseFileSize(CResource* pResource)
     if (pResource == nullptr)
         return 0;
     const int32_t tileSize = pResource->GetTileSize();
-    if (tileSize != -1)
-        return static_cast<uint32_t>(tileSize);
     CString sPath;
-    if (pResource->m_pKeyEntry == nullptr || !GetLooseFilePath(pResource, sPath))
+    if (tileSize != -1) {
+        // A tile of a loose tile set: its size, when the file holds it.
+        if (!GetLooseFilePath(pResource, sPath))
+            return 0;
+    } else if (pResource->m_pKeyEntry == nullptr || !GetLooseFilePath(pResource, sPath)) {
         return 0;
+    }
     CFile file;
     if (!OpenLooseFile(file, sPath))
         return 0;
-    uint32_t length = 0;
+    uint64_t length = 0;
     try {
         length = file.GetLength();
     } catch (CFileException* e) {
         e->Delete();
     }
     CloseQuietly(file);
-    return length;
+    if (tileSize == -1)
+        return static_cast<uint32_t>(length);
+    const uint64_t tileEnd = static_cast<uint64_t>(static_cast<uint32_t>(pResource->GetFileHeaderSize())) +
+                             (static_cast<uint64_t>(pResource->m_locator & 0x3FFFu) + 1) * static_cast<uint32_t>(tileSize);
+    return tileEnd <= length ? static_cast<uint32_t>(tileSize) : 0;
 }
 
 uint32_t CDimm::ReadLooseFile(CResource* pResource, uint32_t n, uint32_t o)

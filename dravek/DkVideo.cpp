@@ -219,16 +219,11 @@ BOOL CDisplayMode::SetPointer(const CPointerDescription& description)
     if (cell == nullptr)
         return FALSE;
     CResourceName name(description.m_resourceName.Left(8));
-    if (cell->GetResourceName() != name) {
-        // Let go of the resource held under the old name.
-        if (cell->GetResourceObject() != nullptr && !cell->GetResourceName().IsEmpty())
-            cell->SetResourceObject(nullptr);
-        cell->m_resource.m_requested = FALSE;
-        cell->m_resource.m_name = name;
-        // A new name is looked up as a cell animation (type 1000); the
-        // resource manager hands out no resource objects yet, so the cell is
-        // left without one and the pointer is not taken.
-    }
+    // A different name lets go of the held resource and takes the cell
+    // animation (type 1000) of the new one, requested; an empty or unknown
+    // name leaves the cell without a resource.
+    if (cell->GetResourceName() != name)
+        cell->SetResource(name);
     if (cell->GetResourceObject() == nullptr)
         return FALSE;
     m_pointerNumber = description.m_number;

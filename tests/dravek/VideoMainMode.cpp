@@ -372,12 +372,13 @@ TEST_F(MainModeTest, SetPointerKeepsTheResourceOfTheSameName)
     CDisplayMode* mode = frame->m_display.GetDisplayMode(0);
     RecordingCell cell;
     cell.m_resource.m_name = CResourceName("CURSORS");
-    // Stands for the loaded cell animation; never dereferenced here.
-    alignas(8) static unsigned char resource[64];
-    cell.SetResourceObject(reinterpret_cast<CBamResource*>(resource));
+    // Stands for the loaded cell animation; without a key entry, handing it
+    // back to the resource manager returns at once.
+    static CBamResource resource;
+    cell.SetResourceObject(&resource);
     CPointerDescription same{&cell, "cursors", TRUE, 7};
     EXPECT_TRUE(mode->SetPointer(same));
-    EXPECT_EQ(cell.GetResourceObject(), reinterpret_cast<CBamResource*>(resource));
+    EXPECT_EQ(cell.GetResourceObject(), &resource);
     EXPECT_EQ(mode->GetPointerCell(), &cell);
     EXPECT_EQ(mode->GetPointerNumber(), 7);
     EXPECT_EQ(mode->m_pointerNotDirectly, 1);

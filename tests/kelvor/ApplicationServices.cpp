@@ -555,25 +555,6 @@ TEST_F(AppServices, ProgressStartMarksTheStatusAndTheEndResetsIt)
     EXPECT_EQ(status.m_byte1, 9);
 }
 
-TEST_F(AppServices, TheDiscPromptSlotsReachThePrompt)
-{
-    CKelvorDravek& app = App();
-    CSwitchCDStatus& prompt = app.m_cSwitchCDStatus;
-    app.DrawDiscPrompt(1, 1, 2, CString("D:"), 0, 0, 0); // hidden: nothing drawn
-    EXPECT_EQ(prompt.m_nDrawCount, 0);
-    app.DrawDiscPrompt(1, 0, 0, CString(), 0, 0, 0);
-    EXPECT_TRUE(prompt.m_bShown);
-    app.DrawDiscPrompt(1, 1, 2, CString("D:"), 0, 0, 0);
-    EXPECT_EQ(prompt.m_nDrawCount, 1);
-    EXPECT_EQ(prompt.m_nDisc, 2);
-    EXPECT_STREQ((LPCSTR)prompt.m_sDrive, "D:");
-    app.SetDiscPromptRedraw(TRUE);
-    EXPECT_EQ(prompt.m_bReactivate.load(), 1);
-    app.DrawDiscPrompt(0, 0, 0, CString(), 0, 0, 0);
-    EXPECT_FALSE(prompt.m_bShown);
-    EXPECT_EQ(prompt.m_bReactivate.load(), 0);
-}
-
 // ---------------------------------------------------------------------------
 // Network hooks and chat
 

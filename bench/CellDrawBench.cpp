@@ -1,0 +1,162 @@
+// The cell renderer's blit routines on one 128 x 128 run-length coded frame
+// (a third of its pixels in transparent runs) at 16, 24 and 32 bits:
+// - opaque: the unclipped draw into locked memory, palette realised inside
+//   (Draw16 / Draw24 / Draw32), as every surface draw does;
+// - translucent: the unclipped translucent draw at level 128
+//   (DrawTranslucent16 / 24 / 32);
+// - clipped: the clipped draw with the frame half outside the clip on the
+//   left and the top (DrawClipped16 / 24 / 32), palette prepared once.
+// Named BM_CellDraw/<depth>/<kind>; items processed are frame pixels.
+#include "DkVidImage.h"
+#include "DkVidPal.h"
+#include "DkVideo.h"
+
+#include "fixtures/CellAnimWriter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kSide = 128;
+
+DDPIXELFORMAT Format(int depth)
+{
+    DDPIXELFORMAT f{};
+    f.dwSize = sizeof(f);
+    f.dwFlags = DDPF_RGB;
+    f.dwRGBBitCount = static_cast<DWORD>(depth);
+    f.dwRBitMask = depth == 16 ? 0xF800 : 0xFF0000;
+    f.dwGBitMask = depth == 16 ? 0x07E0 : 0x00FF00;
+    f.dwBBitMask = depth == 16 ? 0x001F : 0x0000FF;
+    return f;
+}
+
+std::string FrameBytes()
+{
+    fixtures::CellAnimWriter w;
+    std::vector<uint32_t> palette(256);
+    for (int i = 0; i < 256; ++i)
+        palette[size_t(i)] = i == 0 ? 0x00FF00u : uint32_t((i * 0x010305) & 0xFFFFFF);
+    w.SetPalette(palette);
+    std::vector<uint8_t> pixels(size_t(kSide) * kSide);
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x)
+            pixels[size_t(y * kSide + x)] = ((x / 8 + y / 8) % 3 == 0) ? 0 : uint8_t(2 + (x * 7 + y) % 250);
+    w.AddFrame(kSide, kSide, kSide / 2, kSide / 2, pixels, true);
+    w.AddCycle({0});
+    return w.Bytes();
+}
+
+// A cell image on a parsed frame in a display mode of the depth, and a
+// destination twice the frame's size.
+class Scene {
+public:
+    explicit Scene(int depth) : m_depth(depth)
+    {
+        m_display.SetBitDepth(depth, FALSE);
+        m_mode.ReadPixelFormat(Format(depth));
+        m_mode.m_pDisplay = &m_display;
+        m_display.SetCurrentDisplayMode(&m_mode);
+        const std::string bytes = FrameBytes();
+        m_bytes.assign(bytes.begin(), bytes.end());
+        m_res.m_pData = m_bytes.data();
+        m_res.m_size = static_cast<uint32_t>(m_bytes.size());
+        m_res.Parse();
+        m_image.SetResourceObject(&m_res);
+        m_image.m_pDisplay = &m_display;
+        m_pitch = 2 * kSide * (depth / 8);
+        m_memory.assign(size_t(m_pitch) * 2 * kSide, 0x5A);
+        Cache();
+        m_image.PreparePalette(0);
+    }
+    ~Scene()
+    {
+        m_image.m_pFrameEntry = nullptr;
+        m_image.SetResourceObject(nullptr);
+        m_res.m_pData = nullptr;
+        m_res.m_size = 0;
+        m_display.SetCurrentDisplayMode(nullptr);
+    }
+    void Cache() { m_image.m_pFrameEntry = m_res.GetFrameEntry(0); }
+
+    BOOL Opaque()
+    {
+        Cache();
+        switch (m_depth) {
+        case 24:
+            return m_image.Draw24(m_memory.data(), m_pitch, 0);
+        case 32:
+            return m_image.Draw32(m_memory.data(), m_pitch, 0);
+        default:
+            return m_image.Draw16(m_memory.data(), m_pitch, 0);
+        }
+    }
+    BOOL Translucent()
+    {
+        Cache();
+        switch (m_depth) {
+        case 24:
+            return m_image.DrawTranslucent24(m_memory.data(), m_pitch, CellFlagTranslucent, 128);
+        case 32:
+            return m_image.DrawTranslucent32(m_memory.data(), m_pitch, CellFlagTranslucent, 128);
+        default:
+            return m_image.DrawTranslucent16(m_memory.data(), m_pitch, CellFlagTranslucent, 128);
+        }
+    }
+    BOOL Clipped()
+    {
+        Cache();
+        const POINT at{-kSide / 2, -kSide / 2};
+        const RECT clip{0, 0, 2 * kSide, 2 * kSide};
+        switch (m_depth) {
+        case 24:
+            return m_image.DrawClipped24(m_memory.data(), m_pitch, at, clip, 0);
+        case 32:
+            return m_image.DrawClipped32(m_memory.data(), m_pitch, at, clip, 0);
+        default:
+            return m_image.DrawClipped16(m_memory.data(), m_pitch, at, clip, 0);
+        }
+    }
+
+private:
+    int m_depth;
+    CDisplay m_display;
+    CDisplayMode m_mode;
+    std::vector<BYTE> m_bytes;
+    CBamResource m_res;
+    LONG m_pitch = 0;
+    std::vector<BYTE> m_memory;
+
+public:
+    CCellImage m_image;
+};
+
+enum Kind { Opaque, Translucent, Clipped };
+
+void BM_CellDraw(benchmark::State& state, int depth, Kind kind)
+{
+    Scene scene(depth);
+    for (auto _ : state) {
+        BOOL drawn = kind == Opaque ? scene.Opaque() : kind == Translucent ? scene.Translucent() : scene.Clipped();
+        benchmark::DoNotOptimize(drawn);
+    }
+    state.SetItemsProcessed(state.iterations() * kSide * kSide);
+}
+
+const bool g_registered = [] {
+    const struct {
+        Kind kind;
+        const char* name;
+    } kinds[] = {{Opaque, "opaque"}, {Translucent, "translucent"}, {Clipped, "clipped"}};
+    for (int depth : {16, 24, 32})
+        for (const auto& k : kinds)
+            benchmark::RegisterBenchmark(
+                ("BM_CellDraw/" + std::to_string(depth) + "/" + k.name).c_str(),
+                [depth, kind = k.kind](benchmark::State& state) { BM_CellDraw(state, depth, kind); });
+    return true;
+}();
+
+} // namespace

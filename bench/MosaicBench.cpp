@@ -1,0 +1,188 @@
+// The mosaic and tile-set renderers at 16, 24 and 32 bits:
+//   BM_MosaicFullScreen  a ScreenWidth x ScreenHeight mosaic of 64-pixel
+//                        blocks drawn whole onto a screen-sized back buffer,
+//                        opaque (range(1) 0) or translucent (1);
+//   BM_Tiles260          260 tiles (a screenful of the area viewport) drawn
+//                        into a 64 x 64 tile-cache surface, plain (range(1)
+//                        0) or blended with a second tile (1).
+// No window: a base display mode gets off-screen surfaces.
+#include "DkVidMosaic.h"
+#include "DkVidTileSet.h"
+#include "DkVideo.h"
+#include "Dravek.h"
+
+#include "fixtures/MosaicWriter.h"
+#include "fixtures/TempFolder.h"
+#include "fixtures/TileSetWriter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+DDPIXELFORMAT Format(int depth)
+{
+    DDPIXELFORMAT f{};
+    f.dwSize = sizeof(f);
+    f.dwFlags = DDPF_RGB;
+    f.dwRGBBitCount = static_cast<DWORD>(depth);
+    f.dwRBitMask = depth == 16 ? 0xF800 : 0xFF0000;
+    f.dwGBitMask = depth == 16 ? 0x07E0 : 0x00FF00;
+    f.dwBBitMask = depth == 16 ? 0x001F : 0x0000FF;
+    return f;
+}
+
+// A display mode with a back buffer (0), a 64 x 64 tile surface (1) and a
+// colour-keyed 160 x 160 scratch surface (2).
+class BenchMode : public CDisplayMode {
+public:
+    explicit BenchMode(int depth)
+    {
+        m_display.m_currentBitDepth = static_cast<uint16_t>(depth);
+        m_display.m_requestedBitDepth = static_cast<uint16_t>(depth);
+        m_pDisplay = &m_display;
+        ReadPixelFormat(Format(depth));
+        if (DirectDrawCreate(nullptr, &m_dd, nullptr) != DD_OK)
+            return;
+        m_table[0] = Make(depth, ScreenWidth, ScreenHeight);
+        m_table[1] = Make(depth, 64, 64);
+        m_table[2] = Make(depth, 160, 160);
+        if (m_table[2] != nullptr) {
+            DDCOLORKEY key{m_greenMask, m_greenMask};
+            m_table[2]->SetColorKey(DDCKEY_SRCBLT, &key);
+        }
+        m_surfaceCount = 3;
+        m_surfaces = m_table;
+        m_ok = m_table[0] != nullptr && m_table[1] != nullptr && m_table[2] != nullptr;
+    }
+    ~BenchMode() override
+    {
+        m_surfaces = nullptr;
+        m_surfaceCount = 0;
+        for (LPDIRECTDRAWSURFACE s : m_table)
+            if (s != nullptr)
+                s->Release();
+        if (m_dd != nullptr)
+            m_dd->Release();
+    }
+    BOOL GetFXSurfaceIndex(int& nIndex) override
+    {
+        nIndex = 2;
+        return m_table[2] != nullptr;
+    }
+
+    CDisplay m_display;
+    LPDIRECTDRAWSURFACE m_table[3] = {};
+    bool m_ok = false;
+
+private:
+    LPDIRECTDRAWSURFACE Make(int depth, int width, int height)
+    {
+        DDSURFACEDESC desc{};
+        desc.dwSize = sizeof(desc);
+        desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+        desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
+        desc.dwWidth = static_cast<DWORD>(width);
+        desc.dwHeight = static_cast<DWORD>(height);
+        desc.ddpfPixelFormat = Format(depth);
+        LPDIRECTDRAWSURFACE s = nullptr;
+        return m_dd->CreateSurface(&desc, &s, nullptr) == DD_OK ? s : nullptr;
+    }
+
+    LPDIRECTDRAW m_dd = nullptr;
+};
+
+// A frame for the resource manager; no threads are started.
+class BenchFrame : public CDravek {
+public:
+    BenchFrame() { g_pDravek = this; }
+    ~BenchFrame() override { g_pDravek = nullptr; }
+    void NetworkThreadMain() override {}
+    void ResourceThreadMain() override {}
+};
+
+void BM_MosaicFullScreen(benchmark::State& state)
+{
+    BenchMode mode(static_cast<int>(state.range(0)));
+    if (!mode.m_ok) {
+        state.SkipWithError("no surfaces");
+        return;
+    }
+    fixtures::MosaicWriter writer(ScreenWidth, ScreenHeight);
+    writer.FillPattern().SetAllPalettes([](uint32_t n, uint32_t i) { return (n * 0x0A0B0Cu + i * 0x010203u) & 0xFFFFFFu; });
+    std::string bytes = writer.Bytes();
+    CMosResource resource;
+    resource.m_pData = reinterpret_cast<BYTE*>(bytes.data());
+    resource.m_size = static_cast<uint32_t>(bytes.size());
+    if (!resource.Parse()) {
+        state.SkipWithError("mosaic did not parse");
+        return;
+    }
+    CMosaicImage image;
+    image.m_pDisplayMode = &mode;
+    image.SetResource(&resource);
+    image.m_translucency = 128;
+    const DWORD flags = state.range(1) != 0 ? DWORD(CMosaicImage::FlagTranslucent) : DWORD(0);
+    const RECT whole{0, 0, ScreenWidth, ScreenHeight};
+    for (auto _ : state) {
+        if (!image.RenderToSurface(0, 0, 0, whole, whole, flags, TRUE)) {
+            state.SkipWithError("render failed");
+            break;
+        }
+    }
+    image.SetResource(nullptr);
+    resource.m_pData = nullptr;
+    resource.m_size = 0;
+    state.SetItemsProcessed(state.iterations() * ScreenWidth * ScreenHeight);
+}
+BENCHMARK(BM_MosaicFullScreen)->ArgsProduct({{16, 24, 32}, {0, 1}});
+
+void BM_Tiles260(benchmark::State& state)
+{
+    constexpr int kTiles = 260;
+    constexpr int kDistinct = 16;
+    BenchMode mode(static_cast<int>(state.range(0)));
+    if (!mode.m_ok) {
+        state.SkipWithError("no surfaces");
+        return;
+    }
+    fixtures::TempFolder dir(true);
+    fixtures::TileSetWriter set;
+    set.AddPatternTiles(kDistinct);
+    dir.WriteFile("override/bench.tis", set.Bytes());
+    BenchFrame frame;
+    frame.m_dimm.AddIndexedFolder(".\\override\\", FALSE);
+    // The tiles stay resident: each draw's own demand only counts.
+    std::vector<std::unique_ptr<CTisResource>> tiles;
+    for (int i = 0; i < kDistinct; ++i) {
+        tiles.emplace_back(new CTisResource(0xFFF00000u | static_cast<uint32_t>(i)));
+        tiles.back()->SetResourceName(CResourceName("BENCH"));
+        if (tiles.back()->Demand() == nullptr) {
+            state.SkipWithError("tile did not load");
+            return;
+        }
+    }
+    CTileSetImage image;
+    image.m_pDisplayMode = &mode;
+    const bool blended = state.range(1) != 0;
+    const RECT cache{0, 0, 64, 64};
+    for (auto _ : state) {
+        for (int i = 0; i < kTiles; ++i) {
+            image.SetTile(tiles[static_cast<size_t>(i % kDistinct)].get());
+            const BOOL ok = blended ? image.RenderBlended(mode.m_table[1], 0, 0, cache,
+                                                          tiles[static_cast<size_t>((i + 1) % kDistinct)].get(), 96, 0)
+                                    : image.RenderToDirectSurface(mode.m_table[1], 0, 0, cache, i % 3 == 0 ? 0x20000 : 0);
+            benchmark::DoNotOptimize(ok);
+        }
+    }
+    for (auto& tile : tiles)
+        tile->Release();
+    tiles.clear();
+    state.SetItemsProcessed(state.iterations() * kTiles);
+}
+BENCHMARK(BM_Tiles260)->ArgsProduct({{16, 24, 32}, {0, 1}});
+
+} // namespace
