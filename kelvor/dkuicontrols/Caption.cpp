@@ -1,4 +1,4 @@
-#include "DkUIControls.h"
+#include "dkuicontrols/Caption.h"
 #include "util/ByteOrder.h"
 
 #include "DkUI.h"

@@ -1,0 +1,4 @@
+// The value slider of the interface framework.
+#pragma once
+
+#include "DkUI.h"
