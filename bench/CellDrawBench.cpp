@@ -10,6 +10,7 @@
 #include "DkVidImage.h"
 #include "DkVidPal.h"
 #include "DkVideo.h"
+#include "dravek/TestDisplayMode.h"
 
 #include "fixtures/CellAnimWriter.h"
 
@@ -21,18 +22,6 @@
 namespace {
 
 constexpr int kSide = 128;
-
-DDPIXELFORMAT Format(int depth)
-{
-    DDPIXELFORMAT f{};
-    f.dwSize = sizeof(f);
-    f.dwFlags = DDPF_RGB;
-    f.dwRGBBitCount = static_cast<DWORD>(depth);
-    f.dwRBitMask = depth == 16 ? 0xF800 : 0xFF0000;
-    f.dwGBitMask = depth == 16 ? 0x07E0 : 0x00FF00;
-    f.dwBBitMask = depth == 16 ? 0x001F : 0x0000FF;
-    return f;
-}
 
 std::string FrameBytes()
 {
@@ -57,7 +46,7 @@ public:
     explicit Scene(int depth) : m_depth(depth)
     {
         m_display.SetBitDepth(depth, FALSE);
-        m_mode.ReadPixelFormat(Format(depth));
+        m_mode.ReadPixelFormat(dravektest::RgbFormat(depth));
         m_mode.m_pDisplay = &m_display;
         m_display.SetCurrentDisplayMode(&m_mode);
         const std::string bytes = FrameBytes();

@@ -9,6 +9,7 @@
 #include "DkVidMosaic.h"
 #include "DkVidTileSet.h"
 #include "DkVideo.h"
+#include "dravek/TestDisplayMode.h"
 #include "Dravek.h"
 
 #include "fixtures/MosaicWriter.h"
@@ -23,28 +24,12 @@
 
 namespace {
 
-DDPIXELFORMAT Format(int depth)
-{
-    DDPIXELFORMAT f{};
-    f.dwSize = sizeof(f);
-    f.dwFlags = DDPF_RGB;
-    f.dwRGBBitCount = static_cast<DWORD>(depth);
-    f.dwRBitMask = depth == 16 ? 0xF800 : 0xFF0000;
-    f.dwGBitMask = depth == 16 ? 0x07E0 : 0x00FF00;
-    f.dwBBitMask = depth == 16 ? 0x001F : 0x0000FF;
-    return f;
-}
-
 // A display mode with a back buffer (0), a 64 x 64 tile surface (1) and a
 // colour-keyed 160 x 160 scratch surface (2).
-class BenchMode : public CDisplayMode {
+class BenchMode : public dravektest::TestDisplayMode {
 public:
-    explicit BenchMode(int depth)
+    explicit BenchMode(int depth) : TestDisplayMode(depth)
     {
-        m_display.m_currentBitDepth = static_cast<uint16_t>(depth);
-        m_display.m_requestedBitDepth = static_cast<uint16_t>(depth);
-        m_pDisplay = &m_display;
-        ReadPixelFormat(Format(depth));
         if (DirectDrawCreate(nullptr, &m_dd, nullptr) != DD_OK)
             return;
         m_table[0] = Make(depth, ScreenWidth, ScreenHeight);
@@ -74,20 +59,13 @@ public:
         return m_table[2] != nullptr;
     }
 
-    CDisplay m_display;
     LPDIRECTDRAWSURFACE m_table[3] = {};
     bool m_ok = false;
 
 private:
     LPDIRECTDRAWSURFACE Make(int depth, int width, int height)
     {
-        DDSURFACEDESC desc{};
-        desc.dwSize = sizeof(desc);
-        desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
-        desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
-        desc.dwWidth = static_cast<DWORD>(width);
-        desc.dwHeight = static_cast<DWORD>(height);
-        desc.ddpfPixelFormat = Format(depth);
+        DDSURFACEDESC desc = dravektest::OffscreenSurfaceDesc(dravektest::RgbFormat(depth), width, height);
         LPDIRECTDRAWSURFACE s = nullptr;
         return m_dd->CreateSurface(&desc, &s, nullptr) == DD_OK ? s : nullptr;
     }

@@ -5,6 +5,7 @@
 // mixtures rebuilt. The depth is state.range(0).
 #include "DkVidPal.h"
 #include "DkVideo.h"
+#include "dravek/TestDisplayMode.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,26 +14,14 @@
 namespace {
 
 // A base display mode on its own display at the depth.
-class Mode : public CDisplayMode {
+class Mode : public dravektest::TestDisplayMode {
 public:
-    explicit Mode(int depth)
+    explicit Mode(int depth) : TestDisplayMode(depth)
     {
-        m_display.m_currentBitDepth = static_cast<uint16_t>(depth);
-        m_display.m_requestedBitDepth = static_cast<uint16_t>(depth);
-        m_pDisplay = &m_display;
-        DDPIXELFORMAT f{};
-        f.dwSize = sizeof(f);
-        f.dwFlags = DDPF_RGB;
-        f.dwRGBBitCount = static_cast<DWORD>(depth);
-        f.dwRBitMask = depth == 16 ? 0xF800 : 0xFF0000;
-        f.dwGBitMask = depth == 16 ? 0x07E0 : 0x00FF00;
-        f.dwBBitMask = depth == 16 ? 0x001F : 0x0000FF;
-        ReadPixelFormat(f);
         m_brightnessCorrection = 10;
         m_gammaCorrection = 2;
         m_tintColor = 0x00E0F0FF;
     }
-    CDisplay m_display;
 };
 
 void BM_RealizeEffects(benchmark::State& state)

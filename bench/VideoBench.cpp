@@ -7,6 +7,7 @@
 // Every benchmark takes its depth as state.range(0) and a size as
 // state.range(1).
 #include "DkVideo.h"
+#include "dravek/TestDisplayMode.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,18 +16,6 @@ namespace {
 constexpr LONG kWidth = ScreenWidth;
 constexpr LONG kHeight = ScreenHeight;
 constexpr COLORREF kColour = 0x0040C0E0;
-
-DDPIXELFORMAT Format(int depth)
-{
-    DDPIXELFORMAT f{};
-    f.dwSize = sizeof(f);
-    f.dwFlags = DDPF_RGB;
-    f.dwRGBBitCount = static_cast<DWORD>(depth);
-    f.dwRBitMask = depth == 16 ? 0xF800 : 0xFF0000;
-    f.dwGBitMask = depth == 16 ? 0x07E0 : 0x00FF00;
-    f.dwBBitMask = depth == 16 ? 0x001F : 0x0000FF;
-    return f;
-}
 
 // The main display mode of a display at the depth, its back buffer a
 // kWidth x kHeight off-screen surface filled grey. The display owns the
@@ -37,16 +26,10 @@ public:
     {
         m_display.SetBitDepth(depth, FALSE);
         m_mode = static_cast<CMainDisplayMode*>(m_display.GetDisplayMode(0));
-        m_mode->SetPixelFormat(Format(depth));
+        m_mode->SetPixelFormat(dravektest::RgbFormat(depth));
         if (DirectDrawCreate(nullptr, &m_display.m_pDirectDraw, nullptr) != DD_OK)
             return;
-        DDSURFACEDESC desc{};
-        desc.dwSize = sizeof(desc);
-        desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
-        desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
-        desc.dwWidth = kWidth;
-        desc.dwHeight = kHeight;
-        desc.ddpfPixelFormat = Format(depth);
+        DDSURFACEDESC desc = dravektest::OffscreenSurfaceDesc(dravektest::RgbFormat(depth), kWidth, kHeight);
         LPDIRECTDRAWSURFACE& back = m_mode->m_surfaces[CMainDisplayMode::SurfaceBack];
         m_ok = m_display.m_pDirectDraw->CreateSurface(&desc, &back, nullptr) == DD_OK &&
                m_mode->FillSurface(CMainDisplayMode::SurfaceBack, 0x00606060);

@@ -190,8 +190,8 @@ CKeyInfo* CEngineScreen::GetKeyMap() { return nullptr; }
 BYTE* CEngineScreen::GetKeyBuffer() { return nullptr; }
 DWORD* CEngineScreen::GetKeyRepeatBuffer() { return nullptr; }
 void CEngineScreen::OnKeysPressed(SHORT) {}
-void CEngineScreen::ReservedScreenOp1(DWORD) {}
-void CEngineScreen::ReservedScreenOp2() {}
+void CEngineScreen::OnTextInputBegin(DWORD) {}
+void CEngineScreen::OnTextInputEnd() {}
 void CEngineScreen::ReservedScreenOp3() {}
 void CEngineScreen::UpdateAsync() {}
 void CEngineScreen::Render() {}

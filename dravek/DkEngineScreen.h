@@ -149,10 +149,12 @@ public:
     virtual DWORD* GetKeyRepeatBuffer();
     virtual void OnKeysPressed(SHORT nKeys);
 
-    // Three empty operations that no screen overrides and nothing calls; they
-    // keep the slots of UpdateAsync and Render where the table has them.
-    virtual void ReservedScreenOp1(DWORD value);
-    virtual void ReservedScreenOp2();
+    // A text entry calls these when editing starts (with its input mode) and
+    // ends; empty here, and no screen overrides them.
+    virtual void OnTextInputBegin(DWORD nMode);
+    virtual void OnTextInputEnd();
+    // Empty; nothing calls it. It keeps the slots of UpdateAsync and Render
+    // where the table has them.
     virtual void ReservedScreenOp3();
 
     // Per-tick update, on the timer thread, after the timers were advanced.

@@ -54,72 +54,79 @@ inline void Store24(BYTE* p, DWORD v)
 // Which store a true-colour or palettized routine uses.
 enum class Depth { Bits16, Bits24, Bits32 };
 
-inline void StorePixel(Depth depth, BYTE* p, DWORD v)
+template <Depth kDepth>
+inline void StorePixel(BYTE* p, DWORD v)
 {
-    switch (depth) {
-    case Depth::Bits16:
+    if constexpr (kDepth == Depth::Bits16)
         Store16(p, static_cast<WORD>(v));
-        break;
-    case Depth::Bits24:
+    else if constexpr (kDepth == Depth::Bits24)
         Store24(p, v);
-        break;
-    case Depth::Bits32:
+    else
         Store32(p, v);
-        break;
-    }
 }
 
-inline int BytesOf(Depth depth) { return depth == Depth::Bits16 ? 2 : depth == Depth::Bits24 ? 3 : 4; }
+template <Depth kDepth>
+constexpr int kBytesOf = kDepth == Depth::Bits16 ? 2 : kDepth == Depth::Bits24 ? 3 : 4;
+
+// The bits of a pixel value that the store writes.
+template <Depth kDepth>
+constexpr DWORD kMaskOf = kDepth == Depth::Bits16 ? 0xFFFFu : kDepth == Depth::Bits24 ? 0xFFFFFFu : 0xFFFFFFFFu;
+
+// A pixel packed from 8-bit channels for the mode at the depth.
+template <Depth kDepth>
+inline DWORD PackPixel(const CDisplayMode& mode, uint32_t r, uint32_t g, uint32_t b)
+{
+    if constexpr (kDepth == Depth::Bits16)
+        return Pack16(mode, r, g, b);
+    else
+        return Pack32(mode, r, g, b);
+}
 
 // The 8-bit bitmap rows through the converted palette; with bKeyed a pixel
 // whose converted value equals the key is left unchanged.
-void WritePalettized(Depth depth, BYTE* pDest, LONG nPitch, const BYTE* pSource, int nColumns, int nRows,
-                     int nSkip, bool bKeyed, DWORD key)
+template <Depth kDepth>
+void WritePalettized(BYTE* pDest, LONG nPitch, const BYTE* pSource, int nColumns, int nRows, int nSkip, bool bKeyed,
+                     DWORD key)
 {
-    const int step = BytesOf(depth);
-    const DWORD mask = depth == Depth::Bits16 ? 0xFFFFu : depth == Depth::Bits24 ? 0xFFFFFFu : 0xFFFFFFFFu;
     for (int r = 0; r < nRows; ++r) {
         BYTE* out = RowFromBottom(pDest, nPitch, nRows, r);
         const BYTE* in = SourceRow(pSource, nColumns, 1, nSkip, r);
-        for (int c = 0; c < nColumns; ++c, out += step) {
-            const DWORD v = g_convertedPalette[*in++] & mask;
+        for (int c = 0; c < nColumns; ++c, out += kBytesOf<kDepth>) {
+            const DWORD v = g_convertedPalette[*in++] & kMaskOf<kDepth>;
             if (bKeyed && v == key)
                 continue;
-            StorePixel(depth, out, v);
+            StorePixel<kDepth>(out, v);
         }
     }
 }
 
 // The 24-bit bitmap rows packed for the mode; with bKeyed a pixel whose
 // packed value equals the key is left unchanged.
-void WriteTrueColor(Depth depth, const CDisplayMode& mode, BYTE* pDest, LONG nPitch, const BYTE* pSource,
-                    int nColumns, int nRows, int nSkip, bool bKeyed, DWORD key)
+template <Depth kDepth>
+void WriteTrueColor(const CDisplayMode& mode, BYTE* pDest, LONG nPitch, const BYTE* pSource, int nColumns, int nRows,
+                    int nSkip, bool bKeyed, DWORD key)
 {
-    const int step = BytesOf(depth);
     for (int r = 0; r < nRows; ++r) {
         BYTE* out = RowFromBottom(pDest, nPitch, nRows, r);
         const BYTE* in = SourceRow(pSource, nColumns, 3, nSkip, r);
-        for (int c = 0; c < nColumns; ++c, out += step, in += 3) {
-            const uint32_t b = in[0];
-            const uint32_t g = in[1];
-            const uint32_t red = in[2];
-            const DWORD v = depth == Depth::Bits16 ? Pack16(mode, red, g, b) : Pack32(mode, red, g, b);
+        for (int c = 0; c < nColumns; ++c, out += kBytesOf<kDepth>, in += 3) {
+            const DWORD v = PackPixel<kDepth>(mode, in[2], in[1], in[0]);
             if (bKeyed && v == key)
                 continue;
-            StorePixel(depth, out, v);
+            StorePixel<kDepth>(out, v);
         }
     }
 }
 
 // The 24-bit bitmap rows through the effect steps, every pixel written.
-void WriteEffects(Depth depth, const CDisplayMode& mode, const CEffectFactors& factors, bool bGrey, BYTE* pDest,
-                  LONG nPitch, const BYTE* pSource, int nColumns, int nRows, int nSkip)
+template <Depth kDepth>
+void WriteEffects(const CDisplayMode& mode, const CEffectFactors& factors, bool bGrey, BYTE* pDest, LONG nPitch,
+                  const BYTE* pSource, int nColumns, int nRows, int nSkip)
 {
-    const int step = BytesOf(depth);
     for (int r = 0; r < nRows; ++r) {
         BYTE* out = RowFromBottom(pDest, nPitch, nRows, r);
         const BYTE* in = SourceRow(pSource, nColumns, 3, nSkip, r);
-        for (int c = 0; c < nColumns; ++c, out += step, in += 3) {
+        for (int c = 0; c < nColumns; ++c, out += kBytesOf<kDepth>, in += 3) {
             uint32_t b = in[0];
             uint32_t g = in[1];
             uint32_t red = in[2];
@@ -130,8 +137,7 @@ void WriteEffects(Depth depth, const CDisplayMode& mode, const CEffectFactors& f
             red = factors.Apply(0, red);
             g = factors.Apply(1, g);
             b = factors.Apply(2, b);
-            const DWORD v = depth == Depth::Bits16 ? Pack16(mode, red, g, b) : Pack32(mode, red, g, b);
-            StorePixel(depth, out, v);
+            StorePixel<kDepth>(out, PackPixel<kDepth>(mode, red, g, b));
         }
     }
 }
@@ -139,6 +145,56 @@ void WriteEffects(Depth depth, const CDisplayMode& mode, const CEffectFactors& f
 bool ValidArguments(const BYTE* pDest, const BYTE* pSource, int nColumns, int nRows, int nSkip)
 {
     return pDest != nullptr && pSource != nullptr && nColumns >= 0 && nRows >= 0 && nSkip >= 0;
+}
+
+// The bodies of the pixel routines, one per kind of bitmap and once per depth.
+
+// An 8-bit bitmap through the palette that realize() makes; keyed, a pixel
+// whose converted value is the colour key (the mode's green mask) is left
+// unchanged.
+template <Depth kDepth, class RealizeFn>
+BOOL RenderPalettizedRows(BYTE* pDest, LONG nPitch, const BYTE* pSource, int nColumns, int nRows, int nSkip,
+                          bool bKeyed, RealizeFn&& realize)
+{
+    DWORD key = 0;
+    if (bKeyed) {
+        const CDisplayMode* pMode = CColorPalette::GetCurrentDisplayMode();
+        if (pMode == nullptr)
+            return FALSE;
+        key = pMode->m_greenMask & kMaskOf<kDepth>;
+    }
+    if (!ValidArguments(pDest, pSource, nColumns, nRows, nSkip) || !realize())
+        return FALSE;
+    WritePalettized<kDepth>(pDest, nPitch, pSource, nColumns, nRows, nSkip, bKeyed, key);
+    return TRUE;
+}
+
+// A 24-bit bitmap packed for the current mode; keyed as above.
+template <Depth kDepth>
+BOOL RenderTrueColorRows(BYTE* pDest, LONG nPitch, const BYTE* pSource, int nColumns, int nRows, int nSkip,
+                         bool bKeyed)
+{
+    const CDisplayMode* pMode = CColorPalette::GetCurrentDisplayMode();
+    if (pMode == nullptr || !ValidArguments(pDest, pSource, nColumns, nRows, nSkip))
+        return FALSE;
+    WriteTrueColor<kDepth>(*pMode, pDest, nPitch, pSource, nColumns, nRows, nSkip, bKeyed,
+                           pMode->m_greenMask & kMaskOf<kDepth>);
+    return TRUE;
+}
+
+// A 24-bit bitmap through the effect factors that computeFactors(factors)
+// gives.
+template <Depth kDepth, class FactorsFn>
+BOOL RenderEffectRows(BYTE* pDest, LONG nPitch, const BYTE* pSource, int nColumns, int nRows, int nSkip,
+                      DWORD dwFlags, FactorsFn&& computeFactors)
+{
+    const CDisplayMode* pMode = CColorPalette::GetCurrentDisplayMode();
+    CEffectFactors factors;
+    if (pMode == nullptr || !ValidArguments(pDest, pSource, nColumns, nRows, nSkip) || !computeFactors(factors))
+        return FALSE;
+    WriteEffects<kDepth>(*pMode, factors, (dwFlags & ImageFlagGrey) != 0, pDest, nPitch, pSource, nColumns, nRows,
+                         nSkip);
+    return TRUE;
 }
 
 } // namespace
@@ -337,122 +393,74 @@ BOOL CBitmapImage::RealizeBitmapPalette(DWORD dwFlags)
 BOOL CBitmapImage::Render8To16(BYTE* pDest, LONG nPitch, const BYTE* pSource, int nColumns, int nRows, int nSkip,
                                DWORD dwFlags)
 {
-    if (!ValidArguments(pDest, pSource, nColumns, nRows, nSkip) || !RealizeBitmapPalette(dwFlags))
-        return FALSE;
-    WritePalettized(Depth::Bits16, pDest, nPitch, pSource, nColumns, nRows, nSkip, false, 0);
-    return TRUE;
+    return RenderPalettizedRows<Depth::Bits16>(pDest, nPitch, pSource, nColumns, nRows, nSkip, false,
+                                               [&] { return RealizeBitmapPalette(dwFlags); });
 }
 
 BOOL CBitmapImage::RenderKeyed8To16(BYTE* pDest, LONG nPitch, const BYTE* pSource, int nColumns, int nRows,
                                     int nSkip, DWORD dwFlags)
 {
-    CDisplayMode* pMode = CColorPalette::GetCurrentDisplayMode();
-    if (pMode == nullptr || !ValidArguments(pDest, pSource, nColumns, nRows, nSkip) ||
-        !RealizeBitmapPalette(dwFlags))
-        return FALSE;
-    WritePalettized(Depth::Bits16, pDest, nPitch, pSource, nColumns, nRows, nSkip, true,
-                    pMode->m_greenMask & 0xFFFFu);
-    return TRUE;
+    return RenderPalettizedRows<Depth::Bits16>(pDest, nPitch, pSource, nColumns, nRows, nSkip, true,
+                                               [&] { return RealizeBitmapPalette(dwFlags); });
 }
 
 BOOL CBitmapImage::RenderPalettized24(BYTE* pDest, LONG nPitch, const BYTE* pSource, int nColumns, int nRows,
                                       int nSkip, DWORD dwFlags)
 {
-    if (!ValidArguments(pDest, pSource, nColumns, nRows, nSkip) || !RealizeBitmapPalette(dwFlags))
-        return FALSE;
-    WritePalettized(Depth::Bits24, pDest, nPitch, pSource, nColumns, nRows, nSkip, false, 0);
-    return TRUE;
+    return RenderPalettizedRows<Depth::Bits24>(pDest, nPitch, pSource, nColumns, nRows, nSkip, false,
+                                               [&] { return RealizeBitmapPalette(dwFlags); });
 }
 
 BOOL CBitmapImage::RenderPalettized32(BYTE* pDest, LONG nPitch, const BYTE* pSource, int nColumns, int nRows,
                                       int nSkip, DWORD dwFlags)
 {
-    if (!ValidArguments(pDest, pSource, nColumns, nRows, nSkip) || !RealizeBitmapPalette(dwFlags))
-        return FALSE;
-    WritePalettized(Depth::Bits32, pDest, nPitch, pSource, nColumns, nRows, nSkip, false, 0);
-    return TRUE;
+    return RenderPalettizedRows<Depth::Bits32>(pDest, nPitch, pSource, nColumns, nRows, nSkip, false,
+                                               [&] { return RealizeBitmapPalette(dwFlags); });
 }
 
 BOOL CBitmapImage::Render24To16(BYTE* pDest, LONG nPitch, const BYTE* pSource, int nColumns, int nRows, int nSkip,
                                 DWORD)
 {
-    CDisplayMode* pMode = CColorPalette::GetCurrentDisplayMode();
-    if (pMode == nullptr || !ValidArguments(pDest, pSource, nColumns, nRows, nSkip))
-        return FALSE;
-    WriteTrueColor(Depth::Bits16, *pMode, pDest, nPitch, pSource, nColumns, nRows, nSkip, false, 0);
-    return TRUE;
+    return RenderTrueColorRows<Depth::Bits16>(pDest, nPitch, pSource, nColumns, nRows, nSkip, false);
 }
 
 BOOL CBitmapImage::RenderKeyed24To16(BYTE* pDest, LONG nPitch, const BYTE* pSource, int nColumns, int nRows,
                                      int nSkip, DWORD)
 {
-    CDisplayMode* pMode = CColorPalette::GetCurrentDisplayMode();
-    if (pMode == nullptr || !ValidArguments(pDest, pSource, nColumns, nRows, nSkip))
-        return FALSE;
-    WriteTrueColor(Depth::Bits16, *pMode, pDest, nPitch, pSource, nColumns, nRows, nSkip, true,
-                   pMode->m_greenMask & 0xFFFFu);
-    return TRUE;
+    return RenderTrueColorRows<Depth::Bits16>(pDest, nPitch, pSource, nColumns, nRows, nSkip, true);
 }
 
 BOOL CBitmapImage::RenderTrueColor24(BYTE* pDest, LONG nPitch, const BYTE* pSource, int nColumns, int nRows,
                                      int nSkip, DWORD)
 {
-    CDisplayMode* pMode = CColorPalette::GetCurrentDisplayMode();
-    if (pMode == nullptr || !ValidArguments(pDest, pSource, nColumns, nRows, nSkip))
-        return FALSE;
-    WriteTrueColor(Depth::Bits24, *pMode, pDest, nPitch, pSource, nColumns, nRows, nSkip, true,
-                   pMode->m_greenMask & 0xFFFFFFu);
-    return TRUE;
+    return RenderTrueColorRows<Depth::Bits24>(pDest, nPitch, pSource, nColumns, nRows, nSkip, true);
 }
 
 BOOL CBitmapImage::RenderTrueColor32(BYTE* pDest, LONG nPitch, const BYTE* pSource, int nColumns, int nRows,
                                      int nSkip, DWORD)
 {
-    CDisplayMode* pMode = CColorPalette::GetCurrentDisplayMode();
-    if (pMode == nullptr || !ValidArguments(pDest, pSource, nColumns, nRows, nSkip))
-        return FALSE;
-    WriteTrueColor(Depth::Bits32, *pMode, pDest, nPitch, pSource, nColumns, nRows, nSkip, true,
-                   pMode->m_greenMask);
-    return TRUE;
+    return RenderTrueColorRows<Depth::Bits32>(pDest, nPitch, pSource, nColumns, nRows, nSkip, true);
 }
 
 BOOL CBitmapImage::Render24To16Effects(BYTE* pDest, LONG nPitch, const BYTE* pSource, int nColumns, int nRows,
                                        int nSkip, DWORD dwFlags)
 {
-    CDisplayMode* pMode = CColorPalette::GetCurrentDisplayMode();
-    CEffectFactors factors;
-    if (pMode == nullptr || !ValidArguments(pDest, pSource, nColumns, nRows, nSkip) ||
-        !ComputeFactors(dwFlags, factors))
-        return FALSE;
-    WriteEffects(Depth::Bits16, *pMode, factors, (dwFlags & ImageFlagGrey) != 0, pDest, nPitch, pSource, nColumns,
-                 nRows, nSkip);
-    return TRUE;
+    return RenderEffectRows<Depth::Bits16>(pDest, nPitch, pSource, nColumns, nRows, nSkip, dwFlags,
+                                           [&](CEffectFactors& f) { return ComputeFactors(dwFlags, f); });
 }
 
 BOOL CBitmapImage::RenderEffects24(BYTE* pDest, LONG nPitch, const BYTE* pSource, int nColumns, int nRows,
                                    int nSkip, DWORD dwFlags)
 {
-    CDisplayMode* pMode = CColorPalette::GetCurrentDisplayMode();
-    CEffectFactors factors;
-    if (pMode == nullptr || !ValidArguments(pDest, pSource, nColumns, nRows, nSkip) ||
-        !ComputeFactors(dwFlags, factors))
-        return FALSE;
-    WriteEffects(Depth::Bits24, *pMode, factors, (dwFlags & ImageFlagGrey) != 0, pDest, nPitch, pSource, nColumns,
-                 nRows, nSkip);
-    return TRUE;
+    return RenderEffectRows<Depth::Bits24>(pDest, nPitch, pSource, nColumns, nRows, nSkip, dwFlags,
+                                           [&](CEffectFactors& f) { return ComputeFactors(dwFlags, f); });
 }
 
 BOOL CBitmapImage::RenderEffects32(BYTE* pDest, LONG nPitch, const BYTE* pSource, int nColumns, int nRows,
                                    int nSkip, DWORD dwFlags)
 {
-    CDisplayMode* pMode = CColorPalette::GetCurrentDisplayMode();
-    CEffectFactors factors;
-    if (pMode == nullptr || !ValidArguments(pDest, pSource, nColumns, nRows, nSkip) ||
-        !ComputeFactors(dwFlags, factors))
-        return FALSE;
-    WriteEffects(Depth::Bits32, *pMode, factors, (dwFlags & ImageFlagGrey) != 0, pDest, nPitch, pSource, nColumns,
-                 nRows, nSkip);
-    return TRUE;
+    return RenderEffectRows<Depth::Bits32>(pDest, nPitch, pSource, nColumns, nRows, nSkip, dwFlags,
+                                           [&](CEffectFactors& f) { return ComputeFactors(dwFlags, f); });
 }
 
 // ---- Drawing ------------------------------------------------------------------------------

@@ -394,6 +394,73 @@ void LightenSpanWide(const Format16& f, BYTE* d, const BYTE* indices, uint32_t n
     LightenSpan(f, d, indices + i, n - i);
 }
 
+// ---- The routine shapes ----------------------------------------------------------------
+
+// Where a routine's palette comes from: realised by the routine itself for
+// the draw flags (Realize), or prepared by its caller (CallerPalette).
+struct Realize {
+    DWORD dwFlags;
+    void operator()(CCellImage& image) const { image.RealizePaletteForDraw(dwFlags); }
+};
+struct CallerPalette {
+    void operator()(CCellImage&) const {}
+};
+
+// The cached frame, drawn opaque over the area that areaOf(frame) gives.
+template <class Palette, class AreaOf>
+BOOL OpaqueRoutine(CCellImage& image, const Palette& palette, LONG nPitch, AreaOf&& areaOf)
+{
+    CCellImage::FrameInfo frame;
+    if (!image.GetCachedFrameInfo(frame))
+        return FALSE;
+    palette(image);
+    return DecodeArea(frame, areaOf(frame), nPitch, OpaqueSpan);
+}
+
+// The cached frame lightened over the area; 0 without a display mode.
+template <bool kWide, class Palette, class AreaOf>
+BOOL LightenRoutine(CCellImage& image, const Palette& palette, LONG nPitch, AreaOf&& areaOf)
+{
+    CCellImage::FrameInfo frame;
+    if (!image.GetCachedFrameInfo(frame))
+        return FALSE;
+    CDisplayMode* pMode = image.GetDisplayMode();
+    if (pMode == nullptr)
+        return FALSE;
+    palette(image);
+    const Format16 format(*pMode);
+    return DecodeArea(frame, areaOf(frame), nPitch, [&](BYTE* d, const BYTE* indices, uint32_t n) {
+        if constexpr (kWide)
+            LightenSpanWide(format, d, indices, n);
+        else
+            LightenSpan(format, d, indices, n);
+    });
+}
+
+// The cached frame blended at the level over the area; 0 without a display
+// mode or a blend table.
+template <bool kWide, class Palette, class AreaOf>
+BOOL TranslucentRoutine(CCellImage& image, const Palette& palette, LONG nPitch, int nLevel, bool bWriteKey,
+                        AreaOf&& areaOf)
+{
+    CCellImage::FrameInfo frame;
+    if (!image.GetCachedFrameInfo(frame))
+        return FALSE;
+    CDisplayMode* pMode = image.GetDisplayMode();
+    const BYTE* pTable = CImageState::EnsureBlendTable();
+    if (pMode == nullptr || pTable == nullptr)
+        return FALSE;
+    palette(image);
+    const Format16 format(*pMode);
+    const DWORD t = BlendWeight(nLevel);
+    return DecodeArea(frame, areaOf(frame), nPitch, [&](BYTE* d, const BYTE* indices, uint32_t n) {
+        if constexpr (kWide)
+            TranslucentSpanWide(format, pTable, t, bWriteKey, d, indices, n);
+        else
+            TranslucentSpan(format, pTable, t, bWriteKey, d, indices, n);
+    });
+}
+
 } // namespace
 
 // ---- Routines that realise the palette themselves --------------------------------------
@@ -401,11 +468,7 @@ void LightenSpanWide(const Format16& f, BYTE* d, const BYTE* indices, uint32_t n
 BOOL CCellImage::Draw16(void* pMemory, LONG nPitch, DWORD dwFlags)
 {
     DK_ASSERT_MSG(m_pFrameEntry != nullptr && m_resource.m_pResource != nullptr, "Draw16: no frame to draw");
-    FrameInfo frame;
-    if (!GetCachedFrameInfo(frame))
-        return FALSE;
-    RealizePaletteForDraw(dwFlags);
-    return DecodeArea(frame, WholeFrame(frame, pMemory), nPitch, OpaqueSpan);
+    return OpaqueRoutine(*this, Realize{dwFlags}, nPitch, [&](const FrameInfo& f) { return WholeFrame(f, pMemory); });
 }
 
 BOOL CCellImage::DrawShadowed16(void* pMemory, LONG nPitch, DWORD dwFlags)
@@ -431,74 +494,34 @@ BOOL CCellImage::DrawShadowed16(void* pMemory, LONG nPitch, DWORD dwFlags)
 
 BOOL CCellImage::DrawLighten16(void* pMemory, LONG nPitch, DWORD dwFlags)
 {
-    FrameInfo frame;
-    if (!GetCachedFrameInfo(frame))
-        return FALSE;
-    CDisplayMode* pMode = GetDisplayMode();
-    if (pMode == nullptr)
-        return FALSE;
-    RealizePaletteForDraw(dwFlags);
-    const Format16 format(*pMode);
-    return DecodeArea(frame, WholeFrame(frame, pMemory), nPitch,
-                      [&](BYTE* d, const BYTE* indices, uint32_t n) { LightenSpan(format, d, indices, n); });
+    return LightenRoutine<false>(*this, Realize{dwFlags}, nPitch,
+                                 [&](const FrameInfo& f) { return WholeFrame(f, pMemory); });
 }
 
 BOOL CCellImage::DrawLighten16Mmx(void* pMemory, LONG nPitch, DWORD dwFlags)
 {
-    FrameInfo frame;
-    if (!GetCachedFrameInfo(frame))
-        return FALSE;
-    CDisplayMode* pMode = GetDisplayMode();
-    if (pMode == nullptr)
-        return FALSE;
-    RealizePaletteForDraw(dwFlags);
-    const Format16 format(*pMode);
-    return DecodeArea(frame, WholeFrame(frame, pMemory), nPitch,
-                      [&](BYTE* d, const BYTE* indices, uint32_t n) { LightenSpanWide(format, d, indices, n); });
+    return LightenRoutine<true>(*this, Realize{dwFlags}, nPitch,
+                                [&](const FrameInfo& f) { return WholeFrame(f, pMemory); });
 }
 
 BOOL CCellImage::DrawTranslucent16(void* pMemory, LONG nPitch, DWORD dwFlags, int nLevel)
 {
-    FrameInfo frame;
-    if (!GetCachedFrameInfo(frame))
-        return FALSE;
-    CDisplayMode* pMode = GetDisplayMode();
-    const BYTE* pTable = CImageState::EnsureBlendTable();
-    if (pMode == nullptr || pTable == nullptr)
-        return FALSE;
-    RealizePaletteForDraw(dwFlags);
-    const Format16 format(*pMode);
-    const DWORD t = BlendWeight(nLevel);
-    return DecodeArea(frame, WholeFrame(frame, pMemory), nPitch, [&](BYTE* d, const BYTE* indices, uint32_t n) {
-        TranslucentSpan(format, pTable, t, true, d, indices, n);
-    });
+    return TranslucentRoutine<false>(*this, Realize{dwFlags}, nPitch, nLevel, true,
+                                     [&](const FrameInfo& f) { return WholeFrame(f, pMemory); });
 }
 
 BOOL CCellImage::DrawTranslucent16Mmx(void* pMemory, LONG nPitch, DWORD dwFlags, int nLevel)
 {
-    FrameInfo frame;
-    if (!GetCachedFrameInfo(frame))
-        return FALSE;
-    CDisplayMode* pMode = GetDisplayMode();
-    const BYTE* pTable = CImageState::EnsureBlendTable();
-    if (pMode == nullptr || pTable == nullptr)
-        return FALSE;
-    RealizePaletteForDraw(dwFlags);
-    const Format16 format(*pMode);
-    const DWORD t = BlendWeight(nLevel);
-    return DecodeArea(frame, WholeFrame(frame, pMemory), nPitch, [&](BYTE* d, const BYTE* indices, uint32_t n) {
-        TranslucentSpanWide(format, pTable, t, true, d, indices, n);
-    });
+    return TranslucentRoutine<true>(*this, Realize{dwFlags}, nPitch, nLevel, true,
+                                    [&](const FrameInfo& f) { return WholeFrame(f, pMemory); });
 }
 
 // ---- Routines that draw through the palette their caller prepared --------------------
 
 BOOL CCellImage::DrawClipped16(void* pBuffer, LONG nPitch, POINT ptAt, const RECT& rClip, DWORD)
 {
-    FrameInfo frame;
-    if (!GetCachedFrameInfo(frame))
-        return FALSE;
-    return DecodeArea(frame, ClippedAt(frame, pBuffer, nPitch, ptAt, rClip), nPitch, OpaqueSpan);
+    return OpaqueRoutine(*this, CallerPalette{}, nPitch,
+                         [&](const FrameInfo& f) { return ClippedAt(f, pBuffer, nPitch, ptAt, rClip); });
 }
 
 // Drawn like DrawClipped16 (rows above the clip decoded without drawing,
@@ -515,102 +538,42 @@ BOOL CCellImage::DrawBottomClipped16(void* pBuffer, LONG nPitch, POINT ptAt, con
 
 BOOL CCellImage::BufferDraw16(void* pBuffer, LONG nPitch, const RECT& rSource)
 {
-    FrameInfo frame;
-    if (!GetCachedFrameInfo(frame))
-        return FALSE;
-    return DecodeArea(frame, SourceRect(frame, pBuffer, nPitch, rSource), nPitch, OpaqueSpan);
+    return OpaqueRoutine(*this, CallerPalette{}, nPitch,
+                         [&](const FrameInfo& f) { return SourceRect(f, pBuffer, nPitch, rSource); });
 }
 
 BOOL CCellImage::BufferLighten16(void* pBuffer, LONG nPitch, const RECT& rSource)
 {
-    FrameInfo frame;
-    if (!GetCachedFrameInfo(frame))
-        return FALSE;
-    CDisplayMode* pMode = GetDisplayMode();
-    if (pMode == nullptr)
-        return FALSE;
-    const Format16 format(*pMode);
-    return DecodeArea(frame, SourceRect(frame, pBuffer, nPitch, rSource), nPitch,
-                      [&](BYTE* d, const BYTE* indices, uint32_t n) { LightenSpan(format, d, indices, n); });
+    return LightenRoutine<false>(*this, CallerPalette{}, nPitch,
+                                 [&](const FrameInfo& f) { return SourceRect(f, pBuffer, nPitch, rSource); });
 }
 
 BOOL CCellImage::BufferLighten16Mmx(void* pBuffer, LONG nPitch, const RECT& rSource)
 {
-    FrameInfo frame;
-    if (!GetCachedFrameInfo(frame))
-        return FALSE;
-    CDisplayMode* pMode = GetDisplayMode();
-    if (pMode == nullptr)
-        return FALSE;
-    const Format16 format(*pMode);
-    return DecodeArea(frame, SourceRect(frame, pBuffer, nPitch, rSource), nPitch,
-                      [&](BYTE* d, const BYTE* indices, uint32_t n) { LightenSpanWide(format, d, indices, n); });
+    return LightenRoutine<true>(*this, CallerPalette{}, nPitch,
+                                [&](const FrameInfo& f) { return SourceRect(f, pBuffer, nPitch, rSource); });
 }
 
 BOOL CCellImage::BufferTranslucent16(void* pBuffer, LONG nPitch, const RECT& rSource, int nLevel)
 {
-    FrameInfo frame;
-    if (!GetCachedFrameInfo(frame))
-        return FALSE;
-    CDisplayMode* pMode = GetDisplayMode();
-    const BYTE* pTable = CImageState::EnsureBlendTable();
-    if (pMode == nullptr || pTable == nullptr)
-        return FALSE;
-    const Format16 format(*pMode);
-    const DWORD t = BlendWeight(nLevel);
-    return DecodeArea(frame, SourceRect(frame, pBuffer, nPitch, rSource), nPitch,
-                      [&](BYTE* d, const BYTE* indices, uint32_t n) {
-                          TranslucentSpan(format, pTable, t, false, d, indices, n);
-                      });
+    return TranslucentRoutine<false>(*this, CallerPalette{}, nPitch, nLevel, false,
+                                     [&](const FrameInfo& f) { return SourceRect(f, pBuffer, nPitch, rSource); });
 }
 
 BOOL CCellImage::BufferTranslucent16Mmx(void* pBuffer, LONG nPitch, const RECT& rSource, int nLevel)
 {
-    FrameInfo frame;
-    if (!GetCachedFrameInfo(frame))
-        return FALSE;
-    CDisplayMode* pMode = GetDisplayMode();
-    const BYTE* pTable = CImageState::EnsureBlendTable();
-    if (pMode == nullptr || pTable == nullptr)
-        return FALSE;
-    const Format16 format(*pMode);
-    const DWORD t = BlendWeight(nLevel);
-    return DecodeArea(frame, SourceRect(frame, pBuffer, nPitch, rSource), nPitch,
-                      [&](BYTE* d, const BYTE* indices, uint32_t n) {
-                          TranslucentSpanWide(format, pTable, t, false, d, indices, n);
-                      });
+    return TranslucentRoutine<true>(*this, CallerPalette{}, nPitch, nLevel, false,
+                                    [&](const FrameInfo& f) { return SourceRect(f, pBuffer, nPitch, rSource); });
 }
 
 BOOL CCellImage::BufferTranslucentAt16(void* pBuffer, LONG nPitch, POINT ptAt, const RECT& rClip, int nLevel)
 {
-    FrameInfo frame;
-    if (!GetCachedFrameInfo(frame))
-        return FALSE;
-    CDisplayMode* pMode = GetDisplayMode();
-    const BYTE* pTable = CImageState::EnsureBlendTable();
-    if (pMode == nullptr || pTable == nullptr)
-        return FALSE;
-    const Format16 format(*pMode);
-    const DWORD t = BlendWeight(nLevel);
-    return DecodeArea(frame, ClippedAt(frame, pBuffer, nPitch, ptAt, rClip), nPitch,
-                      [&](BYTE* d, const BYTE* indices, uint32_t n) {
-                          TranslucentSpan(format, pTable, t, false, d, indices, n);
-                      });
+    return TranslucentRoutine<false>(*this, CallerPalette{}, nPitch, nLevel, false,
+                                     [&](const FrameInfo& f) { return ClippedAt(f, pBuffer, nPitch, ptAt, rClip); });
 }
 
 BOOL CCellImage::BufferTranslucentAt16Mmx(void* pBuffer, LONG nPitch, POINT ptAt, const RECT& rClip, int nLevel)
 {
-    FrameInfo frame;
-    if (!GetCachedFrameInfo(frame))
-        return FALSE;
-    CDisplayMode* pMode = GetDisplayMode();
-    const BYTE* pTable = CImageState::EnsureBlendTable();
-    if (pMode == nullptr || pTable == nullptr)
-        return FALSE;
-    const Format16 format(*pMode);
-    const DWORD t = BlendWeight(nLevel);
-    return DecodeArea(frame, ClippedAt(frame, pBuffer, nPitch, ptAt, rClip), nPitch,
-                      [&](BYTE* d, const BYTE* indices, uint32_t n) {
-                          TranslucentSpanWide(format, pTable, t, false, d, indices, n);
-                      });
+    return TranslucentRoutine<true>(*this, CallerPalette{}, nPitch, nLevel, false,
+                                    [&](const FrameInfo& f) { return ClippedAt(f, pBuffer, nPitch, ptAt, rClip); });
 }

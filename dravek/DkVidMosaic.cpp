@@ -2,6 +2,7 @@
 // onto the destination with the software blitter's fast blit.
 
 #include "DkVidMosaic.h"
+#include "DkVidPaletteRows.h"
 
 #include "DkAssert.h"
 #include "DkDimm.h"
@@ -196,13 +197,10 @@ void CMosaicImage::FastBlitRepeating(LPDIRECTDRAWSURFACE pDest, int x, int y, LP
     CDisplay* pDisplay = pMode != nullptr ? pMode->GetDisplay() : nullptr;
     if (pDisplay == nullptr || pDest == nullptr || pSrc == nullptr)
         return;
-    for (int i = 0; i < CDisplayMode::MaxSurfaceRepeats; ++i) {
-        const HRESULT hr = pDisplay->m_softwareBlitter.BltFast(pDest, static_cast<DWORD>(x), static_cast<DWORD>(y),
-                                                              pSrc, &rSource, dwFlags);
-        pMode->CheckSurfaceLost(hr);
-        if ((hr != DDERR_SURFACELOST && hr != DDERR_WASSTILLDRAWING) || CDisplayMode::IsFrameShuttingDown())
-            return;
-    }
+    vidrows::RepeatSurfaceCall(*pMode, [&] {
+        return pDisplay->m_softwareBlitter.BltFast(pDest, static_cast<DWORD>(x), static_cast<DWORD>(y), pSrc, &rSource,
+                                                   dwFlags);
+    });
 }
 
 BOOL CMosaicImage::CopyBlockToSurface(int nSurface, int bx, int by, int w, int h, const RECT& rClip, DWORD dwFlags)
@@ -285,22 +283,8 @@ BOOL CMosaicImage::RenderBlock16(uint32_t n, int w, int h, DWORD dwFlags)
     if (!BeginBlock(n, w, h, dwFlags, desc, pPixels))
         return FALSE;
     BYTE* pRow = static_cast<BYTE*>(desc.lpSurface);
-    for (int row = 0; row < h; ++row, pRow += desc.lPitch, pPixels += w) {
-        uint16_t* pOut = reinterpret_cast<uint16_t*>(pRow);
-        int i = 0;
-        // An odd first pixel alone, then two pixels per 32-bit store.
-        if ((reinterpret_cast<uintptr_t>(pOut) & 2) != 0) {
-            pOut[0] = static_cast<uint16_t>(g_convertedPalette[pPixels[0]]);
-            i = 1;
-        }
-        for (; i + 1 < w; i += 2) {
-            const uint32_t pair = (g_convertedPalette[pPixels[i]] & 0xFFFF) |
-                                  (g_convertedPalette[pPixels[i + 1]] << 16);
-            std::memcpy(pOut + i, &pair, sizeof(pair));
-        }
-        if (i < w)
-            pOut[i] = static_cast<uint16_t>(g_convertedPalette[pPixels[i]]);
-    }
+    for (int row = 0; row < h; ++row, pRow += desc.lPitch, pPixels += w)
+        vidrows::ConvertRow16(pRow, pPixels, w);
     EndBlock(desc);
     return TRUE;
 }
@@ -314,19 +298,8 @@ BOOL CMosaicImage::RenderBlock24(uint32_t n, int w, int h, DWORD dwFlags)
     if (!BeginBlock(n, w, h, dwFlags, desc, pPixels))
         return FALSE;
     BYTE* pRow = static_cast<BYTE*>(desc.lpSurface);
-    for (int row = 0; row < h; ++row, pRow += desc.lPitch, pPixels += w) {
-        BYTE* pOut = pRow;
-        // A 32-bit store whose fourth byte the next pixel overwrites; the
-        // last pixel as three bytes, so that nothing is written past the row.
-        for (int i = 0; i < w - 1; ++i, pOut += 3) {
-            const uint32_t value = g_convertedPalette[pPixels[i]];
-            std::memcpy(pOut, &value, sizeof(value));
-        }
-        const DWORD last = g_convertedPalette[pPixels[w - 1]];
-        pOut[0] = static_cast<BYTE>(last);
-        pOut[1] = static_cast<BYTE>(last >> 8);
-        pOut[2] = static_cast<BYTE>(last >> 16);
-    }
+    for (int row = 0; row < h; ++row, pRow += desc.lPitch, pPixels += w)
+        vidrows::ConvertRow24(pRow, pPixels, w);
     EndBlock(desc);
     return TRUE;
 }
@@ -340,11 +313,8 @@ BOOL CMosaicImage::RenderBlock32(uint32_t n, int w, int h, DWORD dwFlags)
     if (!BeginBlock(n, w, h, dwFlags, desc, pPixels))
         return FALSE;
     BYTE* pRow = static_cast<BYTE*>(desc.lpSurface);
-    for (int row = 0; row < h; ++row, pRow += desc.lPitch, pPixels += w) {
-        DWORD* pOut = reinterpret_cast<DWORD*>(pRow);
-        for (int i = 0; i < w; ++i)
-            pOut[i] = g_convertedPalette[pPixels[i]];
-    }
+    for (int row = 0; row < h; ++row, pRow += desc.lPitch, pPixels += w)
+        vidrows::ConvertRow32(pRow, pPixels, w);
     EndBlock(desc);
     return TRUE;
 }
@@ -399,6 +369,22 @@ inline void BlendBytes(BYTE* pOut, DWORD color, uint32_t t)
     }
 }
 
+// The block's pixels not in the colour key blended over the surface's at
+// weight t, kBytes bytes a pixel; the fourth byte of a 32-bit surface pixel
+// stays as it is.
+template <int kBytes>
+void BlendBlockRows(const DDSURFACEDESC& desc, const BYTE* pPixels, int w, int h, DWORD key, uint32_t t)
+{
+    BYTE* pRow = static_cast<BYTE*>(desc.lpSurface);
+    for (int row = 0; row < h; ++row, pRow += desc.lPitch, pPixels += w) {
+        for (int i = 0; i < w; ++i) {
+            const DWORD color = g_convertedPalette[pPixels[i]] & 0xFFFFFF;
+            if (color != key)
+                BlendBytes(pRow + i * kBytes, color, t);
+        }
+    }
+}
+
 } // namespace
 
 BOOL CMosaicImage::RenderBlockTranslucent24(uint32_t n, int w, int h, DWORD dwFlags)
@@ -411,16 +397,7 @@ BOOL CMosaicImage::RenderBlockTranslucent24(uint32_t n, int w, int h, DWORD dwFl
     const BYTE* pPixels = nullptr;
     if (!BeginBlock(n, w, h, dwFlags, desc, pPixels))
         return FALSE;
-    const uint32_t t = static_cast<uint32_t>(m_translucency);
-    const DWORD key = pMode->m_greenMask & 0xFFFFFF;
-    BYTE* pRow = static_cast<BYTE*>(desc.lpSurface);
-    for (int row = 0; row < h; ++row, pRow += desc.lPitch, pPixels += w) {
-        for (int i = 0; i < w; ++i) {
-            const DWORD color = g_convertedPalette[pPixels[i]] & 0xFFFFFF;
-            if (color != key)
-                BlendBytes(pRow + i * 3, color, t);
-        }
-    }
+    BlendBlockRows<3>(desc, pPixels, w, h, pMode->m_greenMask & 0xFFFFFF, static_cast<uint32_t>(m_translucency));
     EndBlock(desc);
     return TRUE;
 }
@@ -435,17 +412,7 @@ BOOL CMosaicImage::RenderBlockTranslucent32(uint32_t n, int w, int h, DWORD dwFl
     const BYTE* pPixels = nullptr;
     if (!BeginBlock(n, w, h, dwFlags, desc, pPixels))
         return FALSE;
-    const uint32_t t = static_cast<uint32_t>(m_translucency);
-    const DWORD key = pMode->m_greenMask & 0xFFFFFF;
-    BYTE* pRow = static_cast<BYTE*>(desc.lpSurface);
-    for (int row = 0; row < h; ++row, pRow += desc.lPitch, pPixels += w) {
-        for (int i = 0; i < w; ++i) {
-            const DWORD color = g_convertedPalette[pPixels[i]] & 0xFFFFFF;
-            // The fourth byte of the surface pixel stays as it is.
-            if (color != key)
-                BlendBytes(pRow + i * 4, color, t);
-        }
-    }
+    BlendBlockRows<4>(desc, pPixels, w, h, pMode->m_greenMask & 0xFFFFFF, static_cast<uint32_t>(m_translucency));
     EndBlock(desc);
     return TRUE;
 }

@@ -2,6 +2,7 @@
 // with a second tile, or through the scratch surface.
 
 #include "DkVidTileSet.h"
+#include "DkVidPaletteRows.h"
 
 #include "DkAssert.h"
 #include "DkVideo.h"
@@ -39,6 +40,28 @@ inline DWORD BlendWide(DWORD a, DWORD b, DWORD level, const ChannelLayout& layou
         result |= (v << layout.positions[c]) & layout.masks[c];
     }
     return result;
+}
+
+// Rows of two tiles blended through the two converted palettes, kBytes bytes
+// a pixel (3: the three low bytes of the blend, 4: the whole word).
+template <int kBytes>
+void BlendWideRows(void* pDest, LONG nPitch, const BYTE* pFirst, const BYTE* pSecond, int nColumns, int nRows,
+                   DWORD level, const ChannelLayout& layout)
+{
+    BYTE* pRow = static_cast<BYTE*>(pDest);
+    for (int row = 0; row < nRows; ++row, pRow += nPitch, pFirst += kSide, pSecond += kSide) {
+        BYTE* pOut = pRow;
+        for (int i = 0; i < nColumns; ++i, pOut += kBytes) {
+            const DWORD v = BlendWide(g_convertedPalette[pFirst[i]], g_secondConvertedPalette[pSecond[i]], level, layout);
+            if constexpr (kBytes == 3) {
+                pOut[0] = static_cast<BYTE>(v);
+                pOut[1] = static_cast<BYTE>(v >> 8);
+                pOut[2] = static_cast<BYTE>(v >> 16);
+            } else {
+                *reinterpret_cast<DWORD*>(pOut) = v;
+            }
+        }
+    }
 }
 
 } // namespace
@@ -253,14 +276,11 @@ BOOL CTileSetImage::CopyToSurface(LPDIRECTDRAWSURFACE pDest, int x, int y, const
     if (pDisplay == nullptr || pDest == nullptr || pScratch == nullptr)
         return FALSE;
     const DWORD flags = (dwFlags & FlagColorKey) != 0 ? (DDBLTFAST_SRCCOLORKEY | DDBLTFAST_WAIT) : DDBLTFAST_WAIT;
-    for (int i = 0; i < CDisplayMode::MaxSurfaceRepeats; ++i) {
-        const HRESULT hr = pDisplay->m_softwareBlitter.BltFast(pDest, static_cast<DWORD>(x), static_cast<DWORD>(y),
-                                                              pScratch, &rSource, flags);
-        pMode->CheckSurfaceLost(hr);
-        if ((hr != DDERR_SURFACELOST && hr != DDERR_WASSTILLDRAWING) || CDisplayMode::IsFrameShuttingDown())
-            return hr == DD_OK;
-    }
-    return FALSE;
+    const HRESULT hr = vidrows::RepeatSurfaceCall(*pMode, [&] {
+        return pDisplay->m_softwareBlitter.BltFast(pDest, static_cast<DWORD>(x), static_cast<DWORD>(y), pScratch,
+                                                   &rSource, flags);
+    });
+    return hr == DD_OK;
 }
 
 BOOL CTileSetImage::FillRect(LPDIRECTDRAWSURFACE pSurface, int x, int y, int nSide, const RECT& rClip)
@@ -275,13 +295,9 @@ BOOL CTileSetImage::FillRect(LPDIRECTDRAWSURFACE pSurface, int x, int y, int nSi
     std::memset(&fx, 0, sizeof(fx));
     fx.dwSize = sizeof(fx);
     fx.dwFillColor = 0;
-    for (int i = 0; i < CDisplayMode::MaxSurfaceRepeats; ++i) {
-        const HRESULT hr =
-            pDisplay->m_softwareBlitter.Blt(pSurface, &rFill, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx);
-        pMode->CheckSurfaceLost(hr);
-        if ((hr != DDERR_SURFACELOST && hr != DDERR_WASSTILLDRAWING) || CDisplayMode::IsFrameShuttingDown())
-            break;
-    }
+    vidrows::RepeatSurfaceCall(*pMode, [&] {
+        return pDisplay->m_softwareBlitter.Blt(pSurface, &rFill, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx);
+    });
     return TRUE;
 }
 
@@ -293,21 +309,8 @@ BOOL CTileSetImage::RenderTile16(void* pDest, LONG nPitch, const BYTE* pSource, 
     if (!RealizeTilePalette(m_imageState.m_palette, GetTilePalette(), g_convertedPalette, dwFlags))
         return FALSE;
     BYTE* pRow = static_cast<BYTE*>(pDest);
-    for (int row = 0; row < nRows; ++row, pRow += nPitch, pSource += kSide) {
-        uint16_t* pOut = reinterpret_cast<uint16_t*>(pRow);
-        int i = 0;
-        // An odd first pixel alone, then two pixels per 32-bit store.
-        if ((reinterpret_cast<uintptr_t>(pOut) & 2) != 0 && nColumns > 0) {
-            pOut[0] = static_cast<uint16_t>(g_convertedPalette[pSource[0]]);
-            i = 1;
-        }
-        for (; i + 1 < nColumns; i += 2) {
-            const uint32_t pair = (g_convertedPalette[pSource[i]] & 0xFFFF) | (g_convertedPalette[pSource[i + 1]] << 16);
-            std::memcpy(pOut + i, &pair, sizeof(pair));
-        }
-        if (i < nColumns)
-            pOut[i] = static_cast<uint16_t>(g_convertedPalette[pSource[i]]);
-    }
+    for (int row = 0; row < nRows; ++row, pRow += nPitch, pSource += kSide)
+        vidrows::ConvertRow16(pRow, pSource, nColumns);
     return TRUE;
 }
 
@@ -319,19 +322,8 @@ BOOL CTileSetImage::RenderTile24(void* pDest, LONG nPitch, const BYTE* pSource, 
     if (nColumns <= 0)
         return TRUE;
     BYTE* pRow = static_cast<BYTE*>(pDest);
-    for (int row = 0; row < nRows; ++row, pRow += nPitch, pSource += kSide) {
-        BYTE* pOut = pRow;
-        // A 32-bit store whose fourth byte the next pixel overwrites; the last
-        // pixel as three bytes, so that nothing is written past the row.
-        for (int i = 0; i < nColumns - 1; ++i, pOut += 3) {
-            const uint32_t value = g_convertedPalette[pSource[i]];
-            std::memcpy(pOut, &value, sizeof(value));
-        }
-        const DWORD last = g_convertedPalette[pSource[nColumns - 1]];
-        pOut[0] = static_cast<BYTE>(last);
-        pOut[1] = static_cast<BYTE>(last >> 8);
-        pOut[2] = static_cast<BYTE>(last >> 16);
-    }
+    for (int row = 0; row < nRows; ++row, pRow += nPitch, pSource += kSide)
+        vidrows::ConvertRow24(pRow, pSource, nColumns);
     return TRUE;
 }
 
@@ -341,11 +333,8 @@ BOOL CTileSetImage::RenderTile32(void* pDest, LONG nPitch, const BYTE* pSource, 
     if (!RealizeTilePalette(m_imageState.m_palette, GetTilePalette(), g_convertedPalette, dwFlags))
         return FALSE;
     BYTE* pRow = static_cast<BYTE*>(pDest);
-    for (int row = 0; row < nRows; ++row, pRow += nPitch, pSource += kSide) {
-        DWORD* pOut = reinterpret_cast<DWORD*>(pRow);
-        for (int i = 0; i < nColumns; ++i)
-            pOut[i] = g_convertedPalette[pSource[i]];
-    }
+    for (int row = 0; row < nRows; ++row, pRow += nPitch, pSource += kSide)
+        vidrows::ConvertRow32(pRow, pSource, nColumns);
     return TRUE;
 }
 
@@ -390,17 +379,7 @@ BOOL CTileSetImage::RenderTileBlended24(void* pDest, LONG nPitch, const BYTE* pF
     if (!RealizeTilePalette(m_imageState.m_palette, GetTilePalette(), g_convertedPalette, dwFlags) ||
         !RealizeTilePalette(secondPalette, pSecondPalette, g_secondConvertedPalette, dwFlags))
         return FALSE;
-    const ChannelLayout layout(*GetDisplayMode());
-    BYTE* pRow = static_cast<BYTE*>(pDest);
-    for (int row = 0; row < nRows; ++row, pRow += nPitch, pFirst += kSide, pSecond += kSide) {
-        BYTE* pOut = pRow;
-        for (int i = 0; i < nColumns; ++i, pOut += 3) {
-            const DWORD v = BlendWide(g_convertedPalette[pFirst[i]], g_secondConvertedPalette[pSecond[i]], level, layout);
-            pOut[0] = static_cast<BYTE>(v);
-            pOut[1] = static_cast<BYTE>(v >> 8);
-            pOut[2] = static_cast<BYTE>(v >> 16);
-        }
-    }
+    BlendWideRows<3>(pDest, nPitch, pFirst, pSecond, nColumns, nRows, level, ChannelLayout(*GetDisplayMode()));
     return TRUE;
 }
 
@@ -413,12 +392,6 @@ BOOL CTileSetImage::RenderTileBlended32(void* pDest, LONG nPitch, const BYTE* pF
     if (!RealizeTilePalette(m_imageState.m_palette, GetTilePalette(), g_convertedPalette, dwFlags) ||
         !RealizeTilePalette(secondPalette, pSecondPalette, g_secondConvertedPalette, dwFlags))
         return FALSE;
-    const ChannelLayout layout(*GetDisplayMode());
-    BYTE* pRow = static_cast<BYTE*>(pDest);
-    for (int row = 0; row < nRows; ++row, pRow += nPitch, pFirst += kSide, pSecond += kSide) {
-        DWORD* pOut = reinterpret_cast<DWORD*>(pRow);
-        for (int i = 0; i < nColumns; ++i)
-            pOut[i] = BlendWide(g_convertedPalette[pFirst[i]], g_secondConvertedPalette[pSecond[i]], level, layout);
-    }
+    BlendWideRows<4>(pDest, nPitch, pFirst, pSecond, nColumns, nRows, level, ChannelLayout(*GetDisplayMode()));
     return TRUE;
 }

@@ -117,6 +117,21 @@ CGameScreen::CGameScreen() : m_nSelectedCharacter(-1), m_nSecondSelectedCharacte
 // base.
 CGameScreen::~CGameScreen() = default;
 
+std::atomic<UIInterfaceSoundListener> g_pfnInterfaceSoundListener{nullptr};
+
+void CGameScreen::PlayInterfaceSound(const char* szSound)
+{
+    if (UIInterfaceSoundListener pfn = g_pfnInterfaceSoundListener.load())
+        pfn(szSound);
+    if (g_pDravek == nullptr)
+        return;
+    // Range 0 (the sound object makes it 1), channel 0, not looping.
+    CSoundObject cSound(CResourceName(szSound), 0, 0, FALSE, 0x7FFFFFFF);
+    cSound.SetFireAndForget(TRUE);
+    cSound.SetChannel(7, nullptr);
+    cSound.Play(FALSE);
+}
+
 void CGameScreen::SelectScreen(CEngineScreen* pTarget)
 {
     if (m_frame != nullptr)
@@ -399,7 +414,7 @@ CResource* CKelvorDravek::CreateResourceObject(USHORT nType)
     case 1001:
         return new (std::nothrow) CWedResource();
     case 1002:
-        return new (std::nothrow) CChuResource();
+        return new (std::nothrow) CDkuiResource();
     case 1005:
         return new (std::nothrow) CItmResource();
     case 1006:

@@ -27,6 +27,7 @@
 #include "mfc/Afx.h"
 #include "win32/Win32.h"
 
+#include <atomic>
 #include <cstdint>
 
 class CVtxCursor;
@@ -58,6 +59,11 @@ class CVtxScreenKeyMaps;
 // class); those with a default body here exist so far. Used like
 // CEngineScreen: input and update on the timer thread, Render on the main
 // thread.
+// Receives the name of every interface sound a screen is asked to play; null
+// by default. Set by diagnostics and tests.
+using UIInterfaceSoundListener = void (*)(const char* szSound);
+extern std::atomic<UIInterfaceSoundListener> g_pfnInterfaceSoundListener;
+
 class CGameScreen : public CEngineScreen {
 public:
     CGameScreen();
@@ -70,6 +76,11 @@ public:
 
     // 46: the screen's interface manager.
     virtual CUIManager* GetUIManager();
+
+    // Plays an interface sound ("INT_10" and the like) on channel 7 as a
+    // fire-and-forget sound of the highest priority; it plays on after the
+    // call. It uses nothing of the screen, so buttons of any panel call it.
+    static void PlayInterfaceSound(const char* szSound);
     // 49, 50: store the selected and the second selected party index.
     virtual void SetSelectedMember(int32_t nIndex);
     virtual void SetSecondMember(int32_t nIndex);

@@ -20,6 +20,7 @@
 // virtual): call them through the typed class.
 #pragma once
 
+#include "CDkuiResource.h"
 #include "DkDataTypes.h"
 
 #include <cstdint>
@@ -351,11 +352,4 @@ private:
     void ClearSections();
     // data + offset when at least nBytes from there lie inside the data.
     BYTE* Inside(uint64_t offset, uint64_t nBytes) const;
-};
-
-// Type 1002, interface layouts of the panel manager.
-class CChuResource : public CResource {
-public:
-    CChuResource() = default;
-    explicit CChuResource(uint32_t locator) : CResource(locator) {}
 };

@@ -140,12 +140,13 @@ void CSwitchCDStatus::Show(CDisplayMode* pMode)
     uint8_t controlRecord[CUIControlCaption::kRecordSize] = {};
     platform::WriteLE16(controlRecord + 8, static_cast<uint16_t>(kCaptionWidth));
     platform::WriteLE16(controlRecord + 10, static_cast<uint16_t>(kCaptionHeight));
-    std::memcpy(controlRecord + 12, "FONTDLG", 7);
-    platform::WriteLE32(controlRecord + 20, kFirstColor);
-    platform::WriteLE32(controlRecord + 24, kSecondColor);
-    platform::WriteLE32(controlRecord + 28, kCaptionFlags);
+    platform::WriteLE32(controlRecord + 0x0E, kStrRefCaption);
+    std::memcpy(controlRecord + 0x12, "FONTDLG", 7);
+    platform::WriteLE32(controlRecord + 0x1A, kFirstColor);
+    platform::WriteLE32(controlRecord + 0x1E, kSecondColor);
+    platform::WriteLE16(controlRecord + 0x22, static_cast<uint16_t>(kCaptionFlags));
+    // The caption fetches and wraps its text itself.
     m_pCaption = new CUIControlCaption(m_pPanel, controlRecord);
-    m_pCaption->SetText(FetchText(kStrRefCaption));
 
     // A show that follows a show without a hide keeps the demands it holds.
     if (!m_bBackgroundDemanded)
@@ -160,7 +161,7 @@ void CSwitchCDStatus::Show(CDisplayMode* pMode)
     if (g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pVtxCursor != nullptr) {
         CVtxCursor* pCursor = g_pKelvorDravek->m_pVtxCursor;
         pCursor->SetCursor(100, FALSE, -1);
-        pCursor->m_bVisible = FALSE;
+        pCursor->m_bLoaded = FALSE;
         pCursor->UpdatePointer(pMode);
     }
     m_bShown = TRUE;
@@ -199,7 +200,7 @@ void CSwitchCDStatus::Hide(CDisplayMode* pMode)
         g_pKelvorDravek->m_pVtxCursor != nullptr) {
         CVtxCursor* pCursor = g_pKelvorDravek->m_pVtxCursor;
         pCursor->SetCursor(0, FALSE, -1);
-        pCursor->m_bVisible = TRUE;
+        pCursor->m_bLoaded = TRUE;
         pCursor->UpdatePointer(pMode);
     }
     if (CGameScreen* pGameScreen = dynamic_cast<CGameScreen*>(pScreen)) {
@@ -261,17 +262,17 @@ void CSwitchCDStatus::DrawCaption(void* pSurface, LONG nPitch, const RECT& rClip
     const CUIControlCaption& caption = *m_pCaption;
     const BOOL bKeep = m_bCaptionFontDemanded;
 
-    const RECT rCaption{m_pPanel->m_ptOrigin.x + caption.m_ptOrigin.x, m_pPanel->m_ptOrigin.y + caption.m_ptOrigin.y,
-                        m_pPanel->m_ptOrigin.x + caption.m_ptOrigin.x + caption.m_nWidth,
-                        m_pPanel->m_ptOrigin.y + caption.m_ptOrigin.y + caption.m_nHeight};
+    const RECT rCaption{m_pPanel->m_nX + caption.m_nX, m_pPanel->m_nY + caption.m_nY,
+                        m_pPanel->m_nX + caption.m_nX + caption.GetWidth(),
+                        m_pPanel->m_nY + caption.m_nY + caption.GetHeight()};
     RECT rText{0, 0, 0, 0};
     if (!IntersectRect(&rText, &rCaption, &rClip))
         return;
 
     const int32_t nLineHeight = m_cCaptionFont.GetLineHeight(bKeep);
     const int32_t nBaseline = m_cCaptionFont.GetBaseline(bKeep);
-    const DWORD dwFlags = caption.m_dwFlags;
-    const int nLines = caption.m_nLines;
+    const DWORD dwFlags = caption.m_wFlags;
+    const int nLines = caption.m_nLineCount;
     const int nBlockHeight = nLines * nLineHeight;
 
     int nTop;
@@ -284,9 +285,13 @@ void CSwitchCDStatus::DrawCaption(void* pSurface, LONG nPitch, const RECT& rClip
 
     const int nAreaWidth = rText.right - rText.left;
     int nIndex = 0;
-    POSITION pos = caption.m_lLines.GetHeadPosition();
-    while (pos != nullptr) {
-        const CString& sLine = caption.m_lLines.GetNext(pos);
+    // The caption's text holds a line feed at every line break.
+    const CString& sText = caption.m_sText;
+    int nStart = 0;
+    while (nStart >= 0 && nStart <= sText.GetLength()) {
+        const int nEnd = sText.Find('\n', nStart);
+        const CString sLine = nEnd >= 0 ? sText.Mid(nStart, nEnd - nStart) : sText.Mid(nStart);
+        nStart = nEnd >= 0 ? nEnd + 1 : -1;
         const int32_t nWidth = m_cCaptionFont.GetStringWidth(sLine, bKeep);
         if (nWidth < 0)
             return;

@@ -2,7 +2,9 @@
 // on: the draw lock, the options record, the game-in-progress and
 // session-changed flags, the multiplayer settings, the global variable table,
 // the reverb rule tables the mixer's queries read, the current reverb
-// environment, and the path-search thread's start and stop. The rest of the
+// environment, the path-search thread's start and stop, and what the
+// interface reads: the world screen's pointer number, the visible-area index
+// with the twelve area slots, and the party count. The rest of the
 // game state (registry, clock, party, the full rule tables) comes with its
 // own subsystem.
 #pragma once
@@ -15,6 +17,8 @@
 #include <atomic>
 #include <cstdint>
 #include <vector>
+
+class CGameArea;
 
 // The options of the game, read and written by the application's
 // ReadOptions/WriteOptions. Guarded by nothing: written at start-up and by
@@ -149,6 +153,27 @@ public:
     std::vector<CReverbEnvironmentName> m_reverbEnvironments;
 
     int32_t m_nVolumeSettingsApplied = 0; // how often ApplyVolumeSettings ran
+
+    // The tooltip delay is the options' m_nTooltips (ticks the pointer must
+    // rest; 2147483647 turns tooltips off).
+
+    enum { AreaSlotCount = 12 };
+    // The area shown on screen: the slot of the visible-area index, or null
+    // (an empty slot, or an index outside the twelve slots).
+    CGameArea* GetVisibleArea() const
+    {
+        return m_visibleAreaIndex < AreaSlotCount ? m_areaSlots[m_visibleAreaIndex] : nullptr;
+    }
+
+    // Game-tick members (the timer thread changes and reads them; no lock):
+    // the current pointer number of the world screen (the cursor sets 101
+    // while it shows a tooltip; the area view refreshes the pointer from it),
+    // the index of the visible area's slot, the loaded areas (not owned here
+    // yet; an entry may be null) and the number of valid party ids.
+    uint8_t m_cursor = 4;
+    uint8_t m_visibleAreaIndex = 0;
+    CGameArea* m_areaSlots[AreaSlotCount] = {};
+    int16_t m_partyCount = 0;
 
 private:
     static DWORD PathSearchThreadMain(LPVOID pParameter);

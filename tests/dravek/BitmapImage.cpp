@@ -5,6 +5,7 @@
 // manager; the display mode is a base mode with an off-screen surface 0 and
 // an FX surface 2, current on the test frame's display.
 #include "DravekTestFrame.h"
+#include "TestDisplayMode.h"
 
 #include "DkDataTypes.h"
 #include "DkDimm.h"
@@ -40,13 +41,7 @@ public:
     {
         frame.m_display.m_currentBitDepth = static_cast<uint16_t>(depth);
         frame.m_display.m_requestedBitDepth = static_cast<uint16_t>(depth);
-        DDPIXELFORMAT format{};
-        format.dwSize = sizeof(format);
-        format.dwFlags = DDPF_RGB;
-        format.dwRGBBitCount = static_cast<DWORD>(depth);
-        format.dwRBitMask = depth == 16 ? 0xF800 : 0xFF0000;
-        format.dwGBitMask = depth == 16 ? 0x07E0 : 0x00FF00;
-        format.dwBBitMask = depth == 16 ? 0x001F : 0x0000FF;
+        const DDPIXELFORMAT format = dravektest::RgbFormat(depth);
         ReadPixelFormat(format);
         EXPECT_EQ(DirectDrawCreate(nullptr, &m_dd, nullptr), DD_OK);
         m_table[0] = MakeSurface(format, width, height);
@@ -129,13 +124,7 @@ public:
 private:
     LPDIRECTDRAWSURFACE MakeSurface(const DDPIXELFORMAT& format, int width, int height)
     {
-        DDSURFACEDESC desc{};
-        desc.dwSize = sizeof(desc);
-        desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
-        desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
-        desc.dwWidth = static_cast<DWORD>(width);
-        desc.dwHeight = static_cast<DWORD>(height);
-        desc.ddpfPixelFormat = format;
+        DDSURFACEDESC desc = dravektest::OffscreenSurfaceDesc(format, width, height);
         LPDIRECTDRAWSURFACE surface = nullptr;
         EXPECT_EQ(m_dd->CreateSurface(&desc, &surface, nullptr), DD_OK);
         return surface;

@@ -8,6 +8,7 @@
 #include "DkKeyTable.h"
 #include "DkVideo.h"
 #include "DravekTestFrame.h"
+#include "TestDisplayMode.h"
 #include "fixtures/MosaicWriter.h"
 #include "fixtures/TempFolder.h"
 
@@ -26,21 +27,12 @@ constexpr COLORREF kPureGreen = 0x00FF00; // 0x00RRGGBB as the writer takes it
 
 // A base display mode of one depth with a back buffer (surface 0) and a
 // colour-keyed scratch surface (surface 2, the FX surface).
-class ImageMode : public CDisplayMode {
+class ImageMode : public dravektest::TestDisplayMode {
 public:
-    ImageMode(int depth, int width, int height, bool withScratch = true) : m_width(width), m_height(height)
+    ImageMode(int depth, int width, int height, bool withScratch = true)
+        : TestDisplayMode(depth), m_width(width), m_height(height)
     {
-        m_display.m_currentBitDepth = static_cast<uint16_t>(depth);
-        m_display.m_requestedBitDepth = static_cast<uint16_t>(depth);
-        m_pDisplay = &m_display;
-        DDPIXELFORMAT format{};
-        format.dwSize = sizeof(format);
-        format.dwFlags = DDPF_RGB;
-        format.dwRGBBitCount = static_cast<DWORD>(depth);
-        format.dwRBitMask = depth == 16 ? 0xF800 : 0xFF0000;
-        format.dwGBitMask = depth == 16 ? 0x07E0 : 0x00FF00;
-        format.dwBBitMask = depth == 16 ? 0x001F : 0x0000FF;
-        ReadPixelFormat(format);
+        const DDPIXELFORMAT format = dravektest::RgbFormat(depth);
         EXPECT_EQ(DirectDrawCreate(nullptr, &m_dd, nullptr), DD_OK);
         m_table[0] = Make(format, width, height);
         if (withScratch) {
@@ -104,18 +96,11 @@ public:
 
     int m_width;
     int m_height;
-    CDisplay m_display;
 
 private:
     LPDIRECTDRAWSURFACE Make(const DDPIXELFORMAT& format, int width, int height)
     {
-        DDSURFACEDESC desc{};
-        desc.dwSize = sizeof(desc);
-        desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
-        desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
-        desc.dwWidth = static_cast<DWORD>(width);
-        desc.dwHeight = static_cast<DWORD>(height);
-        desc.ddpfPixelFormat = format;
+        DDSURFACEDESC desc = dravektest::OffscreenSurfaceDesc(format, width, height);
         LPDIRECTDRAWSURFACE s = nullptr;
         EXPECT_EQ(m_dd->CreateSurface(&desc, &s, nullptr), DD_OK);
         return s;

@@ -3,6 +3,7 @@
 // their mixtures, colour ranges read from a bitmap, and the shared blend
 // table's life.
 #include "DravekTestFrame.h"
+#include "TestDisplayMode.h"
 
 #include "DkDataTypes.h"
 #include "DkDimm.h"
@@ -29,31 +30,13 @@ using dravektest::TestFrame;
 
 // A base display mode on its own display: 5-6-5 at 16 bits, red in the high
 // byte at 24 and 32.
-class Mode : public CDisplayMode {
+class Mode : public dravektest::TestDisplayMode {
 public:
-    explicit Mode(int depth, BYTE brightness = 0, BYTE gamma = 0)
+    explicit Mode(int depth, BYTE brightness = 0, BYTE gamma = 0) : TestDisplayMode(depth)
     {
-        m_display.m_currentBitDepth = static_cast<uint16_t>(depth);
-        m_display.m_requestedBitDepth = static_cast<uint16_t>(depth);
-        m_pDisplay = &m_display;
-        DDPIXELFORMAT format{};
-        format.dwSize = sizeof(format);
-        format.dwFlags = DDPF_RGB;
-        format.dwRGBBitCount = static_cast<DWORD>(depth);
-        if (depth == 16) {
-            format.dwRBitMask = 0xF800;
-            format.dwGBitMask = 0x07E0;
-            format.dwBBitMask = 0x001F;
-        } else {
-            format.dwRBitMask = 0xFF0000;
-            format.dwGBitMask = 0x00FF00;
-            format.dwBBitMask = 0x0000FF;
-        }
-        ReadPixelFormat(format);
         m_brightnessCorrection = brightness;
         m_gammaCorrection = gamma;
     }
-    CDisplay m_display;
 };
 
 // 256 entries (blue, green, red, 0) of distinct colours.

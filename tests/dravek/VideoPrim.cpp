@@ -5,6 +5,7 @@
 // rows above and below, so that a write outside the drawing area shows.
 
 #include "DkVideo.h"
+#include "TestDisplayMode.h"
 
 #include <gtest/gtest.h>
 
@@ -92,29 +93,9 @@ private:
 
 // A base display mode on its own display, with a pixel format per depth
 // (5-6-5 at 16 bits, red in the high byte at 24 and 32).
-class Mode : public CDisplayMode {
+class Mode : public dravektest::TestDisplayMode {
 public:
-    explicit Mode(int depth)
-    {
-        m_display.m_currentBitDepth = static_cast<uint16_t>(depth);
-        m_display.m_requestedBitDepth = static_cast<uint16_t>(depth);
-        m_pDisplay = &m_display;
-        DDPIXELFORMAT format{};
-        format.dwSize = sizeof(format);
-        format.dwFlags = DDPF_RGB;
-        format.dwRGBBitCount = static_cast<DWORD>(depth);
-        if (depth == 16) {
-            format.dwRBitMask = 0xF800;
-            format.dwGBitMask = 0x07E0;
-            format.dwBBitMask = 0x001F;
-        } else {
-            format.dwRBitMask = 0xFF0000;
-            format.dwGBitMask = 0x00FF00;
-            format.dwBBitMask = 0x0000FF;
-        }
-        ReadPixelFormat(format);
-    }
-    CDisplay m_display;
+    explicit Mode(int depth) : TestDisplayMode(depth) {}
 };
 
 constexpr int kDepths[] = {16, 24, 32};

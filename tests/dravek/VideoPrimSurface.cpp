@@ -6,6 +6,7 @@
 // written.
 
 #include "DkVideo.h"
+#include "TestDisplayMode.h"
 
 #include <gtest/gtest.h>
 
@@ -20,29 +21,13 @@ namespace {
 using Points = std::set<std::pair<int, int>>;
 
 // A base display mode whose surface 0 is a width x height off-screen surface.
-class SurfaceMode : public CDisplayMode {
+class SurfaceMode : public dravektest::TestDisplayMode {
 public:
-    SurfaceMode(int depth, int width, int height) : m_width(width), m_height(height), m_bpp(depth / 8)
+    SurfaceMode(int depth, int width, int height)
+        : TestDisplayMode(depth), m_width(width), m_height(height), m_bpp(depth / 8)
     {
-        m_display.m_currentBitDepth = static_cast<uint16_t>(depth);
-        m_display.m_requestedBitDepth = static_cast<uint16_t>(depth);
-        m_pDisplay = &m_display;
-        DDPIXELFORMAT format{};
-        format.dwSize = sizeof(format);
-        format.dwFlags = DDPF_RGB;
-        format.dwRGBBitCount = static_cast<DWORD>(depth);
-        format.dwRBitMask = depth == 16 ? 0xF800 : 0xFF0000;
-        format.dwGBitMask = depth == 16 ? 0x07E0 : 0x00FF00;
-        format.dwBBitMask = depth == 16 ? 0x001F : 0x0000FF;
-        ReadPixelFormat(format);
         EXPECT_EQ(DirectDrawCreate(nullptr, &m_dd, nullptr), DD_OK);
-        DDSURFACEDESC desc{};
-        desc.dwSize = sizeof(desc);
-        desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
-        desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
-        desc.dwWidth = static_cast<DWORD>(width);
-        desc.dwHeight = static_cast<DWORD>(height);
-        desc.ddpfPixelFormat = format;
+        DDSURFACEDESC desc = dravektest::OffscreenSurfaceDesc(dravektest::RgbFormat(depth), width, height);
         EXPECT_EQ(m_dd->CreateSurface(&desc, &m_surface, nullptr), DD_OK);
         m_surfaceCount = 1;
         m_surfaces = m_table;
@@ -83,7 +68,6 @@ public:
         return lit;
     }
 
-    CDisplay m_display;
     LPDIRECTDRAW m_dd = nullptr;
     LPDIRECTDRAWSURFACE m_surface = nullptr;
     LPDIRECTDRAWSURFACE m_table[1] = {nullptr};

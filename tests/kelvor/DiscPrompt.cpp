@@ -269,7 +269,7 @@ TEST_F(DiscPrompt, ShowLoadsTheResourcesMakesTheCaptionAndHidesThePointer)
     Install(true, true);
     CSwitchCDStatus& prompt = Prompt();
     CVtxCursor& cursor = *m_app->m_pVtxCursor;
-    cursor.m_bVisible = TRUE;
+    cursor.m_bLoaded = TRUE;
     Show();
     ASSERT_TRUE(prompt.m_bShown);
     ASSERT_NE(prompt.m_cMessageFont.GetResourceObject(), nullptr);
@@ -289,15 +289,15 @@ TEST_F(DiscPrompt, ShowLoadsTheResourcesMakesTheCaptionAndHidesThePointer)
     ASSERT_NE(prompt.m_pPanel, nullptr);
     ASSERT_NE(prompt.m_pCaption, nullptr);
     EXPECT_EQ(prompt.m_pPanel->m_nID, 1u);
-    EXPECT_EQ(prompt.m_pPanel->m_ptOrigin.x, 400);
-    EXPECT_EQ(prompt.m_pPanel->m_ptOrigin.y, 390);
-    EXPECT_EQ(prompt.m_pCaption->m_nWidth, 482);
-    EXPECT_EQ(prompt.m_pCaption->m_nHeight, 15);
-    EXPECT_EQ(prompt.m_pCaption->m_dwFlags, 0x145u);
-    EXPECT_STREQ(prompt.m_pCaption->m_szFont, "FONTDLG");
+    EXPECT_EQ(prompt.m_pPanel->m_nX, 400);
+    EXPECT_EQ(prompt.m_pPanel->m_nY, 390);
+    EXPECT_EQ(prompt.m_pCaption->GetWidth(), 482);
+    EXPECT_EQ(prompt.m_pCaption->GetHeight(), 15);
+    EXPECT_EQ(prompt.m_pCaption->m_wFlags, 0x145u);
+    EXPECT_TRUE(prompt.m_pCaption->m_cFont.GetResourceName() == CResourceName("FONTDLG"));
     EXPECT_STREQ((LPCSTR)prompt.m_pCaption->m_sText, "cc");
     EXPECT_EQ(cursor.m_nCurrentPointer, 100);
-    EXPECT_FALSE(cursor.m_bVisible);
+    EXPECT_FALSE(cursor.m_bLoaded);
     // A set-up call neither draws nor presents.
     EXPECT_TRUE(Untouched(m_back));
     EXPECT_TRUE(Untouched(m_primary));
@@ -312,7 +312,7 @@ TEST_F(DiscPrompt, ShowLoadsTheResourcesMakesTheCaptionAndHidesThePointer)
     EXPECT_EQ(font->GetDemandCount(), 0);
     EXPECT_EQ(background->GetDemandCount(), 0);
     EXPECT_EQ(cursor.m_nCurrentPointer, 0);
-    EXPECT_TRUE(cursor.m_bVisible);
+    EXPECT_TRUE(cursor.m_bLoaded);
 
     // While the progress display shows, the pointer stays as it is.
     Show();
@@ -320,7 +320,7 @@ TEST_F(DiscPrompt, ShowLoadsTheResourcesMakesTheCaptionAndHidesThePointer)
     Hide();
     m_app->m_progressStatus.m_showing = 0;
     EXPECT_EQ(cursor.m_nCurrentPointer, 100);
-    EXPECT_FALSE(cursor.m_bVisible);
+    EXPECT_FALSE(cursor.m_bLoaded);
 }
 
 TEST_F(DiscPrompt, DrawShowsBackgroundPictureCentredLinesAndCaptionThenPresents)
@@ -431,12 +431,12 @@ TEST_F(DiscPrompt, HidingAfterAReactivationRunsTheScreensHookAndRedrawsItsPanels
     Hide();
     EXPECT_EQ(m_screen->m_activations, 1);
     EXPECT_EQ(Prompt().m_bReactivate.load(), 0);
-    EXPECT_TRUE(panel->m_bNeedsRedraw);
+    EXPECT_GT(panel->m_nRedrawCountdown.load(), 0);
 
     // Without the flag the hook does not run.
-    panel->m_bNeedsRedraw = FALSE;
+    panel->m_nRedrawCountdown = 0;
     Show();
     Hide();
     EXPECT_EQ(m_screen->m_activations, 1);
-    EXPECT_TRUE(panel->m_bNeedsRedraw);
+    EXPECT_GT(panel->m_nRedrawCountdown.load(), 0);
 }

@@ -45,7 +45,7 @@ struct Row {
 const Row kRows[] = {
     {1, "BMP", IsA<CBmpResource>},       {4, "WAV", IsA<CWavResource>},
     {1000, "BAM", IsA<CBamResource>},    {1001, "WED", IsA<CWedResource>},
-    {1002, "CHU", IsA<CChuResource>},    {1003, "TIS", IsA<CTisResource>},
+    {1002, "CHU", IsA<CDkuiResource>},    {1003, "TIS", IsA<CTisResource>},
     {1004, "MOS", IsA<CMosResource>},    {1005, "ITM", IsA<CItmResource>},
     {1006, "SPL", IsA<CSplResource>},    {1007, "BCS", IsA<CTextResource>},
     {1008, "IDS", IsA<CTextResource>},   {1009, "CRE", IsA<CCreResource>},

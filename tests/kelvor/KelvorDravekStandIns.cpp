@@ -1,6 +1,6 @@
 // The game-side services the application relies on before their subsystems
 // are built: the game state's path-search thread, the game screen base, the
-// interface manager and the caption control.
+// interface manager and the layout panel.
 #include "CKelvorDravek.h"
 
 #include "CVtxGame.h"
@@ -23,15 +23,6 @@ protected:
     fixtures::TempFolder m_dir{/*enter=*/true};
     std::unique_ptr<CKelvorDravek> m_app = std::make_unique<CKelvorDravek>();
 };
-
-std::vector<std::string> Lines(const CUIControlCaption& caption)
-{
-    std::vector<std::string> lines;
-    POSITION pos = caption.m_lLines.GetHeadPosition();
-    while (pos != nullptr)
-        lines.emplace_back(static_cast<LPCSTR>(caption.m_lLines.GetNext(pos)));
-    return lines;
-}
 
 } // namespace
 
@@ -76,59 +67,26 @@ TEST_F(StandIns, InvalidateAllMarksPanelsOnlyOfALoadedEnabledManager)
     auto* panel = new CUILayoutPanel(&manager, record);
     manager.AddPanel(panel);
 
+    manager.m_bEnabled = FALSE;
     manager.InvalidateAll();
-    EXPECT_FALSE(panel->m_bNeedsRedraw);
+    EXPECT_EQ(panel->m_nRedrawCountdown.load(), 0);
     manager.m_bLoaded = TRUE;
     manager.InvalidateAll();
-    EXPECT_FALSE(panel->m_bNeedsRedraw);
+    EXPECT_EQ(panel->m_nRedrawCountdown.load(), 0);
     manager.m_bEnabled = TRUE;
     manager.InvalidateAll();
-    EXPECT_TRUE(panel->m_bNeedsRedraw);
+    EXPECT_EQ(panel->m_nRedrawCountdown.load(), 2);
 }
 
-TEST_F(StandIns, PanelAndCaptionRecordsAreReadFieldByField)
+TEST_F(StandIns, PanelRecordsAreReadFieldByField)
 {
     const uint8_t panelRecord[CUILayoutPanel::kRecordSize] = {
-        0x78, 0x56, 0x34, 0x12, 0xF6, 0xFF, 0x20, 0x00, 0x80, 0x02, 0xE0, 0x01, 0x01, 0x00,
-        'G',  'U',  'I',  'M',  'O',  'S',  'A',  'I',  0,    0,    0,    0,    0,    0};
+        0x78, 0x56, 0x34, 0x12, 0x0A, 0x01, 0x20, 0x00, 0x80, 0x02, 0xE0, 0x01, 0x00, 0x00,
+        0x00, 0x00, 'G',  'U',  'I',  'M',  'O',  'S',  'A',  'I',  0,    0,    0,    0};
     CUILayoutPanel panel(nullptr, panelRecord);
     EXPECT_EQ(panel.m_nID, 0x12345678u);
-    EXPECT_EQ(panel.m_ptOrigin.x, -10);
-    EXPECT_EQ(panel.m_ptOrigin.y, 32);
-    EXPECT_EQ(panel.m_nWidth, 640);
-    EXPECT_EQ(panel.m_nHeight, 480);
-    EXPECT_STREQ(panel.m_szMosaic, "GUIMOSAI");
-
-    const uint8_t captionRecord[CUIControlCaption::kRecordSize] = {
-        7, 0, 0, 0, 10, 0, 20, 0, 80, 0, 40, 0, 'N', 'O', 'R', 'M', 'A', 'L', 0, 0,
-        0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0x00, 0x01, 0, 0};
-    CUIControlCaption caption(&panel, captionRecord);
-    EXPECT_EQ(caption.m_nID, 7u);
-    EXPECT_EQ(caption.m_ptOrigin.x, 10);
-    EXPECT_EQ(caption.m_ptOrigin.y, 20);
-    EXPECT_EQ(caption.m_nWidth, 80);
-    EXPECT_EQ(caption.m_nHeight, 40);
-    EXPECT_STREQ(caption.m_szFont, "NORMAL");
-    EXPECT_EQ(caption.m_rgbForeground, 0xFFFFFFu);
-    EXPECT_EQ(caption.m_dwFlags, CAPTION_MULTILINE);
-}
-
-TEST_F(StandIns, CaptionTextIsSplitIntoLines)
-{
-    uint8_t record[CUIControlCaption::kRecordSize] = {};
-    record[8] = 80; // width 80: ten characters a line
-    CUIControlCaption plain(nullptr, record);
-    plain.SetText("first\nsecond line that is long");
-    EXPECT_EQ(plain.m_nLines, 2);
-    EXPECT_EQ(Lines(plain), (std::vector<std::string>{"first", "second line that is long"}));
-
-    record[29] = 0x01; // several lines, wrapped
-    CUIControlCaption wrapped(nullptr, record);
-    wrapped.SetText("Please insert disc 2 now");
-    EXPECT_EQ(Lines(wrapped), (std::vector<std::string>{"Please", "insert", "disc 2 now"}));
-    EXPECT_EQ(wrapped.m_nLines, 3);
-    wrapped.SetText("abcdefghijklmnop");
-    EXPECT_EQ(Lines(wrapped), (std::vector<std::string>{"abcdefghij", "klmnop"}));
-    wrapped.SetText("");
-    EXPECT_EQ(wrapped.m_nLines, 0);
+    EXPECT_EQ(panel.m_nX, 266);
+    EXPECT_EQ(panel.m_nY, 32);
+    EXPECT_EQ(panel.GetWidth(), 640);
+    EXPECT_EQ(panel.GetHeight(), 480);
 }

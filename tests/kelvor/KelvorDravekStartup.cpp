@@ -195,7 +195,7 @@ TEST_F(KelvorDravekStartup, EngineStartUpEndsOnTheStartScreenInMenuModeZero)
     EXPECT_EQ(app.GetCurrentScreen(), app.m_pScreenStart);
     EXPECT_EQ(app.m_pScreenStart->m_nMenuMode, 0);
     // The placeholder's start-up hook had the cursor load its pointers.
-    EXPECT_TRUE(app.m_pVtxCursor->m_bPointersLoaded);
+    EXPECT_TRUE(app.m_pVtxCursor->m_bLoaded);
 }
 
 // Which talk-table files start-up registers, by what lies in the folder.

@@ -12,6 +12,7 @@
 #include "DkVideo.h"
 
 #include "dravek/DravekTestFrame.h"
+#include "dravek/TestDisplayMode.h"
 #include "fixtures/CellAnimWriter.h"
 #include "fixtures/GradientBitmapWriter.h"
 #include "fixtures/TempFolder.h"
@@ -26,25 +27,10 @@ namespace {
 
 // A display mode current in its own display: 5-6-5 at 16 bits, red in the
 // high byte at 24 and 32.
-class Mode : public CDisplayMode {
+class Mode : public dravektest::TestDisplayMode {
 public:
-    explicit Mode(int depth)
-    {
-        m_display.m_currentBitDepth = static_cast<uint16_t>(depth);
-        m_display.m_requestedBitDepth = static_cast<uint16_t>(depth);
-        m_pDisplay = &m_display;
-        DDPIXELFORMAT format{};
-        format.dwSize = sizeof(format);
-        format.dwFlags = DDPF_RGB;
-        format.dwRGBBitCount = static_cast<DWORD>(depth);
-        format.dwRBitMask = depth == 16 ? 0xF800 : 0xFF0000;
-        format.dwGBitMask = depth == 16 ? 0x07E0 : 0x00FF00;
-        format.dwBBitMask = depth == 16 ? 0x001F : 0x0000FF;
-        ReadPixelFormat(format);
-        m_display.SetCurrentDisplayMode(this);
-    }
+    explicit Mode(int depth) : TestDisplayMode(depth) { m_display.SetCurrentDisplayMode(this); }
     ~Mode() override { m_display.SetCurrentDisplayMode(nullptr); }
-    CDisplay m_display;
 };
 
 // Palette entry bytes (blue, green, red, spare) of 0x00RRGGBB colours.

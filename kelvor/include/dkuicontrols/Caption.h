@@ -1,55 +1,58 @@
-// Control classes of the interface framework. Only the static-text caption
-// exists so far, with the fields the disc prompt reads back.
+// The caption: static text of the interface (labels, titles, values), drawn
+// in one cell font with alignment and, with the wrap flag, broken into lines
+// that fit the control's width.
 #pragma once
 
-#include "mfc/Afx.h"
+#include "DkUI.h"
+#include "DkVidFont.h"
 
 #include <cstdint>
 
-class CUILayoutPanel;
+// Caption flags (the record's flags word).
+constexpr uint16_t CAPTION_KEEP_COLORS = 0x2;     // the record colours are not applied
+constexpr uint16_t CAPTION_CENTER_LATER = 0x4;    // centre; with wrapping also the lines after the first
+constexpr uint16_t CAPTION_LEFT = 0x8;
+constexpr uint16_t CAPTION_RIGHT = 0x10;
+constexpr uint16_t CAPTION_TOP = 0x20;
+constexpr uint16_t CAPTION_CENTER_VERTICAL = 0x40;
+constexpr uint16_t CAPTION_BOTTOM = 0x80;
+constexpr uint16_t CAPTION_MULTILINE = 0x100;     // wrap into lines
 
-// Caption flags.
-constexpr uint32_t CAPTION_CENTER_LATER = 0x4;   // centre the lines after the first
-constexpr uint32_t CAPTION_LEFT = 0x8;
-constexpr uint32_t CAPTION_RIGHT = 0x10;
-constexpr uint32_t CAPTION_TOP = 0x20;
-constexpr uint32_t CAPTION_BOTTOM = 0x80;
-constexpr uint32_t CAPTION_MULTILINE = 0x100;    // several lines, word-wrapped, no left clamp
-
-// A static-text control built from its control record:
-//   0  u32 id
-//   4  i16 x, 6 i16 y (in the panel)
-//   8  u16 width, 10 u16 height
-//   12 8 bytes font resource name (NUL-padded)
-//   20 u32 first colour, 24 u32 second colour
-//   28 u32 flags
-// Fields are read one by one, little-endian.
-class CUIControlCaption : public CObject {
+// Control record after the common part (36 bytes in all, little-endian):
+//   0x0E s32 string reference of the initial text (-1 none)
+//   0x12 8 bytes font (cell animation, type 1000); must not be empty
+//   0x1A u32 first font colour, 0x1E u32 second font colour
+//   0x22 u16 flags
+//
+// Text changes arrive on the timer thread, drawing on the main thread under
+// the panel manager's lock; the caption has no lock of its own.
+class CUIControlCaption : public CUIControl {
 public:
-    static constexpr int kRecordSize = 32;
+    static constexpr int kRecordSize = 36;
 
     CUIControlCaption(CUILayoutPanel* pPanel, const uint8_t* pRecord);
     ~CUIControlCaption() override;
 
-    // Sets the text and counts its lines. With CAPTION_MULTILINE the text is
-    // wrapped at blanks to the control's width, taking a fixed character
-    // width until the font renderer measures text; otherwise it breaks only
-    // at line ends.
+    void HideTooltip() override;
+    void Invalidate() override;
+    void Render(BOOL bForce) override;
+    BOOL NeedsRender() override;
+
+    // Sets the text (wrapped with the wrap flag); a changed text is redrawn.
     void SetText(const CString& sText);
+    // The text; with the wrap flag without its line feeds.
+    void GetText(CString& sText);
+    // The font's first colour (nothing with CAPTION_KEEP_COLORS).
+    void SetForeColor(COLORREF rgb);
+    // Breaks the text into lines no wider than the width extent: a line feed
+    // at every break, the line count set.
+    void WrapText(const CString& sText);
 
-    // Width in pixels that one character takes until fonts are measured.
-    static constexpr int kCharWidth = 8;
-
-    CUILayoutPanel* m_pPanel;
-    uint32_t m_nID;
-    POINT m_ptOrigin;        // position in the panel
-    int32_t m_nWidth;
-    int32_t m_nHeight;
-    char m_szFont[9];
-    uint32_t m_rgbForeground;
-    uint32_t m_rgbBackground;
-    uint32_t m_dwFlags;
-    int32_t m_nLines;
-    CString m_sText;
-    CStringList m_lLines;    // the text split into its lines
+    // ---- Members, in order --------------------------------------------------
+    CString m_sText;          // with wrapping, a line feed at every break
+    int16_t m_nRedraw;
+    CCellFont m_cFont;
+    int16_t m_nLineHeight;    // kept from construction, not used
+    uint16_t m_wFlags;
+    int16_t m_nLineCount;
 };

@@ -1,0 +1,189 @@
+// A full-screen interface layout drawn by its panel manager once per frame,
+// at 16, 24 and 32 bits:
+//   BM_PanelFrame  a 1280 x 800 layout of five panels with mosaic
+//                  backgrounds (a full-screen back panel, a top bar, a side
+//                  column, a bottom bar and an inactive pop-up that is
+//                  shaded), each with a grid of controls. range(1) picks the
+//                  frame kind: 0 every panel invalidated whole before each
+//                  frame (a screen switch), 1 a steady frame in which only
+//                  the controls with drawing of their own pending draw.
+// The controls draw nothing themselves: the measure is the manager's and the
+// panels' part of a frame (backgrounds, clipping, the shade, the walk of the
+// lists). No window: a base display mode gets off-screen surfaces; the
+// backgrounds are loose mosaic files found by the resource manager.
+#include "DkUI.h"
+
+#include "DkVidMosaic.h"
+#include "DkVideo.h"
+#include "dravek/TestDisplayMode.h"
+
+#include "CKelvorDravek.h"
+#include "DkDimm.h"
+
+#include "fixtures/KeyFileWriter.h"
+#include "fixtures/LayoutWriter.h"
+#include "fixtures/MosaicWriter.h"
+#include "fixtures/TempFolder.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A display mode with a screen-sized back buffer (0) and a colour-keyed
+// 160 x 160 scratch surface (2) for the mosaic renderer.
+class BenchMode : public dravektest::TestDisplayMode {
+public:
+    explicit BenchMode(int depth) : TestDisplayMode(depth)
+    {
+        if (DirectDrawCreate(nullptr, &m_dd, nullptr) != DD_OK)
+            return;
+        m_table[0] = Make(depth, ScreenWidth, ScreenHeight);
+        m_table[2] = Make(depth, 160, 160);
+        if (m_table[2] != nullptr) {
+            DDCOLORKEY key{m_greenMask, m_greenMask};
+            m_table[2]->SetColorKey(DDCKEY_SRCBLT, &key);
+        }
+        m_surfaceCount = 3;
+        m_surfaces = m_table;
+        m_ok = m_table[0] != nullptr && m_table[2] != nullptr;
+    }
+    ~BenchMode() override
+    {
+        m_surfaces = nullptr;
+        m_surfaceCount = 0;
+        for (LPDIRECTDRAWSURFACE s : m_table)
+            if (s != nullptr)
+                s->Release();
+        if (m_dd != nullptr)
+            m_dd->Release();
+    }
+    BOOL GetFXSurfaceIndex(int& nIndex) override
+    {
+        nIndex = 2;
+        return m_table[2] != nullptr;
+    }
+
+    LPDIRECTDRAWSURFACE m_table[3] = {};
+    bool m_ok = false;
+
+private:
+    LPDIRECTDRAWSURFACE Make(int depth, int width, int height)
+    {
+        DDSURFACEDESC desc = dravektest::OffscreenSurfaceDesc(dravektest::RgbFormat(depth), width, height);
+        LPDIRECTDRAWSURFACE s = nullptr;
+        return m_dd->CreateSurface(&desc, &s, nullptr) == DD_OK ? s : nullptr;
+    }
+
+    LPDIRECTDRAW m_dd = nullptr;
+};
+
+// A control that draws nothing; every fourth one has drawing of its own
+// pending in every frame (an animated or blinking control).
+class QuietControl : public CUIControl {
+public:
+    QuietControl(CUILayoutPanel* pPanel, const std::string& record, BOOL bPending)
+        : CUIControl(pPanel, reinterpret_cast<const uint8_t*>(record.data()), bPending), m_bPending(bPending)
+    {
+    }
+    void Invalidate() override {}
+    void Render(BOOL bForce) override { benchmark::DoNotOptimize(bForce); }
+    BOOL NeedsRender() override { return m_bPending; }
+    BOOL m_bPending;
+};
+
+// A mosaic of a panel's size, as a loose file of the override folder.
+std::string MosaicBytes(uint16_t width, uint16_t height)
+{
+    fixtures::MosaicWriter writer(width, height);
+    writer.FillPattern().SetAllPalettes(
+        [](uint32_t n, uint32_t i) { return (n * 0x0A0B0Cu + i * 0x010203u) & 0x7F7F7Fu; });
+    return writer.Bytes();
+}
+
+struct PanelSpec {
+    uint32_t id;
+    uint16_t x, y, width, height;
+    bool active;
+};
+
+void BM_PanelFrame(benchmark::State& state)
+{
+    BenchMode mode(static_cast<int>(state.range(0)));
+    if (!mode.m_ok) {
+        state.SkipWithError("no surfaces");
+        return;
+    }
+    const bool wholeFrames = state.range(1) == 0;
+    const PanelSpec specs[] = {
+        {0, 0, 0, ScreenWidth, ScreenHeight, true}, {1, 0, 0, ScreenWidth, 60, true},
+        {2, 1080, 60, 200, 640, true},              {3, 0, 700, ScreenWidth, 100, true},
+        {4, 340, 200, 600, 400, false},
+    };
+
+    // The backgrounds come through the resource manager of a game
+    // application, found by name in the override folder.
+    fixtures::TempFolder dir(true);
+    for (const PanelSpec& spec : specs)
+        dir.WriteFile("override/BENCHP" + std::to_string(spec.id) + ".mos", MosaicBytes(spec.width, spec.height));
+    dir.WriteFile("Dravek.key", fixtures::KeyFileWriter()
+                                    .AddResource("GONE", 1012, fixtures::KeyFileWriter::FolderLocator(0))
+                                    .Bytes());
+    auto app = std::make_unique<CKelvorDravek>();
+    if (!app->m_dimm.AddIndexedFolder(".\\override\\", FALSE) || !app->m_dimm.LoadKeyTable(".\\Dravek.key")) {
+        state.SkipWithError("no resource folder");
+        return;
+    }
+    app->m_dimm.SetMemoryBudget(100000000);
+
+    auto manager = std::make_unique<CUIManager>();
+    int controls = 0;
+    for (const PanelSpec& spec : specs) {
+        fixtures::LayoutPanel record(spec.id, spec.x, spec.y, spec.width, spec.height);
+        record.backgroundFlag = 1;
+        record.background = "BENCHP" + std::to_string(spec.id);
+        const std::string bytes = record.Bytes(0, 0);
+        auto* panel = new CUILayoutPanel(manager.get(), reinterpret_cast<const uint8_t*>(bytes.data()));
+        if (!panel->HasBackground()) {
+            delete panel;
+            state.SkipWithError("background not found");
+            return;
+        }
+        panel->m_background.m_pDisplayMode = &mode;
+        // A grid of 40 x 24 controls, 8 pixels apart.
+        uint32_t id = 0;
+        for (uint16_t y = 4; y + 24 <= spec.height; y += 32)
+            for (uint16_t x = 4; x + 40 <= spec.width; x += 48) {
+                const std::string control = fixtures::LayoutControl(id, x, y, 40, 24).CommonBytes();
+                panel->AppendControl(new QuietControl(panel, control, id % 4 == 0));
+                ++id;
+                ++controls;
+            }
+        manager->AddPanel(panel);
+        if (!spec.active)
+            panel->SetActive(FALSE);
+    }
+    manager->m_bLoaded = TRUE;
+    // A first frame draws everything once (and loads the mosaics).
+    manager->InvalidateAll();
+    manager->Render();
+    manager->Render();
+
+    for (auto _ : state) {
+        if (wholeFrames)
+            manager->InvalidateAll();
+        manager->Render();
+    }
+
+    // The panels release their backgrounds before the resource manager goes.
+    manager.reset();
+    app.reset();
+    state.counters["controls"] = controls;
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PanelFrame)->ArgsProduct({{16, 24, 32}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+} // namespace
