@@ -104,7 +104,7 @@ std::string MosaicBytes(uint16_t width, uint16_t height)
     return writer.Bytes();
 }
 
-struct PanelSpec {
+struct PanelShape {
     uint32_t id;
     uint16_t x, y, width, height;
     bool active;
@@ -118,7 +118,7 @@ void BM_PanelFrame(benchmark::State& state)
         return;
     }
     const bool wholeFrames = state.range(1) == 0;
-    const PanelSpec specs[] = {
+    const PanelShape shapes[] = {
         {0, 0, 0, ScreenWidth, ScreenHeight, true}, {1, 0, 0, ScreenWidth, 60, true},
         {2, 1080, 60, 200, 640, true},              {3, 0, 700, ScreenWidth, 100, true},
         {4, 340, 200, 600, 400, false},
@@ -127,8 +127,8 @@ void BM_PanelFrame(benchmark::State& state)
     // The backgrounds come through the resource manager of a game
     // application, found by name in the override folder.
     fixtures::TempFolder dir(true);
-    for (const PanelSpec& spec : specs)
-        dir.WriteFile("override/BENCHP" + std::to_string(spec.id) + ".mos", MosaicBytes(spec.width, spec.height));
+    for (const PanelShape& shape : shapes)
+        dir.WriteFile("override/BENCHP" + std::to_string(shape.id) + ".mos", MosaicBytes(shape.width, shape.height));
     dir.WriteFile("Dravek.key", fixtures::KeyFileWriter()
                                     .AddResource("GONE", 1012, fixtures::KeyFileWriter::FolderLocator(0))
                                     .Bytes());
@@ -141,10 +141,10 @@ void BM_PanelFrame(benchmark::State& state)
 
     auto manager = std::make_unique<CUIManager>();
     int controls = 0;
-    for (const PanelSpec& spec : specs) {
-        fixtures::LayoutPanel record(spec.id, spec.x, spec.y, spec.width, spec.height);
+    for (const PanelShape& shape : shapes) {
+        fixtures::LayoutPanel record(shape.id, shape.x, shape.y, shape.width, shape.height);
         record.backgroundFlag = 1;
-        record.background = "BENCHP" + std::to_string(spec.id);
+        record.background = "BENCHP" + std::to_string(shape.id);
         const std::string bytes = record.Bytes(0, 0);
         auto* panel = new CUILayoutPanel(manager.get(), reinterpret_cast<const uint8_t*>(bytes.data()));
         if (!panel->HasBackground()) {
@@ -155,15 +155,15 @@ void BM_PanelFrame(benchmark::State& state)
         panel->m_background.m_pDisplayMode = &mode;
         // A grid of 40 x 24 controls, 8 pixels apart.
         uint32_t id = 0;
-        for (uint16_t y = 4; y + 24 <= spec.height; y += 32)
-            for (uint16_t x = 4; x + 40 <= spec.width; x += 48) {
+        for (uint16_t y = 4; y + 24 <= shape.height; y += 32)
+            for (uint16_t x = 4; x + 40 <= shape.width; x += 48) {
                 const std::string control = fixtures::LayoutControl(id, x, y, 40, 24).CommonBytes();
                 panel->AppendControl(new QuietControl(panel, control, id % 4 == 0));
                 ++id;
                 ++controls;
             }
         manager->AddPanel(panel);
-        if (!spec.active)
+        if (!shape.active)
             panel->SetActive(FALSE);
     }
     manager->m_bLoaded = TRUE;

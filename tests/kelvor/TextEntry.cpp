@@ -84,7 +84,7 @@ std::string MosaicBytes(uint16_t width, uint16_t height, uint32_t rgb)
 }
 
 // A 106-byte control record of a text entry field (control 7, 60 x 20).
-struct FieldSpec {
+struct FieldSetup {
     const char* text = "";
     uint16_t maxLength = 20;
     int16_t letterCase = 0;
@@ -92,7 +92,7 @@ struct FieldSpec {
     const char* editing = "TEEDIT";
     const char* idle = "TEIDLE";
 };
-std::vector<uint8_t> FieldRecord(const FieldSpec& s)
+std::vector<uint8_t> FieldRecord(const FieldSetup& s)
 {
     fixtures::TextEntryRecord r(7, kCtlX, kCtlY, 60, 20);
     r.kind = 1;
@@ -245,16 +245,16 @@ protected:
 
     CUIManager& Manager() { return m_screen->m_cUIManager; }
 
-    RecordingField& AddField(const FieldSpec& spec = FieldSpec(), BOOL bRevert = FALSE)
+    RecordingField& AddField(const FieldSetup& setup = FieldSetup(), BOOL bRevert = FALSE)
     {
-        auto* field = new RecordingField(m_panel, FieldRecord(spec).data(), bRevert);
+        auto* field = new RecordingField(m_panel, FieldRecord(setup).data(), bRevert);
         m_panel->AppendControl(field);
         return *field;
     }
     // A field that is editing, through the manager's keyboard capture.
-    RecordingField& EditingField(const FieldSpec& spec = FieldSpec(), BOOL bRevert = FALSE)
+    RecordingField& EditingField(const FieldSetup& setup = FieldSetup(), BOOL bRevert = FALSE)
     {
-        RecordingField& field = AddField(spec, bRevert);
+        RecordingField& field = AddField(setup, bRevert);
         Manager().SetCapture(&field, CUIManager::CaptureKeyboard);
         return field;
     }
@@ -302,12 +302,12 @@ protected:
 
 TEST_F(TextEntry, ConstructionReadsTheRecordAndBindsItsResources)
 {
-    FieldSpec spec;
-    spec.text = "abc";
-    spec.maxLength = 12;
-    spec.letterCase = 2;
-    spec.inputMode = 2;
-    RecordingField& f = AddField(spec, TRUE);
+    FieldSetup setup;
+    setup.text = "abc";
+    setup.maxLength = 12;
+    setup.letterCase = 2;
+    setup.inputMode = 2;
+    RecordingField& f = AddField(setup, TRUE);
     EXPECT_EQ(Text(f), "abc");
     EXPECT_EQ(f.m_nMaxLength, 12);
     EXPECT_EQ(f.m_nLetterCase, 2);
@@ -329,7 +329,7 @@ TEST_F(TextEntry, ConstructionReadsTheRecordAndBindsItsResources)
     EXPECT_FALSE(f.m_font.m_resource.m_requested);
 
     // An initial text filling all 32 bytes without a terminator stops there.
-    std::vector<uint8_t> r = FieldRecord(FieldSpec());
+    std::vector<uint8_t> r = FieldRecord(FieldSetup());
     std::memset(r.data() + 0x44, 'q', 32);
     r[0x64] = 0xFF; // the maximum length's low byte follows the text
     auto* full = new CUIControlTextEntry(m_panel, r.data(), FALSE);
@@ -350,9 +350,9 @@ TEST_F(TextEntry, LettersFollowTheLetterCaseShiftAndCapsLock)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "case " << c.letterCase << " shift " << c.shift << " caps " << c.caps);
-        FieldSpec spec;
-        spec.letterCase = c.letterCase;
-        RecordingField& f = EditingField(spec);
+        FieldSetup setup;
+        setup.letterCase = c.letterCase;
+        RecordingField& f = EditingField(setup);
         m_screen->m_shift = c.shift;
         m_screen->m_caps = c.caps;
         Type({0x41});
@@ -395,9 +395,9 @@ TEST_F(TextEntry, DigitsNumericPadAndPunctuationFollowTheirTables)
 
 TEST_F(TextEntry, InputModeTwoRefusesLettersAndSpaceOnly)
 {
-    FieldSpec spec;
-    spec.inputMode = 2;
-    RecordingField& f = EditingField(spec);
+    FieldSetup setup;
+    setup.inputMode = 2;
+    RecordingField& f = EditingField(setup);
     EXPECT_EQ(m_screen->m_log.back(), "begin 2");
     Type({0x41, 0x5A, 0x20, 0x31, 0x67, 0x6B, 0xBE});
     EXPECT_EQ(Text(f), "17+.");
@@ -432,10 +432,10 @@ TEST_F(TextEntry, AltTypesNothingAndCtrlOnlyCopiesOrPastes)
 
 TEST_F(TextEntry, AtMaximumLengthNothingIsTypedButPasteInsertsAllAndLeavesTheCaret)
 {
-    FieldSpec spec;
-    spec.text = "abcd";
-    spec.maxLength = 4;
-    RecordingField& f = EditingField(spec);
+    FieldSetup setup;
+    setup.text = "abcd";
+    setup.maxLength = 4;
+    RecordingField& f = EditingField(setup);
     ASSERT_EQ(f.m_nCaret, 4);
     for (uint16_t key : {uint16_t(0x41), uint16_t(0x20), uint16_t(0x31), uint16_t(0x6A), uint16_t(0xBA)}) {
         SCOPED_TRACE(key);
@@ -473,9 +473,9 @@ TEST_F(TextEntry, AtMaximumLengthNothingIsTypedButPasteInsertsAllAndLeavesTheCar
 
 TEST_F(TextEntry, EditingKeysMoveTheCaretAndRemoveCharacters)
 {
-    FieldSpec spec;
-    spec.text = "abcd";
-    RecordingField& f = EditingField(spec);
+    FieldSetup setup;
+    setup.text = "abcd";
+    RecordingField& f = EditingField(setup);
     EXPECT_FALSE(RedrawnBy(f, 0x27)); // Right at the end
     EXPECT_FALSE(RedrawnBy(f, 0x2E)); // Delete at the end
     Type({0x08});                     // Backspace
@@ -555,9 +555,9 @@ TEST_F(TextEntry, HistoryRecallWithUpAndDown)
 
 TEST_F(TextEntry, EscapeAndPressesOutsideEndEditing)
 {
-    FieldSpec spec;
-    spec.text = "old";
-    RecordingField& f = EditingField(spec);
+    FieldSetup setup;
+    setup.text = "old";
+    RecordingField& f = EditingField(setup);
     Type({0x41, 0x1B});
     EXPECT_EQ(Text(f), "old");
     EXPECT_FALSE(f.m_bEditing);
@@ -572,7 +572,7 @@ TEST_F(TextEntry, EscapeAndPressesOutsideEndEditing)
     EXPECT_FALSE(f.m_bEditing);
 
     // ... and restores the saved text with it, for either button.
-    RecordingField& r = EditingField(spec, TRUE);
+    RecordingField& r = EditingField(setup, TRUE);
     Type({0x42});
     r.OnRButtonDown(kCtlX + kFieldX + 40, kCtlY + kFieldY); // just right of the field
     EXPECT_EQ(Text(r), "old");
@@ -588,10 +588,10 @@ TEST_F(TextEntry, EscapeAndPressesOutsideEndEditing)
 
 TEST_F(TextEntry, ClicksStartEditingAndPlaceTheCaret)
 {
-    FieldSpec spec;
-    spec.text = "abcd";
-    spec.inputMode = 3;
-    RecordingField& f = AddField(spec);
+    FieldSetup setup;
+    setup.text = "abcd";
+    setup.inputMode = 3;
+    RecordingField& f = AddField(setup);
     const int x0 = kCtlX + kFieldX, y0 = kCtlY + kFieldY;
     f.SetActive(FALSE);
     f.OnLButtonDown(x0 + 1, y0 + 1);
@@ -640,7 +640,7 @@ TEST_F(TextEntry, ScrollingKeepsTheCaretInsideTheField)
 
     // A field whose editing picture is 2 pixels wide has no room at all:
     // the first visible character stops at the caret, never past the text.
-    FieldSpec narrow;
+    FieldSetup narrow;
     narrow.text = "abc";
     narrow.editing = "TENARROW";
     RecordingField& n = EditingField(narrow);
@@ -701,9 +701,9 @@ TEST_F(TextEntry, HistoryLoadsFromAndSavesToTheSettingsFile)
 TEST_F(TextEntry, RenderDrawsPicturesTextAndCaretInsideTheBox)
 {
     MakeSurfaces();
-    FieldSpec spec;
-    spec.text = "ab";
-    RecordingField& f = AddField(spec);
+    FieldSetup setup;
+    setup.text = "ab";
+    RecordingField& f = AddField(setup);
     const int fx = kPanelX + kCtlX + kFieldX, fy = kPanelY + kCtlY + kFieldY;
     const DWORD idle = Pack(k565, 0x80, 0x80, 0x80);
     const DWORD editing = Pack(k565, 0x40, 0x40, 0x40);
