@@ -8,6 +8,7 @@
 #include "CVtxGame.h"
 #include "DkAssert.h"
 #include "DkUIControls.h"
+#include "DkVidImage.h"
 #include "DkVidPoly.h"
 #include "DkVideo.h"
 #include "VtxCursor.h"
@@ -91,6 +92,24 @@ BOOL IntersectInclusive(RECT& out, const RECT& a, const RECT& b)
 constexpr RECT kEmptyRect{0, 0, -1, -1};
 
 } // namespace
+
+BOOL DemandCellResource(CCellImage& cImage)
+{
+    CBamResource* pResource = cImage.GetResourceObject();
+    if (pResource == nullptr)
+        return FALSE;
+    if (pResource->Demand() == nullptr) {
+        pResource->Release();
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void ReleaseCellResource(CCellImage& cImage)
+{
+    if (CBamResource* pResource = cImage.GetResourceObject())
+        pResource->Release();
+}
 
 // ====================================================================================
 // CUIDrawMode
@@ -514,40 +533,34 @@ static CUIControl* FindControlAt(CTypedPtrList<CPtrList, CUIControl*>& lControls
     return nullptr;
 }
 
-void CUILayoutPanel::OnLButtonDown(const POINT& ptScreen)
+void CUILayoutPanel::ForwardMouse(const POINT& ptScreen, BOOL bMoves, void (CUIControl::*pfnEvent)(int32_t, int32_t))
 {
     if (!m_bVisible || !m_bEnabled)
         return;
     const POINT pt{ptScreen.x - m_nX, ptScreen.y - m_nY};
-    if (CUIControl* pControl = FindControlAt(m_lControls, pt, FALSE))
-        pControl->OnLButtonDown(pt.x, pt.y);
+    if (CUIControl* pControl = FindControlAt(m_lControls, pt, bMoves))
+        (pControl->*pfnEvent)(pt.x, pt.y);
+}
+
+void CUILayoutPanel::OnLButtonDown(const POINT& ptScreen)
+{
+    ForwardMouse(ptScreen, FALSE, &CUIControl::OnLButtonDown);
 }
 
 void CUILayoutPanel::OnLButtonDblClk(const POINT& ptScreen)
 {
-    if (!m_bVisible || !m_bEnabled)
-        return;
-    const POINT pt{ptScreen.x - m_nX, ptScreen.y - m_nY};
-    if (CUIControl* pControl = FindControlAt(m_lControls, pt, FALSE))
-        pControl->OnLButtonDblClk(pt.x, pt.y);
+    ForwardMouse(ptScreen, FALSE, &CUIControl::OnLButtonDblClk);
 }
 
 void CUILayoutPanel::OnRButtonDown(const POINT& ptScreen)
 {
-    if (!m_bVisible || !m_bEnabled)
-        return;
-    const POINT pt{ptScreen.x - m_nX, ptScreen.y - m_nY};
-    if (CUIControl* pControl = FindControlAt(m_lControls, pt, FALSE))
-        pControl->OnRButtonDown(pt.x, pt.y);
+    ForwardMouse(ptScreen, FALSE, &CUIControl::OnRButtonDown);
 }
 
 void CUILayoutPanel::OnMouseMove(const POINT& ptScreen)
 {
-    if (!m_bVisible || !m_bEnabled || !m_bHasMouseMove)
-        return;
-    const POINT pt{ptScreen.x - m_nX, ptScreen.y - m_nY};
-    if (CUIControl* pControl = FindControlAt(m_lControls, pt, TRUE))
-        pControl->OnMouseMove(pt.x, pt.y);
+    if (m_bHasMouseMove)
+        ForwardMouse(ptScreen, TRUE, &CUIControl::OnMouseMove);
 }
 
 void CUILayoutPanel::SetDrawMode(int32_t nWhich, int32_t nCallerMode)

@@ -27,26 +27,6 @@ CResourceName NameAt(const uint8_t* pRecord, int nOffset)
     return CResourceName(sz);
 }
 
-// Demands the font's resource for a measurement or a draw; false (nothing
-// held) when there is no resource or it cannot be loaded.
-BOOL DemandFont(CCellFont& cFont)
-{
-    CBamResource* pResource = cFont.GetResourceObject();
-    if (pResource == nullptr)
-        return FALSE;
-    if (pResource->Demand() == nullptr) {
-        pResource->Release();   // the failed demand was counted
-        return FALSE;
-    }
-    return TRUE;
-}
-
-void ReleaseFont(CCellFont& cFont)
-{
-    if (CBamResource* pResource = cFont.GetResourceObject())
-        pResource->Release();
-}
-
 int32_t CountLineFeeds(const CString& s)
 {
     int32_t n = 0;
@@ -122,7 +102,7 @@ void CUIControlCaption::WrapText(const CString& sText)
     }
     m_sText = CString();
     int32_t nLines = CountLineFeeds(sText);
-    if (!DemandFont(m_cFont)) {
+    if (!DemandCellResource(m_cFont)) {
         // Nothing to measure with: the text keeps only its own line feeds.
         m_sText = sText;
         m_nLineCount = static_cast<int16_t>(nLines + 1);
@@ -187,7 +167,7 @@ void CUIControlCaption::WrapText(const CString& sText)
     m_sText += sLine;
     ++nLines;
     m_nLineCount = static_cast<int16_t>(nLines);
-    ReleaseFont(m_cFont);
+    ReleaseCellResource(m_cFont);
 }
 
 void CUIControlCaption::SetText(const CString& sText)
@@ -238,7 +218,7 @@ void CUIControlCaption::Render(BOOL bForce)
         --m_nRedraw;
 
     CDisplayMode* pMode = CurrentMode();
-    if (pMode == nullptr || m_pPanel == nullptr || !DemandFont(m_cFont))
+    if (pMode == nullptr || m_pPanel == nullptr || !DemandCellResource(m_cFont))
         return;
     const int32_t nAscent = m_cFont.GetLineHeight(TRUE);
     const int32_t nPitch = m_cFont.GetBaseline(TRUE);
@@ -255,7 +235,7 @@ void CUIControlCaption::Render(BOOL bForce)
     std::memset(&desc, 0, sizeof(desc));
     desc.dwSize = sizeof(desc);
     if (!pMode->LockSurface(0, &desc, &rLock)) {
-        ReleaseFont(m_cFont);
+        ReleaseCellResource(m_cFont);
         return;
     }
     DK_ASSERT(desc.lpSurface != nullptr);
@@ -305,6 +285,6 @@ void CUIControlCaption::Render(BOOL bForce)
             m_cFont.DrawText(sLine, desc.lpSurface, desc.lPitch, x, y + nAscent, rClip, 0, -1, TRUE);
         }
     }
-    ReleaseFont(m_cFont);
+    ReleaseCellResource(m_cFont);
     pMode->UnlockSurface(0, desc.lpSurface);
 }

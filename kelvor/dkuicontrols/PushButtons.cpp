@@ -122,27 +122,37 @@ void CUIControlPushButton::OnMouseMove(int32_t x, int32_t y)
     }
 }
 
-void CUIControlPushButton::OnLButtonDown(int32_t, int32_t)
+void CUIControlPushButton::PressWith(BYTE nButton, BYTE nCaptureKind, const char* szSound)
 {
-    if (!m_bActive || (m_nMouseButtons & MouseLeft) == 0)
+    if (!m_bActive || (m_nMouseButtons & nButton) == 0)
         return;
     m_cellImage.SetFrame(static_cast<int16_t>(m_nPressedFrame));
     m_bPressed = 1;
     CUIManager* pManager = m_pPanel != nullptr ? m_pPanel->m_pManager : nullptr;
     if (pManager != nullptr)
-        pManager->SetCapture(this, CUIManager::CaptureLeft);
+        pManager->SetCapture(this, nCaptureKind);
     Invalidate();
     if (pManager != nullptr)
         pManager->HoldBackTooltip(static_cast<int32_t>(m_nID));
-    PlayInterfaceSound(kPressSound);
+    PlayInterfaceSound(szSound);
 }
 
-void CUIControlPushButton::OnLButtonUp(int32_t x, int32_t y)
+BOOL CUIControlPushButton::ReleaseWith(BYTE nButton, int32_t x, int32_t y)
 {
     m_cellImage.SetFrame(static_cast<int16_t>(m_nNormalFrame));
     m_bPressed = 0;
     Invalidate();
-    if (m_bActive && (m_nMouseButtons & MouseLeft) != 0 && IsOver(POINT{x, y}))
+    return m_bActive && (m_nMouseButtons & nButton) != 0 && IsOver(POINT{x, y});
+}
+
+void CUIControlPushButton::OnLButtonDown(int32_t, int32_t)
+{
+    PressWith(MouseLeft, CUIManager::CaptureLeft, kPressSound);
+}
+
+void CUIControlPushButton::OnLButtonUp(int32_t x, int32_t y)
+{
+    if (ReleaseWith(MouseLeft, x, y))
         OnLButtonClick(x, y);
 }
 
@@ -154,25 +164,12 @@ void CUIControlPushButton::OnLButtonDblClk(int32_t x, int32_t y)
 
 void CUIControlPushButton::OnRButtonDown(int32_t, int32_t)
 {
-    if (!m_bActive || (m_nMouseButtons & MouseRight) == 0)
-        return;
-    m_cellImage.SetFrame(static_cast<int16_t>(m_nPressedFrame));
-    m_bPressed = 1;
-    CUIManager* pManager = m_pPanel != nullptr ? m_pPanel->m_pManager : nullptr;
-    if (pManager != nullptr)
-        pManager->SetCapture(this, CUIManager::CaptureRight);
-    Invalidate();
-    if (pManager != nullptr)
-        pManager->HoldBackTooltip(static_cast<int32_t>(m_nID));
-    PlayInterfaceSound(kRightPressSound);
+    PressWith(MouseRight, CUIManager::CaptureRight, kRightPressSound);
 }
 
 void CUIControlPushButton::OnRButtonUp(int32_t x, int32_t y)
 {
-    m_cellImage.SetFrame(static_cast<int16_t>(m_nNormalFrame));
-    m_bPressed = 0;
-    Invalidate();
-    if (m_bActive && (m_nMouseButtons & MouseRight) != 0 && IsOver(POINT{x, y}))
+    if (ReleaseWith(MouseRight, x, y))
         OnRButtonClick(x, y);
 }
 

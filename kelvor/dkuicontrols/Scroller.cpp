@@ -43,26 +43,6 @@ CDisplayMode* CurrentMode()
     return pScreen != nullptr ? pScreen->m_videoMode : nullptr;
 }
 
-// Demands an image's resource; false (nothing held) when there is none or it
-// cannot be loaded.
-BOOL DemandImage(CCellImage& cImage)
-{
-    CBamResource* pResource = cImage.GetResourceObject();
-    if (pResource == nullptr)
-        return FALSE;
-    if (pResource->Demand() == nullptr) {
-        pResource->Release();   // the failed demand was counted
-        return FALSE;
-    }
-    return TRUE;
-}
-
-void ReleaseImage(CCellImage& cImage)
-{
-    if (CBamResource* pResource = cImage.GetResourceObject())
-        pResource->Release();
-}
-
 } // namespace
 
 // ---- CUIControlScrollerArrow ----------------------------------------------------
@@ -147,7 +127,7 @@ CUIControlScroller::CUIControlScroller(CUILayoutPanel* pPanel, const uint8_t* pR
     m_nSequence = platform::ReadLE16(pRecord + kSequenceAt);
     m_cGraphics.SetResource(cGraphics);
     m_cGraphics.SetSequence(m_nSequence);
-    const BOOL bDemanded = DemandImage(m_cGraphics);
+    const BOOL bDemanded = DemandCellResource(m_cGraphics);
 
     auto FrameSize = [&](int nFrameAt) {
         SIZE size{0, 0};
@@ -181,7 +161,7 @@ CUIControlScroller::CUIControlScroller(CUILayoutPanel* pPanel, const uint8_t* pR
     m_pDownArrow = new CUIControlScrollerArrow(pPanel, rec, this, kDown);
     nTrack -= m_pDownArrow->GetHeight();
     if (bDemanded)
-        ReleaseImage(m_cGraphics);
+        ReleaseCellResource(m_cGraphics);
 
     m_nTrackLength = static_cast<int16_t>(nTrack);
     m_nTravel = static_cast<int16_t>(std::max<int32_t>(1, nTrack - knob.cy));
@@ -214,9 +194,9 @@ void CUIControlScroller::UpdateKnob(int16_t nTop, int16_t nTotal, int16_t nVisib
 BOOL CUIControlScroller::HitKnob(POINT pt)
 {
     SIZE knob{0, 0};
-    if (DemandImage(m_cGraphics)) {
+    if (DemandCellResource(m_cGraphics)) {
         m_cGraphics.GetFrameSizeAt(m_nSequence, m_nKnobFrame, knob, TRUE);
-        ReleaseImage(m_cGraphics);
+        ReleaseCellResource(m_cGraphics);
     }
     const int32_t nUp = m_pUpArrow->GetHeight();
     const int32_t left = m_nX + (m_nLastColumn >> 1) - (knob.cx >> 1);
@@ -392,7 +372,7 @@ void CUIControlScroller::Render(BOOL bForce)
         --m_nRedraw;
 
     CDisplayMode* pMode = CurrentMode();
-    if (pMode == nullptr || m_pPanel == nullptr || !DemandImage(m_cGraphics))
+    if (pMode == nullptr || m_pPanel == nullptr || !DemandCellResource(m_cGraphics))
         return;
     m_cGraphics.PreparePalette(0);
 
@@ -404,7 +384,7 @@ void CUIControlScroller::Render(BOOL bForce)
     std::memset(&desc, 0, sizeof(desc));
     desc.dwSize = sizeof(desc);
     if (!pMode->LockSurface(0, &desc, &rLock)) {
-        ReleaseImage(m_cGraphics);
+        ReleaseCellResource(m_cGraphics);
         return;
     }
     DK_ASSERT(desc.lpSurface != nullptr);
@@ -442,5 +422,5 @@ void CUIControlScroller::Render(BOOL bForce)
                               U + ptCenter.y + m_nKnobPosition, rClip, TRUE, 0);
 
     pMode->UnlockSurface(0, desc.lpSurface);
-    ReleaseImage(m_cGraphics);
+    ReleaseCellResource(m_cGraphics);
 }

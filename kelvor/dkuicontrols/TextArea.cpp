@@ -178,15 +178,7 @@ int16_t CUIControlTextArea::ComputePitch()
 
 BOOL CUIControlTextArea::DemandFont(CCellFont& cFont)
 {
-    CBamResource* pResource = cFont.GetResourceObject();
-    if (pResource == nullptr)
-        return FALSE;
-    if (pResource->Demand() == nullptr) {
-        // The failed demand still counts; give it back.
-        pResource->Release();
-        return FALSE;
-    }
-    return TRUE;
+    return DemandCellResource(cFont);
 }
 
 void CUIControlTextArea::ReleaseFont(CCellFont& cFont, BOOL bDemanded)
@@ -491,107 +483,91 @@ void CUIControlTextArea::CopyView(CUIControlTextArea* pOther)
     RecountTopLine();
 }
 
+template <class F>
+void CUIControlTextArea::ForEachStringLine(POSITION posFirst, F&& f)
+{
+    for (POSITION pos = posFirst; pos != nullptr;) {
+        CUITextAreaLine* pLine = m_pLines->GetNext(pos);
+        if (pLine->m_posFirst != posFirst)
+            break;
+        f(*pLine);
+    }
+}
+
+template <class F>
+void CUIControlTextArea::ChangeString(POSITION posFirst, F&& f)
+{
+    if (posFirst == nullptr || m_pLines == nullptr)
+        return;
+    ForEachStringLine(posFirst, f);
+    InvalidateOwnRect();
+    Invalidate();
+}
+
+void CUIControlTextArea::RecolourString(POSITION posFirst, COLORREF rgb, COLORREF CUITextAreaLine::*pColor,
+                                        COLORREF& rgbSaved)
+{
+    if (posFirst != nullptr && m_pLines != nullptr && posFirst == m_posHighlighted)
+        rgbSaved = rgb;
+    else
+        ChangeString(posFirst, [&](CUITextAreaLine& line) { line.*pColor = rgb; });
+}
+
 void CUIControlTextArea::SetStringData(POSITION posFirst, int32_t nData)
 {
     DK_ASSERT(posFirst != nullptr);
     if (posFirst == nullptr || m_pLines == nullptr)
         return;
-    for (POSITION pos = posFirst; pos != nullptr;) {
-        CUITextAreaLine* pLine = m_pLines->GetNext(pos);
-        if (pLine->m_posFirst != posFirst)
-            break;
-        pLine->m_nData = nData;
-    }
+    ForEachStringLine(posFirst, [&](CUITextAreaLine& line) { line.m_nData = nData; });
 }
 
 void CUIControlTextArea::SetStringColor(POSITION posFirst, COLORREF rgb)
 {
     DK_ASSERT(posFirst != nullptr);
     DK_ASSERT_MSG(!m_bTextFontFixed, "the text font of this area cannot be recoloured");
-    if (posFirst == nullptr || m_pLines == nullptr || m_bTextFontFixed)
-        return;
-    if (posFirst == m_posHighlighted) {
-        m_rgbSavedText = rgb;
-        return;
-    }
-    for (POSITION pos = posFirst; pos != nullptr;) {
-        CUITextAreaLine* pLine = m_pLines->GetNext(pos);
-        if (pLine->m_posFirst != posFirst)
-            break;
-        pLine->m_rgbText = rgb;
-    }
-    InvalidateOwnRect();
-    Invalidate();
+    if (!m_bTextFontFixed)
+        RecolourString(posFirst, rgb, &CUITextAreaLine::m_rgbText, m_rgbSavedText);
 }
 
 void CUIControlTextArea::SetLabelColor(POSITION posFirst, COLORREF rgb)
 {
     DK_ASSERT(posFirst != nullptr);
     DK_ASSERT_MSG(!m_bLabelFontFixed, "the label font of this area cannot be recoloured");
-    if (posFirst == nullptr || m_pLines == nullptr || m_bLabelFontFixed)
-        return;
-    if (posFirst == m_posHighlighted) {
-        m_rgbSavedLabel = rgb;
-        return;
-    }
-    for (POSITION pos = posFirst; pos != nullptr;) {
-        CUITextAreaLine* pLine = m_pLines->GetNext(pos);
-        if (pLine->m_posFirst != posFirst)
-            break;
-        pLine->m_rgbLabel = rgb;
-    }
-    InvalidateOwnRect();
-    Invalidate();
+    if (!m_bLabelFontFixed)
+        RecolourString(posFirst, rgb, &CUITextAreaLine::m_rgbLabel, m_rgbSavedLabel);
 }
 
 void CUIControlTextArea::SetStringText(POSITION posFirst, const CString& sText)
 {
     DK_ASSERT(posFirst != nullptr);
-    if (posFirst == nullptr || m_pLines == nullptr)
-        return;
-    for (POSITION pos = posFirst; pos != nullptr;) {
-        CUITextAreaLine* pLine = m_pLines->GetNext(pos);
-        if (pLine->m_posFirst != posFirst)
-            break;
-        pLine->m_sText = sText;
-    }
-    InvalidateOwnRect();
-    Invalidate();
+    ChangeString(posFirst, [&](CUITextAreaLine& line) { line.m_sText = sText; });
 }
 
 void CUIControlTextArea::SetStringLabel(POSITION posFirst, const CString& sLabel)
 {
     DK_ASSERT(posFirst != nullptr);
-    if (posFirst == nullptr || m_pLines == nullptr)
-        return;
-    for (POSITION pos = posFirst; pos != nullptr;) {
-        CUITextAreaLine* pLine = m_pLines->GetNext(pos);
-        if (pLine->m_posFirst != posFirst)
-            break;
-        pLine->m_sLabel = sLabel;
-    }
-    InvalidateOwnRect();
-    Invalidate();
+    ChangeString(posFirst, [&](CUITextAreaLine& line) { line.m_sLabel = sLabel; });
+}
+
+void CUIControlTextArea::ChangeFont(CCellFont& cFont, COLORREF& rgbFont, BYTE& bFixed, const CResourceName& cName,
+                                    COLORREF rgb, COLORREF rgbBackground)
+{
+    CSingleLock lock(&m_listLock, TRUE);
+    rgbFont = rgb;
+    m_rgbBackground = rgbBackground;
+    BindFont(cFont, cName, rgb, rgbBackground, bFixed);
+    m_nLinePitch = ComputePitch();
+    m_nVisibleLines = static_cast<int16_t>(m_nLastRow / m_nLinePitch);
 }
 
 void CUIControlTextArea::SetTextFont(const CResourceName& cName, COLORREF rgb, COLORREF rgbBackground)
 {
-    CSingleLock lock(&m_listLock, TRUE);
-    m_rgbText = rgb;
-    m_rgbBackground = rgbBackground;
-    BindFont(m_cTextFont, cName, rgb, rgbBackground, m_bTextFontFixed);
-    m_nLinePitch = ComputePitch();
-    m_nVisibleLines = static_cast<int16_t>(m_nLastRow / m_nLinePitch);
+    ChangeFont(m_cTextFont, m_rgbText, m_bTextFontFixed, cName, rgb, rgbBackground);
 }
 
 void CUIControlTextArea::SetLabelFont(const CResourceName& cName, COLORREF rgb, COLORREF rgbBackground)
 {
-    CSingleLock lock(&m_listLock, TRUE);
-    m_rgbLabel = rgb;
-    m_rgbBackground = rgbBackground;
-    BindFont(m_cLabelFont, cName, rgb, rgbBackground, m_bLabelFontFixed);
-    m_nLinePitch = ComputePitch();
-    m_nVisibleLines = static_cast<int16_t>(m_nLastRow / m_nLinePitch);
+    ChangeFont(m_cLabelFont, m_rgbLabel, m_bLabelFontFixed, cName, rgb, rgbBackground);
 }
 
 // ---- Drawing -------------------------------------------------------------------------------------
@@ -769,15 +745,12 @@ void CUIControlTextArea::SetHighlight(POSITION posFirst)
     DK_ASSERT(posFirst != nullptr);
     if (posFirst == nullptr || m_pLines == nullptr)
         return;
-    for (POSITION pos = posFirst; pos != nullptr;) {
-        CUITextAreaLine* pLine = m_pLines->GetNext(pos);
-        if (pLine->m_posFirst != posFirst)
-            break;
-        m_rgbSavedLabel = pLine->m_rgbLabel;
-        m_rgbSavedText = pLine->m_rgbText;
-        pLine->m_rgbLabel = m_rgbHighlight;
-        pLine->m_rgbText = m_rgbHighlight;
-    }
+    ForEachStringLine(posFirst, [&](CUITextAreaLine& line) {
+        m_rgbSavedLabel = line.m_rgbLabel;
+        m_rgbSavedText = line.m_rgbText;
+        line.m_rgbLabel = m_rgbHighlight;
+        line.m_rgbText = m_rgbHighlight;
+    });
     m_posHighlighted = posFirst;
     Invalidate();
 }
@@ -787,13 +760,10 @@ void CUIControlTextArea::ClearHighlight()
     if (m_posHighlighted == nullptr || m_pLines == nullptr)
         return;
     const POSITION posFirst = m_posHighlighted;
-    for (POSITION pos = posFirst; pos != nullptr;) {
-        CUITextAreaLine* pLine = m_pLines->GetNext(pos);
-        if (pLine->m_posFirst != posFirst)
-            break;
-        pLine->m_rgbLabel = m_rgbSavedLabel;
-        pLine->m_rgbText = m_rgbSavedText;
-    }
+    ForEachStringLine(posFirst, [&](CUITextAreaLine& line) {
+        line.m_rgbLabel = m_rgbSavedLabel;
+        line.m_rgbText = m_rgbSavedText;
+    });
     m_posHighlighted = nullptr;
     Invalidate();
 }
@@ -875,12 +845,7 @@ BOOL CUIControlTextArea::GetString(int32_t n, CString& sLabel, CString& sText)
     if (posFirst == nullptr)
         return FALSE;
     sLabel = m_pLines->GetAt(posFirst)->m_sLabel;
-    for (POSITION pos = posFirst; pos != nullptr;) {
-        const CUITextAreaLine* pLine = m_pLines->GetNext(pos);
-        if (pLine->m_posFirst != posFirst)
-            break;
-        sText += pLine->m_sText;
-    }
+    ForEachStringLine(posFirst, [&](const CUITextAreaLine& line) { sText += line.m_sText; });
     return TRUE;
 }
 

@@ -194,18 +194,23 @@ void CUIControlTextArea::ScrollUpLine()
 
 // ---- Page and position commands ----------------------------------------------------------------
 
+void CUIControlTextArea::MoveTopLine(int32_t nTop)
+{
+    if (nTop == m_nTopLineIndex)
+        return;
+    m_nTopLineIndex = static_cast<int16_t>(nTop);
+    m_posTopLine = GetLinePosition(nTop);
+    InvalidateOwnRect();
+    Invalidate();
+}
+
 void CUIControlTextArea::PageDown()
 {
     const int32_t nCount = GetLineCount();
     if (nCount > m_nVisibleLines) {
         const int32_t nTop =
             std::min<int32_t>(nCount - m_nVisibleLines, m_nTopLineIndex + m_nVisibleLines - 1);
-        if (nTop != m_nTopLineIndex) {
-            m_nTopLineIndex = static_cast<int16_t>(nTop);
-            m_posTopLine = GetLinePosition(nTop);
-            InvalidateOwnRect();
-            Invalidate();
-        }
+        MoveTopLine(nTop);
     }
     UpdateScrollBar();
 }
@@ -214,12 +219,7 @@ void CUIControlTextArea::PageUp()
 {
     if (GetLineCount() > 0) {
         const int32_t nTop = std::max<int32_t>(0, m_nTopLineIndex - m_nVisibleLines + 1);
-        if (nTop != m_nTopLineIndex) {
-            m_nTopLineIndex = static_cast<int16_t>(nTop);
-            m_posTopLine = GetLinePosition(nTop);
-            InvalidateOwnRect();
-            Invalidate();
-        }
+        MoveTopLine(nTop);
     }
     UpdateScrollBar();
 }
@@ -230,12 +230,7 @@ void CUIControlTextArea::SetScrollPosition(int16_t nKnobPosition, int16_t nTrave
         return;
     const int32_t nRange = std::max<int32_t>(0, GetLineCount() - m_nVisibleLines);
     const int32_t nTop = static_cast<int32_t>(nKnobPosition) * nRange / nTravel;
-    if (nTop != m_nTopLineIndex) {
-        m_nTopLineIndex = static_cast<int16_t>(nTop);
-        m_posTopLine = GetLinePosition(nTop);
-        InvalidateOwnRect();
-        Invalidate();
-    }
+    MoveTopLine(nTop);
 }
 
 void CUIControlTextArea::SetTopLine(POSITION pos)

@@ -68,41 +68,36 @@ constexpr PunctuationKey kPunctuation[12] = {
     {0xC0, '`', '~'}, {0xDB, '[', '{'}, {0xDC, '\\', '|'}, {0xDD, ']', '}'}, {0xDE, '\'', '"'}, {0, 0, 0},
 };
 
-// Binds a mosaic by name without queueing it for a background load. An empty
-// or unknown name leaves the image without a resource.
-void BindMosaic(CMosaicImage& image, const CResourceName& name)
+// Binds an image to a resource of type nType by name without queueing it for
+// a background load. An empty or unknown name, or a resource of another
+// kind, leaves the image without a resource.
+template <class Resource, class Image>
+void BindResource(Image& image, const CResourceName& name, uint16_t nType)
 {
     if (name.IsEmpty() || g_pDravek == nullptr)
         return;
-    CResource* pObject = g_pDravek->m_dimm.GetResourceObject(name, kMosaicType);
+    CResource* pObject = g_pDravek->m_dimm.GetResourceObject(name, nType);
     if (pObject == nullptr)
         return;
-    auto* pMosaic = dynamic_cast<CMosResource*>(pObject);
-    if (pMosaic == nullptr) {
+    auto* pTyped = dynamic_cast<Resource*>(pObject);
+    if (pTyped == nullptr) {
         g_pDravek->m_dimm.ReleaseResourceObject(pObject);
         return;
     }
-    image.m_resource.m_pResource = pMosaic;
+    image.m_resource.m_pResource = pTyped;
     image.m_resource.m_name = name;
     image.m_resource.m_requested = FALSE;
 }
 
-// The same for a cell animation (the caret and the font).
+void BindMosaic(CMosaicImage& image, const CResourceName& name)
+{
+    BindResource<CMosResource>(image, name, kMosaicType);
+}
+
+// The caret and the font.
 void BindCells(CCellImage& image, const CResourceName& name)
 {
-    if (name.IsEmpty() || g_pDravek == nullptr)
-        return;
-    CResource* pObject = g_pDravek->m_dimm.GetResourceObject(name, kCellType);
-    if (pObject == nullptr)
-        return;
-    auto* pCells = dynamic_cast<CBamResource*>(pObject);
-    if (pCells == nullptr) {
-        g_pDravek->m_dimm.ReleaseResourceObject(pObject);
-        return;
-    }
-    image.m_resource.m_pResource = pCells;
-    image.m_resource.m_name = name;
-    image.m_resource.m_requested = FALSE;
+    BindResource<CBamResource>(image, name, kCellType);
 }
 
 // Exact byte comparison of two texts.
@@ -182,21 +177,12 @@ void CUIControlTextEntry::GetFieldSize(int32_t& nWidth, int32_t& nHeight)
 
 BOOL CUIControlTextEntry::DemandFont()
 {
-    CBamResource* pFont = m_font.GetResourceObject();
-    if (pFont == nullptr)
-        return FALSE;
-    if (pFont->Demand() == nullptr) {
-        // A failed demand is still counted: give it back.
-        pFont->Release();
-        return FALSE;
-    }
-    return TRUE;
+    return DemandCellResource(m_font);
 }
 
 void CUIControlTextEntry::ReleaseFont()
 {
-    if (CBamResource* pFont = m_font.GetResourceObject())
-        pFont->Release();
+    ReleaseCellResource(m_font);
 }
 
 int32_t CUIControlTextEntry::CharWidth(unsigned char c)

@@ -32,6 +32,14 @@
 class CUIManager;
 class CUILayoutPanel;
 class CGameScreen;
+class CCellImage;
+
+// Demands the cell resource of an image or font for a measurement or a draw;
+// FALSE, with nothing held, when there is none or it cannot be loaded (the
+// failed demand was counted and is given back).
+BOOL DemandCellResource(CCellImage& cImage);
+// Gives back one demand of the cell resource, when there is one.
+void ReleaseCellResource(CCellImage& cImage);
 
 // The draw-mode record of controls and panels: an internal bit set (bit 0
 // plain drawing, bit 1 translucent with the alpha) and the alpha.
@@ -256,6 +264,11 @@ public:
     int32_t m_bVisible;
     RECT m_rMoveBounds;
     RECT m_rGivenBounds;
+
+private:
+    // Hands a mouse event at a screen point to the topmost control under it
+    // (with bMoves, of those that want mouse moves), when visible and enabled.
+    void ForwardMouse(const POINT& ptScreen, BOOL bMoves, void (CUIControl::*pfnEvent)(int32_t, int32_t));
 };
 
 // A screen's panel manager. Owns its panels (and through them the controls).

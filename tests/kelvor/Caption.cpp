@@ -20,6 +20,8 @@
 #include "platform/DDrawFixtures.h"
 #include "util/ByteOrder.h"
 
+#include "UITestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -66,20 +68,7 @@ std::string FontBytes()
     return w.Bytes();
 }
 
-class TestMode : public CDisplayMode {
-public:
-    TestMode()
-    {
-        m_surfaces = m_table;
-        m_surfaceCount = 1;
-    }
-    ~TestMode() override
-    {
-        m_surfaces = nullptr;
-        m_surfaceCount = 0;
-    }
-    LPDIRECTDRAWSURFACE m_table[1] = {nullptr};
-};
+using TestMode = uitest::TableMode<1>;
 
 // A caption record: the common part and the caption fields.
 std::vector<uint8_t> CaptionRecord(int x, int y, int width, int height, uint32_t strRef, uint16_t flags,
@@ -114,11 +103,7 @@ class Caption : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        fixtures::IniWriter ini;
-        ini.Section("Program Options").Set("Full Screen", 0);
-        ASSERT_TRUE(ini.WriteTo(m_dir / "Vesharn.ini"));
-        m_app = std::make_unique<CKelvorDravek>();
-        m_app->m_display.SetBitDepth(16, FALSE);
+        ASSERT_NO_FATAL_FAILURE(uitest::StartApp(m_dir, m_app));
 
         fixtures::TalkTableWriter tlk;
         tlk.AddEntry("");
@@ -126,23 +111,14 @@ protected:
         ASSERT_TRUE(tlk.WriteTo(m_dir / "dialog.tlk"));
         ASSERT_TRUE(m_app->m_cTlkTable.AddFile(CString((m_dir / "dialog.tlk").c_str()), 0, MaleTalkGender, TRUE));
 
-        fixtures::KeyFileWriter key;
-        key.AddResource("CAPFONT", 1000, fixtures::KeyFileWriter::FolderLocator(0));
-        m_dir.WriteFile("override/capfont.bam", FontBytes());
-        m_dir.WriteFile("Dravek.key", key.Bytes());
-        ASSERT_TRUE(m_app->m_dimm.AddIndexedFolder(".\\override\\", FALSE));
-        ASSERT_TRUE(m_app->m_dimm.LoadKeyTable(".\\Dravek.key"));
-        m_app->m_dimm.SetMemoryBudget(100000000);
+        ASSERT_NO_FATAL_FAILURE(uitest::LoadLooseResources(m_dir, *m_app, {{"CAPFONT", 1000, "capfont.bam", FontBytes()}}));
 
-        ASSERT_EQ(DirectDrawCreate(nullptr, &m_dd, nullptr), DD_OK);
-        ASSERT_EQ(m_dd->SetCooperativeLevel(nullptr, DDSCL_NORMAL), DD_OK);
+        ASSERT_NO_FATAL_FAILURE(uitest::OpenDirectDraw(m_dd));
         m_back = MakeSurface(m_dd, kW, kH, k565);
         ASSERT_NE(m_back, nullptr);
         m_mode.m_table[0] = m_back;
         m_mode.ReadPixelFormat(PixelFormatOf(k565));
-        m_screen = std::make_unique<CGameScreen>();
-        m_screen->m_videoMode = &m_mode;
-        m_app->m_pCurrentScreen.store(m_screen.get());
+        uitest::ShowScreen(*m_app, m_mode, m_screen);
         WritePixels(m_back, [](int, int) { return kSentinel; });
 
         const std::vector<uint8_t> panel = PanelRecord(100, 50, 200, 100);
@@ -154,10 +130,7 @@ protected:
         m_app->m_pCurrentScreen.store(nullptr);
         m_app.reset();
         m_screen.reset();
-        if (m_back != nullptr)
-            m_back->Release();
-        if (m_dd != nullptr)
-            m_dd->Release();
+        uitest::ReleaseDirectDraw(m_dd, {m_back});
     }
 
     // A caption in the panel (not owned by it).

@@ -20,6 +20,8 @@
 #include "fixtures/TempFolder.h"
 #include "platform/DDrawFixtures.h"
 
+#include "UITestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -92,20 +94,7 @@ std::string AnimationBytes(int sequences, int frames)
 
 // A display mode with a back buffer and a second surface of the same size
 // that the tooltip's roll is copied from.
-class CursorMode : public CDisplayMode {
-public:
-    CursorMode()
-    {
-        m_surfaces = m_table;
-        m_surfaceCount = 2;
-    }
-    ~CursorMode() override
-    {
-        m_surfaces = nullptr;
-        m_surfaceCount = 0;
-    }
-    LPDIRECTDRAWSURFACE m_table[2] = {nullptr, nullptr};
-};
+using CursorMode = uitest::TableMode<2>;
 
 // A control that counts the calls that hide its tooltip.
 class TooltipOwner : public CUIControl {
@@ -125,16 +114,11 @@ class Cursor : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        fixtures::IniWriter ini;
-        ini.Section("Program Options").Set("Full Screen", 0);
-        ASSERT_TRUE(ini.WriteTo(m_dir / "Vesharn.ini"));
-        m_app = std::make_unique<CKelvorDravek>();
-        m_app->m_display.SetBitDepth(16, FALSE);
+        ASSERT_NO_FATAL_FAILURE(uitest::StartApp(m_dir, m_app));
         m_app->m_pVtxGame = new CVtxGame;
         m_app->m_pVtxCursor = new CVtxCursor;
 
-        ASSERT_EQ(DirectDrawCreate(nullptr, &m_dd, nullptr), DD_OK);
-        ASSERT_EQ(m_dd->SetCooperativeLevel(nullptr, DDSCL_NORMAL), DD_OK);
+        ASSERT_NO_FATAL_FAILURE(uitest::OpenDirectDraw(m_dd));
         m_back = MakeSurface(m_dd, kW, kH, k565);
         ASSERT_NE(m_back, nullptr);
         WritePixels(m_back, [](int, int) { return kBackground; });
@@ -145,9 +129,7 @@ protected:
         m_mode.m_table[1] = m_source;
         m_mode.ReadPixelFormat(PixelFormatOf(k565));
         m_app->m_display.SetCurrentDisplayMode(&m_mode);
-        m_screen = std::make_unique<CGameScreen>();
-        m_screen->m_videoMode = &m_mode;
-        m_app->m_pCurrentScreen.store(m_screen.get());
+        uitest::ShowScreen(*m_app, m_mode, m_screen);
     }
     void TearDown() override
     {
@@ -155,11 +137,7 @@ protected:
         m_app->m_display.SetCurrentDisplayMode(nullptr);
         m_app.reset();
         m_screen.reset();
-        for (IDirectDrawSurface* surface : {m_back, m_source})
-            if (surface != nullptr)
-                surface->Release();
-        if (m_dd != nullptr)
-            m_dd->Release();
+        uitest::ReleaseDirectDraw(m_dd, {m_back, m_source});
     }
 
     // The talk table, the key file and the animations; "NOICON" and the
@@ -172,24 +150,13 @@ protected:
         ASSERT_TRUE(tlk.WriteTo(m_dir / "dialog.tlk"));
         ASSERT_TRUE(m_app->m_cTlkTable.AddFile(CString((m_dir / "dialog.tlk").c_str()), 0, MaleTalkGender, TRUE));
 
-        fixtures::KeyFileWriter key;
-        const uint32_t loose = fixtures::KeyFileWriter::FolderLocator(0);
-        key.AddResource("CURSORS", 1000, loose);
-        key.AddResource("CURSARW", 1000, loose);
-        key.AddResource("VSHRFONT", 1000, loose);
-        key.AddResource("ICON1", 1000, loose);
-        m_dir.WriteFile("override/cursors.bam", CursorsBytes());
-        m_dir.WriteFile("override/cursarw.bam", AnimationBytes(8, 4));
-        m_dir.WriteFile("override/vshrfont.bam", FontBytes());
-        m_dir.WriteFile("override/icon1.bam", AnimationBytes(1, 3));
-        if (noIcon) {
-            key.AddResource("NOICON", 1000, loose);
-            m_dir.WriteFile("override/noicon.bam", AnimationBytes(1, 1));
-        }
-        m_dir.WriteFile("Dravek.key", key.Bytes());
-        ASSERT_TRUE(m_app->m_dimm.AddIndexedFolder(".\\override\\", FALSE));
-        ASSERT_TRUE(m_app->m_dimm.LoadKeyTable(".\\Dravek.key"));
-        m_app->m_dimm.SetMemoryBudget(100000000);
+        std::vector<uitest::LooseResource> resources = {{"CURSORS", 1000, "cursors.bam", CursorsBytes()},
+                                                        {"CURSARW", 1000, "cursarw.bam", AnimationBytes(8, 4)},
+                                                        {"VSHRFONT", 1000, "vshrfont.bam", FontBytes()},
+                                                        {"ICON1", 1000, "icon1.bam", AnimationBytes(1, 3)}};
+        if (noIcon)
+            resources.push_back({"NOICON", 1000, "noicon.bam", AnimationBytes(1, 1)});
+        ASSERT_NO_FATAL_FAILURE(uitest::LoadLooseResources(m_dir, *m_app, resources));
         if (load)
             Ptr().Load();
     }

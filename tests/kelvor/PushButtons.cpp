@@ -20,6 +20,8 @@
 #include "platform/DDrawFixtures.h"
 #include "util/ByteOrder.h"
 
+#include "UITestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -144,62 +146,36 @@ public:
     int m_nHeld = 0;
 };
 
-class ButtonMode : public CDisplayMode {
-public:
-    ButtonMode()
-    {
-        m_surfaces = m_table;
-        m_surfaceCount = 1;
-    }
-    ~ButtonMode() override
-    {
-        m_surfaces = nullptr;
-        m_surfaceCount = 0;
-    }
-    LPDIRECTDRAWSURFACE m_table[1] = {nullptr};
-};
+using ButtonMode = uitest::TableMode<1>;
 
 class PushButtons : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        fixtures::IniWriter ini;
-        ini.Section("Program Options").Set("Full Screen", 0);
-        ASSERT_TRUE(ini.WriteTo(m_dir / "Vesharn.ini"));
-        m_app = std::make_unique<CKelvorDravek>();
+        ASSERT_NO_FATAL_FAILURE(uitest::StartApp(m_dir, m_app));
         m_app->m_pVtxCursor = new CVtxCursor;
-        m_app->m_display.SetBitDepth(16, FALSE);
 
-        ASSERT_EQ(DirectDrawCreate(nullptr, &m_dd, nullptr), DD_OK);
-        ASSERT_EQ(m_dd->SetCooperativeLevel(nullptr, DDSCL_NORMAL), DD_OK);
+        ASSERT_NO_FATAL_FAILURE(uitest::OpenDirectDraw(m_dd));
         m_back = MakeSurface(m_dd, kW, kH, k565);
         ASSERT_NE(m_back, nullptr);
         m_mode.m_table[0] = m_back;
         m_mode.ReadPixelFormat(PixelFormatOf(k565));
-        m_screen = std::make_unique<CGameScreen>();
-        m_screen->m_videoMode = &m_mode;
-        m_app->m_pCurrentScreen.store(m_screen.get());
+        uitest::ShowScreen(*m_app, m_mode, m_screen);
         WritePixels(m_back, [](int, int) { return kSentinel; });
 
-        fixtures::KeyFileWriter key;
-        for (const char* name : {"FONTDLG", "BTN", "ANIM", "ONE", "PIC", "BROKEN", "BADSIG"})
-            key.AddResource(name, 1000, fixtures::KeyFileWriter::FolderLocator(0));
-        m_dir.WriteFile("override/fontdlg.bam", FontBytes());
-        m_dir.WriteFile("override/btn.bam",
-                        SolidFrames({kNormalIndex, kPressedIndex, kUnusedIndex, kDisabledIndex}, 40, 20));
-        m_dir.WriteFile("override/anim.bam", SolidFrames({kNormalIndex, kPressedIndex, kDisabledIndex}, 10, 10));
-        m_dir.WriteFile("override/one.bam", SolidFrames({kPressedIndex}, 10, 10));
-        m_dir.WriteFile("override/pic.bam", SolidFrames({kDisabledIndex}, 6, 5));
-        m_dir.WriteFile("override/broken.bam", BrokenFrame());
         fixtures::CellAnimWriter badSignature;
         badSignature.AddFrame(8, 4, 0, 0, std::vector<uint8_t>(32, kNormalIndex), false);
         badSignature.AddCycle({0});
         badSignature.SetSignature("XXXX", "V1  ");
-        m_dir.WriteFile("override/badsig.bam", badSignature.Bytes());
-        m_dir.WriteFile("Dravek.key", key.Bytes());
-        ASSERT_TRUE(m_app->m_dimm.AddIndexedFolder(".\\override\\", FALSE));
-        ASSERT_TRUE(m_app->m_dimm.LoadKeyTable(".\\Dravek.key"));
-        m_app->m_dimm.SetMemoryBudget(100000000);
+        ASSERT_NO_FATAL_FAILURE(uitest::LoadLooseResources(
+            m_dir, *m_app,
+            {{"FONTDLG", 1000, "fontdlg.bam", FontBytes()},
+             {"BTN", 1000, "btn.bam", SolidFrames({kNormalIndex, kPressedIndex, kUnusedIndex, kDisabledIndex}, 40, 20)},
+             {"ANIM", 1000, "anim.bam", SolidFrames({kNormalIndex, kPressedIndex, kDisabledIndex}, 10, 10)},
+             {"ONE", 1000, "one.bam", SolidFrames({kPressedIndex}, 10, 10)},
+             {"PIC", 1000, "pic.bam", SolidFrames({kDisabledIndex}, 6, 5)},
+             {"BROKEN", 1000, "broken.bam", BrokenFrame()},
+             {"BADSIG", 1000, "badsig.bam", badSignature.Bytes()}}));
 
         // One panel at (20, 30), 150 x 60, loaded into the manager.
         m_manager = std::make_unique<CUIManager>();
@@ -217,10 +193,7 @@ protected:
         m_app->m_pCurrentScreen.store(nullptr);
         m_app.reset();
         m_screen.reset();
-        if (m_back != nullptr)
-            m_back->Release();
-        if (m_dd != nullptr)
-            m_dd->Release();
+        uitest::ReleaseDirectDraw(m_dd, {m_back});
     }
 
     // A button of the panel at (10, 5), 40 x 20: screen pixels (30, 35) to

@@ -21,6 +21,8 @@
 #include "platform/DDrawFixtures.h"
 #include "util/ByteOrder.h"
 
+#include "UITestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -82,20 +84,7 @@ std::string FontBytes()
     return w.Bytes();
 }
 
-class TestMode : public CDisplayMode {
-public:
-    TestMode()
-    {
-        m_surfaces = m_table;
-        m_surfaceCount = 1;
-    }
-    ~TestMode() override
-    {
-        m_surfaces = nullptr;
-        m_surfaceCount = 0;
-    }
-    LPDIRECTDRAWSURFACE m_table[1] = {nullptr};
-};
+using TestMode = uitest::TableMode<1>;
 
 std::vector<uint8_t> ScrollerRecord(int height, int32_t textArea = -1)
 {
@@ -130,31 +119,17 @@ class Scroller : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        fixtures::IniWriter ini;
-        ini.Section("Program Options").Set("Full Screen", 0);
-        ASSERT_TRUE(ini.WriteTo(m_dir / "Vesharn.ini"));
-        m_app = std::make_unique<CKelvorDravek>();
-        m_app->m_display.SetBitDepth(16, FALSE);
+        ASSERT_NO_FATAL_FAILURE(uitest::StartApp(m_dir, m_app));
 
-        fixtures::KeyFileWriter key;
-        key.AddResource("SCROLL", 1000, fixtures::KeyFileWriter::FolderLocator(0));
-        m_dir.WriteFile("override/scroll.bam", GraphicsBytes());
-        key.AddResource("TAFONT", 1000, fixtures::KeyFileWriter::FolderLocator(0));
-        m_dir.WriteFile("override/tafont.bam", FontBytes());
-        m_dir.WriteFile("Dravek.key", key.Bytes());
-        ASSERT_TRUE(m_app->m_dimm.AddIndexedFolder(".\\override\\", FALSE));
-        ASSERT_TRUE(m_app->m_dimm.LoadKeyTable(".\\Dravek.key"));
-        m_app->m_dimm.SetMemoryBudget(100000000);
+        ASSERT_NO_FATAL_FAILURE(uitest::LoadLooseResources(
+            m_dir, *m_app, {{"SCROLL", 1000, "scroll.bam", GraphicsBytes()}, {"TAFONT", 1000, "tafont.bam", FontBytes()}}));
 
-        ASSERT_EQ(DirectDrawCreate(nullptr, &m_dd, nullptr), DD_OK);
-        ASSERT_EQ(m_dd->SetCooperativeLevel(nullptr, DDSCL_NORMAL), DD_OK);
+        ASSERT_NO_FATAL_FAILURE(uitest::OpenDirectDraw(m_dd));
         m_back = MakeSurface(m_dd, kW, kH, k565);
         ASSERT_NE(m_back, nullptr);
         m_mode.m_table[0] = m_back;
         m_mode.ReadPixelFormat(PixelFormatOf(k565));
-        m_screen = std::make_unique<CGameScreen>();
-        m_screen->m_videoMode = &m_mode;
-        m_app->m_pCurrentScreen.store(m_screen.get());
+        uitest::ShowScreen(*m_app, m_mode, m_screen);
 
         std::vector<uint8_t> panel(CUILayoutPanel::kRecordSize, 0);
         platform::WriteLE16(panel.data() + 4, kPanelX);
@@ -172,10 +147,7 @@ protected:
         m_app->m_pCurrentScreen.store(nullptr);
         m_app.reset();
         m_screen.reset();
-        if (m_back != nullptr)
-            m_back->Release();
-        if (m_dd != nullptr)
-            m_dd->Release();
+        uitest::ReleaseDirectDraw(m_dd, {m_back});
     }
 
     // A bar of 120 pixels: arrows of 10, a track of 100, a knob of 10, so

@@ -23,6 +23,8 @@
 #include "fixtures/TempFolder.h"
 #include "platform/DDrawFixtures.h"
 
+#include "UITestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -93,15 +95,9 @@ protected:
     void SetUp() override
     {
         m_app = std::make_unique<CKelvorDravek>();
-        fixtures::KeyFileWriter key;
-        key.AddResource("TAFONT", 1000, fixtures::KeyFileWriter::FolderLocator(0));
-        key.AddResource("TALABEL", 1000, fixtures::KeyFileWriter::FolderLocator(0));
-        m_dir.WriteFile("override/tafont.bam", FontBytes(6, 4, 9, 10));
-        m_dir.WriteFile("override/talabel.bam", FontBytes(10, 5, 7, 8));
-        m_dir.WriteFile("Dravek.key", key.Bytes());
-        ASSERT_TRUE(m_app->m_dimm.AddIndexedFolder(".\\override\\", FALSE));
-        ASSERT_TRUE(m_app->m_dimm.LoadKeyTable(".\\Dravek.key"));
-        m_app->m_dimm.SetMemoryBudget(100000000);
+        ASSERT_NO_FATAL_FAILURE(uitest::LoadLooseResources(m_dir, *m_app,
+                                                           {{"TAFONT", 1000, "tafont.bam", FontBytes(6, 4, 9, 10)},
+                                                            {"TALABEL", 1000, "talabel.bam", FontBytes(10, 5, 7, 8)}}));
 
         const std::string panel = fixtures::LayoutPanel(3, 100, 400, 400, 300).Bytes(0, 0);
         m_panel = new CUILayoutPanel(&m_manager, reinterpret_cast<const uint8_t*>(panel.data()));
@@ -506,20 +502,7 @@ TEST_F(TextAreaTest, NewLinesAreLinkedUnderTheListLock)
 
 namespace {
 
-class AreaMode : public CDisplayMode {
-public:
-    AreaMode()
-    {
-        m_surfaces = m_table;
-        m_surfaceCount = 1;
-    }
-    ~AreaMode() override
-    {
-        m_surfaces = nullptr;
-        m_surfaceCount = 0;
-    }
-    LPDIRECTDRAWSURFACE m_table[1] = {nullptr};
-};
+using AreaMode = uitest::TableMode<1>;
 
 } // namespace
 

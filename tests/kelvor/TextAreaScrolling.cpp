@@ -17,6 +17,8 @@
 #include "fixtures/LayoutWriter.h"
 #include "fixtures/TempFolder.h"
 
+#include "UITestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -49,13 +51,7 @@ protected:
     void SetUp() override
     {
         m_app = std::make_unique<CKelvorDravek>();
-        fixtures::KeyFileWriter key;
-        key.AddResource("TAFONT", 1000, fixtures::KeyFileWriter::FolderLocator(0));
-        m_dir.WriteFile("override/tafont.bam", FontBytes());
-        m_dir.WriteFile("Dravek.key", key.Bytes());
-        ASSERT_TRUE(m_app->m_dimm.AddIndexedFolder(".\\override\\", FALSE));
-        ASSERT_TRUE(m_app->m_dimm.LoadKeyTable(".\\Dravek.key"));
-        m_app->m_dimm.SetMemoryBudget(100000000);
+        ASSERT_NO_FATAL_FAILURE(uitest::LoadLooseResources(m_dir, *m_app, {{"TAFONT", 1000, "tafont.bam", FontBytes()}}));
 
         const std::string panel = fixtures::LayoutPanel(3, 100, 400, 400, 300).Bytes(0, 0);
         m_panel = new CUILayoutPanel(m_manager.get(), reinterpret_cast<const uint8_t*>(panel.data()));

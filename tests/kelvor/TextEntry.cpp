@@ -27,6 +27,8 @@
 #include "util/ByteOrder.h"
 #include "win32/Win32.h"
 
+#include "UITestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -123,25 +125,7 @@ std::vector<uint8_t> PanelRecord()
 }
 
 // A display mode with a back buffer (surface 0) and a keyed scratch surface.
-class FieldMode : public CDisplayMode {
-public:
-    FieldMode()
-    {
-        m_surfaces = m_table;
-        m_surfaceCount = 3;
-    }
-    ~FieldMode() override
-    {
-        m_surfaces = nullptr;
-        m_surfaceCount = 0;
-    }
-    BOOL GetFXSurfaceIndex(int& nIndex) override
-    {
-        nIndex = 2;
-        return TRUE;
-    }
-    LPDIRECTDRAWSURFACE m_table[3] = {nullptr, nullptr, nullptr};
-};
+using FieldMode = uitest::TableMode<3, 2>;
 
 // The screen owning the panel: modifier keys as set, text-input hooks logged.
 class KeyScreen : public CGameScreen {
@@ -195,34 +179,17 @@ class TextEntry : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        fixtures::IniWriter ini;
-        ini.Section("Program Options").Set("Full Screen", 0);
-        ASSERT_TRUE(ini.WriteTo(m_dir / "Vesharn.ini"));
-        m_app = std::make_unique<CKelvorDravek>();
-        m_app->m_display.SetBitDepth(16, FALSE);
+        ASSERT_NO_FATAL_FAILURE(uitest::StartApp(m_dir, m_app));
 
-        fixtures::KeyFileWriter key;
-        const uint32_t loose = fixtures::KeyFileWriter::FolderLocator(0);
-        key.AddResource("TEFONT", 1000, loose);
-        key.AddResource("TECARET", 1000, loose);
-        key.AddResource("TEBACK", 1004, loose);
-        key.AddResource("TEEDIT", 1004, loose);
-        key.AddResource("TEIDLE", 1004, loose);
-        key.AddResource("TENARROW", 1004, loose);
-        m_dir.WriteFile("override/tefont.bam", FontBytes());
-        m_dir.WriteFile("override/tecaret.bam", CaretBytes());
-        m_dir.WriteFile("override/teback.mos", MosaicBytes(60, 20, 0x102030));
-        m_dir.WriteFile("override/teedit.mos", MosaicBytes(40, 12, 0x404040));
-        m_dir.WriteFile("override/teidle.mos", MosaicBytes(40, 12, 0x808080));
-        m_dir.WriteFile("override/tenarrow.mos", MosaicBytes(2, 12, 0x808080));
-        m_dir.WriteFile("Dravek.key", key.Bytes());
-        ASSERT_TRUE(m_app->m_dimm.AddIndexedFolder(".\\override\\", FALSE));
-        ASSERT_TRUE(m_app->m_dimm.LoadKeyTable(".\\Dravek.key"));
-        m_app->m_dimm.SetMemoryBudget(100000000);
+        ASSERT_NO_FATAL_FAILURE(uitest::LoadLooseResources(m_dir, *m_app,
+                                                           {{"TEFONT", 1000, "tefont.bam", FontBytes()},
+                                                            {"TECARET", 1000, "tecaret.bam", CaretBytes()},
+                                                            {"TEBACK", 1004, "teback.mos", MosaicBytes(60, 20, 0x102030)},
+                                                            {"TEEDIT", 1004, "teedit.mos", MosaicBytes(40, 12, 0x404040)},
+                                                            {"TEIDLE", 1004, "teidle.mos", MosaicBytes(40, 12, 0x808080)},
+                                                            {"TENARROW", 1004, "tenarrow.mos", MosaicBytes(2, 12, 0x808080)}}));
 
-        m_screen = std::make_unique<KeyScreen>();
-        m_screen->m_videoMode = &m_mode;
-        m_app->m_pCurrentScreen.store(m_screen.get());
+        uitest::ShowScreen(*m_app, m_mode, m_screen);
         Manager().m_pOwner = m_screen.get();
         m_panel = new CUILayoutPanel(&Manager(), PanelRecord().data());
         Manager().AddPanel(m_panel);
@@ -236,11 +203,7 @@ protected:
         m_app->m_pCurrentScreen.store(nullptr);
         m_screen.reset();
         m_app.reset();
-        for (IDirectDrawSurface* s : {m_back, m_scratch})
-            if (s != nullptr)
-                s->Release();
-        if (m_dd != nullptr)
-            m_dd->Release();
+        uitest::ReleaseDirectDraw(m_dd, {m_back, m_scratch});
     }
 
     CUIManager& Manager() { return m_screen->m_cUIManager; }
@@ -274,8 +237,7 @@ protected:
 
     void MakeSurfaces()
     {
-        ASSERT_EQ(DirectDrawCreate(nullptr, &m_dd, nullptr), DD_OK);
-        ASSERT_EQ(m_dd->SetCooperativeLevel(nullptr, DDSCL_NORMAL), DD_OK);
+        ASSERT_NO_FATAL_FAILURE(uitest::OpenDirectDraw(m_dd));
         m_back = MakeSurface(m_dd, kW, kH, k565);
         m_scratch = MakeSurface(m_dd, 160, 160, k565);
         ASSERT_NE(m_back, nullptr);

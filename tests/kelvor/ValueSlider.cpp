@@ -19,6 +19,8 @@
 #include "platform/DDrawFixtures.h"
 #include "util/ByteOrder.h"
 
+#include "UITestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -53,26 +55,8 @@ std::string KnobBytes()
     return w.Bytes();
 }
 
-class TestMode : public CDisplayMode {
-public:
-    TestMode()
-    {
-        m_surfaces = m_table;
-        m_surfaceCount = 2;
-    }
-    // Surface 1 is the keyed scratch surface the cell renderer draws through.
-    BOOL GetFXSurfaceIndex(int& nIndex) override
-    {
-        nIndex = 1;
-        return TRUE;
-    }
-    ~TestMode() override
-    {
-        m_surfaces = nullptr;
-        m_surfaceCount = 0;
-    }
-    LPDIRECTDRAWSURFACE m_table[2] = {nullptr, nullptr};
-};
+// Surface 1 is the keyed scratch surface the cell renderer draws through.
+using TestMode = uitest::TableMode<2, 1>;
 
 struct SliderLayout {
     int16_t stepWidth = 20;
@@ -117,22 +101,11 @@ class ValueSlider : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        fixtures::IniWriter ini;
-        ini.Section("Program Options").Set("Full Screen", 0);
-        ASSERT_TRUE(ini.WriteTo(m_dir / "Vesharn.ini"));
-        m_app = std::make_unique<CKelvorDravek>();
-        m_app->m_display.SetBitDepth(16, FALSE);
+        ASSERT_NO_FATAL_FAILURE(uitest::StartApp(m_dir, m_app));
 
-        fixtures::KeyFileWriter key;
-        key.AddResource("KNOB", 1000, fixtures::KeyFileWriter::FolderLocator(0));
-        m_dir.WriteFile("override/knob.bam", KnobBytes());
-        m_dir.WriteFile("Dravek.key", key.Bytes());
-        ASSERT_TRUE(m_app->m_dimm.AddIndexedFolder(".\\override\\", FALSE));
-        ASSERT_TRUE(m_app->m_dimm.LoadKeyTable(".\\Dravek.key"));
-        m_app->m_dimm.SetMemoryBudget(100000000);
+        ASSERT_NO_FATAL_FAILURE(uitest::LoadLooseResources(m_dir, *m_app, {{"KNOB", 1000, "knob.bam", KnobBytes()}}));
 
-        ASSERT_EQ(DirectDrawCreate(nullptr, &m_dd, nullptr), DD_OK);
-        ASSERT_EQ(m_dd->SetCooperativeLevel(nullptr, DDSCL_NORMAL), DD_OK);
+        ASSERT_NO_FATAL_FAILURE(uitest::OpenDirectDraw(m_dd));
         m_back = MakeSurface(m_dd, kW, kH, k565);
         m_scratch = MakeSurface(m_dd, 160, 160, k565);
         ASSERT_NE(m_back, nullptr);
@@ -142,9 +115,7 @@ protected:
         m_mode.m_table[0] = m_back;
         m_mode.m_table[1] = m_scratch;
         m_mode.ReadPixelFormat(PixelFormatOf(k565));
-        m_screen = std::make_unique<CGameScreen>();
-        m_screen->m_videoMode = &m_mode;
-        m_app->m_pCurrentScreen.store(m_screen.get());
+        uitest::ShowScreen(*m_app, m_mode, m_screen);
 
         std::vector<uint8_t> panel(CUILayoutPanel::kRecordSize, 0);
         platform::WriteLE16(panel.data() + 4, 100);
@@ -162,11 +133,7 @@ protected:
         m_app->m_pCurrentScreen.store(nullptr);
         m_app.reset();
         m_screen.reset();
-        for (IDirectDrawSurface* s : {m_back, m_scratch})
-            if (s != nullptr)
-                s->Release();
-        if (m_dd != nullptr)
-            m_dd->Release();
+        uitest::ReleaseDirectDraw(m_dd, {m_back, m_scratch});
     }
 
     std::unique_ptr<LoggingSlider> Make(const SliderLayout& l = SliderLayout())

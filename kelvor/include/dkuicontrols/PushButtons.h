@@ -117,6 +117,14 @@ protected:
     CString WrapText(const CString& sText, int16_t& nLines);
     // Draws the lines of the text into the locked button rectangle.
     void RenderText(void* pSurface, LONG nPitch, const RECT& rClip);
+
+private:
+    // A press of one mouse button (MouseLeft or MouseRight): the pressed
+    // frame, the capture of that kind, the tooltip held back and the sound.
+    void PressWith(BYTE nButton, BYTE nCaptureKind, const char* szSound);
+    // The release of one mouse button: the normal frame; whether it makes
+    // a click (active, the button taken and over the control).
+    BOOL ReleaseWith(BYTE nButton, int32_t x, int32_t y);
 };
 
 // A button with a selected state that each click flips.

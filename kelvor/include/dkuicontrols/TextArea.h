@@ -200,4 +200,21 @@ private:
     int32_t LineIndexAt(int32_t y) const;
     // Whether the view ignores the pointer (standing at a mark, or marks queued).
     BOOL IgnoresPointer() const;
+    // Makes the line at an index the top line and redraws; nothing when it
+    // already is.
+    void MoveTopLine(int32_t nTop);
+    // Calls f on each display line of the string whose first line is posFirst.
+    template <class F>
+    void ForEachStringLine(POSITION posFirst, F&& f);
+    // Calls f on each line of a string, then redraws it; nothing without a
+    // string or a list.
+    template <class F>
+    void ChangeString(POSITION posFirst, F&& f);
+    // Sets one colour of a string's lines, or only the saved colour while
+    // the string is highlighted.
+    void RecolourString(POSITION posFirst, COLORREF rgb, COLORREF CUITextAreaLine::*pColor, COLORREF& rgbSaved);
+    // Binds the text or label font with its colour, then recounts the pitch
+    // and the visible lines.
+    void ChangeFont(CCellFont& cFont, COLORREF& rgbFont, BYTE& bFixed, const CResourceName& cName, COLORREF rgb,
+                    COLORREF rgbBackground);
 };
