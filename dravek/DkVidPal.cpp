@@ -374,7 +374,7 @@ CDisplayMode* CColorPalette::GetCurrentDisplayMode()
 DWORD CColorPalette::GetFrameTick()
 {
     CDravek* pFrame = g_pDravek;
-    return pFrame != nullptr ? pFrame->m_tickCount : 0;
+    return pFrame != nullptr ? pFrame->m_tickCount.load() : 0;
 }
 
 uint32_t CColorPalette::GetPulsePosition(DWORD dwPhase, uint32_t nPeriod)

@@ -378,8 +378,9 @@ public:
     // Last reported position; -1, -1 when the pointer is outside.
     LONG m_mouseX;
     LONG m_mouseY;
-    // Incremented once per active tick.
-    DWORD m_tickCount;
+    // Incremented once per active tick on the timer thread; read by drawing
+    // (palette pulses, the cursor) on the main thread.
+    std::atomic<DWORD> m_tickCount;
     std::atomic<LONG> m_inTick;
     std::atomic<LONG> m_shuttingDown;
     std::atomic<LONG> m_frameDue;

@@ -451,7 +451,7 @@ void CVtxCursor::UpdatePointer(CDisplayMode* pMode)
     }
     switch (nPointer) {
     case PointerArrow:
-        if (g_pDravek != nullptr && (g_pDravek->m_tickCount & 1) != 0) {
+        if (g_pDravek != nullptr && (g_pDravek->m_tickCount.load() & 1) != 0) {
             SetArrowSequence();
             m_arrowImage.NextFrame();
             ClearPointerDrawn();

@@ -272,15 +272,15 @@ TEST_F(DravekInputTest, InactiveOrDisengagedFrameLeavesTheScreenAlone)
     testhooks::InjectPointer(70, 80);
 
     pFrame->m_inactive.store(1);
-    DWORD ticks = pFrame->m_tickCount;
+    DWORD ticks = pFrame->m_tickCount.load();
     Tick();
-    EXPECT_EQ(pFrame->m_tickCount, ticks);
+    EXPECT_EQ(pFrame->m_tickCount.load(), ticks);
     EXPECT_TRUE(log.empty());
 
     pFrame->m_inactive.store(0);
     pFrame->m_engineActive.store(0);
     Tick();
-    EXPECT_EQ(pFrame->m_tickCount, ticks + 1);
+    EXPECT_EQ(pFrame->m_tickCount.load(), ticks + 1);
     EXPECT_TRUE(log.empty());
 }
 

@@ -112,10 +112,10 @@ TEST_F(DravekTickTest, TickThatComesWhileThePreviousRunsIsDropped)
 TEST_F(DravekTickTest, WhileInactiveTicksOnlyMarkFramesAndTheDrawStepDrawsNothing)
 {
     pFrame->m_inactive.store(1);
-    DWORD ticks = pFrame->m_tickCount;
+    DWORD ticks = pFrame->m_tickCount.load();
     TimerCall();
     EXPECT_EQ(pFrame->m_frameDue.load(), 1);
-    EXPECT_EQ(pFrame->m_tickCount, ticks);
+    EXPECT_EQ(pFrame->m_tickCount.load(), ticks);
     pFrame->RenderFrame();
     EXPECT_TRUE(log.empty());
 
