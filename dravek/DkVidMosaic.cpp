@@ -274,7 +274,8 @@ void CMosaicImage::EndBlock(const DDSURFACEDESC& desc)
         pMode->UnlockSurface(m_imageState.m_scratchSurface, desc.lpSurface);
 }
 
-BOOL CMosaicImage::RenderBlock16(uint32_t n, int w, int h, DWORD dwFlags)
+template <class ConvertRow>
+BOOL CMosaicImage::RenderOpaqueBlock(uint32_t n, int w, int h, DWORD dwFlags, ConvertRow convertRow)
 {
     if (w <= 0 || h <= 0)
         return TRUE;
@@ -282,41 +283,24 @@ BOOL CMosaicImage::RenderBlock16(uint32_t n, int w, int h, DWORD dwFlags)
     const BYTE* pPixels = nullptr;
     if (!BeginBlock(n, w, h, dwFlags, desc, pPixels))
         return FALSE;
-    BYTE* pRow = static_cast<BYTE*>(desc.lpSurface);
-    for (int row = 0; row < h; ++row, pRow += desc.lPitch, pPixels += w)
-        vidrows::ConvertRow16(pRow, pPixels, w);
+    vidrows::ConvertRows(static_cast<BYTE*>(desc.lpSurface), desc.lPitch, pPixels, w, w, h, convertRow);
     EndBlock(desc);
     return TRUE;
+}
+
+BOOL CMosaicImage::RenderBlock16(uint32_t n, int w, int h, DWORD dwFlags)
+{
+    return RenderOpaqueBlock(n, w, h, dwFlags, vidrows::ConvertRow16);
 }
 
 BOOL CMosaicImage::RenderBlock24(uint32_t n, int w, int h, DWORD dwFlags)
 {
-    if (w <= 0 || h <= 0)
-        return TRUE;
-    DDSURFACEDESC desc;
-    const BYTE* pPixels = nullptr;
-    if (!BeginBlock(n, w, h, dwFlags, desc, pPixels))
-        return FALSE;
-    BYTE* pRow = static_cast<BYTE*>(desc.lpSurface);
-    for (int row = 0; row < h; ++row, pRow += desc.lPitch, pPixels += w)
-        vidrows::ConvertRow24(pRow, pPixels, w);
-    EndBlock(desc);
-    return TRUE;
+    return RenderOpaqueBlock(n, w, h, dwFlags, vidrows::ConvertRow24);
 }
 
 BOOL CMosaicImage::RenderBlock32(uint32_t n, int w, int h, DWORD dwFlags)
 {
-    if (w <= 0 || h <= 0)
-        return TRUE;
-    DDSURFACEDESC desc;
-    const BYTE* pPixels = nullptr;
-    if (!BeginBlock(n, w, h, dwFlags, desc, pPixels))
-        return FALSE;
-    BYTE* pRow = static_cast<BYTE*>(desc.lpSurface);
-    for (int row = 0; row < h; ++row, pRow += desc.lPitch, pPixels += w)
-        vidrows::ConvertRow32(pRow, pPixels, w);
-    EndBlock(desc);
-    return TRUE;
+    return RenderOpaqueBlock(n, w, h, dwFlags, vidrows::ConvertRow32);
 }
 
 BOOL CMosaicImage::RenderBlockTranslucent16(uint32_t n, int w, int h, DWORD dwFlags)

@@ -67,4 +67,16 @@ HRESULT RepeatSurfaceCall(CDisplayMode& mode, Call&& call)
     return hr;
 }
 
+// nRows rows of nColumns indices (sourcePitch apart) converted by convertRow
+// (dest, indices, count) into rows nPitch bytes apart; nothing for no columns.
+template <class ConvertRow>
+inline void ConvertRows(BYTE* pRow, LONG nPitch, const BYTE* pIndices, int sourcePitch, int nColumns, int nRows,
+                        ConvertRow convertRow)
+{
+    if (nColumns <= 0)
+        return;
+    for (int row = 0; row < nRows; ++row, pRow += nPitch, pIndices += sourcePitch)
+        convertRow(pRow, pIndices, nColumns);
+}
+
 } // namespace vidrows

@@ -308,9 +308,7 @@ BOOL CTileSetImage::RenderTile16(void* pDest, LONG nPitch, const BYTE* pSource, 
 {
     if (!RealizeTilePalette(m_imageState.m_palette, GetTilePalette(), g_convertedPalette, dwFlags))
         return FALSE;
-    BYTE* pRow = static_cast<BYTE*>(pDest);
-    for (int row = 0; row < nRows; ++row, pRow += nPitch, pSource += kSide)
-        vidrows::ConvertRow16(pRow, pSource, nColumns);
+    vidrows::ConvertRows(static_cast<BYTE*>(pDest), nPitch, pSource, kSide, nColumns, nRows, vidrows::ConvertRow16);
     return TRUE;
 }
 
@@ -319,11 +317,7 @@ BOOL CTileSetImage::RenderTile24(void* pDest, LONG nPitch, const BYTE* pSource, 
 {
     if (!RealizeTilePalette(m_imageState.m_palette, GetTilePalette(), g_convertedPalette, dwFlags))
         return FALSE;
-    if (nColumns <= 0)
-        return TRUE;
-    BYTE* pRow = static_cast<BYTE*>(pDest);
-    for (int row = 0; row < nRows; ++row, pRow += nPitch, pSource += kSide)
-        vidrows::ConvertRow24(pRow, pSource, nColumns);
+    vidrows::ConvertRows(static_cast<BYTE*>(pDest), nPitch, pSource, kSide, nColumns, nRows, vidrows::ConvertRow24);
     return TRUE;
 }
 
@@ -332,9 +326,7 @@ BOOL CTileSetImage::RenderTile32(void* pDest, LONG nPitch, const BYTE* pSource, 
 {
     if (!RealizeTilePalette(m_imageState.m_palette, GetTilePalette(), g_convertedPalette, dwFlags))
         return FALSE;
-    BYTE* pRow = static_cast<BYTE*>(pDest);
-    for (int row = 0; row < nRows; ++row, pRow += nPitch, pSource += kSide)
-        vidrows::ConvertRow32(pRow, pSource, nColumns);
+    vidrows::ConvertRows(static_cast<BYTE*>(pDest), nPitch, pSource, kSide, nColumns, nRows, vidrows::ConvertRow32);
     return TRUE;
 }
 
