@@ -1,4 +1,4 @@
-#include "CMessageQueue.h"
+#include "CMessage.h"
 
 CMessageQueue::CMessageQueue() = default;
 
