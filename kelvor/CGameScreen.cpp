@@ -3,10 +3,9 @@
 #include "DkSound.h"
 #include "Dravek.h"
 
-CGameScreen::CGameScreen() : m_nSelectedCharacter(-1), m_nSecondSelectedCharacter(-1) {}
+CGameScreen::CGameScreen() = default;
 
-// The interface manager is a member: it goes first, then the engine screen
-// base.
+// The panel manager is a member: it goes first, then the engine screen base.
 CGameScreen::~CGameScreen() = default;
 
 std::atomic<UIInterfaceSoundListener> g_pfnInterfaceSoundListener{nullptr};
@@ -30,29 +29,26 @@ void CGameScreen::SelectScreen(CEngineScreen* pTarget)
         m_frame->SelectEngine(pTarget);
 }
 
-CUIManager* CGameScreen::GetUIManager()
+// These virtual operations stand in until the game-screen helpers are built:
+// they keep the plain store and return and leave out what needs the game
+// state and the panels (party size, portraits, menu buttons, the pointer).
+int32_t CGameScreen::GetSelectedMember()
 {
-    return &m_cUIManager;
+    return m_selectedMember;
 }
 
-void CGameScreen::SetSelectedMember(int32_t nIndex)
+int32_t CGameScreen::GetSecondMember()
 {
-    m_nSelectedCharacter = nIndex;
+    return m_secondMember;
 }
 
-void CGameScreen::SetSecondMember(int32_t nIndex)
+void CGameScreen::SelectPartyMember(int32_t nIndex)
 {
-    m_nSecondSelectedCharacter = nIndex;
+    m_selectedMember = nIndex;
 }
 
-void CGameScreen::SpareHook(int32_t, int32_t) {}
-void CGameScreen::InvalidateItemSlot(int32_t, int32_t) {}
-void CGameScreen::RefreshCharacter(int32_t) {}
-void CGameScreen::RequestRest() {}
-void CGameScreen::OnLeave() {}
-void CGameScreen::OnPartyGoldChanged() {}
-
-BOOL CGameScreen::KeepsAreaMusic()
-{
-    return 0;
-}
+void CGameScreen::UpdateCursor() {}
+void CGameScreen::RefreshPortraits(int32_t, int32_t) {}
+void CGameScreen::RefreshMenuButtons() {}
+void CGameScreen::SetControlPairShown(int32_t, int32_t, BOOL) {}
+void CGameScreen::InvalidatePortrait(int32_t) {}

@@ -294,7 +294,7 @@ void CKelvorDravek::RenderFrame()
         CDravek::RenderFrame();
         return;
     }
-    CSingleLock cLock(&m_pVtxGame->m_cDrawLock, TRUE);
+    CSingleLock cLock(&m_pVtxGame->m_drawAndSaveLock, TRUE);
     CDravek::RenderFrame();
 }
 
@@ -331,7 +331,7 @@ void CKelvorDravek::UpdateTick(UINT uTimerID, UINT uMsg, DWORD_PTR dwUser, DWORD
         m_cMessageQueue.RunMessages();
     CDravek::UpdateTick(uTimerID, uMsg, dwUser, dw1, dw2);
     if (!m_inactive.load())
-        m_cMessageQueue.ServiceSession();
+        m_cMessageQueue.UpdateSession();
 }
 
 namespace {
@@ -489,14 +489,14 @@ void CKelvorDravek::ReadOptions()
 
     if (m_pVtxGame == nullptr)
         return;
-    CGameOptions& cOptions = m_pVtxGame->GetOptions();
-    cOptions.m_nTooltips = nTooltips;
-    cOptions.m_bTranslucentShadows = bTranslucentShadows;
-    cOptions.m_nVolumeMovie = nMovie;
-    cOptions.m_nVolumeMusic = nMusic;
-    cOptions.m_nVolumeVoices = nVoices;
-    cOptions.m_nVolumeAmbients = nAmbients;
-    cOptions.m_nVolumeSFX = nSFX;
+    CGameOptions& cOptions = m_pVtxGame->m_options;
+    cOptions.m_tooltips = nTooltips;
+    cOptions.m_translucentShadows = bTranslucentShadows;
+    cOptions.m_movieVolume = nMovie;
+    cOptions.m_musicVolume = nMusic;
+    cOptions.m_voiceVolume = nVoices;
+    cOptions.m_ambientVolume = nAmbients;
+    cOptions.m_soundEffectVolume = nSFX;
     m_pVtxGame->ApplyVolumeSettings();
 }
 
@@ -515,12 +515,12 @@ void CKelvorDravek::WriteOptions()
     }
 
     WriteInt("Maximum Frame Rate", static_cast<int32_t>(g_dwFrameRate), sIni);
-    WriteInt("Path Search Nodes", g_nPathSearchNodes, sIni);
+    WriteInt("Path Search Nodes", CPathSearch::s_nodeMaxPriority, sIni);
     // Without a game-state object there are no options to keep: the file's
     // values stay as they are rather than being replaced by defaults.
     if (m_pVtxGame != nullptr) {
-        WriteInt("Tooltips", m_pVtxGame->GetOptions().m_nTooltips, sIni);
-        WriteInt("Translucent Shadows", m_pVtxGame->GetOptions().m_bTranslucentShadows, sIni);
+        WriteInt("Tooltips", m_pVtxGame->m_options.m_tooltips, sIni);
+        WriteInt("Translucent Shadows", m_pVtxGame->m_options.m_translucentShadows, sIni);
     }
     WriteInt("Sprite Mirror", g_bSpriteMirror.load(), sIni);
 
@@ -537,12 +537,12 @@ void CKelvorDravek::WriteOptions()
     }
 
     if (m_pVtxGame != nullptr) {
-        const CGameOptions& cOptions = m_pVtxGame->GetOptions();
-        WriteInt("Volume Movie", cOptions.m_nVolumeMovie, sIni);
-        WriteInt("Volume Music", cOptions.m_nVolumeMusic, sIni);
-        WriteInt("Volume Voices", cOptions.m_nVolumeVoices, sIni);
-        WriteInt("Volume Ambients", cOptions.m_nVolumeAmbients, sIni);
-        WriteInt("Volume SFX", cOptions.m_nVolumeSFX, sIni);
+        const CGameOptions& cOptions = m_pVtxGame->m_options;
+        WriteInt("Volume Movie", cOptions.m_movieVolume, sIni);
+        WriteInt("Volume Music", cOptions.m_musicVolume, sIni);
+        WriteInt("Volume Voices", cOptions.m_voiceVolume, sIni);
+        WriteInt("Volume Ambients", cOptions.m_ambientVolume, sIni);
+        WriteInt("Volume SFX", cOptions.m_soundEffectVolume, sIni);
     }
 
     const CSoftwareBlitter& cBlitter = m_display.m_softwareBlitter;
@@ -846,7 +846,7 @@ void CKelvorDravek::OnPlayerJoined(DWORD /*dwPlayerId*/, const CString& sName)
     if (!m_network.IsSessionActive() || !m_network.IsHost())
         return;
     if (m_pVtxGame != nullptr)
-        m_pVtxGame->m_bSessionChanged.store(1);
+        m_pVtxGame->m_startPendingFlag.store(1);
     m_cMessageLayer.OnPlayerJoined(sName);
 }
 
@@ -855,8 +855,8 @@ void CKelvorDravek::OnPlayerStateChanged(DWORD dwPlayerId)
     if (!m_network.IsSessionActive() || !m_network.IsHost() || m_pVtxGame == nullptr)
         return;
     const int nSlot = m_network.GetSlotOfPlayer(dwPlayerId, FALSE);
-    if (nSlot >= 0 && nSlot < CMultiplayerSettings::kSlots)
-        m_pVtxGame->m_cMultiplayerSettings.ClearSlotState(nSlot, 0);
+    if (nSlot >= 0 && nSlot < CMultiplayerSettings::SLOT_COUNT)
+        m_pVtxGame->m_multiplayerSettings.ResetPlayerPermissions(nSlot, 0);
 }
 
 void CKelvorDravek::OnMultiplayerLeave(DWORD dwPlayerId)
@@ -870,23 +870,23 @@ void CKelvorDravek::OnMultiplayerLeave(DWORD dwPlayerId)
             return;
         }
         const int nSlot = m_network.GetSlotOfPlayer(dwPlayerId, FALSE);
-        if (nSlot < 0 || nSlot >= CMultiplayerSettings::kSlots)
+        if (nSlot < 0 || nSlot >= CMultiplayerSettings::SLOT_COUNT)
             return;
         if (m_pVtxGame != nullptr) {
-            m_pVtxGame->m_cMultiplayerSettings.ClearSlotState(nSlot, 0);
-            m_pVtxGame->m_cMultiplayerSettings.RemovePlayer(static_cast<int32_t>(dwPlayerId));
+            m_pVtxGame->m_multiplayerSettings.ResetPlayerPermissions(nSlot, 0);
+            m_pVtxGame->m_multiplayerSettings.RemovePlayer(dwPlayerId);
         }
         m_cMessageLayer.SendMultiplayerSettings(CString());
         m_cMessageLayer.RemovePlayer(static_cast<int32_t>(dwPlayerId));
         return;
     }
     if (m_network.GetSlotOfPlayer(dwPlayerId, FALSE) >= 0 && m_pVtxGame != nullptr)
-        m_pVtxGame->m_cMultiplayerSettings.RemovePlayer(static_cast<int32_t>(dwPlayerId));
+        m_pVtxGame->m_multiplayerSettings.RemovePlayer(dwPlayerId);
 }
 
 BOOL CKelvorDravek::OnNetworkMessage(const BYTE* pData, DWORD dwSize)
 {
-    return m_cMessageQueue.AcceptNetworkData(pData, dwSize);
+    return m_cMessageQueue.IsPersistentMessage(pData, dwSize);
 }
 
 bool CKelvorDravek::ReservedNetworkQuery()
@@ -898,11 +898,11 @@ void CKelvorDravek::ResetChat()
 {
     m_cMessageLayer.ClearChat();
     if (m_pScreenWorld != nullptr)
-        m_pScreenWorld->ResetChat();
+        m_pScreenWorld->ResetChatLines();
     if (m_pScreenMultiPlayer != nullptr)
-        m_pScreenMultiPlayer->ResetChat();
+        m_pScreenMultiPlayer->ClearChatDisplays();
     if (m_pScreenWorldMap != nullptr)
-        m_pScreenWorldMap->ResetChat();
+        m_pScreenWorldMap->ResetChatCount();
 }
 
 // ---------------------------------------------------------------------------
@@ -917,7 +917,7 @@ LONG CKelvorDravek::GetMovieVolume()
 {
     int32_t nVolume = 80;
     if (m_pVtxGame != nullptr)
-        nVolume = m_pVtxGame->GetOptions().m_nVolumeMovie;
+        nVolume = m_pVtxGame->m_options.m_movieVolume;
     else
         nVolume = BoundVolume(ReadInt("Volume Movie", 80, GetIniFileName()), 80);
     // The options keep 0 to 100; anything else is taken at its nearer end.
@@ -931,7 +931,7 @@ LONG CKelvorDravek::GetMovieVolume()
 
 void CKelvorDravek::ApplyVolumeSettings()
 {
-    if (m_pVtxGame != nullptr && m_pVtxGame->m_bGameInProgress.load() != 0)
+    if (m_pVtxGame != nullptr && m_pVtxGame->m_gameInProgress.load() != 0)
         m_pVtxGame->ApplyVolumeSettings();
 }
 
@@ -963,28 +963,28 @@ void CKelvorDravek::InitializeSoundSettings()
     }
 
     if (m_pScreenChapter != nullptr && GetCurrentScreen() == m_pScreenChapter && m_pScreenChapter->HasNarration())
-        m_pScreenChapter->RestartNarration();
+        m_pScreenChapter->RestartVoice();
 }
 
 BOOL CKelvorDravek::IsReverbEnabled()
 {
     if (m_pVtxGame == nullptr)
         return FALSE;
-    return m_pVtxGame->GetOptions().m_bEnvironmentalAudio != 0;
+    return m_pVtxGame->m_options.m_environmentalAudio != 0;
 }
 
 int CKelvorDravek::ChannelUsesReverb(int nChannel)
 {
     if (m_pVtxGame == nullptr)
         return 0;
-    return m_pVtxGame->GetChannelReverbFlag(nChannel);
+    return m_pVtxGame->GetSoundChannelValue(nChannel);
 }
 
 float CKelvorDravek::GetChannelReverbMix(int nChannel, int nEnvironment)
 {
     if (m_pVtxGame == nullptr)
         return 0.0f;
-    return m_pVtxGame->GetChannelReverbMix(nChannel, nEnvironment);
+    return m_pVtxGame->GetSoundChannelReverb(nChannel, nEnvironment);
 }
 
 int CKelvorDravek::GetReverbEnvironment()

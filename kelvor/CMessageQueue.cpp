@@ -1,20 +1,45 @@
 #include "CMessage.h"
 
-CMessageQueue::CMessageQueue() = default;
+CMessageQueue::~CMessageQueue()
+{
+    RemoveAll();
+}
 
-CMessageQueue::~CMessageQueue() = default;
+int16_t CMessageQueue::Queue(CMessage* message)
+{
+    if (m_bRunAtOnce) {
+        message->Run();
+        delete message;
+    } else {
+        m_list.AddTail(message);
+    }
+    return 0;
+}
 
 void CMessageQueue::RunMessages()
 {
-    ++m_nRunCount;
+    // A message queued by a run is appended and runs in this same pass.
+    while (!m_list.IsEmpty()) {
+        CMessage* message = m_list.RemoveHead();
+        message->Run();
+        delete message;
+    }
 }
 
-void CMessageQueue::ServiceSession()
+void CMessageQueue::RemoveAll()
 {
+    while (!m_list.IsEmpty())
+        delete m_list.RemoveHead();
+}
+
+void CMessageQueue::UpdateSession()
+{
+    // Stands in until the session service comes: only counts its calls.
     ++m_nServiceCount;
 }
 
-int32_t CMessageQueue::AcceptNetworkData(const uint8_t* /*pData*/, uint32_t /*nSize*/)
+BOOL CMessageQueue::IsPersistentMessage(const BYTE* /*data*/, DWORD /*size*/)
 {
-    return 0;
+    // Stands in until the message classes come: no letter is kept yet.
+    return FALSE;
 }

@@ -2,7 +2,14 @@
 
 #include "win32/Win32.h"
 
-int32_t g_nPathSearchNodes = CPathSearch::kDefaultNodes;
+CPathNode* CPathSearch::s_nodePool = nullptr;
+int32_t CPathSearch::s_nodePoolCapacity = 0;
+int32_t CPathSearch::s_instanceCount = 0;
+// The budgets of the default setting until the setting is read.
+int16_t CPathSearch::s_nodeBudgetPriority = kDefaultNodes / 4;
+int16_t CPathSearch::s_nodeMaxPriority = kDefaultNodes;
+int16_t CPathSearch::s_nodeBudgetNormal = kDefaultNodes / 10;
+int16_t CPathSearch::s_nodeMaxNormal = kDefaultNodes / 2;
 
 int32_t CPathSearch::ReadNodeLimit(const char* pszIniFile)
 {
@@ -10,6 +17,9 @@ int32_t CPathSearch::ReadNodeLimit(const char* pszIniFile)
         GetPrivateProfileIntA("Program Options", "Path Search Nodes", kDefaultNodes, pszIniFile));
     if (nNodes < kMinNodes || nNodes > kMaxNodes)
         nNodes = kMinNodes;
-    g_nPathSearchNodes = nNodes;
+    s_nodeBudgetPriority = static_cast<int16_t>(nNodes / 4);
+    s_nodeMaxPriority = static_cast<int16_t>(nNodes);
+    s_nodeBudgetNormal = static_cast<int16_t>(nNodes / 10);
+    s_nodeMaxNormal = static_cast<int16_t>(nNodes / 2);
     return nNodes;
 }

@@ -2,7 +2,11 @@
 
 #include <cstring>
 
-CGameVariable::CGameVariable() : m_name{}, m_intValue(0) {}
+CGameVariable::CGameVariable()
+    : m_name{}, m_type(0), m_secondTypeWord(0), m_firstExtraValue(0), m_intValue(0), m_secondExtraValue(0),
+      m_thirdExtraValue(0), m_scriptName{}
+{
+}
 
 void CGameVariable::SetName(LPCSTR szName)
 {
@@ -11,14 +15,24 @@ void CGameVariable::SetName(LPCSTR szName)
         std::strncpy(m_name, szName, NameLength);
 }
 
-CVariableHash::CVariableHash(int32_t nBuckets) : m_entries(static_cast<size_t>(nBuckets > 0 ? nBuckets : 1)) {}
+CVariableHash::CVariableHash(int32_t nSlotCount)
+    : m_slots(new CGameVariable[static_cast<size_t>(nSlotCount > 0 ? nSlotCount : 1)]),
+      m_slotCount(nSlotCount > 0 ? nSlotCount : 1)
+{
+}
 
-CVariableHash::~CVariableHash() = default;
+CVariableHash::~CVariableHash()
+{
+    delete[] m_slots;
+}
 
-BOOL CVariableHash::AddVariable(const CGameVariable& cVariable)
+// The lookups below compare names exactly and scan every slot; the hashed
+// probing with upper-cased names comes with the variables' own work.
+BOOL CVariableHash::AddVariable(CGameVariable& cVariable)
 {
     CGameVariable* pFree = nullptr;
-    for (CGameVariable& cEntry : m_entries) {
+    for (int32_t i = 0; i < m_slotCount; ++i) {
+        CGameVariable& cEntry = m_slots[i];
         if (cEntry.m_name[0] == '\0') {
             if (pFree == nullptr)
                 pFree = &cEntry;
@@ -37,15 +51,17 @@ CGameVariable* CVariableHash::FindVariable(LPCSTR szName)
 {
     if (szName == nullptr || szName[0] == '\0')
         return nullptr;
-    for (CGameVariable& cEntry : m_entries)
+    for (int32_t i = 0; i < m_slotCount; ++i) {
+        CGameVariable& cEntry = m_slots[i];
         if (cEntry.m_name[0] != '\0' && std::strncmp(cEntry.m_name, szName, CGameVariable::NameLength) == 0)
             return &cEntry;
+    }
     return nullptr;
 }
 
 void CVariableHash::Clear()
 {
-    for (CGameVariable& cEntry : m_entries)
-        cEntry = CGameVariable();
+    for (int32_t i = 0; i < m_slotCount; ++i)
+        if (m_slots[i].m_name[0] != '\0')
+            m_slots[i] = CGameVariable();
 }
-

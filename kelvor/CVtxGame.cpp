@@ -10,18 +10,21 @@
 
 CVtxGame::CVtxGame()
 {
+    g_pObjectRegistry = &m_objectRegistry;
     // The path search's node limit is read with the game state, so that the
     // value written back at shut-down is the one in force.
     if (g_pDravek != nullptr) {
         const CString sIni = g_pDravek->GetIniFileName();
         CPathSearch::ReadNodeLimit(sIni);
-        m_cOptions.m_bEnvironmentalAudio =
+        m_options.m_environmentalAudio =
             static_cast<int32_t>(GetPrivateProfileIntA("Game Options", "Environmental Audio", 1, sIni));
     }
 }
 
 CVtxGame::~CVtxGame()
 {
+    if (g_pObjectRegistry == &m_objectRegistry)
+        g_pObjectRegistry = nullptr;
     if (m_hPathSearchThread != nullptr) {
         SetEvent(m_hPathSearchStop);
         WaitForSingleObject(m_hPathSearchThread, INFINITE);
@@ -63,7 +66,7 @@ void CVtxGame::ApplyVolumeSettings()
     if (g_pDravek == nullptr)
         return;
     CAudioMixer& cMixer = g_pDravek->m_audioMixer;
-    cMixer.SetMusicVolume(m_cOptions.m_nVolumeMusic);
+    cMixer.SetMusicVolume(m_options.m_musicVolume);
 
     // Which of the three sound settings each of the 21 channels follows.
     static constexpr int kVoices[] = {0, 6, 8, 9, 10, 11, 12, 13};
@@ -74,11 +77,11 @@ void CVtxGame::ApplyVolumeSettings()
             pChannel->SetVolume(nVolume);
     };
     for (int nChannel : kVoices)
-        setVolume(nChannel, m_cOptions.m_nVolumeVoices);
+        setVolume(nChannel, m_options.m_voiceVolume);
     for (int nChannel : kAmbients)
-        setVolume(nChannel, m_cOptions.m_nVolumeAmbients);
+        setVolume(nChannel, m_options.m_ambientVolume);
     for (int nChannel : kEffects)
-        setVolume(nChannel, m_cOptions.m_nVolumeSFX);
+        setVolume(nChannel, m_options.m_soundEffectVolume);
     cMixer.UpdatePlayingSounds();
 }
 
@@ -88,14 +91,14 @@ int32_t CVtxGame::GetCurrentChapter()
     return pVariable != nullptr ? pVariable->m_intValue : 0;
 }
 
-int32_t CVtxGame::GetChannelReverbFlag(int nChannel)
+int32_t CVtxGame::GetSoundChannelValue(int32_t nChannel)
 {
     if (nChannel < 0 || static_cast<size_t>(nChannel) >= m_reverbChannels.size())
         return 0;
     return m_reverbChannels[static_cast<size_t>(nChannel)].m_bTakesReverb;
 }
 
-float CVtxGame::GetChannelReverbMix(int nChannel, int nPreset)
+float CVtxGame::GetSoundChannelReverb(int32_t nChannel, int32_t nPreset)
 {
     if (nChannel < 0 || static_cast<size_t>(nChannel) >= m_reverbChannels.size() || nPreset < 0 ||
         static_cast<size_t>(nPreset) >= m_reverbPresets.size())

@@ -385,7 +385,7 @@ BOOL CUILayoutPanel::IsWorldPanelOne() const
     if (m_nID != 1 || m_pManager == nullptr || g_pKelvorDravek == nullptr)
         return FALSE;
     CZvVtxScreenWorld* pWorld = g_pKelvorDravek->m_pScreenWorld;
-    return pWorld != nullptr && m_pManager == &pWorld->m_cUIManager;
+    return pWorld != nullptr && m_pManager == &pWorld->m_manager;
 }
 
 void CUILayoutPanel::InvalidateRect(const RECT* pRect)
@@ -672,7 +672,7 @@ void CUIManager::DeletePanels()
 int32_t CUIManager::GetTooltipDelay()
 {
     CVtxGame* pGame = GetGame();
-    return pGame != nullptr ? pGame->m_cOptions.m_nTooltips : kTooltipsOff;
+    return pGame != nullptr ? pGame->m_options.m_tooltips : kTooltipsOff;
 }
 
 void CUIManager::fInit(CGameScreen* pOwner, const CResourceName& cName)
@@ -769,8 +769,8 @@ void CUIManager::ClearTooltip(int32_t nPointer)
         pCursor->HideTooltip();
     }
     if (CVtxGame* pGame = GetGame()) {
-        if (pGame->m_cursor == 101)
-            pGame->m_cursor = static_cast<uint8_t>(nPointer);
+        if (pGame->areaPointer == 101)
+            pGame->areaPointer = static_cast<uint8_t>(nPointer);
     }
     // The pointer is drawn anew in the next frame.
     if (g_pDravek != nullptr)

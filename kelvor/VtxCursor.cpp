@@ -396,7 +396,7 @@ CCriticalSection& CVtxCursor::GetTooltipLock()
 {
     static CCriticalSection s_ownLock;
     if (g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pScreenWorld != nullptr)
-        return g_pKelvorDravek->m_pScreenWorld->m_cUIManager.m_critSect;
+        return g_pKelvorDravek->m_pScreenWorld->m_manager.m_critSect;
     return s_ownLock;
 }
 
@@ -599,7 +599,7 @@ BOOL CVtxCursor::SetTooltip(const int32_t& nStrRef, CUIControl* pOwner, const CS
     }
     m_pTooltipOwner = pOwner;
     if (g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pVtxGame != nullptr)
-        g_pKelvorDravek->m_pVtxGame->m_cursor = PointerTooltip;
+        g_pKelvorDravek->m_pVtxGame->areaPointer = PointerTooltip;
     return TRUE;
 }
 

@@ -6,6 +6,7 @@
 
 #include "CVtxGame.h"
 #include "VtxScreenChapter.h"
+#include "VtxScreenMovies.h"
 #include "VtxScreenMultiPlayer.h"
 #include "VtxScreenWorldMap.h"
 #include "ZvVtxScreenWorld.h"
@@ -372,7 +373,7 @@ TEST_F(AppServices, MovieVolumeIsTheSquaredDistanceFromFullInHundredthsOfADecibe
     };
     const Case cases[] = {{80, -400}, {100, 0}, {0, -10000}, {50, -2500}, {99, -1}};
     for (const Case& c : cases) {
-        Game().GetOptions().m_nVolumeMovie = c.volume;
+        Game().m_options.m_movieVolume = c.volume;
         EXPECT_EQ(App().GetMovieVolume(), c.expected) << c.volume;
     }
 }
@@ -394,16 +395,16 @@ TEST_F(AppServices, VolumesReachTheChannelsOnlyWhileAGameIsInProgress)
 {
     CKelvorDravek& app = App();
     app.m_audioMixer.StartUp(nullptr, 12, app.GetSoundChannelCount());
-    CGameOptions& options = Game().GetOptions();
-    options.m_nVolumeVoices = 50;
-    options.m_nVolumeAmbients = 20;
-    options.m_nVolumeSFX = 70;
+    CGameOptions& options = Game().m_options;
+    options.m_voiceVolume = 50;
+    options.m_ambientVolume = 20;
+    options.m_soundEffectVolume = 70;
 
     app.ApplyVolumeSettings();
     EXPECT_EQ(Game().m_nVolumeSettingsApplied, 0);
     EXPECT_EQ(app.m_audioMixer.GetChannel(0)->GetVolume(), 100);
 
-    Game().m_bGameInProgress = 1;
+    Game().m_gameInProgress = 1;
     app.m_audioMixer.GetChannel(16)->SetBaseVolume(50);
     app.ApplyVolumeSettings();
     EXPECT_EQ(Game().m_nVolumeSettingsApplied, 1);
@@ -455,7 +456,7 @@ TEST_F(AppServices, EnvironmentalAudioFollowsTheGameOptionWithDefaultOn)
     fixtures::IniWriter ini;
     ini.Section("Game Options").Set("Environmental Audio", 0);
     ASSERT_TRUE(ini.WriteTo(m_dir / "Vesharn.ini"));
-    EXPECT_FALSE(Game().GetOptions().m_bEnvironmentalAudio);
+    EXPECT_FALSE(Game().m_options.m_environmentalAudio);
     EXPECT_FALSE(App().IsReverbEnabled());
 }
 
@@ -572,31 +573,31 @@ TEST_F(AppServices, NetworkHooksActOnlyInTheirSession)
     // No session: nothing joins, nothing is sent.
     app.OnPlayerJoined(7, CString("Mira"));
     app.SendProgress();
-    EXPECT_EQ(game.m_bSessionChanged.load(), 0);
+    EXPECT_EQ(game.m_startPendingFlag.load(), 0);
     EXPECT_TRUE(layer.m_sLastJoinedName.IsEmpty());
     EXPECT_EQ(layer.m_nProgressSends, 0);
 
     // A client in a session: still no join (the host handles it).
     app.m_network.m_sessionActive = TRUE;
     app.OnPlayerJoined(7, CString("Mira"));
-    EXPECT_EQ(game.m_bSessionChanged.load(), 0);
+    EXPECT_EQ(game.m_startPendingFlag.load(), 0);
     app.SendProgress();
     EXPECT_EQ(layer.m_nProgressSends, 1);
     // A client: a leaving player without a slot changes nothing.
-    game.m_cMultiplayerSettings.m_pnSlotPlayer[2] = 7;
+    game.m_multiplayerSettings.characterController[2] = 7;
     app.OnMultiplayerLeave(7);
-    EXPECT_EQ(game.m_cMultiplayerSettings.m_pnSlotPlayer[2], 7);
+    EXPECT_EQ(game.m_multiplayerSettings.characterController[2], 7u);
 
     app.m_network.m_isHost = TRUE;
     app.OnPlayerJoined(7, CString("Mira"));
-    EXPECT_EQ(game.m_bSessionChanged.load(), 1);
+    EXPECT_EQ(game.m_startPendingFlag.load(), 1);
     EXPECT_STREQ((LPCSTR)layer.m_sLastJoinedName, "Mira");
-    game.m_cMultiplayerSettings.m_pnSlotState[2] = 5;
+    game.m_multiplayerSettings.playerPermissions[2].SetAllPermissions(1);
     app.OnPlayerStateChanged(7); // the player has no slot in this system
-    EXPECT_EQ(game.m_cMultiplayerSettings.m_pnSlotState[2], 5);
+    EXPECT_EQ(game.m_multiplayerSettings.playerPermissions[2].GetPermission(0), 1);
 
     const BYTE data[] = {0xFF, 'C', 'A'};
-    EXPECT_EQ(app.OnNetworkMessage(data, sizeof(data)), app.m_cMessageQueue.AcceptNetworkData(data, sizeof(data)));
+    EXPECT_EQ(app.OnNetworkMessage(data, sizeof(data)), app.m_cMessageQueue.IsPersistentMessage(data, sizeof(data)));
     EXPECT_FALSE(app.ReservedNetworkQuery());
     CString s1, s2, s3;
     app.OnPlayersReset(s1, s2, s3);
@@ -627,10 +628,11 @@ TEST_F(AppServices, ResetChatEmptiesTheLinesAndResetsTheThreeChatScreens)
     app.m_pScreenWorld = new CZvVtxScreenWorld;
     app.m_pScreenMultiPlayer = new CVtxScreenMultiPlayer;
     app.m_pScreenWorldMap = new CVtxScreenWorldMap;
+    app.m_pScreenWorld->m_chatLinesShown = 5;
     app.m_cMessageLayer.m_lChatLines.AddTail(CString("again"));
     app.ResetChat();
     EXPECT_TRUE(app.m_cMessageLayer.m_lChatLines.IsEmpty());
-    EXPECT_EQ(app.m_pScreenWorld->m_nChatResets, 1);
+    EXPECT_EQ(app.m_pScreenWorld->m_chatLinesShown, 0);
     EXPECT_EQ(app.m_pScreenMultiPlayer->m_nChatResets, 1);
     EXPECT_EQ(app.m_pScreenWorldMap->m_nChatResets, 1);
 }
@@ -663,19 +665,22 @@ TEST_F(AppServices, TheChapterIsTheGlobalVariableOrZero)
     v.SetName("C");
     EXPECT_FALSE(small.AddVariable(v)); // full
     v.SetName("0123456789012345678901234567890123456789");
-    EXPECT_EQ(std::strlen(v.m_name), 32u);
+    EXPECT_EQ(strnlen(v.m_name, sizeof(v.m_name)), 32u); // cut to 32, not terminated
 }
 
 TEST_F(AppServices, GameScreenDefaultsStoreTheSelectionAndDoNothingElse)
 {
     App();
-    CVtxScreenChapter screen;
+    CVtxScreenMovies screen; // overrides none of the game-screen operations
     CGameScreen& base = screen;
-    EXPECT_EQ(base.GetUIManager(), &screen.m_cUIManager);
+    EXPECT_EQ(base.GetUIManager(), &screen.m_manager);
+    EXPECT_EQ(screen.m_selectedMember, 0);
+    EXPECT_EQ(screen.m_secondMember, -1);
+    EXPECT_EQ(screen.m_mainPanelsEnabled, 1);
     base.SetSelectedMember(2);
     base.SetSecondMember(4);
-    EXPECT_EQ(screen.m_nSelectedCharacter, 2);
-    EXPECT_EQ(screen.m_nSecondSelectedCharacter, 4);
+    EXPECT_EQ(screen.m_selectedMember, 2);
+    EXPECT_EQ(screen.m_secondMember, 4);
     base.SpareHook(1, 2);
     base.InvalidateItemSlot(1, -1);
     base.RefreshCharacter(1);
@@ -683,5 +688,10 @@ TEST_F(AppServices, GameScreenDefaultsStoreTheSelectionAndDoNothingElse)
     base.OnLeave();
     base.OnPartyGoldChanged();
     EXPECT_EQ(base.KeepsAreaMusic(), 0);
-    EXPECT_EQ(screen.m_nSelectedCharacter, 2);
+    EXPECT_EQ(screen.m_selectedMember, 2);
+    CString text("kept");
+    int32_t value = 7;
+    base.GetHandOver(text, value);
+    EXPECT_TRUE(text.IsEmpty());
+    EXPECT_EQ(value, 0);
 }

@@ -381,21 +381,21 @@ TEST_F(Cursor, TooltipTextAndRefusal)
     Install();
     CVtxCursor& ptr = Ptr();
     TooltipOwner owner;
-    m_app->m_pVtxGame->m_cursor = 4;
+    m_app->m_pVtxGame->areaPointer = 4;
 
     // No reference and no extra text: refused, nothing changes.
     const int32_t none = -1;
     EXPECT_FALSE(ptr.SetTooltip(none, &owner, CString(), FALSE));
     EXPECT_EQ(ptr.m_tooltip.m_dwFlags & CCursorTooltip::FlagShown, 0u);
     EXPECT_EQ(ptr.m_pTooltipOwner, nullptr);
-    EXPECT_EQ(m_app->m_pVtxGame->m_cursor, 4);
+    EXPECT_EQ(m_app->m_pVtxGame->areaPointer, 4);
 
     const int32_t ref = 5;
     EXPECT_TRUE(ptr.SetTooltip(ref, &owner, CString("(O)"), FALSE));
     EXPECT_STREQ((LPCSTR)ptr.m_tooltip.m_sFirstLine, "Open (O)");
     EXPECT_TRUE(ptr.m_tooltip.m_sSecondLine.IsEmpty());
     EXPECT_EQ(ptr.m_pTooltipOwner, &owner);
-    EXPECT_EQ(m_app->m_pVtxGame->m_cursor, 101);
+    EXPECT_EQ(m_app->m_pVtxGame->areaPointer, 101);
     EXPECT_TRUE(ptr.m_tooltip.GetResourceName() == CResourceName("CURSORS"));
 
     // Extra text alone (reference -1) is taken but shows nothing.

@@ -420,7 +420,7 @@ TEST_F(DiscPrompt, MissingResourcesLeaveTheirPartsEmpty)
 TEST_F(DiscPrompt, HidingAfterAReactivationRunsTheScreensHookAndRedrawsItsPanels)
 {
     Install(true, true);
-    CUIManager& manager = m_screen->m_cUIManager;
+    CUIManager& manager = m_screen->m_manager;
     manager.m_bLoaded = TRUE;
     manager.m_bEnabled = TRUE;
     manager.AddPanel(new CUILayoutPanel(&manager, nullptr));

@@ -85,18 +85,18 @@ TEST_F(KelvorDravekOptions, ReadingAppliesTheBounds)
         int CGameOptions::*field; // null: a display-mode byte
     };
     const Case cases[] = {
-        {"Tooltips", 2147483647, 2147483647, &CGameOptions::m_nTooltips},
-        {"Tooltips", 100, 45, &CGameOptions::m_nTooltips},
-        {"Tooltips", -1, 45, &CGameOptions::m_nTooltips},
-        {"Tooltips", 99, 99, &CGameOptions::m_nTooltips},
-        {"Volume Music", 101, 30, &CGameOptions::m_nVolumeMusic},
-        {"Volume Music", 100, 100, &CGameOptions::m_nVolumeMusic},
-        {"Volume Music", -1, 30, &CGameOptions::m_nVolumeMusic},
-        {"Volume Movie", 101, 80, &CGameOptions::m_nVolumeMovie},
-        {"Volume Voices", 0, 0, &CGameOptions::m_nVolumeVoices},
-        {"Volume Ambients", 250, 80, &CGameOptions::m_nVolumeAmbients},
-        {"Volume SFX", 55, 55, &CGameOptions::m_nVolumeSFX},
-        {"Translucent Shadows", 0, 0, &CGameOptions::m_bTranslucentShadows},
+        {"Tooltips", 2147483647, 2147483647, &CGameOptions::m_tooltips},
+        {"Tooltips", 100, 45, &CGameOptions::m_tooltips},
+        {"Tooltips", -1, 45, &CGameOptions::m_tooltips},
+        {"Tooltips", 99, 99, &CGameOptions::m_tooltips},
+        {"Volume Music", 101, 30, &CGameOptions::m_musicVolume},
+        {"Volume Music", 100, 100, &CGameOptions::m_musicVolume},
+        {"Volume Music", -1, 30, &CGameOptions::m_musicVolume},
+        {"Volume Movie", 101, 80, &CGameOptions::m_movieVolume},
+        {"Volume Voices", 0, 0, &CGameOptions::m_voiceVolume},
+        {"Volume Ambients", 250, 80, &CGameOptions::m_ambientVolume},
+        {"Volume SFX", 55, 55, &CGameOptions::m_soundEffectVolume},
+        {"Translucent Shadows", 0, 0, &CGameOptions::m_translucentShadows},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.key) + "=" + std::to_string(c.stored));
@@ -104,7 +104,7 @@ TEST_F(KelvorDravekOptions, ReadingAppliesTheBounds)
         ini.Section("Program Options").Set(c.key, c.stored);
         Start(ini);
         m_app->ReadOptions();
-        EXPECT_EQ(m_app->m_pVtxGame->GetOptions().*c.field, c.expected);
+        EXPECT_EQ(m_app->m_pVtxGame->m_options.*c.field, c.expected);
         m_app.reset();
     }
 }
@@ -322,15 +322,25 @@ TEST_F(KelvorDravekOptions, TheGameAnswersItsFileNamesAndSlots)
 
 TEST_F(KelvorDravekOptions, TheTickRunsTheMessageQueueOnlyWhileActive)
 {
+    // A message that counts its runs.
+    struct CountingMessage : CMessage {
+        explicit CountingMessage(int* pRuns) : CMessage(-1, -1), m_pRuns(pRuns) {}
+        void Run() override { ++*m_pRuns; }
+        int* m_pRuns;
+    };
+
     Start();
+    int runs = 0;
+    m_app->m_cMessageQueue.Queue(new CountingMessage(&runs));
     m_app->m_inactive = 1;
     m_app->UpdateTick();
-    EXPECT_EQ(m_app->m_cMessageQueue.m_nRunCount, 0);
+    EXPECT_EQ(runs, 0);
     EXPECT_EQ(m_app->m_cMessageQueue.m_nServiceCount, 0);
 
     m_app->m_inactive = 0;
     m_app->UpdateTick();
-    EXPECT_EQ(m_app->m_cMessageQueue.m_nRunCount, 1);
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(m_app->m_cMessageQueue.m_list.IsEmpty());
     EXPECT_EQ(m_app->m_cMessageQueue.m_nServiceCount, 1);
 }
 
@@ -342,7 +352,10 @@ TEST_F(KelvorDravekOptions, ThePathSearchNodeLimitIsBounded)
         ini.Section("Program Options").Set("Path Search Nodes", c[0]);
         ASSERT_TRUE(ini.WriteTo(m_dir / "Vesharn.ini"));
         EXPECT_EQ(CPathSearch::ReadNodeLimit(kIni), c[1]) << c[0];
-        EXPECT_EQ(g_nPathSearchNodes, c[1]);
+        EXPECT_EQ(CPathSearch::s_nodeMaxPriority, c[1]);
+        EXPECT_EQ(CPathSearch::s_nodeBudgetPriority, c[1] / 4);
+        EXPECT_EQ(CPathSearch::s_nodeBudgetNormal, c[1] / 10);
+        EXPECT_EQ(CPathSearch::s_nodeMaxNormal, c[1] / 2);
     }
     ASSERT_TRUE(fixtures::IniWriter().WriteTo(m_dir / "Vesharn.ini"));
     EXPECT_EQ(CPathSearch::ReadNodeLimit(kIni), 4000);

@@ -59,7 +59,7 @@ TEST(KelvorDravekRun, TheProgramStartsOnItsDataAndACloseQueryEndsItWithZero)
     closer.join();
 
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(app->m_pScreenStart->m_nMenuMode, 0);
+    EXPECT_EQ(app->m_pScreenStart->m_menuMode, 0);
     const auto boxes = testhooks::TakeShownBoxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Do you really want to close without saving?");

@@ -50,7 +50,7 @@ TEST_F(StandIns, AGameScreenSwitchesThroughTheFrame)
     m_app->m_requestedFullScreen = FALSE;
     CVtxScreenStart first;
     CVtxScreenStart second;
-    EXPECT_EQ(first.GetUIManager(), &first.m_cUIManager);
+    EXPECT_EQ(first.GetUIManager(), &first.m_manager);
     first.SelectScreen(&second);
     EXPECT_EQ(m_app->GetCurrentScreen(), &second);
     EXPECT_EQ(second.m_previousScreen, nullptr);

@@ -188,12 +188,12 @@ TEST_F(KelvorDravekStartup, EngineStartUpEndsOnTheStartScreenInMenuModeZero)
     GameFolder folder;
     CKelvorDravek app;
     app.Init(nullptr);
-    app.m_pScreenStart->m_nMenuMode = 2;
+    app.m_pScreenStart->m_menuMode = 2;
 
     app.InitializeEngines();
 
     EXPECT_EQ(app.GetCurrentScreen(), app.m_pScreenStart);
-    EXPECT_EQ(app.m_pScreenStart->m_nMenuMode, 0);
+    EXPECT_EQ(app.m_pScreenStart->m_menuMode, 0);
     // The placeholder's start-up hook had the cursor load its pointers.
     EXPECT_TRUE(app.m_pVtxCursor->m_bLoaded);
 }

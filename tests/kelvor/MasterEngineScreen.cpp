@@ -52,14 +52,14 @@ TEST_F(Placeholder, EngineStartLoadsThePointersAndHandsOverToTheStartMenu)
     CMasterEngineScreen* master = m_app->m_pMasterEngineScreen;
     CVtxScreenStart* start = m_app->m_pScreenStart;
     EXPECT_EQ(master->m_videoMode, m_app->m_display.GetDisplayMode(0));
-    start->m_nMenuMode = 2;
+    start->m_menuMode = 2;
     ASSERT_FALSE(m_app->m_pVtxCursor->m_bLoaded);
 
     m_app->InitializeEngines();
 
     EXPECT_TRUE(m_app->m_pVtxCursor->m_bLoaded);
     EXPECT_EQ(m_app->GetCurrentScreen(), start);
-    EXPECT_EQ(start->m_nMenuMode, 0);
+    EXPECT_EQ(start->m_menuMode, 0);
     EXPECT_EQ(start->m_previousScreen, master);
     EXPECT_EQ(m_app->m_engineActive.load(), 1);
 }

@@ -254,7 +254,7 @@ TEST_F(TextAreaScrolling, AMarkWithoutAContinueControlDropsEveryMark)
 TEST_F(TextAreaScrolling, NothingMovesWhileTheVisibleAreaFades)
 {
     m_app->m_pVtxGame = new CVtxGame;
-    CGameArea area;
+    CGameArea area(0);
     m_app->m_pVtxGame->m_areaSlots[0] = &area;
     m_app->m_pVtxGame->m_visibleAreaIndex = 0;
 

@@ -206,7 +206,7 @@ protected:
         uitest::ReleaseDirectDraw(m_dd, {m_back, m_scratch});
     }
 
-    CUIManager& Manager() { return m_screen->m_cUIManager; }
+    CUIManager& Manager() { return m_screen->m_manager; }
 
     RecordingField& AddField(const FieldSetup& setup = FieldSetup(), BOOL bRevert = FALSE)
     {

@@ -108,7 +108,7 @@ public:
     {
         m_app->m_pVtxGame = new CVtxGame;
         m_app->m_pVtxCursor = new CVtxCursor;
-        m_app->m_pVtxGame->m_cOptions.m_nTooltips = 10;
+        m_app->m_pVtxGame->m_options.m_tooltips = 10;
         m_app->m_pVtxGame->m_areaSlots[0] = &m_area;
         m_app->m_pVtxGame->m_visibleAreaIndex = 0;
         m_manager.m_bLoaded = TRUE;
@@ -129,7 +129,7 @@ public:
 
     std::string m_panelBytes = fixtures::LayoutPanel(1, 100, 100, 50, 50).Bytes(0, 0);
     std::unique_ptr<CKelvorDravek> m_app = std::make_unique<CKelvorDravek>();
-    CGameArea m_area;
+    CGameArea m_area{0};
     CUIManager m_manager;
     CUILayoutPanel* m_panel = nullptr;
     Plain* m_control = nullptr;
@@ -169,7 +169,7 @@ TEST_F(UIControlTooltip, EachClosedGateKeepsTheTooltipAway)
         {"counter below delay", [](UIControlTooltip& t) { t.m_manager.m_nHoverCounter = 9; }},
         {"tooltips off",
          [](UIControlTooltip& t) {
-             t.m_app->m_pVtxGame->m_cOptions.m_nTooltips = CUIManager::kTooltipsOff;
+             t.m_app->m_pVtxGame->m_options.m_tooltips = CUIManager::kTooltipsOff;
              t.m_manager.m_nHoverCounter = CUIManager::kTooltipsOff;
          }},
         {"area fading", [](UIControlTooltip& t) { t.m_area.fadeInActive = 1; }},
@@ -182,7 +182,7 @@ TEST_F(UIControlTooltip, EachClosedGateKeepsTheTooltipAway)
         self->m_control->SetActive(TRUE);
         self->m_control->SetTooltipRef(kTipRef);
         self->m_manager.m_nHoverCounter = 10;
-        self->m_app->m_pVtxGame->m_cOptions.m_nTooltips = 10;
+        self->m_app->m_pVtxGame->m_options.m_tooltips = 10;
         self->m_app->m_mouseX = 105;
         self->m_area.fadeInActive = 0;
         gate.close(*self);
@@ -206,7 +206,7 @@ TEST_F(UIControlTooltip, DisabledControlDrawnWhileInactiveStillShowsItsTooltip)
 
 TEST_F(UIControlTooltip, ForcedTooltipIgnoresTheDelayAndTheOption)
 {
-    m_app->m_pVtxGame->m_cOptions.m_nTooltips = CUIManager::kTooltipsOff;
+    m_app->m_pVtxGame->m_options.m_tooltips = CUIManager::kTooltipsOff;
     m_manager.m_nHoverCounter = 0;
     m_manager.m_bForceTooltip = TRUE;
     m_control->UpdateTooltip(TRUE);

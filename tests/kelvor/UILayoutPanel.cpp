@@ -292,7 +292,7 @@ TEST(UILayoutPanel, WorldPanelOneRedrawsFiveFramesAndInvalidatesItsControls)
 {
     auto app = std::make_unique<CKelvorDravek>();
     app->m_pScreenWorld = new CZvVtxScreenWorld;
-    CUIManager* world = &app->m_pScreenWorld->m_cUIManager;
+    CUIManager* world = &app->m_pScreenWorld->m_manager;
     CUIManager other;
 
     struct Case {

@@ -63,7 +63,7 @@ protected:
     {
         m_app->m_pVtxGame = new CVtxGame;
         m_app->m_pVtxCursor = new CVtxCursor;
-        Game().m_cOptions.m_nTooltips = 45;
+        Game().m_options.m_tooltips = 45;
     }
     ~UIManagerTest() override { m_manager.reset(); }
 
@@ -336,7 +336,7 @@ TEST_F(UIManagerTest, TooltipAppearsOnceTheHoverCounterReachesTheDelay)
     EXPECT_EQ(shownAt, 46);
     EXPECT_EQ(m_manager->GetTooltipControl(), probe);
     EXPECT_EQ(m_app->m_pVtxCursor->m_pTooltipOwner, probe);
-    EXPECT_EQ(Game().m_cursor, 101);
+    EXPECT_EQ(Game().areaPointer, 101);
 
     // A move that stays on the control keeps it; a move off it ends it.
     m_manager->OnMouseMove(111, 111);
@@ -346,7 +346,7 @@ TEST_F(UIManagerTest, TooltipAppearsOnceTheHoverCounterReachesTheDelay)
     EXPECT_FALSE(probe->m_bTooltipShown);
     EXPECT_EQ(m_manager->GetTooltipControl(), nullptr);
     EXPECT_EQ(m_app->m_pVtxCursor->m_pTooltipOwner, nullptr);
-    EXPECT_EQ(Game().m_cursor, 4);
+    EXPECT_EQ(Game().areaPointer, 4);
 }
 
 TEST_F(UIManagerTest, PressedControlsTooltipIsHeldBackWhileThePointerStaysOnIt)
@@ -377,7 +377,7 @@ TEST_F(UIManagerTest, PressedControlsTooltipIsHeldBackWhileThePointerStaysOnIt)
 
 TEST_F(UIManagerTest, ForcedTooltipShowsAtTheNextTickWithTooltipsOffAndTheCounterStopsAtItsMaximum)
 {
-    Game().m_cOptions.m_nTooltips = CUIManager::kTooltipsOff;
+    Game().m_options.m_tooltips = CUIManager::kTooltipsOff;
     CUILayoutPanel* panel = AddPanel(1, 0, 0, 100, 100);
     Probe* probe = AddProbe(panel, "a", 5, 0, 0, 50, 50);
     probe->SetTooltipRef(kTipRef);

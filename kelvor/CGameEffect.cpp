@@ -1,0 +1,12 @@
+#include "CGameEffect.h"
+
+CEffectList::~CEffectList()
+{
+    Clear();
+}
+
+void CEffectList::Clear()
+{
+    while (!IsEmpty())
+        delete RemoveHead();
+}

@@ -1,0 +1,3 @@
+#include "ZvGlobals.h"
+
+CSpellVisualMode* g_pSpellVisualMode = nullptr;

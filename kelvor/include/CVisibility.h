@@ -1,0 +1,89 @@
+// The fog-of-war map of one area: 32 by 32 pixel cells recording which cells
+// the party has ever explored (bit 7) and which cells each of up to six
+// viewers sees now (bits 0-5). Viewers mark what they see by casting rays over
+// the search map's terrain within an ellipse of the sight range.
+#pragma once
+
+#include "ddraw/DDraw.h"
+#include "mfc/Afx.h"
+#include "win32/Win32.h"
+
+#include <cstdint>
+
+class CGameArea;
+class CSearchBitmap;
+
+// Threads: sight marking on the game tick writes the cells without the lock;
+// the drawing on the main thread reads them only through GetTilePatterns,
+// under `lock`.
+class CVisibility {
+public:
+    static constexpr uint8_t ExploredBit = 0x80;
+    static constexpr uint8_t ViewerBits = 0x3F;
+    static constexpr int ViewerSlotCount = 6;
+    static constexpr int16_t DefaultSightRange = 14;
+    static constexpr int16_t DefaultSightRangeVertical = 10;
+
+    CVisibility();
+    ~CVisibility();
+    CVisibility(const CVisibility&) = delete;
+    CVisibility& operator=(const CVisibility&) = delete;
+
+    // Life cycle.
+    void Init(CGameArea* pArea);
+    void Free();
+    void UpdateSightRange();
+    void BuildRangeTables();
+
+    // Viewers.
+    BOOL AddViewer(POINT point, int32_t id, const uint8_t* terrainTable);
+    void RemoveViewer(POINT point, int32_t id);
+    void MoveViewer(POINT oldPoint, POINT newPoint, int32_t id, const uint8_t* terrainTable);
+    uint8_t GetViewerBit(int32_t id);
+
+    // Exploring.
+    void ExploreAll();
+    void UnexploreAll();
+    void ExploreAround(int32_t x, int32_t y, int32_t radius, BOOL clear);
+
+    // The explored block stored in the area file.
+    void MarshalExplored(uint8_t** ppData, uint32_t* pSize);
+    void UnmarshalExplored(const uint8_t* pData, uint32_t size);
+
+    // Sight marking.
+    void MarkFromPoint(POINT point, uint8_t bits, const uint8_t* terrainTable);
+    void CastRaysCaps(POINT viewerCell, POINT searchCell, uint8_t bits, const uint8_t* terrainTable);
+    void CastRaysSides(POINT viewerCell, POINT searchCell, uint8_t bits, const uint8_t* terrainTable);
+    void CastRay(POINT viewerCell, POINT searchCell, POINT targetCell, uint8_t bits, const uint8_t* terrainTable,
+                 BOOL markFaces);
+    void MarkObstacle(POINT fogCell, POINT targetCell, uint8_t bits, int16_t height);
+    void ClearEllipseCaps(POINT viewerCell, uint8_t bits);
+    void ClearEllipseMiddle(POINT viewerCell, uint8_t bits);
+
+    // Fog drawing over the tiles.
+    uint8_t GetCellPattern(int32_t index);
+    void GetTilePatterns(int32_t tile, uint8_t* pPatterns);
+    int32_t TileToCell(int32_t tile);
+    void DrawTileFog(IDirectDrawSurface* pSurface, const uint8_t* pPatterns);
+    void DrawTileDimFog(IDirectDrawSurface* pSurface, POINT cellOrigin, uint8_t pattern);
+
+    // Geometry helpers of the creatures' sight tests.
+    static int32_t GetAngle(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+    static BOOL IsInViewCone(int32_t x1, int32_t y1, int16_t facing, int16_t cone, int32_t x2, int32_t y2,
+                             BOOL perspective);
+
+    uint8_t* cells = nullptr;               // width x height, owned
+    uint8_t stepCountA = 0;
+    int16_t width = 0;
+    int16_t height = 0;
+    int16_t sightRange = DefaultSightRange;                   // R, in fog cells
+    int16_t sightRangeVertical = DefaultSightRangeVertical;   // V = 3R/4
+    uint8_t* stepsA = nullptr;              // ellipse steps, R entries, owned
+    uint8_t* stepsB = nullptr;              // ellipse steps, V entries, owned
+    uint8_t stepCountB = 0;
+    uint8_t doorFlag = 0;                   // door argument of the cost query
+    CCriticalSection lock;
+    CSearchBitmap* searchMap = nullptr;
+    int32_t viewerIds[ViewerSlotCount] = {-1, -1, -1, -1, -1, -1};
+    CGameArea* area = nullptr;
+};
