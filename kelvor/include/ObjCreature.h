@@ -432,7 +432,7 @@ public:
     // Withdraws m_pathRequest.
     void CancelPathSearch();
     // Replaces the walking path, taking ownership of the array of cell keys.
-    void SetPath(uint32_t* pPath, int16_t nLength);
+    void SetPath(int32_t* pPath, int16_t nLength);
     // Frees the walking path.
     void ClearPath();
     // The per-tick walking step.
@@ -745,7 +745,7 @@ public:
     void ClearWaypoints();
     // Stops n cells short of the end of path; reached is set when the path
     // is too short.
-    POINT& ShortenPath(POINT& out, uint32_t*& path, int16_t& length, int16_t n, uint8_t& reached);
+    POINT& ShortenPath(POINT& out, int32_t*& path, int16_t& length, int16_t n, uint8_t& reached);
     int16_t JumpToPoint(int32_t x, int32_t y, BOOL sendUpdate);
     int16_t JumpToActionPoint();
     int16_t FaceDirection();
@@ -995,7 +995,7 @@ public:
     int16_t m_desiredDirection = 0;
     int16_t m_direction = 0;
     // The owned walking path: an array of cell keys x + (319 - y) * 320.
-    uint32_t* m_path = nullptr;
+    int32_t* m_path = nullptr;
     int16_t m_pathLength = 0;
     // Queued waypoint records (owned) and their parallel list.
     CPtrList m_waypointRecords;
