@@ -13,6 +13,8 @@
 #include "fixtures/LayoutWriter.h"
 #include "fixtures/TempFolder.h"
 
+#include "OverrideFolderTest.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -26,21 +28,9 @@ namespace {
 using platform::ReadLE16;
 using platform::ReadLE32;
 
-class DkuiResourceTest : public ::testing::Test {
+class DkuiResourceTest : public OverrideFolderTest {
 protected:
-    // Writes each (name, bytes) as "override/<name>.chu" and loads the key
-    // table, which indexes the override folder.
-    void Install(const std::vector<std::pair<std::string, std::string>>& files)
-    {
-        for (const auto& f : files)
-            m_dir.WriteFile("override/" + f.first + ".chu", f.second);
-        m_dir.WriteFile("Dravek.key",
-                        fixtures::KeyFileWriter().AddResource("GONE", 1012, fixtures::KeyFileWriter::FolderLocator(0)).Bytes());
-        CDimm& dimm = m_app->m_dimm;
-        ASSERT_TRUE(dimm.AddIndexedFolder(".\\override\\", FALSE));
-        ASSERT_TRUE(dimm.LoadKeyTable(".\\Dravek.key"));
-        dimm.SetMemoryBudget(100000000);
-    }
+    void Install(const std::vector<std::pair<std::string, std::string>>& files) { InstallFiles("chu", files); }
 
     // The layout object of a name, as the panel manager gets it; released
     // back to the manager by the test's end.
@@ -77,8 +67,6 @@ protected:
         EXPECT_EQ(res.m_pControlTable, nullptr);
     }
 
-    fixtures::TempFolder m_dir{/*enter=*/true};
-    std::unique_ptr<CKelvorDravek> m_app = std::make_unique<CKelvorDravek>();
     std::vector<CResource*> m_objects;
 };
 

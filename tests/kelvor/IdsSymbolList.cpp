@@ -8,6 +8,8 @@
 #include "fixtures/KeyFileWriter.h"
 #include "fixtures/TempFolder.h"
 
+#include "OverrideFolderTest.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -18,22 +20,9 @@
 namespace {
 
 // Loose .ids files in the override folder of a game application.
-class IdsSymbolListTest : public ::testing::Test {
+class IdsSymbolListTest : public OverrideFolderTest {
 protected:
-    void Install(const std::vector<std::pair<std::string, std::string>>& files)
-    {
-        for (const auto& f : files)
-            m_dir.WriteFile("override/" + f.first + ".ids", f.second);
-        m_dir.WriteFile("Dravek.key",
-                        fixtures::KeyFileWriter().AddResource("GONE", 1012, fixtures::KeyFileWriter::FolderLocator(0)).Bytes());
-        CDimm& dimm = m_app->m_dimm;
-        ASSERT_TRUE(dimm.AddIndexedFolder(".\\override\\", FALSE));
-        ASSERT_TRUE(dimm.LoadKeyTable(".\\Dravek.key"));
-        dimm.SetMemoryBudget(100000000);
-    }
-
-    fixtures::TempFolder m_dir{/*enter=*/true};
-    std::unique_ptr<CKelvorDravek> m_app = std::make_unique<CKelvorDravek>();
+    void Install(const std::vector<std::pair<std::string, std::string>>& files) { InstallFiles("ids", files); }
 };
 
 std::string NameOf(const CIdsSymbol* symbol)

@@ -9,6 +9,8 @@
 #include "fixtures/KeyFileWriter.h"
 #include "fixtures/TempFolder.h"
 
+#include "OverrideFolderTest.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -49,22 +51,9 @@ std::string ReadAll(const std::string& posixPath)
 }
 
 // INI resources in the override folder of a game application.
-class IniFileTest : public ::testing::Test {
+class IniFileTest : public OverrideFolderTest {
 protected:
-    void Install(const std::vector<std::pair<std::string, std::string>>& files)
-    {
-        for (const auto& f : files)
-            m_dir.WriteFile("override/" + f.first + ".ini", f.second);
-        m_dir.WriteFile("Dravek.key",
-                        fixtures::KeyFileWriter().AddResource("GONE", 2050, fixtures::KeyFileWriter::FolderLocator(0)).Bytes());
-        CDimm& dimm = m_app->m_dimm;
-        ASSERT_TRUE(dimm.AddIndexedFolder(".\\override\\", FALSE));
-        ASSERT_TRUE(dimm.LoadKeyTable(".\\Dravek.key"));
-        dimm.SetMemoryBudget(100000000);
-    }
-
-    fixtures::TempFolder m_dir{/*enter=*/true};
-    std::unique_ptr<CKelvorDravek> m_app = std::make_unique<CKelvorDravek>();
+    void Install(const std::vector<std::pair<std::string, std::string>>& files) { InstallFiles("ini", files); }
 };
 
 struct LineCase {

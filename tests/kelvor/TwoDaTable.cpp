@@ -10,6 +10,8 @@
 #include "fixtures/TextResourceWriter.h"
 #include "fixtures/TwoDaWriter.h"
 
+#include "OverrideFolderTest.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -23,22 +25,9 @@ namespace {
 const char kExample[] = "2DA V1.0\r\n*\r\n  COL1 col2\r\nrow1 a B\r\nRow2 c\r\n";
 
 // Loose .2da files in the override folder of a game application.
-class TwoDaTableTest : public ::testing::Test {
+class TwoDaTableTest : public OverrideFolderTest {
 protected:
-    void Install(const std::vector<std::pair<std::string, std::string>>& files)
-    {
-        for (const auto& f : files)
-            m_dir.WriteFile("override/" + f.first + ".2da", f.second);
-        m_dir.WriteFile("Dravek.key",
-                        fixtures::KeyFileWriter().AddResource("GONE", 1012, fixtures::KeyFileWriter::FolderLocator(0)).Bytes());
-        CDimm& dimm = m_app->m_dimm;
-        ASSERT_TRUE(dimm.AddIndexedFolder(".\\override\\", FALSE));
-        ASSERT_TRUE(dimm.LoadKeyTable(".\\Dravek.key"));
-        dimm.SetMemoryBudget(100000000);
-    }
-
-    fixtures::TempFolder m_dir{/*enter=*/true};
-    std::unique_ptr<CKelvorDravek> m_app = std::make_unique<CKelvorDravek>();
+    void Install(const std::vector<std::pair<std::string, std::string>>& files) { InstallFiles("2da", files); }
 };
 
 std::string At(const C2daTable& t, int32_t c, int32_t r)

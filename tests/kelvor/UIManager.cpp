@@ -11,6 +11,8 @@
 #include "fixtures/LayoutWriter.h"
 #include "fixtures/TempFolder.h"
 
+#include "OverrideFolderTest.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -57,7 +59,7 @@ std::string ControlBytes(uint32_t id, uint16_t x, uint16_t y, uint16_t w, uint16
     return fixtures::LayoutControl(id, x, y, w, h).CommonBytes();
 }
 
-class UIManagerTest : public ::testing::Test {
+class UIManagerTest : public OverrideFolderTest {
 protected:
     UIManagerTest()
     {
@@ -90,22 +92,8 @@ protected:
         m_app->m_mouseX = x;
         m_app->m_mouseY = y;
     }
-    // Layout files go to the override folder and are found through the key
-    // table's folder.
-    void InstallLayout(const std::string& name, const std::string& bytes)
-    {
-        m_dir.WriteFile("override/" + name + ".chu", bytes);
-        m_dir.WriteFile("Dravek.key", fixtures::KeyFileWriter()
-                                          .AddResource("GONE", 1012, fixtures::KeyFileWriter::FolderLocator(0))
-                                          .Bytes());
-        CDimm& dimm = m_app->m_dimm;
-        ASSERT_TRUE(dimm.AddIndexedFolder(".\\override\\", FALSE));
-        ASSERT_TRUE(dimm.LoadKeyTable(".\\Dravek.key"));
-        dimm.SetMemoryBudget(100000000);
-    }
+    void InstallLayout(const std::string& name, const std::string& bytes) { InstallFiles("chu", {{name, bytes}}); }
 
-    fixtures::TempFolder m_dir{/*enter=*/true};
-    std::unique_ptr<CKelvorDravek> m_app = std::make_unique<CKelvorDravek>();
     std::unique_ptr<CUIManager> m_manager = std::make_unique<CUIManager>();
     std::vector<std::string> m_log;
 };
