@@ -728,6 +728,12 @@ public:
     void SetDeathGlobals();
     void PlaySoundResource(const CResourceName& sound);
     void ShowEventFeedback(int16_t code, int16_t value, int16_t flag, int16_t value2, DWORD strRef);
+    // A party creature's one-line status text in the dialogue panel, when
+    // the game's feedback options include the kind (32 an invisible spell
+    // target, 64 after a cast or an item use).
+    void ShowStatusFeedback(int32_t kind);
+    // A floating text of a string reference over the creature.
+    void ShowFloatingFeedback(int32_t value, DWORD strRef, int32_t flag, COLORREF color);
     void UpdateClassInnateAbilities();
     int32_t HasMemorisedSpell(const CResourceName& spell);
     int32_t CheckWeaponSwitchable();
