@@ -5,6 +5,8 @@
 #include "DkKeyTable.h"
 #include "Dravek.h"
 
+#include "BenchSupport.h"
+
 #include "fixtures/KeyFileWriter.h"
 #include "fixtures/LooseFolder.h"
 #include "fixtures/TempFolder.h"
@@ -18,11 +20,8 @@
 namespace {
 
 // A frame for the loose files' type and extension; no threads are started.
-class BenchFrame : public CDravek {
+class BenchFrame : public benchsupport::BenchFrame {
 public:
-    BenchFrame() { g_pDravek = this; }
-    void NetworkThreadMain() override {}
-    void ResourceThreadMain() override {}
     USHORT GetResourceType(const CString& sExtension) override
     {
         return sExtension.CompareNoCase("SPL") == 0 ? 1006 : 0;

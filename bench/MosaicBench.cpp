@@ -6,11 +6,9 @@
 //                        into a 64 x 64 tile-cache surface, plain (range(1)
 //                        0) or blended with a second tile (1).
 // No window: a base display mode gets off-screen surfaces.
+#include "BenchSupport.h"
 #include "DkVidMosaic.h"
 #include "DkVidTileSet.h"
-#include "DkVideo.h"
-#include "dravek/TestDisplayMode.h"
-#include "Dravek.h"
 
 #include "fixtures/MosaicWriter.h"
 #include "fixtures/TempFolder.h"
@@ -24,67 +22,12 @@
 
 namespace {
 
-// A display mode with a back buffer (0), a 64 x 64 tile surface (1) and a
-// colour-keyed 160 x 160 scratch surface (2).
-class BenchMode : public dravektest::TestDisplayMode {
-public:
-    explicit BenchMode(int depth) : TestDisplayMode(depth)
-    {
-        if (DirectDrawCreate(nullptr, &m_dd, nullptr) != DD_OK)
-            return;
-        m_table[0] = Make(depth, ScreenWidth, ScreenHeight);
-        m_table[1] = Make(depth, 64, 64);
-        m_table[2] = Make(depth, 160, 160);
-        if (m_table[2] != nullptr) {
-            DDCOLORKEY key{m_greenMask, m_greenMask};
-            m_table[2]->SetColorKey(DDCKEY_SRCBLT, &key);
-        }
-        m_surfaceCount = 3;
-        m_surfaces = m_table;
-        m_ok = m_table[0] != nullptr && m_table[1] != nullptr && m_table[2] != nullptr;
-    }
-    ~BenchMode() override
-    {
-        m_surfaces = nullptr;
-        m_surfaceCount = 0;
-        for (LPDIRECTDRAWSURFACE s : m_table)
-            if (s != nullptr)
-                s->Release();
-        if (m_dd != nullptr)
-            m_dd->Release();
-    }
-    BOOL GetFXSurfaceIndex(int& nIndex) override
-    {
-        nIndex = 2;
-        return m_table[2] != nullptr;
-    }
-
-    LPDIRECTDRAWSURFACE m_table[3] = {};
-    bool m_ok = false;
-
-private:
-    LPDIRECTDRAWSURFACE Make(int depth, int width, int height)
-    {
-        DDSURFACEDESC desc = dravektest::OffscreenSurfaceDesc(dravektest::RgbFormat(depth), width, height);
-        LPDIRECTDRAWSURFACE s = nullptr;
-        return m_dd->CreateSurface(&desc, &s, nullptr) == DD_OK ? s : nullptr;
-    }
-
-    LPDIRECTDRAW m_dd = nullptr;
-};
-
-// A frame for the resource manager; no threads are started.
-class BenchFrame : public CDravek {
-public:
-    BenchFrame() { g_pDravek = this; }
-    ~BenchFrame() override { g_pDravek = nullptr; }
-    void NetworkThreadMain() override {}
-    void ResourceThreadMain() override {}
-};
+using benchsupport::BenchFrame;
+using benchsupport::BenchMode;
 
 void BM_MosaicFullScreen(benchmark::State& state)
 {
-    BenchMode mode(static_cast<int>(state.range(0)));
+    BenchMode mode(static_cast<int>(state.range(0)), true);
     if (!mode.m_ok) {
         state.SkipWithError("no surfaces");
         return;
@@ -122,7 +65,7 @@ void BM_Tiles260(benchmark::State& state)
 {
     constexpr int kTiles = 260;
     constexpr int kDistinct = 16;
-    BenchMode mode(static_cast<int>(state.range(0)));
+    BenchMode mode(static_cast<int>(state.range(0)), true);
     if (!mode.m_ok) {
         state.SkipWithError("no surfaces");
         return;

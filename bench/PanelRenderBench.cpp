@@ -13,9 +13,8 @@
 // backgrounds are loose mosaic files found by the resource manager.
 #include "DkUI.h"
 
+#include "BenchSupport.h"
 #include "DkVidMosaic.h"
-#include "DkVideo.h"
-#include "dravek/TestDisplayMode.h"
 
 #include "CKelvorDravek.h"
 #include "DkDimm.h"
@@ -33,53 +32,7 @@
 
 namespace {
 
-// A display mode with a screen-sized back buffer (0) and a colour-keyed
-// 160 x 160 scratch surface (2) for the mosaic renderer.
-class BenchMode : public dravektest::TestDisplayMode {
-public:
-    explicit BenchMode(int depth) : TestDisplayMode(depth)
-    {
-        if (DirectDrawCreate(nullptr, &m_dd, nullptr) != DD_OK)
-            return;
-        m_table[0] = Make(depth, ScreenWidth, ScreenHeight);
-        m_table[2] = Make(depth, 160, 160);
-        if (m_table[2] != nullptr) {
-            DDCOLORKEY key{m_greenMask, m_greenMask};
-            m_table[2]->SetColorKey(DDCKEY_SRCBLT, &key);
-        }
-        m_surfaceCount = 3;
-        m_surfaces = m_table;
-        m_ok = m_table[0] != nullptr && m_table[2] != nullptr;
-    }
-    ~BenchMode() override
-    {
-        m_surfaces = nullptr;
-        m_surfaceCount = 0;
-        for (LPDIRECTDRAWSURFACE s : m_table)
-            if (s != nullptr)
-                s->Release();
-        if (m_dd != nullptr)
-            m_dd->Release();
-    }
-    BOOL GetFXSurfaceIndex(int& nIndex) override
-    {
-        nIndex = 2;
-        return m_table[2] != nullptr;
-    }
-
-    LPDIRECTDRAWSURFACE m_table[3] = {};
-    bool m_ok = false;
-
-private:
-    LPDIRECTDRAWSURFACE Make(int depth, int width, int height)
-    {
-        DDSURFACEDESC desc = dravektest::OffscreenSurfaceDesc(dravektest::RgbFormat(depth), width, height);
-        LPDIRECTDRAWSURFACE s = nullptr;
-        return m_dd->CreateSurface(&desc, &s, nullptr) == DD_OK ? s : nullptr;
-    }
-
-    LPDIRECTDRAW m_dd = nullptr;
-};
+using benchsupport::BenchMode;
 
 // A control that draws nothing; every fourth one has drawing of its own
 // pending in every frame (an animated or blinking control).
@@ -112,7 +65,7 @@ struct PanelShape {
 
 void BM_PanelFrame(benchmark::State& state)
 {
-    BenchMode mode(static_cast<int>(state.range(0)));
+    BenchMode mode(static_cast<int>(state.range(0)), false);
     if (!mode.m_ok) {
         state.SkipWithError("no surfaces");
         return;

@@ -106,20 +106,14 @@ int ReadMovieFrame(MovieFrameReader* context, void** frameBuffer, int* lineLengt
     ClearMaps(st);
     for (;;) {
         // Every record must lie inside its chunk's body.
-        if (st.recordPos > st.chunkLength || st.chunkLength - st.recordPos < 4)
+        MovieRecord record;
+        if (!TakeRecord(st, record))
             return context->failure = MOVIE_ERR_INVALID;
-        const uint8_t* head = st.chunk + st.recordPos;
-        const uint32_t length = platform::ReadLE16(head);
-        const int type = head[2];
-        const int version = head[3];
-        if (st.chunkLength - st.recordPos - 4 < length)
-            return context->failure = MOVIE_ERR_INVALID;
-        const uint8_t* data = head + 4;
+        const auto [type, version, data, length] = record;
         if (type == 0) {
             context->ended = true;
             return MOVIE_END;
         }
-        st.recordPos += 4 + length;
         int result = 0;
         switch (type) {
         case 1:
@@ -130,21 +124,11 @@ int ReadMovieFrame(MovieFrameReader* context, void** frameBuffer, int* lineLengt
             result = VideoSetup(st, version, data, length);
             break;
         case 11:
-            result = GradientRecord(st, data, length);
-            break;
         case 12:
-            result = PaletteRecord(st, data, length);
-            break;
         case 13:
-            result = PackedPaletteRecord(st, data, length);
-            break;
         case 14:
-            st.changeMap = data;
-            st.changeMapLength = length;
-            break;
         case 15:
-            st.codingMap = data;
-            st.codingMapLength = length;
+            result = PaletteOrMapRecord(st, record);
             break;
         case 17:
             result = version < 3 ? MOVIE_ERR_INVALID : VideoRecord(st, type, version, data, length);

@@ -24,6 +24,20 @@ int PaletteRecord(MoviePlayerState& st, const uint8_t* data, uint32_t length);
 int PackedPaletteRecord(MoviePlayerState& st, const uint8_t* data, uint32_t length);
 // Two gradient blocks (red and green down the rows, blue across).
 int GradientRecord(MoviePlayerState& st, const uint8_t* data, uint32_t length);
+// A record of the current chunk: its type, version and body.
+struct MovieRecord {
+    int type = 0;
+    int version = 0;
+    const uint8_t* data = nullptr;
+    uint32_t length = 0;
+};
+// Takes the next record of the current chunk, and moves past it unless it is
+// the end-of-movie record (type 0), which stays the next record; false when
+// the record does not lie inside the chunk's body.
+bool TakeRecord(MoviePlayerState& st, MovieRecord& record);
+// Types 11 to 15, the gradient, palette and map records: 0 or a negative
+// code.
+int PaletteOrMapRecord(MoviePlayerState& st, const MovieRecord& record);
 
 // ---- Frame clock and sound (MovieSound.cpp) ----------------------------------
 // The system time in microseconds (milliseconds × 1000).

@@ -151,6 +151,44 @@ int GradientRecord(MoviePlayerState& st, const uint8_t* data, uint32_t length)
     return GradientBlock(st, data[3], data[4], data[5], 1);
 }
 
+bool TakeRecord(MoviePlayerState& st, MovieRecord& record)
+{
+    if (st.recordPos > st.chunkLength || st.chunkLength - st.recordPos < 4)
+        return false;
+    const uint8_t* head = st.chunk + st.recordPos;
+    record.length = platform::ReadLE16(head);
+    record.type = head[2];
+    record.version = head[3];
+    if (st.chunkLength - st.recordPos - 4 < record.length)
+        return false;
+    record.data = head + 4;
+    if (record.type != 0)
+        st.recordPos += 4 + record.length;
+    return true;
+}
+
+int PaletteOrMapRecord(MoviePlayerState& st, const MovieRecord& record)
+{
+    switch (record.type) {
+    case 11:
+        return GradientRecord(st, record.data, record.length);
+    case 12:
+        return PaletteRecord(st, record.data, record.length);
+    case 13:
+        return PackedPaletteRecord(st, record.data, record.length);
+    case 14:
+        st.changeMap = record.data;
+        st.changeMapLength = record.length;
+        return 0;
+    case 15:
+        st.codingMap = record.data;
+        st.codingMapLength = record.length;
+        return 0;
+    default:
+        return 0;
+    }
+}
+
 } // namespace movieplayer
 
 namespace {
@@ -361,18 +399,12 @@ int StepMovie()
     ClearMaps(st);
     for (;;) {
         // Every record must lie inside its chunk's body.
-        if (st.recordPos > st.chunkLength || st.chunkLength - st.recordPos < 4)
+        MovieRecord record;
+        if (!TakeRecord(st, record))
             return Fail(st, MOVIE_ERR_INVALID);
-        const uint8_t* head = st.chunk + st.recordPos;
-        const uint32_t length = platform::ReadLE16(head);
-        const int type = head[2];
-        const int version = head[3];
-        if (st.chunkLength - st.recordPos - 4 < length)
-            return Fail(st, MOVIE_ERR_INVALID);
-        const uint8_t* data = head + 4;
+        const auto [type, version, data, length] = record;
         if (type == 0)
             return MOVIE_END; // stays prepared, at this record, until EndMovie
-        st.recordPos += 4 + length;
         int result = 0;
         switch (type) {
         case 1:
@@ -411,21 +443,11 @@ int StepMovie()
                 result = MOVIE_ERR_VIDEOMODE;
             break;
         case 11:
-            result = GradientRecord(st, data, length);
-            break;
         case 12:
-            result = PaletteRecord(st, data, length);
-            break;
         case 13:
-            result = PackedPaletteRecord(st, data, length);
-            break;
         case 14:
-            st.changeMap = data;
-            st.changeMapLength = length;
-            break;
         case 15:
-            st.codingMap = data;
-            st.codingMapLength = length;
+            result = PaletteOrMapRecord(st, record);
             break;
         default:
             break; // unknown types are skipped by their length
