@@ -10,9 +10,11 @@ CGameVariable::CGameVariable()
 
 void CGameVariable::SetName(LPCSTR szName)
 {
+    // The stored name is a 32-byte field: zero-padded, with no terminator
+    // when it fills the field.
     std::memset(m_name, 0, sizeof(m_name));
     if (szName != nullptr)
-        std::strncpy(m_name, szName, NameLength);
+        std::memcpy(m_name, szName, strnlen(szName, NameLength));
 }
 
 CVariableHash::CVariableHash(int32_t nSlotCount)
