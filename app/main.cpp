@@ -1,6 +1,6 @@
-// main() hands over to WinMain() (kelvor/WinMain.cpp) with the arguments as
+// main() hands over to WinMain() (kelvor/app/WinMain.cpp) with the arguments as
 // one command line, as the program was started on its original platform.
-#include "WinMain.h"
+#include "app/WinMain.h"
 #include "backend/Backend.h"
 
 #include <string>

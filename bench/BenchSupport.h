@@ -3,8 +3,8 @@
 // threads.
 #pragma once
 
-#include "DkVideo.h"
-#include "Dravek.h"
+#include "video/DkVideo.h"
+#include "frame/Dravek.h"
 #include "dravek/TestDisplayMode.h"
 
 namespace benchsupport {

@@ -7,9 +7,9 @@
 // - clipped: the clipped draw with the frame half outside the clip on the
 //   left and the top (DrawClipped16 / 24 / 32), palette prepared once.
 // Named BM_CellDraw/<depth>/<kind>; items processed are frame pixels.
-#include "DkVidImage.h"
-#include "DkVidPal.h"
-#include "DkVideo.h"
+#include "video/DkVidImage.h"
+#include "video/DkVidPal.h"
+#include "video/DkVideo.h"
 #include "dravek/TestDisplayMode.h"
 
 #include "fixtures/CellAnimWriter.h"

@@ -1,9 +1,9 @@
 // The resource manager: a demand and release of resident data (the path every
 // renderer takes each frame), and the service loop reading queued requests of
 // loose files from the override folder.
-#include "DkDimm.h"
-#include "DkKeyTable.h"
-#include "Dravek.h"
+#include "resource/DkDimm.h"
+#include "resource/DkKeyTable.h"
+#include "frame/Dravek.h"
 
 #include "BenchSupport.h"
 

@@ -1,7 +1,7 @@
 // Key-table speed: finding an entry by name and type, and loading a key file
 // of the size a full installation has.
-#include "DkDimm.h"
-#include "DkKeyTable.h"
+#include "resource/DkDimm.h"
+#include "resource/DkKeyTable.h"
 
 #include "fixtures/KeyFileWriter.h"
 #include "fixtures/TempFolder.h"

@@ -7,8 +7,8 @@
 //                        0) or blended with a second tile (1).
 // No window: a base display mode gets off-screen surfaces.
 #include "BenchSupport.h"
-#include "DkVidMosaic.h"
-#include "DkVidTileSet.h"
+#include "video/DkVidMosaic.h"
+#include "video/DkVidTileSet.h"
 
 #include "fixtures/MosaicWriter.h"
 #include "fixtures/TempFolder.h"

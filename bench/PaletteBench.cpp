@@ -3,8 +3,8 @@
 // with the brightness correction, brighten with the gamma correction and a
 // pulsing slot-0 tint), and a range palette with per-range effects and its
 // mixtures rebuilt. The depth is state.range(0).
-#include "DkVidPal.h"
-#include "DkVideo.h"
+#include "video/DkVidPal.h"
+#include "video/DkVideo.h"
 #include "dravek/TestDisplayMode.h"
 
 #include <benchmark/benchmark.h>

@@ -11,13 +11,13 @@
 // panels' part of a frame (backgrounds, clipping, the shade, the walk of the
 // lists). No window: a base display mode gets off-screen surfaces; the
 // backgrounds are loose mosaic files found by the resource manager.
-#include "DkUI.h"
+#include "ui/DkUI.h"
 
 #include "BenchSupport.h"
-#include "DkVidMosaic.h"
+#include "video/DkVidMosaic.h"
 
-#include "CKelvorDravek.h"
-#include "DkDimm.h"
+#include "app/CKelvorDravek.h"
+#include "resource/DkDimm.h"
 
 #include "fixtures/KeyFileWriter.h"
 #include "fixtures/LayoutWriter.h"

@@ -2,7 +2,7 @@
 // files of state.range(1) bytes each, with the area-like contents that
 // compress well at zlib level 1. The files are written again, untimed,
 // before every pass, since packing deletes them.
-#include "DkDimm.h"
+#include "resource/DkDimm.h"
 
 #include "fixtures/TempFolder.h"
 

@@ -1,9 +1,9 @@
 // The software blitter's copies of a 64 x 64 tile and of a 160 x 160 keyed
 // frame at 16 bits, against DirectDraw's own blit; and polygon fills with the
 // edge-table cache and without it.
-#include "DkVidPoly.h"
-#include "DkVidSoftBlt.h"
-#include "DkVideo.h"
+#include "video/DkVidPoly.h"
+#include "video/DkVidSoftBlt.h"
+#include "video/DkVideo.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 // Fetching lines from a talk table of 4,000 entries: each fetch seeks and
 // reads the entry and its text from the open file and replaces its tokens.
-#include "DkTlkTbl.h"
+#include "resource/DkTlkTbl.h"
 
 #include "fixtures/TalkTableWriter.h"
 #include "fixtures/TempFolder.h"

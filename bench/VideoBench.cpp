@@ -6,7 +6,7 @@
 //
 // Every benchmark takes its depth as state.range(0) and a size as
 // state.range(1).
-#include "DkVideo.h"
+#include "video/DkVideo.h"
 #include "dravek/TestDisplayMode.h"
 
 #include <benchmark/benchmark.h>

@@ -7,8 +7,8 @@
 
 #include "sound/AudioMixer.h"
 
-#include "DkAssert.h"
-#include "Dravek.h"
+#include "frame/DkAssert.h"
+#include "frame/Dravek.h"
 #include "Music.h"
 #include "Sound.h"
 #include "sound/SoundObject.h"

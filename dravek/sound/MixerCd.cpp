@@ -5,7 +5,7 @@
 // their command strings succeeded. All of it runs under the mixer's lock.
 #include "sound/AudioMixer.h"
 
-#include "Dravek.h"
+#include "frame/Dravek.h"
 #include "RiffWave.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "sound/AudioMixer.h"
 
-#include "DkAssert.h"
+#include "frame/DkAssert.h"
 #include "Music.h"
 #include "Sound.h"
 

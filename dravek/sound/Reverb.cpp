@@ -1,6 +1,6 @@
 #include "sound/Reverb.h"
 
-#include "Dravek.h"
+#include "frame/Dravek.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "sound/SoundObject.h"
 
-#include "DkAssert.h"
-#include "Dravek.h"
+#include "frame/DkAssert.h"
+#include "frame/Dravek.h"
 #include "crt/Crt.h"
 #include "sound/AudioMixer.h"
 

@@ -3,7 +3,7 @@
 
 #include "mfc/Afx.h"
 #include "dsound/DSound.h"
-#include "DkDataTypes.h"
+#include "resource/DkDataTypes.h"
 
 #include <cstdint>
 

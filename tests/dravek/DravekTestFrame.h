@@ -2,9 +2,9 @@
 // one draw step, one window message at a time.
 #pragma once
 
-#include "Dravek.h"
+#include "frame/Dravek.h"
 
-#include "DkEngineScreen.h"
+#include "frame/DkEngineScreen.h"
 #include "backend/TestHooks.h"
 #include "win32/Input.h"
 

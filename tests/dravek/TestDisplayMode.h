@@ -4,7 +4,7 @@
 // to draw into.
 #pragma once
 
-#include "DkVideo.h"
+#include "video/DkVideo.h"
 #include "ddraw/DDraw.h"
 
 #include <gtest/gtest.h>

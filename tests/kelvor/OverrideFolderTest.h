@@ -3,8 +3,8 @@
 // resource manager finds them by name.
 #pragma once
 
-#include "CKelvorDravek.h"
-#include "DkDimm.h"
+#include "app/CKelvorDravek.h"
+#include "resource/DkDimm.h"
 
 #include "fixtures/KeyFileWriter.h"
 #include "fixtures/TempFolder.h"

@@ -1,0 +1,304 @@
+// The resource manager's loading: servicing one resource for a demand or for
+// the service thread, reading on in the slice resource, the service loop and
+// the resumption of the service thread. Locks: see DkDimm.h; nesting order
+// service, then resource-list, then read-progress.
+
+#include "resource/DkDimm.h"
+
+#include "frame/DkAssert.h"
+#include "frame/Dravek.h"
+
+#include <algorithm>
+
+// ---- Reads ---------------------------------------------------------------------------------
+
+uint32_t CDimm::GetResourceLength(CResource* pResource)
+{
+    if (CResourceArchive* pArchive = GetLocatorArchive(pResource->m_locator))
+        return pArchive->GetEntrySize(pResource->m_locator);
+    return GetLooseFileSize(pResource);
+}
+
+uint32_t CDimm::ReadResourceData(CResource* pResource, uint32_t n, uint32_t o)
+{
+    if (pResource->m_pData == nullptr || o >= pResource->m_size)
+        return 0;
+    // Never past the buffer.
+    n = std::min(n, pResource->m_size - o);
+    uint32_t got;
+    if (CResourceArchive* pArchive = GetLocatorArchive(pResource->m_locator))
+        got = pArchive->ReadEntry(pResource->m_locator, pResource->m_pData, n, o);
+    else
+        got = ReadLooseFile(pResource, n, o);
+    return std::min(got, n);
+}
+
+void CDimm::FinishRead(CResource* pResource, uint32_t r, uint32_t k, uint32_t readSoFar)
+{
+    if (m_pSliceResource != pResource && m_pSliceResource != nullptr)
+        return; // another resource is being sliced: the data read stays
+    if (k < r) {
+        m_pSliceResource = pResource;
+        m_sliceProgress = readSoFar;
+    } else {
+        m_pSliceResource = nullptr;
+        m_sliceProgress = k;
+        pResource->m_flags = (pResource->m_flags & ~CResource::FlagPartial) | CResource::FlagResident;
+    }
+}
+
+// ---- Servicing one resource -----------------------------------------------------------------------
+
+void CDimm::ServiceRequest(CResource* pResource)
+{
+    {
+        CDimmLock progressLock(ReadProgressLock());
+        if (m_pDemandTarget == nullptr)
+            return;
+    }
+
+    auto clearTarget = [this]() {
+        CDimmLock progressLock(ReadProgressLock());
+        m_pDemandTarget = nullptr;
+    };
+
+    CDimmLock listLock(ResourceListLock());
+    if ((pResource->m_flags & CResource::FlagResident) != 0) {
+        CObList* pList = pResource->m_pList;
+        bool bOnRequestList = pList == &m_requestLow || pList == &m_requestMedium || pList == &m_requestHigh;
+        if (bOnRequestList && m_pDemandTarget != nullptr && pResource->m_pData != nullptr)
+            AddToList(pResource, GetRequestList(pResource->GetPriority(), TRUE));
+        listLock.Unlock();
+        clearTarget();
+        return;
+    }
+    DK_ASSERT_MSG((pResource->m_flags & CResource::FlagPartial) == 0, "ServiceRequest on a partly loaded resource");
+    if (!IsServiceableLocator(pResource->m_locator)) {
+        listLock.Unlock();
+        clearTarget();
+        return;
+    }
+
+    // The old buffer goes with the size it was allocated for.
+    FreeData(pResource);
+    uint32_t length = GetResourceLength(pResource);
+    pResource->m_size = length;
+    if (length == 0 || !AllocateData(pResource, length)) {
+        listLock.Unlock();
+        clearTarget();
+        return;
+    }
+    pResource->m_flags |= CResource::FlagPartial;
+    AddToList(pResource, GetRequestList(pResource->GetPriority(), TRUE));
+    listLock.Unlock();
+
+    {
+        CDimmLock progressLock(ReadProgressLock());
+        if (m_pDemandTarget == pResource) {
+            uint32_t k = ReadResourceData(pResource, length, 0);
+            FinishRead(pResource, length, k, k);
+        }
+        m_pDemandTarget = nullptr;
+    }
+}
+
+void CDimm::ServiceSlice(CResource* pResource, uint32_t n)
+{
+    auto notServiced = [this, pResource]() {
+        pResource->m_flags &= ~CResource::FlagPartial;
+        CDimmLock progressLock(ReadProgressLock());
+        if (m_pServiceTarget == pResource)
+            m_pServiceTarget = nullptr;
+    };
+
+    CDimmLock listLock(ResourceListLock());
+    CObList* pList = pResource->m_pList;
+    bool bOnRequestList = pList == &m_requestLow || pList == &m_requestMedium || pList == &m_requestHigh;
+    if ((pResource->m_flags & CResource::FlagResident) != 0) {
+        // Nothing to read; it only moves to the resident list. Without data
+        // it leaves the list, so that the loop does not offer it again.
+        if (bOnRequestList) {
+            if (m_pServiceTarget != nullptr && pResource->m_pData != nullptr)
+                AddToList(pResource, GetRequestList(pResource->GetPriority(), TRUE));
+            else
+                RemoveFromList(pResource);
+        }
+        return;
+    }
+    if (!IsServiceableLocator(pResource->m_locator) || (pResource->m_flags & CResource::FlagPartial) != 0) {
+        // A request that cannot be read leaves its list, else the loop would
+        // turn on it without end.
+        if (bOnRequestList)
+            RemoveFromList(pResource);
+        notServiced();
+        return;
+    }
+
+    FreeData(pResource);
+    uint32_t length = GetResourceLength(pResource);
+    pResource->m_size = length;
+    if (length == 0) {
+        // The data is simply not there: off the list, else the loop would
+        // offer it again at every turn.
+        if (bOnRequestList)
+            RemoveFromList(pResource);
+        return;
+    }
+    if (!AllocateData(pResource, length))
+        return; // over budget: the request stays where it is
+    pResource->m_flags |= CResource::FlagPartial;
+    AddToList(pResource, GetRequestList(pResource->GetPriority(), TRUE));
+    listLock.Unlock();
+
+    CDimmLock progressLock(ReadProgressLock());
+    if (m_pServiceTarget != pResource)
+        return;
+    if (n < length) {
+        uint32_t k = ReadResourceData(pResource, n, 0);
+        m_pSliceResource = pResource;
+        m_sliceProgress = k;
+    } else {
+        uint32_t k = ReadResourceData(pResource, length, 0);
+        FinishRead(pResource, length, k, k);
+    }
+}
+
+void CDimm::ContinueSliceLoad(CResource* pResource, uint32_t n)
+{
+    CDimmLock progressLock(ReadProgressLock());
+    // The read is made for whichever target names the resource: the service
+    // thread's or a demand's. Unloading clears them, so a resource unloaded
+    // meanwhile is never read into freed memory.
+    if (pResource == nullptr || (m_pServiceTarget != pResource && m_pDemandTarget != pResource))
+        return;
+    if (!IsServiceableLocator(pResource->m_locator))
+        return;
+    uint32_t progress = m_pSliceResource == pResource ? m_sliceProgress : 0;
+    if (progress >= pResource->m_size)
+        return;
+    uint32_t remaining = pResource->m_size - progress;
+    if (n < remaining) {
+        uint32_t k = ReadResourceData(pResource, n, progress);
+        if (m_pSliceResource == pResource || m_pSliceResource == nullptr) {
+            m_pSliceResource = pResource;
+            m_sliceProgress = progress + k;
+        }
+    } else {
+        uint32_t k = ReadResourceData(pResource, remaining, progress);
+        FinishRead(pResource, remaining, k, progress + k);
+    }
+}
+
+// ---- The service loop and thread ----------------------------------------------------------------------
+
+void CDimm::ServiceLoop()
+{
+    int32_t idle = 0;
+    if (!m_busy.compare_exchange_strong(idle, 1))
+        return;
+
+    m_pLastStarted = nullptr;
+    bool bMoreWork = true;
+    bool bOverBudget = false;
+    while (bMoreWork && !IsStoppingThreads() && m_stop.load() == 0 && !bOverBudget) {
+        uint32_t counted = 0;
+
+        // a. Read on in a pending slice resource; it becomes the service
+        // target, also when an earlier run started it.
+        CResource* pSlice = nullptr;
+        {
+            CDimmLock serviceLock(ServiceLock());
+            {
+                CDimmLock progressLock(ReadProgressLock());
+                pSlice = m_pSliceResource;
+                if (pSlice != nullptr)
+                    m_pServiceTarget = pSlice;
+            }
+            if (pSlice != nullptr) {
+                ContinueSliceLoad(pSlice, PassBytes);
+                CDimmLock progressLock(ReadProgressLock());
+                counted = m_sliceProgress;
+            }
+        }
+
+        // b. Its hook, when it was finished and not unloaded meanwhile.
+        CDimmLock listLock(ResourceListLock());
+        if (pSlice != nullptr) {
+            bool bTarget;
+            {
+                CDimmLock progressLock(ReadProgressLock());
+                bTarget = m_pServiceTarget == pSlice;
+            }
+            if (bTarget)
+                RunLoadedHook(pSlice);
+        }
+
+        // c. Start requests by priority while the pass has room.
+        while (counted < PassStartBytes && !IsStoppingThreads() && m_stop.load() == 0 &&
+               m_allocatedBytes < static_cast<uint32_t>(m_memoryBudget)) {
+            CObList* lists[] = {&m_requestHigh, &m_requestMedium, &m_requestLow};
+            CResource* pResource = nullptr;
+            for (CObList* pList : lists) {
+                if (!pList->IsEmpty()) {
+                    pResource = static_cast<CResource*>(pList->GetHead());
+                    break;
+                }
+            }
+            if (pResource == nullptr) {
+                bMoreWork = false;
+                counted = PassBytes + 1;
+                break;
+            }
+            {
+                CDimmLock progressLock(ReadProgressLock());
+                m_pServiceTarget = pResource;
+            }
+            m_pLastStarted = pResource;
+            listLock.Unlock();
+            {
+                CDimmLock serviceLock(ServiceLock());
+                bool bTarget;
+                {
+                    CDimmLock progressLock(ReadProgressLock());
+                    bTarget = m_pServiceTarget == pResource;
+                }
+                if (bTarget)
+                    ServiceSlice(pResource, PassBytes - counted);
+            }
+            listLock.Lock();
+            bool bTarget;
+            {
+                CDimmLock progressLock(ReadProgressLock());
+                counted += m_sliceProgress;
+                bTarget = m_pServiceTarget == pResource;
+            }
+            if (bTarget)
+                RunLoadedHook(pResource);
+        }
+        listLock.Unlock();
+
+        // d. Over budget: purge, and stop when that is not enough.
+        if (m_allocatedBytes > static_cast<uint32_t>(m_memoryBudget)) {
+            PurgeFreedList(PurgeBytes);
+            if (m_allocatedBytes > static_cast<uint32_t>(m_memoryBudget))
+                bOverBudget = true;
+        }
+    }
+    m_pLastStarted = nullptr;
+    ClearBusy();
+}
+
+BOOL CDimm::ResumeServiceThread()
+{
+    if (!HasRequests(-1))
+        return FALSE;
+    if (static_cast<uint32_t>(m_memoryBudget) < m_allocatedBytes) {
+        PurgeFreedList(PurgeBytes);
+        if (m_allocatedBytes >= static_cast<uint32_t>(m_memoryBudget))
+            return FALSE;
+    }
+    if (g_pDravek == nullptr || &g_pDravek->m_dimm != this || g_pDravek->m_hResourceThread == nullptr)
+        return FALSE;
+    ResumeThread(g_pDravek->m_hResourceThread);
+    return TRUE;
+}

@@ -1,0 +1,462 @@
+// The saved-game archive of the resource manager: the writer that packs a
+// save folder's files into "VESHARN.SAV" and the reader that expands an
+// archive into a folder again.
+//
+// Archive, little-endian: the signature "SAV V1.0", then one record per file
+// up to the end of the file: the name length n including its NUL (32 bits),
+// the name with its NUL, the raw length (32 bits), the packed length (32
+// bits) and the packed bytes, one zlib stream as compress2 writes it at
+// level 1 (the writer keeps one compressor for all files of a call, which
+// gives the same bytes without an allocation per file).
+//
+// Record names become file names in the target folder, so the reader refuses
+// a name that is empty, "." or "..", holds a folder separator or a drive, or
+// names one of the two archives; and a record whose lengths run past the
+// archive's end. Either stops the reading with 0.
+//
+// Both operations run on the thread that saves or loads the game while the
+// tick is not running; they touch only the given folder and take no lock.
+// Their buffers are local to one call.
+#include "resource/DkDimm.h"
+
+#include "frame/DkAssert.h"
+#include "frame/Dravek.h"
+
+#include "crt/Crt.h"
+#include "util/ByteOrder.h"
+
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace {
+
+// Raw buffers are never smaller than this, so small files cause no
+// allocations after the first.
+constexpr uint32_t kMinimumCapacity = 65535;
+
+// Names the archive leaves loose.
+constexpr const char* kSavedGameFile = "VESHARN.GAM";
+constexpr size_t kSavedGamePrefix = 10;
+constexpr const char* kWorldMapFile = "WORLDMAP.WMP";
+constexpr size_t kWorldMapPrefix = 12;
+constexpr const char* kBitmapSuffix = "BMP";
+
+constexpr const char* kReportLine = "Please report this error and look at kelvor.log file, too!";
+
+// Whether the file stays loose beside the archive: the archive itself, the
+// saved-game file, the world map and the bitmaps (names without case).
+bool StaysLoose(const char* szName)
+{
+    const size_t length = std::strlen(szName);
+    return _stricmp(szName, CDimm::SaveArchiveName) == 0 ||
+           _strnicmp(szName, kSavedGameFile, kSavedGamePrefix) == 0 ||
+           (length >= 3 && _stricmp(szName + length - 3, kBitmapSuffix) == 0) ||
+           _strnicmp(szName, kWorldMapFile, kWorldMapPrefix) == 0;
+}
+
+// Calls act(name) for every file (not sub-folder) of the folder (which ends
+// in a separator), in listing order, until act answers false. -1 when the
+// folder cannot be listed, 0 when act stopped the walk, 1 otherwise.
+template <class Action>
+int ForEachFile(const CString& folder, Action act)
+{
+    WIN32_FIND_DATAA data{};
+    HANDLE hFind = FindFirstFileA((LPCSTR)(folder + "*.*"), &data);
+    if (hFind == INVALID_HANDLE_VALUE)
+        return -1;
+    int result = 1;
+    do {
+        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && !act(data.cFileName)) {
+            result = 0;
+            break;
+        }
+    } while (FindNextFileA(hFind, &data));
+    FindClose(hFind);
+    return result;
+}
+
+// Closes a file handle when it goes.
+class CHandleCloser {
+public:
+    explicit CHandleCloser(HANDLE h) : m_h(h) {}
+    ~CHandleCloser() { Close(); }
+    CHandleCloser(const CHandleCloser&) = delete;
+    CHandleCloser& operator=(const CHandleCloser&) = delete;
+    HANDLE Get() const { return m_h; }
+    bool IsOpen() const { return m_h != INVALID_HANDLE_VALUE; }
+    void Close()
+    {
+        if (m_h != INVALID_HANDLE_VALUE)
+            CloseHandle(m_h);
+        m_h = INVALID_HANDLE_VALUE;
+    }
+
+private:
+    HANDLE m_h;
+};
+
+HANDLE OpenForReading(const CString& sPath)
+{
+    return CreateFileA((LPCSTR)sPath, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+HANDLE CreateForWriting(const CString& sPath)
+{
+    return CreateFileA((LPCSTR)sPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// Reads exactly n bytes; false on a failure or a short read.
+bool ReadExactly(HANDLE h, void* pBuffer, uint32_t n)
+{
+    DWORD done = 0;
+    return n == 0 || (ReadFile(h, pBuffer, n, &done, nullptr) && done == n);
+}
+
+// Writes exactly n bytes; false on a failure or a short write.
+bool WriteExactly(HANDLE h, const void* pBuffer, uint32_t n)
+{
+    DWORD done = 0;
+    return n == 0 || (WriteFile(h, pBuffer, n, &done, nullptr) && done == n);
+}
+
+// The size of an open file, false for one of 4 GiB or more.
+bool GetSize(HANDLE h, uint32_t& size)
+{
+    DWORD high = 0;
+    const DWORD low = GetFileSize(h, &high);
+    if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR)
+        return false;
+    if (high != 0)
+        return false;
+    size = low;
+    return true;
+}
+
+// A byte buffer that may fail to grow; its contents are not kept on growth.
+class CByteBuffer {
+public:
+    BYTE* Data() const { return m_data.get(); }
+    uint64_t Size() const { return m_size; }
+    // Replaces the buffer by one of n bytes; false (leaving it empty) when
+    // the allocation fails.
+    bool Replace(uint64_t n)
+    {
+        m_data.reset();
+        m_size = 0;
+        if (n > SIZE_MAX)
+            return false;
+        m_data.reset(new (std::nothrow) BYTE[n == 0 ? 1 : static_cast<size_t>(n)]);
+        if (!m_data)
+            return false;
+        m_size = n;
+        return true;
+    }
+
+private:
+    std::unique_ptr<BYTE[]> m_data;
+    uint64_t m_size = 0;
+};
+
+// Packs files as compress2 does at level 1, one zlib stream each, with one
+// compressor reused from file to file, so that a file costs no allocation.
+class CPacker {
+public:
+    CPacker() { m_ready = deflateInit(&m_stream, 1) == Z_OK; }
+    ~CPacker()
+    {
+        if (m_ready)
+            deflateEnd(&m_stream);
+    }
+    CPacker(const CPacker&) = delete;
+    CPacker& operator=(const CPacker&) = delete;
+    bool IsReady() const { return m_ready; }
+
+    // Packs n bytes into room bytes of out; false when the stream does not
+    // end within them or zlib fails.
+    bool Pack(const BYTE* in, uint32_t n, BYTE* out, uLong room, uint32_t& packed)
+    {
+        if (!m_ready || deflateReset(&m_stream) != Z_OK || room > 0xFFFFFFFFu)
+            return false;
+        m_stream.next_in = const_cast<BYTE*>(in);
+        m_stream.avail_in = n;
+        m_stream.next_out = out;
+        m_stream.avail_out = static_cast<uInt>(room);
+        if (deflate(&m_stream, Z_FINISH) != Z_STREAM_END)
+            return false;
+        packed = static_cast<uint32_t>(m_stream.total_out);
+        return true;
+    }
+
+private:
+    z_stream m_stream{};
+    bool m_ready = false;
+};
+
+// Whether a record's name may become a file name in the target folder: not
+// empty, not "." or "..", and without a folder separator or a drive.
+bool IsSafeRecordName(const char* szName)
+{
+    if (szName[0] == '\0' || std::strcmp(szName, ".") == 0 || std::strcmp(szName, "..") == 0)
+        return false;
+    return std::strpbrk(szName, "\\/:") == nullptr;
+}
+
+// The assertion of a failed expansion: the message filled with zlib's code
+// and followed by the request to report it.
+void FailUncompress(int nLine, const char* szFormat, int nError)
+{
+    CString message;
+    message.Format(szFormat, nError);
+    message += kReportLine;
+    ReportAssertionFailure(nLine, __FILE__, (LPCSTR)message);
+}
+
+} // namespace
+
+// ---- Names ---------------------------------------------------------------------------
+
+CString CDimm::GetSaveName(const CString& sSaveFolder)
+{
+    CString path = sSaveFolder;
+    while (!path.IsEmpty() && (path.Right(1) == "\\" || path.Right(1) == "/"))
+        path = path.Left(path.GetLength() - 1);
+    int cut = -1;
+    for (int i = 0; i < path.GetLength(); ++i) {
+        if (path[i] == '\\' || path[i] == '/')
+            cut = i;
+    }
+    CString name = path.Mid(cut + 1);
+
+    // A leading run of digits followed directly by the first "-" goes.
+    const int dash = name.Find('-');
+    if (dash > 0) {
+        int digits = 0;
+        while (digits < name.GetLength() && name[digits] >= '0' && name[digits] <= '9')
+            ++digits;
+        if (digits == dash)
+            name = name.Mid(dash + 1);
+    }
+    return name;
+}
+
+// ---- Writing -------------------------------------------------------------------------
+
+BOOL CDimm::WriteSaveArchive(const CString& sFolder)
+{
+    const CString folder = WithSeparator(ResolveFolder(sFolder));
+    const CString archivePath = folder + SaveArchiveName;
+
+    // The listing must be possible before anything is created.
+    {
+        WIN32_FIND_DATAA data{};
+        HANDLE hFind = FindFirstFileA((LPCSTR)(folder + "*.*"), &data);
+        if (hFind == INVALID_HANDLE_VALUE)
+            return FALSE;
+        FindClose(hFind);
+    }
+
+    CHandleCloser archive(CreateForWriting(archivePath));
+    if (!archive.IsOpen())
+        return FALSE;
+    bool ok = WriteExactly(archive.Get(), SaveArchiveSignature, 8);
+
+    CByteBuffer raw;
+    CByteBuffer packed;
+    uint32_t capacity = 0;
+    CPacker packer;
+    ok = ok && packer.IsReady();
+
+    if (ok) {
+        const int walk = ForEachFile(folder, [&](const char* szName) {
+            if (StaysLoose(szName))
+                return true;
+
+            CHandleCloser source(OpenForReading(folder + szName));
+            uint32_t length = 0;
+            if (!source.IsOpen() || !GetSize(source.Get(), length))
+                return false;
+
+            // The buffers are made on the first file, even an empty one, so
+            // that zlib never writes through a null buffer.
+            if (capacity == 0 || length > capacity) {
+                capacity = length > kMinimumCapacity ? length : kMinimumCapacity;
+                // The packed buffer holds what zlib may need for the largest
+                // raw length, which can exceed the raw length itself.
+                if (!raw.Replace(capacity) || !packed.Replace(compressBound(capacity))) {
+                    capacity = 0;
+                    return false;
+                }
+            }
+            if (!ReadExactly(source.Get(), raw.Data(), length))
+                return false;
+            source.Close();
+
+            uint32_t packedLength = 0;
+            if (!packer.Pack(raw.Data(), length, packed.Data(), compressBound(length), packedLength))
+                return false;
+
+            const uint32_t nameLength = static_cast<uint32_t>(std::strlen(szName) + 1);
+            BYTE header[4];
+            platform::WriteLE32(header, nameLength);
+            BYTE lengths[8];
+            platform::WriteLE32(lengths, length);
+            platform::WriteLE32(lengths + 4, static_cast<uint32_t>(packedLength));
+            return WriteExactly(archive.Get(), header, 4) && WriteExactly(archive.Get(), szName, nameLength) &&
+                   WriteExactly(archive.Get(), lengths, 8) &&
+                   WriteExactly(archive.Get(), packed.Data(), packedLength);
+        });
+        ok = walk == 1;
+    }
+
+    raw.Replace(0);
+    packed.Replace(0);
+    archive.Close();
+
+    if (!ok) {
+        DeleteFileA((LPCSTR)archivePath);
+        return FALSE;
+    }
+
+    ForEachFile(folder, [&](const char* szName) {
+        if (!StaysLoose(szName))
+            DeleteFileA((LPCSTR)(folder + szName));
+        return true;
+    });
+    return TRUE;
+}
+
+// ---- Reading -------------------------------------------------------------------------
+
+BOOL CDimm::ReadSaveArchive(const CString& sTargetFolder, const CString& sSaveFolder)
+{
+    const CString folder = WithSeparator(ResolveFolder(sTargetFolder));
+    const CString savedName = GetSaveName(sSaveFolder) + ".SAV";
+
+    // Clean the target: everything goes but sub-folders, the two archives
+    // and the files that stay loose.
+    ForEachFile(folder, [&](const char* szName) {
+        if (!StaysLoose(szName) && _stricmp(szName, (LPCSTR)savedName) != 0)
+            DeleteFileA((LPCSTR)(folder + szName));
+        return true;
+    });
+
+    HANDLE hArchive = OpenForReading(folder + savedName);
+    if (hArchive == INVALID_HANDLE_VALUE)
+        hArchive = OpenForReading(folder + SaveArchiveName);
+    CHandleCloser archive(hArchive);
+    if (!archive.IsOpen())
+        return savedName == "default.SAV" ? TRUE : FALSE;
+
+    uint32_t archiveLength = 0;
+    char signature[8];
+    if (!GetSize(archive.Get(), archiveLength) || !ReadExactly(archive.Get(), signature, 8) ||
+        _strnicmp(signature, SaveArchiveSignature, 8) != 0) {
+        return FALSE;
+    }
+
+    CByteBuffer raw;
+    CByteBuffer packed;
+    uint32_t capacity = 0;
+    BOOL result = TRUE;
+    uint32_t position = 8;
+
+    while (position < archiveLength) {
+        const uint32_t left = archiveLength - position;
+
+        // The record's name: its length must leave room for the two lengths
+        // after it, and it must end in its NUL and name a file of this folder.
+        BYTE field[8];
+        if (left < 4 || !ReadExactly(archive.Get(), field, 4)) {
+            result = FALSE;
+            break;
+        }
+        const uint32_t nameLength = platform::ReadLE32(field);
+        if (nameLength == 0 || nameLength > left - 4 || left - 4 - nameLength < 8) {
+            result = FALSE;
+            break;
+        }
+        std::unique_ptr<char[]> name(new (std::nothrow) char[nameLength]);
+        // A record may not overwrite the archive being read either.
+        if (!name || !ReadExactly(archive.Get(), name.get(), nameLength) || name[nameLength - 1] != '\0' ||
+            !IsSafeRecordName(name.get()) || _stricmp(name.get(), SaveArchiveName) == 0 ||
+            _stricmp(name.get(), (LPCSTR)savedName) == 0) {
+            result = FALSE;
+            break;
+        }
+
+        // The two lengths; the packed bytes must lie inside the archive.
+        if (!ReadExactly(archive.Get(), field, 8)) {
+            result = FALSE;
+            break;
+        }
+        const uint32_t rawLength = platform::ReadLE32(field);
+        const uint32_t packedLength = platform::ReadLE32(field + 4);
+        const uint32_t afterLengths = left - 4 - nameLength - 8;
+        if (packedLength > afterLengths) {
+            result = FALSE;
+            break;
+        }
+        position += 4 + nameLength + 8 + packedLength;
+
+        CHandleCloser output(CreateForWriting(folder + name.get()));
+        if (!output.IsOpen()) {
+            result = FALSE;
+            break;
+        }
+
+        if (capacity == 0 || rawLength > capacity) {
+            capacity = rawLength > kMinimumCapacity ? rawLength : kMinimumCapacity;
+            if (!raw.Replace(capacity) || !packed.Replace(packedLength > capacity ? packedLength : capacity)) {
+                result = FALSE;
+                break;
+            }
+        }
+        if (packed.Size() < packedLength && !packed.Replace(packedLength)) {
+            result = FALSE;
+            break;
+        }
+        if (!ReadExactly(archive.Get(), packed.Data(), packedLength)) {
+            result = FALSE;
+            break;
+        }
+
+        uLongf produced = rawLength;
+        int error = uncompress(raw.Data(), &produced, packed.Data(), packedLength);
+        if (error == Z_BUF_ERROR) {
+            // The raw length was too small: try again with twice the room.
+            const uint64_t doubled = uint64_t(capacity) * 2;
+            if (doubled > 0xFFFFFFFFu || !raw.Replace(doubled)) {
+                result = FALSE;
+                break;
+            }
+            capacity = static_cast<uint32_t>(doubled);
+            produced = capacity;
+            error = uncompress(raw.Data(), &produced, packed.Data(), packedLength);
+            if (error != Z_OK)
+                FailUncompress(__LINE__, "After expansion, uncompress in load game failed.  Error code %d.\n", error);
+            if (!packed.Replace(packedLength > capacity ? packedLength : capacity)) {
+                result = FALSE;
+                break;
+            }
+        } else if (error != Z_OK) {
+            FailUncompress(__LINE__, "Uncompress in load game failed.  Error code %d.\n", error);
+        }
+
+        if (!WriteExactly(output.Get(), raw.Data(), static_cast<uint32_t>(produced))) {
+            result = FALSE;
+            break;
+        }
+    }
+
+    raw.Replace(0);
+    packed.Replace(0);
+    archive.Close();
+
+    DeleteFileA((LPCSTR)(folder + savedName));
+    DeleteFileA((LPCSTR)(folder + SaveArchiveName));
+    return result;
+}

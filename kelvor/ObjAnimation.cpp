@@ -1,3 +1,0 @@
-#include "ObjAnimation.h"
-
-std::atomic<int32_t> g_bSpriteMirror{1};

@@ -1,3 +1,0 @@
-#include "ZvGlobals.h"
-
-CSpellVisualMode* g_pSpellVisualMode = nullptr;

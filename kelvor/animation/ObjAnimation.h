@@ -1,0 +1,299 @@
+// Animation types: the root class CGameAnimationType, which knows how a
+// creature or visual object looks and moves (its cell animations, facing,
+// footprint and sounds) and gives each of its 67 virtual operations a neutral
+// default; the factory that builds the right class from a 16-bit animation
+// id; and the holder CGameAnimation through which creatures and visual objects
+// reach their animation type.
+//
+// An animation type is changed on the game tick thread and drawn on the main
+// thread without a lock: the drawing side sets m_drawingFlag around its draw
+// and skips a type whose IsRebuilding answers true; a class that rebuilds its
+// cells sets its rebuilding flag and waits for the drawing flag to clear.
+#pragma once
+
+#include "mfc/Afx.h"
+#include "win32/Win32.h"
+
+#include "resource/DkDataTypes.h"
+#include "video/DkVidBitmap.h"
+
+#include <atomic>
+#include <cstdint>
+
+class CColorPalette;
+class CColorSetup;
+class CDisplayMode;
+class CSevenSlotArrays;
+class CVantorix;
+
+// 1 while the animation types draw one side's facings as mirror images of the
+// stored ones; 1 at program start, set from [Program Options] "Sprite Mirror".
+// Written on the main thread (settings), read by the animations on any thread.
+extern std::atomic<int32_t> g_bSpriteMirror;
+
+// The drawing offset of one pair of facing directions.
+struct CDirectionOffset {
+    int16_t x = 0;
+    int16_t y = 0;
+};
+
+class CGameAnimationType {
+public:
+    static constexpr int32_t LOOKUP_BITMAPS = 5;   // "RNDBASE1" .. "RNDBASE5"
+    static constexpr int32_t DIRECTION_PAIRS = 8;
+    static constexpr int32_t SEQUENCE_SOUNDS = 4;
+    static constexpr const char* EMPTY_NAME = "XXXXXXXX";     // an empty name slot
+    static constexpr const char* FIRST_LAST_SOUND = "QUONFURU"; // last pick before the first
+
+    // A new animation type of the class the top four bits of nAnimationId
+    // select, owned by the caller; null only when memory cannot be had.
+    // pColors (seven colour values, one per colour range) must be given; the
+    // facing is taken modulo 16; pColorSetup may be null.
+    static CGameAnimationType* Create(uint16_t nAnimationId, const uint8_t* pColors, uint16_t nFacing,
+                                      const CColorSetup* pColorSetup);
+
+    // Sets the root defaults and binds the five lookup bitmaps (requested for
+    // a background load; never waits for them).
+    CGameAnimationType();
+    CGameAnimationType(const CGameAnimationType&) = delete;
+    CGameAnimationType& operator=(const CGameAnimationType&) = delete;
+
+    // ---- Virtual operations, in slot order ---------------------------------------------
+    // 0: the bitmaps release their resources as they go.
+    virtual ~CGameAnimationType() = default;
+    // 1: the current frame's rectangle at the origin and its centre; the
+    // height is not used.
+    virtual void GetCurrentFrameBounds(RECT& /*rFrame*/, POINT& /*ptCentre*/, int32_t /*nHeight*/) {}
+    // 2: the frame's screen rectangle from the position, centre, height above
+    // the ground and frame size.
+    virtual void CalculateFrameRect(RECT& /*rFrame*/, const POINT& /*ptPosition*/, const POINT& /*ptCentre*/,
+                                    int32_t /*nVerticalOffset*/, int32_t /*nWidth*/, int32_t /*nHeight*/) {}
+    // 3: true when the size and centre are known.
+    virtual BOOL GetFrameSizeAndCentre(SIZE& /*size*/, POINT& /*ptCentre*/) { return FALSE; }
+    // 4
+    virtual void SetDirection(int16_t /*nDirection*/) {}
+    // 5..8: an item's look on the animation; pColors are the creature's seven
+    // colour values.
+    virtual void EquipArmor(char /*cCode*/, const uint8_t* /*pColors*/) {}
+    virtual void EquipHelmet(char /*cCode*/, const uint8_t* /*pColors*/) {}
+    virtual void EquipShield(char /*cCode*/, const uint8_t* /*pColors*/) {}
+    // pAnimationValues: six little-endian 16-bit values of the item's
+    // ability; must not be null.
+    virtual void EquipWeapon(const CString& /*sCode*/, const uint8_t* /*pColors*/, uint32_t /*dwItemFlags*/,
+                             const uint8_t* /*pAnimationValues*/) {}
+    // 9: the palette of a colour location, or null.
+    virtual CColorPalette* GetColorRangePalette(uint8_t /*nLocation*/) { return nullptr; }
+    // 10
+    virtual void GetPartResourceName(CString& sName, uint8_t /*nLocation*/) { sName.Empty(); }
+    // 11
+    virtual BOOL CanMoveToBackList() { return TRUE; }
+    // 12
+    virtual BOOL UsesAreaTint() { return TRUE; }
+    // 13, 14
+    virtual uint8_t GetAttributeA() { return m_attributeA; }
+    virtual uint8_t GetAttributeB() { return m_attributeB; }
+    // 15: 2 makes path search use the creature's flying terrain table.
+    virtual uint8_t GetMovementKind() { return 0; }
+    // 16..19
+    virtual double GetMoveScale() { return m_currentMoveScale; }
+    virtual void SetMoveScale(double fScale) { m_currentMoveScale = fScale; }
+    virtual void ResetMoveScale() { m_currentMoveScale = m_baseMoveScale; }
+    virtual double GetBaseMoveScale() { return m_baseMoveScale; }
+    // 20: the offset pair nDirection / 2.
+    virtual CDirectionOffset GetDirectionOffset(int16_t nDirection);
+    // 21
+    virtual RECT* GetEllipseRect() { return &m_ellipseRect; }
+    // 22
+    virtual BOOL CanWalk() { return FALSE; }
+    // 23: the search-map footprint size.
+    virtual uint8_t GetPersonalSpace() { return m_personalSpace; }
+    // 24..27: sound names. GetSequenceSound, GetSoundB and GetWalkingSound
+    // answer a newly allocated 8-byte name the caller frees, or the shared
+    // empty name (first byte 0) it must not free; GetWalkingSound may also
+    // answer null.
+    virtual char* GetSequenceSound() { return s_emptySoundName; }
+    virtual const char* GetFallSound() { return m_fallSound; }
+    virtual char* GetSoundB() { return s_emptySoundName; }
+    virtual char* GetWalkingSound(int16_t /*nTerrainKind*/) { return s_emptySoundName; }
+    // 28
+    virtual int32_t GetAttributeC() { return m_attributeC; }
+    // 29
+    virtual BOOL CanRecolor() { return TRUE; }
+    // 30
+    virtual int32_t GetEffectFlag() { return 0; }
+    // 31..36
+    virtual BOOL IsMirrored() { return FALSE; }
+    virtual BOOL IsSequenceStart() { return TRUE; }
+    virtual BOOL IsSequenceEnd() { return TRUE; }
+    virtual int16_t GetCurrentFrame() { return -1; }
+    virtual void NextFrame() {}
+    virtual void PrevFrame() {}
+    // 37: draws the current frame into the area view.
+    virtual void Render(CVantorix* /*pViewport*/, CDisplayMode* /*pTarget*/, int32_t /*nSurface*/,
+                        const RECT& /*rFrame*/, const POINT& /*ptPosition*/, const POINT& /*ptCentre*/,
+                        DWORD /*dwFlags*/, COLORREF /*rgbTint*/, const RECT& /*rScreen*/, uint8_t /*nPolygon*/,
+                        BOOL /*bOutline*/, int32_t /*nVerticalOffset*/, uint8_t /*nTranslucent*/) {}
+    // 38: one colour location; 39: every range.
+    virtual void ResetColorEffect(uint8_t /*nLocation*/) {}
+    virtual void ResetColorEffects() {}
+    // 40, 41: kind 0 tint, 1 glow, 2 light; colour 0x00BBGGRR.
+    virtual void SetColorEffect(uint8_t /*nKind*/, uint8_t /*nLocation*/, uint32_t /*dwColor*/,
+                                uint8_t /*nPeriod*/) {}
+    virtual void SetColorEffectAll(uint8_t /*nKind*/, uint32_t /*dwColor*/, uint8_t /*nPeriod*/) {}
+    // 42
+    virtual void UpdateColorRange(uint8_t /*nRange*/, uint16_t /*nValue*/) {}
+    // 43, 44
+    virtual void SetColorRange(uint8_t /*nLocation*/, uint8_t /*nValue*/) {}
+    virtual void SetColorRangeAll(uint8_t /*nValue*/) {}
+    // 45: answers the sequence code in effect.
+    virtual int16_t SetSequence(int16_t nCode, int32_t /*nObjectId*/) { return nCode; }
+    // 46: eight (x, y) pairs, one per pair of directions.
+    virtual void SetDirectionOffsets(int16_t x0, int16_t y0, int16_t x1, int16_t y1, int16_t x2, int16_t y2,
+                                     int16_t x3, int16_t y3, int16_t x4, int16_t y4, int16_t x5, int16_t y5,
+                                     int16_t x6, int16_t y6, int16_t x7, int16_t y7);
+    // 47: a cell (0..15) of lookup bitmap nTable (1..5).
+    virtual uint8_t GetRandomBaseValue(uint8_t nTable, uint8_t nRow, uint8_t nColumn);
+    // 48
+    virtual BOOL GetFlagA() { return TRUE; }
+    // 49
+    virtual int16_t GetValueB() { return 45; }
+    // 50: the personal space (odd, at least 1) and the footprint ellipse.
+    virtual void SetSize(uint8_t nSize, const RECT* pEllipse);
+    // 51
+    virtual void SetRunMode(int32_t nRun, BOOL /*bAllowAppearanceChange*/) { m_runFlag = nRun; }
+    // 52
+    virtual BOOL IsRunning() { return FALSE; }
+    // 53: one of the sequence sounds at random, avoiding the last pick.
+    virtual CResourceName PickSequenceSound();
+    // 54: at most four names.
+    virtual void SetSequenceSounds(const CResourceName* pNames, int32_t nCount);
+    // 55..58
+    virtual int32_t GetSoundFrame() { return m_soundFrame; }
+    virtual void SetSoundFrame(int32_t nFrame) { m_soundFrame = nFrame; }
+    virtual int32_t GetSoundPending() { return m_soundPending; }
+    virtual void SetSoundPending(int32_t nPending) { m_soundPending = nPending; }
+    // 59
+    virtual BOOL IsFootstepFrame(BOOL /*bRunning*/) { return FALSE; }
+    // 60
+    virtual void SetAppearance(int32_t /*nKind*/, BOOL /*bWithMessage*/, BOOL /*bWithRobeCheck*/) {}
+    // 61, 62: the colour set-up (its range flags may be changed) and the
+    // range colour tables of a class with colour ranges; null otherwise.
+    virtual CColorSetup* GetColorSetupForChange() { return nullptr; }
+    virtual CSevenSlotArrays* GetRangeColorTables() { return nullptr; }
+    // 63
+    virtual BOOL HasRangePalette() { return FALSE; }
+    // 64, 65
+    virtual int32_t GetWeaponColorRange() { return -1; }
+    virtual void SetWeaponColorRange(int32_t /*nRange*/) {}
+    // 66
+    virtual BOOL IsRebuilding() { return m_rebuildingFlag; }
+
+    // The drawing flag.
+    BOOL IsDrawing() const;
+
+    // ---- Members -------------------------------------------------------------------------
+    // The id the factory was given; set by each class's constructor (the
+    // bare root object leaves it unset).
+    uint16_t m_animationId;
+    double m_baseMoveScale = 0.0;    // movement scale when the run mode was last chosen
+    double m_currentMoveScale = 0.0; // movement scale in force
+    RECT m_ellipseRect = {-16, -12, 16, 12}; // footprint ellipse around the position
+    uint8_t m_attributeA = 47;
+    uint8_t m_attributeB = 0;
+    uint8_t m_personalSpace = 3;     // footprint size, odd, at least 1
+    int32_t m_attributeC = -1;
+    const char* m_fallSound = "FAL_02B";
+    CDirectionOffset m_directionOffsets[DIRECTION_PAIRS];
+    // Small lookup tables (resource type 1) behind GetRandomBaseValue.
+    CBitmapImage m_lookupBitmaps[LOOKUP_BITMAPS];
+    int32_t m_runFlag = 0;           // 1 while in run mode
+    CResourceName m_sequenceSounds[SEQUENCE_SOUNDS];
+    int32_t m_sequenceSoundCount = 0;
+    int32_t m_soundFrame = 0;        // frame at which the sequence's sound plays
+    int32_t m_soundPending = 0;      // 1 while the sequence's sound is still to play
+    CResourceName m_lastSequenceSound;
+    SIZE m_frameSize = {};           // filled by GetCurrentFrameBounds
+    POINT m_frameCentre = {};        // filled by GetCurrentFrameBounds
+    std::atomic<int32_t> m_rebuildingFlag{0};
+    std::atomic<int32_t> m_drawingFlag{0}; // 1 while the creature's draw uses this type
+
+    // The shared empty sound name (never freed).
+    static inline char s_emptySoundName[8] = {};
+};
+
+// The holder of a creature's or visual object's animation type. Every use of
+// the type through the holder asserts that one is held.
+class CGameAnimation {
+public:
+    CGameAnimation() = default;
+    CGameAnimation(const CGameAnimation&) = delete;
+    CGameAnimation& operator=(const CGameAnimation&) = delete;
+    // Deletes the held type.
+    ~CGameAnimation();
+
+    // ---- Virtual operations, in slot order -------------------------------------------
+    // 0: forwards to the type's CalculateFrameRect.
+    virtual void CalculateFrameRect(RECT& rFrame, const POINT& ptPosition, const POINT& ptCentre,
+                                    int32_t nVerticalOffset, int32_t nWidth, int32_t nHeight);
+    // 1: forwards to the type's SetSize (no presence check).
+    virtual void SetSize(uint8_t nSize, const RECT* pEllipse);
+
+    // The held type.
+    CGameAnimationType* GetAnimationType();
+
+    // ---- Forwarders to the held type -----------------------------------------------------
+    void GetCurrentFrameBounds(RECT& rFrame, POINT& ptCentre, int32_t nHeight);
+    BOOL GetFrameSizeAndCentre(SIZE& size, POINT& ptCentre);
+    void SetDirection(int16_t nDirection);
+    void EquipArmor(char cCode, const uint8_t* pColors);
+    void EquipHelmet(char cCode, const uint8_t* pColors);
+    void EquipShield(char cCode, const uint8_t* pColors);
+    void EquipWeapon(const CString& sCode, const uint8_t* pColors, uint32_t dwItemFlags,
+                     const uint8_t* pAnimationValues);
+    CColorPalette* GetColorRangePalette(uint8_t nLocation);
+    void GetPartResourceName(CString& sName, uint8_t nLocation);
+    BOOL CanMoveToBackList();
+    BOOL UsesAreaTint();
+    uint8_t GetMovementKind();
+    double GetMoveScale();
+    void SetMoveScale(double fScale);
+    void ResetMoveScale();
+    double GetBaseMoveScale();
+    RECT* GetEllipseRect();
+    BOOL CanWalk();
+    uint8_t GetPersonalSpace();
+    char* GetSequenceSound();
+    char* GetWalkingSound(int16_t nTerrainKind);
+    BOOL CanRecolor();
+    int32_t GetEffectFlag();
+    BOOL IsMirrored();
+    BOOL IsSequenceStart();
+    BOOL IsSequenceEnd();
+    int16_t GetCurrentFrame();
+    void NextFrame();
+    void PrevFrame();
+    void Render(CVantorix* pViewport, CDisplayMode* pTarget, int32_t nSurface, const RECT& rFrame,
+                const POINT& ptPosition, const POINT& ptCentre, DWORD dwFlags, COLORREF rgbTint,
+                const RECT& rScreen, uint8_t nPolygon, BOOL bOutline, int32_t nVerticalOffset,
+                uint8_t nTranslucent);
+    void ResetColorEffects();
+    void SetColorEffect(uint8_t nKind, uint8_t nLocation, uint32_t dwColor, uint8_t nPeriod);
+    void SetColorEffectAll(uint8_t nKind, uint32_t dwColor, uint8_t nPeriod);
+    void UpdateColorRange(uint8_t nRange, uint16_t nValue);
+    void SetColorRange(uint8_t nLocation, uint8_t nValue);
+    void SetColorRangeAll(uint8_t nValue);
+    // Also keeps nCode as the holder's sequence code.
+    int16_t SetSequence(int16_t nCode, int32_t nObjectId);
+    uint8_t GetRandomBaseValue(uint8_t nTable, uint8_t nRow, uint8_t nColumn);
+    int16_t GetValueB();
+    void SetRunMode(int32_t nRun, BOOL bAllowAppearanceChange);
+    BOOL IsRunning();
+    CColorSetup* GetColorSetupForChange();
+    BOOL HasRangePalette();
+    int32_t GetWeaponColorRange();
+    BOOL IsRebuilding();
+
+    // ---- Members ---------------------------------------------------------------------------
+    CGameAnimationType* m_animationType = nullptr; // owned; may be null
+    int16_t m_sequenceCode = 0;                     // the last code asked for through SetSequence
+};

@@ -1,0 +1,10 @@
+#include "area/CSearchBitmap.h"
+
+// ---------------------------------------------------------------------------
+// CSearchBitmap
+
+CSearchBitmap::~CSearchBitmap()
+{
+    delete[] cellFlags;
+    cellFlags = nullptr;
+}

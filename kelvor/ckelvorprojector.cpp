@@ -1,8 +1,0 @@
-#include "ckelvorprojector.h"
-
-CKelvorProjector::CKelvorProjector()
-{
-    SelectVideoMode(0);
-}
-
-CKelvorProjector::~CKelvorProjector() = default;

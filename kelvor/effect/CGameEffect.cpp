@@ -1,0 +1,12 @@
+#include "effect/CGameEffect.h"
+
+CEffectList::~CEffectList()
+{
+    Clear();
+}
+
+void CEffectList::Clear()
+{
+    while (!IsEmpty())
+        delete RemoveHead();
+}

@@ -1,0 +1,249 @@
+// The effect system: the 48-byte effect record kept in items, spells,
+// creatures and saved games, the effect object every opcode class derives
+// from, the creature's effect lists and the per-tick step objects. Everything
+// here runs on the game-tick thread and takes no lock.
+#pragma once
+
+#include <cstdint>
+
+#include "mfc/Afx.h"
+#include "win32/Win32.h"
+
+#include "resource/DkDataTypes.h"
+#include "sound/DkSound.h"
+
+class CGameSprite;
+
+// The stored form of an effect. In a file or message it is 48 bytes,
+// little-endian, unpacked; it is read and written field by field, never as a
+// native struct.
+class CGameEffectRecord {
+public:
+    static constexpr uint32_t RECORD_SIZE = 48;
+
+    uint16_t opcode = 0;         // 0..212, the key of the effect factory
+    uint8_t target = 0;          // target kind
+    uint8_t power = 0;           // level 0..9 of the carrying spell
+    int32_t param1 = 0;
+    int32_t param2 = 0;
+    uint16_t timing = 0;         // low byte the timing mode; 0x100 dispellable
+    int32_t duration = 0;        // seconds or ticks by mode; ticks left when stored in a list
+    uint16_t probability = 0;    // takes hold when a roll of 0..99 is at most this
+    uint8_t resource[8] = {};    // resource name, upper case, NUL-padded, no terminator
+    int32_t diceCount = 0;       // dice classes: number of dice; others: maximum target level
+    int32_t diceSides = 0;       // dice classes: sides of a die; others: minimum target level
+    int32_t saveType = 0;        // saves that avoid the effect: 1 spell, 2 breath, 4 death, 8 wands, 16 polymorph
+    int32_t saveBonus = 0;
+    int32_t special = 0;         // opcode-specific; delay in ticks for timing mode 3
+};
+
+// Prepares a record that code builds for itself: sets the opcode, zeroes
+// bytes 2 to 17 and 28 to 47, sets the probability to 100 and leaves the
+// resource name as it is.
+void InitEffectRecord(CGameEffectRecord& record, uint16_t opcode);
+
+// The base of every opcode class. Whoever holds the pointer owns the effect:
+// the caller of the factory or of Copy, then the effect list that keeps it.
+class CGameEffect {
+public:
+    // Timing modes (timing without the dispellable flag).
+    enum TimingMode : uint16_t {
+        TIMING_DURATION = 0,            // for duration seconds
+        TIMING_PERMANENT = 1,
+        TIMING_WHILE_EQUIPPED = 2,      // while its source lasts
+        TIMING_DELAYED_DURATION = 3,
+        TIMING_DELAYED_PERMANENT = 4,
+        TIMING_DELAYED_EQUIPPED = 5,
+        TIMING_DELAY_DURATION = 6,      // running delay of mode 3
+        TIMING_DELAY_PERMANENT = 7,     // running delay of mode 4
+        TIMING_DELAY_EQUIPPED = 8,      // running delay of mode 5
+        TIMING_RUNNING = 0x1000,        // running for a time; duration is the end tick
+    };
+    static constexpr uint16_t TIMING_DISPELLABLE = 0x100;
+
+    static constexpr int OPCODE_COUNT = 213;         // opcodes 0..212
+    static constexpr int OPCODE_NAME_COUNT = 172;    // names of opcodes 0..171
+    static constexpr int NAME_COLOR_COUNT = 115;
+
+    // From a record: copies the fourteen record fields (the resource name
+    // put in order: bytes after the first NUL become NUL, letters upper
+    // case), the source, source id and target point.
+    CGameEffect(const CGameEffectRecord& record, const POINT& source, int32_t sourceId, const POINT& targetPoint);
+    // From values, in this order; the target point and target id stay unset.
+    CGameEffect(uint16_t opcode, int32_t param1, int32_t param2, uint16_t timing, uint32_t duration,
+                const POINT& source, int32_t sourceId, uint8_t target, uint16_t probability, uint8_t power,
+                const CResourceName& resource, int32_t diceCount, int32_t diceSides, int32_t saveType,
+                int32_t saveBonus, int32_t special);
+    CGameEffect(const CGameEffect&) = delete;
+    CGameEffect& operator=(const CGameEffect&) = delete;
+
+    virtual ~CGameEffect() = default;                                              // 0
+    // A new object of the same class with the same record fields, source,
+    // source id and target point; the base version is an assertion failure.
+    virtual CGameEffect* Copy();                                                   // 1
+    // The opcode's work: 1 as a rule, 0 stops the rest of the list pass. The
+    // base version is an assertion failure.
+    virtual int32_t ApplyEffect(CGameSprite* target);                              // 2
+    // The shared timing step; no class replaces it.
+    virtual int32_t ProcessTiming(CGameSprite* target);                            // 3
+    virtual void OnActivate(CGameSprite* /*target*/) {}                            // 4
+    // Saving throw and magic resistance from the target's six roll bytes
+    // (death, wands, polymorph, breath, spell, magic resistance): 1 the
+    // effect goes on, 0 it was saved or resisted.
+    virtual int32_t CheckSave(CGameSprite* target, uint8_t* deathRoll, uint8_t* wandsRoll, uint8_t* polyRoll,
+                              uint8_t* breathRoll, uint8_t* spellRoll, uint8_t* resistRoll); // 5
+    // 1 in the dice classes.
+    virtual int32_t HasProperty() { return 0; }                                    // 6
+    virtual void OnActivateLate(CGameSprite* /*target*/) {}                        // 7
+
+    // The effect factory: an object of the record's opcode class. A record
+    // whose diceSides is -1 is changed to 0 in the caller's record itself.
+    static CGameEffect* CreateEffect(CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                                     const POINT& targetPoint);
+
+    // A new record (owned by the caller) of the fourteen record fields,
+    // duration as it now stands.
+    CGameEffectRecord* GetRecord();
+    // Equal opcode, param1, param2, timing, duration, source, sourceId,
+    // target, probability and power.
+    int32_t operator==(const CGameEffect& other) const;
+    // As operator== but source and sourceId only when sameSource is set.
+    int32_t Matches(const CGameEffect& other, int32_t sameSource) const;
+    // Plays a sound resource at the target creature (channel 15, height 0).
+    BOOL PlaySound(const CResourceName& name, CGameSprite* target);
+
+    // The immunity test run once when a creature is handed the effect:
+    // probability, saving throw (unless skipSave), immunities, level range;
+    // starts the effect. 1 when it takes hold.
+    int32_t CheckImmunity(CGameSprite* target, uint8_t* deathRoll, uint8_t* wandsRoll, uint8_t* polyRoll,
+                          uint8_t* breathRoll, uint8_t* spellRoll, uint8_t* resistRoll, int32_t skipSave);
+    // 1 when the running time or the delay has come.
+    int32_t IsTimerDue();
+
+    // The record's fields, in record order.
+    uint16_t opcode;
+    uint8_t target;
+    uint8_t power;                 // opcode 12 may raise it, at most to 127
+    int32_t param1;
+    int32_t param2;
+    uint16_t timing;               // the timing step rewrites the low byte, keeps 0x100
+    uint32_t duration;             // after the first timing step an absolute game tick
+    uint16_t probability;
+    CResourceName resource;
+    int32_t diceCount;
+    int32_t diceSides;
+    int32_t saveType;
+    int32_t saveBonus;
+    int32_t special;
+    // The object's own members.
+    POINT source = {-1, -1};       // area point the effect came from
+    int32_t sourceId = -1;         // the object that caused the effect
+    int32_t targetId = -1;         // the object the carrying spell was aimed at
+    int32_t done = 0;              // finished: the holder deletes it
+    int32_t permanentApplied = 0;  // the body changed base statistics in this pass
+    CSoundObject sound;
+    int32_t durationSeconds = 0;   // duration as it was at construction
+    POINT targetPoint = {-1, -1};  // area point the effect was aimed at
+    // For an effect kept in an immunity list: every effect of the same
+    // opcode (and param2) matches it.
+    int32_t matchOpcode = 0;
+    int32_t matchOpcodeParam2 = 0;
+    int32_t firstApply = 1;        // until the body has done its one-time work
+    CResourceName sourceResource;  // the spell or item that produced the effect
+
+    // The opcode name table (names of opcodes 0..171, the stored texts with
+    // their padding); nothing looks anything up in it.
+    static const CString opcodeNameTable[OPCODE_NAME_COUNT];
+    // The colour of a creature's name in effect texts (COLORREF), by its
+    // third base colour.
+    static const DWORD nameColorTable[NAME_COLOR_COUNT];
+};
+
+// An owning list of effects in insertion order: removing an element or
+// destroying the list deletes the effect. The positions are members so that
+// a body running inside a pass can remove other elements safely.
+class CEffectList : public CTypedPtrList<CPtrList, CGameEffect*> {
+public:
+    explicit CEffectList(int nBlockSize = 10) : CTypedPtrList<CPtrList, CGameEffect*>(nBlockSize) {}
+    ~CEffectList() override;
+    CEffectList(const CEffectList&) = delete;
+    CEffectList& operator=(const CEffectList&) = delete;
+
+    // Deletes every effect and empties the list.
+    void Clear();
+    // Runs every element's timing step; 1 when every step that ran answered
+    // non-zero. Removes the finished elements.
+    int32_t ProcessEffects(CGameSprite* target);
+    // Removes and deletes the first element matching the effect (Matches
+    // with sameSource 0); 1 when one was found.
+    int32_t RemoveEffect(CGameEffect* effect);
+    // Removes and deletes every element of the opcode (and of param2 unless
+    // it is -1) except the one at keptPosition.
+    void RemoveAllOfOpcode(uint16_t opcode, POSITION keptPosition, int32_t param2);
+    // Removes and deletes every element (only the dispellable ones when
+    // dispellableOnly is set) except the one at keptPosition; ends a running
+    // pass after the current element.
+    void RemoveAll(POSITION keptPosition, int32_t dispellableOnly);
+    int32_t SetParam1OfOpcode(uint16_t opcode, int32_t value);
+    int32_t AnyTimerDue();
+    // 1 when an element is equal to the effect, or matches it by opcode (or
+    // by opcode and param2) as its match flags allow.
+    int32_t IsImmune(CGameEffect* effect);
+    // The stored form: 48 bytes per element, durations relative to the game
+    // clock. Answers the byte size; a non-empty list stores a new buffer
+    // (owned by the caller) in data.
+    uint32_t Marshal(uint8_t** data);
+    // Appends the effects of a stored form.
+    void Unmarshal(const uint8_t* data, uint32_t size);
+
+    POSITION nextPosition = nullptr;     // during a pass: the element the pass goes on with
+    POSITION currentPosition = nullptr;  // during a pass: the element whose timing step runs
+    int32_t permanentChanged = 0;        // the last pass saw an effect change base statistics
+};
+
+// A piece of work an effect body leaves on a creature, run once per game
+// tick from the creature's step list until it is done or asked to stop.
+class CEffectStep {
+public:
+    // Step kinds, the key for stopping steps by kind.
+    enum Kind : int16_t {
+        KIND_COLOR_PULSE = 2,
+        KIND_POISON = 3,
+        KIND_DISEASE = 4,
+        KIND_REGENERATION = 5,
+        KIND_AURA = 6,
+        KIND_EVIL_BEAM = 7,
+        KIND_UNUSED = 8,
+        KIND_RECURRING_TEXT = 9,
+        KIND_TURN_ON_SOURCE = 10,
+        KIND_HOSTILE_DOUBLE = 11,
+    };
+
+    CEffectStep() = default;
+    CEffectStep(const CEffectStep&) = delete;
+    CEffectStep& operator=(const CEffectStep&) = delete;
+
+    virtual ~CEffectStep() = default;                                              // 0
+    // One step of work after a number of elapsed game ticks; the result is
+    // not used. The base version is an assertion failure.
+    virtual int32_t Step(CGameSprite* target, int32_t elapsedTicks);               // 1
+
+    int32_t done = 0;            // set by the step itself when its work is over
+    int32_t stopRequested = 0;   // set from outside to end the step
+    int16_t kind = 0;            // set by each concrete constructor
+    int32_t sourceId = -1;       // source of the effect that created the step
+};
+
+// A creature's step objects in creation order (not owning: the creature's
+// destructor deletes what is left).
+class CEffectStepList : public CTypedPtrList<CPtrList, CEffectStep*> {
+public:
+    explicit CEffectStepList(int nBlockSize = 10) : CTypedPtrList<CPtrList, CEffectStep*>(nBlockSize) {}
+
+    // Sets stopRequested on every step of the kind; deletes nothing.
+    void StopAllOfKind(int16_t kind);
+};
+
+// Plays a sound resource at a creature for every machine: a sound message to
+// the others, a temporary sound here.
+void PlayEffectSoundAt(const CResourceName& name, CGameSprite* creature);

@@ -1,0 +1,197 @@
+// Projectiles: the base of everything the projectile factory builds, and the
+// cell-animation projectile that is seen in flight. A projectile carries
+// effects from a source object to a target object and hands them over on
+// arrival, then leaves its area, unregisters and deletes itself. Made,
+// updated and ended on the game-tick thread (registry thread 0); Render runs
+// inside the area's draw. No lock of its own.
+#pragma once
+
+#include <cstdint>
+
+#include "mfc/Afx.h"
+#include "win32/Win32.h"
+
+#include "resource/DkDataTypes.h"
+#include "sound/DkSound.h"
+#include "video/DkVidBitmap.h"
+#include "video/DkVidPal.h"
+
+#include "script/CAIObjectType.h"
+#include "effect/CGameEffect.h"
+#include "object/CGameObject.h"
+
+class CCellImage;
+class CDisplayMode;
+class CGameArea;
+class CGameSprite;
+class CSpell;
+
+class CProjectile : public CGameObject {
+public:
+    static constexpr uint16_t TYPE_COUNT = 289;           // projectile types 1..289
+    static constexpr int TERRAIN_TABLE_SIZE = 16;
+
+    // The include selector matches anything; the exclude selector only an
+    // object whose own selector has every byte field 255.
+    static const CAIObjectType allZeroSelector;
+    static const CAIObjectType all255Selector;
+
+    CProjectile();
+    ~CProjectile() override;                                                       // 0
+
+    void Update() override {}                                                      // 3
+
+    virtual void ClearEffects();                                                   // 25
+    virtual int16_t GetSpeed() { return m_speed; }                                 // 26
+    // Slot 27 shares the game object's slot 5.
+    int32_t GetTargetId() override { return m_targetId; }                          // 27
+    virtual void SetSpeed(int16_t speed) { m_speed = speed; }                      // 28
+    virtual void SetTargetId(int32_t targetId) { m_targetId = targetId; }          // 29
+    virtual void SetSparkleTrail(int32_t flag) { m_sparkleTrailFlag = flag; }      // 30
+    virtual void SetSparkleColour(int16_t colour) { m_sparkleColour = colour; }    // 31
+    // Stores the drift and its decay; the drifting flag is 1 unless both
+    // drift values are 0.
+    virtual void SetDrift(const POINT& drift, uint16_t decay);                     // 32
+    // Appends a copy of every effect of the list.
+    virtual void AddEffects(CEffectList& effects);                                 // 33
+    // Appends the effect itself; the projectile owns it from then on.
+    virtual void AddEffect(CGameEffect* effect);                                   // 34
+    virtual void Fire(CGameArea* /*area*/, int32_t /*sourceId*/, int32_t /*targetId*/, int32_t /*x*/,
+                      int32_t /*y*/, int32_t /*height*/, int16_t /*extra*/) {}      // 35
+    // End of a successful flight: parent notified, arrival sound, delivery,
+    // out of the area, unregistered, deleted.
+    virtual void OnArrival();                                                      // 36
+    // Ends the flight without delivering: out of the area, unregistered,
+    // deleted.
+    virtual void RemoveAndDelete();                                                // 37
+    // Hands the effects to the target or deletes them; the registry result.
+    virtual BYTE DeliverEffects();                                                 // 38
+    // One of 16 facings from the position toward the point.
+    virtual int16_t GetDirection(int32_t x, int32_t y);                            // 39
+    virtual void PlaySound(CResourceName name, int32_t looping, int32_t fireAndForget); // 40
+    virtual void OnChildArrived() {}                                               // 41
+    virtual void SetParentId(int32_t parentId) { m_parentId = parentId; }          // 42
+    virtual void SetLaunchFromHeight(uint8_t flag) { m_launchFromHeightFlag = flag; } // 43
+    virtual uint16_t GetProjectileIndex() { return m_projectileIndex; }            // 44
+    virtual void SetFireSound(const CResourceName& name) { m_fireSound = name; }   // 45
+    virtual void SetArrivalSound(const CResourceName& name) { m_arrivalSound = name; } // 46
+    virtual int32_t GetLaunchHeight(CGameObject* source);                          // 47
+    virtual void SetIncludeSelector(const CAIObjectType& selector) { m_includeSelector = selector; } // 48
+    virtual CAIObjectType& GetIncludeSelector() { return m_includeSelector; }      // 49
+    virtual void SetExcludeSelector(const CAIObjectType& selector) { m_excludeSelector = selector; } // 50
+    virtual CAIObjectType& GetExcludeSelector() { return m_excludeSelector; }      // 51
+    virtual void SetMatchUntyped(int32_t flag) { m_matchUntypedFlag = flag; }      // 52
+    virtual int32_t GetMatchUntyped() { return m_matchUntypedFlag; }               // 53
+    virtual int32_t GetMirrorFarDirections() { return m_mirrorFlag; }             // 54
+    virtual int32_t GetExtraFlag() { return m_extraFlag; }                         // 55
+    virtual void SetMirrorFarDirections(int32_t flag) { m_mirrorFlag = flag; }     // 56
+    virtual void SetExtraFlag(int32_t flag) { m_extraFlag = flag; }                // 57
+    // Appends a copy of each effect whose target byte t has bit (t mod 32)
+    // set in the mask.
+    virtual void AddEffectsByTargetMask(CEffectList& effects, int32_t mask);      // 58
+
+    // The launch or aim point of any object (with the edge flag, a creature's
+    // point moves to the edge of its animation); the registry result.
+    static BYTE GetObjectPosition(int32_t objectId, POINT* point, uint8_t edge);
+    // The attack roll: 1 hit, 0 miss.
+    static int32_t RollToHit(CGameObject* source, CGameSprite* target, int32_t* critical, int32_t bonus,
+                             int8_t attackValue);
+    static int32_t RollToHitById(int32_t sourceId, int32_t targetId, int32_t* critical, int32_t bonus,
+                                 int8_t attackValue);
+    // The factory: the configured projectile of a type 1..289, owned by the
+    // caller until it fires it.
+    static CProjectile* CreateProjectile(uint16_t type, CGameObject* source, int16_t value, CSpell* spell);
+
+    uint16_t m_projectileIndex = 0;      // the projectile type minus 1
+    int16_t m_speed = 0;                 // pixels per tick of the flying classes
+    int32_t m_sourceId = -1;
+    int32_t m_targetId = -1;             // -1 for none
+    int32_t m_parentId = -1;             // notified by OnArrival
+    CEffectList m_effectList{10};        // the carried effects, owned
+    int16_t m_sparkleColour = 0;         // colour of the sparkle trail; some visuals keep a radius here
+    // Flight in a ground plane whose y is the area y x 4/3, 10 fraction bits.
+    POINT m_fixedPosition = {0, 0};
+    POINT m_step = {0, 0};
+    POINT m_drift = {0, 0};              // added to every step, shrinking by the drift decay
+    int32_t m_driftingFlag = 0;
+    POINT m_destination = {0, 0};        // area pixels
+    uint8_t m_terrainTable[TERRAIN_TABLE_SIZE] = {};
+    uint16_t m_driftDecay = 0;
+    int32_t m_sparkleTrailFlag = 0;
+    uint32_t m_drawFlags = 0;            // handed to the cell renderer
+    CGameArea* m_area = nullptr;         // the area flown in (set by Fire); owns the sound
+    CSoundObject m_sound;
+    CResourceName m_fireSound;
+    int32_t m_fireSoundLooping = 0;
+    CResourceName m_arrivalSound;
+    int32_t m_arrivalSoundLooping = 0;
+    uint8_t m_launchFromHeightFlag = 0;
+    int16_t m_launchHeight = 0;          // height to lose on the way to the target's middle
+    int16_t m_remainingHeight = 0;       // the part of it still to lose
+    int32_t m_startDistanceSquared = 0;  // 0: a flying projectile arrives at once
+    int32_t m_coneExtents[2] = {};
+    uint8_t m_lightningMark = 0;
+    CAIObjectType m_includeSelector{allZeroSelector};
+    CAIObjectType m_excludeSelector{all255Selector};
+    // Lets a target whose selector is still the game object's default match.
+    int32_t m_matchUntypedFlag = 0;
+    int32_t m_sendHitTriggersFlag = 1;   // delivery first tells the target who hit it
+    int32_t m_mirrorFlag = 0;            // cell projectiles mirror the directions above 8
+    int32_t m_extraFlag = 0;             // stored only
+};
+
+// The projectile seen in flight: a cell animation flying in a straight or
+// homing line, sinking from its launch height to the target's middle.
+class CProjectileCell : public CProjectile {
+public:
+    // Builds the main cell of the resource name; speed 10, draw flags
+    // 0x20000, the standard terrain table.
+    explicit CProjectileCell(const CResourceName& cell);
+    ~CProjectileCell() override;
+
+    void Update() override;                                                        // 3
+    void Render(CGameArea* area, CDisplayMode* mode, int32_t surface) override;    // 18
+    void Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
+              int16_t extra) override;                                             // 35
+
+    // Points the main cell's holder at a cell-animation resource.
+    virtual void SetCellResource(const CResourceName& name);                       // 59
+    // The image's sequence from the facing (main cell when null).
+    virtual void UpdateCellSequence(CCellImage* image);                            // 60
+    virtual void GetCellFrameRect(RECT* frame, POINT* centre, CCellImage* image);  // 61
+    // One flight step toward an area point.
+    virtual void MoveTowards(int32_t x, int32_t y);                                // 62
+    virtual void ReplaceCell(const CResourceName& name);                           // 63
+    virtual void SetDirectionCount(int16_t count) { m_directionCount = count; }    // 64
+    virtual void SetVisible(int32_t visible) { m_visible = visible; }              // 65
+    // Colour range `range` from row `colour` of the colour-gradient image.
+    virtual void SetCellColour(int16_t range, int16_t colour);                     // 66
+    virtual void SetLitByArea(int32_t flag) { m_litByArea = flag; }                // 67
+    virtual void SetGlowBitmap(const CString& name);                               // 68
+    virtual void SetFacing(int16_t facing) { m_facing = facing; }                  // 69
+    virtual void SetBlendValue(int32_t value) { m_blendValue = value; }            // 70
+    virtual int32_t GetBlendValue() { return m_blendValue; }                       // 71
+    // 0 while the source creature is still in its release sequence.
+    virtual int32_t IsSourceReleased();                                            // 72
+    virtual uint32_t GetDrawFlags() { return m_drawFlags; }                        // 73
+
+    void SetGroundGlow(int32_t flag) { m_groundGlow = flag; }
+
+    CCellImage* m_pMainCell = nullptr;      // owned; drawn in flight
+    CCellImage* m_pSecondCell = nullptr;    // owned; drawn on the ground under the main cell
+    CColorPalette m_rangePalette{1};        // colour ranges of the main cell
+    int32_t m_litByArea = 0;                // tinted with the area light colour
+    int32_t m_heightMapOffset = 0;          // the drawn row follows the area's height map
+    int32_t m_groundGlow = 0;               // a translucent glow on the ground under the cell
+    int32_t m_glowHalfWidth = 0;
+    int32_t m_glowHalfHeight = 0;
+    uint8_t m_glowLevel = 0;                // drawn as the grey (level, level, level)
+    int32_t m_secondCellFlag = 0;
+    int16_t m_directionCount = 1;           // 1, 8 or 16
+    int16_t m_shownFacing = 0;              // the facing the sequence was last set for
+    int16_t m_facing = 0;                   // 0..15, as GetDirection numbers them
+    int32_t m_visible = 1;
+    CBitmapImage m_glowBitmap;              // its palette replaces the cell's while drawing
+    uint8_t m_useGlowBitmap = 0;
+    int32_t m_blendValue = 0;               // with draw flag 2 the translucency level
+};

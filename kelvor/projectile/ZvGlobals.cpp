@@ -1,0 +1,3 @@
+#include "projectile/ZvGlobals.h"
+
+CSpellVisualMode* g_pSpellVisualMode = nullptr;

@@ -1,0 +1,29 @@
+#include "screen/VtxScreenJournal.h"
+
+CVtxScreenJournal::CVtxScreenJournal()
+{
+    SelectVideoMode(0);
+}
+
+CVtxScreenJournal::~CVtxScreenJournal() = default;
+
+// These virtual operations stand in until the screen's own code is built:
+// each keeps the game-screen behaviour.
+void CVtxScreenJournal::OnActivate() { CGameScreen::OnActivate(); }
+void CVtxScreenJournal::OnDeactivate() { CGameScreen::OnDeactivate(); }
+void CVtxScreenJournal::OnGameStart() { CGameScreen::OnGameStart(); }
+void CVtxScreenJournal::OnGameEnd() { CGameScreen::OnGameEnd(); }
+void CVtxScreenJournal::SetCtrlKey(BOOL bDown) { CGameScreen::SetCtrlKey(bDown); }
+void CVtxScreenJournal::OnMouseMove(LONG x, LONG y) { CGameScreen::OnMouseMove(x, y); }
+void CVtxScreenJournal::OnLButtonDblClk(LONG x, LONG y) { CGameScreen::OnLButtonDblClk(x, y); }
+void CVtxScreenJournal::OnLButtonDown(LONG x, LONG y) { CGameScreen::OnLButtonDown(x, y); }
+void CVtxScreenJournal::OnLButtonUp(LONG x, LONG y) { CGameScreen::OnLButtonUp(x, y); }
+void CVtxScreenJournal::OnRButtonDown(LONG x, LONG y) { CGameScreen::OnRButtonDown(x, y); }
+void CVtxScreenJournal::OnRButtonUp(LONG x, LONG y) { CGameScreen::OnRButtonUp(x, y); }
+SHORT CVtxScreenJournal::GetKeyMapCount() { return CGameScreen::GetKeyMapCount(); }
+CKeyInfo* CVtxScreenJournal::GetKeyMap() { return CGameScreen::GetKeyMap(); }
+BYTE* CVtxScreenJournal::GetKeyBuffer() { return CGameScreen::GetKeyBuffer(); }
+void CVtxScreenJournal::OnKeysPressed(SHORT nKeys) { CGameScreen::OnKeysPressed(nKeys); }
+void CVtxScreenJournal::UpdateAsync() { CGameScreen::UpdateAsync(); }
+void CVtxScreenJournal::Render() { CGameScreen::Render(); }
+void CVtxScreenJournal::SelectPartyMember(int32_t nIndex) { CGameScreen::SelectPartyMember(nIndex); }

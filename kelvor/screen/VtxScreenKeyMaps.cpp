@@ -1,0 +1,29 @@
+#include "screen/VtxScreenKeyMaps.h"
+
+CVtxScreenKeyMaps::CVtxScreenKeyMaps()
+{
+    SelectVideoMode(0);
+}
+
+CVtxScreenKeyMaps::~CVtxScreenKeyMaps() = default;
+
+// These virtual operations stand in until the screen's own code is built:
+// each keeps the game-screen behaviour.
+void CVtxScreenKeyMaps::OnActivate() { CGameScreen::OnActivate(); }
+void CVtxScreenKeyMaps::OnDeactivate() { CGameScreen::OnDeactivate(); }
+void CVtxScreenKeyMaps::OnShutdown() { CGameScreen::OnShutdown(); }
+void CVtxScreenKeyMaps::OnStartup() { CGameScreen::OnStartup(); }
+void CVtxScreenKeyMaps::SetCtrlKey(BOOL bDown) { CGameScreen::SetCtrlKey(bDown); }
+void CVtxScreenKeyMaps::OnMouseMove(LONG x, LONG y) { CGameScreen::OnMouseMove(x, y); }
+void CVtxScreenKeyMaps::OnLButtonDblClk(LONG x, LONG y) { CGameScreen::OnLButtonDblClk(x, y); }
+void CVtxScreenKeyMaps::OnLButtonDown(LONG x, LONG y) { CGameScreen::OnLButtonDown(x, y); }
+void CVtxScreenKeyMaps::OnLButtonUp(LONG x, LONG y) { CGameScreen::OnLButtonUp(x, y); }
+void CVtxScreenKeyMaps::OnRButtonDown(LONG x, LONG y) { CGameScreen::OnRButtonDown(x, y); }
+void CVtxScreenKeyMaps::OnRButtonUp(LONG x, LONG y) { CGameScreen::OnRButtonUp(x, y); }
+SHORT CVtxScreenKeyMaps::GetKeyMapCount() { return CGameScreen::GetKeyMapCount(); }
+CKeyInfo* CVtxScreenKeyMaps::GetKeyMap() { return CGameScreen::GetKeyMap(); }
+BYTE* CVtxScreenKeyMaps::GetKeyBuffer() { return CGameScreen::GetKeyBuffer(); }
+void CVtxScreenKeyMaps::OnKeysPressed(SHORT nKeys) { CGameScreen::OnKeysPressed(nKeys); }
+void CVtxScreenKeyMaps::UpdateAsync() { CGameScreen::UpdateAsync(); }
+void CVtxScreenKeyMaps::Render() { CGameScreen::Render(); }
+void CVtxScreenKeyMaps::OnLeave() { CGameScreen::OnLeave(); }

@@ -1,0 +1,44 @@
+// The key bindings screen.
+// A game screen built, owned and destroyed by the application object and
+// kept in the frame's screen list.
+// Its own members and most operations come with the screen's own code; for
+// now the replaced operations keep the game-screen behaviour: the screen
+// does nothing with its input and draws nothing.
+#pragma once
+
+#include "screen/CGameScreen.h"
+
+#include <cstdint>
+
+class CVtxScreenKeyMaps : public CGameScreen {
+public:
+    CVtxScreenKeyMaps();
+    ~CVtxScreenKeyMaps() override;
+
+    // Game-screen operations this screen replaces, in slot order.
+    void OnActivate() override;
+    void OnDeactivate() override;
+    void OnShutdown() override;
+    void OnStartup() override;
+    BOOL WantsCtrlKey() override { return 1; }
+    void SetCtrlKey(BOOL bDown) override;
+    BOOL WantsMouseMove() override { return 1; }
+    void OnMouseMove(LONG x, LONG y) override;
+    BOOL WantsLeftButton() override { return 1; }
+    void OnLButtonDblClk(LONG x, LONG y) override;
+    void OnLButtonDown(LONG x, LONG y) override;
+    void OnLButtonUp(LONG x, LONG y) override;
+    BOOL WantsRightButton() override { return 1; }
+    void OnRButtonDown(LONG x, LONG y) override;
+    void OnRButtonUp(LONG x, LONG y) override;
+    SHORT GetKeyMapCount() override;
+    CKeyInfo* GetKeyMap() override;
+    BYTE* GetKeyBuffer() override;
+    void OnKeysPressed(SHORT nKeys) override;
+    void UpdateAsync() override;
+    void Render() override;
+    void OnLeave() override;
+
+    // Reads the key map file again and copies the game's 148 keys.
+    void LoadKeyMap();
+};

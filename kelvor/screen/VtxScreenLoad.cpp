@@ -1,0 +1,28 @@
+#include "screen/VtxScreenLoad.h"
+
+CVtxScreenLoad::CVtxScreenLoad()
+{
+    SelectVideoMode(0);
+}
+
+CVtxScreenLoad::~CVtxScreenLoad() = default;
+
+// These virtual operations stand in until the screen's own code is built:
+// each keeps the game-screen behaviour.
+void CVtxScreenLoad::OnActivate() { CGameScreen::OnActivate(); }
+void CVtxScreenLoad::OnDeactivate() { CGameScreen::OnDeactivate(); }
+void CVtxScreenLoad::OnShutdown() { CGameScreen::OnShutdown(); }
+void CVtxScreenLoad::OnStartup() { CGameScreen::OnStartup(); }
+void CVtxScreenLoad::OnMouseMove(LONG x, LONG y) { CGameScreen::OnMouseMove(x, y); }
+void CVtxScreenLoad::OnLButtonDblClk(LONG x, LONG y) { CGameScreen::OnLButtonDblClk(x, y); }
+void CVtxScreenLoad::OnLButtonDown(LONG x, LONG y) { CGameScreen::OnLButtonDown(x, y); }
+void CVtxScreenLoad::OnLButtonUp(LONG x, LONG y) { CGameScreen::OnLButtonUp(x, y); }
+void CVtxScreenLoad::OnRButtonDown(LONG x, LONG y) { CGameScreen::OnRButtonDown(x, y); }
+void CVtxScreenLoad::OnRButtonUp(LONG x, LONG y) { CGameScreen::OnRButtonUp(x, y); }
+SHORT CVtxScreenLoad::GetKeyMapCount() { return CGameScreen::GetKeyMapCount(); }
+CKeyInfo* CVtxScreenLoad::GetKeyMap() { return CGameScreen::GetKeyMap(); }
+BYTE* CVtxScreenLoad::GetKeyBuffer() { return CGameScreen::GetKeyBuffer(); }
+void CVtxScreenLoad::OnKeysPressed(SHORT nKeys) { CGameScreen::OnKeysPressed(nKeys); }
+void CVtxScreenLoad::UpdateAsync() { CGameScreen::UpdateAsync(); }
+void CVtxScreenLoad::Render() { CGameScreen::Render(); }
+void CVtxScreenLoad::OnLeave() { CGameScreen::OnLeave(); }

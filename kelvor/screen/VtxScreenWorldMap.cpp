@@ -1,0 +1,36 @@
+#include "screen/VtxScreenWorldMap.h"
+
+CVtxScreenWorldMap::CVtxScreenWorldMap()
+{
+    SelectVideoMode(0);
+}
+
+CVtxScreenWorldMap::~CVtxScreenWorldMap() = default;
+
+void CVtxScreenWorldMap::ResetChatCount()
+{
+    ++m_nChatResets;
+}
+
+// These virtual operations stand in until the screen's own code is built:
+// each keeps the game-screen behaviour.
+void CVtxScreenWorldMap::OnActivate() { CGameScreen::OnActivate(); }
+void CVtxScreenWorldMap::OnDeactivate() { CGameScreen::OnDeactivate(); }
+void CVtxScreenWorldMap::OnGameStart() { CGameScreen::OnGameStart(); }
+void CVtxScreenWorldMap::OnGameEnd() { CGameScreen::OnGameEnd(); }
+void CVtxScreenWorldMap::SetCtrlKey(BOOL bDown) { CGameScreen::SetCtrlKey(bDown); }
+BOOL CVtxScreenWorldMap::GetCtrlKey() { return CGameScreen::GetCtrlKey(); }
+void CVtxScreenWorldMap::SetShiftKey(BOOL bDown) { CGameScreen::SetShiftKey(bDown); }
+BOOL CVtxScreenWorldMap::GetShiftKey() { return CGameScreen::GetShiftKey(); }
+void CVtxScreenWorldMap::OnMouseMove(LONG x, LONG y) { CGameScreen::OnMouseMove(x, y); }
+void CVtxScreenWorldMap::OnLButtonDblClk(LONG x, LONG y) { CGameScreen::OnLButtonDblClk(x, y); }
+void CVtxScreenWorldMap::OnLButtonDown(LONG x, LONG y) { CGameScreen::OnLButtonDown(x, y); }
+void CVtxScreenWorldMap::OnLButtonUp(LONG x, LONG y) { CGameScreen::OnLButtonUp(x, y); }
+void CVtxScreenWorldMap::OnRButtonDown(LONG x, LONG y) { CGameScreen::OnRButtonDown(x, y); }
+void CVtxScreenWorldMap::OnRButtonUp(LONG x, LONG y) { CGameScreen::OnRButtonUp(x, y); }
+SHORT CVtxScreenWorldMap::GetKeyMapCount() { return CGameScreen::GetKeyMapCount(); }
+CKeyInfo* CVtxScreenWorldMap::GetKeyMap() { return CGameScreen::GetKeyMap(); }
+BYTE* CVtxScreenWorldMap::GetKeyBuffer() { return CGameScreen::GetKeyBuffer(); }
+void CVtxScreenWorldMap::OnKeysPressed(SHORT nKeys) { CGameScreen::OnKeysPressed(nKeys); }
+void CVtxScreenWorldMap::UpdateAsync() { CGameScreen::UpdateAsync(); }
+void CVtxScreenWorldMap::Render() { CGameScreen::Render(); }

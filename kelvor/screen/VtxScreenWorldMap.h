@@ -1,0 +1,69 @@
+// The world map and travel screen.
+// A game screen built, owned and destroyed by the application object and
+// kept in the frame's screen list.
+// Its own members and most operations come with the screen's own code; for
+// now the replaced operations keep the game-screen behaviour: the screen
+// does nothing with its input and draws nothing.
+#pragma once
+
+#include "screen/CGameScreen.h"
+
+#include <cstdint>
+
+class CVtxScreenWorldMap : public CGameScreen {
+public:
+    CVtxScreenWorldMap();
+    ~CVtxScreenWorldMap() override;
+
+    // Game-screen operations this screen replaces, in slot order.
+    void OnActivate() override;
+    void OnDeactivate() override;
+    void OnShutdown() override {}
+    void OnStartup() override {}
+    void OnGameStart() override;
+    void OnGameEnd() override;
+    BOOL WantsCtrlKey() override { return 1; }
+    void SetCtrlKey(BOOL bDown) override;
+    BOOL GetCtrlKey() override;
+    BOOL WantsShiftKey() override { return 1; }
+    void SetShiftKey(BOOL bDown) override;
+    BOOL GetShiftKey() override;
+    BOOL WantsMouseMove() override { return 1; }
+    void OnMouseMove(LONG x, LONG y) override;
+    BOOL WantsLeftButton() override { return 1; }
+    void OnLButtonDblClk(LONG x, LONG y) override;
+    void OnLButtonDown(LONG x, LONG y) override;
+    void OnLButtonUp(LONG x, LONG y) override;
+    BOOL WantsRightButton() override { return 1; }
+    void OnRButtonDown(LONG x, LONG y) override;
+    void OnRButtonUp(LONG x, LONG y) override;
+    SHORT GetKeyMapCount() override;
+    CKeyInfo* GetKeyMap() override;
+    BYTE* GetKeyBuffer() override;
+    void OnKeysPressed(SHORT nKeys) override;
+    void UpdateAsync() override;
+    void Render() override;
+    void OnLeave() override {}
+    void GetHandOver(CString& /*sText*/, int32_t& /*nValue*/) override {}
+    void ReceiveHandOver(const CString& /*sText*/, int32_t /*nValue*/) override {}
+
+    // Prepares the travel screen; the caller then selects it.
+    void StartTravel(int32_t nMode, int32_t nDirection, int32_t nLocalFlag);
+    void EndTravel(BOOL bTravelled);
+    // The destination chosen on the map (the point is not used).
+    void TravelToArea(int32_t nAreaIndex, POINT pt);
+    // Moves the party to the area, at the entrance, the facing's edge or (with
+    // an encounter) the middle, after the travel time.
+    void ExecuteTravel(const CResourceName& cName, const CString& sEntrance, int16_t nFacing, BYTE nEncounter,
+                       DWORD nTicks);
+    // The host takes over the travel choice of a departed player.
+    void TakeOverTravel();
+    // Nothing; called when the world-map choice passes to the local player.
+    void OnMultiplayerChange();
+    // The count of chat lines shown := 0 (the application's ResetChat).
+    void ResetChatCount();
+
+    // Counts ResetChatCount calls; stands in for the chat line count until
+    // the screen's own members exist.
+    int32_t m_nChatResets = 0;
+};

@@ -1,0 +1,106 @@
+#include "screen/ZvVtxScreenWorld.h"
+
+#include "script/CScriptAction.h"
+
+namespace {
+
+// The watched keys in index order: virtual key, repeat delay, repeat rate
+// (255 and 0: no repeat; 0 and 0: the frame's default; 1 and 1: fast).
+void FillKeyTable(CKeyInfo* pKeys)
+{
+    int n = 0;
+    auto add = [&](BYTE key, BYTE delay, BYTE rate) { pKeys[n++] = CKeyInfo(key, delay, rate); };
+    add(VK_ESCAPE, 255, 0);
+    for (BYTE c = '1'; c <= '9'; ++c)
+        add(c, 0, 0);
+    add(VK_SPACE, 255, 0);
+    for (BYTE c = 'A'; c <= 'Z'; ++c)
+        add(c, 0, 0);
+    add('0', 0, 0);
+    add(VK_BACK, 0, 0);
+    add(VK_END, 255, 0);
+    add(VK_HOME, 255, 0);
+    add(VK_LEFT, 1, 1);
+    add(VK_UP, 1, 1);
+    add(VK_RIGHT, 1, 1);
+    add(VK_DOWN, 1, 1);
+    add(0x2A, 255, 0); // Print
+    add(VK_INSERT, 255, 0);
+    add(VK_DELETE, 0, 0);
+    add(VK_NUMPAD0, 255, 0);
+    for (BYTE k = VK_NUMPAD1; k <= VK_NUMPAD4; ++k)
+        add(k, 1, 1);
+    add(VK_NUMPAD5, 255, 0);
+    for (BYTE k = VK_NUMPAD6; k <= VK_NUMPAD9; ++k)
+        add(k, 1, 1);
+    for (BYTE k = VK_MULTIPLY; k <= VK_DIVIDE; ++k) // * + separator - . /
+        add(k, 255, 0);
+    for (BYTE k = VK_F1; k <= VK_F12; ++k)
+        add(k, 255, 0);
+    add(0x2C, 255, 0); // Print Screen
+    add(VK_RETURN, 255, 0);
+    for (BYTE k : {0xC0, 0xBD, 0xBB, 0xDB, 0xDD, 0xDC, 0xBA, 0xDE, 0xBC, 0xBE, 0xBF}) // ` - = [ ] \ ; ' , . /
+        add(k, 0, 0);
+    add(VK_TAB, 255, 0);
+    add(VK_NEXT, 255, 0);
+    add(VK_PRIOR, 255, 0);
+}
+
+} // namespace
+
+CZvVtxScreenWorld::CZvVtxScreenWorld()
+{
+    SelectVideoMode(0);
+    FillKeyTable(m_keyMap);
+}
+
+CZvVtxScreenWorld::~CZvVtxScreenWorld()
+{
+    while (!m_reactionQueue.IsEmpty()) {
+        CReactionRecord* pRecord = m_reactionQueue.RemoveHead();
+        delete pRecord->m_trigger;
+        delete pRecord;
+    }
+}
+
+void CZvVtxScreenWorld::ResetChatLines()
+{
+    m_chatLinesShown = 0;
+}
+
+// These virtual operations stand in until the world screen's own code is
+// built: each keeps the game-screen behaviour (no input taken, nothing drawn
+// or shown).
+void CZvVtxScreenWorld::OnActivate() { CGameScreen::OnActivate(); }
+void CZvVtxScreenWorld::OnDeactivate() { CGameScreen::OnDeactivate(); }
+void CZvVtxScreenWorld::OnGameStart() { CGameScreen::OnGameStart(); }
+void CZvVtxScreenWorld::OnGameEnd() { CGameScreen::OnGameEnd(); }
+void CZvVtxScreenWorld::OnMouseMove(LONG x, LONG y) { CGameScreen::OnMouseMove(x, y); }
+void CZvVtxScreenWorld::OnLButtonDblClk(LONG x, LONG y) { CGameScreen::OnLButtonDblClk(x, y); }
+void CZvVtxScreenWorld::OnLButtonDown(LONG x, LONG y) { CGameScreen::OnLButtonDown(x, y); }
+void CZvVtxScreenWorld::OnLButtonUp(LONG x, LONG y) { CGameScreen::OnLButtonUp(x, y); }
+void CZvVtxScreenWorld::OnRButtonDblClk(LONG x, LONG y) { CGameScreen::OnRButtonDblClk(x, y); }
+void CZvVtxScreenWorld::OnRButtonDown(LONG x, LONG y) { CGameScreen::OnRButtonDown(x, y); }
+void CZvVtxScreenWorld::OnRButtonUp(LONG x, LONG y) { CGameScreen::OnRButtonUp(x, y); }
+void CZvVtxScreenWorld::OnKeysPressed(SHORT nKeys) { CGameScreen::OnKeysPressed(nKeys); }
+void CZvVtxScreenWorld::UpdateAsync() { CGameScreen::UpdateAsync(); }
+void CZvVtxScreenWorld::Render() { CGameScreen::Render(); }
+int32_t CZvVtxScreenWorld::GetSelectedMember() { return CGameScreen::GetSelectedMember(); }
+void CZvVtxScreenWorld::InvalidateItemSlot(int32_t nContainerId, int32_t nItem)
+{
+    CGameScreen::InvalidateItemSlot(nContainerId, nItem);
+}
+void CZvVtxScreenWorld::RequestRest() { CGameScreen::RequestRest(); }
+void CZvVtxScreenWorld::OnLeave() { CGameScreen::OnLeave(); }
+void CZvVtxScreenWorld::OnPartyGoldChanged() { CGameScreen::OnPartyGoldChanged(); }
+void CZvVtxScreenWorld::ShowCenteredText(const CString&, DWORD, uint8_t) {}
+void CZvVtxScreenWorld::ShowTextAtPoint(POINT, const CString&, DWORD) {}
+void CZvVtxScreenWorld::ShowObjectText(int32_t, const CString&, DWORD) {}
+POSITION CZvVtxScreenWorld::DisplayDialogTextDefault(const CString&, const CString&, int32_t, uint8_t)
+{
+    return nullptr;
+}
+POSITION CZvVtxScreenWorld::DisplayDialogText(const CString&, const CString&, DWORD, DWORD, int32_t, uint8_t)
+{
+    return nullptr;
+}

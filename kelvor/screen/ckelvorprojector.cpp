@@ -1,0 +1,8 @@
+#include "screen/ckelvorprojector.h"
+
+CKelvorProjector::CKelvorProjector()
+{
+    SelectVideoMode(0);
+}
+
+CKelvorProjector::~CKelvorProjector() = default;

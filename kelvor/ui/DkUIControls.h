@@ -1,0 +1,9 @@
+// The generic controls of the interface framework, one header per family.
+#pragma once
+
+#include "ui/controls/Caption.h"
+#include "ui/controls/PushButtons.h"
+#include "ui/controls/Scroller.h"
+#include "ui/controls/TextArea.h"
+#include "ui/controls/TextEntry.h"
+#include "ui/controls/ValueSlider.h"
