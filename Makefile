@@ -2,14 +2,17 @@
 #   make run    build the program, build the demo data set and start the program on it
 #   make test   build the test kind (sanitizers) and run every test
 #   make bench  build the program kind and run the benchmarks
+#   make fuzz   build the fuzz targets with clang and run each for FUZZSECONDS
 
 PACKAGES := cmake ninja-build g++ ccache pkg-config libsdl2-dev zlib1g-dev libgtest-dev libbenchmark-dev
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 TESTDIR  := build/test
 PROGDIR  := build/program
 DEMODIR  := build/demo
+FUZZDIR  := build/fuzz
+FUZZPACKAGES := clang libclang-rt-dev llvm
 
-.PHONY: deps test run bench program clean
+.PHONY: deps fuzzdeps test run bench program fuzz clean
 
 deps:
 	@missing=""; for p in $(PACKAGES); do \
@@ -20,6 +23,9 @@ deps:
 	  if [ "$$(id -u)" = 0 ]; then SUDO=""; else SUDO=sudo; fi; \
 	  $$SUDO apt-get update -q && DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -q $$missing; \
 	fi
+
+fuzzdeps: deps
+	@$(MAKE) --no-print-directory deps PACKAGES="$(FUZZPACKAGES)"
 
 $(TESTDIR)/build.ninja: | deps
 	cmake -S . -B $(TESTDIR) -G Ninja -DVESHARN_KIND=test
@@ -49,6 +55,23 @@ run: program
 
 bench: program
 	@for b in $(PROGDIR)/bench_*; do [ -x "$$b" ] && "$$b"; done; true
+
+# Fuzzing: every target of tests/fuzz/ built with clang and libFuzzer (with
+# AddressSanitizer and UndefinedBehaviorSanitizer) into build/fuzz, each run for
+# FUZZSECONDS seconds on its corpus (build/fuzz/corpus/<name>, seeded by the
+# target's own seeds), FUZZJOBS targets at a time. Findings go to
+# build/fuzz/findings/<name>/, each target's output to build/fuzz/logs/.
+FUZZSECONDS ?= 60
+FUZZJOBS    ?= 1
+
+$(FUZZDIR)/build.ninja: | fuzzdeps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZDIR) -G Ninja -DVESHARN_KIND=fuzz
+
+fuzz: fuzzdeps $(FUZZDIR)/build.ninja
+	cmake --build $(FUZZDIR) -j $(JOBS)
+	@ls $(FUZZDIR)/fuzz_* | xargs -P $(FUZZJOBS) -I{} sh tests/fuzz/support/run-target.sh {} $(FUZZSECONDS)
+	@echo "Summary (target: runs, executions per second, result):"; cat $(FUZZDIR)/logs/*.summary
+	@! grep -q -v ' ok$$' $(FUZZDIR)/logs/*.summary
 
 clean:
 	rm -rf build

@@ -40,7 +40,8 @@ bool TakeRecord(MoviePlayerState& st, MovieRecord& record);
 int PaletteOrMapRecord(MoviePlayerState& st, const MovieRecord& record);
 
 // ---- Frame clock and sound (MovieSound.cpp) ----------------------------------
-// The system time in microseconds (milliseconds × 1000).
+// The system time in microseconds (milliseconds × 1000), carried on past the
+// wrap of the 32-bit millisecond clock.
 int64_t NowMicroseconds();
 // Runs the host's idle callback, or yields the processor.
 void Idle(MoviePlayerState& st);

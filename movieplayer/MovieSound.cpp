@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 namespace movieplayer {
@@ -55,11 +56,28 @@ bool InSpan(int64_t v, int64_t a, int64_t b, uint32_t size)
     return Wrap(v - a, size) < Wrap(b - a, size);
 }
 
+// The longest frame period a timer record may set, in microseconds.
+constexpr int64_t kMaxFramePeriod = 1000000;
+
 } // namespace
 
 int16_t SoundDelta(uint8_t code) { return kDelta.entries[code]; }
 
-int64_t NowMicroseconds() { return static_cast<int64_t>(timeGetTime()) * 1000; }
+int64_t NowMicroseconds()
+{
+    // A reading below the one before means the 32-bit clock wrapped (about
+    // every 49.7 days): the high part counts the wraps, so that a frame
+    // wait never meets a clock that starts again from 0.
+    static std::mutex lock;
+    static uint32_t last = 0;
+    static int64_t high = 0;
+    std::lock_guard<std::mutex> guard(lock);
+    const uint32_t ms = timeGetTime();
+    if (ms < last)
+        high += int64_t(1) << 32;
+    last = ms;
+    return (high + ms) * 1000;
+}
 
 void Idle(MoviePlayerState& st)
 {
@@ -91,6 +109,10 @@ int CreateTimerRecord(MoviePlayerState& st, const uint8_t* data, uint32_t length
     const int64_t rate = platform::ReadLE32(data);
     const int64_t subdivision = platform::ReadLE16(data + 4);
     const int64_t period = -(rate * subdivision + subdivision / 2);
+    // A frame period above a second is a damaged record: the frame wait
+    // would outlast any movie.
+    if (period < -kMaxFramePeriod)
+        return MOVIE_ERR_INVALID;
     if (st.timerRunning && st.framePeriod == period)
         return 0;
     WaitForFrame(st, 0, false);

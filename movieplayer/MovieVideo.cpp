@@ -634,9 +634,11 @@ int VideoSetupRecord(MoviePlayerState& st, int version, const uint8_t* data, uin
     st.halfHeight = (st.modeFlags & 3) != 0;
     st.width = 8 * w;
     st.lineLength = hc ? 2 * st.width : st.width;
-    st.lines = st.halfHeight ? 4 * h * c : 8 * h * c;
-    if (w == 0 || h == 0 || c == 0 || static_cast<DWORD>(st.width) > kMaxSide || static_cast<DWORD>(st.lines) > kMaxSide)
+    // Taken in 64 bits: 8 x h x c of two 16-bit fields does not fit an int.
+    const int64_t lines = static_cast<int64_t>(st.halfHeight ? 4 : 8) * h * c;
+    if (w == 0 || h == 0 || c == 0 || static_cast<DWORD>(st.width) > kMaxSide || lines > kMaxSide)
         return MOVIE_ERR_VIDEO;
+    st.lines = static_cast<int>(lines);
 
     DDPIXELFORMAT format{};
     format.dwSize = sizeof(format);
@@ -710,8 +712,9 @@ int VideoRecord(MoviePlayerState& st, int type, int version, const uint8_t* data
     const int bpp = st.highColour ? 2 : 1;
     st.updatedX = 8 * a.x * bpp;
     st.updatedWidth = 8 * a.w * bpp;
-    st.updatedY = (st.halfHeight ? 4 : 8) * a.y * st.fields;
-    st.updatedHeight = (st.halfHeight ? 4 : 8) * a.h * st.fields;
+    // Within the picture's lines, which the set-up bounded.
+    st.updatedY = static_cast<int>(static_cast<int64_t>(st.halfHeight ? 4 : 8) * a.y * st.fields);
+    st.updatedHeight = static_cast<int>(static_cast<int64_t>(st.halfHeight ? 4 : 8) * a.h * st.fields);
 
     Frame f;
     f.target = target.bits;

@@ -69,11 +69,19 @@ thread_local bool t_reporting = false;
 // thread waits for the process to end.
 std::atomic<bool> g_reporting{false};
 
+#ifdef VESHARN_FUZZ
+std::atomic<AssertionHook> g_pfnAssertionHook{nullptr};
+#endif
+
 } // namespace
 
 CFile& GetLogFile() { return Service().logFile; }
 CFile& GetErrorFile() { return Service().errorFile; }
 BOOL IsLogging() { return Service().logging.load(); }
+
+#ifdef VESHARN_FUZZ
+void SetAssertionHook(AssertionHook pfnHook) { g_pfnAssertionHook = pfnHook; }
+#endif
 
 void OpenLogFiles()
 {
@@ -154,6 +162,10 @@ void ReportAssertionFailure(int nLine, LPCSTR szFile, LPCSTR szMessage)
 {
     if (nLine == 0)
         return;
+#ifdef VESHARN_FUZZ
+    if (AssertionHook pfnHook = g_pfnAssertionHook.load())
+        pfnHook(nLine, szFile, szMessage);
+#endif
 
     CString text = FormatAssertionText(nLine, szFile, szMessage);
     std::fprintf(stderr, "%s\n", static_cast<LPCSTR>(text));

@@ -19,6 +19,15 @@
 // (null for none). Returns only when nLine is 0.
 void ReportAssertionFailure(int nLine, LPCSTR szFile, LPCSTR szMessage);
 
+#ifdef VESHARN_FUZZ
+// Fuzz builds only: a routine that sees every failed check before anything
+// else happens. It may end the fuzz input by throwing (for a check that the
+// reader names as the program's end for bad data); when it returns, the
+// check ends the process as always, which the fuzzer counts as a crash.
+using AssertionHook = void (*)(int nLine, LPCSTR szFile, LPCSTR szMessage);
+void SetAssertionHook(AssertionHook pfnHook);
+#endif
+
 // Opens the log and the error log (the frame's slots 32 and 33 name them;
 // "Dravek.log" and "Dravek.err" without a frame), appending, and writes the
 // start header to both. Nothing is written when either cannot be opened.

@@ -315,8 +315,11 @@ DWORD CTalkOverrideText::WriteText(const CString& text)
     LPCSTR chars = text;
 
     CBlockWalk walk(GetBlockCount());
-    // Blocks are appended after the free-list head, never over it.
+    // Blocks are appended after the free-list head, never over it, and on the
+    // block grid: a file that does not end on it (a stray byte at its end)
+    // takes new blocks from the next boundary on, so that they read back.
     DWORD fileEnd = std::max<DWORD>(GetLength(), HeadSize);
+    fileEnd = HeadSize + (fileEnd - HeadSize + BlockSize - 1) / BlockSize * BlockSize;
     // The next free block and whether it is one we may take.
     DWORD nextFree = ReadFreeHead();
     bool freeLasts = walk.Visit(nextFree) && IsBlockPosition(nextFree, fileEnd);

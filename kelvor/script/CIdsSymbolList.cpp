@@ -11,6 +11,9 @@
 
 namespace {
 
+// The most entries an id index may have (see Load).
+constexpr int64_t kMaxIndexSize = 65536;
+
 // The part of a symbol's name that lookups compare: everything before the
 // first "(" (the parameter signature), without surrounding white space.
 CString NameKey(const CString& name)
@@ -115,7 +118,13 @@ void CIdsSymbolList::Load(const CResourceName& name, BOOL buildIndex)
         if (id > largest)
             largest = id;
     }
-    m_indexSize = largest + 1;
+    // Nor is one whose index would be larger than any list needs: the
+    // largest shipped lists hold ids below a few thousand, so 65,536 entries
+    // are ample. (Taken in 64 bits: the largest id plus one may not fit.)
+    const int64_t size = static_cast<int64_t>(largest) + 1;
+    if (size > kMaxIndexSize)
+        return;
+    m_indexSize = static_cast<int32_t>(size);
     m_index = new CIdsSymbol*[static_cast<size_t>(m_indexSize)]();
     for (POSITION p = m_symbols.GetHeadPosition(); p != nullptr;) {
         CIdsSymbol* symbol = m_symbols.GetNext(p);

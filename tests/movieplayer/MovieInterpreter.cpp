@@ -3,6 +3,11 @@
 // position and the error codes and texts.
 #include "MovieTestSupport.h"
 
+#include "mmsystem/MMSystem.h"
+
+#include <cstdio>
+#include <cstdlib>
+
 using namespace movietest;
 
 namespace {
@@ -261,6 +266,61 @@ void LateFrame(MovieWriter& m, uint16_t count)
 {
     m.Record(4, 0, "");
     m.Record(7, 1, MovieWriter::ShowFrame(0, count));
+}
+
+// Stops a test whose frame wait does not end: the idle rounds of a wait that
+// runs on are counted, and far too many end the program.
+void GiveUpOnEndlessWaits()
+{
+    static int rounds = 0;
+    rounds = 0;
+    g_idleExtra = [] {
+        if (++rounds > 2000000) {
+            std::fprintf(stderr, "The frame wait does not end\n");
+            std::_Exit(1);
+        }
+    };
+}
+
+TEST_F(MovieTest, FramePeriodsAboveOneSecondAreRefused)
+{
+    GiveUpOnEndlessWaits();
+    MovieWriter m;
+    m.Record(2, 0, MovieWriter::Timer(0xFFFFFFFFu, 0xFFFF));
+    m.Record(7, 1, MovieWriter::ShowFrame(0, 0));
+    m.Record(7, 1, MovieWriter::ShowFrame(0, 0));
+    m.End();
+    ASSERT_EQ(Prep(m.Bytes()), 0);
+    EXPECT_EQ(StepMovie(), MOVIE_ERR_INVALID);
+    EXPECT_FALSE(GetMoviePlayerState().prepared);
+
+    // One second exactly is a period.
+    MovieWriter n;
+    n.Record(2, 0, MovieWriter::Timer(1000000, 1));
+    n.Record(7, 1, MovieWriter::ShowFrame(0, 0));
+    n.End();
+    ASSERT_EQ(Prep(n.Bytes()), 0);
+    EXPECT_EQ(StepMovie(), 0);
+    EXPECT_EQ(GetMoviePlayerState().framePeriod, -1000000);
+}
+
+// The 32-bit millisecond clock wraps during a frame wait: the wait ends a
+// period after it began all the same.
+TEST_F(MovieTest, FrameWaitCarriesOnAcrossTheClockWrap)
+{
+    GiveUpOnEndlessWaits();
+    testhooks::SetClock(0xFFFFFFF0u); // 16 ms before the wrap
+    MovieWriter m;
+    m.Record(2, 0, MovieWriter::Timer(40000, 1));
+    for (int i = 0; i < 3; ++i)
+        LateFrame(m, 0);
+    m.End();
+    ASSERT_EQ(Prep(m.Bytes()), 0);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(StepMovie(), 0) << i;
+    // As many rounds as without the wrap.
+    EXPECT_EQ(g_idleRounds, 130);
+    EXPECT_EQ(timeGetTime(), 130u - 16u);
 }
 
 TEST_F(MovieTest, LateFramesAreDroppedButNeverTwoInARow)

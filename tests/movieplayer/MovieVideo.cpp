@@ -322,6 +322,19 @@ TEST_F(MovieTest, CodedDataOutsideTheBuffersEndsTheMovie)
     EXPECT_EQ(StepMovie(), MOVIE_ERR_INVALID);
 }
 
+// A set-up whose 8 x height x fields is far beyond the largest surface but
+// wraps to 24 lines in 32 bits: the set-up fails.
+TEST_F(MovieTest, ASetUpOfTooManyLinesFails)
+{
+    MovieWriter m;
+    m.Record(5, 2, MovieWriter::VideoSetup(1, 9505, 56483, 0));
+    m.Record(7, 1, MovieWriter::ShowFrame(0, 0));
+    m.End();
+    ASSERT_EQ(Prep(m.Bytes()), 0);
+    EXPECT_EQ(StepMovie(), MOVIE_ERR_VIDEO);
+    EXPECT_FALSE(GetMoviePlayerState().videoReady);
+}
+
 // 5-6-5 conversion of a file colour (red 10-14, green 5-9, blue 0-4).
 int To565(int v) { return (((v >> 10) & 31) << 11) | (((v >> 5) & 31) << 6) | (v & 31); }
 

@@ -302,6 +302,28 @@ TEST_F(TalkOverrideTest, AFreeListThatLoopsIsNotUsedTwice)
     EXPECT_EQ(FetchText(o, 1), std::string(600, 'q'));
 }
 
+// A text file that does not end on the block grid (a stray byte after the
+// free-list head): new blocks go to the next block boundary, so that what is
+// written reads back, and the file is otherwise read as it stands.
+TEST_F(TalkOverrideTest, ATextFileOffTheBlockGridStillTakesNewTexts)
+{
+    TalkOverrideWriter w;
+    w.SetHeaderCount(0);
+    Write(w);
+    std::ofstream(dir / "ovr.txt", std::ios::binary | std::ios::trunc).write("\xFF\xFF\xFF\xFF\x01", 5);
+
+    CTalkOverride o;
+    Open(o);
+    const std::string text(1100, 'k');
+    SetText(o, 9, text);
+    EXPECT_EQ(FetchText(o, 9), text);
+    EXPECT_EQ(o.m_index.Find(9)->GetTextPosition(), TalkOverrideWriter::BlockPosition(1));
+    EXPECT_EQ(ReadBytes("ovr.txt").size(), 4u + 4u * kBlock);
+    SetText(o, 10, "after");
+    EXPECT_EQ(FetchText(o, 10), "after");
+    EXPECT_EQ(FetchText(o, 9), text);
+}
+
 // Adding far more entries than the table was made for: every entry stays
 // findable, replacing and deleting still hit the right one, and the saved
 // index holds each live entry once.

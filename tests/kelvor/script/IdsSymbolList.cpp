@@ -88,6 +88,28 @@ TEST_F(IdsSymbolListTest, IndexChangesIdLookups)
     EXPECT_EQ(NameOf(negative.FindById(-1)), "NEG");
 }
 
+// Ids too large for an index (the largest id plus one overflows, or the index
+// would take gigabytes) leave the list without one: lookups by id walk it.
+TEST_F(IdsSymbolListTest, HugeIdsBuildNoIndex)
+{
+    Install({{"TOPMOST", "IDS\n2147483647 X\n3 THREE\n"}, {"HUGE", "IDS\n2147483632 X\n3 THREE\n"},
+             {"BOUND", "IDS\n65535 LAST\n"}});
+    for (const char* name : {"TOPMOST", "HUGE"}) {
+        SCOPED_TRACE(name);
+        CIdsSymbolList list;
+        list.Load(CResourceName(name), TRUE);
+        EXPECT_FALSE(list.m_hasIndex);
+        EXPECT_EQ(list.m_index, nullptr);
+        EXPECT_EQ(NameOf(list.FindById(3)), "THREE");
+        EXPECT_EQ(NameOf(list.FindById(std::string(name) == "TOPMOST" ? 2147483647 : 2147483632)), "X");
+    }
+    CIdsSymbolList bound;
+    bound.Load(CResourceName("BOUND"), TRUE);
+    ASSERT_TRUE(bound.m_hasIndex);
+    EXPECT_EQ(bound.m_indexSize, 65536);
+    EXPECT_EQ(NameOf(bound.FindById(65535)), "LAST");
+}
+
 TEST_F(IdsSymbolListTest, EmptyAndMissingResourcesGiveEmptyLists)
 {
     Install({{"HEADONLY", "IDS V1.0\r\n"}, {"NOLF", "5 NOTASYMBOL"}});
