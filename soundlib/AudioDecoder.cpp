@@ -90,6 +90,7 @@ struct AudioDecoder {
     int columns = 0;
     int rows = 0;
     uint32_t blockSize = 0;
+    int keptRows = 0; // the rows of a block that are stored (see AudioDecoderOpen)
     int chunkRows = 0;
 
     // Synthesis filter memory: the first stage's columns/2 pairs of 16-bit
@@ -98,7 +99,7 @@ struct AudioDecoder {
     std::unique_ptr<int16_t[]> firstHistory;
     std::unique_ptr<int32_t[]> stageHistory;
 
-    std::unique_ptr<int32_t[]> block; // blockSize working values
+    std::unique_ptr<int32_t[]> block; // keptRows x columns working values
 
     // This decoder's value table; `table` points at its middle (index 0).
     std::unique_ptr<int16_t[]> valueTable;
@@ -160,7 +161,8 @@ inline uint32_t TakeBits(AudioDecoder* d, int n)
 
 // ---------------------------------------------------------------------------
 // Unpacking methods. Each fills one column: positions column, column + C, ...
-// down all rows of the block. Values are value-table entries; entry 0 is
+// down all rows of the block (codes of rows past the kept ones are read and
+// dropped). Values are value-table entries; entry 0 is
 // always 0, so the zeros of the codes read it too.
 
 using UnpackMethod = bool (*)(AudioDecoder* d, int column);
@@ -168,25 +170,30 @@ using UnpackMethod = bool (*)(AudioDecoder* d, int column);
 struct ColumnCursor {
     int32_t* at;
     int step;
-    int left;
+    int left; // values of the column still to read
+    int keep; // of them, the ones stored
     void Put(int32_t v)
     {
-        *at = v;
-        at += step;
+        if (keep > 0) {
+            *at = v;
+            at += step;
+            --keep;
+        }
         --left;
     }
 };
 
 inline ColumnCursor Column(AudioDecoder* d, int column)
 {
-    return ColumnCursor{d->block.get() + column, d->columns, d->rows};
+    return ColumnCursor{d->block.get() + column, d->columns, d->rows, d->keptRows};
 }
 
 bool UnpackInvalid(AudioDecoder*, int) { return false; }
 
 bool UnpackZero(AudioDecoder* d, int column)
 {
-    for (ColumnCursor c = Column(d, column); c.left > 0;)
+    // No bits: the rows that are not kept need no reading.
+    for (ColumnCursor c = Column(d, column); c.keep > 0;)
         c.Put(0);
     return true;
 }
@@ -391,8 +398,8 @@ void SynthesiseBlock(AudioDecoder* d)
 {
     const int columns = d->columns;
     int rowsDone = 0;
-    while (rowsDone < d->rows) {
-        const int q = std::min(d->chunkRows, d->rows - rowsDone);
+    while (rowsDone < d->keptRows) {
+        const int q = std::min(d->chunkRows, d->keptRows - rowsDone);
         int32_t* chunk = d->block.get() + static_cast<size_t>(rowsDone) * columns;
 
         // Stage 1: 2Q rows of C/2 values.
@@ -484,6 +491,14 @@ AudioDecoder* AudioDecoderOpen(AudioReadCallback read, void* user, int* channels
 
     d->columns = 1 << d->levels;
     d->blockSize = static_cast<uint32_t>(d->columns) * static_cast<uint32_t>(d->rows);
+    // A block larger than the whole stream keeps only the rows that hold the
+    // stream's values (the total rounded up to whole rows): the rest are never
+    // read out, and the filter makes each row from its own and earlier rows
+    // alone, so a small stream never allocates more than it can decode.
+    d->keptRows = d->rows;
+    if (d->blockSize > total)
+        d->keptRows = static_cast<int>((static_cast<uint64_t>(total) + d->columns - 1) / d->columns);
+    const size_t keptValues = static_cast<size_t>(d->keptRows) * static_cast<size_t>(d->columns);
     const int perChunk = 2048 / d->columns;
     d->chunkRows = perChunk < 3 ? 1 : perChunk - 2;
 
@@ -493,7 +508,7 @@ AudioDecoder* AudioDecoderOpen(AudioReadCallback read, void* user, int* channels
         if (d->columns > 2 && !Allocate(d->stageHistory, static_cast<size_t>(d->columns - 2)))
             return nullptr;
     }
-    if (d->blockSize > 0 && !Allocate(d->block, d->blockSize))
+    if (keptValues > 0 && !Allocate(d->block, keptValues))
         return nullptr;
     if (!Allocate(d->valueTable, kValueTableSize))
         return nullptr;

@@ -263,12 +263,34 @@ uint32_t CResourceArchive::GetEntrySize(uint32_t locator)
         return 0;
     const uint32_t t = TileSetOf(locator);
     const uint32_t n = EntryOf(locator);
-    if (t == 0)
-        return n < GetFileCount() ? platform::ReadLE32(m_pFileEntries + static_cast<size_t>(n) * FileEntrySize + 8)
-                                  : 0;
-    if (t <= GetTileSetCount())
-        return platform::ReadLE32(m_pTileSetEntries + static_cast<size_t>(t - 1) * TileSetEntrySize + 12);
-    return 0;
+    uint32_t size = 0;
+    uint64_t dataEnd = 0;
+    if (t == 0) {
+        if (n >= GetFileCount())
+            return 0;
+        const uint8_t* entry = m_pFileEntries + static_cast<size_t>(n) * FileEntrySize;
+        size = platform::ReadLE32(entry + 8);
+        dataEnd = static_cast<uint64_t>(platform::ReadLE32(entry + 4)) + size;
+    } else {
+        if (t > GetTileSetCount())
+            return 0;
+        const uint8_t* entry = m_pTileSetEntries + static_cast<size_t>(t - 1) * TileSetEntrySize;
+        size = platform::ReadLE32(entry + 12);
+        dataEnd = platform::ReadLE32(entry + 4) + static_cast<uint64_t>(platform::ReadLE32(entry + 8)) * size;
+    }
+    // An entry whose data run past the archive's end cannot be loaded: it
+    // answers 0, as a missing file does, before anyone allocates for it.
+    return dataEnd <= GetFileLength() ? size : 0;
+}
+
+uint64_t CResourceArchive::GetFileLength()
+{
+    try {
+        return m_file.GetLength();
+    } catch (CFileException* e) {
+        e->Delete();
+        return 0;
+    }
 }
 
 uint32_t CResourceArchive::GetTileCount(uint32_t locator)

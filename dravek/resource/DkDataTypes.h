@@ -301,8 +301,11 @@ public:
     // read, 0 when closed, out of range or without a buffer.
     uint32_t ReadEntry(uint32_t locator, void* pDestination, uint32_t nCount, uint32_t nStart);
     // The file's size, or the tile size of the locator's tile set; 0 when
-    // closed or out of range.
+    // closed, out of range, or when the file's (the set's) data run past the
+    // archive's end.
     uint32_t GetEntrySize(uint32_t locator);
+    // The open archive file's length; 0 when it cannot be had.
+    uint64_t GetFileLength();
     // 1 for a plain file, the set's tile count for a tile set; 0 when closed
     // or out of range.
     uint32_t GetTileCount(uint32_t locator);

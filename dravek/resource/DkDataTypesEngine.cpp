@@ -8,6 +8,7 @@
 #include "resource/DkScramble.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -96,7 +97,9 @@ BOOL CBmpResource::Parse()
         // the colour count answers 256.
         if (!Inside(PaletteOffset, uint64_t(std::min<uint32_t>(used, 1u << bits)) * 4, m_size))
             return FALSE;
-        nColors = static_cast<int32_t>(used);
+        // Clamped before the conversion: a field of 2^31 or more must not
+        // become the -1 that stands for no palette.
+        nColors = static_cast<int32_t>(std::min<uint32_t>(used, INT32_MAX));
         pPalette = m_pData + PaletteOffset;
     } else if (bits != 24) {
         return FALSE;

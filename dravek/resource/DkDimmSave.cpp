@@ -205,6 +205,16 @@ bool IsSafeRecordName(const char* szName)
     return std::strpbrk(szName, "\\/:") == nullptr;
 }
 
+// Whether deflate can expand packed bytes to the raw length at all: it
+// reaches at most 1032:1, and a stream's header and check value add a few
+// bytes. A larger raw length is a damaged record and must not size a buffer.
+bool IsReachableRawLength(uint32_t rawLength, uint32_t packedLength)
+{
+    constexpr uint64_t kMaxRatio = 1032;
+    constexpr uint64_t kSlack = 1024;
+    return rawLength <= static_cast<uint64_t>(packedLength) * kMaxRatio + kSlack;
+}
+
 // The assertion of a failed expansion: the message filled with zlib's code
 // and followed by the request to report it.
 void FailUncompress(int nLine, const char* szFormat, int nError)
@@ -396,7 +406,7 @@ BOOL CDimm::ReadSaveArchive(const CString& sTargetFolder, const CString& sSaveFo
         const uint32_t rawLength = platform::ReadLE32(field);
         const uint32_t packedLength = platform::ReadLE32(field + 4);
         const uint32_t afterLengths = left - 4 - nameLength - 8;
-        if (packedLength > afterLengths) {
+        if (packedLength > afterLengths || !IsReachableRawLength(rawLength, packedLength)) {
             result = FALSE;
             break;
         }

@@ -12,6 +12,10 @@
 #include <thread>
 #include <vector>
 
+// The bytes the sanitizer's allocator holds now (its run-time library has it;
+// the test build always runs under AddressSanitizer).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+
 namespace {
 
 using fixtures::AudioStreamHeader;
@@ -501,6 +505,46 @@ TEST(AudioDecoderFilter, ChunksStagesAndHistoriesMatchTheColumnByColumnFilter)
         }
         ASSERT_TRUE(w.Ok());
         EXPECT_EQ(DecodeAll(w.Bytes(), 3000), expected);
+    }
+}
+
+// A block far larger than the stream's values is stored only as far as the
+// values reach: a 14-byte header of 32,768 columns by 4,095 rows declaring
+// one value allocates little, and a stream whose count ends early in its
+// first block decodes the same values as with the whole block.
+TEST(AudioDecoderFilter, BlocksLargerThanTheStreamAreSizedByItsValues)
+{
+    const std::string header = AudioWriter(Header(1, 15, 4095)).Bytes();
+    ASSERT_EQ(header.size(), 14u);
+    Source src;
+    src.data = header;
+    const size_t before = __sanitizer_get_current_allocated_bytes();
+    AudioDecoder* d = AudioDecoderOpen(ReadSource, &src, nullptr, nullptr, nullptr);
+    ASSERT_NE(d, nullptr);
+    EXPECT_LT(__sanitizer_get_current_allocated_bytes() - before, 1u << 20);
+    EXPECT_EQ(ReadOnce(d, 8), std::vector<int16_t>{0});
+    AudioDecoderClose(d);
+
+    const int levels = 3, columns = 8, rows = 600;
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> value(-32, 31);
+    std::vector<std::vector<int>> block(columns, std::vector<int>(rows));
+    for (auto& column : block)
+        for (int& v : column)
+            v = value(rng);
+    auto stream = [&](uint32_t count) {
+        AudioWriter w(Header(count, levels, rows));
+        w.BeginBlock(5, 77);
+        for (const auto& column : block)
+            w.Column(6, column);
+        EXPECT_TRUE(w.Ok());
+        return w.Bytes();
+    };
+    const std::vector<int16_t> whole = DecodeAll(stream(columns * rows));
+    ASSERT_EQ(whole.size(), static_cast<size_t>(columns * rows));
+    for (uint32_t count : {1u, 7u, 8u, 299u, 4799u}) {
+        SCOPED_TRACE(count);
+        EXPECT_EQ(DecodeAll(stream(count)), std::vector<int16_t>(whole.begin(), whole.begin() + count));
     }
 }
 

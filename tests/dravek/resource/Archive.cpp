@@ -3,6 +3,8 @@
 // foreign or inconsistent archives, cache holds, and the base name.
 #include "dravek/resource/ArchiveTestFrame.h"
 
+#include "util/ByteOrder.h"
+
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -152,6 +154,52 @@ TEST_F(ArchiveTest, SizesTileCountsAndDataOffsets)
     EXPECT_EQ(Dimm().GetTileCount(ArchiveWriter::FileLocator(0), CResourceName("AR0100"), 1010), 1u);
     EXPECT_EQ(Dimm().GetTileCount((5u << 20), CResourceName("AR0100"), 1010), 0u) << "no archive 5";
     EXPECT_FALSE(pArchive->m_open);
+}
+
+// An entry that claims 3 GiB of a 56-byte archive cannot be loaded: its size
+// answers 0 and the demand fails as for a missing file, with nothing
+// allocated.
+TEST_F(ArchiveTest, EntriesRunningPastTheArchiveEndAreNotLoadable)
+{
+    const uint32_t kHuge = 0xC0000000u;
+    struct Case {
+        const char* what;
+        bool tileSet;
+        uint16_t type;
+        uint32_t locator;
+    };
+    const Case cases[] = {
+        {"file entry", false, 1000, ArchiveWriter::FileLocator(0)},
+        {"tile-set entry", true, 1003, ArchiveWriter::TileLocator(1, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ArchiveWriter writer;
+        if (c.tileSet)
+            writer.AddTileSet(16, {"0123456789abcdef"});
+        else
+            writer.AddFile(std::string(20, 'x'), c.type);
+        std::string bytes = writer.Bytes();
+        // The size field: 8 bytes into a file entry, 12 into a tile-set entry.
+        const size_t field = c.tileSet ? 20 + 12 : 20 + 8;
+        platform::WriteLE32(reinterpret_cast<uint8_t*>(bytes.data()) + field, kHuge);
+        ASSERT_EQ(bytes.size(), 56u);
+        m_dir.WriteFile("hd/data/huge.bif", bytes);
+        KeyFileWriter key;
+        key.AddArchive("data\\huge.bif", static_cast<uint32_t>(bytes.size()));
+        key.AddResource("HUGE", c.type, KeyFileWriter::ArchiveLocator(0, 0, c.tileSet ? 1 : 0));
+        LoadKeyFile(key);
+
+        EXPECT_EQ(Dimm().GetArchiveEntrySize(c.locator), 0u);
+        CResource* pResource = Dimm().GetResourceObject(CResourceName("HUGE"), c.type);
+        ASSERT_NE(pResource, nullptr);
+        const uint32_t allocated = Dimm().m_allocatedBytes;
+        EXPECT_EQ(Dimm().Demand(pResource), nullptr);
+        EXPECT_EQ(Dimm().m_allocatedBytes, allocated);
+        EXPECT_EQ(pResource->m_pData, nullptr);
+        Dimm().Release(pResource);
+        Dimm().ReleaseResourceObject(pResource);
+    }
 }
 
 TEST_F(ArchiveTest, ArchiveWithoutTileSetsHasNoTileTable)

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -146,6 +147,24 @@ TEST(BmpResource, ColourCountsAndTwentyFourBitPixels)
     EXPECT_EQ(colour, 0x102030u);
     ASSERT_TRUE(b24.res.GetPixelColor(0, 1, colour));
     EXPECT_EQ(colour, 0xABCDEFu);
+}
+
+// A colours-used field of 2^31 or more is a count of colours all the same,
+// never the -1 of a bitmap without a palette.
+TEST(BmpResource, HugeColoursUsedFieldsStayColourCounts)
+{
+    for (uint16_t bits : {4, 8})
+        for (uint32_t used : {0x80000000u, 0xFFFFFFFFu}) {
+            SCOPED_TRACE(testing::Message() << bits << " bits, colours used " << used);
+            fixtures::BitmapWriter w(2, 1, bits);
+            w.SetPalette(GreyPalette(16)).SetColorsUsed(used).SetPixel(1, 0, 5);
+            Over<CBmpResource> bmp(w.Bytes());
+            ASSERT_TRUE(bmp.res.Parse());
+            EXPECT_EQ(bmp.res.GetColorCount(), INT32_MAX);
+            uint32_t colour = 0;
+            ASSERT_TRUE(bmp.res.GetPixelColor(1, 0, colour));
+            EXPECT_EQ(colour, 0x050505u);
+        }
 }
 
 TEST(BmpResource, RefusesForeignDamagedAndShortFiles)

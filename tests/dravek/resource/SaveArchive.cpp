@@ -306,6 +306,9 @@ TEST_F(SaveArchive, MalformedRecordsStopTheRead)
     packedPastEnd.packedLength += 1;
     Record hugePacked = SaveArchiveWriter::FileRecord("HUGE.ARE", "data");
     hugePacked.packedLength = 0xFFFFFFFFu;
+    // Deflate never expands a few bytes to 4 GiB: the raw length is damaged.
+    Record hugeRaw = SaveArchiveWriter::FileRecord("RAW.ARE", "data");
+    hugeRaw.rawLength = 0xFFFFFFF0u;
     Record namePastEnd = SaveArchiveWriter::FileRecord("NAME.ARE", "data");
     namePastEnd.nameLength = 0xFFFFFFF0u;
 
@@ -324,6 +327,7 @@ TEST_F(SaveArchive, MalformedRecordsStopTheRead)
         {"no NUL at the end", SaveArchiveWriter().Add(named("evil")).Bytes().substr(8)},
         {"packed past the end", SaveArchiveWriter().Add(packedPastEnd).Bytes().substr(8)},
         {"huge packed length", SaveArchiveWriter().Add(hugePacked).Bytes().substr(8)},
+        {"raw length past what the packed bytes can hold", SaveArchiveWriter().Add(hugeRaw).Bytes().substr(8)},
         {"name past the end", SaveArchiveWriter().Add(namePastEnd).Bytes().substr(8)},
         {"the archive itself", SaveArchiveWriter().AddFile("vesharn.sav", "evil").Bytes().substr(8)},
         {"cut name length", std::string("\x05\0", 2)},

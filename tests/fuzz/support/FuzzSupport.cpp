@@ -2,6 +2,7 @@
 
 #include "frame/DkAssert.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -70,6 +71,23 @@ void WriteSeeds(const char* szFolder)
 #endif
 
 } // namespace
+
+std::pair<std::string, std::string> SplitTwo(const std::string& bytes)
+{
+    if (bytes.size() < 2)
+        return {std::string(), bytes};
+    const size_t wanted = static_cast<uint8_t>(bytes[0]) | (static_cast<size_t>(static_cast<uint8_t>(bytes[1])) << 8);
+    const size_t first = std::min(wanted, bytes.size() - 2);
+    return {bytes.substr(2, first), bytes.substr(2 + first)};
+}
+
+std::string JoinTwo(const std::string& first, const std::string& second)
+{
+    std::string out;
+    out.push_back(static_cast<char>(first.size() & 0xFF));
+    out.push_back(static_cast<char>((first.size() >> 8) & 0xFF));
+    return out + first + second;
+}
 
 void AllowDataAssertion(const char* szFile, const char* szMessage)
 {

@@ -39,6 +39,12 @@ inline std::string Bytes(const uint8_t* data, size_t size)
     return std::string(reinterpret_cast<const char*>(data), size);
 }
 
+// Splits an input into two files: the first two bytes (little-endian) give
+// the first file's length, cut to what follows; the rest is the second.
+std::pair<std::string, std::string> SplitTwo(const std::string& bytes);
+// The reverse, for seeds.
+std::string JoinTwo(const std::string& first, const std::string& second);
+
 // Lets a failed check in the source file szFile (its base name) end the
 // input: one whose message starts with szMessage, or, for a null szMessage,
 // one without a message.
