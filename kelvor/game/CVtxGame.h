@@ -518,6 +518,11 @@ public:
     // environment the mixer reads, and how often ApplyVolumeSettings ran.
     std::atomic<int32_t> m_nReverbEnvironment{0};
     int32_t m_nVolumeSettingsApplied = 0;
+    // The feedback shown last and how many were shown, until the message
+    // panel's feedback lands.
+    int16_t m_nLastFeedbackCategory = -1;
+    int32_t m_nLastFeedbackNumber = -1;
+    int32_t m_nFeedbackShown = 0;
 
 private:
     static DWORD PathSearchThreadMain(LPVOID pParameter);
