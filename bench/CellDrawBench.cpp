@@ -10,8 +10,9 @@
 //
 // x_baseline: the draw's time over SDL's blit of the same frame, as an
 // uncompressed 8-bit surface with its palette and colour key, onto a surface
-// of the depth of the same size as the draw's destination (clipped: placed
-// the same way; translucent: with the surface's alpha at 128).
+// of the depth of the same size as the draw's destination, whole (also for
+// the clipped draw, which decodes the whole frame); translucent: with the
+// surface's alpha at 128.
 #include "BenchRatio.h"
 #include "video/DkVidImage.h"
 #include "video/DkVidPal.h"
@@ -201,8 +202,7 @@ void BM_CellDraw(benchmark::State& state, int depth, Kind kind)
         return;
     if (kind == Translucent)
         sdl.Translucent();
-    const int at = kind == Clipped ? -kSide / 2 : 0;
-    benchratio::Report(state, benchratio::Measure(draw, [&] { sdl.Blit(at, at); }), 1.0 / (kSide * kSide));
+    benchratio::Report(state, benchratio::Measure(draw, [&] { sdl.Blit(0, 0); }), 1.0 / (kSide * kSide));
 }
 
 const bool g_registered = [] {
