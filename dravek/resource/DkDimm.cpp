@@ -291,12 +291,9 @@ BOOL CDimm::AllocateData(CResource* pResource, uint32_t n)
     }
     if (n > 0xFFFFFFFFu - kAllocationSlack)
         return FALSE;
-    // The read fills the resource's own n bytes, so only the slack is
-    // cleared: zeroing the whole buffer first would touch every page twice.
-    BYTE* pData = new (std::nothrow) BYTE[static_cast<size_t>(n) + kAllocationSlack];
+    BYTE* pData = new (std::nothrow) BYTE[static_cast<size_t>(n) + kAllocationSlack]();
     if (pData == nullptr)
         return FALSE;
-    std::memset(pData + n, 0, kAllocationSlack);
     {
         CDimmLock lock(ResourceListLock());
         m_allocatedBytes += n + kAllocationSlack;

@@ -9,7 +9,6 @@
 #include "frame/Dravek.h"
 
 #include <algorithm>
-#include <cstring>
 
 // ---- Reads ---------------------------------------------------------------------------------
 
@@ -31,18 +30,7 @@ uint32_t CDimm::ReadResourceData(CResource* pResource, uint32_t n, uint32_t o)
         got = pArchive->ReadEntry(pResource->m_locator, pResource->m_pData, n, o);
     else
         got = ReadLooseFile(pResource, n, o);
-    got = std::min(got, n);
-    // Buffers are not cleared when they are made: what a short read did not
-    // deliver reads as zeros, as it always has, and the end marker stays.
-    if (got < n) {
-        const uint32_t markerStart = pResource->m_size >= sizeof(CResource::EndMarker)
-                                         ? pResource->m_size - static_cast<uint32_t>(sizeof(CResource::EndMarker))
-                                         : pResource->m_size;
-        const uint32_t end = std::min(o + n, markerStart);
-        if (o + got < end)
-            std::memset(pResource->m_pData + o + got, 0, end - (o + got));
-    }
-    return got;
+    return std::min(got, n);
 }
 
 void CDimm::FinishRead(CResource* pResource, uint32_t r, uint32_t k, uint32_t readSoFar)
