@@ -7,6 +7,13 @@
 // - clipped: the clipped draw with the frame half outside the clip on the
 //   left and the top (DrawClipped16 / 24 / 32), palette prepared once.
 // Named BM_CellDraw/<depth>/<kind>; items processed are frame pixels.
+//
+// x_baseline: the draw's time over SDL's blit of the same frame, as an
+// uncompressed 8-bit surface with its palette and colour key, onto a surface
+// of the depth of the same size as the draw's destination, whole (also for
+// the clipped draw, which decodes the whole frame); translucent: with the
+// surface's alpha at 128.
+#include "BenchRatio.h"
 #include "video/DkVidImage.h"
 #include "video/DkVidPal.h"
 #include "video/DkVideo.h"
@@ -14,6 +21,7 @@
 
 #include "fixtures/CellAnimWriter.h"
 
+#include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -23,21 +31,74 @@ namespace {
 
 constexpr int kSide = 128;
 
-std::string FrameBytes()
+std::vector<uint32_t> FramePalette()
 {
-    fixtures::CellAnimWriter w;
     std::vector<uint32_t> palette(256);
     for (int i = 0; i < 256; ++i)
         palette[size_t(i)] = i == 0 ? 0x00FF00u : uint32_t((i * 0x010305) & 0xFFFFFF);
-    w.SetPalette(palette);
+    return palette;
+}
+
+std::vector<uint8_t> FramePixels()
+{
     std::vector<uint8_t> pixels(size_t(kSide) * kSide);
     for (int y = 0; y < kSide; ++y)
         for (int x = 0; x < kSide; ++x)
             pixels[size_t(y * kSide + x)] = ((x / 8 + y / 8) % 3 == 0) ? 0 : uint8_t(2 + (x * 7 + y) % 250);
-    w.AddFrame(kSide, kSide, kSide / 2, kSide / 2, pixels, true);
+    return pixels;
+}
+
+std::string FrameBytes()
+{
+    fixtures::CellAnimWriter w;
+    w.SetPalette(FramePalette());
+    w.AddFrame(kSide, kSide, kSide / 2, kSide / 2, FramePixels(), true);
     w.AddCycle({0});
     return w.Bytes();
 }
+
+// The same frame as an 8-bit SDL surface keyed on index 0, and a destination
+// of the depth twice its size.
+class SdlScene {
+public:
+    explicit SdlScene(int depth) : m_pixels(FramePixels())
+    {
+        m_source = SDL_CreateRGBSurfaceWithFormatFrom(m_pixels.data(), kSide, kSide, 8, kSide,
+                                                      SDL_PIXELFORMAT_INDEX8);
+        const Uint32 format = depth == 16 ? SDL_PIXELFORMAT_RGB565
+                              : depth == 24 ? SDL_PIXELFORMAT_RGB24
+                                            : SDL_PIXELFORMAT_XRGB8888;
+        m_dest = SDL_CreateRGBSurfaceWithFormat(0, 2 * kSide, 2 * kSide, depth, format);
+        if (m_source == nullptr || m_dest == nullptr)
+            return;
+        std::vector<SDL_Color> colours;
+        for (uint32_t c : FramePalette())
+            colours.push_back(SDL_Color{Uint8(c >> 16), Uint8(c >> 8), Uint8(c), 255});
+        SDL_SetPaletteColors(m_source->format->palette, colours.data(), 0, 256);
+        SDL_SetColorKey(m_source, SDL_TRUE, 0);
+    }
+    ~SdlScene()
+    {
+        SDL_FreeSurface(m_source);
+        SDL_FreeSurface(m_dest);
+    }
+    void Translucent()
+    {
+        SDL_SetSurfaceAlphaMod(m_source, 128);
+        SDL_SetSurfaceBlendMode(m_source, SDL_BLENDMODE_BLEND);
+    }
+    void Blit(int x, int y)
+    {
+        SDL_Rect at{x, y, kSide, kSide};
+        SDL_BlitSurface(m_source, nullptr, m_dest, &at);
+    }
+    bool Ok() const { return m_source != nullptr && m_dest != nullptr; }
+
+private:
+    std::vector<uint8_t> m_pixels;
+    SDL_Surface* m_source = nullptr;
+    SDL_Surface* m_dest = nullptr;
+};
 
 // A cell image on a parsed frame in a display mode of the depth, and a
 // destination twice the frame's size.
@@ -128,11 +189,20 @@ enum Kind { Opaque, Translucent, Clipped };
 void BM_CellDraw(benchmark::State& state, int depth, Kind kind)
 {
     Scene scene(depth);
-    for (auto _ : state) {
+    auto draw = [&] {
         BOOL drawn = kind == Opaque ? scene.Opaque() : kind == Translucent ? scene.Translucent() : scene.Clipped();
         benchmark::DoNotOptimize(drawn);
-    }
+    };
+    for (auto _ : state)
+        draw();
     state.SetItemsProcessed(state.iterations() * kSide * kSide);
+
+    SdlScene sdl(depth);
+    if (!sdl.Ok())
+        return;
+    if (kind == Translucent)
+        sdl.Translucent();
+    benchratio::Report(state, benchratio::Measure(draw, [&] { sdl.Blit(0, 0); }), 1.0 / (kSide * kSide));
 }
 
 const bool g_registered = [] {

@@ -1,6 +1,11 @@
 // The resource manager: a demand and release of resident data (the path every
 // renderer takes each frame), and the service loop reading queued requests of
 // loose files from the override folder.
+//
+// x_baseline (service loop): the loop's time over reading the same files
+// with open/read/close into one buffer made beforehand (the least the reads
+// can cost; the loop also allocates each resource's own buffer).
+#include "BenchRatio.h"
 #include "resource/DkDimm.h"
 #include "resource/DkKeyTable.h"
 #include "frame/Dravek.h"
@@ -13,7 +18,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -80,18 +89,36 @@ void BM_ServiceThroughput(benchmark::State& state)
     for (const std::string& name : names)
         resources.push_back(dimm.GetResourceObject(CResourceName(name.c_str()), 1006));
 
-    for (auto _ : state) {
+    auto service = [&] {
         for (CResource* p : resources)
             dimm.Request(p);
         while (dimm.HasRequests(-1) || dimm.m_pSliceResource != nullptr)
             dimm.ServiceLoop();
-        state.PauseTiming();
+    };
+    auto unload = [&] {
         for (CResource* p : resources) {
             dimm.CancelRequest(p);
             dimm.Unload(p, TRUE, FALSE);
         }
+    };
+    for (auto _ : state) {
+        service();
+        state.PauseTiming();
+        unload();
         state.ResumeTiming();
     }
+    std::vector<std::string> paths;
+    for (const std::string& name : names)
+        paths.push_back(dir / ("override/" + name + ".spl"));
+    std::unique_ptr<char[]> buffer(new char[size]);
+    auto plainRead = [&] {
+        for (const std::string& path : paths) {
+            const int fd = ::open(path.c_str(), O_RDONLY);
+            benchmark::DoNotOptimize(::read(fd, buffer.get(), size));
+            ::close(fd);
+        }
+    };
+    benchratio::Report(state, benchratio::Measure(unload, service, plainRead));
     for (CResource* p : resources)
         dimm.ReleaseResourceObject(p);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * count * static_cast<int64_t>(size));

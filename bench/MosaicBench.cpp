@@ -6,6 +6,10 @@
 //                        into a 64 x 64 tile-cache surface, plain (range(1)
 //                        0) or blended with a second tile (1).
 // No window: a base display mode gets off-screen surfaces.
+//
+// x_baseline: the draw's time over a memcpy of as many pixels at the same
+// depth (one frame for the mosaic; the 260 tiles' pixels for the tiles).
+#include "BenchRatio.h"
 #include "BenchSupport.h"
 #include "video/DkVidMosaic.h"
 #include "video/DkVidTileSet.h"
@@ -16,11 +20,22 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace {
+
+// A copy of n pixels at the depth: the baseline of every drawing benchmark.
+class FrameCopy {
+public:
+    FrameCopy(int depth, size_t pixels) : m_from(pixels * size_t(depth / 8), 0x5A), m_to(m_from.size()) {}
+    void operator()() { std::memcpy(m_to.data(), m_from.data(), m_from.size()); }
+
+private:
+    std::vector<unsigned char> m_from, m_to;
+};
 
 using benchsupport::BenchFrame;
 using benchsupport::BenchMode;
@@ -54,6 +69,9 @@ void BM_MosaicFullScreen(benchmark::State& state)
             break;
         }
     }
+    FrameCopy copy(static_cast<int>(state.range(0)), size_t(ScreenWidth) * ScreenHeight);
+    benchratio::Report(state, benchratio::Measure([&] { image.RenderToSurface(0, 0, 0, whole, whole, flags, TRUE); },
+                                                  copy));
     image.SetResource(nullptr);
     resource.m_pData = nullptr;
     resource.m_size = 0;
@@ -90,7 +108,7 @@ void BM_Tiles260(benchmark::State& state)
     image.m_pDisplayMode = &mode;
     const bool blended = state.range(1) != 0;
     const RECT cache{0, 0, 64, 64};
-    for (auto _ : state) {
+    auto drawAll = [&] {
         for (int i = 0; i < kTiles; ++i) {
             image.SetTile(tiles[static_cast<size_t>(i % kDistinct)].get());
             const BOOL ok = blended ? image.RenderBlended(mode.m_table[1], 0, 0, cache,
@@ -98,7 +116,11 @@ void BM_Tiles260(benchmark::State& state)
                                     : image.RenderToDirectSurface(mode.m_table[1], 0, 0, cache, i % 3 == 0 ? 0x20000 : 0);
             benchmark::DoNotOptimize(ok);
         }
-    }
+    };
+    for (auto _ : state)
+        drawAll();
+    FrameCopy copy(static_cast<int>(state.range(0)), size_t(kTiles) * 64 * 64);
+    benchratio::Report(state, benchratio::Measure(drawAll, copy));
     for (auto& tile : tiles)
         tile->Release();
     tiles.clear();

@@ -6,10 +6,17 @@
 //
 // Every benchmark takes its depth as state.range(0) and a size as
 // state.range(1).
+//
+// x_baseline (capture): the capture's time over SDL's conversion of the same
+// frame to 24-bit BGR (SDL_ConvertPixels), whatever the scale.
+#include "BenchRatio.h"
 #include "video/DkVideo.h"
 #include "dravek/TestDisplayMode.h"
 
+#include <SDL.h>
 #include <benchmark/benchmark.h>
+
+#include <vector>
 
 namespace {
 
@@ -167,6 +174,28 @@ void BM_CaptureBitmap(benchmark::State& state)
         delete[] image;
     }
     state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+
+    DDSURFACEDESC desc{};
+    if (!scene.Lock(desc))
+        return;
+    const bool deep = state.range(0) == 32;
+    // The same frame, copied out of the back buffer.
+    const LONG pitch = desc.lPitch;
+    const unsigned char* pixels = static_cast<const unsigned char*>(desc.lpSurface);
+    const std::vector<unsigned char> frame(pixels, pixels + size_t(pitch) * kHeight);
+    scene.Unlock(desc);
+    std::vector<unsigned char> converted(size_t(kWidth) * kHeight * 3);
+    auto capture = [&] {
+        BYTE* image = nullptr;
+        DWORD size = 0;
+        scene.m_mode->CaptureBitmap(&image, CMainDisplayMode::SurfaceBack, kWhole, size, scale);
+        delete[] image;
+    };
+    auto convert = [&] {
+        SDL_ConvertPixels(kWidth, kHeight, deep ? SDL_PIXELFORMAT_XRGB8888 : SDL_PIXELFORMAT_RGB565, frame.data(),
+                          pitch, SDL_PIXELFORMAT_BGR24, converted.data(), kWidth * 3);
+    };
+    benchratio::Report(state, benchratio::Measure(capture, convert));
 }
 BENCHMARK(BM_CaptureBitmap)
     ->ArgNames({"depth", "scale"})

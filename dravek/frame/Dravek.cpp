@@ -143,6 +143,7 @@ void CDravek::InitState()
 
     m_shuttingDown.store(0);
     m_frameDue.store(0);
+    m_hFrameEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     m_inTick.store(0);
     m_inDraw.store(0);
     m_pointerDrawn.store(0);
@@ -186,6 +187,10 @@ CDravek::~CDravek()
     if (m_hMainThread != nullptr) {
         CloseHandle(m_hMainThread);
         m_hMainThread = nullptr;
+    }
+    if (m_hFrameEvent != nullptr) {
+        CloseHandle(m_hFrameEvent);
+        m_hFrameEvent = nullptr;
     }
     // Handles a shut-down did not close already.
     uint16_t count = m_threadCount.load();

@@ -387,6 +387,10 @@ public:
     std::atomic<LONG> m_inTick;
     std::atomic<LONG> m_shuttingDown;
     std::atomic<LONG> m_frameDue;
+    // Auto-reset; set by the frame timer with m_frameDue, so that the idle run
+    // loop wakes for the frame. Made by the constructor, closed by the
+    // destructor after the timer has stopped.
+    HANDLE m_hFrameEvent;
     std::atomic<LONG> m_inDraw;
     // Defaults for watched keys without their own values (ticks).
     DWORD m_keyRepeatDelay;

@@ -48,9 +48,10 @@ DWORD NetworkThreadEntry(LPVOID parameter)
     return 0;
 }
 
-// When nothing is waiting and no frame is due, the loop gives the processor
-// away for a moment instead of spinning.
-constexpr DWORD IdleSliceMs = 1;
+// When nothing is waiting and no frame is due, the loop sleeps until a
+// message arrives or the frame timer signals; the limit only bounds how long
+// a wake that went missing could cost.
+constexpr DWORD IdleWaitLimitMs = 100;
 
 } // namespace
 
@@ -104,7 +105,7 @@ int CDravek::RunMessageLoop(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int
             RenderFrame();
             m_inDraw.store(0);
         } else {
-            Sleep(IdleSliceMs);
+            MsgWaitForMultipleObjects(1, &m_hFrameEvent, FALSE, IdleWaitLimitMs, QS_ALLINPUT);
         }
     }
 
@@ -187,6 +188,7 @@ void FrameTimerCallback(UINT uTimerID, UINT uMsg, DWORD_PTR dwUser, DWORD_PTR dw
     pFrame->UpdateTick(uTimerID, uMsg, dwUser, dw1, dw2);
     pFrame->m_inTick.store(0);
     pFrame->m_frameDue.store(1);
+    SetEvent(pFrame->m_hFrameEvent);
 }
 
 void CDravek::RenderFrame()

@@ -45,6 +45,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 class CResource;
 class CResourceArchive;
@@ -102,6 +103,8 @@ public:
     BYTE m_playerState[PlayerSlots];
     DWORD m_playerValue[PlayerSlots];
 };
+
+class CSaveWorkspace;
 
 class CDimm {
 public:
@@ -400,6 +403,14 @@ public:
 private:
     // Locks of a manager that is not the frame's.
     CRITICAL_SECTION m_ownLocks[5];
+
+    // The saved-game writer's compressor and buffers (DkDimmSave.cpp): made
+    // by the first pack and kept for the manager's life, so that a pack does
+    // not fault fresh memory in; the workspace's own lock guards it.
+    struct CSaveWorkspaceDeleter {
+        void operator()(CSaveWorkspace* p) const;
+    };
+    std::unique_ptr<CSaveWorkspace, CSaveWorkspaceDeleter> m_pSaveWorkspace;
 };
 
 // Holds one of the manager's critical sections for a scope; Unlock lets go

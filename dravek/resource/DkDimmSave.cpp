@@ -15,8 +15,9 @@
 // archive's end. Either stops the reading with 0.
 //
 // Both operations run on the thread that saves or loads the game while the
-// tick is not running; they touch only the given folder and take no lock.
-// Their buffers are local to one call.
+// tick is not running; they touch only the given folder. The writer's
+// compressor and buffers live in the manager's save workspace, under the
+// workspace's own lock; the reader's buffers are local to one call.
 #include "resource/DkDimm.h"
 
 #include "frame/DkAssert.h"
@@ -30,6 +31,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 
 namespace {
@@ -227,6 +229,20 @@ void FailUncompress(int nLine, const char* szFormat, int nError)
 
 } // namespace
 
+// What one pack needs, kept between packs: the compressor and the raw and
+// packed buffers (which only grow). m_lock is held for a whole pack.
+class CSaveWorkspace {
+public:
+    std::mutex m_lock;
+    CPacker m_packer;
+    CByteBuffer m_raw;
+    CByteBuffer m_packed;
+    // The raw length both buffers have room for; 0 before the first file.
+    uint32_t m_capacity = 0;
+};
+
+void CDimm::CSaveWorkspaceDeleter::operator()(CSaveWorkspace* p) const { delete p; }
+
 // ---- Names ---------------------------------------------------------------------------
 
 CString CDimm::GetSaveName(const CString& sSaveFolder)
@@ -274,10 +290,23 @@ BOOL CDimm::WriteSaveArchive(const CString& sFolder)
         return FALSE;
     bool ok = WriteExactly(archive.Get(), SaveArchiveSignature, 8);
 
-    CByteBuffer raw;
-    CByteBuffer packed;
-    uint32_t capacity = 0;
-    CPacker packer;
+    {
+        // Two threads packing through one manager make one workspace.
+        static std::mutex creation;
+        std::lock_guard<std::mutex> guard(creation);
+        if (!m_pSaveWorkspace)
+            m_pSaveWorkspace.reset(new (std::nothrow) CSaveWorkspace);
+    }
+    if (!m_pSaveWorkspace) {
+        archive.Close();
+        DeleteFileA((LPCSTR)archivePath);
+        return FALSE;
+    }
+    std::lock_guard<std::mutex> workspaceLock(m_pSaveWorkspace->m_lock);
+    CByteBuffer& raw = m_pSaveWorkspace->m_raw;
+    CByteBuffer& packed = m_pSaveWorkspace->m_packed;
+    uint32_t& capacity = m_pSaveWorkspace->m_capacity;
+    CPacker& packer = m_pSaveWorkspace->m_packer;
     ok = ok && packer.IsReady();
 
     if (ok) {
@@ -322,8 +351,6 @@ BOOL CDimm::WriteSaveArchive(const CString& sFolder)
         ok = walk == 1;
     }
 
-    raw.Replace(0);
-    packed.Replace(0);
     archive.Close();
 
     if (!ok) {
@@ -462,8 +489,6 @@ BOOL CDimm::ReadSaveArchive(const CString& sTargetFolder, const CString& sSaveFo
         }
     }
 
-    raw.Replace(0);
-    packed.Replace(0);
     archive.Close();
 
     DeleteFileA((LPCSTR)(folder + savedName));

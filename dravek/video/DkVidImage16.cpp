@@ -178,10 +178,10 @@ public:
             // data's end.
             const BYTE* first = m_p;
             const uint32_t start = col;
-            while (col < m_width && m_p < m_end && *m_p != m_key) {
-                ++m_p;
-                ++col;
-            }
+            const size_t room = std::min<size_t>(m_width - col, static_cast<size_t>(m_end - m_p));
+            const void* next = std::memchr(m_p, m_key, room);
+            m_p = next != nullptr ? static_cast<const BYTE*>(next) : m_p + room;
+            col += static_cast<uint32_t>(m_p - first);
             const uint32_t a = std::max(start, colBegin);
             const uint32_t b = std::min(col, colEnd);
             if (a < b)

@@ -178,6 +178,7 @@ struct FrameReader {
             p += w;
             return true;
         }
+        const bool wholeRow = c0 == 0 && c1 >= w;
         while (col < w) {
             if (run != 0) {
                 const uint32_t n = std::min(run, w - col);
@@ -187,16 +188,25 @@ struct FrameReader {
             }
             if (p == end)
                 return false;
-            const BYTE b = *p++;
-            if (b == key) {
-                if (p == end)
+            // The stretch of pixels up to the next run, the row's end or the
+            // data's end, in one tight loop.
+            const size_t room = std::min<size_t>(w - col, static_cast<size_t>(end - p));
+            const void* next = std::memchr(p, key, room);
+            const BYTE* const stop = next != nullptr ? static_cast<const BYTE*>(next) : p + room;
+            if (wholeRow) {
+                for (; p != stop; ++p, ++col)
+                    put(col, *p);
+            } else {
+                for (; p != stop; ++p, ++col)
+                    if (col >= c0 && col < c1)
+                        put(col, *p);
+            }
+            if (next != nullptr) {
+                // A run: the compressed colour index and its count.
+                if (++p == end)
                     return false;
                 run = uint32_t(*p++) + 1;
-                continue;
             }
-            if (col >= c0 && col < c1)
-                put(col, b);
-            ++col;
         }
         return true;
     }

@@ -1,5 +1,8 @@
 // The mosaic renderer: blocks decoded into the scratch surface, then copied
-// onto the destination with the software blitter's fast blit.
+// onto the destination with the software blitter's fast blit. An opaque
+// block drawn without the colour key needs no scratch copy: its visible part
+// is converted straight into the locked destination, which gives the same
+// pixels with one pass over them instead of three.
 
 #include "video/DkVidMosaic.h"
 #include "video/DkVidPaletteRows.h"
@@ -20,6 +23,61 @@ inline DWORD Channel(DWORD pixel, DWORD mask, DWORD position) { return (pixel & 
 
 // Rounded-up division of non-negative values.
 inline int32_t DivideUp(int32_t value, int32_t divisor) { return (value + divisor - 1) / divisor; }
+
+using ConvertRowFn = void (*)(BYTE*, const BYTE*, int);
+
+// What a direct block draw came to.
+enum class DirectResult {
+    Drawn,    // drawn, or nothing of it is visible
+    Failed,   // the block cannot be drawn: the render fails, as the block routine would
+    Fallback, // the destination could not be locked: draw it the scratch way
+};
+
+// Block n of the image, at rBlock on the screen, drawn straight into the
+// locked destination surface: the visible part (within rClip) of each row
+// converted through the block's palette. The block is checked and its palette
+// converted first, whether or not anything of it is visible, as the block
+// routines do.
+DirectResult RenderBlockDirect(CMosaicImage& image, CDisplayMode& mode, int nSurface, uint32_t n, const RECT& rBlock,
+                               const RECT& rClip, DWORD dwFlags, ConvertRowFn convertRow)
+{
+    const int w = rBlock.right - rBlock.left;
+    const int h = rBlock.bottom - rBlock.top;
+    if (w <= 0 || h <= 0)
+        return DirectResult::Drawn;
+    CMosResource* pResource = image.GetResource();
+    if (pResource == nullptr)
+        return DirectResult::Failed;
+    const BYTE* pPixels = pResource->GetTileData(n);
+    BYTE* pPalette = pResource->GetTilePalette(n);
+    if (pPixels == nullptr || pPalette == nullptr || pResource->m_pData == nullptr)
+        return DirectResult::Failed;
+    const uint64_t start = static_cast<uint64_t>(pPixels - pResource->m_pData);
+    if (start + static_cast<uint64_t>(w) * static_cast<uint64_t>(h) > pResource->m_size)
+        return DirectResult::Failed;
+    CImageState& state = image.m_imageState;
+    state.m_palette.SetEntries(pPalette, 256, 0);
+    if (!state.m_palette.Realize(g_convertedPalette, dwFlags, &state.m_effects, &mode))
+        return DirectResult::Failed;
+
+    RECT rVisible;
+    if (!IntersectRect(&rVisible, &rBlock, &rClip))
+        return DirectResult::Drawn;
+    LPDIRECTDRAWSURFACE pSurface = mode.GetSurface(nSurface);
+    DDSURFACEDESC desc;
+    std::memset(&desc, 0, sizeof(desc));
+    desc.dwSize = sizeof(desc);
+    // Any trouble with the destination (lost, busy, a rectangle outside it)
+    // is left to the scratch way, which has always dealt with it.
+    if (pSurface == nullptr || pSurface->Lock(&rVisible, &desc, DDLOCK_WAIT, nullptr) != DD_OK)
+        return DirectResult::Fallback;
+    const int skipX = rVisible.left - rBlock.left;
+    const int skipY = rVisible.top - rBlock.top;
+    vidrows::ConvertRows(static_cast<BYTE*>(desc.lpSurface), desc.lPitch, pPixels + skipY * w + skipX, w,
+                         rVisible.right - rVisible.left, rVisible.bottom - rVisible.top, convertRow);
+    pSurface->Unlock(desc.lpSurface);
+    return DirectResult::Drawn;
+}
 
 } // namespace
 
@@ -151,7 +209,17 @@ BOOL CMosaicImage::RenderToSurface(int nSurface, int x, int y, const RECT& rSour
     const int32_t columnLimit = std::min(DivideUp(std::max<LONG>(rSource.right, 0), blockSize), rowLength);
     const int32_t rowLimit = std::min(DivideUp(std::max<LONG>(rSource.bottom, 0), blockSize), DivideUp(height, blockSize));
 
-    // 6. Row by row, left to right.
+    // 6. Row by row, left to right. Opaque blocks without the colour key go
+    // straight into the destination, unless it is the primary surface, which
+    // is presented at every unlock and so keeps its one copy per block.
+    DDSCAPS caps{};
+    LPDIRECTDRAWSURFACE pDestination = pMode->GetSurface(nSurface);
+    const bool bDirect = !bTranslucent && (dwFlags & FlagColorKey) == 0 && nSurface != m_imageState.m_scratchSurface &&
+                         pDestination != nullptr && pDestination->GetCaps(&caps) == DD_OK &&
+                         (caps.dwCaps & DDSCAPS_PRIMARYSURFACE) == 0;
+    ConvertRowFn convertRow = pMode->GetBitDepth() == 16   ? &vidrows::ConvertRow16
+                              : pMode->GetBitDepth() == 24 ? &vidrows::ConvertRow24
+                                                           : &vidrows::ConvertRow32;
     for (int32_t row = firstRow; row < rowLimit; ++row) {
         const int32_t by = y + row * blockSize;
         const int h = std::min(blockSize, height - row * blockSize);
@@ -159,6 +227,14 @@ BOOL CMosaicImage::RenderToSurface(int nSurface, int x, int y, const RECT& rSour
             const int32_t bx = x + column * blockSize;
             const int w = std::min(blockSize, width - column * blockSize);
             const uint32_t n = static_cast<uint32_t>(column + row * columns);
+            if (bDirect) {
+                const DirectResult direct =
+                    RenderBlockDirect(*this, *pMode, nSurface, n, RECT{bx, by, bx + w, by + h}, rClip, dwFlags, convertRow);
+                if (direct == DirectResult::Failed)
+                    return finish(FALSE);
+                if (direct == DirectResult::Drawn)
+                    continue;
+            }
             if (bTranslucent)
                 CopyScreenToScratchSurface(nSurface, bx, by, w, h, rClip);
             if (!(this->*routine)(n, w, h, dwFlags))

@@ -183,6 +183,41 @@ inline void StoreSlot(DWORD* pOut, int nSlot, DWORD value, int nDepth)
         pOut[nSlot] = value;
 }
 
+// ConvertRGB and StoreSlot for one display mode, with the depth and the
+// channel shifts read once, so that a realisation's loop over its entries
+// makes no calls.
+class CSlotPacker {
+public:
+    explicit CSlotPacker(const CDisplayMode& mode)
+        : m_narrow(mode.GetBitDepth() <= 16), m_redLoss(mode.m_redLoss), m_greenLoss(mode.m_greenLoss),
+          m_blueLoss(mode.m_blueLoss), m_redPosition(mode.m_redPosition), m_greenPosition(mode.m_greenPosition),
+          m_bluePosition(mode.m_bluePosition)
+    {
+    }
+    // Slot i of pOut set to the colour, as StoreSlot(pOut, i, ConvertRGB(r, g, b, mode), depth).
+    void Store(DWORD* pOut, int i, uint32_t r, uint32_t g, uint32_t b) const
+    {
+        if (m_narrow) {
+            const DWORD value = ((r >> m_redLoss) << m_redPosition) | ((g >> m_greenLoss) << m_greenPosition) |
+                                ((b >> m_blueLoss) << m_bluePosition);
+            pOut[i] = (pOut[i] & 0xFFFF0000u) | (value & 0xFFFFu);
+        } else {
+            pOut[i] = (r << m_redPosition) | (g << m_greenPosition) | (b << m_bluePosition);
+        }
+    }
+    // The same for a palette entry (bytes blue, green, red).
+    void StoreEntry(DWORD* pOut, int i, const BYTE* pEntry) const
+    {
+        Store(pOut, i, pEntry[CColorPalette::EntryRed], pEntry[CColorPalette::EntryGreen],
+              pEntry[CColorPalette::EntryBlue]);
+    }
+
+private:
+    bool m_narrow;
+    DWORD m_redLoss, m_greenLoss, m_blueLoss;
+    DWORD m_redPosition, m_greenPosition, m_bluePosition;
+};
+
 // The number of entries a realisation converts: the count modulo 256, a
 // count of 256 (or of 0) converting all 256.
 inline int ConvertedCount(int32_t nCount)
@@ -456,10 +491,10 @@ BOOL CColorPalette::Realize(DWORD* pOut, DWORD dwFlags, const CImageEffects* pEf
 void CColorPalette::RealizePlain(DWORD* pOut, CDisplayMode& mode)
 {
     DK_ASSERT_MSG(m_pEntries != nullptr, "Realising a palette without entries");
-    const int depth = mode.GetBitDepth();
+    const CSlotPacker packer(mode);
     const int n = ConvertedCount(m_count);
     for (int i = 0; i < n; ++i)
-        StoreSlot(pOut, i, ConvertEntry(m_pEntries + i * EntrySize, mode), depth);
+        packer.StoreEntry(pOut, i, m_pEntries + i * EntrySize);
 }
 
 void CColorPalette::RealizeWithEffects(DWORD* pOut, DWORD dwFlags, const CImageEffects* pEffects,
@@ -467,7 +502,6 @@ void CColorPalette::RealizeWithEffects(DWORD* pOut, DWORD dwFlags, const CImageE
 {
     m_tintColor = mode.m_tintColor;
     DK_ASSERT_MSG(m_pEntries != nullptr, "Realising a palette without entries");
-    const int depth = mode.GetBitDepth();
     const int n = ConvertedCount(m_count);
 
     int nProtected = 2;
@@ -476,8 +510,9 @@ void CColorPalette::RealizeWithEffects(DWORD* pOut, DWORD dwFlags, const CImageE
         nProtected = (p[EntryBlue] == 0 && p[EntryGreen] == 255 && p[EntryRed] == 0 && p[EntrySpare] == 0) ? 1 : 0;
     }
     nProtected = std::min(nProtected, n);
+    const CSlotPacker packer(mode);
     for (int i = 0; i < nProtected; ++i)
-        StoreSlot(pOut, i, ConvertEntry(m_pEntries + i * EntrySize, mode), depth);
+        packer.StoreEntry(pOut, i, m_pEntries + i * EntrySize);
 
     CEffectFactors f;
     const DWORD dwPhase = GetFrameTick() + static_cast<DWORD>(reinterpret_cast<uintptr_t>(m_pEntries));
@@ -489,7 +524,7 @@ void CColorPalette::RealizeWithEffects(DWORD* pOut, DWORD dwFlags, const CImageE
         uint32_t r = p[EntryRed], g = p[EntryGreen], b = p[EntryBlue];
         if (bGrey)
             r = g = b = (r + g + b) / 3;
-        StoreSlot(pOut, i, ConvertRGB(f.Apply(0, r), f.Apply(1, g), f.Apply(2, b), mode), depth);
+        packer.Store(pOut, i, f.Apply(0, r), f.Apply(1, g), f.Apply(2, b));
     }
 }
 

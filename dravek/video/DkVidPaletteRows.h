@@ -3,6 +3,7 @@
 // while its surface is lost or busy.
 #pragma once
 
+#include "video/DkVidPal.h"
 #include "video/DkVideo.h"
 
 #include <cstdint>
@@ -43,11 +44,19 @@ inline void ConvertRow24(BYTE* pOut, const BYTE* pIndices, int n)
     pOut[2] = static_cast<BYTE>(last >> 16);
 }
 
-// n indices as 32-bit pixels.
+// n indices as 32-bit pixels; eight indices are read with one load (the
+// first of them in the lowest byte: memory is little-endian here).
 inline void ConvertRow32(BYTE* pRow, const BYTE* pIndices, int n)
 {
     DWORD* pOut = reinterpret_cast<DWORD*>(pRow);
-    for (int i = 0; i < n; ++i)
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t eight;
+        std::memcpy(&eight, pIndices + i, sizeof(eight));
+        for (int k = 0; k < 8; ++k)
+            pOut[i + k] = g_convertedPalette[(eight >> (8 * k)) & 0xFF];
+    }
+    for (; i < n; ++i)
         pOut[i] = g_convertedPalette[pIndices[i]];
 }
 

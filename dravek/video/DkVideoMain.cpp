@@ -40,6 +40,58 @@ void EmptyRect(RECT& r) { r = RECT{0, 0, 0, 0}; }
 
 DWORD AverageBlock(DWORD sum, DWORD count) { return count != 0 ? sum / count : 0; }
 
+// A pixel format's channel as the capture reads it.
+struct CaptureChannel {
+    DWORD mask;
+    DWORD position;
+    DWORD bits;
+};
+
+// The capture at scale 1, where each block is one pixel and its average the
+// pixel itself: rows of blue, green and red bytes (each row then padded
+// with zeros), the file's first row the rectangle's bottom row.
+void CaptureUnscaled(BYTE* out, DWORD rowBytes, const BYTE* pixels, LONG pitch, DWORD width, DWORD height, int depth,
+                     const CaptureChannel channels[3])
+{
+    const DWORD padding = rowBytes - 3 * width;
+    for (DWORD row = 0; row < height; ++row) {
+        const BYTE* line = pixels + static_cast<ptrdiff_t>(height - 1 - row) * pitch;
+        BYTE* o = out + static_cast<size_t>(row) * rowBytes;
+        if (depth == 16) {
+            for (DWORD x = 0; x < width; ++x, o += 3) {
+                const DWORD value = platform::ReadLE16(line + 2 * x);
+                for (int c = 0; c < 3; ++c) {
+                    const DWORD v = (value & channels[c].mask) >> channels[c].position;
+                    o[c] = static_cast<BYTE>(channels[c].bits != 0 ? (v * 256) >> channels[c].bits : 0);
+                }
+            }
+        } else {
+            const int bytesPerPixel = depth / 8;
+            const int b = static_cast<int>((channels[0].position / 8) % bytesPerPixel);
+            const int g = static_cast<int>((channels[1].position / 8) % bytesPerPixel);
+            const int r = static_cast<int>((channels[2].position / 8) % bytesPerPixel);
+            DWORD x = 0;
+            if (depth == 32 && b == 0 && g == 1 && r == 2) {
+                // Blue, green and red already in the low three bytes: four
+                // pixels make three stores of four bytes.
+                for (; x + 4 <= width; x += 4, o += 12, line += 16) {
+                    const uint32_t p0 = platform::ReadLE32(line), p1 = platform::ReadLE32(line + 4);
+                    const uint32_t p2 = platform::ReadLE32(line + 8), p3 = platform::ReadLE32(line + 12);
+                    platform::WriteLE32(o, (p0 & 0xFFFFFF) | (p1 << 24));
+                    platform::WriteLE32(o + 4, ((p1 >> 8) & 0xFFFF) | (p2 << 16));
+                    platform::WriteLE32(o + 8, ((p2 >> 16) & 0xFF) | (p3 << 8));
+                }
+            }
+            for (; x < width; ++x, o += 3, line += bytesPerPixel) {
+                o[0] = line[b];
+                o[1] = line[g];
+                o[2] = line[r];
+            }
+        }
+        std::memset(o, 0, padding);
+    }
+}
+
 } // namespace
 
 CMainDisplayMode::CMainDisplayMode()
@@ -793,15 +845,17 @@ BOOL CMainDisplayMode::CaptureBitmap(BYTE** ppBuffer, int nSurface, const RECT& 
     const BYTE* pixels = static_cast<const BYTE*>(desc.lpSurface);
     const LONG pitch = desc.lPitch;
     const int bytesPerPixel = depth / 8;
-    struct Channel {
-        DWORD mask;
-        DWORD position;
-        DWORD bits;
-    };
     // Blue, green, red: the order of a BMP pixel.
-    const Channel channels[3] = {{m_blueMask, m_bluePosition, m_blueBits},
-                                 {m_greenMask, m_greenPosition, m_greenBits},
-                                 {m_redMask, m_redPosition, m_redBits}};
+    const CaptureChannel channels[3] = {{m_blueMask, m_bluePosition, m_blueBits},
+                                        {m_greenMask, m_greenPosition, m_greenBits},
+                                        {m_redMask, m_redPosition, m_redBits}};
+    if (nScale == 1) {
+        CaptureUnscaled(buffer + 54, rowBytes, pixels, pitch, outWidth, outHeight, depth, channels);
+        UnlockSurface(nSurface, desc.lpSurface);
+        *ppBuffer = buffer;
+        nSize = static_cast<DWORD>(fileSize);
+        return TRUE;
+    }
     for (DWORD row = 0; row < outHeight; ++row) {
         // The file's first row is the rectangle's bottom block row.
         const DWORD blockRow = outHeight - 1 - row;

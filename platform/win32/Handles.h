@@ -53,6 +53,11 @@ private:
     std::atomic<long> m_refs{1};
 };
 
+// Called by an object after it became signalled: wakes the message waits
+// that wait on objects too (MsgWaitForMultipleObjects), so that they look
+// again.
+void NoteObjectSignalled();
+
 // Makes a new handle for obj; the handle takes over one reference to it.
 HANDLE MakeHandle(KernelObject* obj);
 // A second handle for the object behind h (nullptr when h is not live).

@@ -4,12 +4,14 @@
 
 #include "backend/Backend.h"
 #include "backend/TestHooks.h"
+#include "win32/Handles.h"
 #include "win32/Input.h"
 #include "win32/Time.h"
 #include "win32/WindowState.h"
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cctype>
 #include <condition_variable>
 #include <cstdlib>
@@ -144,9 +146,17 @@ LPARAM PackPoint(int x, int y)
     return MAKELPARAM(static_cast<WORD>(static_cast<SHORT>(x)), static_cast<WORD>(static_cast<SHORT>(y)));
 }
 
-void WaitForMore(uint64_t seenSeq)
+// The longest a pumping wait goes without pumping the backend's events.
+constexpr DWORD kPumpSliceMs = 50;
+
+// Waits until the wake sequence moves past seenSeq, or ms pass (INFINITE: no
+// limit). The pump thread waits in the backend while it has a window, so that
+// system events wake it as well; on the dummy drivers, whose event wait
+// polls, it waits on the queue instead and pumps at least every slice.
+void WaitForMore(uint64_t seenSeq, DWORD ms = INFINITE)
 {
-    if (OnPumpThread() && backend::IsWindowOpen()) {
+    const bool pumping = OnPumpThread() && backend::IsWindowOpen();
+    if (pumping && !backend::IsHeadless()) {
         {
             std::lock_guard<std::mutex> guard(g_queueLock);
             if (g_wakeSeq != seenSeq)
@@ -154,12 +164,21 @@ void WaitForMore(uint64_t seenSeq)
         }
         // A post from another thread wakes this through WakeEventWait; the
         // limit only bounds how long a missed wake could cost.
-        backend::WaitForEvent(50);
+        backend::WaitForEvent(static_cast<int>(std::min(ms, kPumpSliceMs)));
         return;
     }
+    if (pumping)
+        ms = std::min(ms, kPumpSliceMs);
     std::unique_lock<std::mutex> lock(g_queueLock);
-    g_queueCv.wait(lock, [&] { return g_wakeSeq != seenSeq; });
+    if (ms == INFINITE)
+        g_queueCv.wait(lock, [&] { return g_wakeSeq != seenSeq; });
+    else
+        g_queueCv.wait_for(lock, std::chrono::milliseconds(ms), [&] { return g_wakeSeq != seenSeq; });
 }
+
+// How many threads wait in MsgWaitForMultipleObjects: only then does a
+// signalled object wake the message waits.
+std::atomic<int> g_objectWaiters{0};
 
 uint64_t WakeSeq()
 {
@@ -303,6 +322,12 @@ void DropQueuedMessages(HWND hwnd)
     std::lock_guard<std::mutex> guard(g_queueLock);
     g_queue.erase(std::remove_if(g_queue.begin(), g_queue.end(), [&](const MSG& m) { return m.hwnd == hwnd; }),
                   g_queue.end());
+}
+
+void NoteObjectSignalled()
+{
+    if (g_objectWaiters.load() > 0)
+        WakeMessageWait();
 }
 
 void WakeMessageWait()
@@ -509,6 +534,51 @@ BOOL WaitMessage()
             return TRUE;
         WaitForMore(seen);
     }
+}
+
+DWORD MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* handles, BOOL waitAll, DWORD ms, DWORD)
+{
+    if (waitAll || (nCount > 0 && handles == nullptr)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return WAIT_FAILED;
+    }
+    g_objectWaiters.fetch_add(1);
+    const auto start = std::chrono::steady_clock::now();
+    DWORD result = WAIT_TIMEOUT;
+    for (;;) {
+        // The sequence is read before looking, so that a wake in between is
+        // not lost.
+        const uint64_t seen = WakeSeq();
+        DWORD signalled = WAIT_TIMEOUT;
+        for (DWORD i = 0; i < nCount && signalled == WAIT_TIMEOUT; ++i) {
+            const DWORD answer = WaitForSingleObject(handles[i], 0);
+            if (answer == WAIT_OBJECT_0 || answer == WAIT_ABANDONED)
+                signalled = answer + i;
+            else if (answer == WAIT_FAILED)
+                signalled = WAIT_FAILED;
+        }
+        if (signalled != WAIT_TIMEOUT) {
+            result = signalled;
+            break;
+        }
+        MSG m;
+        if (PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE)) {
+            result = WAIT_OBJECT_0 + nCount;
+            break;
+        }
+        DWORD left = INFINITE;
+        if (ms != INFINITE) {
+            const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::steady_clock::now() - start)
+                                   .count();
+            if (spent >= static_cast<long long>(ms))
+                break;
+            left = ms - static_cast<DWORD>(spent);
+        }
+        WaitForMore(seen, left);
+    }
+    g_objectWaiters.fetch_sub(1);
+    return result;
 }
 
 BOOL TranslateMessage(const MSG* msg)

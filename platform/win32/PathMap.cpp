@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -87,6 +89,51 @@ std::vector<std::string> SplitComponents(const std::string& path)
     return parts;
 }
 
+// Folders resolved before: the absolute folder as asked (its components
+// joined by '/', in the case given) to its path on disc, so that a path in a
+// known folder costs one stat instead of two per component. A folder found
+// here is confirmed to be a folder still before it is used, so one deleted or
+// renamed since (by this layer or by anyone) is resolved again. Guarded by
+// g_folderLock; emptied when it grows past kFolderLimit entries.
+std::mutex g_folderLock;
+std::unordered_map<std::string, std::string>* g_folders = new std::unordered_map<std::string, std::string>;
+constexpr size_t kFolderLimit = 512;
+
+std::string FolderKey(const std::vector<std::string>& parts, size_t count)
+{
+    std::string key;
+    for (size_t i = 0; i < count; ++i) {
+        key += '/';
+        key += parts[i];
+    }
+    return key;
+}
+
+// The disc path of the folder of the key when it is known and still a folder.
+bool KnownFolder(const std::string& key, std::string& folder)
+{
+    {
+        std::lock_guard<std::mutex> guard(g_folderLock);
+        auto it = g_folders->find(key);
+        if (it == g_folders->end())
+            return false;
+        folder = it->second;
+    }
+    if (IsDirectory(folder))
+        return true;
+    std::lock_guard<std::mutex> guard(g_folderLock);
+    g_folders->erase(key);
+    return false;
+}
+
+void RememberFolder(const std::string& key, const std::string& folder)
+{
+    std::lock_guard<std::mutex> guard(g_folderLock);
+    if (g_folders->size() >= kFolderLimit)
+        g_folders->clear();
+    (*g_folders)[key] = folder;
+}
+
 } // namespace
 
 bool MapPath(const char* winPath, std::string& posixPath, PathUse use, DWORD* error)
@@ -135,11 +182,22 @@ bool MapPath(const char* winPath, std::string& posixPath, PathUse use, DWORD* er
         parts.push_back(std::move(part));
     }
 
+    // The folder holding the last component may be known already.
     std::string current = "/";
-    for (size_t i = 0; i < parts.size(); ++i) {
+    size_t first = 0;
+    const size_t folders = parts.empty() ? 0 : parts.size() - 1;
+    const std::string key = folders > 0 ? FolderKey(parts, folders) : std::string();
+    if (folders > 0 && KnownFolder(key, current))
+        first = folders;
+    else
+        current = "/";
+    for (size_t i = first; i < parts.size(); ++i) {
         bool last = i + 1 == parts.size();
-        if (!IsDirectory(current))
+        // A known folder has just been confirmed.
+        if ((i != first || first == 0) && !IsDirectory(current))
             return Fail(ERROR_PATH_NOT_FOUND, error);
+        if (last && folders > 0 && first == 0)
+            RememberFolder(key, current);
         std::string found;
         if (!FindEntry(current, parts[i], found)) {
             if (!last)

@@ -52,12 +52,15 @@ public:
 
     void Set()
     {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_signalled = true;
-        if (m_manualReset)
-            m_changed.notify_all();
-        else
-            m_changed.notify_one();
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_signalled = true;
+            if (m_manualReset)
+                m_changed.notify_all();
+            else
+                m_changed.notify_one();
+        }
+        NoteObjectSignalled();
     }
 
     void Reset()
@@ -89,7 +92,7 @@ public:
 
     bool Post(LONG count, LONG* previous)
     {
-        std::lock_guard<std::mutex> guard(m_lock);
+        std::unique_lock<std::mutex> guard(m_lock);
         if (m_count > m_maximum - count) {
             SetLastError(ERROR_TOO_MANY_POSTS);
             return false;
@@ -98,6 +101,8 @@ public:
             *previous = m_count;
         m_count += count;
         m_changed.notify_all();
+        guard.unlock();
+        NoteObjectSignalled();
         return true;
     }
 

@@ -325,6 +325,16 @@ BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT rem
 // or a null msg, else non-zero.
 BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax);
 BOOL WaitMessage();
+// The wake mask of MsgWaitForMultipleObjects: any input or message.
+constexpr DWORD QS_ALLINPUT = 0x04FF;
+// Waits until one of the nCount handles is signalled, a message is waiting
+// for PeekMessageA (any message, whatever the mask) or ms milliseconds pass
+// (INFINITE: no limit); objects first, the lowest index answering. Events and
+// semaphores wake it when signalled; other objects when something else does.
+// Answers WAIT_OBJECT_0 + i for handle i (a wait is taken from it: an auto-
+// reset event resets, a semaphore counts down), WAIT_OBJECT_0 + nCount for a
+// message, WAIT_TIMEOUT, or WAIT_FAILED for a bad handle or for waitAll.
+DWORD MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* handles, BOOL waitAll, DWORD ms, DWORD wakeMask);
 // Posts WM_CHAR (WM_SYSCHAR for WM_SYSKEYDOWN) for a key that types a
 // character on the US layout with the current Shift, Caps Lock and Ctrl.
 BOOL TranslateMessage(const MSG* msg);

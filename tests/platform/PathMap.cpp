@@ -1,5 +1,6 @@
 // The path layer: Windows names onto the POSIX file system.
 #include "win32/PathMap.h"
+#include "win32/Files.h"
 
 #include "fixtures/TempFolder.h"
 
@@ -121,6 +122,41 @@ TEST_F(PathMapTest, MissingNamesAndCreation)
             EXPECT_EQ(error, c.error) << c.name;
         }
     }
+}
+
+// Folders once resolved are remembered; a folder deleted, renamed or
+// replaced since, by the file calls or behind their back, is not found
+// through the memory.
+TEST_F(PathMapTest, RememberedFoldersFollowChangesOnDisc)
+{
+    MakeDir("Keep/Inner");
+    std::string posix;
+    ASSERT_TRUE(platform::MapPath("keep\\inner\\new.txt", posix, platform::PathUse::Create));
+    EXPECT_EQ(posix, m_root / "Keep/Inner/new.txt");
+
+    // Deleted by the layer.
+    ASSERT_TRUE(RemoveDirectoryA("keep\\inner"));
+    DWORD error = 0;
+    EXPECT_FALSE(platform::MapPath("keep\\inner\\new.txt", posix, platform::PathUse::Create, &error));
+    EXPECT_EQ(error, ERROR_PATH_NOT_FOUND);
+
+    // Made again in another case, behind the layer's back.
+    MakeDir("Keep/INNER");
+    ASSERT_TRUE(platform::MapPath("keep\\inner\\new.txt", posix, platform::PathUse::Create));
+    EXPECT_EQ(posix, m_root / "Keep/INNER/new.txt");
+
+    // Renamed by the layer: the old name is gone, the new one found.
+    ASSERT_TRUE(MoveFileA("keep", "Moved"));
+    EXPECT_FALSE(platform::MapPath("keep\\inner\\new.txt", posix, platform::PathUse::Create, &error));
+    EXPECT_EQ(error, ERROR_PATH_NOT_FOUND);
+    ASSERT_TRUE(platform::MapPath("moved\\inner\\new.txt", posix, platform::PathUse::Create));
+    EXPECT_EQ(posix, m_root / "Moved/INNER/new.txt");
+
+    // Replaced by a file of the same name.
+    std::filesystem::remove_all(m_root / "Moved");
+    Touch("Moved");
+    EXPECT_FALSE(platform::MapPath("moved\\inner\\new.txt", posix, platform::PathUse::Create, &error));
+    EXPECT_EQ(error, ERROR_PATH_NOT_FOUND);
 }
 
 TEST(WindowsPathOf, JoinsWithBackslashes)

@@ -4,6 +4,7 @@
 #include "backend/Backend.h"
 #include "backend/TestHooks.h"
 #include "win32/Input.h"
+#include "win32/Sync.h"
 #include "win32/Window.h"
 #include "win32/WindowState.h"
 
@@ -397,6 +398,52 @@ TEST_F(WindowTest, PostFromAnotherThreadWakesGetMessage)
         if (hwnd)
             DestroyWindow(hwnd);
     }
+}
+
+// MsgWaitForMultipleObjects answers a signalled object (taking it, as a wait
+// does), else a waiting message, else the time-out; an event set or a message
+// posted by another thread wakes it, with and without a shown window.
+TEST_F(WindowTest, MessageAndObjectWaitWakesForEither)
+{
+    HANDLE events[2] = {CreateEventA(nullptr, FALSE, FALSE, nullptr), CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    Drain();
+    EXPECT_EQ(MsgWaitForMultipleObjects(2, events, FALSE, 0, QS_ALLINPUT), WAIT_TIMEOUT);
+
+    SetEvent(events[1]);
+    EXPECT_EQ(MsgWaitForMultipleObjects(2, events, FALSE, INFINITE, QS_ALLINPUT), WAIT_OBJECT_0 + 1);
+    SetEvent(events[0]); // the lower index first; the auto-reset one is taken
+    EXPECT_EQ(MsgWaitForMultipleObjects(2, events, FALSE, INFINITE, QS_ALLINPUT), WAIT_OBJECT_0);
+    EXPECT_EQ(MsgWaitForMultipleObjects(2, events, FALSE, INFINITE, QS_ALLINPUT), WAIT_OBJECT_0 + 1);
+    ResetEvent(events[1]);
+
+    // A signalled object comes before a waiting message, which stays queued.
+    PostMessageA(nullptr, WM_USER, 0, 0);
+    SetEvent(events[0]);
+    EXPECT_EQ(MsgWaitForMultipleObjects(2, events, FALSE, INFINITE, QS_ALLINPUT), WAIT_OBJECT_0);
+    EXPECT_EQ(MsgWaitForMultipleObjects(2, events, FALSE, INFINITE, QS_ALLINPUT), WAIT_OBJECT_0 + 2);
+    EXPECT_EQ(Only(Drain(), WM_USER).size(), 1u);
+
+    for (bool withWindow : {false, true}) {
+        SCOPED_TRACE(withWindow);
+        HWND hwnd = withWindow ? Popup(WS_POPUP | WS_VISIBLE) : nullptr;
+        Drain();
+        for (int round = 0; round < 3; ++round) {
+            std::thread setter([&] { SetEvent(events[0]); });
+            EXPECT_EQ(MsgWaitForMultipleObjects(2, events, FALSE, INFINITE, QS_ALLINPUT), WAIT_OBJECT_0);
+            setter.join();
+        }
+        std::thread poster([&] { PostMessageA(nullptr, WM_APP, 0, 0); });
+        EXPECT_EQ(MsgWaitForMultipleObjects(2, events, FALSE, INFINITE, QS_ALLINPUT), WAIT_OBJECT_0 + 2);
+        poster.join();
+        Drain();
+        if (hwnd)
+            DestroyWindow(hwnd);
+    }
+
+    EXPECT_EQ(MsgWaitForMultipleObjects(2, events, TRUE, 0, QS_ALLINPUT), WAIT_FAILED);
+    CloseHandle(events[0]);
+    CloseHandle(events[1]);
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, events, FALSE, 0, QS_ALLINPUT), WAIT_FAILED);
 }
 
 TEST_F(WindowTest, KeysBecomeKeyMessagesWithWindowsBits)

@@ -111,6 +111,32 @@ TEST_F(SaveArchive, PacksOnlyTheAreaFilesAndDeletesThem)
               (std::set<std::string>{"VESHARN.GAM", "WORLDMAP.WMP", "P1.BMP", "VESHARN.SAV"}));
 }
 
+// The manager keeps its compressor and buffers from pack to pack: a pack
+// after larger and incompressible files, and one after a failed pack, give
+// the same bytes as a fresh manager's pack of the same files.
+TEST_F(SaveArchive, KeptCompressorAndBuffersGiveAFreshPacksBytes)
+{
+    const auto packOnce = [&](CDimm& dimm, const std::string& folder, const std::vector<std::string>& contents) {
+        for (size_t i = 0; i < contents.size(); ++i)
+            m_dir.WriteFile(folder + "/AR" + std::to_string(100 + i) + ".ARE", contents[i]);
+        EXPECT_EQ(dimm.WriteSaveArchive((".\\" + folder + "\\").c_str()), TRUE);
+        return ReadAll(m_dir / (folder + "/VESHARN.SAV"));
+    };
+    const std::vector<std::string> small = {Pattern(300, 1), "", Pattern(70000, 2), Pattern(10, 3)};
+
+    // Warmed up by large, incompressible files first.
+    packOnce(m_dimm, "save/a", {Incompressible(200000), Pattern(150000, 4)});
+    const std::string reused = packOnce(m_dimm, "save/b", small);
+    // A pack that fails (no folder) leaves the kept state usable.
+    EXPECT_EQ(m_dimm.WriteSaveArchive(".\\missing\\"), FALSE);
+    const std::string again = packOnce(m_dimm, "save/c", small);
+
+    CDimm fresh;
+    const std::string expected = packOnce(fresh, "save/d", small);
+    EXPECT_EQ(reused, expected);
+    EXPECT_EQ(again, expected);
+}
+
 TEST_F(SaveArchive, LooseFilesAndSubFoldersStayOutOfTheArchive)
 {
     // The saved-game file is matched by its first ten characters, the world

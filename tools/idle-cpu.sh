@@ -1,0 +1,46 @@
+#!/bin/sh
+# How much of one core the program takes while it idles on its start screen:
+# starts it on the demo data with the dummy drivers, lets it settle, then reads
+# its CPU time and its threads' context switches (wake-ups) from /proc over a
+# measuring window, and its resident memory at the end. Ends the program with
+# SIGTERM, as Ctrl+C would.
+#
+#   tools/idle-cpu.sh [program] [demo folder] [seconds]
+#
+# Defaults: build/program/vesharn, build/demo (built with build/program/vesharn-demo
+# when missing), 10 seconds.
+set -eu
+
+here=$(cd "$(dirname "$0")/.." && pwd)
+program=$(realpath "${1:-$here/build/program/vesharn}")
+demo=${2:-$here/build/demo}
+seconds=${3:-10}
+settle=3
+
+[ -d "$demo" ] || "$here/build/program/vesharn-demo" "$demo" >/dev/null
+hz=$(getconf CLK_TCK)
+
+# utime + stime of the process, in clock ticks (fields 14 and 15 of stat,
+# counted after the command name, which may hold blanks).
+cpu_ticks() { sed 's/^.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'; }
+# Voluntary and involuntary context switches of every thread.
+switches() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/ctxt_switches/ { n += $2 } END { print n + 0 }'; }
+
+cd "$demo"
+SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$program" >/dev/null 2>&1 &
+pid=$!
+trap 'kill -TERM $pid 2>/dev/null || true' EXIT
+sleep "$settle"
+kill -0 "$pid" 2>/dev/null || { echo "the program ended before it was measured" >&2; exit 1; }
+
+t0=$(cpu_ticks "$pid"); s0=$(switches "$pid"); w0=$(date +%s.%N)
+sleep "$seconds"
+t1=$(cpu_ticks "$pid"); s1=$(switches "$pid"); w1=$(date +%s.%N)
+rss=$(awk '/VmRSS/ { print $2 }' "/proc/$pid/status")
+threads=$(ls "/proc/$pid/task" | wc -l)
+
+awk -v t="$((t1 - t0))" -v hz="$hz" -v s="$((s1 - s0))" -v w0="$w0" -v w1="$w1" -v rss="$rss" -v th="$threads" 'BEGIN {
+    wall = w1 - w0
+    printf "cpu %.2f %% of one core over %.1f s, %.0f wake-ups/s, %d threads, resident %.1f MiB\n",
+           100 * t / hz / wall, wall, s / wall, th, rss / 1024
+}'
