@@ -22,3 +22,12 @@ CGameJournal::~CGameJournal()
         delete pList;
     }
 }
+
+void CGameJournal::RemoveAll()
+{
+    for (int32_t nChapter = 0; nChapter < ChapterCount; nChapter++) {
+        CGameJournalEntryList* pList = static_cast<CGameJournalEntryList*>(GetAt(nChapter));
+        while (!pList->IsEmpty())
+            delete pList->RemoveHead();
+    }
+}

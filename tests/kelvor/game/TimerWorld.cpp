@@ -15,12 +15,21 @@ namespace {
 
 class TimerWorldTest : public OverrideFolderTest {
 protected:
-    void SetUp() override { MakeGame(); }
-    // The game reads its rule tables when it is built.
-    void MakeGame()
+    // The calendar tables are installed before the game reads its rule
+    // tables.
+    void SetUp() override
     {
-        if (m_game != nullptr)
-            TearDown();
+        InstallFiles("2da", {{"MONTHS", fixtures::TwoDaWriter("0")
+                                            .Columns({"DAYS", "NAME"})
+                                            .Row("0", {"30", "1"})
+                                            .Row("1", {"30", "2"})
+                                            .Row("2", {"0", "3"})
+                                            .Text()},
+                             {"YEARS", fixtures::TwoDaWriter("0")
+                                           .Columns({"VALUE"})
+                                           .Row("STARTYEAR", {"1300"})
+                                           .Row("STARTTIME", {"0"})
+                                           .Text()}});
         m_game = new CVtxGame;
         m_app->m_pVtxGame = m_game;
         m_area = new CGameArea(0);
@@ -159,18 +168,6 @@ TEST_F(TimerWorldTest, SkipsOf900TicksOrLessAreIgnored)
 
 TEST_F(TimerWorldTest, FormattingSetsTheCalendarTokens)
 {
-    InstallFiles("2da", {{"MONTHS", fixtures::TwoDaWriter("0")
-                                         .Columns({"DAYS", "NAME"})
-                                         .Row("0", {"30", "1"})
-                                         .Row("1", {"30", "2"})
-                                         .Row("2", {"0", "3"})
-                                         .Text()},
-                         {"YEARS", fixtures::TwoDaWriter("0")
-                                       .Columns({"VALUE"})
-                                       .Row("STARTYEAR", {"1300"})
-                                       .Row("STARTTIME", {"0"})
-                                       .Text()}});
-    MakeGame();
     // Entry 1 shows the date; the duration texts stand at their references.
     fixtures::TalkTableWriter cTalk;
     for (uint32_t nRef = 0; nRef <= 19313; ++nRef)
