@@ -49,10 +49,16 @@ public:
     // Empties the chat lines.
     void ClearChat();
 
+    // Journal forwarding: the host passes a new entry on to the other
+    // machines, a client asks the host to add it. Both answer false outside a
+    // session, where nobody can be reached.
+    BOOL SendJournalEntry(DWORD strRef, int32_t chapter, uint32_t time);
+    BOOL RequestJournalEntry(DWORD strRef, int32_t chapter, uint32_t time);
+
     uint8_t m_bCreatingRemoteObject = 0;   // a received object is being built: no announcements
     uint8_t m_bRemovingObject = 0;         // a removal ordered through the layer runs
     uint8_t m_bApplyingRest = 0;
-    uint8_t m_bApplyingJournal = 0;
+    uint8_t m_bApplyingJournal = 0;        // a journal entry the host sent is added here
     uint8_t m_bInBlockingService = 0;      // ServiceBlockingRequests runs
     // Raised by the application's session-closed notification on the
     // transport's thread (the design's m_bSessionClosed).

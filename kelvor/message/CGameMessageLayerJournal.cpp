@@ -1,0 +1,16 @@
+// The message layer's journal forwarding. No session is ever opened, so
+// there is nobody to send an entry to; the sending itself comes with the
+// message layer's session work.
+#include "message/CGameMessageLayer.h"
+
+#include "message/CGameMessageLayerSession.h"
+
+BOOL CGameMessageLayer::SendJournalEntry(DWORD /*strRef*/, int32_t /*chapter*/, uint32_t /*time*/)
+{
+    return IsLayerSessionOpen();
+}
+
+BOOL CGameMessageLayer::RequestJournalEntry(DWORD /*strRef*/, int32_t /*chapter*/, uint32_t /*time*/)
+{
+    return IsLayerSessionOpen();
+}
