@@ -15,3 +15,19 @@ int CNetwork::GetSlotOfPlayer(DWORD /*playerId*/, BOOL /*bFlag*/)
 {
     return -1;
 }
+
+// Least body until the transport's sessions are built: closing the session
+// is dropping the session and host flags.
+void CNetwork::LeaveSession(BYTE /*bHurry*/)
+{
+    m_sessionActive.store(FALSE);
+    m_isHost.store(FALSE);
+}
+
+// Least body until the transport's sessions are built: without a session
+// object nothing can be queued.
+BOOL CNetwork::SendSpecificMessage(const CString& /*sPlayerName*/, DWORD /*dwFlags*/, BYTE /*nType*/,
+                                   BYTE /*nSubType*/, const BYTE* /*pData*/, DWORD /*nSize*/)
+{
+    return FALSE;
+}

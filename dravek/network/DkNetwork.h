@@ -27,6 +27,16 @@ public:
     // The host player's identifier, -1 when there is none.
     DWORD GetHostPlayerId() const { return m_hostPlayerId; }
 
+    // The local player's identifier (0 while there is no session).
+    DWORD GetLocalPlayerId() const { return m_localPlayerId; }
+    // Puts the bytes 0xFF, type, subtype before the payload and queues the
+    // message; true when it was queued (never, here: there is no session
+    // object).
+    BOOL SendSpecificMessage(const CString& sPlayerName, DWORD dwFlags, BYTE nType, BYTE nSubType,
+                             const BYTE* pData, DWORD nSize);
+    // Leaves the session; with hurry at once.
+    void LeaveSession(BYTE bHurry);
+
     BOOL IsSessionActive() const { return m_sessionActive.load(); }
     BOOL IsHost() const { return m_isHost.load(); }
 
@@ -39,4 +49,6 @@ public:
     void* m_pSession;
     // The host player's identifier, -1 when none.
     DWORD m_hostPlayerId;
+    // The local player's identifier, 0 when none.
+    DWORD m_localPlayerId = 0;
 };

@@ -15,3 +15,35 @@ CGameArea::~CGameArea()
     // is ever loaded and no spawn list is made, so there is nothing to unload
     // or delete; the members destroy themselves.
 }
+
+// Least bodies until the area's time of day is built: they only record what
+// the clock gave.
+void CGameArea::SetDay()
+{
+    ++dayCount;
+}
+
+void CGameArea::SetNight()
+{
+    ++nightCount;
+}
+
+void CGameArea::OnDawn()
+{
+    ++preDawnNoticeCount;
+}
+
+void CGameArea::OnDusk()
+{
+    ++preDuskNoticeCount;
+}
+
+void CGameArea::SetDawnLevel(uint8_t level, BOOL /*flag*/)
+{
+    lastDawnLevel = level;
+}
+
+void CGameArea::SetDuskLevel(uint8_t level, BOOL /*flag*/)
+{
+    lastDuskLevel = level;
+}

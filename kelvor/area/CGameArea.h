@@ -258,6 +258,16 @@ public:
     uint32_t fadeHoldTicks = 0;
     int32_t fadeStarted = 0;
 
+    // Stand-in until the area's time of day is built: how often the clock
+    // turned the area to day and night, gave the two notices, and the last
+    // dawn and dusk levels it gave.
+    int32_t dayCount = 0;
+    int32_t nightCount = 0;
+    int32_t preDawnNoticeCount = 0;
+    int32_t preDuskNoticeCount = 0;
+    int32_t lastDawnLevel = -1;
+    int32_t lastDuskLevel = -1;
+
     CVantorix viewport;
     CSearchBitmap searchMap;
     CVisibility visibility;

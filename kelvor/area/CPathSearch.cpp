@@ -23,3 +23,17 @@ int32_t CPathSearch::ReadNodeLimit(const char* pszIniFile)
     s_nodeMaxNormal = static_cast<int16_t>(nNodes / 2);
     return nNodes;
 }
+
+// Least bodies until the search is built: the search works on the game
+// state's node table, which it does not own.
+CPathSearch::CPathSearch(CPathNode** nodeTable) : nodeTable(nodeTable)
+{
+    ++s_instanceCount;
+}
+
+CPathSearch::~CPathSearch()
+{
+    --s_instanceCount;
+    delete[] path;
+    path = nullptr;
+}

@@ -14,3 +14,6 @@ CWeatherSnow::~CWeatherSnow()
     // Stands in until the particle sets are built: before then Init never
     // makes particles, so there are none to free.
 }
+
+// Least body until the weather is built: there is no weather to end.
+void CWeather::ResetWeather(CGameArea* /*pArea*/, uint32_t /*time*/) {}

@@ -20,12 +20,3 @@ CVantorix::~CVantorix()
 // ---------------------------------------------------------------------------
 // CVRamPool
 
-CVRamPool::~CVRamPool()
-{
-    // Stands in for Destroy until the tile sets are built: before then no
-    // slot ever holds a tile, so freeing the slot array is all there is.
-    delete[] slots;
-    slots = nullptr;
-    surfaces = nullptr;
-    slotCount = 0;
-}

@@ -1,11 +1,62 @@
 #include "game/CGameObjectRegistry.h"
 
+#include "app/CKelvorDravek.h"
+#include "game/CVtxGame.h"
+#include "message/CGameMessageLayer.h"
 #include "object/CGameObject.h"
 #include "frame/DkAssert.h"
 
 #include <new>
 
 CGameObjectRegistry* g_pObjectRegistry = nullptr;
+
+namespace {
+
+constexpr int32_t kNoObject = -1;
+
+// The slot index and the check value of an id.
+int32_t SlotOf(int32_t nId)
+{
+    return (nId >> 16) & 0x7FFF;
+}
+int16_t CheckOf(int32_t nId)
+{
+    return static_cast<int16_t>(nId & 0xFFFF);
+}
+
+BOOL IsSessionOpen()
+{
+    return g_pDravek != nullptr && g_pDravek->m_network.IsSessionActive();
+}
+
+CGameObject* const kFreeObject = reinterpret_cast<CGameObject*>(~uintptr_t(0));
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// CEntry
+
+void CGameObjectRegistry::CEntry::Reset()
+{
+    for (int i = 0; i < kThreadCount; ++i) {
+        m_shareCounts[i].store(0);
+        m_denyCounts[i].store(0);
+    }
+    m_check = -1;
+    m_nextFree = -1;
+    m_object = kFreeObject;
+}
+
+void CGameObjectRegistry::CEntry::CopyFrom(const CEntry& cOther)
+{
+    for (int i = 0; i < kThreadCount; ++i) {
+        m_shareCounts[i].store(cOther.m_shareCounts[i].load());
+        m_denyCounts[i].store(cOther.m_denyCounts[i].load());
+    }
+    m_check = cOther.m_check;
+    m_nextFree = cOther.m_nextFree;
+    m_object = cOther.m_object;
+}
 
 // ---------------------------------------------------------------------------
 // CGameObjectRegistry
@@ -18,99 +69,346 @@ CGameObjectRegistry::CGameObjectRegistry(int16_t nSize, int16_t nGrowth) : m_ent
     if (m_entries == nullptr)
         return;   // the first Add grows the table
     for (int16_t i = 0; i < nSize; ++i)
-        m_entries[i] = CEntry{{0, 0, 0}, {0, 0, 0}, -1, reinterpret_cast<CGameObject*>(~uintptr_t(0))};
+        m_entries[i].Reset();
     m_size = nSize;
 }
 
-// Frees the table. Deleting the object of every used slot (as Clear does,
-// without the lock and the remote object array) comes with the game objects'
-// own code: nothing can register an object yet, and deleting through
-// CGameObject needs its virtual operations' bodies.
 CGameObjectRegistry::~CGameObjectRegistry()
 {
+    DeleteAllObjects();
     delete[] m_entries;
     m_entries = nullptr;
 }
 
-// ---------------------------------------------------------------------------
-// CGameRemoteObjectArray
-
-CGameRemoteObjectArray::CGameRemoteObjectArray(int16_t nBucketCount) : m_buckets(nullptr), m_bucketCount(nBucketCount)
+BYTE CGameObjectRegistry::CheckRange(int32_t nId) const
 {
-    m_buckets = new (std::nothrow) CPair*[static_cast<size_t>(nBucketCount > 0 ? nBucketCount : 0)]();
-    DK_ASSERT(m_buckets != nullptr);
+    if (nId == kNoObject || CheckOf(nId) < 0 || SlotOf(nId) > m_highestIndex || CheckOf(nId) >= m_checkCounter)
+        return kBadId;
+    return kDone;
 }
 
-CGameRemoteObjectArray::~CGameRemoteObjectArray()
+BYTE CGameObjectRegistry::CheckId(int32_t nId) const
 {
-    RemoveAll();
-    delete[] m_buckets;
+    if (CheckRange(nId) != kDone)
+        return kBadId;
+    return m_entries[SlotOf(nId)].m_check == CheckOf(nId) ? kDone : kStaleId;
 }
 
-void CGameRemoteObjectArray::RemoveAll()
+void CGameObjectRegistry::RaiseCount(std::atomic<uint8_t>& nCount)
 {
-    for (int32_t i = m_bucketCount - 1; i >= 0; --i) {
-        CPair* pPair = m_buckets[i];
-        while (pPair != nullptr) {
-            CPair* pNext = pPair->m_next;
-            delete pPair;
-            pPair = pNext;
-        }
-        m_buckets[i] = nullptr;
-    }
-    while (m_pendingHead != nullptr) {
-        CControlChange* pNext = m_pendingHead->m_next;
-        delete m_pendingHead;
-        m_pendingHead = pNext;
-    }
-    m_pendingTail = nullptr;
-    m_pendingCount = 0;
-    m_areaEntryCount = 0;
+    // The counts are single bytes: callers must release what they take.
+    DK_ASSERT(nCount.load() < 255);
+    nCount.fetch_add(1);
 }
 
-// ---------------------------------------------------------------------------
-// Holds of the game tick (thread 0). Least bodies: the counted holds of the
-// other threads and their waiting come with the registry's own work.
-
-namespace {
-
-// The slot of a valid id, or null: -1, a slot beyond the table or a free
-// slot is a bad id, another check value a stale one.
-CGameObjectRegistry::CEntry* FindEntry(CGameObjectRegistry& registry, int32_t nId, BYTE& nResult)
+void CGameObjectRegistry::LowerCount(std::atomic<uint8_t>& nCount)
 {
-    const int32_t nIndex = static_cast<int32_t>(static_cast<uint32_t>(nId) >> 16);
-    if (nId == -1 || nIndex >= registry.m_size || registry.m_entries == nullptr) {
-        nResult = CGameObjectRegistry::kBadId;
-        return nullptr;
-    }
-    CGameObjectRegistry::CEntry& entry = registry.m_entries[nIndex];
-    if (entry.m_check == -1) {
-        nResult = CGameObjectRegistry::kBadId;
-        return nullptr;
-    }
-    if (entry.m_check != static_cast<int16_t>(nId & 0xFFFF)) {
-        nResult = CGameObjectRegistry::kStaleId;
-        return nullptr;
-    }
-    nResult = CGameObjectRegistry::kDone;
-    return &entry;
+    DK_ASSERT(nCount.load() > 0);
+    nCount.fetch_sub(1);
 }
 
-} // namespace
+BYTE CGameObjectRegistry::GetShare(int32_t nId, BYTE nThread, CGameObject** ppObject, DWORD dwTimeout)
+{
+    if (nThread == kGameThread)
+        return GetShareFast(nId, ppObject);
+    *ppObject = nullptr;
+    if (nId == kNoObject)
+        return kBadId;
+    CSingleLock cLock(this);
+    if (!cLock.Lock(dwTimeout))
+        return kLockTimeout;
+    const BYTE nResult = CheckId(nId);
+    if (nResult != kDone)
+        return nResult;
+    CEntry& cEntry = m_entries[SlotOf(nId)];
+    for (int i = 0; i < kThreadCount; ++i)
+        if (i != nThread && cEntry.m_denyCounts[i].load() != 0)
+            return kDenied;
+    RaiseCount(cEntry.m_shareCounts[nThread]);
+    *ppObject = cEntry.m_object;
+    return kDone;
+}
 
+// Thread 0 only changes the table itself, so it reads without the lock and
+// without counting; denies of other threads are not looked at.
 BYTE CGameObjectRegistry::GetShareFast(int32_t nId, CGameObject** ppObject)
 {
     *ppObject = nullptr;
-    BYTE nResult = kDone;
-    CEntry* pEntry = FindEntry(*this, nId, nResult);
-    if (pEntry != nullptr)
-        *ppObject = pEntry->m_object;
+    const BYTE nResult = CheckId(nId);
+    if (nResult != kDone)
+        return nResult;
+    *ppObject = m_entries[SlotOf(nId)].m_object;
+    return kDone;
+}
+
+BYTE CGameObjectRegistry::GetShareWait(int32_t nId, BYTE nThread, CGameObject** ppObject, DWORD dwTimeout)
+{
+    BYTE nResult;
+    do
+        nResult = GetShare(nId, nThread, ppObject, dwTimeout);
+    while (nResult == kShared || nResult == kDenied);
     return nResult;
+}
+
+BYTE CGameObjectRegistry::ReleaseShare(int32_t nId, BYTE nThread, DWORD dwTimeout)
+{
+    if (nThread == kGameThread)
+        return ReleaseShareFast(nId);
+    if (nId == kNoObject)
+        return kBadId;
+    CSingleLock cLock(this);
+    if (!cLock.Lock(dwTimeout))
+        return kLockTimeout;
+    if (CheckRange(nId) != kDone)
+        return kBadId;
+    CEntry& cEntry = m_entries[SlotOf(nId)];
+    // A share of an object deleted meanwhile is still given back.
+    if (cEntry.m_check != -1 && cEntry.m_check != CheckOf(nId))
+        return kStaleId;
+    LowerCount(cEntry.m_shareCounts[nThread]);
+    return kDone;
 }
 
 BYTE CGameObjectRegistry::ReleaseShareFast(int32_t nId)
 {
-    BYTE nResult = kDone;
-    FindEntry(*this, nId, nResult);
+    if (CheckRange(nId) != kDone)
+        return kBadId;
+    const int16_t nCheck = m_entries[SlotOf(nId)].m_check;
+    return nCheck == -1 || nCheck == CheckOf(nId) ? kDone : kStaleId;
+}
+
+BYTE CGameObjectRegistry::GetDeny(int32_t nId, BYTE nThread, CGameObject** ppObject, DWORD dwTimeout)
+{
+    *ppObject = nullptr;
+    if (nId == kNoObject)
+        return kBadId;
+    CSingleLock cLock(this);
+    if (!cLock.Lock(dwTimeout))
+        return kLockTimeout;
+    const BYTE nResult = CheckId(nId);
+    if (nResult != kDone)
+        return nResult;
+    CEntry& cEntry = m_entries[SlotOf(nId)];
+    // Only shares block a deny: two threads may hold denies at once.
+    for (int i = 0; i < kThreadCount; ++i)
+        if (i != nThread && cEntry.m_shareCounts[i].load() != 0) {
+            cLock.Unlock();
+            if (nThread == kGameThread)
+                Sleep(1);
+            return kShared;
+        }
+    RaiseCount(cEntry.m_denyCounts[nThread]);
+    *ppObject = cEntry.m_object;
+    return kDone;
+}
+
+BYTE CGameObjectRegistry::GetDenyWait(int32_t nId, BYTE nThread, CGameObject** ppObject, DWORD dwTimeout)
+{
+    BYTE nResult;
+    do
+        nResult = GetDeny(nId, nThread, ppObject, dwTimeout);
+    while (nResult == kShared || nResult == kDenied);
     return nResult;
+}
+
+// Thread 0 gives a deny back without the lock, as it is the only thread that
+// changes the table. Threads 1 and 2 take the lock, so that the table cannot
+// be replaced by a growth under them.
+BYTE CGameObjectRegistry::ReleaseDeny(int32_t nId, BYTE nThread)
+{
+    CSingleLock cLock(this);
+    if (nThread != kGameThread)
+        cLock.Lock(INFINITE);
+    if (CheckRange(nId) != kDone)
+        return kBadId;
+    CEntry& cEntry = m_entries[SlotOf(nId)];
+    if (cEntry.m_check != -1 && cEntry.m_check != CheckOf(nId))
+        return kStaleId;
+    LowerCount(cEntry.m_denyCounts[nThread]);
+    return kDone;
+}
+
+int32_t CGameObjectRegistry::TakeSlot()
+{
+    if (m_freeHead != -1) {
+        const int32_t nSlot = m_freeHead;
+        m_freeHead = m_entries[nSlot].m_nextFree;
+        return nSlot;
+    }
+    if (m_highestIndex + 1 < m_size)
+        return ++m_highestIndex;
+    const int32_t nNewSize = m_size + m_growth;
+    if (nNewSize >= kMaxCheck)
+        return -1;
+    CEntry* pNew = new (std::nothrow) CEntry[static_cast<size_t>(nNewSize)];
+    if (pNew == nullptr)
+        return -1;
+    for (int32_t i = 0; i < nNewSize; ++i)
+        pNew[i].Reset();
+    for (int32_t i = 0; i <= m_highestIndex; ++i)
+        pNew[i].CopyFrom(m_entries[i]);
+    delete[] m_entries;
+    m_entries = pNew;
+    m_size = static_cast<int16_t>(nNewSize);
+    return ++m_highestIndex;
+}
+
+void CGameObjectRegistry::StampId(CGameObject* pObject, int32_t nId)
+{
+    CAIObjectType cType = pObject->GetAIType();
+    cType.m_instanceId = nId;
+    pObject->SetAIType(cType, TRUE);
+}
+
+void CGameObjectRegistry::StampNetworkIdentity(CGameObject* pObject, int32_t nId)
+{
+    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    if (pGame == nullptr)
+        return;
+    CGameMessageLayer* pLayer = g_pKelvorDravek->GetMessageLayer();
+    if (pGame->m_receivingAreaFlag) {
+        pObject->m_controllingPlayer = static_cast<int32_t>(pGame->m_receivingOwner);
+        pObject->m_remoteId = nId;
+        if (m_checkCounter - 1 < pGame->m_highestReceivedCheck)
+            pGame->m_highestReceivedCheck = m_checkCounter - 1;
+    } else if (pGame->m_buildingFlag) {
+        pObject->m_controllingPlayer = 0;
+        pObject->m_remoteId = nId;
+    } else if (!pLayer->m_bCreatingRemoteObject) {
+        pObject->m_controllingPlayer = static_cast<int32_t>(g_pDravek->m_network.GetLocalPlayerId());
+        pObject->m_remoteId = nId;
+        // A container's contents go with its announcement; they come with
+        // the containers' own work, so it is announced empty.
+        if (pObject->GetObjectType() == CGameObject::TYPE_CONTAINER)
+            pLayer->SendNewObject(nId, CGameObject::TYPE_CONTAINER, nullptr, 0);
+    } else {
+        return;
+    }
+    if (m_pRemoteArray != nullptr)
+        m_pRemoteArray->AddLocalObject(static_cast<DWORD>(pObject->m_controllingPlayer), pObject->m_remoteId,
+                                              nId);
+}
+
+BYTE CGameObjectRegistry::Add(int32_t* pId, CGameObject* pObject, DWORD dwTimeout)
+{
+    DK_ASSERT(pId != nullptr);
+    DK_ASSERT(pObject != nullptr);
+    CSingleLock cLock(this);
+    if (!cLock.Lock(dwTimeout))
+        return kLockTimeout;
+    if (m_checkCounter >= kMaxCheck)
+        return kFull;
+    const int32_t nSlot = TakeSlot();
+    if (nSlot < 0)
+        return kFull;
+    const int32_t nId = (nSlot << 16) | m_checkCounter;
+    CEntry& cEntry = m_entries[nSlot];
+    cEntry.m_check = m_checkCounter;
+    cEntry.m_nextFree = -1;
+    cEntry.m_object = pObject;
+    ++m_checkCounter;
+    *pId = nId;
+    StampId(pObject, nId);
+    if (IsSessionOpen())
+        StampNetworkIdentity(pObject, nId);
+    return kDone;
+}
+
+BYTE CGameObjectRegistry::Delete(int32_t nId, BYTE nThread, CGameObject** ppObject, DWORD dwTimeout)
+{
+    DK_ASSERT(nThread == kGameThread);
+    DK_ASSERT(nThread <= kSearchThread);
+    if (nId == kNoObject)
+        return kBadId;
+    CSingleLock cLock(this);
+    if (!cLock.Lock(dwTimeout))
+        return kLockTimeout;
+    *ppObject = nullptr;
+    const BYTE nResult = CheckId(nId);
+    if (nResult != kDone)
+        return nResult;
+    const int32_t nSlot = SlotOf(nId);
+    CEntry& cEntry = m_entries[nSlot];
+    if (cEntry.m_shareCounts[kDrawThread].load() != 0 || cEntry.m_shareCounts[kSearchThread].load() != 0) {
+        cLock.Unlock();
+        Sleep(1);
+        return kShared;
+    }
+    if (IsSessionOpen() && g_pKelvorDravek != nullptr &&
+        !g_pKelvorDravek->GetMessageLayer()->m_bCreatingRemoteObject)
+        g_pKelvorDravek->GetMessageLayer()->AnnounceObjectRemoval(nId);
+    *ppObject = cEntry.m_object;
+    cEntry.m_check = -1;
+    cEntry.m_object = kFreeObject;
+    cEntry.m_nextFree = m_freeHead;
+    m_freeHead = static_cast<int16_t>(nSlot);
+    if (m_pRemoteArray != nullptr)
+        m_pRemoteArray->RemoveLocalId(nId);
+    return kDone;
+}
+
+BYTE CGameObjectRegistry::Replace(int32_t nId, BYTE nThread, CGameObject* pNewObject, DWORD dwTimeout)
+{
+    DK_ASSERT(nThread == kGameThread);
+    DK_ASSERT(pNewObject != nullptr);
+    if (nId == kNoObject)
+        return kBadId;
+    CSingleLock cLock(this);
+    if (!cLock.Lock(dwTimeout))
+        return kLockTimeout;
+    const BYTE nResult = CheckId(nId);
+    if (nResult != kDone)
+        return nResult;
+    CEntry& cEntry = m_entries[SlotOf(nId)];
+    for (int i = 0; i < kThreadCount; ++i) {
+        const BOOL bDeny = cEntry.m_denyCounts[i].load() != 0;
+        const BOOL bShare = cEntry.m_shareCounts[i].load() != 0;
+        if (!bDeny && !bShare)
+            continue;
+        // The caller's own hold would leave it with a deleted object.
+        DK_ASSERT(i != nThread);
+        if (bDeny)
+            return kDenied;
+        cLock.Unlock();
+        Sleep(1);
+        return kShared;
+    }
+    delete cEntry.m_object;
+    cEntry.m_object = pNewObject;
+    StampId(pNewObject, nId);
+    return kDone;
+}
+
+void CGameObjectRegistry::DeleteAllObjects()
+{
+    if (m_entries == nullptr)
+        return;
+    for (int32_t i = m_highestIndex; i >= 0; --i) {
+        CEntry& cEntry = m_entries[i];
+        if (cEntry.m_check != -1)
+            delete cEntry.m_object;
+        cEntry.Reset();
+    }
+    m_highestIndex = -1;
+    m_freeHead = -1;
+    m_checkCounter = 0;
+}
+
+void CGameObjectRegistry::Clear()
+{
+    CSingleLock cLock(this);
+    const BOOL bLocked = cLock.Lock(INFINITE);
+    DK_ASSERT(bLocked);
+    DeleteAllObjects();
+    if (m_pRemoteArray != nullptr)
+        m_pRemoteArray->RemoveAll();
+}
+
+int32_t CGameObjectRegistry::FindByCheck(int16_t nCheck)
+{
+    CSingleLock cLock(this, TRUE);
+    for (int32_t i = m_highestIndex; i >= 0; --i)
+        if (m_entries[i].m_check == nCheck)
+            return (i << 16) | static_cast<uint16_t>(nCheck);
+    return kNoObject;
 }

@@ -8,10 +8,12 @@
 #include "mfc/Afx.h"
 #include "win32/Win32.h"
 
+#include <atomic>
 #include <cstdint>
 
 class CGameArea;
 class CGameObject;
+class CGameRemoteObjectArray;
 
 // Every game object by id: (slot << 16) | check value; -1 is no object.
 // Three threads share it: 0 the game thread (the only one that adds, deletes,
@@ -35,13 +37,21 @@ public:
     static constexpr int kThreadCount = 3;
     static constexpr int16_t kMaxCheck = 0x7FFF;   // adds stop when the check counter reaches it
 
-    // One slot. While free, the object field holds the next free slot index
-    // in its low 16 bits.
+    // One slot. The counts are atomics: ReleaseDeny of thread 0 lowers them
+    // without the lock while threads 1 and 2 read them under it. A free slot
+    // keeps the next free slot index in its own field (the object field is a
+    // pointer and holds all bits set while free).
     struct CEntry {
-        uint8_t m_shareCounts[kThreadCount];   // thread 0's shares are never counted
-        uint8_t m_denyCounts[kThreadCount];
+        std::atomic<uint8_t> m_shareCounts[kThreadCount];   // thread 0's shares are never counted
+        std::atomic<uint8_t> m_denyCounts[kThreadCount];
         int16_t m_check;                       // -1 while free
+        int16_t m_nextFree;                    // next slot of the free list while free; -1 ends it
         CGameObject* m_object;
+
+        // A free entry: no counts, check -1, object all bits set.
+        void Reset();
+        // Takes over the check, link, object and counts of another entry.
+        void CopyFrom(const CEntry& cOther);
     };
 
     CGameObjectRegistry(int16_t nSize, int16_t nGrowth);
@@ -77,6 +87,29 @@ public:
     int16_t m_highestIndex = -1; // highest slot index ever handed out
     int16_t m_checkCounter = 0;  // check value of the next id
     int16_t m_freeHead = -1;     // first slot of the free list
+    // The game state's remote object array, kept in step with the slots
+    // (set by the game state; null for a registry of its own).
+    CGameRemoteObjectArray* m_pRemoteArray = nullptr;
+
+private:
+    // 0 when the id names a used slot, 3 when it is -1 or out of range, 2
+    // when the slot holds another check.
+    BYTE CheckId(int32_t nId) const;
+    // The range test alone: 3 or 0.
+    BYTE CheckRange(int32_t nId) const;
+    // Picks a slot for a new object (free list, next unused, or growth); -1
+    // when the table cannot grow.
+    int32_t TakeSlot();
+    // Copies the object's selector with the id as its instance id back into it.
+    static void StampId(CGameObject* pObject, int32_t nId);
+    // The network owner, remote id and remote array entry of a new object.
+    void StampNetworkIdentity(CGameObject* pObject, int32_t nId);
+    // Deletes every registered object and empties the table (no lock).
+    void DeleteAllObjects();
+    // Raises a per-thread count; 255 already held is an assertion.
+    static void RaiseCount(std::atomic<uint8_t>& nCount);
+    // Lowers a per-thread count; 0 is an assertion.
+    static void LowerCount(std::atomic<uint8_t>& nCount);
 };
 
 // The remote-to-local id pairs of a network game, the control changes the

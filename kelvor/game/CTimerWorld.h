@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+class CGameArea;
+
 class CTimerWorld {
 public:
     static constexpr uint32_t kTicksPerDay = 108000;
@@ -46,6 +48,13 @@ public:
     void FormatTimeShort(uint32_t nTime, DWORD dwStrref, CString& sOut);   // for the feedback texts
     void FormatTimeLong(uint32_t nTime, DWORD dwStrref, CString& sOut);    // for the load and save screens
 
+private:
+    // The dawn or dusk level of a time of day, given when it changed.
+    void ApplyTwilight(CGameArea* pArea, uint32_t nTimeOfDay);
+    // Moves the clock on by a skip (not on a client) and applies the time of day.
+    void Skip(uint32_t nTicks);
+
+public:
     uint32_t m_gameTime = 0;     // ticks since the game's time zero; set when a game starts or loads
     uint8_t m_running = 0;       // 0: the per-tick step does not advance time unless forced
     uint8_t m_lightLevel = 255;  // last dawn or dusk level given to the area; 255 outside them

@@ -2,6 +2,29 @@
 
 #include <cstring>
 
+namespace {
+
+// The name as the table keeps it: upper case, at most 32 characters,
+// zero-padded.
+void ToStoredName(LPCSTR szName, char (&aOut)[CGameVariable::NameLength])
+{
+    std::memset(aOut, 0, sizeof(aOut));
+    if (szName == nullptr)
+        return;
+    const size_t nLength = strnlen(szName, CGameVariable::NameLength);
+    for (size_t i = 0; i < nLength; ++i) {
+        const char c = szName[i];
+        aOut[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+}
+
+bool SameName(const char* a, const char* b)
+{
+    return std::memcmp(a, b, CGameVariable::NameLength) == 0;
+}
+
+} // namespace
+
 CGameVariable::CGameVariable()
     : m_name{}, m_type(0), m_secondTypeWord(0), m_firstExtraValue(0), m_intValue(0), m_secondExtraValue(0),
       m_thirdExtraValue(0), m_scriptName{}
@@ -28,36 +51,63 @@ CVariableHash::~CVariableHash()
     delete[] m_slots;
 }
 
-// The lookups below compare names exactly and scan every slot; the hashed
-// probing with upper-cased names comes with the variables' own work.
+int32_t CVariableHash::Hash(LPCSTR szName)
+{
+    char aName[CGameVariable::NameLength];
+    ToStoredName(szName, aName);
+    return HashStored(aName);
+}
+
+int32_t CVariableHash::HashStored(const char* aName) const
+{
+    const uint32_t n = static_cast<uint32_t>(m_slotCount);
+    uint32_t nSum = 0;
+    uint32_t nProduct = 1;
+    for (int i = 0; i < CGameVariable::NameLength && aName[i] != '\0'; ++i) {
+        // The character as a signed byte, widened, then masked.
+        const uint32_t c =
+            (static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(aName[i]))) & 0x2F) * kMultipliers[i];
+        nSum += c;
+        nProduct *= c % n;
+    }
+    return static_cast<int32_t>((nSum + nProduct) % n);
+}
+
 BOOL CVariableHash::AddVariable(CGameVariable& cVariable)
 {
-    CGameVariable* pFree = nullptr;
-    for (int32_t i = 0; i < m_slotCount; ++i) {
-        CGameVariable& cEntry = m_slots[i];
-        if (cEntry.m_name[0] == '\0') {
-            if (pFree == nullptr)
-                pFree = &cEntry;
-        } else if (std::strncmp(cEntry.m_name, cVariable.m_name, CGameVariable::NameLength) == 0) {
-            cEntry = cVariable;
+    // The record's own name is upper-cased in place.
+    for (char& c : cVariable.m_name)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    if (cVariable.m_name[0] == '\0')
+        return FALSE;
+    const int32_t nStart = HashStored(cVariable.m_name);
+    int32_t i = nStart;
+    do {
+        CGameVariable& cSlot = m_slots[i];
+        if (cSlot.m_name[0] == '\0' || SameName(cSlot.m_name, cVariable.m_name)) {
+            cSlot = cVariable;
             return TRUE;
         }
-    }
-    if (pFree == nullptr || cVariable.m_name[0] == '\0')
-        return FALSE;
-    *pFree = cVariable;
-    return TRUE;
+        i = (i + 1) % m_slotCount;
+    } while (i != nStart);
+    return FALSE;
 }
 
 CGameVariable* CVariableHash::FindVariable(LPCSTR szName)
 {
-    if (szName == nullptr || szName[0] == '\0')
-        return nullptr;
-    for (int32_t i = 0; i < m_slotCount; ++i) {
-        CGameVariable& cEntry = m_slots[i];
-        if (cEntry.m_name[0] != '\0' && std::strncmp(cEntry.m_name, szName, CGameVariable::NameLength) == 0)
-            return &cEntry;
-    }
+    char aName[CGameVariable::NameLength];
+    ToStoredName(szName, aName);
+    const int32_t nStart = HashStored(aName);
+    int32_t i = nStart;
+    do {
+        CGameVariable& cSlot = m_slots[i];
+        if (cSlot.m_name[0] == '\0')
+            return nullptr;   // no single removal: a free slot ends every probe
+        if (SameName(cSlot.m_name, aName))
+            return &cSlot;
+        i = (i + 1) % m_slotCount;
+    } while (i != nStart);
     return nullptr;
 }
 
@@ -66,4 +116,20 @@ void CVariableHash::Clear()
     for (int32_t i = 0; i < m_slotCount; ++i)
         if (m_slots[i].m_name[0] != '\0')
             m_slots[i] = CGameVariable();
+}
+
+void CVariableHash::Marshal(CGameVariable*& pRecords, uint16_t& nCount)
+{
+    int32_t nUsed = 0;
+    for (int32_t i = 0; i < m_slotCount; ++i)
+        if (m_slots[i].m_name[0] != '\0')
+            ++nUsed;
+    nCount = static_cast<uint16_t>(nUsed);
+    if (nUsed == 0)
+        return;   // no array; the out pointer is left as it was
+    pRecords = new CGameVariable[static_cast<size_t>(nUsed)];
+    int32_t n = 0;
+    for (int32_t i = 0; i < m_slotCount; ++i)
+        if (m_slots[i].m_name[0] != '\0')
+            pRecords[n++] = m_slots[i];
 }

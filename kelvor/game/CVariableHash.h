@@ -61,4 +61,9 @@ public:
 
     CGameVariable* m_slots;   // the slot array, m_slotCount records
     int32_t m_slotCount;
+
+private:
+    // The start slot of a name already in its stored form (upper case,
+    // 32 bytes, zero-padded).
+    int32_t HashStored(const char* aName) const;
 };

@@ -65,6 +65,7 @@ public:
     static constexpr int kFirstNumber = 12;
 
     CPaletteBitmapSet() = default;
+    ~CPaletteBitmapSet() { Clear(); }
     CPaletteBitmapSet(const CPaletteBitmapSet&) = delete;
     CPaletteBitmapSet& operator=(const CPaletteBitmapSet&) = delete;
 
@@ -159,9 +160,10 @@ public:
     // --- Life of a game --------------------------------------------------
 
     // Starts the path-search thread, which registers with the frame and then
-    // waits for its stop. Answers FALSE when the thread cannot be started
-    // (the game then runs without it). A second call while it runs does
-    // nothing and answers TRUE.
+    // waits on the search semaphore. Answers FALSE when the thread cannot be
+    // started: the semaphore is then closed and its member nulled (the game
+    // runs without it). A second call while it runs does nothing and answers
+    // TRUE.
     BOOL StartPathSearchThread();
     BOOL IsPathSearchThreadStarted() const { return m_hPathSearchThread != nullptr; }
     void InitGame();
@@ -525,10 +527,13 @@ public:
     int32_t m_nFeedbackShown = 0;
 
 private:
-    static DWORD PathSearchThreadMain(LPVOID pParameter);
+    // The quit handshake with the path-search thread (joined only when it
+    // was started); closes the semaphore.
+    void StopPathSearchThread();
+    // Unregisters an object (thread 0) and deletes it; FALSE, and the object
+    // left alone, when the registry refuses.
+    BOOL UnregisterAndDelete(int32_t nObjectId);
 
-    // The path-search thread and the event that ends it; they stand in for
-    // the semaphore handshake until the path-search thread's own work.
+    // The path-search thread, null until it was started.
     HANDLE m_hPathSearchThread = nullptr;
-    HANDLE m_hPathSearchStop = nullptr;
 };

@@ -1,11 +1,65 @@
-// The game state's selection services.
+// The game state's party selection and character slots.
 #include "game/CVtxGame.h"
 
-// The party index 0..5 of an object, or -1 for a creature outside the party.
+#include "app/CKelvorDravek.h"
+#include "area/CGameArea.h"
+#include "frame/DkAssert.h"
+#include "screen/ZvVtxScreenWorld.h"
+
+CGameArea* CVtxGame::GetLoadedArea(LPCSTR szAreaName)
+{
+    for (CGameArea* pArea : m_areaSlots)
+        if (pArea != nullptr && pArea->resourceName == CString(szAreaName))
+            return pArea;
+    return nullptr;
+}
+
+BOOL CVtxGame::EnablePortraitButton(BYTE nIndex, BOOL bEnable)
+{
+    if (g_pKelvorDravek == nullptr || g_pKelvorDravek->m_pScreenWorld == nullptr)
+        return FALSE;
+    g_pKelvorDravek->m_pScreenWorld->SetControlPairShown(1, nIndex, bEnable);
+    return TRUE;
+}
+
 int16_t CVtxGame::GetCharacterIndex(int32_t nObjectId)
 {
+    if (nObjectId == -1)
+        return -1;
     for (int16_t i = 0; i < m_partyCount && i < kCharacterSlotCount; ++i)
         if (m_partyIds[i] == nObjectId)
             return i;
     return -1;
+}
+
+int16_t CVtxGame::GetCharacterSlotOfId(int32_t nObjectId)
+{
+    if (nObjectId == -1)
+        return -1;
+    for (int16_t i = 0; i < kCharacterSlotCount; ++i)
+        if (m_fixedCharacterSlots[i] == nObjectId)
+            return i;
+    return -1;
+}
+
+BOOL CVtxGame::SetCharacterSlot(int16_t nSlot, int32_t nObjectId)
+{
+    DK_ASSERT(nSlot >= 0 && nSlot < kCharacterSlotCount);
+    if (nSlot < 0 || nSlot >= kCharacterSlotCount || m_fixedCharacterSlots[nSlot] != -1)
+        return FALSE;
+    m_fixedCharacterSlots[nSlot] = nObjectId;
+    return TRUE;
+}
+
+int32_t CVtxGame::GetCharacterSlot(int16_t nSlot)
+{
+    DK_ASSERT(nSlot >= 0 && nSlot < kCharacterSlotCount);
+    return GetFixedCharacterId(nSlot);
+}
+
+int32_t CVtxGame::GetFixedCharacterId(int16_t nSlot)
+{
+    if (nSlot < 0 || nSlot >= kCharacterSlotCount)
+        return -1;
+    return m_fixedCharacterSlots[nSlot];
 }

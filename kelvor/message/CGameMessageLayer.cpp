@@ -1,35 +1,28 @@
 #include "message/CGameMessageLayer.h"
 
-CGameMessageLayer::CGameMessageLayer() = default;
+#include <cstring>
+
+CGameMessageLayer::CGameMessageLayer()
+{
+    std::memset(m_signalSlot, 255, sizeof(m_signalSlot));
+    std::memset(m_areaQueryAnswer, 'J', sizeof(m_areaQueryAnswer));
+}
 
 CGameMessageLayer::~CGameMessageLayer() = default;
 
-void CGameMessageLayer::SendProgress(int32_t /*nProgress*/, int32_t /*nTotal*/)
-{
-    CSingleLock lock(&m_cLock, TRUE);
-    ++m_nProgressSends;
-}
-
-void CGameMessageLayer::SendMultiplayerSettings(const CString& /*sPlayerName*/)
-{
-    CSingleLock lock(&m_cLock, TRUE);
-    ++m_nSettingsSends;
-}
-
 void CGameMessageLayer::OnPlayerJoined(const CString& sPlayerName)
 {
-    CSingleLock lock(&m_cLock, TRUE);
+    CSingleLock lock(&m_departedLock, TRUE);
     m_sLastJoinedName = sPlayerName;
 }
 
 void CGameMessageLayer::RemovePlayer(int32_t nPlayerID)
 {
-    CSingleLock lock(&m_cLock, TRUE);
+    CSingleLock lock(&m_departedLock, TRUE);
     m_nLastRemovedPlayer = nPlayerID;
 }
 
 void CGameMessageLayer::ClearChat()
 {
-    CSingleLock lock(&m_cLock, TRUE);
-    m_lChatLines.RemoveAll();
+    m_chatBuffer.Clear();
 }

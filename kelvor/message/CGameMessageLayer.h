@@ -1,27 +1,50 @@
-// The older send-and-receive message layer. No session is ever opened, so the
-// sends have nobody to reach; the flags and the chat lines are kept.
+// The older send-and-receive message layer of network play: request and
+// answer messages named by a type letter and a subtype letter, carried by the
+// transport behind its three header bytes. One member of the application
+// object. Every send and receive half tests the session first; no session is
+// ever opened in this system, so they end there.
 #pragma once
 
+#include "message/CMultiplayerSettings.h"
 #include "mfc/Afx.h"
 
 #include <atomic>
 #include <cstdint>
 
-// m_cLock guards the player table and the chat lines; the two flags are set
-// on the network thread and read on the timer thread.
+// The layer runs on the thread that drives screens and game state. The
+// transport's thread raises m_bSessionLeft and m_bSessionClosing (atomics);
+// m_departedLock guards the departed-player list and the stand-in records
+// that the transport's hooks write.
 class CGameMessageLayer {
 public:
+    static constexpr int kPlayerSlots = 6;
+    static constexpr int kSignalListSize = 24;
+    static constexpr uint32_t kDefaultClientTimeout = 150;   // seconds
+
     CGameMessageLayer();
     ~CGameMessageLayer();
     CGameMessageLayer(const CGameMessageLayer&) = delete;
     CGameMessageLayer& operator=(const CGameMessageLayer&) = delete;
 
-    // Broadcasts the own progress fields to the session.
-    void SendProgress(int32_t nProgress, int32_t nTotal);
-    // Sends the multiplayer settings to one player, or to all when empty.
-    void SendMultiplayerSettings(const CString& sPlayerName);
+    // Remote objects: announces a new object (with its type and contents) to
+    // the other players, and an object's removal. False outside a session.
+    BOOL SendNewObject(int32_t nObjectId, BYTE nObjectType, const BYTE* pData, DWORD nSize);
+    BOOL AnnounceObjectRemoval(int32_t nObjectId);
+    // Broadcasts the own loading progress. False outside a session.
+    BOOL SendProgress(int32_t nProgress, int32_t nTotal);
+    // Sends the multiplayer settings to one player, or to all when the name
+    // is empty. False outside a session.
+    BOOL SendMultiplayerSettings(const CString& sPlayerName);
+    // A client asks the host to change a permission. False outside a session.
+    BOOL SendPermissionRequest(const CString& sPlayerName, int32_t nPermission, BYTE nValue);
+    // Ends the conversation that holds the dialogue token. False outside a
+    // session.
+    BOOL EndDialogue();
+    // Reads "Client Timeout" of [Multiplayer]: 31..9999 seconds, else 150.
+    void ReadClientTimeout();
+
+    // Stand-ins of the transport's hooks until their own work lands.
     void OnPlayerJoined(const CString& sPlayerName);
-    // Drops a player (under the layer's lock).
     void RemovePlayer(int32_t nPlayerID);
     // Empties the chat lines.
     void ClearChat();
@@ -32,16 +55,57 @@ public:
     BOOL SendJournalEntry(DWORD strRef, int32_t chapter, uint32_t time);
     BOOL RequestJournalEntry(DWORD strRef, int32_t chapter, uint32_t time);
 
-    CCriticalSection m_cLock;
-    CStringList m_lChatLines;
-    std::atomic<int32_t> m_bSessionLeft{0};
+    uint8_t m_bCreatingRemoteObject = 0;   // a received object is being built: no announcements
+    uint8_t m_bRemovingObject = 0;         // a removal ordered through the layer runs
+    uint8_t m_bApplyingRest = 0;
+    uint8_t m_bApplyingJournal = 0;        // a journal entry the host sent is added here
+    uint8_t m_bInBlockingService = 0;      // ServiceBlockingRequests runs
+    // Raised by the application's session-closed notification on the
+    // transport's thread (the design's m_bSessionClosed).
     std::atomic<int32_t> m_bSessionClosing{0};
-    // Raised while a client adds an entry the host sent, so that the journal
-    // adds it here instead of sending it back.
-    BOOL m_bApplyingJournal = FALSE;
+    CChatBuffer m_chatBuffer;
+    uint8_t m_signalListSize = kSignalListSize;
+    uint8_t m_signalRead = 0;
+    uint8_t m_signalWrite = 0;
+    uint8_t m_signalSlot[kSignalListSize];
+    uint8_t m_signalKind[kSignalListSize] = {};
+    uint8_t m_signalCode[kSignalListSize] = {};
+    uint8_t m_bAreaQueryActive = 0;
+    CString m_areaQueryName;
+    DWORD m_areaQueryDeadline = 0;
+    uint8_t m_areaQueryAnswer[kPlayerSlots];
+    DWORD m_areaQueryPlayerId[kPlayerSlots] = {};
+    CCriticalSection m_departedLock;
+    DWORD m_departedPlayers[kPlayerSlots] = {};
+    uint8_t m_bDepartedPending = 0;
+    uint8_t m_bDialogRequestPending = 0;
+    uint8_t m_bDialogReplyReady = 0;
+    uint8_t m_nDialogReply = 0;
+    int32_t m_nDialogReplyTicks = 0;       // counted down by the message queue's tick
+    uint8_t m_bTransitionRequestPending = 0;
+    uint8_t m_bTransitionReplyReady = 0;
+    uint8_t m_nTransitionReply = 0;
+    uint8_t m_bObjectTransitionPending = 0;
+    uint8_t m_bObjectTransitionReplyReady = 0;
+    uint8_t m_nObjectTransitionReply = 0;
+    uint8_t m_bSyncRequested = 0;
+    uint8_t m_bSyncReleased = 0;
+    uint8_t m_bSyncRunning = 0;
+    uint8_t m_bSyncComplete = 0;
+    uint8_t m_syncRequester = 255;
+    uint8_t m_bVersionMismatch = 0;
+    CString m_localVersionText;
+    CString m_remoteVersionText;
+    uint8_t m_versionMismatchReason = 0;
+    uint32_t m_clientTimeout = kDefaultClientTimeout;   // seconds
+    // Raised by the application's leave request on the transport's thread
+    // (the design's m_bLeaveRequested).
+    std::atomic<int32_t> m_bSessionLeft{0};
+    uint8_t m_bApplyingReputation = 0;
+    uint8_t m_bApplyingHighlight = 0;
 
-    // What was handed to the layer last (no session carries it anywhere);
-    // under m_cLock.
+    // What the stand-ins were handed last (under m_departedLock): sends that
+    // passed the session test, the last joined and removed players.
     int32_t m_nProgressSends = 0;
     int32_t m_nSettingsSends = 0;
     CString m_sLastJoinedName;

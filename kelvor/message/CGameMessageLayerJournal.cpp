@@ -3,23 +3,14 @@
 // message layer's session work.
 #include "message/CGameMessageLayer.h"
 
-#include "frame/Dravek.h"
-
-namespace {
-
-BOOL InSession()
-{
-    return g_pDravek != nullptr && g_pDravek->m_network.IsSessionActive();
-}
-
-} // namespace
+#include "message/CGameMessageLayerSession.h"
 
 BOOL CGameMessageLayer::SendJournalEntry(DWORD /*strRef*/, int32_t /*chapter*/, uint32_t /*time*/)
 {
-    return InSession();
+    return IsLayerSessionOpen();
 }
 
 BOOL CGameMessageLayer::RequestJournalEntry(DWORD /*strRef*/, int32_t /*chapter*/, uint32_t /*time*/)
 {
-    return InSession();
+    return IsLayerSessionOpen();
 }

@@ -78,6 +78,8 @@ public:
     void RunMessages();
     // Deletes every queued message without running it.
     void RemoveAll();
+    // The dialogue-token step of the old message layer, after the messages.
+    void RunDialogTokenStep();
 
     // The per-tick network-session service (after the engine's pass, while
     // the application is active).

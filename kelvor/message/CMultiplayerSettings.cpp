@@ -3,26 +3,6 @@
 #include "app/CKelvorDravek.h"
 #include "frame/DkAssert.h"
 
-uint8_t CGamePermission::GetPermission(int32_t n)
-{
-    if (n < 0 || n >= PERMISSION_COUNT) {
-        ReportAssertionFailure(__LINE__, __FILE__, "CGamePermission::GetPermission:  Bad Permission requested.");
-        return 0;
-    }
-    return m_permissions[n];
-}
-
-void CGamePermission::SetPermission(int32_t n, uint8_t value)
-{
-    m_permissions[n] = value;
-}
-
-void CGamePermission::SetAllPermissions(uint8_t value)
-{
-    for (uint8_t& permission : m_permissions)
-        permission = value;
-}
-
 CMultiplayerSettings::CMultiplayerSettings()
 {
     InitializeSettings();
@@ -97,14 +77,48 @@ void CMultiplayerSettings::RemovePlayer(uint32_t playerId)
     // come with the game state and the screens.
 }
 
-CChatBuffer::~CChatBuffer()
+// Least bodies until the settings' own work lands: the permission of a slot
+// (-1 or a slot outside 0..5 reads the defaults), and the three changes,
+// stored on the host (with the settings sent when asked) and requested from
+// the host on a client.
+uint8_t CMultiplayerSettings::GetPermission(int32_t playerSlot, int32_t index)
 {
-    Clear();
+    if (playerSlot < 0 || playerSlot >= SLOT_COUNT)
+        return defaultPermissions.GetPermission(index);
+    return playerPermissions[playerSlot].GetPermission(index);
 }
 
-void CChatBuffer::Clear()
+void CMultiplayerSettings::SetPermission(int32_t playerSlot, int32_t index, uint8_t value, BOOL broadcast)
 {
-    while (!m_lines.IsEmpty())
-        delete m_lines.RemoveHead();
-    m_nLinesAdded = 0;
+    if (g_pDravek == nullptr || !g_pDravek->m_network.IsSessionActive())
+        return;
+    if (!g_pDravek->m_network.IsHost()) {
+        if (g_pKelvorDravek != nullptr)
+            g_pKelvorDravek->GetMessageLayer()->SendPermissionRequest(CString(), index, value);
+        return;
+    }
+    if (playerSlot < 0 || playerSlot >= SLOT_COUNT)
+        defaultPermissions.SetPermission(index, value);
+    else
+        playerPermissions[playerSlot].SetPermission(index, value);
+    if (broadcast && g_pKelvorDravek != nullptr)
+        g_pKelvorDravek->GetMessageLayer()->SendMultiplayerSettings(CString());
+}
+
+void CMultiplayerSettings::SetRestrictStores(uint8_t value)
+{
+    if (g_pDravek == nullptr || !g_pDravek->m_network.IsSessionActive() || !g_pDravek->m_network.IsHost())
+        return;
+    restrictStores = value;
+    if (g_pKelvorDravek != nullptr)
+        g_pKelvorDravek->GetMessageLayer()->SendMultiplayerSettings(CString());
+}
+
+void CMultiplayerSettings::SetImportCharacters(uint8_t value)
+{
+    if (g_pDravek == nullptr || !g_pDravek->m_network.IsSessionActive() || !g_pDravek->m_network.IsHost())
+        return;
+    importCharacters = value;
+    if (g_pKelvorDravek != nullptr)
+        g_pKelvorDravek->GetMessageLayer()->SendMultiplayerSettings(CString());
 }

@@ -30,7 +30,7 @@ public:
 
     // The byte of permission n; n outside 0..7 is an assertion failure.
     uint8_t GetPermission(int32_t n);
-    // Does not check n.
+    // A number outside 0..7 changes nothing.
     void SetPermission(int32_t n, uint8_t value);
     void SetAllPermissions(uint8_t value);
 

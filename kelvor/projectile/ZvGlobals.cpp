@@ -1,3 +1,20 @@
 #include "projectile/ZvGlobals.h"
 
 CSpellVisualMode* g_pSpellVisualMode = nullptr;
+
+// Least bodies until the spell visuals are built: the mode publishes itself
+// and starts off; the tables stay empty until then.
+CSpellVisualMode::CSpellVisualMode() : m_sineTable{}, m_scaledSineTable{}, m_cosineTable{}, m_scaledCosineTable{}
+{
+    g_pSpellVisualMode = this;
+    Reset();
+}
+
+void CSpellVisualMode::Reset()
+{
+    m_modeValue = 0;
+    m_ownerId = -1;
+    m_activeFlag = 0;
+    activeTint = nullptr;
+    m_savedActions.RemoveAll();
+}

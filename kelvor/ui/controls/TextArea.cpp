@@ -859,3 +859,8 @@ BOOL CUIControlTextArea::GetStringColor(int32_t n, COLORREF& rgb)
     rgb = m_pLines->GetAt(posFirst)->m_rgbText;
     return TRUE;
 }
+
+POSITION CUIControlTextArea::AppendString(const CString& sText, COLORREF rgbText, int32_t nData, BOOL bScrollTo)
+{
+    return AddString(CString(), sText, m_rgbLabel, rgbText, nData, bScrollTo);
+}

@@ -86,6 +86,9 @@ public:
     virtual void OnStringClicked(int32_t nData);
 
     // ---- Strings ----------------------------------------------------------------
+    // AddString with an empty label in the area's own label colour (the chat
+    // displays' way of adding a line).
+    POSITION AppendString(const CString& sText, COLORREF rgbText, int32_t nData, BOOL bScrollTo);
     POSITION InsertString(POSITION posAfterFirst, const CString& sLabel, const CString& sText, COLORREF rgbLabel,
                           COLORREF rgbText, int32_t nData);
     void RemoveString(POSITION posFirst);

@@ -643,17 +643,17 @@ TEST_F(AppServices, AHostThatCannotFindItsOwnSlotWhenAPlayerLeavesIsAnAssertionF
 TEST_F(AppServices, ResetChatEmptiesTheLinesAndResetsTheThreeChatScreens)
 {
     CKelvorDravek& app = App();
-    app.m_cMessageLayer.m_lChatLines.AddTail(CString("hello"));
+    app.m_cMessageLayer.m_chatBuffer.AddLine(CString("hello"));
     app.ResetChat(); // without screens only the lines go
-    EXPECT_TRUE(app.m_cMessageLayer.m_lChatLines.IsEmpty());
+    EXPECT_TRUE(app.m_cMessageLayer.m_chatBuffer.m_lines.IsEmpty());
 
     app.m_pScreenWorld = new CZvVtxScreenWorld;
     app.m_pScreenMultiPlayer = new CVtxScreenMultiPlayer;
     app.m_pScreenWorldMap = new CVtxScreenWorldMap;
     app.m_pScreenWorld->m_chatLinesShown = 5;
-    app.m_cMessageLayer.m_lChatLines.AddTail(CString("again"));
+    app.m_cMessageLayer.m_chatBuffer.AddLine(CString("again"));
     app.ResetChat();
-    EXPECT_TRUE(app.m_cMessageLayer.m_lChatLines.IsEmpty());
+    EXPECT_TRUE(app.m_cMessageLayer.m_chatBuffer.m_lines.IsEmpty());
     EXPECT_EQ(app.m_pScreenWorld->m_chatLinesShown, 0);
     EXPECT_EQ(app.m_pScreenMultiPlayer->m_nChatResets, 1);
     EXPECT_EQ(app.m_pScreenWorldMap->m_nChatResets, 1);
@@ -674,7 +674,7 @@ TEST_F(AppServices, TheChapterIsTheGlobalVariableOrZero)
     chapter.m_intValue = 4; // the same name overwrites
     ASSERT_TRUE(game.GetVariables()->AddVariable(chapter));
     EXPECT_EQ(game.GetCurrentChapter(), 4);
-    EXPECT_EQ(game.GetVariables()->FindVariable("chapter"), nullptr); // names are exact
+    EXPECT_EQ(game.GetVariables()->FindVariable("chapter")->m_intValue, 4); // names compare without regard to case
     game.GetVariables()->Clear();
     EXPECT_EQ(game.GetCurrentChapter(), 0);
 

@@ -1,7 +1,10 @@
 // The message queue's own list handling, and the multiplayer settings'
 // permission sets after a reset.
+#include "app/CKelvorDravek.h"
+#include "game/CGameObjectRegistry.h"
 #include "message/CMessage.h"
 #include "message/CMultiplayerSettings.h"
+#include "object/CGameObject.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +83,116 @@ TEST(GamePermission, ANewSetAllowsEverythingAndSettersChangeWhatTheySay)
     permissions.SetAllPermissions(0);
     for (int32_t n = 0; n < CGamePermission::PERMISSION_COUNT; ++n)
         EXPECT_EQ(permissions.GetPermission(n), 0) << n;
+}
+
+// A message of a given kind and target.
+struct KindMessage : LoggingMessage {
+    KindMessage(std::string* log, char name, int16_t kind, int32_t target) : LoggingMessage(log, name), m_kind(kind)
+    {
+        m_targetId = target;
+    }
+    int16_t GetCommType() override { return m_kind; }
+    uint8_t GetMsgType() override { return 'C'; }
+    uint8_t GetMsgSubType() override { return 'A'; }
+    int16_t m_kind;
+};
+
+// A frame for the message layer and a registry with one live and one
+// deleted object.
+class AddMessageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_pSaved = g_pObjectRegistry;
+        g_pObjectRegistry = &m_registry;
+        CGameObject* pObject = new CGameObject;
+        m_registry.Add(&m_liveId, pObject, INFINITE);
+        m_registry.Add(&m_deletedId, new CGameObject, INFINITE);
+        CGameObject* pDeleted = nullptr;
+        m_registry.Delete(m_deletedId, 0, &pDeleted, INFINITE);
+        delete pDeleted;
+    }
+    void TearDown() override { g_pObjectRegistry = m_pSaved; }
+
+    CKelvorDravek m_app;
+    CGameObjectRegistry m_registry{10, 10};
+    CGameObjectRegistry* m_pSaved = nullptr;
+    int32_t m_liveId = -1;
+    int32_t m_deletedId = -1;
+    CMessageQueue m_queue;
+    std::string m_log;
+};
+
+TEST_F(AddMessageTest, OutsideASessionEachKindRunsOrIsDroppedAsItSays)
+{
+    struct Case {
+        int16_t kind;
+        int32_t target;
+        int16_t result;
+        const char* logAfterAdd;   // deletions of messages dropped at once
+        const char* logAfterRun;
+    };
+    const int32_t nLive = m_liveId;
+    const Case cases[] = {
+        {1, nLive, 0, "", "a~"},
+        {1, -1, -1, "~", "~"},
+        {1, m_deletedId, -1, "~", "~"},
+        {2, nLive, 0, "", "a~"},
+        {2, -1, 0, "", "a~"},   // kind 2 runs here whatever its target
+        {3, nLive, 0, "~", "~"},
+        {4, nLive, 0, "", "a~"},
+        {5, nLive, 0, "~", "~"},
+    };
+    for (const Case& c : cases) {
+        m_log.clear();
+        EXPECT_EQ(m_queue.AddMessage(new KindMessage(&m_log, 'a', c.kind, c.target), 0), c.result) << c.kind;
+        EXPECT_EQ(m_log, c.logAfterAdd) << c.kind;
+        m_queue.RunMessages();
+        EXPECT_EQ(m_log, c.logAfterRun) << c.kind;
+    }
+
+    // An unknown kind stays the caller's.
+    KindMessage cUnknown(&m_log, 'u', 6, nLive);
+    EXPECT_EQ(m_queue.AddMessage(&cUnknown, 0), -1);
+    EXPECT_TRUE(m_queue.m_list.IsEmpty());
+}
+
+TEST_F(AddMessageTest, TheQueueOnlyFlagQueuesKinds2To5AndRunAtOnceRunsThemInAddMessage)
+{
+    for (int16_t nKind = 2; nKind <= 5; ++nKind) {
+        m_log.clear();
+        EXPECT_EQ(m_queue.AddMessage(new KindMessage(&m_log, 'q', nKind, m_liveId), 1), 1) << nKind;
+        EXPECT_EQ(m_log, "");
+        m_queue.RunMessages();
+        EXPECT_EQ(m_log, "q~") << nKind;
+    }
+    m_queue.m_bRunAtOnce = 1;
+    for (int16_t nKind : {1, 2, 4}) {
+        m_log.clear();
+        EXPECT_EQ(m_queue.AddMessage(new KindMessage(&m_log, 'r', nKind, m_liveId), 0), 0) << nKind;
+        EXPECT_EQ(m_log, "r~") << nKind;
+    }
+}
+
+TEST_F(AddMessageTest, AnUntakenDialogueAnswerEndsTheConversationWhenItsTicksRunOut)
+{
+    CGameMessageLayer& cLayer = *m_app.GetMessageLayer();
+    cLayer.m_bDialogRequestPending = 1;
+    cLayer.m_bDialogReplyReady = 1;
+    cLayer.m_nDialogReplyTicks = 1;
+    m_queue.RunMessages();
+    EXPECT_EQ(cLayer.m_nDialogReplyTicks, 0);
+    m_queue.RunMessages();   // outside a session the end changes nothing
+    EXPECT_EQ(cLayer.m_nDialogReplyTicks, -1);
+
+    // In a session the end clears the request and the answer.
+    m_app.m_network.m_sessionActive = TRUE;
+    cLayer.m_nDialogReplyTicks = 0;
+    m_queue.RunMessages();
+    EXPECT_EQ(cLayer.m_nDialogReplyTicks, 0);
+    EXPECT_EQ(cLayer.m_bDialogRequestPending, 0);
+    EXPECT_EQ(cLayer.m_bDialogReplyReady, 0);
+    m_app.m_network.m_sessionActive = FALSE;
 }
 
 TEST(MultiplayerSettings, TheResetGivesTheHostSlotEverythingAndOthersOnlyModifyCharacters)

@@ -1,0 +1,238 @@
+// The game-state object: construction, a game's start and end, the
+// path-search thread's handshake and the small party accessors.
+#include "game/CVtxGame.h"
+
+#include "area/CGameArea.h"
+#include "object/CGameObject.h"
+
+#include "fixtures/BitmapWriter.h"
+#include "fixtures/VariableDatabaseWriter.h"
+#include "kelvor/OverrideFolderTest.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+class VtxGameTest : public OverrideFolderTest {
+protected:
+    void TearDown() override
+    {
+        m_app->m_pVtxGame = nullptr;
+        m_game.reset();
+    }
+    CVtxGame& MakeGame()
+    {
+        m_game = std::make_unique<CVtxGame>();
+        m_app->m_pVtxGame = m_game.get();
+        return *m_game;
+    }
+    // "var.var" with two global variables and one special one.
+    void WriteVariables()
+    {
+        fixtures::VariableDatabaseWriter()
+            .Add("GLOBAL", "CHAPTER", 1)
+            .Add("GLOBAL", "Gold_Found", 7)
+            .Add("KAPUTZ", "DREAMS", 2)
+            .WriteTo(m_dir / "var.var");
+    }
+    std::unique_ptr<CVtxGame> m_game;
+};
+
+// Counts its deletions.
+struct CountedObject : CGameObject {
+    explicit CountedObject(int* pDeleted) : m_pDeleted(pDeleted) {}
+    ~CountedObject() override { ++*m_pDeleted; }
+    int* m_pDeleted;
+};
+
+// An object queued for later deletion.
+struct DisposableItem : CObject {
+    explicit DisposableItem(int* pDeleted) : m_pDeleted(pDeleted) {}
+    ~DisposableItem() override { ++*m_pDeleted; }
+    int* m_pDeleted;
+};
+
+} // namespace
+
+TEST_F(VtxGameTest, ConstructionSetsTheDefaultsFoldersPalettesAndIdsLists)
+{
+    const std::string sBitmap = fixtures::BitmapWriter(2, 2, 8).Bytes();
+    InstallFiles("bmp", {{"PAL13", sBitmap}, {"MPALETTE", sBitmap}});
+    m_dir.WriteFile("temp/old.tmp", "x");
+    CVtxGame& game = MakeGame();
+
+    EXPECT_EQ(game.formation, 1);
+    EXPECT_EQ(game.areaPointer, 4);
+    EXPECT_EQ(game.targetKind, 255);
+    EXPECT_EQ(game.m_gameMode, -1);
+    EXPECT_STREQ(static_cast<LPCSTR>(game.m_temporaryFolder), ".\\temp\\");
+    EXPECT_STREQ(static_cast<LPCSTR>(game.m_charactersFolder), ".\\characters\\");
+    EXPECT_STREQ(static_cast<LPCSTR>(game.m_singlePlayerSaveFolder), ".\\save\\");
+    EXPECT_STREQ(static_cast<LPCSTR>(game.m_multiplayerSaveFolder), ".\\mpsave\\");
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "temp/old.tmp"));
+
+    CDimm& dimm = m_app->m_dimm;
+    const int nScripts = dimm.GetIndexedFolderIndex(".\\scripts\\");
+    const int nSounds = dimm.GetIndexedFolderIndex(".\\sounds\\");
+    const int nPortraits = dimm.GetIndexedFolderIndex(".\\portraits\\");
+    const int nCharacters = dimm.GetIndexedFolderIndex(".\\characters\\");
+    EXPECT_NE(nCharacters, CDimm::NoFolder);
+    EXPECT_LT(nScripts, nSounds);
+    EXPECT_LT(nSounds, nPortraits);
+    EXPECT_LT(nPortraits, nCharacters);
+
+    EXPECT_EQ(game.GetColorRangeSource(12, 0), &game.m_masterPalette);
+    EXPECT_EQ(game.GetColorRangeSource(12, 1), nullptr);   // PAL12 is absent
+    EXPECT_EQ(game.m_paletteBitmaps.m_count, 1);
+    ASSERT_NE(game.GetColorRangeSource(13, 0), nullptr);
+    EXPECT_NE(game.GetColorRangeSource(13, 1), nullptr);   // its companion, untested
+
+    EXPECT_EQ(game.m_idsCache.m_entries.GetCount(), CVtxGame::kIdsPreloadCount);
+}
+
+TEST_F(VtxGameTest, InitGameStartsAGameAndReadsTheDefaultVariablesOfBothScopes)
+{
+    WriteVariables();
+    CVtxGame& game = MakeGame();
+    EXPECT_EQ(game.GetCurrentChapter(), 1);
+    ASSERT_NE(game.m_specialVariables.FindVariable("DREAMS"), nullptr);
+
+    // Changes that InitGame undoes or keeps.
+    CGameVariable cLocal;
+    cLocal.SetName("LOCAL");
+    game.m_globalVariables.AddVariable(cLocal);
+    game.m_objectNameTable.AddVariable(cLocal);
+    game.m_specialVariables.AddVariable(cLocal);
+    game.m_permissions.SetAllPermissions(0);
+
+    game.m_newGameFlag = 1;
+    game.InitGame();
+    EXPECT_EQ(game.m_clock.m_gameTime, 31501u);
+    EXPECT_EQ(game.m_gameMode, 322);
+    EXPECT_EQ(game.cutSceneMode, 1);
+    EXPECT_EQ(game.m_gameInProgress.load(), 1);
+    for (int32_t n = 0; n < CGamePermission::PERMISSION_COUNT; ++n)
+        EXPECT_EQ(game.m_permissions.GetPermission(n), 1) << n;
+    EXPECT_EQ(game.m_globalVariables.FindVariable("LOCAL"), nullptr);
+    EXPECT_EQ(game.m_objectNameTable.FindVariable("LOCAL"), nullptr);
+    EXPECT_NE(game.m_specialVariables.FindVariable("LOCAL"), nullptr);
+    EXPECT_EQ(game.m_globalVariables.FindVariable("gold_found")->m_intValue, 7);
+    EXPECT_NE(game.m_specialVariables.FindVariable("DREAMS"), nullptr);
+
+    game.DestroyGame(FALSE, FALSE);
+    game.m_newGameFlag = 0;
+    game.InitGame();
+    EXPECT_EQ(game.m_gameMode, -1);
+    EXPECT_EQ(game.cutSceneMode, 0);
+}
+
+TEST_F(VtxGameTest, DestroyGameWithoutAGameStillClearsTheRegistryAndTheTemporaryFolder)
+{
+    CVtxGame& game = MakeGame();
+    int nDeleted = 0;
+    int32_t nId = -1;
+    ASSERT_EQ(game.m_objectRegistry.Add(&nId, new CountedObject(&nDeleted), INFINITE), 0);
+    m_dir.WriteFile("temp/left.tmp", "x");
+
+    game.DestroyGame(FALSE, FALSE);
+    EXPECT_EQ(nDeleted, 1);
+    EXPECT_EQ(game.m_objectRegistry.m_checkCounter, 0);
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "temp/left.tmp"));
+    EXPECT_EQ(game.m_destroyingFlag, 0);
+
+    // A party member is unregistered and deleted, its slot emptied.
+    ASSERT_EQ(game.m_objectRegistry.Add(&nId, new CountedObject(&nDeleted), INFINITE), 0);
+    game.m_fixedCharacterSlots[0] = nId;
+    game.m_partyIds[0] = nId;
+    game.m_partyCount = 1;
+    game.m_areaSlots[3] = new CGameArea(3);
+    game.DestroyGame(FALSE, FALSE);
+    EXPECT_EQ(nDeleted, 2);
+    EXPECT_EQ(game.m_fixedCharacterSlots[0], -1);
+    EXPECT_EQ(game.m_partyCount, 0);
+    EXPECT_EQ(game.m_areaSlots[3], nullptr);
+}
+
+TEST_F(VtxGameTest, ThePathSearchThreadIsStoppedAndJoinedOnlyWhenItWasStarted)
+{
+    MakeGame();
+    ASSERT_NE(m_game->pathSearchSemaphore.load(), nullptr);
+    m_game.reset();   // never started: nothing to wait for
+    m_app->m_pVtxGame = nullptr;
+
+    CVtxGame& game = MakeGame();
+    ASSERT_TRUE(game.StartPathSearchThread());
+    EXPECT_TRUE(game.IsPathSearchThreadStarted());
+    EXPECT_TRUE(game.StartPathSearchThread());   // a second start does nothing
+    m_game.reset();                                // stops and joins
+}
+
+TEST_F(VtxGameTest, PartyAccessorsCheckTheirIndexes)
+{
+    CVtxGame& game = MakeGame();
+    game.m_partyIds[0] = 10;
+    game.m_partyIds[1] = 11;
+    game.m_partyIds[2] = 12;
+    game.m_partyIds[3] = 13;   // beyond the count
+    game.m_partyCount = 3;
+    EXPECT_EQ(game.GetCharacterId(2), 12);
+    for (int16_t n : {3, -1, -32768})
+        EXPECT_EQ(game.GetCharacterId(n), -1) << n;
+    EXPECT_EQ(game.GetCharacterIndex(11), 1);
+    EXPECT_EQ(game.GetCharacterIndex(13), -1);
+    EXPECT_EQ(game.GetCharacterIndex(-1), -1);
+    EXPECT_EQ(game.GetCharacterSlotOfId(-1), -1);
+
+    EXPECT_TRUE(game.SetCharacterSlot(2, 40));
+    EXPECT_FALSE(game.SetCharacterSlot(2, 41));   // not empty
+    EXPECT_EQ(game.GetCharacterSlot(2), 40);
+    EXPECT_EQ(game.GetCharacterSlotOfId(40), 2);
+    EXPECT_EQ(game.GetFixedCharacterId(6), -1);
+    EXPECT_EQ(game.GetFixedCharacterId(-1), -1);
+
+    struct Case {
+        int16_t value;
+        BOOL clamp;
+        int16_t stored;
+    };
+    for (const Case& c : {Case{25, 1, 200}, Case{0, 1, 10}, Case{25, 0, 250}, Case{-1, 0, -10}}) {
+        game.SetReputation(c.value, c.clamp);
+        EXPECT_EQ(game.m_reputation, c.stored) << c.value;
+    }
+
+    game.DestroyDisposableItems();   // empty: nothing to take
+    int nDeleted = 0;
+    game.AddDisposableItem(new DisposableItem(&nDeleted));
+    game.AddDisposableItem(new DisposableItem(&nDeleted));
+    game.DestroyDisposableItems();
+    EXPECT_EQ(nDeleted, 2);
+    EXPECT_TRUE(game.m_disposableItems.IsEmpty());
+}
+
+TEST_F(VtxGameTest, AdvanceProgressWithRestartRedrawsAndBroadcastsAtOnce)
+{
+    CVtxGame& game = MakeGame();
+    m_app->m_network.m_sessionActive = TRUE;
+    m_app->m_frameDue.store(0);
+    game.AdvanceProgress(100, TRUE);
+    EXPECT_EQ(m_app->m_frameDue.load(), 1);
+    EXPECT_EQ(m_app->GetMessageLayer()->m_nProgressSends, 1);
+    EXPECT_EQ(m_app->m_progressStatus.m_progress, 100u);
+    m_app->m_network.m_sessionActive = FALSE;
+}
+
+TEST_F(VtxGameTest, BadCharacterSlotsAndNullDisposableItemsAreFatal)
+{
+    CVtxGame& game = MakeGame();
+    EXPECT_EXIT(game.GetCharacterSlot(6), ::testing::ExitedWithCode(3), "");
+    EXPECT_EXIT(game.SetCharacterSlot(-1, 5), ::testing::ExitedWithCode(3), "");
+    EXPECT_EXIT(
+        {
+            game.AddDisposableItem(nullptr);
+            game.DestroyDisposableItems();
+        },
+        ::testing::ExitedWithCode(3), "");
+}
