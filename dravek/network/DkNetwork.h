@@ -1,3 +1,5 @@
+// network/: the network transport.
+//
 // The network transport: the session layer's connection, session and player
 // table (DkNetwork.cpp, DkNetworkPlayers.cpp), the message format with its
 // send and receive operations (DkNetworkMessages.cpp) and the sliding window
