@@ -184,14 +184,14 @@ inline BOOL SendTo(Machine& from, const char* to, char type, char subtype, const
 }
 
 // Fetches the next specific message of that type from a named player.
-inline Bytes FetchFrom(Machine& at, const char* from, char type, char subtype)
+inline Bytes FetchFrom(CNetwork& at, const char* from, char type, char subtype)
 {
     DWORD length = 0;
-    BYTE* data = at.m_network.FetchSpecificMessage(from, static_cast<BYTE>(type), static_cast<BYTE>(subtype), length);
+    BYTE* data = at.FetchSpecificMessage(from, static_cast<BYTE>(type), static_cast<BYTE>(subtype), length);
     if (data == nullptr)
         return {};
     Bytes out(data, data + length);
-    at.m_network.FreeMessage(data);
+    at.FreeMessage(data);
     return out;
 }
 
