@@ -186,7 +186,7 @@ CItem::~CItem()
 
 void CItem::SetResRef(const CResourceName& resRef, BOOL bDemand)
 {
-    if (resRef == m_resRef && (m_pResource != nullptr || resRef.IsEmpty()))
+    if (resRef == m_resRef)
         return;
     if (m_pResource != nullptr) {
         if (m_demanded)
@@ -397,10 +397,26 @@ bool IsWeaponType(uint16_t type)
     return (type >= 15 && type <= 23) || (type >= 25 && type <= 27) || type == 29 || type == 30;
 }
 
-// The timing mode without the dispellable flag.
-uint16_t TimingMode(const CGameEffect& effect)
+// Whether an effect lasts while its item is equipped (the dispellable flag
+// ignored).
+bool IsWhileEquipped(const CGameEffect& effect)
 {
-    return static_cast<uint16_t>(effect.timing & ~CGameEffect::TIMING_DISPELLABLE);
+    return static_cast<uint16_t>(effect.timing & ~CGameEffect::TIMING_DISPELLABLE) ==
+           CGameEffect::TIMING_WHILE_EQUIPPED;
+}
+
+// Equipping effect n of the item, made for the creature; null when its
+// record lies outside the resource.
+CGameEffect* BuildEquipEffect(CItmResource* pResource, int32_t n, CGameSprite* pSprite)
+{
+    const BYTE* pRecord = pResource->GetEquipEffect(n);
+    if (pRecord == nullptr)
+        return nullptr;
+    CGameEffectRecord record;
+    ReadEffectRecord(pRecord, record);
+    CGameEffect* pEffect = CGameEffect::CreateEffect(record, POINT{-1, -1}, -1, POINT{-1, -1});
+    pEffect->sourceId = pSprite->GetId();
+    return pEffect;
 }
 
 } // namespace
@@ -484,14 +500,9 @@ void CItem::Equip(CGameSprite* pSprite, BOOL bNoEffects)
     // Equipping effects outside the resource are skipped.
     const int32_t nEffects = read.U16(EquipEffectCountOffset);
     for (int32_t i = 0; i < nEffects; ++i) {
-        const BYTE* pRecord = read.Resource()->GetEquipEffect(i);
-        if (pRecord == nullptr)
-            continue;
-        CGameEffectRecord record;
-        ReadEffectRecord(pRecord, record);
-        CGameEffect* pEffect = CGameEffect::CreateEffect(record, POINT{-1, -1}, -1, POINT{-1, -1});
-        pEffect->sourceId = pSprite->GetId();
-        pSprite->AddEffect(pEffect, TimingMode(*pEffect) == CGameEffect::TIMING_WHILE_EQUIPPED ? 2 : 1, 1);
+        CGameEffect* pEffect = BuildEquipEffect(read.Resource(), i, pSprite);
+        if (pEffect != nullptr)
+            pSprite->AddEffect(pEffect, IsWhileEquipped(*pEffect) ? 2 : 1, 1);
     }
 }
 
@@ -505,14 +516,8 @@ void CItem::Unequip(CGameSprite* pSprite, BOOL bRefresh, BOOL bNoEffects)
         if (!bNoEffects) {
             const int32_t nEffects = read.U16(EquipEffectCountOffset);
             for (int32_t i = 0; i < nEffects; ++i) {
-                const BYTE* pRecord = read.Resource()->GetEquipEffect(i);
-                if (pRecord == nullptr)
-                    continue;
-                CGameEffectRecord record;
-                ReadEffectRecord(pRecord, record);
-                CGameEffect* pEffect = CGameEffect::CreateEffect(record, POINT{-1, -1}, -1, POINT{-1, -1});
-                pEffect->sourceId = pSprite->GetId();
-                if (TimingMode(*pEffect) == CGameEffect::TIMING_WHILE_EQUIPPED)
+                CGameEffect* pEffect = BuildEquipEffect(read.Resource(), i, pSprite);
+                if (pEffect != nullptr && IsWhileEquipped(*pEffect))
                     pSprite->m_equippedEffects.RemoveEffect(pEffect);
                 delete pEffect;
             }
