@@ -164,6 +164,9 @@ void CDravek::InitState()
 
     crt::srand(static_cast<unsigned int>(std::time(nullptr)));
     crt::rand();
+
+    // The transport calls this frame's network slots.
+    m_network.SetFrame(this);
 }
 
 CDravek::~CDravek()
@@ -173,6 +176,9 @@ CDravek::~CDravek()
     StopFrameTimer();
     StopWorkerThread(m_stopResourceThread, m_hResourceThread);
     StopWorkerThread(m_stopNetworkThread, m_hNetworkThread);
+    // The derived frame is gone: the transport, which may still close a
+    // session in its own destructor, calls no slot any more.
+    m_network.SetFrame(nullptr);
 
     m_dimm.DestroyKeyTable();
     m_dimm.ClearLists();

@@ -301,14 +301,14 @@ void CKelvorDravek::RenderFrame()
 void CKelvorDravek::NetworkThreadMain()
 {
     RegisterThread();
-    int32_t nResult = 1000;
     while (!m_stopNetworkThread.load()) {
-        while (!m_stopNetworkThread.load() && !(m_network.IsSessionActive() && m_network.m_pSession != nullptr)) {
+        while (!m_stopNetworkThread.load() && !(m_network.IsSessionActive() && m_network.localPlayerId != 0))
             IdleWait(m_stopNetworkThread, 1000);
-            nResult = 1000;
-        }
+        // The service answers how long it may wait, negative once the
+        // session has ended.
+        int32_t nResult = 0;
         while (!m_stopNetworkThread.load() && nResult >= 0) {
-            nResult = m_network.ServicePoll();
+            nResult = m_network.ThreadTick();
             if (nResult > 0)
                 IdleWait(m_stopNetworkThread, static_cast<DWORD>(nResult));
         }

@@ -5,8 +5,12 @@
 #include "win32/WinTypes.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
+
+struct IDirectPlay;
+struct IDirectPlayLobbyA;
 
 namespace testhooks {
 
@@ -16,6 +20,12 @@ namespace testhooks {
 void SetClock(DWORD ms);
 void AdvanceClock(DWORD ms);
 void ReleaseClock();
+
+// ---- Sleep (win32/Threads.cpp) --------------------------------------------
+// While a hook is installed, Sleep on any thread hands it the milliseconds
+// asked and returns at once instead of waiting; an empty function restores
+// waiting.
+void SetSleepHook(std::function<void(DWORD)> hook);
 
 // ---- Message boxes (win32/MessageBox.cpp) --------------------------------
 // The next headless message box answers id (IDOK, IDYES, ...), in order.
@@ -74,5 +84,18 @@ void LoseSoundBuffers();
 // ---- Processor (win32/CpuId.cpp) -----------------------------------------
 // Hides (or shows again) the MMX bit of CPUID leaf 1.
 void HideMmx(bool hide);
+
+// ---- DirectPlay (dplay/DPlay.cpp) ----------------------------------------
+// A source of session and lobby objects. While one is plugged in,
+// DirectPlayCreate and DirectPlayLobbyCreateA hand out what it creates (the
+// caller owns one reference); without one they fail as in the program.
+class DirectPlayFactory {
+public:
+    virtual ~DirectPlayFactory() = default;
+    virtual HRESULT CreateSession(IDirectPlay** object) = 0;
+    virtual HRESULT CreateLobby(IDirectPlayLobbyA** object) = 0;
+};
+// Null unplugs the factory. The factory must outlive its plugging.
+void SetDirectPlayFactory(DirectPlayFactory* factory);
 
 } // namespace testhooks

@@ -2,9 +2,10 @@
 // written against.
 //
 // There is no session layer behind them: DirectPlayCreate and
-// DirectPlayLobbyCreateA always fail and hand out nothing, so the transport
-// takes its failure paths. The interfaces are abstract so that a test can
-// plug in a loopback of its own.
+// DirectPlayLobbyCreateA fail and hand out nothing, so the transport takes
+// its failure paths. The interfaces are abstract so that a test can plug in a
+// loopback of its own (testhooks::SetDirectPlayFactory); the program never
+// does.
 //
 // The records are in-memory structures with native pointers (they are never
 // stored or sent), so on a 64-bit build DPSESSIONDESC2 is 88 bytes and DPNAME
@@ -308,7 +309,8 @@ using LPDIRECTPLAYLOBBY2 = IDirectPlayLobby2A*;
 
 // ---- Creation --------------------------------------------------------------
 // No session layer exists: both set *object to null and answer
-// DPERR_UNAVAILABLE (DPERR_INVALIDPARAMS without an out pointer).
+// DPERR_UNAVAILABLE (DPERR_INVALIDPARAMS without an out pointer), unless a
+// test's factory is plugged in.
 HRESULT DirectPlayCreate(LPGUID serviceProvider, LPDIRECTPLAY* object, IUnknown* outer);
 HRESULT DirectPlayLobbyCreateA(LPGUID serviceProvider, LPDIRECTPLAYLOBBYA* object, IUnknown* outer, LPVOID data,
                                DWORD dataSize);

@@ -1,5 +1,7 @@
 #include "win32/Threads.h"
 
+#include "backend/TestHooks.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -344,9 +346,48 @@ DWORD ResumeThread(HANDLE thread)
     return previous;
 }
 
+namespace {
+
+// The test's replacement of the wait (testhooks::SetSleepHook). Sleep reads
+// the flag alone on the usual path; the function is copied under the lock so
+// that a hook replaced meanwhile is never called half-assigned.
+std::atomic<bool> g_sleepHooked{false};
+std::mutex g_sleepHookLock;
+std::function<void(DWORD)> g_sleepHook;
+
+bool CallSleepHook(DWORD ms)
+{
+    if (!g_sleepHooked.load())
+        return false;
+    std::function<void(DWORD)> hook;
+    {
+        std::lock_guard<std::mutex> guard(g_sleepHookLock);
+        hook = g_sleepHook;
+    }
+    if (!hook)
+        return false;
+    hook(ms);
+    return true;
+}
+
+} // namespace
+
+namespace testhooks {
+
+void SetSleepHook(std::function<void(DWORD)> hook)
+{
+    std::lock_guard<std::mutex> guard(g_sleepHookLock);
+    g_sleepHooked.store(static_cast<bool>(hook));
+    g_sleepHook = std::move(hook);
+}
+
+} // namespace testhooks
+
 void Sleep(DWORD ms)
 {
     platform::ThreadCheckpoint();
+    if (CallSleepHook(ms))
+        return;
     if (ms == 0) {
         std::this_thread::yield();
     } else if (ms == INFINITE) {

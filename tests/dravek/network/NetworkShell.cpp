@@ -9,7 +9,7 @@ namespace {
 TEST(CNetwork, NeverHasASession)
 {
     CNetwork network;
-    EXPECT_LT(network.ServicePoll(), 0);
+    EXPECT_LT(network.ThreadTick(), 0);
     EXPECT_FALSE(network.IsSessionActive());
     EXPECT_FALSE(network.IsHost());
     EXPECT_EQ(network.m_pSession, nullptr);
