@@ -1,5 +1,7 @@
 #include "win32/Threads.h"
 
+#include "backend/TestHooks.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -73,6 +75,7 @@ struct ThreadState {
     // Written under m_lock; also read without it by the checkpoint's fast path.
     std::atomic<DWORD> m_suspend{0};
     std::atomic<bool> m_terminated{false};
+    std::atomic<DWORD> m_sleepsBegun{0}; // for the tests' SleepsBegun
     bool m_ended = false;
     DWORD m_exitCode = STILL_ACTIVE;
     int m_priority = THREAD_PRIORITY_NORMAL;
@@ -347,6 +350,7 @@ DWORD ResumeThread(HANDLE thread)
 void Sleep(DWORD ms)
 {
     platform::ThreadCheckpoint();
+    platform::CurrentState()->m_sleepsBegun.fetch_add(1);
     if (ms == 0) {
         std::this_thread::yield();
     } else if (ms == INFINITE) {
@@ -357,3 +361,13 @@ void Sleep(DWORD ms)
     }
     platform::ThreadCheckpoint();
 }
+
+namespace testhooks {
+
+DWORD SleepsBegun(HANDLE thread)
+{
+    std::shared_ptr<ThreadState> t = platform::AcquireThread(thread);
+    return t ? t->m_sleepsBegun.load() : 0;
+}
+
+} // namespace testhooks
