@@ -1,3 +1,6 @@
+// frame/: the engine's application frame (CDravek), the engine screen base,
+// assertions and logs, CPU facts and drive aliases.
+//
 // The engine's application frame CDravek.
 //
 // One object of a class derived from CDravek (the game's application class)

@@ -1,3 +1,5 @@
+// network/: the network transport.
+//
 // The network transport. This system never creates its session objects, so no
 // session is ever active: ServicePoll answers a negative interval, the session
 // and host flags stay false and the session object stays null.

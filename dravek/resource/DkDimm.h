@@ -1,3 +1,6 @@
+// resource/: the resource manager, key table, archives, disc cache, resource
+// types, text scrambling and talk tables.
+//
 // The resource manager CDimm and the progress status CProgressStatus.
 //
 // CDimm is a member of the frame. It owns the key table, the archive table,

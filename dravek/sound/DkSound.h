@@ -1,4 +1,5 @@
-// Sound objects, channels, voices, reverb and the mixer of the engine.
+// sound/: the engine's sound objects, channels, voices, mixer, music control
+// and reverb; this header gathers them.
 #pragma once
 
 #include "sound/AudioMixer.h"

@@ -1,3 +1,6 @@
+// video/: the display and its modes, software blitter, drawing primitives,
+// polygons, palettes, image renderers and fonts.
+//
 // The display and its display modes.
 //
 // CDisplay is the application's one display, a member of the frame. It owns

@@ -1,3 +1,5 @@
+// animation/: animation types and animations.
+//
 // Animation types: the root class CGameAnimationType, which knows how a
 // creature or visual object looks and moves (its cell animations, facing,
 // footprint and sounds) and gives each of its 67 virtual operations a neutral

@@ -1,3 +1,6 @@
+// app/: the application object, program entry, game resource types, 2DA, IDS
+// and INI tables and utilities.
+//
 // The game's application object: the engine frame adapted to the game. It
 // owns the talk tables, the progress display, the message layer and queue,
 // the cursor, every screen and the game-state object, builds them in a fixed

@@ -1,3 +1,6 @@
+// area/: areas and area files, viewport and tile pool, search map, path
+// search, visibility and weather.
+//
 // One loaded map of the world: its file blocks, tile map, viewport, search
 // map, fog of war, sounds, light and height bitmaps, variables, spawn rules
 // and the three object lists that hold every game object of the area by id.

@@ -1,3 +1,5 @@
+// creature/: creatures, computed statistics, floating text and colour effects.
+//
 // The creature: CGameSprite, the class of every creature in the game world
 // (party members, companions, monsters, the creatures of scripts and spawn
 // points), with the small records it owns: its spell list entries, its

@@ -1,3 +1,5 @@
+// effect/: effects and their opcodes.
+//
 // The effect system: the 48-byte effect record kept in items, spells,
 // creatures and saved games, the effect object every opcode class derives
 // from, the creature's effect lists and the per-tick step objects. Everything

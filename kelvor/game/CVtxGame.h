@@ -1,3 +1,7 @@
+// game/: the game-state object, rule tables, registry, world clock, variables,
+// selection group, items, spells, journal, statistics record, dialogue and
+// world map.
+//
 // The game-state object: the one object that holds a game from its start to
 // its end. The application creates it once at start-up and keeps the only
 // pointer to it; a game is started on it by InitGame (new game, load game)

@@ -1,3 +1,6 @@
+// message/: the CMessage family, the message queue, the message layer and the
+// multiplayer settings.
+//
 // The game-state messages and the queue that runs them. A change that may
 // have to reach the other machines of a session is built as a CMessage and
 // handed to the application's one CMessageQueue; the queue runs it at the

@@ -1,3 +1,6 @@
+// object/: game objects, the scriptable base and its actions, and the area
+// objects (doors, containers, regions, ...).
+//
 // The base of every object that can stand in an area: creatures, doors,
 // containers, trigger regions, ambient sounds, spawn points, static
 // animations, tiled objects, the item-list object, projectiles and spell

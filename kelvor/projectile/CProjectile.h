@@ -1,3 +1,6 @@
+// projectile/: projectiles and particles, and the spell-visual mode they draw
+// in.
+//
 // Projectiles: the base of everything the projectile factory builds, and the
 // cell-animation projectile that is seen in flight. A projectile carries
 // effects from a source object to a target object and hands them over on

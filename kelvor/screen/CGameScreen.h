@@ -1,3 +1,5 @@
+// screen/: the game-screen base, the world screen and its action buttons,
+// every other screen, and the movie projector.
 #pragma once
 
 #include "resource/DkDataTypes.h"

@@ -1,3 +1,6 @@
+// script/: script records, IDS lists, compiled scripts, the script compiler
+// and the console.
+//
 // Compiled scripts and the IDS symbol lists. A compiled script is an ordered
 // list of condition-response blocks: a condition (triggers that must all
 // hold) and a set of weighted responses (lists of actions). Scripts are

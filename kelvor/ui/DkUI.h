@@ -1,3 +1,6 @@
+// ui/: the interface framework: layout resource, panels and panel manager,
+// controls (ui/controls/), cursor, range and luminance cells, disc prompt.
+//
 // The interface framework's core: the draw-mode record, the control base
 // class, the layout panel and the panel manager of a screen.
 //

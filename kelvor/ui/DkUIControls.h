@@ -1,4 +1,5 @@
-// The generic controls of the interface framework, one header per family.
+// ui/controls/: the generic controls of the interface framework, one header
+// per family; this header gathers them.
 #pragma once
 
 #include "ui/controls/Caption.h"
