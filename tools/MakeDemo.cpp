@@ -3,10 +3,14 @@
 // The folder gets the settings file ".\Vesharn.ini", whose [Alias] "HD0:" is
 // ".\": the program runs in the folder, so every "hd0:\" name resolves inside
 // it. Beside it the key file ".\Dravek.key", the talk table "dialog.tlk" and
-// an empty override folder. The program runs in a window there.
+// the override folder with the sound-channel and reverb tables the program
+// reads at start-up. The program runs in a window there.
 #include "fixtures/IniWriter.h"
 #include "fixtures/KeyFileWriter.h"
 #include "fixtures/TalkTableWriter.h"
+#include "fixtures/TwoDaWriter.h"
+
+#include <fstream>
 
 #include <map>
 #include <string>
@@ -56,6 +60,37 @@ bool WriteTalkTable(const std::filesystem::path& folder)
     return tlk.WriteTo((folder / "dialog.tlk").string());
 }
 
+bool WriteFile(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+    return static_cast<bool>(out);
+}
+
+// The channel volumes and their reverb use, the reverb presets and the
+// reverb environments' numbers.
+bool WriteSoundTables(const std::filesystem::path& folder)
+{
+    fixtures::TwoDaWriter channels("0");
+    channels.Columns({"VOLUME", "REVERB", "MIX"});
+    for (int n = 0; n <= 20; ++n) {
+        // Voices and the interface (0, 6, 8..14) stay dry.
+        const bool dry = n == 0 || n == 6 || (n >= 8 && n <= 14);
+        channels.Row(std::to_string(n), {"100", dry ? "0" : "1", dry ? "0.0" : "0.6"});
+    }
+    fixtures::TwoDaWriter presets("0");
+    presets.Columns({"ENVIRONMENT", "VOLUME", "DECAY", "DAMPING", "MIX"})
+        .Row("0", {"GENERIC", "0.5", "1.49", "0.5", "1.0"})
+        .Row("1", {"ROOM", "0.4", "0.4", "0.83", "0.8"})
+        .Row("2", {"CAVE", "0.5", "2.91", "1.3", "1.0"})
+        .Row("3", {"FOREST", "0.2", "1.49", "0.54", "0.6"});
+    const std::string environments = "IDS\n0 GENERIC\n2 ROOM\n8 CAVE\n15 FOREST\n";
+    const std::filesystem::path overrideFolder = folder / "override";
+    return WriteFile(overrideFolder / "SNDCHANN.2da", channels.Text()) &&
+           WriteFile(overrideFolder / "REVERB.2da", presets.Text()) &&
+           WriteFile(overrideFolder / "EAXENVIR.ids", environments);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -73,7 +108,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "vesharn-demo: cannot create %s: %s\n", argv[1], error.message().c_str());
         return 1;
     }
-    if (!WriteSettings(folder) || !WriteKeyFile(folder) || !WriteTalkTable(folder)) {
+    if (!WriteSettings(folder) || !WriteKeyFile(folder) || !WriteTalkTable(folder) ||
+        !WriteSoundTables(folder)) {
         std::fprintf(stderr, "vesharn-demo: cannot write the demo files in %s\n", folder.c_str());
         return 1;
     }

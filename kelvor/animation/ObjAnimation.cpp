@@ -1,3 +1,118 @@
 #include "animation/ObjAnimation.h"
 
+#include "frame/DkAssert.h"
+
 std::atomic<int32_t> g_bSpriteMirror{1};
+
+// ---------------------------------------------------------------------------
+// CGameAnimationType: least bodies of the root's operations that have none
+// inline, so that a type can be built and held; the animation issues give
+// the lookup bitmaps, sounds and the class factory their work.
+
+CGameAnimationType::CGameAnimationType() : m_animationId(0) {}
+
+CDirectionOffset CGameAnimationType::GetDirectionOffset(int16_t nDirection)
+{
+    const int32_t nPair = (nDirection & 0xF) / 2;
+    return m_directionOffsets[nPair];
+}
+
+void CGameAnimationType::SetDirectionOffsets(int16_t x0, int16_t y0, int16_t x1, int16_t y1, int16_t x2, int16_t y2,
+                                             int16_t x3, int16_t y3, int16_t x4, int16_t y4, int16_t x5, int16_t y5,
+                                             int16_t x6, int16_t y6, int16_t x7, int16_t y7)
+{
+    const int16_t values[DIRECTION_PAIRS][2] = {{x0, y0}, {x1, y1}, {x2, y2}, {x3, y3},
+                                                {x4, y4}, {x5, y5}, {x6, y6}, {x7, y7}};
+    for (int32_t i = 0; i < DIRECTION_PAIRS; ++i)
+        m_directionOffsets[i] = CDirectionOffset{values[i][0], values[i][1]};
+}
+
+// Least body: the lookup bitmaps are not read yet.
+uint8_t CGameAnimationType::GetRandomBaseValue(uint8_t /*nTable*/, uint8_t /*nRow*/, uint8_t /*nColumn*/)
+{
+    return 0;
+}
+
+// The personal space is odd and at least 1.
+void CGameAnimationType::SetSize(uint8_t nSize, const RECT* pEllipse)
+{
+    m_personalSpace = static_cast<uint8_t>(nSize < 1 ? 1 : (nSize | 1));
+    if (pEllipse != nullptr)
+        m_ellipseRect = *pEllipse;
+}
+
+// Least body: no sequence sounds are picked yet.
+CResourceName CGameAnimationType::PickSequenceSound()
+{
+    return CResourceName();
+}
+
+void CGameAnimationType::SetSequenceSounds(const CResourceName* pNames, int32_t nCount)
+{
+    m_sequenceSoundCount = nCount < 0 ? 0 : (nCount > SEQUENCE_SOUNDS ? SEQUENCE_SOUNDS : nCount);
+    for (int32_t i = 0; i < m_sequenceSoundCount; ++i)
+        m_sequenceSounds[i] = pNames[i];
+}
+
+// ---------------------------------------------------------------------------
+// CGameAnimation: the holder and the forwarders the items and the selection
+// group use; the other forwarders come with the animation issues.
+
+CGameAnimation::~CGameAnimation()
+{
+    delete m_animationType;
+    m_animationType = nullptr;
+}
+
+void CGameAnimation::CalculateFrameRect(RECT& rFrame, const POINT& ptPosition, const POINT& ptCentre,
+                                        int32_t nVerticalOffset, int32_t nWidth, int32_t nHeight)
+{
+    GetAnimationType()->CalculateFrameRect(rFrame, ptPosition, ptCentre, nVerticalOffset, nWidth, nHeight);
+}
+
+void CGameAnimation::SetSize(uint8_t nSize, const RECT* pEllipse)
+{
+    m_animationType->SetSize(nSize, pEllipse);
+}
+
+CGameAnimationType* CGameAnimation::GetAnimationType()
+{
+    DK_ASSERT(m_animationType != nullptr);
+    return m_animationType;
+}
+
+void CGameAnimation::EquipArmor(char cCode, const uint8_t* pColors)
+{
+    GetAnimationType()->EquipArmor(cCode, pColors);
+}
+
+void CGameAnimation::EquipHelmet(char cCode, const uint8_t* pColors)
+{
+    GetAnimationType()->EquipHelmet(cCode, pColors);
+}
+
+void CGameAnimation::EquipShield(char cCode, const uint8_t* pColors)
+{
+    GetAnimationType()->EquipShield(cCode, pColors);
+}
+
+void CGameAnimation::EquipWeapon(const CString& sCode, const uint8_t* pColors, uint32_t dwItemFlags,
+                                 const uint8_t* pAnimationValues)
+{
+    GetAnimationType()->EquipWeapon(sCode, pColors, dwItemFlags, pAnimationValues);
+}
+
+uint8_t CGameAnimation::GetPersonalSpace()
+{
+    return GetAnimationType()->GetPersonalSpace();
+}
+
+int32_t CGameAnimation::GetWeaponColorRange()
+{
+    return GetAnimationType()->GetWeaponColorRange();
+}
+
+CColorSetup* CGameAnimation::GetColorSetupForChange()
+{
+    return GetAnimationType()->GetColorSetupForChange();
+}

@@ -977,7 +977,7 @@ int CKelvorDravek::ChannelUsesReverb(int nChannel)
 {
     if (m_pVtxGame == nullptr)
         return 0;
-    return m_pVtxGame->GetSoundChannelValue(nChannel);
+    return m_pVtxGame->GetSoundChannelValue(nChannel) != 0;
 }
 
 float CKelvorDravek::GetChannelReverbMix(int nChannel, int nEnvironment)
@@ -998,5 +998,5 @@ int CKelvorDravek::GetReverbPreset(CReverbPreset* pPreset, int nIndex)
 {
     if (m_pVtxGame == nullptr || pPreset == nullptr)
         return 0;
-    return m_pVtxGame->GetReverbPreset(*pPreset, nIndex);
+    return m_pVtxGame->m_ruleTables.GetReverbPreset(*pPreset, nIndex);
 }

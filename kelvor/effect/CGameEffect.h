@@ -43,6 +43,8 @@ public:
 // bytes 2 to 17 and 28 to 47, sets the probability to 100 and leaves the
 // resource name as it is.
 void InitEffectRecord(CGameEffectRecord& record, uint16_t opcode);
+// Reads the 48-byte stored form (little-endian, field by field).
+void ReadEffectRecord(const uint8_t* pData, CGameEffectRecord& record);
 
 // The base of every opcode class. Whoever holds the pointer owns the effect:
 // the caller of the factory or of Copy, then the effect list that keeps it.

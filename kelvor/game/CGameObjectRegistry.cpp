@@ -67,3 +67,50 @@ void CGameRemoteObjectArray::RemoveAll()
     m_pendingCount = 0;
     m_areaEntryCount = 0;
 }
+
+// ---------------------------------------------------------------------------
+// Holds of the game tick (thread 0). Least bodies: the counted holds of the
+// other threads and their waiting come with the registry's own work.
+
+namespace {
+
+// The slot of a valid id, or null: -1, a slot beyond the table or a free
+// slot is a bad id, another check value a stale one.
+CGameObjectRegistry::CEntry* FindEntry(CGameObjectRegistry& registry, int32_t nId, BYTE& nResult)
+{
+    const int32_t nIndex = static_cast<int32_t>(static_cast<uint32_t>(nId) >> 16);
+    if (nId == -1 || nIndex >= registry.m_size || registry.m_entries == nullptr) {
+        nResult = CGameObjectRegistry::kBadId;
+        return nullptr;
+    }
+    CGameObjectRegistry::CEntry& entry = registry.m_entries[nIndex];
+    if (entry.m_check == -1) {
+        nResult = CGameObjectRegistry::kBadId;
+        return nullptr;
+    }
+    if (entry.m_check != static_cast<int16_t>(nId & 0xFFFF)) {
+        nResult = CGameObjectRegistry::kStaleId;
+        return nullptr;
+    }
+    nResult = CGameObjectRegistry::kDone;
+    return &entry;
+}
+
+} // namespace
+
+BYTE CGameObjectRegistry::GetShareFast(int32_t nId, CGameObject** ppObject)
+{
+    *ppObject = nullptr;
+    BYTE nResult = kDone;
+    CEntry* pEntry = FindEntry(*this, nId, nResult);
+    if (pEntry != nullptr)
+        *ppObject = pEntry->m_object;
+    return nResult;
+}
+
+BYTE CGameObjectRegistry::ReleaseShareFast(int32_t nId)
+{
+    BYTE nResult = kDone;
+    FindEntry(*this, nId, nResult);
+    return nResult;
+}

@@ -51,6 +51,13 @@ public:
     void ResetFirstTally();
     void ResetSecondTally();
 
+    // The saved block of a party record: SAVED_SIZE bytes, field by field,
+    // little-endian. The reader takes a stored best-kill name as it is (the
+    // party-record reader turns 0 into -1); false, and nothing read, when
+    // fewer than SAVED_SIZE bytes are given.
+    void Marshal(BYTE* pBlock) const;
+    BOOL Unmarshal(const BYTE* pBlock, uint32_t nSize);
+
     DWORD m_bestKillName = 0xFFFFFFFF; // string reference of the best kill; -1 none
     uint32_t m_bestKillValue = 0;      // its experience value
     uint32_t m_partyTime = 0;          // ticks in the party in finished stints

@@ -22,6 +22,11 @@ class CComputedStats;
 class CGameSprite;
 class CItem;
 
+// The single classes of a class id in the order the rules list them
+// (FIGHTER_MAGE_THIEF: fighter, mage, thief), ended by 0; an id outside 1..18
+// has none.
+const uint8_t* GetClassComponents(uint8_t classId);
+
 class CRuleTables {
 public:
     // Resource types of the two kinds of table.
@@ -188,6 +193,106 @@ public:
     // found) of row preset modulo the row count; returns that row.
     int32_t GetReverbPreset(CReverbPreset& preset, int32_t presetNumber);
 
+    // ---- Key texts: class, school, race, alignment and reputation keys, and
+    // the column and row names the lookups pass -------------------------------------------
+    static const char* const MAGE;
+    static const char* const FIGHTER;
+    static const char* const CLERIC;
+    static const char* const THIEF;
+    static const char* const BARD;
+    static const char* const PALADIN;
+    static const char* const FIGHTER_MAGE;
+    static const char* const FIGHTER_CLERIC;
+    static const char* const FIGHTER_THIEF;
+    static const char* const FIGHTER_MAGE_THIEF;
+    static const char* const DRUID;
+    static const char* const RANGER;
+    static const char* const MAGE_THIEF;
+    static const char* const CLERIC_MAGE;
+    static const char* const CLERIC_THIEF;
+    static const char* const FIGHTER_DRUID;
+    static const char* const FIGHTER_MAGE_CLERIC;
+    static const char* const CLERIC_RANGER;
+    static const char* const ABJURER;
+    static const char* const CONJURER;
+    static const char* const DIVINER;
+    static const char* const ENCHANTER;
+    static const char* const ILLUSIONIST;
+    static const char* const INVOKER;
+    static const char* const NECROMANCER;
+    static const char* const TRANSMUTER;
+    static const char* const HUMAN;
+    static const char* const ELF;
+    static const char* const HALF_ELF;
+    static const char* const DWARF;
+    static const char* const HALFLING;
+    static const char* const GNOME;
+    static const char* const TIEFLING;
+    static const char* const L_G;
+    static const char* const L_N;
+    static const char* const L_E;
+    static const char* const N_G;
+    static const char* const N_N;
+    static const char* const N_E;
+    static const char* const C_G;
+    static const char* const C_N;
+    static const char* const C_E;
+    static const char* const GOOD_REPUTATION;
+    static const char* const BAD_REPUTATION;
+    static const char* const GOOD_POWER;
+    static const char* const BAD_POWER;
+    static const char* const DEATH;
+    static const char* const WANDS;
+    static const char* const POLY;
+    static const char* const BREATH;
+    static const char* const SPELL;
+    static const char* const XPGAP;
+    static const char* const VALUE;
+    static const char* const SIDES;
+    static const char* const ROLLS;
+    static const char* const MODIFIER;
+    static const char* const WARRIOR;
+    static const char* const OTHER;
+    static const char* const MIN_ROLL;
+    static const char* const PICK_POCKETS;
+    static const char* const OPEN_LOCKS;
+    static const char* const FIND_TRAPS;
+    static const char* const STEALTH;
+    static const char* const FIRST_LEVEL;
+    static const char* const RATE;
+    static const char* const MIN_STR;
+    static const char* const MIN_DEX;
+    static const char* const MIN_CON;
+    static const char* const MIN_INT;
+    static const char* const MIN_WIS;
+    static const char* const MIN_CHR;
+    static const char* const PRIEST;
+    static const char* const START_AREA;
+    static const char* const START_XPOS;
+    static const char* const START_YPOS;
+    static const char* const MALE;
+    static const char* const FEMALE;
+    static const char* const CUSTOM_SET_FORMAT; // "CUSTOM%d"
+    static const char* const FIST;
+    static const char* const DAGGER;
+    static const char* const HAMMER;
+    static const char* const AXE;
+    static const char* const CLUB;
+    static const char* const BOW;
+    static const char* const NONE;
+    static const char* const TITLE;
+    static const char* const DESCRIPTION;
+    static const char* const CUSTOM;
+    static const char* const SOUND_EFFECT;
+    static const char* const SWITCH;
+    static const char* const DEFAULT;
+    static const char* const RACE;
+    static const char* const CLASS;
+    static const char* const REPUTATION;
+    static const char* const MAGESCHOOL_TOKEN;
+    static const char* const FIGHTERTYPE_TOKEN;
+    static const char* const SCRIPT_TOKEN;
+
     // ---- The tables, in load order ---------------------------------------------------------
     C2daTable RModCHR;
     C2daTable RModRep;
@@ -289,4 +394,28 @@ public:
     C2daTable SNDCHANN;
     C2daTable REVERB;
     CIdsSymbolList EAXENVIR;
+
+private:
+    // The (class id, single class) pairs a per-class rule works on: the
+    // current class alone for a dual-classed creature whose left class does
+    // not count again; fighter, mage and thief under per-class progress; the
+    // components of the class id otherwise.
+    struct CClassSet {
+        int count = 0;
+        uint8_t classId[3] = {};
+        uint8_t single[3] = {};
+    };
+    static CClassSet GetRuleClasses(const CAIObjectType& type, const CComputedStats& stats);
+
+    // Cell readers: a number as "%d" reads it (0 when the cell does not
+    // begin with one), a real as "%f" reads it (0.0 likewise).
+    static int32_t CellInt(const C2daTable& table, const CString& column, const CString& row);
+    static int32_t CellInt(const C2daTable& table, int32_t column, int32_t row);
+    static double CellReal(const C2daTable& table, int32_t column, int32_t row);
+    static int32_t ParseInt(const CString& text);
+    // A number as a key: "%d".
+    static CString Key(int32_t value);
+    // The talk-table text of a string reference (empty for -1 or without
+    // talk tables).
+    static CString FetchText(DWORD strRef);
 };

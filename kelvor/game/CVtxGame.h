@@ -132,27 +132,6 @@ struct CWorldMapPosition {
     int32_t m_currentAreaEntry = -1;
 };
 
-// The reverb rows the mixer's queries read, in the small form they need: per
-// channel whether it takes reverb and its mix factor; per preset the name of
-// its environment, three values and its mix factor; and the environment
-// names with their numbers. They stand in for the sound-channel and reverb
-// tables of the rule tables until those are built; empty rows answer 0.
-struct CReverbChannelRow {
-    int32_t m_bTakesReverb;
-    float m_fMix;
-};
-struct CReverbPresetRow {
-    CString m_sEnvironment;
-    float m_fVolume;
-    float m_fDecayTime;
-    float m_fDamping;
-    float m_fMix;
-};
-struct CReverbEnvironmentName {
-    CString m_sName;
-    int32_t m_nNumber;
-};
-
 class CVtxGame {
 public:
     static constexpr int kAreaSlotCount = 12;
@@ -415,13 +394,6 @@ public:
     // Nothing calls it; does nothing.
     void ReservedHook(int32_t /*nFirst*/, int32_t /*nSecond*/) {}
 
-    // Reverb queries of the application: the reverb preset's row (index
-    // wrapped by the row count) into the record, the environment number only
-    // when its name is known; answers the row used (0 and nothing filled
-    // without rows). Stands in, with the rows below, until the rule tables
-    // carry the reverb tables.
-    int32_t GetReverbPreset(CReverbPreset& cPreset, int nIndex);
-
     // --- Data -----------------------------------------------------------------
 
     CRuleTables m_ruleTables;
@@ -542,14 +514,15 @@ public:
     int32_t m_factionBits = 0;           // bit 0: use m_factionWord instead of the variables
     int32_t m_factionWord = 0;           // cached faction memberships
 
-    // Stand-ins until their owners' work lands: the reverb rows of the rule
-    // tables (filled at start-up, read only afterwards), the current reverb
+    // Stand-ins until their owners' work lands: the current reverb
     // environment the mixer reads, and how often ApplyVolumeSettings ran.
-    std::vector<CReverbChannelRow> m_reverbChannels;
-    std::vector<CReverbPresetRow> m_reverbPresets;
-    std::vector<CReverbEnvironmentName> m_reverbEnvironments;
     std::atomic<int32_t> m_nReverbEnvironment{0};
     int32_t m_nVolumeSettingsApplied = 0;
+    // The feedback shown last and how many were shown, until the message
+    // panel's feedback lands.
+    int16_t m_nLastFeedbackCategory = -1;
+    int32_t m_nLastFeedbackNumber = -1;
+    int32_t m_nFeedbackShown = 0;
 
 private:
     static DWORD PathSearchThreadMain(LPVOID pParameter);

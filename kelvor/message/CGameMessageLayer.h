@@ -26,10 +26,19 @@ public:
     // Empties the chat lines.
     void ClearChat();
 
+    // Journal forwarding: the host passes a new entry on to the other
+    // machines, a client asks the host to add it. Both answer false outside a
+    // session, where nobody can be reached.
+    BOOL SendJournalEntry(DWORD strRef, int32_t chapter, uint32_t time);
+    BOOL RequestJournalEntry(DWORD strRef, int32_t chapter, uint32_t time);
+
     CCriticalSection m_cLock;
     CStringList m_lChatLines;
     std::atomic<int32_t> m_bSessionLeft{0};
     std::atomic<int32_t> m_bSessionClosing{0};
+    // Raised while a client adds an entry the host sent, so that the journal
+    // adds it here instead of sending it back.
+    BOOL m_bApplyingJournal = FALSE;
 
     // What was handed to the layer last (no session carries it anywhere);
     // under m_cLock.

@@ -462,15 +462,28 @@ TEST_F(AppServices, EnvironmentalAudioFollowsTheGameOptionWithDefaultOn)
 
 TEST_F(AppServices, ReverbQueriesReadTheGameStatesTables)
 {
+    // The three tables the game state's rule tables load.
+    PrepareOverride(m_dir, fixtures::TwoDaWriter("0")
+                               .Columns({"VOLUME", "REVERB", "MIX"})
+                               .Row("0", {"100", "0", "0.0"})
+                               .Row("1", {"100", "1", "0.5"})
+                               .Row("2", {"100", "3", "0.25"})
+                               .Text());
+    fixtures::LooseFolder overrideFolder(m_dir / "override");
+    ASSERT_TRUE(overrideFolder.AddFile("reverb.2da", fixtures::TwoDaWriter("0")
+                                                         .Columns({"ENV", "VOLUME", "DECAY", "DAMPING", "MIX"})
+                                                         .Row("0", {"CAVE", "0.1", "0.2", "0.3", "0.8"})
+                                                         .Row("1", {"NOWHERE", "0.4", "0.5", "0.6", "1.0"})
+                                                         .Text()));
+    ASSERT_TRUE(overrideFolder.AddFile("eaxenvir.ids", "IDS\n2 ROOM\n8 CAVE\n"));
+    LoadResources(App());
     CVtxGame& game = Game();
-    game.m_reverbChannels = {{0, 0.0f}, {1, 0.5f}, {1, 0.25f}};
-    game.m_reverbPresets = {{"CAVE", 0.1f, 0.2f, 0.3f, 0.8f}, {"NOWHERE", 0.4f, 0.5f, 0.6f, 1.0f}};
-    game.m_reverbEnvironments = {{"ROOM", 2}, {"CAVE", 8}};
     game.m_nReverbEnvironment = 8;
 
     EXPECT_EQ(App().ChannelUsesReverb(1), 1);
+    EXPECT_EQ(App().ChannelUsesReverb(2), 1); // any non-zero flag
     EXPECT_EQ(App().ChannelUsesReverb(0), 0);
-    EXPECT_EQ(App().ChannelUsesReverb(9), 0); // no row
+    EXPECT_EQ(App().ChannelUsesReverb(9), 0); // no row: the default value
     EXPECT_FLOAT_EQ(App().GetChannelReverbMix(1, 0), 0.4f);
     EXPECT_FLOAT_EQ(App().GetChannelReverbMix(2, 1), 0.25f);
     EXPECT_EQ(App().GetChannelReverbMix(9, 0), 0.0f);
@@ -487,10 +500,19 @@ TEST_F(AppServices, ReverbQueriesReadTheGameStatesTables)
     // An unknown environment name leaves the number; the values still change.
     EXPECT_EQ(preset.m_environment, 8u);
     EXPECT_FLOAT_EQ(preset.m_volume, 0.4f);
+}
 
-    game.m_reverbPresets.clear(); // nothing to wrap by: nothing filled
+TEST_F(AppServices, ReverbQueriesWithoutTablesOrGameAnswerNothing)
+{
+    EXPECT_EQ(App().ChannelUsesReverb(1), 0);
+    EXPECT_EQ(App().GetChannelReverbMix(1, 0), 0.0f);
+    CReverbPreset preset{3, 0.5f, 0.5f, 0.5f};
     EXPECT_EQ(App().GetReverbPreset(&preset, 5), 0);
-    EXPECT_FLOAT_EQ(preset.m_volume, 0.4f);
+    // A game whose REVERB table is missing fills nothing either.
+    Game();
+    EXPECT_EQ(App().GetReverbPreset(&preset, 5), 0);
+    EXPECT_EQ(preset.m_environment, 3u);
+    EXPECT_FLOAT_EQ(preset.m_volume, 0.5f);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,0 +1,218 @@
+// The creature. Least bodies: construction sets what the rules and the
+// selection group read (kind, facing, the empty pending destination); the
+// virtual operations do what their base slot does, or nothing, so that the
+// family links and tests can build creatures. Reading the creature file,
+// drawing, the AI and the effect passes come with the creature issues.
+#include "creature/ObjCreature.h"
+
+#include "effect/CGameEffect.h"
+#include "game/CItem.h"
+
+// Least body: the file is read by the creature issues; a creature made here
+// is a default one facing the given direction.
+CGameSprite::CGameSprite(const BYTE* /*pData*/, uint32_t /*nSize*/, uint16_t /*nSpawnedFlag*/,
+                         uint32_t /*nExpiryTime*/, uint16_t /*nWanderRange*/, uint16_t /*nHomeRange*/,
+                         uint32_t /*nScheduleHours*/, int32_t /*nHomeX*/, int32_t /*nHomeY*/, uint16_t nFacing)
+{
+    m_objectType = TYPE_CREATURE;
+    m_direction = static_cast<int16_t>(nFacing & 0xF);
+    m_desiredDirection = m_direction;
+}
+
+CGameSprite::~CGameSprite()
+{
+    ClearPath();
+    ClearWaypoints();
+}
+
+// Clear without unequipping: the items go with the record.
+CGameSpriteEquipment::~CGameSpriteEquipment()
+{
+    for (CItem*& pItem : m_items) {
+        delete pItem;
+        pItem = nullptr;
+    }
+}
+
+// ---- Least bodies of the virtual operations, in slot order ----
+
+void CGameSprite::AddToArea(CGameArea* area, const POINT& point, int32_t z, uint8_t listType)
+{
+    CGameAIBase::AddToArea(area, point, z, listType);
+}
+
+// Least body: the creature's tick comes with the creature issues.
+void CGameSprite::Update() {}
+
+int32_t CGameSprite::GetTargetId()
+{
+    return m_orderTargetId;
+}
+
+POINT& CGameSprite::GetPosition(POINT& out)
+{
+    return CGameAIBase::GetPosition(out);
+}
+
+BOOL CGameSprite::CanSaveGame(DWORD& strRef)
+{
+    return CGameAIBase::CanSaveGame(strRef);
+}
+
+BOOL CGameSprite::SkipTime(int32_t ticks)
+{
+    return CGameAIBase::SkipTime(ticks);
+}
+
+void CGameSprite::DebugDump(const CString& /*text*/, BOOL /*onScreen*/) {}
+
+BOOL CGameSprite::IsOver(const POINT& /*point*/)
+{
+    return FALSE;
+}
+
+BOOL CGameSprite::IsInRect(const RECT& /*rect*/)
+{
+    return FALSE;
+}
+
+BOOL CGameSprite::IsPlaced()
+{
+    return CGameAIBase::IsPlaced();
+}
+
+void CGameSprite::OnClicked(const POINT& /*point*/) {}
+
+void CGameSprite::OnClickedThrough(const POINT& /*point*/) {}
+
+void CGameSprite::RemoveFromArea()
+{
+    CGameObject::RemoveFromArea();
+}
+
+void CGameSprite::Render(CGameArea* /*area*/, CDisplayMode* /*mode*/, int32_t /*surface*/) {}
+
+BOOL CGameSprite::IsUpdateDue(BOOL clockRunning, uint32_t tickCounter)
+{
+    return CGameAIBase::IsUpdateDue(clockRunning, tickCounter);
+}
+
+void CGameSprite::SetCursor(int32_t /*restTicks*/) {}
+
+int32_t CGameSprite::EvaluateStatusTrigger(const CScriptTrigger& trigger)
+{
+    return CGameAIBase::EvaluateStatusTrigger(trigger);
+}
+
+void CGameSprite::ClearQueuedActions()
+{
+    CGameAIBase::ClearQueuedActions();
+}
+
+int16_t CGameSprite::ShowFloatingText()
+{
+    return 0;
+}
+
+void CGameSprite::SetTarget(CGameObject* /*object*/) {}
+
+// Least body: keeps the effect in the list its kind names (2 while equipped,
+// else the timed list); the immunity test and timing come with the effects.
+void CGameSprite::AddEffect(CGameEffect* effect, uint8_t listKind, uint8_t /*noSave*/)
+{
+    if (effect == nullptr)
+        return;
+    if (listKind == 2)
+        m_equippedEffects.AddTail(effect);
+    else
+        m_effects.AddTail(effect);
+    m_effectsDirty = TRUE;
+}
+
+void CGameSprite::ClearActions(BOOL flag)
+{
+    CGameAIBase::ClearActions(flag);
+}
+
+int16_t CGameSprite::ExecuteAction()
+{
+    return CGameAIBase::ExecuteAction();
+}
+
+void CGameSprite::AIUpdate() {}
+
+void CGameSprite::SetCurrentAction(const CScriptAction& action)
+{
+    CGameAIBase::SetCurrentAction(action);
+}
+
+void CGameSprite::SetScript(int16_t level, CCompiledScript* script)
+{
+    CGameAIBase::SetScript(level, script);
+}
+
+const uint8_t* CGameSprite::GetTerrainTable()
+{
+    return CGameAIBase::GetTerrainTable();
+}
+
+const uint8_t* CGameSprite::GetVisibleTerrainTable()
+{
+    return CGameAIBase::GetVisibleTerrainTable();
+}
+
+void CGameSprite::ProcessPendingTriggers() {}
+
+void CGameSprite::OnAutoPauseEvent(uint32_t /*eventBit*/) {}
+
+void CGameSprite::WalkToPoint(const POINT& /*point*/, BOOL /*bDelayed*/) {}
+
+void CGameSprite::SetSelectors(const CAIObjectType& selector, BOOL bAlsoBase, BOOL bAlsoStart)
+{
+    m_typeAI = selector;
+    if (bAlsoBase)
+        m_baseTypeAI = selector;
+    if (bAlsoStart)
+        m_startTypeAI = selector;
+}
+
+void CGameSprite::CopyGeneralKind()
+{
+    m_typeAI.m_general = m_baseTypeAI.m_general;
+    m_startTypeAI.m_general = m_baseTypeAI.m_general;
+}
+
+void CGameSprite::ResetSelectors()
+{
+    const uint8_t nGeneral = m_baseTypeAI.m_general;
+    m_typeAI = m_startTypeAI;
+    m_baseTypeAI = m_startTypeAI;
+    m_baseTypeAI.m_general = nGeneral;
+}
+
+// ---- Operations the selection group and the items use ----
+
+void CGameSprite::ClearPath()
+{
+    delete[] m_path;
+    m_path = nullptr;
+    m_pathLength = 0;
+    m_pathIndex = 0;
+}
+
+// The records are copied paths (arrays of cell keys); the parallel list
+// holds their lengths.
+void CGameSprite::ClearWaypoints()
+{
+    while (!m_waypointRecords.IsEmpty())
+        delete[] static_cast<int32_t*>(m_waypointRecords.RemoveHead());
+    m_waypointList.RemoveAll();
+}
+
+// Least body of the immediate re-evaluation: the effect passes come with
+// the effects; the request is taken as served.
+int32_t CGameSprite::ApplyEffects()
+{
+    m_effectsDirty = FALSE;
+    return 1;
+}

@@ -1,0 +1,46 @@
+// The game object base. Least bodies: each does what the base slot does for
+// an object outside any area (nothing, or the plain answer), so that the
+// family links; the area objects' issue completes them.
+#include "object/CGameObject.h"
+
+#include "area/CGameArea.h"
+
+// Owns nothing beyond its members.
+CGameObject::~CGameObject() = default;
+
+// Least body: records the area, point, height and list; the area's own
+// lists come with the area code.
+void CGameObject::AddToArea(CGameArea* area, const POINT& point, int32_t z, uint8_t listType)
+{
+    m_pArea = area;
+    m_pos = point;
+    m_height = z;
+    m_listType = listType;
+}
+
+// Least body: nothing to advance.
+BOOL CGameObject::SkipTime(int32_t /*ticks*/)
+{
+    return TRUE;
+}
+
+// Least body: a plain object does not react to clicks.
+void CGameObject::OnClicked(const POINT& /*point*/) {}
+
+void CGameObject::OnClickedThrough(const POINT& /*point*/) {}
+
+// Least body: forgets the area and the list entry.
+void CGameObject::RemoveFromArea()
+{
+    m_pArea = nullptr;
+    m_listPosition = nullptr;
+}
+
+// Least body: due every tick.
+BOOL CGameObject::IsUpdateDue(BOOL /*clockRunning*/, uint32_t /*tickCounter*/)
+{
+    return TRUE;
+}
+
+// Least body: a plain object keeps the pointer as it is.
+void CGameObject::SetCursor(int32_t /*areaUpdateCount*/) {}
