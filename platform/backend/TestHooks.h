@@ -38,6 +38,10 @@ struct ShownBox {
 };
 std::vector<ShownBox> TakeShownBoxes();
 
+// ---- Messages (win32/Messages.cpp) -----------------------------------------
+// The number of messages DefWindowProcA has handled so far, on any thread.
+uint64_t DefaultProcessingCount();
+
 // ---- Input (win32/Input.cpp) ---------------------------------------------
 // As if the user pressed or released a key (Windows virtual-key code) or a
 // mouse button (VK_LBUTTON, VK_RBUTTON, VK_MBUTTON), or moved the pointer to

@@ -3,6 +3,7 @@
 #include "win32/Window.h"
 
 #include "backend/Backend.h"
+#include "backend/TestHooks.h"
 #include "win32/Input.h"
 #include "win32/Time.h"
 #include "win32/WindowState.h"
@@ -39,6 +40,9 @@ bool g_appActive = false;
 
 // The thread whose reads pump the backend's events.
 std::atomic<std::thread::id> g_pumpThread{};
+
+// How many messages DefWindowProcA has handled (read by tests).
+std::atomic<uint64_t> g_defaultProcessed{0};
 
 thread_local DWORD t_lastMessageTime = 0;
 thread_local POINT t_lastMessagePos = {0, 0};
@@ -587,6 +591,7 @@ void PostQuitMessage(int exitCode)
 
 LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    platform::g_defaultProcessed.fetch_add(1, std::memory_order_relaxed);
     switch (message) {
     case WM_NCCREATE:
         return TRUE;
@@ -641,3 +646,9 @@ DWORD GetMessagePos()
 {
     return static_cast<DWORD>(MAKELONG(static_cast<WORD>(t_lastMessagePos.x), static_cast<WORD>(t_lastMessagePos.y)));
 }
+
+namespace testhooks {
+
+uint64_t DefaultProcessingCount() { return platform::g_defaultProcessed.load(); }
+
+} // namespace testhooks

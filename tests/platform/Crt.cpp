@@ -22,7 +22,7 @@ int Sign(int v)
     return (v > 0) - (v < 0);
 }
 
-TEST(CrtRandom, FollowsTheOriginalSequence)
+TEST(CrtRandom, FollowsTheFixedSequenceOfEachSeed)
 {
     static_assert(RAND_MAX == 0x7FFF);
     crt::srand(1);
@@ -176,7 +176,7 @@ TEST(CrtStrings, SplitAndMakePath)
     EXPECT_EQ(std::strlen(path), static_cast<size_t>(_MAX_PATH - 1));
 }
 
-TEST(CrtStrings, SnprintfReportsTruncationAsTheOriginal)
+TEST(CrtStrings, SnprintfAnswersMinusOneAndWritesNoTerminatorWhenCut)
 {
     struct Case {
         const char* text;

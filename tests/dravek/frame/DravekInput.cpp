@@ -5,6 +5,7 @@
 
 #include "video/DkVideo.h"
 #include "win32/Input.h"
+#include "win32/Window.h"
 
 #include <gtest/gtest.h>
 
@@ -301,6 +302,56 @@ TEST_F(DravekInputTest, ScreenTimerOfOneHundredMillisecondsFiresOnTickFourThenEv
         Tick();
     timer.Stop();
     EXPECT_EQ(timer.fired, (std::vector<int>{4, 7, 10}));
+}
+
+// The key messages of the window procedure: what the frame answers, whether
+// the message goes on to the default processing (where F10 and an Alt
+// release would enter the system menu) and whether the Caps Lock state is
+// taken again. Alt+F4 still reaches the default processing, which closes.
+TEST_F(DravekInputTest, WindowKeyMessagesAndTheFramesAnswers)
+{
+    constexpr LPARAM kAlt = LPARAM(1) << 29;
+    constexpr LPARAM kRelease = (LPARAM(1) << 30) | (LPARAM(1) << 31);
+    struct Case {
+        const char* name;
+        UINT message;
+        WPARAM key;
+        LPARAM flags;
+        bool toDefault;
+        bool readsCapsLock;
+    };
+    const Case cases[] = {
+        {"F10 pressed", WM_KEYDOWN, VK_F10, 0, false, true},
+        {"a letter pressed", WM_KEYDOWN, 'A', 0, true, true},
+        {"Caps Lock pressed", WM_KEYDOWN, VK_CAPITAL, 0, true, true},
+        {"F10 released", WM_KEYUP, VK_F10, kRelease, true, false},
+        {"a letter typed", WM_CHAR, 'a', 0, true, false},
+        {"F10 as a system key", WM_SYSKEYDOWN, VK_F10, 0, false, false},
+        {"Alt+F10", WM_SYSKEYDOWN, VK_F10, kAlt, false, false},
+        {"Alt pressed", WM_SYSKEYDOWN, VK_MENU, kAlt, true, false},
+        {"Alt+F4", WM_SYSKEYDOWN, VK_F4, kAlt, true, false},
+        {"Alt released", WM_SYSKEYUP, VK_MENU, kRelease, false, false},
+        {"F10 released as a system key", WM_SYSKEYUP, VK_F10, kRelease, false, false},
+        {"Alt+X released", WM_SYSKEYUP, 'X', kAlt | kRelease, true, false},
+        {"Alt+X typed", WM_SYSCHAR, 'x', kAlt, false, false},
+        {"the private message 0x402", 0x402, 0, 0, false, false},
+    };
+    constexpr SHORT kUntouched = 0x5A5A;
+    platform::FlushMessageQueue();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pFrame->m_capsLockState = kUntouched;
+        const uint64_t before = testhooks::DefaultProcessingCount();
+        EXPECT_EQ(pFrame->WindowProc(nullptr, c.message, c.key, c.flags | 1), 0);
+        EXPECT_EQ(testhooks::DefaultProcessingCount() - before, c.toDefault ? 1u : 0u);
+        EXPECT_EQ(pFrame->m_capsLockState != kUntouched, c.readsCapsLock);
+    }
+    // The default processing turned Alt+F4 into a request to close.
+    MSG msg;
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_SYSCOMMAND, WM_SYSCOMMAND, PM_REMOVE));
+    EXPECT_EQ(msg.wParam & 0xFFF0, static_cast<WPARAM>(SC_CLOSE));
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, WM_SYSCOMMAND, WM_SYSCOMMAND, PM_REMOVE));
+    EXPECT_TRUE(log.empty());
 }
 
 TEST_F(DravekInputTest, FlushDropsPressesMadeDuringAnInterruptionAndPresetsHeldKeys)

@@ -182,6 +182,41 @@ TEST_F(TalkOverrideTest, SetFetchAndReplaceKeepTextAndSound)
     EXPECT_EQ(FetchText(o, 0x20), "raw text");
 }
 
+// The files an override writes are byte for byte those of the fixture writer,
+// which lays the second variation setting at offset 16 and the frequency
+// variation at offset 20 of an entry; a file of the writer reads back with
+// each value in its own field.
+TEST_F(TalkOverrideTest, SoundValuesLieAtTheirOwnOffsetsOnDisc)
+{
+    {
+        CTalkOverride o;
+        Create(o);
+        CTalkEntry in;
+        in.m_text = "Spoken line";
+        in.m_sound.SetResRef(CResourceName("VOICE07"));
+        in.m_sound.m_volumeVariance = 3;
+        in.m_sound.m_pitchVariance = 11;
+        o.Set(0x42, in);
+        o.Save();
+    }
+    TalkOverrideWriter expected;
+    expected.AddEntry(0x42, "Spoken line", "VOICE07", /*value1=*/3, /*value2=*/11);
+    EXPECT_EQ(ReadBytes("ovr.tlk"), expected.IndexBytes());
+    EXPECT_EQ(ReadBytes("ovr.txt"), expected.TextBytes());
+
+    TalkOverrideWriter w;
+    w.AddEntry(0x43, "Other line", "VOICE07", /*value1=*/7, /*value2=*/2);
+    Write(w);
+    CTalkOverride o;
+    Open(o);
+    CTalkEntry out;
+    ASSERT_TRUE(o.Fetch(0x43, out));
+    EXPECT_STREQ(out.m_text, "Other line");
+    EXPECT_STREQ(out.m_sound.GetResRef().GetString(), "VOICE07");
+    EXPECT_EQ(out.m_sound.m_volumeVariance, 7);
+    EXPECT_EQ(out.m_sound.m_pitchVariance, 2);
+}
+
 TEST_F(TalkOverrideTest, DeletingAndSavingLowersTheEntryCount)
 {
     TalkOverrideWriter w;

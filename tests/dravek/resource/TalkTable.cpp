@@ -152,8 +152,8 @@ TEST_F(TalkTableTest, AHeaderFileOfExactlyEighteenBytesIsAccepted)
     EXPECT_TRUE(table.AddFile(".\\dialog.tlk", 0, 0, TRUE));
 }
 
-// The line of the issue: tokens, an escaped "<", a remark, CR LF; with its
-// sound and both sound values.
+// A line with every kind of markup: tokens, an escaped "<", a remark, CR LF;
+// with its sound and both sound values.
 TEST_F(TalkTableTest, FetchGivesTextWithTokensAndTheSound)
 {
     TalkTableWriter w;

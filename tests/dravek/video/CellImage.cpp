@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -336,8 +338,9 @@ fixtures::CellAnimWriter SmallFrame()
 const uint8_t kSmall[3][4] = {{2, 3, 0, 4}, {5, 6, 7, 8}, {0, 0, 9, 10}};
 
 // The target after drawing kSmall with its top-left at (left, top) clipped
-// to rClip, mirrored as the flags say.
-std::vector<DWORD> ExpectedSmall(int left, int top, const RECT& rClip, DWORD flags = 0)
+// to rClip, mirrored as the flags say, each index drawn as colour(index).
+std::vector<DWORD> ExpectedSmall(int left, int top, const RECT& rClip, DWORD flags = 0,
+                                 const std::function<DWORD(int)>& colour = Pixel)
 {
     std::vector<DWORD> px(size_t(kTargetW * kTargetH), kBack);
     for (int r = 0; r < 3; ++r)
@@ -348,7 +351,7 @@ std::vector<DWORD> ExpectedSmall(int left, int top, const RECT& rClip, DWORD fla
             if (x < rClip.left || x >= rClip.right || y < rClip.top || y >= rClip.bottom)
                 continue;
             if (kSmall[sr][sc] != 0)
-                px[size_t(y * kTargetW + x)] = Pixel(kSmall[sr][sc]);
+                px[size_t(y * kTargetW + x)] = colour(kSmall[sr][sc]);
         }
     return px;
 }
@@ -530,6 +533,62 @@ TEST_F(CellImageTest, EffectsAreOwnedAndFreedByTheImage)
 
     EXPECT_EXIT(image.SetEffect(3, 0, 1), ::testing::ExitedWithCode(3), "");
     EXPECT_EXIT(image.SetRangeEffect(0, 7, 0, 1), ::testing::ExitedWithCode(3), "");
+}
+
+// A brighten effect on the whole image multiplies every drawn colour by
+// (8 + its channel) / 8, each channel clamped at 255: steady at once, pulsing
+// from nothing to the full effect and back over twice its period.
+TEST_F(CellImageTest, WholeImageBrightenEffectBrightensTheDrawnPixels)
+{
+    CBamResource& res = Load("small", SmallFrame());
+    const RECT whole{0, 0, kTargetW, kTargetH};
+    // Red doubled, green one and a half times, blue unchanged.
+    const COLORREF brighten = RGB(8, 4, 0);
+    auto brightened = [](int step) {
+        return [step](int index) {
+            const uint32_t c = PaletteColor(index);
+            auto channel = [step](uint32_t v, uint32_t add) {
+                return std::min<uint32_t>(255, v * (8 + add * step / 2) >> 3);
+            };
+            return Pack(k565, channel((c >> 16) & 0xFF, 8), channel((c >> 8) & 0xFF, 4), channel(c & 0xFF, 0));
+        };
+    };
+    // The draw goes through effect realisation only with a flag set.
+    const DWORD flags = ImageFlagNoEffect;
+
+    CCellImage image;
+    Attach(image, res);
+    image.SetEffect(2, brighten, 1);
+    ASSERT_TRUE(image.RenderToSurface(0, 10, 8, whole, nullptr, 0, flags, -1));
+    const std::vector<DWORD> full = ExpectedSmall(9, 7, whole, 0, brightened(2));
+    EXPECT_EQ(ReadPixels(m_target), full);
+    // Index 2 has red 80: doubled it is 160; index 10 has red 144: 255.
+    ASSERT_NE(full, ExpectedSmall(9, 7, whole));
+
+    // Period 2: over four ticks none, half, the whole effect and half again,
+    // starting wherever the palette's own phase puts it.
+    image.SetEffect(2, brighten, 2);
+    std::vector<std::vector<DWORD>> seen;
+    for (DWORD tick = 0; tick < 8; ++tick) {
+        m_frame.m_tickCount = tick;
+        ClearTarget();
+        ASSERT_TRUE(image.RenderToSurface(0, 10, 8, whole, nullptr, 0, flags, -1));
+        seen.push_back(ReadPixels(m_target));
+    }
+    const std::vector<DWORD> none = ExpectedSmall(9, 7, whole);
+    const std::vector<DWORD> half = ExpectedSmall(9, 7, whole, 0, brightened(1));
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(seen[i], seen[i + 4]) << i;
+    EXPECT_EQ(std::count(seen.begin(), seen.begin() + 4, none), 1);
+    EXPECT_EQ(std::count(seen.begin(), seen.begin() + 4, half), 2);
+    EXPECT_EQ(std::count(seen.begin(), seen.begin() + 4, full), 1);
+
+    // Cleared, the image draws in its own colours again.
+    image.ClearEffects();
+    ClearTarget();
+    ASSERT_TRUE(image.RenderToSurface(0, 10, 8, whole, nullptr, 0, flags, -1));
+    EXPECT_EQ(ReadPixels(m_target), none);
+    EXPECT_EQ(res.GetDemandCount(), 0);
 }
 
 TEST_F(CellImageTest, ResourceByNameIsRequestedAndHandedBack)

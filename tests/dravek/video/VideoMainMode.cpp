@@ -192,15 +192,38 @@ private:
     ULONG m_refs = 1;
 };
 
-// A frame whose settings file answers a configured depth and records what is
-// written back.
+// A frame whose settings file answers a configured depth, records what is
+// written back and answers that from then on; its shut-down only records the
+// line it was given.
 class VideoFrame : public dravektest::TestFrame {
 public:
     int ReadBitsPerPixel() override { return m_configuredDepth; }
-    void WriteBitsPerPixel(int n) override { m_writtenDepths.push_back(n); }
+    void WriteBitsPerPixel(int n) override
+    {
+        m_writtenDepths.push_back(n);
+        m_configuredDepth = n;
+    }
+    void ShutDown(int nLine, LPCSTR, LPCSTR) override { m_shutDowns.push_back(nLine); }
 
     int m_configuredDepth = 16;
     std::vector<int> m_writtenDepths;
+    std::vector<int> m_shutDowns;
+};
+
+// A screen that notes, when it loses and regains the display, the frame's
+// re-creating and inactive flags and the display's depth.
+class DepthWatchingScreen : public dravektest::RecordingScreen {
+public:
+    DepthWatchingScreen(dravektest::CallLog* pLog, VideoFrame* pFrame) : RecordingScreen(pLog), m_pFrame(pFrame) {}
+    void OnDeactivate() override { Log("OnDeactivate" + State()); }
+    void OnActivate() override { Log("OnActivate" + State()); }
+    std::string State() const
+    {
+        return "(recreating " + std::to_string(m_pFrame->m_recreating.load()) + ", inactive " +
+               std::to_string(m_pFrame->m_inactive.load()) + ", depth " +
+               std::to_string(m_pFrame->m_display.m_currentBitDepth) + ")";
+    }
+    VideoFrame* m_pFrame;
 };
 
 // A pointer cell that records the calls of the pointer drawing.
@@ -365,6 +388,62 @@ TEST_F(MainModeTest, InAWindowADepthRequestIsStoredAndDropped)
     EXPECT_EQ(display.m_requestedBitDepth, 16);
     EXPECT_EQ(display.m_currentBitDepth, 16);
     EXPECT_EQ(display.m_pDirectDraw, nullptr); // not restarted
+}
+
+// Full screen, a depth change takes the display down and brings it up again
+// at the new depth: the screen lets go of the display while the frame is
+// marked re-creating and inactive, the depth is stored, DirectDraw starts
+// afresh and the display mode, still current, sets the screen to the new
+// depth and makes its surfaces there; input resumes and the screen takes the
+// display again. When DirectDraw cannot start again the program shuts down.
+TEST_F(MainModeTest, FullScreenDepthChangeRestartsTheDisplayAtTheNewDepth)
+{
+    testhooks::SetDisplayModes({{1280, 800, 16}, {1280, 800, 24}});
+    ASSERT_TRUE(frame->m_mainWindow.Attach(hwnd));
+    ASSERT_NE(Start(TRUE), nullptr);
+    CDisplay& display = frame->m_display;
+    CMainDisplayMode* mode = static_cast<CMainDisplayMode*>(display.GetDisplayMode(0));
+    ASSERT_TRUE(mode->Activate(nullptr, hwnd, TRUE));
+    ASSERT_EQ(display.m_currentBitDepth, 16);
+    ASSERT_EQ(mode->m_redPosition, 11u);
+    dravektest::CallLog log;
+    DepthWatchingScreen screen(&log, frame);
+    screen.m_videoMode = mode;
+    frame->m_pCurrentScreen.store(&screen);
+
+    ASSERT_EQ(display.RequestBitDepth(24), 1);
+    display.ApplyBitDepthChange();
+    EXPECT_EQ(log, (dravektest::CallLog{"OnDeactivate(recreating 1, inactive 0, depth 16)",
+                                        "OnActivate(recreating 0, inactive 0, depth 24)"}));
+    EXPECT_EQ(frame->m_writtenDepths, std::vector<int>{24});
+    EXPECT_EQ(display.m_currentBitDepth, 24);
+    EXPECT_FALSE(display.IsBitDepthChangePending());
+    EXPECT_EQ(display.GetCurrentDisplayMode(), mode);
+    ASSERT_NE(display.m_pDirectDraw, nullptr);
+    DDSURFACEDESC screenMode{};
+    screenMode.dwSize = sizeof(screenMode);
+    ASSERT_EQ(display.m_pDirectDraw->GetDisplayMode(&screenMode), DD_OK);
+    EXPECT_EQ(screenMode.ddpfPixelFormat.dwRGBBitCount, 24u);
+    ASSERT_NE(mode->GetSurface(0), nullptr);
+    DDPIXELFORMAT format{};
+    format.dwSize = sizeof(format);
+    ASSERT_EQ(mode->GetSurface(0)->GetPixelFormat(&format), DD_OK);
+    EXPECT_EQ(format.dwRGBBitCount, 24u);
+    EXPECT_EQ(mode->m_redPosition, 16u);
+    EXPECT_EQ(frame->m_recreating.load(), 0);
+    EXPECT_EQ(frame->m_inactive.load(), 0);
+    EXPECT_TRUE(frame->m_shutDowns.empty());
+
+    // Without a main window DirectDraw does not start again.
+    log.clear();
+    frame->m_mainWindow.Detach();
+    ASSERT_EQ(display.RequestBitDepth(16), 1);
+    display.ApplyBitDepthChange();
+    EXPECT_EQ(log, (dravektest::CallLog{"OnDeactivate(recreating 1, inactive 0, depth 24)"}));
+    EXPECT_EQ(frame->m_shutDowns, std::vector<int>{-1});
+    EXPECT_EQ(frame->m_writtenDepths, (std::vector<int>{24, 16}));
+    EXPECT_EQ(display.m_pDirectDraw, nullptr);
+    frame->m_pCurrentScreen.store(nullptr);
 }
 
 TEST_F(MainModeTest, SetPointerKeepsTheResourceOfTheSameName)

@@ -324,6 +324,52 @@ TEST(VideoPrimThickLine, VerticalAndHorizontalBands)
     }
 }
 
+// Sloped thick lines, pixel for pixel: each row of the band as the first and
+// last x it covers. A 45-degree band grows over its first w rows, keeps its
+// full length along the middle rows and shrinks over its last w; a shallower
+// band follows the line's runs.
+TEST(VideoPrimThickLine, SlopedBandsExactly)
+{
+    struct Row {
+        int y, from, to;
+    };
+    struct Case {
+        const char* name;
+        int x1, y1, x2, y2, w;
+        std::vector<Row> rows;
+    };
+    const Case cases[] = {
+        {"45 degrees right, odd width",
+         5, 5, 13, 13, 3,
+         {{3, 3, 5}, {4, 3, 6}, {5, 3, 7},                           // growing
+          {6, 4, 8}, {7, 5, 9}, {8, 6, 10}, {9, 7, 11}, {10, 8, 12}, // middle: 5 wide
+          {11, 9, 13}, {12, 10, 13}, {13, 11, 13}}},                 // shrinking
+        {"45 degrees left, even width",
+         13, 5, 5, 13, 2,
+         {{4, 13, 14}, {5, 12, 14},                                  // growing
+          {6, 11, 13}, {7, 10, 12}, {8, 9, 11}, {9, 8, 10},          // middle: 3 wide
+          {10, 7, 9}, {11, 6, 8}, {12, 5, 7},
+          {13, 4, 6}, {14, 4, 5}}},                                  // shrinking
+        {"shallow, runs of 2, 2, 3 and 2",
+         3, 3, 11, 6, 2,
+         {{2, 2, 5}, {3, 2, 7}, {4, 4, 10}, {5, 6, 12}, {6, 9, 12}}},
+    };
+    for (int depth : kDepths) {
+        Mode mode(depth);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << depth << ": " << c.name);
+            Canvas canvas(24, 24, BytesOf(depth));
+            EXPECT_TRUE(ThickLine(mode, canvas, depth, c.x1, c.y1, c.x2, c.y2, RECT{0, 0, 23, 23}, c.w, FALSE));
+            Points expected;
+            for (const Row& r : c.rows)
+                for (int x = r.from; x <= r.to; ++x)
+                    expected.insert({x, r.y});
+            EXPECT_EQ(canvas.Lit(), expected);
+            EXPECT_TRUE(canvas.GuardsIntact());
+        }
+    }
+}
+
 TEST(VideoPrimThickLine, BandsStayInsideTheRectangleAndAgreeAcrossDepths)
 {
     Lcg rng{11};

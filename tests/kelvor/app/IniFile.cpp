@@ -65,7 +65,7 @@ struct LineCase {
 
 // Rules that hold for both sources (lines ended by LF or CR LF).
 const LineCase kLineCases[] = {
-    {"the example: repeated section merges, later key wins, short lines skipped",
+    {"repeated section merges, later key wins, short lines skipped",
      "[Sec]\nkey = v1\n[sec]\nKEY=v2\nk=\n=x\n", 2, "[Sec]key=v2|"},
     {"lines before the first section are neither stored nor counted",
      "a=b\nfree text\n[S]\nc=d\n", 1, "[S]c=d|"},

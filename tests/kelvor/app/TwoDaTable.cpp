@@ -21,7 +21,8 @@
 
 namespace {
 
-// The table of the example, exactly as written.
+// A small table: a default value, names in mixed case, a row one cell short,
+// CR LF line ends.
 const char kExample[] = "2DA V1.0\r\n*\r\n  COL1 col2\r\nrow1 a B\r\nRow2 c\r\n";
 
 // Loose .2da files in the override folder of a game application.

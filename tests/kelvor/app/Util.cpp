@@ -38,8 +38,8 @@ TEST(GetRandomInRange, StaysInsideItsInterval)
 
 TEST(GetRandomInRange, DrawsFromTheRunTimeGenerator)
 {
-    // The original run time's generator, seeded alike, gives the same rolls,
-    // so a seeded game repeats itself.
+    // The C run time's generator (crt::rand), seeded alike, gives the same
+    // rolls, so a seeded game repeats itself.
     crt::srand(1234);
     uint32_t state = 1234;
     for (int i = 0; i < 50; ++i) {

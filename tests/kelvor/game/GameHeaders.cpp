@@ -91,8 +91,8 @@ protected:
 
 } // namespace
 
-// The family bases stay abstract or keep their bodies for their own issues;
-// what derives from what is fixed here.
+// What derives from what among the game's class families, and which bases
+// are deleted through a pointer to them.
 static_assert(std::is_base_of_v<CGameObject, CGameAIBase>);
 static_assert(std::is_base_of_v<CGameAIBase, CGameSprite>);
 static_assert(std::is_base_of_v<CGameAIBase, CGameAreaScriptRunner>);
