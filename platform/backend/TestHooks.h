@@ -27,6 +27,16 @@ void ReleaseClock();
 // waiting.
 void SetSleepHook(std::function<void(DWORD)> hook);
 
+// ---- Timers (mmsystem/Timers.cpp) ----------------------------------------
+// Returns once a timeKillEvent(id) made on another thread is waiting for the
+// timer's running callback to return (it never returns if none comes).
+void WaitUntilTimerKillWaits(UINT id);
+
+// ---- Threads (win32/Threads.cpp) -----------------------------------------
+// How many Sleep calls the thread (a real thread handle) has begun: a thread
+// that polls in a Sleep loop has reached its wait once this moves.
+DWORD SleepsBegun(HANDLE thread);
+
 // ---- Message boxes (win32/MessageBox.cpp) --------------------------------
 // The next headless message box answers id (IDOK, IDYES, ...), in order.
 void QueueMessageBoxAnswer(int id);

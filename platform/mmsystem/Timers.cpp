@@ -1,5 +1,6 @@
 #include "mmsystem/Timers.h"
 
+#include "backend/TestHooks.h"
 #include "win32/Threads.h"
 
 #include <chrono>
@@ -53,9 +54,22 @@ public:
         // Waits for a running callback of this timer to return; a timer
         // thread that someone has suspended would never let it, so then it
         // does not wait. The suspension gives no signal, hence the slices.
+        if (m_running != id)
+            return TIMERR_NOERROR;
+        auto waiting = m_waitingKills.insert(id);
+        m_done.notify_all(); // for WaitUntilKillWaits
         while (m_running == id && !TimerThreadFrozen())
             m_done.wait_for(guard, std::chrono::milliseconds(2));
+        m_waitingKills.erase(waiting);
         return TIMERR_NOERROR;
+    }
+
+    // Returns once a kill of timer id from another thread waits for its
+    // running callback.
+    void WaitUntilKillWaits(UINT id)
+    {
+        std::unique_lock<std::mutex> guard(m_lock);
+        m_done.wait(guard, [&] { return m_waitingKills.count(id) != 0; });
     }
 
 private:
@@ -112,13 +126,14 @@ private:
     }
 
     // m_lock guards every member below. m_wake tells the thread that the
-    // timers changed; m_done that a callback returned (or the thread ended).
+    // timers changed; m_done that a callback returned or a kill began to wait.
     std::mutex m_lock;
     std::condition_variable m_wake;
     std::condition_variable m_done;
     std::map<UINT, Timer> m_timers;
     UINT m_nextId = 1;
     UINT m_running = 0; // id of the callback now running, 0 for none
+    std::multiset<UINT> m_waitingKills; // ids whose kill waits for their callback
     std::thread m_thread;
     HANDLE m_threadHandle = nullptr; // the timer thread, to see it suspended
 };
@@ -185,3 +200,9 @@ MMRESULT timeKillEvent(UINT id)
 {
     return Service().Kill(id);
 }
+
+namespace testhooks {
+
+void WaitUntilTimerKillWaits(UINT id) { Service().WaitUntilKillWaits(id); }
+
+} // namespace testhooks

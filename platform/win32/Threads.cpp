@@ -75,6 +75,7 @@ struct ThreadState {
     // Written under m_lock; also read without it by the checkpoint's fast path.
     std::atomic<DWORD> m_suspend{0};
     std::atomic<bool> m_terminated{false};
+    std::atomic<DWORD> m_sleepsBegun{0}; // for the tests' SleepsBegun
     bool m_ended = false;
     DWORD m_exitCode = STILL_ACTIVE;
     int m_priority = THREAD_PRIORITY_NORMAL;
@@ -386,6 +387,7 @@ void SetSleepHook(std::function<void(DWORD)> hook)
 void Sleep(DWORD ms)
 {
     platform::ThreadCheckpoint();
+    platform::CurrentState()->m_sleepsBegun.fetch_add(1);
     if (CallSleepHook(ms))
         return;
     if (ms == 0) {
@@ -398,3 +400,13 @@ void Sleep(DWORD ms)
     }
     platform::ThreadCheckpoint();
 }
+
+namespace testhooks {
+
+DWORD SleepsBegun(HANDLE thread)
+{
+    std::shared_ptr<ThreadState> t = platform::AcquireThread(thread);
+    return t ? t->m_sleepsBegun.load() : 0;
+}
+
+} // namespace testhooks

@@ -1,4 +1,5 @@
 #include "mmsystem/Timers.h"
+#include "backend/TestHooks.h"
 #include "win32/Sync.h"
 #include "win32/Threads.h"
 
@@ -8,8 +9,6 @@
 #include <thread>
 
 namespace {
-
-constexpr DWORD kQuietMs = 10;
 
 TEST(Timers, CapsAndPeriods)
 {
@@ -223,7 +222,10 @@ TEST(Timers, KillFromAnotherThreadWaitsForTheRunningCallback)
         returnedAtKill = b.returned.load();
         SetEvent(killed);
     });
-    EXPECT_EQ(WaitForSingleObject(killed, kQuietMs), WAIT_TIMEOUT);
+    // Release the callback only once the kill is really waiting for it;
+    // released earlier, the one-shot timer could end before the kill came.
+    testhooks::WaitUntilTimerKillWaits(id);
+    EXPECT_EQ(WaitForSingleObject(killed, 0), WAIT_TIMEOUT);
     SetEvent(b.release);
     killer.join();
     EXPECT_EQ(result.load(), TIMERR_NOERROR);

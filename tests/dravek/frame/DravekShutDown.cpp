@@ -146,7 +146,7 @@ TEST(DravekThreads, SuspendThreadsFreezesEveryRegisteredThreadButTheCaller)
 
     ResumeThread(frame.m_threadHandles[1].load());
     frame.m_stopNetworkThread.store(1);
-    EXPECT_EQ(WaitForSingleObject(hThread, 5000), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(hThread, INFINITE), WAIT_OBJECT_0);
     CloseHandle(hThread);
 }
 

@@ -271,8 +271,10 @@ TEST(DravekEngines, StartEnginesReadsTheFrameRateStartsTheThreadsAndTheTimerAndS
         EXPECT_EQ(frame.m_stopResourceThread.load(), 1);
         EXPECT_EQ(frame.m_stopNetworkThread.load(), 1);
         // Both workers see their flags and end.
-        EXPECT_EQ(WaitForSingleObject(frame.m_hNetworkThread, 5000), WAIT_OBJECT_0);
-        for (int i = 0; i < 200 && WaitForSingleObject(frame.m_hResourceThread, 25) == WAIT_TIMEOUT; ++i)
+        EXPECT_EQ(WaitForSingleObject(frame.m_hNetworkThread, INFINITE), WAIT_OBJECT_0);
+        // The resource thread may suspend itself after the shut-down resumed
+        // it: resume it until it has seen its flag and ended.
+        while (WaitForSingleObject(frame.m_hResourceThread, 25) == WAIT_TIMEOUT)
             ResumeThread(frame.m_hResourceThread);
         EXPECT_EQ(WaitForSingleObject(frame.m_hResourceThread, 0), WAIT_OBJECT_0);
     }

@@ -4,6 +4,8 @@
 #include "dravek/resource/ArchiveTestFrame.h"
 
 #include "util/ByteOrder.h"
+#include "backend/TestHooks.h"
+#include "win32/Threads.h"
 
 #include <atomic>
 #include <thread>
@@ -313,17 +315,29 @@ TEST_F(ArchiveTest, HoldWaitsWhileTheCacheIsBusy)
     WriteStandardArchive();
     CResourceArchive* pArchive = Archive(0);
     Dimm().m_discCache.SetBusy(TRUE);
-    std::atomic<bool> done{false};
-    std::thread holder([&] {
-        pArchive->AddHold();
-        done.store(true);
-    });
-    Sleep(150);
-    EXPECT_FALSE(done.load());
+    struct Hold {
+        CResourceArchive* pArchive;
+        std::atomic<bool> done{false};
+    } hold{pArchive};
+    HANDLE holder = CreateThread(
+        nullptr, 0,
+        [](LPVOID p) -> DWORD {
+            auto* h = static_cast<Hold*>(p);
+            h->pArchive->AddHold();
+            h->done.store(true);
+            return 0;
+        },
+        &hold, 0, nullptr);
+    ASSERT_NE(holder, nullptr);
+    // The hold polls the busy flag with Sleep: once it sleeps, it waits.
+    while (testhooks::SleepsBegun(holder) == 0)
+        std::this_thread::yield();
+    EXPECT_FALSE(hold.done.load());
     EXPECT_EQ(pArchive->m_openCount, 0);
     Dimm().m_discCache.SetBusy(FALSE);
-    holder.join();
-    EXPECT_TRUE(done.load());
+    EXPECT_EQ(WaitForSingleObject(holder, INFINITE), WAIT_OBJECT_0);
+    CloseHandle(holder);
+    EXPECT_TRUE(hold.done.load());
     EXPECT_TRUE(pArchive->m_open);
     pArchive->ReleaseHold();
 }

@@ -35,8 +35,8 @@ TEST_F(StandIns, ThePathSearchThreadRegistersWithTheFrameAndEndsWithTheGameState
         ASSERT_TRUE(game.StartPathSearchThread());
         EXPECT_TRUE(game.StartPathSearchThread()); // a second start does nothing
         // The thread registers itself; wait for it without a clock by
-        // yielding until the count moves.
-        for (int i = 0; i < 100000 && m_app->m_threadCount.load() == before; ++i)
+        // yielding until the count moves (it is bound to).
+        while (m_app->m_threadCount.load() == before)
             Sleep(0);
         EXPECT_EQ(m_app->m_threadCount.load(), before + 1);
     } // the destructor sets the stop event and joins
