@@ -157,7 +157,7 @@ TEST(BmpResource, HugeColoursUsedFieldsStayColourCounts)
         for (uint32_t used : {0x80000000u, 0xFFFFFFFFu}) {
             SCOPED_TRACE(testing::Message() << bits << " bits, colours used " << used);
             fixtures::BitmapWriter w(2, 1, bits);
-            w.SetPalette(GreyPalette(16)).SetColorsUsed(used).SetPixel(1, 0, 5);
+            w.SetPalette(GreyPalette(size_t(1) << bits)).SetColorsUsed(used).SetPixel(1, 0, 5);
             Over<CBmpResource> bmp(w.Bytes());
             ASSERT_TRUE(bmp.res.Parse());
             EXPECT_EQ(bmp.res.GetColorCount(), INT32_MAX);
