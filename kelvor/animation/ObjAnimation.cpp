@@ -6,8 +6,8 @@ std::atomic<int32_t> g_bSpriteMirror{1};
 
 // ---------------------------------------------------------------------------
 // CGameAnimationType: least bodies of the root's operations that have none
-// inline, so that a type can be built and held; the animation issues give
-// the lookup bitmaps, sounds and the class factory their work.
+// inline, so that a type can be built and held; the lookup bitmaps, sounds
+// and the class factory are still to be written.
 
 CGameAnimationType::CGameAnimationType() : m_animationId(0) {}
 
@@ -56,7 +56,7 @@ void CGameAnimationType::SetSequenceSounds(const CResourceName* pNames, int32_t 
 
 // ---------------------------------------------------------------------------
 // CGameAnimation: the holder and the forwarders the items and the selection
-// group use; the other forwarders come with the animation issues.
+// group use; the other forwarders are still to be written.
 
 CGameAnimation::~CGameAnimation()
 {

@@ -2,13 +2,13 @@
 // selection group read (kind, facing, the empty pending destination); the
 // virtual operations do what their base slot does, or nothing, so that the
 // family links and tests can build creatures. Reading the creature file,
-// drawing, the AI and the effect passes come with the creature issues.
+// drawing, the AI and the effect passes are still to be written.
 #include "creature/ObjCreature.h"
 
 #include "effect/CGameEffect.h"
 #include "game/CItem.h"
 
-// Least body: the file is read by the creature issues; a creature made here
+// Least body: the creature file is not read yet; a creature made here
 // is a default one facing the given direction.
 CGameSprite::CGameSprite(const BYTE* /*pData*/, uint32_t /*nSize*/, uint16_t /*nSpawnedFlag*/,
                          uint32_t /*nExpiryTime*/, uint16_t /*nWanderRange*/, uint16_t /*nHomeRange*/,
@@ -41,7 +41,7 @@ void CGameSprite::AddToArea(CGameArea* area, const POINT& point, int32_t z, uint
     CGameAIBase::AddToArea(area, point, z, listType);
 }
 
-// Least body: the creature's tick comes with the creature issues.
+// Least body: the creature's tick is still to be written.
 void CGameSprite::Update() {}
 
 int32_t CGameSprite::GetTargetId()

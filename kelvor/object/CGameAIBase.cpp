@@ -2,7 +2,7 @@
 // messages use (InsertAction, AddAction, ClearQueuedActions,
 // SetCurrentAction, AddTrigger) have their real bodies; every other
 // operation is a least body that does what the base slot does, or nothing,
-// so that the family links, for the scripting issue to complete.
+// so that the family links until the scripting code completes them.
 #include "object/CGameAIBase.h"
 
 #include "effect/CGameEffect.h"

@@ -1,6 +1,6 @@
 // The game object base. Least bodies: each does what the base slot does for
 // an object outside any area (nothing, or the plain answer), so that the
-// family links; the area objects' issue completes them.
+// family links until the area objects complete them.
 #include "object/CGameObject.h"
 
 #include "area/CGameArea.h"
