@@ -116,3 +116,40 @@ CColorSetup* CGameAnimation::GetColorSetupForChange()
 {
     return GetAnimationType()->GetColorSetupForChange();
 }
+
+// The forwarders the creature messages use.
+
+uint8_t CGameAnimation::GetMovementKind()
+{
+    return GetAnimationType()->GetMovementKind();
+}
+
+void CGameAnimation::ResetColorEffects()
+{
+    GetAnimationType()->ResetColorEffects();
+}
+
+void CGameAnimation::SetColorRange(uint8_t nLocation, uint8_t nValue)
+{
+    GetAnimationType()->SetColorRange(nLocation, nValue);
+}
+
+void CGameAnimation::SetColorEffect(uint8_t nKind, uint8_t nLocation, uint32_t dwColor, uint8_t nPeriod)
+{
+    GetAnimationType()->SetColorEffect(nKind, nLocation, dwColor, nPeriod);
+}
+
+void CGameAnimation::SetRunMode(int32_t nRun, BOOL bAllowAppearanceChange)
+{
+    GetAnimationType()->SetRunMode(nRun, bAllowAppearanceChange);
+}
+
+// Least body: the class factory by the animation id's top bits is still to
+// be written; every id gets a root type that keeps its id.
+CGameAnimationType* CGameAnimationType::Create(uint16_t nAnimationId, const uint8_t* /*pColors*/,
+                                               uint16_t /*nFacing*/, const CColorSetup* /*pColorSetup*/)
+{
+    CGameAnimationType* pType = new CGameAnimationType;
+    pType->m_animationId = nAnimationId;
+    return pType;
+}

@@ -6,6 +6,7 @@
 #include "creature/ObjCreature.h"
 
 #include "effect/CGameEffect.h"
+#include "app/KvUtil.h"
 #include "game/CItem.h"
 
 // Least body: the creature file is not read yet; a creature made here
@@ -215,4 +216,63 @@ int32_t CGameSprite::ApplyEffects()
 {
     m_effectsDirty = FALSE;
     return 1;
+}
+
+// ---- Least bodies the messages call; the real work comes with the
+// creature's equipment, movement and sound code ----
+
+// Least body: the path request is only forgotten; the path-search queue's
+// withdrawal comes with the creature's movement.
+void CGameSprite::CancelPathSearch()
+{
+    m_pathRequest = nullptr;
+}
+
+// Least body: the item's look and effects are not applied yet.
+void CGameSprite::EquipSlot(int32_t /*nSlot*/) {}
+
+// Least body: the item's look and effects are not removed yet.
+void CGameSprite::UnequipSlot(int32_t /*nSlot*/) {}
+
+// Least body: nothing is taken off yet.
+void CGameSprite::UnequipAll(BOOL /*bLookOnly*/) {}
+
+// Least body: nothing is put on yet.
+void CGameSprite::EquipAll(BOOL /*bLookOnly*/) {}
+
+// Least body: an empty set-up until the creature's colour list is read.
+void CGameSprite::GetColorSetup(CColorSetup& setup)
+{
+    setup.Init(nullptr);
+}
+
+const CString& CGameSprite::GetName()
+{
+    return m_name;
+}
+
+void CGameSprite::TurnTo(int16_t nDirection)
+{
+    m_desiredDirection = static_cast<int16_t>(nDirection & 0xF);
+}
+
+// Walking (action 23) with the area travel (action 93) queued next.
+BOOL CGameSprite::IsTravelPending()
+{
+    return m_curAction.m_id == 23 && !m_actionQueue.IsEmpty() && m_actionQueue.GetHead()->m_id == 93;
+}
+
+// Least body: records the entry; the sound set's lines and their texts
+// come with the creature's sound code.
+void CGameSprite::PlaySoundSetEntry(uint8_t nKind, int32_t /*nExtra*/, BOOL /*bSetTalkTicks*/, BOOL /*bForce*/,
+                                    int32_t /*nIndex*/)
+{
+    m_lastSoundSetEntry = nKind;
+}
+
+// Least body: every creature speaks on the talk channel until the sound
+// channels by creature kind come.
+uint8_t CGameSprite::GetSoundChannel()
+{
+    return 15;
 }

@@ -1248,6 +1248,9 @@ public:
     BOOL m_isCharacter = FALSE;
     int32_t m_actionTimer = 0;
     int32_t m_voiceCountdown = 0;
+    // Stand-in until the sound set plays: the entry PlaySoundSetEntry was last
+    // asked for, -1 none.
+    int32_t m_lastSoundSetEntry = -1;
     int32_t m_lastInjuryHitPoints = 0;
     uint8_t m_sequenceRestart = 0;
     uint8_t m_sequenceCounters[2] = {};

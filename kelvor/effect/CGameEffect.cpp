@@ -80,13 +80,33 @@ int32_t CGameEffect::CheckSave(CGameSprite* /*target*/, uint8_t* /*deathRoll*/, 
     return 1;
 }
 
-// Least body: every opcode is a plain effect until the opcode classes exist.
+// Least body: every opcode the factory builds is a plain effect until the
+// opcode classes exist; 61, 176 to 185 and anything past 212 give none.
 CGameEffect* CGameEffect::CreateEffect(CGameEffectRecord& record, const POINT& source, int32_t sourceId,
                                        const POINT& targetPoint)
 {
+    if (record.opcode >= OPCODE_COUNT || record.opcode == 61 || (record.opcode >= 176 && record.opcode <= 185))
+        return nullptr;
     if (record.diceSides == -1)
         record.diceSides = 0;
     return new CGameEffect(record, source, sourceId, targetPoint);
+}
+
+void InitEffectRecord(CGameEffectRecord& record, uint16_t opcode)
+{
+    record.opcode = opcode;
+    record.target = 0;
+    record.power = 0;
+    record.param1 = 0;
+    record.param2 = 0;
+    record.timing = 0;
+    record.duration = 0;
+    record.probability = 100;
+    record.diceCount = 0;
+    record.diceSides = 0;
+    record.saveType = 0;
+    record.saveBonus = 0;
+    record.special = 0;
 }
 
 int32_t CGameEffect::operator==(const CGameEffect& other) const

@@ -406,7 +406,8 @@ bool IsWhileEquipped(const CGameEffect& effect)
 }
 
 // Equipping effect n of the item, made for the creature; null when its
-// record lies outside the resource.
+// record lies outside the resource or names an opcode the factory does not
+// build.
 CGameEffect* BuildEquipEffect(CItmResource* pResource, int32_t n, CGameSprite* pSprite)
 {
     const BYTE* pRecord = pResource->GetEquipEffect(n);
@@ -415,7 +416,8 @@ CGameEffect* BuildEquipEffect(CItmResource* pResource, int32_t n, CGameSprite* p
     CGameEffectRecord record;
     ReadEffectRecord(pRecord, record);
     CGameEffect* pEffect = CGameEffect::CreateEffect(record, POINT{-1, -1}, -1, POINT{-1, -1});
-    pEffect->sourceId = pSprite->GetId();
+    if (pEffect != nullptr)
+        pEffect->sourceId = pSprite->GetId();
     return pEffect;
 }
 

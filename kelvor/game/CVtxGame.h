@@ -374,6 +374,8 @@ public:
     // --- Feedback, pass-through queries, character services ------------------
 
     void DisplayFeedback(int16_t nCategory, int32_t nNumber);
+    // The object's line of a remark category floating over it (feedback 8, 9).
+    void ShowRemark(int32_t nObjectId, int32_t nRemarkCategory);
     DWORD GetStrrefByName(CString sScriptName, int32_t nCategory);
     int32_t GetSoundChannelValue(int32_t nChannel);
     float GetSoundChannelReverb(int32_t nChannel, int32_t nReverbKind);
@@ -520,13 +522,23 @@ public:
     // environment the mixer reads, and how often ApplyVolumeSettings ran.
     std::atomic<int32_t> m_nReverbEnvironment{0};
     int32_t m_nVolumeSettingsApplied = 0;
-    // The feedback shown last and how many were shown, until the message
-    // panel's feedback lands.
+    // The feedback asked for last and how many were asked for, shown or not.
     int16_t m_nLastFeedbackCategory = -1;
     int32_t m_nLastFeedbackNumber = -1;
     int32_t m_nFeedbackShown = 0;
 
 private:
+    // How a folder list takes the names of the files.
+    struct CFolderListRule {
+        int minLength;
+        int maxLength;
+        int maxCount;
+        BOOL upperCase;
+        BOOL dropLastCharacter;   // a sound set is its files' common stem
+        BOOL keepDuplicates;
+    };
+    static CStringList* ListFolder(const CString& sFolder, LPCSTR szPattern, const CFolderListRule& rule);
+
     // The quit handshake with the path-search thread (joined only when it
     // was started); closes the semaphore.
     void StopPathSearchThread();

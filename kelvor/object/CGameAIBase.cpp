@@ -154,3 +154,22 @@ void CGameAIBase::AddTrigger(const CScriptTrigger& trigger)
 {
     m_pendingTriggers.AddTail(new CScriptTrigger(trigger));
 }
+
+// A response handed over by a message: with checkSame, the one already
+// running (same block and slot, recorded ones not negative) is not queued
+// twice; otherwise its actions follow the queue (or replace it with
+// clearFirst) and it becomes the running response.
+void CGameAIBase::QueueResponse(const CScriptResponse& response, BOOL checkSame, BOOL clearFirst)
+{
+    if (checkSame && m_runningResponseBlock >= 0 && m_runningResponseSlot >= 0 &&
+        m_runningResponseBlock == response.m_blockNumber && m_runningResponseSlot == response.m_scriptSlot)
+        return;
+    if (clearFirst)
+        ClearQueuedActions();
+    m_runningResponseNumber = response.m_chosenPosition;
+    m_runningResponseBlock = response.m_blockNumber;
+    m_runningResponseSlot = response.m_scriptSlot;
+    m_orderGiven = 1;
+    for (POSITION pos = response.m_actions.GetHeadPosition(); pos != nullptr;)
+        m_actionQueue.AddTail(new CScriptAction(*response.m_actions.GetNext(pos)));
+}

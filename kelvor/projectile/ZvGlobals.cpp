@@ -18,3 +18,13 @@ void CSpellVisualMode::Reset()
     activeTint = nullptr;
     m_savedActions.RemoveAll();
 }
+
+const char* const COMPANION_SCRIPT_NAMES[8] = {"HERO", "ALDRIC", "BRYNNE", "CAEL", "DESSA", "EDRIK", "FAYE", "GORLAN"};
+
+int32_t GetCompanionIndex(const CString& name)
+{
+    for (int32_t i = 0; i < 8; ++i)
+        if (name.CompareNoCase(COMPANION_SCRIPT_NAMES[i]) == 0)
+            return i;
+    return -1;
+}

@@ -83,3 +83,11 @@ public:
 };
 
 extern CSpellVisualMode* g_pSpellVisualMode;
+
+// The script names of the story's protagonist (index 0) and its seven
+// companions (indices 1 to 7), in index order.
+extern const char* const COMPANION_SCRIPT_NAMES[8];
+
+// The companion index of a script name, compared without regard to case: 0
+// the protagonist, 1 to 7 the companions, -1 anyone else.
+int32_t GetCompanionIndex(const CString& name);

@@ -2,6 +2,7 @@
 
 #include "sound/DkSound.h"
 #include "frame/Dravek.h"
+#include "ui/DkUI.h"
 
 CGameScreen::CGameScreen() = default;
 
@@ -52,3 +53,19 @@ void CGameScreen::RefreshPortraits(int32_t, int32_t) {}
 void CGameScreen::RefreshMenuButtons() {}
 void CGameScreen::SetControlPairShown(int32_t, int32_t, BOOL) {}
 void CGameScreen::InvalidatePortrait(int32_t) {}
+
+// Least bodies: panels 0, 1 and 2 of the screen's manager, where loaded.
+void CGameScreen::SetMainPanelsActive(BOOL bValue)
+{
+    for (uint32_t nId = 0; nId < 3; ++nId)
+        if (CUILayoutPanel* pPanel = m_manager.GetPanel(nId))
+            pPanel->SetActive(bValue);
+}
+
+void CGameScreen::EnableMainPanels(BOOL bValue)
+{
+    m_mainPanelsEnabled = bValue;
+    for (uint32_t nId = 0; nId < 3; ++nId)
+        if (CUILayoutPanel* pPanel = m_manager.GetPanel(nId))
+            pPanel->SetEnabled(bValue);
+}

@@ -1,6 +1,12 @@
 #include "screen/ZvVtxScreenWorld.h"
 
+#include "app/CKelvorDravek.h"
+#include "area/CGameArea.h"
+#include "creature/CFloatMessage.h"
+#include "game/CVtxGame.h"
+#include "message/CMessage.h"
 #include "script/CScriptAction.h"
+#include "ui/controls/TextArea.h"
 
 namespace {
 
@@ -93,14 +99,106 @@ void CZvVtxScreenWorld::InvalidateItemSlot(int32_t nContainerId, int32_t nItem)
 void CZvVtxScreenWorld::RequestRest() { CGameScreen::RequestRest(); }
 void CZvVtxScreenWorld::OnLeave() { CGameScreen::OnLeave(); }
 void CZvVtxScreenWorld::OnPartyGoldChanged() { CGameScreen::OnPartyGoldChanged(); }
-void CZvVtxScreenWorld::ShowCenteredText(const CString&, DWORD, uint8_t) {}
+// Least bodies of the text operations: floating text is handed to the
+// visible area, dialogue text to the message text area; the placement,
+// panel moves and view changes come with the world screen's text code.
+void CZvVtxScreenWorld::ShowCenteredText(const CString& sText, DWORD nColor, uint8_t /*bShort*/)
+{
+    AddFloatingText(sText, -1, nColor);
+}
+
 void CZvVtxScreenWorld::ShowTextAtPoint(POINT, const CString&, DWORD) {}
-void CZvVtxScreenWorld::ShowObjectText(int32_t, const CString&, DWORD) {}
+
+void CZvVtxScreenWorld::ShowObjectText(int32_t nOwnerId, const CString& sText, DWORD nColor)
+{
+    AddFloatingText(sText, nOwnerId, nColor);
+}
+
 POSITION CZvVtxScreenWorld::DisplayDialogTextDefault(const CString&, const CString&, int32_t, uint8_t)
 {
     return nullptr;
 }
-POSITION CZvVtxScreenWorld::DisplayDialogText(const CString&, const CString&, DWORD, DWORD, int32_t, uint8_t)
+
+POSITION CZvVtxScreenWorld::DisplayDialogText(const CString& sName, const CString& sText, DWORD nNameColor,
+                                              DWORD nTextColor, int32_t nMarker, uint8_t /*nFlag*/)
 {
-    return nullptr;
+    if (m_messageText == nullptr) {
+        ShowCenteredText(sText, nTextColor, 0);
+        return nullptr;
+    }
+    return m_messageText->AddString(sName, sText, nNameColor, nTextColor, nMarker, TRUE);
+}
+
+// A floating text over the object (or at the centre of the view for -1) in
+// the visible area; nothing for an empty text.
+void CZvVtxScreenWorld::AddFloatingText(const CString& sText, int32_t nOwnerId, DWORD nColor)
+{
+    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    CGameArea* pArea = pGame != nullptr ? pGame->GetVisibleArea() : nullptr;
+    if (sText.IsEmpty() || pArea == nullptr)
+        return;
+    pArea->AddFloatingText(new CFloatMessage(sText, -1, -1, nOwnerId, nColor, 0, 0), FALSE);
+}
+
+// ---- Least bodies of the services the messages call; the panels, the store,
+// pause and dialogue work come with the world screen's own code ----
+
+// Ends the dialogue; while this machine owns it the other machines are told.
+void CZvVtxScreenWorld::EndDialog(uint8_t /*bForce*/, int32_t /*nIgnored*/)
+{
+    if (m_dialogActive != 0)
+        PostGameMessage(new CMessageEndDialog(m_dialogActive, -1, -1));
+    m_dialogActive = 0;
+}
+
+// Leaves the store; when this machine opened it the others are told, with
+// the party's gold in a session.
+int16_t CZvVtxScreenWorld::EndStore()
+{
+    if (m_storeOpen == 1) {
+        PostGameMessage(new CMessageEndStore(-1, -1));
+        CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+        if (pGame != nullptr && g_pKelvorDravek->m_network.IsSessionActive())
+            PostGameMessage(new CMessagePartyGold(pGame->m_partyGold, 0, -1, -1));
+    }
+    m_storeOpen = 0;
+    return 0;
+}
+
+// Least body: no store screen opens yet.
+int32_t CZvVtxScreenWorld::StartStore(const CAIObjectType& /*cOwner*/, const CAIObjectType& /*cCustomer*/,
+                                      const CResourceName& /*cStore*/, uint8_t /*bAnnounce*/)
+{
+    return 0;
+}
+
+int32_t CZvVtxScreenWorld::GetDialogPanelId()
+{
+    return PanelDialog;
+}
+
+int32_t CZvVtxScreenWorld::GetPartySelectPanelId()
+{
+    return g_pKelvorDravek != nullptr && g_pKelvorDravek->m_network.IsSessionActive() ? 16 : 24;
+}
+
+int32_t CZvVtxScreenWorld::SuspendViewFollow(int32_t nResume)
+{
+    if (nResume == 0) {
+        if (m_followId != -1)
+            m_savedFollowId = m_followId;
+        m_followId = -1;
+    } else {
+        m_followId = m_savedFollowId;
+    }
+    return 1;
+}
+
+// Least body: switches the world screen's and the game's pause flag.
+int32_t CZvVtxScreenWorld::TogglePause(BOOL /*bPlayerPause*/, int32_t, int32_t, const CString& /*sReason*/)
+{
+    m_paused = m_paused ? 0 : 1;
+    if (g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pVtxGame != nullptr)
+        g_pKelvorDravek->m_pVtxGame->m_pauseFlag = m_paused;
+    return 1;
 }

@@ -156,6 +156,9 @@ public:
                                               uint8_t nFlag);
     virtual POSITION DisplayDialogText(const CString& sName, const CString& sText, DWORD nNameColor,
                                        DWORD nTextColor, int32_t nMarker, uint8_t nFlag);
+    // A floating text in the visible area over an object (-1: the centre of
+    // the view); nothing for an empty text.
+    void AddFloatingText(const CString& sText, int32_t nOwnerId, DWORD nColor);
 
     // Class, pause, view, movies and the end of the game.
     void ScrollViewTo(int32_t x, int32_t y, int32_t nSpeed);
@@ -339,6 +342,7 @@ public:
     int32_t m_chatLinesShown = 0;           // chat-buffer lines already in the message text area
     CResourceName m_movieName;              // the movie PlayMovie is starting
     uint8_t m_dialogActive = 0;
+    uint8_t m_dialogPartner = 0;            // the dialogue followed from another machine has its speaker here
     uint8_t m_storeOpen = 0;                // the store was opened for this machine's character
     int32_t m_deathCheckPending = 0;        // the death movie started; game-over check due
     int32_t m_autoPauseId = -1;             // creature whose event pauses play next tick

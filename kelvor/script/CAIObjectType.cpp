@@ -35,6 +35,18 @@ uint8_t CAIObjectType::GetClass() const
     return m_class;
 }
 
+// Null clears all five.
+void CAIObjectType::SetSpecialCases(const uint8_t* specialCases)
+{
+    for (int i = 0; i < SPECIAL_CASE_COUNT; ++i)
+        m_specialCases[i] = specialCases != nullptr ? specialCases[i] : 0;
+}
+
+uint8_t CAIObjectType::GetSpecialCase(int index) const
+{
+    return index >= 0 && index < SPECIAL_CASE_COUNT ? m_specialCases[index] : 0;
+}
+
 namespace {
 
 // One dual-class split: a class combination, the flag bit of the class the

@@ -15,6 +15,29 @@ CScriptResponse::~CScriptResponse()
         delete m_actions.RemoveHead();
 }
 
+// The identifiers are the evaluation's and stay as they are.
+CScriptResponse& CScriptResponse::operator=(const CScriptResponse& other)
+{
+    if (this == &other)
+        return *this;
+    while (!m_actions.IsEmpty())
+        delete m_actions.RemoveHead();
+    m_weight = other.m_weight;
+    AppendActions(other);
+    return *this;
+}
+
+void CScriptResponse::AddAction(const CScriptAction& action)
+{
+    m_actions.AddTail(new CScriptAction(action));
+}
+
+void CScriptResponse::AppendActions(const CScriptResponse& other)
+{
+    for (POSITION pos = other.m_actions.GetHeadPosition(); pos != nullptr;)
+        AddAction(*other.m_actions.GetNext(pos));
+}
+
 CScriptResponseSet::~CScriptResponseSet()
 {
     while (!m_responses.IsEmpty())

@@ -116,6 +116,7 @@ public:
     int16_t m_weight = 0;           // share in the random choice
     int16_t m_chosenPosition = 0;   // 1-based position in its set, written when chosen
     int16_t m_blockNumber = 0;      // in an evaluation result: the block it came from
+    int16_t m_scriptSlot = 0;       // in an evaluation result: the script slot it came from
     CTypedPtrList<CPtrList, CScriptAction*> m_actions;   // owned
 };
 

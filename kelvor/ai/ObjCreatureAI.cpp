@@ -1,0 +1,46 @@
+// The creature's AI: its per-tick pass, notifications, the action runner and
+// executor, movement, casting, travel, dialogue and item actions. Only the
+// operations the messages call are here yet.
+#include "creature/ObjCreature.h"
+
+#include "message/CMessage.h"
+
+// A creature walking, or in one of the two special moves, stops that action
+// and its path.
+void CGameSprite::CancelDialogueAction()
+{
+    const int16_t nId = m_curAction.m_id;
+    if (nId != 8 && nId != 137 && nId != 139)
+        return;
+    m_curAction = CScriptAction();
+    PostGameMessage(new CMessageClearPath(m_id, m_id));
+}
+
+// Least body: the first weapon slot that holds an item, else the default
+// weapon; the comparison of the weapons comes with the creature AI.
+int16_t CGameSprite::SelectBestMeleeWeapon()
+{
+    CGameSpriteEquipment& equipment = m_equipment;
+    equipment.m_selectedWeapon = CGameSpriteEquipment::SLOT_DEFAULT_WEAPON;
+    for (uint8_t nSlot = CGameSpriteEquipment::SLOT_FIRST_WEAPON; nSlot <= CGameSpriteEquipment::SLOT_LAST_WEAPON;
+         ++nSlot) {
+        if (equipment.m_items[nSlot] != nullptr) {
+            equipment.m_selectedWeapon = nSlot;
+            break;
+        }
+    }
+    equipment.m_selectedAbility = 0;
+    return 1;
+}
+
+// Least body: the creature is put at the point itself; the search for a
+// free point of the search map comes with the creature's movement.
+int16_t CGameSprite::JumpToPoint(int32_t x, int32_t y, BOOL /*sendUpdate*/)
+{
+    m_pos = {x, y};
+    return 1;
+}
+
+// Least body: the class-granted abilities are refreshed with the creature
+// AI's spell code.
+void CGameSprite::UpdateClassInnateAbilities() {}

@@ -1,0 +1,219 @@
+#include "message/CMessage.h"
+
+#include "app/CKelvorDravek.h"
+#include "game/CGameDialog.h"
+#include "game/CGameObjectRegistry.h"
+#include "game/CVtxGame.h"
+#include "object/CGameAIBase.h"
+#include "screen/ZvVtxScreenWorld.h"
+
+// A conversation on every machine: its start between two objects, a state
+// shown, the response chosen, the other machines' world screen put into
+// dialogue mode, and the end of the dialogue there.
+
+namespace {
+
+// The recorded-object selector that trigger 7 fills: the last object talked to.
+constexpr int kLastTalkedToSlot = 9;
+
+CZvVtxScreenWorld* WorldScreen()
+{
+    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
+}
+
+// Takes an object exclusively for the game thread; null when that fails.
+CGameObject* TakeDeny(int32_t objectId)
+{
+    CGameObject* pObject = nullptr;
+    if (g_pObjectRegistry == nullptr ||
+        g_pObjectRegistry->GetDenyWait(objectId, CGameObjectRegistry::kGameThread, &pObject, INFINITE) !=
+            CGameObjectRegistry::kDone)
+        return nullptr;
+    return pObject;
+}
+
+void GiveDeny(int32_t objectId)
+{
+    g_pObjectRegistry->ReleaseDeny(objectId, CGameObjectRegistry::kGameThread);
+}
+
+// The last-talked-to selector of a scriptable object.
+void RecordTalker(CGameObject* object, const CAIObjectType& talker)
+{
+    if ((object->GetObjectType() & 1) != 0)
+        static_cast<CGameAIBase*>(object)->m_recordedObjects[kLastTalkedToSlot] = talker;
+}
+
+} // namespace
+
+// ---- "e" ---------------------------------------------------------------------
+
+void CMessageStartDialog::MarshalMessage(uint8_t** data, uint32_t* size)
+{
+    CMessageWriter writer;
+    if (!WriteTargetOrFail(writer, m_targetId, data, size))
+        return;
+    writer.WriteText(m_resource);
+    writer.WriteReference(m_otherId);
+    writer.Finish(data, size);
+}
+
+BOOL CMessageStartDialog::UnmarshalMessage(const uint8_t* data, uint32_t size)
+{
+    CMessageReader reader(data, size);
+    return reader.ReadTargetOrNone(m_targetId) && reader.ReadText(m_resource) && reader.ReadObject(m_otherId);
+}
+
+// Both objects remember each other (the partner only when it is a
+// creature), then the world screen's dialogue loads the resource.
+void CMessageStartDialog::Run()
+{
+    if (m_targetId == -1 || m_otherId == -1)
+        return;
+    CGameObject* pOwner = TakeDeny(m_targetId);
+    if (pOwner == nullptr)
+        return;
+    CGameObject* pPartner = TakeDeny(m_otherId);
+    if (pPartner == nullptr) {
+        GiveDeny(m_targetId);
+        return;
+    }
+    RecordTalker(pOwner, pPartner->GetAIType());
+    if (pPartner->GetObjectType() == CGameObject::TYPE_CREATURE)
+        RecordTalker(pPartner, pOwner->GetAIType());
+    GiveDeny(m_otherId);
+    if (CZvVtxScreenWorld* pWorld = WorldScreen())
+        pWorld->m_dialog.LoadDialog(m_resource, m_targetId, m_otherId);
+    GiveDeny(m_targetId);
+}
+
+// ---- "V" ---------------------------------------------------------------------
+
+void CMessageDialogState::MarshalMessage(uint8_t** data, uint32_t* size)
+{
+    CMessageWriter writer;
+    if (!WriteTargetOrFail(writer, m_targetId, data, size))
+        return;
+    writer.WriteI32(m_stateIndex);
+    writer.Finish(data, size);
+}
+
+BOOL CMessageDialogState::UnmarshalMessage(const uint8_t* data, uint32_t size)
+{
+    CMessageReader reader(data, size);
+    return reader.ReadTargetOrNone(m_targetId) && reader.ReadI32(m_stateIndex);
+}
+
+void CMessageDialogState::Run()
+{
+    CMessageTargetHold hold(m_targetId);
+    CZvVtxScreenWorld* pWorld = WorldScreen();
+    if (hold.Get() == nullptr || pWorld == nullptr)
+        return;
+    pWorld->m_dialog.SetState(m_stateIndex, hold.Get());
+}
+
+// ---- "j" ---------------------------------------------------------------------
+
+void CMessageDialogResponse::MarshalMessage(uint8_t** data, uint32_t* size)
+{
+    CMessageWriter writer;
+    if (!WriteTargetOrFail(writer, m_targetId, data, size))
+        return;
+    writer.WriteText(m_text);
+    writer.WriteI32(m_stateIndex);
+    writer.WriteI32(m_responseIndex);
+    writer.WriteI32(m_extra);
+    writer.Finish(data, size);
+}
+
+BOOL CMessageDialogResponse::UnmarshalMessage(const uint8_t* data, uint32_t size)
+{
+    CMessageReader reader(data, size);
+    return reader.ReadTargetOrNone(m_targetId) && reader.ReadText(m_text) && reader.ReadI32(m_stateIndex) &&
+           reader.ReadI32(m_responseIndex) && reader.ReadI32(m_extra);
+}
+
+// The chosen response echoes in the state it belongs to; an index that names
+// no state of the current dialogue is ignored.
+void CMessageDialogResponse::Run()
+{
+    CZvVtxScreenWorld* pWorld = WorldScreen();
+    if (pWorld == nullptr)
+        return;
+    if (CGameDialogState* pState = pWorld->m_dialog.GetState(m_stateIndex))
+        pState->EchoResponse(m_responseIndex, m_extra, m_text);
+}
+
+// ---- "W" ---------------------------------------------------------------------
+
+void CMessageEnterDialogMode::MarshalMessage(uint8_t** data, uint32_t* size)
+{
+    MarshalTargetOnly(m_targetId, data, size);
+}
+
+BOOL CMessageEnterDialogMode::UnmarshalMessage(const uint8_t* data, uint32_t size)
+{
+    CMessageReader reader(data, size);
+    return reader.ReadTargetOrNone(m_targetId);
+}
+
+// The receiving machine follows a dialogue another machine started: the
+// world screen becomes active, the talk table takes the speaker's gender,
+// the host records the token's owner, the clock stops and the game enters
+// dialogue mode (1282 with a partner here, else 386).
+void CMessageEnterDialogMode::Run()
+{
+    CZvVtxScreenWorld* pWorld = WorldScreen();
+    CVtxGame* pGame = GetMessageGame();
+    if (pWorld == nullptr || pGame == nullptr)
+        return;
+    g_pKelvorDravek->SelectEngine(pWorld);
+    BOOL bPartner = FALSE;
+    uint32_t nOwner = 0;
+    CGameObject* pTarget = nullptr;
+    if (m_targetId != -1 && g_pObjectRegistry->GetShareFast(m_targetId, &pTarget) == CGameObjectRegistry::kDone) {
+        g_pKelvorDravek->m_cTlkTable.SetCurrentGender(pTarget->GetAIType().m_gender == 2 ? FemaleTalkGender
+                                                                                       : MaleTalkGender);
+        nOwner = static_cast<uint32_t>(pTarget->m_controllingPlayer);
+        bPartner = TRUE;
+        g_pObjectRegistry->ReleaseShareFast(m_targetId);
+    }
+    if (g_pKelvorDravek->m_network.IsHost()) {
+        CMultiplayerSettings& settings = pGame->m_multiplayerSettings;
+        settings.dialogueOwnerExtra = 0;
+        settings.dialogueOwnerActive = 1;
+        settings.dialogueOwner = nOwner;
+    }
+    pGame->m_clock.Stop();
+    pGame->m_gameMode = bPartner ? CVtxGame::kGameModeDialogLocked : CVtxGame::kGameModeDialog;
+    pGame->areaPointer = 4;
+    pWorld->DisplayDialogText(CString(), CString(), 0, 0, -1, 1);
+}
+
+// ---- "Y" ---------------------------------------------------------------------
+
+void CMessageEndDialog::MarshalMessage(uint8_t** data, uint32_t* size)
+{
+    CMessageWriter writer;
+    writer.WriteReference(m_targetId);
+    writer.WriteU8(m_value);
+    writer.Finish(data, size);
+}
+
+BOOL CMessageEndDialog::UnmarshalMessage(const uint8_t* data, uint32_t size)
+{
+    CMessageReader reader(data, size);
+    return reader.ReadTargetOrNone(m_targetId) && reader.ReadU8(m_value);
+}
+
+// Clearing the owner byte first keeps the world screen's end from sending a
+// message back.
+void CMessageEndDialog::Run()
+{
+    CZvVtxScreenWorld* pWorld = WorldScreen();
+    if (pWorld == nullptr)
+        return;
+    pWorld->m_dialogActive = 0;
+    pWorld->EndDialog(1, 1);
+}

@@ -1,0 +1,13 @@
+#include "object/CGameDoor.h"
+
+void CGameDoor::SetDoorState(uint8_t open, uint32_t flags, uint16_t trapped, uint16_t trapDetected)
+{
+    m_flags = (flags & ~FLAG_OPEN) | (open != 0 ? FLAG_OPEN : 0);
+    m_trapped = trapped;
+    m_trapDetected = trapDetected;
+}
+
+void CGameDoor::ToggleOpen(const CAIObjectType& /*actor*/)
+{
+    m_flags ^= FLAG_OPEN;
+}

@@ -1,0 +1,6 @@
+#include "projectile/NewSpellEffects.h"
+
+void CGameScreenTint::Reverse()
+{
+    m_reversed = 1;
+}
