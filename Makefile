@@ -2,14 +2,16 @@
 #   make run    build the program, build the demo data set and start the program on it
 #   make test   build the test kind (sanitizers) and run every test
 #   make bench  build the program kind and run the benchmarks
+#   make tsan   build the tests with ThreadSanitizer and run every test
 
 PACKAGES := cmake ninja-build g++ ccache pkg-config libsdl2-dev zlib1g-dev libgtest-dev libbenchmark-dev
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 TESTDIR  := build/test
+TSANDIR  := build/tsan
 PROGDIR  := build/program
 DEMODIR  := build/demo
 
-.PHONY: deps test run bench program clean
+.PHONY: deps test tsan run bench program clean
 
 deps:
 	@missing=""; for p in $(PACKAGES); do \
@@ -24,12 +26,20 @@ deps:
 $(TESTDIR)/build.ninja: | deps
 	cmake -S . -B $(TESTDIR) -G Ninja -DVESHARN_KIND=test
 
+$(TSANDIR)/build.ninja: | deps
+	cmake -S . -B $(TSANDIR) -G Ninja -DVESHARN_KIND=tsan
+
 $(PROGDIR)/build.ninja: | deps
 	cmake -S . -B $(PROGDIR) -G Ninja -DVESHARN_KIND=program
 
 test: deps $(TESTDIR)/build.ninja
 	cmake --build $(TESTDIR) -j $(JOBS)
 	cd $(TESTDIR) && ctest --output-on-failure -j $(JOBS) --timeout 300
+
+# Not part of test: ThreadSanitizer needs its own build, and the run is slower.
+tsan: deps $(TSANDIR)/build.ninja
+	cmake --build $(TSANDIR) -j $(JOBS)
+	cd $(TSANDIR) && ctest --output-on-failure -j $(JOBS) --timeout 900
 
 program: deps $(PROGDIR)/build.ninja
 	cmake --build $(PROGDIR) -j $(JOBS)
