@@ -1,0 +1,98 @@
+// Game-state messages received from another machine: the first byte picks
+// the subtype letter, the rest is the payload; the frame goes to a fresh
+// message of that class through UnmarshalMessage, and a message that reads
+// back is marshalled again. Two objects are known to the remote-object map,
+// so that references can resolve.
+#include "FuzzResources.h"
+
+#include "game/CGameObjectRegistry.h"
+#include "message/CMessage.h"
+#include "object/CGameAIBase.h"
+
+#include "fixtures/PayloadBuilder.h"
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr uint32_t kOwner = 0x11;
+constexpr int32_t kRemoteA = 0x00020002;
+constexpr int32_t kRemoteB = 0x00020003;
+
+// The registry and the remote-object map of the process.
+struct Registry {
+    Registry()
+    {
+        fuzz::ResourceBench::Get();
+        registry.m_pRemoteArray = &remotes;
+        g_pObjectRegistry = &registry;
+        int32_t nId = -1;
+        registry.Add(&nId, new CGameAIBase, INFINITE);
+        remotes.Add(kOwner, kRemoteA, nId, 0);
+        registry.Add(&nId, new CGameAIBase, INFINITE);
+        remotes.Add(kOwner, kRemoteB, nId, 0);
+    }
+    CGameObjectRegistry registry{16, 16};
+    CGameRemoteObjectArray remotes{16};
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static Registry registry;
+    if (size == 0)
+        return 0;
+    const size_t nLetters = sizeof CMessage::SUBTYPE_LETTERS - 1;
+    std::string frame = "\xFF" "C";
+    frame.push_back(CMessage::SUBTYPE_LETTERS[data[0] % nLetters]);
+    frame.append(reinterpret_cast<const char*>(data + 1), size - 1);
+    // The frame in a buffer of its own size, so that a read past it is seen.
+    std::unique_ptr<uint8_t[]> buffer(new uint8_t[frame.size()]);
+    std::memcpy(buffer.get(), frame.data(), frame.size());
+    std::unique_ptr<CMessage> message(CMessage::CreateMessage(static_cast<uint8_t>(frame[2])));
+    if (message == nullptr)
+        return 0;
+    if (message->UnmarshalMessage(buffer.get(), static_cast<uint32_t>(frame.size()))) {
+        uint8_t* pOut = nullptr;
+        uint32_t nOut = 0;
+        message->MarshalMessage(&pOut, &nOut);
+        delete[] pOut;
+    }
+    return 0;
+}
+
+void fuzz::MakeSeeds(Seeds& seeds)
+{
+    auto add = [&seeds](char letter, const fixtures::PayloadBuilder& payload) {
+        const size_t index = std::string(CMessage::SUBTYPE_LETTERS).find(letter);
+        seeds.push_back(std::string(1, static_cast<char>(index)) + payload.Bytes());
+    };
+    fixtures::ActionFields action;
+    action.id = 23;
+    action.selectors[1].name = "TARGET";
+    action.selectors[1].owner = kOwner;
+    action.selectors[1].remoteId = kRemoteB;
+    action.string1 = "text";
+    add('A', fixtures::PayloadBuilder().Reference(kOwner, kRemoteA).Action(action));
+    add('c', fixtures::PayloadBuilder().Reference(kOwner, kRemoteA).I32(0).I32(1).I16(5).I16(1).I16(2).I16(3)
+                 .I16(2).Action(action).Action(fixtures::ActionFields()));
+    fixtures::PayloadBuilder effect;
+    effect.Reference(kOwner, kRemoteA).U16(12).U8(1).U8(0).I32(5).I32(0).U16(1).U32(0).U16(100)
+        .ResourceName("SPWI105");
+    for (int i = 0; i < 7; ++i)
+        effect.I32(0);
+    effect.Null().I32(10).I32(20);
+    add('B', effect);
+    fixtures::ItemFields item;
+    item.name = "SWORD";
+    add('N', fixtures::PayloadBuilder().Reference(kOwner, kRemoteA).I16(3).I16(1).I16(2).Item(item));
+    add('M', fixtures::PayloadBuilder().Reference(kOwner, kRemoteA).I16(0).U8(1).Item(item));
+    add('L', fixtures::PayloadBuilder().Reference(kOwner, kRemoteA).I32(2).U16(0x0401).I32(8).Raw(std::string(8, '\1')));
+    add('X', fixtures::PayloadBuilder().Null().ResourceName("STORE").Selector(action.selectors[1])
+                 .Selector(action.selectors[0]));
+    add('Q', fixtures::PayloadBuilder().Null().Text("Name").Text("Line").U32(1).U32(2).I32(-1).U8(0));
+    add('f', fixtures::PayloadBuilder().I32(250).U8(0));
+    add('i', fixtures::PayloadBuilder().Reference(kOwner, kRemoteA).I16(46));
+}

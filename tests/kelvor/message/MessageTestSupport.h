@@ -1,0 +1,94 @@
+// A game for the message tests: the application in a temporary folder, its
+// game-state object (whose registry and remote-object map the messages use),
+// objects added with a chosen network identity, and marshalling into bytes.
+#pragma once
+
+#include "creature/ObjCreature.h"
+#include "game/CGameObjectRegistry.h"
+#include "game/CVtxGame.h"
+#include "message/CMessage.h"
+#include "object/CGameAIBase.h"
+
+#include "fixtures/PayloadBuilder.h"
+#include "kelvor/OverrideFolderTest.h"
+
+#include <memory>
+#include <string>
+
+class MessageTest : public OverrideFolderTest {
+protected:
+    static constexpr uint32_t kOwner = 0x11;
+
+    void SetUp() override
+    {
+        m_game = std::make_unique<CVtxGame>();
+        m_app->m_pVtxGame = m_game.get();
+    }
+    void TearDown() override
+    {
+        m_app->m_cMessageQueue.RemoveAll();
+        m_app->m_pVtxGame = nullptr;
+        m_game.reset();
+    }
+
+    // Registers the object and gives it the network pair (kOwner, remoteId),
+    // known to the remote-object map; answers its id.
+    int32_t Add(CGameObject* object, int32_t remoteId)
+    {
+        int32_t nId = -1;
+        EXPECT_EQ(Registry().Add(&nId, object, INFINITE), CGameObjectRegistry::kDone);
+        Remotes().RemoveLocalId(nId);
+        object->m_controllingPlayer = static_cast<int32_t>(kOwner);
+        object->m_remoteId = remoteId;
+        Remotes().Add(kOwner, remoteId, nId, 0);
+        return nId;
+    }
+    CGameSprite* NewCreature()
+    {
+        return new CGameSprite(nullptr, 0);
+    }
+    template <class T>
+    T* Get(int32_t id)
+    {
+        CGameObject* pObject = nullptr;
+        if (Registry().GetShareFast(id, &pObject) != CGameObjectRegistry::kDone)
+            return nullptr;
+        Registry().ReleaseShareFast(id);
+        return static_cast<T*>(pObject);
+    }
+
+    // The payload a message writes, as bytes ("" for size 0).
+    static std::string Payload(CMessage& message)
+    {
+        uint8_t* pData = nullptr;
+        uint32_t nSize = 0;
+        message.MarshalMessage(&pData, &nSize);
+        std::string bytes(reinterpret_cast<const char*>(pData), nSize);
+        delete[] pData;
+        return bytes;
+    }
+    // The frame of a payload, header included.
+    static std::string Frame(CMessage& message, const std::string& payload)
+    {
+        return std::string("\xFF" "C") + static_cast<char>(message.GetMsgSubType()) + payload;
+    }
+    // A fresh message of the letter that reads the frame: null when refused.
+    static std::unique_ptr<CMessage> Read(char letter, const std::string& frame)
+    {
+        std::unique_ptr<CMessage> message(CMessage::CreateMessage(static_cast<uint8_t>(letter)));
+        // A buffer of exactly the frame's size, so that a read past it is seen.
+        std::unique_ptr<uint8_t[]> buffer(new uint8_t[frame.size() + 1]);
+        std::copy(frame.begin(), frame.end(), buffer.get());
+        if (!message->UnmarshalMessage(buffer.get(), static_cast<uint32_t>(frame.size())))
+            return nullptr;
+        return message;
+    }
+    // Runs every queued message.
+    void RunQueue() { m_app->m_cMessageQueue.RunMessages(); }
+
+    CGameObjectRegistry& Registry() { return m_game->m_objectRegistry; }
+    CGameRemoteObjectArray& Remotes() { return m_game->m_remoteObjectArray; }
+    CVtxGame& Game() { return *m_game; }
+
+    std::unique_ptr<CVtxGame> m_game;
+};
