@@ -51,6 +51,21 @@ bool WriteTalkTable(const std::filesystem::path& folder)
         {31575, "Do you want to quit?"},
         {37695, "Play in the desktop's colour depth?"},
         {38128, "Playing in this colour depth may be slow."},
+        // The feedback lines of the game state.
+        {19252, "Gold gained"},
+        {19253, "Gold lost"},
+        {19254, "Experience gained"},
+        {19255, "Experience lost"},
+        {19256, "Party's items changed"},
+        {19258, "Journal updated"},
+        {19261, "Travelled until day <DAY>, <HOUR>:<MINUTE>"},
+        {19262, "Rested until day <DAY>, <HOUR>:<MINUTE>"},
+        {19264, "New area revealed on the world map"},
+        // A few remarks of the protagonist.
+        {29454, "So it begins."},
+        {34849, "I have seen worse."},
+        {37079, "My pack is full; it will have to stay here."},
+        {37096, "I should remember that."},
     };
     const uint32_t last = messages.rbegin()->first;
     for (uint32_t n = 2; n <= last; ++n) {
@@ -68,7 +83,7 @@ bool WriteFile(const std::filesystem::path& path, const std::string& bytes)
 }
 
 // The channel volumes and their reverb use, the reverb presets and the
-// reverb environments' numbers.
+// reverb environments' numbers, and the party's reputation tables.
 bool WriteSoundTables(const std::filesystem::path& folder)
 {
     fixtures::TwoDaWriter channels("0");
@@ -85,10 +100,23 @@ bool WriteSoundTables(const std::filesystem::path& folder)
         .Row("2", {"CAVE", "0.5", "2.91", "1.3", "1.0"})
         .Row("3", {"FOREST", "0.2", "1.49", "0.54", "0.6"});
     const std::string environments = "IDS\n0 GENERIC\n2 ROOM\n8 CAVE\n15 FOREST\n";
+    // The party's reaction by reputation (columns by the good-evil part of the
+    // alignment) and the reputation changes of two events, one row a level.
+    fixtures::TwoDaWriter happy("0");
+    happy.Columns({"NEUTRAL", "GOOD", "EVIL"});
+    fixtures::TwoDaWriter reputation("0");
+    reputation.Columns({"GIFT", "THEFT"});
+    for (int level = 1; level <= 20; ++level) {
+        const int good = level < 8 ? -1 : (level < 15 ? 0 : 1);
+        happy.Row(std::to_string(level), {"0", std::to_string(good), std::to_string(-good)});
+        reputation.Row(std::to_string(level), {"10", "-20"});
+    }
     const std::filesystem::path overrideFolder = folder / "override";
     return WriteFile(overrideFolder / "SNDCHANN.2da", channels.Text()) &&
            WriteFile(overrideFolder / "REVERB.2da", presets.Text()) &&
-           WriteFile(overrideFolder / "EAXENVIR.ids", environments);
+           WriteFile(overrideFolder / "EAXENVIR.ids", environments) &&
+           WriteFile(overrideFolder / "HAPPY.2da", happy.Text()) &&
+           WriteFile(overrideFolder / "Reputati.2da", reputation.Text());
 }
 
 } // namespace

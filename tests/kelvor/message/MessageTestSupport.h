@@ -10,17 +10,23 @@
 #include "object/CGameAIBase.h"
 
 #include "fixtures/PayloadBuilder.h"
+#include "fixtures/TalkTableWriter.h"
 #include "kelvor/OverrideFolderTest.h"
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class MessageTest : public OverrideFolderTest {
 protected:
     static constexpr uint32_t kOwner = 0x11;
 
+    // Runs before the game is built (its rule tables read what is there).
+    virtual void BeforeGame() {}
+
     void SetUp() override
     {
+        BeforeGame();
         m_game = std::make_unique<CVtxGame>();
         m_app->m_pVtxGame = m_game.get();
     }
@@ -83,6 +89,15 @@ protected:
             return nullptr;
         return message;
     }
+    // A talk table of these lines, entry 0 first.
+    void InstallTalkTable(const std::vector<std::string>& lines)
+    {
+        fixtures::TalkTableWriter tlk;
+        for (const std::string& line : lines)
+            tlk.AddEntry(line);
+        ASSERT_TRUE(tlk.WriteTo(m_dir / "dialog.tlk"));
+        ASSERT_TRUE(m_app->m_cTlkTable.AddFile(CString((m_dir / "dialog.tlk").c_str()), 0, MaleTalkGender, TRUE));
+    }
     // Runs every queued message.
     void RunQueue() { m_app->m_cMessageQueue.RunMessages(); }
 
@@ -91,4 +106,59 @@ protected:
     CVtxGame& Game() { return *m_game; }
 
     std::unique_ptr<CVtxGame> m_game;
+};
+
+#include "screen/ZvVtxScreenWorld.h"
+
+#include <vector>
+
+// A world screen that records the text it is asked to show.
+struct RecordingWorldScreen : CZvVtxScreenWorld {
+    struct Shown {
+        char where;   // 'c' centre, 'o' over an object, 'd' dialogue text area
+        int32_t owner;
+        std::string name;
+        std::string text;
+    };
+    void ShowCenteredText(const CString& sText, DWORD, uint8_t) override
+    {
+        shown.push_back({'c', -1, "", static_cast<LPCSTR>(sText)});
+    }
+    void ShowObjectText(int32_t nOwnerId, const CString& sText, DWORD) override
+    {
+        shown.push_back({'o', nOwnerId, "", static_cast<LPCSTR>(sText)});
+    }
+    POSITION DisplayDialogText(const CString& sName, const CString& sText, DWORD, DWORD, int32_t, uint8_t) override
+    {
+        shown.push_back({'d', -1, static_cast<LPCSTR>(sName), static_cast<LPCSTR>(sText)});
+        return nullptr;
+    }
+    // Stands for a dialogue on screen: the text area itself is never
+    // reached, as DisplayDialogText is replaced.
+    void SetDialogShown(bool bShown)
+    {
+        m_messageText = bShown ? reinterpret_cast<CUIControlTextArea*>(&m_placeholder) : nullptr;
+    }
+    std::vector<Shown> shown;
+    int m_placeholder = 0;
+};
+
+// A message test with the recording world screen as the application's.
+class WorldMessageTest : public MessageTest {
+protected:
+    void SetUp() override
+    {
+        MessageTest::SetUp();
+        m_world = std::make_unique<RecordingWorldScreen>();
+        m_app->m_pScreenWorld = m_world.get();
+        m_app->m_pCurrentScreen = m_world.get();
+    }
+    void TearDown() override
+    {
+        m_app->m_pCurrentScreen = nullptr;
+        m_app->m_pScreenWorld = nullptr;
+        MessageTest::TearDown();
+        m_world.reset();
+    }
+    std::unique_ptr<RecordingWorldScreen> m_world;
 };

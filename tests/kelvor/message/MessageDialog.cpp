@@ -1,0 +1,140 @@
+// Runs of the dialogue, store, gold and reputation messages.
+#include "MessageTestSupport.h"
+
+#include "message/CGameMessageLayer.h"
+#include "object/CGameDoor.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class MessageDialogTest : public WorldMessageTest {
+protected:
+    std::string Queued()
+    {
+        std::string letters;
+        for (POSITION pos = m_app->m_cMessageQueue.m_list.GetHeadPosition(); pos != nullptr;)
+            letters += static_cast<char>(m_app->m_cMessageQueue.m_list.GetNext(pos)->GetMsgSubType());
+        return letters;
+    }
+};
+
+TEST_F(MessageDialogTest, AReceivedEndDialogueClearsTheOwnerByteAndSendsNothingBack)
+{
+    m_world->m_dialogActive = 1;
+    std::unique_ptr<CMessage> end = Read('Y', fixtures::PayloadBuilder().Null().U8(1).Frame('Y'));
+    ASSERT_NE(end, nullptr);
+    end->Run();
+    EXPECT_EQ(m_world->m_dialogActive, 0);
+    EXPECT_EQ(Queued(), "");
+    // The world screen's own end, while it owns the dialogue, tells the others.
+    m_world->m_dialogActive = 1;
+    m_world->EndDialog(1, 1);
+    EXPECT_EQ(Queued(), "");   // kind 5 outside a session: not kept
+}
+
+TEST_F(MessageDialogTest, ResponsesAndStatesNameStatesOfTheCurrentDialogue)
+{
+    const int32_t speaker = Add(NewCreature(), 1);
+    CGameDialogState* pState = new CGameDialogState;
+    m_world->m_dialog.m_states.Add(new CGameDialogState);
+    m_world->m_dialog.m_states.Add(pState);
+    for (int32_t index : {-1, 2, 1000})
+        CMessageDialogResponse("Hero", index, 3, 0xBED7D7, speaker, speaker).Run();
+    EXPECT_EQ(pState->m_echoedChosen, -1);
+    CMessageDialogResponse("Hero", 1, 3, 0xBED7D7, speaker, speaker).Run();
+    EXPECT_EQ(pState->m_echoedChosen, 3);
+    EXPECT_EQ(pState->m_echoedColour, 0xBED7D7);
+    EXPECT_EQ(pState->m_echoedName, "Hero");
+
+    CMessageDialogState(1, speaker, speaker).Run();
+    EXPECT_EQ(m_world->m_dialog.m_currentState, 1);
+    EXPECT_EQ(m_world->m_dialog.m_active, 1);
+    CMessageDialogState(5, speaker, speaker).Run();
+    EXPECT_EQ(m_world->m_dialog.m_currentState, 0);
+}
+
+TEST_F(MessageDialogTest, StartingADialogueRecordsWhoTalkedToWhom)
+{
+    CGameSprite* pOwner = NewCreature();
+    CGameSprite* pPartner = NewCreature();
+    CGameDoor* pDoor = new CGameDoor;
+    const int32_t owner = Add(pOwner, 1);
+    const int32_t partner = Add(pPartner, 2);
+    const int32_t door = Add(pDoor, 3);
+    pOwner->m_typeAI.m_name = "OWNER";
+    pPartner->m_typeAI.m_name = "PARTNER";
+    pDoor->m_typeAI.m_name = "DOOR";
+
+    CMessageStartDialog("DLG1", partner, owner, owner).Run();
+    EXPECT_EQ(pOwner->m_recordedObjects[9].m_name, "PARTNER");
+    EXPECT_EQ(pPartner->m_recordedObjects[9].m_name, "OWNER");
+    EXPECT_EQ(m_world->m_dialog.m_name, "DLG1");
+    EXPECT_EQ(m_world->m_dialog.m_speakerId, partner);
+
+    CMessageStartDialog("DLG2", owner, door, door).Run();
+    EXPECT_EQ(pDoor->m_recordedObjects[9].m_name, "OWNER");
+    pOwner->m_recordedObjects[9].m_name = "";
+    CMessageStartDialog("DLG3", door, owner, owner).Run();
+    EXPECT_EQ(pOwner->m_recordedObjects[9].m_name, "DOOR");
+    // A door partner is not a creature: its own selector stays.
+    EXPECT_EQ(pDoor->m_recordedObjects[9].m_name, "OWNER");
+    // A gone partner: nothing.
+    CMessageStartDialog("DLG4", 0x7FFF0000, owner, owner).Run();
+    EXPECT_EQ(m_world->m_dialog.m_name, "DLG3");
+}
+
+TEST_F(MessageDialogTest, EnteringDialogueModeFollowsTheSpeakersGender)
+{
+    CGameSprite* pSpeaker = NewCreature();
+    pSpeaker->m_typeAI.m_gender = 2;
+    const int32_t speaker = Add(pSpeaker, 1);
+    Game().m_clock.m_running = 1;
+    CMessageEnterDialogMode(speaker, speaker).Run();
+    EXPECT_EQ(m_app->m_cTlkTable.GetCurrentGender(), FemaleTalkGender);
+    EXPECT_EQ(Game().m_gameMode, 1282);
+    EXPECT_EQ(Game().m_clock.m_running, 0);
+    // A speaker not on this machine: the plain dialogue mode.
+    CMessageEnterDialogMode(-1, -1).Run();
+    EXPECT_EQ(m_app->m_cTlkTable.GetCurrentGender(), FemaleTalkGender);
+    EXPECT_EQ(Game().m_gameMode, 386);
+}
+
+TEST_F(MessageDialogTest, GoldMessagesAddOrSetAtTheNextTick)
+{
+    Game().m_partyGold = 100;
+    m_app->m_cMessageQueue.AddMessage(new CMessagePartyGold(10, 1, -1, -1), 0);
+    m_app->m_cMessageQueue.AddMessage(new CMessagePartyGold(-3, 1, -1, -1), 0);
+    EXPECT_EQ(Game().m_partyGold, 100);
+    RunQueue();
+    EXPECT_EQ(Game().m_partyGold, 107);
+    for (uint8_t mode : {0, 2}) {
+        CMessagePartyGold(-40 - mode, mode, -1, -1).Run();
+        EXPECT_EQ(Game().m_partyGold, -40 - mode);
+    }
+}
+
+TEST_F(MessageDialogTest, AReceivedReputationChangeIsAppliedWithoutAnEcho)
+{
+    const int32_t hero = Add(NewCreature(), 1);
+    Game().m_fixedCharacterSlots[0] = hero;
+    Game().m_partyIds[0] = hero;
+    Game().m_partyCount = 1;
+    Game().m_reputation = 100;
+    std::unique_ptr<CMessage> change = Read('k', fixtures::PayloadBuilder().Reference(kOwner, 1).I16(30).Frame('k'));
+    ASSERT_NE(change, nullptr);
+    change->Run();
+    EXPECT_EQ(Game().m_reputation, 130);
+    EXPECT_EQ(m_app->GetMessageLayer()->m_bApplyingReputation, 0);
+    EXPECT_EQ(Queued(), "sB");
+}
+
+TEST_F(MessageDialogTest, StoreMessagesRunOnTheWorldScreen)
+{
+    m_world->m_storeOpen = 1;
+    CMessageEndStore(-1, -1).Run();
+    EXPECT_EQ(m_world->m_storeOpen, 0);
+    CMessageStartStore(CAIObjectType(), CAIObjectType(), CResourceName("STORE"), -1, -1).Run();
+}
+
+} // namespace
