@@ -167,6 +167,8 @@ public:
     BOOL ReadItem(CItem& out);
 
     uint32_t GetOffset() const { return m_offset; }   // frame offset
+    // Bytes of the frame not read yet.
+    uint32_t GetRemaining() const { return m_good ? m_size - m_offset : 0; }
     BOOL IsGood() const { return m_good; }
 
     // The local id of a (owner, remote id) pair through the game's remote

@@ -14,12 +14,8 @@ constexpr int kStoredColorCount = 8;      // colour values kept by the creature
 constexpr int kSettableColorCount = 7;    // ranges a set-colour-range message may set
 constexpr uint8_t kFootprintNone = 2;     // movement kind whose footprint is not on the search map
 
-const uint8_t* StoredColors(CGameSprite* creature)
-{
-    return creature->m_baseStats + (CGameSprite::OFS_COLORS - CGameSprite::BASE_STATS_OFFSET);
-}
-
-uint8_t* StoredColorsForChange(CGameSprite* creature)
+// The creature's stored colour values, in its base statistics.
+uint8_t* StoredColors(CGameSprite* creature)
 {
     return creature->m_baseStats + (CGameSprite::OFS_COLORS - CGameSprite::BASE_STATS_OFFSET);
 }
@@ -132,7 +128,7 @@ void CMessageSetColorRange::Run()
     if (pCreature == nullptr)
         return;
     if (m_range == -1) {
-        uint8_t* colors = StoredColorsForChange(pCreature);
+        uint8_t* colors = StoredColors(pCreature);
         for (int i = 0; i < kSettableColorCount; ++i) {
             colors[i] = m_colors[i];
             pCreature->m_animation.SetColorRange(static_cast<uint8_t>(i), m_colors[i]);
@@ -204,11 +200,12 @@ BOOL CMessageSetColors::UnmarshalMessage(const uint8_t* data, uint32_t size)
     uint32_t nOwner;
     int32_t nRemoteId, nRanges, nEffects;
     if (!reader.ReadU32(nOwner) || !reader.ReadI32(nRemoteId) || !reader.ReadI32(nRanges) || nRanges < 0 ||
-        nRanges % CColorRangeEntry::SIZE != 0)
+        nRanges % CColorRangeEntry::SIZE != 0 || static_cast<uint32_t>(nRanges) > reader.GetRemaining())
         return FALSE;
     std::vector<uint8_t> ranges(static_cast<size_t>(nRanges));
     if (!reader.ReadBytes(ranges.data(), static_cast<uint32_t>(nRanges)) || !reader.ReadI32(nEffects) ||
-        nEffects < 0 || nEffects % CColorEffectEntry::SIZE != 0)
+        nEffects < 0 || nEffects % CColorEffectEntry::SIZE != 0 ||
+        static_cast<uint32_t>(nEffects) > reader.GetRemaining())
         return FALSE;
     std::vector<uint8_t> effects(static_cast<size_t>(nEffects));
     if (!reader.ReadBytes(effects.data(), static_cast<uint32_t>(nEffects)))

@@ -400,6 +400,15 @@ BOOL CMessageReader::ReadItem(CItem& out)
     if (!ReadResourceName(name) || !ReadI16(counts[0]) || !ReadI16(counts[1]) || !ReadI16(counts[2]) ||
         !ReadU16(nExtra) || !ReadU32(nFlags))
         return FALSE;
+    // Items in play are resolved when made, so a random-item placeholder
+    // never travels; the item constructor takes a malformed one for a
+    // programming error, so it is refused here.
+    const CString sName = name.GetString();
+    for (LPCSTR szPrefix : {"RNDTRE", "RNDMAG", "RNDSCR"})
+        if (sName.Left(6).CompareNoCase(szPrefix) == 0) {
+            m_good = FALSE;
+            return FALSE;
+        }
     const CItem item(name, counts[0], counts[1], counts[2], nExtra, nFlags);
     CopyItemState(out, item);
     return TRUE;

@@ -368,6 +368,12 @@ TEST_F(MessageWireTest, MalformedFieldsAreRefused)
     EXPECT_EQ(Read('X', fixtures::PayloadBuilder().Null().ResourceName("NINECHARS")
                             .Selector(fixtures::SelectorFields()).Selector(fixtures::SelectorFields()).Frame('X')),
               nullptr);
+    // A random-item placeholder, which only game data names.
+    for (const char* placeholder : {"RNDTRE01", "rndmag0x", "RNDSCR"}) {
+        fixtures::ItemFields random;
+        random.name = placeholder;
+        EXPECT_EQ(Read('C', target().Item(random).Frame('C')), nullptr) << placeholder;
+    }
     // A negative text length.
     EXPECT_EQ(Read('Q', fixtures::PayloadBuilder().Null().I16(-1).Text("").U32(0).U32(0).I32(0).U8(0).Frame('Q')),
               nullptr);
