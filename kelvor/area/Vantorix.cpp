@@ -273,7 +273,8 @@ void CVantorix::SetDawnLight(uint8_t level)
 {
     if (!(areaTypeFlags & kDayNightFlag))
         return;
-    dayNightLight = level >= 128 ? Lerp(kDawnLight, NoLight, 2 * level - 256) : Lerp(kNightLight, kDawnLight, 2 * level);
+    dayNightLight =
+        level >= 128 ? Lerp(kDawnLight, NoLight, 2 * level - 256) : Lerp(kNightLight, kDawnLight, 2 * level);
     dayNightBlend = level;
 }
 
@@ -281,7 +282,8 @@ void CVantorix::SetDuskLight(uint8_t level)
 {
     if (!(areaTypeFlags & kDayNightFlag))
         return;
-    dayNightLight = level >= 128 ? Lerp(kDuskLight, NoLight, 2 * level - 256) : Lerp(kNightLight, kDuskLight, 2 * level);
+    dayNightLight =
+        level >= 128 ? Lerp(kDuskLight, NoLight, 2 * level - 256) : Lerp(kNightLight, kDuskLight, 2 * level);
     dayNightBlend = level;
 }
 

@@ -420,7 +420,9 @@ void CVantorix::ForRequestStrips(int32_t x0, int32_t y0, int32_t x1, int32_t y1,
         if (y0 >= 1)
             strip(xFrom, xTo, std::max(0, y0 - 1), std::max(0, y0 - 1) + 1);
     };
-    auto rightStrip = [&] { strip(std::min(W - 1, x1), std::min(W - 1, x1 + 1), std::max(0, y0), std::min(H - 1, y1)); };
+    auto rightStrip = [&] {
+        strip(std::min(W - 1, x1), std::min(W - 1, x1 + 1), std::max(0, y0), std::min(H - 1, y1));
+    };
     auto leftStrip = [&] { strip(std::max(0, x0 - 1), std::max(0, x0), std::max(0, y0), std::min(H - 1, y1)); };
     auto rowsBelow = [&](int32_t xFrom, int32_t xTo) {
         strip(xFrom, xTo, std::min(H - 1, y1), std::min(H - 1, y1 + 1));

@@ -72,9 +72,10 @@ void fuzz::MakeSeeds(Seeds& seeds)
                         .AddOverlay(2, 1)
                         .SetCell(0, 1, 0, 3, 2, 0x06, 2, 2)
                         .SetTileIndices(0, {0, 1, 2})
-                        .AddDoor("DOOR02", 0, 1, {fixtures::WedWriter::Polygon(0, 3, 1, 0, 0, 9, 0, 9)}, {}, false, true)
+                        .AddDoor("DOOR02", 0, 1, {fixtures::WedWriter::Polygon(0, 3, 1, 0, 0, 9, 0, 9)}, {},
+                                 /*openAbsent=*/false, /*closedAbsent=*/true)
                         .AddDoorTileCell(1)
                         .AddVertex(0, 0)
-                        .Patch32(8 + 24, 0xFFFFFF00u)
+                        .Patch32(32 + 16, 0xFFFFFF00u)    // the overlay cell table past the end
                         .Bytes());
 }
