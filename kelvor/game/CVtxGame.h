@@ -267,7 +267,7 @@ public:
     void SelectCharacterByPortrait(int16_t nIndex, int32_t bClearOthers);
     void UpdateActionBarForSelection();
     void CenterViewOnCharacter(int16_t nIndex);
-    void InvalidatePortrait(int16_t nIndex, int32_t nPanelId);
+    void InvalidatePortrait(int16_t nIndex, int32_t nFlag);
     void UpdateScreenButtons();
     BOOL EnablePortraitButton(BYTE nIndex, BOOL bEnable);
     void EnableAllPortraitButtons();

@@ -45,4 +45,8 @@ public:
     void WriteBeastKnown(uint8_t* pBuffer);
     void ReadBeastKnown(const uint8_t* pBuffer);
     void ClearBeastKnown();
+
+    // The chapter to show (0 to 7); the menu buttons set it before they
+    // switch here.
+    int32_t m_chapter = 0;
 };
