@@ -22,6 +22,12 @@ BOOL CVtxGame::EnablePortraitButton(BYTE nIndex, BOOL bEnable)
     return TRUE;
 }
 
+// Least bodies until the game state's selection services are built: the
+// selection, the portrait click and the view's centring come with them.
+void CVtxGame::SelectAllCharacters(BYTE /*bPlaySound*/) {}
+void CVtxGame::SelectCharacterByPortrait(int16_t /*nIndex*/, int32_t /*bClearOthers*/) {}
+void CVtxGame::CenterViewOnCharacter(int16_t /*nIndex*/) {}
+
 // Least body until the game state's portrait handling is built: the current
 // screen's portrait (panel 1, control nIndex) is redrawn; screens without
 // portraits have no such control.

@@ -227,14 +227,14 @@ void CGameScreen::RefreshMenuButtons()
     RefreshWorldMenuButton();
 }
 
-// The menu button's own refresh of its frame and tooltip comes with the menu
-// button class; until then only its drawing while inactive is set here.
 void CGameScreen::RefreshWorldMenuButton()
 {
     CUILayoutPanel* pPanel = m_manager.GetPanel(0);
     CUIControl* pButton = pPanel != nullptr ? pPanel->GetControl(2) : nullptr;
     if (pButton == nullptr)
         return;
+    if (CUIControlMenuButton* pMenu = dynamic_cast<CUIControlMenuButton*>(pButton))
+        pMenu->UpdateWorldButton();
     pButton->SetInactiveRender(TRUE);
 }
 

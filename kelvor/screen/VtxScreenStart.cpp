@@ -1,5 +1,7 @@
 #include "screen/VtxScreenStart.h"
 
+#include "ui/DkUIControls.h"
+
 CVtxScreenStart::CVtxScreenStart()
 {
     SelectVideoMode(0);
@@ -23,3 +25,19 @@ DWORD* CVtxScreenStart::GetKeyRepeatBuffer() { return CGameScreen::GetKeyRepeatB
 void CVtxScreenStart::OnKeysPressed(SHORT nKeys) { CGameScreen::OnKeysPressed(nKeys); }
 void CVtxScreenStart::UpdateAsync() { CGameScreen::UpdateAsync(); }
 void CVtxScreenStart::Render() { CGameScreen::Render(); }
+
+// The screen's own controls, built by the control factory by label: each
+// label builds its base kind from (panel, control record) until the
+// screen's own control classes replace it.
+CUIControl* CVtxScreenStart::CreateLayoutControl(int32_t nLabel, CUILayoutPanel* pPanel, const uint8_t* pRecord,
+    uint32_t nAvailable)
+{
+    switch (nLabel) {
+    case 1:
+        return MakeSized<CUIControlShapedButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+    case 2:
+        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+    default:
+        return nullptr;
+    }
+}

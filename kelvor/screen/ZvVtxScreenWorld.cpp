@@ -1,5 +1,7 @@
 #include "screen/ZvVtxScreenWorld.h"
 
+#include "ui/DkUIControls.h"
+
 #include "script/CScriptAction.h"
 
 namespace {
@@ -93,6 +95,25 @@ void CZvVtxScreenWorld::InvalidateItemSlot(int32_t nContainerId, int32_t nItem)
 void CZvVtxScreenWorld::RequestRest() { CGameScreen::RequestRest(); }
 void CZvVtxScreenWorld::OnLeave() { CGameScreen::OnLeave(); }
 void CZvVtxScreenWorld::OnPartyGoldChanged() { CGameScreen::OnPartyGoldChanged(); }
+// Least bodies until the pop-up panels are built: only the open panel's id
+// is kept.
+void CZvVtxScreenWorld::ClosePopupPanel()
+{
+    m_popupPanelId = PanelNone;
+}
+
+void CZvVtxScreenWorld::OpenFormationPanel()
+{
+    m_popupPanelId = PanelFormation;
+}
+
+// Least body until the party's travel is built: the order is kept for it.
+void CZvVtxScreenWorld::MovePartyToArea(const CString& sAreaName, const char* szLocation)
+{
+    m_travelArea = sAreaName;
+    m_travelLocation = szLocation;
+}
+
 void CZvVtxScreenWorld::ShowCenteredText(const CString&, DWORD, uint8_t) {}
 void CZvVtxScreenWorld::ShowTextAtPoint(POINT, const CString&, DWORD) {}
 void CZvVtxScreenWorld::ShowObjectText(int32_t, const CString&, DWORD) {}
@@ -103,4 +124,112 @@ POSITION CZvVtxScreenWorld::DisplayDialogTextDefault(const CString&, const CStri
 POSITION CZvVtxScreenWorld::DisplayDialogText(const CString&, const CString&, DWORD, DWORD, int32_t, uint8_t)
 {
     return nullptr;
+}
+
+// The screen's own controls, built by the control factory by label: each
+// label builds its base kind from (panel, control record) until the
+// screen's own control classes replace it.
+CUIControl* CreateUIControlButtonWorldDialogMore(CUILayoutPanel* pPanel, const uint8_t* pRecord, uint32_t nAvailable)
+{
+    return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+}
+
+CUIControl* CreateUIControlButtonWorldContainerSlot(CUILayoutPanel* pPanel, const uint8_t* pRecord, uint32_t nAvailable)
+{
+    return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+}
+
+CUIControl* CreateUIControlButtonWorldContainerPicture(CUILayoutPanel* pPanel, const uint8_t* pRecord, uint32_t nAvailable)
+{
+    return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+}
+
+CUIControl* CreateUIControlButtonWorldContainerDone(CUILayoutPanel* pPanel, const uint8_t* pRecord, uint32_t nAvailable)
+{
+    return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+}
+
+CUIControl* CreateUIControlScrollBarWorldContainer(CUILayoutPanel* pPanel, const uint8_t* pRecord, uint32_t nAvailable)
+{
+    return MakeSized<CUIControlScroller>(nAvailable, pPanel, pRecord);
+}
+
+CUIControl* CreateUIControlButtonWorldGameOverLoad(CUILayoutPanel* pPanel, const uint8_t* pRecord, uint32_t nAvailable)
+{
+    return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+}
+
+CUIControl* CreateUIControlButtonWorldGameOverQuit(CUILayoutPanel* pPanel, const uint8_t* pRecord, uint32_t nAvailable)
+{
+    return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+}
+
+CUIControl* CreateUIControlButtonWorldPartyPortrait(CUILayoutPanel* pPanel, const uint8_t* pRecord, uint32_t nAvailable)
+{
+    return MakeSized<CUIControlToggleButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+}
+
+CUIControl* CreateUIControlButtonWorldPartyDone(CUILayoutPanel* pPanel, const uint8_t* pRecord, uint32_t nAvailable)
+{
+    return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+}
+
+CUIControl* CreateUIControlButtonWorldPartyRemove(CUILayoutPanel* pPanel, const uint8_t* pRecord, uint32_t nAvailable)
+{
+    return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+}
+
+CUIControl* CreateUIControlButtonWorldMessageBoxButton(CUILayoutPanel* pPanel, const uint8_t* pRecord, uint32_t nAvailable)
+{
+    return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+}
+
+CUIControl* CreateUIControlButtonWorldFormation(CUILayoutPanel* pPanel, const uint8_t* pRecord, uint32_t nAvailable)
+{
+    return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+}
+
+CUIControl* CreateUIControlButtonWorldFormationDone(CUILayoutPanel* pPanel, const uint8_t* pRecord, uint32_t nAvailable)
+{
+    return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+}
+
+CUIControl* CZvVtxScreenWorld::CreateLayoutControl(int32_t nLabel, CUILayoutPanel* pPanel, const uint8_t* pRecord,
+    uint32_t nAvailable)
+{
+    switch (nLabel) {
+    case 1:
+        return CreateUIControlButtonWorldDialogMore(pPanel, pRecord, nAvailable);
+    case 2:
+        return CreateUIControlButtonWorldContainerSlot(pPanel, pRecord, nAvailable);
+    case 3:
+        return CreateUIControlButtonWorldContainerPicture(pPanel, pRecord, nAvailable);
+    case 4:
+        return CreateUIControlButtonWorldContainerDone(pPanel, pRecord, nAvailable);
+    case 5:
+        return CreateUIControlScrollBarWorldContainer(pPanel, pRecord, nAvailable);
+    case 6:
+        return CreateUIControlButtonWorldGameOverLoad(pPanel, pRecord, nAvailable);
+    case 7:
+        return CreateUIControlButtonWorldGameOverQuit(pPanel, pRecord, nAvailable);
+    case 8:
+        return CreateUIControlButtonWorldPartyPortrait(pPanel, pRecord, nAvailable);
+    case 9:
+        return CreateUIControlButtonWorldPartyDone(pPanel, pRecord, nAvailable);
+    case 10:
+        return CreateUIControlButtonWorldPartyRemove(pPanel, pRecord, nAvailable);
+    case 11:
+        return CreateUIControlButtonWorldMessageBoxButton(pPanel, pRecord, nAvailable);
+    case 12:
+        return CreateUIControlButtonWorldFormation(pPanel, pRecord, nAvailable);
+    case 13:
+        return CreateUIControlButtonWorldFormationDone(pPanel, pRecord, nAvailable);
+    default:
+        return nullptr;
+    }
+}
+
+CUIControl* CreateUIControlButtonWorldClock(CUILayoutPanel* pPanel, const uint8_t* pRecord, uint32_t nAvailable)
+{
+    return MakeSized<CUIControlFrameButton>(nAvailable, pPanel, pRecord);
 }
