@@ -3,16 +3,18 @@
 #   make test   build the test kind (sanitizers) and run every test
 #   make bench  build the program kind and run the benchmarks
 #   make fuzz   build the fuzz targets with clang and run each for FUZZSECONDS
+#   make tsan   build the tests with ThreadSanitizer and run every test
 
-PACKAGES := cmake ninja-build g++ ccache pkg-config libsdl2-dev zlib1g-dev libgtest-dev libbenchmark-dev
+PACKAGES := cmake ninja-build g++ lld ccache pkg-config libsdl2-dev zlib1g-dev libgtest-dev libbenchmark-dev
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 TESTDIR  := build/test
+TSANDIR  := build/tsan
 PROGDIR  := build/program
 DEMODIR  := build/demo
 FUZZDIR  := build/fuzz
 FUZZPACKAGES := clang libclang-rt-dev llvm
 
-.PHONY: deps fuzzdeps test run bench program fuzz clean
+.PHONY: deps fuzzdeps test tsan run bench program fuzz clean
 
 deps:
 	@missing=""; for p in $(PACKAGES); do \
@@ -30,12 +32,20 @@ fuzzdeps: deps
 $(TESTDIR)/build.ninja: | deps
 	cmake -S . -B $(TESTDIR) -G Ninja -DVESHARN_KIND=test
 
+$(TSANDIR)/build.ninja: | deps
+	cmake -S . -B $(TSANDIR) -G Ninja -DVESHARN_KIND=tsan
+
 $(PROGDIR)/build.ninja: | deps
 	cmake -S . -B $(PROGDIR) -G Ninja -DVESHARN_KIND=program
 
 test: deps $(TESTDIR)/build.ninja
 	cmake --build $(TESTDIR) -j $(JOBS)
 	cd $(TESTDIR) && ctest --output-on-failure -j $(JOBS) --timeout 300
+
+# Not part of test: ThreadSanitizer needs its own build, and the run is slower.
+tsan: deps $(TSANDIR)/build.ninja
+	cmake --build $(TSANDIR) -j $(JOBS)
+	cd $(TSANDIR) && ctest --output-on-failure -j $(JOBS) --timeout 900
 
 program: deps $(PROGDIR)/build.ninja
 	cmake --build $(PROGDIR) -j $(JOBS)

@@ -155,8 +155,8 @@ BOOL CSoundVoice::Stop()
         return m_pSound->Stop();
     DK_ASSERT_MSG(m_pBuffer != nullptr, "Playing-buffer entry without a buffer");
     m_pBuffer->Stop();
-    if (g_pSoundMixer != nullptr)
-        g_pSoundMixer->UpdatePlayingSounds();
+    if (CAudioMixer* pMixer = g_pSoundMixer)
+        pMixer->UpdatePlayingSounds();
     return TRUE;
 }
 
@@ -231,8 +231,8 @@ CAudioMixer::~CAudioMixer()
         slot = -1;
     m_looping.RemoveAll();
     m_parked.RemoveAll();
-    if (g_pSoundMixer == this)
-        g_pSoundMixer = nullptr;
+    CAudioMixer* pSelf = this;
+    g_pSoundMixer.compare_exchange_strong(pSelf, nullptr);
 }
 
 CGameArea* CAudioMixer::NoAreaMarker()
@@ -264,7 +264,7 @@ void CAudioMixer::StartUp(HWND hWnd, int nVoiceLimit, int nChannels)
     MixerLock lock(this);
     if (m_pDirectSound != nullptr || m_bMusicStarted.load())
         ShutDown();
-    g_pSoundMixer = this;
+    g_pSoundMixer.store(this);
 
     m_cdTrack = 1;
     m_cdMinutes = 0;

@@ -32,8 +32,9 @@ constexpr int SOUND_SQRT_TABLE_SIZE = 10001;
 extern uint8_t g_soundSqrtTable[SOUND_SQRT_TABLE_SIZE];
 
 // The mixer every sound object plays through; each sound object's constructor
-// refreshes it from the application frame.
-extern CAudioMixer* g_pSoundMixer;
+// refreshes it from the application frame. Atomic: sound objects are made on
+// any thread (a talk-table fetch makes one).
+extern std::atomic<CAudioMixer*> g_pSoundMixer;
 
 // Channel modes.
 constexpr int SOUND_CHANNEL_NORMAL = 0;     // sounds overlap freely

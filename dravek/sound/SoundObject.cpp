@@ -10,7 +10,7 @@
 
 // The mixer every sound object plays through; each sound object's
 // constructor refreshes it from the application frame.
-CAudioMixer* g_pSoundMixer = nullptr;
+std::atomic<CAudioMixer*> g_pSoundMixer{nullptr};
 
 namespace {
 
@@ -22,7 +22,8 @@ int ChannelCount()
 {
     if (CDravek* pFrame = g_pDravek)
         return static_cast<BYTE>(pFrame->GetSoundChannelCount());
-    return g_pSoundMixer != nullptr ? g_pSoundMixer->GetChannelCount() : 0;
+    CAudioMixer* pMixer = g_pSoundMixer;
+    return pMixer != nullptr ? pMixer->GetChannelCount() : 0;
 }
 
 // A pan of -100..100 (or beyond, for sounds further than the pan width) as
@@ -82,7 +83,7 @@ CSoundObject::CSoundObject()
       m_pArea(nullptr), m_volumeVariance(0)
 {
     if (CDravek* pFrame = g_pDravek)
-        g_pSoundMixer = &pFrame->m_audioMixer;
+        g_pSoundMixer.store(&pFrame->m_audioMixer);
 }
 
 CSoundObject::CSoundObject(const CResourceName& name, int nRange, int nChannel, BOOL bLooping, int nPriority)
@@ -389,12 +390,13 @@ BOOL CSoundObject::UpdatePositionalVolume()
 
 BOOL CSoundObject::SetChannel(int nChannel, CGameArea* pArea)
 {
-    MixerLock lock(g_pSoundMixer);
+    CAudioMixer* pMixer = g_pSoundMixer;
+    MixerLock lock(pMixer);
     m_pArea = pArea;
     const int count = ChannelCount();
     if (nChannel < 0 || nChannel > count - 1)
         nChannel = count - 1;
-    if (m_fireAndForget && g_pSoundMixer != nullptr && g_pSoundMixer->GetChannelMode(nChannel) == ModeQueue) {
+    if (m_fireAndForget && pMixer != nullptr && pMixer->GetChannelMode(nChannel) == ModeQueue) {
         m_channel = count - 1;
         m_priority = 0;
         return FALSE;
@@ -455,7 +457,8 @@ BOOL CSoundObject::SetFireAndForget(BOOL bOn)
     if (bOn) {
         if (m_looping)
             return FALSE;
-        if (g_pSoundMixer != nullptr && g_pSoundMixer->GetChannelMode(m_channel) == ModeQueue)
+        CAudioMixer* pMixer = g_pSoundMixer;
+        if (pMixer != nullptr && pMixer->GetChannelMode(m_channel) == ModeQueue)
             return FALSE;
     }
     m_fireAndForget = bOn ? TRUE : FALSE;
@@ -488,9 +491,10 @@ void CSoundObject::SetPosition(int x, int y, int z)
 
 int CSoundObject::GetChannelVolume() const
 {
-    if (g_pSoundMixer == nullptr)
+    CAudioMixer* pMixer = g_pSoundMixer;
+    if (pMixer == nullptr)
         return 0;
-    CSoundChannel* pChannel = g_pSoundMixer->GetChannel(m_channel);
+    CSoundChannel* pChannel = pMixer->GetChannel(m_channel);
     return pChannel != nullptr ? pChannel->GetVolume() : 0;
 }
 

@@ -1,5 +1,29 @@
 #include "area/CGameArea.h"
 
+#include "app/CKelvorDravek.h"
+#include "frame/DkAssert.h"
+#include "game/CVtxGame.h"
+#include "object/CGameObject.h"
+
+#include <algorithm>
+#include <memory>
+#include <new>
+
+namespace {
+
+// Object ids travel through the pointer lists as pointer-sized values.
+void* IdToItem(int32_t id)
+{
+    return reinterpret_cast<void*>(static_cast<intptr_t>(id));
+}
+
+int32_t ItemToId(void* pItem)
+{
+    return static_cast<int32_t>(reinterpret_cast<intptr_t>(pItem));
+}
+
+} // namespace
+
 // ---------------------------------------------------------------------------
 // CGameArea
 
@@ -11,9 +35,167 @@ CGameArea::CGameArea(uint8_t nAreaSlot)
 
 CGameArea::~CGameArea()
 {
-    // Stands in until the area load and unload are built: before then no area
-    // is ever loaded and no spawn list is made, so there is nothing to unload
-    // or delete; the members destroy themselves.
+    if (loaded)
+        Unload();
+    // The spawn list is made only by the area load, which also owns its
+    // deletion (the list's class comes with the spawn rules); the critical
+    // sections and the other members destroy themselves.
+}
+
+// The owning game-state object: the one the load recorded, else the
+// application's.
+CVtxGame* CGameArea::GetGame() const
+{
+    if (game != nullptr)
+        return game;
+    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Party count
+
+void CGameArea::IncrementPartyCount()
+{
+    partyCount = partyCount == PartyNotCounted ? 1 : static_cast<uint8_t>(partyCount + 1);
+}
+
+void CGameArea::DecrementPartyCount()
+{
+    if (partyCount != PartyNotCounted)
+        partyCount = static_cast<uint8_t>(partyCount - 1);    // 0 becomes 255
+}
+
+// ---------------------------------------------------------------------------
+// Object lists
+
+void CGameArea::AddObject(int32_t id, uint8_t listType)
+{
+    DK_ASSERT(listType < ListTypeCount);
+    pendingAdd[listType].AddTail(IdToItem(id));
+}
+
+void CGameArea::RemoveObject(POSITION listPosition, uint8_t listType, int32_t id)
+{
+    DK_ASSERT(listType < ListTypeCount);
+    // In a session an object may leave before its addition was applied: the
+    // addition is cancelled instead.
+    if (g_pDravek != nullptr && g_pDravek->m_network.m_sessionActive.load()) {
+        if (POSITION pos = pendingAdd[listType].Find(IdToItem(id))) {
+            pendingAdd[listType].RemoveAt(pos);
+            return;
+        }
+    }
+    pendingRemove[listType].AddTail(listPosition);
+}
+
+// The object of a queued id on the game-tick thread; null when the id went
+// stale, any other failure is fatal.
+static CGameObject* LookUpQueued(CGameObjectRegistry& registry, int32_t id, BOOL staleAllowed)
+{
+    CGameObject* pObject = nullptr;
+    const BYTE result = registry.GetShareFast(id, &pObject);
+    if (result == CGameObjectRegistry::kStaleId && staleAllowed)
+        return nullptr;
+    DK_ASSERT(result == CGameObjectRegistry::kDone);
+    return pObject;
+}
+
+// Applies the queued removals and additions of objectsBack or objectsFront.
+// A new entry goes just before the list's last one, so that the entry that
+// was last stays last.
+void CGameArea::ApplyPendingFlatList(CGameObjectRegistry& registry, uint8_t listType, CPtrList& list)
+{
+    while (!pendingRemove[listType].IsEmpty())
+        list.RemoveAt(static_cast<POSITION>(pendingRemove[listType].RemoveHead()));
+    while (!pendingAdd[listType].IsEmpty()) {
+        const int32_t id = ItemToId(pendingAdd[listType].RemoveHead());
+        CGameObject* pObject = LookUpQueued(registry, id, TRUE);
+        if (pObject == nullptr)
+            continue;
+        POSITION pos = list.IsEmpty() ? list.AddTail(IdToItem(id)) : list.InsertBefore(list.GetTailPosition(), IdToItem(id));
+        pObject->SetListPosition(pos);
+    }
+}
+
+void CGameArea::RefreshObjectLists()
+{
+    CVtxGame* pGame = GetGame();
+    DK_ASSERT(pGame != nullptr);
+    CGameObjectRegistry& registry = pGame->m_objectRegistry;
+
+    const int32_t remaining =
+        static_cast<int32_t>(objectsSorted.GetCount()) - static_cast<int32_t>(pendingRemove[LIST_SORTED].GetCount());
+    int32_t added = static_cast<int32_t>(pendingAdd[LIST_SORTED].GetCount());
+    const BOOL resortDue = added != 0 || (settleTicks == 0 && pGame->m_clock.m_gameTime % 5 == 0 &&
+                                          pGame->GetVisibleArea() == this);
+
+    std::unique_ptr<CGameObject*[]> objects;
+    if (resortDue && remaining + added != 0) {
+        objects.reset(new (std::nothrow) CGameObject*[remaining + added]);
+        if (!objects)
+            return;    // every queued change waits for the next call
+    }
+
+    // The additions to the sorted list, kept in ascending y: before the first
+    // entry whose y is not smaller, so among equal y the later one is first.
+    if (added != 0) {
+        CTypedPtrList<CPtrList, CGameObject*> byY;
+        while (!pendingAdd[LIST_SORTED].IsEmpty()) {
+            CGameObject* pObject = LookUpQueued(registry, ItemToId(pendingAdd[LIST_SORTED].RemoveHead()), TRUE);
+            if (pObject == nullptr) {
+                --added;
+                continue;
+            }
+            POSITION pos = byY.GetHeadPosition();
+            while (pos != nullptr && byY.GetAt(pos)->m_pos.y < pObject->m_pos.y)
+                byY.GetNext(pos);
+            if (pos != nullptr)
+                byY.InsertBefore(pos, pObject);
+            else
+                byY.AddTail(pObject);
+        }
+        int32_t moved = 0;
+        while (!byY.IsEmpty())
+            objects[moved++] = byY.RemoveHead();
+        DK_ASSERT(moved == added);
+    }
+
+    CSingleLock listLock(&objectListLock, TRUE);
+    ApplyPendingFlatList(registry, LIST_BACK, objectsBack);
+    ApplyPendingFlatList(registry, LIST_FRONT, objectsFront);
+    while (!pendingRemove[LIST_SORTED].IsEmpty())
+        objectsSorted.RemoveAt(static_cast<POSITION>(pendingRemove[LIST_SORTED].RemoveHead()));
+
+    if (objects)
+        ResortObjects(registry, objects.get(), added, remaining);
+}
+
+// Re-sorts objectsSorted: the existing objects after the added ones in the
+// array, sorted by y, then both runs merged back (the added object first on
+// equal y).
+void CGameArea::ResortObjects(CGameObjectRegistry& registry, CGameObject** objects, int32_t added, int32_t remaining)
+{
+    int32_t count = added;
+    while (!objectsSorted.IsEmpty()) {
+        CGameObject* pObject = LookUpQueued(registry, ItemToId(objectsSorted.RemoveHead()), FALSE);
+        DK_ASSERT(count < added + remaining);
+        objects[count++] = pObject;
+    }
+    DK_ASSERT(count == added + remaining);
+    CGameObject** existing = objects + added;
+    if (remaining > 1)
+        std::sort(existing, existing + remaining,
+                  [](CGameObject* a, CGameObject* b) { return a->m_pos.y < b->m_pos.y; });
+    int32_t a = 0;
+    int32_t e = 0;
+    while (a < added || e < remaining) {
+        CGameObject* pObject;
+        if (a == added || (e < remaining && existing[e]->m_pos.y < objects[a]->m_pos.y))
+            pObject = existing[e++];
+        else
+            pObject = objects[a++];
+        pObject->SetListPosition(objectsSorted.AddTail(IdToItem(pObject->GetId())));
+    }
 }
 
 // Least bodies until the area's time of day is built: they only record what

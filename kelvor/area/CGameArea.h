@@ -27,6 +27,8 @@ class CDisplayMode;
 class CFloatMessage;
 class CGameEffect;
 class CGameItemList;
+class CGameObject;
+class CGameObjectRegistry;
 class CGameSprite;
 class CGameTrigger;
 class CMapNote;
@@ -95,6 +97,9 @@ public:
     void RemoveObject(POSITION listPosition, uint8_t listType, int32_t id);
     void RefreshObjectLists();
     int32_t ResetDoors();
+    // The owning game-state object: `game` once the load set it, else the
+    // application's.
+    CVtxGame* GetGame() const;
 
     // Per-tick update and the operations the world screen calls around it.
     void Update();
@@ -305,4 +310,8 @@ public:
     // Set by the view-movement code; cleared on the visible area when the
     // protagonist dies.
     int32_t viewMoving = 0;
+
+private:
+    void ApplyPendingFlatList(CGameObjectRegistry& registry, uint8_t listType, CPtrList& list);
+    void ResortObjects(CGameObjectRegistry& registry, CGameObject** objects, int32_t added, int32_t remaining);
 };

@@ -36,7 +36,12 @@ public:
     void Load(CGameArea* pArea, const CString& sName);
     void Unload();
 
-    // Costs; every terrain table is 16 bytes, 255 impassable.
+    // The terrain type of a cell (0 to 15); 0 outside the grid.
+    uint8_t GetTerrain(int32_t x, int32_t y);
+    BOOL InGrid(int32_t x, int32_t y) const;
+
+    // Costs; every terrain table is 16 bytes, 255 impassable. A cell outside
+    // the grid is terrain 0 with clear flags.
     uint8_t GetCost(POINT cell, const uint8_t* terrainTable, uint8_t* pTerrain, uint8_t doorAsOccupied);
     uint8_t GetFootprintCost(POINT cell, const uint8_t* terrainTable, uint8_t size);
     uint8_t GetSquareCost(POINT cell, const uint8_t* terrainTable, uint8_t size, uint8_t* pTerrain);
@@ -66,4 +71,9 @@ public:
     CGameArea* area = nullptr;
     uint8_t snapshotAllegiance = 0;
     uint8_t snapshotSize = 0;
+
+private:
+    uint8_t GetFlags(const uint8_t* pFlags, int32_t x, int32_t y) const;
+    void StepSquare(uint8_t* pFlags, POINT cell, uint8_t size, int delta);
+    BOOL SearchRings(int32_t x, int32_t y, const uint8_t* terrainTable, uint8_t size, int16_t facing, POINT& found);
 };

@@ -35,6 +35,17 @@ public:
     void UpdateSightRange();
     void BuildRangeTables();
 
+    // A fog cell's byte: every read and write goes through these; a cell
+    // outside the map reads 0 (unexplored, unseen) and is never written.
+    uint8_t GetCell(int32_t x, int32_t y) const
+    {
+        return cells != nullptr && x >= 0 && x < width && y >= 0 && y < height ? cells[y * width + x] : 0;
+    }
+    uint8_t* CellAt(int32_t x, int32_t y)
+    {
+        return cells != nullptr && x >= 0 && x < width && y >= 0 && y < height ? &cells[y * width + x] : nullptr;
+    }
+
     // Viewers.
     BOOL AddViewer(POINT point, int32_t id, const uint8_t* terrainTable);
     void RemoveViewer(POINT point, int32_t id);

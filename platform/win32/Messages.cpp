@@ -51,6 +51,7 @@ thread_local POINT t_lastMessagePos = {0, 0};
 
 // Double-click detection; touched only by the thread delivering backend
 // events (the pump thread, or a test injecting input), under g_clickLock.
+// No other lock is taken while g_clickLock is held.
 std::mutex g_clickLock;
 struct LastPress {
     HWND hwnd = nullptr;
@@ -280,19 +281,23 @@ void DeliverMouseButton(HWND owner, const backend::Event& e)
     UINT message = down ? kDown[e.button] : kUp[e.button];
     if (down) {
         DWORD now = GetTickCount();
-        std::lock_guard<std::mutex> guard(g_clickLock);
-        LastPress& last = g_lastPress;
-        // A second press of the same button inside the double-click time and
-        // the 4 x 4 px rectangle centred on the first is a double click; the
-        // press after a double click starts over.
-        bool isDouble = (ClassStyleOf(target) & CS_DBLCLKS) != 0 && last.hwnd == target &&
-                        last.button == e.button && !last.wasDouble && now - last.time < GetDoubleClickTime() &&
-                        std::abs(p.x - last.x) <= 2 && std::abs(p.y - last.y) <= 2;
-        if (isDouble) {
-            message = kDouble[e.button];
-            last.wasDouble = true;
-        } else {
-            last = {target, e.button, now, p.x, p.y, false};
+        const bool classTakesDoubles = (ClassStyleOf(target) & CS_DBLCLKS) != 0;
+        {
+            // The click lock is never held while the queue lock is taken.
+            std::lock_guard<std::mutex> guard(g_clickLock);
+            LastPress& last = g_lastPress;
+            // A second press of the same button inside the double-click time
+            // and the 4 x 4 px rectangle centred on the first is a double
+            // click; the press after a double click starts over.
+            bool isDouble = classTakesDoubles && last.hwnd == target && last.button == e.button &&
+                            !last.wasDouble && now - last.time < GetDoubleClickTime() &&
+                            std::abs(p.x - last.x) <= 2 && std::abs(p.y - last.y) <= 2;
+            if (isDouble) {
+                message = kDouble[e.button];
+                last.wasDouble = true;
+            } else {
+                last = {target, e.button, now, p.x, p.y, false};
+            }
         }
         PostInternal(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(HTCLIENT, message));
     }
@@ -308,11 +313,14 @@ void SetMessagePumpThread()
 
 void FlushMessageQueue()
 {
-    std::lock_guard<std::mutex> guard(g_queueLock);
-    g_queue.clear();
-    g_typed.clear();
-    g_quitPending = false;
-    g_quitCode = 0;
+    {
+        std::lock_guard<std::mutex> guard(g_queueLock);
+        g_queue.clear();
+        g_typed.clear();
+        g_quitPending = false;
+        g_quitCode = 0;
+    }
+    // Apart from the queue lock: the click lock is never held with it.
     std::lock_guard<std::mutex> clicks(g_clickLock);
     g_lastPress = LastPress();
 }

@@ -113,6 +113,9 @@ protected:
         SetMovieBytesPerPixel(4);
         SetMovieVolume(0);
         SetMoviePan(0);
+        // The player keeps its palette from movie to movie for the whole
+        // process: each test starts from a black one.
+        std::memset(GetMoviePlayerState().palette, 0, sizeof GetMoviePlayerState().palette);
         g_draws.clear();
         g_palettes.clear();
         g_idleRounds = 0;

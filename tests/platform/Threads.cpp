@@ -94,15 +94,19 @@ struct Handshake {
 };
 
 // Signals ready, waits for proceed, then makes one more platform call (the
-// checkpoint where a freeze takes effect) before it signals passed.
+// checkpoint where a freeze takes effect) before it signals passed. It copies
+// the handles first: once ready is signalled, the handshake may be gone (a
+// terminated worker outlives the test that made it).
 DWORD WaitThenCheckpoint(LPVOID p)
 {
     auto* hs = static_cast<Handshake*>(p);
+    const HANDLE proceed = hs->proceed;
+    const HANDLE passed = hs->passed;
     hs->ownId = GetCurrentThreadId();
     SetEvent(hs->ready);
-    WaitForSingleObject(hs->proceed, INFINITE);
+    WaitForSingleObject(proceed, INFINITE);
     platform::ThreadCheckpoint();
-    SetEvent(hs->passed);
+    SetEvent(passed);
     return 0;
 }
 

@@ -28,7 +28,7 @@ protected:
         platform::HoldAudioCallback(true);
         m_mixer.StartUp(nullptr, 12, 21);
         ASSERT_TRUE(m_mixer.IsAvailable());
-        ASSERT_EQ(g_pSoundMixer, &m_mixer);
+        ASSERT_EQ(g_pSoundMixer.load(), &m_mixer);
     }
 
     void TearDown() override

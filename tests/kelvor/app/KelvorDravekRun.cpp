@@ -70,4 +70,7 @@ TEST(KelvorDravekRun, TheProgramStartsOnItsDataAndACloseQueryEndsItWithZero)
                                        ".\\Vesharn.ini"),
               0u);
     app.reset();
+    // The frame registers its window class for the life of the process, as a
+    // program does; a later run in this process registers it anew.
+    EXPECT_TRUE(UnregisterClassA("DravekClass", nullptr));
 }

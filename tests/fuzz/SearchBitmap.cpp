@@ -1,0 +1,61 @@
+// Search maps (a bitmap resource read as the area's walking grid): the load
+// with its size limit, cost queries inside and outside the grid, marking and
+// the snapshot.
+#include "FuzzResources.h"
+
+#include "area/CGameArea.h"
+#include "area/CSearchBitmap.h"
+
+#include "fixtures/BitmapWriter.h"
+
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool allowed = [] {
+        // A map larger than the path search's grid is refused.
+        fuzz::AllowDataAssertion("CSearchBitmap.cpp", "Search map ");
+        return true;
+    }();
+    (void)allowed;
+    static CGameArea area(0);
+    static std::vector<uint8_t> snapshot(102400);
+    static const uint8_t table[16] = {255, 1, 2, 3, 4, 5, 6, 7, 8, 9, 255, 11, 12, 13, 14, 15};
+    fuzz::ResourceBench& bench = fuzz::ResourceBench::Get();
+    bench.WriteResource(1, fuzz::Bytes(data, size));
+    fuzz::RunInput([&] {
+        CSearchBitmap& map = area.searchMap;
+        map.Load(&area, "FUZZ");
+        const POINT cells[] = {{0, 0}, {map.width - 1, map.height - 1}, {map.width / 2, map.height / 2}, {-1, 3},
+                               {map.width, 0}};
+        map.AddDoorCells(cells, 5);
+        for (const POINT& c : cells) {
+            uint8_t terrain = 0;
+            map.GetCost(c, table, &terrain, 1);
+            map.AddObject(c, 5);
+            map.GetSquareCost(c, table, 4, &terrain);
+        }
+        map.GetNearestOpenSquare(map.width / 2, map.height / 2, table, 3, 4);
+        map.TakeSnapshot(table, snapshot.data(), 31, 3);
+        for (const POINT& c : cells) {
+            map.GetSnapshotCost(c.x, c.y);
+            map.RemoveSnapshotObject(c, 5);
+            map.AddSnapshotCorners(c, 5);
+        }
+        map.Unload();
+    });
+    area.searchMap.Unload();    // drops the last hold, so the next input is read anew
+    return 0;
+}
+
+void fuzz::MakeSeeds(Seeds& seeds)
+{
+    std::vector<uint32_t> palette(16, 0);
+    fixtures::BitmapWriter walls(6, 5, 4);
+    walls.SetPalette(palette);
+    for (int32_t x = 0; x < 6; ++x)
+        walls.SetPixel(x, 2, x % 2 == 0 ? 10 : 1);
+    seeds.push_back(walls.Bytes());
+    seeds.push_back(fixtures::BitmapWriter(3, 3, 8).SetPalette(palette).SetPixel(1, 1, 200).Bytes());
+    seeds.push_back(fixtures::BitmapWriter(330, 1, 4).SetPalette(palette).Bytes());
+}
