@@ -4,9 +4,10 @@
 // ".\": the program runs in the folder, so every "hd0:\" name resolves inside
 // it. Beside it the key file ".\Dravek.key", the talk table "dialog.tlk" and
 // the override folder with the sound-channel and reverb tables the program
-// reads at start-up and the start menu's layout with its pictures and fonts.
-// The program runs in a window there.
+// reads at start-up, the start menu's layout with its pictures and fonts,
+// and the pieces of the demo area. The program runs in a window there.
 #include "fixtures/CellAnimWriter.h"
+#include "fixtures/DemoAreaWriter.h"
 #include "fixtures/IniWriter.h"
 #include "fixtures/KeyFileWriter.h"
 #include "fixtures/LayoutWriter.h"
@@ -256,7 +257,8 @@ int main(int argc, char** argv)
     fixtures::KeyFileWriter key;
     key.AddResource("DEMO", 1, fixtures::KeyFileWriter::FolderLocator(0));
     if (!WriteSettings(folder) || !WriteTalkTable(folder) || !WriteSoundTables(folder) ||
-        !WriteStartMenu(folder, key) || !key.WriteTo((folder / "Dravek.key").string())) {
+        !WriteStartMenu(folder, key) || !key.WriteTo((folder / "Dravek.key").string()) ||
+        !fixtures::DemoArea::Write(folder.string())) {
         std::fprintf(stderr, "vesharn-demo: cannot write the demo files in %s\n", folder.c_str());
         return 1;
     }
