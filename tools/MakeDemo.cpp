@@ -210,6 +210,33 @@ std::string StartLayout()
     return layout.Bytes();
 }
 
+// The mouse pointer: "CURSORS" holds a sequence per pointer number (an
+// arrow, lighter while a button is held), "CURSARW" the scroll arrows.
+std::string PointerCells(int nSequences, int nFrames)
+{
+    fixtures::CellAnimWriter a;
+    std::vector<uint32_t> palette(256, 0);
+    palette[1] = 0x000000;
+    palette[2] = 0xE8E0C0;
+    palette[3] = 0xFFFFFF;
+    a.SetPalette(palette);
+    std::vector<uint8_t> arrow(size_t(12) * 16, 0);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x <= y * 3 / 4 && x < 12; ++x)
+            arrow[size_t(y * 12 + x)] = (x == 0 || x == y * 3 / 4 || y == 15) ? 1 : 2;
+    std::vector<uint8_t> held = arrow;
+    for (uint8_t& p : held)
+        if (p == 2)
+            p = 3;
+    for (int n = 0; n < nSequences; ++n) {
+        std::vector<uint16_t> frames;
+        for (int f = 0; f < nFrames; ++f)
+            frames.push_back(uint16_t(a.AddFrame(12, 16, 0, 0, n % 2 == 0 ? arrow : held, true)));
+        a.AddCycle(frames);
+    }
+    return a.Bytes();
+}
+
 // The start menu's files in the override folder, with their key entries.
 bool WriteStartMenu(const std::filesystem::path& folder, fixtures::KeyFileWriter& key)
 {
@@ -226,6 +253,8 @@ bool WriteStartMenu(const std::filesystem::path& folder, fixtures::KeyFileWriter
         {"STARTPB", 1000, "STARTPB.bam", PushButtonCells(140, 36)},
         {"STARTFNT", 1000, "STARTFNT.bam", BlockFont()},
         {"FONTDLG", 1000, "FONTDLG.bam", BlockFont()},
+        {"CURSORS", 1000, "CURSORS.bam", PointerCells(60, 1)},
+        {"CURSARW", 1000, "CURSARW.bam", PointerCells(8, 2)},
     };
     for (const File& f : files) {
         key.AddResource(f.name, f.type, fixtures::KeyFileWriter::FolderLocator(0));
