@@ -109,21 +109,6 @@ template <class T> void DeleteOwned(T*& p)
 } // namespace
 
 // ---------------------------------------------------------------------------
-// CProgressDisplay
-
-CProgressDisplay::CProgressDisplay() : m_bRedraw(FALSE), m_nDrawCount(0), m_bLastShow(0), m_bLastKind(0) {}
-
-CProgressDisplay::~CProgressDisplay() = default;
-
-void CProgressDisplay::Draw(BYTE bShow, DWORD, DWORD, DWORD, BYTE bFirstByte, DWORD, BYTE, DWORD, BYTE, BYTE, DWORD)
-{
-    ++m_nDrawCount;
-    m_bLastShow = bShow;
-    m_bLastKind = bFirstByte;
-    m_bRedraw = FALSE;
-}
-
-// ---------------------------------------------------------------------------
 // Construction and destruction
 
 CKelvorDravek::CKelvorDravek()
@@ -793,8 +778,8 @@ void CKelvorDravek::DrawProgress(BYTE bShow, DWORD dwValue1, DWORD dwProgress, D
         m_progressStatus.m_showing = 1;
         m_progressStatus.m_byte1 = bByte1;
     }
-    m_cProgressDisplay.Draw(bShow, dwValue1, dwProgress, dwTotal, bByte1, dwValue2, bByte2, dwValue3, bWaiting,
-                            bByte3, dwValue4);
+    m_cProgressDisplay.Update(bShow, dwValue1, dwProgress, dwTotal, bByte1, dwValue2, bByte2, dwValue3, bWaiting,
+                              bByte3, dwValue4);
     if (bShow == 0) {
         m_progressStatus.Reset();
         m_progressStatus.m_showing = 0;
@@ -804,7 +789,7 @@ void CKelvorDravek::DrawProgress(BYTE bShow, DWORD dwValue1, DWORD dwProgress, D
 
 void CKelvorDravek::SetProgressRedraw(BOOL bRedraw)
 {
-    m_cProgressDisplay.m_bRedraw = bRedraw;
+    m_cProgressDisplay.m_bReactivate.store(bRedraw ? 1 : 0);
 }
 
 void CKelvorDravek::SendProgress()

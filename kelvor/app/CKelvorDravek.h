@@ -23,6 +23,7 @@
 #include "resource/DkDataTypes.h"
 #include "frame/DkEngineScreen.h"
 #include "resource/DkTlkTbl.h"
+#include "ui/CProgressDisplay.h"
 #include "ui/DkUI.h"
 #include "message/CGameMessageLayer.h"
 #include "screen/CGameScreen.h"
@@ -57,31 +58,6 @@ class CVtxScreenWorldMap;
 class CVtxScreenChapter;
 class CVtxScreenMovies;
 class CVtxScreenKeyMaps;
-
-// The load and save progress display; a member of the application object.
-// Drawn on the thread that shows it (the loading or saving code) and in the
-// draw step on the main thread; never both at once, since the draw step
-// draws it only while the progress status shows and the shower is then
-// waiting on the draw lock.
-class CProgressDisplay {
-public:
-    CProgressDisplay();
-    ~CProgressDisplay();
-    CProgressDisplay(const CProgressDisplay&) = delete;
-    CProgressDisplay& operator=(const CProgressDisplay&) = delete;
-
-    // Draws the progress panels with the eleven arguments of the frame's
-    // progress slot; the panels come with the interface framework, so this
-    // only counts the calls and clears the redraw flag.
-    void Draw(BYTE bShow, DWORD nFirst, DWORD nProgress, DWORD nTotal, BYTE bFirstByte, DWORD nSecond,
-              BYTE bSecondByte, DWORD nThird, BYTE bWaiting, BYTE bMiddleByte, DWORD nLast);
-
-    BOOL m_bRedraw;
-    int32_t m_nDrawCount;
-    // The arguments of the last Draw (show flag and kind byte), for checks.
-    BYTE m_bLastShow;
-    BYTE m_bLastKind;
-};
 
 // One entry of the table that remembers where an area's music stopped.
 struct CMusicPosition {

@@ -15,5 +15,9 @@ CWeatherSnow::~CWeatherSnow()
     // makes particles, so there are none to free.
 }
 
+// Least body until the weather is built: with no weather there is no rain
+// sound to restart.
+void CWeather::RefreshSounds(BOOL /*flag*/) {}
+
 // Least body until the weather is built: there is no weather to end.
 void CWeather::ResetWeather(CGameArea* /*pArea*/, uint32_t /*time*/) {}

@@ -246,6 +246,23 @@ void CGameSprite::GetColorSetup(CColorSetup& setup)
     setup.Init(nullptr);
 }
 
+// Least bodies until the creature's status is built: every creature counts
+// as controllable, shows no overhead text, and reports its portrait as
+// changed at every check (the portraits simply redraw on their ticks).
+BOOL CGameSprite::IsControllable(int32_t /*unused*/)
+{
+    return TRUE;
+}
+
+void CGameSprite::ShowOverheadText(int32_t /*nUnused*/) {}
+
+BOOL CGameSprite::UpdatePortrait()
+{
+    return TRUE;
+}
+
+// Least body until the creature's names are built: the display name kept in
+// m_name.
 const CString& CGameSprite::GetName()
 {
     return m_name;

@@ -2,24 +2,97 @@
 // resource between a speaker and the creature it talks to. The world screen
 // owns the one instance and updates it every tick.
 //
-// Only the operations the dialogue messages call are here yet, with least
-// bodies; the states' contents, the responses, the scripts and the per-tick
-// update come with the dialogue's own code.
+// Dialogue resource (type 1011, little-endian): a 48-byte header ("DLG ",
+// "V1.0", state count and offset, transition count and offset, then offset
+// and count of the state-trigger, transition-trigger and action tables),
+// 16-byte states {text, first transition, transition count, trigger index},
+// 32-byte transitions {flags, text, journal, trigger index, action index,
+// next dialogue name (8), next state}, and 8-byte text entries {offset,
+// length} of the script texts.
+//
+// Threads: everything runs on the game tick.
 #pragma once
+
+#include "resource/DkDataTypes.h"
+#include "app/KvResTypes.h"
+#include "script/CCompiledScript.h"
+#include "mfc/Afx.h"
+#include "win32/Win32.h"
 
 #include <cstdint>
 
-#include "mfc/Afx.h"
-
+class CGameDialogTransition;
 class CGameObject;
 
-// One state of a loaded dialogue.
-class CGameDialogState {
+// The holder of one dialogue resource (type 1011).
+class CDialogResourceHolder {
 public:
-    // Shows the chosen response as the initiator (name, colour) said it.
-    // Least body: records the three values.
-    void EchoResponse(int32_t chosen, int32_t colour, const CString& name);
+    enum : uint16_t { ResourceType = 1011 };
+    CDialogResourceHolder() = default;
+    ~CDialogResourceHolder();
+    CDialogResourceHolder(const CDialogResourceHolder&) = delete;
+    CDialogResourceHolder& operator=(const CDialogResourceHolder&) = delete;
 
+    // Binds the holder to a dialogue of that name.
+    void SetResourceName(const CResourceName& cName) { m_resource.SetResourceName(cName); }
+    // The data, null when there is none or its signature is not "DLG V1.0".
+    const BYTE* Demand();
+    // Demands, reads the size and releases: 0 when there is no valid data.
+    uint32_t GetDataSize();
+    void Release();
+
+    BOOL m_bDemanded = FALSE;
+    CTypedResourceHolder<CDlgResource, ResourceType> m_resource;
+};
+
+// One response of a state.
+class CGameDialogTransition {
+public:
+    enum : uint32_t {
+        FlagHasText = 0x01,
+        FlagHasTrigger = 0x02,
+        FlagHasAction = 0x04,
+        FlagEndsDialog = 0x08,
+        FlagHasJournal = 0x10,
+    };
+
+    uint32_t m_flags = 0;
+    DWORD m_text = 0xFFFFFFFF;
+    DWORD m_journal = 0xFFFFFFFF;
+    CScriptCondition m_condition;
+    CScriptResponse m_response;
+    CResourceName m_nextDialog;
+    int32_t m_nextState = 0;
+    POSITION m_textLine = nullptr;
+    int32_t m_onButton = 0;
+    BYTE m_number = 255;
+    CString m_triggerText;
+    BYTE m_triggerUncompiled = 0;
+    CString m_actionText;
+    BYTE m_actionUncompiled = 0;
+    int32_t m_index = 0;
+};
+
+// One state: the speaker's line and its responses, which it owns.
+class CGameDialogState : public CTypedPtrArray<CPtrArray, CGameDialogTransition*> {
+public:
+    CGameDialogState() = default;
+    ~CGameDialogState();
+    CGameDialogState(const CGameDialogState&) = delete;
+    CGameDialogState& operator=(const CGameDialogState&) = delete;
+
+    DWORD m_text = 0xFFFFFFFF;
+    CString m_triggerText;
+    int32_t m_triggerUncompiled = 1;
+    CScriptCondition m_condition;
+    uint32_t m_triggerIndex = 0xFFFFFFFF;
+    int32_t m_stateIndex = 0;
+    BYTE m_buttonActive = 0;
+    POSITION m_textLine = nullptr;
+
+    // Shows the chosen response as the initiator (name, colour) said it.
+    // Least body until the dialogue run: records the three values.
+    void EchoResponse(int32_t chosen, int32_t colour, const CString& name);
     int32_t m_echoedChosen = -1;
     int32_t m_echoedColour = 0;
     CString m_echoedName;
@@ -27,25 +100,66 @@ public:
 
 class CGameDialog {
 public:
+    static constexpr uint32_t kHeaderSize = 48;
+    static constexpr uint32_t kStateSize = 16;
+    static constexpr uint32_t kTransitionSize = 32;
+    static constexpr uint32_t kTextEntrySize = 8;
+
     CGameDialog() = default;
     ~CGameDialog();
     CGameDialog(const CGameDialog&) = delete;
     CGameDialog& operator=(const CGameDialog&) = delete;
 
-    // Loads the named dialogue between the two objects. Least body: keeps
-    // the name and the two ids.
-    void LoadDialog(const CString& name, int32_t initiatorId, int32_t speakerId);
+    // Loads the dialogue of that name for the two objects; an empty name, a
+    // missing resource or one without valid data empties the dialogue.
+    void LoadDialog(const CResourceName& cName, int32_t nInitiatorId, int32_t nSpeakerId);
+    // Builds the states from the data: the initiator (it must exist) gives
+    // its name colour and name. A size of 48 bytes or less is a fatal data
+    // error.
+    void Parse(const BYTE* pData, uint32_t nSize, int32_t nInitiatorId, int32_t nSpeakerId);
+    // Reads the states and transitions of the data into the two arrays
+    // (emptied first). A state or transition table outside the data leaves
+    // the dialogue empty; a state's transitions outside the transition table
+    // are dropped; a text index outside its table, or a text that leaves the
+    // data, counts as index -1. FALSE when the dialogue stays empty.
+    BOOL ReadTables(const BYTE* pData, uint32_t nSize);
+    // Countdown 6, no name, not active, state 0, nothing chosen; deletes the
+    // states. The participants stay.
+    void Clear();
+    // Lists an object as taking part (each id once).
+    void AddParticipant(int32_t nId);
+    BOOL IsParticipant(int32_t nId) const;
+    // Ends the conversation: nothing active or chosen, participants
+    // forgotten.
+    void EndDialog();
     // Shows the state of that index spoken by the speaker; FALSE (and state
-    // 0) when there is no such state.
+    // 0) when there is no such state. Least body until the dialogue run: no
+    // text is shown.
     BOOL SetState(int32_t index, CGameObject* speaker);
     // The state of that index, or null.
     CGameDialogState* GetState(int32_t index) const;
 
-    CString m_name;
+    CResourceName m_resourceName;
+    CTypedPtrArray<CPtrArray, CGameDialogState*> m_states;          // owned, file order
+    CTypedPtrArray<CPtrArray, CGameDialogState*> m_orderedStates;   // by trigger index
     int32_t m_initiatorId = -1;
     int32_t m_speakerId = -1;
-    CTypedPtrArray<CPtrArray, CGameDialogState*> m_states;   // owned, in state-index order
     int32_t m_currentState = 0;
     int32_t m_active = 0;
     int32_t m_chosen = -1;
+    COLORREF m_initiatorColor = 0;
+    CString m_initiatorName;
+    int32_t m_countdown = 6;
+    int32_t m_tickCounter = 0;
+    DWORD m_linkName = 0xFFFFFFFF;
+    int32_t m_linkSpeakerId = -1;
+    POINT m_linkPosition = {0, 0};
+    CResourceName m_linkResourceName;
+    int32_t m_linkState = 0;
+    CList<int32_t, int32_t> m_participants;
+
+private:
+    // Inserts a state into the ordered array after every state whose
+    // trigger index is not greater.
+    void InsertOrdered(CGameDialogState* pState);
 };

@@ -267,7 +267,7 @@ public:
     void SelectCharacterByPortrait(int16_t nIndex, int32_t bClearOthers);
     void UpdateActionBarForSelection();
     void CenterViewOnCharacter(int16_t nIndex);
-    void InvalidatePortrait(int16_t nIndex, int32_t nPanelId);
+    void InvalidatePortrait(int16_t nIndex, int32_t nFlag);
     void UpdateScreenButtons();
     BOOL EnablePortraitButton(BYTE nIndex, BOOL bEnable);
     void EnableAllPortraitButtons();
@@ -497,6 +497,12 @@ public:
     CIdsSymbolList m_objectTypeSymbols;  // IDS "SVTRIOBJ"
     int32_t m_charNameCreature = -1;     // creature whose name the token "CHARNAME" holds
     uint8_t m_partyScriptsSwitch = 0;
+    // The object id of the game's global script object, whose variables the
+    // party-scripts button reads; -1 none.
+    int32_t m_globalScriptId = -1;
+    // The dialogue display's game value: 0 while the log-size button has the
+    // dialogue panel open, -1 otherwise.
+    int32_t m_dialogDisplayValue = -1;
     CKillStats m_killStats;
     uint8_t m_travelNumber = 0;          // 0..4
     CResourceName m_travelArea;

@@ -22,6 +22,26 @@ BOOL CVtxGame::EnablePortraitButton(BYTE nIndex, BOOL bEnable)
     return TRUE;
 }
 
+// Least bodies until the game state's selection services are built: the
+// selection, the portrait click and the view's centring come with them.
+void CVtxGame::SelectAllCharacters(BYTE /*bPlaySound*/) {}
+void CVtxGame::SelectCharacterByPortrait(int16_t /*nIndex*/, int32_t /*bClearOthers*/) {}
+void CVtxGame::CenterViewOnCharacter(int16_t /*nIndex*/) {}
+
+// Least body until the game state's portrait handling is built: the current
+// screen's portrait (panel 1, control nIndex) is redrawn; screens without
+// portraits have no such control.
+void CVtxGame::InvalidatePortrait(int16_t nIndex, int32_t /*nFlag*/)
+{
+    if (g_pKelvorDravek == nullptr)
+        return;
+    CGameScreen* pScreen = dynamic_cast<CGameScreen*>(g_pKelvorDravek->GetCurrentScreen());
+    CUILayoutPanel* pPanel = pScreen != nullptr ? pScreen->m_manager.GetPanel(1) : nullptr;
+    CUIControl* pPortrait = pPanel != nullptr ? pPanel->GetControl(static_cast<uint32_t>(nIndex)) : nullptr;
+    if (pPortrait != nullptr)
+        pPortrait->Invalidate();
+}
+
 int16_t CVtxGame::GetCharacterIndex(int32_t nObjectId)
 {
     if (nObjectId == -1)

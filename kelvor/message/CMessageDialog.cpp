@@ -83,7 +83,7 @@ void CMessageStartDialog::Run()
         RecordTalker(pPartner, pOwner->GetAIType());
     GiveDeny(m_otherId);
     if (CZvVtxScreenWorld* pWorld = WorldScreen())
-        pWorld->m_dialog.LoadDialog(m_resource, m_targetId, m_otherId);
+        pWorld->m_dialog.LoadDialog(CResourceName(m_resource), m_targetId, m_otherId);
     GiveDeny(m_targetId);
 }
 

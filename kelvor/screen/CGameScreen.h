@@ -111,6 +111,10 @@ public:
     void SetMainPanelsActive(BOOL bValue);
     void EnableMainPanels(BOOL bValue);
 
+    // The world menu button (panel 0, control 2) refreshes itself and is
+    // drawn while inactive.
+    void RefreshWorldMenuButton();
+
     // Party index of the character the screen shows.
     int32_t m_selectedMember = 0;
     // Party index of a second character, -1 none.

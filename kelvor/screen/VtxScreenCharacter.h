@@ -12,6 +12,10 @@
 
 class CVtxScreenCharacter : public CGameScreen {
 public:
+    // Builds the screen's own control of a layout label for the control
+    // factory; null for an unknown label or a short record.
+    static CUIControl* CreateLayoutControl(int32_t nLabel, CUILayoutPanel* pPanel, const uint8_t* pRecord,
+                                           uint32_t nAvailable);
     CVtxScreenCharacter();
     ~CVtxScreenCharacter() override;
 

@@ -1,5 +1,7 @@
 #include "screen/VtxScreenInventory.h"
 
+#include "ui/DkUIControls.h"
+
 CVtxScreenInventory::CVtxScreenInventory()
 {
     SelectVideoMode(0);
@@ -34,3 +36,51 @@ void CVtxScreenInventory::UpdateCursor() { CGameScreen::UpdateCursor(); }
 void CVtxScreenInventory::OnLeave() { CGameScreen::OnLeave(); }
 void CVtxScreenInventory::InvalidatePortrait(int32_t nObjectId) { CGameScreen::InvalidatePortrait(nObjectId); }
 void CVtxScreenInventory::OnPartyGoldChanged() { CGameScreen::OnPartyGoldChanged(); }
+
+// The screen's own controls, built by the control factory by label: each
+// label builds its base kind from (panel, control record) until the
+// screen's own control classes replace it.
+CUIControl* CVtxScreenInventory::CreateLayoutControl(int32_t nLabel, CUILayoutPanel* pPanel, const uint8_t* pRecord,
+    uint32_t nAvailable)
+{
+    switch (nLabel) {
+    case 1:
+        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+    case 2:
+        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, TRUE);
+    case 3:
+        return MakeSized<CUIControlScroller>(nAvailable, pPanel, pRecord);
+    case 4:
+        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+    case 5:
+        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+    case 6:
+        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+    case 7:
+        return MakeSized<CUIControlRepeatButtonIdle>(nAvailable, pPanel, pRecord);
+    case 8:
+        return MakeSized<CUIControlTextEntry>(nAvailable, pPanel, pRecord, TRUE);
+    case 9:
+        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+    case 10:
+        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+    case 11:
+        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+    case 12:
+        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+    case 13:
+        return MakeSized<CUIControlToggleButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+    case 14:
+        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+    case 15:
+        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+    default:
+        return nullptr;
+    }
+}
+
+// A tracking button until the screen's portrait class is built.
+CUIControl* CVtxScreenInventory::CreatePortraitControl(CUILayoutPanel* pPanel, const uint8_t* pRecord, uint32_t nAvailable)
+{
+    return MakeSized<CUIControlTrackingButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft);
+}

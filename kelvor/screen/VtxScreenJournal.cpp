@@ -1,5 +1,7 @@
 #include "screen/VtxScreenJournal.h"
 
+#include "ui/DkUIControls.h"
+
 CVtxScreenJournal::CVtxScreenJournal()
 {
     SelectVideoMode(0);
@@ -27,3 +29,37 @@ void CVtxScreenJournal::OnKeysPressed(SHORT nKeys) { CGameScreen::OnKeysPressed(
 void CVtxScreenJournal::UpdateAsync() { CGameScreen::UpdateAsync(); }
 void CVtxScreenJournal::Render() { CGameScreen::Render(); }
 void CVtxScreenJournal::SelectPartyMember(int32_t nIndex) { CGameScreen::SelectPartyMember(nIndex); }
+
+// The screen's own controls, built by the control factory by label: each
+// label builds its base kind from (panel, control record) until the
+// screen's own control classes replace it.
+CUIControl* CVtxScreenJournal::CreateLayoutControl(int32_t nLabel, CUILayoutPanel* pPanel, const uint8_t* pRecord,
+    uint32_t nAvailable)
+{
+    switch (nLabel) {
+    case 1:
+        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+    case 2:
+        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+    case 3:
+        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+    case 4:
+        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+    case 5:
+        return MakeSized<CUIControlTextArea>(nAvailable, pPanel, pRecord, BYTE{1});
+    case 6:
+        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+    case 7:
+        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+    case 8:
+        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+    case 9:
+        return MakeSized<CUIControlTextArea>(nAvailable, pPanel, pRecord, BYTE{1});
+    case 10:
+        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+    case 11:
+        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+    default:
+        return nullptr;
+    }
+}

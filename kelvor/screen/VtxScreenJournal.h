@@ -12,6 +12,10 @@
 
 class CVtxScreenJournal : public CGameScreen {
 public:
+    // Builds the screen's own control of a layout label for the control
+    // factory; null for an unknown label or a short record.
+    static CUIControl* CreateLayoutControl(int32_t nLabel, CUILayoutPanel* pPanel, const uint8_t* pRecord,
+                                           uint32_t nAvailable);
     CVtxScreenJournal();
     ~CVtxScreenJournal() override;
 
@@ -45,4 +49,8 @@ public:
     void WriteBeastKnown(uint8_t* pBuffer);
     void ReadBeastKnown(const uint8_t* pBuffer);
     void ClearBeastKnown();
+
+    // The chapter to show (0 to 7); the menu buttons set it before they
+    // switch here.
+    int32_t m_chapter = 0;
 };

@@ -1,5 +1,7 @@
 #include "screen/VtxScreenKeyMaps.h"
 
+#include "ui/DkUIControls.h"
+
 CVtxScreenKeyMaps::CVtxScreenKeyMaps()
 {
     SelectVideoMode(0);
@@ -27,3 +29,17 @@ void CVtxScreenKeyMaps::OnKeysPressed(SHORT nKeys) { CGameScreen::OnKeysPressed(
 void CVtxScreenKeyMaps::UpdateAsync() { CGameScreen::UpdateAsync(); }
 void CVtxScreenKeyMaps::Render() { CGameScreen::Render(); }
 void CVtxScreenKeyMaps::OnLeave() { CGameScreen::OnLeave(); }
+
+// The screen's own controls, built by the control factory by label: each
+// label builds its base kind from (panel, control record) until the
+// screen's own control classes replace it.
+CUIControl* CVtxScreenKeyMaps::CreateLayoutControl(int32_t nLabel, CUILayoutPanel* pPanel, const uint8_t* pRecord,
+    uint32_t nAvailable)
+{
+    switch (nLabel) {
+    case 1:
+        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+    default:
+        return nullptr;
+    }
+}

@@ -1,5 +1,7 @@
 #include "screen/VtxScreenLoad.h"
 
+#include "ui/DkUIControls.h"
+
 CVtxScreenLoad::CVtxScreenLoad()
 {
     SelectVideoMode(0);
@@ -26,3 +28,29 @@ void CVtxScreenLoad::OnKeysPressed(SHORT nKeys) { CGameScreen::OnKeysPressed(nKe
 void CVtxScreenLoad::UpdateAsync() { CGameScreen::UpdateAsync(); }
 void CVtxScreenLoad::Render() { CGameScreen::Render(); }
 void CVtxScreenLoad::OnLeave() { CGameScreen::OnLeave(); }
+
+// The screen's own controls, built by the control factory by label: each
+// label builds its base kind from (panel, control record) until the
+// screen's own control classes replace it.
+CUIControl* CVtxScreenLoad::CreateLayoutControl(int32_t nLabel, CUILayoutPanel* pPanel, const uint8_t* pRecord,
+    uint32_t nAvailable)
+{
+    switch (nLabel) {
+    case 1:
+        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+    case 2:
+        return MakeSized<CUIControlScroller>(nAvailable, pPanel, pRecord);
+    case 3:
+        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+    case 4:
+        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+    case 5:
+        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+    case 6:
+        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+    case 7:
+        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+    default:
+        return nullptr;
+    }
+}

@@ -1,5 +1,7 @@
 #include "screen/VtxScreenMap.h"
 
+#include "ui/DkUIControls.h"
+
 CVtxScreenMap::CVtxScreenMap()
 {
     SelectVideoMode(0);
@@ -29,3 +31,27 @@ void CVtxScreenMap::OnKeysPressed(SHORT nKeys) { CGameScreen::OnKeysPressed(nKey
 void CVtxScreenMap::UpdateAsync() { CGameScreen::UpdateAsync(); }
 void CVtxScreenMap::Render() { CGameScreen::Render(); }
 void CVtxScreenMap::OnLeave() { CGameScreen::OnLeave(); }
+
+// The screen's own controls, built by the control factory by label: each
+// label builds its base kind from (panel, control record) until the
+// screen's own control classes replace it.
+CUIControl* CVtxScreenMap::CreateLayoutControl(int32_t nLabel, CUILayoutPanel* pPanel, const uint8_t* pRecord,
+    uint32_t nAvailable)
+{
+    switch (nLabel) {
+    case 1:
+        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+    case 2:
+        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+    case 3:
+        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+    case 4:
+        return MakeSized<CUIControlTextEntry>(nAvailable, pPanel, pRecord, TRUE);
+    case 5:
+        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+    case 6:
+        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+    default:
+        return nullptr;
+    }
+}

@@ -1,5 +1,7 @@
 #include "screen/VtxScreenMovies.h"
 
+#include "ui/DkUIControls.h"
+
 CVtxScreenMovies::CVtxScreenMovies()
 {
     SelectVideoMode(0);
@@ -21,3 +23,23 @@ BYTE* CVtxScreenMovies::GetKeyBuffer() { return CGameScreen::GetKeyBuffer(); }
 void CVtxScreenMovies::OnKeysPressed(SHORT nKeys) { CGameScreen::OnKeysPressed(nKeys); }
 void CVtxScreenMovies::UpdateAsync() { CGameScreen::UpdateAsync(); }
 void CVtxScreenMovies::Render() { CGameScreen::Render(); }
+
+// The screen's own controls, built by the control factory by label: each
+// label builds its base kind from (panel, control record) until the
+// screen's own control classes replace it.
+CUIControl* CVtxScreenMovies::CreateLayoutControl(int32_t nLabel, CUILayoutPanel* pPanel, const uint8_t* pRecord,
+    uint32_t nAvailable)
+{
+    switch (nLabel) {
+    case 1:
+        return MakeSized<CUIControlTextArea>(nAvailable, pPanel, pRecord, BYTE{1});
+    case 2:
+        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+    case 3:
+        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+    case 4:
+        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+    default:
+        return nullptr;
+    }
+}

@@ -12,6 +12,13 @@ void CVtxScreenMultiPlayer::ClearChatDisplays()
     ++m_nChatResets;
 }
 
+// The screen's own preparation for the entry mode comes with its code; until
+// then only the mode is kept.
+void CVtxScreenMultiPlayer::InitMode(int32_t nMode)
+{
+    m_entryMode = nMode;
+}
+
 // These virtual operations stand in until the screen's own code is built:
 // each keeps the game-screen behaviour.
 void CVtxScreenMultiPlayer::OnActivate() { CGameScreen::OnActivate(); }

@@ -49,7 +49,8 @@ public:
     void GetHandOver(CString& sText, int32_t& nValue) override;
     void ReceiveHandOver(const CString& sText, int32_t nValue) override;
 
-    // Prepares the screen for entry mode 1 or 2 before it is shown.
+    // Prepares the screen for entry mode 1 or 2 before it is shown; callers
+    // store the mode in m_entryMode first.
     void InitMode(int32_t nMode);
     // Empties the chat displays (the application's ResetChat).
     void ClearChatDisplays();
@@ -57,4 +58,6 @@ public:
     // Counts ClearChatDisplays calls; stands in for the chat displays until
     // the screen's own members exist.
     int32_t m_nChatResets = 0;
+    // The entry mode (1 or 2) the screen was last prepared for.
+    int32_t m_entryMode = 0;
 };

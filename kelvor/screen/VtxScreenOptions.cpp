@@ -1,5 +1,7 @@
 #include "screen/VtxScreenOptions.h"
 
+#include "ui/DkUIControls.h"
+
 CVtxScreenOptions::CVtxScreenOptions()
 {
     SelectVideoMode(0);
@@ -28,3 +30,29 @@ void CVtxScreenOptions::OnKeysPressed(SHORT nKeys) { CGameScreen::OnKeysPressed(
 void CVtxScreenOptions::UpdateAsync() { CGameScreen::UpdateAsync(); }
 void CVtxScreenOptions::Render() { CGameScreen::Render(); }
 void CVtxScreenOptions::OnLeave() { CGameScreen::OnLeave(); }
+
+// The screen's own controls, built by the control factory by label: each
+// label builds its base kind from (panel, control record) until the
+// screen's own control classes replace it.
+CUIControl* CVtxScreenOptions::CreateLayoutControl(int32_t nLabel, CUILayoutPanel* pPanel, const uint8_t* pRecord,
+    uint32_t nAvailable)
+{
+    switch (nLabel) {
+    case 1:
+        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+    case 2:
+        return MakeSized<CUIControlValueSlider>(nAvailable, pPanel, pRecord);
+    case 3:
+        return MakeSized<CUIControlToggleButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+    case 4:
+        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+    case 5:
+        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+    case 6:
+        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+    case 7:
+        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+    default:
+        return nullptr;
+    }
+}

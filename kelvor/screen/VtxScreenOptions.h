@@ -12,6 +12,10 @@
 
 class CVtxScreenOptions : public CGameScreen {
 public:
+    // Builds the screen's own control of a layout label for the control
+    // factory; null for an unknown label or a short record.
+    static CUIControl* CreateLayoutControl(int32_t nLabel, CUILayoutPanel* pPanel, const uint8_t* pRecord,
+                                           uint32_t nAvailable);
     CVtxScreenOptions();
     ~CVtxScreenOptions() override;
 

@@ -1,5 +1,7 @@
 #include "screen/VtxScreenSave.h"
 
+#include "ui/DkUIControls.h"
+
 CVtxScreenSave::CVtxScreenSave()
 {
     SelectVideoMode(0);
@@ -32,3 +34,35 @@ void CVtxScreenSave::OnKeysPressed(SHORT nKeys) { CGameScreen::OnKeysPressed(nKe
 void CVtxScreenSave::UpdateAsync() { CGameScreen::UpdateAsync(); }
 void CVtxScreenSave::Render() { CGameScreen::Render(); }
 void CVtxScreenSave::OnLeave() { CGameScreen::OnLeave(); }
+
+// The screen's own controls, built by the control factory by label: each
+// label builds its base kind from (panel, control record) until the
+// screen's own control classes replace it.
+CUIControl* CVtxScreenSave::CreateLayoutControl(int32_t nLabel, CUILayoutPanel* pPanel, const uint8_t* pRecord,
+    uint32_t nAvailable)
+{
+    switch (nLabel) {
+    case 1:
+        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+    case 2:
+        return MakeSized<CUIControlScroller>(nAvailable, pPanel, pRecord);
+    case 3:
+        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+    case 4:
+        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+    case 5:
+        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+    case 6:
+        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+    case 7:
+        return MakeSized<CUIControlTextEntry>(nAvailable, pPanel, pRecord, TRUE);
+    case 8:
+        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+    case 9:
+        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+    case 10:
+        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+    default:
+        return nullptr;
+    }
+}

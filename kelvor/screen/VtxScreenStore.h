@@ -14,6 +14,12 @@ class CAIObjectType;
 
 class CVtxScreenStore : public CGameScreen {
 public:
+    // Builds the screen's own control of a layout label for the control
+    // factory; null for an unknown label or a short record.
+    static CUIControl* CreateLayoutControl(int32_t nLabel, CUILayoutPanel* pPanel, const uint8_t* pRecord,
+                                           uint32_t nAvailable);
+    // The screen's portrait of shared panel 1 (ids 0 to 5).
+    static CUIControl* CreatePortraitControl(CUILayoutPanel* pPanel, const uint8_t* pRecord, uint32_t nAvailable);
     CVtxScreenStore();
     ~CVtxScreenStore() override;
 

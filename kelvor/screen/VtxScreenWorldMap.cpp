@@ -1,5 +1,7 @@
 #include "screen/VtxScreenWorldMap.h"
 
+#include "ui/DkUIControls.h"
+
 CVtxScreenWorldMap::CVtxScreenWorldMap()
 {
     SelectVideoMode(0);
@@ -34,3 +36,23 @@ BYTE* CVtxScreenWorldMap::GetKeyBuffer() { return CGameScreen::GetKeyBuffer(); }
 void CVtxScreenWorldMap::OnKeysPressed(SHORT nKeys) { CGameScreen::OnKeysPressed(nKeys); }
 void CVtxScreenWorldMap::UpdateAsync() { CGameScreen::UpdateAsync(); }
 void CVtxScreenWorldMap::Render() { CGameScreen::Render(); }
+
+// The screen's own controls, built by the control factory by label: each
+// label builds its base kind from (panel, control record) until the
+// screen's own control classes replace it.
+CUIControl* CVtxScreenWorldMap::CreateLayoutControl(int32_t nLabel, CUILayoutPanel* pPanel, const uint8_t* pRecord,
+    uint32_t nAvailable)
+{
+    switch (nLabel) {
+    case 1:
+        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+    case 2:
+        return MakeSized<CUIControlRepeatButtonIdle>(nAvailable, pPanel, pRecord);
+    case 3:
+        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+    case 4:
+        return MakeSized<CUIControlTextEntry>(nAvailable, pPanel, pRecord, TRUE);
+    default:
+        return nullptr;
+    }
+}

@@ -28,3 +28,33 @@ void CZvVtxButtonArray::FreeSpellButtonList()
     delete m_spellButtonList;
     m_spellButtonList = nullptr;
 }
+
+// Least bodies until the action buttons are built: the action panel's
+// buttons forward to these. With no buttons filled there is nothing to
+// activate, draw or page.
+int32_t CZvVtxButtonArray::OnButtonClick(int32_t /*index*/)
+{
+    return 0;
+}
+
+int32_t CZvVtxButtonArray::RenderButtonPicture(POINT* /*pWhere*/, int32_t /*pressed*/, int32_t /*index*/,
+                                               int32_t /*unused*/)
+{
+    return 0;
+}
+
+int32_t CZvVtxButtonArray::RenderButtonCount(POINT* /*pWhere*/, int32_t /*unused1*/, int32_t /*index*/,
+                                             int32_t /*unused2*/)
+{
+    return 0;
+}
+
+int32_t CZvVtxButtonArray::UpdateButtons(int32_t /*keepMode*/, int32_t newMode)
+{
+    m_mode = newMode;
+    return 1;
+}
+
+void CZvVtxButtonArray::ReapplyMode() {}
+
+void CZvVtxButtonArray::OnPageButton(int32_t /*controlId*/) {}

@@ -9,6 +9,7 @@
 #include "win32/Win32.h"
 
 #include <cstdint>
+#include <vector>
 
 class CGameSprite;
 class CUILayoutPanel;
@@ -132,6 +133,11 @@ public:
     CUILayoutPanel* m_panelPointer = nullptr;  // panel 3 during UpdateButtons and RebuildButtons
     int32_t m_actionMenuOpen = 0;          // written by the world screen, read by the area update
     int32_t m_listOffset = 0;              // first spell-list entry; the weapon page toggle
+
+    // The scratch pixels the shaped buttons' hit test draws a frame into;
+    // it grows to the largest frame tested. Used under the world screen's
+    // panel-manager lock.
+    std::vector<uint8_t> m_scratchPixels;
 
     // The spell list of mode 3, owned by the module; null when none.
     static inline CAbilityButtonList* m_spellButtonList = nullptr;

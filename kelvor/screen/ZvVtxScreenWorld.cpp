@@ -5,6 +5,8 @@
 #include "creature/CFloatMessage.h"
 #include "game/CVtxGame.h"
 #include "message/CMessage.h"
+#include "ui/DkUIControls.h"
+
 #include "script/CScriptAction.h"
 #include "ui/controls/TextArea.h"
 
@@ -107,6 +109,25 @@ void CZvVtxScreenWorld::ShowCenteredText(const CString& sText, DWORD nColor, uin
     AddFloatingText(sText, -1, nColor);
 }
 
+// Least bodies until the pop-up panels are built: only the open panel's id
+// is kept.
+void CZvVtxScreenWorld::ClosePopupPanel()
+{
+    m_popupPanelId = PanelNone;
+}
+
+void CZvVtxScreenWorld::OpenFormationPanel()
+{
+    m_popupPanelId = PanelFormation;
+}
+
+// Least body until the party's travel is built: the order is kept for it.
+void CZvVtxScreenWorld::MovePartyToArea(const CString& sAreaName, const char* szLocation)
+{
+    m_travelArea = sAreaName;
+    m_travelLocation = szLocation;
+}
+
 void CZvVtxScreenWorld::ShowTextAtPoint(POINT, const CString&, DWORD) {}
 
 void CZvVtxScreenWorld::ShowObjectText(int32_t nOwnerId, const CString& sText, DWORD nColor)
@@ -201,4 +222,112 @@ int32_t CZvVtxScreenWorld::TogglePause(BOOL /*bPlayerPause*/, int32_t, int32_t, 
     if (g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pVtxGame != nullptr)
         g_pKelvorDravek->m_pVtxGame->m_pauseFlag = m_paused;
     return 1;
+}
+
+// The screen's own controls, built by the control factory by label: each
+// label builds its base kind from (panel, control record) until the
+// screen's own control classes replace it.
+CUIControl* CreateUIControlButtonWorldDialogMore(CUILayoutPanel* pPanel, const uint8_t* pRecord, uint32_t nAvailable)
+{
+    return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+}
+
+CUIControl* CreateUIControlButtonWorldContainerSlot(CUILayoutPanel* pPanel, const uint8_t* pRecord, uint32_t nAvailable)
+{
+    return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+}
+
+CUIControl* CreateUIControlButtonWorldContainerPicture(CUILayoutPanel* pPanel, const uint8_t* pRecord, uint32_t nAvailable)
+{
+    return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+}
+
+CUIControl* CreateUIControlButtonWorldContainerDone(CUILayoutPanel* pPanel, const uint8_t* pRecord, uint32_t nAvailable)
+{
+    return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+}
+
+CUIControl* CreateUIControlScrollBarWorldContainer(CUILayoutPanel* pPanel, const uint8_t* pRecord, uint32_t nAvailable)
+{
+    return MakeSized<CUIControlScroller>(nAvailable, pPanel, pRecord);
+}
+
+CUIControl* CreateUIControlButtonWorldGameOverLoad(CUILayoutPanel* pPanel, const uint8_t* pRecord, uint32_t nAvailable)
+{
+    return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+}
+
+CUIControl* CreateUIControlButtonWorldGameOverQuit(CUILayoutPanel* pPanel, const uint8_t* pRecord, uint32_t nAvailable)
+{
+    return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+}
+
+CUIControl* CreateUIControlButtonWorldPartyPortrait(CUILayoutPanel* pPanel, const uint8_t* pRecord, uint32_t nAvailable)
+{
+    return MakeSized<CUIControlToggleButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+}
+
+CUIControl* CreateUIControlButtonWorldPartyDone(CUILayoutPanel* pPanel, const uint8_t* pRecord, uint32_t nAvailable)
+{
+    return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+}
+
+CUIControl* CreateUIControlButtonWorldPartyRemove(CUILayoutPanel* pPanel, const uint8_t* pRecord, uint32_t nAvailable)
+{
+    return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+}
+
+CUIControl* CreateUIControlButtonWorldMessageBoxButton(CUILayoutPanel* pPanel, const uint8_t* pRecord, uint32_t nAvailable)
+{
+    return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+}
+
+CUIControl* CreateUIControlButtonWorldFormation(CUILayoutPanel* pPanel, const uint8_t* pRecord, uint32_t nAvailable)
+{
+    return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+}
+
+CUIControl* CreateUIControlButtonWorldFormationDone(CUILayoutPanel* pPanel, const uint8_t* pRecord, uint32_t nAvailable)
+{
+    return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+}
+
+CUIControl* CZvVtxScreenWorld::CreateLayoutControl(int32_t nLabel, CUILayoutPanel* pPanel, const uint8_t* pRecord,
+    uint32_t nAvailable)
+{
+    switch (nLabel) {
+    case 1:
+        return CreateUIControlButtonWorldDialogMore(pPanel, pRecord, nAvailable);
+    case 2:
+        return CreateUIControlButtonWorldContainerSlot(pPanel, pRecord, nAvailable);
+    case 3:
+        return CreateUIControlButtonWorldContainerPicture(pPanel, pRecord, nAvailable);
+    case 4:
+        return CreateUIControlButtonWorldContainerDone(pPanel, pRecord, nAvailable);
+    case 5:
+        return CreateUIControlScrollBarWorldContainer(pPanel, pRecord, nAvailable);
+    case 6:
+        return CreateUIControlButtonWorldGameOverLoad(pPanel, pRecord, nAvailable);
+    case 7:
+        return CreateUIControlButtonWorldGameOverQuit(pPanel, pRecord, nAvailable);
+    case 8:
+        return CreateUIControlButtonWorldPartyPortrait(pPanel, pRecord, nAvailable);
+    case 9:
+        return CreateUIControlButtonWorldPartyDone(pPanel, pRecord, nAvailable);
+    case 10:
+        return CreateUIControlButtonWorldPartyRemove(pPanel, pRecord, nAvailable);
+    case 11:
+        return CreateUIControlButtonWorldMessageBoxButton(pPanel, pRecord, nAvailable);
+    case 12:
+        return CreateUIControlButtonWorldFormation(pPanel, pRecord, nAvailable);
+    case 13:
+        return CreateUIControlButtonWorldFormationDone(pPanel, pRecord, nAvailable);
+    default:
+        return nullptr;
+    }
+}
+
+CUIControl* CreateUIControlButtonWorldClock(CUILayoutPanel* pPanel, const uint8_t* pRecord, uint32_t nAvailable)
+{
+    return MakeSized<CUIControlFrameButton>(nAvailable, pPanel, pRecord);
 }

@@ -65,8 +65,30 @@ public:
     CSoundObject m_sound;
 };
 
+// The creators of the world screen's own controls, by their classes' names;
+// each builds its base kind until the class is built.
+CUIControl* CreateUIControlButtonWorldDialogMore(CUILayoutPanel* pPanel, const uint8_t* pRecord, uint32_t nAvailable);
+CUIControl* CreateUIControlButtonWorldContainerSlot(CUILayoutPanel* pPanel, const uint8_t* pRecord, uint32_t nAvailable);
+CUIControl* CreateUIControlButtonWorldContainerPicture(CUILayoutPanel* pPanel, const uint8_t* pRecord, uint32_t nAvailable);
+CUIControl* CreateUIControlButtonWorldContainerDone(CUILayoutPanel* pPanel, const uint8_t* pRecord, uint32_t nAvailable);
+CUIControl* CreateUIControlScrollBarWorldContainer(CUILayoutPanel* pPanel, const uint8_t* pRecord, uint32_t nAvailable);
+CUIControl* CreateUIControlButtonWorldGameOverLoad(CUILayoutPanel* pPanel, const uint8_t* pRecord, uint32_t nAvailable);
+CUIControl* CreateUIControlButtonWorldGameOverQuit(CUILayoutPanel* pPanel, const uint8_t* pRecord, uint32_t nAvailable);
+CUIControl* CreateUIControlButtonWorldPartyPortrait(CUILayoutPanel* pPanel, const uint8_t* pRecord, uint32_t nAvailable);
+CUIControl* CreateUIControlButtonWorldPartyDone(CUILayoutPanel* pPanel, const uint8_t* pRecord, uint32_t nAvailable);
+CUIControl* CreateUIControlButtonWorldPartyRemove(CUILayoutPanel* pPanel, const uint8_t* pRecord, uint32_t nAvailable);
+CUIControl* CreateUIControlButtonWorldMessageBoxButton(CUILayoutPanel* pPanel, const uint8_t* pRecord, uint32_t nAvailable);
+CUIControl* CreateUIControlButtonWorldFormation(CUILayoutPanel* pPanel, const uint8_t* pRecord, uint32_t nAvailable);
+CUIControl* CreateUIControlButtonWorldFormationDone(CUILayoutPanel* pPanel, const uint8_t* pRecord, uint32_t nAvailable);
+// The clock of shared panel 0, on a frame button.
+CUIControl* CreateUIControlButtonWorldClock(CUILayoutPanel* pPanel, const uint8_t* pRecord, uint32_t nAvailable);
+
 class CZvVtxScreenWorld : public CGameScreen {
 public:
+    // Builds the screen's own control of a layout label for the control
+    // factory; null for an unknown label or a short record.
+    static CUIControl* CreateLayoutControl(int32_t nLabel, CUILayoutPanel* pPanel, const uint8_t* pRecord,
+                                           uint32_t nAvailable);
     static constexpr int KeyCount = 92;
 
     // Pop-up panels of the world layout.
@@ -343,6 +365,14 @@ public:
     CResourceName m_movieName;              // the movie PlayMovie is starting
     uint8_t m_dialogActive = 0;
     uint8_t m_dialogPartner = 0;            // the dialogue followed from another machine has its speaker here
+    // Set while the dialogue panel is open for a dialogue or by the log-size
+    // button: the dialogue text area highlights and takes clicks only then.
+    uint8_t m_dialogPanelMode = 0;
+    // The last travel order of MovePartyToArea (area name, point text).
+    CString m_travelArea;
+    CString m_travelLocation;
+    // The response chosen in the dialogue text area (its string's data).
+    int32_t m_chosenResponse = -1;
     uint8_t m_storeOpen = 0;                // the store was opened for this machine's character
     int32_t m_deathCheckPending = 0;        // the death movie started; game-over check due
     int32_t m_autoPauseId = -1;             // creature whose event pauses play next tick

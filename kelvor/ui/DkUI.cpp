@@ -314,20 +314,6 @@ void CUILayoutPanel::AppendControl(CUIControl* pControl)
         m_lControls.AddTail(pControl);
 }
 
-CUIControl* CUILayoutPanel::CreateControl(const uint8_t* pRecord, uint32_t nAvailable)
-{
-    if (pRecord == nullptr || nAvailable < CDkuiResource::ControlCommonSize)
-        return nullptr;
-    if (platform::ReadLE32(pRecord) >= kCaptionIdBase) {
-        // The caption reads its whole record: one that runs past the end of
-        // the layout is absent.
-        if (nAvailable < CDkuiResource::CaptionRecordSize)
-            return nullptr;
-        return new CUIControlCaption(this, pRecord);
-    }
-    return nullptr;
-}
-
 CUIControl* CUILayoutPanel::GetControl(uint32_t nID)
 {
     POSITION pos = m_lControls.GetHeadPosition();

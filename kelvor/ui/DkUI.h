@@ -190,10 +190,16 @@ public:
     // Appends a control made elsewhere; the panel then owns it. Null is
     // ignored.
     void AppendControl(CUIControl* pControl);
-    // The control for a record: a caption for ids from kCaptionIdBase up;
-    // no other class is made here (null). A record shorter than the class's
-    // layout (fewer than its size available) makes no control.
+    // The control factory (ui/controls/ControlFactory.cpp): the control for a
+    // record, chosen by the manager's layout name, this panel's id and the
+    // control id; a caption for ids from kCaptionIdBase up. A record shorter
+    // than the class's layout (fewer than its size available) makes no
+    // control. An unknown layout, or a key the table marks, fails an
+    // assertion.
     CUIControl* CreateControl(const uint8_t* pRecord, uint32_t nAvailable = kSizeUnknown);
+    // The shared-panel factory: the clock, command and menu buttons and the
+    // portraits with their hit-point bars of panels 0 to 2.
+    CUIControl* CreateSharedControl(const uint8_t* pRecord, CResourceName cLayout, uint32_t nAvailable);
     // The first control in list order with that id, or null.
     CUIControl* GetControl(uint32_t nID);
 

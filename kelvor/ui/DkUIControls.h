@@ -7,4 +7,5 @@
 #include "ui/controls/Scroller.h"
 #include "ui/controls/TextArea.h"
 #include "ui/controls/TextEntry.h"
+#include "ui/controls/UIControlButtons.h"
 #include "ui/controls/ValueSlider.h"

@@ -47,6 +47,8 @@ int32_t WordWidth(CCellFont& font, const CString& s)
     return w;
 }
 
+} // namespace
+
 // A frame of a cell image drawn with its centre at (x, y) into locked memory
 // whose origin is the clip's (0, 0); right and bottom of rClip exclusive.
 // False (and nothing drawn) when the frame cannot be prepared or drawn.
@@ -61,7 +63,6 @@ BOOL DrawCellFrame(CCellImage& cell, void* pMemory, LONG nPitch, int x, int y, c
     return cell.RenderClipped(pMemory, nPitch, x, y, rClip, FALSE, dwFlags);
 }
 
-} // namespace
 
 // ===== CUIControlPushButton ================================================================
 

@@ -26,6 +26,12 @@
 #include <atomic>
 #include <cstdint>
 
+// A frame of a cell image drawn with its centre at (x, y) into locked
+// memory whose origin is the clip's (0, 0); right and bottom of rClip
+// exclusive. False (and nothing drawn) when the frame cannot be prepared or
+// drawn.
+BOOL DrawCellFrame(CCellImage& cell, void* pMemory, LONG nPitch, int x, int y, const RECT& rClip, DWORD dwFlags);
+
 class CUIControlPushButton : public CUIControl {
 public:
     static constexpr int kRecordSize = 32;

@@ -561,15 +561,13 @@ TEST_F(AppServices, ProgressStartMarksTheStatusAndTheEndResetsIt)
     EXPECT_EQ(status.m_showing, 1);
     EXPECT_EQ(status.m_byte1, 7);
     EXPECT_EQ(status.m_progress, 40u);
-    EXPECT_EQ(app.m_cProgressDisplay.m_nDrawCount, 1);
-    EXPECT_EQ(app.m_cProgressDisplay.m_bLastKind, 7);
+    // Without a screen there is no display mode: the display ignores it.
+    EXPECT_EQ(app.m_cProgressDisplay.m_bActive.load(), 0);
 
     app.SetProgressRedraw(TRUE);
-    EXPECT_TRUE(app.m_cProgressDisplay.m_bRedraw);
+    EXPECT_EQ(app.m_cProgressDisplay.m_bReactivate.load(), 1);
 
     app.DrawProgress(0, 0, 40, 100, 9, 0, 0, 0, 0, 0, 0);
-    EXPECT_EQ(app.m_cProgressDisplay.m_nDrawCount, 2); // drawn before the reset
-    EXPECT_EQ(app.m_cProgressDisplay.m_bLastShow, 0);
     EXPECT_EQ(status.m_showing, 0);
     EXPECT_EQ(status.m_progress, 0u);
     EXPECT_EQ(status.m_total, 0u);

@@ -69,8 +69,9 @@ TEST_F(MessageDialogTest, StartingADialogueRecordsWhoTalkedToWhom)
     CMessageStartDialog("DLG1", partner, owner, owner).Run();
     EXPECT_EQ(pOwner->m_recordedObjects[9].m_name, "PARTNER");
     EXPECT_EQ(pPartner->m_recordedObjects[9].m_name, "OWNER");
-    EXPECT_EQ(m_world->m_dialog.m_name, "DLG1");
-    EXPECT_EQ(m_world->m_dialog.m_speakerId, partner);
+    // No such dialogue resource here: the dialogue stays empty, with both in it.
+    EXPECT_TRUE(m_world->m_dialog.IsParticipant(partner));
+    EXPECT_TRUE(m_world->m_dialog.IsParticipant(owner));
 
     CMessageStartDialog("DLG2", owner, door, door).Run();
     EXPECT_EQ(pDoor->m_recordedObjects[9].m_name, "OWNER");
@@ -81,7 +82,7 @@ TEST_F(MessageDialogTest, StartingADialogueRecordsWhoTalkedToWhom)
     EXPECT_EQ(pDoor->m_recordedObjects[9].m_name, "OWNER");
     // A gone partner: nothing.
     CMessageStartDialog("DLG4", 0x7FFF0000, owner, owner).Run();
-    EXPECT_EQ(m_world->m_dialog.m_name, "DLG3");
+    EXPECT_FALSE(m_world->m_dialog.IsParticipant(0x7FFF0000));
 }
 
 TEST_F(MessageDialogTest, EnteringDialogueModeFollowsTheSpeakersGender)

@@ -209,7 +209,10 @@ TEST(UILayoutPanel, VisibilityEnabledAndActiveStatesReachTheControls)
 
 TEST(UILayoutPanel, AddControlSkipsNullRecordsAndRecordsWithoutAClass)
 {
-    auto panel = MakePanel(nullptr, 3, 0, 0, 100, 100);
+    // Panel 1235 of the world layout has no controls but captions.
+    CUIManager manager;
+    manager.m_cResName = CResourceName("GUIWORLD");
+    auto panel = MakePanel(&manager, 1235, 0, 0, 100, 100);
     panel->AddControl(nullptr);
     const std::string ordinary = Probe::Record(5, 0, 0, 10, 10);
     panel->AddControl(reinterpret_cast<const uint8_t*>(ordinary.data()));

@@ -109,7 +109,7 @@ constexpr int32_t kTipRef = static_cast<int32_t>(0xFF000001u);
 TEST_F(UIManagerTest, LayoutLoadsPanelsInOrderAndBadLayoutsLeaveTheManagerUnloaded)
 {
     fixtures::LayoutWriter good;
-    const uint32_t first = good.AddPanel(fixtures::LayoutPanel(7, 100, 400, 200, 100));
+    const uint32_t first = good.AddPanel(fixtures::LayoutPanel(1235, 100, 400, 200, 100));
     good.AddControl(first, fixtures::LayoutControl(3, 10, 20, 5, 5).CommonBytes());
     fixtures::CaptionRecord caption(0x0FFFFFFF, 10, 20, 60, 12);
     caption.strref = 0xFFFFFFFF;
@@ -119,7 +119,7 @@ TEST_F(UIManagerTest, LayoutLoadsPanelsInOrderAndBadLayoutsLeaveTheManagerUnload
     good.AddControl(first, caption);
     caption.id = 0x10000005;
     good.AddControl(first, caption);
-    const uint32_t second = good.AddPanel(fixtures::LayoutPanel(9, 0, 0, 50, 50));
+    const uint32_t second = good.AddPanel(fixtures::LayoutPanel(40, 0, 0, 50, 50));
     // A control record whose offset lies past the end is absent; the panel
     // keeps the rest.
     caption.id = 0x0FFFFFFF;
@@ -142,14 +142,14 @@ TEST_F(UIManagerTest, LayoutLoadsPanelsInOrderAndBadLayoutsLeaveTheManagerUnload
     m_dir.WriteFile("override/BADSIG.chu", badSignature.Bytes());
     m_dir.WriteFile("override/BADVER.chu", badVersion.Bytes());
     m_dir.WriteFile("override/EMPTY.chu", empty.Bytes());
-    InstallLayout("GOOD", good.Bytes());
+    InstallLayout("GUIWORLD", good.Bytes());
 
     for (const char* name : {"BADSIG", "BADVER", "MISSING"}) {
         CUIManager manager;
         manager.fInit(nullptr, CResourceName(name));
         EXPECT_FALSE(manager.m_bLoaded) << name;
         EXPECT_TRUE(manager.m_lPanels.IsEmpty()) << name;
-        EXPECT_EQ(manager.GetPanel(7), nullptr) << name;
+        EXPECT_EQ(manager.GetPanel(1235), nullptr) << name;
     }
 
     CUIManager emptyManager;
@@ -158,17 +158,17 @@ TEST_F(UIManagerTest, LayoutLoadsPanelsInOrderAndBadLayoutsLeaveTheManagerUnload
     EXPECT_TRUE(emptyManager.m_lPanels.IsEmpty());
 
     CUIManager manager;
-    manager.fInit(nullptr, CResourceName("GOOD"));
+    manager.fInit(nullptr, CResourceName("GUIWORLD"));
     ASSERT_TRUE(manager.m_bLoaded);
     ASSERT_EQ(manager.m_lPanels.GetCount(), 2);
-    CUILayoutPanel* panel = manager.GetPanel(7);
+    CUILayoutPanel* panel = manager.GetPanel(1235);
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel, manager.m_lPanels.GetHead());
-    EXPECT_EQ(manager.GetPanel(9), manager.m_lPanels.GetTail());
-    ASSERT_EQ(manager.GetPanel(9)->m_lControls.GetCount(), 1);
-    EXPECT_NE(manager.GetPanel(9)->GetControl(0x10000000), nullptr);
-    // The panel makes captions for ids from 0x0FFFFFFF up and nothing for
-    // the others, in record order.
+    EXPECT_EQ(manager.GetPanel(40), manager.m_lPanels.GetTail());
+    ASSERT_EQ(manager.GetPanel(40)->m_lControls.GetCount(), 1);
+    EXPECT_NE(manager.GetPanel(40)->GetControl(0x10000000), nullptr);
+    // The panel makes captions for ids from 0x0FFFFFFF up and, in the world
+    // layout's panel 1235, nothing for the others, in record order.
     ASSERT_EQ(panel->m_lControls.GetCount(), 2);
     EXPECT_EQ(panel->m_lControls.GetHead()->m_nID, 0x0FFFFFFFu);
     EXPECT_EQ(panel->m_lControls.GetTail()->m_nID, 0x10000005u);
@@ -178,12 +178,12 @@ TEST_F(UIManagerTest, LayoutLoadsPanelsInOrderAndBadLayoutsLeaveTheManagerUnload
     // A second load, even of another layout, changes nothing.
     manager.fInit(nullptr, CResourceName("EMPTY"));
     EXPECT_EQ(manager.m_lPanels.GetCount(), 2);
-    EXPECT_EQ(manager.m_cResName, CResourceName("GOOD"));
+    EXPECT_EQ(manager.m_cResName, CResourceName("GUIWORLD"));
 
     manager.Uninit();
     EXPECT_FALSE(manager.m_bLoaded);
     EXPECT_TRUE(manager.m_lPanels.IsEmpty());
-    EXPECT_EQ(manager.GetPanel(7), nullptr);
+    EXPECT_EQ(manager.GetPanel(1235), nullptr);
 }
 
 TEST_F(UIManagerTest, UnloadedManagerIgnoresPressesButDeliversReleasesAndMovesToTheCapture)

@@ -1,0 +1,249 @@
+// The control factory: the caption threshold, the names compared without
+// regard to case, the none and assertion entries, the shared-panel factory
+// and a walk over the whole dispatch table.
+#include "ui/controls/UIControlButtons.h"
+
+#include "app/CKelvorDravek.h"
+#include "ui/DkUIControls.h"
+
+#include "fixtures/LayoutWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <typeinfo>
+
+namespace {
+
+constexpr uint32_t kRecordBytes = 128;
+
+// A zeroed record of kRecordBytes with the id, a 40 x 20 rectangle and, at
+// the caption's font field, a font name (a caption needs one).
+std::string Record(uint32_t id)
+{
+    fixtures::CaptionRecord caption(id, 0, 0, 40, 20);
+    caption.font = "NOFONT";
+    caption.strref = 0xFFFFFFFF;
+    std::string bytes = caption.Bytes();
+    bytes.resize(kRecordBytes, '\0');
+    return bytes;
+}
+
+class FactoryTest : public ::testing::Test {
+protected:
+    void SetUp() override { m_app = std::make_unique<CKelvorDravek>(); }
+    void TearDown() override
+    {
+        m_panels.clear();
+        m_manager.reset();
+        m_app.reset();
+    }
+    CUILayoutPanel& Panel(const char* szLayout, uint32_t nPanel)
+    {
+        m_manager = std::make_unique<CUIManager>();
+        m_manager->m_cResName = CResourceName(szLayout);
+        const std::string record = fixtures::LayoutPanel(nPanel, 0, 0, 200, 200).Bytes(0, 0);
+        m_panels.push_back(
+            std::make_unique<CUILayoutPanel>(m_manager.get(), reinterpret_cast<const uint8_t*>(record.data())));
+        return *m_panels.back();
+    }
+    std::unique_ptr<CUIControl> Make(const char* szLayout, uint32_t nPanel, uint32_t id,
+                                     uint32_t nAvailable = kRecordBytes)
+    {
+        m_record = Record(id);
+        return std::unique_ptr<CUIControl>(
+            Panel(szLayout, nPanel).CreateControl(reinterpret_cast<const uint8_t*>(m_record.data()), nAvailable));
+    }
+
+    std::unique_ptr<CKelvorDravek> m_app;
+    std::unique_ptr<CUIManager> m_manager;
+    std::vector<std::unique_ptr<CUILayoutPanel>> m_panels;
+    std::string m_record;
+};
+
+// Whether the control is of the class (or base kind) the entry names.
+bool MatchesOutcome(CUIControl* p, const UIControlDispatchEntry& e)
+{
+    switch (e.eOutcome) {
+    case UIControlOutcome::TextArea:
+        return typeid(*p) == typeid(CUIControlTextArea);
+    case UIControlOutcome::Scroller:
+        return typeid(*p) == typeid(CUIControlScroller);
+    case UIControlOutcome::PictureButton:
+        return typeid(*p) == typeid(CUIControlPictureButton);
+    case UIControlOutcome::AnimatedButton:
+        return typeid(*p) == typeid(CUIControlAnimatedButton);
+    case UIControlOutcome::TextEntry:
+        return typeid(*p) == typeid(CUIControlTextEntry);
+    case UIControlOutcome::PartyCycle:
+        return typeid(*p) == typeid(CUIControlButtonPartyCycle);
+    case UIControlOutcome::ActionPage:
+        return typeid(*p) == typeid(CUIControlButtonActionPage);
+    case UIControlOutcome::ActionButton:
+        return typeid(*p) == typeid(CUIControlActionButton);
+    case UIControlOutcome::PanelDrag:
+        return typeid(*p) == typeid(CUIControlButtonPanelDrag);
+    case UIControlOutcome::ActionScroll:
+        return typeid(*p) == typeid(CUIControlButtonActionScroll);
+    case UIControlOutcome::DialogTextArea:
+        return typeid(*p) == typeid(CUIControlDialogTextArea) && p->m_bWantsMouseMove == 1;
+    case UIControlOutcome::ConsoleEdit:
+        return typeid(*p) == typeid(CUIControlConsoleEdit);
+    case UIControlOutcome::Travel:
+        return typeid(*p) == typeid(CUIControlButtonTravel);
+    case UIControlOutcome::Inert:
+        return typeid(*p) == typeid(CUIControlButtonInert);
+    case UIControlOutcome::Encumbrance:
+        return typeid(*p) == typeid(CUIControlEncumbranceButton);
+    case UIControlOutcome::Label:
+        switch (e.eBaseKind) {
+        case UIControlBaseKind::PushButton:
+            return dynamic_cast<CUIControlPushButton*>(p) != nullptr;
+        case UIControlBaseKind::ToggleButton:
+            return dynamic_cast<CUIControlToggleButton*>(p) != nullptr;
+        case UIControlBaseKind::RepeatButton:
+            return dynamic_cast<CUIControlRepeatButton*>(p) != nullptr;
+        case UIControlBaseKind::TextArea:
+            return dynamic_cast<CUIControlTextArea*>(p) != nullptr;
+        case UIControlBaseKind::TextEntry:
+            return dynamic_cast<CUIControlTextEntry*>(p) != nullptr;
+        case UIControlBaseKind::ScrollBar:
+            return dynamic_cast<CUIControlScroller*>(p) != nullptr;
+        case UIControlBaseKind::ValueSlider:
+            return dynamic_cast<CUIControlValueSlider*>(p) != nullptr;
+        case UIControlBaseKind::ShapedButton:
+            return dynamic_cast<CUIControlShapedButton*>(p) != nullptr;
+        default:
+            return false;
+        }
+    default:
+        return false;
+    }
+}
+
+TEST_F(FactoryTest, CaptionThresholdComesFirstInAnyLayout)
+{
+    auto caption = Make("NOSUCHUI", 3, 0x0FFFFFFF);
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(typeid(*caption), typeid(CUIControlCaption));
+    EXPECT_NE(dynamic_cast<CUIControlCaption*>(Make("GUIWORLD", 1235, 0xFFFFFFFF).get()), nullptr);
+    // One below follows the table: panel 1235 builds nothing.
+    EXPECT_EQ(Make("GUIWORLD", 1235, 0x0FFFFFFE), nullptr);
+}
+
+TEST_F(FactoryTest, NamesCompareWithoutRegardToCase)
+{
+    auto area = Make("guiload", 1, 0);
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(typeid(*area), typeid(CUIControlTextArea));
+}
+
+TEST_F(FactoryTest, NoneEntriesSkipAndAssertionEntriesStop)
+{
+    for (uint32_t id = 6; id <= 11; ++id)
+        EXPECT_EQ(Make("GUISAVE", 1, id), nullptr) << id;
+    EXPECT_EXIT(Make("GUISAVE", 1, 2), ::testing::ExitedWithCode(3), "UIControlButtons");
+    EXPECT_EXIT(Make("GUISAVE", 1, 3), ::testing::ExitedWithCode(3), "UIControlButtons");
+    EXPECT_EXIT(Make("NOSUCHUI", 0, 0), ::testing::ExitedWithCode(3), "UIControlButtons");
+}
+
+TEST_F(FactoryTest, WorldConsolePanelsAndTheSharedFactory)
+{
+    for (uint32_t id : {0u, 1u, 7u, 100u})
+        EXPECT_EQ(Make("GUIWORLD", 1235, id), nullptr) << id;
+    auto console = Make("GUIWORLD", 1234, 0);
+    ASSERT_NE(console, nullptr);
+    EXPECT_EQ(typeid(*console), typeid(CUIControlConsoleEdit));
+    EXPECT_EQ(Make("GUIWORLD", 1234, 1), nullptr);
+    // Panel 40 goes to the shared-panel factory, which builds nothing there.
+    for (uint32_t id : {0u, 1u, 5u})
+        EXPECT_EQ(Make("GUIWORLD", 40, id), nullptr) << id;
+
+    struct Shared {
+        uint32_t panel, id;
+        const std::type_info& type;
+    };
+    const Shared shared[] = {
+        {0, 0, typeid(CUIControlFrameButton)},        {0, 1, typeid(CUIControlButtonSelectAll)},
+        {0, 2, typeid(CUIControlMenuButtonWorld)},    {0, 3, typeid(CUIControlButtonStop)},
+        {0, 4, typeid(CUIControlButtonCommand)},      {1, 0, typeid(CUIControlPortraitButton)},
+        {1, 5, typeid(CUIControlPortraitButton)},     {1, 6, typeid(CUIControlHitPointBar)},
+        {1, 11, typeid(CUIControlHitPointBar)},       {2, 0, typeid(CUIControlButtonFollow)},
+        {2, 1, typeid(CUIControlMenuButtonInventory)}, {2, 2, typeid(CUIControlMenuButtonMap)},
+        {2, 3, typeid(CUIControlMenuButtonWizSpell)}, {2, 4, typeid(CUIControlButtonPartyAI)},
+        {2, 5, typeid(CUIControlMenuButtonCharacter)}, {2, 6, typeid(CUIControlMenuButtonJournal)},
+        {2, 7, typeid(CUIControlMenuButtonPriestSpell)}, {2, 8, typeid(CUIControlMenuButtonOptions)},
+        {2, 9, typeid(CUIControlButtonCommand)},      {2, 10, typeid(CUIControlButtonLogSize)},
+    };
+    for (const Shared& s : shared) {
+        auto control = Make("GUIWORLD", s.panel, s.id);
+        ASSERT_NE(control, nullptr) << s.panel << "/" << s.id;
+        EXPECT_EQ(typeid(*control), s.type) << s.panel << "/" << s.id;
+    }
+    EXPECT_EQ(Make("GUIWORLD", 0, 5), nullptr);
+    EXPECT_EQ(Make("GUIWORLD", 1, 12), nullptr);
+    EXPECT_EQ(Make("GUIWORLD", 2, 11), nullptr);
+    // Other screens' portraits are tracking buttons.
+    auto portrait = Make("GUIMA", 1, 2);
+    ASSERT_NE(portrait, nullptr);
+    EXPECT_EQ(typeid(*portrait), typeid(CUIControlTrackingButton));
+    auto command = Make("GUIWORLD", 0, 4);
+    EXPECT_EQ(command->m_nTooltipRef, 44945);
+}
+
+TEST_F(FactoryTest, ARecordRunningPastTheLayoutIsAbsent)
+{
+    EXPECT_EQ(Make("GUIWORLD", 7, 1, CUIControlTextArea::kRecordSize - 1), nullptr);
+    EXPECT_NE(Make("GUIWORLD", 7, 1, CUIControlTextArea::kRecordSize), nullptr);
+    EXPECT_EQ(Make("GUIWORLD", 1234, 0, CUIControlTextEntry::kRecordSize - 1), nullptr);
+    EXPECT_EQ(Make("START", 0, 0, CUIControlPushButton::kRecordSize - 1), nullptr);
+    EXPECT_EQ(Make("GUIWORLD", 0, 2, CUIControlPushButton::kRecordSize - 1), nullptr);
+    EXPECT_EQ(Make("GUIWORLD", 0, 0x0FFFFFFF, CUIControlCaption::kRecordSize - 1), nullptr);
+}
+
+TEST_F(FactoryTest, EveryEntryOfTheTableBuildsItsClassOrOutcome)
+{
+    const auto [pTable, nResources] = GetControlDispatchTable();
+    ASSERT_EQ(nResources, 16u);
+    size_t nLines = 0;
+    size_t nEntries = 0;
+    for (size_t r = 0; r < nResources; ++r) {
+        const UIControlDispatchResource& resource = pTable[r];
+        for (size_t l = 0; l < resource.nLines; ++l) {
+            const UIControlDispatchLine& line = resource.pLines[l];
+            ++nLines;
+            for (size_t e = 0; e < line.nEntries; ++e) {
+                const UIControlDispatchEntry& entry = line.pEntries[e];
+                ++nEntries;
+                const uint32_t nPanel = line.aPanels[0].nFirst;
+                const uint32_t nId = entry.aIds[0].nFirst;
+                SCOPED_TRACE(std::string(resource.szName) + " panel " + std::to_string(nPanel) + " id " +
+                             std::to_string(nId));
+                // Every id range of the entry leads back to it.
+                for (const UIControlIdRange& range : entry.aIds)
+                    if (range.nFirst <= range.nLast)
+                        EXPECT_EQ(FindControlDispatchEntry(CResourceName(resource.szName), nPanel, range.nLast),
+                                  &entry);
+                if (entry.eOutcome == UIControlOutcome::Assertion)
+                    continue;
+                auto control = Make(resource.szName, nPanel, nId);
+                if (entry.eOutcome == UIControlOutcome::None) {
+                    EXPECT_EQ(control, nullptr);
+                } else if (entry.eOutcome == UIControlOutcome::Shared) {
+                    // The shared-panel factory builds only in panels 0 to 2.
+                    if (nPanel > 2)
+                        EXPECT_EQ(control, nullptr);
+                } else {
+                    ASSERT_NE(control, nullptr);
+                    EXPECT_TRUE(MatchesOutcome(control.get(), entry)) << typeid(*control).name();
+                }
+            }
+        }
+    }
+    EXPECT_EQ(nLines, 93u);
+    EXPECT_EQ(nEntries, 431u);
+}
+
+} // namespace
