@@ -342,3 +342,96 @@ BYTE* CWedResource::GetPolygonIndexTable() const
         return nullptr;
     return Inside(ReadLE32(m_pSecondHeader + 16), 2);
 }
+
+BOOL CWedResource::GetTileIndex(uint32_t n, uint32_t i, uint16_t& tile) const
+{
+    const BYTE* pOverlay = GetOverlay(n);
+    const BYTE* pEntry = pOverlay != nullptr ? Inside(ReadLE32(pOverlay + 20) + uint64_t(i) * 2, 2) : nullptr;
+    if (pEntry == nullptr)
+        return FALSE;
+    tile = ReadLE16(pEntry);
+    return TRUE;
+}
+
+BOOL CWedResource::GetDoorCell(uint32_t i, uint16_t& cell) const
+{
+    const BYTE* pEntry = m_bParsed ? Inside(ReadLE32(m_pData + 28) + uint64_t(i) * 2, 2) : nullptr;
+    if (pEntry == nullptr)
+        return FALSE;
+    cell = ReadLE16(pEntry);
+    return TRUE;
+}
+
+uint32_t CWedResource::GetDoorPolygonCount(const BYTE* pDoor, BOOL closed) const
+{
+    if (pDoor == nullptr)
+        return 0;
+    const uint32_t count = ReadLE16(pDoor + (closed ? 16 : 14));
+    return count == NoPolygons ? 0 : count;
+}
+
+BYTE* CWedResource::GetDoorPolygon(const BYTE* pDoor, BOOL closed, uint32_t i) const
+{
+    if (!m_bParsed || i >= GetDoorPolygonCount(pDoor, closed))
+        return nullptr;
+    return Inside(ReadLE32(pDoor + (closed ? 22 : 18)) + uint64_t(i) * PolygonSize, PolygonSize);
+}
+
+void CWedResource::GetWallGroupGrid(uint32_t& columns, uint32_t& rows) const
+{
+    columns = rows = 0;
+    const BYTE* pOverlay = GetOverlay(0);
+    if (pOverlay == nullptr)
+        return;
+    const uint32_t worldWidth = ReadLE16(pOverlay) * 64u;
+    const uint32_t worldHeight = ReadLE16(pOverlay + 2) * 64u;
+    columns = (worldWidth + WallGroupWidth - 1) / WallGroupWidth;
+    rows = (worldHeight + WallGroupHeight - 1) / WallGroupHeight;
+}
+
+BYTE* CWedResource::GetWallGroup(uint32_t i) const
+{
+    uint32_t columns, rows;
+    GetWallGroupGrid(columns, rows);
+    if (m_pWallGroups == nullptr || uint64_t(i) >= uint64_t(columns) * rows)
+        return nullptr;
+    return Inside(ReadLE32(m_pSecondHeader + 12) + uint64_t(i) * WallGroupSize, WallGroupSize);
+}
+
+BOOL CWedResource::GetPolygonIndex(uint32_t i, uint16_t& polygon) const
+{
+    const BYTE* pTable = GetPolygonIndexTable();
+    const BYTE* pEntry = pTable != nullptr ? Inside(ReadLE32(m_pSecondHeader + 16) + uint64_t(i) * 2, 2) : nullptr;
+    if (pEntry == nullptr)
+        return FALSE;
+    polygon = ReadLE16(pEntry);
+    return TRUE;
+}
+
+BYTE* CWedResource::GetPolygon(uint32_t i) const
+{
+    if (m_pPolygons == nullptr)
+        return nullptr;
+    return Inside(ReadLE32(m_pSecondHeader + 4) + uint64_t(i) * PolygonSize, PolygonSize);
+}
+
+BOOL CWedResource::GetVertex(uint32_t i, POINT& vertex) const
+{
+    const BYTE* pVertex =
+        m_pVertices != nullptr ? Inside(ReadLE32(m_pSecondHeader + 8) + uint64_t(i) * VertexSize, VertexSize) : nullptr;
+    if (pVertex == nullptr)
+        return FALSE;
+    vertex = {static_cast<LONG>(ReadLE16(pVertex)), static_cast<LONG>(ReadLE16(pVertex + 2))};
+    return TRUE;
+}
+
+uint32_t CWedResource::GetLayerOverlay(uint8_t layerMask)
+{
+    switch (layerMask & 0x1E) {
+    case 0x00: return 0;
+    case 0x04: return 2;
+    case 0x08: return 3;
+    case 0x10: return 4;
+    default: return 1;
+    }
+}

@@ -297,6 +297,12 @@ public:
         OverlaySize = 24,
         DoorSize = 26,
         TilemapEntrySize = 10,
+        PolygonSize = 18,
+        VertexSize = 4,
+        WallGroupSize = 4,
+        WallGroupWidth = 640,
+        WallGroupHeight = 480,
+        NoPolygons = 0xFFFF,
     };
 
     CWedResource();
@@ -337,6 +343,28 @@ public:
     BYTE* GetDoorTileCells() const;
     // The polygon index table; null also without a second header.
     BYTE* GetPolygonIndexTable() const;
+
+    // The lists the area code follows, each entry checked against the data:
+    // an entry outside it is absent (FALSE or null) and the caller skips it.
+    // Entry i of overlay n's tile index list.
+    BOOL GetTileIndex(uint32_t n, uint32_t i, uint16_t& tile) const;
+    // Entry i of the door cell list (a cell number of overlay 0).
+    BOOL GetDoorCell(uint32_t i, uint16_t& cell) const;
+    // The polygons of a door's open or closed state: their count (0 when the
+    // stored count is 0xFFFF) and record i of them.
+    uint32_t GetDoorPolygonCount(const BYTE* pDoor, BOOL closed) const;
+    BYTE* GetDoorPolygon(const BYTE* pDoor, BOOL closed, uint32_t i) const;
+    // The wall group grid of 640 x 480 blocks over overlay 0's world, and
+    // group i of it (first polygon index entry, entry count).
+    void GetWallGroupGrid(uint32_t& columns, uint32_t& rows) const;
+    BYTE* GetWallGroup(uint32_t i) const;
+    // Entry i of the polygon index list.
+    BOOL GetPolygonIndex(uint32_t i, uint16_t& polygon) const;
+    // Polygon record i of the polygon table, and vertex i of the vertex table.
+    BYTE* GetPolygon(uint32_t i) const;
+    BOOL GetVertex(uint32_t i, POINT& vertex) const;
+    // The overlay (1 to 4) a cell's layer mask selects, 0 for none.
+    static uint32_t GetLayerOverlay(uint8_t layerMask);
 
     // ---- Members, after the base's ----------------------------------------------------
     BOOL m_bParsed;

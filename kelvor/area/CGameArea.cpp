@@ -112,7 +112,8 @@ void CGameArea::ApplyPendingFlatList(CGameObjectRegistry& registry, uint8_t list
         CGameObject* pObject = LookUpQueued(registry, id, TRUE);
         if (pObject == nullptr)
             continue;
-        POSITION pos = list.IsEmpty() ? list.AddTail(IdToItem(id)) : list.InsertBefore(list.GetTailPosition(), IdToItem(id));
+        POSITION pos = list.IsEmpty() ? list.AddTail(IdToItem(id))
+                                      : list.InsertBefore(list.GetTailPosition(), IdToItem(id));
         pObject->SetListPosition(pos);
     }
 }

@@ -13,6 +13,8 @@
 class CGameArea;
 class CSearchBitmap;
 
+// Every read and write of a cell goes through GetCell and CellAt, which keep
+// to the grid.
 // Threads: sight marking on the game tick writes the cells without the lock;
 // the drawing on the main thread reads them only through GetTilePatterns,
 // under `lock`.
@@ -89,12 +91,18 @@ public:
     int16_t height = 0;
     int16_t sightRange = DefaultSightRange;                   // R, in fog cells
     int16_t sightRangeVertical = DefaultSightRangeVertical;   // V = 3R/4
-    uint8_t* stepsA = nullptr;              // ellipse steps, R entries, owned
-    uint8_t* stepsB = nullptr;              // ellipse steps, V entries, owned
+    uint8_t* stepsA = nullptr;              // ellipse steps, R entries and a spare 0, owned
+    uint8_t* stepsB = nullptr;              // ellipse steps, V entries and a spare 0, owned
     uint8_t stepCountB = 0;
     uint8_t doorFlag = 0;                   // door argument of the cost query
     CCriticalSection lock;
     CSearchBitmap* searchMap = nullptr;
     int32_t viewerIds[ViewerSlotCount] = {-1, -1, -1, -1, -1, -1};
     CGameArea* area = nullptr;
+
+private:
+    // Marks a fog cell seen with the bits and explored; nothing outside.
+    void SetSeen(POINT fogCell, uint8_t bits);
+    // Clears the bits on a row's cells left..right, clipped to the grid.
+    void ClearSpan(int32_t row, int32_t left, int32_t right, uint8_t bits);
 };

@@ -9,6 +9,7 @@
 
 #include "resource/DkDataTypes.h"
 #include "video/DkVidBitmap.h"
+#include "video/DkVidTileSet.h"
 #include "ddraw/DDraw.h"
 #include "mfc/Afx.h"
 #include "sound/SoundObject.h"
@@ -18,10 +19,55 @@
 
 class CAreaTileSet;
 class CCellImage;
+class CMainDisplayMode;
+class CVRamPool;
 class CDisplayMode;
 class CGameArea;
 class CVisibility;
 class CWedResource;
+
+// One tile of a tile set as a resource object of its own, so that the
+// resource manager loads each tile in the background; its locator addresses
+// the tile inside the tile set file.
+class CAreaTile : public CTisResource {
+public:
+    CAreaTile(uint32_t locator, const CResourceName& tileSetName);
+
+    int32_t vramSlot = -1;                  // the pool slot holding its image, -1 none
+    uint8_t imageKey[4] = {};               // fog key the pool image was drawn with
+    uint8_t rendered = 0;                   // the pool image is up to date
+};
+
+// The tiles of one overlay's tile set. Main thread (inside the area's
+// drawing), except Load and Clear, which run in the area's load and unload.
+class CAreaTileSet {
+public:
+    explicit CAreaTileSet(CVRamPool* pPool);
+    ~CAreaTileSet();
+    CAreaTileSet(const CAreaTileSet&) = delete;
+    CAreaTileSet& operator=(const CAreaTileSet&) = delete;
+
+    BOOL Load(uint32_t locator, const CResourceName& name);
+    void Clear();
+    // Pool references: the slot's count after the change; -1 without a pool,
+    // for a bad index or (release) a tile without a slot; 0 when the demand
+    // found no free slot or the release freed the slot.
+    int32_t DemandTile(int32_t i);
+    int32_t ReleaseTile(int32_t i);
+    BOOL GetTileKey(int32_t i, uint8_t* pKey);
+    BOOL SetTileKey(int32_t i, const uint8_t* pKey);
+    // Moves one pool reference from one tile to another, with its key.
+    void SwapTile(int32_t oldTile, int32_t newTile);
+    BOOL RequestTile(int32_t i, int32_t priority);
+    BOOL CancelTileRequest(int32_t i);
+    CAreaTile* GetTile(int32_t i) const { return i >= 0 && i < tileCount ? tiles[i] : nullptr; }
+
+    CTileSetImage image;
+    COLORREF tint = 0xFFFFFF;
+    CVRamPool* vramPool = nullptr;
+    CAreaTile** tiles = nullptr;            // tileCount entries, owned
+    int32_t tileCount = 0;
+};
 
 // One game-wide pool of tile surfaces shared by the visible area's tile sets;
 // owned by the game-state object. Used only on the main thread, inside the
@@ -116,6 +162,11 @@ public:
     void DemandTiles(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
     void ReleaseDemandedTiles();
 
+    // The tiles of overlay 0's cell (x, y) and of the overlay its layer mask
+    // shows, each handed to fn(tile set, tile index).
+    template <class TFn>
+    void ForEachCellTile(int32_t x, int32_t y, TFn fn);
+
     // Object drawing protocol: DrawCell, LockBackBuffer, RenderIntoBackBuffer
     // or DrawCellEffect, DrawPolygon, UnlockBackBuffer, DrawSurface.
     BOOL DrawCell(const RECT& rect, DWORD flags, int32_t target, POINT position, POINT hotSpot);
@@ -209,4 +260,9 @@ public:
     uint32_t pictureEndTick = 0xFFFFFFFF;       // system milliseconds; 0xFFFFFFFF until cleared
     COLORREF lightingOverride = NoLight;
     COLORREF fadeBaseLight;                     // set by the area's fade before use
+
+private:
+    void Strike();
+    void ForRequestStrips(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t direction, BOOL cancel);
+    void ForCellRange(int32_t xFrom, int32_t xTo, int32_t yFrom, int32_t yTo, int32_t priority, BOOL cancel);
 };

@@ -23,8 +23,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 KvGetBytesAfter(wed, pIndices);
         }
         const uint32_t doors = std::min<uint32_t>(wed.GetDoorCount(), 8);
-        for (uint32_t n = 0; n <= doors; ++n)
-            wed.GetDoor(n);
+        for (uint32_t n = 0; n <= doors; ++n) {
+            const BYTE* pDoor = wed.GetDoor(n);
+            for (BOOL closed : {FALSE, TRUE}) {
+                const uint32_t count = std::min<uint32_t>(wed.GetDoorPolygonCount(pDoor, closed), 4);
+                for (uint32_t i = 0; i <= count; ++i)
+                    wed.GetDoorPolygon(pDoor, closed, i);
+            }
+        }
+        // The lists the area code follows, at their first, a middle and a far entry.
+        uint16_t value = 0;
+        POINT vertex;
+        for (uint32_t i : {0u, 3u, 0xFFFFu, 0x7FFFFFFFu}) {
+            wed.GetTileIndex(0, i, value);
+            wed.GetDoorCell(i, value);
+            wed.GetWallGroup(i);
+            wed.GetPolygonIndex(i, value);
+            wed.GetPolygon(i);
+            wed.GetVertex(i, vertex);
+        }
+        uint32_t columns = 0, rows = 0;
+        wed.GetWallGroupGrid(columns, rows);
         wed.GetDoors();
         if (const BYTE* pCells = wed.GetDoorTileCells())
             KvGetBytesAfter(wed, pCells);
@@ -49,4 +68,14 @@ void fuzz::MakeSeeds(Seeds& seeds)
                         .AddPolygonIndex(0)
                         .Bytes());
     seeds.push_back(fixtures::WedWriter().AddOverlay(1, 1).WithoutSecondHeader().Bytes());
+    seeds.push_back(fixtures::WedWriter()
+                        .AddOverlay(2, 1)
+                        .SetCell(0, 1, 0, 3, 2, 0x06, 2, 2)
+                        .SetTileIndices(0, {0, 1, 2})
+                        .AddDoor("DOOR02", 0, 1, {fixtures::WedWriter::Polygon(0, 3, 1, 0, 0, 9, 0, 9)}, {},
+                                 /*openAbsent=*/false, /*closedAbsent=*/true)
+                        .AddDoorTileCell(1)
+                        .AddVertex(0, 0)
+                        .Patch32(32 + 16, 0xFFFFFF00u)    // the overlay cell table past the end
+                        .Bytes());
 }
