@@ -4,7 +4,9 @@
 // ".\": the program runs in the folder, so every "hd0:\" name resolves inside
 // it. Beside it the key file ".\Dravek.key", the talk table "dialog.tlk" and
 // the override folder with the sound-channel and reverb tables the program
-// reads at start-up. The program runs in a window there.
+// reads at start-up, and the pieces of the demo area. The program runs in a
+// window there.
+#include "fixtures/DemoAreaWriter.h"
 #include "fixtures/IniWriter.h"
 #include "fixtures/KeyFileWriter.h"
 #include "fixtures/TalkTableWriter.h"
@@ -109,7 +111,7 @@ int main(int argc, char** argv)
         return 1;
     }
     if (!WriteSettings(folder) || !WriteKeyFile(folder) || !WriteTalkTable(folder) ||
-        !WriteSoundTables(folder)) {
+        !WriteSoundTables(folder) || !fixtures::DemoArea::Write(folder.string())) {
         std::fprintf(stderr, "vesharn-demo: cannot write the demo files in %s\n", folder.c_str());
         return 1;
     }

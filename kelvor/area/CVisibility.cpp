@@ -546,3 +546,119 @@ void CVisibility::GetTilePatterns(int32_t tile, uint8_t* pPatterns)
             pPatterns[3] = GetCellPattern(n + width + 1);
     }
 }
+
+// ---------------------------------------------------------------------------
+// Drawing the fog over a tile
+
+namespace {
+
+// How a piece is laid: as it stands, mirrored, or turned half a turn.
+constexpr DWORD Plain = 0;
+constexpr DWORD MirrorLeftRight = DDBLTFX_MIRRORLEFTRIGHT;
+constexpr DWORD MirrorUpDown = DDBLTFX_MIRRORUPDOWN;
+constexpr DWORD Turned = DDBLTFX_MIRRORLEFTRIGHT | DDBLTFX_MIRRORUPDOWN;
+
+struct FogPiece {
+    int8_t quarter;         // -1: none
+    DWORD turn;
+    int8_t notWithBlack;    // left out when the black pattern is this; -1 never
+};
+
+// Black pieces by the low nibble (15 fills the cell instead).
+constexpr FogPiece kBlackPieces[15][2] = {
+    {{-1, Plain, -1}, {-1, Plain, -1}},           {{0, Plain, -1}, {-1, Plain, -1}},
+    {{1, Turned, -1}, {-1, Plain, -1}},           {{2, MirrorLeftRight, -1}, {-1, Plain, -1}},
+    {{0, Turned, -1}, {-1, Plain, -1}},           {{0, Plain, -1}, {0, MirrorUpDown, -1}},
+    {{2, Turned, -1}, {-1, Plain, -1}},           {{2, MirrorLeftRight, -1}, {2, Turned, -1}},
+    {{1, Plain, -1}, {-1, Plain, -1}},            {{2, Plain, -1}, {-1, Plain, -1}},
+    {{1, Plain, -1}, {1, MirrorLeftRight, -1}},   {{2, Plain, -1}, {2, MirrorLeftRight, -1}},
+    {{2, MirrorUpDown, -1}, {-1, Plain, -1}},     {{2, Plain, -1}, {2, MirrorUpDown, -1}},
+    {{2, MirrorUpDown, -1}, {2, Turned, -1}},
+};
+
+// Dim pieces by the high nibble (15 is the black sheet's full dim piece).
+constexpr FogPiece kDimPieces[15][2] = {
+    {{-1, Plain, -1}, {-1, Plain, -1}},  {{0, Plain, -1}, {-1, Plain, -1}},  {{1, Turned, -1}, {-1, Plain, -1}},
+    {{3, Plain, -1}, {-1, Plain, -1}},   {{0, Turned, -1}, {-1, Plain, -1}}, {{0, Plain, 1}, {0, Turned, 4}},
+    {{2, Turned, -1}, {-1, Plain, -1}},  {{3, Plain, 3}, {2, Turned, 6}},    {{1, Plain, -1}, {-1, Plain, -1}},
+    {{2, Plain, -1}, {-1, Plain, -1}},   {{1, Plain, 8}, {1, Turned, 2}},    {{2, Plain, 9}, {3, Plain, 3}},
+    {{3, Turned, -1}, {-1, Plain, -1}},  {{2, Plain, 9}, {3, Turned, 12}},   {{3, Turned, 12}, {2, Turned, 6}},
+};
+
+constexpr int32_t FogPieceSize = 32;
+
+} // namespace
+
+// Blits one piece of a fog sheet (or, for a null sheet, colour 0) onto the
+// cell at origin, again while the surfaces were lost and restored or the
+// blit was still drawing.
+void CVisibility::BlitFogPiece(IDirectDrawSurface* pSurface, POINT origin, int sheet, int quarter, DWORD turn)
+{
+    auto* pMode = dynamic_cast<CMainDisplayMode*>(g_pDravek != nullptr ? g_pDravek->m_display.GetCurrentDisplayMode()
+                                                                          : nullptr);
+    if (pMode == nullptr || pSurface == nullptr)
+        return;
+    CSoftwareBlitter& blitter = g_pDravek->m_display.m_softwareBlitter;
+    RECT dest = {origin.x, origin.y, origin.x + FogPieceSize, origin.y + FogPieceSize};
+    IDirectDrawSurface* pSheet = nullptr;
+    RECT source = {};
+    if (sheet >= 0) {
+        pSheet = pMode->m_surfaces[sheet == 0 ? CMainDisplayMode::SurfaceFog1 : CMainDisplayMode::SurfaceFog2];
+        if (pSheet == nullptr)
+            return;
+        source = {(quarter % 2) * FogPieceSize, (quarter / 2) * FogPieceSize, 0, 0};
+        source.right = source.left + FogPieceSize;
+        source.bottom = source.top + FogPieceSize;
+    }
+    HRESULT hr;
+    do {
+        if (sheet < 0) {
+            DDBLTFX fx = {};
+            fx.dwSize = sizeof(fx);
+            fx.dwFillColor = 0;
+            hr = blitter.Blt(pSurface, &dest, nullptr, nullptr, DDBLT_WAIT | DDBLT_COLORFILL, &fx);
+        } else if (turn == Plain) {
+            hr = blitter.BltFast(pSurface, dest.left, dest.top, pSheet, &source,
+                                 DDBLTFAST_WAIT | DDBLTFAST_SRCCOLORKEY);
+        } else {
+            DDBLTFX fx = {};
+            fx.dwSize = sizeof(fx);
+            fx.dwDDFX = turn;
+            hr = blitter.Blt(pSurface, &dest, pSheet, &source, DDBLT_WAIT | DDBLT_DDFX | DDBLT_KEYSRC, &fx);
+        }
+    } while (hr == DDERR_WASSTILLDRAWING || (hr == DDERR_SURFACELOST && !pMode->CheckSurfaceLost(hr)));
+}
+
+void CVisibility::DrawTileFog(IDirectDrawSurface* pSurface, const uint8_t* pPatterns)
+{
+    CVtxGame* pGame = Game();
+    const BOOL drawDim = pGame != nullptr && pGame->dimUnseenCells == 1;
+    for (int k = 0; k < 4; ++k) {
+        const POINT origin = {(k % 2) * FogPieceSize, (k / 2) * FogPieceSize};
+        if (drawDim)
+            DrawTileDimFog(pSurface, origin, pPatterns[k]);
+        const int black = pPatterns[k] & 0x0F;
+        if (black == 15) {
+            BlitFogPiece(pSurface, origin, -1, 0, Plain);
+            continue;
+        }
+        for (const FogPiece& piece : kBlackPieces[black])
+            if (piece.quarter >= 0)
+                BlitFogPiece(pSurface, origin, 0, piece.quarter, piece.turn);
+    }
+}
+
+void CVisibility::DrawTileDimFog(IDirectDrawSurface* pSurface, POINT cellOrigin, uint8_t pattern)
+{
+    const int dim = pattern >> 4;
+    const int black = pattern & 0x0F;
+    if (dim == black)
+        return;
+    if (dim == 15) {
+        BlitFogPiece(pSurface, cellOrigin, 0, 3, Plain);
+        return;
+    }
+    for (const FogPiece& piece : kDimPieces[dim])
+        if (piece.quarter >= 0 && piece.notWithBlack != black)
+            BlitFogPiece(pSurface, cellOrigin, 1, piece.quarter, piece.turn);
+}

@@ -105,4 +105,7 @@ private:
     void SetSeen(POINT fogCell, uint8_t bits);
     // Clears the bits on a row's cells left..right, clipped to the grid.
     void ClearSpan(int32_t row, int32_t left, int32_t right, uint8_t bits);
+    // One fog piece (sheet 0 black, 1 dim, -1 a fill with colour 0) onto the
+    // 32 x 32 cell of the tile surface at origin.
+    void BlitFogPiece(IDirectDrawSurface* pSurface, POINT origin, int sheet, int quarter, DWORD turn);
 };

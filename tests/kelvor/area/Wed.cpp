@@ -3,6 +3,10 @@
 // and the viewport's set-up on a tile map with its failures.
 #include "AreaMapTest.h"
 
+#include "area/CGameArea.h"
+
+#include "fixtures/DemoAreaWriter.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -118,6 +122,31 @@ TEST_F(WedTest, FInitAssertsOnAWrongVersionOrAMissingBaseTileSet)
     old.AddOverlay(2, 2, "TILES").Patch32(4, 0x322E3156u);   // "V1.2"
     Install(old, {{"TILES", 4}});
     EXPECT_EXIT(m_view->FInit(m_wed, 0, 0), ::testing::ExitedWithCode(3), "Demand for WED file failed\\.");
+}
+
+TEST_F(WedTest, TheDemoAreaSetsUpThroughTheResourceManager)
+{
+    ASSERT_TRUE(fixtures::DemoArea::Write(m_dir.Path()));
+    InstallFiles("WED", {});
+    m_wed = static_cast<CWedResource*>(m_app->m_dimm.GetResourceObject(CResourceName("AR0100"), 1001));
+    ASSERT_NE(m_wed, nullptr);
+    CVantorix& v = Init();
+    EXPECT_EQ(v.widthInTiles, fixtures::DemoArea::WidthInTiles);
+    EXPECT_EQ(v.tileSets[0]->tileCount, 22 * 13 + 1);
+    EXPECT_EQ(v.tileSets[1]->tileCount, 1);
+    EXPECT_TRUE(v.InitViewport({0, 0, 1280, 727}));
+    EXPECT_EQ(v.visibleColumns, 21);
+    EXPECT_EQ(v.visibleRows, 12);
+    EXPECT_EQ(v.tileSets[0]->GetTile(5 * 22 + 5)->GetRequestCount(), 1);
+
+    // Its search map loads within the grid, walled at the edge.
+    CGameArea area(0);
+    area.searchMap.Load(&area, "AR0100SR");
+    EXPECT_EQ(area.searchMap.width, 88);
+    EXPECT_EQ(area.searchMap.height, 69);
+    EXPECT_EQ(area.searchMap.GetTerrain(0, 0), 0);
+    EXPECT_EQ(area.searchMap.GetTerrain(5, 5), 1);
+    area.searchMap.Unload();
 }
 
 TEST_F(WedTest, FInitAssertsOnAMissingBaseTileSet)
