@@ -128,4 +128,31 @@ void DecodeTenSecondsOfStereo(benchmark::State& state)
 
 BENCHMARK(DecodeTenSecondsOfStereo)->Arg(0)->Arg(5)->Arg(7)->Unit(benchmark::kMillisecond);
 
+// The first 300 values of a stream that declares far more values than it
+// holds, in blocks of 2^levels columns by 4,095 rows, its input all zero bits
+// after the header: a sound resource reads that much and stops, and pays only
+// for the rows it reads out, not for the whole block's filter.
+void FirstValuesOfAHugeBlock(benchmark::State& state)
+{
+    fixtures::AudioStreamHeader header;
+    header.valueCount = 0x40000000;
+    header.levels = static_cast<int>(state.range(0));
+    header.rows = 4095;
+    fixtures::AudioWriter w(header);
+    const std::string stream = w.Bytes();
+    std::vector<char> out(600);
+    for (auto _ : state) {
+        Memory m{&stream, 0};
+        AudioDecoder* d = AudioDecoderOpen(ReadMemory, &m, nullptr, nullptr, nullptr);
+        if (!d) {
+            state.SkipWithError("open failed");
+            return;
+        }
+        benchmark::DoNotOptimize(AudioDecoderRead(d, out.data(), static_cast<int>(out.size())));
+        AudioDecoderClose(d);
+    }
+}
+
+BENCHMARK(FirstValuesOfAHugeBlock)->Arg(8)->Arg(12)->Unit(benchmark::kMillisecond);
+
 } // namespace

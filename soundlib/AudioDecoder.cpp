@@ -92,6 +92,7 @@ struct AudioDecoder {
     uint32_t blockSize = 0;
     int keptRows = 0; // the rows of a block that are stored (see AudioDecoderOpen)
     int chunkRows = 0;
+    int synthesisedRows = 0; // rows of the current block already through the filter
 
     // Synthesis filter memory: the first stage's columns/2 pairs of 16-bit
     // values, then for each further stage of width W its W pairs of 32-bit
@@ -394,11 +395,15 @@ void PairFilter(int32_t* data, int width, int pairRows, H* history)
     }
 }
 
-void SynthesiseBlock(AudioDecoder* d)
+// Runs the filter over the block's next chunks of rows until at least
+// `rows` rows are done. A chunk needs only the rows before it, so the block
+// is synthesised as far as it is read out: a huge block of which a caller
+// reads a few values costs a few chunks, not the whole block.
+void SynthesiseRows(AudioDecoder* d, int rows)
 {
     const int columns = d->columns;
-    int rowsDone = 0;
-    while (rowsDone < d->keptRows) {
+    int rowsDone = d->synthesisedRows;
+    while (rowsDone < rows && rowsDone < d->keptRows) {
         const int q = std::min(d->chunkRows, d->keptRows - rowsDone);
         int32_t* chunk = d->block.get() + static_cast<size_t>(rowsDone) * columns;
 
@@ -420,14 +425,15 @@ void SynthesiseBlock(AudioDecoder* d)
         }
         rowsDone += q;
     }
+    d->synthesisedRows = rowsDone;
 }
 
 bool DecodeBlock(AudioDecoder* d)
 {
     if (!UnpackBlock(d))
         return false;
-    if (d->levels > 0)
-        SynthesiseBlock(d);
+    // Without levels the unpacked values are the output.
+    d->synthesisedRows = d->levels > 0 ? 0 : d->keptRows;
     d->blockPos = 0;
     if (d->valuesLeft >= d->blockSize) {
         d->blockLeft = d->blockSize;
@@ -537,6 +543,9 @@ int AudioDecoderRead(AudioDecoder* d, void* buffer, int bytes)
         }
         const uint32_t room = static_cast<uint32_t>(wanted - written) / 2;
         const uint32_t n = std::min(d->blockLeft, room);
+        const uint64_t endRow = (static_cast<uint64_t>(d->blockPos) + n + d->columns - 1) / d->columns;
+        if (endRow > static_cast<uint64_t>(d->synthesisedRows))
+            SynthesiseRows(d, static_cast<int>(endRow));
         const int32_t* from = d->block.get() + d->blockPos;
         for (uint32_t i = 0; i < n; ++i) {
             platform::WriteLE16(out + written, static_cast<uint16_t>(from[i] >> shift));

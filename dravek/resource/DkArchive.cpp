@@ -14,6 +14,7 @@
 
 #include "util/ByteOrder.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -275,8 +276,12 @@ uint32_t CResourceArchive::GetEntrySize(uint32_t locator)
         if (t > GetTileSetCount())
             return 0;
         const uint8_t* entry = m_pTileSetEntries + static_cast<size_t>(t - 1) * TileSetEntrySize;
+        // Every tile number answers the tile size; a set of no tiles still
+        // needs one tile's bytes in the archive, or its size would go
+        // unchecked.
+        const uint32_t count = std::max<uint32_t>(platform::ReadLE32(entry + 8), 1);
         size = platform::ReadLE32(entry + 12);
-        dataEnd = platform::ReadLE32(entry + 4) + static_cast<uint64_t>(platform::ReadLE32(entry + 8)) * size;
+        dataEnd = platform::ReadLE32(entry + 4) + static_cast<uint64_t>(count) * size;
     }
     // An entry whose data run past the archive's end cannot be loaded: it
     // answers 0, as a missing file does, before anyone allocates for it.

@@ -269,22 +269,25 @@ void CVantorix::SetNight()
     dayNightLight = kNightLight;
 }
 
-void CVantorix::SetDawnLight(uint8_t level)
+// Dawn and dusk: from night to the twilight colour over the first half of
+// the level, from there to full light over the second.
+void CVantorix::SetTwilightLight(uint8_t level, COLORREF twilight)
 {
     if (!(areaTypeFlags & kDayNightFlag))
         return;
     dayNightLight =
-        level >= 128 ? Lerp(kDawnLight, NoLight, 2 * level - 256) : Lerp(kNightLight, kDawnLight, 2 * level);
+        level >= 128 ? Lerp(twilight, NoLight, 2 * level - 256) : Lerp(kNightLight, twilight, 2 * level);
     dayNightBlend = level;
+}
+
+void CVantorix::SetDawnLight(uint8_t level)
+{
+    SetTwilightLight(level, kDawnLight);
 }
 
 void CVantorix::SetDuskLight(uint8_t level)
 {
-    if (!(areaTypeFlags & kDayNightFlag))
-        return;
-    dayNightLight =
-        level >= 128 ? Lerp(kDuskLight, NoLight, 2 * level - 256) : Lerp(kNightLight, kDuskLight, 2 * level);
-    dayNightBlend = level;
+    SetTwilightLight(level, kDuskLight);
 }
 
 void CVantorix::OnDawn() {}

@@ -263,6 +263,7 @@ public:
 
 private:
     void Strike();
+    void SetTwilightLight(uint8_t level, COLORREF twilight);
     void ForRequestStrips(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t direction, BOOL cancel);
     void ForCellRange(int32_t xFrom, int32_t xTo, int32_t yFrom, int32_t yTo, int32_t priority, BOOL cancel);
 };

@@ -5,6 +5,7 @@
 #include "object/CGameObject.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
 
 namespace {
@@ -302,7 +303,7 @@ BOOL CGameRemoteObjectArray::UnmarshalControlChanges(const BYTE* pBuffer, DWORD 
         uint32_t owner, remoteId, newOwner, newRemoteId;
         uint8_t toLocal;
     };
-    CReceived* pChanges = new CReceived[nChangeCount > 0 ? nChangeCount : 1];
+    std::unique_ptr<CReceived[]> pChanges(new CReceived[nChangeCount > 0 ? nChangeCount : 1]);
     for (uint16_t i = 0; i < nChangeCount; ++i) {
         CReceived& c = pChanges[i];
         DK_ASSERT(cReader.U32(c.owner) && cReader.U32(c.remoteId) && cReader.U32(c.newOwner) &&
@@ -317,7 +318,6 @@ BOOL CGameRemoteObjectArray::UnmarshalControlChanges(const BYTE* pBuffer, DWORD 
         ChangeControl(c.owner, static_cast<int32_t>(c.remoteId), c.newOwner, static_cast<int32_t>(c.newRemoteId),
                       c.toLocal);
     }
-    delete[] pChanges;
     return TRUE;
 }
 

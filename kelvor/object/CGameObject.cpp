@@ -8,14 +8,16 @@
 // Owns nothing beyond its members.
 CGameObject::~CGameObject() = default;
 
-// Least body: records the area, point, height and list; the area's own
-// lists come with the area code.
+// Records the area, point, height and list and queues the object for the
+// area's list; the area applies the addition at its next list refresh.
 void CGameObject::AddToArea(CGameArea* area, const POINT& point, int32_t z, uint8_t listType)
 {
     m_pArea = area;
     m_pos = point;
     m_height = z;
     m_listType = listType;
+    if (area != nullptr)
+        area->AddObject(m_id, listType);
 }
 
 // Least body: nothing to advance.
@@ -29,9 +31,12 @@ void CGameObject::OnClicked(const POINT& /*point*/) {}
 
 void CGameObject::OnClickedThrough(const POINT& /*point*/) {}
 
-// Least body: forgets the area and the list entry.
+// Queues the removal of the object's list entry and forgets the area. Least
+// body as to the rest: the object's deletion comes with the area objects.
 void CGameObject::RemoveFromArea()
 {
+    if (m_pArea != nullptr)
+        m_pArea->RemoveObject(m_listPosition, m_listType, m_id);
     m_pArea = nullptr;
     m_listPosition = nullptr;
 }

@@ -47,6 +47,12 @@ void ReadEverything(CItem& item)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    static const bool allowed = [] {
+        // An item whose file cannot be loaded at all ends the program.
+        fuzz::AllowDataAssertion("CItem.cpp", "CItem: item resource not loaded");
+        return true;
+    }();
+    (void)allowed;
     if (size < 6)
         return 0;
     const auto count = [&](size_t i) { return static_cast<int16_t>(data[i] | (data[i + 1] << 8)); };

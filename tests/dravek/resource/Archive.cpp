@@ -167,12 +167,14 @@ TEST_F(ArchiveTest, EntriesRunningPastTheArchiveEndAreNotLoadable)
     struct Case {
         const char* what;
         bool tileSet;
+        bool noTiles; // a tile set of no tiles, whose data end where they begin
         uint16_t type;
         uint32_t locator;
     };
     const Case cases[] = {
-        {"file entry", false, 1000, ArchiveWriter::FileLocator(0)},
-        {"tile-set entry", true, 1003, ArchiveWriter::TileLocator(1, 0)},
+        {"file entry", false, false, 1000, ArchiveWriter::FileLocator(0)},
+        {"tile-set entry", true, false, 1003, ArchiveWriter::TileLocator(1, 0)},
+        {"tile-set entry of no tiles", true, true, 1003, ArchiveWriter::TileLocator(1, 0)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -185,6 +187,8 @@ TEST_F(ArchiveTest, EntriesRunningPastTheArchiveEndAreNotLoadable)
         // The size field: 8 bytes into a file entry, 12 into a tile-set entry.
         const size_t field = c.tileSet ? 20 + 12 : 20 + 8;
         platform::WriteLE32(reinterpret_cast<uint8_t*>(bytes.data()) + field, kHuge);
+        if (c.noTiles)
+            platform::WriteLE32(reinterpret_cast<uint8_t*>(bytes.data()) + 20 + 8, 0);
         ASSERT_EQ(bytes.size(), 56u);
         m_dir.WriteFile("hd/data/huge.bif", bytes);
         KeyFileWriter key;

@@ -154,6 +154,20 @@ TEST_F(AreaObjectListsTest, StaleIdsAreDroppedAndSessionRemovalsCancelAdditions)
     m_app->m_network.m_sessionActive = FALSE;
 }
 
+TEST_F(AreaObjectListsTest, ObjectsQueueThemselvesThroughTheirAreaOperations)
+{
+    auto* pObject = new CGameObject;
+    ASSERT_EQ(m_game->m_objectRegistry.Add(&pObject->m_id, pObject, INFINITE), CGameObjectRegistry::kDone);
+    pObject->AddToArea(m_area.get(), {5, 60}, 0, CGameArea::LIST_FRONT);
+    EXPECT_EQ(pObject->GetListPosition(), nullptr);
+    m_area->RefreshObjectLists();
+    EXPECT_EQ(Ids(m_area->objectsFront), (std::vector<int32_t>{pObject->m_id}));
+    pObject->RemoveFromArea();
+    EXPECT_EQ(pObject->GetArea(), nullptr);
+    m_area->RefreshObjectLists();
+    EXPECT_TRUE(m_area->objectsFront.IsEmpty());
+}
+
 TEST_F(AreaObjectListsTest, ListTypeOutsideTheThreeIsFatal)
 {
     EXPECT_EXIT(m_area->AddObject(1, 3), ::testing::ExitedWithCode(3), "");
