@@ -170,7 +170,7 @@ public:
     BOOL AddAreaEntry(CGameArea* pArea);
 
     CPair** m_buckets;                         // list heads, by the remote id's slot index
-    int16_t m_bucketCount;
+    int32_t m_bucketCount;                     // up to 0x8000: the slot of every remote id has one
     int16_t m_pendingCount = 0;                // pending control changes
     CControlChange* m_pendingHead = nullptr;   // in order of arrival
     CControlChange* m_pendingTail = nullptr;

@@ -131,7 +131,7 @@ BOOL CGameRemoteObjectArray::Add(DWORD dwOwner, int32_t nRemoteId, int32_t nLoca
             pNew[i] = m_buckets[i];
         delete[] m_buckets;
         m_buckets = pNew;
-        m_bucketCount = static_cast<int16_t>(nBucket + 1);
+        m_bucketCount = nBucket + 1;
     }
     int32_t nExisting = -1;
     if (Find(dwOwner, nRemoteId, nExisting)) {

@@ -56,6 +56,15 @@ TEST_F(RemoteObjectArray, FindAndAddKeepOnePairPerOwnerAndRemoteId)
 
     EXPECT_TRUE(cArray.Add(8, 0x00090000, 6, FALSE));   // grows to slot 9
     EXPECT_EQ(cArray.m_bucketCount, 10);
+    // The highest slot a remote id can name still has its bucket, and the
+    // pairs before it stay.
+    EXPECT_TRUE(cArray.Add(9, static_cast<int32_t>(0xFFFF0001u), 8, FALSE));
+    EXPECT_EQ(cArray.m_bucketCount, 0x8000);
+    ASSERT_TRUE(cArray.Find(9, static_cast<int32_t>(0xFFFF0001u), nLocal));
+    EXPECT_EQ(nLocal, 8);
+    ASSERT_TRUE(cArray.Find(8, 0x00090000, nLocal));
+    EXPECT_EQ(nLocal, 6);
+    cArray.RemoveLocalId(8);
     cArray.RemoveLocalId(5);
     EXPECT_FALSE(cArray.Find(7, 0x00010002, nLocal));
 }
