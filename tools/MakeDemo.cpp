@@ -5,7 +5,8 @@
 // it. Beside it the key file ".\Dravek.key", the talk table "dialog.tlk" and
 // the override folder with the sound-channel and reverb tables the program
 // reads at start-up, the start menu's layout with its pictures and fonts,
-// and the pieces of the demo area. The program runs in a window there.
+// the world map with its layout table, and the pieces of the demo area. The
+// program runs in a window there.
 #include "fixtures/CellAnimWriter.h"
 #include "fixtures/DemoAreaWriter.h"
 #include "fixtures/IniWriter.h"
@@ -14,6 +15,7 @@
 #include "fixtures/MosaicWriter.h"
 #include "fixtures/TalkTableWriter.h"
 #include "fixtures/TwoDaWriter.h"
+#include "fixtures/WorldMapWriter.h"
 
 #include <fstream>
 
@@ -292,6 +294,36 @@ bool WriteStartMenu(const std::filesystem::path& folder, fixtures::KeyFileWriter
     return true;
 }
 
+// The world map "WORLDMAP": one map of three areas, the first two reachable,
+// with links both ways, and the layout table that places the area names on it.
+bool WriteWorldMap(const std::filesystem::path& folder)
+{
+    fixtures::WorldMapWriter writer;
+    writer.SetPatternFill(false);
+    fixtures::WorldMapWriter::Map& map = writer.AddMap();
+    const char* names[] = {"AR0100", "AR0200", "AR0300"};
+    for (int i = 0; i < 3; ++i) {
+        fixtures::WorldMapWriter::Area area;
+        area.name = names[i];
+        area.flags = i < 2 ? 0x5 : 0x0;
+        area.iconSequence = static_cast<uint16_t>(i);
+        area.x = 100 + 150 * i;
+        area.y = 120 + 40 * i;
+        area.groupFirst[0] = static_cast<uint32_t>(2 * i);
+        area.groupCount[0] = i < 2 ? 2 : 1;
+        map.areas.push_back(area);
+    }
+    // Links 0-1 of area 0, 2-3 of area 1, 4 of area 2.
+    map.links = {{1, 4, 0x1}, {2, 9, 0x1}, {0, 4, 0x2}, {2, 5, 0x1}, {1, 5, 0x2}};
+    fixtures::TwoDaWriter layout("-1");
+    layout.Columns({"MAP_AREA"});
+    for (int i = 0; i < 3; ++i)
+        layout.Row(names[i], {std::to_string(i)});
+    const std::filesystem::path overrideFolder = folder / "override";
+    return WriteFile(overrideFolder / "WORLDMAP.WMP", writer.Bytes()) &&
+           WriteFile(overrideFolder / "WMAPLAY.2da", layout.Text());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -315,7 +347,7 @@ int main(int argc, char** argv)
     key.AddResource("DEMO", 1, fixtures::KeyFileWriter::FolderLocator(0));
     if (!WriteSettings(folder) || !WriteTalkTable(folder) || !WriteSoundTables(folder) ||
         !WriteStartMenu(folder, key) || !key.WriteTo((folder / "Dravek.key").string()) ||
-        !fixtures::DemoArea::Write(folder.string())) {
+        !fixtures::DemoArea::Write(folder.string()) || !WriteWorldMap(folder)) {
         std::fprintf(stderr, "vesharn-demo: cannot write the demo files in %s\n", folder.c_str());
         return 1;
     }

@@ -347,6 +347,10 @@ public:
     COLORREF m_tintColor;
     // "Brightness Correction" 0..40 and "Gamma Correction" 0..5.
     BYTE m_brightnessCorrection;
+    // The path-search setting the game reads through the current screen's
+    // mode: above 8 the path search keeps its node budgets, otherwise each
+    // becomes budget x (value + 1) / 10. 9 (full budgets) until set.
+    BYTE m_pathSearchScale = 9;
     BYTE m_gammaCorrection;
     DWORD m_redPosition;
     DWORD m_greenPosition;

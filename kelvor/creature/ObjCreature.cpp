@@ -5,9 +5,14 @@
 // drawing, the AI and the effect passes are still to be written.
 #include "creature/ObjCreature.h"
 
+#include "app/KvResTypes.h"
 #include "effect/CGameEffect.h"
 #include "app/KvUtil.h"
+#include "frame/DkAssert.h"
+#include "game/CGameObjectRegistry.h"
 #include "game/CItem.h"
+
+#include <cstring>
 
 // Least body: the creature file is not read yet; a creature made here
 // is a default one facing the given direction.
@@ -263,6 +268,46 @@ BOOL CGameSprite::UpdatePortrait()
 
 // Least body until the creature's names are built: the display name kept in
 // m_name.
+// ---- Creation and the creature file (least bodies) ----
+
+CGameSprite* CGameSprite::Create(const BYTE* pData, uint32_t nSize, uint16_t nFacing)
+{
+    CGameSprite* pCreature = new CGameSprite(pData, nSize, 0, 0xFFFFFFFF, 0, 0, 0x7FFFFFFF, -1, -1, nFacing);
+    int32_t nId = -1;
+    if (!pCreature->ReadCreatureResource(pData, nSize, nFacing) || g_pObjectRegistry == nullptr ||
+        g_pObjectRegistry->Add(&nId, pCreature, INFINITE) != CGameObjectRegistry::kDone) {
+        delete pCreature;
+        return nullptr;
+    }
+    // The registry stamps the id into the selector; the object keeps its own.
+    pCreature->m_id = nId;
+    return pCreature;
+}
+
+// Least body: the creature file's fields are read with the creature's own
+// work; for now a file is taken when it carries the creature signature.
+BOOL CGameSprite::ReadCreatureResource(const BYTE* pData, uint32_t nSize, uint16_t nFacing)
+{
+    if (pData == nullptr || !KvHasFileSignature(pData, nSize, kvfile::Cre))
+        return FALSE;
+    m_direction = static_cast<int16_t>(nFacing & 0xF);
+    m_desiredDirection = m_direction;
+    return TRUE;
+}
+
+// Least body: the creature file writer comes with the creature's own work;
+// for now the file is the signature alone.
+void CGameSprite::WriteCreatureResource(BYTE** ppData, uint32_t* pSize, int16_t* pFacing, BOOL /*bWithEffects*/)
+{
+    DK_ASSERT(ppData != nullptr && pSize != nullptr && pFacing != nullptr);
+    *ppData = new BYTE[8];
+    std::memcpy(*ppData, kvfile::Cre.signature, 4);
+    std::memcpy(*ppData + 4, kvfile::Cre.version, 4);
+    *pSize = 8;
+    *pFacing = m_direction;
+}
+
+// Least body: the talk-table name comes with the creature's own work.
 const CString& CGameSprite::GetName()
 {
     return m_name;

@@ -309,6 +309,11 @@ public:
     CGameSprite(const CGameSprite&) = delete;
     CGameSprite& operator=(const CGameSprite&) = delete;
 
+    // Builds a creature from a whole creature file and registers it; null
+    // when the file is refused or the registry refuses the creature (the
+    // creature is then deleted here, never inside its constructor).
+    static CGameSprite* Create(const BYTE* pData, uint32_t nSize, uint16_t nFacing = 0);
+
     // ---- Virtual operations, in slot order ----
 
     ~CGameSprite() override;                                                           // 0

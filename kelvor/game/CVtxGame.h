@@ -238,6 +238,9 @@ public:
     CString GetSaveFolder();
     CString GetMultiplayerSaveFolder();
     BOOL IsSaveFolder(CString sFolderName);
+    // Whether a save or character name may be joined into a path: a bare
+    // name, without a separator or a drive, and not "." or "..".
+    static BOOL IsSafeFolderName(const CString& sName);
     CStringList* GetSaveFolderList();
     BOOL DeleteSaveFolder(CString sFolderName);
     CStringList* GetScriptList();

@@ -1,0 +1,147 @@
+// Character files: export of a creature with its name and quick slots into
+// the characters folder, import into a new registered creature, and the
+// files and names that are refused.
+#include "game/CVtxGame.h"
+
+#include "creature/ObjCreature.h"
+#include "resource/DkDimm.h"
+
+#include "fixtures/CharacterFileWriter.h"
+#include "kelvor/OverrideFolderTest.h"
+
+#include "util/ByteOrder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+namespace {
+
+class VtxGameCharacterFileTest : public OverrideFolderTest {
+protected:
+    void SetUp() override
+    {
+        InstallFiles("2DA", {});
+        m_game = std::make_unique<CVtxGame>();
+        m_app->m_pVtxGame = m_game.get();
+    }
+    void TearDown() override
+    {
+        m_app->m_pVtxGame = nullptr;
+        m_game.reset();
+    }
+    CGameSprite* MakeCreature()
+    {
+        static const BYTE kImage[] = {'C', 'R', 'E', ' ', 'V', '1', '.', '2'};
+        return CGameSprite::Create(kImage, sizeof kImage);
+    }
+    std::string ReadFile(const std::string& name)
+    {
+        std::ifstream file(m_dir / name, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    }
+    // Writes the file into the characters folder and imports it.
+    int32_t Import(const std::string& bytes, const std::string& name = "HERO")
+    {
+        m_dir.WriteFile("characters/" + name + ".CHR", bytes);
+        return m_game->ImportCharacter(name.c_str());
+    }
+    std::unique_ptr<CVtxGame> m_game;
+};
+
+} // namespace
+
+TEST_F(VtxGameCharacterFileTest, ExportWritesTheHeaderAndTheImageAndLeavesNoKeyEntry)
+{
+    CGameSprite* pCreature = MakeCreature();
+    ASSERT_NE(pCreature, nullptr);
+    pCreature->m_name = "Tharion of the Long Road Beyond the Hills";
+    pCreature->m_quickWeapons[1].m_key.m_slot = 43;
+    pCreature->m_quickWeapons[1].m_key.m_ability = 2;
+    pCreature->m_quickSpells[2].m_key.m_resRef = "SPWI112";
+    pCreature->m_quickItems[4].m_key.m_slot = 21;
+
+    m_game->ExportCharacter(pCreature->GetId(), "HERO");
+    const std::string file = ReadFile("characters/HERO.CHR");
+    ASSERT_EQ(file.size(), 108u + 8u);
+    EXPECT_EQ(file.substr(0, 8), "CHR V1.0");
+    EXPECT_EQ(file.substr(8, 32), std::string("Tharion of the Long Road Beyond ").substr(0, 32));
+    EXPECT_EQ(platform::ReadLE32(file.data() + 0x28), 108u);
+    EXPECT_EQ(platform::ReadLE32(file.data() + 0x2C), 8u);
+    EXPECT_EQ(platform::ReadLE16(file.data() + 0x32), 43u);
+    EXPECT_EQ(platform::ReadLE16(file.data() + 0x3A), 2u);
+    EXPECT_EQ(file.substr(0x40 + 16, 8), std::string("SPWI112\0", 8));
+    EXPECT_EQ(platform::ReadLE16(file.data() + 0x58 + 8), 21u);
+    EXPECT_EQ(file.substr(108), "CRE V1.2");
+    EXPECT_EQ(m_app->m_dimm.GetResourceLocator(CResourceName("HERO"), 1016), 0xFFFFFFFFu);
+
+    // Read back into a new creature with the same name and quick slots.
+    const int32_t nId = m_game->ImportCharacter("HERO");
+    ASSERT_NE(nId, -1);
+    ASSERT_NE(nId, pCreature->GetId());
+    CGameObject* pObject = nullptr;
+    ASSERT_EQ(m_game->m_objectRegistry.GetShareFast(nId, &pObject), CGameObjectRegistry::kDone);
+    CGameSprite* pCopy = static_cast<CGameSprite*>(pObject);
+    EXPECT_STREQ(static_cast<LPCSTR>(pCopy->GetName()), "Tharion of the Long Road Beyond ");
+    EXPECT_EQ(pCopy->m_quickWeapons[1].m_key.m_slot, 43);
+    EXPECT_EQ(pCopy->m_quickWeapons[1].m_key.m_ability, 2);
+    EXPECT_EQ(pCopy->m_quickWeapons[0].m_key.m_slot, -1);
+    EXPECT_EQ(pCopy->m_quickSpells[2].m_key.m_resRef, "SPWI112");
+    EXPECT_EQ(pCopy->m_quickItems[4].m_key.m_slot, 21);
+    EXPECT_EQ(pCopy->GetArea(), nullptr);
+    m_game->m_objectRegistry.ReleaseShareFast(nId);
+    EXPECT_EQ(m_app->m_dimm.GetResourceLocator(CResourceName("HERO"), 1016), 0xFFFFFFFFu);
+}
+
+TEST_F(VtxGameCharacterFileTest, ExportOfAnUnknownIdWritesNothing)
+{
+    m_game->ExportCharacter(12345, "HERO");
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "characters/HERO.CHR"));
+}
+
+TEST_F(VtxGameCharacterFileTest, DamagedFilesAreRefusedWithNoCreature)
+{
+    fixtures::CharacterFileWriter good;
+    ASSERT_NE(Import(good.Bytes(), "GOOD"), -1);
+
+    fixtures::CharacterFileWriter noImage;
+    noImage.image.clear();
+    fixtures::CharacterFileWriter pastTheEnd;
+    pastTheEnd.imageLength = 9;
+    fixtures::CharacterFileWriter shortOfTheEnd;
+    shortOfTheEnd.imageLength = 7;
+    fixtures::CharacterFileWriter farOffset;
+    farOffset.imageOffset = 0xFFFFFFF0;
+    fixtures::CharacterFileWriter notACreature;
+    notACreature.image = "ITM V1.1";
+    std::string foreign = good.Bytes();
+    foreign[0] = 'X';
+    const std::string cases[] = {noImage.Bytes(), pastTheEnd.Bytes(), shortOfTheEnd.Bytes(),
+                                 farOffset.Bytes(), notACreature.Bytes(), foreign, good.Bytes().substr(0, 100)};
+    int nCase = 0;
+    for (const std::string& bytes : cases) {
+        SCOPED_TRACE(nCase);
+        const std::string name = "BAD" + std::to_string(nCase++);
+        EXPECT_EQ(Import(bytes, name), -1);
+    }
+    // Nothing but the good creature was registered.
+    EXPECT_EQ(m_game->m_objectRegistry.m_highestIndex, 0);
+}
+
+TEST_F(VtxGameCharacterFileTest, NamesThatAreNotBareShortNamesAreRefused)
+{
+    CGameSprite* pCreature = MakeCreature();
+    ASSERT_NE(pCreature, nullptr);
+    m_dir.WriteFile("HERO.CHR", fixtures::CharacterFileWriter().Bytes());
+    for (const char* szName : {"..\\HERO", "../HERO", "a\\b", "C:HERO", "..", "", "NINECHARS"}) {
+        SCOPED_TRACE(szName);
+        m_game->ExportCharacter(pCreature->GetId(), szName);
+        EXPECT_EQ(m_game->ImportCharacter(szName), -1);
+    }
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "characters"));
+    EXPECT_EQ(m_game->m_objectRegistry.m_highestIndex, 0);
+}
