@@ -14,12 +14,6 @@ namespace {
 constexpr int16_t kUnitFrame = 10;
 constexpr int32_t kDigitWidth = 5;
 
-CDisplayMode* ScreenMode()
-{
-    CEngineScreen* pScreen = g_pDravek != nullptr ? g_pDravek->GetCurrentScreen() : nullptr;
-    return pScreen != nullptr ? pScreen->m_videoMode : nullptr;
-}
-
 int32_t DigitCount(uint32_t n)
 {
     int32_t nDigits = 1;
@@ -85,7 +79,7 @@ void CUIControlEncumbranceButton::Render(BOOL bForce)
 {
     if (!BeginRender(bForce))
         return;
-    CDisplayMode* pMode = ScreenMode();
+    CDisplayMode* pMode = CUIControlPushButton::GetScreenMode();
     DK_ASSERT(pMode != nullptr);
     DK_ASSERT(m_cellImage.GetResourceObject() != nullptr);
     if (pMode == nullptr || m_digits.GetResourceObject() == nullptr)

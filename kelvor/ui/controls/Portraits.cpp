@@ -53,12 +53,6 @@ template <class Fn> BOOL WithSlotMember(uint32_t nSlot, Fn fn)
     return pSprite != nullptr;
 }
 
-CDisplayMode* ScreenMode()
-{
-    CEngineScreen* pScreen = g_pDravek != nullptr ? g_pDravek->GetCurrentScreen() : nullptr;
-    return pScreen != nullptr ? pScreen->m_videoMode : nullptr;
-}
-
 } // namespace
 
 BOOL IsPortraitRefreshTick(DWORD nTick, uint32_t nControlId)
@@ -286,7 +280,7 @@ void CUIControlHitPointBar::Render(BOOL bForce)
 {
     if (!BeginRender(bForce))
         return;
-    CDisplayMode* pMode = ScreenMode();
+    CDisplayMode* pMode = CUIControlPushButton::GetScreenMode();
     if (pMode == nullptr)
         return;
     RECT rLock = GetScreenRect();

@@ -113,12 +113,14 @@ public:
     int32_t m_nTextX;                 // -1, -1: centred
     int32_t m_nTextY;
 
+    // The display mode of the current screen, or null; every control that
+    // draws itself on the screen's surface asks it.
+    static CDisplayMode* GetScreenMode();
+
 protected:
     // The first step of drawing: whether to draw now (visible, drawable,
     // frames to draw or forced); takes the countdown down by one.
     BOOL BeginRender(BOOL bForce);
-    // The display mode of the current screen, or null.
-    static CDisplayMode* GetScreenMode();
     // The text wrapped to the button's width; the line count in nLines.
     CString WrapText(const CString& sText, int16_t& nLines);
     // Draws the lines of the text into the locked button rectangle.

@@ -26,12 +26,6 @@ std::vector<uint8_t>& ScratchBuffer()
     return s_fallback;
 }
 
-CDisplayMode* ScreenMode()
-{
-    CEngineScreen* pScreen = g_pDravek != nullptr ? g_pDravek->GetCurrentScreen() : nullptr;
-    return pScreen != nullptr ? pScreen->m_videoMode : nullptr;
-}
-
 } // namespace
 
 DWORD ReadShapedPixel(CCellImage& cImage, int32_t nBytesPerPixel, POINT pt, std::vector<uint8_t>& scratch)
@@ -115,7 +109,7 @@ void CUIControlShapedButton::Render(BOOL bForce)
 {
     if (!BeginRender(bForce))
         return;
-    CDisplayMode* pMode = ScreenMode();
+    CDisplayMode* pMode = CUIControlPushButton::GetScreenMode();
     if (pMode == nullptr)
         return;
     RECT rLock = GetScreenRect();

@@ -222,10 +222,12 @@ TEST_F(FactoryTest, EveryEntryOfTheTableBuildsItsClassOrOutcome)
                 SCOPED_TRACE(std::string(resource.szName) + " panel " + std::to_string(nPanel) + " id " +
                              std::to_string(nId));
                 // Every id range of the entry leads back to it.
-                for (const UIControlIdRange& range : entry.aIds)
-                    if (range.nFirst <= range.nLast)
+                for (const UIControlIdRange& range : entry.aIds) {
+                    if (range.nFirst <= range.nLast) {
                         EXPECT_EQ(FindControlDispatchEntry(CResourceName(resource.szName), nPanel, range.nLast),
                                   &entry);
+                    }
+                }
                 if (entry.eOutcome == UIControlOutcome::Assertion)
                     continue;
                 auto control = Make(resource.szName, nPanel, nId);
@@ -233,8 +235,9 @@ TEST_F(FactoryTest, EveryEntryOfTheTableBuildsItsClassOrOutcome)
                     EXPECT_EQ(control, nullptr);
                 } else if (entry.eOutcome == UIControlOutcome::Shared) {
                     // The shared-panel factory builds only in panels 0 to 2.
-                    if (nPanel > 2)
+                    if (nPanel > 2) {
                         EXPECT_EQ(control, nullptr);
+                    }
                 } else {
                     ASSERT_NE(control, nullptr);
                     EXPECT_TRUE(MatchesOutcome(control.get(), entry)) << typeid(*control).name();
