@@ -7,10 +7,7 @@
 // are frame pixels.
 #include "ui/controls/UIControlButtons.h"
 
-#include "video/DkVidImage.h"
-#include "video/DkVideo.h"
-
-#include "dravek/TestDisplayMode.h"
+#include "BenchSupport.h"
 #include "fixtures/CellAnimWriter.h"
 
 #include <benchmark/benchmark.h>
@@ -39,46 +36,10 @@ std::string FrameBytes()
     return w.Bytes();
 }
 
-// A cell image on the parsed frame in a display mode of the depth.
-class Scene {
-public:
-    explicit Scene(int depth)
-    {
-        m_display.SetBitDepth(depth, FALSE);
-        m_mode.ReadPixelFormat(dravektest::RgbFormat(depth));
-        m_mode.m_pDisplay = &m_display;
-        m_display.SetCurrentDisplayMode(&m_mode);
-        const std::string bytes = FrameBytes();
-        m_bytes.assign(bytes.begin(), bytes.end());
-        m_res.m_pData = m_bytes.data();
-        m_res.m_size = static_cast<uint32_t>(m_bytes.size());
-        m_res.Parse();
-        m_image.SetResourceObject(&m_res);
-        m_image.m_pDisplay = &m_display;
-        m_image.m_pFrameEntry = m_res.GetFrameEntry(0);
-    }
-    ~Scene()
-    {
-        m_image.m_pFrameEntry = nullptr;
-        m_image.SetResourceObject(nullptr);
-        m_res.m_pData = nullptr;
-        m_res.m_size = 0;
-        m_display.SetCurrentDisplayMode(nullptr);
-    }
-
-private:
-    CDisplay m_display;
-    CDisplayMode m_mode;
-    std::vector<BYTE> m_bytes;
-    CBamResource m_res;
-
-public:
-    CCellImage m_image;
-};
-
 void BM_ShapedHitTest(benchmark::State& state, int depth, bool opaque)
 {
-    Scene scene(depth);
+    benchsupport::CellScene scene(depth, FrameBytes());
+    scene.Cache();
     std::vector<uint8_t> scratch;
     const POINT pt{opaque ? 3 * kWidth / 4 : kWidth / 4, kHeight / 2};
     const bool hit = ReadShapedPixel(scene.m_image, depth / 8, pt, scratch) != CUIControlShapedButton::kSentinel;
