@@ -259,6 +259,8 @@ public:
     BOOL DestroyLocalPlayer();
 
     DWORD GetPlayerIdOfSlot(int nSlot);
+    // The id that slot's removed-player entry holds (0 for none or a bad slot).
+    DWORD GetKickedPlayerId(int nSlot);
     void GetPlayerNameOfSlot(int nSlot, CString& sName);
     DWORD GetRawPlayerId(int nSlot);
     void GetRawPlayerName(int nSlot, CString& sName);

@@ -348,6 +348,12 @@ DWORD CNetwork::GetPlayerIdOfSlot(int nSlot)
     return (nSlot >= 0 && nSlot < MAX_PLAYERS && playerVisible[nSlot]) ? playerId[nSlot] : 0;
 }
 
+DWORD CNetwork::GetKickedPlayerId(int nSlot)
+{
+    CNetworkLockHold hold(&playerLock);
+    return (nSlot >= 0 && nSlot < MAX_PLAYERS) ? kickedId[nSlot] : 0;
+}
+
 void CNetwork::GetPlayerNameOfSlot(int nSlot, CString& sName)
 {
     CNetworkLockHold hold(&playerLock);

@@ -37,6 +37,27 @@ public:
     BOOL SendMultiplayerSettings(const CString& sPlayerName);
     // A client asks the host to change a permission. False outside a session.
     BOOL SendPermissionRequest(const CString& sPlayerName, int32_t nPermission, BYTE nValue);
+    // The client's settings requests to the host, the host's session option
+    // bytes and a client's memory options report. False outside a session.
+    BOOL SendPlayerReadyRequest(uint32_t nPlayerId, BYTE nReady);
+    BOOL SendCharacterReadyRequest(int32_t nCharacter, BYTE nReady);
+    BOOL SendCharacterControllerRequest(const CString& sPlayerName, int32_t nCharacter, BYTE nBroadcast,
+                                        BYTE nTransfer);
+    BOOL SendImportCharactersRequest(BYTE nValue);
+    BOOL SendSessionFlagARequest(BYTE nValue);
+    BOOL SendCharacterStatusRequest(int16_t nCharacter, BYTE nStatus);
+    BOOL SendRestrictStoresRequest(BYTE nValue);
+    BOOL SendSessionFlagB(BYTE nValue);
+    BOOL SendSessionFlagC(BYTE nValue);
+    BOOL SendMemoryLevel(uint32_t nMemoryLevel, uint32_t nMemoryAccess);
+    // Characters: asks a player for one character slot's creature; fetches
+    // the creatures of one slot (or all) from their controllers and sends
+    // them to the other players. Nothing outside a session.
+    BOOL SendCharacterDemand(int16_t nCharacter, int32_t nPlayerSlot);
+    void DemandCharacters(BYTE bAll, int32_t nCharacter, BYTE bShowProgress);
+    void SendCharacters(BYTE bAll, int32_t nCharacter, BYTE bShowProgress);
+    // The host hands an object to a new controller. False outside a session.
+    BOOL GiveControl(uint32_t nNewController, int32_t nObjectId);
     // Ends the conversation that holds the dialogue token. False outside a
     // session.
     BOOL EndDialogue();

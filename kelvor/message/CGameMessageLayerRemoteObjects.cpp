@@ -17,3 +17,8 @@ BOOL CGameMessageLayer::AnnounceObjectRemoval(int32_t /*nObjectId*/)
         return FALSE;
     return TRUE;
 }
+
+BOOL CGameMessageLayer::GiveControl(uint32_t /*nNewController*/, int32_t /*nObjectId*/)
+{
+    return IsLayerSessionOpen() && g_pDravek->m_network.IsHost();
+}

@@ -17,3 +17,54 @@ BOOL CGameMessageLayer::SendPermissionRequest(const CString& /*sPlayerName*/, in
 {
     return IsLayerSessionOpen();
 }
+
+BOOL CGameMessageLayer::SendPlayerReadyRequest(uint32_t /*nPlayerId*/, BYTE /*nReady*/)
+{
+    return IsLayerSessionOpen();
+}
+
+BOOL CGameMessageLayer::SendCharacterReadyRequest(int32_t /*nCharacter*/, BYTE /*nReady*/)
+{
+    return IsLayerSessionOpen();
+}
+
+BOOL CGameMessageLayer::SendCharacterControllerRequest(const CString& /*sPlayerName*/, int32_t /*nCharacter*/,
+                                                       BYTE /*nBroadcast*/, BYTE /*nTransfer*/)
+{
+    return IsLayerSessionOpen();
+}
+
+BOOL CGameMessageLayer::SendImportCharactersRequest(BYTE /*nValue*/)
+{
+    return IsLayerSessionOpen();
+}
+
+BOOL CGameMessageLayer::SendSessionFlagARequest(BYTE /*nValue*/)
+{
+    return IsLayerSessionOpen();
+}
+
+BOOL CGameMessageLayer::SendCharacterStatusRequest(int16_t /*nCharacter*/, BYTE /*nStatus*/)
+{
+    return IsLayerSessionOpen();
+}
+
+BOOL CGameMessageLayer::SendRestrictStoresRequest(BYTE /*nValue*/)
+{
+    return IsLayerSessionOpen();
+}
+
+BOOL CGameMessageLayer::SendSessionFlagB(BYTE /*nValue*/)
+{
+    return IsLayerSessionOpen();
+}
+
+BOOL CGameMessageLayer::SendSessionFlagC(BYTE /*nValue*/)
+{
+    return IsLayerSessionOpen();
+}
+
+BOOL CGameMessageLayer::SendMemoryLevel(uint32_t /*nMemoryLevel*/, uint32_t /*nMemoryAccess*/)
+{
+    return IsLayerSessionOpen();
+}

@@ -9,6 +9,7 @@
 #include "mfc/Afx.h"
 
 class CUIControlTextArea;
+class CVtxGame;
 
 // One player's eight yes/no permissions (1 allowed, 0 refused).
 class CGamePermission {
@@ -104,6 +105,16 @@ public:
     void SetAreaName(const CString& name, int32_t x, int32_t y);
     // A player left the session.
     void RemovePlayer(uint32_t playerId);
+
+private:
+    // Empties the game's character slot unless the local player controls it.
+    void ClearCharacterUnlessLocal(int32_t characterSlot);
+    // The parts of a received record.
+    void UnmarshalPlayerRecord(int32_t recordIndex, const uint8_t*& p);
+    void UnmarshalCharacterStatus(int32_t characterSlot, uint8_t received);
+    void TakeMemoryOptions(CVtxGame& game, uint32_t memoryLevel, uint32_t memoryAccess);
+
+public:
 
     CGamePermission playerPermissions[SLOT_COUNT];
     CGamePermission defaultPermissions;
