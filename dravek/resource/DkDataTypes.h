@@ -255,6 +255,24 @@ public:
     uint16_t m_type;
 };
 
+// A holder for the length of one load: it takes the name (and with it a
+// load request) when made, and when it goes it cancels the request and gives
+// the object back to the resource manager.
+class CScopedResourceHolder : public CResourceHolder {
+public:
+    CScopedResourceHolder(uint16_t nType, const CResourceName& name);
+    ~CScopedResourceHolder();
+    CScopedResourceHolder(const CScopedResourceHolder&) = delete;
+    CScopedResourceHolder& operator=(const CScopedResourceHolder&) = delete;
+
+    // The object as the class the application's factory makes for the type.
+    template <class TResource>
+    TResource* Get() const
+    {
+        return static_cast<TResource*>(m_pResource);
+    }
+};
+
 // A holder of one resource class; TResource is the class the application's
 // factory makes for the type.
 template <class TResource, uint16_t Type>
