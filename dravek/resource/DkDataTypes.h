@@ -271,6 +271,25 @@ public:
     {
         return static_cast<TResource*>(m_pResource);
     }
+    // Demands the data through the type's own demand (which checks what the
+    // type checks) and gives its size; null, with the demand given back,
+    // when there is no object or no data. The caller releases a demand that
+    // gave data.
+    template <class TResource>
+    const uint8_t* DemandData(uint32_t& nSize) const
+    {
+        nSize = 0;
+        TResource* pResource = Get<TResource>();
+        if (pResource == nullptr)
+            return nullptr;
+        const uint8_t* pData = static_cast<const uint8_t*>(pResource->Demand());
+        if (pData == nullptr) {
+            pResource->Release();
+            return nullptr;
+        }
+        nSize = pResource->GetSize();
+        return pData;
+    }
 };
 
 // A holder of one resource class; TResource is the class the application's

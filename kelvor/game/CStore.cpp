@@ -94,11 +94,9 @@ void CStore::Load(const CResourceName& cName)
     CScopedResourceHolder cHolder(kResourceType, cName);
     CStoResource* pResource = cHolder.Get<CStoResource>();
     DK_ASSERT_MSG(pResource != nullptr, "Store resource missing");
-    const BYTE* pData = static_cast<const BYTE*>(pResource->Demand());
-    if (pData == nullptr)
-        pResource->Release();
+    uint32_t nSize = 0;
+    const BYTE* pData = cHolder.DemandData<CStoResource>(nSize);
     DK_ASSERT_MSG(pData != nullptr, "Store resource has no data");
-    const uint32_t nSize = pResource->GetSize();
     DK_ASSERT_MSG(nSize > kSignatureSize && nSize >= kFileHeaderSize, "Store resource too short");
     std::memcpy(m_header, pData + kSignatureSize, kHeaderSize);
 
@@ -188,13 +186,8 @@ void CStore::Marshal(const CString& sFolder)
     BYTE* pData = nullptr;
     uint32_t nSize = 0;
     BuildImage(pData, nSize);
-    if (g_pDravek != nullptr) {
-        CResource* pResource = g_pDravek->m_dimm.GetResourceObject(m_name, kResourceType);
-        if (pResource != nullptr) {
-            pResource->WriteToFolder(sFolder, pData, nSize);
-            g_pDravek->m_dimm.ReleaseResourceObject(pResource);
-        }
-    }
+    if (g_pDravek != nullptr)
+        g_pDravek->m_dimm.WriteResourceToFolder(sFolder, m_name, kResourceType, pData, nSize);
     delete[] pData;
 }
 

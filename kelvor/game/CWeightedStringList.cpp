@@ -23,15 +23,10 @@ int32_t CWeightedStringList::Load(const CResourceName& name)
     Clear();
     m_name = name.GetString();
     CScopedResourceHolder cHolder(ResourceType, name);
-    CSrcResource* pResource = cHolder.Get<CSrcResource>();
-    if (pResource == nullptr)
+    uint32_t nSize = 0;
+    const BYTE* pData = cHolder.DemandData<CSrcResource>(nSize);
+    if (pData == nullptr)
         return 0;
-    const BYTE* pData = static_cast<const BYTE*>(pResource->Demand());
-    if (pData == nullptr) {
-        pResource->Release();
-        return 0;
-    }
-    const uint32_t nSize = pResource->GetSize();
     int64_t nTotal = 0;
     if (nSize >= kCountBytes) {
         int32_t nEntries = platform::ReadLE32s(pData);
@@ -54,7 +49,7 @@ int32_t CWeightedStringList::Load(const CResourceName& name)
     }
     m_totalWeight = static_cast<int32_t>(nTotal);
     m_count = GetSize();
-    pResource->Release();
+    cHolder.Get<CSrcResource>()->Release();
     return m_count;
 }
 

@@ -88,11 +88,9 @@ void CWorldMap::Load(const CResourceName& cName)
     CScopedResourceHolder cHold(kResourceType, cName);
     CWmpResource* pResource = cHold.Get<CWmpResource>();
     DK_ASSERT_MSG(pResource != nullptr, "World map resource missing");
-    const BYTE* pData = static_cast<const BYTE*>(pResource->Demand());
-    if (pData == nullptr)
-        pResource->Release();
+    uint32_t nSize = 0;
+    const BYTE* pData = cHold.DemandData<CWmpResource>(nSize);
     DK_ASSERT_MSG(pData != nullptr, "World map resource has no data");
-    const uint32_t nSize = pResource->GetSize();
     DK_ASSERT_MSG(nSize >= kHeaderSize, "World map resource too short");
 
     const uint32_t nMapCount = platform::ReadLE32(pData + 8);
@@ -156,13 +154,8 @@ void CWorldMap::Marshal(const CString& sFolder)
     BYTE* pData = nullptr;
     uint32_t nSize = 0;
     BuildImage(pData, nSize);
-    if (g_pDravek != nullptr) {
-        CResource* pResource = g_pDravek->m_dimm.GetResourceObject(m_name, kResourceType);
-        if (pResource != nullptr) {
-            pResource->WriteToFolder(sFolder, pData, nSize);
-            g_pDravek->m_dimm.ReleaseResourceObject(pResource);
-        }
-    }
+    if (g_pDravek != nullptr)
+        g_pDravek->m_dimm.WriteResourceToFolder(sFolder, m_name, kResourceType, pData, nSize);
     delete[] pData;
 }
 

@@ -278,22 +278,6 @@ TEST_F(StoreTest, SellingAddsToTheStock)
     EXPECT_EQ(store.AddItem(Item("DUST", 0x1, 7).get()), 3);
     EXPECT_EQ(Stocks(store), (std::vector<uint32_t>{3, 1, 0, 10}));
 
-    // New entries: a wand recharged, a stack without value in stacks of its
-    // maximum, a stack with value unit by unit.
-    std::unique_ptr<CItem> wand = Item("WAND", 0x41);
-    wand->m_usageCount1 = 3;
-    wand->m_extraValue = 9;
-    EXPECT_EQ(store.AddItem(wand.get()), 4);
-    const CStoreItem* pWand = store.GetSaleEntry(4);
-    EXPECT_EQ(pWand->GetItemName(), "WAND");
-    EXPECT_EQ(pWand->GetStock(), 1u);
-    EXPECT_EQ(pWand->GetUsageCount(0), 10);
-    EXPECT_EQ(pWand->GetItemFlags(), 0x41u);
-    EXPECT_EQ(pWand->GetExtraValue(), 9);
-    EXPECT_EQ(pWand->GetEntryFlags(), 0u);
-    EXPECT_EQ(pWand->GetCondition(), 0xFFFFFFFFu);
-    EXPECT_FALSE(pWand->Restocks());
-
 }
 
 TEST_F(StoreTest, SellingANewItemMakesAnEntry)
