@@ -346,3 +346,17 @@ void CResourceHolder::SetResourceName(const CResourceName& name)
     pResource->Request();
     m_name = name;
 }
+
+CScopedResourceHolder::CScopedResourceHolder(uint16_t nType, const CResourceName& name) : CResourceHolder(nType)
+{
+    SetResourceName(name);
+}
+
+CScopedResourceHolder::~CScopedResourceHolder()
+{
+    if (m_pResource == nullptr || g_pDravek == nullptr)
+        return;
+    if (m_requested)
+        m_pResource->CancelRequest();
+    g_pDravek->m_dimm.ReleaseResourceObject(m_pResource);
+}

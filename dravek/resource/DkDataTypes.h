@@ -255,6 +255,43 @@ public:
     uint16_t m_type;
 };
 
+// A holder for the length of one load: it takes the name (and with it a
+// load request) when made, and when it goes it cancels the request and gives
+// the object back to the resource manager.
+class CScopedResourceHolder : public CResourceHolder {
+public:
+    CScopedResourceHolder(uint16_t nType, const CResourceName& name);
+    ~CScopedResourceHolder();
+    CScopedResourceHolder(const CScopedResourceHolder&) = delete;
+    CScopedResourceHolder& operator=(const CScopedResourceHolder&) = delete;
+
+    // The object as the class the application's factory makes for the type.
+    template <class TResource>
+    TResource* Get() const
+    {
+        return static_cast<TResource*>(m_pResource);
+    }
+    // Demands the data through the type's own demand (which checks what the
+    // type checks) and gives its size; null, with the demand given back,
+    // when there is no object or no data. The caller releases a demand that
+    // gave data.
+    template <class TResource>
+    const uint8_t* DemandData(uint32_t& nSize) const
+    {
+        nSize = 0;
+        TResource* pResource = Get<TResource>();
+        if (pResource == nullptr)
+            return nullptr;
+        const uint8_t* pData = static_cast<const uint8_t*>(pResource->Demand());
+        if (pData == nullptr) {
+            pResource->Release();
+            return nullptr;
+        }
+        nSize = pResource->GetSize();
+        return pData;
+    }
+};
+
 // A holder of one resource class; TResource is the class the application's
 // factory makes for the type.
 template <class TResource, uint16_t Type>

@@ -261,6 +261,10 @@ public:
     // the folder and re-points its entry; 1 or 0.
     BOOL WriteResourceToFolder(const CString& sFolder, CResource* pResource);
     BOOL WriteResourceToFolder(const CString& sFolder, CResource* pResource, const void* pData, uint32_t nLength);
+    // The same for the resource of a name and type, looked up for the write;
+    // 0 when the manager does not know it.
+    BOOL WriteResourceToFolder(const CString& sFolder, const CResourceName& name, uint16_t nType, const void* pData,
+                               uint32_t nLength);
 
     // ---- Locations, discs and loose files (DkDimmFile.cpp) -------------------------
     // The bit of disc drive n (2 << n), 0 outside 0 to 7.

@@ -852,3 +852,14 @@ BOOL CDimm::WriteResourceToFolder(const CString& sFolder, CResource* pResource, 
     return WriteIntoFolder(*this, sFolder, pResource, pData, nLength);
 }
 
+BOOL CDimm::WriteResourceToFolder(const CString& sFolder, const CResourceName& name, uint16_t nType,
+                                  const void* pData, uint32_t nLength)
+{
+    CResource* pResource = GetResourceObject(name, nType);
+    if (pResource == nullptr)
+        return FALSE;
+    const BOOL bWritten = pResource->WriteToFolder(sFolder, pData, nLength);
+    ReleaseResourceObject(pResource);
+    return bWritten;
+}
+

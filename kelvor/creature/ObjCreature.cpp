@@ -243,6 +243,25 @@ void CGameSprite::CancelPathSearch()
 // Least body: the item's look and effects are not applied yet.
 void CGameSprite::EquipSlot(int32_t /*nSlot*/) {}
 
+// Least body: no quiver item is matched to a launcher yet.
+CItem* CGameSprite::GetAmmunitionItem(const BYTE* /*pAbility*/)
+{
+    return nullptr;
+}
+
+// Least body: all four weapon slots count until the creature's classes
+// decide.
+int32_t CGameSprite::GetQuickWeaponSlotCount()
+{
+    return NUM_QUICK_WEAPONS;
+}
+
+// Least body: the feedback line is not shown yet.
+void CGameSprite::ShowEventFeedback(int16_t /*code*/, int16_t /*value*/, int16_t /*flag*/, int16_t /*value2*/,
+                                    DWORD /*strRef*/)
+{
+}
+
 // Least body: the item's look and effects are not removed yet.
 void CGameSprite::UnequipSlot(int32_t /*nSlot*/) {}
 

@@ -528,6 +528,8 @@ public:
 
     // The launcher item a ranged ability needs, or null.
     CItem* GetLauncherItem(const BYTE* pAbility);
+    // The quiver item a launcher's ability shoots, or null.
+    CItem* GetAmmunitionItem(const BYTE* pAbility);
     // The slot (10 or 43..46) of the launcher that ability nAbility of the
     // item in nSlot needs, or -1.
     int32_t GetLauncherSlot(int32_t nSlot, int32_t nAbility);

@@ -23,32 +23,6 @@ constexpr char kSignature[] = "WMAPV1.0";
 constexpr const char* kStartAreas[] = {"AR0100", "AR0101", "AR0200", "AR0300",
                                        "AR0301", "AR0400", "AR0500", "AR0600"};
 
-// The world-map resource held and requested while it is read; the request is
-// cancelled and the object given back when it goes.
-class CWorldMapResourceHold {
-public:
-    explicit CWorldMapResourceHold(const CResourceName& cName) : m_holder(CWorldMap::kResourceType)
-    {
-        m_holder.SetResourceName(cName);
-    }
-    ~CWorldMapResourceHold()
-    {
-        CResource* pResource = m_holder.GetResourceObject();
-        if (pResource == nullptr || g_pDravek == nullptr)
-            return;
-        if (m_holder.m_requested)
-            pResource->CancelRequest();
-        g_pDravek->m_dimm.ReleaseResourceObject(pResource);
-    }
-    CWorldMapResourceHold(const CWorldMapResourceHold&) = delete;
-    CWorldMapResourceHold& operator=(const CWorldMapResourceHold&) = delete;
-
-    CWmpResource* Get() const { return static_cast<CWmpResource*>(m_holder.GetResourceObject()); }
-
-private:
-    CResourceHolder m_holder;
-};
-
 // Whether [nOffset, nOffset + nLength) lies inside nSize bytes.
 bool LiesWithin(uint64_t nOffset, uint64_t nLength, uint32_t nSize)
 {
@@ -111,14 +85,12 @@ void CWorldMap::Load(const CResourceName& cName)
 {
     Clear();
     m_name = cName;
-    CWorldMapResourceHold cHold(cName);
-    CWmpResource* pResource = cHold.Get();
+    CScopedResourceHolder cHold(kResourceType, cName);
+    CWmpResource* pResource = cHold.Get<CWmpResource>();
     DK_ASSERT_MSG(pResource != nullptr, "World map resource missing");
-    const BYTE* pData = static_cast<const BYTE*>(pResource->Demand());
-    if (pData == nullptr)
-        pResource->Release();
+    uint32_t nSize = 0;
+    const BYTE* pData = cHold.DemandData<CWmpResource>(nSize);
     DK_ASSERT_MSG(pData != nullptr, "World map resource has no data");
-    const uint32_t nSize = pResource->GetSize();
     DK_ASSERT_MSG(nSize >= kHeaderSize, "World map resource too short");
 
     const uint32_t nMapCount = platform::ReadLE32(pData + 8);
@@ -182,13 +154,8 @@ void CWorldMap::Marshal(const CString& sFolder)
     BYTE* pData = nullptr;
     uint32_t nSize = 0;
     BuildImage(pData, nSize);
-    if (g_pDravek != nullptr) {
-        CResource* pResource = g_pDravek->m_dimm.GetResourceObject(m_name, kResourceType);
-        if (pResource != nullptr) {
-            pResource->WriteToFolder(sFolder, pData, nSize);
-            g_pDravek->m_dimm.ReleaseResourceObject(pResource);
-        }
-    }
+    if (g_pDravek != nullptr)
+        g_pDravek->m_dimm.WriteResourceToFolder(sFolder, m_name, kResourceType, pData, nSize);
     delete[] pData;
 }
 

@@ -28,3 +28,11 @@ int32_t GetCompanionIndex(const CString& name)
             return i;
     return -1;
 }
+
+BOOL IsAreaGroupAr0201(const CString& sAreaName)
+{
+    for (const char* szArea : {"AR0201", "AR0202", "AR0203"})
+        if (sAreaName.CompareNoCase(szArea) == 0)
+            return TRUE;
+    return FALSE;
+}

@@ -91,3 +91,7 @@ extern const char* const COMPANION_SCRIPT_NAMES[8];
 // The companion index of a script name, compared without regard to case: 0
 // the protagonist, 1 to 7 the companions, -1 anyone else.
 int32_t GetCompanionIndex(const CString& name);
+
+// Whether an area name (without regard to case) is AR0201, AR0202 or
+// AR0203, the areas of one story location.
+BOOL IsAreaGroupAr0201(const CString& sAreaName);

@@ -4,6 +4,8 @@
 #include "FuzzResources.h"
 
 #include "app/KvResTypes.h"
+#include "effect/CGameEffect.h"
+#include "game/CSpell.h"
 
 #include "fixtures/GameFormatWriter.h"
 
@@ -42,6 +44,30 @@ void Walk(TResource& res)
     res.Release();
 }
 
+// The game's spell handle over the same file: every field and effect.
+void WalkSpell()
+{
+    CSpell spell(CResourceName("FUZZ"));
+    spell.GetLevel();
+    spell.GetName();
+    spell.GetDescription();
+    spell.GetSpellType();
+    spell.GetUsabilityFlags();
+    spell.GetCastingGraphics();
+    spell.GetCastingSound();
+    CResourceName icon;
+    spell.GetIcon(icon);
+    const int32_t casting = std::min<int32_t>(spell.GetCastingEffectCount(), 16);
+    for (int32_t e = -1; e <= casting; ++e)
+        delete spell.GetCastingEffect(e);
+    const int32_t abilities = std::min<int32_t>(spell.GetAbilityCount(), 16);
+    for (int32_t a = -1; a <= abilities; ++a) {
+        spell.GetAbility(a);
+        for (int32_t b = -1; b <= 16; ++b)
+            delete spell.GetAbilityEffect(a, b);
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -51,7 +77,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string file = fuzz::Bytes(data + 1, size - 1);
     fuzz::ResourceBench& bench = fuzz::ResourceBench::Get();
     if (data[0] & 1)
-        bench.WithResource<CSplResource>(1006, file, [](CSplResource& spl) { Walk(spl); });
+        bench.WithResource<CSplResource>(1006, file, [](CSplResource& spl) {
+            Walk(spl);
+            WalkSpell();
+        });
     else
         bench.WithResource<CItmResource>(1005, file, [](CItmResource& itm) { Walk(itm); });
     return 0;

@@ -1,0 +1,69 @@
+// The store resource: the load with its block checks, the write back, and
+// the stock passes over what was read.
+#include "FuzzResources.h"
+
+#include "app/KvResTypes.h"
+#include "game/CStore.h"
+
+#include "fixtures/StoreWriter.h"
+
+#include <algorithm>
+
+namespace {
+
+void Walk(CStore& store)
+{
+    for (int32_t i = -1; i <= std::min<int32_t>(store.GetSaleCount(), 64); ++i)
+        store.TakeItem(i);
+    CResourceName name;
+    DWORD nName = 0;
+    uint32_t nPrice = 0, nChance = 0;
+    for (int32_t i = -1; i <= std::min<int32_t>(static_cast<int32_t>(store.GetSpellCount()), 64); ++i)
+        store.GetSpell(i, name, nPrice);
+    for (int32_t i = -1; i <= std::min<int32_t>(static_cast<int32_t>(store.GetDrinkCount()), 64); ++i)
+        store.GetDrink(i, nName, nPrice, nChance);
+    store.Restock();
+    store.RemoveSoldOutItems();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool allowed = [] {
+        // A damaged store (no data, a header cut short, a block outside the
+        // data, blocks that do not add up) ends in a failed check.
+        fuzz::AllowDataAssertion("CStore.cpp", "Store ");
+        return true;
+    }();
+    (void)allowed;
+    fuzz::ResourceBench::Get().WithResource<CStoResource>(CStore::kResourceType, fuzz::Bytes(data, size),
+                                                          [](CStoResource&) {
+                                                              CStore store(CResourceName("FUZZ"));
+                                                              BYTE* pImage = nullptr;
+                                                              uint32_t nSize = 0;
+                                                              store.BuildImage(pImage, nSize);
+                                                              delete[] pImage;
+                                                              Walk(store);
+                                                          });
+    return 0;
+}
+
+void fuzz::MakeSeeds(Seeds& seeds)
+{
+    fixtures::StoreWriter store;
+    store.boughtTypes = {20, 35};
+    fixtures::StoreWriter::SaleEntry entry;
+    entry.name = "SWORD";
+    entry.stock = 0;
+    entry.restockInterval = 4;
+    entry.restockAmount = 2;
+    store.sales = {entry, entry};
+    store.drinks = {{501, 5, 30}};
+    store.spells = {{"SPPR103", 40}};
+    seeds.push_back(store.Bytes());
+    store.SetBlockOrder({fixtures::StoreWriter::Spells, fixtures::StoreWriter::Drinks, fixtures::StoreWriter::Sales,
+                         fixtures::StoreWriter::BoughtTypes});
+    seeds.push_back(store.Bytes());
+    seeds.push_back(fixtures::StoreWriter().Bytes());
+}
