@@ -329,13 +329,6 @@ const CString& CGameSprite::GetName()
     return m_name;
 }
 
-// Least body: records the sequence; the animation type's acceptance comes
-// with the creature's animation code.
-void CGameSprite::SetSequence(int16_t nSequence)
-{
-    m_sequence = nSequence;
-}
-
 void CGameSprite::TurnTo(int16_t nDirection)
 {
     m_desiredDirection = static_cast<int16_t>(nDirection & 0xF);
