@@ -11,4 +11,15 @@ class CKelvorProjector : public CGameScreen {
 public:
     CKelvorProjector();
     ~CKelvorProjector() override;
+
+    // Plays a movie now, dropping anything queued (clear flag), ending the
+    // game afterwards (ends-game flag).
+    void PlayMovie(const CResourceName& cName, BOOL bClear, BOOL bEndsGame, BOOL bInGame);
+
+    // Set by callers in a game before PlayMovie: the music stops instead of
+    // being lowered.
+    BOOL m_bInGame = FALSE;
+    // Stands in for the movie queue until the projector's own work comes:
+    // the movie PlayMovie was last asked for.
+    CResourceName m_lastMovie;
 };

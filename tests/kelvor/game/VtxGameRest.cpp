@@ -4,9 +4,16 @@
 
 #include "area/CGameArea.h"
 #include "creature/ObjCreature.h"
+#include "effect/CGameEffect.h"
 #include "game/CGameObjectRegistry.h"
 #include "message/CMessage.h"
+#include "screen/VtxScreenChapter.h"
+#include "screen/VtxScreenStore.h"
 #include "screen/ZvVtxScreenWorld.h"
+#include "screen/ckelvorprojector.h"
+
+#include "fixtures/TalkTableWriter.h"
+#include "fixtures/TwoDaWriter.h"
 
 #include "kelvor/OverrideFolderTest.h"
 
@@ -138,6 +145,122 @@ TEST_F(VtxGameDeathTest, AnUnreadableProtagonistLeavesTheTriggerForALaterUpdate)
     m_game->OnDeathCountdownExpired();
     EXPECT_EQ(m_game->m_gameMode, 386);
     EXPECT_EQ(m_game->GetVariables()->FindVariable("DEATH"), nullptr);
+}
+
+// Resting with the party of the death tests (the protagonist alone, then a
+// companion), outside a session.
+class VtxGameRestTest : public VtxGameDeathTest {
+protected:
+    void SetUp() override
+    {
+        InstallFiles("2da", {{"DRMTXT3", fixtures::TwoDaWriter().Columns({"TEXT"}).Row("0", {"1"}).Text()},
+                             {"DRMTXT6", fixtures::TwoDaWriter().Columns({"TEXT"}).Row("0", {"1"}).Text()},
+                             // The calendar the rest's time feedback is told in.
+                             {"MONTHS", fixtures::TwoDaWriter("0").Columns({"DAYS"}).Row("0", {"30"}).Text()}});
+        // The time feedback fetches its units' texts (references up to 19313).
+        fixtures::TalkTableWriter tlk;
+        for (int i = 0; i < 20000; ++i)
+            tlk.AddEntry("");
+        ASSERT_TRUE(tlk.WriteTo(m_dir / "dialog.tlk"));
+        ASSERT_TRUE(m_app->m_cTlkTable.AddFile(CString((m_dir / "dialog.tlk").c_str()), 0, MaleTalkGender, TRUE));
+        VtxGameDeathTest::SetUp();
+        m_companion = Add();
+        m_game->m_fixedCharacterSlots[1] = m_companion->GetId();
+        m_game->m_partyIds[1] = m_companion->GetId();
+        m_game->m_partyCount = 2;
+        m_chapter = std::make_unique<CVtxScreenChapter>();
+        m_store = std::make_unique<CVtxScreenStore>();
+        m_projector = std::make_unique<CKelvorProjector>();
+        m_app->m_pScreenChapter = m_chapter.get();
+        m_app->m_pScreenStore = m_store.get();
+        m_app->m_pKelvorProjector = m_projector.get();
+    }
+    void TearDown() override
+    {
+        m_app->m_pScreenChapter = nullptr;
+        m_app->m_pScreenStore = nullptr;
+        m_app->m_pKelvorProjector = nullptr;
+        VtxGameDeathTest::TearDown();
+        m_chapter.reset();
+        m_store.reset();
+        m_projector.reset();
+    }
+    void SetGlobal(const char* name, int32_t value)
+    {
+        CGameVariable variable;
+        variable.SetName(name);
+        variable.m_intValue = value;
+        m_game->GetVariables()->AddVariable(variable);
+    }
+    int32_t Global(const char* name) { return m_game->GetVariables()->FindVariable(name)->m_intValue; }
+
+    CGameSprite* m_companion = nullptr;
+    std::unique_ptr<CVtxScreenChapter> m_chapter;
+    std::unique_ptr<CVtxScreenStore> m_store;
+    std::unique_ptr<CKelvorProjector> m_projector;
+};
+
+TEST_F(VtxGameRestTest, EveryMemberIsHealedAndRestsAndEightHoursPass)
+{
+    const uint32_t before = m_game->m_clock.m_gameTime;
+    EXPECT_FALSE(m_game->RestParty(255, 10, 0));
+    EXPECT_EQ(m_game->m_clock.m_gameTime, before + 36000);
+    // The heal and the rest of each member come first (the time feedback
+    // may follow).
+    ASSERT_GE(Letters().size(), 4u);
+    int i = 0;
+    for (POSITION pos = m_app->m_cMessageQueue.m_list.GetHeadPosition(); i < 4; ++i) {
+        CMessage* pMessage = m_app->m_cMessageQueue.m_list.GetNext(pos);
+        const int32_t member = i < 2 ? m_protagonist->GetId() : m_companion->GetId();
+        EXPECT_EQ(pMessage->m_targetId, member);
+        if (i % 2 == 0) {
+            const CGameEffect* pEffect = static_cast<CMessageAddEffect*>(pMessage)->m_pEffect;
+            EXPECT_EQ(pEffect->opcode, 17);
+            EXPECT_EQ(pEffect->param1, 10);
+            EXPECT_EQ(pEffect->param2, i == 0 ? 4 : 0);
+        } else {
+            EXPECT_EQ(static_cast<CMessageInsertAction*>(pMessage)->m_action.m_id, 96);
+        }
+    }
+    // No dream: the "TIME" movie plays in the game.
+    EXPECT_EQ(m_projector->m_lastMovie.GetString(), CString("TIME"));
+    EXPECT_TRUE(m_projector->m_bInGame);
+    EXPECT_EQ(m_game->m_countdownWords[3], 0);
+}
+
+TEST_F(VtxGameRestTest, AnEarlierChaptersDreamIsShownAndTheCurrentOneNeverRightAfterADream)
+{
+    SetGlobal("DREAM", 2);
+    SetGlobal("CHAPTER", 4);
+    EXPECT_FALSE(m_game->Rest(255, 1, 0));
+    EXPECT_EQ(Global("DREAM"), 3);
+    EXPECT_EQ(m_chapter->m_nShownDream, 3);
+    EXPECT_EQ(m_game->m_countdownWords[3], 1);
+    EXPECT_EQ(m_app->GetCurrentScreen(), m_chapter.get());
+    EXPECT_TRUE(m_projector->m_lastMovie.GetString().IsEmpty());
+
+    // Dream 6 belongs to the current chapter: never on the rest right after
+    // a dream.
+    m_app->m_pCurrentScreen = m_world.get();
+    SetGlobal("CHAPTER", 6);
+    EXPECT_FALSE(m_game->Rest(255, 1, 0));
+    EXPECT_EQ(Global("DREAM"), 3);
+    EXPECT_EQ(m_game->m_countdownWords[3], 0);
+    EXPECT_EQ(m_projector->m_lastMovie.GetString(), CString("TIME"));
+    // Without its text a dream is not found at all.
+    SetGlobal("CHAPTER", 5);
+    m_projector->m_lastMovie = CString();
+    m_game->Rest(255, 1, 0);
+    EXPECT_EQ(Global("DREAM"), 3);
+}
+
+TEST_F(VtxGameRestTest, ARestFromAStoreGoesBackToTheStoreWithoutTheMovie)
+{
+    m_app->m_pCurrentScreen = m_store.get();
+    EXPECT_TRUE(m_game->RestParty(255, 5, 1));
+    EXPECT_TRUE(m_projector->m_lastMovie.GetString().IsEmpty());
+    EXPECT_EQ(m_app->GetCurrentScreen(), m_store.get());
+    EXPECT_GE(Letters().size(), 4u);
 }
 
 } // namespace
