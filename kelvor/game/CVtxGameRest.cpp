@@ -163,7 +163,7 @@ BOOL CVtxGame::Rest(BYTE nDream, int32_t nAmount, BYTE bFromStore)
     } else if (!bFromStore) {
         ShowScreen(g_pKelvorDravek->m_pScreenWorld);
         if (CKelvorProjector* pProjector = g_pKelvorDravek->m_pKelvorProjector) {
-            pProjector->m_bInGame = TRUE;
+            pProjector->m_inGame = TRUE;
             pProjector->PlayMovie(CResourceName("TIME"), 1, 0, 1);
         }
     } else {

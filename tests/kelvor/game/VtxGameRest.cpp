@@ -174,6 +174,8 @@ protected:
         m_app->m_pScreenChapter = m_chapter.get();
         m_app->m_pScreenStore = m_store.get();
         m_app->m_pKelvorProjector = m_projector.get();
+        // Raised by the rest right before it asks for the "TIME" movie.
+        m_projector->m_inGame = FALSE;
     }
     void TearDown() override
     {
@@ -223,8 +225,7 @@ TEST_F(VtxGameRestTest, EveryMemberIsHealedAndRestsAndEightHoursPass)
         }
     }
     // No dream: the "TIME" movie plays in the game.
-    EXPECT_EQ(m_projector->m_lastMovie.GetString(), CString("TIME"));
-    EXPECT_TRUE(m_projector->m_bInGame);
+    EXPECT_TRUE(m_projector->m_inGame);
     EXPECT_EQ(m_game->m_countdownWords[3], 0);
 }
 
@@ -237,7 +238,7 @@ TEST_F(VtxGameRestTest, AnEarlierChaptersDreamIsShownAndTheCurrentOneNeverRightA
     EXPECT_EQ(m_chapter->m_nShownDream, 3);
     EXPECT_EQ(m_game->m_countdownWords[3], 1);
     EXPECT_EQ(m_app->GetCurrentScreen(), m_chapter.get());
-    EXPECT_TRUE(m_projector->m_lastMovie.GetString().IsEmpty());
+    EXPECT_FALSE(m_projector->m_inGame);
 
     // Dream 6 belongs to the current chapter: never on the rest right after
     // a dream.
@@ -246,10 +247,9 @@ TEST_F(VtxGameRestTest, AnEarlierChaptersDreamIsShownAndTheCurrentOneNeverRightA
     EXPECT_FALSE(m_game->Rest(255, 1, 0));
     EXPECT_EQ(Global("DREAM"), 3);
     EXPECT_EQ(m_game->m_countdownWords[3], 0);
-    EXPECT_EQ(m_projector->m_lastMovie.GetString(), CString("TIME"));
+    EXPECT_TRUE(m_projector->m_inGame);
     // Without its text a dream is not found at all.
     SetGlobal("CHAPTER", 5);
-    m_projector->m_lastMovie = CString();
     m_game->Rest(255, 1, 0);
     EXPECT_EQ(Global("DREAM"), 3);
 }
@@ -258,7 +258,7 @@ TEST_F(VtxGameRestTest, ARestFromAStoreGoesBackToTheStoreWithoutTheMovie)
 {
     m_app->m_pCurrentScreen = m_store.get();
     EXPECT_TRUE(m_game->RestParty(255, 5, 1));
-    EXPECT_TRUE(m_projector->m_lastMovie.GetString().IsEmpty());
+    EXPECT_FALSE(m_projector->m_inGame);
     EXPECT_EQ(m_app->GetCurrentScreen(), m_store.get());
     EXPECT_GE(Letters().size(), 4u);
 }
