@@ -7,6 +7,7 @@
 // reads at start-up, the start menu's layout with its pictures and fonts,
 // the world map with its layout table, and the pieces of the demo area. The
 // program runs in a window there.
+#include "fixtures/BitmapWriter.h"
 #include "fixtures/CellAnimWriter.h"
 #include "fixtures/DemoAreaWriter.h"
 #include "fixtures/IniWriter.h"
@@ -324,6 +325,75 @@ bool WriteWorldMap(const std::filesystem::path& folder)
            WriteFile(overrideFolder / "WMAPLAY.2da", layout.Text());
 }
 
+// ---- What the game-state object reads when it is built -------------------------------------
+
+// A 256-colour bitmap of one row whose pixels run through the palette.
+std::string PaletteBitmap(uint32_t tint)
+{
+    fixtures::BitmapWriter bitmap(256, 1, 8);
+    std::vector<uint32_t> palette(256);
+    for (uint32_t i = 0; i < 256; ++i)
+        palette[i] = ((i * (tint & 0xFF)) / 255) | (((i * ((tint >> 8) & 0xFF)) / 255) << 8) |
+                     (((i * (tint >> 16)) / 255) << 16);
+    bitmap.SetPalette(palette);
+    for (int32_t x = 0; x < 256; ++x)
+        bitmap.SetPixel(x, 0, uint32_t(x));
+    return bitmap.Bytes();
+}
+
+// The world map's locator: eight arrow directions, one frame each.
+std::string LocatorCells()
+{
+    fixtures::CellAnimWriter a;
+    std::vector<uint32_t> palette(256, 0);
+    palette[1] = 0xF0D070;
+    a.SetPalette(palette);
+    for (int direction = 0; direction < 8; ++direction) {
+        std::vector<uint8_t> pixels(size_t(9) * 9, 0);
+        for (int i = 0; i < 9; ++i)
+            pixels[size_t((direction % 2 == 0 ? 4 : i) * 9 + (direction % 2 == 0 ? i : 4))] = 1;
+        a.AddCycle({uint16_t(a.AddFrame(9, 9, 4, 4, pixels, true))});
+    }
+    return a.Bytes();
+}
+
+// The symbol lists, calendar, archive sizes, animation data and key map.
+bool WriteGameStateFiles(const std::filesystem::path& folder)
+{
+    const std::filesystem::path overrideFolder = folder / "override";
+    const char* lists[] = {"ea",     "object", "faction", "specific", "team",     "general",  "race",    "stats",
+                           "state",  "scrlev", "gender",  "class",    "spell",    "boolean",  "wprof",   "astyles",
+                           "delta",  "GTimes", "eyesight", "animstat", "time",    "timeoday", "internal"};
+    for (const char* list : lists)
+        if (!WriteFile(overrideFolder / (std::string(list) + ".ids"), "IDS\n0 NONE\n1 ANY\n"))
+            return false;
+    fixtures::TwoDaWriter months("0");
+    months.Columns({"DAYS", "NAME"});
+    for (int m = 0; m < 12; ++m)
+        months.Row(std::to_string(m), {"30", "-1"});
+    months.Row("12", {"0", "-1"});
+    fixtures::TwoDaWriter years("0");
+    years.Columns({"VALUE"})
+        .Row("STARTYEAR", {"1300"})
+        .Row("STARTTIME", {"0"})
+        .Row("NORMALDAYMONTHFORMAT", {"-1"})
+        .Row("SPECIALDAYMONTHFORMAT", {"-1"});
+    fixtures::TwoDaWriter sizes("0");
+    sizes.Columns({"NAME", "SIZE"}).Row("0", {"AREA", "0"});
+    fixtures::IniWriter keymap;
+    keymap.Section("Keymap").Set("Inventory", "i").Set("Journal", "j").Set("Map", "m").Set("Quick Save", "q");
+    return WriteFile(overrideFolder / "SVTRIOBJ.ids", "IDS\n0 NONE\n") &&
+           WriteFile(overrideFolder / "MONTHS.2da", months.Text()) &&
+           WriteFile(overrideFolder / "YEARS.2da", years.Text()) &&
+           WriteFile(overrideFolder / "CACHVALD.2da", sizes.Text()) &&
+           WriteFile(overrideFolder / "resdata.ini", "[1]\nwalkscale=1.0\nrunscale=1.5\n") &&
+           WriteFile(overrideFolder / "MPALETTE.bmp", PaletteBitmap(0xFFFFFF)) &&
+           WriteFile(overrideFolder / "PAL12.bmp", PaletteBitmap(0x60A0FF)) &&
+           WriteFile(overrideFolder / "PAL12C.bmp", PaletteBitmap(0xFFA060)) &&
+           WriteFile(overrideFolder / "wmcpntr.bam", LocatorCells()) &&
+           keymap.WriteTo((folder / "Keymap.ini").string());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -347,7 +417,7 @@ int main(int argc, char** argv)
     key.AddResource("DEMO", 1, fixtures::KeyFileWriter::FolderLocator(0));
     if (!WriteSettings(folder) || !WriteTalkTable(folder) || !WriteSoundTables(folder) ||
         !WriteStartMenu(folder, key) || !key.WriteTo((folder / "Dravek.key").string()) ||
-        !fixtures::DemoArea::Write(folder.string()) || !WriteWorldMap(folder)) {
+        !fixtures::DemoArea::Write(folder.string()) || !WriteWorldMap(folder) || !WriteGameStateFiles(folder)) {
         std::fprintf(stderr, "vesharn-demo: cannot write the demo files in %s\n", folder.c_str());
         return 1;
     }

@@ -456,7 +456,12 @@ void CDiscCache::Clear()
 
 BOOL CDiscCache::ValidateArchive(uint32_t nLocator)
 {
-    uint32_t nArchive = nLocator >> 20;
+    const uint32_t nArchive = nLocator >> 20;
+    return ValidateArchiveSize(nArchive, Owner()->m_keyTable.GetArchiveLength(nArchive));
+}
+
+BOOL CDiscCache::ValidateArchiveSize(uint32_t nArchive, uint32_t nExpectedSize)
+{
     CDimm* pDimm = Owner();
     if (pDimm->GetIndexedFolderIndex(m_cacheFolder) == CDimm::NoFolder)
         return FALSE;
@@ -465,8 +470,7 @@ BOOL CDiscCache::ValidateArchive(uint32_t nLocator)
         return FALSE;
 
     CFileStatus status;
-    if (CFile::GetStatus((LPCSTR)path, status) &&
-        static_cast<uint32_t>(status.m_size) < pDimm->m_keyTable.GetArchiveLength(nArchive)) {
+    if (CFile::GetStatus((LPCSTR)path, status) && static_cast<uint32_t>(status.m_size) < nExpectedSize) {
         CSingleLock lock(&m_cacheLock, TRUE);
         POSITION pos = m_entries.GetHeadPosition();
         while (pos != nullptr) {

@@ -112,6 +112,9 @@ public:
     // archive's length in the key file; 0 when the cache folder is not indexed
     // or the archive has no name, else 1.
     BOOL ValidateArchive(uint32_t nLocator);
+    // The same check against an expected size instead of the key file's
+    // length: a copy shorter than nExpectedSize is dropped.
+    BOOL ValidateArchiveSize(uint32_t nArchive, uint32_t nExpectedSize);
 
     // ---- Helpers ------------------------------------------------------------------
     // The limit in bytes for a "CacheSize" setting: values outside 60..2147

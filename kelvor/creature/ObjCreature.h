@@ -1079,6 +1079,9 @@ public:
     int16_t m_annoyedIndex = 0;
     int32_t m_hitPointMark = 0x7FFF;
     BOOL m_outOfControl = FALSE;
+    // In a session: 1 once the creature is handed to the machine that
+    // controls it (the remote object array sets it when control changes).
+    uint8_t m_controlFlag = 0;
     BOOL m_clearActionsOnRemove = TRUE;
     // Ticks the creature waits for a talker.
     int32_t m_talkerWaitTicks = 0;

@@ -169,6 +169,14 @@ public:
     // objects to this machine.
     BOOL AddAreaEntry(CGameArea* pArea);
 
+private:
+    // Replaces a received change's owner and remote id by those of the object
+    // that the change names on this machine, through an area entry.
+    void TranslateThroughArea(const char* szAreaName, uint16_t nCheckBase, uint32_t nSentRemoteId, DWORD& dwOwner,
+                              int32_t& nRemoteId);
+
+public:
+
     CPair** m_buckets;                         // list heads, by the remote id's slot index
     int32_t m_bucketCount;                     // up to 0x8000: the slot of every remote id has one
     int16_t m_pendingCount = 0;                // pending control changes

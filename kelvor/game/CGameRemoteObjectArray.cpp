@@ -1,7 +1,10 @@
 #include "game/CGameObjectRegistry.h"
 
 #include "app/CKelvorDravek.h"
+#include "area/CGameArea.h"
+#include "creature/ObjCreature.h"
 #include "frame/DkAssert.h"
+#include "game/CVtxGame.h"
 #include "object/CGameObject.h"
 
 #include <cstring>
@@ -86,6 +89,53 @@ private:
     DWORD m_size;
     DWORD m_offset;
 };
+
+// The text of the assertions when an object of a loaded game cannot be read.
+constexpr const char kShareRefused[] = "CGameRemoteObjectArray::ChangeControlOnLoadGame:  Share not allowed on object.\n";
+constexpr const char kDenyRefused[] = "CGameRemoteObjectArray::ChangeControlOnLoadGame:  Deny not allowed on object.\n";
+
+// Area slots whose objects a received control change may name.
+constexpr int kTranslatedAreaSlots = 7;
+
+CVtxGame* Game()
+{
+    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+}
+
+// Sets a creature's control flag under a deny (thread 0); other objects are
+// left alone.
+void SetCreatureControlFlag(int32_t nId, uint8_t nType, uint8_t nFlag)
+{
+    if (nType != CGameObject::TYPE_CREATURE)
+        return;
+    CGameObject* pObject = nullptr;
+    if (g_pObjectRegistry->GetDenyWait(nId, CGameObjectRegistry::kGameThread, &pObject, INFINITE) !=
+        CGameObjectRegistry::kDone)
+        return;
+    static_cast<CGameSprite*>(pObject)->m_controlFlag = nFlag;
+    g_pObjectRegistry->ReleaseDeny(nId, CGameObjectRegistry::kGameThread);
+}
+
+// What a control change needs of an object, read under a share (thread 0).
+struct CObjectIdentity {
+    DWORD owner;
+    int32_t remoteId;
+    uint8_t objectType;
+    uint8_t listType;
+};
+
+BOOL ReadIdentity(int32_t nId, CObjectIdentity& cIdentity)
+{
+    CGameObject* pObject = nullptr;
+    if (g_pObjectRegistry == nullptr ||
+        g_pObjectRegistry->GetShare(nId, CGameObjectRegistry::kGameThread, &pObject, INFINITE) !=
+            CGameObjectRegistry::kDone)
+        return FALSE;
+    cIdentity = {static_cast<DWORD>(pObject->m_controllingPlayer), pObject->m_remoteId, pObject->GetObjectType(),
+                 pObject->GetListType()};
+    g_pObjectRegistry->ReleaseShare(nId, CGameObjectRegistry::kGameThread, INFINITE);
+    return TRUE;
+}
 
 constexpr DWORD kMessageHeaderSize = 3;
 constexpr DWORD kControlChangeSize = 17;
@@ -286,16 +336,20 @@ BOOL CGameRemoteObjectArray::UnmarshalControlChanges(const BYTE* pBuffer, DWORD 
     uint16_t nAreaCount = 0;
     DK_ASSERT(cReader.U16(nAreaCount));
     DK_ASSERT(nAreaCount <= kMaxAreaEntries);
+    struct CReceivedArea {
+        char name[kMaxNameLength + 1];
+        uint32_t owner;
+        uint16_t checkBase;
+    };
+    CReceivedArea areas[kMaxAreaEntries] = {};
     for (uint16_t i = 0; i < nAreaCount; ++i) {
+        CReceivedArea& a = areas[i];
         uint8_t nLength = 0;
-        char szName[kMaxNameLength + 1] = {};
-        uint32_t nOwner = 0;
-        uint16_t nCheckBase = 0;
         DK_ASSERT(cReader.U8(nLength));
         DK_ASSERT(nLength <= kMaxNameLength);
-        DK_ASSERT(cReader.Bytes(szName, nLength));
-        DK_ASSERT(cReader.U32(nOwner));
-        DK_ASSERT(cReader.U16(nCheckBase));
+        DK_ASSERT(cReader.Bytes(a.name, nLength));
+        DK_ASSERT(cReader.U32(a.owner));
+        DK_ASSERT(cReader.U16(a.checkBase));
     }
     uint16_t nChangeCount = 0;
     DK_ASSERT(cReader.U16(nChangeCount));
@@ -310,13 +364,14 @@ BOOL CGameRemoteObjectArray::UnmarshalControlChanges(const BYTE* pBuffer, DWORD 
                   cReader.U32(c.newRemoteId) && cReader.U8(c.toLocal));
     }
     DK_ASSERT(cReader.AtEnd());
-    // The translation of ids through the area entries needs each area's
-    // owner and first object check, which come with area loading in a
-    // network game; until then the changes apply to the pairs as sent.
     for (uint16_t i = 0; i < nChangeCount; ++i) {
         const CReceived& c = pChanges[i];
-        ChangeControl(c.owner, static_cast<int32_t>(c.remoteId), c.newOwner, static_cast<int32_t>(c.newRemoteId),
-                      c.toLocal);
+        DWORD dwOwner = c.owner;
+        int32_t nRemoteId = static_cast<int32_t>(c.remoteId);
+        for (uint16_t n = 0; n < nAreaCount; ++n)
+            if (areas[n].owner == c.owner)
+                TranslateThroughArea(areas[n].name, areas[n].checkBase, c.remoteId, dwOwner, nRemoteId);
+        ChangeControl(dwOwner, nRemoteId, c.newOwner, static_cast<int32_t>(c.newRemoteId), c.toLocal);
     }
     return TRUE;
 }
@@ -346,6 +401,119 @@ BOOL CGameRemoteObjectArray::RemovePlayer(DWORD dwPlayerId)
         g_pObjectRegistry->ReleaseDeny(nLocalId, CGameObjectRegistry::kGameThread);
         if (dwOwner == dwPlayerId)
             ChangeControl(dwPlayerId, static_cast<int32_t>(cRemoteIds[i]), LocalPlayerId(), nLocalId, FALSE);
+    }
+    return TRUE;
+}
+
+// An object that the sender made while loading an area for a player has, on
+// this machine, the check of the same place in this machine's load of that
+// area: the sender's check less its entry's check base plus the area's first
+// check here. When that object can be read, its owner and remote id replace
+// the sent ones.
+void CGameRemoteObjectArray::TranslateThroughArea(const char* szAreaName, uint16_t nCheckBase, uint32_t nSentRemoteId,
+                                                  DWORD& dwOwner, int32_t& nRemoteId)
+{
+    CVtxGame* pGame = Game();
+    if (pGame == nullptr || g_pObjectRegistry == nullptr)
+        return;
+    // Only an area loaded here has the checks that the translation expects.
+    for (int nSlot = 0; nSlot < kTranslatedAreaSlots; ++nSlot) {
+        CGameArea* pArea = pGame->m_areaSlots[nSlot];
+        if (pArea == nullptr || !(pArea->resourceName == CString(szAreaName)))
+            continue;
+        const int16_t nCheck =
+            static_cast<int16_t>((nSentRemoteId & 0xFFFF) - nCheckBase + static_cast<uint32_t>(pArea->firstObjectIndex));
+        CObjectIdentity cIdentity{};
+        const int32_t nLocalId = g_pObjectRegistry->FindByCheck(nCheck);
+        if (nLocalId != -1 && ReadIdentity(nLocalId, cIdentity)) {
+            dwOwner = cIdentity.owner;
+            nRemoteId = cIdentity.remoteId;
+        }
+    }
+}
+
+BOOL CGameRemoteObjectArray::AddAreaEntry(CGameArea* pArea)
+{
+    if (!IsHostOfSession())
+        return FALSE;
+    DK_ASSERT(pArea != nullptr);
+    DK_ASSERT(g_pObjectRegistry != nullptr);
+    const DWORD dwAreaOwner = static_cast<DWORD>(pArea->networkOwnerId);
+    const int16_t nFirstCheck = static_cast<int16_t>(pArea->firstObjectIndex);
+    const int16_t nCheckCounter = g_pObjectRegistry->m_checkCounter;
+    {
+        CSingleLock cLock(&m_lock, TRUE);
+        DK_ASSERT(m_areaEntryCount < kMaxAreaEntries);
+        m_areaNames[m_areaEntryCount] = pArea->resourceName;
+        m_areaOwners[m_areaEntryCount] = dwAreaOwner;
+        m_areaCheckBases[m_areaEntryCount] = nFirstCheck;
+        ++m_areaEntryCount;
+    }
+    for (int32_t nCheck = nFirstCheck; nCheck < nCheckCounter; ++nCheck) {
+        const int32_t nId = g_pObjectRegistry->FindByCheck(static_cast<int16_t>(nCheck));
+        if (nId == -1)
+            continue;
+        CObjectIdentity cIdentity{};
+        if (!ReadIdentity(nId, cIdentity)) {
+            ReportAssertionFailure(__LINE__, __FILE__, kShareRefused);
+            continue;
+        }
+        if (cIdentity.owner != dwAreaOwner)
+            continue;
+        SetCreatureControlFlag(nId, cIdentity.objectType, 1);
+        const BYTE bToLocal =
+            cIdentity.listType == CGameObject::LIST_FRONT || cIdentity.objectType == CGameObject::TYPE_ITEM_LIST;
+        ChangeControl(cIdentity.owner, cIdentity.remoteId, LocalPlayerId(), nId, bToLocal);
+    }
+    return TRUE;
+}
+
+BOOL CGameRemoteObjectArray::ChangeControlOnLoadGame()
+{
+    if (!IsHostOfSession())
+        return FALSE;
+    DK_ASSERT(g_pObjectRegistry != nullptr);
+    // The objects of the saved game (owner 0) pass to the host. Gathered
+    // first: ChangeControl adds pairs to the buckets.
+    CDWordArray cLocalIds;
+    for (int32_t i = 0; i < m_bucketCount; ++i)
+        for (CPair* pPair = m_buckets[i]; pPair != nullptr; pPair = pPair->m_next)
+            if (pPair->m_owner == 0)
+                cLocalIds.Add(static_cast<DWORD>(pPair->m_localId));
+    for (INT_PTR i = 0; i < cLocalIds.GetSize(); ++i) {
+        const int32_t nId = static_cast<int32_t>(cLocalIds[i]);
+        CObjectIdentity cIdentity{};
+        if (!ReadIdentity(nId, cIdentity)) {
+            ReportAssertionFailure(__LINE__, __FILE__, kShareRefused);
+            continue;
+        }
+        if (cIdentity.owner != 0)
+            continue;
+        SetCreatureControlFlag(nId, cIdentity.objectType, 1);
+        ChangeControl(0, cIdentity.remoteId, LocalPlayerId(), nId, cIdentity.listType == CGameObject::LIST_FRONT);
+    }
+
+    // Each party member held here passes to the player who controls it.
+    CVtxGame* pGame = Game();
+    if (pGame == nullptr)
+        return TRUE;
+    for (int16_t nIndex = 0; nIndex < pGame->m_partyCount; ++nIndex) {
+        const int32_t nId = pGame->GetCharacterSlot(nIndex);
+        CObjectIdentity cIdentity{};
+        if (!ReadIdentity(nId, cIdentity)) {
+            if (nId != -1)
+                ReportAssertionFailure(__LINE__, __FILE__, kDenyRefused);
+            continue;
+        }
+        if (cIdentity.owner != LocalPlayerId())
+            continue;
+        const int32_t nPlayerSlot = pGame->GetMultiplayerSettings()->GetCharacterControlledByPlayer(nIndex);
+        DK_ASSERT(nPlayerSlot >= 0);
+        if (nPlayerSlot < 0)
+            continue;
+        const DWORD dwPlayerId = g_pDravek->m_network.GetPlayerIdOfSlot(nPlayerSlot);
+        SetCreatureControlFlag(nId, cIdentity.objectType, dwPlayerId == cIdentity.owner);
+        ChangeControl(cIdentity.owner, cIdentity.remoteId, dwPlayerId, cIdentity.remoteId, FALSE);
     }
     return TRUE;
 }

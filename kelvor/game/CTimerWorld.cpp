@@ -4,6 +4,7 @@
 #include "area/CGameArea.h"
 #include "frame/DkAssert.h"
 #include "game/CVtxGame.h"
+#include "screen/ZvVtxScreenWorld.h"
 
 namespace {
 
@@ -110,14 +111,23 @@ void CTimerWorld::ApplyTimeOfDay()
     }
 }
 
-// Moves the clock on by a skip: a client only asks the host (that message
-// comes with the layer's game-time work) and keeps its clock.
-void CTimerWorld::Skip(uint32_t nTicks)
+// Moves the clock on by a skip. A client asks the host for the jump and keeps
+// its clock until the host's time comes back; otherwise the host tells the
+// other machines (when asked to) and the world screen shows the skip.
+void CTimerWorld::Skip(uint32_t nTicks, BYTE bNotify)
 {
-    if (IsSessionClient())
+    CGameMessageLayer* pLayer = g_pKelvorDravek != nullptr ? g_pKelvorDravek->GetMessageLayer() : nullptr;
+    if (IsSessionClient()) {
+        if (pLayer != nullptr)
+            pLayer->RequestAdvanceTime(nTicks);
         return;
+    }
     m_gameTime += nTicks;
+    if (bNotify && pLayer != nullptr)
+        pLayer->SendGameTime(m_gameTime, 1);
     ApplyTimeOfDay();
+    if (bNotify && g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pScreenWorld != nullptr)
+        g_pKelvorDravek->m_pScreenWorld->m_skipTicks = nTicks;
 }
 
 void CTimerWorld::AdvanceToTimeOfDay(uint32_t nTargetTime)
@@ -128,14 +138,14 @@ void CTimerWorld::AdvanceToTimeOfDay(uint32_t nTargetTime)
         nStep += kTicksPerDay;
     if (nStep <= kSmallestSkip)
         return;
-    Skip(nStep);
+    Skip(nStep, TRUE);
 }
 
-void CTimerWorld::AddTime(uint32_t nTicks, BYTE /*bNotify*/)
+void CTimerWorld::AddTime(uint32_t nTicks, BYTE bNotify)
 {
     if (nTicks <= kSmallestSkip)
         return;
-    Skip(nTicks);
+    Skip(nTicks, bNotify);
 }
 
 void CTimerWorld::FormatTimeShort(uint32_t nTime, DWORD dwStrref, CString& sOut)

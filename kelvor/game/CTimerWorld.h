@@ -52,7 +52,7 @@ private:
     // The dawn or dusk level of a time of day, given when it changed.
     void ApplyTwilight(CGameArea* pArea, uint32_t nTimeOfDay);
     // Moves the clock on by a skip (not on a client) and applies the time of day.
-    void Skip(uint32_t nTicks);
+    void Skip(uint32_t nTicks, BYTE bNotify);
 
 public:
     uint32_t m_gameTime = 0;     // ticks since the game's time zero; set when a game starts or loads

@@ -317,10 +317,38 @@ void CVtxGame::ReadDefaultVariables()
     }
 }
 
-// The check of the cached archives against CACHVALD comes with the archive
-// cache's size check by expected size; the disc cache checks each copy
-// against the key file when it is used.
-void CVtxGame::ValidateArchiveCache() {}
+// Drops every cached archive copy that is shorter than CACHVALD expects: a
+// copy cut short by a crash would otherwise be read as the archive.
+void CVtxGame::ValidateArchiveCache()
+{
+    if (g_pDravek == nullptr)
+        return;
+    CDimm& cDimm = g_pDravek->m_dimm;
+    CString sFolder;
+    if (!g_pDravek->m_driveAliasList.ResolveFileName(cDimm.m_discCache.GetCacheFolder() + "data\\", sFolder))
+        sFolder = cDimm.m_discCache.GetCacheFolder() + "data\\";
+    WIN32_FIND_DATAA data;
+    HANDLE hFind = FindFirstFileA(sFolder + "*.*", &data);
+    if (hFind == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+            continue;
+        CString sName(data.cFileName);
+        CString sUpper(sName);
+        sUpper.MakeUpper();
+        if (sUpper.GetLength() < 4 || sUpper.Right(4) != ".BIF")
+            continue;
+        const CString sBase = sName.Left(sName.GetLength() - 4);
+        C2daPosition cCell{};
+        const C2daTable& cTable = m_ruleTables.CACHVALD;
+        const CString sSize = cTable.Find(sBase, cCell, FALSE) ? cTable.GetAt(1, cCell.y) : cTable.GetDefault();
+        const uint32_t nLocator = cDimm.FindArchiveLocator(sBase);
+        if (nLocator != static_cast<uint32_t>(-1))
+            cDimm.m_discCache.ValidateArchiveSize(nLocator >> 20, static_cast<uint32_t>(atoi(sSize)));
+    } while (FindNextFileA(hFind, &data));
+    FindClose(hFind);
+}
 
 CBitmapImage* CVtxGame::GetColorRangeSource(int32_t nNumber, int32_t nVariant)
 {

@@ -49,6 +49,13 @@ public:
     // Empties the chat lines.
     void ClearChat();
 
+    // Game time: the host broadcasts its clock ("X","A": the time and a jump
+    // flag), a client asks the host to move the clock on ("X","B": ticks)
+    // instead of jumping itself. False outside a session or on the wrong
+    // side of it.
+    BOOL SendGameTime(uint32_t nGameTime, BYTE bJumped);
+    BOOL RequestAdvanceTime(uint32_t nTicks);
+
     // Journal forwarding: the host passes a new entry on to the other
     // machines, a client asks the host to add it. Both answer false outside a
     // session, where nobody can be reached.

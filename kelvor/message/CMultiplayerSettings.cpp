@@ -88,6 +88,21 @@ uint8_t CMultiplayerSettings::GetPermission(int32_t playerSlot, int32_t index)
     return playerPermissions[playerSlot].GetPermission(index);
 }
 
+// The player slot, among the visible players, of the character slot's
+// controller; -1 when it has none.
+int32_t CMultiplayerSettings::GetCharacterControlledByPlayer(int32_t characterSlot)
+{
+    if (characterSlot < 0 || characterSlot >= SLOT_COUNT) {
+        ReportAssertionFailure(__LINE__, __FILE__,
+                               "CMultiplayerSettings::GetCharacterControlledByPlayer: Bad Character Slot.");
+        return -1;
+    }
+    const uint32_t playerId = characterController[characterSlot];
+    if (playerId == 0 || g_pDravek == nullptr)
+        return -1;
+    return g_pDravek->m_network.GetSlotOfPlayer(playerId, FALSE);
+}
+
 void CMultiplayerSettings::SetPermission(int32_t playerSlot, int32_t index, uint8_t value, BOOL broadcast)
 {
     if (g_pDravek == nullptr || !g_pDravek->m_network.IsSessionActive())

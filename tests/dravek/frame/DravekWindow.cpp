@@ -351,7 +351,9 @@ TEST_F(DravekWindowTest, RunLoopInAWindowRefusesAnUnsupportedDesktopAndAsksOnADe
 // ---- The whole run, with the real timer and threads ---------------------------------
 
 // Counts ticks and draws with atomics (the tick runs on the timer thread, the
-// draw on the main thread); on its third tick it does what the test asks.
+// draw on the main thread); once it has ticked three times it does what the
+// test asks, once. The close waits for the first draw as well: on a loaded
+// machine the timer can tick several times before the first frame.
 class RunScreen : public CEngineScreen {
 public:
     enum Action { PostClose, PostQuitOnly };
@@ -359,7 +361,7 @@ public:
     void OnShutdown() override { ++shutdowns; }
     void UpdateAsync() override
     {
-        if (++ticks != 3)
+        if (++ticks < 3 || (m_action == PostClose && renders.load() == 0) || acted.exchange(true))
             return;
         if (m_action == PostClose)
             PostMessageA(g_pDravek->m_mainWindow.GetSafeHwnd(), WM_CLOSE, 0, 0);
@@ -371,6 +373,7 @@ public:
     std::atomic<int> ticks{0};
     std::atomic<int> renders{0};
     std::atomic<int> shutdowns{0};
+    std::atomic<bool> acted{false};
 };
 
 TEST_F(DravekWindowTest, RunLoopTicksAndDrawsUntilTheCloseQueryIsAnsweredYes)

@@ -306,6 +306,37 @@ TEST_F(DialogRunTest, TheInitiatorsNameColourComesFromItsCreatureColourByte)
     EXPECT_EQ(sprite.m_baseStats[0x2E - CGameSprite::BASE_STATS_OFFSET], 10);
 }
 
+TEST_F(DialogRunTest, PickedLinesComeFromTheStatesThatHoldInTriggerOrder)
+{
+    DialogWriter w;
+    const uint32_t holds = w.AddStateTrigger("Holds()");
+    const uint32_t fails = w.AddStateTrigger("Fails()");
+    DialogWriter::Transition noted = Response(0x10);
+    noted.journal = 5;
+    w.AddState(2, DialogWriter::NoIndex, {noted});   // always a candidate, ordered last
+    w.AddState(2, fails, {});
+    w.AddState(1, holds, {});
+    Load(w);
+    struct Case {
+        int32_t counter;
+        const char* text;
+        int32_t after;
+    };
+    for (const Case& c : {Case{0, "Halt.", 1}, Case{1, "Yes.", 2}, Case{5, "Yes.", 2}}) {
+        int32_t counter = c.counter;
+        CTalkEntry line;
+        EXPECT_TRUE(Dialog().PickStateText(CResourceName("TALK"), Speaker(), counter, line)) << c.counter;
+        EXPECT_EQ(std::string(static_cast<LPCSTR>(line.m_text)), c.text) << c.counter;
+        EXPECT_EQ(counter, c.after) << c.counter;
+    }
+    // The journal entry of the last state's first transition, once.
+    EXPECT_EQ(Game().m_journal.GetCount(), 1);
+    int32_t counter = -1;
+    CTalkEntry line;
+    EXPECT_TRUE(Dialog().PickStateText(CResourceName("TALK"), Speaker(), counter, line));
+    EXPECT_TRUE(counter == 1 || counter == 2) << counter;
+}
+
 TEST(DialogScriptText, StatementsAreSplitAfterEachTopLevelCall)
 {
     auto split = [](const char* text) { return std::string(static_cast<LPCSTR>(SplitStatementsIntoLines(text))); };

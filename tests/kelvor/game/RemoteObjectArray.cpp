@@ -1,5 +1,6 @@
 // The remote object array: pairs, control changes and their buffer.
 #include "app/CKelvorDravek.h"
+#include "area/CGameArea.h"
 #include "game/CGameObjectRegistry.h"
 #include "object/CGameObject.h"
 
@@ -29,6 +30,31 @@ protected:
     {
         m_app->m_network.m_sessionActive = TRUE;
         m_app->m_network.m_isHost = TRUE;
+    }
+
+    // Registers an object of that owner and remote id, with its pair.
+    int32_t AddObject(CGameRemoteObjectArray& cArray, DWORD dwOwner, int32_t nRemoteId,
+                      uint8_t nListType = CGameObject::LIST_SORTED)
+    {
+        int32_t nId = -1;
+        CGameObject* pObject = new CGameObject;
+        EXPECT_EQ(m_registry.Add(&nId, pObject, INFINITE), CGameObjectRegistry::kDone);
+        pObject->m_controllingPlayer = static_cast<int32_t>(dwOwner);
+        pObject->m_remoteId = nRemoteId;
+        pObject->m_listType = nListType;
+        EXPECT_TRUE(cArray.Add(dwOwner, nRemoteId, nId, FALSE));
+        return nId;
+    }
+    CGameObject* Object(int32_t nId) { return m_registry.m_entries[nId >> 16].m_object; }
+    static std::vector<BYTE> Marshalled(CGameRemoteObjectArray& cArray)
+    {
+        BYTE* pBuffer = nullptr;
+        DWORD nSize = 0;
+        if (!cArray.MarshalControlChanges(pBuffer, nSize))
+            return {};
+        std::vector<BYTE> bytes(pBuffer, pBuffer + nSize);
+        delete[] pBuffer;
+        return bytes;
     }
 
     std::unique_ptr<CKelvorDravek> m_app;
@@ -157,4 +183,72 @@ TEST_F(RemoteObjectArray, ABufferThatDisagreesWithItsCountsIsFatal)
             ::testing::ExitedWithCode(3), "")
             << c.what;
     }
+}
+
+// The objects a player's machine made while loading an area pass to the host,
+// and the area's entry goes out with the changes.
+TEST_F(RemoteObjectArray, AnAreaEntryHandsTheAreasObjectsToThisMachine)
+{
+    CGameRemoteObjectArray cArray(100);
+    m_registry.m_pRemoteArray = &cArray;
+    CGameArea cArea(0);
+    cArea.resourceName = CResourceName("AR0100");
+    cArea.networkOwnerId = -1;
+    EXPECT_FALSE(cArray.AddAreaEntry(&cArea));   // not the host
+    EXPECT_EQ(cArray.m_areaEntryCount, 0);
+
+    BeHost();
+    m_app->m_network.localPlayerId.store(5);
+    const DWORD dwAreaOwner = 0xFFFFFFFFu;
+    const int32_t nBefore = AddObject(cArray, 5, 0x00000000);
+    cArea.firstObjectIndex = 1;
+    const int32_t nSorted = AddObject(cArray, dwAreaOwner, 0x00010001);
+    const int32_t nFront = AddObject(cArray, dwAreaOwner, 0x00020002, CGameObject::LIST_FRONT);
+    const int32_t nOther = AddObject(cArray, 7, 0x00030003);
+
+    EXPECT_TRUE(cArray.AddAreaEntry(&cArea));
+    EXPECT_EQ(cArray.m_areaEntryCount, 1);
+    EXPECT_EQ(cArray.m_areaCheckBases[0], 1);
+    for (int32_t nId : {nSorted, nFront}) {
+        EXPECT_EQ(Object(nId)->m_controllingPlayer, 5);
+        EXPECT_EQ(Object(nId)->m_remoteId, nId);
+    }
+    EXPECT_EQ(Object(nBefore)->m_remoteId, 0);
+    EXPECT_EQ(Object(nOther)->m_controllingPlayer, 7);
+
+    // Entry: name, owner and check base; then two changes, the second one to
+    // this machine's own pair.
+    const std::vector<BYTE> bytes = Marshalled(cArray);
+    const std::vector<BYTE> entry = {1, 0, 6, 'A', 'R', '0', '1', '0', '0', 0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 2, 0};
+    ASSERT_EQ(bytes.size(), entry.size() + 2 * 17);
+    EXPECT_EQ(std::vector<BYTE>(bytes.begin(), bytes.begin() + static_cast<long>(entry.size())), entry);
+    EXPECT_EQ(bytes[entry.size() + 16], 0);
+    EXPECT_EQ(bytes[entry.size() + 33], 1);
+    m_registry.m_pRemoteArray = nullptr;
+}
+
+// After a load on the host, what the saved game held (owner 0) belongs to
+// the host; objects that already changed hands stay.
+TEST_F(RemoteObjectArray, LoadingAGameHandsTheSavedObjectsToTheHost)
+{
+    CGameRemoteObjectArray cArray(100);
+    m_registry.m_pRemoteArray = &cArray;
+    const int32_t nSaved = AddObject(cArray, 0, 0x00000007);
+    EXPECT_FALSE(cArray.ChangeControlOnLoadGame());   // not the host
+    EXPECT_EQ(Object(nSaved)->m_controllingPlayer, 0);
+
+    BeHost();
+    m_app->m_network.localPlayerId.store(5);
+    const int32_t nFront = AddObject(cArray, 0, 0x00010008, CGameObject::LIST_FRONT);
+    const int32_t nMoved = AddObject(cArray, 0, 0x00020009);
+    Object(nMoved)->m_controllingPlayer = 7;
+
+    EXPECT_TRUE(cArray.ChangeControlOnLoadGame());
+    for (int32_t nId : {nSaved, nFront}) {
+        EXPECT_EQ(Object(nId)->m_controllingPlayer, 5);
+        EXPECT_EQ(Object(nId)->m_remoteId, nId);
+    }
+    EXPECT_EQ(Object(nMoved)->m_controllingPlayer, 7);
+    EXPECT_EQ(cArray.m_pendingCount, 2);
+    m_registry.m_pRemoteArray = nullptr;
 }

@@ -2,6 +2,7 @@
 // the formatted calendar.
 #include "area/CGameArea.h"
 #include "game/CVtxGame.h"
+#include "screen/ZvVtxScreenWorld.h"
 
 #include "fixtures/TalkTableWriter.h"
 #include "fixtures/TwoDaWriter.h"
@@ -163,6 +164,30 @@ TEST_F(TimerWorldTest, SkipsOf900TicksOrLessAreIgnored)
     Clock().m_gameTime = 1000;
     Clock().AddTime(5000, 1);
     EXPECT_EQ(Clock().m_gameTime, 1000u);
+    m_app->m_network.m_sessionActive = FALSE;
+}
+
+// The world screen shows a jump that was made here: every jump to a time of
+// day, and an added time only when asked to.
+TEST_F(TimerWorldTest, TheWorldScreenIsToldOfTheJumpsItShows)
+{
+    m_app->m_pScreenWorld = new CZvVtxScreenWorld;
+    CZvVtxScreenWorld& world = *m_app->m_pScreenWorld;
+    Clock().m_gameTime = 50000;
+    Clock().AddTime(2000, 0);
+    EXPECT_EQ(world.m_skipTicks, 0u);
+    Clock().AddTime(3000, 1);
+    EXPECT_EQ(world.m_skipTicks, 3000u);
+    Clock().AdvanceToTimeOfDay(60000);
+    EXPECT_EQ(world.m_skipTicks, 5000u);
+    EXPECT_EQ(Clock().m_gameTime, 60000u);
+
+    // On a client nothing moves until the host's time comes back.
+    world.m_skipTicks = 0;
+    m_app->m_network.m_sessionActive = TRUE;
+    Clock().AdvanceToTimeOfDay(70000);
+    EXPECT_EQ(Clock().m_gameTime, 60000u);
+    EXPECT_EQ(world.m_skipTicks, 0u);
     m_app->m_network.m_sessionActive = FALSE;
 }
 

@@ -5,7 +5,11 @@
 #include "area/CGameArea.h"
 #include "object/CGameObject.h"
 
+#include "frame/DkDriveAlias.h"
+
 #include "fixtures/BitmapWriter.h"
+#include "fixtures/IniWriter.h"
+#include "fixtures/TwoDaWriter.h"
 #include "fixtures/VariableDatabaseWriter.h"
 #include "kelvor/OverrideFolderTest.h"
 
@@ -235,4 +239,35 @@ TEST_F(VtxGameTest, BadCharacterSlotsAndNullDisposableItemsAreFatal)
             game.DestroyDisposableItems();
         },
         ::testing::ExitedWithCode(3), "");
+}
+
+// A cached archive copy shorter than CACHVALD's size for it (or the table's
+// default) is dropped; longer copies and other files stay.
+TEST_F(VtxGameTest, ValidateArchiveCacheDropsCopiesShorterThanTheTableSays)
+{
+    const std::string sAlias = "hd0:=" + fixtures::WindowsPathOf(m_dir.Path()) + "\\";
+    ASSERT_TRUE(m_app->m_driveAliasList.Add(new CDriveAlias(sAlias.c_str())));
+    m_dir.WriteFile("override/CACHVALD.2da",
+                    fixtures::TwoDaWriter("6").Columns({"NAME", "SIZE"}).Row("0", {"AREA", "100"}).Text());
+    m_dir.WriteFile("Dravek.key", fixtures::KeyFileWriter()
+                                      .AddArchive("data\\AREA.bif", 100, fixtures::KeyFileWriter::OnDisc(1))
+                                      .AddArchive("data\\CITY.bif", 10, fixtures::KeyFileWriter::OnDisc(1))
+                                      .AddArchive("data\\TOWN.bif", 10, fixtures::KeyFileWriter::OnDisc(1))
+                                      .Bytes());
+    CDimm& dimm = m_app->m_dimm;
+    ASSERT_TRUE(dimm.AddIndexedFolder(".\\override\\", FALSE));
+    ASSERT_TRUE(dimm.LoadKeyTable(".\\Dravek.key"));
+    m_dir.WriteFile("cache/data/AREA.bif", std::string(99, 'a'));   // below its row's 100
+    m_dir.WriteFile("cache/data/CITY.bif", std::string(5, 'c'));    // below the default 6
+    m_dir.WriteFile("cache/data/TOWN.bif", std::string(6, 't'));
+    m_dir.WriteFile("cache/data/notes.txt", "x");
+    ASSERT_TRUE(dimm.m_discCache.Init(CString()));
+    ASSERT_EQ(dimm.m_discCache.GetEntryCount(), 3u);
+
+    MakeGame().ValidateArchiveCache();
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "cache/data/AREA.bif"));
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "cache/data/CITY.bif"));
+    EXPECT_TRUE(std::filesystem::exists(m_dir / "cache/data/TOWN.bif"));
+    EXPECT_TRUE(std::filesystem::exists(m_dir / "cache/data/notes.txt"));
+    EXPECT_EQ(dimm.m_discCache.GetEntryCount(), 1u);
 }
