@@ -144,6 +144,29 @@ void CGameAnimation::SetRunMode(int32_t nRun, BOOL bAllowAppearanceChange)
     GetAnimationType()->SetRunMode(nRun, bAllowAppearanceChange);
 }
 
+// The forwarders the animation command of the game state uses.
+
+void CGameAnimation::GetCurrentFrameBounds(RECT& rFrame, POINT& ptCentre, int32_t nHeight)
+{
+    GetAnimationType()->GetCurrentFrameBounds(rFrame, ptCentre, nHeight);
+}
+
+void CGameAnimation::SetDirection(int16_t nDirection)
+{
+    GetAnimationType()->SetDirection(nDirection);
+}
+
+void CGameAnimation::NextFrame()
+{
+    GetAnimationType()->NextFrame();
+}
+
+int16_t CGameAnimation::SetSequence(int16_t nCode, int32_t nObjectId)
+{
+    m_sequenceCode = nCode;
+    return GetAnimationType()->SetSequence(nCode, nObjectId);
+}
+
 // Least body: the class factory by the animation id's top bits is still to
 // be written; every id gets a root type that keeps its id.
 CGameAnimationType* CGameAnimationType::Create(uint16_t nAnimationId, const uint8_t* /*pColors*/,

@@ -11,6 +11,8 @@
 #include "frame/DkAssert.h"
 #include "game/CGameObjectRegistry.h"
 #include "game/CItem.h"
+#include "game/CVtxGame.h"
+#include "app/CKelvorDravek.h"
 
 #include <algorithm>
 #include <cstring>
@@ -363,6 +365,33 @@ void CGameSprite::PlaySoundSetEntry(uint8_t nKind, int32_t /*nExtra*/, BOOL /*bS
                                     int32_t /*nIndex*/)
 {
     m_lastSoundSetEntry = nKind;
+}
+
+// Least body: records the event; its feedback text comes with the
+// creature's feedback code.
+void CGameSprite::ShowEventFeedback(int16_t code, int16_t /*value*/, int16_t /*flag*/, int16_t /*value2*/,
+                                    DWORD /*strRef*/)
+{
+    m_lastEventFeedback = code;
+}
+
+// The creature's side of the selection group: it joins or leaves the game's
+// group. Least bodies: the portrait and marker updates come with the
+// creature's selection code.
+void CGameSprite::Select()
+{
+    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    m_selected = TRUE;
+    if (pGame != nullptr)
+        pGame->GetSelectionGroup()->AddMember(this);
+}
+
+void CGameSprite::Unselect()
+{
+    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    m_selected = FALSE;
+    if (pGame != nullptr)
+        pGame->GetSelectionGroup()->RemoveMember(this);
 }
 
 // Least body: every creature speaks on the talk channel until the sound

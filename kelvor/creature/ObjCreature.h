@@ -954,6 +954,8 @@ public:
     BOOL m_aiActive = TRUE;
     BOOL m_renderActive = TRUE;
     BOOL m_selected = FALSE;
+    // The creature's element in the selection group's list (null outside it).
+    POSITION m_selectionPosition = nullptr;
     // The creature is the object under the pointer.
     BOOL m_hovered = FALSE;
     // Counted in the area's infravision counter.
@@ -1045,8 +1047,8 @@ public:
     // Owned per-tick objects that effects add; each tick each runs once and
     // is deleted when done.
     CEffectStepList m_effectTimers;
-    // The destination of the current move order.
-    POINT m_destination = {0, 0};
+    // The pending formation destination, (-1, -1) when none.
+    POINT m_destination = {-1, -1};
     int16_t m_orderTimer = 0;
     BOOL m_formationPending = FALSE;
     // The kept selector (effects change it; its general kind survives a
@@ -1261,6 +1263,9 @@ public:
     // Stand-in until the sound set plays: the entry PlaySoundSetEntry was last
     // asked for, -1 none.
     int32_t m_lastSoundSetEntry = -1;
+    // Stand-in until the feedback texts show: the event ShowEventFeedback was
+    // last asked for, -1 none.
+    int32_t m_lastEventFeedback = -1;
     int32_t m_lastInjuryHitPoints = 0;
     uint8_t m_sequenceRestart = 0;
     uint8_t m_sequenceCounters[2] = {};

@@ -82,6 +82,13 @@ public:
     // session, where nobody can be reached.
     BOOL SendJournalEntry(DWORD strRef, int32_t chapter, uint32_t time);
     BOOL RequestJournalEntry(DWORD strRef, int32_t chapter, uint32_t time);
+    // Rest: a client asks the host to rest, the host orders the others to
+    // rest with the dream it chose (255 none). False outside a session.
+    BOOL RequestRest(int32_t nAmount, uint8_t bFromStore);
+    BOOL SendRest(uint8_t nDream, int32_t nAmount, uint8_t bFromStore);
+    // Sends a signal (kind and code letters) to the host. False outside a
+    // session.
+    BOOL SendSignal(uint8_t nKind, uint8_t nCode);
 
     uint8_t m_bCreatingRemoteObject = 0;   // a received object is being built: no announcements
     uint8_t m_bRemovingObject = 0;         // a removal ordered through the layer runs

@@ -702,6 +702,8 @@ public:
 class CMessageStopActions : public CMessage {
 public:
     CMessageStopActions(int32_t callerId, int32_t targetId) : CMessage(callerId, targetId) {}
+    // Building it with the creature stops that creature at once.
+    CMessageStopActions(CGameSprite* creature, int32_t callerId, int32_t targetId);
     MESSAGE_TAGS(COMM_NONE, LETTER_9)
 };
 

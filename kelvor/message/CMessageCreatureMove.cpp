@@ -8,6 +8,19 @@
 // when marshalled, refuses a frame and does nothing when run, except the
 // viewer message that the party services post.
 
+// Path, pending search, queue and current action go; the creature stands
+// (sequence 6) and forgets its pending formation destination.
+CMessageStopActions::CMessageStopActions(CGameSprite* creature, int32_t callerId, int32_t targetId)
+    : CMessage(callerId, targetId)
+{
+    creature->ClearPath();
+    creature->CancelPathSearch();
+    creature->ClearQueuedActions();
+    creature->m_curAction = CScriptAction();
+    creature->SetSequence(6);
+    creature->m_destination = {-1, -1};
+}
+
 void CMessageStopActions::MarshalMessage(uint8_t** data, uint32_t* size)
 {
     *data = nullptr;

@@ -8,6 +8,11 @@
 #include "creature/ObjCreature.h"
 
 #include "effect/CGameEffect.h"
+#include "app/CKelvorDravek.h"
+#include "area/CGameArea.h"
+#include "game/CGameObjectRegistry.h"
+#include "game/CVtxGame.h"
+#include "message/CMessage.h"
 #include "script/CCompiledScript.h"
 
 // Least body: the skip count, random value and first trigger come with the
@@ -201,4 +206,35 @@ void CGameAIBase::SetResourceName(const CResourceName& name)
 {
     if (GetObjectType() == TYPE_CREATURE)
         static_cast<CGameSprite*>(this)->m_resRef = name;
+}
+
+// Least body: the global scope only; the area and local scopes come with
+// the script variables' own work.
+CGameVariable* CGameAIBase::FindScriptVariable(const CString& scope, const CString& name, const char* /*scriptName*/)
+{
+    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    if (pGame == nullptr || scope.CompareNoCase("GLOBAL") != 0)
+        return nullptr;
+    return pGame->GetVariables()->FindVariable(name);
+}
+
+// Every scriptable object and creature of the area's sorted list but this
+// one drops its actions and takes an empty one, through messages.
+int16_t CGameAIBase::ClearAreaActions()
+{
+    if (m_pArea == nullptr || g_pObjectRegistry == nullptr)
+        return -1;
+    for (POSITION pos = m_pArea->objectsSorted.GetHeadPosition(); pos != nullptr;) {
+        const int32_t nId = static_cast<int32_t>(reinterpret_cast<intptr_t>(m_pArea->objectsSorted.GetNext(pos)));
+        CGameObject* pObject = nullptr;
+        if (nId == m_id || g_pObjectRegistry->GetShareFast(nId, &pObject) != CGameObjectRegistry::kDone)
+            continue;
+        const uint8_t nType = pObject->GetObjectType();
+        if (nType == TYPE_AIBASE || nType == TYPE_CREATURE) {
+            PostGameMessage(new CMessageClearActions(m_id, nId));
+            PostGameMessage(new CMessageInsertAction(CScriptAction(0, POINT{-1, -1}, 0, -1), m_id, nId));
+        }
+        g_pObjectRegistry->ReleaseShareFast(nId);
+    }
+    return -1;
 }

@@ -1,5 +1,9 @@
 #include "screen/VtxScreenChapter.h"
 
+#include "app/C2daTable.h"
+#include "app/CKelvorDravek.h"
+#include "game/CVtxGame.h"
+
 CVtxScreenChapter::CVtxScreenChapter()
 {
     SelectVideoMode(0);
@@ -34,3 +38,47 @@ void CVtxScreenChapter::UpdateAsync() { CGameScreen::UpdateAsync(); }
 void CVtxScreenChapter::Render() { CGameScreen::Render(); }
 void CVtxScreenChapter::SelectPartyMember(int32_t nIndex) { CGameScreen::SelectPartyMember(nIndex); }
 void CVtxScreenChapter::OnLeave() { CGameScreen::OnLeave(); }
+
+namespace {
+
+// A global variable's value, 0 when it is missing.
+int32_t GlobalValue(LPCSTR szName)
+{
+    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    CGameVariable* pVariable = pGame != nullptr ? pGame->GetVariables()->FindVariable(szName) : nullptr;
+    return pVariable != nullptr ? pVariable->m_intValue : 0;
+}
+
+// Whether the 2DA text of dream n exists.
+BOOL DreamTextExists(int32_t nDream)
+{
+    if (g_pDravek == nullptr)
+        return FALSE;
+    CString sName;
+    sName.Format("DRMTXT%d", nDream);
+    return g_pDravek->m_dimm.GetResourceLocator(CResourceName(sName), C2daTable::ResourceType) != 0xFFFFFFFF;
+}
+
+} // namespace
+
+void CVtxScreenChapter::FindNextDream(int32_t& nDream)
+{
+    const int32_t nChapter = GlobalValue("CHAPTER");
+    for (int32_t n = nDream + 1; n <= nChapter; ++n)
+        if (DreamTextExists(n)) {
+            nDream = n;
+            return;
+        }
+    nDream = -1;
+}
+
+// Least body: the dream's text is only looked for; loading and showing it
+// come with the screen's own work.
+BOOL CVtxScreenChapter::ShowDreamText(BOOL /*bFromStore*/)
+{
+    const int32_t nDream = GlobalValue("DREAM");
+    if (!DreamTextExists(nDream))
+        return FALSE;
+    m_nShownDream = nDream;
+    return TRUE;
+}

@@ -63,4 +63,6 @@ public:
     // whether a narration is loaded, and the count of RestartVoice calls.
     BOOL m_bHasNarration = FALSE;
     int32_t m_nNarrationRestarts = 0;
+    // The dream ShowDreamText prepared last, -1 none.
+    int32_t m_nShownDream = -1;
 };

@@ -371,3 +371,17 @@ CUIControl* CreateUIControlButtonWorldClock(CUILayoutPanel* pPanel, const uint8_
 {
     return MakeSized<CUIControlFrameButton>(nAvailable, pPanel, pRecord);
 }
+
+// Least bodies of the host's rest (only reached in a session): the rest is
+// kept for later, or carried out at once; pausing play around it and the
+// rest request's own record come with the world screen's own work.
+void CZvVtxScreenWorld::SetRestRequest(int32_t /*nValue1*/, int32_t /*nValue2*/)
+{
+    m_restRequest = 1;
+}
+
+void CZvVtxScreenWorld::RestParty(int32_t nHours, uint8_t bFlag)
+{
+    if (g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pVtxGame != nullptr)
+        g_pKelvorDravek->m_pVtxGame->Rest(255, nHours, bFlag);
+}
