@@ -107,6 +107,11 @@ uint8_t CGameAnimation::GetPersonalSpace()
     return GetAnimationType()->GetPersonalSpace();
 }
 
+int16_t CGameAnimation::GetValueB()
+{
+    return GetAnimationType()->GetValueB();
+}
+
 int32_t CGameAnimation::GetWeaponColorRange()
 {
     return GetAnimationType()->GetWeaponColorRange();

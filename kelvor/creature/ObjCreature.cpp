@@ -12,6 +12,8 @@
 #include "game/CGameObjectRegistry.h"
 #include "game/CItem.h"
 
+#include "util/ByteOrder.h"
+
 #include <cstring>
 
 // Least body: the creature file is not read yet; a creature made here
@@ -337,4 +339,31 @@ void CGameSprite::PlaySoundSetEntry(uint8_t nKind, int32_t /*nExtra*/, BOOL /*bS
 uint8_t CGameSprite::GetSoundChannel()
 {
     return 15;
+}
+
+// ---- Least bodies the party services call ----
+
+// Least body until the creature's names are built: the long-name reference
+// of the creature file (its first field after the signature).
+int32_t CGameSprite::GetNameStrref()
+{
+    return static_cast<int32_t>(platform::ReadLE32(m_baseStats));
+}
+
+// Least body: the sound set's texts are fetched with the creature's sound
+// code.
+void CGameSprite::PreloadSoundSetEntries() {}
+
+// Least body: the items stay where they are until the creature's inventory
+// code is built; nothing was dropped.
+int16_t CGameSprite::DropInventory(uint8_t /*onlyKept*/)
+{
+    return 0;
+}
+
+// Least body until the portraits' drawing is built: nothing is drawn over
+// the portrait button.
+void CGameSprite::RenderPortraitFrame(const POINT& /*point*/, BOOL /*bPressed*/, BOOL /*bHighlighted*/,
+                                      BOOL /*bDialogue*/)
+{
 }

@@ -1068,6 +1068,11 @@ public:
     CResourceName m_dialog;
     // The dialogue used while in the party.
     CResourceName m_partyDialog;
+    // Kept by the game (a party member or former one): not written with
+    // its area.
+    uint8_t m_keptByGame = 0;
+    // Set when the creature joins the party; its next AI update consumes it.
+    uint8_t m_aiNotify = 0;
     // Text and sound of sound-set indices 0..99.
     CTalkEntry m_soundSetEntries[SOUND_SET_SIZE];
     // Selection sound rotation over 26..31, selections since the last

@@ -548,6 +548,18 @@ private:
     };
     static CStringList* ListFolder(const CString& sFolder, LPCSTR szPattern, const CFolderListRule& rule);
 
+    // Makes a loaded area the visible one; the old one forgets its hover
+    // state and is deactivated.
+    void SwitchVisibleArea(CGameArea* pArea);
+    // The world screen's action panel, while shown, follows the selection.
+    void UpdateActionPanel();
+    // Takes a creature off the familiar list (bWasFamiliar set); FALSE when
+    // it is not listed or cannot be had.
+    BOOL RemoveFamiliar(int32_t nObjectId, BOOL& bWasFamiliar);
+    // Hands trigger nTrigger, whose object is the creature, to every party
+    // member.
+    void RaisePartyTrigger(int16_t nTrigger, CGameSprite* pCreature);
+
     // The quit handshake with the path-search thread (joined only when it
     // was started); closes the semaphore.
     void StopPathSearchThread();

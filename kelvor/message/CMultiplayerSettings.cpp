@@ -122,3 +122,47 @@ void CMultiplayerSettings::SetImportCharacters(uint8_t value)
     if (g_pKelvorDravek != nullptr)
         g_pKelvorDravek->GetMessageLayer()->SendMultiplayerSettings(CString());
 }
+
+// ---- Character bookkeeping (least bodies) ----
+// Least bodies until the settings messages are built: the values are kept
+// per character slot, nothing is broadcast and no character is handed over.
+
+int32_t CMultiplayerSettings::GetCharacterControlledByPlayer(int32_t characterSlot)
+{
+    if (characterSlot < 0 || characterSlot >= SLOT_COUNT)
+        return 0;
+    return static_cast<int32_t>(characterController[characterSlot]);
+}
+
+uint8_t CMultiplayerSettings::GetCharacterStatus(int32_t characterSlot)
+{
+    if (characterSlot < 0 || characterSlot >= SLOT_COUNT)
+        return 0;
+    return characterStatus[characterSlot];
+}
+
+void CMultiplayerSettings::SetCharacterControlledByPlayer(int32_t characterSlot, int32_t playerSlot,
+                                                          BOOL /*broadcast*/, BOOL /*transfer*/)
+{
+    if (characterSlot >= 0 && characterSlot < SLOT_COUNT)
+        characterController[characterSlot] = static_cast<uint32_t>(playerSlot);
+}
+
+void CMultiplayerSettings::SetCharacterReady(int32_t characterSlot, BOOL ready, BOOL /*broadcast*/)
+{
+    if (characterSlot >= 0 && characterSlot < SLOT_COUNT)
+        characterReady[characterSlot] = ready ? 1 : 0;
+}
+
+// Signal 11: every machine holds the creature now (status 1); 12: it left
+// (status 0).
+void CMultiplayerSettings::SignalCharacterStatus(int32_t characterSlot, uint8_t signal, BOOL /*force*/,
+                                                 BOOL /*broadcast*/)
+{
+    if (characterSlot < 0 || characterSlot >= SLOT_COUNT)
+        return;
+    if (signal == 11)
+        characterStatus[characterSlot] = 1;
+    else if (signal == 12)
+        characterStatus[characterSlot] = 0;
+}
