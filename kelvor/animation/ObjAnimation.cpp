@@ -107,6 +107,11 @@ uint8_t CGameAnimation::GetPersonalSpace()
     return GetAnimationType()->GetPersonalSpace();
 }
 
+BOOL CGameAnimation::CanMoveToBackList()
+{
+    return GetAnimationType()->CanMoveToBackList();
+}
+
 int16_t CGameAnimation::GetValueB()
 {
     return GetAnimationType()->GetValueB();

@@ -1073,6 +1073,8 @@ public:
     uint8_t m_keptByGame = 0;
     // Set when the creature joins the party; its next AI update consumes it.
     uint8_t m_aiNotify = 0;
+    // Ability points not yet spent; the saved game keeps the protagonist's.
+    int32_t m_unallocatedPoints = 0;
     // Text and sound of sound-set indices 0..99.
     CTalkEntry m_soundSetEntries[SOUND_SET_SIZE];
     // Selection sound rotation over 26..31, selections since the last

@@ -196,12 +196,15 @@ public:
     // --- New, load and save game, the saved-game and character files ------
 
     void NewGame(BOOL bShowProgress, BOOL bNested);
-    void LoadGame(BOOL bShowProgress, BOOL bNested);
+    // FALSE when the saved game cannot be read; no game is then in progress.
+    BOOL LoadGame(BOOL bShowProgress, BOOL bNested);
     BOOL CanSaveGame(DWORD& dwReason, BOOL bForce, BOOL bAllowAfterDialog);
     int32_t SaveGame(BOOL bShowProgress, BOOL bNested, BOOL bThirdFlag);
     // Builds the game file in a new buffer that the caller frees.
     void WriteGameFile(BYTE*& pData, DWORD& nSize, BOOL bShowProgress);
-    void ReadGameFile(const BYTE* pData, DWORD nSize, BOOL bShowProgress);
+    // Rebuilds the game from a game file; FALSE for a damaged file (the
+    // game is then only partly built and the caller ends it).
+    BOOL ReadGameFile(const BYTE* pData, DWORD nSize, BOOL bShowProgress);
     // The progress step; answers the milliseconds since the last redraw.
     DWORD AdvanceProgress(DWORD nAmount, BOOL bRestart);
     void ExportCharacter(int32_t nObjectId, CString sFileName);

@@ -1,7 +1,9 @@
 // The party's start, gold and the disposable items.
 #include "game/CVtxGame.h"
 
+#include "app/CKelvorDravek.h"
 #include "frame/DkAssert.h"
+#include "game/CVtxGameHolds.h"
 
 void CVtxGame::AddDisposableItem(CObject* pObject)
 {
@@ -21,4 +23,18 @@ void CVtxGame::DestroyDisposableItems()
         DK_ASSERT(pObject != nullptr);
         delete pObject;
     }
+}
+
+// The talk-table token "CHARNAME" shows the creature's name.
+void CVtxGame::SetCharNameCreature(int32_t nObjectId)
+{
+    if (nObjectId == -1)
+        return;
+    CGameSprite* pCreature = vtxgame::ShareCreature(nObjectId);
+    if (pCreature == nullptr)
+        return;
+    if (g_pKelvorDravek != nullptr)
+        g_pKelvorDravek->m_cTlkTable.m_tokens.SetAt("CHARNAME", pCreature->GetName());
+    m_charNameCreature = nObjectId;
+    vtxgame::ReleaseShare(nObjectId);
 }
