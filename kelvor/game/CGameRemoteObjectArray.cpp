@@ -349,3 +349,11 @@ BOOL CGameRemoteObjectArray::RemovePlayer(DWORD dwPlayerId)
     }
     return TRUE;
 }
+
+// Least body until the remote object messages are built: the hand-over of
+// the loaded objects to their players needs a session, which is never
+// opened; nothing is handed over.
+BOOL CGameRemoteObjectArray::ChangeControlOnLoadGame()
+{
+    return TRUE;
+}

@@ -538,6 +538,10 @@ public:
     int16_t m_nLastFeedbackCategory = -1;
     int32_t m_nLastFeedbackNumber = -1;
     int32_t m_nFeedbackShown = 0;
+    // The free-space query the save asks before and after it writes;
+    // replaceable (tests set the answer).
+    using FreeSpaceQuery = BOOL (*)(LPCSTR, LPDWORD, LPDWORD, LPDWORD, LPDWORD);
+    FreeSpaceQuery m_pfnFreeSpace = GetDiskFreeSpaceA;
 
 private:
     // How a folder list takes the names of the files.
@@ -551,6 +555,11 @@ private:
     };
     static CStringList* ListFolder(const CString& sFolder, LPCSTR szPattern, const CFolderListRule& rule);
 
+    // The save's steps: the portraits into the temporary folder (FALSE when
+    // a character cannot be read), and the save folder built beside the
+    // old one and swapped in (FALSE, the old save untouched, on a failure).
+    BOOL WritePortraits();
+    BOOL StoreSaveFolder();
     // Makes a loaded area the visible one; the old one forgets its hover
     // state and is deactivated.
     void SwitchVisibleArea(CGameArea* pArea);

@@ -30,25 +30,32 @@ public:
     int m_invalidations = 0;
 };
 
+// Gives the application a world screen whose portrait panel (panel 1) holds
+// twelve recording controls, and makes it the current screen.
+inline std::vector<PortraitProbe*> InstallWorldScreen(CKelvorDravek& app)
+{
+    std::vector<PortraitProbe*> portraits;
+    app.m_pScreenWorld = new CZvVtxScreenWorld;
+    CUIManager& manager = app.m_pScreenWorld->m_manager;
+    const std::string record = fixtures::LayoutPanel(1, 0, 0, 400, 100).Bytes(0, 0);
+    auto* pPanel = new CUILayoutPanel(&manager, reinterpret_cast<const uint8_t*>(record.data()));
+    manager.AddPanel(pPanel);
+    manager.m_bLoaded = TRUE;
+    for (uint32_t i = 0; i < 12; ++i) {
+        portraits.push_back(new PortraitProbe(pPanel, i));
+        pPanel->AppendControl(portraits.back());
+    }
+    app.m_pCurrentScreen.store(app.m_pScreenWorld);
+    return portraits;
+}
+
 class PartyGameTest : public ::testing::Test {
 protected:
-    static constexpr int kPortraits = 12;
-
     void SetUp() override
     {
         m_game = std::make_unique<CVtxGame>();
         m_app->m_pVtxGame = m_game.get();
-        m_app->m_pScreenWorld = new CZvVtxScreenWorld;
-        CUIManager& manager = m_app->m_pScreenWorld->m_manager;
-        const std::string record = fixtures::LayoutPanel(1, 0, 0, 400, 100).Bytes(0, 0);
-        m_portraitPanel = new CUILayoutPanel(&manager, reinterpret_cast<const uint8_t*>(record.data()));
-        manager.AddPanel(m_portraitPanel);
-        manager.m_bLoaded = TRUE;
-        for (uint32_t i = 0; i < kPortraits; ++i) {
-            m_portraits.push_back(new PortraitProbe(m_portraitPanel, i));
-            m_portraitPanel->AppendControl(m_portraits.back());
-        }
-        m_app->m_pCurrentScreen.store(m_app->m_pScreenWorld);
+        m_portraits = InstallWorldScreen(*m_app);
     }
     void TearDown() override
     {
@@ -114,6 +121,5 @@ protected:
 
     std::unique_ptr<CKelvorDravek> m_app = std::make_unique<CKelvorDravek>();
     std::unique_ptr<CVtxGame> m_game;
-    CUILayoutPanel* m_portraitPanel = nullptr;
     std::vector<PortraitProbe*> m_portraits;
 };
