@@ -17,15 +17,22 @@
 #include "area/CGameArea.h"
 #include "game/CVtxGame.h"
 
+#include <algorithm>
 #include <cstring>
 
 // Least body: the creature file is not read yet; a creature made here
 // is a default one facing the given direction.
-CGameSprite::CGameSprite(const BYTE* /*pData*/, uint32_t /*nSize*/, uint16_t /*nSpawnedFlag*/,
+// Least body until the creature's loading is built: of a "CRE V1.2"
+// resource only the base block (as much of it as the data holds) is taken.
+CGameSprite::CGameSprite(const BYTE* pData, uint32_t nSize, uint16_t /*nSpawnedFlag*/,
                          uint32_t /*nExpiryTime*/, uint16_t /*nWanderRange*/, uint16_t /*nHomeRange*/,
                          uint32_t /*nScheduleHours*/, int32_t /*nHomeX*/, int32_t /*nHomeY*/, uint16_t nFacing)
 {
     m_objectType = TYPE_CREATURE;
+    if (pData != nullptr && nSize > BASE_STATS_OFFSET && std::memcmp(pData, kvfile::Cre.signature, 4) == 0 &&
+        std::memcmp(pData + 4, kvfile::Cre.version, 4) == 0)
+        std::memcpy(m_baseStats, pData + BASE_STATS_OFFSET,
+                    std::min<uint32_t>(nSize - BASE_STATS_OFFSET, BASE_STATS_SIZE));
     m_direction = static_cast<int16_t>(nFacing & 0xF);
     m_desiredDirection = m_direction;
 }
@@ -325,6 +332,13 @@ void CGameSprite::WriteCreatureResource(BYTE** ppData, uint32_t* pSize, int16_t*
     m_dialog.CopyTo(*ppData + kFooterDialog);
     *pSize = FILE_HEADER_SIZE;
     *pFacing = m_direction;
+}
+
+// Least body: the animation's own sequence switch comes with the
+// creature's animation code; the sequence is recorded.
+void CGameSprite::SetSequence(int16_t nSequence)
+{
+    m_sequence = nSequence;
 }
 
 // Least body: the talk-table name comes with the creature's own work.

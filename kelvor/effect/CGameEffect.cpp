@@ -152,3 +152,10 @@ int32_t CEffectList::RemoveEffect(CGameEffect* effect)
     }
     return 0;
 }
+
+// Least body of the name colour table until the effects' colours are
+// filled: entry 10 is the dialogue speaker's name colour, the entries
+// before it white, the rest 0.
+const DWORD CGameEffect::nameColorTable[CGameEffect::NAME_COLOR_COUNT] = {
+    0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0x75A1B8,
+};

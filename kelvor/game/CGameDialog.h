@@ -15,6 +15,7 @@
 
 #include "resource/DkDataTypes.h"
 #include "app/KvResTypes.h"
+#include "script/CAIObjectType.h"
 #include "script/CCompiledScript.h"
 #include "mfc/Afx.h"
 #include "win32/Win32.h"
@@ -22,7 +23,20 @@
 #include <cstdint>
 
 class CGameDialogTransition;
+class CGameArea;
 class CGameObject;
+class CGameSprite;
+class CTalkEntry;
+class CUIControlPushButton;
+class CUIControlTextArea;
+class CZvVtxScreenWorld;
+
+// Where a chosen response leads: a state of a dialogue (possibly another).
+class CDialogNextState {
+public:
+    CResourceName m_dialog;
+    int32_t m_state = 0;
+};
 
 // The holder of one dialogue resource (type 1011).
 class CDialogResourceHolder {
@@ -71,6 +85,23 @@ public:
     CString m_actionText;
     BYTE m_actionUncompiled = 0;
     int32_t m_index = 0;
+
+    // Compiles the trigger on first use (a compiled-empty trigger clears
+    // flag 0x02 for good); without flag 0x02 the response is always offered.
+    BOOL IsTriggerTrue(CGameObject* object);
+    // Carries out the chosen response for the speaker: gesture, actions,
+    // journal entry. Null when it ends the dialogue (flag 0x08), else where
+    // it leads (the caller deletes it).
+    CDialogNextState* Execute(CGameObject* speaker);
+    // Compile on first use; nothing calls them.
+    CScriptCondition& GetCondition();
+    CScriptResponse& GetResponse();
+
+private:
+    void CompileTrigger();
+    void CompileAction();
+    // Hands the compiled actions to the speaker (flag 0x04).
+    void RunActions(CGameObject* speaker);
 };
 
 // One state: the speaker's line and its responses, which it owns.
@@ -90,12 +121,47 @@ public:
     BYTE m_buttonActive = 0;
     POSITION m_textLine = nullptr;
 
-    // Shows the chosen response as the initiator (name, colour) said it.
-    // Least body until the dialogue run: records the three values.
+    BYTE m_responseTaken = 0;       // the player chose (or pressed the button)
+
+    // Shows the speaker's line and the responses whose triggers hold in the
+    // world screen's dialogue text area and button.
+    void Display(CGameObject* speaker, COLORREF initiatorColour);
+    // Display, answering 0.
+    int32_t Show(CGameObject* speaker, COLORREF initiatorColour);
+    // -1: nothing chosen yet (null); -2: the button ended the state (null);
+    // else the chosen transition's Execute.
+    CDialogNextState* ChooseResponse(CGameObject* speaker, int32_t chosen, COLORREF colour, const CString& name);
+    // Removes the offered responses and shows the chosen one as the
+    // initiator (name, colour) said it.
     void EchoResponse(int32_t chosen, int32_t colour, const CString& name);
-    int32_t m_echoedChosen = -1;
-    int32_t m_echoedColour = 0;
-    CString m_echoedName;
+    // The compiled trigger against the object; an empty condition holds.
+    BOOL IsTriggerTrue(CGameObject* object);
+    // The transition of that index, or null.
+    CGameDialogTransition* GetTransition(int32_t index) const;
+};
+
+// One line waiting to be shown in the dialogue text area.
+class CDialogTextLine {
+public:
+    CString m_name;
+    CString m_text;
+    COLORREF m_nameColour = 0;
+    COLORREF m_textColour = 0;
+    int32_t m_value = -1;
+};
+
+// Lines gathered to be shown together; nothing in the game uses it.
+class CDialogTextLineList : public CTypedPtrList<CPtrList, CDialogTextLine*> {
+public:
+    CDialogTextLineList() = default;
+    ~CDialogTextLineList() { DeleteAll(); }
+    CDialogTextLineList(const CDialogTextLineList&) = delete;
+    CDialogTextLineList& operator=(const CDialogTextLineList&) = delete;
+    void Add(const CString& name, const CString& text, COLORREF nameColour, COLORREF textColour, int32_t value);
+    void DeleteAll();
+    // Shows every line through the world screen and deletes them; the
+    // display lines of the shown strings added up.
+    int32_t ShowAll();
 };
 
 class CGameDialog {
@@ -129,13 +195,34 @@ public:
     // Lists an object as taking part (each id once).
     void AddParticipant(int32_t nId);
     BOOL IsParticipant(int32_t nId) const;
-    // Ends the conversation: nothing active or chosen, participants
+    // Ends the conversation: nothing active or chosen; every participant
+    // gets trigger 165 and its dialogue request cleared; participants
     // forgotten.
     void EndDialog();
     // Shows the state of that index spoken by the speaker; FALSE (and state
-    // 0) when there is no such state. Least body until the dialogue run: no
-    // text is shown.
+    // 0) when there is no such state.
     BOOL SetState(int32_t index, CGameObject* speaker);
+    // The first state, in trigger order, whose trigger holds for the speaker
+    // is queued to be shown; FALSE (and sound-set entry 34 on the speaker)
+    // when none holds.
+    BOOL FindStartingState(CGameObject* speaker);
+    // Once per game tick from the world screen.
+    void Update();
+    // Finds who answers with the next dialogue and queues its start.
+    void LinkDialog(const CResourceName& cNext, CGameObject* speaker);
+    // The link speaker while linked, else the speaker, with a game-thread
+    // share; the registry's answer.
+    BYTE GetCurrentSpeaker(CGameObject** ppObject);
+    // Recolours the current state's response lines.
+    void SetResponseColor();
+    // A line of the named dialogue for the creature (store rumours):
+    // the candidate of the counter (random when negative); FALSE when no
+    // state holds.
+    BOOL PickStateText(const CResourceName& cName, CGameSprite* pCreature, int32_t& nCounter, CTalkEntry& text);
+    // Stops a creature for a conversation; nothing calls it.
+    void FreezeCreature(int32_t nId);
+    // The response colour: 0x212EFF in response-choice mode, else 0xBED7D7.
+    static COLORREF GetResponseColour();
     // The state of that index, or null.
     CGameDialogState* GetState(int32_t index) const;
 
@@ -154,11 +241,16 @@ public:
     DWORD m_linkName = 0xFFFFFFFF;
     int32_t m_linkSpeakerId = -1;
     POINT m_linkPosition = {0, 0};
+    CAIObjectType m_linkSelector;
     CResourceName m_linkResourceName;
     int32_t m_linkState = 0;
     CList<int32_t, int32_t> m_participants;
 
 private:
+    // Searches the area for a speaker with the next dialogue (steps 4, 5).
+    CGameObject* FindLinkSpeaker(const CResourceName& cNext, CGameObject* speaker, CGameArea* pArea);
+    // Ends a dialogue that sits in dialogue mode without an active state.
+    void UpdateCountdown(CZvVtxScreenWorld* pWorld);
     // Inserts a state into the ordered array after every state whose
     // trigger index is not greater.
     void InsertOrdered(CGameDialogState* pState);

@@ -104,13 +104,16 @@ BOOL CMessageDialogState::UnmarshalMessage(const uint8_t* data, uint32_t size)
     return reader.ReadTargetOrNone(m_targetId) && reader.ReadI32(m_stateIndex);
 }
 
+// A state the (possibly reloaded) dialogue does not have ends the dialogue
+// rather than leaving it on state 0 with the previous choice.
 void CMessageDialogState::Run()
 {
     CMessageTargetHold hold(m_targetId);
     CZvVtxScreenWorld* pWorld = WorldScreen();
     if (hold.Get() == nullptr || pWorld == nullptr)
         return;
-    pWorld->m_dialog.SetState(m_stateIndex, hold.Get());
+    if (!pWorld->m_dialog.SetState(m_stateIndex, hold.Get()))
+        pWorld->EndDialog(1, 1);
 }
 
 // ---- "j" ---------------------------------------------------------------------

@@ -5,6 +5,8 @@
 // so that the family links until the scripting code completes them.
 #include "object/CGameAIBase.h"
 
+#include "creature/ObjCreature.h"
+
 #include "effect/CGameEffect.h"
 #include "script/CCompiledScript.h"
 
@@ -172,4 +174,31 @@ void CGameAIBase::QueueResponse(const CScriptResponse& response, BOOL checkSame,
     m_orderGiven = 1;
     for (POSITION pos = response.m_actions.GetHeadPosition(); pos != nullptr;)
         m_actionQueue.AddTail(new CScriptAction(*response.m_actions.GetNext(pos)));
+}
+
+// A response handed over at once: its actions follow the queue, it becomes
+// the running response and the current action gives way.
+void CGameAIBase::InsertResponseActions(const CScriptResponse& response)
+{
+    QueueResponse(response, FALSE, FALSE);
+}
+
+// Least body until the action table is built: no action is known to take
+// effect at once, so nothing runs here.
+int32_t CGameAIBase::ExecuteInstantActions()
+{
+    return 0;
+}
+
+BOOL CGameAIBase::IsInstantAction(int16_t /*actionId*/)
+{
+    return FALSE;
+}
+
+// Least body: a creature keeps the resource it was made from; other
+// objects record theirs when they carry the field.
+void CGameAIBase::SetResourceName(const CResourceName& name)
+{
+    if (GetObjectType() == TYPE_CREATURE)
+        static_cast<CGameSprite*>(this)->m_resRef = name;
 }

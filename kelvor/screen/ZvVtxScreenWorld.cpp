@@ -179,11 +179,39 @@ void CZvVtxScreenWorld::AddFloatingText(const CString& sText, int32_t nOwnerId, 
 // pause and dialogue work come with the world screen's own code ----
 
 // Ends the dialogue; while this machine owns it the other machines are told.
+// The panel closing comes with the world screen's dialogue panel.
 void CZvVtxScreenWorld::EndDialog(uint8_t /*bForce*/, int32_t /*nIgnored*/)
 {
     if (m_dialogActive != 0)
         PostGameMessage(new CMessageEndDialog(m_dialogActive, -1, -1));
     m_dialogActive = 0;
+    m_dialog.EndDialog();
+}
+
+// Least body: moves the visible area's view (speed 0 jumps).
+void CZvVtxScreenWorld::ScrollViewTo(int32_t x, int32_t y, int32_t nSpeed)
+{
+    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    CGameArea* pArea = pGame != nullptr ? pGame->GetVisibleArea() : nullptr;
+    if (pArea == nullptr)
+        return;
+    if (nSpeed == 0)
+        pArea->viewport.SetViewPosition(x, y, TRUE);
+    else
+        pArea->viewport.ScrollTo(x, y, static_cast<int16_t>(nSpeed));
+}
+
+// The dialogue text area's lines, by the position DisplayDialogText gave.
+void CZvVtxScreenWorld::RemoveMessageString(POSITION pos)
+{
+    if (m_messageText != nullptr && pos != nullptr)
+        m_messageText->RemoveString(pos);
+}
+
+void CZvVtxScreenWorld::SetMessageLineValue(POSITION pos, int32_t nValue)
+{
+    if (m_messageText != nullptr && pos != nullptr)
+        m_messageText->SetStringData(pos, nValue);
 }
 
 // Leaves the store; when this machine opened it the others are told, with

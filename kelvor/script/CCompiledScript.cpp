@@ -52,3 +52,14 @@ CCompiledScript::~CCompiledScript()
     while (!m_blocks.IsEmpty())
         delete m_blocks.RemoveHead();
 }
+
+void CScriptCondition::AddTrigger(const CScriptTrigger& trigger)
+{
+    m_triggers.AddTail(new CScriptTrigger(trigger));
+}
+
+void CScriptCondition::AppendCopies(const CScriptCondition& other)
+{
+    for (POSITION pos = other.m_triggers.GetHeadPosition(); pos != nullptr;)
+        AddTrigger(*other.m_triggers.GetNext(pos));
+}

@@ -37,21 +37,27 @@ TEST_F(MessageDialogTest, ResponsesAndStatesNameStatesOfTheCurrentDialogue)
 {
     const int32_t speaker = Add(NewCreature(), 1);
     CGameDialogState* pState = new CGameDialogState;
+    for (int i = 0; i < 4; ++i) {
+        pState->Add(new CGameDialogTransition);
+        pState->GetAt(i)->m_index = i;
+    }
     m_world->m_dialog.m_states.Add(new CGameDialogState);
     m_world->m_dialog.m_states.Add(pState);
     for (int32_t index : {-1, 2, 1000})
         CMessageDialogResponse("Hero", index, 3, 0xBED7D7, speaker, speaker).Run();
-    EXPECT_EQ(pState->m_echoedChosen, -1);
+    EXPECT_TRUE(m_world->shown.empty());
+    // The chosen response is echoed as the initiator said it.
     CMessageDialogResponse("Hero", 1, 3, 0xBED7D7, speaker, speaker).Run();
-    EXPECT_EQ(pState->m_echoedChosen, 3);
-    EXPECT_EQ(pState->m_echoedColour, 0xBED7D7);
-    EXPECT_EQ(pState->m_echoedName, "Hero");
+    ASSERT_FALSE(m_world->shown.empty());
+    EXPECT_EQ(m_world->shown[0].name, "Hero -");
 
     CMessageDialogState(1, speaker, speaker).Run();
     EXPECT_EQ(m_world->m_dialog.m_currentState, 1);
     EXPECT_EQ(m_world->m_dialog.m_active, 1);
+    // A state the dialogue does not have ends it.
     CMessageDialogState(5, speaker, speaker).Run();
     EXPECT_EQ(m_world->m_dialog.m_currentState, 0);
+    EXPECT_EQ(m_world->m_dialog.m_active, 0);
 }
 
 TEST_F(MessageDialogTest, StartingADialogueRecordsWhoTalkedToWhom)

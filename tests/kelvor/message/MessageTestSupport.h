@@ -43,6 +43,7 @@ protected:
     {
         int32_t nId = -1;
         EXPECT_EQ(Registry().Add(&nId, object, INFINITE), CGameObjectRegistry::kDone);
+        object->m_id = nId;   // as the objects' creators do
         Remotes().RemoveLocalId(nId);
         object->m_controllingPlayer = static_cast<int32_t>(kOwner);
         object->m_remoteId = remoteId;
