@@ -555,6 +555,11 @@ private:
     };
     static CStringList* ListFolder(const CString& sFolder, LPCSTR szPattern, const CFolderListRule& rule);
 
+    // Area loading: the party's level and its text, the global creatures
+    // placed into a new area, and one companion replaced by its successor.
+    uint8_t GetPartyLevel(CString& sLevel);
+    void PlaceGlobalCreatures(CGameArea* pArea, uint8_t nPartyLevel, const CString& sLevel);
+    CGameSprite* ReplaceGlobalCreature(CGameSprite* pOld, POSITION position, const CString& sSuccessor);
     // The save's steps: the portraits into the temporary folder (FALSE when
     // a character cannot be read), and the save folder built beside the
     // old one and swapped in (FALSE, the old save untouched, on a failure).
