@@ -1073,6 +1073,9 @@ public:
     uint8_t m_keptByGame = 0;
     // Set when the creature joins the party; its next AI update consumes it.
     uint8_t m_aiNotify = 0;
+    // The pointer the creature asks for while it leads (empty: the input
+    // mode's own).
+    CResourceName m_cursorResRef;
     // Ability points not yet spent; the saved game keeps the protagonist's.
     int32_t m_unallocatedPoints = 0;
     // Text and sound of sound-set indices 0..99.

@@ -560,6 +560,8 @@ private:
     uint8_t GetPartyLevel(CString& sLevel);
     void PlaceGlobalCreatures(CGameArea* pArea, uint8_t nPartyLevel, const CString& sLevel);
     CGameSprite* ReplaceGlobalCreature(CGameSprite* pOld, POSITION position, const CString& sSuccessor);
+    // Puts a character-slot creature without a position into the start area.
+    void PlaceStartingCreature(CGameSprite* pCreature, CGameArea* pArea, int16_t nSlot, BOOL bSession);
     // The save's steps: the portraits into the temporary folder (FALSE when
     // a character cannot be read), and the save folder built beside the
     // old one and swapped in (FALSE, the old save untouched, on a failure).

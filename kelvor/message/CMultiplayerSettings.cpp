@@ -166,3 +166,19 @@ void CMultiplayerSettings::SignalCharacterStatus(int32_t characterSlot, uint8_t 
     else if (signal == 12)
         characterStatus[characterSlot] = 0;
 }
+
+// ---- The advertised area (least bodies) ----
+// Least bodies until the settings messages are built: the name and the
+// party point are kept, nothing is broadcast.
+
+CString CMultiplayerSettings::GetAreaName()
+{
+    return areaName;
+}
+
+void CMultiplayerSettings::SetAreaName(const CString& name, int32_t x, int32_t y)
+{
+    areaName = name;
+    areaX = x;
+    areaY = y;
+}

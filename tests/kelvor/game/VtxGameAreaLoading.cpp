@@ -148,4 +148,72 @@ TEST_F(VtxGameAreaLoadingTest, ADeadCompanionLyingAsABodyGoesToTheBackList)
               nullptr);
 }
 
+// A new game puts each character without a position at its start point,
+// centres the view on the start area's point and takes the starting
+// reputation; a creature that stands somewhere already stays.
+TEST_F(VtxGameAreaLoadingTest, ANewGamePlacesThePartyAtItsStartPoints)
+{
+    CRuleTables& rules = Game().m_ruleTables;
+    rules.STARTARE.Parse(fixtures::TwoDaWriter()
+                             .Columns({"VALUE"})
+                             .Row("START_AREA", {"AR0200"})
+                             .Row("START_XPOS", {"500"})
+                             .Row("START_YPOS", {"400"})
+                             .Text()
+                             .c_str());
+    rules.STARTPOS.Parse(fixtures::TwoDaWriter()
+                             .Columns({"1", "2", "3", "4", "5", "6"})
+                             .Row("START_XPOS", {"510", "520", "530", "540", "550", "560"})
+                             .Row("START_YPOS", {"410", "420", "430", "440", "450", "460"})
+                             .Text()
+                             .c_str());
+    fixtures::TwoDaWriter repstart;
+    repstart.Columns({"VALUE"});
+    for (const char* szKey : {"L_G", "L_N", "L_E", "N_G", "N_N", "N_E", "C_G", "C_N", "C_E"})
+        repstart.Row(szKey, {"12"});
+    rules.repstart.Parse(repstart.Text().c_str());
+
+    struct Case {
+        int16_t reputation;
+        int16_t expected;
+    };
+    for (const Case& c : {Case{-10, 120}, Case{0, 0}}) {
+        for (CGameArea*& pArea : Game().m_areaSlots) {
+            delete pArea;
+            pArea = nullptr;
+        }
+        for (int32_t& nId : Game().m_fixedCharacterSlots)
+            nId = -1;
+        Game().m_newGameFlag = 1;
+        Game().m_reputation = c.reputation;
+        const int32_t nHero = MakeCreature(1);
+        const int32_t nPlaced = MakeCreature(1);
+        Creature(nHero)->m_typeAI.m_alignment = 0x11;
+        platform::WriteLE32(Creature(nHero)->m_baseStats + (CGameSprite::OFS_GOLD - CGameSprite::BASE_STATS_OFFSET), 90);
+        Creature(nPlaced)->m_pos = {77, 88};
+        Game().m_fixedCharacterSlots[0] = nHero;
+        Game().m_fixedCharacterSlots[2] = nPlaced;
+
+        Game().PlacePartyInStartArea(FALSE, 0);
+        CGameArea* pArea = Game().GetLoadedArea("AR0200");
+        ASSERT_NE(pArea, nullptr);
+        EXPECT_EQ(Creature(nHero)->m_pArea, pArea);
+        EXPECT_EQ(Creature(nHero)->m_pos.x, 510);
+        EXPECT_EQ(Creature(nHero)->m_pos.y, 410);
+        EXPECT_EQ(Creature(nPlaced)->m_pArea, nullptr);
+        EXPECT_EQ(Creature(nPlaced)->m_pos.x, 77);
+        EXPECT_EQ(Game().m_reputation, c.expected);
+        EXPECT_EQ(platform::ReadLE32(Creature(nHero)->m_baseStats + (CGameSprite::OFS_GOLD - CGameSprite::BASE_STATS_OFFSET)), 0u);
+        EXPECT_EQ(Game().GetWorldMapPosition().m_currentArea, CResourceName("AR0200"));
+        EXPECT_EQ(Game().m_charNameCreature, nHero);
+    }
+}
+
+TEST_F(VtxGameAreaLoadingTest, PartyGoldOutsideASessionSendsNothing)
+{
+    Game().SetPartyGold(750);
+    EXPECT_EQ(Game().GetPartyGold(), 750);
+    EXPECT_TRUE(m_app->m_cMessageQueue.m_list.IsEmpty());
+}
+
 } // namespace

@@ -201,4 +201,24 @@ TEST_F(VtxGamePartyTest, AnArrangementRaisesTheJoinAndLeaveTriggers)
     EXPECT_EQ(nTriggers[0], 2);
 }
 
+// The game-listing summary of a fighter/mage/thief shows its three levels.
+TEST_F(VtxGamePartyTest, AListedTripleClassShowsThreeLevels)
+{
+    const std::vector<int32_t> party = MakeParty(1);
+    CGameSprite* pHero = Creature(party[0]);
+    pHero->m_typeAI.m_class = 10;
+    pHero->m_derivedStats.m_level1 = 5;   // fighter
+    pHero->m_derivedStats.m_level2 = 4;   // mage
+    pHero->m_derivedStats.m_level3 = 6;   // thief
+    pHero->m_name = "Veyra";
+    CString sName, sRace, sClass, sLevel;
+    ASSERT_TRUE(Game().GetListingCharacterInfo(0, sName, sRace, sClass, sLevel));
+    EXPECT_EQ(sLevel, CString("5/4/6"));
+    EXPECT_EQ(sName, CString("Veyra"));
+    pHero->m_typeAI.m_class = 0;
+    ASSERT_TRUE(Game().GetListingCharacterInfo(0, sName, sRace, sClass, sLevel));
+    EXPECT_EQ(sLevel, CString(""));
+    EXPECT_FALSE(Game().GetListingCharacterInfo(6, sName, sRace, sClass, sLevel));
+}
+
 } // namespace
