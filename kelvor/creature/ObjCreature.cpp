@@ -483,10 +483,7 @@ void CGameSprite::ReadPartyRecord(BYTE* pRecord, BOOL bPlace, BOOL bProgress)
         pGame->AddCharacterToParty(m_id, static_cast<int16_t>(platform::ReadLE16s(pRecord + 0x002)));
     m_pos = {nX == 0xFFFF ? -1 : nX, nY == 0xFFFF ? -1 : nY};
     if (pArea != nullptr) {
-        const BOOL bDead =
-            (platform::ReadLE32(m_baseStats + (OFS_STATE_FLAGS - BASE_STATS_OFFSET)) & CComputedStats::STATE_DEAD) != 0;
-        const uint8_t nList = bDead && m_animation.CanMoveToBackList() ? CGameArea::LIST_BACK : CGameArea::LIST_SORTED;
-        AddToArea(pArea, m_pos, 0, nList);
+        AddToArea(pArea, m_pos, 0, GetPlacementList());
         if ((nFlags & kRecordSelected) != 0)
             pGame->SelectCharacter(m_id, 0);
     }
@@ -528,4 +525,11 @@ void CCreatureResourceHolder::Release()
 {
     if (m_pResource != nullptr)
         m_pResource->Release();
+}
+
+uint8_t CGameSprite::GetPlacementList()
+{
+    const BOOL bDead =
+        (platform::ReadLE32(m_baseStats + (OFS_STATE_FLAGS - BASE_STATS_OFFSET)) & CComputedStats::STATE_DEAD) != 0;
+    return bDead && m_animation.CanMoveToBackList() ? CGameArea::LIST_BACK : CGameArea::LIST_SORTED;
 }

@@ -407,6 +407,10 @@ public:
     // area and puts it there; bProgress counts an area load on the progress
     // display.
     void ReadPartyRecord(BYTE* pRecord, BOOL bPlace, BOOL bProgress);
+    // The object list a placed creature goes into: the back list (drawn
+    // first) when it is dead and its animation lies as a body, else the
+    // sorted list.
+    uint8_t GetPlacementList();
 
     // ---- Construction helpers ----
 

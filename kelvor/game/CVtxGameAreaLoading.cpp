@@ -45,13 +45,6 @@ BOOL IsDead(CGameSprite* pCreature)
     return (pCreature->GetDerivedStats().m_stateFlags & CComputedStats::STATE_DEAD) != 0;
 }
 
-// A dead creature whose animation lies as a body is drawn first.
-uint8_t ListTypeOf(CGameSprite* pCreature)
-{
-    return IsDead(pCreature) && pCreature->GetAnimation().CanMoveToBackList() ? CGameArea::LIST_BACK
-                                                                              : CGameArea::LIST_SORTED;
-}
-
 uint8_t LevelOf(CGameSprite* pCreature)
 {
     return pCreature->GetDerivedStats().GetAverageLevel(pCreature->m_typeAI.GetClass());
@@ -175,7 +168,7 @@ void CVtxGame::PlaceGlobalCreatures(CGameArea* pArea, uint8_t nPartyLevel, const
             }
         }
         if (vtxgame::DenyCreature(nId) != nullptr) {
-            pCreature->AddToArea(pArea, pCreature->m_pos, 0, ListTypeOf(pCreature));
+            pCreature->AddToArea(pArea, pCreature->m_pos, 0, pCreature->GetPlacementList());
             vtxgame::ReleaseDeny(nId);
         }
         vtxgame::ReleaseShare(nId);

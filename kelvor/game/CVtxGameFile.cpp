@@ -248,6 +248,19 @@ void ServiceWhileReading(CVtxGame& cGame, const CReadProgress& cProgress)
         cGame.AdvanceProgress(cProgress.creature, FALSE);
 }
 
+// The running count takes the next record, which is copied out (the
+// creature code may change it); FALSE past the image.
+BOOL TakeRecord(CVtxGame& cGame, CGameFileReader& cReader, const CReadProgress& cProgress, uint32_t nAt,
+                BYTE (&record)[kRecordSize])
+{
+    if (!cReader.Take(kRecordSize))
+        return FALSE;
+    UpdateMusic();
+    ServiceWhileReading(cGame, cProgress);
+    std::memcpy(record, cReader.At(nAt), kRecordSize);
+    return TRUE;
+}
+
 // The non-party records: the global creatures.
 BOOL ReadGlobalCreatures(CVtxGame& cGame, CGameFileReader& cReader, const CReadProgress& cProgress)
 {
@@ -256,12 +269,9 @@ BOOL ReadGlobalCreatures(CVtxGame& cGame, CGameFileReader& cReader, const CReadP
     if (nCount != 0 && !cReader.Holds(nOffset, nCount, kRecordSize))
         return FALSE;
     for (uint32_t i = 0; i < nCount; ++i) {
-        if (!cReader.Take(kRecordSize))
-            return FALSE;
-        UpdateMusic();
-        ServiceWhileReading(cGame, cProgress);
         BYTE record[kRecordSize];
-        std::memcpy(record, cReader.At(nOffset + i * kRecordSize), kRecordSize);
+        if (!TakeRecord(cGame, cReader, cProgress, nOffset + i * kRecordSize, record))
+            return FALSE;
         CGameSprite* pCreature = BuildRecordCreature(cReader, record);
         if (pCreature == nullptr)
             return FALSE;
@@ -281,12 +291,9 @@ BOOL ReadPartyMembers(CVtxGame& cGame, CGameFileReader& cReader, const CReadProg
     if (nCount > CVtxGame::kCharacterSlotCount || (nCount != 0 && !cReader.Holds(nOffset, nCount, kRecordSize)))
         return FALSE;
     for (uint32_t i = 0; i < nCount; ++i) {
-        if (!cReader.Take(kRecordSize))
-            return FALSE;
-        UpdateMusic();
-        ServiceWhileReading(cGame, cProgress);
         BYTE record[kRecordSize];
-        std::memcpy(record, cReader.At(nOffset + i * kRecordSize), kRecordSize);
+        if (!TakeRecord(cGame, cReader, cProgress, nOffset + i * kRecordSize, record))
+            return FALSE;
         cGame.m_partyConstructionFlag = 1;
         CGameSprite* pCreature = BuildRecordCreature(cReader, record);
         cGame.m_partyConstructionFlag = 0;

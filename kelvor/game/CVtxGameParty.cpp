@@ -85,6 +85,15 @@ void ExpireIfDead(CGameSprite* pCreature, uint32_t nNow)
         pCreature->m_expiryTime = nNow;
 }
 
+// The index of the id in the familiar list, -1 when it is not there.
+INT_PTR FindFamiliar(const CDWordArray& cFamiliars, int32_t nId)
+{
+    for (INT_PTR i = 0; i < cFamiliars.GetSize(); ++i)
+        if (static_cast<int32_t>(cFamiliars[i]) == nId)
+            return i;
+    return -1;
+}
+
 } // namespace
 
 BOOL CVtxGame::AddCharacterToParty(int32_t nObjectId, int16_t nPosition)
@@ -158,12 +167,7 @@ BOOL CVtxGame::RemoveCharacterFromParty(int32_t nObjectId, BOOL& bWasFamiliar)
 // familiar list.
 BOOL CVtxGame::RemoveFamiliar(int32_t nObjectId, BOOL& bWasFamiliar)
 {
-    INT_PTR nFound = -1;
-    for (INT_PTR i = 0; i < waitingList.GetSize(); ++i)
-        if (static_cast<int32_t>(waitingList[i]) == nObjectId) {
-            nFound = i;
-            break;
-        }
+    const INT_PTR nFound = FindFamiliar(waitingList, nObjectId);
     if (nFound == -1 || DenyCreature(nObjectId) == nullptr)
         return FALSE;
     bWasFamiliar = TRUE;
@@ -302,10 +306,7 @@ BOOL CVtxGame::ApplyPartyArrangement(const int32_t* pSlotIds, int16_t nFamiliarC
     // New familiars.
     for (int16_t k = 0; k < nFamiliarCount; ++k) {
         const int32_t nId = pFamiliarIds[k];
-        BOOL bListed = FALSE;
-        for (INT_PTR i = 0; i < waitingList.GetSize() && !bListed; ++i)
-            bListed = static_cast<int32_t>(waitingList[i]) == nId;
-        if (bListed)
+        if (FindFamiliar(waitingList, nId) != -1)
             continue;
         CGameSprite* pCreature = DenyCreature(nId);
         if (pCreature == nullptr)

@@ -121,12 +121,7 @@ void CVtxGame::PlaceStartingCreature(CGameSprite* pCreature, CGameArea* pArea, i
     m_buildingFlag = 1;
     if (pCreature->m_pArea != nullptr)
         pCreature->RemoveFromArea();
-    const BOOL bDead = (platform::ReadLE32(pCreature->m_baseStats + (CGameSprite::OFS_STATE_FLAGS -
-                                                                      CGameSprite::BASE_STATS_OFFSET)) &
-                        CComputedStats::STATE_DEAD) != 0;
-    const uint8_t nList =
-        bDead && pCreature->GetAnimation().CanMoveToBackList() ? CGameArea::LIST_BACK : CGameArea::LIST_SORTED;
-    pCreature->AddToArea(pArea, ptAt, 0, nList);
+    pCreature->AddToArea(pArea, ptAt, 0, pCreature->GetPlacementList());
     m_worldMapPosition.m_currentArea = pArea->resourceName;
     m_worldMapPosition.m_currentAreaEntry = -1;
     m_buildingFlag = 0;

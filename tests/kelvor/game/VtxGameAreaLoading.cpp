@@ -140,6 +140,8 @@ TEST_F(VtxGameAreaLoadingTest, ADeadCompanionLyingAsABodyGoesToTheBackList)
 {
     const int32_t nDead = AddGlobal(5, "Body", "AR0100");
     Creature(nDead)->m_derivedStats.m_stateFlags = CComputedStats::STATE_DEAD;
+    platform::WriteLE32(Creature(nDead)->m_baseStats + (CGameSprite::OFS_STATE_FLAGS - CGameSprite::BASE_STATS_OFFSET),
+                        CComputedStats::STATE_DEAD);
     Creature(nDead)->m_animation.m_animationType = new CGameAnimationType;
     CGameArea* pArea = Game().LoadArea("AR0100", 255, 0, 0);
     ASSERT_NE(pArea, nullptr);
