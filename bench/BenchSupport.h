@@ -3,9 +3,13 @@
 // threads.
 #pragma once
 
+#include "video/DkVidImage.h"
 #include "video/DkVideo.h"
 #include "frame/Dravek.h"
 #include "dravek/TestDisplayMode.h"
+
+#include <string>
+#include <vector>
 
 namespace benchsupport {
 
@@ -67,6 +71,47 @@ public:
     ~BenchFrame() override { g_pDravek = nullptr; }
     void NetworkThreadMain() override {}
     void ResourceThreadMain() override {}
+};
+
+// A cell image on a parsed cell animation in a display mode of the depth,
+// without a resource manager: the bytes are the resource's data. Cache
+// points the image at frame 0.
+class CellScene {
+public:
+    CellScene(int depth, const std::string& bytes)
+    {
+        m_display.SetBitDepth(depth, FALSE);
+        m_mode.ReadPixelFormat(dravektest::RgbFormat(depth));
+        m_mode.m_pDisplay = &m_display;
+        m_display.SetCurrentDisplayMode(&m_mode);
+        m_bytes.assign(bytes.begin(), bytes.end());
+        m_res.m_pData = m_bytes.data();
+        m_res.m_size = static_cast<uint32_t>(m_bytes.size());
+        m_res.Parse();
+        m_image.SetResourceObject(&m_res);
+        m_image.m_pDisplay = &m_display;
+    }
+    ~CellScene()
+    {
+        m_image.m_pFrameEntry = nullptr;
+        m_image.SetResourceObject(nullptr);
+        m_res.m_pData = nullptr;
+        m_res.m_size = 0;
+        m_display.SetCurrentDisplayMode(nullptr);
+    }
+    CellScene(const CellScene&) = delete;
+    CellScene& operator=(const CellScene&) = delete;
+
+    void Cache() { m_image.m_pFrameEntry = m_res.GetFrameEntry(0); }
+
+private:
+    CDisplay m_display;
+    CDisplayMode m_mode;
+    std::vector<BYTE> m_bytes;
+    CBamResource m_res;
+
+public:
+    CCellImage m_image;
 };
 
 } // namespace benchsupport

@@ -14,6 +14,7 @@
 // the clipped draw, which decodes the whole frame); translucent: with the
 // surface's alpha at 128.
 #include "BenchRatio.h"
+#include "BenchSupport.h"
 #include "video/DkVidImage.h"
 #include "video/DkVidPal.h"
 #include "video/DkVideo.h"
@@ -102,36 +103,15 @@ private:
 
 // A cell image on a parsed frame in a display mode of the depth, and a
 // destination twice the frame's size.
-class Scene {
+class Scene : public benchsupport::CellScene {
 public:
-    explicit Scene(int depth) : m_depth(depth)
+    explicit Scene(int depth) : CellScene(depth, FrameBytes()), m_depth(depth)
     {
-        m_display.SetBitDepth(depth, FALSE);
-        m_mode.ReadPixelFormat(dravektest::RgbFormat(depth));
-        m_mode.m_pDisplay = &m_display;
-        m_display.SetCurrentDisplayMode(&m_mode);
-        const std::string bytes = FrameBytes();
-        m_bytes.assign(bytes.begin(), bytes.end());
-        m_res.m_pData = m_bytes.data();
-        m_res.m_size = static_cast<uint32_t>(m_bytes.size());
-        m_res.Parse();
-        m_image.SetResourceObject(&m_res);
-        m_image.m_pDisplay = &m_display;
         m_pitch = 2 * kSide * (depth / 8);
         m_memory.assign(size_t(m_pitch) * 2 * kSide, 0x5A);
         Cache();
         m_image.PreparePalette(0);
     }
-    ~Scene()
-    {
-        m_image.m_pFrameEntry = nullptr;
-        m_image.SetResourceObject(nullptr);
-        m_res.m_pData = nullptr;
-        m_res.m_size = 0;
-        m_display.SetCurrentDisplayMode(nullptr);
-    }
-    void Cache() { m_image.m_pFrameEntry = m_res.GetFrameEntry(0); }
-
     BOOL Opaque()
     {
         Cache();
@@ -173,15 +153,8 @@ public:
 
 private:
     int m_depth;
-    CDisplay m_display;
-    CDisplayMode m_mode;
-    std::vector<BYTE> m_bytes;
-    CBamResource m_res;
     LONG m_pitch = 0;
     std::vector<BYTE> m_memory;
-
-public:
-    CCellImage m_image;
 };
 
 enum Kind { Opaque, Translucent, Clipped };

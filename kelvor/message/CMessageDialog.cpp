@@ -4,8 +4,11 @@
 #include "game/CGameDialog.h"
 #include "game/CGameObjectRegistry.h"
 #include "game/CVtxGame.h"
+#include "area/CGameArea.h"
 #include "object/CGameAIBase.h"
 #include "screen/ZvVtxScreenWorld.h"
+#include "ui/DkUI.h"
+#include "ui/controls/TextArea.h"
 
 // A conversation on every machine: its start between two objects, a state
 // shown, the response chosen, the other machines' world screen put into
@@ -150,6 +153,61 @@ void CMessageDialogResponse::Run()
 
 // ---- "W" ---------------------------------------------------------------------
 
+namespace {
+
+constexpr uint32_t kActionPanel = 3;
+constexpr uint32_t kDialogFramePanel = 9;
+constexpr uint32_t kDialogTextControl = 1;
+constexpr uint32_t kDialogSecondControl = 3;
+constexpr RECT kDialogViewRect = {44, 6, 556, 198};
+constexpr uint8_t kDialogViewMode = 2;
+
+// The world screen's panels for a followed dialogue: the action panel off,
+// the dialogue frame on with its button inactive, the pop-up 7.
+void OpenDialogPanels(CZvVtxScreenWorld& world)
+{
+    CUIManager* pManager = world.GetUIManager();
+    if (CUILayoutPanel* pPanel = pManager->GetPanel(kActionPanel))
+        pPanel->SetEnabled(FALSE);
+    if (CUILayoutPanel* pFrame = pManager->GetPanel(kDialogFramePanel)) {
+        pFrame->SetEnabled(TRUE);
+        if (CUIControl* pButton = pFrame->GetControl(0))
+            pButton->SetActive(FALSE);
+        pFrame->InvalidateRect(nullptr);
+    }
+    world.m_popupPanelId = CZvVtxScreenWorld::PanelDialog;
+    CUILayoutPanel* pDialog = pManager->GetPanel(static_cast<uint32_t>(world.GetDialogPanelId()));
+    if (pDialog == nullptr)
+        return;
+    pDialog->SetEnabled(FALSE);
+    pDialog->SetEnabled(TRUE);
+    // The dialogue's text area takes over the lines and the view of the
+    // text area shown before.
+    CUIControlTextArea* pOld = world.m_messageText;
+    CUILayoutPanel* pOldPanel = pOld != nullptr ? pOld->m_pPanel : nullptr;
+    if (auto* pText = dynamic_cast<CUIControlTextArea*>(pDialog->GetControl(kDialogTextControl))) {
+        if (pOld != nullptr && pOld != pText)
+            pText->CopyView(pOld);
+        world.m_messageText = pText;
+    }
+    world.m_dialogControl2 = pDialog->GetControl(kDialogSecondControl);
+    world.CopyPanelControl(pOldPanel, pDialog);
+    pDialog->InvalidateRect(nullptr);
+}
+
+// The view of a followed dialogue and where it was before.
+void RememberView(CZvVtxScreenWorld& world, CGameArea* pArea)
+{
+    if (pArea == nullptr)
+        return;
+    int32_t x = 0;
+    int32_t y = 0;
+    pArea->viewport.GetViewPosition(x, y);
+    world.m_savedViewPos = POINT{x, y};
+}
+
+} // namespace
+
 void CMessageEnterDialogMode::MarshalMessage(uint8_t** data, uint32_t* size)
 {
     MarshalTargetOnly(m_targetId, data, size);
@@ -189,8 +247,21 @@ void CMessageEnterDialogMode::Run()
         settings.dialogueOwner = nOwner;
     }
     pGame->m_clock.Stop();
-    pGame->m_gameMode = bPartner ? CVtxGame::kGameModeDialogLocked : CVtxGame::kGameModeDialog;
+    OpenDialogPanels(*pWorld);
+    CGameArea* pArea = pGame->GetVisibleArea();
+    pWorld->m_wantedViewRect = kDialogViewRect;
+    pWorld->m_viewRectTicks = kDialogViewMode;
+    RememberView(*pWorld, pArea);
     pGame->areaPointer = 4;
+    if (pArea != nullptr) {
+        // The area's render step no longer scrolls at the edge or by key.
+        pArea->edgeScrollState = 0;
+        pArea->cursorFlags &= ~1u;
+    }
+    pGame->m_gameMode = bPartner ? CVtxGame::kGameModeDialogLocked : CVtxGame::kGameModeDialog;
+    RememberView(*pWorld, pArea);
+    if (pArea != nullptr)
+        pWorld->m_savedAreaName = pArea->resourceName;
     pWorld->DisplayDialogText(CString(), CString(), 0, 0, -1, 1);
 }
 

@@ -73,3 +73,10 @@ CUIControl* CVtxScreenStart::CreateLayoutControl(int32_t nLabel, CUILayoutPanel*
         return nullptr;
     }
 }
+
+// Least body until the start screen's menus are built: the page is kept
+// (0 is the first menu page).
+void CVtxScreenStart::SetMenuMode(int32_t nMode)
+{
+    m_menuMode = nMode;
+}

@@ -188,6 +188,18 @@ void CZvVtxScreenWorld::EndDialog(uint8_t /*bForce*/, int32_t /*nIgnored*/)
     m_dialog.EndDialog();
 }
 
+// Least body until the session's chat fields are built: a text entry that
+// the old panel holds as its control 3 gives its text to the new panel's.
+void CZvVtxScreenWorld::CopyPanelControl(CUILayoutPanel* pOldPanel, CUILayoutPanel* pNewPanel)
+{
+    if (pOldPanel == nullptr || pNewPanel == nullptr || pOldPanel == pNewPanel)
+        return;
+    auto* pFrom = dynamic_cast<CUIControlTextEntry*>(pOldPanel->GetControl(3));
+    auto* pTo = dynamic_cast<CUIControlTextEntry*>(pNewPanel->GetControl(3));
+    if (pFrom != nullptr && pTo != nullptr)
+        pTo->SetText(pFrom->GetText());
+}
+
 // Least body: moves the visible area's view (speed 0 jumps).
 void CZvVtxScreenWorld::ScrollViewTo(int32_t x, int32_t y, int32_t nSpeed)
 {

@@ -333,6 +333,7 @@ public:
     int32_t m_popupPanelId = PanelNone;
     CUIControlTextArea* m_messageText = nullptr;   // the message log's text area
     CUIControlTextArea* m_messageText2 = nullptr;  // refilled on activation when set
+    CUIControl* m_dialogControl2 = nullptr;        // the dialogue panel's control 3 while it is shown
     CGameDialog m_dialog;
     POINT m_savedViewPos = {0, 0};          // view position when a dialogue starts
     CResourceName m_savedAreaName;

@@ -1,10 +1,17 @@
 // Runs of the dialogue, store, gold and reputation messages.
 #include "MessageTestSupport.h"
 
+#include "area/CGameArea.h"
 #include "message/CGameMessageLayer.h"
 #include "object/CGameDoor.h"
+#include "ui/DkUI.h"
+#include "ui/DkUIControls.h"
+
+#include "fixtures/LayoutWriter.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -105,6 +112,82 @@ TEST_F(MessageDialogTest, EnteringDialogueModeFollowsTheSpeakersGender)
     CMessageEnterDialogMode(-1, -1).Run();
     EXPECT_EQ(m_app->m_cTlkTable.GetCurrentGender(), FemaleTalkGender);
     EXPECT_EQ(Game().m_gameMode, 386);
+}
+
+// A plain control of a test panel.
+class Plain : public CUIControl {
+public:
+    Plain(CUILayoutPanel* pPanel, uint32_t id) : CUIControl(pPanel, nullptr, FALSE) { m_nID = id; }
+    void Invalidate() override {}
+    void Render(BOOL) override {}
+};
+
+CUILayoutPanel* AddPanel(CUIManager& manager, uint32_t id)
+{
+    const std::string record = fixtures::LayoutPanel(id, 0, 0, 300, 200).Bytes(0, 0);
+    auto* pPanel = new CUILayoutPanel(&manager, reinterpret_cast<const uint8_t*>(record.data()));
+    manager.AddPanel(pPanel);
+    manager.m_bLoaded = TRUE;
+    return pPanel;
+}
+
+CUIControlTextArea* AddTextArea(CUILayoutPanel* pPanel, uint32_t id, BYTE bOwnsList)
+{
+    fixtures::TextAreaRecord record(id, 0, 0, 101, 45);
+    record.font = "TAFONT";   // named only: nothing is drawn
+    const std::string bytes = record.Bytes();
+    auto* pArea = new CUIControlTextArea(pPanel, reinterpret_cast<const uint8_t*>(bytes.data()), bOwnsList);
+    pPanel->AppendControl(pArea);
+    return pArea;
+}
+
+TEST_F(MessageDialogTest, EnteringDialogueModeOpensTheDialoguePanelAndKeepsTheView)
+{
+    CUIManager& manager = m_world->m_manager;
+    CUILayoutPanel* pAction = AddPanel(manager, 3);
+    CUILayoutPanel* pFrame = AddPanel(manager, 9);
+    pFrame->AppendControl(new Plain(pFrame, 0));
+    CUILayoutPanel* pLog = AddPanel(manager, 4);
+    CUIControlTextArea* pOld = AddTextArea(pLog, 1, 1);
+    CUILayoutPanel* pDialog = AddPanel(manager, 7);
+    CUIControlTextArea* pText = AddTextArea(pDialog, 1, 0);
+    auto* pSecond = new Plain(pDialog, 3);
+    pDialog->AppendControl(pSecond);
+    pAction->SetEnabled(TRUE);
+    pFrame->SetEnabled(FALSE);
+    m_world->m_messageText = pOld;
+
+    auto area = std::make_unique<CGameArea>(0);
+    CGameArea* pArea = area.get();
+    Game().m_areaSlots[0] = pArea;
+    pArea->resourceName = "AR0100";
+    pArea->viewport.viewX = 320;
+    pArea->viewport.viewY = 240;
+    pArea->edgeScrollState = 3;
+    pArea->cursorFlags = 0x3;
+
+    CMessageEnterDialogMode(-1, -1).Run();
+    EXPECT_FALSE(pAction->m_bEnabled);
+    EXPECT_TRUE(pFrame->m_bEnabled);
+    EXPECT_FALSE(pFrame->GetControl(0)->m_bActive);
+    EXPECT_EQ(m_world->m_popupPanelId, 7);
+    EXPECT_TRUE(pDialog->m_bEnabled);
+    // The dialogue's text area shows the lines of the one shown before.
+    EXPECT_EQ(m_world->m_messageText, pText);
+    EXPECT_EQ(pText->m_pLines, pOld->m_pLines);
+    EXPECT_EQ(m_world->m_dialogControl2, pSecond);
+    EXPECT_EQ(m_world->m_wantedViewRect.left, 44);
+    EXPECT_EQ(m_world->m_wantedViewRect.top, 6);
+    EXPECT_EQ(m_world->m_wantedViewRect.right, 556);
+    EXPECT_EQ(m_world->m_wantedViewRect.bottom, 198);
+    EXPECT_EQ(m_world->m_viewRectTicks, 2);
+    EXPECT_EQ(m_world->m_savedViewPos.x, 320);
+    EXPECT_EQ(m_world->m_savedViewPos.y, 240);
+    EXPECT_EQ(m_world->m_savedAreaName, CResourceName("AR0100"));
+    EXPECT_EQ(pArea->edgeScrollState, 0);
+    EXPECT_EQ(pArea->cursorFlags, 0x2u);
+    m_world->m_messageText = nullptr;
+    Game().m_areaSlots[0] = nullptr;
 }
 
 TEST_F(MessageDialogTest, GoldMessagesAddOrSetAtTheNextTick)
