@@ -107,6 +107,16 @@ uint8_t CGameAnimation::GetPersonalSpace()
     return GetAnimationType()->GetPersonalSpace();
 }
 
+BOOL CGameAnimation::CanMoveToBackList()
+{
+    return GetAnimationType()->CanMoveToBackList();
+}
+
+int16_t CGameAnimation::GetValueB()
+{
+    return GetAnimationType()->GetValueB();
+}
+
 int32_t CGameAnimation::GetWeaponColorRange()
 {
     return GetAnimationType()->GetWeaponColorRange();

@@ -242,3 +242,7 @@ void CGameArea::SetDuskLevel(uint8_t level, BOOL /*flag*/)
 {
     lastDuskLevel = level;
 }
+
+// Least body until the area's mouse handling is built: a ground click orders
+// nothing yet.
+void CGameArea::OnGroundClick(POINT /*worldPoint*/) {}

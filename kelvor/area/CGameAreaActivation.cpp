@@ -33,3 +33,9 @@ void CGameArea::UpdateListenPosition()
     else
         g_pDravek->m_audioMixer.SetListenPosition(-1, -1, 0);
 }
+
+// Least bodies until the area's activation is built: the view, the music and
+// the ambient sounds of the area shown are started and stopped with it.
+void CGameArea::OnActivate() {}
+
+void CGameArea::OnDeactivate() {}

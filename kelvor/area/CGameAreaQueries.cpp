@@ -64,3 +64,10 @@ int32_t CGameArea::FindNearestCreatureWithItem(int32_t /*referenceId*/, const CR
 {
     return -1;
 }
+
+// Least body until the area's queries are built: every area allows saving.
+BOOL CGameArea::CanSaveGame(DWORD& strRef)
+{
+    strRef = 0xFFFFFFFF;
+    return TRUE;
+}

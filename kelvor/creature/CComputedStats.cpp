@@ -218,3 +218,16 @@ uint8_t CComputedStats::GetPriestLevel(uint8_t nClassId) const
         return 0;
     }
 }
+
+// The level of a class combination: a single class's level, the average of
+// two or three levels plus one (rounded down), 0 without a class.
+uint8_t CComputedStats::GetAverageLevel(uint8_t nClassId) const
+{
+    if (nClassId == 0)
+        return 0;
+    if (IsTripleClass(nClassId))
+        return static_cast<uint8_t>((m_level1 + m_level2 + m_level3) / 3 + 1);
+    if (IsDoubleClass(nClassId))
+        return static_cast<uint8_t>((m_level1 + m_level2) / 2 + 1);
+    return m_level1;
+}

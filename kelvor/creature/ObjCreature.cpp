@@ -14,6 +14,11 @@
 #include "game/CVtxGame.h"
 #include "app/CKelvorDravek.h"
 
+#include "util/ByteOrder.h"
+#include "app/CKelvorDravek.h"
+#include "area/CGameArea.h"
+#include "game/CVtxGame.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -312,26 +317,41 @@ CGameSprite* CGameSprite::Create(const BYTE* pData, uint32_t nSize, uint16_t nFa
     return pCreature;
 }
 
-// Least body: the creature file's fields are read with the creature's own
-// work; for now a file is taken when it carries the creature signature.
+// Least bodies of the creature file: the signature, the base block, and of
+// the footer the script name and the dialogue. A bare signature is taken as
+// a default creature. The tables, the selector and the checks of every
+// field come with the creature's own work.
+namespace {
+
+constexpr uint32_t kFooterScriptName = 0x324;
+constexpr uint32_t kFooterDialog = 0x370;
+
+} // namespace
+
 BOOL CGameSprite::ReadCreatureResource(const BYTE* pData, uint32_t nSize, uint16_t nFacing)
 {
     if (pData == nullptr || !KvHasFileSignature(pData, nSize, kvfile::Cre))
         return FALSE;
+    if (nSize >= FILE_HEADER_SIZE) {
+        std::memcpy(m_baseStats, pData + BASE_STATS_OFFSET, BASE_STATS_SIZE);
+        std::memcpy(m_scriptName, pData + kFooterScriptName, sizeof m_scriptName);
+        m_dialog.SetFromField(pData + kFooterDialog);
+    }
     m_direction = static_cast<int16_t>(nFacing & 0xF);
     m_desiredDirection = m_direction;
     return TRUE;
 }
 
-// Least body: the creature file writer comes with the creature's own work;
-// for now the file is the signature alone.
 void CGameSprite::WriteCreatureResource(BYTE** ppData, uint32_t* pSize, int16_t* pFacing, BOOL /*bWithEffects*/)
 {
     DK_ASSERT(ppData != nullptr && pSize != nullptr && pFacing != nullptr);
-    *ppData = new BYTE[8];
+    *ppData = new BYTE[FILE_HEADER_SIZE]();
     std::memcpy(*ppData, kvfile::Cre.signature, 4);
     std::memcpy(*ppData + 4, kvfile::Cre.version, 4);
-    *pSize = 8;
+    std::memcpy(*ppData + BASE_STATS_OFFSET, m_baseStats, BASE_STATS_SIZE);
+    std::memcpy(*ppData + kFooterScriptName, m_scriptName, sizeof m_scriptName);
+    m_dialog.CopyTo(*ppData + kFooterDialog);
+    *pSize = FILE_HEADER_SIZE;
     *pFacing = m_direction;
 }
 
@@ -399,4 +419,165 @@ void CGameSprite::Unselect()
 uint8_t CGameSprite::GetSoundChannel()
 {
     return 15;
+}
+
+// ---- Least bodies the party services call ----
+
+// Least body until the creature's names are built: the long-name reference
+// of the creature file (its first field after the signature).
+int32_t CGameSprite::GetNameStrref()
+{
+    return static_cast<int32_t>(platform::ReadLE32(m_baseStats));
+}
+
+// Least body: the sound set's texts are fetched with the creature's sound
+// code.
+void CGameSprite::PreloadSoundSetEntries() {}
+
+// Least body: the items stay where they are until the creature's inventory
+// code is built; nothing was dropped.
+int16_t CGameSprite::DropInventory(uint8_t /*onlyKept*/)
+{
+    return 0;
+}
+
+// Least body until the portraits' drawing is built: nothing is drawn over
+// the portrait button.
+void CGameSprite::RenderPortraitFrame(const POINT& /*point*/, BOOL /*bPressed*/, BOOL /*bHighlighted*/,
+                                      BOOL /*bDialogue*/)
+{
+}
+
+// ---- The party record (least bodies) ----
+// The fields that the saved game, the area loading and the party rely on:
+// flags (bit 0 selected, bit 15 in no area or written for transfer), party
+// index, the creature image's size, direction, area name, position and the
+// area view. The quick slots, statistics, names and voice set come with the
+// creature's own work.
+
+namespace {
+
+constexpr uint16_t kRecordSelected = 0x0001;
+constexpr uint16_t kRecordNoArea = 0x8000;
+constexpr char kNoAreaName[] = "NO_AREA";
+
+CVtxGame* Game()
+{
+    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+}
+
+} // namespace
+
+void CGameSprite::WritePartyRecord(BYTE* pRecord, BOOL bTransfer, BYTE** ppCreatureData)
+{
+    DK_ASSERT(pRecord != nullptr && ppCreatureData != nullptr);
+    std::memset(pRecord, 0, PARTY_RECORD_SIZE);
+    CVtxGame* pGame = Game();
+    uint16_t nFlags = m_selected ? kRecordSelected : 0;
+    if (bTransfer)
+        nFlags |= kRecordNoArea;
+    const int16_t nIndex = pGame != nullptr ? pGame->GetCharacterIndex(m_id) : -1;
+    platform::WriteLE16(pRecord + 0x002, static_cast<uint16_t>(nIndex));
+
+    uint32_t nSize = 0;
+    int16_t nFacing = 0;
+    WriteCreatureResource(ppCreatureData, &nSize, &nFacing, TRUE);
+    platform::WriteLE32(pRecord + 0x008, nSize);
+    platform::WriteLE32(pRecord + 0x014, static_cast<uint16_t>(m_direction));
+
+    const BOOL bInSlot = pGame != nullptr && pGame->GetCharacterSlotOfId(m_id) != -1;
+    if (m_pArea == nullptr && bInSlot) {
+        CResourceName(kNoAreaName).CopyTo(pRecord + 0x018);
+        nFlags |= kRecordNoArea;
+    } else if (m_pArea != nullptr) {
+        m_pArea->resourceName.CopyTo(pRecord + 0x018);
+        platform::WriteLE16(pRecord + 0x024, static_cast<uint16_t>(m_pArea->viewport.viewX));
+        platform::WriteLE16(pRecord + 0x026, static_cast<uint16_t>(m_pArea->viewport.viewY));
+    } else {
+        m_savedAreaName.CopyTo(pRecord + 0x018);
+    }
+    platform::WriteLE16(pRecord + 0x020, static_cast<uint16_t>(m_pos.x));
+    platform::WriteLE16(pRecord + 0x022, static_cast<uint16_t>(m_pos.y));
+    platform::WriteLE16(pRecord + 0x000, nFlags);
+}
+
+void CGameSprite::ReadPartyRecord(BYTE* pRecord, BOOL bPlace, BOOL bProgress)
+{
+    m_inParty = 1;
+    m_savedAreaName.SetFromField(pRecord + 0x018);
+    m_direction = static_cast<int16_t>(platform::ReadLE32(pRecord + 0x014) & 0xF);
+    m_desiredDirection = m_direction;
+    const uint16_t nFlags = platform::ReadLE16(pRecord + 0x000);
+    const uint16_t nX = platform::ReadLE16(pRecord + 0x020);
+    const uint16_t nY = platform::ReadLE16(pRecord + 0x022);
+    if (!bPlace) {
+        m_pos = {nX, nY};
+        return;
+    }
+    CVtxGame* pGame = Game();
+    if (pGame == nullptr)
+        return;
+    CGameArea* pArea = nullptr;
+    if ((nFlags & kRecordNoArea) == 0) {
+        pArea = pGame->LoadArea(m_savedAreaName.GetString(), 255, 0, static_cast<BYTE>(bProgress));
+        if (pArea == nullptr)
+            return;
+        pArea->viewport.SetViewPosition(platform::ReadLE16(pRecord + 0x024), platform::ReadLE16(pRecord + 0x026),
+                                        TRUE);
+    } else if (bProgress && g_pDravek != nullptr) {
+        g_pDravek->m_progressStatus.AddToTotal(static_cast<DWORD>(-25000000));
+    }
+    if (pGame->m_buildingFlag)
+        pGame->AddCharacterToParty(m_id, static_cast<int16_t>(platform::ReadLE16s(pRecord + 0x002)));
+    m_pos = {nX == 0xFFFF ? -1 : nX, nY == 0xFFFF ? -1 : nY};
+    if (pArea != nullptr) {
+        AddToArea(pArea, m_pos, 0, GetPlacementList());
+        if ((nFlags & kRecordSelected) != 0)
+            pGame->SelectCharacter(m_id, 0);
+    }
+}
+
+// ---- The creature resource holder ----
+
+CCreatureResourceHolder::CCreatureResourceHolder(const CResourceName& name) : m_name(name)
+{
+    if (g_pDravek == nullptr)
+        return;
+    m_pResource = static_cast<CCreResource*>(g_pDravek->m_dimm.GetResourceObject(m_name, 1009));
+    if (m_pResource != nullptr) {
+        m_pResource->Request();
+        m_requested = TRUE;
+    }
+}
+
+CCreatureResourceHolder::~CCreatureResourceHolder()
+{
+    if (m_pResource == nullptr)
+        return;
+    if (m_requested)
+        m_pResource->CancelRequest();
+    g_pDravek->m_dimm.ReleaseResourceObject(m_pResource);
+}
+
+BYTE* CCreatureResourceHolder::Demand()
+{
+    return m_pResource != nullptr ? static_cast<BYTE*>(m_pResource->Demand()) : nullptr;
+}
+
+uint32_t CCreatureResourceHolder::GetDataSize()
+{
+    return m_pResource != nullptr ? m_pResource->GetSize() : 0;
+}
+
+void CCreatureResourceHolder::Release()
+{
+    if (m_pResource != nullptr)
+        m_pResource->Release();
+}
+
+uint8_t CGameSprite::GetPlacementList()
+{
+    const BOOL bDead =
+        (platform::ReadLE32(m_baseStats + (OFS_STATE_FLAGS - BASE_STATS_OFFSET)) & CComputedStats::STATE_DEAD) != 0;
+    return bDead && m_animation.CanMoveToBackList() ? CGameArea::LIST_BACK : CGameArea::LIST_SORTED;
 }

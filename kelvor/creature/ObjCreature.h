@@ -407,6 +407,10 @@ public:
     // area and puts it there; bProgress counts an area load on the progress
     // display.
     void ReadPartyRecord(BYTE* pRecord, BOOL bPlace, BOOL bProgress);
+    // The object list a placed creature goes into: the back list (drawn
+    // first) when it is dead and its animation lies as a body, else the
+    // sorted list.
+    uint8_t GetPlacementList();
 
     // ---- Construction helpers ----
 
@@ -1072,6 +1076,16 @@ public:
     CResourceName m_dialog;
     // The dialogue used while in the party.
     CResourceName m_partyDialog;
+    // Kept by the game (a party member or former one): not written with
+    // its area.
+    uint8_t m_keptByGame = 0;
+    // Set when the creature joins the party; its next AI update consumes it.
+    uint8_t m_aiNotify = 0;
+    // The pointer the creature asks for while it leads (empty: the input
+    // mode's own).
+    CResourceName m_cursorResRef;
+    // Ability points not yet spent; the saved game keeps the protagonist's.
+    int32_t m_unallocatedPoints = 0;
     // Text and sound of sound-set indices 0..99.
     CTalkEntry m_soundSetEntries[SOUND_SET_SIZE];
     // Selection sound rotation over 26..31, selections since the last

@@ -1,5 +1,7 @@
 #include "game/CVariableHash.h"
 
+#include "util/ByteOrder.h"
+
 #include <cstring>
 
 namespace {
@@ -116,6 +118,30 @@ void CVariableHash::Clear()
     for (int32_t i = 0; i < m_slotCount; ++i)
         if (m_slots[i].m_name[0] != '\0')
             m_slots[i] = CGameVariable();
+}
+
+void CGameVariable::WriteRecord(uint8_t* pRecord) const
+{
+    std::memcpy(pRecord, m_name, NameLength);
+    platform::WriteLE16(pRecord + 32, static_cast<uint16_t>(m_type));
+    platform::WriteLE16(pRecord + 34, static_cast<uint16_t>(m_secondTypeWord));
+    platform::WriteLE32(pRecord + 36, static_cast<uint32_t>(m_firstExtraValue));
+    platform::WriteLE32(pRecord + 40, static_cast<uint32_t>(m_intValue));
+    platform::WriteLE32(pRecord + 44, static_cast<uint32_t>(m_secondExtraValue));
+    platform::WriteLE32(pRecord + 48, static_cast<uint32_t>(m_thirdExtraValue));
+    std::memcpy(pRecord + 52, m_scriptName, NameLength);
+}
+
+void CGameVariable::ReadRecord(const uint8_t* pRecord)
+{
+    std::memcpy(m_name, pRecord, NameLength);
+    m_type = static_cast<int16_t>(platform::ReadLE16(pRecord + 32));
+    m_secondTypeWord = static_cast<int16_t>(platform::ReadLE16(pRecord + 34));
+    m_firstExtraValue = platform::ReadLE32s(pRecord + 36);
+    m_intValue = platform::ReadLE32s(pRecord + 40);
+    m_secondExtraValue = platform::ReadLE32s(pRecord + 44);
+    m_thirdExtraValue = platform::ReadLE32s(pRecord + 48);
+    std::memcpy(m_scriptName, pRecord + 52, NameLength);
 }
 
 void CVariableHash::Marshal(CGameVariable*& pRecords, uint16_t& nCount)

@@ -21,6 +21,11 @@ public:
     CGameVariable();
     // Copies at most 32 characters of the name (NUL-padded).
     void SetName(LPCSTR szName);
+    // The 84-byte stored record, field by field, little-endian: name (32),
+    // type, second type word (16 bits each), first extra value, value,
+    // second and third extra values (32 bits each), script name (32).
+    void WriteRecord(uint8_t* pRecord) const;
+    void ReadRecord(const uint8_t* pRecord);
 
     char m_name[NameLength];          // upper case, NUL-padded, not terminated when 32 long
     int16_t m_type;                   // 0 for plain integer variables

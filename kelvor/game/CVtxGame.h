@@ -196,12 +196,15 @@ public:
     // --- New, load and save game, the saved-game and character files ------
 
     void NewGame(BOOL bShowProgress, BOOL bNested);
-    void LoadGame(BOOL bShowProgress, BOOL bNested);
+    // FALSE when the saved game cannot be read; no game is then in progress.
+    BOOL LoadGame(BOOL bShowProgress, BOOL bNested);
     BOOL CanSaveGame(DWORD& dwReason, BOOL bForce, BOOL bAllowAfterDialog);
     int32_t SaveGame(BOOL bShowProgress, BOOL bNested, BOOL bThirdFlag);
     // Builds the game file in a new buffer that the caller frees.
     void WriteGameFile(BYTE*& pData, DWORD& nSize, BOOL bShowProgress);
-    void ReadGameFile(const BYTE* pData, DWORD nSize, BOOL bShowProgress);
+    // Rebuilds the game from a game file; FALSE for a damaged file (the
+    // game is then only partly built and the caller ends it).
+    BOOL ReadGameFile(const BYTE* pData, DWORD nSize, BOOL bShowProgress);
     // The progress step; answers the milliseconds since the last redraw.
     DWORD AdvanceProgress(DWORD nAmount, BOOL bRestart);
     void ExportCharacter(int32_t nObjectId, CString sFileName);
@@ -535,6 +538,10 @@ public:
     int16_t m_nLastFeedbackCategory = -1;
     int32_t m_nLastFeedbackNumber = -1;
     int32_t m_nFeedbackShown = 0;
+    // The free-space query the save asks before and after it writes;
+    // replaceable (tests set the answer).
+    using FreeSpaceQuery = BOOL (*)(LPCSTR, LPDWORD, LPDWORD, LPDWORD, LPDWORD);
+    FreeSpaceQuery m_pfnFreeSpace = GetDiskFreeSpaceA;
 
 private:
     // How a folder list takes the names of the files.
@@ -547,6 +554,30 @@ private:
         BOOL keepDuplicates;
     };
     static CStringList* ListFolder(const CString& sFolder, LPCSTR szPattern, const CFolderListRule& rule);
+
+    // Area loading: the party's level and its text, the global creatures
+    // placed into a new area, and one companion replaced by its successor.
+    uint8_t GetPartyLevel(CString& sLevel);
+    void PlaceGlobalCreatures(CGameArea* pArea, uint8_t nPartyLevel, const CString& sLevel);
+    CGameSprite* ReplaceGlobalCreature(CGameSprite* pOld, POSITION position, const CString& sSuccessor);
+    // Puts a character-slot creature without a position into the start area.
+    void PlaceStartingCreature(CGameSprite* pCreature, CGameArea* pArea, int16_t nSlot, BOOL bSession);
+    // The save's steps: the portraits into the temporary folder (FALSE when
+    // a character cannot be read), and the save folder built beside the
+    // old one and swapped in (FALSE, the old save untouched, on a failure).
+    BOOL WritePortraits();
+    BOOL StoreSaveFolder();
+    // Makes a loaded area the visible one; the old one forgets its hover
+    // state and is deactivated.
+    void SwitchVisibleArea(CGameArea* pArea);
+    // The world screen's action panel, while shown, follows the selection.
+    void UpdateActionPanel();
+    // Takes a creature off the familiar list (bWasFamiliar set); FALSE when
+    // it is not listed or cannot be had.
+    BOOL RemoveFamiliar(int32_t nObjectId, BOOL& bWasFamiliar);
+    // Hands trigger nTrigger, whose object is the creature, to every party
+    // member.
+    void RaisePartyTrigger(int16_t nTrigger, CGameSprite* pCreature);
 
     // The quit handshake with the path-search thread (joined only when it
     // was started); closes the semaphore.

@@ -32,6 +32,9 @@ public:
     BOOL AnnounceObjectRemoval(int32_t nObjectId);
     // Broadcasts the own loading progress. False outside a session.
     BOOL SendProgress(int32_t nProgress, int32_t nTotal);
+    // Sends the host's party arrangement (character slots and familiars)
+    // to every client. False outside a session.
+    BOOL BroadcastPartyArrangement();
     // Sends the multiplayer settings to one player, or to all when the name
     // is empty. False outside a session.
     BOOL SendMultiplayerSettings(const CString& sPlayerName);

@@ -666,3 +666,8 @@ void CMultiplayerSettings::TakeMemoryOptions(CVtxGame& game, uint32_t memoryLeve
         if (CGameMessageLayer* pLayer = Layer())
             pLayer->SendMemoryLevel(formerLevel, formerAccess);
 }
+
+CString CMultiplayerSettings::GetAreaName()
+{
+    return areaName;
+}

@@ -2,6 +2,8 @@
 
 #include "ui/DkUIControls.h"
 
+#include <cstring>
+
 CVtxScreenJournal::CVtxScreenJournal()
 {
     SelectVideoMode(0);
@@ -62,4 +64,21 @@ CUIControl* CVtxScreenJournal::CreateLayoutControl(int32_t nLabel, CUILayoutPane
     default:
         return nullptr;
     }
+}
+
+// ---- The bestiary flags of the saved game ----
+
+void CVtxScreenJournal::WriteBeastKnown(uint8_t* pBuffer)
+{
+    std::memcpy(pBuffer, m_beastKnown, kBeastCount);
+}
+
+void CVtxScreenJournal::ReadBeastKnown(const uint8_t* pBuffer)
+{
+    std::memcpy(m_beastKnown, pBuffer, kBeastCount);
+}
+
+void CVtxScreenJournal::ClearBeastKnown()
+{
+    std::memset(m_beastKnown, 0, kBeastCount);
 }

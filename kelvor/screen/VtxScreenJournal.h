@@ -53,4 +53,8 @@ public:
     // The chapter to show (0 to 7); the menu buttons set it before they
     // switch here.
     int32_t m_chapter = 0;
+
+    static constexpr int kBeastCount = 256;
+    // Per bestiary entry: 1 once the party knows the creature.
+    uint8_t m_beastKnown[kBeastCount] = {};
 };

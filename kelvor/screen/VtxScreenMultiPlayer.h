@@ -60,4 +60,7 @@ public:
     int32_t m_nChatResets = 0;
     // The entry mode (1 or 2) the screen was last prepared for.
     int32_t m_entryMode = 0;
+    // Set while this screen saves the game itself; the game's save then
+    // leaves the characters and the waiting for the other players to it.
+    uint8_t m_saving = 0;
 };

@@ -19,6 +19,13 @@ int32_t CZvVtxButtonArray::SetMode(int32_t mode)
     return 1;
 }
 
+// The buttons go back to the mode before the last SetMode; no rebuild.
+int32_t CZvVtxButtonArray::RestorePreviousMode()
+{
+    m_mode = m_previousMode;
+    return 1;
+}
+
 void CZvVtxButtonArray::FreeSpellButtonList()
 {
     if (m_spellButtonList == nullptr)

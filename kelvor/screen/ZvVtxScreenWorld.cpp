@@ -116,6 +116,20 @@ void CZvVtxScreenWorld::ClosePopupPanel()
     m_popupPanelId = PanelNone;
 }
 
+void CZvVtxScreenWorld::CloseContainerPanel()
+{
+    if (m_popupPanelId == PanelContainer)
+        m_popupPanelId = PanelNone;
+}
+
+// Least body until the action panel is built: the action buttons' menu
+// counts as closed.
+void CZvVtxScreenWorld::CloseActionMenu()
+{
+    if (g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pVtxGame != nullptr)
+        g_pKelvorDravek->m_pVtxGame->m_actionButtons.m_actionMenuOpen = 0;
+}
+
 void CZvVtxScreenWorld::OpenFormationPanel()
 {
     m_popupPanelId = PanelFormation;

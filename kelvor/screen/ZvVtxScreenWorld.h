@@ -346,6 +346,11 @@ public:
     uint8_t m_pauseMirrorSwitch = 0;        // always 0: resuming also clears the game's paused flag
     CWeather m_weather;
     int32_t m_followId = -1;                // creature the view follows
+    // Ticks left after a dialogue ends during which saving waits.
+    int32_t m_postDialogCountdown = 0;
+    // Set while a chapter text, a movie sequence, resting or a network save
+    // holds the world screen.
+    uint8_t m_suspended = 0;
     int32_t m_savedFollowId = -1;           // kept while following is suspended
     int16_t m_dialogResponseIndex = -1;     // written by the dialogue, read by its Enter key
     int32_t m_dialogHoldFlag = -1;

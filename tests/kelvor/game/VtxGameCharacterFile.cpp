@@ -67,16 +67,16 @@ TEST_F(VtxGameCharacterFileTest, ExportWritesTheHeaderAndTheImageAndLeavesNoKeyE
 
     m_game->ExportCharacter(pCreature->GetId(), "HERO");
     const std::string file = ReadFile("characters/HERO.CHR");
-    ASSERT_EQ(file.size(), 108u + 8u);
+    ASSERT_EQ(file.size(), 108u + 888u);
     EXPECT_EQ(file.substr(0, 8), "CHR V1.0");
     EXPECT_EQ(file.substr(8, 32), std::string("Tharion of the Long Road Beyond ").substr(0, 32));
     EXPECT_EQ(platform::ReadLE32(file.data() + 0x28), 108u);
-    EXPECT_EQ(platform::ReadLE32(file.data() + 0x2C), 8u);
+    EXPECT_EQ(platform::ReadLE32(file.data() + 0x2C), 888u);
     EXPECT_EQ(platform::ReadLE16(file.data() + 0x32), 43u);
     EXPECT_EQ(platform::ReadLE16(file.data() + 0x3A), 2u);
     EXPECT_EQ(file.substr(0x40 + 16, 8), std::string("SPWI112\0", 8));
     EXPECT_EQ(platform::ReadLE16(file.data() + 0x58 + 8), 21u);
-    EXPECT_EQ(file.substr(108), "CRE V1.2");
+    EXPECT_EQ(file.substr(108, 8), "CRE V1.2");
     EXPECT_EQ(m_app->m_dimm.GetResourceLocator(CResourceName("HERO"), 1016), 0xFFFFFFFFu);
 
     // Read back into a new creature with the same name and quick slots.

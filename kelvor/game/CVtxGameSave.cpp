@@ -1,0 +1,489 @@
+// New game, load game and save game.
+//
+// While a game runs its area files, game file and world map live in the
+// temporary folder, which the resource manager indexes. A save writes the
+// game's files there, then builds the save in a working folder below it
+// (which neither the save lists nor the resource index read), packs it, and
+// only then moves it into the save's place; the previous save is removed
+// last, so that a failure on the way, or the program's end, leaves it as it
+// was.
+#include "game/CVtxGame.h"
+
+#include "app/CKelvorDravek.h"
+#include "area/CGameArea.h"
+#include "frame/DkAssert.h"
+#include "game/CVtxGameHolds.h"
+#include "screen/VtxScreenChapter.h"
+#include "screen/VtxScreenMultiPlayer.h"
+#include "screen/VtxScreenStore.h"
+#include "screen/ZvVtxScreenWorld.h"
+#include "screen/ckelvorprojector.h"
+
+#include <cstring>
+
+namespace {
+
+// Progress displays: kind, total, what a nested operation adds, step.
+constexpr DWORD kNewGameKind = 4;
+constexpr DWORD kLoadGameKind = 3;
+constexpr DWORD kSaveGameKind = 5;
+constexpr DWORD kGameTotal = 30000000;
+constexpr DWORD kGameAdded = 625000;
+constexpr DWORD kNewGameStep = 156250;
+constexpr DWORD kLoadGameStep = 312500;
+constexpr DWORD kSaveTotal = 5000000;
+constexpr DWORD kSaveAdded = 2500000;
+constexpr DWORD kSaveSessionAdded = 6000000;
+constexpr DWORD kSaveAreaAdded = 3000000;
+constexpr DWORD kSaveStep = 312500;
+constexpr DWORD kSaveLastStep = 1250000;
+
+// Refusals and the low-disk texts.
+constexpr DWORD kNoText = 0xFFFFFFFF;
+constexpr DWORD kRefusedInDialog = 34593;
+constexpr DWORD kRefusedSuspended = 34594;
+constexpr DWORD kRefusedGameWord = 34595;
+constexpr DWORD kRefusedInStore = 34596;
+constexpr DWORD kLowDiskBefore = 31577;
+constexpr DWORD kLowDiskAfter = 31576;
+constexpr DWORD kLowDiskBeforeStyle = 0x34;   // yes/no, exclamation
+constexpr DWORD kLowDiskAfterStyle = 0x10;    // stop icon
+
+// The free space a save needs: sectors, and bytes.
+constexpr DWORD kMinFreeSectors = 1500;
+constexpr DWORD kMinFreeBytes = 5000000;
+
+constexpr uint16_t kGameType = 1013;
+constexpr uint16_t kBitmapType = 1;
+constexpr const char* kGameName = "VESHARN";
+constexpr const char* kWorldMapName = "WORLDMAP";
+constexpr const char* kPictureFile = "VESHARN.BMP";
+constexpr const char* kPortraitPrefix = "PORTRT";
+constexpr const char* kNoPortrait = "noportsm";
+constexpr const char* kWorkingFolder = "saving\\";
+constexpr const char* kOldSaveSuffix = ".old";
+constexpr const char* kIndexedFolders[] = {".\\scripts\\", ".\\sounds\\", ".\\portraits\\", ".\\characters\\"};
+
+CZvVtxScreenWorld* WorldScreen()
+{
+    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
+}
+
+BOOL IsSessionOpen()
+{
+    return g_pDravek != nullptr && g_pDravek->m_network.IsSessionActive();
+}
+
+// The multiplayer screen saves the game itself: the characters and the wait
+// for the other players are its own.
+BOOL IsMultiplayerScreenSaving()
+{
+    return g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pScreenMultiPlayer != nullptr &&
+           g_pKelvorDravek->m_pScreenMultiPlayer->m_saving != 0;
+}
+
+void UpdateMusic()
+{
+    if (g_pDravek != nullptr)
+        g_pDravek->m_audioMixer.UpdateMusic();
+}
+
+// The frame shows the progress display while the operation runs.
+void OpenProgress(DWORD nKind, DWORD nTotal)
+{
+    if (g_pDravek == nullptr)
+        return;
+    CProgressStatus& cStatus = g_pDravek->m_progressStatus;
+    cStatus.Reset();
+    cStatus.m_value1 = nKind;
+    cStatus.m_total = nTotal;
+    cStatus.m_showing = 1;
+}
+
+// The work is complete; once the frame has drawn it (only while the engine
+// draws frames at all) the display is closed.
+void CloseProgress()
+{
+    if (g_pDravek == nullptr)
+        return;
+    CProgressStatus& cStatus = g_pDravek->m_progressStatus;
+    cStatus.m_progress = cStatus.m_total;
+    g_pDravek->m_frameDue.store(1);
+    while (g_pDravek->m_engineActive.load() && !g_pDravek->m_shuttingDown.load() &&
+           (g_pDravek->m_frameDue.load() != 0 || g_pDravek->m_inDraw.load() != 0)) {
+        UpdateMusic();
+        Sleep(50);
+    }
+    cStatus.m_showing = 0;
+}
+
+// The application is asked to close, with a confirmation box of that style
+// and text.
+void RequestClose(DWORD dwStyle, DWORD dwText)
+{
+    if (g_pKelvorDravek == nullptr)
+        return;
+    g_pKelvorDravek->m_dwCloseQueryStyle = dwStyle;
+    g_pKelvorDravek->m_strrefCloseQuery = dwText;
+    PostMessageA(g_pKelvorDravek->GetMainWindow()->GetSafeHwnd(), WM_CLOSE, 0, 0);
+}
+
+// Deletes a file of the folder; only "not found" counts as done.
+void DeleteTemporaryFile(const CString& sFolder, const CString& sName)
+{
+    if (!DeleteFileA(sFolder + sName))
+        DK_ASSERT(GetLastError() == ERROR_FILE_NOT_FOUND);
+}
+
+void DeletePicturesAndPortraits(const CString& sFolder)
+{
+    DeleteTemporaryFile(sFolder, kPictureFile);
+    for (int i = 0; i < CVtxGame::kCharacterSlotCount; ++i) {
+        CString sName;
+        sName.Format("%s%d.BMP", kPortraitPrefix, i);
+        DeleteTemporaryFile(sFolder, sName);
+    }
+}
+
+// Empties a folder and removes it; TRUE when it is gone.
+BOOL RemoveFolder(const CString& sFolder)
+{
+    if (GetFileAttributesA(sFolder) == INVALID_FILE_ATTRIBUTES)
+        return TRUE;
+    return g_pDravek->m_dimm.DeleteFolderFiles(sFolder) && RemoveDirectoryA(sFolder);
+}
+
+// A bitmap of 8 or 24 bits per pixel, demanded; null otherwise.
+CBmpResource* DemandPortrait(const CResourceName& cName)
+{
+    CDimm& dimm = g_pDravek->m_dimm;
+    auto* pBitmap = static_cast<CBmpResource*>(dimm.GetResourceObject(cName, kBitmapType));
+    if (pBitmap == nullptr)
+        return nullptr;
+    if (pBitmap->Demand() != nullptr) {
+        const int nBits = pBitmap->GetBitCount();
+        if (nBits == 8 || nBits == 24)
+            return pBitmap;
+        pBitmap->Release();
+    }
+    dimm.ReleaseResourceObject(pBitmap);
+    return nullptr;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// New game and load game
+
+void CVtxGame::NewGame(BOOL bShowProgress, BOOL bNested)
+{
+    const BOOL bOwn = bShowProgress && !bNested;
+    auto step = [this, bShowProgress, bNested]() {
+        if (bShowProgress || bNested)
+            AdvanceProgress(kNewGameStep, FALSE);
+    };
+    if (bOwn)
+        OpenProgress(kNewGameKind, kGameTotal);
+    else if (bNested && g_pDravek != nullptr)
+        g_pDravek->m_progressStatus.AddToTotal(kGameAdded);
+
+    m_buildingFlag = 1;
+    m_newGameFlag = 1;
+    InitGame();
+    step();
+    if (g_pDravek != nullptr) {
+        CDimm& dimm = g_pDravek->m_dimm;
+        const BOOL bEmptied = dimm.DeleteFolderFiles(m_temporaryFolder);
+        DK_ASSERT(bEmptied);
+        for (const char* szFolder : kIndexedFolders)
+            dimm.AddIndexedFolder(szFolder, TRUE);
+        dimm.AddIndexedFolder(m_temporaryFolder, TRUE);
+    }
+    step();
+    m_worldMap.Load(CResourceName(kWorldMapName));
+    m_startPendingFlag.store(0);
+    m_currentSaveName = "default";
+    m_buildingFlag = 0;
+    m_saveTimeWord = m_clock.m_gameTime;
+    step();
+    if (bOwn)
+        CloseProgress();
+    SetReputation(-1, FALSE);
+    m_startFlag = 1;
+}
+
+BOOL CVtxGame::LoadGame(BOOL bShowProgress, BOOL bNested)
+{
+    DK_ASSERT(!m_currentSaveName.IsEmpty());
+    if (!IsSafeFolderName(m_currentSaveName) || g_pDravek == nullptr)
+        return FALSE;
+    m_startFlag = 0;
+    const BOOL bOwn = bShowProgress && !bNested;
+    auto step = [this, bShowProgress, bNested]() {
+        if (bShowProgress || bNested)
+            AdvanceProgress(kLoadGameStep, FALSE);
+    };
+    if (bOwn)
+        OpenProgress(kLoadGameKind, kGameTotal);
+    else if (bNested)
+        g_pDravek->m_progressStatus.AddToTotal(kGameAdded);
+
+    m_buildingFlag = 1;
+    m_newGameFlag = 0;
+    InitGame();
+    step();
+    CDimm& dimm = g_pDravek->m_dimm;
+    const BOOL bEmptied = dimm.DeleteFolderFiles(m_temporaryFolder);
+    DK_ASSERT(bEmptied);
+    // The save named "default" of a single game lies with the network saves.
+    CString sSource = GetSaveFolder();
+    if (sSource == m_singlePlayerSaveFolder + "default\\")
+        sSource = m_multiplayerSaveFolder + m_currentSaveName + "\\";
+    const BOOL bCopied = dimm.CopyFolderFiles(sSource, m_temporaryFolder);
+    DK_ASSERT(bCopied);
+    const BOOL bUnpacked = dimm.ReadSaveArchive(m_temporaryFolder, sSource);
+    DK_ASSERT(bUnpacked);
+    step();
+    DeletePicturesAndPortraits(m_temporaryFolder);
+    dimm.RemoveIndexedFolder(m_temporaryFolder, TRUE);
+    dimm.AddIndexedFolder(m_temporaryFolder, TRUE);
+    m_worldMap.Load(CResourceName(kWorldMapName));
+
+    CResource* pGameFile = dimm.GetResourceObject(CResourceName(kGameName), kGameType);
+    const BYTE* pData = pGameFile != nullptr ? static_cast<const BYTE*>(pGameFile->Demand()) : nullptr;
+    const BOOL bRead =
+        pData != nullptr && ReadGameFile(pData, pGameFile->GetSize(), bShowProgress || bNested);
+    if (pData != nullptr)
+        pGameFile->Release();
+    if (pGameFile != nullptr)
+        dimm.ReleaseResourceObject(pGameFile);
+    m_startPendingFlag.store(0);
+    m_buildingFlag = 0;
+    if (!bRead) {
+        // A damaged save: the half-built game is ended and the caller told.
+        if (bOwn)
+            CloseProgress();
+        DestroyGame(FALSE, FALSE);
+        return FALSE;
+    }
+    if (IsSessionOpen() && g_pDravek->m_network.IsHost())
+        m_remoteObjectArray.ChangeControlOnLoadGame();
+    m_saveTimeWord = m_clock.m_gameTime;
+    if (bOwn)
+        CloseProgress();
+    m_startFlag = 0;
+    return TRUE;
+}
+
+// ---------------------------------------------------------------------------
+// Saving
+
+BOOL CVtxGame::CanSaveGame(DWORD& dwReason, BOOL bForce, BOOL bAllowAfterDialog)
+{
+    CZvVtxScreenWorld* pWorld = WorldScreen();
+    CEngineScreen* pCurrent = g_pKelvorDravek != nullptr ? g_pKelvorDravek->GetCurrentScreen() : nullptr;
+    dwReason = kNoText;
+    if (!bForce && IsSessionOpen() && !g_pDravek->m_network.IsHost())
+        return FALSE;
+    if (m_gameMode == kGameModeDialog || m_gameMode == kGameModeDialogLocked) {
+        dwReason = kRefusedInDialog;
+        return FALSE;
+    }
+    if (pWorld != nullptr && pWorld->m_postDialogCountdown > 0 && !bAllowAfterDialog) {
+        dwReason = kRefusedInDialog;
+        return FALSE;
+    }
+    if (m_multiplayerSettings.dialogueOwnerActive == 1)
+        return FALSE;
+    if ((pWorld != nullptr && pWorld->m_suspended == 1) ||
+        (pCurrent != nullptr && (pCurrent == g_pKelvorDravek->m_pKelvorProjector ||
+                                 pCurrent == g_pKelvorDravek->m_pScreenChapter))) {
+        dwReason = kRefusedSuspended;
+        return FALSE;
+    }
+    if (m_gameWord != 0) {
+        dwReason = kRefusedGameWord;
+        return FALSE;
+    }
+    if (!bForce && pCurrent != nullptr && pCurrent == g_pKelvorDravek->m_pScreenStore) {
+        dwReason = kRefusedInStore;
+        return FALSE;
+    }
+    for (CGameArea* pArea : m_areaSlots)
+        if (pArea != nullptr && !pArea->CanSaveGame(dwReason))
+            return FALSE;
+    dwReason = kNoText;
+    return TRUE;
+}
+
+// Enough free space on the current drive: 1500 free sectors and 5,000,000
+// bytes.
+static BOOL HasFreeSpaceForSave(CVtxGame::FreeSpaceQuery pfnQuery)
+{
+    DWORD nSectorsPerCluster = 0;
+    DWORD nBytesPerSector = 0;
+    DWORD nFreeClusters = 0;
+    DWORD nClusters = 0;
+    if (pfnQuery == nullptr || !pfnQuery(nullptr, &nSectorsPerCluster, &nBytesPerSector, &nFreeClusters, &nClusters) ||
+        nBytesPerSector == 0)
+        return FALSE;
+    const uint64_t nFreeSectors = uint64_t{nFreeClusters} * nSectorsPerCluster;
+    return nFreeSectors >= kMinFreeSectors && nFreeSectors >= kMinFreeBytes / nBytesPerSector;
+}
+
+int32_t CVtxGame::SaveGame(BOOL bShowProgress, BOOL bNested, BOOL /*bThirdFlag*/)
+{
+    DK_ASSERT(!m_currentSaveName.IsEmpty());
+    if (!IsSafeFolderName(m_currentSaveName) || g_pDravek == nullptr)
+        return 0;
+    const BOOL bOwn = bShowProgress && !bNested;
+    const BOOL bCount = bShowProgress || bNested;
+    auto step = [this, bCount](DWORD nAmount) {
+        if (bCount)
+            AdvanceProgress(nAmount, FALSE);
+    };
+    if (!HasFreeSpaceForSave(m_pfnFreeSpace)) {
+        if (bNested)
+            CloseProgress();
+        RequestClose(kLowDiskBeforeStyle, kLowDiskBefore);
+        return 0;
+    }
+    const BOOL bSessionSave = IsSessionOpen() && !IsMultiplayerScreenSaving();
+    if (bOwn)
+        OpenProgress(kSaveGameKind, kSaveTotal);
+    if (bCount) {
+        DWORD nAdded = kSaveAdded + (bSessionSave ? kSaveSessionAdded : 0);
+        for (CGameArea* pArea : m_areaSlots)
+            if (pArea != nullptr)
+                nAdded += kSaveAreaAdded;
+        g_pDravek->m_progressStatus.AddToTotal(nAdded);
+        AdvanceProgress(0, TRUE);
+    }
+    CZvVtxScreenWorld* pWorld = WorldScreen();
+    if (bSessionSave && pWorld != nullptr)
+        pWorld->m_suspended = 1;
+
+    m_drawAndSaveLock.Lock();
+    const BOOL bPortraits = WritePortraits();
+    m_drawAndSaveLock.Unlock();
+    if (!bPortraits) {
+        if (bOwn)
+            CloseProgress();
+        return 0;
+    }
+    if (g_pKelvorDravek != nullptr)
+        g_pKelvorDravek->m_cProgressDisplay.Reset();
+    if (bNested)
+        step(kSaveStep);
+    step(kSaveStep);
+
+    CDimm& dimm = g_pDravek->m_dimm;
+    BYTE* pGameFile = nullptr;
+    DWORD nGameFileSize = 0;
+    WriteGameFile(pGameFile, nGameFileSize, bCount);
+    DK_ASSERT(pGameFile != nullptr);
+    const BOOL bGameWritten =
+        dimm.WriteFileToFolder(m_temporaryFolder, CString(kGameName) + ".GAM", pGameFile, nGameFileSize);
+    delete[] pGameFile;
+    DK_ASSERT(bGameWritten);
+    for (CGameArea* pArea : m_areaSlots) {
+        if (pArea == nullptr)
+            continue;
+        uint8_t* pAreaData = nullptr;
+        uint32_t nAreaSize = 0;
+        pArea->Marshal(&pAreaData, &nAreaSize, static_cast<uint8_t>(bCount));
+        DK_ASSERT(pAreaData != nullptr);
+        dimm.WriteFileToFolder(m_temporaryFolder, pArea->resourceName.GetString() + ".ARE", pAreaData, nAreaSize);
+        delete[] pAreaData;
+        UpdateMusic();
+    }
+    m_worldMap.Marshal(m_temporaryFolder);
+
+    const BOOL bStored = StoreSaveFolder();
+    DK_ASSERT(bStored);
+    DeletePicturesAndPortraits(m_temporaryFolder);
+    step(kSaveStep);
+    dimm.LoadKeyTable();
+    step(kSaveStep);
+    WriteGameOptions();
+    m_saveTimeWord = m_clock.m_gameTime;
+    if (bSessionSave && pWorld != nullptr)
+        pWorld->m_suspended = 0;
+    if (g_pKelvorDravek != nullptr)
+        g_pKelvorDravek->m_cProgressDisplay.Reset();
+    step(kSaveLastStep);
+    if (bOwn)
+        CloseProgress();
+    if (!HasFreeSpaceForSave(m_pfnFreeSpace)) {
+        RequestClose(kLowDiskAfterStyle, kLowDiskAfter);
+        return 0;
+    }
+    return 1;
+}
+
+// Each character's small portrait, in character-slot order, becomes
+// "PORTRT<n>" in the temporary folder, n counting the portraits written; a
+// portrait that is missing or not of 8 or 24 bits per pixel is replaced by
+// "noportsm".
+BOOL CVtxGame::WritePortraits()
+{
+    int32_t nWritten = 0;
+    for (int32_t nId : m_fixedCharacterSlots) {
+        if (nId == -1)
+            continue;
+        CGameSprite* pCreature = vtxgame::ShareCreature(nId);
+        if (pCreature == nullptr)
+            return FALSE;
+        const CResourceName cPortrait = CResourceName::FromField(
+            pCreature->m_baseStats + (CGameSprite::OFS_SMALL_PORTRAIT - CGameSprite::BASE_STATS_OFFSET));
+        vtxgame::ReleaseShare(nId);
+        CBmpResource* pBitmap = cPortrait.IsValid() ? DemandPortrait(cPortrait) : nullptr;
+        if (pBitmap == nullptr)
+            pBitmap = DemandPortrait(CResourceName(kNoPortrait));
+        if (pBitmap == nullptr)
+            continue;
+        CString sName;
+        sName.Format("%s%d.BMP", kPortraitPrefix, nWritten);
+        if (g_pDravek->m_dimm.WriteFileToFolder(m_temporaryFolder, sName, pBitmap->GetData(), pBitmap->GetSize()))
+            ++nWritten;
+        pBitmap->Release();
+        g_pDravek->m_dimm.ReleaseResourceObject(pBitmap);
+    }
+    return TRUE;
+}
+
+// The save is built in the working folder: the temporary folder's files and
+// their archive. Then the old save is moved aside, the working folder moved
+// into its place, and the old save deleted.
+BOOL CVtxGame::StoreSaveFolder()
+{
+    CDimm& dimm = g_pDravek->m_dimm;
+    const CString sWorking = m_temporaryFolder + kWorkingFolder;
+    CString sSave = GetSaveFolder();
+    sSave.TrimRight('\\');
+    const CString sOld = sSave + kOldSaveSuffix;
+    if (!RemoveFolder(sWorking) || !RemoveFolder(sOld))
+        return FALSE;
+    if (!dimm.CopyFolderFiles(m_temporaryFolder, sWorking) || !dimm.WriteSaveArchive(sWorking)) {
+        RemoveFolder(sWorking);
+        return FALSE;
+    }
+    CString sCreated;
+    dimm.CreateFolderPath(GetSaveRootFolder() + "foo.bar", sCreated);
+    const BOOL bHadSave = GetFileAttributesA(sSave) != INVALID_FILE_ATTRIBUTES;
+    if (bHadSave && !MoveFileA(sSave, sOld)) {
+        RemoveFolder(sWorking);
+        return FALSE;
+    }
+    CString sWorkingFolder = sWorking;
+    sWorkingFolder.TrimRight('\\');
+    if (!MoveFileA(sWorkingFolder, sSave)) {
+        if (bHadSave)
+            MoveFileA(sOld, sSave);
+        RemoveFolder(sWorking);
+        return FALSE;
+    }
+    if (bHadSave)
+        RemoveFolder(sOld);
+    return TRUE;
+}

@@ -1,0 +1,46 @@
+// Saved-game files: the reader's section and image checks, and the party,
+// global creatures, variables, journal and bestiary it builds from a file
+// that passes them.
+#include "FuzzResources.h"
+
+#include "creature/ObjCreature.h"
+#include "game/CVtxGame.h"
+#include "screen/VtxScreenJournal.h"
+
+#include "fixtures/GameFileWriter.h"
+
+#include <memory>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    CKelvorDravek& app = fuzz::ResourceBench::Get().App();
+    if (app.m_pScreenJournal == nullptr)
+        app.m_pScreenJournal = new CVtxScreenJournal;
+    const std::string bytes = fuzz::Bytes(data, size);
+    fuzz::RunInput([&] {
+        auto game = std::make_unique<CVtxGame>();
+        app.m_pVtxGame = game.get();
+        game->m_buildingFlag = 1;
+        game->ReadGameFile(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<DWORD>(bytes.size()), FALSE);
+        app.m_pVtxGame = nullptr;
+    });
+    app.m_pVtxGame = nullptr;
+    return 0;
+}
+
+void fuzz::MakeSeeds(Seeds& seeds)
+{
+    fixtures::GameFileWriter writer;
+    seeds.push_back(writer.Bytes());
+    writer.party.push_back({});
+    writer.party.back().partyIndex = 0;
+    writer.globals.push_back({});
+    writer.globals.push_back({});
+    writer.globals.back().resource = "NOSUCH";
+    writer.globals.back().image.clear();
+    writer.globalVariables.push_back({"CHAPTER", 2});
+    writer.specialVariables.push_back({"KAPUTZ", 1});
+    writer.journal.push_back(std::string(12, '\x02'));
+    writer.reservedEntries = 1;
+    seeds.push_back(writer.Bytes());
+}

@@ -1,0 +1,221 @@
+// Area loading: the loaded area found again, the full slots, the travel
+// number, and the global creatures placed into a new area, with the
+// companions that fell behind the party's level replaced by their successors.
+#include "VtxGamePartyTestSupport.h"
+
+#include "kelvor/OverrideFolderTest.h"
+
+#include "fixtures/TwoDaWriter.h"
+
+namespace {
+
+class VtxGameAreaLoadingTest : public OverrideFolderTest {
+protected:
+    void SetUp() override
+    {
+        InstallFiles("ARE", {{"AR0100", "AREAV1.0"}, {"AR0200", "AREAV1.0"}});
+        m_dir.WriteFile("override/STRONGER.CRE", "CRE V1.2");
+        m_app->m_dimm.LoadKeyTable(".\\Dravek.key");
+        m_game = std::make_unique<CVtxGame>();
+        m_app->m_pVtxGame = m_game.get();
+        m_portraits = InstallWorldScreen(*m_app);
+        Game().m_ruleTables.PDIALOG.Parse(
+            fixtures::TwoDaWriter("*").Columns({"POST_DIALOG_FILE"}).Row("KEEPER", {"KEEPERP"}).Text().c_str());
+        Game().m_ruleTables.NPCLevel.Parse(fixtures::TwoDaWriter("****")
+                                               .Columns({"12", "50"})
+                                               .Row("Alora", {"STRONGER", "STRONGER"})
+                                               .Row("Keeper", {"STRONGER", "STRONGER"})
+                                               .Row("Ghost", {"NOSUCH", "NOSUCH"})
+                                               .Text()
+                                               .c_str());
+    }
+    void TearDown() override
+    {
+        m_app->m_pCurrentScreen.store(nullptr);
+        for (CGameArea*& pArea : Game().m_areaSlots) {
+            delete pArea;
+            pArea = nullptr;
+        }
+        m_game.reset();
+        m_app->m_pVtxGame = nullptr;
+    }
+    CVtxGame& Game() { return *m_game; }
+    CGameSprite* Creature(int32_t nId)
+    {
+        CGameObject* pObject = nullptr;
+        g_pObjectRegistry->GetShareFast(nId, &pObject);
+        return static_cast<CGameSprite*>(pObject);
+    }
+    // A creature of a single class at a level.
+    int32_t MakeCreature(uint8_t nLevel, const char* szName = "", const char* szScript = "")
+    {
+        static const BYTE kImage[] = {'C', 'R', 'E', ' ', 'V', '1', '.', '2'};
+        CGameSprite* pCreature = CGameSprite::Create(kImage, sizeof kImage);
+        pCreature->m_typeAI.m_class = 2;
+        pCreature->m_derivedStats.m_level1 = nLevel;
+        pCreature->m_name = szName;
+        std::snprintf(pCreature->m_scriptName, sizeof pCreature->m_scriptName, "%s", szScript);
+        return pCreature->GetId();
+    }
+    void MakeParty(std::initializer_list<uint8_t> levels)
+    {
+        for (uint8_t nLevel : levels)
+            ASSERT_TRUE(Game().AddCharacterToParty(MakeCreature(nLevel), -1));
+    }
+    // A global creature recorded for an area.
+    int32_t AddGlobal(uint8_t nLevel, const char* szName, const char* szArea, const char* szScript = "")
+    {
+        const int32_t nId = MakeCreature(nLevel, szName, szScript);
+        Creature(nId)->m_savedAreaName = szArea;
+        Creature(nId)->m_pos = {40, 50};
+        Game().m_formerPartyMembers.AddTail(nId);
+        return nId;
+    }
+    std::vector<int32_t> Globals()
+    {
+        std::vector<int32_t> ids;
+        for (POSITION pos = Game().m_formerPartyMembers.GetHeadPosition(); pos != nullptr;)
+            ids.push_back(Game().m_formerPartyMembers.GetNext(pos));
+        return ids;
+    }
+
+    std::unique_ptr<CVtxGame> m_game;
+    std::vector<PortraitProbe*> m_portraits;
+};
+
+TEST_F(VtxGameAreaLoadingTest, ALoadedAreaComesBackAndFullSlotsGiveNothing)
+{
+    CGameArea* pArea = Game().LoadArea("ar0100", 7, 0, 0);
+    ASSERT_NE(pArea, nullptr);
+    EXPECT_EQ(pArea->resourceName, CResourceName("AR0100"));
+    EXPECT_LT(Game().m_travelNumber, 5);
+
+    CProgressStatus& cStatus = m_app->m_progressStatus;
+    cStatus.m_total = 30000000;
+    EXPECT_EQ(Game().LoadArea("AR0100", 255, 0, 1), pArea);
+    EXPECT_EQ(cStatus.m_total, 5000000u);
+
+    for (uint8_t i = 1; i < CVtxGame::kAreaSlotCount; ++i)
+        Game().m_areaSlots[i] = new CGameArea(i);
+    EXPECT_EQ(Game().LoadArea("AR0200", 255, 0, 0), nullptr);
+}
+
+TEST_F(VtxGameAreaLoadingTest, ACompanionBehindThePartyIsReplacedInPlace)
+{
+    MakeParty({10, 12, 14});
+    const int32_t nFirst = AddGlobal(20, "Other", "AR0100");
+    const int32_t nBehind = AddGlobal(11, "Alora", "AR0100", "ALORA");
+    const int32_t nKeeper = AddGlobal(3, "Keeper", "AR0100", "KEEPER");
+    const int32_t nGhost = AddGlobal(2, "Ghost", "AR0100");
+    const int32_t nElsewhere = AddGlobal(1, "Alora", "AR0200");
+    Creature(nKeeper)->m_dialog = "KEEPERP";
+
+    CGameArea* pArea = Game().LoadArea("AR0100", 255, 0, 0);
+    ASSERT_NE(pArea, nullptr);
+    const std::vector<int32_t> globals = Globals();
+    ASSERT_EQ(globals.size(), 5u);
+    EXPECT_EQ(globals[0], nFirst);
+    EXPECT_NE(globals[1], nBehind);
+    EXPECT_EQ(Creature(nBehind), nullptr);   // deleted
+    EXPECT_EQ(globals[2], nKeeper);          // already a party member once
+    EXPECT_EQ(globals[3], nGhost);           // its successor cannot be built
+    EXPECT_EQ(globals[4], nElsewhere);
+    CGameSprite* pSuccessor = Creature(globals[1]);
+    ASSERT_NE(pSuccessor, nullptr);
+    EXPECT_EQ(pSuccessor->m_pArea, pArea);
+    EXPECT_EQ(pSuccessor->m_pos.x, 40);
+    EXPECT_EQ(Creature(nGhost)->m_pArea, pArea);
+    EXPECT_EQ(Creature(nElsewhere)->m_pArea, nullptr);
+}
+
+TEST_F(VtxGameAreaLoadingTest, SixLevelFiftyMembersMakeLevelFifty)
+{
+    MakeParty({50, 50, 50, 50, 50, 50});
+    const int32_t nBehind = AddGlobal(49, "Alora", "AR0100");
+    ASSERT_NE(Game().LoadArea("AR0100", 255, 0, 0), nullptr);
+    EXPECT_NE(Globals()[0], nBehind);
+}
+
+TEST_F(VtxGameAreaLoadingTest, ADeadCompanionLyingAsABodyGoesToTheBackList)
+{
+    const int32_t nDead = AddGlobal(5, "Body", "AR0100");
+    Creature(nDead)->m_derivedStats.m_stateFlags = CComputedStats::STATE_DEAD;
+    platform::WriteLE32(Creature(nDead)->m_baseStats + (CGameSprite::OFS_STATE_FLAGS - CGameSprite::BASE_STATS_OFFSET),
+                        CComputedStats::STATE_DEAD);
+    Creature(nDead)->m_animation.m_animationType = new CGameAnimationType;
+    CGameArea* pArea = Game().LoadArea("AR0100", 255, 0, 0);
+    ASSERT_NE(pArea, nullptr);
+    EXPECT_EQ(Creature(nDead)->m_listType, CGameArea::LIST_BACK);
+    EXPECT_NE(pArea->pendingAdd[CGameArea::LIST_BACK].Find(reinterpret_cast<void*>(static_cast<intptr_t>(nDead))),
+              nullptr);
+}
+
+// A new game puts each character without a position at its start point,
+// centres the view on the start area's point and takes the starting
+// reputation; a creature that stands somewhere already stays.
+TEST_F(VtxGameAreaLoadingTest, ANewGamePlacesThePartyAtItsStartPoints)
+{
+    CRuleTables& rules = Game().m_ruleTables;
+    rules.STARTARE.Parse(fixtures::TwoDaWriter()
+                             .Columns({"VALUE"})
+                             .Row("START_AREA", {"AR0200"})
+                             .Row("START_XPOS", {"500"})
+                             .Row("START_YPOS", {"400"})
+                             .Text()
+                             .c_str());
+    rules.STARTPOS.Parse(fixtures::TwoDaWriter()
+                             .Columns({"1", "2", "3", "4", "5", "6"})
+                             .Row("START_XPOS", {"510", "520", "530", "540", "550", "560"})
+                             .Row("START_YPOS", {"410", "420", "430", "440", "450", "460"})
+                             .Text()
+                             .c_str());
+    fixtures::TwoDaWriter repstart;
+    repstart.Columns({"VALUE"});
+    for (const char* szKey : {"L_G", "L_N", "L_E", "N_G", "N_N", "N_E", "C_G", "C_N", "C_E"})
+        repstart.Row(szKey, {"12"});
+    rules.repstart.Parse(repstart.Text().c_str());
+
+    struct Case {
+        int16_t reputation;
+        int16_t expected;
+    };
+    for (const Case& c : {Case{-10, 120}, Case{0, 0}}) {
+        for (CGameArea*& pArea : Game().m_areaSlots) {
+            delete pArea;
+            pArea = nullptr;
+        }
+        for (int32_t& nId : Game().m_fixedCharacterSlots)
+            nId = -1;
+        Game().m_newGameFlag = 1;
+        Game().m_reputation = c.reputation;
+        const int32_t nHero = MakeCreature(1);
+        const int32_t nPlaced = MakeCreature(1);
+        Creature(nHero)->m_typeAI.m_alignment = 0x11;
+        platform::WriteLE32(Creature(nHero)->m_baseStats + (CGameSprite::OFS_GOLD - CGameSprite::BASE_STATS_OFFSET), 90);
+        Creature(nPlaced)->m_pos = {77, 88};
+        Game().m_fixedCharacterSlots[0] = nHero;
+        Game().m_fixedCharacterSlots[2] = nPlaced;
+
+        Game().PlacePartyInStartArea(FALSE, 0);
+        CGameArea* pArea = Game().GetLoadedArea("AR0200");
+        ASSERT_NE(pArea, nullptr);
+        EXPECT_EQ(Creature(nHero)->m_pArea, pArea);
+        EXPECT_EQ(Creature(nHero)->m_pos.x, 510);
+        EXPECT_EQ(Creature(nHero)->m_pos.y, 410);
+        EXPECT_EQ(Creature(nPlaced)->m_pArea, nullptr);
+        EXPECT_EQ(Creature(nPlaced)->m_pos.x, 77);
+        EXPECT_EQ(Game().m_reputation, c.expected);
+        EXPECT_EQ(platform::ReadLE32(Creature(nHero)->m_baseStats + (CGameSprite::OFS_GOLD - CGameSprite::BASE_STATS_OFFSET)), 0u);
+        EXPECT_EQ(Game().GetWorldMapPosition().m_currentArea, CResourceName("AR0200"));
+        EXPECT_EQ(Game().m_charNameCreature, nHero);
+    }
+}
+
+TEST_F(VtxGameAreaLoadingTest, PartyGoldOutsideASessionSendsNothing)
+{
+    Game().SetPartyGold(750);
+    EXPECT_EQ(Game().GetPartyGold(), 750);
+    EXPECT_TRUE(m_app->m_cMessageQueue.m_list.IsEmpty());
+}
+
+} // namespace

@@ -1,0 +1,259 @@
+// The saved-game file: the layout of a new game's file, a party and its
+// global creatures written and read back, and the damaged files the reader
+// refuses without reading past the image.
+#include "VtxGamePartyTestSupport.h"
+
+#include "area/CGameMaze.h"
+#include "screen/VtxScreenJournal.h"
+
+#include "fixtures/GameFileWriter.h"
+#include "fixtures/GameFormatWriter.h"
+
+#include <cstring>
+
+namespace {
+
+class VtxGameFileTest : public PartyGameTest {
+protected:
+    void SetUp() override
+    {
+        PartyGameTest::SetUp();
+        m_app->m_pScreenJournal = new CVtxScreenJournal;
+        std::memset(GetGameMaze()->m_image, 0, CGameMaze::kImageSize);
+    }
+    // A new game: reputation -10, party gold 500, 31501 ticks.
+    void NewGameState()
+    {
+        Game().m_reputation = -10;
+        Game().m_partyGold = 500;
+        Game().m_clock.m_gameTime = 31501;
+    }
+    std::string Write()
+    {
+        BYTE* pData = nullptr;
+        DWORD nSize = 0;
+        Game().WriteGameFile(pData, nSize, FALSE);
+        std::string bytes(reinterpret_cast<const char*>(pData), nSize);
+        delete[] pData;
+        return bytes;
+    }
+    // Replaces the game by a fresh one (as a load does) with the named areas
+    // loaded in the same slots, and reads the file into it.
+    BOOL ReadIntoFreshGame(const std::string& bytes, const std::vector<std::pair<uint8_t, const char*>>& areas)
+    {
+        for (CGameArea*& pArea : Game().m_areaSlots) {
+            delete pArea;
+            pArea = nullptr;
+        }
+        m_app->m_pVtxGame = nullptr;
+        m_game.reset();
+        m_game = std::make_unique<CVtxGame>();
+        m_app->m_pVtxGame = m_game.get();
+        for (const auto& area : areas)
+            AddArea(area.first, area.second);
+        Game().m_buildingFlag = 1;
+        const BOOL bRead = Game().ReadGameFile(reinterpret_cast<const BYTE*>(bytes.data()),
+                                               static_cast<DWORD>(bytes.size()), FALSE);
+        Game().m_buildingFlag = 0;
+        return bRead;
+    }
+    static uint32_t U32(const std::string& bytes, size_t at) { return platform::ReadLE32(bytes.data() + at); }
+    static uint16_t U16(const std::string& bytes, size_t at) { return platform::ReadLE16(bytes.data() + at); }
+};
+
+TEST_F(VtxGameFileTest, ANewGameWritesTheHeaderTheMazeAndTheBestiary)
+{
+    NewGameState();
+    for (uint32_t i = 0; i < CGameMaze::kImageSize; ++i)
+        GetGameMaze()->m_image[i] = static_cast<uint8_t>(i * 7);
+    m_app->m_pScreenJournal->m_beastKnown[5] = 1;
+    const std::string file = Write();
+    ASSERT_EQ(file.size(), 2164u);
+    EXPECT_EQ(file.substr(0, 8), "GAMEV1.1");
+    EXPECT_EQ(U32(file, 0x08), 2100u);
+    EXPECT_EQ(U16(file, 0x0C), 1u);
+    EXPECT_EQ(U32(file, 0x18), 500u);
+    EXPECT_EQ(U32(file, 0x1C), 0u);
+    EXPECT_EQ(U32(file, 0x20), 184u);
+    EXPECT_EQ(U32(file, 0x24), 0u);
+    EXPECT_EQ(U32(file, 0x30), 184u);
+    EXPECT_EQ(U32(file, 0x34), 0u);
+    EXPECT_EQ(U32(file, 0x38), 0u);
+    EXPECT_EQ(U32(file, 0x3C), 0u);
+    EXPECT_EQ(U32(file, 0x4C), 0u);
+    EXPECT_EQ(U32(file, 0x50), 1904u);
+    EXPECT_EQ(U32(file, 0x54), 184u);
+    EXPECT_EQ(file.substr(0x58, 4), std::string("\xF6\xFF\xFF\xFF", 4));
+    EXPECT_EQ(U32(file, 0x64), 0u);
+    EXPECT_EQ(U32(file, 0x68), 0u);
+    EXPECT_EQ(U32(file, 0x6C), 1904u);
+    EXPECT_EQ(file.substr(0x78, 0xB8 - 0x78), std::string(0x40, '\0'));
+    EXPECT_EQ(file.substr(184, CGameMaze::kImageSize),
+              std::string(reinterpret_cast<const char*>(GetGameMaze()->m_image), CGameMaze::kImageSize));
+    EXPECT_EQ(file[1904 + 5], 1);
+    EXPECT_EQ(file.substr(2160), std::string(4, '\0'));
+}
+
+TEST_F(VtxGameFileTest, GlobalVariablesFollowTheMaze)
+{
+    NewGameState();
+    for (const auto& entry : {std::make_pair("CHAPTER", 3), std::make_pair("DREAM", 0)}) {
+        CGameVariable cVariable;
+        cVariable.SetName(entry.first);
+        cVariable.m_intValue = entry.second;
+        Game().GetVariables()->AddVariable(cVariable);
+    }
+    const std::string file = Write();
+    ASSERT_EQ(file.size(), 2332u);
+    EXPECT_EQ(U32(file, 0x38), 1904u);
+    EXPECT_EQ(U32(file, 0x3C), 2u);
+    EXPECT_EQ(file.substr(1904, 8), std::string("CHAPTER\0", 8));
+    EXPECT_EQ(U32(file, 1904 + 40), 3u);
+    EXPECT_EQ(U32(file, 0x50), 2072u);
+
+    // A reputation of -5 goes out and comes back.
+    Game().m_reputation = -5;
+    const std::string second = Write();
+    EXPECT_EQ(second.substr(0x58, 4), std::string("\xFB\xFF\xFF\xFF", 4));
+    ASSERT_TRUE(ReadIntoFreshGame(second, {}));
+    EXPECT_EQ(Game().m_reputation, -5);
+    EXPECT_EQ(Game().GetCurrentChapter(), 3);
+    EXPECT_EQ(Game().m_clock.m_gameTime, 31500u);
+}
+
+TEST_F(VtxGameFileTest, APartyAndItsGlobalCreaturesComeBack)
+{
+    NewGameState();
+    CGameArea* pVisible = AddArea(2, "AR0100");
+    CGameArea* pOther = AddArea(0, "AR0200");
+    Game().m_visibleAreaIndex = 2;
+    const int32_t nHero = MakeCreature(100, "HERO");
+    const int32_t nMage = MakeCreature(102, "MAGE");
+    const int32_t nThief = MakeCreature(103, "THIEF");
+    const int32_t nOld = MakeCreature(104, "OLDONE");
+    const int32_t nWait = MakeCreature(105, "WAITER");
+    // Slot 1 is left empty: the character slots are 0, 2 and 3.
+    Game().m_fixedCharacterSlots[1] = nOld;
+    for (int32_t nId : {nHero, nMage, nThief})
+        ASSERT_TRUE(Game().AddCharacterToParty(nId, -1));
+    Game().m_fixedCharacterSlots[1] = -1;
+    Game().m_formerPartyMembers.AddTail(nOld);
+    Game().m_formerPartyMembers.AddTail(nWait);
+    ASSERT_EQ(CharacterSlots(), (std::vector<int32_t>{nHero, -1, nMage, nThief, -1, -1}));
+    Place(nHero, pOther);
+    Place(nMage, pOther);
+    Place(nThief, pVisible);
+    Creature(nThief)->m_pos = {300, 200};
+    Creature(nOld)->m_savedAreaName = "AR0200";
+    Creature(nHero)->m_unallocatedPoints = 7;
+    BYTE journal[2 * 12] = {};
+    for (int i = 0; i < 2; ++i) {
+        platform::WriteLE32(journal + 12 * i, 5001 + i);
+        platform::WriteLE32(journal + 12 * i + 4, 4500 * (i + 1));
+        platform::WriteLE32(journal + 12 * i + 8, i + 1);
+    }
+    Game().m_journal.Unmarshal(journal, 2);
+    m_app->m_pScreenJournal->m_beastKnown[200] = 1;
+
+    const std::string file = Write();
+    EXPECT_EQ(U32(file, 0x24), 3u);
+    EXPECT_EQ(U16(file, 0x1C), 2u);
+    EXPECT_EQ(U32(file, 0x34), 2u);
+    EXPECT_EQ(file.substr(0x70, 6), "AR0100");
+    // Three consecutive records, the images behind them.
+    EXPECT_EQ(U32(file, 184 + 4), 184u + 3 * 360);
+    EXPECT_EQ(U32(file, 184 + 360 + 4), 184u + 3 * 360 + 888);
+    EXPECT_EQ(U32(file, 0x30), 184u + 3 * (360 + 888));
+
+    ASSERT_TRUE(ReadIntoFreshGame(file, {{2, "AR0100"}, {0, "AR0200"}}));
+    ASSERT_EQ(Game().m_partyCount, 3);
+    const int32_t nNewHero = Game().m_partyIds[0];
+    const int32_t nNewThief = Game().m_partyIds[2];
+    EXPECT_EQ(CharacterSlots(), (std::vector<int32_t>{Game().m_partyIds[0], Game().m_partyIds[1],
+                                                      Game().m_partyIds[2], -1, -1, -1}));
+    EXPECT_EQ(Creature(Game().m_partyIds[1])->GetScriptName(), std::string("MAGE"));
+    EXPECT_EQ(Creature(nNewThief)->GetScriptName(), std::string("THIEF"));
+    EXPECT_EQ(Creature(nNewThief)->m_pos.x, 300);
+    EXPECT_EQ(Creature(nNewThief)->m_pos.y, 200);
+    EXPECT_EQ(Game().m_visibleAreaIndex, 2);
+    EXPECT_EQ(Creature(nNewThief)->m_pArea, Game().m_areaSlots[2]);
+    EXPECT_EQ(Creature(nNewHero)->m_unallocatedPoints, 7);
+    EXPECT_EQ(Game().m_charNameCreature, nNewHero);
+    EXPECT_EQ(Game().m_clock.m_gameTime, 31500u);
+    EXPECT_EQ(Game().m_partyGold, 500);
+
+    ASSERT_EQ(Game().m_formerPartyMembers.GetCount(), 2);
+    const int32_t nNewOld = Game().m_formerPartyMembers.GetHead();
+    EXPECT_EQ(Creature(nNewOld)->GetScriptName(), std::string("OLDONE"));
+    EXPECT_EQ(Creature(nNewOld)->m_savedAreaName, CResourceName("AR0200"));
+    EXPECT_EQ(Creature(Game().m_formerPartyMembers.GetTail())->GetScriptName(), std::string("WAITER"));
+    for (const char* szName : {"HERO", "MAGE", "THIEF", "OLDONE", "WAITER"}) {
+        const CGameVariable* pName = Game().m_objectNameTable.FindVariable(szName);
+        ASSERT_NE(pName, nullptr) << szName;
+        EXPECT_EQ(Creature(pName->m_intValue)->GetScriptName(), std::string(szName));
+    }
+    ASSERT_EQ(Game().m_journal.GetCount(), 2);
+    BYTE readBack[2 * 12] = {};
+    Game().m_journal.Marshal(readBack);
+    EXPECT_EQ(std::memcmp(readBack, journal, sizeof journal), 0);
+    EXPECT_EQ(m_app->m_pScreenJournal->m_beastKnown[200], 1);
+
+    // Written again, the file is the same but for the creatures' ids.
+    EXPECT_EQ(Write().size(), file.size());
+}
+
+// Each damaged file is refused; the sanitizers catch a read past the image.
+TEST_F(VtxGameFileTest, DamagedFilesAreRefused)
+{
+    fixtures::GameFileWriter writer;
+    writer.party.push_back({});
+    writer.party.back().partyIndex = 0;
+    writer.globals.push_back({});
+    writer.globalVariables.push_back({"CHAPTER", 2});
+    writer.journal.push_back(std::string(12, '\x01'));
+    const std::string good = writer.Bytes();
+    ASSERT_TRUE(ReadIntoFreshGame(good, {}));
+
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"184 bytes", good.substr(0, 184)});
+    cases.push_back({"one byte short", good.substr(0, good.size() - 1)});
+    cases.push_back({"one byte more", good + std::string(1, '\0')});
+    auto patched = [&](const char* what, size_t at, uint32_t value) {
+        std::string bytes = good;
+        fixtures::PatchLE32(bytes, at, value);
+        cases.push_back({what, bytes});
+    };
+    patched("party offset past the end", 0x20, static_cast<uint32_t>(good.size()));
+    patched("party count", 0x24, 0x01000000);
+    patched("global offset", 0x30, 0xFFFFFF00);
+    patched("global count", 0x34, 0x00100000);
+    patched("variable offset", 0x38, static_cast<uint32_t>(good.size() - 10));
+    patched("variable count", 0x3C, 0x7FFFFFFF);
+    patched("journal offset", 0x50, static_cast<uint32_t>(good.size() - 4));
+    patched("journal count", 0x4C, 0x40000000);
+    patched("maze offset", 0x54, static_cast<uint32_t>(good.size() - 100));
+    patched("bestiary offset", 0x6C, static_cast<uint32_t>(good.size() - 8));
+    patched("reserved entries", 0x2C, 3);
+    patched("special count", 0x68, 1);
+    patched("image offset", 184 + 4, static_cast<uint32_t>(good.size() - 2));
+    patched("image length", 184 + 8, 0xFFFFFFF0);
+    patched("global image offset", 184 + 360 + 8 + 4, 0xFFFFFFFF);
+    {
+        std::string bytes = good;
+        bytes.replace(184 + 12, 8, "GUARD\0\0\0", 8);   // a resource name and an image
+        cases.push_back({"resource with an image", bytes});
+        std::string broken = good;
+        broken.replace(184 + 360, 4, "XXXX");            // not a creature file
+        cases.push_back({"creature that cannot be built", broken});
+    }
+    for (const Case& c : cases)
+        EXPECT_FALSE(ReadIntoFreshGame(c.bytes, {})) << c.what;
+
+    EXPECT_FALSE(Game().ReadGameFile(nullptr, 500, FALSE));
+}
+
+} // namespace
