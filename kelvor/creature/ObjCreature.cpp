@@ -263,12 +263,6 @@ int32_t CGameSprite::GetQuickWeaponSlotCount()
     return NUM_QUICK_WEAPONS;
 }
 
-// Least body: the feedback line is not shown yet.
-void CGameSprite::ShowEventFeedback(int16_t /*code*/, int16_t /*value*/, int16_t /*flag*/, int16_t /*value2*/,
-                                    DWORD /*strRef*/)
-{
-}
-
 // Least body: the item's look and effects are not removed yet.
 void CGameSprite::UnequipSlot(int32_t /*nSlot*/) {}
 

@@ -110,3 +110,7 @@ CUIControl* CVtxScreenStore::CreatePortraitControl(CUILayoutPanel* pPanel, const
 {
     return MakeSized<CUIControlTrackingButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft);
 }
+
+// Least body until the store screen's own work: the host takes over the
+// store of a departed player; the screen has no store session to finish yet.
+void CVtxScreenStore::TakeOverStore() {}

@@ -399,3 +399,7 @@ void CZvVtxScreenWorld::RestParty(int32_t nHours, uint8_t bFlag)
     if (g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pVtxGame != nullptr)
         g_pKelvorDravek->m_pVtxGame->Rest(255, nHours, bFlag);
 }
+
+// Least body until the world screen's dialogue panel work: the host carries
+// on a conversation a departed player led; nothing is shown of it yet.
+void CZvVtxScreenWorld::TakeOverConversation() {}
