@@ -42,5 +42,8 @@ void fuzz::MakeSeeds(Seeds& seeds)
     message.append(reinterpret_cast<const char*>(pRecord), nSize);
     delete[] pRecord;
     seeds.push_back(message);
-    seeds.push_back(message.substr(0, 100));
+    // Every character slot cleared, and a slot no longer held by everyone.
+    message[3 + 130] = 1;
+    message[3 + 137 + 2] = 0;
+    seeds.push_back(message);
 }

@@ -186,7 +186,7 @@ TEST_F(MultiplayerSettingsTest, TheRecordIs199BytesAndCarriesTheClearingOnce)
     EXPECT_EQ(record[0], 0);   // option B
     EXPECT_EQ(record[1], 1);   // option C
     EXPECT_EQ(record[30], kGuestId & 0xFF);              // slot 1's player id
-    EXPECT_EQ(record[22 + 20], kGuestId & 0xFF);         // its ready entry
+    EXPECT_EQ(record[22], kGuestId & 0xFF);              // the first ready entry
     EXPECT_EQ(record[130], 1);
     EXPECT_EQ(record[167], 7);
     EXPECT_EQ(record[170], 300 & 0xFF);
