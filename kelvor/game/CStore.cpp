@@ -117,6 +117,8 @@ void CStore::Load(const CResourceName& cName)
                       "Store block outside the data");
         nTotal += nLength;
     }
+    // Checked before anything is copied, so that a refused store holds nothing.
+    DK_ASSERT_MSG(nTotal == nSize, "Store blocks do not add up to the data");
 
     const uint32_t nSaleOffset = HeaderField(SaleOffsetField);
     for (uint32_t i = 0; i < HeaderField(SaleCountField); ++i) {
@@ -140,7 +142,6 @@ void CStore::Load(const CResourceName& cName)
     m_spells = CopyRecords<CStoreSpell>(pData, HeaderField(SpellOffsetField), HeaderField(SpellCountField));
     m_spellCount = HeaderField(SpellCountField);
 
-    DK_ASSERT_MSG(nTotal == nSize, "Store blocks do not add up to the data");
     pResource->Release();
 }
 

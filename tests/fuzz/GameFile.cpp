@@ -21,7 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         auto game = std::make_unique<CVtxGame>();
         app.m_pVtxGame = game.get();
         game->m_buildingFlag = 1;
-        game->ReadGameFile(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<DWORD>(bytes.size()), FALSE);
+        // A refused file leaves what it loaded to the caller, which ends the
+        // half-built game as a failed load does.
+        if (!game->ReadGameFile(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<DWORD>(bytes.size()), FALSE) ||
+            !game->m_gameInProgress.load())
+            game->DestroyGame(FALSE, FALSE);
         app.m_pVtxGame = nullptr;
     });
     app.m_pVtxGame = nullptr;

@@ -34,6 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // A damaged store (no data, a header cut short, a block outside the
         // data, blocks that do not add up) ends in a failed check.
         fuzz::AllowDataAssertion("CStore.cpp", "Store ");
+        // A condition text whose reference names no open talk table.
+        fuzz::AllowDataAssertion("DkTlkTbl.cpp", nullptr);
         return true;
     }();
     (void)allowed;
