@@ -8,6 +8,7 @@
 #include "object/CGameAIBase.h"
 #include "screen/ZvVtxScreenWorld.h"
 #include "ui/DkUI.h"
+#include "ui/VtxCursor.h"
 #include "ui/controls/TextArea.h"
 
 // A conversation on every machine: its start between two objects, a state
@@ -230,6 +231,7 @@ void CMessageEnterDialogMode::Run()
     if (pWorld == nullptr || pGame == nullptr)
         return;
     g_pKelvorDravek->SelectEngine(pWorld);
+    pWorld->m_dialogPartner = 0;
     BOOL bPartner = FALSE;
     uint32_t nOwner = 0;
     CGameObject* pTarget = nullptr;
@@ -238,6 +240,7 @@ void CMessageEnterDialogMode::Run()
                                                                                        : MaleTalkGender);
         nOwner = static_cast<uint32_t>(pTarget->m_controllingPlayer);
         bPartner = TRUE;
+        pWorld->m_dialogPartner = 1;
         g_pObjectRegistry->ReleaseShareFast(m_targetId);
     }
     if (g_pKelvorDravek->m_network.IsHost()) {
@@ -252,6 +255,8 @@ void CMessageEnterDialogMode::Run()
     pWorld->m_wantedViewRect = kDialogViewRect;
     pWorld->m_viewRectTicks = kDialogViewMode;
     RememberView(*pWorld, pArea);
+    if (g_pKelvorDravek->m_pVtxCursor != nullptr)
+        g_pKelvorDravek->m_pVtxCursor->SetCursor(0, 0, -1);
     pGame->areaPointer = 4;
     if (pArea != nullptr) {
         // The area's render step no longer scrolls at the edge or by key.

@@ -108,10 +108,13 @@ TEST_F(MessageDialogTest, EnteringDialogueModeFollowsTheSpeakersGender)
     EXPECT_EQ(m_app->m_cTlkTable.GetCurrentGender(), FemaleTalkGender);
     EXPECT_EQ(Game().m_gameMode, 1282);
     EXPECT_EQ(Game().m_clock.m_running, 0);
+    EXPECT_EQ(m_world->m_dialogPartner, 1);
+    EXPECT_EQ(Game().areaPointer, 4);
     // A speaker not on this machine: the plain dialogue mode.
     CMessageEnterDialogMode(-1, -1).Run();
     EXPECT_EQ(m_app->m_cTlkTable.GetCurrentGender(), FemaleTalkGender);
     EXPECT_EQ(Game().m_gameMode, 386);
+    EXPECT_EQ(m_world->m_dialogPartner, 0);
 }
 
 // A plain control of a test panel.
