@@ -801,29 +801,34 @@ void CSelectionGroup::RotatePoints(POINT* pPoints, uint8_t nPoints, int16_t head
     }
 }
 
-// Only members standing in the map's own area have a footprint on it.
-void CSelectionGroup::RemoveFootprints(CSearchBitmap* pSearch)
+namespace {
+
+// Takes off or puts back, with the search map's operation, the footprint of
+// every member standing in the map's own area.
+template <class TOperation>
+void ForEachFootprint(CSelectionGroup& group, CSearchBitmap* pSearch, TOperation operation)
 {
     if (pSearch == nullptr)
         return;
-    for (POSITION pos = m_memberList.GetHeadPosition(); pos != nullptr;) {
-        CHeldMember member(ItemToId(m_memberList.GetNext(pos)), false);
+    for (POSITION pos = group.m_memberList.GetHeadPosition(); pos != nullptr;) {
+        CHeldMember member(ItemToId(group.m_memberList.GetNext(pos)), false);
         CGameSprite* pSprite = member.Get();
         if (pSprite != nullptr && pSprite->GetArea() == pSearch->area)
-            pSearch->RemoveObject(CellOf(pSprite->GetPos()), pSprite->GetAnimation().GetPersonalSpace());
+            (pSearch->*operation)(CellOf(pSprite->GetPos()), pSprite->GetAnimation().GetPersonalSpace());
     }
+}
+
+} // namespace
+
+// Only members standing in the map's own area have a footprint on it.
+void CSelectionGroup::RemoveFootprints(CSearchBitmap* pSearch)
+{
+    ForEachFootprint(*this, pSearch, &CSearchBitmap::RemoveObject);
 }
 
 void CSelectionGroup::AddFootprints(CSearchBitmap* pSearch)
 {
-    if (pSearch == nullptr)
-        return;
-    for (POSITION pos = m_memberList.GetHeadPosition(); pos != nullptr;) {
-        CHeldMember member(ItemToId(m_memberList.GetNext(pos)), false);
-        CGameSprite* pSprite = member.Get();
-        if (pSprite != nullptr && pSprite->GetArea() == pSearch->area)
-            pSearch->AddObject(CellOf(pSprite->GetPos()), pSprite->GetAnimation().GetPersonalSpace());
-    }
+    ForEachFootprint(*this, pSearch, &CSearchBitmap::AddObject);
 }
 
 int32_t CSelectionGroup::CheckMoveAllowed(CGameSprite* pSprite, const CScriptAction& action)
