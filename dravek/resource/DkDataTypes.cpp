@@ -327,19 +327,6 @@ void* CResource::GuardedDemandData(BOOL& bParsed, BOOL bReady, BOOL& bParse)
 
 // ---- CResourceHolder ----------------------------------------------------------------
 
-CResourceHolder::~CResourceHolder()
-{
-    if (m_pResource != nullptr && !m_name.IsEmpty()) {
-        if (m_requested) {
-            m_pResource->CancelRequest();
-            m_requested = FALSE;
-        }
-        if (g_pDravek != nullptr)
-            g_pDravek->m_dimm.ReleaseResourceObject(m_pResource);
-    }
-    m_pResource = nullptr;
-}
-
 void CResourceHolder::SetResourceName(const CResourceName& name)
 {
     if (name == m_name)
@@ -365,4 +352,11 @@ CScopedResourceHolder::CScopedResourceHolder(uint16_t nType, const CResourceName
     SetResourceName(name);
 }
 
-
+CScopedResourceHolder::~CScopedResourceHolder()
+{
+    if (m_pResource == nullptr || g_pDravek == nullptr)
+        return;
+    if (m_requested)
+        m_pResource->CancelRequest();
+    g_pDravek->m_dimm.ReleaseResourceObject(m_pResource);
+}

@@ -239,11 +239,6 @@ void* CResource::GuardedDemand(BOOL& bParsed, BOOL bReady, TParse parse)
 class CResourceHolder {
 public:
     explicit CResourceHolder(uint16_t nType) : m_pResource(nullptr), m_requested(FALSE), m_type(nType) {}
-    // A holder with an object and a name cancels its request and gives the
-    // object back to the resource manager (the last holder unloads it).
-    ~CResourceHolder();
-    CResourceHolder(const CResourceHolder&) = delete;
-    CResourceHolder& operator=(const CResourceHolder&) = delete;
 
     // Binds the holder to the resource of the name and the holder's type:
     // the same name changes nothing; a requested old object has its request
@@ -262,10 +257,11 @@ public:
 
 // A holder for the length of one load: it takes the name (and with it a
 // load request) when made, and when it goes it cancels the request and gives
-// the object back to the resource manager (the holder's destructor).
+// the object back to the resource manager.
 class CScopedResourceHolder : public CResourceHolder {
 public:
     CScopedResourceHolder(uint16_t nType, const CResourceName& name);
+    ~CScopedResourceHolder();
     CScopedResourceHolder(const CScopedResourceHolder&) = delete;
     CScopedResourceHolder& operator=(const CScopedResourceHolder&) = delete;
 

@@ -189,9 +189,6 @@ public:
     CProgressDisplay m_cProgressDisplay;
     CGameMessageLayer m_cMessageLayer;
     CMessageQueue m_cMessageQueue;
-    // Raised while a received highlight countdown is applied, so that the
-    // objects' own setters do not send it back.
-    uint8_t m_echoGuard = 0;
     CSwitchCDStatus m_cSwitchCDStatus;
 
     // Owning pointers, null after construction.

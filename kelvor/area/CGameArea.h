@@ -315,18 +315,9 @@ public:
     int32_t viewMoving = 0;
 
 private:
-    // Where the protagonist and the party go when the protagonist dies.
-    struct CProtagonistDeath {
-        CString area;
-        POINT point = {-1, -1};
-        CString partyArea;
-        POINT partyPoint = {-1, -1};
-        int32_t state = 35;
-    };
-    void HideStoryCharacter();
-    BOOL ReadDeathRule(CProtagonistDeath& death);
-    BOOL ReadDeathVariables(CProtagonistDeath& death);
-    void SendProtagonistAway(CGameSprite* pProtagonist, const CProtagonistDeath& death);
+    // The visible area of the owning game; whether the protagonist is dead.
+    BOOL IsVisibleArea() const;
+    BOOL IsProtagonistDead();
 
     void ApplyPendingFlatList(CGameObjectRegistry& registry, uint8_t listType, CPtrList& list);
     void ResortObjects(CGameObjectRegistry& registry, CGameObject** objects, int32_t added, int32_t remaining);

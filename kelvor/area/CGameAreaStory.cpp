@@ -125,37 +125,22 @@ BOOL TakePositive(LPCSTR szName, int32_t nMax, int32_t& nValue)
     return nValue > 0 && nValue <= nMax;
 }
 
-} // namespace
-
-// Runs on every settling update; the flags the checks set make each happen
-// once.
-void CGameArea::RunFirstVisitChecks()
-{
-    CGameObject* pScriptObject = nullptr;
-    if (g_pObjectRegistry == nullptr ||
-        g_pObjectRegistry->GetDenyWait(areaScriptObjectId, CGameObjectRegistry::kGameThread, &pScriptObject,
-                                       INFINITE) != CGameObjectRegistry::kDone)
-        return;
-    CGameVariable* pMovieFlag = FindGlobal(story::kOpeningMovieFlag);
-    CGameVariable* pSlab = FindGlobal(story::kSlabVariable);
-    CGameVariable* pVisited = FindGlobal(story::kCityVisited);
-    const CString sArea = resourceName.GetString();
-    if (sArea.CompareNoCase(story::kCityArea) == 0)
-        PlayOpeningMovie(pMovieFlag);
-    else if (sArea.CompareNoCase(story::kSlabArea) == 0)
-        PoseOnSlab(GetGame(), pSlab);
-    else if (sArea.CompareNoCase(story::kHiddenCharacterArea) == 0 && pVisited != nullptr && pVisited->m_intValue > 0)
-        HideStoryCharacter();
-    g_pObjectRegistry->ReleaseDeny(areaScriptObjectId, CGameObjectRegistry::kGameThread);
-}
+// Where the protagonist and the party go when the protagonist dies.
+struct ProtagonistDeath {
+    CString area;
+    POINT point = {-1, -1};
+    CString partyArea;
+    POINT partyPoint = {-1, -1};
+    int32_t state = kDefaultDeathState;
+};
 
 // The fixed story character leaves the area's queries and scripts.
-void CGameArea::HideStoryCharacter()
+void HideStoryCharacter(CGameArea& area)
 {
-    for (POSITION pos = objectsSorted.GetHeadPosition(); pos != nullptr;) {
-        const int32_t nId = static_cast<int32_t>(reinterpret_cast<intptr_t>(objectsSorted.GetNext(pos)));
+    for (POSITION pos = area.objectsSorted.GetHeadPosition(); pos != nullptr;) {
+        const int32_t nId = static_cast<int32_t>(reinterpret_cast<intptr_t>(area.objectsSorted.GetNext(pos)));
         CGameObject* pObject = nullptr;
-        if (nId == areaScriptObjectId ||
+        if (nId == area.areaScriptObjectId ||
             g_pObjectRegistry->GetDenyWait(nId, CGameObjectRegistry::kGameThread, &pObject, INFINITE) !=
             CGameObjectRegistry::kDone)
             continue;
@@ -170,32 +155,9 @@ void CGameArea::HideStoryCharacter()
     }
 }
 
-// The rule of the area's INI text, or else of the global variables the
-// game's scripts prepare; 0 when neither gives a destination.
-BOOL CGameArea::HandleProtagonistDeath(CGameSprite* pProtagonist)
+BOOL ReadDeathRule(CIniFile& iniFile, ProtagonistDeath& death)
 {
-    if (pProtagonist == nullptr)
-        return FALSE;
-    if (CIniSection* pVariables = iniFile.FindSection(story::kDeathVariablesSection))
-        for (POSITION pos = pVariables->GetHeadPosition(); pos != nullptr;) {
-            const CIniEntry* pEntry = static_cast<const CIniEntry*>(pVariables->GetNext(pos));
-            if (CGameVariable* pVariable = FindGlobal(pEntry->m_key))
-                pVariable->m_intValue = std::atoi(pEntry->m_value);
-        }
-    CProtagonistDeath death;
-    if (iniFile.FindSection(story::kDeathSection) != nullptr) {
-        if (!ReadDeathRule(death))
-            return FALSE;
-    } else if (!ReadDeathVariables(death)) {
-        return FALSE;
-    }
-    SendProtagonistAway(pProtagonist, death);
-    return TRUE;
-}
-
-BOOL CGameArea::ReadDeathRule(CProtagonistDeath& death)
-{
-    const auto value = [this](LPCSTR szKey) -> const CIniEntry* {
+    const auto value = [&iniFile](LPCSTR szKey) -> const CIniEntry* {
         return iniFile.FindEntry(story::kDeathSection, szKey);
     };
     const CIniEntry* pArea = value("destare");
@@ -219,7 +181,7 @@ BOOL CGameArea::ReadDeathRule(CProtagonistDeath& death)
     return TRUE;
 }
 
-BOOL CGameArea::ReadDeathVariables(CProtagonistDeath& death)
+BOOL ReadDeathVariables(ProtagonistDeath& death)
 {
     int32_t nArea = 0;
     int32_t nX = 0;
@@ -245,16 +207,15 @@ BOOL CGameArea::ReadDeathVariables(CProtagonistDeath& death)
 
 // Travel actions for the party and the protagonist, the protagonist's pose,
 // and the three actions that play out its death (they run as 205, 49, 218).
-void CGameArea::SendProtagonistAway(CGameSprite* pProtagonist, const CProtagonistDeath& death)
+void SendProtagonistAway(CVtxGame* pGame, CGameSprite* pProtagonist, const ProtagonistDeath& death)
 {
     CScriptAction protagonistTravel(kTravelAction, death.area, death.point.x, death.point.y, 0);
     CScriptAction partyTravel(kTravelAction, death.partyArea, death.partyPoint.x, death.partyPoint.y, 0);
     partyTravel.m_int3 = kPartyTravelMark;
-    if (CVtxGame* pGame = GetGame())
+    if (pGame != nullptr)
         pGame->GiveActionToAllCharacters(partyTravel, TRUE, &protagonistTravel);
+    // The game-state object keeps no pose value for the slab yet.
     if (death.state == kSlabState) {
-        if (CVtxGame* pGame = GetGame())
-            pGame->m_protagonistPose = 1;
         pProtagonist->SetDirection(2);
         pProtagonist->SetSequence(kSlabState);
     } else {
@@ -265,3 +226,51 @@ void CGameArea::SendProtagonistAway(CGameSprite* pProtagonist, const CProtagonis
     pProtagonist->InsertAction(CScriptAction(49, death.point, 0, -1));
     pProtagonist->InsertAction(CScriptAction(205, POINT{-1, -1}, 1, -1));
 }
+
+} // namespace
+
+// Runs on every settling update; the flags the checks set make each happen
+// once.
+void CGameArea::RunFirstVisitChecks()
+{
+    CGameObject* pScriptObject = nullptr;
+    if (g_pObjectRegistry == nullptr ||
+        g_pObjectRegistry->GetDenyWait(areaScriptObjectId, CGameObjectRegistry::kGameThread, &pScriptObject,
+                                       INFINITE) != CGameObjectRegistry::kDone)
+        return;
+    CGameVariable* pMovieFlag = FindGlobal(story::kOpeningMovieFlag);
+    CGameVariable* pSlab = FindGlobal(story::kSlabVariable);
+    CGameVariable* pVisited = FindGlobal(story::kCityVisited);
+    const CString sArea = resourceName.GetString();
+    if (sArea.CompareNoCase(story::kCityArea) == 0)
+        PlayOpeningMovie(pMovieFlag);
+    else if (sArea.CompareNoCase(story::kSlabArea) == 0)
+        PoseOnSlab(GetGame(), pSlab);
+    else if (sArea.CompareNoCase(story::kHiddenCharacterArea) == 0 && pVisited != nullptr && pVisited->m_intValue > 0)
+        HideStoryCharacter(*this);
+    g_pObjectRegistry->ReleaseDeny(areaScriptObjectId, CGameObjectRegistry::kGameThread);
+}
+
+// The rule of the area's INI text, or else of the global variables the
+// game's scripts prepare; 0 when neither gives a destination.
+BOOL CGameArea::HandleProtagonistDeath(CGameSprite* pProtagonist)
+{
+    if (pProtagonist == nullptr)
+        return FALSE;
+    if (CIniSection* pVariables = iniFile.FindSection(story::kDeathVariablesSection))
+        for (POSITION pos = pVariables->GetHeadPosition(); pos != nullptr;) {
+            const CIniEntry* pEntry = static_cast<const CIniEntry*>(pVariables->GetNext(pos));
+            if (CGameVariable* pVariable = FindGlobal(pEntry->m_key))
+                pVariable->m_intValue = std::atoi(pEntry->m_value);
+        }
+    ProtagonistDeath death;
+    if (iniFile.FindSection(story::kDeathSection) != nullptr) {
+        if (!ReadDeathRule(iniFile, death))
+            return FALSE;
+    } else if (!ReadDeathVariables(death)) {
+        return FALSE;
+    }
+    SendProtagonistAway(GetGame(), pProtagonist, death);
+    return TRUE;
+}
+

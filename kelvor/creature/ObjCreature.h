@@ -1101,8 +1101,6 @@ public:
     BOOL m_clearActionsOnRemove = TRUE;
     // Ticks the creature waits for a talker.
     int32_t m_talkerWaitTicks = 0;
-    // The object the creature waits for (-1 none).
-    int32_t m_talkerWaitId = -1;
     // Ticks left of the sound-set entry being spoken.
     int32_t m_talkTicks = 0;
     // 1 after the first update placed the creature on a free point.

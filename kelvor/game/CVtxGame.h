@@ -442,8 +442,6 @@ public:
     CGameObjectRegistry m_objectRegistry{100, 10};
     CGameRemoteObjectArray m_remoteObjectArray{100};
     uint8_t m_visibleAreaIndex = 0;      // slot 0..11 of the area shown
-    // 1 once the protagonist's death left it lying on the slab (state 36).
-    uint8_t m_protagonistPose = 0;
     uint8_t m_partyConstructionFlag = 0; // the saved-game reader builds a party creature
     CGameArea* m_areaSlots[kAreaSlotCount] = {};   // the loaded areas; an entry may be null
     CGameArea* m_masterArea = nullptr;   // the area that governs the weather

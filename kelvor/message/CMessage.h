@@ -103,8 +103,6 @@ public:
     void WriteBytes(const void* data, uint32_t size);
     // 16-bit length and the characters, no terminator.
     void WriteText(const CString& text);
-    // 32-bit length and the characters.
-    void WriteLongText(const CString& text);
     // 8-bit length (0..8) and the characters.
     void WriteResourceName(const CResourceName& name);
     void WriteResourceName(const CString& name);
@@ -145,8 +143,6 @@ public:
     BOOL ReadBytes(uint8_t* out, uint32_t count);
     // 16-bit length (a negative one fails) and exactly that many bytes.
     BOOL ReadText(CString& text);
-    // 32-bit length, not past the frame's end, and that many bytes.
-    BOOL ReadLongText(CString& text);
     // 8-bit length, refused above 8, into a zero-filled name.
     BOOL ReadResourceName(CResourceName& name);
     // The same into text.
@@ -217,10 +213,6 @@ private:
 class CVtxGame* GetMessageGame();
 class CGameScreen* GetActiveGameScreen();
 void PostGameMessage(CMessage* message);
-
-// Sends a changed highlight countdown of a door, container or region to the
-// other machines, unless the change came from one (the echo guard is up).
-void SendHighlightChange(int32_t objectId, uint16_t oldTicks, uint16_t newTicks);
 
 // The size-0 marshal of the target-checked classes whose target is not
 // here: TRUE when the target exists and its reference was written.
@@ -872,11 +864,6 @@ public:
     CMessagePlayVoice(int32_t entry, int32_t callerId, int32_t targetId, const CResourceName& sound)
         : CMessage(callerId, targetId), m_entry(entry), m_sound(sound) {}
     MESSAGE_TAGS(COMM_LOCAL, LETTER_PERCENT)
-    // The entry that plays the companion's fixed line instead of the sound set.
-    static constexpr int32_t kCompanionEntry = 61;
-    // The two fixed voice lines, from the settings (with defaults).
-    static CResourceName GetProtagonistLine();
-    static CResourceName GetCompanionLine();
     int32_t m_entry;
     CResourceName m_sound;   // does not travel
 };
@@ -911,9 +898,6 @@ public:
     CMessageSetInventory(CGameSprite* creature, int32_t callerId, int32_t targetId);
     ~CMessageSetInventory() override;
     MESSAGE_TAGS(COMM_NONE, LETTER_4)
-    // One slot of the run: the message's item replaces the creature's when
-    // they differ.
-    void ReplaceSlot(CGameSprite* pCreature, int32_t nSlot, CItem* pAmmunition);
     CItem* m_items[SLOT_COUNT] = {};
     uint8_t m_selectedWeapon = 10;
     int16_t m_selectedAbility = 0;
@@ -953,8 +937,6 @@ public:
                                   int32_t targetId)
         : CMessage(callerId, targetId), m_selector(selector), m_triggerId(triggerId) {}
     MESSAGE_TAGS(COMM_LOCAL_SEND, LETTER_v)
-    // The recorded-object slot of the AI base that keeps a trigger's object.
-    static int32_t GetRecordedSlot(int16_t triggerId);
     CAIObjectType m_selector;
     int16_t m_triggerId;
 };

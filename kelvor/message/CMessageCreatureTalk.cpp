@@ -54,7 +54,8 @@ BOOL CMessageSetTalkWait::UnmarshalMessage(const uint8_t* data, uint32_t size)
     return reader.ReadTarget(m_targetId) && reader.ReadI32(m_countdown) && reader.ReadObject(m_objectId);
 }
 
-// Only a creature that has a dialogue waits for its talker.
+// Only a creature that has a dialogue waits for its talker. The creature
+// keeps no member for the object it waits for yet: only the countdown is set.
 void CMessageSetTalkWait::Run()
 {
     CMessageTargetHold hold(m_targetId);
@@ -62,7 +63,6 @@ void CMessageSetTalkWait::Run()
     if (pCreature == nullptr || pCreature->m_dialog.IsEmpty())
         return;
     pCreature->m_talkerWaitTicks = m_countdown;
-    pCreature->m_talkerWaitId = m_objectId;
 }
 
 // ---- "w" ---------------------------------------------------------------------
@@ -102,17 +102,21 @@ CResourceName ReadVoiceSetting(LPCSTR szKey, LPCSTR szDefault)
     return CResourceName(szName);
 }
 
-} // namespace
+// The entry that plays the companion's fixed line instead of the sound set.
+constexpr int32_t kCompanionEntry = 61;
 
-CResourceName CMessagePlayVoice::GetProtagonistLine()
+// The two fixed voice lines, from the settings (with defaults).
+CResourceName GetProtagonistLine()
 {
     return ReadVoiceSetting(story::kProtagonistVoiceKey, story::kProtagonistVoiceDefault);
 }
 
-CResourceName CMessagePlayVoice::GetCompanionLine()
+CResourceName GetCompanionLine()
 {
     return ReadVoiceSetting(story::kCompanionVoiceKey, story::kCompanionVoiceDefault);
 }
+
+} // namespace
 
 // Only the entry travels: a line rebuilt here always plays by its entry.
 void CMessagePlayVoice::MarshalMessage(uint8_t** data, uint32_t* size)

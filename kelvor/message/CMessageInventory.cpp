@@ -5,6 +5,8 @@
 #include "game/CVtxGame.h"
 #include "screen/CGameScreen.h"
 
+#include <vector>
+
 // Inventory messages: a creature's whole set of item slots, and one new item
 // made in one slot.
 
@@ -44,6 +46,56 @@ void DisposeOf(CItem* pItem)
         pGame->AddDisposableItem(pItem);
     else
         delete pItem;
+}
+
+// A long string: 32-bit length and the characters.
+void WriteLongText(CMessageWriter& writer, const CString& text)
+{
+    const uint32_t nLength = static_cast<uint32_t>(text.GetLength());
+    writer.WriteU32(nLength);
+    writer.WriteBytes(static_cast<LPCSTR>(text), nLength);
+}
+
+// A long string whose length does not pass the frame's end.
+BOOL ReadLongText(CMessageReader& reader, CString& text)
+{
+    uint32_t nLength = 0;
+    if (!reader.ReadU32(nLength) || nLength > reader.GetRemaining())
+        return FALSE;
+    std::vector<uint8_t> bytes(nLength);
+    if (!reader.ReadBytes(bytes.data(), nLength))
+        return FALSE;
+    text = CString(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(nLength));
+    return TRUE;
+}
+
+// One slot of the run: the message's item (taken out of the message)
+// replaces the creature's when they differ.
+void ReplaceSlot(CItem*& pMessageItem, CGameSprite* pCreature, int32_t nSlot, CItem* pAmmunition)
+{
+    CGameSpriteEquipment& equipment = pCreature->m_equipment;
+    CItem* pNew = pMessageItem;
+    CItem* pOld = equipment.m_items[nSlot];
+    pMessageItem = nullptr;
+    if (!ItemsDiffer(pNew, pOld)) {
+        if (pNew != nullptr)
+            DisposeOf(pNew);
+        return;
+    }
+    const BOOL bWorn = nSlot <= CGameSpriteEquipment::SLOT_LAST_WORN;
+    if (pOld != nullptr) {
+        if (bWorn || (IsQuiverOrQuickWeapon(nSlot) && (nSlot == equipment.m_selectedWeapon || pOld == pAmmunition)))
+            pCreature->UnequipSlot(nSlot);
+        DisposeOf(pOld);
+    }
+    equipment.m_items[nSlot] = pNew;
+    if (pNew == nullptr)
+        return;
+    if (bWorn)
+        pCreature->EquipSlot(nSlot);
+    if (nSlot == equipment.m_selectedWeapon)
+        pCreature->SelectWeaponAbility(static_cast<uint8_t>(nSlot), static_cast<uint8_t>(equipment.m_selectedAbility),
+                                       0, 1);
 }
 
 void RefreshScreen(int32_t targetId)
@@ -146,38 +198,11 @@ void CMessageSetInventory::Run()
         pAmmunition = pCreature->GetAmmunitionItem(pAbility);
     }
     for (int32_t nSlot = 0; nSlot < SLOT_COUNT; ++nSlot)
-        ReplaceSlot(pCreature, nSlot, pAmmunition);
+        ReplaceSlot(m_items[nSlot], pCreature, nSlot, pAmmunition);
     if (m_selectedWeapon != equipment.m_selectedWeapon ||
         static_cast<uint16_t>(m_selectedAbility) != equipment.m_selectedAbility)
         pCreature->SelectWeaponAbility(m_selectedWeapon, static_cast<uint8_t>(m_selectedAbility), 0, 1);
     RefreshScreen(m_targetId);
-}
-
-void CMessageSetInventory::ReplaceSlot(CGameSprite* pCreature, int32_t nSlot, CItem* pAmmunition)
-{
-    CGameSpriteEquipment& equipment = pCreature->m_equipment;
-    CItem* pNew = m_items[nSlot];
-    CItem* pOld = equipment.m_items[nSlot];
-    m_items[nSlot] = nullptr;
-    if (!ItemsDiffer(pNew, pOld)) {
-        if (pNew != nullptr)
-            DisposeOf(pNew);
-        return;
-    }
-    const BOOL bWorn = nSlot <= CGameSpriteEquipment::SLOT_LAST_WORN;
-    if (pOld != nullptr) {
-        if (bWorn || (IsQuiverOrQuickWeapon(nSlot) && (nSlot == equipment.m_selectedWeapon || pOld == pAmmunition)))
-            pCreature->UnequipSlot(nSlot);
-        DisposeOf(pOld);
-    }
-    equipment.m_items[nSlot] = pNew;
-    if (pNew == nullptr)
-        return;
-    if (bWorn)
-        pCreature->EquipSlot(nSlot);
-    if (nSlot == equipment.m_selectedWeapon)
-        pCreature->SelectWeaponAbility(static_cast<uint8_t>(nSlot), static_cast<uint8_t>(equipment.m_selectedAbility),
-                                       0, 1);
 }
 
 // ---- ">" ---------------------------------------------------------------------
@@ -191,7 +216,7 @@ void CMessageCreateItemInSlot::MarshalMessage(uint8_t** data, uint32_t* size)
     writer.WriteI32(m_count1);
     writer.WriteI32(m_count2);
     writer.WriteI32(m_count3);
-    writer.WriteLongText(m_name);
+    WriteLongText(writer, m_name);
     writer.Finish(data, size);
 }
 
@@ -200,7 +225,7 @@ BOOL CMessageCreateItemInSlot::UnmarshalMessage(const uint8_t* data, uint32_t si
     CMessageReader reader(data, size);
     m_name.Empty();
     return reader.ReadTarget(m_targetId) && reader.ReadI32(m_slot) && IsSlot(m_slot) && reader.ReadI32(m_count1) &&
-           reader.ReadI32(m_count2) && reader.ReadI32(m_count3) && reader.ReadLongText(m_name);
+           reader.ReadI32(m_count2) && reader.ReadI32(m_count3) && ReadLongText(reader, m_name);
 }
 
 // Empties the slot, makes the named item there when it is an item resource,

@@ -1,4 +1,5 @@
 #include "message/CMessage.h"
+#include "message/CMessageHighlight.h"
 
 #include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
@@ -16,13 +17,21 @@ namespace {
 
 constexpr uint16_t kAreaResourceType = 1010;
 
+// Raised while a received countdown is applied (the tick thread only).
+bool g_echoGuard = false;
+
 } // namespace
 
 void SendHighlightChange(int32_t objectId, uint16_t oldTicks, uint16_t newTicks)
 {
-    if (oldTicks == newTicks || (g_pKelvorDravek != nullptr && g_pKelvorDravek->m_echoGuard != 0))
+    if (oldTicks == newTicks || g_echoGuard)
         return;
     PostGameMessage(new CMessageSetHighlightTimer(newTicks, objectId, objectId));
+}
+
+bool IsHighlightEchoGuardUp()
+{
+    return g_echoGuard;
 }
 
 // ---- "q" ---------------------------------------------------------------------
@@ -50,8 +59,7 @@ void CMessageSetHighlightTimer::Run()
     CGameObject* pObject = hold.Get();
     if (pObject == nullptr)
         return;
-    if (g_pKelvorDravek != nullptr)
-        g_pKelvorDravek->m_echoGuard = 1;
+    g_echoGuard = true;
     switch (pObject->GetObjectType()) {
     case CGameObject::TYPE_DOOR:
         static_cast<CGameDoor*>(pObject)->SetHighlightTimer(m_countdown);
@@ -62,8 +70,7 @@ void CMessageSetHighlightTimer::Run()
     default:
         break;
     }
-    if (g_pKelvorDravek != nullptr)
-        g_pKelvorDravek->m_echoGuard = 0;
+    g_echoGuard = false;
 }
 
 // ---- "#" ---------------------------------------------------------------------

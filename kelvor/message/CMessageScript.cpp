@@ -36,9 +36,11 @@ BOOL CMessageRememberTriggerObject::UnmarshalMessage(const uint8_t* data, uint32
     return TRUE;
 }
 
+namespace {
+
 // The recorded-object slot that keeps the object of each trigger id; any
 // other id goes to the last trigger object.
-int32_t CMessageRememberTriggerObject::GetRecordedSlot(int16_t triggerId)
+int32_t GetRecordedSlot(int16_t triggerId)
 {
     switch (triggerId) {
     case 2: return 0;
@@ -51,6 +53,8 @@ int32_t CMessageRememberTriggerObject::GetRecordedSlot(int16_t triggerId)
     default: return 7;
     }
 }
+
+} // namespace
 
 void CMessageRememberTriggerObject::Run()
 {
@@ -81,7 +85,7 @@ void CMessageRememberObject::Run()
 {
     CMessageTargetHold hold(m_targetId);
     if (CGameSprite* pCreature = hold.GetCreature())
-        static_cast<CGameAIBase*>(pCreature)->m_recordedObjects[CMessageRememberTriggerObject::GetRecordedSlot(2)] =
+        static_cast<CGameAIBase*>(pCreature)->m_recordedObjects[GetRecordedSlot(2)] =
             m_selector;
 }
 

@@ -60,13 +60,6 @@ void CMessageWriter::WriteText(const CString& text)
     WriteBytes(static_cast<LPCSTR>(text), nLength);
 }
 
-void CMessageWriter::WriteLongText(const CString& text)
-{
-    const uint32_t nLength = static_cast<uint32_t>(text.GetLength());
-    WriteU32(nLength);
-    WriteBytes(static_cast<LPCSTR>(text), nLength);
-}
-
 void CMessageWriter::WriteResourceName(const CResourceName& name)
 {
     WriteResourceName(name.GetString());
@@ -278,18 +271,6 @@ BOOL CMessageReader::ReadText(CString& text)
         return FALSE;
     }
     text = CString(reinterpret_cast<const char*>(p), nLength);
-    return TRUE;
-}
-
-BOOL CMessageReader::ReadLongText(CString& text)
-{
-    uint32_t nLength;
-    const uint8_t* p;
-    if (!ReadU32(nLength) || !Take(nLength, p)) {
-        m_good = FALSE;
-        return FALSE;
-    }
-    text = CString(reinterpret_cast<const char*>(p), static_cast<int>(nLength));
     return TRUE;
 }
 

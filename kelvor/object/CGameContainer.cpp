@@ -1,6 +1,6 @@
 #include "object/CGameContainer.h"
 
-#include "message/CMessage.h"
+#include "message/CMessageHighlight.h"
 
 #include "game/CItem.h"
 

@@ -1,6 +1,6 @@
 #include "object/CGameDoor.h"
 
-#include "message/CMessage.h"
+#include "message/CMessageHighlight.h"
 
 void CGameDoor::SetDoorState(uint8_t open, uint32_t flags, uint16_t trapped, uint16_t trapDetected)
 {

@@ -345,43 +345,4 @@ TEST_F(HolderTest, BindingANameRequestsTheObjectAndRebindingCancelsIt)
     }
 }
 
-// A holder that goes cancels its request and hands the object back; one
-// with an empty name only forgets its pointer.
-TEST_F(HolderTest, DestroyingAHolderGivesTheObjectBack)
-{
-    CKeyEntry* pEntry = Dimm().m_keyTable.FindEntry(CResourceName("FIRST"), 1);
-    ASSERT_NE(pEntry, nullptr);
-    CBmpResource* pFirst = nullptr;
-    {
-        CBmpResourceHolder keeper;
-        keeper.SetResourceName(CResourceName("first"));
-        pFirst = keeper.GetResourceObject();
-        ASSERT_NE(pFirst, nullptr);
-        const uint16_t nHolders = pEntry->m_holderCount;
-        {
-            CBmpResourceHolder holder;
-            holder.SetResourceName(CResourceName("first"));
-            EXPECT_EQ(pFirst->GetRequestCount(), 2);
-            EXPECT_EQ(pEntry->m_holderCount, nHolders + 1);
-        }
-        EXPECT_EQ(pFirst->GetRequestCount(), 1);
-        EXPECT_EQ(pEntry->m_holderCount, nHolders);
-        {
-            // Requested flag clear: no request is cancelled.
-            CBmpResourceHolder holder;
-            holder.SetResourceName(CResourceName("first"));
-            holder.m_requested = FALSE;
-            pFirst->CancelRequest();
-        }
-        EXPECT_EQ(pFirst->GetRequestCount(), 1);
-        EXPECT_EQ(pEntry->m_holderCount, nHolders);
-        {
-            // An empty name: the object is left alone.
-            CBmpResourceHolder holder;
-            holder.m_pResource = pFirst;
-        }
-        EXPECT_EQ(pEntry->m_holderCount, nHolders);
-    }
-}
-
 } // namespace

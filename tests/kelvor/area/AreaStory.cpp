@@ -101,7 +101,6 @@ TEST_F(AreaStoryTest, TheIniRuleNamesTheDestination)
     ASSERT_TRUE(m_area->HandleProtagonistDeath(m_protagonist));
     EXPECT_EQ(m_protagonist->m_sequence, 36);
     EXPECT_EQ(m_protagonist->m_direction, 2);
-    EXPECT_EQ(Game().m_protagonistPose, 1);
     ASSERT_GE(m_protagonist->m_actionQueue.GetCount(), 3);
     POSITION pos = m_protagonist->m_actionQueue.GetHeadPosition();
     for (int16_t id : {205, 49, 218})

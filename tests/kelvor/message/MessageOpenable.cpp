@@ -3,6 +3,7 @@
 #include "MessageTestSupport.h"
 
 #include "area/CGameArea.h"
+#include "message/CMessageHighlight.h"
 #include "object/CGameContainer.h"
 #include "object/CGameDoor.h"
 
@@ -73,7 +74,7 @@ TEST_F(MessageOpenableTest, AReceivedHighlightSendsNothingBack)
     CMessageSetHighlightTimer received(60, m_doorId, m_doorId);
     received.Run();
     EXPECT_EQ(m_door->m_highlightTicks, 60);
-    EXPECT_EQ(m_app->m_echoGuard, 0);
+    EXPECT_FALSE(IsHighlightEchoGuardUp());
     CMessageSetHighlightTimer toContainer(30, m_containerId, m_containerId);
     toContainer.Run();
     EXPECT_EQ(m_container->m_highlightTicks, 30);

@@ -81,7 +81,6 @@ TEST_F(MessageTalkTest, RunsOnACreature)
     m_creature->m_dialog = CResourceName("GUARD");
     wait.Run();
     EXPECT_EQ(m_creature->m_talkerWaitTicks, 150);
-    EXPECT_EQ(m_creature->m_talkerWaitId, m_id);
 
     CMessageSetBaseValue base(267, m_id, m_id);
     base.Run();
