@@ -205,12 +205,20 @@ BOOL ReadDeathVariables(ProtagonistDeath& death)
     return TRUE;
 }
 
+// An area-travel action: the area name, the point, both integers 0.
+CScriptAction MakeTravelAction(const CString& sArea, const POINT& point)
+{
+    CScriptAction action(kTravelAction, point, 0, 0);
+    action.m_string1 = sArea;
+    return action;
+}
+
 // Travel actions for the party and the protagonist, the protagonist's pose,
 // and the three actions that play out its death (they run as 205, 49, 218).
 void SendProtagonistAway(CVtxGame* pGame, CGameSprite* pProtagonist, const ProtagonistDeath& death)
 {
-    CScriptAction protagonistTravel(kTravelAction, death.area, death.point.x, death.point.y, 0);
-    CScriptAction partyTravel(kTravelAction, death.partyArea, death.partyPoint.x, death.partyPoint.y, 0);
+    CScriptAction protagonistTravel = MakeTravelAction(death.area, death.point);
+    CScriptAction partyTravel = MakeTravelAction(death.partyArea, death.partyPoint);
     partyTravel.m_int3 = kPartyTravelMark;
     if (pGame != nullptr)
         pGame->GiveActionToAllCharacters(partyTravel, TRUE, &protagonistTravel);

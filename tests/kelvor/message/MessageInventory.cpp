@@ -28,11 +28,13 @@ protected:
         m_app->m_pCurrentScreen = nullptr;
         MessageTest::TearDown();
     }
+    // An item as the item constructor leaves one without a resource: with
+    // the identified flag.
     static CItem* NewItem(const char* name, uint32_t flags = 0)
     {
         CItem* pItem = new CItem;
         pItem->m_resRef = CResourceName(name);
-        pItem->m_flags = flags;
+        pItem->m_flags = flags | CItem::FlagIdentified;
         return pItem;
     }
     int DisposableCount() { return Game().m_disposableItems.GetCount(); }
@@ -58,7 +60,7 @@ TEST_F(MessageInventoryTest, PayloadsAndRefusals)
     ASSERT_NE(read, nullptr);
     auto& back = static_cast<CMessageSetInventory&>(*read);
     ASSERT_NE(back.m_items[44], nullptr);
-    EXPECT_EQ(back.m_items[44]->m_flags, 4u);
+    EXPECT_EQ(back.m_items[44]->m_flags, 4u | CItem::FlagIdentified);
     EXPECT_EQ(back.m_items[3]->m_resRef.GetString(), "HELM");
     for (size_t n = 0; n < frame.size(); ++n)
         EXPECT_EQ(Read('4', frame.substr(0, n)), nullptr) << n;
@@ -112,7 +114,7 @@ TEST_F(MessageInventoryTest, RunReplacesOnlyTheSlotsThatDiffer)
     EXPECT_EQ(m_creature->m_equipment.m_items[22], pKept);
     ASSERT_NE(m_creature->m_equipment.m_items[23], nullptr);
     EXPECT_NE(m_creature->m_equipment.m_items[23], pOld);
-    EXPECT_EQ(m_creature->m_equipment.m_items[23]->m_flags, 2u);
+    EXPECT_EQ(m_creature->m_equipment.m_items[23]->m_flags, 2u | CItem::FlagIdentified);
     EXPECT_EQ(m_creature->m_equipment.m_items[24], nullptr);
     // The message's equal ring, the old cloak and the gem are disposed of.
     EXPECT_EQ(DisposableCount(), 3);
