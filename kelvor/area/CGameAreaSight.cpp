@@ -67,3 +67,23 @@ BOOL CGameArea::FindOpenCellOnLine(int32_t targetX, int32_t targetY, POINT& cell
     }
     return FALSE;
 }
+
+// The same walk on the path-search thread's snapshot: the first cell the
+// snapshot's object may enter is written back.
+BOOL CGameArea::FindSnapshotCellOnLine(int32_t targetX, int32_t targetY, POINT& cell, int32_t maxSteps)
+{
+    const POINT target = {targetX, targetY};
+    if (cell.x == target.x && cell.y == target.y)
+        return FALSE;
+    CCellLineWalk walk(cell, target);
+    for (int32_t step = 0; step < maxSteps; ++step, walk.Advance()) {
+        const POINT current = walk.Current();
+        if (current.x == target.x && current.y == target.y)
+            return FALSE;
+        if (searchMap.GetSnapshotCost(current.x, current.y) != CSearchBitmap::Impassable) {
+            cell = current;
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
