@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pathtest {
@@ -50,10 +51,13 @@ inline std::string SearchBitmap(const std::vector<std::string>& rows)
 
 class PathMapTest : public OverrideFolderTest {
 protected:
-    // Loads the rows as the area's search map "TESTSR".
-    CSearchBitmap& Load(const std::vector<std::string>& rows)
+    // Loads the rows as the area's search map "TESTSR"; further bitmaps are
+    // installed beside it.
+    CSearchBitmap& Load(const std::vector<std::string>& rows,
+                        std::vector<std::pair<std::string, std::string>> bitmaps = {})
     {
-        InstallFiles("bmp", {{"TESTSR", pathtest::SearchBitmap(rows)}});
+        bitmaps.emplace_back("TESTSR", pathtest::SearchBitmap(rows));
+        InstallFiles("bmp", bitmaps);
         m_area->searchMap.Load(m_area.get(), "TESTSR");
         return m_area->searchMap;
     }
