@@ -40,14 +40,14 @@ int32_t Key(int32_t x, int32_t y)
     return x + (kSide - 1 - y) * kSide;
 }
 
-// Open ground; the walled map adds full-width walls every 64 rows, each
-// with a gap a little off the diagonal, alternating sides.
+// Open ground; the walled map adds long walls across the diagonal, every
+// 80 rows, each open a little way to the right of the diagonal and ending
+// far to its left, so that the route turns through the gaps.
 bool IsWall(int32_t walled, int32_t x, int32_t y)
 {
-    if (walled == 0 || y % 64 != 32)
+    if (walled == 0 || y % 80 != 40)
         return false;
-    const int32_t gap = (y / 64) % 2 == 0 ? y + 24 : y - 24;
-    return x < gap || x > gap + 3;
+    return x < y + 12 || x > y + 14;
 }
 
 // The textbook search: g per cell, a closed set, a priority queue of

@@ -104,7 +104,7 @@ int32_t ApplyTrapRule(const CGameMaze& maze, const CString& sSuffix, int32_t x, 
         return kDeactivate;
     if (maze.GetHasEncounter(x, y) == 0 || maze.GetEncounterKind(x, y) != trap)
         return kDeactivate;
-    char szScript[16];
+    char szScript[24];
     std::snprintf(szScript, sizeof(szScript), "1300trp%d", Random(4) + 1);
     CResourceName(szScript).CopyTo(pRecord + kRegionTrapScript);
     return kActivate;
