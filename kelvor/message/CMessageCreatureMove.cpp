@@ -52,6 +52,12 @@ CString GetAreaNameOf(int32_t objectId)
     return sName;
 }
 
+void WritePath(CMessageWriter& writer, const int32_t* path, int16_t count)
+{
+    for (int16_t i = 0; i < count; ++i)
+        writer.WriteI32(path[i]);
+}
+
 // Reads count path cells into a new array; a negative count or a cell off
 // the search map refuses the frame.
 BOOL ReadPath(CMessageReader& reader, int16_t count, int32_t*& path)
@@ -131,8 +137,7 @@ void CMessageSetPath::MarshalMessage(uint8_t** data, uint32_t* size)
     writer.WriteI16(m_pathIndex);
     writer.WriteI32(m_destX);
     writer.WriteI32(m_destY);
-    for (int16_t i = 0; i < m_count; ++i)
-        writer.WriteI32(m_path[i]);
+    WritePath(writer, m_path, m_count);
     writer.Finish(data, size);
 }
 
@@ -457,8 +462,7 @@ void CMessageUpdateCreature::MarshalMessage(uint8_t** data, uint32_t* size)
     writer.WriteI16(0);
     writer.WriteI16(m_count);
     writer.WriteI16(m_pathIndex);
-    for (int16_t i = 0; i < m_count; ++i)
-        writer.WriteI32(m_path[i]);
+    WritePath(writer, m_path, m_count);
     writer.Finish(data, size);
 }
 

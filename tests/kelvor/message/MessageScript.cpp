@@ -9,18 +9,6 @@ namespace {
 
 constexpr int32_t kRemoteA = 0x00020002;
 
-std::string Hex(const std::string& bytes)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-        out += ' ';
-    }
-    return out;
-}
-
 class MessageScriptTest : public MessageTest {
 protected:
     void SetUp() override
