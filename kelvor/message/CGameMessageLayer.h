@@ -87,6 +87,14 @@ public:
     BOOL SendCharacterDemand(int16_t nCharacter, int32_t nPlayerSlot);
     void DemandCharacters(BYTE bAll, int32_t nCharacter, BYTE bShowProgress);
     void SendCharacters(BYTE bAll, int32_t nCharacter, BYTE bShowProgress);
+    // Character records ("O","C" and "O","D"): a player filling its
+    // character slots asks the host (bFromHost, waiting for the answer) or a
+    // given player for a slot's party record and creature.
+    BOOL DemandCharacterRecord(int16_t nCharacter, BYTE bFromHost, int32_t nPlayerSlot);
+    BOOL AnswerCharacterRecordDemand(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+    void SendCharacterRecords(BYTE bAll, int32_t nCharacter, BYTE bShowProgress);
+    BOOL SendCharacterRecord(const CString& sPlayerName, int16_t nCharacter, BYTE bPresent);
+    BOOL ReceiveCharacterRecord(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
     // The host hands an object to a new controller. False outside a session.
     BOOL GiveControl(uint32_t nNewController, int32_t nObjectId);
     // Ends the conversation that holds the dialogue token. False outside a

@@ -44,8 +44,9 @@ struct BlockingRequest {
 const BlockingRequest kBlockingRequests[] = {
     {layer::kResources, layer::kResourceDemand, &CGameMessageLayer::SendDemandedResource},
     {layer::kSettings, layer::kSettingsDemand, &CGameMessageLayer::AnswerSettingsRequest},
+    {layer::kCharacters, layer::kCharacterRecordDemand, &CGameMessageLayer::AnswerCharacterRecordDemand},
     // The character, item exchange, dialogue and transition
-    // requests ("O","A", "O","C", "E","A", "D","A", "a","A",
+    // requests ("O","A", "E","A", "D","A", "a","A",
     // "b","A") join this list with their answering halves; until then they
     // stay with the transport.
 };
