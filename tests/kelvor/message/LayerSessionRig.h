@@ -12,6 +12,7 @@
 
 #include "MessageTestSupport.h"
 
+#include "dravek/network/NetworkRig.h"
 #include "fixtures/DPlayLoopback.h"
 #include "message/CGameMessageLayer.h"
 #include "network/DkNetwork.h"
@@ -30,34 +31,8 @@ namespace layertest {
 
 using Bytes = std::vector<uint8_t>;
 
-inline const GUID kGameGuid = {0x7E5A0002, 0x1234, 0x5678, {1, 2, 3, 4, 5, 6, 7, 9}};
-
-inline int ProviderIndex(CNetwork& net, int kind)
-{
-    for (int i = 0; i < net.providerCount; ++i) {
-        int found = 0;
-        if (net.GetServiceProviderType(i, found) && found == kind)
-            return i;
-    }
-    return -1;
-}
-
-inline void Connect(CNetwork& net, BOOL hosting)
-{
-    net.applicationGuid = kGameGuid;
-    ASSERT_TRUE(net.EnumerateServiceProviders());
-    ASSERT_TRUE(net.SetServiceProviderIndex(ProviderIndex(net, CNetwork::PROVIDER_TCPIP)));
-    ASSERT_TRUE(net.SelectServiceProvider(hosting));
-}
-
-inline void CreateLocal(CNetwork& net, const char* player)
-{
-    net.localPlayerName = player;
-    net.wantLocalPlayer = 1;
-    int error = -1;
-    ASSERT_TRUE(net.CreateLocalPlayer(error));
-    ASSERT_EQ(error, 0);
-}
+using nettest::Connect;
+using nettest::CreateLocal;
 
 inline void HostOn(CNetwork& net, const char* player)
 {
