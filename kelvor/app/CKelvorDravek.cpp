@@ -796,8 +796,9 @@ void CKelvorDravek::SendProgress()
 {
     if (!m_network.IsSessionActive())
         return;
-    m_cMessageLayer.SendProgress(static_cast<int32_t>(m_progressStatus.m_progress),
-                                 static_cast<int32_t>(m_progressStatus.m_total));
+    const CProgressStatus& status = m_progressStatus;
+    m_cMessageLayer.SendProgress(status.m_progress, status.m_total, status.m_byte1, status.m_value3,
+                                 status.m_waitByte, status.m_value4);
 }
 
 void CKelvorDravek::DrawDiscPrompt(BYTE bShow, BYTE bDraw, int nDisc, const CString& sDrive, BYTE bFlag1,
@@ -832,7 +833,7 @@ void CKelvorDravek::OnPlayerJoined(DWORD /*dwPlayerId*/, const CString& sName)
         return;
     if (m_pVtxGame != nullptr)
         m_pVtxGame->m_startPendingFlag.store(1);
-    m_cMessageLayer.OnPlayerJoined(sName);
+    m_cMessageLayer.SendVersion(sName);
 }
 
 void CKelvorDravek::OnPlayerStateChanged(DWORD dwPlayerId)
@@ -881,7 +882,7 @@ bool CKelvorDravek::ReservedNetworkQuery()
 
 void CKelvorDravek::ResetChat()
 {
-    m_cMessageLayer.ClearChat();
+    m_cMessageLayer.m_chatBuffer.Clear();
     if (m_pScreenWorld != nullptr)
         m_pScreenWorld->ResetChatLines();
     if (m_pScreenMultiPlayer != nullptr)

@@ -570,9 +570,8 @@ DWORD CVtxGame::AdvanceProgress(DWORD nAmount, BOOL bRestart)
     cStatus.m_progress += nAmount;
     if (dwNow - m_progressTimeStamps[1] >= kBroadcastInterval) {
         m_progressTimeStamps[1] = dwNow;
-        if (g_pDravek->m_network.IsSessionActive() && g_pKelvorDravek != nullptr)
-            g_pKelvorDravek->GetMessageLayer()->SendProgress(static_cast<int32_t>(cStatus.m_progress),
-                                                             static_cast<int32_t>(cStatus.m_total));
+        if (g_pDravek->m_network.IsSessionActive())
+            g_pDravek->SendProgress();
     }
     const DWORD dwSinceRedraw = dwNow - m_progressTimeStamps[0];
     if (dwSinceRedraw >= kRedrawInterval) {

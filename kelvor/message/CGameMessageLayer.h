@@ -20,6 +20,8 @@ public:
     static constexpr int kPlayerSlots = 6;
     static constexpr int kSignalListSize = 24;
     static constexpr uint32_t kDefaultClientTimeout = 150;   // seconds
+    static constexpr DWORD kHeaderSize = 3;                  // 0xFF, type letter, subtype letter
+    static constexpr DWORD kWaitStepMs = 60;                 // one round of a waiting loop
 
     CGameMessageLayer();
     ~CGameMessageLayer();
@@ -30,8 +32,13 @@ public:
     // the other players, and an object's removal. False outside a session.
     BOOL SendNewObject(int32_t nObjectId, BYTE nObjectType, const BYTE* pData, DWORD nSize);
     BOOL AnnounceObjectRemoval(int32_t nObjectId);
-    // Broadcasts the own loading progress. False outside a session.
-    BOOL SendProgress(int32_t nProgress, int32_t nTotal);
+    // ---- Loading progress (CGameMessageLayerProgress.cpp) ----------------------
+    // Broadcasts the own progress record ("B","A"). False outside a session.
+    BOOL SendProgress(uint32_t nProgress, uint32_t nTotal, BYTE nStatus, uint32_t nStatusValue, BYTE bWaiting,
+                      uint32_t nSecondsLeft);
+    // Applies a received record to the sender's slot of the progress record;
+    // the host's also sets the waiting flag and seconds left here.
+    BOOL ApplyProgress(int16_t nSlot, const BYTE* pMessage, DWORD nSize);
     // Sends the host's party arrangement (character slots and familiars)
     // to every client. False outside a session.
     BOOL BroadcastPartyArrangement();
@@ -52,13 +59,42 @@ public:
     BOOL SendRestrictStoresRequest(BYTE nValue);
     BOOL SendSessionFlagB(BYTE nValue);
     BOOL SendSessionFlagC(BYTE nValue);
+    BOOL SendSessionFlagBRequest(BYTE nValue);
     BOOL SendMemoryLevel(uint32_t nMemoryLevel, uint32_t nMemoryAccess);
+    // A client asks the host for the settings ("K","A") and, with bWait,
+    // takes them.
+    BOOL RequestMultiplayerSettings(BYTE bWait);
+    // The receive halves of the "K" messages (CGameMessageLayerSettings.cpp).
+    // Every one but the settings record has a fixed size; a request from a
+    // player without the right to change settings, or on the wrong side of
+    // the session, changes nothing (false).
+    BOOL ReceiveMultiplayerSettings(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+    BOOL OnPermissionRequest(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+    BOOL OnPlayerReadyRequest(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+    BOOL OnCharacterReadyRequest(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+    BOOL OnCharacterControllerRequest(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+    BOOL OnImportCharactersRequest(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+    BOOL OnSessionFlagARequest(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+    BOOL OnCharacterStatusRequest(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+    BOOL OnSessionFlagB(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+    BOOL OnSessionFlagC(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+    BOOL OnSessionFlagBRequest(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+    BOOL OnMemoryLevel(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+    BOOL OnRestrictStoresRequest(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
     // Characters: asks a player for one character slot's creature; fetches
     // the creatures of one slot (or all) from their controllers and sends
     // them to the other players. Nothing outside a session.
     BOOL SendCharacterDemand(int16_t nCharacter, int32_t nPlayerSlot);
     void DemandCharacters(BYTE bAll, int32_t nCharacter, BYTE bShowProgress);
     void SendCharacters(BYTE bAll, int32_t nCharacter, BYTE bShowProgress);
+    // Character records ("O","C" and "O","D"): a player filling its
+    // character slots asks the host (bFromHost, waiting for the answer) or a
+    // given player for a slot's party record and creature.
+    BOOL DemandCharacterRecord(int16_t nCharacter, BYTE bFromHost, int32_t nPlayerSlot);
+    BOOL AnswerCharacterRecordDemand(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+    void SendCharacterRecords(BYTE bAll, int32_t nCharacter, BYTE bShowProgress);
+    BOOL SendCharacterRecord(const CString& sPlayerName, int16_t nCharacter, BYTE bPresent);
+    BOOL ReceiveCharacterRecord(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
     // The host hands an object to a new controller. False outside a session.
     BOOL GiveControl(uint32_t nNewController, int32_t nObjectId);
     // Ends the conversation that holds the dialogue token. False outside a
@@ -67,11 +103,54 @@ public:
     // Reads "Client Timeout" of [Multiplayer]: 31..9999 seconds, else 150.
     void ReadClientTimeout();
 
-    // Stand-ins of the transport's hooks until their own work lands.
-    void OnPlayerJoined(const CString& sPlayerName);
+    // Stand-in of the transport's player-removal hook until its own work
+    // lands.
     void RemovePlayer(int32_t nPlayerID);
-    // Empties the chat lines.
-    void ClearChat();
+
+    // ---- Addressing, role tests and waiting (CGameMessageLayer.cpp) ----------
+    // Each send gives true when the message was handed to the transport.
+    // To the player in the host's slot; false (nothing sent) when that slot
+    // is unknown.
+    BOOL SendToHost(BYTE nType, BYTE nSubtype, const BYTE* pPayload, DWORD nSize);
+    // To one player by name.
+    BOOL SendToPlayer(const CString& sName, BYTE nType, BYTE nSubtype, const BYTE* pPayload, DWORD nSize);
+    // To every other player marked present.
+    BOOL SendToAll(BYTE nType, BYTE nSubtype, const BYTE* pPayload, DWORD nSize);
+    // To every other player, also those not yet marked present.
+    BOOL SendToEveryone(BYTE nType, BYTE nSubtype, const BYTE* pPayload, DWORD nSize);
+    // The name of the player in the host's slot (empty when unknown).
+    static CString GetHostName();
+    // Role tests of the receive halves.
+    static BOOL IsHostMachine();
+    static BOOL IsFromHost(int32_t nSlot);
+    static BOOL HasSettingsPermission(int32_t nSlot);
+    // A received message holds exactly nPayload bytes behind its head.
+    static BOOL HasPayloadSize(DWORD nSize, DWORD nPayload) { return nSize == kHeaderSize + nPayload; }
+    // Waits for a message of that type from the named player, answering the
+    // blocking requests meanwhile, and fetches it (the caller frees it with
+    // CNetwork::FreeMessage). Null when the session closed, or, with
+    // bEndWhenGone, when that player left first.
+    BYTE* WaitForMessage(const CString& sFrom, BYTE nType, BYTE nSubtype, BOOL bEndWhenGone, DWORD& nSize);
+
+    // ---- Fetch, blocking requests, version (CGameMessageLayerFetch.cpp) ------
+    // The first waiting message of that type from the lowest player slot
+    // (a new buffer, head included, the caller's; free it with
+    // CNetwork::FreeMessage), or null.
+    BYTE* FetchMessageFromAnyPlayer(BYTE nType, BYTE nSubtype, int32_t& nSlot, DWORD& nSize);
+    // Answers at most one waiting request of each blocking kind.
+    void ServiceBlockingRequests();
+    // The host tells a joining player its version text and frame rate.
+    BOOL SendVersion(const CString& sPlayerName);
+    // A joining client compares the host's version with its own and leaves
+    // the session when they differ.
+    BOOL OnVersion(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+    // The answering half of "K","A": the host sends the settings to the
+    // sender's player.
+    BOOL AnswerSettingsRequest(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+    // This machine's version text, "v<major>.<minor>.<private build>".
+    static CString BuildVersionText();
+    void SetLocalVersionText(const CString& sText) { m_localVersionText = sText; }
+    void SetRemoteVersionText(const CString& sText) { m_remoteVersionText = sText; }
 
     // Game time: the host broadcasts its clock ("X","A": the time and a jump
     // flag), a client asks the host to move the clock on ("X","B": ticks)
@@ -89,9 +168,52 @@ public:
     // rest with the dream it chose (255 none). False outside a session.
     BOOL RequestRest(int32_t nAmount, uint8_t bFromStore);
     BOOL SendRest(uint8_t nDream, int32_t nAmount, uint8_t bFromStore);
-    // Sends a signal (kind and code letters) to the host. False outside a
-    // session.
+    // ---- Resources (CGameMessageLayerResources.cpp) ---------------------------
+    // A client asks the host for a resource (send) and takes the answer
+    // (wait) into the temporary folder (bTemporary) or the multiplayer save
+    // folder.
+    BOOL DemandResourceFromServer(const CString& sName, DWORD nType, BYTE bSend, BYTE bWait, BYTE bTemporary);
+    // The host answers "S","A" with the resource's data (an empty resource
+    // for a type it does not hand out).
+    BOOL SendDemandedResource(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+    BOOL ReceiveDemandedResource(const BYTE* pMessage, DWORD nSize, BYTE bTemporary);
+    // Tells every other machine to load an area too.
+    BOOL SendLoadArea(const CString& sName, DWORD nType, DWORD nOptions);
+    BOOL OnLoadArea(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+    // A client sends a changed store or world map back to the host.
+    BOOL SendChangedResource(const CString& sName, DWORD nType);
+    BOOL OnChangedResource(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+
+    // ---- Chat (CGameMessageLayerChat.cpp) ------------------------------------
+    // Formats a typed line with the local player's name, keeps it in the chat
+    // buffer and sends it to the player it names ("name:text") or to all.
+    // Outside a session the buffer gets "You talking to me?" and nothing is
+    // sent.
+    BOOL SendChatLine(const CString& sText);
+    // Adds a received chat line (a length byte, then the line).
+    BOOL OnChatLine(uint32_t nSenderId, const BYTE* pMessage, DWORD nSize);
+
+    // ---- Signals (CGameMessageLayerSignals.cpp) -------------------------------
+    // A signal is a (kind, code) pair: kind "D" goes from each client to the
+    // host, any other kind from the host to every client.
+    BOOL SendHostSignal(uint8_t nCode);
     BOOL SendSignal(uint8_t nKind, uint8_t nCode);
+    // Whether every player concerned has signalled; one step, taking at most
+    // one waiting signal. True outside a session.
+    BOOL CheckSignal(uint8_t nKind, uint8_t nCode);
+    // Blocks until every player concerned has signalled; false when the
+    // session closes meanwhile (at once outside a session).
+    BOOL WaitForSignal(uint8_t nKind, uint8_t nCode);
+    // Hands the first player that has not signalled to KickPlayer.
+    BOOL KickPlayersWithoutSignal(uint8_t nKind, uint8_t nCode);
+    // A client answers the host's signal with its own ("D", code).
+    BOOL OnHostSignal(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+    // Files a received "U","A"; a full list drops its oldest entry.
+    BOOL FileSignal(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+    // Removes every filed entry of that kind and code and packs the rest.
+    BOOL ConsumeSignal(uint8_t nKind, uint8_t nCode);
+    // Player removal by name (CGameMessageLayerRemoval.cpp).
+    BOOL KickPlayer(const CString& sPlayerName);
 
     uint8_t m_bCreatingRemoteObject = 0;   // a received object is being built: no announcements
     uint8_t m_bRemovingObject = 0;         // a removal ordered through the layer runs
@@ -143,9 +265,23 @@ public:
     uint8_t m_bApplyingHighlight = 0;
 
     // What the stand-ins were handed last (under m_departedLock): sends that
-    // passed the session test, the last joined and removed players.
+    // passed the session test, the last removed player.
     int32_t m_nProgressSends = 0;
     int32_t m_nSettingsSends = 0;
-    CString m_sLastJoinedName;
     int32_t m_nLastRemovedPlayer = -1;
+    CString m_sLastKickedName;
+
+private:
+    // A client's request to the host: false outside a session, on the host
+    // or while the host is unknown.
+    BOOL SendRequestToHost(BYTE nSubtype, const BYTE* pPayload, DWORD nSize);
+    // Who may change a setting: on the host a sender with permission 6, on
+    // a client only the host.
+    static BOOL MayChangeSettings(int32_t nSlot);
+    // The signal check's steps: who is asked, who has signalled, the first
+    // player still missing (-1 none) and filing one waiting signal of his.
+    static void InitSignalFlags(uint8_t nKind, BYTE flags[kPlayerSlots]);
+    void MarkSignals(uint8_t nKind, uint8_t nCode, BYTE flags[kPlayerSlots]) const;
+    static int32_t FindMissingPlayer(const BYTE flags[kPlayerSlots], CString& sName);
+    BOOL FileWaitingSignal(const CString& sName);
 };

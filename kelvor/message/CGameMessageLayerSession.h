@@ -1,10 +1,114 @@
-// The session tests shared by the layer's send and receive halves.
+// What the layer's files share: the session test, the send flags and the
+// letters of every message type, kept together (type letter first, then its
+// subtype letters, then its code letters).
 #pragma once
 
 #include "frame/Dravek.h"
+#include "network/DkNetwork.h"
+
+#include <cstdint>
 
 // The application's in-session flag.
 inline BOOL IsLayerSessionOpen()
 {
     return g_pDravek != nullptr && g_pDravek->m_network.IsSessionActive();
 }
+
+// The application's transport (only valid while g_pDravek is set).
+inline CNetwork& LayerNetwork()
+{
+    return g_pDravek->m_network;
+}
+
+namespace layer {
+
+// Send flags of CNetwork::SendSpecificMessage.
+constexpr DWORD kToOne = CNetwork::SEND_SPECIFIC;                                       // 0x200
+constexpr DWORD kToAll = CNetwork::SEND_SPECIFIC | CNetwork::SEND_TO_ALL;               // 0x300
+constexpr DWORD kToEveryone = kToAll | CNetwork::SEND_INVISIBLE;                        // 0xB00
+
+// Loading progress.
+constexpr BYTE kProgress = 'B';
+constexpr BYTE kProgressReport = 'A';
+// The CMessage family (not this layer's).
+constexpr BYTE kMessageFamily = 'C';
+// Dialogue token.
+constexpr BYTE kDialogue = 'D';
+constexpr BYTE kDialogueRequest = 'A';
+// Item exchange.
+constexpr BYTE kExchange = 'E';
+constexpr BYTE kExchangeRequest = 'A';
+// Multiplayer settings.
+constexpr BYTE kSettings = 'K';
+constexpr BYTE kSettingsDemand = 'A';
+constexpr BYTE kSettingsRecord = 'B';
+constexpr BYTE kSettingsPermission = 'C';
+constexpr BYTE kSettingsPlayerReady = 'D';
+constexpr BYTE kSettingsCharacterReady = 'E';
+constexpr BYTE kSettingsController = 'F';
+constexpr BYTE kSettingsImport = 'G';
+constexpr BYTE kSettingsFlagA = 'H';
+constexpr BYTE kSettingsStatus = 'I';
+constexpr BYTE kSettingsFlagB = 'J';
+constexpr BYTE kSettingsFlagC = 'K';
+constexpr BYTE kSettingsFlagBRequest = 'L';
+constexpr BYTE kSettingsMemory = 'M';
+constexpr BYTE kSettingsRestrictStores = 'N';
+// Remote objects.
+constexpr BYTE kObjects = 'N';
+constexpr BYTE kObjectNew = 'A';
+constexpr BYTE kObjectControl = 'B';
+constexpr BYTE kObjectControlRequest = 'C';
+constexpr BYTE kObjectControlGrant = 'D';
+constexpr BYTE kObjectRemoval = 'E';
+constexpr BYTE kObjectRemovalRequest = 'F';
+// Characters.
+constexpr BYTE kCharacters = 'O';
+constexpr BYTE kCharacterDemand = 'A';
+constexpr BYTE kCharacterAnswer = 'B';
+constexpr BYTE kCharacterRecordDemand = 'C';
+constexpr BYTE kCharacterRecordAnswer = 'D';
+// Resources.
+constexpr BYTE kResources = 'S';
+constexpr BYTE kResourceDemand = 'A';
+constexpr BYTE kResourceAnswer = 'B';
+constexpr BYTE kResourceAreaLoad = 'C';
+constexpr BYTE kResourceChanged = 'D';
+// Signals.
+constexpr BYTE kSignals = 'U';
+constexpr BYTE kSignalClient = 'A';
+constexpr BYTE kSignalHost = 'B';
+constexpr BYTE kSignalKindClient = 'C';
+constexpr BYTE kSignalKindHost = 'D';
+// Version exchange.
+constexpr BYTE kVersion = 'Y';
+constexpr BYTE kVersionReport = 'A';
+constexpr BYTE kVersionFormat = 3;
+// Party area transition and transition through two objects.
+constexpr BYTE kAreaTransition = 'a';
+constexpr BYTE kAreaTransitionRequest = 'A';
+constexpr BYTE kObjectTransition = 'b';
+constexpr BYTE kObjectTransitionRequest = 'A';
+
+// Little-endian fields of a payload.
+inline void PutU16(BYTE* p, uint32_t n)
+{
+    p[0] = static_cast<BYTE>(n);
+    p[1] = static_cast<BYTE>(n >> 8);
+}
+inline void PutU32(BYTE* p, uint32_t n)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<BYTE>(n >> (8 * i));
+}
+inline uint16_t GetU16(const BYTE* p)
+{
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+inline uint32_t GetU32(const BYTE* p)
+{
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
+}
+
+} // namespace layer

@@ -28,6 +28,8 @@
 #include "script/CScriptAction.h"
 
 class CGameContainer;
+class CKelvorDravek;
+class CVtxGame;
 class CGameDoor;
 class CGameObject;
 class CGameSprite;
@@ -1066,12 +1068,11 @@ public:
     // Whether the transport keeps a message of a reset window: 1 for the
     // queue's persistent letters, 0 for anything else. Takes nothing over.
     BOOL IsPersistentMessage(const BYTE* data, DWORD size);
+    // The host's party set-up step and the end of a closed session.
+    void UpdateHostSetup(CKelvorDravek* pApp, CVtxGame* pGame);
+    void EndClosedSession(CKelvorDravek* pApp, CVtxGame* pGame);
 
     CTypedPtrList<CPtrList, CMessage*> m_list{10};  // queued messages, owned
     uint8_t m_bLastPartySetupFlag = 0;  // the settings' second session flag at the previous tick
     uint8_t m_bRunAtOnce = 0;           // while set, Queue runs a message at once
-
-    // Stands in for the session service until its own work comes: ticks in
-    // which UpdateSession ran.
-    int32_t m_nServiceCount = 0;
 };

@@ -3,6 +3,12 @@
 #include "app/CKelvorDravek.h"
 #include "game/CGameObjectRegistry.h"
 #include "message/CGameMessageLayer.h"
+#include "game/CVtxGame.h"
+#include "screen/VtxScreenConnection.h"
+#include "screen/VtxScreenCreateChar.h"
+#include "screen/VtxScreenLoad.h"
+#include "screen/VtxScreenMultiPlayer.h"
+#include "screen/VtxScreenStart.h"
 
 namespace {
 
@@ -117,14 +123,89 @@ void CMessageQueue::RemoveAll()
         delete m_list.RemoveHead();
 }
 
+// The per-tick network duties: the host's party set-up when a player joined
+// or the set-up was requested, and the leave request and end of session
+// that the transport raised from its own thread (acted on here, so that the
+// game is only torn down on the tick thread).
 void CMessageQueue::UpdateSession()
 {
-    // Stands in until the session service comes: only counts its calls.
-    ++m_nServiceCount;
+    if (g_pKelvorDravek == nullptr)
+        return;
+    CKelvorDravek* pApp = g_pKelvorDravek;
+    CVtxGame* pGame = pApp->m_pVtxGame;
+    if (pGame != nullptr) {
+        if (pApp->m_network.IsHost())
+            UpdateHostSetup(pApp, pGame);
+        m_bLastPartySetupFlag = pGame->m_multiplayerSettings.optionB;
+    }
+    CGameMessageLayer* pLayer = pApp->GetMessageLayer();
+    if (pLayer->m_bSessionLeft.exchange(0) == 1)
+        pApp->m_network.LeaveSession(TRUE);
+    if (pLayer->m_bSessionClosing.load() == 1) {
+        EndClosedSession(pApp, pGame);
+        pLayer->m_bSessionClosing.store(0);
+    }
 }
 
-BOOL CMessageQueue::IsPersistentMessage(const BYTE* /*data*/, DWORD /*size*/)
+// The set-up is due when a player joined at a time the game may be saved,
+// or while the second session flag is raised.
+void CMessageQueue::UpdateHostSetup(CKelvorDravek* pApp, CVtxGame* pGame)
 {
-    // Stands in until the message classes come: no letter is kept yet.
+    CMultiplayerSettings& settings = pGame->m_multiplayerSettings;
+    const BOOL bJoined = pGame->m_startPendingFlag.load() == 1;
+    DWORD dwReason = 0;
+    const BOOL bDue = (bJoined && pGame->CanSaveGame(dwReason, FALSE, FALSE)) || settings.optionB == 1;
+    if (!bDue)
+        return;
+    CEngineScreen* pCurrent = pApp->GetCurrentScreen();
+    CVtxScreenMultiPlayer* pMulti = pApp->m_pScreenMultiPlayer;
+    const BOOL bKeepScreen = pCurrent != nullptr &&
+                             (pCurrent == pApp->m_pScreenLoad || pCurrent == pApp->m_pScreenCreateChar ||
+                              pCurrent == pApp->m_pScreenConnection || (pCurrent == pMulti && pMulti->m_entryMode == 1));
+    if (!bKeepScreen && pMulti != nullptr) {
+        pGame->UpdateSettingsAreaName();
+        pGame->areaPointer = 4;
+        pMulti->m_entryMode = 1;
+        pMulti->InitMode(1);
+        pApp->SelectEngine(pMulti);
+        settings.SetSessionFlagB(1);
+    }
+    CGameMessageLayer* pLayer = pApp->GetMessageLayer();
+    if (bJoined) {
+        pLayer->SendMultiplayerSettings(CString());
+        pLayer->DemandCharacters(1, 0, 0);
+    } else if (m_bLastPartySetupFlag == 0 && settings.optionB == 1) {
+        pLayer->DemandCharacters(1, 0, 0);
+    }
+    pGame->m_startPendingFlag.store(0);
+}
+
+void CMessageQueue::EndClosedSession(CKelvorDravek* pApp, CVtxGame* pGame)
+{
+    if (pGame != nullptr && pGame->m_gameInProgress.load() != 0) {
+        CVtxScreenStart* pStart = pApp->m_pScreenStart;
+        if (pStart != nullptr) {
+            pStart->m_menuMode = 0;
+            pApp->SelectEngine(pStart);
+            pStart->ShowStartPanels();
+        }
+        if (pApp->m_network.IsSessionActive() && pApp->m_network.IsHost())
+            pGame->SaveGame(FALSE, FALSE, FALSE);
+        pGame->DestroyGame(TRUE, FALSE);
+    }
+    if (pApp->m_network.IsSessionActive())
+        pApp->m_network.LeaveSession(TRUE);
+}
+
+// Messages of the persistent "C" letters are kept when a window is reset;
+// nothing of the old layer is.
+BOOL CMessageQueue::IsPersistentMessage(const BYTE* data, DWORD /*size*/)
+{
+    if (data == nullptr || data[0] != 0xFF || data[1] != 'C')
+        return FALSE;
+    static constexpr char kPersistent[] = "ABFIMSbcnost167";
+    for (const char* p = kPersistent; *p != 0; ++p)
+        if (data[2] == static_cast<BYTE>(*p))
+            return TRUE;
     return FALSE;
 }

@@ -63,4 +63,6 @@ public:
     // Set while this screen saves the game itself; the game's save then
     // leaves the characters and the waiting for the other players to it.
     uint8_t m_saving = 0;
+    // 1 while the screen starts the game for every player.
+    uint8_t m_bStartingGame = 0;
 };

@@ -1,5 +1,7 @@
 #include "screen/VtxScreenStart.h"
 
+#include "app/CKelvorDravek.h"
+#include "message/CGameMessageLayer.h"
 #include "ui/DkUIControls.h"
 #include "video/DkVideo.h"
 
@@ -79,4 +81,17 @@ CUIControl* CVtxScreenStart::CreateLayoutControl(int32_t nLabel, CUILayoutPanel*
 void CVtxScreenStart::SetMenuMode(int32_t nMode)
 {
     m_menuMode = nMode;
+}
+
+// Least body until the screen's own code comes: it records the panel it
+// would open, the version notice (4) after a version mismatch, else 2.
+void CVtxScreenStart::ShowStartPanels()
+{
+    CGameMessageLayer* pLayer = g_pKelvorDravek != nullptr ? g_pKelvorDravek->GetMessageLayer() : nullptr;
+    if (pLayer != nullptr && pLayer->m_bVersionMismatch == 1) {
+        pLayer->m_bVersionMismatch = 0;
+        m_shownPanel = 4;
+    } else {
+        m_shownPanel = 2;
+    }
 }

@@ -55,4 +55,7 @@ public:
     // back; only Esc reads it. Written on the timer thread during a screen
     // switch, read there too.
     int32_t m_menuMode = 0;
+    // The panel ShowStartPanels opened last (0 none yet); the panels
+    // themselves come with the screen's own code.
+    int32_t m_shownPanel = 0;
 };

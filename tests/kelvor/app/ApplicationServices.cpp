@@ -594,7 +594,6 @@ TEST_F(AppServices, NetworkHooksActOnlyInTheirSession)
     app.OnPlayerJoined(7, CString("Mira"));
     app.SendProgress();
     EXPECT_EQ(game.m_startPendingFlag.load(), 0);
-    EXPECT_TRUE(layer.m_sLastJoinedName.IsEmpty());
     EXPECT_EQ(layer.m_nProgressSends, 0);
 
     // A client in a session: still no join (the host handles it).
@@ -611,7 +610,6 @@ TEST_F(AppServices, NetworkHooksActOnlyInTheirSession)
     app.m_network.m_isHost = TRUE;
     app.OnPlayerJoined(7, CString("Mira"));
     EXPECT_EQ(game.m_startPendingFlag.load(), 1);
-    EXPECT_STREQ((LPCSTR)layer.m_sLastJoinedName, "Mira");
     game.m_multiplayerSettings.playerPermissions[2].SetAllPermissions(1);
     app.OnPlayerStateChanged(7); // the player has no slot in this system
     EXPECT_EQ(game.m_multiplayerSettings.playerPermissions[2].GetPermission(0), 1);

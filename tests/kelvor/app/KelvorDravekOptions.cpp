@@ -335,13 +335,11 @@ TEST_F(KelvorDravekOptions, TheTickRunsTheMessageQueueOnlyWhileActive)
     m_app->m_inactive = 1;
     m_app->UpdateTick();
     EXPECT_EQ(runs, 0);
-    EXPECT_EQ(m_app->m_cMessageQueue.m_nServiceCount, 0);
 
     m_app->m_inactive = 0;
     m_app->UpdateTick();
     EXPECT_EQ(runs, 1);
     EXPECT_TRUE(m_app->m_cMessageQueue.m_list.IsEmpty());
-    EXPECT_EQ(m_app->m_cMessageQueue.m_nServiceCount, 1);
 }
 
 TEST_F(KelvorDravekOptions, ThePathSearchNodeLimitIsBounded)
