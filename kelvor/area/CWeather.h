@@ -4,14 +4,18 @@
 #pragma once
 
 #include "mfc/Afx.h"
+#include "projectile/CParticle.h"
 #include "win32/Win32.h"
 
 #include <cstdint>
 
 class CDisplayMode;
 class CGameArea;
-class CWeatherRaindrop;
-class CWeatherSnowflake;
+
+// A rain drop and a snow flake: plain particles; the weather uses their
+// position and, for the flakes, their colour and drawing.
+class CWeatherRaindrop : public CParticle {};
+class CWeatherSnowflake : public CParticle {};
 
 // The 250 rain drops of a rain episode, scattered over the view when it
 // starts. Threads: Init and activeCount writes on the game tick without the
