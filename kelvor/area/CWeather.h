@@ -100,4 +100,12 @@ public:
     CWeatherSnow m_snowParticleSystem;
     CWeatherRain m_rainParticleSystem;
     uint8_t rising = 0;             // building up or at the peak
+
+private:
+    // 5400 plus up to 899 ticks; exactly 5400 in a network session.
+    uint32_t DrawPeakDuration();
+    // The active count of the running kind's particle set, null for none.
+    uint16_t* ActiveCount();
+    void Tick(uint16_t& count);
+    void MaybeProlongPeak(CGameArea* pMaster, uint32_t now);
 };

@@ -92,6 +92,9 @@ public:
     // Sends a signal (kind and code letters) to the host. False outside a
     // session.
     BOOL SendSignal(uint8_t nKind, uint8_t nCode);
+    // Sends the host's weather word to the other players. False outside a
+    // session.
+    BOOL SendWeather(uint16_t nPackedState);
 
     uint8_t m_bCreatingRemoteObject = 0;   // a received object is being built: no announcements
     uint8_t m_bRemovingObject = 0;         // a removal ordered through the layer runs
