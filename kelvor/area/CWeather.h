@@ -4,14 +4,18 @@
 #pragma once
 
 #include "mfc/Afx.h"
+#include "projectile/CParticle.h"
 #include "win32/Win32.h"
 
 #include <cstdint>
 
 class CDisplayMode;
 class CGameArea;
-class CWeatherRaindrop;
-class CWeatherSnowflake;
+
+// A rain drop and a snow flake: plain particles; the weather uses their
+// position and, for the flakes, their colour and drawing.
+class CWeatherRaindrop : public CParticle {};
+class CWeatherSnowflake : public CParticle {};
 
 // The 250 rain drops of a rain episode, scattered over the view when it
 // starts. Threads: Init and activeCount writes on the game tick without the
@@ -96,4 +100,12 @@ public:
     CWeatherSnow m_snowParticleSystem;
     CWeatherRain m_rainParticleSystem;
     uint8_t rising = 0;             // building up or at the peak
+
+private:
+    // 5400 plus up to 899 ticks; exactly 5400 in a network session.
+    uint32_t DrawPeakDuration();
+    // The active count of the running kind's particle set, null for none.
+    uint16_t* ActiveCount();
+    void Tick(uint16_t& count);
+    void MaybeProlongPeak(CGameArea* pMaster, uint32_t now);
 };

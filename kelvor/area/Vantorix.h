@@ -62,6 +62,15 @@ public:
     BOOL CancelTileRequest(int32_t i);
     CAreaTile* GetTile(int32_t i) const { return i >= 0 && i < tileCount ? tiles[i] : nullptr; }
 
+    // Drawing one tile (main thread, inside the area's drawing). pKey is the
+    // tile's four fog pattern bytes; pFog draws them (null: no fog).
+    BOOL DrawTile(CDisplayMode* pDisplayMode, int32_t target, int32_t i, const RECT& viewRect, int32_t x, int32_t y,
+                  const uint8_t* pKey, BOOL transparent, DWORD colourKey, CVisibility* pFog);
+    BOOL RenderTileToSurface(LPDIRECTDRAWSURFACE pSurface, int32_t i, const uint8_t* pKey, CVisibility* pFog);
+    BOOL BlitTile(CDisplayMode* pDisplayMode, LPDIRECTDRAWSURFACE pTileSurface, int32_t target, const RECT& viewRect,
+                  int32_t x, int32_t y, BOOL transparent, DWORD colourKey);
+    static BOOL FillCellBlack(CDisplayMode* pDisplayMode, int32_t target, const RECT& viewRect, int32_t x, int32_t y);
+
     CTileSetImage image;
     COLORREF tint = 0xFFFFFF;
     CVRamPool* vramPool = nullptr;
@@ -262,6 +271,14 @@ public:
     COLORREF fadeBaseLight;                     // set by the area's fade before use
 
 private:
+    // Steps of Render: the frame's scroll step, the ambient light, the
+    // layout of the visible cells and the drawing of every laid-out cell.
+    void RenderScrollStep(int32_t scrollDirection, BOOL& fromKeyboard);
+    void RenderLight();
+    void LayOutCells(int32_t scrollDirection);
+    void DrawCells(int32_t target, CVisibility* pFog);
+    void DrawCellLayers(int32_t target, int32_t c, int32_t r, int32_t x, int32_t y, uint32_t gameTime,
+                        CVisibility* pFog);
     void Strike();
     void SetTwilightLight(uint8_t level, COLORREF twilight);
     void ForRequestStrips(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t direction, BOOL cancel);

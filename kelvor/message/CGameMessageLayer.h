@@ -214,6 +214,9 @@ public:
     BOOL ConsumeSignal(uint8_t nKind, uint8_t nCode);
     // Player removal by name (CGameMessageLayerRemoval.cpp).
     BOOL KickPlayer(const CString& sPlayerName);
+    // Sends the host's weather word to the other players. False outside a
+    // session.
+    BOOL SendWeather(uint16_t nPackedState);
 
     uint8_t m_bCreatingRemoteObject = 0;   // a received object is being built: no announcements
     uint8_t m_bRemovingObject = 0;         // a removal ordered through the layer runs

@@ -1,0 +1,71 @@
+// The particle base: position, colour and drawing into locked memory. The
+// motion and the other render modes' own drawings belong to the projectiles
+// that use them; mode 2 draws one pixel here until they do.
+#include "projectile/CParticle.h"
+
+#include "video/DkVidPal.h"
+#include "video/DkVideo.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+int BytesPerPixel()
+{
+    CDisplayMode* pMode = CColorPalette::GetCurrentDisplayMode();
+    return (pMode != nullptr ? pMode->GetBitDepth() : 16) / 8;
+}
+
+} // namespace
+
+void CParticle::SetPosition(int32_t x, int32_t y, int32_t z)
+{
+    posX = x;
+    posY = y;
+    posZ = z;
+}
+
+void CParticle::SetColor(COLORREF c)
+{
+    colour = c;
+    const uint32_t r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
+    CDisplayMode* pMode = CColorPalette::GetCurrentDisplayMode();
+    if (pMode != nullptr && pMode->GetBitDepth() == 16)
+        pixel16 = static_cast<uint16_t>(pMode->RGBToPixel(c));
+    else
+        pixel16 = static_cast<uint16_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+    pixel32 = pMode != nullptr && pMode->GetBitDepth() != 16 ? pMode->RGBToPixel(c) : (r << 16) | (g << 8) | b;
+}
+
+void CParticle::PlotPoint(uint8_t* pSurface, LONG pitch, const RECT& worldRect, int bytesPerPixel, int32_t x,
+                          int32_t y, int32_t z) const
+{
+    const int32_t sx = x / FixedOne;
+    const int32_t sy = (y / FixedOne) * 3 / 4 - z / FixedOne;
+    if (sx < worldRect.left || sx >= worldRect.right || sy < worldRect.top || sy >= worldRect.bottom)
+        return;
+    uint8_t* p = pSurface + static_cast<ptrdiff_t>(sy - worldRect.top) * pitch +
+                 static_cast<ptrdiff_t>(sx - worldRect.left) * bytesPerPixel;
+    if (bytesPerPixel == 2)
+        std::memcpy(p, &pixel16, 2);
+    else
+        std::memcpy(p, &pixel32, static_cast<size_t>(bytesPerPixel));
+}
+
+void CParticle::Render(void* pSurface, LONG pitch, const RECT& worldRect, int32_t mode, int32_t /*extra*/)
+{
+    if (pSurface == nullptr)
+        return;
+    const int bpp = BytesPerPixel();
+    if (bpp < 2 || bpp > 4)
+        return;
+    uint8_t* p = static_cast<uint8_t*>(pSurface);
+    if (mode != ModeStreak) {
+        PlotPoint(p, pitch, worldRect, bpp, posX, posY, posZ);
+        return;
+    }
+    const int32_t segments = std::min(age, tailLength) + 1;
+    for (int32_t k = 0; k < segments; ++k)
+        PlotPoint(p, pitch, worldRect, bpp, posX - k * velX, posY - k * velY, posZ - k * velZ);
+}
