@@ -266,9 +266,9 @@ public:
     uint32_t fadeHoldTicks = 0;
     int32_t fadeStarted = 0;
 
-    // Stand-in until the area's time of day is built: how often the clock
-    // turned the area to day and night, gave the two notices, and the last
-    // dawn and dusk levels it gave.
+    // What the clock gave the area: how often it turned it to day and night
+    // and gave the two notices before dawn and dusk, and the last dawn and
+    // dusk levels (diagnostics).
     int32_t dayCount = 0;
     int32_t nightCount = 0;
     int32_t preDawnNoticeCount = 0;
@@ -318,6 +318,14 @@ private:
     // The visible area of the owning game; whether the protagonist is dead.
     BOOL IsVisibleArea() const;
     BOOL IsProtagonistDead();
+
+    // Time of day: the song, the background sounds and their cross-fade.
+    void StartTimeOfDaySong(uint32_t timeOfDay);
+    CResourceName GetBackgroundSoundName(BOOL night) const;
+    uint16_t GetBackgroundVolume(BOOL night) const;
+    void StartBackgroundSound(CSoundObject& sound, const CResourceName& name, uint16_t volume);
+    void FadeBackgroundSound(BOOL night, uint16_t volume, BOOL startWhenSilent);
+    void CrossFadeBackgroundSounds(uint8_t level, int16_t songAtMiddle);
 
     void ApplyPendingFlatList(CGameObjectRegistry& registry, uint8_t listType, CPtrList& list);
     void ResortObjects(CGameObjectRegistry& registry, CGameObject** objects, int32_t added, int32_t remaining);
