@@ -203,6 +203,3 @@ void CGameArea::ResortObjects(CGameObjectRegistry& registry, CGameObject** objec
     }
 }
 
-// Least body until the area's mouse handling is built: a ground click orders
-// nothing yet.
-void CGameArea::OnGroundClick(POINT /*worldPoint*/) {}

@@ -41,6 +41,8 @@ protected:
     {
         m_app->m_pCurrentScreen.store(nullptr);
         m_app->m_cMessageQueue.RemoveAll();
+        // The objects leave their areas before the areas go.
+        m_game->m_objectRegistry.Clear();
         for (CGameArea*& pArea : m_game->m_areaSlots) {
             if (pArea != nullptr)
                 pArea->loaded = 0;
@@ -88,13 +90,16 @@ protected:
         platform::WriteLE32(pArea->songs + nSlot * 4, nSong);
     }
 
-    // A registered creature.
+    // A registered creature with a plain animation.
     int32_t MakeCreature()
     {
         static const BYTE kImage[] = {'C', 'R', 'E', ' ', 'V', '1', '.', '2'};
         CGameSprite* pCreature = CGameSprite::Create(kImage, sizeof kImage);
         EXPECT_NE(pCreature, nullptr);
-        return pCreature != nullptr ? pCreature->GetId() : -1;
+        if (pCreature == nullptr)
+            return -1;
+        pCreature->GetAnimation().m_animationType = new CGameAnimationType;
+        return pCreature->GetId();
     }
     CGameSprite* Creature(int32_t nId)
     {
