@@ -705,7 +705,8 @@ void CGameArea::Marshal(uint8_t** ppData, uint32_t* pSize, uint8_t showProgress)
     DK_ASSERT(pImage != nullptr);
     const uint64_t written = writer.Write(pImage);
     DK_ASSERT(written == size);
-    for (int step = 0; step < 12; ++step) {
+    // One step for each of the 13 parts laid down after the objects.
+    for (int step = 0; step < 13; ++step) {
         ServiceMusic();
         if (showProgress == 1)
             AdvanceProgress(kSaveStep, 0);

@@ -11,6 +11,7 @@
 #include "object/CGameObject.h"
 
 #include "fixtures/AreaFileWriter.h"
+#include "fixtures/BitmapWriter.h"
 #include "fixtures/GameFormatWriter.h"
 #include "fixtures/TileSetWriter.h"
 #include "kelvor/OverrideFolderTest.h"
@@ -27,6 +28,14 @@ protected:
     void SetUp() override
     {
         m_dir.WriteFile("override/TILES.TIS", fixtures::TileSetWriter().AddPatternTiles(6).Bytes());
+        // The search map: 12 x 11 cells of 16 x 12 pixels, all of ground type 1.
+        fixtures::BitmapWriter search(12, 11, 4);
+        for (int32_t y = 0; y < 11; ++y)
+            for (int32_t x = 0; x < 12; ++x)
+                search.SetPixel(x, y, 1);
+        m_dir.WriteFile("override/AR0100SR.bmp", search.Bytes());
+        // The area file itself, empty, for the tests that fetch it as a resource.
+        m_dir.WriteFile("override/AR0100.ARE", fixtures::AreaFileWriter().Bytes());
         InstallFiles("WED", {{"AR0100", Wed().Bytes()}});
         m_game = std::make_unique<CVtxGame>();
         m_app->m_pVtxGame = m_game.get();
