@@ -375,8 +375,9 @@ void CGameArea::Unmarshal(const uint8_t* pData, uint32_t size, uint8_t showProgr
     CAreaImageReader image(*this, pData, size, showProgress);
     if (showProgress == 1)
         AdvanceProgress(0, 1);
-    if (loaded)
-        Unload();
+    // A loaded area is emptied first; so are the parts a load that stopped
+    // early left behind.
+    Unload();
     game = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
     image.Report(kLoadStep);
 

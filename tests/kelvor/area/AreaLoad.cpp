@@ -72,6 +72,25 @@ TEST_F(AreaLoadTest, LoadReportsTwentyTwoStepsWhetherOrNotThereAreActors)
     EXPECT_EQ(Progress(), 14u * 136363u + 3u * (8u * 136363u / 3u));
 }
 
+TEST_F(AreaLoadTest, LoadWithoutItsMarkerObjectStopsUnloaded)
+{
+    // The registry takes no more objects: the marker cannot be had.
+    m_game->m_objectRegistry.m_checkCounter = CGameObjectRegistry::kMaxCheck;
+    AreaFileWriter w = WithDoor("Door");
+    CGameArea& area = Load(w.Bytes());
+    EXPECT_EQ(area.loaded, 0);
+    EXPECT_EQ(area.markerObject, nullptr);
+    EXPECT_TRUE(Objects<CGameDoor>(area, CGameObject::TYPE_DOOR).empty());
+    // The parts already built go with the next load or the destructor.
+    EXPECT_NE(area.wedResource, nullptr);
+    m_game->m_objectRegistry.m_checkCounter = 1;
+    const std::string again = w.Bytes();
+    area.Unmarshal(reinterpret_cast<const uint8_t*>(again.data()), static_cast<uint32_t>(again.size()), 0, "AR0100");
+    area.RefreshObjectLists();
+    EXPECT_EQ(area.loaded, 1);
+    EXPECT_EQ(Objects<CGameDoor>(area, CGameObject::TYPE_DOOR).size(), 1u);
+}
+
 TEST_F(AreaLoadTest, SaveReportsItsWorkOnlyWhenAsked)
 {
     CGameArea& area = Load(AreaFileWriter().Bytes());
