@@ -154,6 +154,9 @@ public:
     BOOL InterruptsRest();
 
     // Story checks.
+    // The first-visit checks of a freshly loaded area; the update runs them
+    // on every tick while the area settles.
+    void RunFirstVisitChecks();
     BOOL HandleProtagonistDeath(CGameSprite* pProtagonist);
 
     // Mouse input (screen points; x -1 means no point) and the ground click
@@ -312,6 +315,10 @@ public:
     int32_t viewMoving = 0;
 
 private:
+    // The visible area of the owning game; whether the protagonist is dead.
+    BOOL IsVisibleArea() const;
+    BOOL IsProtagonistDead();
+
     void ApplyPendingFlatList(CGameObjectRegistry& registry, uint8_t listType, CPtrList& list);
     void ResortObjects(CGameObjectRegistry& registry, CGameObject** objects, int32_t added, int32_t remaining);
 };
