@@ -27,6 +27,10 @@ public:
     // area's front list at its position; null when the registry refuses it.
     static CGameSpawning* Create(CGameArea* pArea, const uint8_t* pRecord);
     void Marshal(areafile::CAreaObjectRecord& out);
+    // Least body: the object goes on through any time that passed while its
+    // area was not loaded; what it does with the time comes with the area
+    // objects.
+    BOOL SkipTime(int32_t /*ticks*/) override { return TRUE; }
 
     // The number of names a spawn picks from: the record's count, at most 10.
     uint16_t GetNameCount() const;

@@ -29,6 +29,10 @@ public:
     static CGameStatic* Create(CGameArea* pArea, const uint8_t* pRecord);
     // The record with the ground point: the height taken off y again.
     void Marshal(areafile::CAreaObjectRecord& out);
+    // Least body: the object goes on through any time that passed while its
+    // area was not loaded; what it does with the time comes with the area
+    // objects.
+    BOOL SkipTime(int32_t /*ticks*/) override { return TRUE; }
 
     uint32_t GetFlags() const;
     uint16_t GetHeight() const;
