@@ -3,6 +3,8 @@
 #include "area/CGameArea.h"
 #include "area/CGameAreaFile.h"
 #include "frame/DkAssert.h"
+#include "message/CMessageHighlight.h"
+
 #include "game/CItem.h"
 #include "object/AreaObjectOutline.h"
 #include "util/ByteOrder.h"
@@ -146,4 +148,8 @@ void CGameContainer::Marshal(areafile::CAreaObjectRecord& out)
         out.items.resize(at + kItemSize);
         WriteItem(&out.items[at], *m_items[i]);
     }
+void CGameContainer::SetHighlightTimer(uint16_t ticks)
+{
+    SendHighlightChange(m_id, m_highlightTicks, ticks);
+    m_highlightTicks = ticks;
 }

@@ -53,6 +53,10 @@ public:
     void SetTrapped(uint16_t trapped) { m_trapped = trapped; }
     void SetTrapDetected(uint16_t trapDetected) { m_trapDetected = trapDetected; }
 
+    // The countdown of the highlight after a trap was found; a change is
+    // sent to the other machines unless it came from one.
+    void SetHighlightTimer(uint16_t ticks);
+
     CTypedPtrArray<CPtrArray, CItem*> m_items;   // owned; null for an empty slot
     uint32_t m_flags = 0;            // lock and trap bits
     uint16_t m_trapped = 0;
@@ -61,4 +65,5 @@ public:
     RECT m_box = {0, 0, 0, 0};               // right and bottom one past
     std::vector<POINT> m_outline;
     uint8_t m_record[RecordSize] = {};       // the kept fields of the record
+    uint16_t m_highlightTicks = 0;
 };

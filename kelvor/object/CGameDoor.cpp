@@ -84,6 +84,7 @@ void CGameDoor::Marshal(areafile::CAreaObjectRecord& out)
     out.vertexLists = {areaobject::WriteVertexList(m_closedOutline), areaobject::WriteVertexList(m_openOutline),
                        areaobject::WriteVertexList(m_closedCells), areaobject::WriteVertexList(m_openCells)};
 }
+#include "message/CMessageHighlight.h"
 
 void CGameDoor::SetDoorState(uint8_t open, uint32_t flags, uint16_t trapped, uint16_t trapDetected)
 {
@@ -108,4 +109,8 @@ void CGameDoor::CloseAndLock(BOOL force)
         }
     }
     m_flags |= FLAG_LOCKED;
+void CGameDoor::SetHighlightTimer(uint16_t ticks)
+{
+    SendHighlightChange(m_id, m_highlightTicks, ticks);
+    m_highlightTicks = ticks;
 }

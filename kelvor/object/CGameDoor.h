@@ -49,6 +49,10 @@ public:
     // message comes with the doors.
     void CloseAndLock(BOOL force);
 
+    // The countdown of the highlight after a trap was found; a change is
+    // sent to the other machines unless it came from one.
+    void SetHighlightTimer(uint16_t ticks);
+
     uint32_t m_flags = 0;
     uint16_t m_trapped = 0;
     uint16_t m_trapDetected = 0;
@@ -60,6 +64,7 @@ public:
     RECT m_closedBox = {0, 0, 0, 0};      // right and bottom one past
     RECT m_openBox = {0, 0, 0, 0};
     uint8_t m_record[RecordSize] = {};    // the kept fields of the record
+    uint16_t m_highlightTicks = 0;
 
 private:
     const std::vector<POINT>& CurrentCells() const { return (m_flags & FLAG_OPEN) ? m_openCells : m_closedCells; }
