@@ -148,6 +148,8 @@ void CGameContainer::Marshal(areafile::CAreaObjectRecord& out)
         out.items.resize(at + kItemSize);
         WriteItem(&out.items[at], *m_items[i]);
     }
+}
+
 void CGameContainer::SetHighlightTimer(uint16_t ticks)
 {
     SendHighlightChange(m_id, m_highlightTicks, ticks);

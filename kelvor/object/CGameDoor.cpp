@@ -109,6 +109,8 @@ void CGameDoor::CloseAndLock(BOOL force)
         }
     }
     m_flags |= FLAG_LOCKED;
+}
+
 void CGameDoor::SetHighlightTimer(uint16_t ticks)
 {
     SendHighlightChange(m_id, m_highlightTicks, ticks);
