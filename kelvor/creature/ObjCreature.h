@@ -381,6 +381,11 @@ public:
                      uint8_t nInfravisionCounted);
     // RemoveFromArea for the character replacement.
     void LeaveAreaForReplacement();
+    // Builds a creature from a whole creature file with the placement values
+    // of an area's 272-byte actor entry (kept value, expiry, ranges, hour
+    // schedule, second position, facing) and registers it; null when the
+    // file is refused or the registry refuses the creature.
+    static CGameSprite* CreateForAreaActor(const BYTE* pData, uint32_t nSize, const BYTE* pEntry);
     // Applies the area loader's 272-byte actor entry (talk count, dialogue,
     // scripts).
     void ApplyAreaActorEntry(const BYTE* pEntry);

@@ -2,12 +2,13 @@
 // holds a list of item slots and a flag word with its lock and trap state.
 // Runs on the game-tick thread.
 //
-// Only what the messages use is here yet; the rest of the container (its
-// area presence, highlight, trap and lock behaviour) comes with the area
-// objects.
+// Built from its 192-byte area-file record, its outline and its 20-byte
+// item records, and written back by Marshal; the rest of the container (its
+// highlight, trap and lock behaviour) comes with the area objects.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "mfc/Afx.h"
 
@@ -15,9 +16,28 @@
 
 class CItem;
 
+namespace areafile {
+class CAreaObjectRecord;
+}
+
 class CGameContainer : public CGameAIBase {
 public:
+    static constexpr uint16_t TYPE_PILE = 4;
+    static constexpr uint32_t RecordSize = 192;
+
     CGameContainer() { m_objectType = TYPE_CONTAINER; }
+    // Reads the record (a pile with an all-zero box gets the search cell
+    // around its position, written into the record first), its outline and
+    // its items from the file's vertex and item tables.
+    CGameContainer(uint8_t* pRecord, const uint8_t* pVertices, uint32_t vertexCount, const uint8_t* pItems,
+                   uint32_t itemCount);
+    // A container built from its record, registered, added to the area's
+    // back list at its position and its script name entered in the area's
+    // name table; null when the registry refuses it.
+    static CGameContainer* Create(CGameArea* pArea, uint8_t* pRecord, const uint8_t* pVertices, uint32_t vertexCount,
+                                  const uint8_t* pItems, uint32_t itemCount);
+    // The container's record, its outline and its item records.
+    void Marshal(areafile::CAreaObjectRecord& out);
     // Deletes the items it holds.
     ~CGameContainer() override;
 
@@ -41,5 +61,9 @@ public:
     uint32_t m_flags = 0;            // lock and trap bits
     uint16_t m_trapped = 0;
     uint16_t m_trapDetected = 0;
+    uint16_t m_containerType = 0;
+    RECT m_box = {0, 0, 0, 0};               // right and bottom one past
+    std::vector<POINT> m_outline;
+    uint8_t m_record[RecordSize] = {};       // the kept fields of the record
     uint16_t m_highlightTicks = 0;
 };

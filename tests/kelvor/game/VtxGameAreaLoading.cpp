@@ -5,6 +5,9 @@
 
 #include "kelvor/OverrideFolderTest.h"
 
+#include "fixtures/AreaFileWriter.h"
+#include "fixtures/GameFormatWriter.h"
+#include "fixtures/TileSetWriter.h"
 #include "fixtures/TwoDaWriter.h"
 
 namespace {
@@ -13,7 +16,12 @@ class VtxGameAreaLoadingTest : public OverrideFolderTest {
 protected:
     void SetUp() override
     {
-        InstallFiles("ARE", {{"AR0100", "AREAV1.0"}, {"AR0200", "AREAV1.0"}});
+        // Two areas on one small tile map.
+        m_dir.WriteFile("override/TILES.TIS", fixtures::TileSetWriter().AddPatternTiles(1).Bytes());
+        m_dir.WriteFile("override/MAP.WED", fixtures::WedWriter().AddOverlay(1, 1).Bytes());
+        fixtures::AreaFileWriter area;
+        area.tileMap = "MAP";
+        InstallFiles("ARE", {{"AR0100", area.Bytes()}, {"AR0200", area.Bytes()}});
         m_dir.WriteFile("override/STRONGER.CRE", "CRE V1.2");
         m_app->m_dimm.LoadKeyTable(".\\Dravek.key");
         m_game = std::make_unique<CVtxGame>();

@@ -1,0 +1,52 @@
+// What the area objects share in reading and writing their area-file
+// records: vertex lists read from and written to the file's shared vertex
+// table, the reduction of an outline to the vertices that are not on a
+// straight line through their neighbours, the inclusive bounding boxes of
+// the file, the copy of the record fields an object keeps, and the entry of
+// an object's script name in its area's name table.
+#pragma once
+
+#include "mfc/Afx.h"
+#include "win32/Win32.h"
+
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+class CGameArea;
+class CGameObject;
+
+namespace areaobject {
+
+// count vertices (u16 x, u16 y) from index first of a table of tableCount
+// vertices; the list must lie inside the table (an assertion).
+std::vector<POINT> ReadVertexList(const uint8_t* pTable, uint32_t tableCount, uint32_t first, uint32_t count);
+// The list as 4-byte vertices.
+std::vector<uint8_t> WriteVertexList(const std::vector<POINT>& list);
+
+// Drops, walking the outline, the middle one of three consecutive kept
+// vertices that share x, share y, or have equal slopes ((dy x 1000) / dx in
+// integer division, compared only when neither dx is 0).
+void ReduceOutline(std::vector<POINT>& outline);
+
+// A file box (left, top, right, bottom; right and bottom inclusive) read as
+// a rectangle whose right and bottom are one past; and written back.
+RECT ReadBox(const uint8_t* pField);
+void WriteBox(uint8_t* pField, const RECT& box);
+
+// A byte range of a record that the object keeps and writes back.
+struct FieldRange {
+    uint32_t offset;
+    uint32_t width;
+};
+// Copies the ranges from one record into another.
+void CopyRanges(uint8_t* pTo, const uint8_t* pFrom, std::initializer_list<FieldRange> ranges);
+
+// Enters an object's script name (32 bytes) and id into the area's name table.
+void EnterName(CGameArea* pArea, const char* szScriptName, int32_t id);
+
+// Registers a new object (null for none) with the object registry and
+// answers it; an object the registry refuses is deleted and null answered.
+CGameObject* Register(CGameObject* pObject);
+
+} // namespace areaobject

@@ -1,0 +1,235 @@
+// The area's load, unload and save around the file: a second load replacing
+// the first, the progress they report, the save refused to a client, the
+// unload waiting for the path search, the debug dump and the resource holder.
+#include "AreaFileTest.h"
+
+#include "frame/DkAssert.h"
+#include "kelvor/game/VtxGamePartyTestSupport.h"
+#include "fixtures/DemoAreaWriter.h"
+#include "object/CGameDoor.h"
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+using fixtures::AreaFileWriter;
+
+class AreaLoadTest : public AreaFileTest {
+protected:
+    void TearDown() override
+    {
+        g_pDravek->m_network.m_sessionActive.store(FALSE);
+        AreaFileTest::TearDown();
+    }
+    DWORD Progress() const { return g_pDravek->m_progressStatus.m_progress; }
+    static AreaFileWriter WithDoor(const std::string& name)
+    {
+        AreaFileWriter w;
+        AreaFileWriter::Door door;
+        door.name = name;
+        door.tileName = "DOOR01";
+        w.doors.push_back(door);
+        return w;
+    }
+};
+
+TEST_F(AreaLoadTest, LoadingALoadedAreaUnloadsTheOldContentsFirst)
+{
+    CGameArea& area = Load(WithDoor("First").Bytes());
+    ASSERT_EQ(Objects<CGameDoor>(area, CGameObject::TYPE_DOOR).size(), 1u);
+    const int32_t first = Objects<CGameDoor>(area, CGameObject::TYPE_DOOR)[0]->GetId();
+
+    AreaFileWriter second = WithDoor("Second");
+    second.entrances.push_back({"Entry", 1, 2, 3});
+    const std::string bytes = second.Bytes();
+    area.Unmarshal(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()), 0, "AR0100");
+    area.RefreshObjectLists();
+
+    auto doors = Objects<CGameDoor>(area, CGameObject::TYPE_DOOR);
+    ASSERT_EQ(doors.size(), 1u);
+    EXPECT_STREQ(doors[0]->GetScriptName(), "Second");
+    CGameObject* pOld = nullptr;
+    if (m_game->m_objectRegistry.GetShareFast(first, &pOld) == CGameObjectRegistry::kDone) {
+        EXPECT_EQ(pOld->GetArea(), nullptr);
+    }
+    EXPECT_EQ(area.entrances.GetCount(), 1);
+    EXPECT_EQ(area.loaded, 1);
+}
+
+TEST_F(AreaLoadTest, LoadReportsTwentyTwoStepsWhetherOrNotThereAreActors)
+{
+    Load(AreaFileWriter().Bytes(), 1);
+    EXPECT_EQ(Progress(), 22u * 136363u);    // the actors' eight steps at once
+
+    g_pDravek->m_progressStatus.m_progress = 0;
+    AreaFileWriter w;
+    w.actors.resize(3);
+    Load(w.Bytes(), 1);
+    EXPECT_EQ(Progress(), 14u * 136363u + 3u * (8u * 136363u / 3u));
+}
+
+TEST_F(AreaLoadTest, LoadWithoutItsMarkerObjectStopsUnloaded)
+{
+    // The registry takes no more objects: the marker cannot be had.
+    m_game->m_objectRegistry.m_checkCounter = CGameObjectRegistry::kMaxCheck;
+    AreaFileWriter w = WithDoor("Door");
+    CGameArea& area = Load(w.Bytes());
+    EXPECT_EQ(area.loaded, 0);
+    EXPECT_EQ(area.markerObject, nullptr);
+    EXPECT_TRUE(Objects<CGameDoor>(area, CGameObject::TYPE_DOOR).empty());
+    // The parts already built go with the next load or the destructor.
+    EXPECT_NE(area.wedResource, nullptr);
+    m_game->m_objectRegistry.m_checkCounter = 1;
+    const std::string again = w.Bytes();
+    area.Unmarshal(reinterpret_cast<const uint8_t*>(again.data()), static_cast<uint32_t>(again.size()), 0, "AR0100");
+    area.RefreshObjectLists();
+    EXPECT_EQ(area.loaded, 1);
+    EXPECT_EQ(Objects<CGameDoor>(area, CGameObject::TYPE_DOOR).size(), 1u);
+}
+
+TEST_F(AreaLoadTest, SaveReportsItsWorkOnlyWhenAsked)
+{
+    CGameArea& area = Load(AreaFileWriter().Bytes());
+    EXPECT_EQ(Progress(), 0u);
+    Save(area, 0);
+    EXPECT_EQ(Progress(), 0u);
+    Save(area, 1);
+    EXPECT_EQ(Progress(), 3000000u);
+}
+
+TEST_F(AreaLoadTest, ClientSaveWritesNothingAndCountsItsWork)
+{
+    CGameArea& area = Load(AreaFileWriter().Bytes());
+    g_pDravek->m_network.m_sessionActive.store(TRUE);
+    g_pDravek->m_network.m_isHost.store(FALSE);
+    uint8_t* pData = reinterpret_cast<uint8_t*>(&area);
+    uint32_t size = 7;
+    area.Marshal(&pData, &size, 0);
+    EXPECT_EQ(pData, nullptr);
+    EXPECT_EQ(size, 0u);
+    EXPECT_EQ(Progress(), 3000000u);
+}
+
+TEST_F(AreaLoadTest, UnloadWaitsForTheSearchInItsMap)
+{
+    CGameArea& area = Load(WithDoor("Door").Bytes());
+    area.pathSearchActive.store(1);
+    std::atomic<bool> done{false};
+    std::thread unload([&] {
+        area.Unload();
+        done.store(true);
+    });
+    // While a search runs in the map the unload does not return.
+    for (int n = 0; n < 1000; ++n) {
+        std::this_thread::yield();
+        ASSERT_FALSE(done.load());
+    }
+    area.pathSearchActive.store(0);
+    unload.join();
+    EXPECT_TRUE(done.load());
+    EXPECT_EQ(area.loaded, 0);
+    EXPECT_EQ(area.wedResource, nullptr);
+    EXPECT_TRUE(area.objectsSorted.IsEmpty());
+}
+
+TEST_F(AreaLoadTest, DebugDumpWritesTheAreaSummaryToTheLog)
+{
+    AreaFileWriter w;
+    w.areaTypeFlags = 0x400;
+    w.rain = 25;
+    w.entrances.push_back({"Gate", 10, 20, 0});
+    CGameArea& area = Load(w.Bytes());
+    area.resourceName = CResourceName("AR0100");
+    OpenLogFiles();
+    area.DebugDump("from the console", 0);
+    CloseLogFiles();
+    std::string log;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::current_path()))
+        if (entry.path().extension() == ".log") {
+            std::ifstream in(entry.path());
+            std::stringstream text;
+            text << in.rdbuf();
+            log += text.str();
+        }
+    EXPECT_NE(log.find("\nDEBUG DUMP: CGameArea\nfrom the console\nName: AR0100\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Outdoor: FALSE\nDay/Night: TRUE\nExtended Night: FALSE\nWeather: FALSE\nArea Type: NORMAL\n"),
+              std::string::npos);
+    EXPECT_NE(log.find("Rain Probability: 25%\nSnow Probability: 0%\n"), std::string::npos);
+    EXPECT_NE(log.find("    Entry Point: x=10, y=20, Scriptname=Gate\n\n"), std::string::npos);
+}
+
+TEST_F(AreaLoadTest, ResourceHolderHandsOverTheAreaFile)
+{
+    const std::string bytes = AreaFileWriter().Bytes();
+    {
+        CAreaResourceHolder holder("AR0100");
+        ASSERT_NE(holder.resource, nullptr);
+        EXPECT_EQ(holder.GetDataSize(), bytes.size());
+        const uint8_t* pData = holder.Demand();
+        ASSERT_NE(pData, nullptr);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(pData), 8), "AREAV1.0");
+        holder.Release();
+    }
+    CAreaResourceHolder missing("NOSUCH");
+    EXPECT_EQ(missing.resource, nullptr);
+    EXPECT_EQ(missing.Demand(), nullptr);
+    EXPECT_EQ(missing.GetDataSize(), 0u);
+}
+
+// The demo area, loaded from the demo folder by the game and saved again.
+class DemoAreaLoadTest : public OverrideFolderTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(fixtures::DemoArea::Write(m_dir.Path()));
+        InstallFiles("ARE", {});
+        m_game = std::make_unique<CVtxGame>();
+        m_app->m_pVtxGame = m_game.get();
+        m_portraits = InstallWorldScreen(*m_app);
+    }
+    void TearDown() override
+    {
+        m_app->m_pCurrentScreen.store(nullptr);
+        for (CGameArea*& pArea : m_game->m_areaSlots) {
+            delete pArea;
+            pArea = nullptr;
+        }
+        m_app->m_pVtxGame = nullptr;
+        m_game.reset();
+    }
+    std::unique_ptr<CVtxGame> m_game;
+    std::vector<PortraitProbe*> m_portraits;
+};
+
+TEST_F(DemoAreaLoadTest, TheDemoAreaLoadsAndSavesAgain)
+{
+    CGameArea* pArea = m_game->LoadArea("AR0100", 0, 0, 0);
+    ASSERT_NE(pArea, nullptr);
+    ASSERT_EQ(pArea->loaded, 1);
+    EXPECT_EQ(pArea->entrances.GetCount(), 2);
+    ASSERT_NE(pArea->variables.FindVariable("VISITED"), nullptr);
+    EXPECT_EQ(pArea->variables.FindVariable("VISITED")->m_intValue, 1);
+    ASSERT_NE(pArea->variables.FindVariable("DOOR_OPEN"), nullptr);
+    // The closed door blocks its cells on the demo's search map.
+    EXPECT_NE(pArea->searchMap.cellFlags[33 * pArea->searchMap.width + 41] & CSearchBitmap::DoorBit, 0);
+
+    uint8_t* pData = nullptr;
+    uint32_t size = 0;
+    pArea->Marshal(&pData, &size, 0);
+    ASSERT_NE(pData, nullptr);
+    const std::string image(reinterpret_cast<const char*>(pData), size);
+    delete[] pData;
+    EXPECT_EQ(platform::ReadLE32(image.data() + 164), 1u);     // the door
+    EXPECT_EQ(platform::ReadLE16(image.data() + 116), 1u);     // the chest
+    EXPECT_EQ(platform::ReadLE16(image.data() + 118), 2u);     // its items
+    EXPECT_EQ(platform::ReadLE16(image.data() + 90), 1u);      // the travel region
+    EXPECT_EQ(platform::ReadLE32(image.data() + 172), 1u);     // the static
+    EXPECT_EQ(platform::ReadLE32(image.data() + 108), 2u);     // the entrances
+    EXPECT_EQ(platform::ReadLE16(image.data() + 140), 2u);     // the variables
+}
+
+} // namespace
