@@ -154,6 +154,9 @@ public:
     BOOL InterruptsRest();
 
     // Story checks.
+    // The first-visit checks of a freshly loaded area; the update runs them
+    // on every tick while the area settles.
+    void RunFirstVisitChecks();
     BOOL HandleProtagonistDeath(CGameSprite* pProtagonist);
 
     // Mouse input (screen points; x -1 means no point) and the ground click
