@@ -107,6 +107,11 @@ uint8_t CGameAnimation::GetPersonalSpace()
     return GetAnimationType()->GetPersonalSpace();
 }
 
+RECT* CGameAnimation::GetEllipseRect()
+{
+    return GetAnimationType()->GetEllipseRect();
+}
+
 BOOL CGameAnimation::CanMoveToBackList()
 {
     return GetAnimationType()->CanMoveToBackList();

@@ -154,9 +154,22 @@ void CGameSprite::ClearActions(BOOL flag)
     CGameAIBase::ClearActions(flag);
 }
 
+// Least body: the creature's own action cases come with its executor; until
+// then every id goes to the scriptable base's dispatch.
 int16_t CGameSprite::ExecuteAction()
 {
     return CGameAIBase::ExecuteAction();
+}
+
+// The slot of the n-th item (from 0) of that resource name, or -1.
+int32_t CGameSprite::FindItemSlot(const CResourceName& name, int32_t n)
+{
+    for (int32_t nSlot = 0; nSlot < CGameSpriteEquipment::NUM_SLOTS; ++nSlot) {
+        const CItem* pItem = m_equipment.m_items[nSlot];
+        if (pItem != nullptr && pItem->m_resRef == name && n-- == 0)
+            return nSlot;
+    }
+    return -1;
 }
 
 void CGameSprite::AIUpdate() {}

@@ -3,6 +3,7 @@
 // The script compiler's stand-in answers the trigger texts named here.
 #include "kelvor/message/MessageTestSupport.h"
 
+#include "area/CGameArea.h"
 #include "game/CGameDialog.h"
 #include "script/CScriptCompiler.h"
 
@@ -198,7 +199,10 @@ TEST_F(DialogRunTest, ALinkToADialogueNobodyHasMakesAStandBySpeaker)
     away.nextState = 3;
     w.AddState(1, DialogWriter::NoIndex, {away});
     Load(w);
-    Speaker()->AddToArea(nullptr, POINT{300, 200}, 0, 0);
+    // The proxy joins the speaker's area, whose additions are never applied
+    // here.
+    CGameArea area(0);
+    Speaker()->AddToArea(&area, POINT{300, 200}, 0, 0);
     ASSERT_TRUE(Dialog().SetState(0, Speaker()));
     DropQueued();
     Dialog().m_chosen = 0;
