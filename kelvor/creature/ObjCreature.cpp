@@ -588,3 +588,66 @@ uint8_t CGameSprite::GetPlacementList()
         (platform::ReadLE32(m_baseStats + (OFS_STATE_FLAGS - BASE_STATS_OFFSET)) & CComputedStats::STATE_DEAD) != 0;
     return bDead && m_animation.CanMoveToBackList() ? CGameArea::LIST_BACK : CGameArea::LIST_SORTED;
 }
+
+// ---- Least bodies the creature messages call -----------------------------------------------------
+
+// Least body: the walking step that reads the path comes with the creature's
+// movement code; the path index starts at 1.
+void CGameSprite::SetPath(int32_t* pPath, int16_t nLength)
+{
+    ClearPath();
+    m_path = pPath;
+    m_pathLength = pPath != nullptr ? nLength : 0;
+    m_pathIndex = 1;
+}
+
+// Least body: the direction to a point comes with the creature's movement
+// code.
+void CGameSprite::TurnTowards(const POINT& /*point*/) {}
+
+// Least body: faces the direction at once.
+void CGameSprite::SetDirection(int16_t nDirection)
+{
+    m_direction = static_cast<int16_t>(nDirection & 0xF);
+    m_desiredDirection = m_direction;
+}
+
+// Least body: the attack sequences 0 and 9 become 0 when the selected weapon
+// has the selected ability, else 8; the weapon kinds come with the
+// creature's combat code.
+void CGameSprite::ResolveAttackKind(uint8_t& nKind)
+{
+    if (nKind != 0 && nKind != 9)
+        return;
+    CItem* pWeapon = m_equipment.m_selectedWeapon < CGameSpriteEquipment::NUM_SLOTS
+                         ? m_equipment.m_items[m_equipment.m_selectedWeapon]
+                         : nullptr;
+    const BOOL bHasAbility = pWeapon != nullptr && pWeapon->GetAbility(m_equipment.m_selectedAbility) != nullptr;
+    nKind = bHasAbility ? 0 : 8;
+}
+
+// Least body: the blur trail is drawn with the creature's effects.
+void CGameSprite::ResetBlurTrail() {}
+
+// Least body: records the selection; the weapon's abilities and buttons
+// come with the creature's equipment code.
+void CGameSprite::SelectWeaponAbility(uint8_t slot, uint8_t ability, uint8_t /*feedback*/, uint8_t /*revert*/)
+{
+    m_equipment.m_selectedWeapon = slot;
+    m_equipment.m_selectedAbility = ability;
+}
+
+// Least body: the creature may always speak until its states are read.
+BOOL CGameSprite::CanSpeak(BOOL /*bDeathCry*/)
+{
+    return TRUE;
+}
+
+// Least body: records the entry as PlaySoundSetEntry does.
+void CGameSprite::SpeakSoundSetIndex(int32_t nIndex)
+{
+    m_lastSoundSetEntry = nIndex;
+}
+
+// Least body: the footstep sounds come with the creature's sound code.
+void CGameSprite::SetWalkingSound() {}

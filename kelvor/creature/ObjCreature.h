@@ -1076,6 +1076,11 @@ public:
     CResourceName m_dialog;
     // The dialogue used while in the party.
     CResourceName m_partyDialog;
+    // The three presence flags: the creature takes part in the area's object
+    // queries only while all three are set (the area's first-visit check
+    // clears the third to hide a character).
+    uint32_t m_presenceFlags[3] = {1, 1, 1};
+    BOOL IsPresent() const { return m_presenceFlags[0] != 0 && m_presenceFlags[1] != 0 && m_presenceFlags[2] != 0; }
     // Kept by the game (a party member or former one): not written with
     // its area.
     uint8_t m_keptByGame = 0;

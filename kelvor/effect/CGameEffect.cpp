@@ -62,6 +62,10 @@ CGameEffect* CGameEffect::Copy()
 // Only the opcode classes have a body.
 int32_t CGameEffect::ApplyEffect(CGameSprite* /*target*/)
 {
+    // Least body: the two state opcodes a network message applies (43 and
+    // 134) do nothing until their opcode classes come.
+    if (opcode == 43 || opcode == 134)
+        return 1;
     DK_ASSERT_MSG(false, "CGameEffect::ApplyEffect of the base class");
     return 0;
 }

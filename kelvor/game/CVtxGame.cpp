@@ -364,3 +364,10 @@ int32_t CVtxGame::GetCurrentChapter()
     const CGameVariable* pVariable = GetVariables()->FindVariable("CHAPTER");
     return pVariable != nullptr ? pVariable->m_intValue : 0;
 }
+
+// Changes an existing "CHAPTER" variable; never makes one.
+void CVtxGame::SetCurrentChapter(int32_t nChapter)
+{
+    if (CGameVariable* pVariable = GetVariables()->FindVariable("CHAPTER"))
+        pVariable->m_intValue = nChapter;
+}

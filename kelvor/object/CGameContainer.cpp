@@ -1,5 +1,7 @@
 #include "object/CGameContainer.h"
 
+#include "message/CMessageHighlight.h"
+
 #include "game/CItem.h"
 
 CGameContainer::~CGameContainer()
@@ -27,4 +29,10 @@ void CGameContainer::CompactItems()
     for (int i = m_items.GetSize() - 1; i >= 0; --i)
         if (m_items[i] == nullptr)
             m_items.RemoveAt(i);
+}
+
+void CGameContainer::SetHighlightTimer(uint16_t ticks)
+{
+    SendHighlightChange(m_id, m_highlightTicks, ticks);
+    m_highlightTicks = ticks;
 }

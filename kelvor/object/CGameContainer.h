@@ -33,8 +33,13 @@ public:
     void SetTrapped(uint16_t trapped) { m_trapped = trapped; }
     void SetTrapDetected(uint16_t trapDetected) { m_trapDetected = trapDetected; }
 
+    // The countdown of the highlight after a trap was found; a change is
+    // sent to the other machines unless it came from one.
+    void SetHighlightTimer(uint16_t ticks);
+
     CTypedPtrArray<CPtrArray, CItem*> m_items;   // owned; null for an empty slot
     uint32_t m_flags = 0;            // lock and trap bits
     uint16_t m_trapped = 0;
     uint16_t m_trapDetected = 0;
+    uint16_t m_highlightTicks = 0;
 };

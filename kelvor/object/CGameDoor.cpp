@@ -1,5 +1,7 @@
 #include "object/CGameDoor.h"
 
+#include "message/CMessageHighlight.h"
+
 void CGameDoor::SetDoorState(uint8_t open, uint32_t flags, uint16_t trapped, uint16_t trapDetected)
 {
     m_flags = (flags & ~FLAG_OPEN) | (open != 0 ? FLAG_OPEN : 0);
@@ -10,4 +12,10 @@ void CGameDoor::SetDoorState(uint8_t open, uint32_t flags, uint16_t trapped, uin
 void CGameDoor::ToggleOpen(const CAIObjectType& /*actor*/)
 {
     m_flags ^= FLAG_OPEN;
+}
+
+void CGameDoor::SetHighlightTimer(uint16_t ticks)
+{
+    SendHighlightChange(m_id, m_highlightTicks, ticks);
+    m_highlightTicks = ticks;
 }

@@ -22,7 +22,12 @@ public:
     // traps, search-map cells, sounds and triggers come with the doors.
     void ToggleOpen(const CAIObjectType& actor);
 
+    // The countdown of the highlight after a trap was found; a change is
+    // sent to the other machines unless it came from one.
+    void SetHighlightTimer(uint16_t ticks);
+
     uint32_t m_flags = 0;
     uint16_t m_trapped = 0;
     uint16_t m_trapDetected = 0;
+    uint16_t m_highlightTicks = 0;
 };

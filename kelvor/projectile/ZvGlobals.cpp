@@ -36,3 +36,42 @@ BOOL IsAreaGroupAr0201(const CString& sAreaName)
             return TRUE;
     return FALSE;
 }
+
+// Two decimal numbers separated by a full stop or a comma, optionally in
+// square brackets; the trimmed text is at least five characters long.
+POINT CSpellVisualMode::ParsePoint(const char* text)
+{
+    const POINT none = {-1, -1};
+    if (text == nullptr)
+        return none;
+    CString sText(text);
+    sText.TrimLeft();
+    sText.TrimRight();
+    if (sText.GetLength() < 5)
+        return none;
+    if (sText[0] == '[' && sText[sText.GetLength() - 1] == ']')
+        sText = sText.Mid(1, sText.GetLength() - 2);
+    int nSeparator = sText.Find('.');
+    if (nSeparator < 0)
+        nSeparator = sText.Find(',');
+    if (nSeparator <= 0 || nSeparator + 1 >= sText.GetLength())
+        return none;
+    const auto parse = [](const CString& sNumber, LONG& value) {
+        const CString sTrimmed = sNumber;
+        if (sTrimmed.IsEmpty() || sTrimmed.GetLength() > 9)
+            return false;
+        LONG nValue = 0;
+        for (int i = 0; i < sTrimmed.GetLength(); ++i) {
+            const char c = sTrimmed[i];
+            if (c < '0' || c > '9')
+                return false;
+            nValue = nValue * 10 + (c - '0');
+        }
+        value = nValue;
+        return true;
+    };
+    POINT point;
+    if (!parse(sText.Left(nSeparator), point.x) || !parse(sText.Mid(nSeparator + 1), point.y))
+        return none;
+    return point;
+}

@@ -62,7 +62,7 @@ public:
                               int32_t y1, int32_t x2, int32_t y2, int32_t widthStart, int32_t widthEnd,
                               int32_t widthStep, DWORD startColour, DWORD maximum, DWORD increment, int32_t repeat);
     // A point written as "[x.y]" or "x,y"; (-1, -1) unless parsed.
-    POINT ParsePoint(const char* text);
+    static POINT ParsePoint(const char* text);
     // Queues the hit triggers 32 and 2, carrying the source's selector, to
     // the target; the third argument is ignored.
     void SendSourceTriggers(int32_t sourceId, int32_t targetId, int32_t unused);

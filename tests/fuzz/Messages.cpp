@@ -95,4 +95,29 @@ void fuzz::MakeSeeds(Seeds& seeds)
     add('Q', fixtures::PayloadBuilder().Null().Text("Name").Text("Line").U32(1).U32(2).I32(-1).U8(0));
     add('f', fixtures::PayloadBuilder().I32(250).U8(0));
     add('i', fixtures::PayloadBuilder().Reference(kOwner, kRemoteA).I16(46));
+    // The second half of the family.
+    const auto target = [] { return fixtures::PayloadBuilder().Reference(kOwner, kRemoteA); };
+    add('x', target().ResourceName("AR0100").I32(0).I16(2).I16(1).I32(16).I32(12).I32(5).I32(6));
+    fixtures::PayloadBuilder update = target();
+    update.ResourceName("AR0100").I16(7).I32(400).I32(300).I16(2).U32(0).I16(10);
+    for (int i = 0; i < 6; ++i)
+        update.I16(static_cast<int16_t>(i));
+    update.U8(2).U8(2).U8(0).U8(0).U8(0).I32(0).I32(-1).I32(-1).I16(1).I32(33).I16(1).I16(0).I32(99);
+    add('6', update);
+    add('4', target().I16(2).U8(10).I16(0).I16(3).Item(item).I16(44).Item(item));
+    add('>', target().I32(44).I32(20).I32(0).I32(0).I32(6).Raw("ARROWS"));
+    fixtures::SelectorFields selector;
+    selector.name = "Guard";
+    selector.owner = kOwner;
+    selector.remoteId = kRemoteB;
+    add('1', target().I16(12).I32(3).Selector(selector).U32(0).I32(0).I32(0).Text("a").Text("b"));
+    add('u', target().Selector(selector));
+    add('v', target().Text("Guard").Raw(std::string(7, '\1')).I16(5).Reference(kOwner, kRemoteB).Raw(std::string(5, '\0')));
+    add('2', target().Text("TIMER1").Text("GLOBAL").I32(300).U8(0));
+    add('8', target().ResourceName("AR0100").I32(1).I32(2).I32(3).I32(4).U8(5));
+    add('@', fixtures::PayloadBuilder().Null().U32(0x100).U16(1).U16(0));
+    add('q', target().U16(60));
+    add('*', fixtures::PayloadBuilder().Null().ResourceName("GUARD"));
+    add('o', target().I32(150).Reference(kOwner, kRemoteB));
+    add('%', target().I32(61));
 }

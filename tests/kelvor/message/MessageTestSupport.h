@@ -17,6 +17,19 @@
 #include <string>
 #include <vector>
 
+// Bytes as upper-case hexadecimal pairs, each followed by a space.
+inline std::string Hex(const std::string& bytes)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+        out += ' ';
+    }
+    return out;
+}
+
 class MessageTest : public OverrideFolderTest {
 protected:
     static constexpr uint32_t kOwner = 0x11;

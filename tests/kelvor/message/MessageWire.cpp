@@ -17,18 +17,6 @@ namespace {
 constexpr int32_t kRemoteA = 0x00020002;
 constexpr int32_t kRemoteB = 0x00020003;
 
-std::string Hex(const std::string& bytes)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-        out += ' ';
-    }
-    return out;
-}
-
 class MessageWireTest : public MessageTest {
 protected:
     void SetUp() override
