@@ -203,38 +203,3 @@ void CGameArea::ResortObjects(CGameObjectRegistry& registry, CGameObject** objec
     }
 }
 
-// Least bodies until the area's time of day is built: they only record what
-// the clock gave.
-void CGameArea::SetDay()
-{
-    ++dayCount;
-}
-
-void CGameArea::SetNight()
-{
-    ++nightCount;
-}
-
-void CGameArea::OnDawn()
-{
-    ++preDawnNoticeCount;
-}
-
-void CGameArea::OnDusk()
-{
-    ++preDuskNoticeCount;
-}
-
-void CGameArea::SetDawnLevel(uint8_t level, BOOL /*flag*/)
-{
-    lastDawnLevel = level;
-}
-
-void CGameArea::SetDuskLevel(uint8_t level, BOOL /*flag*/)
-{
-    lastDuskLevel = level;
-}
-
-// Least body until the area's mouse handling is built: a ground click orders
-// nothing yet.
-void CGameArea::OnGroundClick(POINT /*worldPoint*/) {}

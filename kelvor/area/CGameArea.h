@@ -22,6 +22,7 @@
 #include <cstdint>
 
 class CAIObjectType;
+class CEngineScreen;
 class CAreResource;
 class CDisplayMode;
 class CFloatMessage;
@@ -46,6 +47,11 @@ struct CAreaEntrance {
     uint16_t m_facing = 0;
     uint8_t m_carried[66] = {}; // written back unchanged
 };
+
+// The screen the area is drawn on; edge-of-screen tests use the width and
+// height less one.
+constexpr int32_t SCREEN_WIDTH = 1280;
+constexpr int32_t SCREEN_HEIGHT = 800;
 
 // The holder through which the game-state object fetches an area file
 // resource (type 1010): built on the caller's stack for one load.
@@ -198,6 +204,17 @@ public:
     void PlaySong(int16_t songType, int32_t transition);
     void SaveMusicPosition();
 
+    // The radius of the guard circle of a drag of that size.
+    static int32_t GuardRadius(int32_t width, int32_t height);
+    // Set by the update while the pointer has rested on an object for the
+    // tooltip delay; cleared when it rests on none.
+    static std::atomic<int32_t> objectTooltipDue;
+
+    // The header's edge records: north, east, south, west; each an area name
+    // (8 characters) and 32-bit flags.
+    static constexpr int EdgeRecordsOffset = 16;
+    static constexpr int EdgeRecordSize = 12;
+
     // Story-specific code: listed exits, maze rooms, the post-rest comment.
     BOOL IsListedTransition(CGameTrigger* pRegion);
     int32_t ApplyMazeRegionRule(const CString& sAreaName, uint8_t* pRegionRecord);
@@ -266,9 +283,9 @@ public:
     uint32_t fadeHoldTicks = 0;
     int32_t fadeStarted = 0;
 
-    // Stand-in until the area's time of day is built: how often the clock
-    // turned the area to day and night, gave the two notices, and the last
-    // dawn and dusk levels it gave.
+    // What the clock gave the area: how often it turned it to day and night
+    // and gave the two notices before dawn and dusk, and the last dawn and
+    // dusk levels (diagnostics).
     int32_t dayCount = 0;
     int32_t nightCount = 0;
     int32_t preDawnNoticeCount = 0;
@@ -318,6 +335,35 @@ private:
     // The visible area of the owning game; whether the protagonist is dead.
     BOOL IsVisibleArea() const;
     BOOL IsProtagonistDead();
+
+    // Time of day: the song, the background sounds and their cross-fade.
+    void StartTimeOfDaySong(uint32_t timeOfDay);
+    CResourceName GetBackgroundSoundName(BOOL night) const;
+    uint16_t GetBackgroundVolume(BOOL night) const;
+    void StartBackgroundSound(CSoundObject& sound, const CResourceName& name, uint16_t volume);
+    void FadeBackgroundSound(BOOL night, uint16_t volume, BOOL startWhenSilent);
+    void CrossFadeBackgroundSounds(uint8_t level, int16_t songAtMiddle);
+
+    // The per-tick update's steps.
+    BOOL IsExploredCell16(POINT world);
+    BOOL IsWholePartyHere();
+    void UpdatePointer(POINT view, BOOL inView, POINT world);
+    void BlockScrollAtWorldEdge(POINT view);
+    void FollowViewMovement(POINT view, BOOL inView, POINT world);
+    void ShowScrollPointer(int32_t nWithoutScroll);
+    void ChoosePointer(BOOL inView, POINT world);
+    void UpdateObjects(BOOL hoverTest, POINT world);
+    void TakeHover(int32_t id, CGameObject* pObject, BOOL creature);
+    void UpdateFloatingTexts();
+    void UpdateMusic(BOOL visible);
+    void StepMusic(BOOL visible, CEngineScreen* pScreen);
+
+    // Mouse input.
+    BOOL IsInView(POINT screenPoint);
+    BOOL IsExploredAt(POINT world);
+    void GiveGuardOrder(POINT releaseWorld, int32_t width, int32_t height);
+    void SelectInRubberBand();
+    void UpdateEdgeScroll(POINT screenPoint, POINT view);
 
     void ApplyPendingFlatList(CGameObjectRegistry& registry, uint8_t listType, CPtrList& list);
     void ResortObjects(CGameObjectRegistry& registry, CGameObject** objects, int32_t added, int32_t remaining);

@@ -7,11 +7,13 @@
 #include "area/CGameArea.h"
 #include "creature/ObjCreature.h"
 #include "game/CVtxGame.h"
+#include "resource/DkDimm.h"
 #include "screen/ZvVtxScreenWorld.h"
 
 #include "Music.h"
 #include "Sound.h"
 #include "dsound/Mixer.h"
+#include "fixtures/KeyFileWriter.h"
 #include "fixtures/MusicSectionWriter.h"
 #include "fixtures/SongListWriter.h"
 #include "fixtures/TempFolder.h"
@@ -39,6 +41,8 @@ protected:
     {
         m_app->m_pCurrentScreen.store(nullptr);
         m_app->m_cMessageQueue.RemoveAll();
+        // The objects leave their areas before the areas go.
+        m_game->m_objectRegistry.Clear();
         for (CGameArea*& pArea : m_game->m_areaSlots) {
             if (pArea != nullptr)
                 pArea->loaded = 0;
@@ -55,6 +59,20 @@ protected:
     }
 
     CVtxGame& Game() { return *m_game; }
+    // Writes each (name, bytes) as "override/<name>.<extension>" and loads
+    // the key table over the override folder.
+    void InstallFiles(const std::string& extension, const std::vector<std::pair<std::string, std::string>>& files)
+    {
+        for (const auto& f : files)
+            m_dir.WriteFile("override/" + f.first + "." + extension, f.second);
+        m_dir.WriteFile("Dravek.key", fixtures::KeyFileWriter()
+                                          .AddResource("GONE", 1012, fixtures::KeyFileWriter::FolderLocator(0))
+                                          .Bytes());
+        CDimm& dimm = m_app->m_dimm;
+        ASSERT_TRUE(dimm.AddIndexedFolder(".\\override\\", FALSE));
+        ASSERT_TRUE(dimm.LoadKeyTable(".\\Dravek.key"));
+        dimm.SetMemoryBudget(100000000);
+    }
     CAudioMixer& Mixer() { return m_app->m_audioMixer; }
 
     // An area in a slot, not loaded.
@@ -72,13 +90,16 @@ protected:
         platform::WriteLE32(pArea->songs + nSlot * 4, nSong);
     }
 
-    // A registered creature.
+    // A registered creature with a plain animation.
     int32_t MakeCreature()
     {
         static const BYTE kImage[] = {'C', 'R', 'E', ' ', 'V', '1', '.', '2'};
         CGameSprite* pCreature = CGameSprite::Create(kImage, sizeof kImage);
         EXPECT_NE(pCreature, nullptr);
-        return pCreature != nullptr ? pCreature->GetId() : -1;
+        if (pCreature == nullptr)
+            return -1;
+        pCreature->GetAnimation().m_animationType = new CGameAnimationType;
+        return pCreature->GetId();
     }
     CGameSprite* Creature(int32_t nId)
     {

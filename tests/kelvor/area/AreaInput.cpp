@@ -1,0 +1,147 @@
+// The mouse over the visible area: ground clicks, drags against the click
+// threshold, Alt clicks through objects, and the edge scroll of pointer
+// movement.
+#include "ui/VtxCursor.h"
+
+#include "AreaGameTest.h"
+
+namespace {
+
+// An object that counts the clicks it receives.
+class ClickProbe : public CGameObject {
+public:
+    void OnClicked(const POINT&) override { ++clicks; }
+    void OnClickedThrough(const POINT&) override { ++clicksThrough; }
+    int clicks = 0;
+    int clicksThrough = 0;
+};
+
+class AreaInput : public AreaGameTest {
+protected:
+    void SetUp() override
+    {
+        AreaGameTest::SetUp();
+        m_app->m_pVtxCursor = new CVtxCursor;
+        m_area->viewport.viewRect = {0, 0, 1280, 727};
+        m_area->viewport.worldWidth = 2560;
+        m_area->viewport.worldHeight = 2048;
+        m_area->visibility.width = 80;
+        m_area->visibility.height = 64;
+        m_area->visibility.cells = new uint8_t[80 * 64]();
+        // Everything but the right half of the top row is explored.
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 80; ++x)
+                if (y != 0 || x < 40)
+                    *m_area->visibility.CellAt(x, y) |= CVisibility::ExploredBit;
+    }
+    void Click(POINT down, POINT up)
+    {
+        m_area->OnLButtonDown(down);
+        m_area->OnMouseMove(up);
+        m_area->OnLButtonUp(up);
+    }
+    CVtxCursor& Cursor() { return *m_app->m_pVtxCursor; }
+    CSelectionGroup& Group() { return Game().selectionGroup; }
+};
+
+TEST_F(AreaInput, TheSamePointTwiceWithAnUnchangedGroupIsIgnored)
+{
+    Group().AddMember(Creature(MakeCreature()));
+    Click({100, 100}, {100, 100});
+    EXPECT_EQ(Game().targetPoint.x, 100);
+    EXPECT_EQ(Game().targetPoint.y, 100);
+    EXPECT_EQ(Group().m_changed, 0);
+    EXPECT_EQ(m_area->dragRect.left, -1);
+    EXPECT_EQ(Game().areaPointer, 4);
+
+    Game().targetObjectId = 5;          // a walk would clear it
+    Click({100, 100}, {100, 100});
+    EXPECT_EQ(Game().targetObjectId, 5);
+
+    Group().m_changed = 1;              // the selection changed
+    Click({100, 100}, {100, 100});
+    EXPECT_EQ(Game().targetObjectId, -1);
+}
+
+TEST_F(AreaInput, ATwelvePixelDragIsAClickOnlyWhileTheViewFollowsACreature)
+{
+    Group().AddMember(Creature(MakeCreature()));
+    Click({200, 200}, {212, 200});
+    EXPECT_EQ(Game().targetPoint.x, -1);        // a rubber band
+    m_app->m_pScreenWorld->m_followId = 7;
+    Click({200, 200}, {212, 200});
+    EXPECT_EQ(Game().targetPoint.x, 200);       // a click at the press
+    EXPECT_EQ(Game().targetPoint.y, 200);
+}
+
+TEST_F(AreaInput, AClickOnUnexploredGroundDoesNothingInAnyMode)
+{
+    Group().AddMember(Creature(MakeCreature()));
+    m_area->viewport.viewX = 100;
+    for (int16_t mode : {0, 1, 3}) {
+        Game().interactionMode = mode;
+        Click({1279, 10}, {1279, 10});      // world (1379, 10): cell (43, 0) is unexplored
+        EXPECT_EQ(Game().targetPoint.x, -1) << mode;
+        EXPECT_EQ(Game().interactionMode, mode);
+    }
+    // The explored cell beside it walks.
+    Game().interactionMode = 0;
+    Click({1179, 10}, {1179, 10});
+    EXPECT_EQ(Game().targetPoint.x, 1279);
+}
+
+TEST_F(AreaInput, AnAltClickOnAnObjectClicksThroughIt)
+{
+    auto* pProbe = new ClickProbe;
+    int32_t id = -1;
+    ASSERT_EQ(Game().m_objectRegistry.Add(&id, pProbe, INFINITE), 0);
+    pProbe->m_id = id;
+    pProbe->m_pArea = m_area;
+    m_area->hoverObjectId = id;
+    m_area->OnFormationButtonDown({300, 300});
+    m_area->OnFormationButtonUp({304, 303});
+    EXPECT_EQ(pProbe->clicksThrough, 1);
+    EXPECT_EQ(pProbe->clicks, 0);
+
+    // A plain press and release clicks it.
+    Click({300, 300}, {300, 300});
+    EXPECT_EQ(pProbe->clicks, 1);
+}
+
+TEST_F(AreaInput, EdgeScrollStatesAndArrows)
+{
+    struct Case {
+        POINT pointer;
+        int32_t state;
+        int32_t arrow;
+    };
+    const Case cases[] = {{{1279, 500}, 3, 2}, {{1279, 780}, 4, 3}, {{0, 40}, 8, 7},   {{0, 41}, 7, 6},
+                          {{640, 0}, 1, 0},    {{640, 799}, 5, 4},  {{1250, 0}, 2, 1}, {{30, 799}, 6, 5}};
+    // A view in the middle of the world can move every way.
+    m_area->viewport.viewX = 500;
+    m_area->viewport.viewY = 500;
+    for (const Case& c : cases) {
+        m_area->OnMouseMove(c.pointer);
+        EXPECT_EQ(m_area->edgeScrollState, c.state) << c.pointer.x << "," << c.pointer.y;
+        EXPECT_EQ(Cursor().m_nScrollDirection, c.arrow) << c.pointer.x << "," << c.pointer.y;
+        EXPECT_EQ(Cursor().m_nCurrentPointer, CVtxCursor::PointerArrow);
+    }
+    // A view at the world's right and bottom edge cannot go that way.
+    m_area->viewport.viewX = 2560 - 1280 - 1;
+    m_area->viewport.viewY = 2048 - 727 - 1;
+    for (const Case& c : {cases[0], cases[1]}) {
+        m_area->OnMouseMove(c.pointer);
+        EXPECT_EQ(m_area->edgeScrollState, 9);
+        EXPECT_EQ(Cursor().m_nScrollDirection, c.arrow);
+        EXPECT_EQ(Cursor().m_nCurrentPointer, 6);
+    }
+    // Off the edges, while settling or following, there is no scroll.
+    m_area->OnMouseMove({640, 400});
+    EXPECT_EQ(m_area->edgeScrollState, 0);
+    m_area->settleTicks = 1;
+    m_area->OnMouseMove({0, 400});
+    EXPECT_EQ(m_area->edgeScrollState, 0);
+    EXPECT_EQ(m_area->viewport.scrollEaseTicks, 15);
+}
+
+} // namespace
