@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 
 #include "mfc/Afx.h"
 
@@ -51,8 +52,10 @@ public:
     CResourceHolder m_resource{RESOURCE_TYPE};
     CTypedPtrList<CPtrList, CIdsSymbol*> m_symbols;   // owned, in file order
     BOOL m_hasIndex = FALSE;
-    CIdsSymbol** m_index = nullptr;                   // owned array by id; null when none
-    int32_t m_indexSize = 0;                          // largest id + 1
+    // The index by id, kept sparse (ids may be large and far apart): the
+    // last symbol of each id; empty when there is none.
+    std::unordered_map<int32_t, CIdsSymbol*> m_index;
+    int64_t m_indexSize = 0;                          // largest id + 1; 0 without an index
 };
 
 // One list of the IDS cache and the resource name it was loaded from.
@@ -172,14 +175,24 @@ public:
 
     void LoadFromResource(const CResourceName& name, BOOL variant);
     void LoadFromBuffer(const char* text, int32_t length);
-    void WriteToFile(const CString& fileName) const;
-    // The caller owns the new buffer (no terminator).
+    // False when the file cannot be created or written; nothing is written
+    // then.
+    BOOL WriteToFile(const CString& fileName) const;
+    // The caller owns the new buffer (no terminator; delete[]).
     void WriteToBuffer(BYTE*& buffer, DWORD& length) const;
     // Appends a block holding deep copies of both.
     void AddBlock(const CScriptCondition& condition, const CScriptResponseSet& responseSet);
     // The actions to run now, in a new response the caller deletes.
     CScriptResponse* Evaluate(const CScriptTriggerList& pendingTriggers, CGameAIBase* caller);
 
+    // The whole text form, as both writers write it.
+    CString GetText() const;
+
     CResourceName m_resourceName;
     CTypedPtrList<CPtrList, CScriptConditionResponse*> m_blocks;   // owned, in order
+
+private:
+    void DeleteBlocks();
+    // Reads the blocks of the text's "SC" block.
+    void ParseText(const CString& text);
 };

@@ -11,9 +11,6 @@
 
 namespace {
 
-// The most entries an id index may have (see Load).
-constexpr int64_t kMaxIndexSize = 65536;
-
 // The part of a symbol's name that lookups compare: everything before the
 // first "(" (the parameter signature), without surrounding white space.
 CString NameKey(const CString& name)
@@ -59,9 +56,6 @@ CIdsSymbolList::~CIdsSymbolList()
 {
     while (!m_symbols.IsEmpty())
         delete m_symbols.RemoveHead();
-    delete[] m_index;
-    m_index = nullptr;
-    m_indexSize = 0;
     if (m_resource.m_pResource != nullptr) {
         if (m_resource.m_requested)
             m_resource.m_pResource->CancelRequest();
@@ -104,8 +98,7 @@ void CIdsSymbolList::Load(const CResourceName& name, BOOL buildIndex)
         }
     }
 
-    delete[] m_index;
-    m_index = nullptr;
+    m_index.clear();
     m_indexSize = 0;
     m_hasIndex = FALSE;
     if (!buildIndex)
@@ -118,14 +111,8 @@ void CIdsSymbolList::Load(const CResourceName& name, BOOL buildIndex)
         if (id > largest)
             largest = id;
     }
-    // Nor is one whose index would be larger than any list needs: the
-    // largest shipped lists hold ids below a few thousand, so 65,536 entries
-    // are ample. (Taken in 64 bits: the largest id plus one may not fit.)
-    const int64_t size = static_cast<int64_t>(largest) + 1;
-    if (size > kMaxIndexSize)
-        return;
-    m_indexSize = static_cast<int32_t>(size);
-    m_index = new CIdsSymbol*[static_cast<size_t>(m_indexSize)]();
+    // Sparse: one entry per id present, however large the ids are.
+    m_indexSize = int64_t{largest} + 1;
     for (POSITION p = m_symbols.GetHeadPosition(); p != nullptr;) {
         CIdsSymbol* symbol = m_symbols.GetNext(p);
         m_index[symbol->m_id] = symbol; // a later symbol with the same id wins
@@ -149,8 +136,12 @@ CIdsSymbol* CIdsSymbolList::FindByName(const CString& name, BOOL exact) const
 
 CIdsSymbol* CIdsSymbolList::FindById(int32_t id) const
 {
-    if (m_index != nullptr)
-        return id > 0 && id < m_indexSize ? m_index[id] : nullptr;
+    if (m_hasIndex) {
+        if (id <= 0 || id >= m_indexSize)
+            return nullptr;
+        const auto found = m_index.find(id);
+        return found != m_index.end() ? found->second : nullptr;
+    }
     for (POSITION p = m_symbols.GetHeadPosition(); p != nullptr;) {
         CIdsSymbol* symbol = m_symbols.GetNext(p);
         if (symbol->m_id == id)

@@ -56,9 +56,9 @@ TEST_F(RuleTablesTest, LoadsTablesAndListsByNameAndMissingOnesReadEmpty)
     EXPECT_EQ(Rules().XPLevel.GetHeight(), 2);
     EXPECT_EQ(Rules().SkillDex.GetHeight(), 1);
     ASSERT_NE(Rules().Instant.FindById(7), nullptr);
-    EXPECT_NE(Rules().Instant.m_index, nullptr);
-    EXPECT_EQ(Rules().NoDecode.m_index, nullptr);
-    EXPECT_EQ(Rules().EAXENVIR.m_index, nullptr);
+    EXPECT_TRUE(Rules().Instant.m_hasIndex);
+    EXPECT_FALSE(Rules().NoDecode.m_hasIndex);
+    EXPECT_FALSE(Rules().EAXENVIR.m_hasIndex);
     EXPECT_NE(Rules().EAXENVIR.FindByName("CAVE", TRUE), nullptr);
 
     // A missing table has no rows: text cells are empty, numbers 0.

@@ -88,26 +88,48 @@ TEST_F(IdsSymbolListTest, IndexChangesIdLookups)
     EXPECT_EQ(NameOf(negative.FindById(-1)), "NEG");
 }
 
-// Ids too large for an index (the largest id plus one overflows, or the index
-// would take gigabytes) leave the list without one: lookups by id walk it.
-TEST_F(IdsSymbolListTest, HugeIdsBuildNoIndex)
+// The index is sparse: huge ids far apart are indexed without an array of
+// their size, and the answers stay those of an index by array (nothing at or
+// beyond the largest id + 1, id 0 never found).
+TEST_F(IdsSymbolListTest, HugeIdsAreIndexedSparsely)
 {
-    Install({{"TOPMOST", "IDS\n2147483647 X\n3 THREE\n"}, {"HUGE", "IDS\n2147483632 X\n3 THREE\n"},
-             {"BOUND", "IDS\n65535 LAST\n"}});
+    Install({{"TOPMOST", "IDS\n2147483647 X\n3 THREE\n"}, {"HUGE", "IDS\n2147483632 X\n3 THREE\n0 ZERO\n"}});
     for (const char* name : {"TOPMOST", "HUGE"}) {
         SCOPED_TRACE(name);
+        const int32_t huge = std::string(name) == "TOPMOST" ? 2147483647 : 2147483632;
         CIdsSymbolList list;
         list.Load(CResourceName(name), TRUE);
-        EXPECT_FALSE(list.m_hasIndex);
-        EXPECT_EQ(list.m_index, nullptr);
+        ASSERT_TRUE(list.m_hasIndex);
+        EXPECT_EQ(list.m_indexSize, int64_t{huge} + 1);
+        EXPECT_LE(list.m_index.size(), 3u);
         EXPECT_EQ(NameOf(list.FindById(3)), "THREE");
-        EXPECT_EQ(NameOf(list.FindById(std::string(name) == "TOPMOST" ? 2147483647 : 2147483632)), "X");
+        EXPECT_EQ(NameOf(list.FindById(huge)), "X");
+        EXPECT_EQ(list.FindById(4), nullptr);
+        EXPECT_EQ(list.FindById(0), nullptr);
+        EXPECT_EQ(list.FindById(-1), nullptr);
     }
-    CIdsSymbolList bound;
-    bound.Load(CResourceName("BOUND"), TRUE);
-    ASSERT_TRUE(bound.m_hasIndex);
-    EXPECT_EQ(bound.m_indexSize, 65536);
-    EXPECT_EQ(NameOf(bound.FindById(65535)), "LAST");
+}
+
+// The answers of a mixed-notation text with CR LF line ends, by name with
+// and without the exact flag and by id with and without the index.
+TEST_F(IdsSymbolListTest, HexOctalAndDuplicateIds)
+{
+    const std::string text = "IDS V1.0\r\n0x10 Attacked(O:Object*)\r\n010 Eight\r\n7 Seven\r\n7 Later\r\n";
+    Install({{"PLAINIDS", text}, {"INDEXIDS", text}});
+    CIdsSymbolList plain;
+    plain.Load(CResourceName("PLAINIDS"), FALSE);
+    CIdsSymbolList indexed;
+    indexed.Load(CResourceName("INDEXIDS"), TRUE);
+    for (CIdsSymbolList* list : {&plain, &indexed}) {
+        ASSERT_NE(list->FindByName("ATTACKED", FALSE), nullptr);
+        EXPECT_EQ(list->FindByName("ATTACKED", FALSE)->m_id, 16);
+        EXPECT_EQ(list->FindByName("attacked", TRUE), nullptr);
+        EXPECT_EQ(NameOf(list->FindById(8)), "Eight");
+        EXPECT_EQ(NameOf(list->FindById(16)), "Attacked(O:Object*)");
+    }
+    EXPECT_EQ(NameOf(plain.FindById(7)), "Seven");
+    EXPECT_EQ(NameOf(indexed.FindById(7)), "Later");
+    EXPECT_EQ(indexed.FindById(17), nullptr);
 }
 
 TEST_F(IdsSymbolListTest, EmptyAndMissingResourcesGiveEmptyLists)
