@@ -35,9 +35,9 @@ constexpr int16_t kStatus3 = 0x4003;
 
 class AIUpdateTest : public ScriptObjectTest {
 protected:
-    std::vector<std::pair<std::string, std::string>> RuleLists() override
+    std::vector<std::pair<std::string, std::string>> RuleFiles() override
     {
-        return {{"INSTANT", "IDS V1.0\r\n5 X\r\n"}};
+        return {{"INSTANT.ids", "IDS V1.0\r\n5 X\r\n"}};
     }
     ProbeObject& NewProbe()
     {

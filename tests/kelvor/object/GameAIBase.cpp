@@ -7,9 +7,23 @@
 
 #include "ScriptObjectTest.h"
 
+#include "fixtures/TwoDaWriter.h"
+
 namespace {
 
-class GameAIBaseTest : public ScriptObjectTest {};
+class GameAIBaseTest : public ScriptObjectTest {
+protected:
+    // Fighters need (level - 1) x 1000 experience.
+    std::vector<std::pair<std::string, std::string>> RuleFiles() override
+    {
+        std::vector<std::string> columns, fighter;
+        for (int i = 1; i <= 20; ++i) {
+            columns.push_back(std::to_string(i));
+            fighter.push_back(std::to_string((i - 1) * 1000));
+        }
+        return {{"XPLEVEL.2da", fixtures::TwoDaWriter("0").Columns(columns).Row("FIGHTER", fighter).Text()}};
+    }
+};
 
 TEST_F(GameAIBaseTest, ANewObjectWaitsWithTriggerFiftyFour)
 {
@@ -199,6 +213,25 @@ TEST_F(GameAIBaseTest, DialogActionOfAnObjectWithoutDialogue)
     EXPECT_EQ(out.m_point.y, -1);
     EXPECT_EQ(out.m_int2, -1);
     EXPECT_EQ(out.m_int1, 0);
+}
+
+TEST_F(GameAIBaseTest, LevelChangeExperienceStepsWhileTheExperienceReaches)
+{
+    struct Case {
+        uint8_t cls;
+        int32_t level, experience, delta, answer;
+    };
+    const Case cases[] = {
+        {2, 3, 99999, 0, 2000},   // no step: the experience of level 3
+        {2, 2, 3500, 1, 4000},    // levels 3 and 4 reached; level 5 needs 4000
+        {2, 5, 1500, -1, 1000},   // down to level 3, whose level below needs 1000
+        {2, 2, 500, 1, 2000},
+        {7, 1, 0, 1, 0},          // no table for the class: the walk ends
+        {7, 1, -5, -1, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GetLevelChangeExperience(c.cls, c.level, c.experience, c.delta), c.answer)
+            << int(c.cls) << " " << c.level << " " << c.experience << " " << c.delta;
 }
 
 TEST(ActionHelpers, BoundedChangeAndSearchCells)

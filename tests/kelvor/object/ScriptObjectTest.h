@@ -23,15 +23,17 @@
 
 class ScriptObjectTest : public OverrideFolderTest {
 protected:
-    // IDS texts (name without extension, text) the rule tables find when the
+    // Rule files (name with extension, text) the rule tables find when the
     // game is built.
-    virtual std::vector<std::pair<std::string, std::string>> RuleLists() { return {}; }
+    virtual std::vector<std::pair<std::string, std::string>> RuleFiles() { return {}; }
 
     void SetUp() override
     {
-        const auto lists = RuleLists();
-        if (!lists.empty())
-            InstallFiles("ids", lists);
+        const auto files = RuleFiles();
+        for (const auto& file : files)
+            m_dir.WriteFile("override/" + file.first, file.second);
+        if (!files.empty())
+            InstallFiles("ids", {});
         m_game = std::make_unique<CVtxGame>();
         m_app->m_pVtxGame = m_game.get();
         m_app->m_pScreenWorld = new CZvVtxScreenWorld;
