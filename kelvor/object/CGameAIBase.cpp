@@ -199,7 +199,7 @@ int32_t CGameAIBase::GetTriggerObject(const CScriptTrigger& trigger, CGameObject
     CAIObjectType selector = trigger.m_selector;
     selector.Resolve(this);
     out = selector.FindObjectOfType(this, TYPE_CREATURE, FALSE);
-    if (out != nullptr && out->GetAIType() == CAIObjectType::UNSET) {
+    if (out != nullptr && out->GetAIType().IsSameType(CAIObjectType::UNSET)) {
         ReleaseHeld(out->GetId());
         out = nullptr;
     }
