@@ -46,14 +46,6 @@ CGameArea::~CGameArea()
         delete floatingTexts.RemoveHead();
 }
 
-// Least body: merge mode 0 appends; the merging modes come with the area's
-// floating-text code.
-BOOL CGameArea::AddFloatingText(CFloatMessage* pText, BOOL /*merge*/)
-{
-    floatingTexts.AddTail(pText);
-    return TRUE;
-}
-
 // The owning game-state object: the one the load recorded, else the
 // application's.
 CVtxGame* CGameArea::GetGame() const

@@ -315,6 +315,10 @@ public:
     int32_t viewMoving = 0;
 
 private:
+    // The visible area of the owning game; whether the protagonist is dead.
+    BOOL IsVisibleArea() const;
+    BOOL IsProtagonistDead();
+
     void ApplyPendingFlatList(CGameObjectRegistry& registry, uint8_t listType, CPtrList& list);
     void ResortObjects(CGameObjectRegistry& registry, CGameObject** objects, int32_t added, int32_t remaining);
 };

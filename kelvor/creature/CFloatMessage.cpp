@@ -71,3 +71,37 @@ int32_t CFloatMessage::GetFlags() const
 {
     return m_flags;
 }
+
+int32_t CFloatMessage::GetKind() const
+{
+    return m_kind;
+}
+
+BOOL CFloatMessage::IsFinished() const
+{
+    return m_finished;
+}
+
+// The new string is measured and broken again with the default font at the
+// next draw.
+void CFloatMessage::SetText(const CString& sText)
+{
+    m_text = sText;
+    m_pendingFontName = DEFAULT_FONT;
+    for (int32_t& width : m_lineWidths)
+        width = -1;
+    m_textWidth = -1;
+    m_lineCount = 0;
+}
+
+// Least body of the per-tick step: the text is finished once the game time
+// reaches its expiry. Placing, following and fading come with the
+// floating-text code.
+void CFloatMessage::Update()
+{
+    if (GameTime() >= m_expiryTime)
+        m_finished = TRUE;
+}
+
+// Least body: drawing comes with the floating-text code.
+void CFloatMessage::Render() {}

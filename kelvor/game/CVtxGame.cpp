@@ -95,7 +95,9 @@ CVtxGame::~CVtxGame()
             g_pDravek->m_network.LeaveSession(1);
         DestroyGame(FALSE, FALSE);
     }
-    if (pathSearchSemaphore.load() != nullptr) {
+    // A complete construction made the semaphore; a thread that has ended by
+    // itself has closed it, but its handle is still here.
+    if (pathSearchSemaphore.load() != nullptr || m_hPathSearchThread != nullptr) {
         StopPathSearchThread();
         delete m_pathSearch;
         m_pathSearch = nullptr;

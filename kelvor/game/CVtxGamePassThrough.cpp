@@ -6,6 +6,8 @@
 #include "frame/DkEngineScreen.h"
 #include "video/DkVideo.h"
 
+#include <algorithm>
+
 // Whether sounds on the channel take reverb (the SNDCHANN flag).
 int32_t CVtxGame::GetSoundChannelValue(int32_t nChannel)
 {
@@ -18,14 +20,16 @@ float CVtxGame::GetSoundChannelReverb(int32_t nChannel, int32_t nReverbKind)
     return m_ruleTables.GetChannelReverbMix(nChannel, nReverbKind);
 }
 
-// The path-search setting of the current screen's display mode; full
-// budgets (9) while there is no screen or mode to ask.
+// The frame rate the current screen's display mode last measured (frames
+// drawn in the last full second, kept only while its frame-rate display is
+// on), capped at 255; 0 while there is no screen or mode to ask. The search
+// requests shrink their first node budgets while it is below 9.
 BYTE CVtxGame::GetPathSearchScale()
 {
     if (g_pDravek == nullptr)
-        return 9;
+        return 0;
     CEngineScreen* pScreen = g_pDravek->GetCurrentScreen();
     if (pScreen == nullptr || pScreen->m_videoMode == nullptr)
-        return 9;
-    return pScreen->m_videoMode->m_pathSearchScale;
+        return 0;
+    return static_cast<BYTE>(std::min<DWORD>(pScreen->m_videoMode->m_frameRate, 255));
 }
