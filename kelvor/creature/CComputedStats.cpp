@@ -33,6 +33,16 @@ void CObjectSelectorList::Clear()
         delete RemoveHead();
 }
 
+// The given selector (an object's own) fits one of the listed ones.
+BOOL CObjectSelectorList::MatchesAny(const CAIObjectType& selector) const
+{
+    for (POSITION pos = GetHeadPosition(); pos != nullptr;) {
+        if (selector.MatchSelector(*GetNext(pos), FALSE, FALSE))
+            return TRUE;
+    }
+    return FALSE;
+}
+
 // ---------------------------------------------------------------------------
 // Construction
 

@@ -236,6 +236,22 @@ public:
     int16_t SetProtagonistClass(uint8_t cls);
     uint8_t GetCompanionClassLevel(CGameSprite* creature, uint8_t cls);
 
+private:
+    // Steps of the turn and of target finding.
+    void TakeNextAction();
+    BOOL IsCurrentActionInstantHere();
+    void RunScriptPass();
+    BOOL RunsOnlyFirstSlot();
+    void DeletePendingTriggers();
+    void SetRunningResponse(const CScriptResponse& response);
+    void ParkCurrentAction();
+    void ForwardAction(CScriptAction& action);
+    void RecordTriggerObject(const CScriptTrigger& trigger);
+    CGameObject* FilterTarget(CGameObject* object, uint8_t wantedType);
+    static BOOL IsWantedType(uint8_t objectType, uint8_t wantedType);
+    BOOL IsWithinBlindReach(CGameObject* object);
+
+public:
     // Objects recorded by events; slots 0..10 start as NOTHING, 11 and 12
     // as EMPTY.
     CAIObjectType m_recordedObjects[RECORDED_OBJECT_COUNT];
@@ -279,11 +295,14 @@ POINT PointToSearchCell(int32_t x, int32_t y);
 POINT SearchCellToPoint(int32_t x, int32_t y);
 
 // The per-area object that runs the area's script (slot 6) under the area's
-// name; the area loader builds it and keeps its id. Registers itself with
-// the object registry in its constructor.
+// name; the area loader builds it through Create and keeps its id.
 class CGameAreaScriptRunner : public CGameAIBase {
 public:
-    CGameAreaScriptRunner();
+    // A registered runner, or null when the registry refused it (the runner
+    // is then deleted here).
+    static CGameAreaScriptRunner* Create();
+
+    CGameAreaScriptRunner() = default;
 
     BOOL CanSaveGame(DWORD& strRef) override                                  // 9
     {

@@ -245,7 +245,9 @@ TEST_F(DialogRunTest, AnEndingResponseWithAJournalEntryAddsItAndEchoes)
 
 TEST_F(DialogRunTest, AResponsesActionsGoToTheSpeaker)
 {
-    CScriptCompiler::SetFixedAction("Wait(1)", 61);
+    // An action a dialogue response queues without running it at once
+    // (neither listed as instant nor a wait while the dialogue runs).
+    CScriptCompiler::SetFixedAction("Wait(1)", 200);
     DialogWriter w;
     const uint32_t wait = w.AddAction("Wait(1)");
     DialogWriter::Transition act = Response(0x01 | 0x04);
@@ -261,7 +263,7 @@ TEST_F(DialogRunTest, AResponsesActionsGoToTheSpeaker)
     Dialog().m_chosen = 0;
     Dialog().Update();
     ASSERT_EQ(Speaker()->m_actionQueue.GetCount(), 1);
-    EXPECT_EQ(Speaker()->m_actionQueue.GetHead()->m_id, 61);
+    EXPECT_EQ(Speaker()->m_actionQueue.GetHead()->m_id, 200);
     EXPECT_EQ(Speaker()->m_dialogueHoldTicks, 75);
     EXPECT_EQ(Queued(), "ojV");
 

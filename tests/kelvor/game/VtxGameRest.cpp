@@ -45,8 +45,13 @@ protected:
         m_area->areaScriptObjectId = m_script->GetId();
         m_script->m_pArea = m_area.get();
         m_other = Add();
-        for (CGameSprite* pSprite : {m_protagonist, m_script, m_other})
+        for (CGameSprite* pSprite : {m_protagonist, m_script, m_other}) {
             m_area->objectsSorted.AddTail(reinterpret_cast<void*>(intptr_t{pSprite->GetId()}));
+            // Only the triggers the death raises are looked at here, not the
+            // one every new object waits with.
+            while (!pSprite->m_pendingTriggers.IsEmpty())
+                delete pSprite->m_pendingTriggers.RemoveHead();
+        }
     }
     void TearDown() override
     {

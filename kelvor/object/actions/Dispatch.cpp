@@ -1,0 +1,128 @@
+// The action dispatch of the scriptable objects: one step of the current
+// action by its id. Every id 0..312 names one entry of the table below: how
+// the body obtains the object it acts on (none, the target selector's
+// object, or that object only of a type) and the body. Ids without a body
+// take the error path and answer -2.
+#include "object/CGameAIBase.h"
+
+#include <array>
+
+#include "game/CGameObjectRegistry.h"
+#include "script/CCompiledScript.h"
+
+namespace {
+
+constexpr int kActionIdCount = 313;
+
+// Action ids with work of the dispatch itself.
+constexpr int16_t kActionIdle = 0;
+constexpr int16_t kActionNextAction = 178;
+
+// How a body obtains its object T.
+enum class TargetWay : uint8_t {
+    None,     // the body acts on no other object
+    Any,      // the target selector's object, whatever its type
+    OfType,   // that object only when of the entry's type (1: any scriptable kind)
+};
+
+// A body: the acting object and T (null when none was found or none is
+// wanted); answers the action result.
+using ActionBody = int16_t (*)(CGameAIBase& self, CGameObject* target);
+
+struct ActionEntry {
+    ActionBody body = nullptr;   // null: the error path
+    TargetWay way = TargetWay::None;
+    uint8_t type = 0;            // the wanted type of TargetWay::OfType
+};
+
+// ---- The dispatch's own cases -----------------------------------------------
+
+// Id 0: idle.
+int16_t Idle(CGameAIBase& /*self*/, CGameObject* /*target*/)
+{
+    return CGameAIBase::ACTION_NO_ACTION;
+}
+
+// Ids 1, 36 and 287: nothing to do; the next action follows.
+int16_t DoNothing(CGameAIBase& /*self*/, CGameObject* /*target*/)
+{
+    return CGameAIBase::ACTION_ERROR;
+}
+
+// Id 178: the pre-step has already gone on with the next queued action; a
+// second 178 that came up that way is done.
+int16_t NextAction(CGameAIBase& /*self*/, CGameObject* /*target*/)
+{
+    return CGameAIBase::ACTION_DONE;
+}
+
+// ---- The table ----------------------------------------------------------------
+
+std::array<ActionEntry, kActionIdCount> BuildActionTable()
+{
+    std::array<ActionEntry, kActionIdCount> table{};
+    table[kActionIdle] = {Idle};
+    table[1] = {DoNothing};
+    table[36] = {DoNothing};
+    table[kActionNextAction] = {NextAction};
+    table[287] = {DoNothing};
+    return table;
+}
+
+const std::array<ActionEntry, kActionIdCount>& ActionTable()
+{
+    static const std::array<ActionEntry, kActionIdCount> table = BuildActionTable();
+    return table;
+}
+
+// The object a body acts on, held shared for the game tick while the call
+// runs and released on every way out.
+class HeldTarget {
+public:
+    HeldTarget(CGameAIBase& self, const ActionEntry& entry)
+    {
+        switch (entry.way) {
+        case TargetWay::None:
+            break;
+        case TargetWay::Any:
+            m_object = self.GetTargetObject();
+            break;
+        case TargetWay::OfType:
+            m_object = self.GetTargetObjectOfType(entry.type);
+            break;
+        }
+    }
+    HeldTarget(const HeldTarget&) = delete;
+    HeldTarget& operator=(const HeldTarget&) = delete;
+    ~HeldTarget()
+    {
+        if (m_object != nullptr && g_pObjectRegistry != nullptr)
+            g_pObjectRegistry->ReleaseShare(m_object->GetId(), CGameObjectRegistry::kGameThread, INFINITE);
+    }
+    CGameObject* Get() const { return m_object; }
+
+private:
+    CGameObject* m_object = nullptr;
+};
+
+} // namespace
+
+// One step of the current action. Id 178 first goes on with the next queued
+// action (the empty action when there is none) and runs that one.
+int16_t CGameAIBase::ExecuteAction()
+{
+    if (m_curAction.m_id == kActionNextAction) {
+        CScriptAction next;
+        GetNextAction(next);
+        SetCurrentAction(next);
+    }
+    const int16_t nId = m_curAction.m_id;
+    const uint16_t nIndex = static_cast<uint16_t>(nId);
+    const ActionEntry* pEntry = nIndex < kActionIdCount ? &ActionTable()[nIndex] : nullptr;
+    if (pEntry == nullptr || pEntry->body == nullptr) {
+        DebugLog("ERR: %s executig bad AIBase command %d\n", static_cast<LPCSTR>(GetAIType().m_name), nId);
+        return ACTION_ERROR;
+    }
+    HeldTarget target(*this, *pEntry);
+    return pEntry->body(*this, target.Get());
+}
