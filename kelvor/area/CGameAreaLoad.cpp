@@ -732,9 +732,8 @@ void CGameArea::AdvanceProgress(uint32_t amount, uint8_t start)
     status.m_progress += amount;
     if (now - lastProgressSend >= 1000) {
         lastProgressSend = now;
-        if (g_pDravek->m_network.IsSessionActive() && g_pKelvorDravek != nullptr)
-            g_pKelvorDravek->GetMessageLayer()->SendProgress(static_cast<int32_t>(status.m_progress),
-                                                             static_cast<int32_t>(status.m_total));
+        if (g_pDravek->m_network.IsSessionActive())
+            g_pDravek->SendProgress();
     }
     if (now - lastProgressDraw >= 250) {
         g_pDravek->m_audioMixer.UpdateMusic();
