@@ -86,6 +86,9 @@ TEST_F(MultiplayerSettingsTest, OutsideASessionEveryChangeIsIgnored)
 TEST_F(MultiplayerSettingsTest, GrantingTheLeaderRightGrantsAllAndBuyingAlsoGrantsDialogue)
 {
     BeHostWithGuest();
+    // The broadcast sends the game's own settings record: a game must exist.
+    CVtxGame game;
+    m_app->m_pVtxGame = &game;
     CMultiplayerSettings settings;
     struct Step {
         int32_t index;
@@ -109,8 +112,6 @@ TEST_F(MultiplayerSettingsTest, GrantingTheLeaderRightGrantsAllAndBuyingAlsoGran
     EXPECT_EQ(Broadcasts(), 1);
 
     // The host keeps every right in the table; its own set takes the value.
-    CVtxGame game;
-    m_app->m_pVtxGame = &game;
     game.m_permissions.SetAllPermissions(1);
     settings.SetPermission(0, 4, 0, FALSE);
     EXPECT_EQ(settings.GetPermission(0, 4), 1);
@@ -120,6 +121,8 @@ TEST_F(MultiplayerSettingsTest, GrantingTheLeaderRightGrantsAllAndBuyingAlsoGran
 TEST_F(MultiplayerSettingsTest, ReadyPlayersBroadcastOnlyWhatChanged)
 {
     BeHostWithGuest();
+    CVtxGame game;
+    m_app->m_pVtxGame = &game;
     CMultiplayerSettings settings;
     settings.SetPlayerReady(kGuestId, TRUE, TRUE);
     EXPECT_TRUE(settings.GetPlayerReady(1));
