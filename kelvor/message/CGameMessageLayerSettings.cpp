@@ -234,7 +234,12 @@ BOOL CGameMessageLayer::OnPlayerReadyRequest(int32_t /*nSlot*/, const BYTE* pMes
 {
     if (!CanReceive() || !IsHostMachine() || !HasPayloadSize(nSize, 5))
         return FALSE;
-    Settings()->SetPlayerReady(layer::GetU32(pMessage + kHeaderSize), pMessage[kHeaderSize + 4], TRUE);
+    // Only a player of the session has a place in the ready list: any other
+    // id would run the list out of room, which ends the program.
+    const uint32_t nId = layer::GetU32(pMessage + kHeaderSize);
+    if (pMessage[kHeaderSize + 4] != 0 && SlotOfPlayerId(nId) < 0)
+        return FALSE;
+    Settings()->SetPlayerReady(nId, pMessage[kHeaderSize + 4], TRUE);
     return TRUE;
 }
 
@@ -267,7 +272,11 @@ BOOL CGameMessageLayer::OnImportCharactersRequest(int32_t nSlot, const BYTE* pMe
 {
     if (!CanReceive() || !HasPayloadSize(nSize, 1) || !MayChangeSettings(nSlot))
         return FALSE;
-    Settings()->SetImportCharacters(pMessage[kHeaderSize]);
+    // The setting knows three values and stops the program on any other.
+    const BYTE nValue = pMessage[kHeaderSize];
+    if (nValue != 1 && nValue != 3 && nValue != 7)
+        return FALSE;
+    Settings()->SetImportCharacters(nValue);
     SendMultiplayerSettings(CString());
     return TRUE;
 }

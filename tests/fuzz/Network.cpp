@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -25,14 +26,15 @@ void DrainWindow(CNetwork& network, CNetworkWindow& window)
     while (window.IsHeadComplete()) {
         DWORD dwSender = 0;
         DWORD dwReceiver = 0;
-        BYTE* pMessage = window.TakeHead(dwSender, dwReceiver, bCompressed, dwLength);
+        // Owned here, so that a refused uncompression (it ends the input
+        // by throwing) still frees it.
+        std::unique_ptr<BYTE[]> pMessage(window.TakeHead(dwSender, dwReceiver, bCompressed, dwLength));
         if (pMessage == nullptr)
             break;
         if (bCompressed) {
             DWORD dwPlain = dwLength;
-            network.FreeMessage(network.UncompressMessage(pMessage, dwPlain));
+            network.FreeMessage(network.UncompressMessage(pMessage.get(), dwPlain));
         }
-        delete[] pMessage;
     }
 }
 

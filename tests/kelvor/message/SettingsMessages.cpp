@@ -182,3 +182,33 @@ TEST_F(SettingsMessagesTest, TheHostsMemoryOptionsOnlyGoDown)
 }
 
 } // namespace
+
+// The ready list has one entry per player: an id that is no player of the
+// session would fill it and end the host, so it is refused.
+TEST_F(SettingsMessagesTest, OnlyAPlayerOfTheSessionCanBeMadeReady)
+{
+    HostWith({"Cy"});
+    auto Ready = [](uint32_t id, uint8_t value) {
+        fixtures::PayloadBuilder b;
+        b.U32(id).U8(value);
+        return b.Bytes();
+    };
+    for (uint32_t stranger = 900001; stranger < 900001 + CMultiplayerSettings::SLOT_COUNT + 1; ++stranger)
+        EXPECT_FALSE(Receive(&CGameMessageLayer::OnPlayerReadyRequest, SlotOf("Cy"), 'D', Ready(stranger, 1)));
+    EXPECT_TRUE(Receive(&CGameMessageLayer::OnPlayerReadyRequest, SlotOf("Cy"), 'D', Ready(Id("Cy"), 1)));
+    EXPECT_TRUE(Settings().GetPlayerReady(SlotOf("Cy")));
+}
+
+// The import setting knows 1, 3 and 7; any other value from a peer is refused.
+TEST_F(SettingsMessagesTest, AnImportRequestOutsideTheThreeValuesIsRefused)
+{
+    HostWith({"Cy"});
+    GrantSettingsRight("Cy");
+    for (uint8_t value : {0, 2, 4, 8, 255})
+        EXPECT_FALSE(Receive(&CGameMessageLayer::OnImportCharactersRequest, SlotOf("Cy"), 'E',
+                             std::string(1, static_cast<char>(value))))
+            << int(value);
+    EXPECT_EQ(Settings().importCharacters, 7);
+    EXPECT_TRUE(Receive(&CGameMessageLayer::OnImportCharactersRequest, SlotOf("Cy"), 'E', std::string(1, '\3')));
+    EXPECT_EQ(Settings().importCharacters, 3);
+}
