@@ -36,11 +36,11 @@ struct Response {
     std::vector<int16_t> actionIds;
 };
 
-void AddResponse(CScriptResponseSet& set, const Response& spec)
+void AddResponse(CScriptResponseSet& set, const Response& wanted)
 {
     CScriptResponse response;
-    response.m_weight = spec.weight;
-    for (int16_t id : spec.actionIds)
+    response.m_weight = wanted.weight;
+    for (int16_t id : wanted.actionIds)
         response.AddAction(CScriptAction(id, 0));
     set.AddResponse(response);
 }
