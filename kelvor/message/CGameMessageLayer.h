@@ -218,6 +218,15 @@ public:
     // session.
     BOOL SendWeather(uint16_t nPackedState);
 
+    // ---- Party transitions (CGameMessageLayerAreaTransition.cpp,
+    // CGameMessageLayerObjectTransition.cpp) -----------------------------------
+    // The host orders every client to move the party as it does: to a point
+    // of an area ("a","D") or through a travel region ("b","C"). Objects
+    // travel as their network pairs; false when one is not registered.
+    BOOL SendAreaTransition(int32_t nObjectId, int32_t nX, int32_t nY, int16_t nFacing, const CString& sAreaName,
+                            const CString& sSecondName);
+    BOOL SendObjectTransition(int32_t nFirstId, int32_t nSecondId, const CString& sName);
+
     uint8_t m_bCreatingRemoteObject = 0;   // a received object is being built: no announcements
     uint8_t m_bRemovingObject = 0;         // a removal ordered through the layer runs
     uint8_t m_bApplyingRest = 0;

@@ -87,8 +87,13 @@ constexpr BYTE kVersionFormat = 3;
 // Party area transition and transition through two objects.
 constexpr BYTE kAreaTransition = 'a';
 constexpr BYTE kAreaTransitionRequest = 'A';
+constexpr BYTE kAreaTransitionReply = 'B';
+constexpr BYTE kAreaTransitionDelayed = 'C';
+constexpr BYTE kAreaTransitionOrder = 'D';
 constexpr BYTE kObjectTransition = 'b';
 constexpr BYTE kObjectTransitionRequest = 'A';
+constexpr BYTE kObjectTransitionReply = 'B';
+constexpr BYTE kObjectTransitionOrder = 'C';
 
 // Little-endian fields of a payload.
 inline void PutU16(BYTE* p, uint32_t n)

@@ -233,6 +233,9 @@ protected:
     std::vector<std::unique_ptr<Peer>> m_peers;
     int m_sleeps = 0;
     int m_maxSleeps = 2000;   // a wait that never ends fails instead of hanging
+    // Runs in every sleep after the peers' scripts: what the other machines
+    // or the game do meanwhile.
+    std::function<void()> m_onSleep;
 
 private:
     void RunScripts()
@@ -272,6 +275,8 @@ private:
         m_inSleep = true;
         Pump(2);
         RunScripts();
+        if (m_onSleep)
+            m_onSleep();
         Pump(2);
         m_inSleep = false;
         m_app->m_frameDue.store(0);
