@@ -97,9 +97,24 @@ public:
     BOOL ReceiveCharacterRecord(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
     // The host hands an object to a new controller. False outside a session.
     BOOL GiveControl(uint32_t nNewController, int32_t nObjectId);
+    // ---- Dialogue token (CGameMessageLayerDialogToken.cpp) --------------------
+    // One conversation at a time: answers 0 refused, 1 granted, 2 pending
+    // (ask again next tick), 3 busy or not permitted. The host decides at
+    // once; a client asks the host ("D","A") and polls for "D","B".
+    uint8_t RequestDialogue(uint8_t nFlag);
+    BOOL AnswerDialogueRequest(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+    uint8_t OnDialogueReply(const BYTE* pMessage, DWORD nSize);
     // Ends the conversation that holds the dialogue token. False outside a
     // session.
     BOOL EndDialogue();
+    // The host takes the token back ("D","D"); the holder gives it back
+    // ("D","C").
+    BOOL RevokeDialogue();
+    BOOL OnDialogueRevoked(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+    BOOL OnDialogueEnded(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+    // Free play: no cut-scene mode holds the game; nobody holds the token.
+    static BOOL IsFreeOfCutScene();
+    static BOOL IsDialogueTokenHeld();
     // Reads "Client Timeout" of [Multiplayer]: 31..9999 seconds, else 150.
     void ReadClientTimeout();
 

@@ -45,6 +45,7 @@ const BlockingRequest kBlockingRequests[] = {
     {layer::kResources, layer::kResourceDemand, &CGameMessageLayer::SendDemandedResource},
     {layer::kSettings, layer::kSettingsDemand, &CGameMessageLayer::AnswerSettingsRequest},
     {layer::kCharacters, layer::kCharacterRecordDemand, &CGameMessageLayer::AnswerCharacterRecordDemand},
+    {layer::kDialogue, layer::kDialogueRequest, &CGameMessageLayer::AnswerDialogueRequest},
     // The character, item exchange, dialogue and transition
     // requests ("O","A", "E","A", "D","A", "a","A",
     // "b","A") join this list with their answering halves; until then they

@@ -35,6 +35,13 @@ constexpr BYTE kMessageFamily = 'C';
 // Dialogue token.
 constexpr BYTE kDialogue = 'D';
 constexpr BYTE kDialogueRequest = 'A';
+constexpr BYTE kDialogueReply = 'B';
+constexpr BYTE kDialogueEnded = 'C';
+constexpr BYTE kDialogueRevoked = 'D';
+constexpr BYTE kDialogueRefused = 0;
+constexpr BYTE kDialogueGranted = 1;
+constexpr BYTE kDialoguePending = 2;
+constexpr BYTE kDialogueBusy = 3;
 // Item exchange.
 constexpr BYTE kExchange = 'E';
 constexpr BYTE kExchangeRequest = 'A';
