@@ -1,5 +1,4 @@
-// Story-specific area code: the listed travel exits of eight areas, the
-// rule that turns the regions of the maze areas ("AR13" names) into the
+// The maze areas ("AR13" names): the rule that turns their regions into the
 // rooms of the current maze layout while they load, and the filling of a
 // maze room with its creatures, their treasure and the walls of its closed
 // sides.
@@ -16,7 +15,6 @@
 #include "message/CMessage.h"
 #include "object/CGameDoor.h"
 #include "object/CGameStatic.h"
-#include "object/CGameTrigger.h"
 #include "script/CAIObjectType.h"
 #include "util/ByteOrder.h"
 
@@ -27,20 +25,6 @@
 #include <strings.h>
 
 namespace {
-
-// ---------------------------------------------------------------------------
-// Listed exits
-
-struct CListedExits {
-    const char* area;
-    const char* regions[3];
-};
-constexpr CListedExits kListedExits[] = {
-    {"AR0100", {"to0101", "to0200", "to0300"}}, {"AR0101", {"to0100"}},
-    {"AR0200", {"to0100", "to0301", "to0400"}}, {"AR0300", {"to0100", "to0301", "to0400"}},
-    {"AR0301", {"to0200", "to0300"}},           {"AR0400", {"to0200", "to0300"}},
-    {"AR0500", {"to0600", "to0405"}},           {"AR0600", {"to0500"}},
-};
 
 // ---------------------------------------------------------------------------
 // Maze regions
@@ -351,24 +335,6 @@ int32_t RoomNumber(const CString& sSuffix)
 }
 
 } // namespace
-
-// The listed exits of this area: 1 when the region's script name is one of
-// them.
-BOOL CGameArea::IsListedTransition(CGameTrigger* pRegion)
-{
-    if (pRegion == nullptr)
-        return FALSE;
-    const CString sArea = resourceName.GetString();
-    const CString sRegion = pRegion->GetScriptName();
-    for (const CListedExits& exits : kListedExits) {
-        if (sArea.CompareNoCase(exits.area) != 0)
-            continue;
-        for (const char* szRegion : exits.regions)
-            if (szRegion != nullptr && sRegion.CompareNoCase(szRegion) == 0)
-                return TRUE;
-    }
-    return FALSE;
-}
 
 // Fills a maze area that the maze reports unfilled: the foyer's locked
 // doors, or a room's creatures with their treasure and the walls of its

@@ -270,6 +270,16 @@ TEST_F(DemoAreaLoadTest, TheDemoAreaLoadsAndSavesAgain)
     ASSERT_NE(pArea->variables.FindVariable("DOOR_OPEN"), nullptr);
     // The closed door blocks its cells on the demo's search map.
     EXPECT_NE(pArea->searchMap.cellFlags[33 * pArea->searchMap.width + 41] & CSearchBitmap::DoorBit, 0);
+    // The enter event of its spawn rules brought the greeter.
+    ASSERT_NE(pArea->spawnList, nullptr);
+    EXPECT_EQ(pArea->spawnList->events.size(), 1u);
+    pArea->RefreshObjectLists();
+    const CGameVariable* pGreeter = pArea->nameTable.FindVariable("DEMOGOB");
+    ASSERT_NE(pGreeter, nullptr);
+    CGameObject* pObject = nullptr;
+    ASSERT_EQ(m_game->m_objectRegistry.GetShareFast(pGreeter->m_intValue, &pObject), CGameObjectRegistry::kDone);
+    EXPECT_EQ(pObject->GetObjectType(), CGameObject::TYPE_CREATURE);
+    EXPECT_EQ(pObject->m_pos.x, 700);
 
     uint8_t* pData = nullptr;
     uint32_t size = 0;

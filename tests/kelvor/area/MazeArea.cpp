@@ -1,7 +1,7 @@
 // The maze areas' region rule: doors of a room, special rooms beside it, the
 // last row's exit, trap regions by encounter kind, populated rooms, the
 // fixed areas and areas outside the maze; the load of a maze area that
-// applies the rule and fills the room; the listed exits.
+// applies the rule and fills the room.
 #include "area/CGameArea.h"
 #include "area/CGameMaze.h"
 
@@ -352,23 +352,6 @@ TEST_F(MazeAreaLoadTest, RoomsWithoutCreaturesAndTheFoyersDoors)
     EXPECT_TRUE(m_maze.GetSouthDoorLocked());
     CGameArea& again = LoadAs(RoomFile().Bytes(), "AR13FY");
     EXPECT_TRUE(Objects<CGameStatic>(again, CGameObject::TYPE_STATIC_ANIMATION).empty());
-}
-
-TEST_F(MazeAreaLoadTest, ListedExitsOfEightAreas)
-{
-    const struct {
-        const char* area;
-        const char* region;
-        BOOL listed;
-    } cases[] = {{"AR0200", "to0301", TRUE}, {"ar0200", "TO0301", TRUE}, {"AR0101", "to0100", TRUE},
-                 {"AR0101", "to0200", FALSE}, {"AR0700", "to0100", FALSE}};
-    for (const auto& c : cases) {
-        CGameArea& area = NewArea();
-        area.resourceName = c.area;
-        CGameTrigger region;
-        std::strncpy(region.m_scriptName, c.region, sizeof region.m_scriptName - 1);
-        EXPECT_EQ(area.IsListedTransition(&region), c.listed) << c.area << " " << c.region;
-    }
 }
 
 } // namespace
