@@ -44,10 +44,10 @@ struct BlockingRequest {
 const BlockingRequest kBlockingRequests[] = {
     {layer::kResources, layer::kResourceDemand, &CGameMessageLayer::SendDemandedResource},
     {layer::kSettings, layer::kSettingsDemand, &CGameMessageLayer::AnswerSettingsRequest},
+    {layer::kCharacters, layer::kCharacterDemand, &CGameMessageLayer::AnswerCharacterDemand},
     {layer::kCharacters, layer::kCharacterRecordDemand, &CGameMessageLayer::AnswerCharacterRecordDemand},
     {layer::kDialogue, layer::kDialogueRequest, &CGameMessageLayer::AnswerDialogueRequest},
-    // The character, item exchange, dialogue and transition
-    // requests ("O","A", "E","A", "D","A", "a","A",
+    // The item exchange and transition requests ("E","A", "a","A",
     // "b","A") join this list with their answering halves; until then they
     // stay with the transport.
 };
