@@ -63,3 +63,9 @@ uint32_t CGameSound::GetFlags() const
 {
     return ReadLE32(m_record + kFlags);
 }
+
+void CGameSound::SetEnabled(BOOL enabled)
+{
+    const uint32_t flags = GetFlags();
+    WriteLE32(m_record + kFlags, enabled ? flags | FLAG_ACTIVE : flags & ~FLAG_ACTIVE);
+}

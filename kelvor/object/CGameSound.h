@@ -39,6 +39,10 @@ public:
     // The number of names a play picks from: the record's count, at most 10.
     uint16_t GetNameCount() const;
     uint32_t GetFlags() const;
+    // Switches the sound off (FALSE) or on (TRUE): the enabled bit of the
+    // record's flags. Least body: stopping a playing sound comes with the
+    // playing.
+    void SetEnabled(BOOL enabled);
 
     uint8_t m_record[RecordSize] = {};
 };
