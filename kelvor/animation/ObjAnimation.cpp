@@ -112,6 +112,11 @@ RECT* CGameAnimation::GetEllipseRect()
     return GetAnimationType()->GetEllipseRect();
 }
 
+BOOL CGameAnimation::CanRecolor()
+{
+    return GetAnimationType()->CanRecolor();
+}
+
 BOOL CGameAnimation::CanMoveToBackList()
 {
     return GetAnimationType()->CanMoveToBackList();

@@ -241,3 +241,86 @@ uint8_t CComputedStats::GetAverageLevel(uint8_t nClassId) const
         return static_cast<uint8_t>((m_level1 + m_level2) / 2 + 1);
     return m_level1;
 }
+
+// A statistic by its script id: signed fields sign-extended, unsigned ones
+// zero-extended; ids 71 to 75 and ids outside 1..79 read 0.
+int32_t CComputedStats::GetStat(int16_t nId) const
+{
+    switch (nId) {
+    case 1: return m_maxHitPoints;
+    case 2: return m_armorClass;
+    case 3: return m_acCrushingMod;
+    case 4: return m_acMissileMod;
+    case 5: return m_acPiercingMod;
+    case 6: return m_acSlashingMod;
+    case 7: return m_thac0;
+    case 8: return m_numberOfAttacks;
+    case 9: return m_saveVsDeath;
+    case 10: return m_saveVsWands;
+    case 11: return m_saveVsPoly;
+    case 12: return m_saveVsBreath;
+    case 13: return m_saveVsSpell;
+    case 14: return m_resistFire;
+    case 15: return m_resistCold;
+    case 16: return m_resistElectricity;
+    case 17: return m_resistAcid;
+    case 18: return m_resistMagic;
+    case 19: return m_resistMagicFire;
+    case 20: return m_resistMagicCold;
+    case 21: return m_resistSlashing;
+    case 22: return m_resistCrushing;
+    case 23: return m_resistPiercing;
+    case 24: return m_resistMissile;
+    case 25: return m_lore;
+    case 26: return m_lockPicking;
+    case 27: return m_stealth;
+    case 28: return m_findTraps;
+    case 29: return m_pickPockets;
+    case 30: return m_fatigue;
+    case 31: return m_intoxication;
+    case 32: return m_luck;
+    case 33: return m_tracking;
+    case 34: return m_level1;
+    case 35: return m_sex;
+    case 36: return m_strength;
+    case 37: return m_strengthExtra;
+    case 38: return m_intelligence;
+    case 39: return m_wisdom;
+    case 40: return m_dexterity;
+    case 41: return m_constitution;
+    case 42: return m_charisma;
+    case 43: return static_cast<int32_t>(m_xpValue);
+    case 44: return static_cast<int32_t>(m_experience);
+    case 45: return static_cast<int32_t>(m_gold);
+    case 46: return static_cast<int32_t>(m_moraleBreak);
+    case 47: return static_cast<int32_t>(m_moraleRecoveryTime);
+    case 48: return m_reputation;
+    case 49: return m_hatedRace;
+    case 50: return m_damageBonus;
+    case 51: return m_spellFailureMage;
+    case 52: return m_spellFailurePriest;
+    case 53: return m_spellDurationModMage;
+    case 54: return m_spellDurationModPriest;
+    case 55: return m_turnUndeadLevel;
+    case 56: return m_backstabMultiplier;
+    case 57: return m_layOnHandsAmount;
+    case 58: return static_cast<int32_t>(m_held);
+    case 59: return static_cast<int32_t>(m_polymorphed);
+    case 60: return m_translucency;
+    case 61: return static_cast<int32_t>(m_spareFlag);
+    case 62: return static_cast<int32_t>(m_overlaySanctry);
+    case 63: return static_cast<int32_t>(m_sanctuary);
+    case 64: return static_cast<int32_t>(m_overlayWebEnt);
+    case 65: return static_cast<int32_t>(m_overlayMinorGlobe);
+    case 66: return static_cast<int32_t>(m_overlayShield);
+    case 67: return static_cast<int32_t>(m_overlayGrease);
+    case 68: return m_level2;
+    case 69: return m_level3;
+    case 70: return static_cast<int32_t>(m_stateFlag70);
+    case 76: return static_cast<int32_t>(m_animationFormBonus);
+    case 77: return static_cast<int32_t>(m_perClassProgress);
+    case 78: return static_cast<int32_t>(m_experienceMage);
+    case 79: return static_cast<int32_t>(m_experienceThief);
+    default: return 0;
+    }
+}

@@ -657,3 +657,46 @@ void CGameSprite::SpeakSoundSetIndex(int32_t nIndex)
 
 // Least body: the footstep sounds come with the creature's sound code.
 void CGameSprite::SetWalkingSound() {}
+
+// ---- Least bodies the status triggers read ------------------------------------------------
+
+int16_t CGameSprite::GetCounter(int32_t index)
+{
+    return index >= 0 && index < NUM_COUNTERS ? m_counters[index] : 0;
+}
+
+void CGameSprite::SetCounter(int32_t index, int32_t value)
+{
+    if (index >= 0 && index < NUM_COUNTERS)
+        m_counters[index] = static_cast<int16_t>(value);
+}
+
+int16_t CGameSprite::GetBaseHitPoints()
+{
+    return platform::ReadLE16s(m_baseStats + (OFS_HIT_POINTS - BASE_STATS_OFFSET));
+}
+
+uint16_t CGameSprite::GetBaseReputation()
+{
+    return platform::ReadLE16(m_baseStats + (OFS_REPUTATION - BASE_STATS_OFFSET));
+}
+
+uint8_t CGameSprite::GetBaseMorale()
+{
+    return m_baseStats[OFS_MORALE - BASE_STATS_OFFSET];
+}
+
+// Proficiency slots 0..5 follow one another in the base record; the low 3
+// bits of a slot's byte are its level. Scripts name the slot, so a slot
+// outside 0..5 reads 0 rather than some other field of the record.
+int32_t CGameSprite::GetProficiency(int32_t slot)
+{
+    if (slot < 0 || slot > 5)
+        return 0;
+    return m_baseStats[OFS_PROFICIENCIES - BASE_STATS_OFFSET + slot] & 0x7;
+}
+
+int32_t CGameSprite::GetProficiencyPoints()
+{
+    return m_baseStats[OFS_PROFICIENCY_POINTS - BASE_STATS_OFFSET];
+}

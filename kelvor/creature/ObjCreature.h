@@ -296,6 +296,7 @@ public:
         NUM_QUICK_ITEMS = 5,
         NUM_STATE_OVERLAYS = 6,
         MAX_ATTACHED_EFFECTS = 10,
+        NUM_COUNTERS = 10,
     };
 
     // ---- Construction ----
@@ -738,6 +739,17 @@ public:
     int32_t ApplyEffects();
     int32_t HasDueEffects();
 
+    // Ten signed 16-bit counters that scripts read and change; an index
+    // outside 0..9 reads 0 and writes nothing.
+    int16_t GetCounter(int32_t index);
+    void SetCounter(int32_t index, int32_t value);
+    // Values of the base record that the status triggers compare: current
+    // hit points (creature-file offset 0x24), the value at 0x44 and the
+    // morale byte at 0x23F.
+    int16_t GetBaseHitPoints();
+    uint16_t GetBaseReputation();
+    uint8_t GetBaseMorale();
+
     // Queries, special values, death globals.
     BOOL IsControllable(int32_t unused);
     BOOL IsAlive();
@@ -954,6 +966,10 @@ public:
     // Values compared by script triggers.
     int32_t m_localValues[NUM_LOCAL_VALUES] = {};
     int16_t m_mood = 0;
+    // The script counters of GetCounter and SetCounter.
+    int16_t m_counters[NUM_COUNTERS] = {};
+    // A flag byte that an effect sets to 1.
+    uint8_t m_effectMarked = 0;
     // The last object that talked with the creature.
     CAIObjectType m_lastTalker;
     int32_t m_orderTargetId = -1;

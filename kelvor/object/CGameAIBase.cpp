@@ -768,16 +768,6 @@ void CGameAIBase::SetResourceName(const CResourceName& name)
         static_cast<CGameSprite*>(this)->m_resRef = name;
 }
 
-// Least body: the global scope only; the area and local scopes come with
-// the script variables' own work.
-CGameVariable* CGameAIBase::FindScriptVariable(const CString& scope, const CString& name, const char* /*scriptName*/)
-{
-    CVtxGame* pGame = Game();
-    if (pGame == nullptr || scope.CompareNoCase("GLOBAL") != 0)
-        return nullptr;
-    return pGame->GetVariables()->FindVariable(name);
-}
-
 // Every scriptable object and creature of the area's sorted list but this
 // one drops its actions and takes an empty one, through messages.
 int16_t CGameAIBase::ClearAreaActions()

@@ -110,3 +110,7 @@ CUIControl* CVtxScreenCharacter::CreateLayoutControl(int32_t nLabel, CUILayoutPa
         return nullptr;
     }
 }
+
+// Least body until the screen's inventory code is built: the class rules
+// of the items are not checked yet, so nothing is moved out.
+void CVtxScreenCharacter::CheckEquipment() {}

@@ -8,6 +8,7 @@
 #include <array>
 
 #include "game/CGameObjectRegistry.h"
+#include "object/actions/ActionFamilies.h"
 #include "script/CCompiledScript.h"
 
 namespace {
@@ -58,20 +59,66 @@ int16_t NextAction(CGameAIBase& /*self*/, CGameObject* /*target*/)
 
 // ---- The table ----------------------------------------------------------------
 
-std::array<ActionEntry, kActionIdCount> BuildActionTable()
+using ActionTableArray = std::array<ActionEntry, kActionIdCount>;
+
+// Script variables: the members that write one variable, and the arithmetic
+// the dispatch runs itself.
+void AddVariableActions(ActionTableArray& table)
 {
-    std::array<ActionEntry, kActionIdCount> table{};
+    table[30] = {[](CGameAIBase& self, CGameObject*) { return self.SetVariableValue(); }};
+    table[109] = {[](CGameAIBase& self, CGameObject*) { return self.AddToVariable(); }};
+    table[115] = {[](CGameAIBase& self, CGameObject*) { return self.SetVariableToTime(); }};
+    table[229] = {[](CGameAIBase& self, CGameObject*) { return self.ShiftVariableBits(); }};
+    table[230] = table[229];
+    for (int nId : {202, 227, 228, 260, 261})
+        table[nId] = {RunVariableArithmetic};
+    for (int nId = 231; nId <= 245; ++nId)
+        table[nId] = {RunVariableArithmetic};
+}
+
+// Script levels, timers and waits; 219 and 220 draw their time first.
+void AddScriptSlotActions(ActionTableArray& table)
+{
+    table[60] = {[](CGameAIBase& self, CGameObject*) { return self.LoadScriptLevel(); }};
+    table[61] = {[](CGameAIBase& self, CGameObject*) { return self.StartScriptTimer(); }};
+    table[63] = {[](CGameAIBase& self, CGameObject*) { return self.WaitSeconds(); }};
+    table[83] = {[](CGameAIBase& self, CGameObject*) { return self.WaitTicks(); }};
+    table[219] = {RunRandomWait};
+    table[220] = {RunRandomTimer};
+    table[246] = {[](CGameAIBase& self, CGameObject* target) { return self.LoadScriptLevelOf(target); },
+                  TargetWay::Any};
+}
+
+// The party's travel order, the final save, the network-game steps and the
+// protagonist's class change.
+void AddGameActions(ActionTableArray& table)
+{
+    table[183] = {[](CGameAIBase& self, CGameObject*) { return self.WaitForPlayers(); }};
+    table[189] = {[](CGameAIBase& self, CGameObject*) { return self.NotifyPlayers(); }};
+    table[190] = {[](CGameAIBase& self, CGameObject*) { return self.WriteFinalSave(); }};
+    table[281] = {[](CGameAIBase& self, CGameObject*) { return self.SendPartyTravelling(); }};
+    table[293] = {[](CGameAIBase& self, CGameObject*) {
+        return self.SetProtagonistClass(static_cast<uint8_t>(self.m_curAction.m_int1));
+    }};
+}
+
+ActionTableArray BuildActionTable()
+{
+    ActionTableArray table{};
     table[kActionIdle] = {Idle};
     table[1] = {DoNothing};
     table[36] = {DoNothing};
     table[kActionNextAction] = {NextAction};
     table[287] = {DoNothing};
+    AddVariableActions(table);
+    AddScriptSlotActions(table);
+    AddGameActions(table);
     return table;
 }
 
-const std::array<ActionEntry, kActionIdCount>& ActionTable()
+const ActionTableArray& ActionTable()
 {
-    static const std::array<ActionEntry, kActionIdCount> table = BuildActionTable();
+    static const ActionTableArray table = BuildActionTable();
     return table;
 }
 

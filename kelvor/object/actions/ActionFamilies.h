@@ -1,0 +1,20 @@
+// Action bodies that the dispatch runs itself rather than through a member
+// of the scriptable object: each takes the acting object and the object the
+// dispatch holds for it (null when none), works on the acting object's
+// current action and answers the action result. Their sources sit beside
+// the members of the same topic.
+#pragma once
+
+#include <cstdint>
+
+class CGameAIBase;
+class CGameObject;
+
+// Variables.cpp: the arithmetic on script variables (ids 202, 227, 228,
+// 231 to 245, 260 and 261) by the current action's id.
+int16_t RunVariableArithmetic(CGameAIBase& self, CGameObject* target);
+
+// ScriptSlots.cpp: the random wait (219, run on as 63) and the random timer
+// (220, run on as 61); each draws its number once and rewrites the action.
+int16_t RunRandomWait(CGameAIBase& self, CGameObject* target);
+int16_t RunRandomTimer(CGameAIBase& self, CGameObject* target);
