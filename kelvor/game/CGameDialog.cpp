@@ -451,7 +451,8 @@ void CompileCondition(CString& sText, CScriptCondition& condition)
 {
     sText = SplitStatementsIntoLines(sText);
     CScriptCompiler compiler;
-    condition.AppendCopies(compiler.CompileConditionText(sText));
+    if (const CScriptCondition* compiled = compiler.CompileConditionText(sText))
+        condition.AppendCopies(*compiled);
 }
 
 } // namespace
@@ -482,7 +483,9 @@ void CGameDialogTransition::CompileAction()
     m_actionUncompiled = 0;
     m_actionText = SplitStatementsIntoLines(m_actionText);
     CScriptCompiler compiler;
-    m_response = compiler.CompileActionText(m_actionText);
+    // A text whose own blocks closed the response compiles to no actions.
+    if (const CScriptResponse* compiled = compiler.CompileActionText(m_actionText))
+        m_response = *compiled;
 }
 
 BOOL CGameDialogTransition::IsTriggerTrue(CGameObject* object)
@@ -832,7 +835,8 @@ BOOL CGameDialog::FindStartingState(CGameObject* speaker)
             if (pState->m_triggerText.GetLength() <= 1)
                 continue;
             pState->m_triggerText = SplitStatementsIntoLines(pState->m_triggerText);
-            pState->m_condition.AppendCopies(compiler.CompileConditionText(pState->m_triggerText));
+            if (const CScriptCondition* compiled = compiler.CompileConditionText(pState->m_triggerText))
+                pState->m_condition.AppendCopies(*compiled);
             pState->m_triggerUncompiled = 0;
         }
         if (pState->IsTriggerTrue(speaker)) {
@@ -1122,7 +1126,8 @@ BOOL CGameDialog::PickStateText(const CResourceName& cName, CGameSprite* pCreatu
         CGameDialogState* pState = m_orderedStates.GetAt(i);
         if (pState->m_triggerUncompiled && pState->m_triggerText.GetLength() > 1) {
             pState->m_triggerText = SplitStatementsIntoLines(pState->m_triggerText);
-            pState->m_condition.AppendCopies(compiler.CompileConditionText(pState->m_triggerText));
+            if (const CScriptCondition* compiled = compiler.CompileConditionText(pState->m_triggerText))
+                pState->m_condition.AppendCopies(*compiled);
             pState->m_triggerUncompiled = 0;
         }
         // A state without trigger text always holds.

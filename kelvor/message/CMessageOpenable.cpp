@@ -7,6 +7,7 @@
 #include "game/CVtxGame.h"
 #include "object/CGameContainer.h"
 #include "object/CGameDoor.h"
+#include "object/CGameTrigger.h"
 #include "screen/ZvVtxScreenWorld.h"
 
 // Door, container, region and view messages: the highlight countdown after a
@@ -52,7 +53,7 @@ BOOL CMessageSetHighlightTimer::UnmarshalMessage(const uint8_t* data, uint32_t s
 }
 
 // The echo guard keeps the object's own setter from sending the countdown
-// back. Trigger regions take theirs once the region class is here.
+// back.
 void CMessageSetHighlightTimer::Run()
 {
     CMessageTargetHold hold(m_targetId);
@@ -66,6 +67,9 @@ void CMessageSetHighlightTimer::Run()
         break;
     case CGameObject::TYPE_CONTAINER:
         static_cast<CGameContainer*>(pObject)->SetHighlightTimer(m_countdown);
+        break;
+    case CGameObject::TYPE_TRIGGER_REGION:
+        static_cast<CGameTrigger*>(pObject)->SetHighlightTimer(m_countdown);
         break;
     default:
         break;
@@ -130,14 +134,18 @@ BOOL CMessageSetTrapState::UnmarshalMessage(const uint8_t* data, uint32_t size)
            reader.ReadU16(m_trapDetected);
 }
 
-// The three members are a trigger region's: any other object is left alone.
-// The region class is not here yet, so only the hold is taken.
+// The three members are a trigger region's: any other object is left alone
+// rather than written as if it were one.
 void CMessageSetTrapState::Run()
 {
     CMessageTargetHold hold(m_targetId);
     CGameObject* pObject = hold.Get();
     if (pObject == nullptr || pObject->GetObjectType() != CGameObject::TYPE_TRIGGER_REGION)
         return;
+    CGameTrigger* pRegion = static_cast<CGameTrigger*>(pObject);
+    pRegion->m_triggerFlags = m_flags;
+    pRegion->m_trapped = m_trapped;
+    pRegion->m_trapDetected = m_trapDetected;
 }
 
 // ---- "8" ---------------------------------------------------------------------

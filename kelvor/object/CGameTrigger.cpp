@@ -3,6 +3,7 @@
 #include "area/CGameArea.h"
 #include "area/CGameAreaFile.h"
 #include "frame/DkAssert.h"
+#include "message/CMessageHighlight.h"
 #include "object/AreaObjectOutline.h"
 #include "util/ByteOrder.h"
 
@@ -78,4 +79,10 @@ void CGameTrigger::Marshal(areafile::CAreaObjectRecord& out)
     // The sound name is written back, so that a saved region keeps its sound.
     m_sound.CopyTo(pRecord + kSound);
     out.vertexLists = {areaobject::WriteVertexList(m_outline)};
+}
+
+void CGameTrigger::SetHighlightTimer(uint16_t ticks)
+{
+    SendHighlightChange(m_id, m_highlightTicks, ticks);
+    m_highlightTicks = ticks;
 }

@@ -37,6 +37,8 @@ public:
                                 uint32_t vertexCount);
     // The region's record, its sound name included, and its outline.
     void Marshal(areafile::CAreaObjectRecord& out);
+    // As a door's: a changed countdown is sent to the other machines first.
+    void SetHighlightTimer(uint16_t ticks);
 
     uint16_t m_regionType = 0;
     RECT m_box = {0, 0, 0, 0};            // right and bottom one past
@@ -47,6 +49,7 @@ public:
     uint32_t m_triggerFlags = 0;
     uint16_t m_trapped = 0;
     uint16_t m_trapDetected = 0;
+    uint16_t m_highlightTicks = 0;        // 0 at load
     CResourceName m_sound;
     uint8_t m_record[RecordSize] = {};    // the kept fields of the record
 };

@@ -5,7 +5,6 @@
 
 #include "frame/Dravek.h"
 #include "object/CGameAIBase.h"
-#include "script/CScriptCompiler.h"
 
 namespace {
 
@@ -50,10 +49,7 @@ BOOL CScriptCondition::Evaluate(const CScriptTriggerList& pendingTriggers, CGame
     for (POSITION pos = m_triggers.GetHeadPosition(); pos != nullptr;) {
         CScriptTrigger* trigger = m_triggers.GetNext(pos);
         BOOL holds;
-        if (trigger->m_id == CScriptCompiler::kStandInTrigger)
-            // The stand-in compiler's trigger answers as it was compiled.
-            holds = IsNegated(*trigger) ? trigger->m_int1 == 0 : trigger->m_int1 != 0;
-        else if (trigger->m_id & CScriptTrigger::STATUS_TRIGGER)
+        if (trigger->m_id & CScriptTrigger::STATUS_TRIGGER)
             holds = StatusTriggerHolds(*trigger, caller);
         else
             holds = EventTriggerHolds(*trigger, pendingTriggers, caller);

@@ -1,6 +1,8 @@
 // Text helpers of the script language's readers, writers and compiler.
 #include "script/ScriptText.h"
 
+#include "script/CScriptCompiler.h"
+
 #include <cctype>
 #include <cstring>
 
@@ -66,4 +68,18 @@ bool CScriptBlockWalk::Next(CString& out)
     if (m_text.GetLength() >= before)
         m_done = true;   // unterminated: use it once, then stop
     return true;
+}
+
+// The compiler's two character helpers (declared with the compiler, which
+// splits declarations, statements and selectors with them).
+CString CScriptCompiler::TextBeforeChar(CString text, char ch)
+{
+    const int at = text.Find(ch);
+    return at < 0 ? text : text.Left(at);
+}
+
+CString CScriptCompiler::TextAfterChar(CString text, char ch)
+{
+    const int at = text.Find(ch);
+    return at < 0 ? CString() : text.Mid(at + 1);
 }

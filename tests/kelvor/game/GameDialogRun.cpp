@@ -1,6 +1,8 @@
 // The dialogue run: the starting state, the responses offered, the button,
 // the chosen response and where it leads, the journal and the countdown.
-// The script compiler's stand-in answers the trigger texts named here.
+// The texts compile through the script compiler with the TRIGGER and ACTION
+// lists served here: "Fails()" is a status trigger that never holds, so
+// "!Fails()" always holds.
 #include "kelvor/message/MessageTestSupport.h"
 
 #include "area/CGameArea.h"
@@ -25,19 +27,14 @@ protected:
     {
         WorldMessageTest::SetUp();
         InstallTalkTable({"", "Halt.", "Yes."});
-        CScriptCompiler::SetFixedTrigger("Holds()", TRUE);
-        CScriptCompiler::SetFixedTrigger("Fails()", FALSE);
-        CScriptCompiler::SetFixedTrigger("x", TRUE);
+        // Written before Load reads the key table, which registers them.
+        m_dir.WriteFile("override/TRIGGER.ids", "IDS\n16432 False()\n16432 Fails()\n");
+        m_dir.WriteFile("override/ACTION.ids", "IDS\n200 Wait()\n");
         m_hero = Add(NewCreature(), 1);
         m_speaker = Add(NewCreature(), 2);
         Get<CGameSprite>(m_hero)->m_name = "Hero";
         Get<CGameSprite>(m_speaker)->m_name = "Guard";
         Game().m_gameMode = CVtxGame::kGameModeDialogLocked;
-    }
-    void TearDown() override
-    {
-        CScriptCompiler::ClearFixedAnswers();
-        WorldMessageTest::TearDown();
     }
     // Installs the dialogue as "TALK" (and the stand-by speaker's creature)
     // and loads it for the hero and the speaker.
@@ -83,7 +80,7 @@ TEST_F(DialogRunTest, TheStartingStateIsTheFirstThatHoldsInTriggerOrder)
 {
     DialogWriter w;
     const uint32_t fails = w.AddStateTrigger("Fails()");
-    const uint32_t holds = w.AddStateTrigger("Holds()");
+    const uint32_t holds = w.AddStateTrigger("!Fails()");
     const uint32_t oneCharacter = w.AddStateTrigger("x");
     w.AddState(1, oneCharacter, {});             // 0: holds, but one character never starts
     w.AddState(1, DialogWriter::NoIndex, {});    // 1: no trigger
@@ -129,9 +126,11 @@ TEST_F(DialogRunTest, OnlyResponsesWhoseTriggersHoldAreNumbered)
     const int expected[] = {255, 1, 255, 2, 3};
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(s->GetAt(i)->m_number, expected[i]) << i;
-    // With the stand-in compiler "True()" compiles to a trigger, so flag 0x02
-    // stays after the first compile.
-    EXPECT_NE(s->GetAt(1)->m_flags & 0x02, 0u);
+    // An empty trigger text stands as "True()", which this TRIGGER list
+    // lacks: it compiles to no trigger, so flag 0x02 goes with the first
+    // compile and the response holds from then on.
+    EXPECT_EQ(s->GetAt(1)->m_flags & 0x02, 0u);
+    EXPECT_NE(s->GetAt(2)->m_flags & 0x02, 0u);
 
     // The speaker's line, an empty line, then the three responses.
     ASSERT_EQ(m_world->shown.size(), 5u);
@@ -247,7 +246,6 @@ TEST_F(DialogRunTest, AResponsesActionsGoToTheSpeaker)
 {
     // An action a dialogue response queues without running it at once
     // (neither listed as instant nor a wait while the dialogue runs).
-    CScriptCompiler::SetFixedAction("Wait(1)", 200);
     DialogWriter w;
     const uint32_t wait = w.AddAction("Wait(1)");
     DialogWriter::Transition act = Response(0x01 | 0x04);
@@ -315,7 +313,7 @@ TEST_F(DialogRunTest, TheInitiatorsNameColourComesFromItsCreatureColourByte)
 TEST_F(DialogRunTest, PickedLinesComeFromTheStatesThatHoldInTriggerOrder)
 {
     DialogWriter w;
-    const uint32_t holds = w.AddStateTrigger("Holds()");
+    const uint32_t holds = w.AddStateTrigger("!Fails()");
     const uint32_t fails = w.AddStateTrigger("Fails()");
     DialogWriter::Transition noted = Response(0x10);
     noted.journal = 5;

@@ -6,6 +6,7 @@
 #include "message/CMessageHighlight.h"
 #include "object/CGameContainer.h"
 #include "object/CGameDoor.h"
+#include "object/CGameTrigger.h"
 
 #include <gtest/gtest.h>
 
@@ -79,6 +80,30 @@ TEST_F(MessageOpenableTest, AReceivedHighlightSendsNothingBack)
     toContainer.Run();
     EXPECT_EQ(m_container->m_highlightTicks, 30);
     EXPECT_EQ(m_app->m_cMessageQueue.m_list.GetCount(), 0);
+}
+
+// A region takes the countdown and the trap state; another object is not
+// written as a region.
+TEST_F(MessageOpenableTest, RegionsTakeTheirCountdownAndTrapState)
+{
+    CGameTrigger* region = new CGameTrigger;
+    const int32_t regionId = Add(region, 0x00020004);
+    region->m_trapped = 1;
+    CMessageSetHighlightTimer highlight(45, regionId, regionId);
+    highlight.Run();
+    EXPECT_EQ(region->m_highlightTicks, 45);
+    EXPECT_EQ(m_app->m_cMessageQueue.m_list.GetCount(), 0);
+    EXPECT_FALSE(IsHighlightEchoGuardUp());
+
+    CMessageSetTrapState trap(CGameTrigger::FLAG_DEACTIVATED, 1, 0, regionId, regionId);
+    trap.Run();
+    EXPECT_EQ(region->m_triggerFlags, CGameTrigger::FLAG_DEACTIVATED);
+    EXPECT_EQ(region->m_trapped, 0);
+    EXPECT_EQ(region->m_trapDetected, 1);
+    const uint32_t doorFlags = m_door->m_flags;
+    CMessageSetTrapState toDoor(0x5, 1, 1, m_doorId, m_doorId);
+    toDoor.Run();
+    EXPECT_EQ(m_door->m_flags, doorFlags);
 }
 
 TEST_F(MessageOpenableTest, FlagWordsAreTakenAndAnnounced)
