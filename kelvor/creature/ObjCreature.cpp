@@ -110,6 +110,29 @@ void CGameSprite::RemoveFromArea()
     CGameObject::RemoveFromArea();
 }
 
+// Least bodies of the character replacement until the creature's area code
+// is built: the area's list entry holds the character's id, which the new
+// creature takes over, so the entry stays and only the creature's own area
+// fields change hands.
+void CGameSprite::LeaveAreaForReplacement()
+{
+    m_pArea = nullptr;
+    m_listPosition = nullptr;
+    m_pos = {-1, -1};
+    m_height = 0;
+}
+
+void CGameSprite::PlaceInArea(CGameArea* pArea, int32_t x, int32_t y, int32_t nHeight, uint8_t nListType,
+                              POSITION listPosition, uint8_t nInfravisionCounted)
+{
+    m_pArea = pArea;
+    m_pos = {x, y};
+    m_height = nHeight;
+    m_listType = nListType;
+    m_listPosition = listPosition;
+    m_infravisionCounted = nInfravisionCounted;
+}
+
 void CGameSprite::Render(CGameArea* /*area*/, CDisplayMode* /*mode*/, int32_t /*surface*/) {}
 
 BOOL CGameSprite::IsUpdateDue(BOOL clockRunning, uint32_t tickCounter)

@@ -28,10 +28,28 @@ public:
     CGameMessageLayer(const CGameMessageLayer&) = delete;
     CGameMessageLayer& operator=(const CGameMessageLayer&) = delete;
 
-    // Remote objects: announces a new object (with its type and contents) to
-    // the other players, and an object's removal. False outside a session.
+    // Remote objects (CGameMessageLayerRemoteObjects.cpp): announces a new
+    // object (with its type and contents) to the other players, and an
+    // object's removal. False outside a session.
     BOOL SendNewObject(int32_t nObjectId, BYTE nObjectType, const BYTE* pData, DWORD nSize);
     BOOL AnnounceObjectRemoval(int32_t nObjectId);
+    // Builds the copy of an object another machine announced ("N","A").
+    BOOL OnNewObject(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+    // The host sends the pending control changes ("N","B"); a client applies
+    // them.
+    void SendControlChanges();
+    BOOL OnControlChanges(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+    // Takes control of an object: on the host at once, on a client by asking
+    // the host ("N","C").
+    BOOL RequestControl(int32_t nObjectId);
+    BOOL OnRequestControl(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+    // The host's grant ("N","D") makes the new controller ask for control.
+    BOOL OnGiveControl(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+    // An owning client asks the host ("N","F") to remove an object; the host
+    // removes it on every machine ("N","E").
+    BOOL OnObjectRemovalRequest(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+    BOOL RemoveObjectEverywhere(int32_t nObjectId);
+    BOOL OnObjectRemoved(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
     // ---- Loading progress (CGameMessageLayerProgress.cpp) ----------------------
     // Broadcasts the own progress record ("B","A"). False outside a session.
     BOOL SendProgress(uint32_t nProgress, uint32_t nTotal, BYTE nStatus, uint32_t nStatusValue, BYTE bWaiting,
@@ -87,6 +105,12 @@ public:
     BOOL SendCharacterDemand(int16_t nCharacter, int32_t nPlayerSlot);
     void DemandCharacters(BYTE bAll, int32_t nCharacter, BYTE bShowProgress);
     void SendCharacters(BYTE bAll, int32_t nCharacter, BYTE bShowProgress);
+    // The full character ("O","A" demand, "O","B" answer): statistics,
+    // animation, portrait icons, party record and creature data. The
+    // received one replaces the creature in place, keeping its object id.
+    BOOL AnswerCharacterDemand(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+    BOOL SendCharacter(const CString& sPlayerName, int16_t nCharacter, BYTE bPresent);
+    BOOL ReceiveCharacter(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
     // Character records ("O","C" and "O","D"): a player filling its
     // character slots asks the host (bFromHost, waiting for the answer) or a
     // given player for a slot's party record and creature.

@@ -1,16 +1,21 @@
-// The message layer's character exchange. Character records ("O","C",
-// "O","D") carry a slot's party record and creature data from the host to a
-// player filling its character slots. The full character exchange
-// ("O","A", "O","B") between controllers is not built yet: its operations
-// only test the session.
+// The message layer's character exchange. The full character ("O","A",
+// "O","B") goes between a character's controller and the other players and
+// replaces the creature in place; character records ("O","C", "O","D")
+// carry a slot's party record and creature data from the host to a player
+// filling its character slots. Every slot, count, offset and size read from
+// a message is checked against the message before anything changes.
 #include "message/CGameMessageLayer.h"
 
 #include "app/CKelvorDravek.h"
+#include "app/KvUtil.h"
+#include "area/CGameArea.h"
 #include "creature/ObjCreature.h"
 #include "game/CGameObjectRegistry.h"
 #include "game/CVtxGame.h"
 #include "message/CGameMessageLayerSession.h"
+#include "screen/CGameScreen.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -50,16 +55,439 @@ BOOL CharacterExists(int32_t nCharacter)
     return TRUE;
 }
 
-} // namespace
+// A record from another machine never makes this machine load an area: a
+// character record is written for transfer (bit 15, "in no area"), and one
+// that says otherwise would load whatever area the peer names.
+constexpr uint16_t kRecordNoArea = 0x8000;
 
-BOOL CGameMessageLayer::SendCharacterDemand(int16_t /*nCharacter*/, int32_t /*nPlayerSlot*/)
+void MarkRecordForTransfer(BYTE* pRecord)
 {
-    return IsLayerSessionOpen();
+    layer::PutU16(pRecord, layer::GetU16(pRecord) | kRecordNoArea);
 }
 
-void CGameMessageLayer::DemandCharacters(BYTE /*bAll*/, int32_t /*nCharacter*/, BYTE /*bShowProgress*/) {}
+// The progress display waits for the other players while characters travel.
+void ShowWaiting()
+{
+    CProgressStatus& status = g_pDravek->m_progressStatus;
+    status.m_waitByte = 1;
+    status.m_value4 = static_cast<DWORD>(-1);   // no one player waited for
+}
 
-void CGameMessageLayer::SendCharacters(BYTE /*bAll*/, int32_t /*nCharacter*/, BYTE /*bShowProgress*/) {}
+void EndWaiting()
+{
+    g_pDravek->m_progressStatus.m_waitByte = 0;
+    if (g_pKelvorDravek != nullptr)
+        g_pKelvorDravek->m_cProgressDisplay.Reset();
+}
+
+// ---- The full character ("O","B") ----
+
+constexpr DWORD kStatsSize = CComputedStats::SCALAR_IMAGE_SIZE;
+constexpr DWORD kAnimationOffset = 3 + kStatsSize;     // payload offsets
+constexpr DWORD kCodeCountOffset = kAnimationOffset + 2;
+constexpr DWORD kCodesOffset = kCodeCountOffset + 2;   // 157
+constexpr uint16_t kSequenceNotRestored = 11;
+
+uint16_t AnimationIdOf(CGameSprite* pCreature)
+{
+    if (CGameAnimationType* pType = pCreature->m_animation.m_animationType)
+        return pType->m_animationId;
+    return layer::GetU16(pCreature->m_baseStats + (CGameSprite::OFS_ANIMATION_ID - CGameSprite::BASE_STATS_OFFSET));
+}
+
+int16_t HitPointsOf(CGameSprite* pCreature)
+{
+    return static_cast<int16_t>(
+        layer::GetU16(pCreature->m_baseStats + (CGameSprite::OFS_HIT_POINTS - CGameSprite::BASE_STATS_OFFSET)));
+}
+
+// The portrait-icon numbers, kept in the list as pointer-sized values.
+void ReadCodes(CGameSprite* pCreature, std::vector<uint32_t>& codes)
+{
+    for (POSITION pos = pCreature->m_portraitIcons.GetHeadPosition(); pos != nullptr;)
+        codes.push_back(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pCreature->m_portraitIcons.GetNext(pos))));
+}
+
+void ReplaceCodes(CGameSprite* pCreature, const BYTE* pCodes, uint16_t nCount)
+{
+    pCreature->m_portraitIcons.RemoveAll();
+    for (uint16_t i = 0; i < nCount; ++i)
+        pCreature->m_portraitIcons.AddTail(reinterpret_cast<void*>(static_cast<uintptr_t>(layer::GetU32(pCodes + 4 * i))));
+}
+
+// What "O","B" carries, its lengths checked against the message.
+struct ReceivedCharacter {
+    int16_t nCharacter = -1;
+    BYTE bPresent = 0;
+    const BYTE* pStats = nullptr;
+    uint16_t nAnimationId = 0;
+    uint16_t nCodeCount = 0;
+    const BYTE* pCodes = nullptr;
+    BYTE record[CGameSprite::PARTY_RECORD_SIZE] = {};
+    const BYTE* pData = nullptr;
+    uint32_t nDataSize = 0;
+};
+
+BOOL ParseCharacter(const BYTE* pMessage, DWORD nSize, ReceivedCharacter& out)
+{
+    if (nSize < CGameMessageLayer::kHeaderSize + 3)
+        return FALSE;
+    const BYTE* p = pMessage + CGameMessageLayer::kHeaderSize;
+    const DWORD nPayload = nSize - CGameMessageLayer::kHeaderSize;
+    out.nCharacter = static_cast<int16_t>(layer::GetU16(p));
+    out.bPresent = p[2];
+    if (out.nCharacter < 0 || out.nCharacter >= kCharacterSlots)
+        return FALSE;
+    if (out.bPresent == 0)
+        return TRUE;
+    if (nPayload < kCodesOffset)
+        return FALSE;
+    out.pStats = p + 3;
+    out.nAnimationId = layer::GetU16(p + kAnimationOffset);
+    out.nCodeCount = layer::GetU16(p + kCodeCountOffset);
+    out.pCodes = p + kCodesOffset;
+    const DWORD nRecordOffset = kCodesOffset + 4 * static_cast<DWORD>(out.nCodeCount);
+    if (nPayload < nRecordOffset + kRecordSize)
+        return FALSE;
+    std::memcpy(out.record, p + nRecordOffset, kRecordSize);
+    const uint32_t nDataOffset = layer::GetU32(out.record + 4);
+    out.nDataSize = layer::GetU32(out.record + 8);
+    if (nDataOffset < nRecordOffset + kRecordSize || nDataOffset > nPayload || out.nDataSize > nPayload - nDataOffset)
+        return FALSE;
+    out.pData = p + nDataOffset;
+    return TRUE;
+}
+
+// The replaced creature's place, as the new one takes it over.
+struct FormerCharacter {
+    BOOL bExists = FALSE;
+    BOOL bSelected = FALSE;
+    CGameArea* pArea = nullptr;
+    uint8_t nListType = 0;
+    POSITION listPosition = nullptr;
+    POINT pos = {-1, -1};
+    int32_t nHeight = 0;
+    int16_t nSequence = 0;
+    int16_t nDirection = 0;
+    int16_t nHitPoints = 0;
+    uint8_t nInfravisionCounted = 0;
+    int32_t nOwner = 0;
+    int32_t nRemoteId = -1;
+};
+
+// Takes the old creature out of its area, remembering its place; false when
+// it cannot be held.
+BOOL TakeOutFormer(CVtxGame* pGame, int32_t nId, FormerCharacter& former)
+{
+    CGameObject* pObject = nullptr;
+    if (pGame->m_objectRegistry.GetDenyWait(nId, 0, &pObject, INFINITE) != CGameObjectRegistry::kDone)
+        return FALSE;
+    auto* pOld = static_cast<CGameSprite*>(pObject);
+    former.bExists = TRUE;
+    former.bSelected = pOld->m_selected;
+    if (former.bSelected)
+        pOld->Unselect();
+    former.pArea = pOld->m_pArea;
+    former.nListType = pOld->m_listType;
+    former.listPosition = pOld->m_listPosition;
+    former.pos = pOld->m_pos;
+    former.nHeight = pOld->m_height;
+    former.nSequence = pOld->m_sequence;
+    former.nDirection = pOld->m_direction;
+    former.nHitPoints = HitPointsOf(pOld);
+    former.nInfravisionCounted = pOld->m_infravisionCounted;
+    former.nOwner = pOld->m_controllingPlayer;
+    former.nRemoteId = pOld->m_remoteId;
+    if (former.pArea != nullptr)
+        pOld->LeaveAreaForReplacement();
+    pGame->m_objectRegistry.ReleaseDeny(nId, 0);
+    return TRUE;
+}
+
+// Puts a creature where the former one stood.
+void PlaceAsFormer(CGameSprite* pCreature, const FormerCharacter& former)
+{
+    if (former.pArea == nullptr)
+        return;
+    pCreature->PlaceInArea(former.pArea, former.pos.x, former.pos.y, former.nHeight, former.nListType,
+                           former.listPosition, former.nInfravisionCounted);
+}
+
+// The new creature takes the old one's statistics, animation and place.
+void ApplyReceived(CGameSprite* pCreature, const ReceivedCharacter& received, const FormerCharacter& former)
+{
+    pCreature->m_derivedStats.UnmarshalScalars(received.pStats);
+    pCreature->UnequipAll(FALSE);
+    const BOOL bFootprint = pCreature->m_pArea != nullptr && pCreature->m_animation.m_animationType != nullptr &&
+                            pCreature->m_animation.GetMovementKind() != 2;
+    const POINT cell = {pCreature->m_pos.x / 16, pCreature->m_pos.y / 12};
+    if (bFootprint)
+        pCreature->m_pArea->searchMap.RemoveObject(cell, pCreature->m_animation.GetPersonalSpace());
+    CColorSetup setup;
+    setup.Init(nullptr);
+    pCreature->GetColorSetup(setup);
+    delete pCreature->m_animation.m_animationType;
+    pCreature->m_animation.m_animationType = CGameAnimationType::Create(
+        received.nAnimationId,
+        pCreature->m_baseStats + (CGameSprite::OFS_COLORS - CGameSprite::BASE_STATS_OFFSET),
+        static_cast<uint16_t>(pCreature->m_direction), &setup);
+    if (bFootprint && pCreature->m_animation.m_animationType != nullptr)
+        pCreature->m_pArea->searchMap.AddObject(cell, pCreature->m_animation.GetPersonalSpace());
+    pCreature->EquipAll(FALSE);
+    if (pCreature->m_pArea != nullptr)
+        pCreature->JumpToPoint(pCreature->m_pos.x, pCreature->m_pos.y, FALSE);
+    pCreature->m_typeAI.m_instanceId = pCreature->m_id;
+    pCreature->m_baseTypeAI.m_instanceId = pCreature->m_id;
+    if (!former.bExists)
+        return;
+    pCreature->m_controllingPlayer = former.nOwner;
+    pCreature->m_remoteId = former.nRemoteId;
+    pCreature->m_pArea = former.pArea;
+    if (former.pArea == nullptr)
+        return;
+    PlaceAsFormer(pCreature, former);
+    if (former.nSequence != kSequenceNotRestored) {
+        pCreature->SetSequence(former.nSequence);
+        pCreature->SetDirection(former.nDirection);
+    }
+    const BOOL bMoved = pCreature->m_pos.x / 16 != former.pos.x / 16 || pCreature->m_pos.y / 12 != former.pos.y / 12;
+    if (bMoved && former.nHitPoints > 0)
+        pCreature->JumpToPoint(former.pos.x, former.pos.y, FALSE);
+    if (former.bSelected)
+        pCreature->Select();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The full character
+
+BOOL CGameMessageLayer::SendCharacterDemand(int16_t nCharacter, int32_t nPlayerSlot)
+{
+    if (!IsLayerSessionOpen())
+        return FALSE;
+    CString sTo;
+    LayerNetwork().GetPlayerNameOfSlot(nPlayerSlot, sTo);
+    if (sTo.IsEmpty())
+        return FALSE;
+    BYTE payload[2];
+    layer::PutU16(payload, static_cast<uint16_t>(nCharacter));
+    return SendToPlayer(sTo, layer::kCharacters, layer::kCharacterDemand, payload, sizeof(payload));
+}
+
+namespace {
+
+// Asks one player for a character and takes the answer; false when nothing
+// was sent, or the session closed or the player left before the answer.
+BOOL DemandCharacterFrom(CGameMessageLayer& messageLayer, int16_t nCharacter, int32_t nPlayerSlot)
+{
+    CString sFrom;
+    LayerNetwork().GetPlayerNameOfSlot(nPlayerSlot, sFrom);
+    if (!messageLayer.SendCharacterDemand(nCharacter, nPlayerSlot))
+        return FALSE;
+    DWORD nSize = 0;
+    BYTE* pAnswer = messageLayer.WaitForMessage(sFrom, layer::kCharacters, layer::kCharacterAnswer, TRUE, nSize);
+    if (pAnswer == nullptr)
+        return FALSE;
+    messageLayer.ReceiveCharacter(nPlayerSlot, pAnswer, nSize);
+    LayerNetwork().FreeMessage(pAnswer);
+    return TRUE;
+}
+
+} // namespace
+
+// A controller who leaves during the wait: a client asks the host instead,
+// the host skips the slot.
+void CGameMessageLayer::DemandCharacters(BYTE bAll, int32_t nCharacter, BYTE bShowProgress)
+{
+    CVtxGame* pGame = Game();
+    if (!IsLayerSessionOpen() || pGame == nullptr)
+        return;
+    CNetwork& net = LayerNetwork();
+    const int32_t nFirst = bAll == 1 ? 0 : nCharacter;
+    const int32_t nLast = bAll == 1 ? kCharacterSlots - 1 : nCharacter;
+    BOOL bDemanded = FALSE;
+    for (int32_t nChar = nFirst; nChar <= nLast; ++nChar) {
+        if (CharacterExists(nChar)) {
+            const int32_t nController = pGame->m_multiplayerSettings.GetCharacterControlledByPlayer(nChar);
+            if (nController != net.GetLocalSlot()) {
+                if (!bDemanded && bShowProgress == 1)
+                    ShowWaiting();
+                bDemanded = TRUE;
+                const int16_t nSlot = static_cast<int16_t>(nChar);
+                if (!DemandCharacterFrom(*this, nSlot, nController) && net.IsSessionActive() && !IsHostMachine() &&
+                    net.GetHostSlot() != nController)
+                    DemandCharacterFrom(*this, nSlot, net.GetHostSlot());
+            }
+        }
+        if (bShowProgress == 1)
+            g_pDravek->m_progressStatus.m_progress += kProgressPerRecord;
+    }
+    if (bDemanded && bShowProgress == 1)
+        EndWaiting();
+}
+
+void CGameMessageLayer::SendCharacters(BYTE bAll, int32_t nCharacter, BYTE bShowProgress)
+{
+    CVtxGame* pGame = Game();
+    if (!IsLayerSessionOpen() || pGame == nullptr)
+        return;
+    constexpr uint32_t kProgressPerCharacter = 125000;
+    const int32_t nFirst = bAll == 1 ? 0 : nCharacter;
+    const int32_t nLast = bAll == 1 ? kCharacterSlots - 1 : nCharacter;
+    BOOL bWaiting = FALSE;
+    for (int32_t nChar = nFirst; nChar <= nLast; ++nChar) {
+        const int32_t nId = CharacterId(nChar);
+        CGameObject* pObject = nullptr;
+        if (nId != -1 &&
+            pGame->m_objectRegistry.GetDenyWait(nId, 0, &pObject, INFINITE) == CGameObjectRegistry::kDone) {
+            auto* pCreature = static_cast<CGameSprite*>(pObject);
+            pCreature->m_colorRangesChanged = TRUE;
+            pCreature->m_colorEffectsChanged = TRUE;
+            pGame->m_objectRegistry.ReleaseDeny(nId, 0);
+            if (!bWaiting && bShowProgress == 1) {
+                ShowWaiting();
+                bWaiting = TRUE;
+            }
+            SendCharacter(CString(), static_cast<int16_t>(nChar), 1);
+        }
+        if (bShowProgress == 1)
+            g_pDravek->m_progressStatus.m_progress += kProgressPerCharacter;
+    }
+    if (bShowProgress == 1)
+        EndWaiting();
+}
+
+BOOL CGameMessageLayer::AnswerCharacterDemand(int32_t nSlot, const BYTE* pMessage, DWORD nSize)
+{
+    if (!IsLayerSessionOpen() || !HasPayloadSize(nSize, 2))
+        return FALSE;
+    const int16_t nCharacter = static_cast<int16_t>(layer::GetU16(pMessage + kHeaderSize));
+    if (nCharacter < 0 || nCharacter >= kCharacterSlots)
+        return FALSE;
+    CString sTo;
+    LayerNetwork().GetPlayerNameOfSlot(nSlot, sTo);
+    if (sTo.IsEmpty())
+        return FALSE;
+    return SendCharacter(sTo, nCharacter, CharacterId(nCharacter) != -1 ? 1 : 0);
+}
+
+// An empty name sends the character to every other player.
+BOOL CGameMessageLayer::SendCharacter(const CString& sPlayerName, int16_t nCharacter, BYTE bPresent)
+{
+    if (!IsLayerSessionOpen())
+        return FALSE;
+    CVtxGame* pGame = Game();
+    const int32_t nId = CharacterId(nCharacter);
+    BYTE stats[kStatsSize] = {};
+    uint16_t nAnimationId = 0;
+    std::vector<uint32_t> codes;
+    BYTE record[kRecordSize] = {};
+    BYTE* pCreature = nullptr;
+    if (bPresent == 1) {
+        CGameObject* pObject = nullptr;
+        if (nId == -1 || pGame->m_objectRegistry.GetShareFast(nId, &pObject) != CGameObjectRegistry::kDone) {
+            bPresent = 0;
+        } else {
+            auto* pSprite = static_cast<CGameSprite*>(pObject);
+            uint8_t* pImage = nullptr;
+            int32_t nImage = 0;
+            pSprite->m_derivedStats.MarshalScalars(pImage, nImage);
+            if (pImage != nullptr)
+                std::memcpy(stats, pImage, std::min<size_t>(kStatsSize, static_cast<size_t>(nImage)));
+            delete[] pImage;
+            nAnimationId = AnimationIdOf(pSprite);
+            ReadCodes(pSprite, codes);
+            pSprite->WritePartyRecord(record, TRUE, &pCreature);
+            pGame->m_objectRegistry.ReleaseShareFast(nId);
+        }
+    }
+    std::vector<BYTE> payload(3);
+    layer::PutU16(payload.data(), static_cast<uint16_t>(nCharacter));
+    payload[2] = bPresent;
+    if (bPresent == 1) {
+        // The count travels in 16 bits.
+        const uint16_t nCodes = static_cast<uint16_t>(std::min<size_t>(codes.size(), 0xFFFF));
+        payload.insert(payload.end(), stats, stats + kStatsSize);
+        payload.resize(kCodesOffset + 4 * static_cast<size_t>(nCodes));
+        layer::PutU16(payload.data() + kAnimationOffset, nAnimationId);
+        layer::PutU16(payload.data() + kCodeCountOffset, nCodes);
+        for (uint16_t i = 0; i < nCodes; ++i)
+            layer::PutU32(payload.data() + kCodesOffset + 4 * i, codes[i]);
+        const uint32_t nData = pCreature != nullptr ? layer::GetU32(record + 8) : 0;
+        layer::PutU32(record + 4, static_cast<uint32_t>(payload.size() + kRecordSize));
+        layer::PutU32(record + 8, nData);
+        payload.insert(payload.end(), record, record + kRecordSize);
+        if (pCreature != nullptr)
+            payload.insert(payload.end(), pCreature, pCreature + nData);
+    }
+    delete[] pCreature;
+    const DWORD nPayload = static_cast<DWORD>(payload.size());
+    if (sPlayerName.IsEmpty())
+        return SendToAll(layer::kCharacters, layer::kCharacterAnswer, payload.data(), nPayload);
+    return SendToPlayer(sPlayerName, layer::kCharacters, layer::kCharacterAnswer, payload.data(), nPayload);
+}
+
+// The new creature takes the registry slot of the old one, so that the
+// character keeps its object id across machines. When the new creature
+// cannot be built the old one goes back to its place, selected as before.
+BOOL CGameMessageLayer::ReceiveCharacter(int32_t /*nSlot*/, const BYTE* pMessage, DWORD nSize)
+{
+    CVtxGame* pGame = Game();
+    if (!IsLayerSessionOpen() || pGame == nullptr)
+        return FALSE;
+    ReceivedCharacter received;
+    if (!ParseCharacter(pMessage, nSize, received))
+        return FALSE;
+    if (received.bPresent == 0)
+        return TRUE;
+    // A slot that is empty here has no creature to replace.
+    const int32_t nOldId = CharacterId(received.nCharacter);
+    FormerCharacter former;
+    if (nOldId == -1 || !TakeOutFormer(pGame, nOldId, former))
+        return FALSE;
+    CGameObjectRegistry& registry = pGame->m_objectRegistry;
+
+    m_bCreatingRemoteObject = 1;
+    CGameSprite* pNew = CGameSprite::Create(received.pData, received.nDataSize);
+    if (pNew == nullptr) {
+        m_bCreatingRemoteObject = 0;
+        CGameObject* pObject = nullptr;
+        if (registry.GetDenyWait(nOldId, 0, &pObject, INFINITE) == CGameObjectRegistry::kDone) {
+            auto* pOld = static_cast<CGameSprite*>(pObject);
+            PlaceAsFormer(pOld, former);
+            if (former.bSelected)
+                pOld->Select();
+            registry.ReleaseDeny(nOldId, 0);
+        }
+        return FALSE;
+    }
+    pGame->EnablePortraitButton(static_cast<BYTE>(received.nCharacter), TRUE);
+    MarkRecordForTransfer(received.record);
+    pNew->ReadPartyRecord(received.record, TRUE, FALSE);
+    CGameObject* pTaken = nullptr;
+    registry.Delete(pNew->m_id, 0, &pTaken, INFINITE);
+    if (registry.Replace(nOldId, 0, pNew, INFINITE) != CGameObjectRegistry::kDone) {
+        // Cannot happen on the game thread with no hold taken; the new
+        // creature is then thrown away and the slot is left empty-handed.
+        m_bCreatingRemoteObject = 0;
+        delete pNew;
+        return FALSE;
+    }
+    pNew->m_id = nOldId;
+    m_bCreatingRemoteObject = 0;
+
+    CGameObject* pObject = nullptr;
+    if (registry.GetDenyWait(nOldId, 0, &pObject, INFINITE) != CGameObjectRegistry::kDone)
+        return FALSE;
+    auto* pCreature = static_cast<CGameSprite*>(pObject);
+    ApplyReceived(pCreature, received, former);
+    ReplaceCodes(pCreature, received.pCodes, received.nCodeCount);
+    registry.ReleaseDeny(nOldId, 0);
+    if (CGameScreen* pScreen = dynamic_cast<CGameScreen*>(g_pDravek->GetCurrentScreen()))
+        pScreen->InvalidatePortrait(nOldId);
+    return TRUE;
+}
 
 // ---------------------------------------------------------------------------
 // Character records
@@ -117,7 +545,7 @@ void CGameMessageLayer::SendCharacterRecords(BYTE bAll, int32_t nCharacter, BYTE
     for (int32_t nChar = nFirst; nChar <= nLast; ++nChar) {
         if (CharacterExists(nChar)) {
             if (!bWaiting && bShowProgress == 1) {
-                status.m_waitByte = 1;
+                ShowWaiting();
                 bWaiting = TRUE;
             }
             for (int nPlayer = 0; nPlayer < kPlayerSlots; ++nPlayer) {
@@ -131,11 +559,8 @@ void CGameMessageLayer::SendCharacterRecords(BYTE bAll, int32_t nCharacter, BYTE
         if (bShowProgress == 1)
             status.m_progress += kProgressPerRecord;
     }
-    if (bShowProgress == 1) {
-        status.m_waitByte = 0;
-        if (g_pKelvorDravek != nullptr)
-            g_pKelvorDravek->m_cProgressDisplay.Reset();
-    }
+    if (bShowProgress == 1)
+        EndWaiting();
 }
 
 BOOL CGameMessageLayer::SendCharacterRecord(const CString& sPlayerName, int16_t nCharacter, BYTE bPresent)
@@ -151,7 +576,7 @@ BOOL CGameMessageLayer::SendCharacterRecord(const CString& sPlayerName, int16_t 
         if (nId == -1 || pGame->m_objectRegistry.GetShareFast(nId, &pObject) != CGameObjectRegistry::kDone) {
             bPresent = 0;
         } else {
-            static_cast<CGameSprite*>(pObject)->WritePartyRecord(record, FALSE, &pCreature);
+            static_cast<CGameSprite*>(pObject)->WritePartyRecord(record, TRUE, &pCreature);
             pGame->m_objectRegistry.ReleaseShareFast(nId);
         }
     }
@@ -208,6 +633,7 @@ BOOL CGameMessageLayer::ReceiveCharacterRecord(int32_t /*nSlot*/, const BYTE* pM
         return FALSE;
     }
     pGame->EnablePortraitButton(static_cast<BYTE>(nCharacter), TRUE);
+    MarkRecordForTransfer(record);
     pCreature->ReadPartyRecord(record, TRUE, FALSE);
     m_bCreatingRemoteObject = 0;
     pGame->SetCharacterSlot(nCharacter, pCreature->m_id);

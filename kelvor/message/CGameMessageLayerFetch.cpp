@@ -44,11 +44,11 @@ struct BlockingRequest {
 const BlockingRequest kBlockingRequests[] = {
     {layer::kResources, layer::kResourceDemand, &CGameMessageLayer::SendDemandedResource},
     {layer::kSettings, layer::kSettingsDemand, &CGameMessageLayer::AnswerSettingsRequest},
+    {layer::kCharacters, layer::kCharacterDemand, &CGameMessageLayer::AnswerCharacterDemand},
     {layer::kCharacters, layer::kCharacterRecordDemand, &CGameMessageLayer::AnswerCharacterRecordDemand},
-    // The character, item exchange, dialogue and transition
-    // requests ("O","A", "E","A", "D","A", "a","A",
-    // "b","A") join this list with their answering halves; until then they
-    // stay with the transport.
+    // The item exchange, dialogue and transition requests ("E","A",
+    // "D","A", "a","A", "b","A") join this list with their answering
+    // halves; until then they stay with the transport.
 };
 
 } // namespace

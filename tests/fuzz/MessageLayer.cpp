@@ -4,12 +4,18 @@
 // message, head included. The application believes itself in a session
 // whose player table holds three players, the host in slot 0; nothing is
 // sent, since there is no session object. A game is attached for the
-// settings messages.
+// settings messages, with a loaded area "FUZZ", a character in slot 0, a
+// known container and the creature resource "FUZZ" for the character and
+// remote-object messages; the game ends when the program does.
 #include "FuzzResources.h"
 
+#include "area/CGameArea.h"
+#include "creature/ObjCreature.h"
+#include "game/CGameObjectRegistry.h"
 #include "game/CVtxGame.h"
 #include "message/CGameMessageLayer.h"
 #include "network/DkNetwork.h"
+#include "object/CGameContainer.h"
 
 #include "fixtures/CreatureWriter.h"
 #include "fixtures/PayloadBuilder.h"
@@ -70,7 +76,60 @@ const Half kHalves[] = {
     &Member<&CGameMessageLayer::OnRestrictStoresRequest>,
     &Member<&CGameMessageLayer::AnswerCharacterRecordDemand>,
     &Member<&CGameMessageLayer::ReceiveCharacterRecord>,
+    &Member<&CGameMessageLayer::AnswerCharacterDemand>,
+    &Member<&CGameMessageLayer::ReceiveCharacter>,
+    &Member<&CGameMessageLayer::OnNewObject>,
+    &Member<&CGameMessageLayer::OnControlChanges>,
+    &Member<&CGameMessageLayer::OnRequestControl>,
+    &Member<&CGameMessageLayer::OnGiveControl>,
+    &Member<&CGameMessageLayer::OnObjectRemovalRequest>,
+    &Member<&CGameMessageLayer::OnObjectRemoved>,
 };
+
+// The known container's pair.
+constexpr uint32_t kContainerOwner = 0x102;
+constexpr int32_t kContainerRemote = 2;
+
+// Ends the game while the application still stands, so that its areas and
+// objects go with it.
+struct GameEnd {
+    CKelvorDravek& app;
+    ~GameEnd()
+    {
+        if (app.m_pVtxGame != nullptr)
+            app.m_pVtxGame->DestroyGame(FALSE, FALSE);
+    }
+};
+
+CVtxGame& StartGame(CKelvorDravek& app)
+{
+    fuzz::ResourceBench::Get().WriteResource(1009, fixtures::CreatureWriter().Bytes());
+    app.m_pVtxGame = new CVtxGame;
+    auto* pArea = new CGameArea(0);
+    pArea->resourceName = "FUZZ";
+    app.m_pVtxGame->m_areaSlots[0] = pArea;
+    return *app.m_pVtxGame;
+}
+
+// What an earlier input removed comes back: the character in slot 0 and
+// the known container.
+void RefillGame(CVtxGame& game)
+{
+    if (game.GetCharacterSlot(0) == -1) {
+        const std::string bytes = fixtures::CreatureWriter().Bytes();
+        if (CGameSprite* pCreature =
+                CGameSprite::Create(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<uint32_t>(bytes.size())))
+            game.SetCharacterSlot(0, pCreature->m_id);
+    }
+    int32_t nId = -1;
+    if (!game.m_remoteObjectArray.Find(kContainerOwner, kContainerRemote, nId)) {
+        auto* pContainer = new CGameContainer;
+        if (game.m_objectRegistry.Add(&pContainer->m_id, pContainer, INFINITE) == CGameObjectRegistry::kDone)
+            game.m_remoteObjectArray.Add(kContainerOwner, kContainerRemote, pContainer->m_id, 1);
+        else
+            delete pContainer;
+    }
+}
 
 } // namespace
 
@@ -79,12 +138,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 2)
         return 0;
     CKelvorDravek& app = fuzz::ResourceBench::Get().App();
-    // A game whose settings the "K" messages change.
-    static CVtxGame* const pGame = [&app] {
-        app.m_pVtxGame = new CVtxGame;
-        return app.m_pVtxGame;
-    }();
-    (void)pGame;
+    static CVtxGame& game = StartGame(app);
+    static GameEnd end{app};
+    RefillGame(game);
     CGameMessageLayer& layer = *app.GetMessageLayer();
     PretendSession(app.m_network, data[1] & 1);
     const int32_t nSlot = (data[1] >> 1) & 7;   // 6 and 7 are no slot
@@ -96,6 +152,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::RunInput([&] { half(layer, nSlot, message.get(), static_cast<DWORD>(nSize)); });
     layer.m_bVersionMismatch = 0;
     layer.ConsumeSignal(0, 0);
+    // The host's control changes would pile up unsent.
+    game.m_remoteObjectArray.ClearControlChanges();
     app.m_network.m_sessionActive = FALSE;
     return 0;
 }
@@ -143,4 +201,36 @@ void fuzz::MakeSeeds(Seeds& seeds)
     partyRecord[9] = static_cast<char>(creature.size() >> 8);
     seed(22, 2 * 0, "\xFF" "OD", std::string("\x02\x00\x01", 3) + partyRecord + creature);
     seed(22, 2 * 0, "\xFF" "OD", std::string("\x02\x00\x00", 3));
+    seed(23, 2 * 2 | 1, "\xFF" "OA", std::string("\x00\x00", 2));
+    // The character of slot 0: statistics, animation, one code, the record
+    // and the creature behind it.
+    fixtures::PayloadBuilder character;
+    character.U16(0).U8(1).Raw(std::string(150, '\0')).U16(0x6000).U16(1).U32(39);
+    std::string characterRecord = partyRecord;
+    const uint32_t nDataOffset = 157 + 4 + 360;
+    characterRecord[4] = static_cast<char>(nDataOffset & 0xFF);
+    characterRecord[5] = static_cast<char>(nDataOffset >> 8);
+    seed(24, 2 * 2, "\xFF" "OB", character.Bytes() + characterRecord + creature);
+    // A container and a creature announced for the loaded area.
+    fixtures::PayloadBuilder container;
+    container.ResourceName("FUZZ").U16(1).U16(1).Raw(std::string(192, '\0')).U32(0x00100010).Raw(std::string(20, '\0'));
+    fixtures::PayloadBuilder newContainer;
+    newContainer.U32(0x102).U32(7).U8(0x11).U32(static_cast<uint32_t>(container.Size())).Raw(container.Bytes());
+    seed(25, 2 * 2, "\xFF" "NA", newContainer.Bytes());
+    fixtures::PayloadBuilder creatureData;
+    creatureData.ResourceName("FUZZ").ResourceName("FUZZ").U32(160).U32(120).U8(2);
+    fixtures::PayloadBuilder newCreature;
+    newCreature.U32(0x102).U32(8).U8(0x31).U32(static_cast<uint32_t>(creatureData.Size())).Raw(creatureData.Bytes());
+    seed(25, 2 * 2 | 1, "\xFF" "NA", newCreature.Bytes());
+    fixtures::PayloadBuilder changes;
+    changes.U16(1).ResourceName("FUZZ").U32(0x102).U16(4).U16(1).U32(0x102).U32(2).U32(0x101).U32(9).U8(1);
+    seed(26, 2 * 0, "\xFF" "NB", changes.Bytes());
+    fixtures::PayloadBuilder request;
+    request.U32(0x102).U32(2).U32(0x102).U32(5);
+    seed(27, 2 * 2 | 1, "\xFF" "NC", request.Bytes());
+    fixtures::PayloadBuilder pair;
+    pair.U32(0x102).U32(2);
+    seed(28, 2 * 0, "\xFF" "ND", pair.Bytes());
+    seed(29, 2 * 2 | 1, "\xFF" "NF", pair.Bytes());
+    seed(30, 2 * 0, "\xFF" "NE", pair.Bytes());
 }

@@ -1,7 +1,9 @@
-// Character records between machines ("O","C" and "O","D").
+// Characters between machines: the full character ("O","A", "O","B") and
+// character records ("O","C" and "O","D").
 
 #include "LayerSessionRig.h"
 
+#include "area/CGameArea.h"
 #include "fixtures/CreatureWriter.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +36,15 @@ protected:
 
 TEST_F(CharacterTransferTest, OutsideASessionNothingIsSent)
 {
+    PutCharacter(2);
+    EXPECT_FALSE(Layer().SendCharacterDemand(2, 0));
+    EXPECT_FALSE(Layer().SendCharacter("Cy", 2, 1));
+    const std::string demand = Head('O', 'A') + std::string("\x02\x00", 2);
+    auto message = Copy(demand);
+    EXPECT_FALSE(Layer().AnswerCharacterDemand(0, message.get(), static_cast<DWORD>(demand.size())));
+    const std::string empty = Head('O', 'B') + std::string("\x02\x00\x00", 3);
+    auto character = Copy(empty);
+    EXPECT_FALSE(Layer().ReceiveCharacter(0, character.get(), static_cast<DWORD>(empty.size())));
     EXPECT_FALSE(Layer().DemandCharacterRecord(2, 1, 0));
     EXPECT_FALSE(Layer().SendCharacterRecord("Cy", 2, 1));
     EXPECT_FALSE(Receive(0, Head('O', 'D') + std::string("\x02\x00\x00", 3)));
@@ -101,6 +112,287 @@ TEST_F(CharacterTransferTest, ARecordSayingMoreThanItHoldsIsRefused)
     const std::string demand = Head('O', 'C') + std::string("\x06\x00", 2);
     auto message = Copy(demand);
     EXPECT_FALSE(Layer().AnswerCharacterRecordDemand(SlotOf("Cy"), message.get(), static_cast<DWORD>(demand.size())));
+}
+
+} // namespace
+
+namespace {
+
+// The full character: a slot's creature replaced in place.
+class FullCharacterTest : public CharacterTransferTest {
+protected:
+    void SetUp() override
+    {
+        CharacterTransferTest::SetUp();
+        m_area = std::make_unique<CGameArea>(0);
+        m_area->resourceName = "AR0100";
+        Game().m_areaSlots[0] = m_area.get();
+    }
+    void TearDown() override
+    {
+        Game().m_areaSlots[0] = nullptr;
+        CharacterTransferTest::TearDown();   // the creatures leave the area on the way
+        m_area.reset();
+    }
+    CGameSprite* Creature(int32_t id) { return Get<CGameSprite>(id); }
+    // The "O","B" frame this machine sends for a slot, taken from the peer.
+    std::string CharacterFrame(const std::string& peer, int16_t slot)
+    {
+        EXPECT_TRUE(Layer().SendCharacter(peer.c_str(), slot, 1));
+        const auto sent = Sent(peer, 'O', 'B');
+        EXPECT_EQ(sent.size(), 1u);
+        return sent.empty() ? std::string() : Str(sent[0]);
+    }
+    BOOL ReceiveFull(const std::string& frame)
+    {
+        auto message = Copy(frame);
+        return Layer().ReceiveCharacter(SlotOf("Cy"), message.get(), static_cast<DWORD>(frame.size()));
+    }
+    static constexpr size_t kCodes = 3 + 157;   // frame offset of the codes
+
+    std::unique_ptr<CGameArea> m_area;
+};
+
+TEST_F(FullCharacterTest, ACharacterTravelsWithItsStatisticsAnimationCodesAndRecord)
+{
+    HostWith({"Cy"});
+    const int32_t id = PutCharacter(1);
+    CGameSprite* creature = Creature(id);
+    creature->m_portraitIcons.AddTail(reinterpret_cast<void*>(uintptr_t(39)));
+    creature->m_portraitIcons.AddTail(reinterpret_cast<void*>(uintptr_t(0x12345678)));
+    const std::string frame = CharacterFrame("Cy", 1);
+    ASSERT_EQ(frame.size(), 3u + 157 + 8 + 360 + fixtures::CreatureWriter::Size);
+    EXPECT_EQ(frame.substr(3, 3), std::string("\x01\x00\x01", 3));
+    EXPECT_EQ(frame.substr(3 + 153, 2), std::string("\x00\x60", 2));      // the animation id
+    EXPECT_EQ(frame.substr(3 + 155, 2), std::string("\x02\x00", 2));      // two codes
+    EXPECT_EQ(frame.substr(kCodes, 8), std::string("\x27\x00\x00\x00\x78\x56\x34\x12", 8));
+    const size_t record = kCodes + 8;
+    EXPECT_EQ(static_cast<uint8_t>(frame[record + 1]) & 0x80, 0x80);      // written for transfer
+    EXPECT_EQ(static_cast<uint8_t>(frame[record + 4]) | static_cast<uint8_t>(frame[record + 5]) << 8, 157 + 8 + 360);
+
+    // To every other player when no name is given; an empty slot says so.
+    EXPECT_TRUE(Layer().SendCharacter(CString(), 4, 1));
+    const auto all = Sent("Cy", 'O', 'B');
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(Str(all[0]), Head('O', 'B') + std::string("\x04\x00\x00", 3));
+}
+
+TEST_F(FullCharacterTest, AReceivedCharacterKeepsItsIdSelectionPlaceAndFacing)
+{
+    HostWith({"Cy"});
+    const int32_t id = PutCharacter(1);
+    std::string frame = CharacterFrame("Cy", 1);
+    frame[3 + 153] = 0x01;   // another animation id: 0x6001
+
+    CGameSprite* old = Creature(id);
+    old->AddToArea(m_area.get(), POINT{320, 240}, 0, CGameObject::LIST_SORTED);
+    m_area->RefreshObjectLists();
+    old->Select();
+    old->SetDirection(5);
+    old->m_controllingPlayer = 0x77;
+    old->m_remoteId = 0x1234;
+    const POSITION listed = old->m_listPosition;
+    ASSERT_NE(listed, nullptr);
+
+    ASSERT_TRUE(ReceiveFull(frame));
+    EXPECT_EQ(Game().GetCharacterSlot(1), id);
+    CGameSprite* now = Creature(id);
+    ASSERT_NE(now, nullptr);
+    EXPECT_EQ(now->m_id, id);
+    EXPECT_EQ(now->m_pArea, m_area.get());
+    EXPECT_EQ(now->m_listPosition, listed);
+    EXPECT_EQ(now->m_pos.x, 320);
+    EXPECT_EQ(now->m_pos.y, 240);
+    EXPECT_EQ(now->m_direction, 5);
+    EXPECT_TRUE(now->m_selected);
+    EXPECT_EQ(now->m_controllingPlayer, 0x77);
+    EXPECT_EQ(now->m_remoteId, 0x1234);
+    ASSERT_NE(now->m_animation.m_animationType, nullptr);
+    EXPECT_EQ(now->m_animation.m_animationType->m_animationId, 0x6001);
+    EXPECT_EQ(Layer().m_bCreatingRemoteObject, 0);
+    EXPECT_TRUE(Sent("Cy", 'N', 'E').empty());   // the replaced creature's removal is not announced
+}
+
+TEST_F(FullCharacterTest, TheReceivedCodesReplaceTheCodeList)
+{
+    HostWith({"Cy"});
+    const int32_t id = PutCharacter(0);
+    Creature(id)->m_portraitIcons.AddTail(reinterpret_cast<void*>(uintptr_t(7)));
+    const std::string withCode = CharacterFrame("Cy", 0);
+    ASSERT_TRUE(ReceiveFull(withCode));
+    ASSERT_EQ(Creature(id)->m_portraitIcons.GetCount(), 1);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(Creature(id)->m_portraitIcons.GetHead()), 7u);
+
+    Creature(id)->m_portraitIcons.RemoveAll();
+    const std::string none = CharacterFrame("Cy", 0);
+    Creature(id)->m_portraitIcons.AddTail(reinterpret_cast<void*>(uintptr_t(9)));
+    ASSERT_TRUE(ReceiveFull(none));
+    EXPECT_EQ(Creature(id)->m_portraitIcons.GetCount(), 0);
+
+    // Present 0 changes nothing.
+    CGameSprite* before = Creature(id);
+    EXPECT_TRUE(ReceiveFull(Head('O', 'B') + std::string("\x00\x00\x00", 3)));
+    EXPECT_EQ(Creature(id), before);
+}
+
+TEST_F(FullCharacterTest, ACharacterSayingMoreThanItHoldsChangesNothing)
+{
+    HostWith({"Cy"});
+    const int32_t id = PutCharacter(2);
+    const std::string good = CharacterFrame("Cy", 2);
+    CGameSprite* old = Creature(id);
+    old->AddToArea(m_area.get(), POINT{100, 60}, 0, CGameObject::LIST_SORTED);
+    m_area->RefreshObjectLists();
+    old->Select();
+
+    const size_t record = kCodes;   // no codes
+    auto with = [&](size_t at, std::string bytes) {
+        std::string frame = good;
+        frame.replace(at, bytes.size(), bytes);
+        return frame;
+    };
+    const std::vector<std::string> refused = {
+        good.substr(0, 5),                                    // no present byte
+        good.substr(0, kCodes - 1),                           // the fixed part cut
+        good.substr(0, record + 359),                         // the record cut
+        good.substr(0, good.size() - 1),                      // the creature data cut
+        with(3, std::string("\x06\x00", 2)),                  // no such slot
+        with(3, std::string("\xFF\xFF", 2)),
+        with(3 + 155, std::string("\x01\x00", 2)),            // a code that is not there
+        with(3 + 155, std::string("\xFF\xFF", 2)),
+        with(record + 4, std::string("\x10\x00\x00\x00", 4)),  // data inside the record
+        with(record + 8, std::string("\x00\x00\x01\x00", 4)),  // data past the end
+        with(record + 4, std::string("\xFF\xFF\xFF\xFF", 4)),
+    };
+    for (const std::string& frame : refused) {
+        EXPECT_FALSE(ReceiveFull(frame));
+        EXPECT_EQ(Creature(id), old);
+        EXPECT_EQ(old->m_pArea, m_area.get());
+        EXPECT_TRUE(old->m_selected);
+    }
+    // A slot that is empty here has nothing to replace.
+    EXPECT_FALSE(ReceiveFull(with(3, std::string("\x05\x00", 2))));
+    EXPECT_EQ(Game().GetCharacterSlot(5), -1);
+}
+
+// When the new creature cannot be built the old one goes back to its place,
+// selected as before.
+TEST_F(FullCharacterTest, ACreatureThatCannotBeBuiltLeavesTheOldOneInPlace)
+{
+    HostWith({"Cy"});
+    const int32_t id = PutCharacter(3);
+    std::string frame = CharacterFrame("Cy", 3);
+    frame.replace(frame.size() - fixtures::CreatureWriter::Size, 4, "XXXX");   // not a creature file
+    CGameSprite* old = Creature(id);
+    old->AddToArea(m_area.get(), POINT{48, 36}, 0, CGameObject::LIST_SORTED);
+    m_area->RefreshObjectLists();
+    const POSITION listed = old->m_listPosition;
+    old->Select();
+
+    EXPECT_FALSE(ReceiveFull(frame));
+    EXPECT_EQ(Creature(id), old);
+    EXPECT_EQ(old->m_pArea, m_area.get());
+    EXPECT_EQ(old->m_listPosition, listed);
+    EXPECT_EQ(old->m_pos.x, 48);
+    EXPECT_TRUE(old->m_selected);
+    EXPECT_EQ(Layer().m_bCreatingRemoteObject, 0);
+}
+
+TEST_F(FullCharacterTest, ADemandIsAnsweredWithTheCharacterOrItsAbsence)
+{
+    HostWith({"Cy"});
+    PutCharacter(2);
+    Deliver("Cy", 'O', 'A', std::string("\x02\x00", 2));
+    Deliver("Cy", 'O', 'A', std::string("\x04\x00", 2));
+    Layer().ServiceBlockingRequests();   // one of each kind per call
+    ASSERT_EQ(Sent("Cy", 'O', 'B').size(), 1u);
+    Layer().ServiceBlockingRequests();
+    const auto second = Sent("Cy", 'O', 'B');
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(Str(second[0]), Head('O', 'B') + std::string("\x04\x00\x00", 3));
+
+    // Slots outside 0..5 and messages of the wrong size are refused.
+    for (const std::string& payload : {std::string("\x06\x00", 2), std::string("\x02", 1), std::string("\x02\x00\x00", 3)}) {
+        const std::string demand = Head('O', 'A') + payload;
+        auto message = Copy(demand);
+        EXPECT_FALSE(Layer().AnswerCharacterDemand(SlotOf("Cy"), message.get(), static_cast<DWORD>(demand.size())));
+    }
+    EXPECT_TRUE(Sent("Cy", 'O', 'B').empty());
+}
+
+TEST_F(FullCharacterTest, DemandingCharactersAsksEachControllerButNotTheLocalPlayer)
+{
+    HostWith({"Cy"});
+    const int32_t one = PutCharacter(1);
+    PutCharacter(3);
+    CMultiplayerSettings& settings = Game().m_multiplayerSettings;
+    settings.characterController[1] = Id("Cy");
+    settings.characterController[3] = Net().GetLocalPlayerId();
+    // Cy answers with the character as this machine would send it.
+    const std::string answer = CharacterFrame("Cy", 1).substr(3);
+    Answer("Cy", 'O', 'A', 'O', 'B', [answer](const Bytes&) { return Bytes(answer.begin(), answer.end()); });
+    CGameSprite* before = Creature(one);
+
+    Layer().DemandCharacters(1, 0, 1);
+    ASSERT_EQ(P("Cy").answered.size(), 1u);
+    EXPECT_EQ(Str(P("Cy").answered[0]), Head('O', 'A') + std::string("\x01\x00", 2));
+    EXPECT_EQ(Game().GetCharacterSlot(1), one);
+    EXPECT_NE(Creature(one), before);   // replaced by the received one
+    EXPECT_EQ(m_app->m_progressStatus.m_progress, 6u * 500000);
+    EXPECT_EQ(m_app->m_progressStatus.m_waitByte, 0);
+
+    // A slot the local player controls is not asked for.
+    Layer().DemandCharacters(0, 3, 0);
+    EXPECT_EQ(P("Cy").answered.size(), 1u);
+}
+
+// A client whose character's controller has gone asks the host instead.
+TEST_F(FullCharacterTest, AClientAsksTheHostWhenTheControllerIsGone)
+{
+    JoinHostedBy("Ho");
+    PutCharacter(2);
+    Game().m_multiplayerSettings.characterController[2] = 0x4242;   // nobody in the session
+    const std::string empty("\x02\x00\x00", 3);
+    Answer("Ho", 'O', 'A', 'O', 'B', [empty](const Bytes&) { return Bytes(empty.begin(), empty.end()); });
+    Layer().DemandCharacters(0, 2, 0);
+    ASSERT_EQ(P("Ho").answered.size(), 1u);
+    EXPECT_EQ(Str(P("Ho").answered[0]), Head('O', 'A') + std::string("\x02\x00", 2));
+}
+
+TEST_F(FullCharacterTest, SendingCharactersGoesToEveryOtherPlayer)
+{
+    HostWith({"Cy", "Di"});
+    PutCharacter(0);
+    PutCharacter(4);
+    Layer().SendCharacters(1, 0, 1);
+    for (const char* peer : {"Cy", "Di"}) {
+        const auto sent = Sent(peer, 'O', 'B');
+        ASSERT_EQ(sent.size(), 2u) << peer;
+        EXPECT_EQ(sent[0][3], 0);
+        EXPECT_EQ(sent[1][3], 4);
+    }
+    EXPECT_EQ(m_app->m_progressStatus.m_progress, 6u * 125000);
+    EXPECT_EQ(m_app->m_progressStatus.m_waitByte, 0);
+}
+
+// A record never makes the receiver load the area it names.
+TEST_F(FullCharacterTest, ARecordNamingAnAreaLoadsNoArea)
+{
+    HostWith({"Cy"});
+    PutCharacter(1);
+    Deliver("Cy", 'O', 'C', std::string("\x01\x00", 2));
+    Layer().ServiceBlockingRequests();
+    const auto sent = Sent("Cy", 'O', 'D');
+    ASSERT_EQ(sent.size(), 1u);
+    std::string record = Str(sent[0]);
+    EXPECT_EQ(static_cast<uint8_t>(record[6 + 1]) & 0x80, 0x80);   // written for transfer
+    record[6 + 1] = 0;                                           // claims an area
+    record.replace(6 + 0x18, 8, std::string("AR0200\0\0", 8));
+    ASSERT_TRUE(Game().ClearCharacterSlot(1));
+    ASSERT_TRUE(Receive(SlotOf("Cy"), record));
+    EXPECT_NE(Game().GetCharacterSlot(1), -1);
+    EXPECT_EQ(Game().GetLoadedArea("AR0200"), nullptr);
+    EXPECT_EQ(Game().m_areaSlots[1], nullptr);
 }
 
 } // namespace
