@@ -612,13 +612,6 @@ uint8_t CGameSprite::GetPlacementList()
     return bDead && m_animation.CanMoveToBackList() ? CGameArea::LIST_BACK : CGameArea::LIST_SORTED;
 }
 
-// Least body until the creature's AI queries land: alive while the dead
-// state bit is clear.
-BOOL CGameSprite::IsAlive()
-{
-    return (GetDerivedStats().m_stateFlags & CComputedStats::STATE_DEAD) == 0;
-}
-
 // ---- Least bodies the creature messages call -----------------------------------------------------
 
 // Least body: the walking step that reads the path comes with the creature's
