@@ -36,11 +36,10 @@ CGameArea::CGameArea(uint8_t nAreaSlot)
 
 CGameArea::~CGameArea()
 {
-    // Frees what a load built, also after a load that stopped early. The
-    // spawn list is made only by the area load, which also owns its deletion
-    // (the list's class comes with the spawn rules); the critical sections
-    // and the other members destroy themselves. The floating texts are the
-    // area's own.
+    // Frees what a load built, also after a load that stopped early (the
+    // unload deletes the spawn list too); the critical sections and the
+    // other members destroy themselves. The floating texts are the area's
+    // own.
     Unload();
     while (!floatingTexts.IsEmpty())
         delete floatingTexts.RemoveHead();

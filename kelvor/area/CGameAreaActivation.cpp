@@ -5,6 +5,7 @@
 #include "area/CGameArea.h"
 
 #include "app/CKelvorDravek.h"
+#include "area/CWeather.h"
 #include "frame/Dravek.h"
 #include "game/CVtxGame.h"
 #include "screen/ZvVtxScreenWorld.h"
@@ -144,9 +145,13 @@ void CGameArea::OnDeactivate()
     settleTicks = 0;
 }
 
-// Day, dusk, night or dawn for a time of day in ticks (0..107999).
+// Day, dusk, night or dawn for a time of day in ticks (0..107999), the
+// background sounds first turned to the weather's share of their volume.
 void CGameArea::ApplyTimeOfDay(uint32_t t, BOOL flag)
 {
+    CZvVtxScreenWorld* pWorld = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
+    if (pWorld != nullptr)
+        SetAmbientVolume(pWorld->m_weather.GetAmbientVolumePercent());
     if (t >= DayStart && t < DuskStart)
         SetDay();
     else if (t >= DuskStart && t < NightStart)

@@ -6,8 +6,11 @@
 #include "app/CKelvorDravek.h"
 #include "app/KvResTypes.h"
 #include "area/CGameAreaFile.h"
+#include "area/CGameMaze.h"
 #include "area/CMapNote.h"
+#include "area/CSpawnList.h"
 #include "area/CVariableDatabase.h"
+#include "area/CWeather.h"
 #include "animation/ObjAnimation.h"
 #include "creature/CComputedStats.h"
 #include "creature/CFloatMessage.h"
@@ -262,7 +265,7 @@ void ReadStatics(CGameArea& area, CAreaImageReader& image, uint32_t elapsed)
 }
 
 // Every object block after the variables and entrances, in the file's order.
-void ReadObjectBlocks(CGameArea& area, CAreaImageReader& image, uint32_t elapsed)
+void ReadObjectBlocks(CGameArea& area, CAreaImageReader& image, const CString& sAreaName, uint32_t elapsed)
 {
     const uint8_t* pVertices = image.At(image.U32(areafile::VerticesOffset));
     const uint32_t vertexCount = image.U16(areafile::VertexCount);
@@ -289,8 +292,15 @@ void ReadObjectBlocks(CGameArea& area, CAreaImageReader& image, uint32_t elapsed
         uint8_t record[areafile::RegionSize];
         std::memcpy(record, image.At(image.U32(areafile::RegionsOffset) + n * areafile::RegionSize), sizeof record);
         takeLists(record, {areafile::RegionOutline});
-        if (CGameTrigger* pRegion = CGameTrigger::Create(&area, record, pVertices, vertexCount))
+        // The maze areas turn their regions into the rooms of the maze.
+        const int32_t rule = area.ApplyMazeRegionRule(sAreaName, record);
+        if (CGameTrigger* pRegion = CGameTrigger::Create(&area, record, pVertices, vertexCount)) {
+            if (rule == 0)
+                pRegion->m_triggerFlags |= CGameTrigger::FLAG_DEACTIVATED;
+            else if (rule == 1)
+                pRegion->m_triggerFlags &= ~CGameTrigger::FLAG_DEACTIVATED;
             pRegion->SkipTime(static_cast<int32_t>(elapsed));
+        }
         image.ReportObject(regions);
     }
     image.ReportBlock(regions);
@@ -344,6 +354,20 @@ void ReadObjectBlocks(CGameArea& area, CAreaImageReader& image, uint32_t elapsed
         image.ReportObject(containers);
     }
     image.ReportBlock(containers);
+}
+
+// The area's script object runs the area script under the area's name; a
+// script that cannot be had leaves it without blocks.
+void BuildAreaScriptObject(CGameArea& area, const uint8_t* pScriptName, const CString& sAreaName)
+{
+    CGameAreaScriptRunner* pRunner = CGameAreaScriptRunner::Create();
+    if (pRunner == nullptr)
+        return;
+    pRunner->SetScript(0, new CCompiledScript(CResourceName::FromField(pScriptName)));
+    std::memset(pRunner->m_scriptName, 0, sizeof pRunner->m_scriptName);
+    std::strncpy(pRunner->m_scriptName, sAreaName, sizeof pRunner->m_scriptName);
+    area.areaScriptObjectId = pRunner->GetId();
+    pRunner->AddToArea(&area, POINT{0, 0}, 0, CGameArea::LIST_BACK);
 }
 
 // The tile map and the viewport on it; a missing tile map ends the program.
@@ -452,13 +476,29 @@ void CGameArea::Unmarshal(const uint8_t* pData, uint32_t size, uint8_t showProgr
     image.Report(kLoadStep);
     ReadEntrances(*this, image);
     image.Report(kLoadStep);
-    ReadObjectBlocks(*this, image, elapsed);
+    ReadObjectBlocks(*this, image, sAreaName, elapsed);
+    BuildAreaScriptObject(*this, image.At(areafile::AreaScriptName), sAreaName);
+    if (std::strstr(static_cast<LPCSTR>(sAreaName), "AR13") != nullptr && !GetGameMaze()->IsRoomPopulated(sAreaName)) {
+        PopulateMazeRoom(sAreaName, elapsed);
+        GetGameMaze()->MarkRoomPopulated(sAreaName);
+    }
 
     settleTicks = 8;
     loaded = 1;
     partyCount = PartyNotCounted;
     image.Report(kLoadStep);
-    iniFile.LoadFromResource(CResourceName(sAreaName));
+    if (game != nullptr && game->m_masterArea == this && g_pKelvorDravek != nullptr &&
+        g_pKelvorDravek->m_pScreenWorld != nullptr)
+        g_pKelvorDravek->m_pScreenWorld->m_weather.StopOnAreaLoad(this);
+
+    // The area's INI text holds its spawn rules; a name that cannot be a
+    // resource name has none.
+    if (sAreaName.GetLength() <= 8)
+        iniFile.LoadFromResource(CResourceName(sAreaName));
+    else
+        iniFile.Clear();
+    delete spawnList;
+    spawnList = new CSpawnList(iniFile);
 }
 
 
@@ -526,6 +566,9 @@ void CGameArea::Unload()
     occupancy = nullptr;
     while (!entrances.IsEmpty())
         delete entrances.RemoveHead();
+    // The spawn rules live as long as the load that read them.
+    delete spawnList;
+    spawnList = nullptr;
     loaded = 0;
     mainLock.Unlock();
 }

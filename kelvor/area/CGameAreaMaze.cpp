@@ -1,35 +1,30 @@
-// Story-specific area code: the listed travel exits of eight areas, and the
-// rule that turns the regions of the maze areas ("AR13" names) into the
-// rooms of the current maze layout while they load.
+// The maze areas ("AR13" names): the rule that turns their regions into the
+// rooms of the current maze layout while they load, and the filling of a
+// maze room with its creatures, their treasure and the walls of its closed
+// sides.
 #include "area/CGameArea.h"
 
 #include "app/CKelvorDravek.h"
 #include "area/CGameMaze.h"
+#include "creature/ObjCreature.h"
 #include "frame/Dravek.h"
+#include "game/CGameObjectRegistry.h"
+#include "game/CItem.h"
 #include "game/CVariableHash.h"
 #include "game/CVtxGame.h"
+#include "message/CMessage.h"
+#include "object/CGameDoor.h"
+#include "object/CGameStatic.h"
+#include "script/CAIObjectType.h"
 #include "util/ByteOrder.h"
 
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <strings.h>
 
 namespace {
-
-// ---------------------------------------------------------------------------
-// Listed exits
-
-struct CListedExits {
-    const char* area;
-    const char* regions[3];
-};
-constexpr CListedExits kListedExits[] = {
-    {"AR0100", {"to0101", "to0200", "to0300"}}, {"AR0101", {"to0100"}},
-    {"AR0200", {"to0100", "to0301", "to0400"}}, {"AR0300", {"to0100", "to0301", "to0400"}},
-    {"AR0301", {"to0200", "to0300"}},           {"AR0400", {"to0200", "to0300"}},
-    {"AR0500", {"to0600", "to0405"}},           {"AR0600", {"to0500"}},
-};
 
 // ---------------------------------------------------------------------------
 // Maze regions
@@ -177,7 +172,204 @@ int32_t ApplyTravelRule(const CGameMaze& maze, const CString& sSuffix, BOOL isRo
     return kActivate;
 }
 
+// ---------------------------------------------------------------------------
+// Maze rooms
+
+// The room's creatures stand here, the first one first.
+constexpr POINT kCreaturePositions[3] = {{686, 498}, {886, 722}, {497, 726}};
+
+// A closed side of a room: its door bit, its door and the wall picture that
+// covers the way.
+struct CClosedSide {
+    uint8_t doorBit;
+    const char* door;
+    const char* picture;
+    POINT position;
+};
+constexpr CClosedSide kNorthSide = {CGameMaze::DOOR_NORTH, "NorthDoor", "A13xxDN", {1012, 524}};
+constexpr CClosedSide kSides[4] = {kNorthSide,
+                                   {CGameMaze::DOOR_EAST, "EastDoor", "A13xxDE", {1005, 958}},
+                                   {CGameMaze::DOOR_SOUTH, "SouthDoor", "A13xxDS", {505, 996}},
+                                   {CGameMaze::DOOR_WEST, "WestDoor", "A13xxDW", {380, 562}}};
+constexpr CClosedSide kFoyerNorth = {CGameMaze::DOOR_NORTH, "NorthDoor", "A13xxFDN", {965, 525}};
+
+// A treasure group: the draw range of r2 that picks it and its items.
+struct CTreasureGroup {
+    int32_t last;
+    std::initializer_list<const char*> items;
+    bool unique;                // only when no party member carries it
+};
+const CTreasureGroup kTreasure[] = {
+    {64, {"ACLUE", "AGOODY", "BAGOCOIN", "MAGITM"}, false},
+    {74, {"MIRIMAG", "MODMITE", "PORLENS"}, false},
+    {84, {"BOLT01", "BOLT02", "BOLT04", "BOLT05", "BOLT08", "BOLT09"}, false},
+    {94, {"LENS01", "LENS02", "LENS03", "LENS04", "LENS05", "LENS06", "LENS07", "LENS08", "LENS12"}, false},
+    {99, {"LENS09", "LENS10", "LENS11", "LENS13"}, true},
+};
+constexpr int32_t kTreasureChance = 40;
+
+// A wall picture: a static animation of the picture's name, shown at all
+// hours in the creatures' pass, 30 pixels high.
+void PlaceWallPicture(CGameArea& area, const CClosedSide& side)
+{
+    uint8_t record[CGameStatic::RecordSize] = {};
+    std::memcpy(record, side.picture, std::strlen(side.picture));
+    platform::WriteLE16(record + 32, static_cast<uint16_t>(side.position.x));
+    platform::WriteLE16(record + 34, static_cast<uint16_t>(side.position.y));
+    platform::WriteLE32(record + 36, 0xFFFFFFFFu);
+    CResourceName(side.picture).CopyTo(record + 40);
+    platform::WriteLE32(record + 52, 0x19);
+    platform::WriteLE16(record + 56, 30);
+    CGameStatic::Create(&area, record);
+}
+
+// Closes and locks the door of the script name: the name the area's script
+// object resolves, found in the area's name table.
+void LockDoor(CGameArea& area, const char* szDoor)
+{
+    CString sName = szDoor;
+    sName.MakeUpper();
+    const CGameVariable* pEntry = area.nameTable.FindVariable(sName);
+    CGameObject* pDoor = nullptr;
+    if (pEntry == nullptr || g_pObjectRegistry == nullptr ||
+        g_pObjectRegistry->GetShare(pEntry->m_intValue, CGameObjectRegistry::kGameThread, &pDoor, INFINITE) !=
+            CGameObjectRegistry::kDone)
+        return;
+    if (pDoor->GetObjectType() == CGameObject::TYPE_DOOR)
+        static_cast<CGameDoor*>(pDoor)->CloseAndLock(TRUE);
+    g_pObjectRegistry->ReleaseShare(pEntry->m_intValue, CGameObjectRegistry::kGameThread, INFINITE);
+}
+
+// The area's script object, held exclusively; null when it cannot be had.
+CGameAIBase* TakeScriptObject(CGameArea& area)
+{
+    CGameObject* pObject = nullptr;
+    if (g_pObjectRegistry == nullptr ||
+        g_pObjectRegistry->GetDenyWait(area.areaScriptObjectId, CGameObjectRegistry::kGameThread, &pObject, INFINITE) !=
+            CGameObjectRegistry::kDone)
+        return nullptr;
+    return static_cast<CGameAIBase*>(pObject);
+}
+
+void ReleaseScriptObject(CGameArea& area)
+{
+    g_pObjectRegistry->ReleaseDeny(area.areaScriptObjectId, CGameObjectRegistry::kGameThread);
+}
+
+// The foyer locks its north door until the maze is generated, and its south
+// door while the party is inside.
+void PopulateFoyer(CGameArea& area, CGameMaze& maze)
+{
+    CGameAIBase* pScript = TakeScriptObject(area);
+    if (pScript == nullptr)
+        return;
+    if (!maze.IsGenerated() && !maze.GetNorthDoorLocked()) {
+        PlaceWallPicture(area, kFoyerNorth);
+        LockDoor(area, kFoyerNorth.door);
+        maze.SetNorthDoorLocked(TRUE);
+    }
+    if (GlobalValue(CGameMaze::IN_MAZE_VARIABLE) == 1 && !maze.GetSouthDoorLocked()) {
+        PlaceWallPicture(area, kSides[2]);
+        LockDoor(area, kSides[2].door);
+        maze.SetSouthDoorLocked(TRUE);
+    }
+    ReleaseScriptObject(area);
+}
+
+// The treasure a room's creature carries: a copy reaches it through a
+// give-item message; a missing item gives nothing.
+void GiveTreasure(CGameSprite* pCreature)
+{
+    if (Random(100) >= kTreasureChance)
+        return;
+    const int32_t r2 = Random(100);
+    for (const CTreasureGroup& group : kTreasure) {
+        if (r2 > group.last)
+            continue;
+        const char* szItem = group.items.begin()[Random(static_cast<int32_t>(group.items.size()))];
+        if (group.unique && pCreature->PartyHasItem(CResourceName(szItem)))
+            return;
+        auto* pItem = new CItem(CResourceName(szItem), 0, 0, 0, 0, 0);
+        CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+        if (pItem->m_pResource != nullptr && g_pKelvorDravek != nullptr)
+            g_pKelvorDravek->m_cMessageQueue.AddMessage(
+                new CMessageGiveItem(*pItem, pCreature->GetId(), pCreature->GetId()), FALSE);
+        if (pGame != nullptr)
+            pGame->AddDisposableItem(pItem);
+        else
+            delete pItem;
+        return;
+    }
+}
+
+// One of the room's creatures at its position, with its treasure; a missing
+// creature resource makes none.
+void PlaceRoomCreature(CGameArea& area, const char* szCreature, int32_t index)
+{
+    CCreatureResourceHolder holder{CResourceName(szCreature)};
+    const BYTE* pData = holder.Demand();
+    if (pData == nullptr)
+        return;
+    CGameSprite* pCreature = CGameSprite::Create(pData, holder.GetDataSize());
+    holder.Release();
+    if (pCreature == nullptr)
+        return;
+    pCreature->SetResourceName(CResourceName(szCreature));
+    CGameAnimation& animation = pCreature->GetAnimation();
+    if (animation.m_animationType == nullptr)
+        animation.m_animationType = CGameAnimationType::Create(
+            platform::ReadLE16(pCreature->m_baseStats + (CGameSprite::OFS_ANIMATION_ID - CGameSprite::BASE_STATS_OFFSET)),
+            pCreature->m_baseStats + (CGameSprite::OFS_COLORS - CGameSprite::BASE_STATS_OFFSET), 0, nullptr);
+    pCreature->AddToArea(&area, kCreaturePositions[index], 0, animation.GetMovementKind());
+    GiveTreasure(pCreature);
+}
+
+// The room number 1 to 64 of a suffix, or 0.
+int32_t RoomNumber(const CString& sSuffix)
+{
+    if (sSuffix.GetLength() != 2 || !std::isdigit(static_cast<unsigned char>(sSuffix[0])) ||
+        !std::isdigit(static_cast<unsigned char>(sSuffix[1])))
+        return 0;
+    const int32_t n = (sSuffix[0] - '0') * 10 + (sSuffix[1] - '0');
+    return n >= 1 && n <= CGameMaze::kMaxSide * CGameMaze::kMaxSide ? n : 0;
+}
+
 } // namespace
+
+// Fills a maze area that the maze reports unfilled: the foyer's locked
+// doors, or a room's creatures with their treasure and the walls of its
+// closed sides. The other fixed areas get nothing.
+void CGameArea::PopulateMazeRoom(const CString& sAreaName, uint32_t /*elapsed*/)
+{
+    CGameMaze& maze = *GetGameMaze();
+    CString sSuffix = sAreaName.Right(2);
+    sSuffix.MakeUpper();
+    if (sSuffix == "FY") {
+        PopulateFoyer(*this, maze);
+        return;
+    }
+    if (RoomNumber(sSuffix) == 0)
+        return;
+
+    static const char* const kCreatures[3] = {"CLOW", "CMOD", "CHIGH"};
+    const int32_t difficulty = GlobalValue("MazeDifficulty");
+    if (difficulty >= 0 && difficulty <= 2) {
+        const int32_t count = Random(3) + 1;
+        for (int32_t i = 0; i < count; ++i)
+            PlaceRoomCreature(*this, kCreatures[difficulty], i);
+    }
+
+    const uint8_t doors = maze.GetDoorsByName(sAreaName);
+    CGameAIBase* pScript = TakeScriptObject(*this);
+    if (pScript == nullptr)
+        return;
+    for (const CClosedSide& side : kSides)
+        if ((doors & side.doorBit) == 0) {
+            PlaceWallPicture(*this, side);
+            LockDoor(*this, side.door);
+        }
+    ReleaseScriptObject(*this);
+}
 
 // 1 activate, 0 deactivate, -1 leave the region as stored. A suffix that is
 // neither a fixed area nor a room number selects no room, and the maze then

@@ -6,6 +6,7 @@
 #include "area/CGameArea.h"
 
 #include "app/CKelvorDravek.h"
+#include "area/CSpawnList.h"
 #include "creature/CFloatMessage.h"
 #include "creature/ObjCreature.h"
 #include "frame/Dravek.h"
@@ -16,6 +17,7 @@
 #include "object/CGameDoor.h"
 #include "object/CGameObject.h"
 #include "screen/CGameScreen.h"
+#include "screen/VtxScreenLoad.h"
 #include "screen/VtxScreenStore.h"
 #include "screen/ZvVtxScreenWorld.h"
 #include "ui/DkUI.h"
@@ -144,6 +146,8 @@ void CGameArea::Update()
     if ((static_cast<uint32_t>(pGame->m_gameMode) & ModePointerHandling) != 0 && visible && worldScreen)
         UpdatePointer(view, inView, world);
     ++hoverTicks;
+    if (spawnList != nullptr)
+        spawnList->RunEvents(*this);
 
     UpdateObjects(inView && visible, world);
 
@@ -538,10 +542,44 @@ void CGameArea::StepMusic(BOOL visible, CEngineScreen* pScreen)
     }
 }
 
-// Least body until the area's spawn rules are built: no spawn point fires.
+// The "exit" event of the spawn rules, once the party has left the area.
 int32_t CGameArea::RunExitSpawns()
 {
-    return 0;
+    return spawnList != nullptr ? spawnList->RunExitEvent(*this) : 0;
+}
+
+// The "enter" event, when the game loads the area into play; a saved game
+// that is being loaded brings its creatures along.
+int32_t CGameArea::RunEnterSpawns()
+{
+    if (g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pScreenLoad != nullptr &&
+        g_pKelvorDravek->m_pScreenLoad->m_loading)
+        return 0;
+    return spawnList != nullptr ? spawnList->RunEnterEvent(*this) : 0;
+}
+
+// Every door of the back and sorted lists is reset as the party leaves;
+// answers the number of doors met.
+int32_t CGameArea::ResetDoors()
+{
+    CVtxGame* pGame = GetGame();
+    if (pGame == nullptr)
+        return 0;
+    CGameObjectRegistry& registry = pGame->m_objectRegistry;
+    int32_t doors = 0;
+    for (CPtrList* pList : {&objectsBack, &objectsSorted})
+        for (POSITION pos = pList->GetHeadPosition(); pos != nullptr;) {
+            const int32_t id = ItemToId(pList->GetNext(pos));
+            CGameObject* pObject = nullptr;
+            if (registry.GetShareFast(id, &pObject) != CGameObjectRegistry::kDone)
+                continue;
+            if (pObject->GetObjectType() == CGameObject::TYPE_DOOR) {
+                static_cast<CGameDoor*>(pObject)->Reset(0);
+                ++doors;
+            }
+            registry.ReleaseShareFast(id);
+        }
+    return doors;
 }
 
 // Sets the "GLOBAL" variables that the "locals" section names to its values;
@@ -569,10 +607,4 @@ void CGameArea::CancelDrag()
     }
     formationDrag = 0;
     dragRect = {-1, -1, -1, -1};
-}
-
-// Least body until the area's spawn rules are built: no spawn point fires.
-int32_t CGameArea::RunEnterSpawns()
-{
-    return 0;
 }

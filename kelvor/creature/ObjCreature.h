@@ -272,6 +272,10 @@ public:
         OFS_ATTACHED_EFFECTS_SIZE = 0x298,
         OFS_EXPERIENCE_MAGE = 0x29C,
         OFS_EXPERIENCE_THIEF = 0x2A0,
+        // Four signed bytes: the increments of the "GOOD", "LAW", "LADY" and
+        // "MURDER" variables when the creature dies (creature flag bits
+        // 0x400, 0x800, 0x1000 and 0x2000 apply them).
+        OFS_ALIGNMENT_MODIFIERS = 0x2C4,
         OFS_ANIMATION_SIZE = 0x2DD,
         OFS_COLOR_COUNT = 0x2DF,
         OFS_ANIMATION_FLAGS = 0x2E0,

@@ -95,6 +95,12 @@ CVtxGame::~CVtxGame()
             g_pDravek->m_network.LeaveSession(1);
         DestroyGame(FALSE, FALSE);
     }
+    // An area can be loaded while no game runs (a character record from
+    // another machine, a debug command); nothing else would free it.
+    for (CGameArea*& pArea : m_areaSlots) {
+        delete pArea;
+        pArea = nullptr;
+    }
     // A complete construction made the semaphore; a thread that has ended by
     // itself has closed it, but its handle is still here.
     if (pathSearchSemaphore.load() != nullptr || m_hPathSearchThread != nullptr) {

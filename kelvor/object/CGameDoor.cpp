@@ -111,6 +111,8 @@ void CGameDoor::CloseAndLock(BOOL force)
     m_flags |= FLAG_LOCKED;
 }
 
+void CGameDoor::Reset(int32_t /*mode*/) {}
+
 void CGameDoor::SetHighlightTimer(uint16_t ticks)
 {
     SendHighlightChange(m_id, m_highlightTicks, ticks);

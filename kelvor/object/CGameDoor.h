@@ -49,6 +49,10 @@ public:
     // message comes with the doors.
     void CloseAndLock(BOOL force);
 
+    // Puts the door back as the party leaves the area (mode 0). Least body:
+    // what a door resets comes with the doors.
+    virtual void Reset(int32_t mode);
+
     // The countdown of the highlight after a trap was found; a change is
     // sent to the other machines unless it came from one.
     void SetHighlightTimer(uint16_t ticks);

@@ -44,4 +44,7 @@ public:
     // Stores the entry mode (0 start menu, 2 single play, 3 network session),
     // scans the save folders and shows the last four slots.
     void SetMode(int32_t nMode);
+
+    // 1 while the screen loads a saved game, else 0.
+    int32_t m_loading = 0;
 };

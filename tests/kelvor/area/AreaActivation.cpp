@@ -244,4 +244,13 @@ TEST_F(AreaActivation, ReverbAndObjectIds)
     EXPECT_EQ(m_area->GetViewport(), &m_area->viewport);
 }
 
+TEST_F(AreaActivation, TheTimeOfDayFirstTakesTheWeathersShareOfTheBackgroundVolume)
+{
+    SetBackgroundSounds();
+    m_area->ambientVolumePercent = 40;
+    m_area->ApplyTimeOfDay(50000, FALSE);
+    EXPECT_EQ(m_area->ambientVolumePercent, 100);
+    EXPECT_EQ(m_area->ambientVolume1, 80);
+}
+
 } // namespace

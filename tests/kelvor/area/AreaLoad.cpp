@@ -6,7 +6,13 @@
 #include "frame/DkAssert.h"
 #include "kelvor/game/VtxGamePartyTestSupport.h"
 #include "fixtures/DemoAreaWriter.h"
+#include "area/CSpawnList.h"
+#include "area/CWeather.h"
+#include "fixtures/IniWriter.h"
+#include "object/CGameAIBase.h"
 #include "object/CGameDoor.h"
+#include "screen/ZvVtxScreenWorld.h"
+#include "script/CCompiledScript.h"
 
 #include <atomic>
 #include <filesystem>
@@ -20,6 +26,17 @@ using fixtures::AreaFileWriter;
 
 class AreaLoadTest : public AreaFileTest {
 protected:
+    void SetUp() override
+    {
+        // The area's INI text: an enter event with one entry.
+        m_dir.WriteFile("override/AR0100.INI", fixtures::IniWriter()
+                                                    .SpawnMain({"timed"}, "arrive")
+                                                    .SpawnEvent("timed", {"guard"})
+                                                    .SpawnEvent("arrive", {"guard"})
+                                                    .Critter("guard", "GUARD", {"GOBLIN"}, {{10, 10}})
+                                                    .Text());
+        AreaFileTest::SetUp();
+    }
     void TearDown() override
     {
         g_pDravek->m_network.m_sessionActive.store(FALSE);
@@ -89,6 +106,43 @@ TEST_F(AreaLoadTest, LoadWithoutItsMarkerObjectStopsUnloaded)
     area.RefreshObjectLists();
     EXPECT_EQ(area.loaded, 1);
     EXPECT_EQ(Objects<CGameDoor>(area, CGameObject::TYPE_DOOR).size(), 1u);
+}
+
+TEST_F(AreaLoadTest, TheLoadBuildsTheScriptObjectAndTheSpawnRulesAndStopsTheMastersWeather)
+{
+    m_app->m_pScreenWorld = new CZvVtxScreenWorld;
+    CWeather& weather = m_app->m_pScreenWorld->m_weather;
+    weather.SetPackedState(0x18D);
+    ASSERT_EQ(weather.weatherKind, CWeather::KindRain);
+    AreaFileWriter w;
+    w.areaScript = "ARSCRIPT";
+    CGameArea& other = Load(w.Bytes());
+    EXPECT_EQ(weather.weatherKind, CWeather::KindRain);     // not the master area
+    CGameArea& area = NewArea();
+    m_game->m_masterArea = &area;
+    const std::string bytes = w.Bytes();
+    area.Unmarshal(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()), 0, "AR0100");
+    area.RefreshObjectLists();
+    EXPECT_EQ(weather.weatherKind, 0);
+    m_game->m_masterArea = nullptr;
+
+    // The script object runs the area script under the area's name.
+    auto runners = Objects<CGameAIBase>(area, CGameObject::TYPE_AIBASE);
+    ASSERT_EQ(runners.size(), 1u);
+    EXPECT_EQ(runners[0]->GetId(), area.areaScriptObjectId);
+    EXPECT_STREQ(runners[0]->GetScriptName(), "AR0100");
+    ASSERT_NE(runners[0]->m_scripts[0], nullptr);
+    EXPECT_EQ(runners[0]->m_scripts[0]->m_resourceName.GetString(), "ARSCRIPT");
+    EXPECT_EQ(std::string(Save(area), 148, 8), std::string("ARSCRIPT"));
+
+    // The spawn rules of the area's INI text; they go with the unload.
+    ASSERT_NE(area.spawnList, nullptr);
+    EXPECT_EQ(area.spawnList->events.size(), 1u);
+    ASSERT_NE(area.spawnList->enterEvent, nullptr);
+    EXPECT_EQ(area.spawnList->enterEvent->name, "arrive");
+    area.Unload();
+    EXPECT_EQ(area.spawnList, nullptr);
+    EXPECT_NE(other.spawnList, nullptr);
 }
 
 TEST_F(AreaLoadTest, SaveReportsItsWorkOnlyWhenAsked)
@@ -216,6 +270,16 @@ TEST_F(DemoAreaLoadTest, TheDemoAreaLoadsAndSavesAgain)
     ASSERT_NE(pArea->variables.FindVariable("DOOR_OPEN"), nullptr);
     // The closed door blocks its cells on the demo's search map.
     EXPECT_NE(pArea->searchMap.cellFlags[33 * pArea->searchMap.width + 41] & CSearchBitmap::DoorBit, 0);
+    // The enter event of its spawn rules brought the greeter.
+    ASSERT_NE(pArea->spawnList, nullptr);
+    EXPECT_EQ(pArea->spawnList->events.size(), 1u);
+    pArea->RefreshObjectLists();
+    const CGameVariable* pGreeter = pArea->nameTable.FindVariable("DEMOGOB");
+    ASSERT_NE(pGreeter, nullptr);
+    CGameObject* pObject = nullptr;
+    ASSERT_EQ(m_game->m_objectRegistry.GetShareFast(pGreeter->m_intValue, &pObject), CGameObjectRegistry::kDone);
+    EXPECT_EQ(pObject->GetObjectType(), CGameObject::TYPE_CREATURE);
+    EXPECT_EQ(pObject->m_pos.x, 700);
 
     uint8_t* pData = nullptr;
     uint32_t size = 0;

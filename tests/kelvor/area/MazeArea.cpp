@@ -1,8 +1,14 @@
 // The maze areas' region rule: doors of a room, special rooms beside it, the
 // last row's exit, trap regions by encounter kind, populated rooms, the
-// fixed areas and areas outside the maze.
+// fixed areas and areas outside the maze; the load of a maze area that
+// applies the rule and fills the room.
 #include "area/CGameArea.h"
 #include "area/CGameMaze.h"
+
+#include "creature/ObjCreature.h"
+#include "object/CGameDoor.h"
+#include "object/CGameStatic.h"
+#include "object/CGameTrigger.h"
 
 #include "app/CKelvorDravek.h"
 #include "crt/Crt.h"
@@ -10,6 +16,8 @@
 #include "game/CVtxGame.h"
 #include "util/ByteOrder.h"
 
+#include "AreaFileTest.h"
+#include "fixtures/CreatureWriter.h"
 #include "kelvor/OverrideFolderTest.h"
 
 #include <gtest/gtest.h>
@@ -194,6 +202,156 @@ TEST_F(MazeAreaTest, PopulatedRoomsAndOtherAreasKeepTheirRegions)
         Record trap = Region("trapa", 0);
         EXPECT_EQ(Rule(szArea, trap), -1) << szArea;
     }
+}
+
+// ---------------------------------------------------------------------------
+// The load of a maze area
+
+class MazeAreaLoadTest : public AreaFileTest {
+protected:
+    void SetUp() override
+    {
+        // Written before the override folder is scanned.
+        m_dir.WriteFile("override/CHIGH.CRE", fixtures::CreatureWriter().Bytes());
+        AreaFileTest::SetUp();
+        m_maze.Reset();
+        platform::WriteLE32(m_maze.m_image + CGameMaze::OFS_WIDTH, 3);
+        platform::WriteLE32(m_maze.m_image + CGameMaze::OFS_HEIGHT, 3);
+        platform::WriteLE32(m_maze.m_image + CGameMaze::OFS_GENERATED, 1);
+    }
+    void TearDown() override
+    {
+        m_maze.Reset();
+        AreaFileTest::TearDown();
+    }
+    void Global(const char* szName, int32_t value)
+    {
+        CGameVariable variable;
+        variable.SetName(szName);
+        variable.m_intValue = value;
+        m_game->GetVariables()->AddVariable(variable);
+    }
+    // A room area's file: its four doors stored open, its four exits.
+    static fixtures::AreaFileWriter RoomFile()
+    {
+        fixtures::AreaFileWriter w;
+        for (const char* szDoor : {"NorthDoor", "EastDoor", "SouthDoor", "WestDoor"}) {
+            fixtures::AreaFileWriter::Door door;
+            door.name = szDoor;
+            door.tileName = "DOOR01";
+            w.doors.push_back(door);
+        }
+        for (const char* szExit : {"Exit1", "Exit2", "Exit3", "Exit4"}) {
+            fixtures::AreaFileWriter::Region region;
+            region.name = szExit;
+            region.type = CGameTrigger::TYPE_TRAVEL;
+            region.outline = {{0, 0}, {9, 0}, {9, 9}};
+            region.destinationArea = "STORED";
+            region.flags = CGameTrigger::FLAG_DEACTIVATED;
+            w.regions.push_back(region);
+        }
+        return w;
+    }
+    CGameArea& LoadAs(const std::string& bytes, const char* szName)
+    {
+        CGameArea& area = NewArea();
+        area.Unmarshal(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()), 0, szName);
+        area.RefreshObjectLists();
+        return area;
+    }
+    template <class T>
+    T* Named(CGameArea& area, uint8_t type, const char* szName)
+    {
+        for (T* pObject : Objects<T>(area, type))
+            if (std::strcmp(pObject->GetScriptName(), szName) == 0)
+                return pObject;
+        return nullptr;
+    }
+
+    CGameMaze& m_maze = *GetGameMaze();
+};
+
+TEST_F(MazeAreaLoadTest, AnUnfilledRoomGetsItsCreaturesWallsAndLockedDoorsOnce)
+{
+    // Room 1 is (0, 0); it opens to the east and the south.
+    m_maze.SetRoom(0, 0, CGameMaze::ROOM_DOORS, CGameMaze::DOOR_EAST | CGameMaze::DOOR_SOUTH);
+    Global("MazeDifficulty", 2);
+    crt::srand(3);
+    const std::string bytes = RoomFile().Bytes();
+    CGameArea& area = LoadAs(bytes, "AR1301");
+    EXPECT_TRUE(m_maze.IsRoomPopulated("AR1301"));
+
+    // The region rule: the closed sides' exits are switched off, the open
+    // ones on, whatever the file stored.
+    for (const auto& [szExit, on] : {std::pair{"Exit1", false}, {"Exit2", true}, {"Exit3", true}, {"Exit4", false}}) {
+        CGameTrigger* pExit = Named<CGameTrigger>(area, CGameObject::TYPE_TRIGGER_REGION, szExit);
+        ASSERT_NE(pExit, nullptr) << szExit;
+        EXPECT_EQ((pExit->m_triggerFlags & CGameTrigger::FLAG_DEACTIVATED) == 0, on) << szExit;
+    }
+    // The closed sides get their wall pictures and their doors locked.
+    std::vector<std::string> pictures;
+    for (CGameStatic* pStatic : Objects<CGameStatic>(area, CGameObject::TYPE_STATIC_ANIMATION)) {
+        pictures.push_back(reinterpret_cast<const char*>(pStatic->m_record));
+        EXPECT_EQ(pStatic->GetFlags(), 0x19u);
+        EXPECT_EQ(pStatic->GetHeight(), 30);
+    }
+    std::sort(pictures.begin(), pictures.end());
+    EXPECT_EQ(pictures, (std::vector<std::string>{"A13xxDN", "A13xxDW"}));
+    for (const auto& [szDoor, locked] :
+         {std::pair{"NorthDoor", true}, {"EastDoor", false}, {"SouthDoor", false}, {"WestDoor", true}}) {
+        CGameDoor* pDoor = Named<CGameDoor>(area, CGameObject::TYPE_DOOR, szDoor);
+        ASSERT_NE(pDoor, nullptr) << szDoor;
+        EXPECT_EQ((pDoor->m_flags & CGameDoor::FLAG_LOCKED) != 0, locked) << szDoor;
+        EXPECT_EQ((pDoor->m_flags & CGameDoor::FLAG_OPEN) == 0, locked) << szDoor;
+    }
+    // One to three creatures of the difficulty, at the fixed places.
+    const auto creatures = Objects<CGameSprite>(area, CGameObject::TYPE_CREATURE);
+    ASSERT_GE(creatures.size(), 1u);
+    ASSERT_LE(creatures.size(), 3u);
+    const POINT places[] = {{686, 498}, {886, 722}, {497, 726}};
+    for (CGameSprite* pCreature : creatures) {
+        EXPECT_EQ(pCreature->m_resRef.GetString(), "CHIGH");
+        EXPECT_TRUE(std::any_of(std::begin(places), std::end(places), [&](POINT p) {
+            return p.x == pCreature->m_pos.x && p.y == pCreature->m_pos.y;
+        }));
+    }
+
+    // A second load of the filled room keeps the stored regions and adds
+    // nothing.
+    CGameArea& again = LoadAs(bytes, "AR1301");
+    EXPECT_TRUE(Objects<CGameSprite>(again, CGameObject::TYPE_CREATURE).empty());
+    EXPECT_TRUE(Objects<CGameStatic>(again, CGameObject::TYPE_STATIC_ANIMATION).empty());
+    for (CGameTrigger* pExit : Objects<CGameTrigger>(again, CGameObject::TYPE_TRIGGER_REGION))
+        EXPECT_NE(pExit->m_triggerFlags & CGameTrigger::FLAG_DEACTIVATED, 0u);
+}
+
+TEST_F(MazeAreaLoadTest, RoomsWithoutCreaturesAndTheFoyersDoors)
+{
+    // All four doors open and no usable difficulty: nothing is added.
+    m_maze.SetRoom(1, 0, CGameMaze::ROOM_DOORS, 15);
+    Global("MazeDifficulty", 5);
+    CGameArea& room = LoadAs(RoomFile().Bytes(), "AR1302");
+    EXPECT_TRUE(Objects<CGameSprite>(room, CGameObject::TYPE_CREATURE).empty());
+    EXPECT_TRUE(Objects<CGameStatic>(room, CGameObject::TYPE_STATIC_ANIMATION).empty());
+    EXPECT_TRUE(m_maze.IsRoomPopulated("AR1302"));
+
+    // The foyer before a generation: its north door is walled and locked
+    // once; with the party in the maze its south door too.
+    m_maze.Reset();
+    Global(CGameMaze::IN_MAZE_VARIABLE, 1);
+    CGameArea& foyer = LoadAs(RoomFile().Bytes(), "AR13FY");
+    std::vector<std::string> pictures;
+    for (CGameStatic* pStatic : Objects<CGameStatic>(foyer, CGameObject::TYPE_STATIC_ANIMATION))
+        pictures.push_back(reinterpret_cast<const char*>(pStatic->m_record));
+    std::sort(pictures.begin(), pictures.end());
+    EXPECT_EQ(pictures, (std::vector<std::string>{"A13xxDS", "A13xxFDN"}));
+    EXPECT_NE(Named<CGameDoor>(foyer, CGameObject::TYPE_DOOR, "NorthDoor")->m_flags & CGameDoor::FLAG_LOCKED, 0u);
+    EXPECT_NE(Named<CGameDoor>(foyer, CGameObject::TYPE_DOOR, "SouthDoor")->m_flags & CGameDoor::FLAG_LOCKED, 0u);
+    EXPECT_EQ(Named<CGameDoor>(foyer, CGameObject::TYPE_DOOR, "EastDoor")->m_flags & CGameDoor::FLAG_LOCKED, 0u);
+    EXPECT_TRUE(m_maze.GetNorthDoorLocked());
+    EXPECT_TRUE(m_maze.GetSouthDoorLocked());
+    CGameArea& again = LoadAs(RoomFile().Bytes(), "AR13FY");
+    EXPECT_TRUE(Objects<CGameStatic>(again, CGameObject::TYPE_STATIC_ANIMATION).empty());
 }
 
 } // namespace

@@ -174,6 +174,17 @@ TEST_F(VtxGameTest, ThePathSearchThreadIsStoppedAndJoinedOnlyWhenItWasStarted)
     m_game.reset();                                // stops and joins
 }
 
+// An area loaded while no game runs goes with the game-state object (the
+// leak checker reports it otherwise).
+TEST_F(VtxGameTest, AnAreaLoadedWithoutAGameIsFreedWithTheGameState)
+{
+    CVtxGame& game = MakeGame();
+    ASSERT_FALSE(game.m_gameInProgress.load());
+    game.m_areaSlots[2] = new CGameArea(2);
+    m_game.reset();
+    m_app->m_pVtxGame = nullptr;
+}
+
 TEST_F(VtxGameTest, PartyAccessorsCheckTheirIndexes)
 {
     CVtxGame& game = MakeGame();
