@@ -139,6 +139,16 @@ CColorSetup* CGameAnimation::GetColorSetupForChange()
 
 // The forwarders the creature messages use.
 
+CColorPalette* CGameAnimation::GetColorRangePalette(uint8_t nLocation)
+{
+    return GetAnimationType()->GetColorRangePalette(nLocation);
+}
+
+void CGameAnimation::GetPartResourceName(CString& sName, uint8_t nLocation)
+{
+    GetAnimationType()->GetPartResourceName(sName, nLocation);
+}
+
 uint8_t CGameAnimation::GetMovementKind()
 {
     return GetAnimationType()->GetMovementKind();

@@ -16,8 +16,14 @@
 #include "game/CVariableHash.h"
 #include "game/CVtxGame.h"
 #include "message/CMessage.h"
+#include "object/CGameContainer.h"
+#include "object/CGameSound.h"
+#include "object/CGameTrigger.h"
+#include "projectile/ZvGlobals.h"
 #include "util/ByteOrder.h"
+#include "video/DkVidPoly.h"
 
+#include <algorithm>
 #include <functional>
 #include <initializer_list>
 
@@ -26,6 +32,13 @@ namespace {
 constexpr BYTE kGameThread = 0;
 // Offset of the area flags in the area's header (file offset 20).
 constexpr uint32_t kAreaFlagsOffset = 20 - 8;
+// Creature state bits the queries look at.
+constexpr uint32_t kStateBit0 = 0x1;
+constexpr uint32_t kStateFlagged = 0x2000000;
+// Bits 0 to 5 of a fog cell: one of the six viewers sees it now.
+constexpr uint8_t kSeenMask = 0x3F;
+// The region type of a travel region.
+constexpr uint16_t kTravelRegion = 2;
 
 int32_t ItemToId(void* pItem)
 {
@@ -54,6 +67,11 @@ POINT PositionOf(CGameObject* pObject)
 {
     POINT at;
     return pObject->GetPosition(at);
+}
+
+POINT Scaled(const POINT& point)
+{
+    return {point.x, ScaledY(point.y)};
 }
 
 BOOL IsCreature(CGameObject* pObject)
@@ -269,6 +287,336 @@ int32_t CGameArea::FindNearestCreatureWithItem(int32_t referenceId, const CResou
     return nearest.id;
 }
 
+namespace {
+
+// What every query asks of a creature before it looks further: its three
+// presence flags. Other objects always take part.
+BOOL TakesPart(CGameObject* pObject)
+{
+    CGameSprite* pSprite = AsCreature(pObject);
+    return pSprite == nullptr || pSprite->IsPresent();
+}
+
+uint32_t StateOf(CGameSprite* pSprite)
+{
+    return pSprite->GetDerivedStats().m_stateFlags;
+}
+
+// The walk over the sorted list that skips objects whose scaled y lies more
+// than the range above the point's and ends at the first one more than the
+// range below it. The visitor sees each object in range of rows.
+void WalkRows(CPtrList& list, POINT point, int32_t range, const std::function<void(int32_t, CGameObject*)>& visit)
+{
+    const int64_t top = int64_t{ScaledY(point.y)} - range;
+    const int64_t bottom = int64_t{ScaledY(point.y)} + range;
+    for (POSITION pos = list.GetHeadPosition(); pos != nullptr;) {
+        const int32_t id = ItemToId(list.GetNext(pos));
+        CHeld object(id);
+        if (!object)
+            continue;
+        const int64_t y = ScaledY(PositionOf(object.Get()).y);
+        if (y < top)
+            continue;
+        if (y > bottom)
+            return;
+        visit(id, object.Get());
+    }
+}
+
+void Append(CPtrList& ids, int32_t id)
+{
+    ids.AddTail(reinterpret_cast<void*>(static_cast<intptr_t>(id)));
+}
+
+// The party sees a reference when a party member stands on a fog cell one
+// of the viewers sees now, or any other object on an explored cell.
+BOOL IsSeenByParty(CGameArea& area, int32_t id, const POINT& at)
+{
+    const uint8_t fog = area.visibility.GetCell(at.x / 32, at.y / 32);
+    return IsPartyMember(area.GetGame(), id) ? (fog & kSeenMask) != 0 : (fog & CVisibility::ExploredBit) != 0;
+}
+
+} // namespace
+
+// Walks outward from the reference over the sorted list; of two candidates
+// at the same distance the one met first stays.
+int32_t CGameArea::GetNearestObject(int32_t referenceId, const CAIObjectType& selector, int16_t range,
+                                    const uint8_t* terrainTable, BOOL checkLOS, BOOL flaggedCreatures, BOOL stateBit0)
+{
+    DK_ASSERT(terrainTable != nullptr);
+    CAIObjectType referenceType;
+    POINT origin;
+    POSITION node = nullptr;
+    {
+        CHeld reference(referenceId);
+        if (!reference)
+            return -1;
+        referenceType = reference->GetAIType();
+        origin = PositionOf(reference.Get());
+        if (reference->GetListType() != LIST_SORTED)
+            return GetNearestObjectToPoint(origin, selector, range, terrainTable, checkLOS, flaggedCreatures,
+                                           referenceId);
+        node = reference->GetListPosition();
+    }
+    if (node == nullptr || terrainTable == nullptr)
+        return -1;
+    if (checkLOS && !IsSeenByParty(*this, referenceId, origin))
+        return -1;
+
+    CNearest nearest(range);
+    POSITION up = nullptr;
+    POSITION down = nullptr;
+    CursorsAround(objectsSorted, node, up, down);
+    WalkOutward(objectsSorted, up, down, [&](int32_t id, CGameObject* pObject) {
+        if (pObject->GetListPosition() == nullptr)
+            return FALSE;
+        const POINT at = PositionOf(pObject);
+        const BOOL stop = nearest.RowsReach(origin, at);
+        if (!selector.IsPointInRegion(Scaled(at)) || !pObject->GetAIType().MatchSelector(selector, FALSE, FALSE))
+            return stop;
+        if (CGameSprite* pSprite = AsCreature(pObject)) {
+            const uint32_t state = StateOf(pSprite);
+            if ((stateBit0 && (state & kStateBit0) != 0) ||
+                pSprite->GetDerivedStats().m_protectionSelectors.MatchesAny(referenceType) ||
+                (!flaggedCreatures && (state & kStateFlagged) != 0) || !pSprite->IsPresent())
+                return stop;
+        }
+        if (checkLOS && !CheckLOS(origin, at, terrainTable, TRUE))
+            return stop;
+        nearest.Offer(id, origin, at);
+        return stop;
+    });
+    return nearest.id;
+}
+
+// Walks the sorted list from the head; of two candidates at the same
+// distance the one met last wins. The limit is range squared plus one, so a
+// candidate at exactly that distance is taken too.
+int32_t CGameArea::GetNearestObjectToPoint(POINT point, const CAIObjectType& selector, int16_t range,
+                                           const uint8_t* terrainTable, BOOL checkLOS, BOOL flaggedCreatures,
+                                           int32_t /*referenceId*/)
+{
+    DK_ASSERT(terrainTable != nullptr);
+    if (terrainTable == nullptr)
+        return -1;
+    int64_t best = Limit(range) + 1;
+    int32_t bestId = -1;
+    WalkRows(objectsSorted, point, range, [&](int32_t id, CGameObject* pObject) {
+        const POINT at = PositionOf(pObject);
+        if (!pObject->GetAIType().MatchSelector(selector, FALSE, FALSE) || !selector.IsPointInRegion(Scaled(at)))
+            return;
+        const int64_t d2 = Distance2(point, at);
+        if (d2 > best)
+            return;
+        if (CGameSprite* pSprite = AsCreature(pObject))
+            if (!pSprite->IsPresent() || (!flaggedCreatures && (StateOf(pSprite) & kStateFlagged) != 0))
+                return;
+        if (checkLOS && !CheckLOS(point, at, terrainTable, FALSE))
+            return;
+        best = d2;
+        bestId = id;
+    });
+    return bestId;
+}
+
+// The nearest travel region of the back list; the first of a tie stays.
+int32_t CGameArea::FindNearestTravelRegion(int32_t referenceId, int16_t range, const uint8_t* terrainTable,
+                                           BOOL checkLOS)
+{
+    DK_ASSERT(terrainTable != nullptr);
+    POINT origin;
+    {
+        CHeld reference(referenceId);
+        if (!reference)
+            return -1;
+        DK_ASSERT(reference->GetListType() == LIST_SORTED);
+        origin = PositionOf(reference.Get());
+    }
+    if (terrainTable == nullptr)
+        return -1;
+    if (checkLOS && !IsSeenByParty(*this, referenceId, origin))
+        return -1;
+    CNearest nearest(range);
+    for (POSITION pos = objectsBack.GetHeadPosition(); pos != nullptr;) {
+        const int32_t id = ItemToId(objectsBack.GetNext(pos));
+        CHeld object(id);
+        if (!object || object->GetObjectType() != CGameObject::TYPE_TRIGGER_REGION ||
+            object->GetListPosition() == nullptr ||
+            static_cast<CGameTrigger*>(object.Get())->m_regionType != kTravelRegion)
+            continue;
+        const POINT at = PositionOf(object.Get());
+        if (Distance2(origin, at) >= nearest.best)
+            continue;
+        if (checkLOS && !CheckLOS(origin, at, terrainTable, TRUE))
+            continue;
+        nearest.Offer(id, origin, at);
+    }
+    return nearest.id;
+}
+
+// ---------------------------------------------------------------------------
+// Every object in range, in a polygon, counts
+
+// The outward walk from a node of the sorted list; the node itself is not
+// examined.
+void CGameArea::GetAllInRangeFromNode(POSITION node, POINT point, const CAIObjectType& selector, int16_t range,
+                                      const uint8_t* terrainTable, CPtrList& ids, BOOL checkLOS, BOOL matchMode)
+{
+    DK_ASSERT(terrainTable != nullptr);
+    if (terrainTable == nullptr || node == nullptr)
+        return;
+    const int64_t limit = Limit(range) + 1;
+    POSITION up = nullptr;
+    POSITION down = nullptr;
+    CursorsAround(objectsSorted, node, up, down);
+    WalkOutward(objectsSorted, up, down, [&](int32_t id, CGameObject* pObject) {
+        const POINT at = PositionOf(pObject);
+        const int64_t dy = int64_t{ScaledY(point.y)} - ScaledY(at.y);
+        const BOOL stop = dy * dy >= limit;
+        if (!pObject->IsPlaced() || !selector.IsPointInRegion(Scaled(at)) || Distance2(point, at) >= limit ||
+            !pObject->GetAIType().MatchSelector(selector, matchMode, !matchMode) || !TakesPart(pObject))
+            return stop;
+        if (checkLOS && !CheckLOS(point, at, terrainTable, FALSE))
+            return stop;
+        Append(ids, id);
+        return stop;
+    });
+}
+
+// With a region in the selector the region, tested with the object's own
+// position, replaces the distance and the sight test; the rows limit still
+// holds.
+void CGameArea::GetAllInRange(POINT point, const CAIObjectType& selector, int16_t range, const uint8_t* terrainTable,
+                              CPtrList& ids, BOOL checkLOS, BOOL matchMode)
+{
+    DK_ASSERT(terrainTable != nullptr);
+    if (terrainTable == nullptr)
+        return;
+    const BOOL region = selector.m_regionKind != CAIObjectType::REGION_NONE;
+    WalkRows(objectsSorted, point, range, [&](int32_t id, CGameObject* pObject) {
+        const POINT at = PositionOf(pObject);
+        if (region) {
+            if (!selector.IsPointInRegion(at))
+                return;
+        } else if (Distance2(point, at) > Limit(range)) {
+            return;
+        }
+        if (!pObject->GetAIType().MatchSelector(selector, matchMode, !matchMode) || !TakesPart(pObject))
+            return;
+        if (!region && checkLOS && !CheckLOS(point, at, terrainTable, FALSE))
+            return;
+        Append(ids, id);
+    });
+}
+
+// The back list is not sorted: the whole list is walked.
+void CGameArea::GetAllInRangeBackList(POINT point, const CAIObjectType& selector, int16_t range,
+                                      const uint8_t* terrainTable, CPtrList& ids, BOOL checkLOS, BOOL deadCreatures,
+                                      BOOL matchMode)
+{
+    DK_ASSERT(terrainTable != nullptr);
+    if (terrainTable == nullptr)
+        return;
+    for (POSITION pos = objectsBack.GetHeadPosition(); pos != nullptr;) {
+        const int32_t id = ItemToId(objectsBack.GetNext(pos));
+        CHeld object(id);
+        if (!object)
+            continue;
+        const POINT at = PositionOf(object.Get());
+        if (Distance2(point, at) > Limit(range) ||
+            !object->GetAIType().MatchSelector(selector, matchMode, !matchMode) || !TakesPart(object.Get()))
+            continue;
+        if (CGameSprite* pSprite = AsCreature(object.Get()))
+            if (!deadCreatures && (StateOf(pSprite) & CComputedStats::STATE_DEAD) != 0)
+                continue;
+        if (checkLOS && !CheckLOS(point, at, terrainTable, FALSE))
+            continue;
+        Append(ids, id);
+    }
+}
+
+namespace {
+
+BOOL InRect(const RECT& rect, const POINT& at)
+{
+    return at.x >= rect.left && at.x < rect.right && at.y >= rect.top && at.y < rect.bottom;
+}
+
+} // namespace
+
+void CGameArea::GetAllInPolygon(const RECT& bounds, const POINT* pPoints, int32_t count,
+                                const CAIObjectType& selector, const uint8_t* terrainTable, CPtrList& ids)
+{
+    DK_ASSERT(terrainTable != nullptr);
+    if (pPoints == nullptr || count <= 0)
+        return;
+    const uint16_t vertices = static_cast<uint16_t>(std::min<int32_t>(count, 0xFFFF));
+    for (POSITION pos = objectsSorted.GetHeadPosition(); pos != nullptr;) {
+        const int32_t id = ItemToId(objectsSorted.GetNext(pos));
+        CHeld object(id);
+        if (!object)
+            continue;
+        const POINT at = PositionOf(object.Get());
+        if (InRect(bounds, at) && IsPointInPolygon(pPoints, vertices, at) &&
+            object->GetAIType().MatchSelector(selector, FALSE, TRUE) && TakesPart(object.Get()))
+            Append(ids, id);
+    }
+}
+
+// Counts creatures whatever their presence flags.
+int32_t CGameArea::CountInCircle(POINT point, int32_t radius, const CAIObjectType& selector)
+{
+    const int64_t r = radius;
+    int32_t count = 0;
+    for (POSITION pos = objectsSorted.GetHeadPosition(); pos != nullptr;) {
+        CHeld object(ItemToId(objectsSorted.GetNext(pos)));
+        if (!object)
+            continue;
+        const POINT at = PositionOf(object.Get());
+        const int64_t dx = int64_t{at.x} - point.x;
+        const int64_t dy = int64_t{ScaledY(at.y)} - ScaledY(point.y);
+        if ((dx < 0 ? -dx : dx) <= r && (dy < 0 ? -dy : dy) <= r && dx * dx + dy * dy <= r * r &&
+            object->GetAIType().MatchSelector(selector, FALSE, FALSE))
+            ++count;
+    }
+    return count;
+}
+
+int32_t CGameArea::CountInRect(const RECT& rect, const CAIObjectType& selector)
+{
+    int32_t count = 0;
+    for (POSITION pos = objectsSorted.GetHeadPosition(); pos != nullptr;) {
+        CHeld object(ItemToId(objectsSorted.GetNext(pos)));
+        if (object && InRect(rect, PositionOf(object.Get())) &&
+            object->GetAIType().MatchSelector(selector, FALSE, FALSE))
+            ++count;
+    }
+    return count;
+}
+
+// The ground pile on the point's search cell: the back list first, then the
+// pending back-list additions (a pile made this tick), each from its tail.
+int32_t CGameArea::FindGroundPile(POINT point)
+{
+    const POINT cell = {point.x / 16, point.y / 12};
+    int32_t found = -1;
+    for (CPtrList* pList : {&objectsBack, &pendingAdd[LIST_BACK]}) {
+        ForEachFromTail(*pList, [&](int32_t id) -> BOOL {
+            CHeld object(id);
+            if (!object || object->GetObjectType() != CGameObject::TYPE_CONTAINER ||
+                static_cast<CGameContainer*>(object.Get())->m_containerType != CGameContainer::TYPE_PILE)
+                return TRUE;
+            const POINT at = PositionOf(object.Get());
+            if (at.x / 16 == cell.x && at.y / 12 == cell.y)
+                found = id;
+            return found == -1;
+        });
+        if (found != -1)
+            return found;
+    }
+    return -1;
+}
+
 // ---------------------------------------------------------------------------
 // Area-wide operations
 
@@ -338,6 +686,65 @@ BOOL CGameArea::CanSaveGame(DWORD& strRef)
             return FALSE;
     }
     strRef = 0xFFFFFFFF;
+    return TRUE;
+}
+
+// Switches every ambient sound of the three lists off and on again, each
+// taken exclusively.
+void CGameArea::RestartAmbientSounds()
+{
+    if (g_pObjectRegistry == nullptr)
+        return;
+    for (CPtrList* pList : {&objectsFront, &objectsSorted, &objectsBack})
+        ForEachFromTail(*pList, [&](int32_t id) {
+            CGameObject* pObject = nullptr;
+            if (g_pObjectRegistry->GetDenyWait(id, kGameThread, &pObject, INFINITE) != CGameObjectRegistry::kDone)
+                return TRUE;
+            if (pObject->GetObjectType() == CGameObject::TYPE_AMBIENT_SOUND) {
+                auto* pSound = static_cast<CGameSound*>(pObject);
+                pSound->SetEnabled(FALSE);
+                pSound->SetEnabled(TRUE);
+            }
+            g_pObjectRegistry->ReleaseDeny(id, kGameThread);
+            return TRUE;
+        });
+}
+
+// By bits 1 and 2 of the area flags. With both set the party may rest only
+// while no living creature other than a living party member is about.
+BOOL CGameArea::CanRest(DWORD& strRef)
+{
+    switch (platform::ReadLE32(header + kAreaFlagsOffset) & 6) {
+    case 0:
+        return TRUE;
+    case 2:
+        strRef = 34601;
+        return FALSE;
+    case 4:
+        strRef = 38586;
+        return FALSE;
+    default:
+        break;
+    }
+    BOOL disturbed = FALSE;
+    for (CPtrList* pList : {&objectsSorted, &objectsBack, &objectsFront}) {
+        ForEachFromTail(*pList, [&](int32_t id) -> BOOL {
+            CAIObjectType selector;
+            {
+                CHeld object(id);
+                CGameSprite* pSprite = object ? AsCreature(object.Get()) : nullptr;
+                if (pSprite == nullptr || (StateOf(pSprite) & CComputedStats::STATE_DEAD) != 0)
+                    return TRUE;
+                selector = pSprite->GetAIType();
+            }
+            disturbed = !IsLivingPartyMember(selector);
+            return !disturbed;
+        });
+        if (disturbed) {
+            strRef = 38587;
+            return FALSE;
+        }
+    }
     return TRUE;
 }
 

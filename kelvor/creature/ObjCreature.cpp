@@ -661,6 +661,12 @@ void CGameSprite::SelectWeaponAbility(uint8_t slot, uint8_t ability, uint8_t /*f
 }
 
 // Least body: the creature may always speak until its states are read.
+// Least body: alive while the dead state bit is clear.
+BOOL CGameSprite::IsAlive()
+{
+    return (GetDerivedStats().m_stateFlags & CComputedStats::STATE_DEAD) == 0;
+}
+
 BOOL CGameSprite::CanSpeak(BOOL /*bDeathCry*/)
 {
     return TRUE;

@@ -45,6 +45,7 @@
 #include <vector>
 
 class CAIObjectType;
+class CColorPalette;
 class CDisplayMode;
 class CGameArea;
 class CGameObject;
@@ -323,7 +324,8 @@ public:
     int16_t FindEmptyInventorySlot(int16_t nIndex);
     int16_t GetCharacterQuickWeaponSlotCount(int16_t nIndex);
     CString GetCharacterAnimationResRef(int16_t nIndex, int32_t nNumber);
-    int32_t QueryCharacterAnimation(int16_t nIndex, BYTE nValue);
+    // The member's colour-range palette of the location (null when refused).
+    CColorPalette* QueryCharacterAnimation(int16_t nIndex, BYTE nValue);
     BOOL CheckItemClassUsable(const CAIObjectType& cType, DWORD dwUsability);
     BOOL CheckItemSpecificUsable(BYTE nSpecific, DWORD dwUsability);
     BOOL IsItemBarredBySpecific(BYTE nSpecific, DWORD dwUsability);

@@ -651,3 +651,20 @@ BOOL CVtxGame::AddItemToCharacter(int16_t nIndex, CItem*& pCursorItem, int16_t n
     AnnounceInventory(pCreature, cDeny.GetId());
     return TRUE;
 }
+
+// ---- The paper doll's animation queries ------------------------------------------------
+
+CString CVtxGame::GetCharacterAnimationResRef(int16_t nIndex, int32_t nNumber)
+{
+    CString sName;
+    CMemberHold cHold(*this, nIndex, CGameObjectRegistry::kGameThread, false);
+    if (cHold.Get() != nullptr)
+        cHold.Get()->GetAnimation().GetPartResourceName(sName, static_cast<uint8_t>(nNumber));
+    return sName;
+}
+
+CColorPalette* CVtxGame::QueryCharacterAnimation(int16_t nIndex, BYTE nValue)
+{
+    CMemberHold cHold(*this, nIndex, CGameObjectRegistry::kGameThread, false);
+    return cHold.Get() != nullptr ? cHold.Get()->GetAnimation().GetColorRangePalette(nValue) : nullptr;
+}

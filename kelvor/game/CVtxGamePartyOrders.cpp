@@ -240,3 +240,13 @@ int32_t CVtxGame::FindCharacterByScriptName(LPCSTR szScriptName)
     }
     return -1;
 }
+
+int32_t CVtxGame::FindCharacterBySelector(const CAIObjectType& cSelector)
+{
+    for (int32_t nSlot : m_fixedCharacterSlots) {
+        CSharedCreature member(nSlot);
+        if (member.Get() != nullptr && member.Get()->GetAIType().MatchSelector(cSelector, FALSE, FALSE))
+            return nSlot;
+    }
+    return -1;
+}

@@ -96,7 +96,110 @@ void HealAndRestMembers(CVtxGame& game, int32_t nAmount)
     }
 }
 
+// Reasons the rest checks give.
+constexpr DWORD kRestAllowed = 4241;
+constexpr DWORD kNobodyToRest = 34599;
+constexpr DWORD kPartyScattered = 55021;
+constexpr DWORD kRestNotPermitted = 55013;
+// How far living members may stand apart: 512 pixels, vertical distances
+// weighted by 16/9.
+constexpr int64_t kScatterLimit = 262144;
+
+// Walks the party as thread 0, each member taken exclusively: whether any
+// member lives, and whether the living ones stand together (in one area,
+// and with the distance test, within the scatter limit of the first). A
+// member that cannot be taken counts as scattered.
+struct CPartyWhereabouts {
+    bool anyAlive = false;
+    bool scattered = false;
+};
+
+CPartyWhereabouts LocateParty(CVtxGame& game, bool bDistance)
+{
+    CPartyWhereabouts where;
+    CGameArea* pFirstArea = nullptr;
+    POINT first = {0, 0};
+    for (int16_t i = 0; i < game.m_partyCount && !where.scattered; ++i) {
+        const int32_t nId = game.GetCharacterId(i);
+        CGameObject* pObject = nullptr;
+        if (game.m_objectRegistry.GetDenyWait(nId, CGameObjectRegistry::kGameThread, &pObject, INFINITE) !=
+            CGameObjectRegistry::kDone) {
+            where.scattered = true;
+            break;
+        }
+        auto* pMember = static_cast<CGameSprite*>(pObject);
+        if (pObject->GetObjectType() == CGameObject::TYPE_CREATURE && pMember->IsAlive()) {
+            POINT at;
+            pMember->GetPosition(at);
+            if (!where.anyAlive) {
+                where.anyAlive = true;
+                pFirstArea = pMember->GetArea();
+                first = at;
+            } else {
+                const int64_t dx = int64_t{at.x} - first.x;
+                const int64_t dy = int64_t{at.y} - first.y;
+                if (pMember->GetArea() != pFirstArea || (bDistance && dx * dx + dy * dy * 16 / 9 > kScatterLimit))
+                    where.scattered = true;
+            }
+        }
+        game.m_objectRegistry.ReleaseDeny(nId, CGameObjectRegistry::kGameThread);
+    }
+    return where;
+}
+
+// The save check's reason as a rest reason.
+DWORD RestReasonOfSaveReason(DWORD dwSaveReason)
+{
+    switch (dwSaveReason) {
+    case 34597: return 34601;
+    case 34598: return 34600;
+    default: return kNobodyToRest;
+    }
+}
+
 } // namespace
+
+BOOL CVtxGame::CanRest(DWORD& dwReason, BYTE bInStore)
+{
+    dwReason = kNobodyToRest;
+    const CPartyWhereabouts where = LocateParty(*this, true);
+    if (!where.anyAlive)
+        return FALSE;
+    if (!CanSaveGame(dwReason, TRUE, bInStore)) {
+        dwReason = RestReasonOfSaveReason(dwReason);
+        return FALSE;
+    }
+    if (where.scattered) {
+        dwReason = kPartyScattered;
+        return FALSE;
+    }
+    if (m_permissions.GetPermission(CGamePermission::LEADER) == 0) {
+        dwReason = kRestNotPermitted;
+        return FALSE;
+    }
+    if (!bInStore)
+        for (CGameArea* pArea : m_areaSlots)
+            if (pArea != nullptr && pArea->loaded && !pArea->CanRest(dwReason))
+                return FALSE;
+    dwReason = kRestAllowed;
+    return TRUE;
+}
+
+// Only the areas count here, not the distances.
+BOOL CVtxGame::CanStartStore(DWORD& dwReason)
+{
+    const CPartyWhereabouts where = LocateParty(*this, false);
+    DWORD dwSaveReason = 0;
+    if (!CanSaveGame(dwSaveReason, TRUE, TRUE)) {
+        dwReason = static_cast<DWORD>(-1);
+        return FALSE;
+    }
+    if (where.scattered) {
+        dwReason = kPartyScattered;
+        return FALSE;
+    }
+    return TRUE;
+}
 
 BOOL CVtxGame::RestParty(BYTE nDream, int32_t nAmount, BYTE bFromStore)
 {

@@ -119,12 +119,6 @@ void CGameAIBase::RemoveFromArea()
         delete this;
 }
 
-// The status triggers come with their own work: none holds yet.
-int32_t CGameAIBase::EvaluateStatusTrigger(const CScriptTrigger& /*trigger*/)
-{
-    return 0;
-}
-
 void CGameAIBase::ClearQueuedActions()
 {
     while (!m_actionQueue.IsEmpty())

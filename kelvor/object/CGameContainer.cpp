@@ -125,6 +125,21 @@ CGameContainer* CGameContainer::Create(CGameArea* pArea, uint8_t* pRecord, const
     return pContainer;
 }
 
+CGameContainer* CGameContainer::CreateGroundPile(CGameArea* pArea, const RECT& rect)
+{
+    DK_ASSERT(pArea != nullptr);
+    auto* pPile = new CGameContainer;
+    pPile->m_containerType = TYPE_PILE;
+    WriteLE16(pPile->m_record + kType, TYPE_PILE);
+    pPile->m_box = rect;
+    pPile->m_outline = {{rect.left, rect.top}, {rect.right, rect.top}, {rect.right, rect.bottom}, {rect.left, rect.bottom}};
+    pPile = static_cast<CGameContainer*>(areaobject::Register(pPile));
+    if (pPile == nullptr)
+        return nullptr;
+    pPile->AddToArea(pArea, POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2}, 0, LIST_BACK);
+    return pPile;
+}
+
 void CGameContainer::Marshal(areafile::CAreaObjectRecord& out)
 {
     out.objectType = TYPE_CONTAINER;

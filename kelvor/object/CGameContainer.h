@@ -36,6 +36,10 @@ public:
     // name table; null when the registry refuses it.
     static CGameContainer* Create(CGameArea* pArea, uint8_t* pRecord, const uint8_t* pVertices, uint32_t vertexCount,
                                   const uint8_t* pItems, uint32_t itemCount);
+    // A new empty ground pile with the rectangle (right and bottom one past)
+    // as its box and outline, registered and added to the area's back list
+    // at the rectangle's centre; null when the registry refuses it.
+    static CGameContainer* CreateGroundPile(CGameArea* pArea, const RECT& rect);
     // The container's record, its outline and its item records.
     void Marshal(areafile::CAreaObjectRecord& out);
     // Deletes the items it holds.

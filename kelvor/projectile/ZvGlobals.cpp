@@ -1,5 +1,11 @@
 #include "projectile/ZvGlobals.h"
 
+#include "app/CKelvorDravek.h"
+#include "creature/ObjCreature.h"
+#include "game/CGameObjectRegistry.h"
+#include "game/CVtxGame.h"
+#include "script/CAIObjectType.h"
+
 CSpellVisualMode* g_pSpellVisualMode = nullptr;
 
 // Least bodies until the spell visuals are built: the mode publishes itself
@@ -27,6 +33,29 @@ int32_t GetCompanionIndex(const CString& name)
         if (name.CompareNoCase(COMPANION_SCRIPT_NAMES[i]) == 0)
             return i;
     return -1;
+}
+
+BOOL IsLivingPartyMember(const CAIObjectType& selector)
+{
+    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    if (pGame == nullptr || g_pObjectRegistry == nullptr)
+        return FALSE;
+    for (int16_t i = 0; i < pGame->m_partyCount; ++i) {
+        const int32_t id = pGame->m_partyIds[i];
+        CGameObject* pObject = nullptr;
+        if (g_pObjectRegistry->GetShareFast(id, &pObject) != CGameObjectRegistry::kDone)
+            continue;
+        BOOL living = FALSE;
+        if (pObject->GetObjectType() == CGameObject::TYPE_CREATURE) {
+            auto* pSprite = static_cast<CGameSprite*>(pObject);
+            living = (pSprite->GetDerivedStats().m_stateFlags & CComputedStats::STATE_DEAD) == 0 &&
+                     pSprite->GetAIType().MatchSelector(selector, FALSE, FALSE);
+        }
+        g_pObjectRegistry->ReleaseShareFast(id);
+        if (living)
+            return TRUE;
+    }
+    return FALSE;
 }
 
 BOOL IsAreaGroupAr0201(const CString& sAreaName)

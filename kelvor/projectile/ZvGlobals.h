@@ -92,6 +92,10 @@ extern const char* const COMPANION_SCRIPT_NAMES[8];
 // the protagonist, 1 to 7 the companions, -1 anyone else.
 int32_t GetCompanionIndex(const CString& name);
 
+// Whether a living member of the party fits the selector (the member's own
+// selector matched against it). Runs on the game-tick thread.
+BOOL IsLivingPartyMember(const CAIObjectType& selector);
+
 // Whether an area name (without regard to case) is AR0201, AR0202 or
 // AR0203, the areas of one story location.
 BOOL IsAreaGroupAr0201(const CString& sAreaName);

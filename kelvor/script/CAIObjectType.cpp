@@ -462,12 +462,82 @@ void CAIObjectType::Resolve(CGameAIBase* caller)
 
 namespace {
 
-// The id of the nearest object an unbound selector designates for a caller
-// in an area, or -1. Stand-in until the area's object queries land: no
-// object is found by search yet.
-int32_t SearchArea(const CAIObjectType& /*selector*/, CGameAIBase* /*caller*/, BOOL /*fallback*/)
+int16_t AsRange(int64_t value)
 {
-    return -1;
+    return static_cast<int16_t>(value);
+}
+
+// The point search of a selector with a region: a circle searches around
+// its centre within its radius; a rectangle, clamped to the area, around its
+// centre within its width plus its height. The region's y values are in
+// search space and go back to area rows here.
+void RegionSearchPoint(const CAIObjectType& selector, CGameArea& area, POINT& point, int16_t& range)
+{
+    if (selector.m_regionKind == CAIObjectType::REGION_CIRCLE) {
+        point = {selector.m_circle[0], static_cast<int32_t>(int64_t{selector.m_circle[1]} * 3 / 4)};
+        range = AsRange(selector.m_circle[2]);
+        return;
+    }
+    const int32_t width = area.viewport.worldWidth;
+    const int32_t height = area.viewport.worldHeight;
+    RECT r = selector.m_rectangle;
+    r.left = std::clamp<LONG>(r.left, 0, width);
+    r.top = std::clamp<LONG>(r.top, 0, height);
+    r.right = std::min<LONG>(std::max<LONG>(std::max<LONG>(r.right, 0), r.left + 1), width);
+    r.bottom = std::min<LONG>(std::max<LONG>(std::max<LONG>(r.bottom, 0), r.top + 1), height);
+    r.top = static_cast<LONG>(int64_t{r.top} * 3 / 4);
+    r.bottom = static_cast<LONG>(int64_t{r.bottom} * 3 / 4);
+    if (r.left > r.right)
+        std::swap(r.left, r.right);
+    if (r.top > r.bottom)
+        std::swap(r.top, r.bottom);
+    point = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    range = AsRange(int64_t{r.right} - r.left + (int64_t{r.bottom} - r.top));
+}
+
+// The id of the object an unbound selector designates for a caller in an
+// area, or -1: the nearest match the caller can see when it stands in the
+// sorted list and the selector has no region, else the nearest match to a
+// point (the caller's, or the region's). With the fallback, a miss tries
+// the back list around the caller.
+int32_t SearchArea(const CAIObjectType& selector, CGameAIBase* caller, BOOL fallback)
+{
+    CGameArea& area = *caller->GetArea();
+    POINT position;
+    caller->GetPosition(position);
+    const int16_t sight = caller->GetSightRange();
+    const uint8_t* terrain = caller->GetTerrainTable();
+    int32_t id = -1;
+    if (caller->GetListType() == CGameObject::LIST_SORTED && selector.m_regionKind == CAIObjectType::REGION_NONE) {
+        id = area.GetNearestObject(caller->GetId(), selector, sight, terrain, TRUE, FALSE, FALSE);
+    } else {
+        POINT point = position;
+        int16_t range = sight;
+        if (selector.m_regionKind != CAIObjectType::REGION_NONE)
+            RegionSearchPoint(selector, area, point, range);
+        id = area.GetNearestObjectToPoint(point, selector, range, terrain, FALSE, FALSE, -1);
+    }
+    if (id == -1 && fallback) {
+        CPtrList ids;
+        area.GetAllInRangeBackList(position, selector, sight, terrain, ids, TRUE, FALSE, FALSE);
+        if (!ids.IsEmpty())
+            id = static_cast<int32_t>(reinterpret_cast<intptr_t>(ids.GetHead()));
+    }
+    return id;
+}
+
+// The search of the exclusive find: no region and no fallback; a caller
+// outside the sorted list searches around itself with the sight test.
+int32_t SearchAreaForDeny(const CAIObjectType& selector, CGameAIBase* caller)
+{
+    CGameArea& area = *caller->GetArea();
+    const int16_t sight = caller->GetSightRange();
+    const uint8_t* terrain = caller->GetTerrainTable();
+    if (caller->GetListType() == CGameObject::LIST_SORTED)
+        return area.GetNearestObject(caller->GetId(), selector, sight, terrain, TRUE, FALSE, FALSE);
+    POINT position;
+    caller->GetPosition(position);
+    return area.GetNearestObjectToPoint(position, selector, sight, terrain, TRUE, FALSE, -1);
 }
 
 } // namespace
@@ -515,7 +585,7 @@ CGameObject* CAIObjectType::FindObjectDeny(CGameAIBase* caller) const
     if (id < 0) {
         if (caller->GetArea() == nullptr)
             return nullptr;
-        id = SearchArea(*this, caller, FALSE);
+        id = SearchAreaForDeny(*this, caller);
     }
     CGameObject* object = nullptr;
     if (g_pObjectRegistry->GetDenyWait(id, CGameObjectRegistry::kGameThread, &object, INFINITE) !=

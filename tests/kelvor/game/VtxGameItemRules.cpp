@@ -122,7 +122,7 @@ protected:
     std::unique_ptr<CItem> m_cursor;
 };
 
-} // namespace
+
 
 TEST_F(VtxGameItemRulesTest, TheSlotTableAndItsReasons)
 {
@@ -420,3 +420,35 @@ TEST_F(VtxGameItemRulesTest, UsabilityByAlignmentRaceSpecificAndClass)
     Game().m_partyIds[0] = -1;
     EXPECT_FALSE(Game().CheckItemUsable(0, nullptr, dwReason, TRUE));
 }
+
+// The paper doll asks the member's animation for a part's resource name and
+// a location's palette.
+class PaperDollAnimation : public CGameAnimationType {
+public:
+    CColorPalette* GetColorRangePalette(uint8_t nLocation) override
+    {
+        m_location = nLocation;
+        return reinterpret_cast<CColorPalette*>(&m_location);
+    }
+    void GetPartResourceName(CString& sName, uint8_t nLocation) override
+    {
+        sName = nLocation == 2 ? "CHMB2" : "";
+    }
+    uint8_t m_location = 0;
+};
+
+TEST_F(VtxGameItemRulesTest, ThePaperDollsAnimationQueries)
+{
+    auto* pType = new PaperDollAnimation;
+    delete m_member->GetAnimation().m_animationType;
+    m_member->GetAnimation().m_animationType = pType;
+    EXPECT_EQ(std::string(Game().GetCharacterAnimationResRef(0, 2)), "CHMB2");
+    EXPECT_EQ(std::string(Game().GetCharacterAnimationResRef(0, 3)), "");
+    EXPECT_EQ(Game().QueryCharacterAnimation(0, 5), reinterpret_cast<CColorPalette*>(&pType->m_location));
+    EXPECT_EQ(pType->m_location, 5);
+    // A member the registry does not give.
+    EXPECT_EQ(std::string(Game().GetCharacterAnimationResRef(3, 2)), "");
+    EXPECT_EQ(Game().QueryCharacterAnimation(3, 5), nullptr);
+}
+
+} // namespace

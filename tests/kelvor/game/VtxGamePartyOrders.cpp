@@ -198,4 +198,22 @@ TEST_F(VtxGamePartyOrdersTest, CharactersAreFoundByScriptNameIgnoringCase)
     EXPECT_EQ(m_game->FindCharacterByScriptName("nobody"), -1);
 }
 
+TEST_F(VtxGamePartyOrdersTest, CharactersAreFoundBySelectorInSlotOrder)
+{
+    CGameSprite* first = AddCreature(1);
+    CGameSprite* second = AddCreature(4);
+    CGameSprite* outside = AddCreature(-1);
+    first->m_typeAI = CAIObjectType(2, 0, 0, 0, 0, 0, 0, first->GetId());
+    second->m_typeAI = CAIObjectType(5, 0, 0, 0, 0, 0, 0, second->GetId());
+    outside->m_typeAI = CAIObjectType(7, 0, 0, 0, 0, 0, 0, outside->GetId());
+    EXPECT_EQ(m_game->FindCharacterBySelector(CAIObjectType(5)), second->GetId());
+    EXPECT_EQ(m_game->FindCharacterBySelector(CAIObjectType(30)), first->GetId());
+    EXPECT_EQ(m_game->FindCharacterBySelector(CAIObjectType(5, 0, 0, 0, 0, 0, 0, second->GetId())), second->GetId());
+    // A bound selector without a name fits every unnamed object of its
+    // values, whatever its id: the first slot's creature comes first.
+    EXPECT_EQ(m_game->FindCharacterBySelector(CAIObjectType(0, 0, 0, 0, 0, 0, 0, second->GetId())), first->GetId());
+    EXPECT_EQ(m_game->FindCharacterBySelector(CAIObjectType(7)), -1);
+    EXPECT_EQ(m_game->FindCharacterBySelector(CAIObjectType::NOTHING), -1);
+}
+
 } // namespace

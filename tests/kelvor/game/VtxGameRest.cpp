@@ -6,6 +6,7 @@
 #include "creature/ObjCreature.h"
 #include "effect/CGameEffect.h"
 #include "game/CGameObjectRegistry.h"
+#include "util/ByteOrder.h"
 #include "message/CMessage.h"
 #include "screen/VtxScreenChapter.h"
 #include "screen/VtxScreenStore.h"
@@ -266,6 +267,95 @@ TEST_F(VtxGameRestTest, ARestFromAStoreGoesBackToTheStoreWithoutTheMovie)
     EXPECT_FALSE(m_projector->m_inGame);
     EXPECT_EQ(m_app->GetCurrentScreen(), m_store.get());
     EXPECT_GE(Letters().size(), 4u);
+}
+
+// Whether the party may rest or open a store: the protagonist and a
+// companion standing in the loaded area, which holds no objects of its own.
+class VtxGameCanRestTest : public VtxGameDeathTest {
+protected:
+    void SetUp() override
+    {
+        VtxGameDeathTest::SetUp();
+        m_area->objectsSorted.RemoveAll();
+        m_area->loaded = 1;
+        m_companion = Add();
+        m_companion->m_pArea = m_area.get();
+        m_game->m_fixedCharacterSlots[1] = m_companion->GetId();
+        m_game->m_partyIds[1] = m_companion->GetId();
+        m_game->m_partyCount = 2;
+        m_protagonist->m_pos = {1000, 1000};
+    }
+    void Stand(POINT offset) { m_companion->m_pos = {1000 + offset.x, 1000 + offset.y}; }
+    void SetAreaFlags(uint32_t flags) { platform::WriteLE32(m_area->header + 12, flags); }
+
+    CGameSprite* m_companion = nullptr;
+};
+
+TEST_F(VtxGameCanRestTest, TheLivingMustStandTogether)
+{
+    struct Case {
+        POINT offset;
+        BOOL allowed;
+        DWORD reason;
+    } cases[] = {
+        {{510, 0}, TRUE, 4241},   {{512, 0}, TRUE, 4241},   {{513, 0}, FALSE, 55021}, {{600, 0}, FALSE, 55021},
+        {{0, 384}, TRUE, 4241},   {{0, -384}, TRUE, 4241},  {{0, 385}, FALSE, 55021}, {{-600, 0}, FALSE, 55021},
+    };
+    for (const Case& c : cases) {
+        Stand(c.offset);
+        DWORD reason = 0;
+        EXPECT_EQ(m_game->CanRest(reason, 0), c.allowed) << c.offset.x << "," << c.offset.y;
+        EXPECT_EQ(reason, c.reason) << c.offset.x << "," << c.offset.y;
+    }
+    // A dead member's place does not count; with nobody alive: 34599.
+    Stand({600, 0});
+    m_companion->GetDerivedStats().m_stateFlags = CComputedStats::STATE_DEAD;
+    DWORD reason = 0;
+    EXPECT_TRUE(m_game->CanRest(reason, 0));
+    m_protagonist->GetDerivedStats().m_stateFlags = CComputedStats::STATE_DEAD;
+    EXPECT_FALSE(m_game->CanRest(reason, 0));
+    EXPECT_EQ(reason, 34599u);
+    // Another area is as far as any distance.
+    m_protagonist->GetDerivedStats().m_stateFlags = 0;
+    m_companion->GetDerivedStats().m_stateFlags = 0;
+    Stand({0, 0});
+    CGameArea elsewhere(1);
+    m_companion->m_pArea = &elsewhere;
+    EXPECT_FALSE(m_game->CanRest(reason, 0));
+    EXPECT_EQ(reason, 55021u);
+    EXPECT_FALSE(m_game->CanStartStore(reason));
+    EXPECT_EQ(reason, 55021u);
+    m_companion->m_pArea = m_area.get();
+}
+
+TEST_F(VtxGameCanRestTest, PermissionSaveAndAreaAnswers)
+{
+    Stand({10, 10});
+    DWORD reason = 0;
+    m_game->m_permissions.SetPermission(CGamePermission::LEADER, 0);
+    EXPECT_FALSE(m_game->CanRest(reason, 0));
+    EXPECT_EQ(reason, 55013u);
+    m_game->m_permissions.SetPermission(CGamePermission::LEADER, 1);
+
+    // The loaded area's rest rule, asked only outside a store.
+    SetAreaFlags(4);
+    EXPECT_FALSE(m_game->CanRest(reason, 0));
+    EXPECT_EQ(reason, 38586u);
+    EXPECT_TRUE(m_game->CanRest(reason, 1));
+    EXPECT_EQ(reason, 4241u);
+    SetAreaFlags(0);
+
+    // A refused save maps its reason: a fade (34597) reads 34601.
+    m_area->fadeOutActive.store(1);
+    EXPECT_FALSE(m_game->CanRest(reason, 0));
+    EXPECT_EQ(reason, 34601u);
+    reason = 7;
+    EXPECT_FALSE(m_game->CanStartStore(reason));
+    EXPECT_EQ(reason, 0xFFFFFFFFu);
+    m_area->fadeOutActive.store(0);
+    reason = 7;
+    EXPECT_TRUE(m_game->CanStartStore(reason));
+    EXPECT_EQ(reason, 7u);   // left as it was
 }
 
 } // namespace

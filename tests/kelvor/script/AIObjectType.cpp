@@ -7,6 +7,7 @@
 #include "object/CGameAIBase.h"
 
 #include "kelvor/OverrideFolderTest.h"
+#include "kelvor/area/PathSearchTest.h"
 
 #include <gtest/gtest.h>
 
@@ -348,6 +349,121 @@ TEST_F(AIObjectTypeResolve, FindObjectHoldsOnlyMatchingObjects)
     EXPECT_EQ(CAIObjectType(7).FindObject(m_caller, TRUE), nullptr);
     EXPECT_EQ(bound.FindObjectDeny(m_caller), other);
     m_game->m_objectRegistry.ReleaseDeny(other->GetId(), CGameObjectRegistry::kGameThread);
+}
+
+// The searches of unbound selectors in an area: a 40 x 40 cell map with a
+// wall down column 10, everything explored and seen.
+class AIObjectTypeSearch : public AIObjectTypeResolve {
+protected:
+    void SetUp() override
+    {
+        AIObjectTypeResolve::SetUp();
+        std::vector<std::string> rows(40, std::string(40, '.'));
+        for (std::string& row : rows)
+            row[10] = '0';
+        InstallFiles("bmp", {{"TESTSR", pathtest::SearchBitmap(rows)}});
+        m_area->game = m_game.get();
+        m_area->viewport.worldWidth = 640;
+        m_area->viewport.worldHeight = 480;
+        m_area->searchMap.Load(m_area.get(), "TESTSR");
+        m_area->visibility.Init(m_area.get());
+        m_area->visibility.sightRange = 14;
+        for (int32_t y = 0; y < 480; y += 32)
+            for (int32_t x = 0; x < 640; x += 32)
+                *m_area->visibility.CellAt(x / 32, y / 32) = 0x81;
+        Place(m_caller, {100, 100});
+    }
+    void TearDown() override
+    {
+        m_game->m_objectRegistry.Clear();
+        AIObjectTypeResolve::TearDown();
+    }
+    void Place(CGameObject* object, POINT at, uint8_t listType = CGameArea::LIST_SORTED)
+    {
+        object->m_pArea = m_area.get();
+        object->m_pos = at;
+        object->m_listType = listType;
+        m_area->AddObject(object->GetId(), listType);
+        m_area->RefreshObjectLists();
+    }
+    CGameAIBase* AddAt(uint8_t allegiance, POINT at, uint8_t listType = CGameArea::LIST_SORTED)
+    {
+        CGameAIBase* object = Add(allegiance, "");
+        Place(object, at, listType);
+        return object;
+    }
+    // The object found, given back at once.
+    CGameObject* Found(const CAIObjectType& selector, BOOL fallback = FALSE)
+    {
+        CGameObject* object = selector.FindObject(m_caller, fallback);
+        if (object != nullptr)
+            m_game->m_objectRegistry.ReleaseShare(object->GetId(), CGameObjectRegistry::kGameThread, INFINITE);
+        return object;
+    }
+    void MoveCallerTo(uint8_t listType)
+    {
+        CPtrList& from = m_caller->m_listType == CGameArea::LIST_SORTED ? m_area->objectsSorted : m_area->objectsBack;
+        from.RemoveAt(m_caller->m_listPosition);
+        m_caller->m_listPosition = nullptr;
+        Place(m_caller, m_caller->m_pos, listType);
+    }
+};
+
+TEST_F(AIObjectTypeSearch, TheNearestObjectTheCallerCanSee)
+{
+    CGameAIBase* behindWall = AddAt(7, {200, 100});   // 100 away, across the wall
+    CGameAIBase* open = AddAt(7, {100, 190});         // 120 away
+    EXPECT_EQ(Found(CAIObjectType(7)), open);
+    EXPECT_EQ(Found(CAIObjectType(8)), nullptr);
+
+    // Outside the sorted list the caller searches around its point without
+    // the sight test.
+    MoveCallerTo(CGameArea::LIST_BACK);
+    EXPECT_EQ(Found(CAIObjectType(7)), behindWall);
+    // The exclusive find asks for sight there.
+    CGameObject* denied = CAIObjectType(7).FindObjectDeny(m_caller);
+    EXPECT_EQ(denied, open);
+    m_game->m_objectRegistry.ReleaseDeny(open->GetId(), CGameObjectRegistry::kGameThread);
+}
+
+TEST_F(AIObjectTypeSearch, RegionsSearchAroundTheirOwnCentre)
+{
+    CGameAIBase* farAway = AddAt(7, {500, 400});   // beyond the caller's sight
+    AddAt(7, {120, 110});
+    CAIObjectType circle(7);
+    circle.SetCircle({500, 400 * 4 / 3});
+    circle.SetRadius(10);
+    EXPECT_EQ(Found(circle), farAway);
+    circle.SetCircle({300, 400 * 4 / 3});
+    circle.SetRadius(10);
+    EXPECT_EQ(Found(circle), nullptr);
+
+    // A rectangle partly outside the area is clamped to it first.
+    CAIObjectType rect(7);
+    rect.SetRect({450, 500, 900, 800});
+    EXPECT_EQ(Found(rect), farAway);
+    rect.SetRect({-50, -50, 50, 50});
+    EXPECT_EQ(Found(rect), nullptr);
+}
+
+TEST_F(AIObjectTypeSearch, TheFallbackLooksInTheBackList)
+{
+    CGameAIBase* lying = AddAt(7, {100, 150}, CGameArea::LIST_BACK);
+    EXPECT_EQ(Found(CAIObjectType(7)), nullptr);
+    EXPECT_EQ(Found(CAIObjectType(7), TRUE), lying);
+}
+
+TEST_F(AIObjectTypeSearch, TheNearestEnemyOfTheScriptsAllegiance)
+{
+    AddAt(30, {120, 110});
+    CGameAIBase* enemy = AddAt(200, {150, 200});
+    CAIObjectType nearest = Chain({12});
+    nearest.Resolve(m_caller);
+    EXPECT_EQ(nearest.m_instanceId, enemy->GetId());
+    // After "myself" (allegiance 100) there is no enemy side.
+    CAIObjectType mine = Chain({1, 12});
+    mine.Resolve(m_caller);
+    EXPECT_TRUE(mine == CAIObjectType::NOTHING);
 }
 
 } // namespace
