@@ -48,13 +48,11 @@ CVtxGame* Game()
     return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
 }
 
-// Stand-in until the creature's own alive test is written: a creature is
-// alive while its state flags do not mark it dead.
+// Stand-in until the creature's own alive test lands: a creature is alive
+// while the state flags of its derived statistics do not mark it dead.
 bool IsCreatureAlive(CGameSprite& creature)
 {
-    const uint32_t state =
-        ReadLE32(creature.m_baseStats + (CGameSprite::OFS_STATE_FLAGS - CGameSprite::BASE_STATS_OFFSET));
-    return (state & CComputedStats::STATE_DEAD) == 0;
+    return (creature.GetDerivedStats().m_stateFlags & CComputedStats::STATE_DEAD) == 0;
 }
 
 // Stand-in until the creature's own direction finding is written: the

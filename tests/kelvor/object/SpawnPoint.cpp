@@ -142,8 +142,7 @@ TEST_F(SpawnPointTest, APartyMemberWhoSeesTheSpotPreventsTheEncounter)
         CGameSpawning& spawn = LoadSpawn(10);
         CGameSprite& watcher = AddMember(c.inArea ? m_pArea : m_pOther, {52, 52});
         if (c.dead)
-            platform::WriteLE32(watcher.m_baseStats + (CGameSprite::OFS_STATE_FLAGS - CGameSprite::BASE_STATS_OFFSET),
-                                CComputedStats::STATE_DEAD);
+            watcher.GetDerivedStats().m_stateFlags = CComputedStats::STATE_DEAD;
         AddMember(m_pOther, {60, 60});
         TurnInPhase(spawn);
         EXPECT_EQ(Spawned(), c.spawned) << c.inArea << c.dead;
