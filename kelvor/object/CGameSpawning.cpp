@@ -48,13 +48,6 @@ CVtxGame* Game()
     return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
 }
 
-// Stand-in until the creature's own alive test lands: a creature is alive
-// while the state flags of its derived statistics do not mark it dead.
-bool IsCreatureAlive(CGameSprite& creature)
-{
-    return (creature.GetDerivedStats().m_stateFlags & CComputedStats::STATE_DEAD) == 0;
-}
-
 // Stand-in until the creature's own direction finding is written: the
 // direction (0 to 15; 0 south, 4 west, 8 north, 12 east) from one point to
 // another.
@@ -182,7 +175,7 @@ bool CGameSpawning::IsPartyNearUnseen(uint8_t& levelSum, POINT& facingTarget)
         }
         auto* pMember = static_cast<CGameSprite*>(pObject);
         const POINT at = pMember->GetPos();
-        if (pMember->GetArea() == m_pArea && IsCreatureAlive(*pMember) &&
+        if (pMember->GetArea() == m_pArea && pMember->IsAlive() &&
             m_pArea->CheckLOS(m_pos, at, m_sightTerrain, TRUE)) {
             g_pObjectRegistry->ReleaseShareFast(id);
             return false;
