@@ -416,40 +416,18 @@ BOOL CCritterSpawn::ReadPointChoice(CIniSection& section)
 // ---------------------------------------------------------------------------
 // CCritterSpawn: spawning
 
-// The matching objects of the sorted list inside the counting region, as
-// the area's counts in a circle and a rectangle take them: a circle measures
-// with y scaled by 4/3 on both points; a rectangle holds its left and top
-// edges, not its right and bottom ones; presence flags are not looked at.
+// The matching objects of the sorted list inside the counting region: the
+// circle or the rectangle, or the whole area.
 int32_t CCritterSpawn::CountPresent(CGameArea& area)
 {
-    CVtxGame* pGame = area.GetGame();
-    if (pGame == nullptr)
+    if (area.GetGame() == nullptr)
         return 0;
+    if (flags & SPEC_AREA_CIRCLE)
+        return area.CountInCircle(POINT{specArea[0], specArea[1]}, specArea[2], spec);
     RECT rect = {0, 0, area.viewport.worldWidth, area.viewport.worldHeight};
     if (flags & SPEC_AREA_RECT)
         rect = RECT{specArea[0], specArea[1], specArea[2], specArea[3]};
-    const int64_t radius = specArea[2];
-    auto inRegion = [&](POINT at) {
-        if (!(flags & SPEC_AREA_CIRCLE))
-            return at.x >= rect.left && at.x < rect.right && at.y >= rect.top && at.y < rect.bottom;
-        const int64_t dx = int64_t{at.x} - specArea[0];
-        const int64_t dy = int64_t{at.y} * 4 / 3 - int64_t{specArea[1]} * 4 / 3;
-        return std::llabs(dx) <= radius && std::llabs(dy) <= radius && dx * dx + dy * dy <= radius * radius;
-    };
-    CGameObjectRegistry& registry = pGame->m_objectRegistry;
-    int32_t count = 0;
-    for (POSITION pos = area.objectsSorted.GetHeadPosition(); pos != nullptr;) {
-        const int32_t id = static_cast<int32_t>(reinterpret_cast<intptr_t>(area.objectsSorted.GetNext(pos)));
-        CGameObject* pObject = nullptr;
-        if (registry.GetShareFast(id, &pObject) != CGameObjectRegistry::kDone)
-            continue;
-        POINT at = {0, 0};
-        pObject->GetPosition(at);
-        if (inRegion(at) && pObject->GetAIType().MatchSelector(spec, FALSE, FALSE))
-            ++count;
-        registry.ReleaseShareFast(id);
-    }
-    return count;
+    return area.CountInRect(rect, spec);
 }
 
 int32_t CCritterSpawn::Spawn(CGameArea& area)

@@ -314,8 +314,19 @@ BOOL CGameMessageLayer::OnRequestControl(int32_t /*nSlot*/, const BYTE* pMessage
     if (!IsLayerSessionOpen() || !IsHostMachine() || pGame == nullptr || !HasPayloadSize(nSize, 16))
         return FALSE;
     const BYTE* p = pMessage + kHeaderSize;
-    pGame->m_remoteObjectArray.ChangeControl(layer::GetU32(p), static_cast<int32_t>(layer::GetU32(p + 4)),
-                                             layer::GetU32(p + 8), static_cast<int32_t>(layer::GetU32(p + 12)), 0);
+    const DWORD dwOwner = layer::GetU32(p);
+    const int32_t nRemoteId = static_cast<int32_t>(layer::GetU32(p + 4));
+    const DWORD dwNewOwner = layer::GetU32(p + 8);
+    const int32_t nNewRemoteId = static_cast<int32_t>(layer::GetU32(p + 12));
+    // The new pair must not already stand for another object: the array
+    // takes one object per pair and stops on a clash.
+    CGameRemoteObjectArray& remotes = pGame->m_remoteObjectArray;
+    int32_t nLocalId = -1;
+    int32_t nTaken = -1;
+    if (!remotes.Find(dwOwner, nRemoteId, nLocalId) ||
+        (remotes.Find(dwNewOwner, nNewRemoteId, nTaken) && nTaken != nLocalId))
+        return FALSE;
+    remotes.ChangeControl(dwOwner, nRemoteId, dwNewOwner, nNewRemoteId, 0);
     return TRUE;
 }
 

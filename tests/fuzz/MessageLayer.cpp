@@ -84,6 +84,10 @@ const Half kHalves[] = {
     &Member<&CGameMessageLayer::OnGiveControl>,
     &Member<&CGameMessageLayer::OnObjectRemovalRequest>,
     &Member<&CGameMessageLayer::OnObjectRemoved>,
+    &Member<&CGameMessageLayer::AnswerDialogueRequest>,
+    [](CGameMessageLayer& l, int32_t, const BYTE* p, DWORD n) { return BOOL(l.OnDialogueReply(p, n)); },
+    &Member<&CGameMessageLayer::OnDialogueRevoked>,
+    &Member<&CGameMessageLayer::OnDialogueEnded>,
 };
 
 // The known container's pair.
@@ -233,4 +237,10 @@ void fuzz::MakeSeeds(Seeds& seeds)
     seed(28, 2 * 0, "\xFF" "ND", pair.Bytes());
     seed(29, 2 * 2 | 1, "\xFF" "NF", pair.Bytes());
     seed(30, 2 * 0, "\xFF" "NE", pair.Bytes());
+    // The dialogue token: a request on the host, the reply on a client, the
+    // host taking the token back and a client giving it up.
+    seed(31, 2 * 2 | 1, "\xFF" "DA", std::string(1, '\x01'));
+    seed(32, 2 * 0, "\xFF" "DB", std::string(1, '\x02'));
+    seed(33, 2 * 0, "\xFF" "DD", "");
+    seed(34, 2 * 2 | 1, "\xFF" "DC", "");
 }

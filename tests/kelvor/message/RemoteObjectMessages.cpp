@@ -300,6 +300,20 @@ TEST_F(RemoteObjectTest, TheHostHandsControlToAPlayerButNotToTheOwner)
     EXPECT_EQ(Remotes().m_pendingCount, 1);
     EXPECT_FALSE(Receive(&CGameMessageLayer::OnRequestControl, SlotOf("Cy"), 'C', request.Bytes() + "x"));
     EXPECT_FALSE(Receive(&CGameMessageLayer::OnRequestControl, SlotOf("Cy"), 'C', request.Bytes().substr(0, 15)));
+
+    // A pair that is not here, or a new pair that already names another
+    // object, changes nothing.
+    const int32_t third = Container(0x700, 5);
+    fixtures::PayloadBuilder unknown;
+    unknown.Reference(0x700, 6).U32(Id("Cy")).U32(78);
+    EXPECT_FALSE(Receive(&CGameMessageLayer::OnRequestControl, SlotOf("Cy"), 'C', unknown.Bytes()));
+    fixtures::PayloadBuilder clash;
+    clash.Reference(0x700, 5).U32(Id("Cy")).U32(77);
+    EXPECT_FALSE(Receive(&CGameMessageLayer::OnRequestControl, SlotOf("Cy"), 'C', clash.Bytes()));
+    EXPECT_EQ(Remotes().m_pendingCount, 1);
+    int32_t found = -1;
+    EXPECT_TRUE(Remotes().Find(0x700, 5, found));
+    EXPECT_EQ(found, third);
 }
 
 TEST_F(RemoteObjectTest, AGrantMakesTheClientAskForControl)
