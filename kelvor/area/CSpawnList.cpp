@@ -228,11 +228,11 @@ void CCritterSpawn::Read(CIniSection& section)
     flags = 0;
     valid = 0;
     detailLevel = 0;
-    spec = CAIObjectType();
-    specQty = 1;
-    std::memset(specArea, 0, sizeof specArea);
-    specVar.reset();
-    specQtyVar.reset();
+    countSelector = CAIObjectType();
+    countLimit = 1;
+    std::memset(countArea, 0, sizeof countArea);
+    countVar.reset();
+    countLimitVar.reset();
     creFiles.RemoveAll();
     createQty = 0;
     createQtyVar.reset();
@@ -255,13 +255,13 @@ void CCritterSpawn::Read(CIniSection& section)
     const CString* pValue = ValueOf(section, "spec");
     if (pValue == nullptr || !ReadSelector(*pValue))
         return;
-    if ((pValue = ValueOf(section, "spec_var")) != nullptr && (specVar = CSpawnVariableRef::Parse(*pValue, TRUE)))
-        flags |= SPEC_VAR;
+    if ((pValue = ValueOf(section, "spec_var")) != nullptr && (countVar = CSpawnVariableRef::Parse(*pValue, TRUE)))
+        flags |= COUNT_VAR;
     if ((pValue = ValueOf(section, "spec_qty")) != nullptr) {
-        if (pValue->Find("::") >= 0 && (specQtyVar = CSpawnVariableRef::Parse(*pValue, FALSE)))
-            flags |= SPEC_QTY_VAR;
+        if (pValue->Find("::") >= 0 && (countLimitVar = CSpawnVariableRef::Parse(*pValue, FALSE)))
+            flags |= COUNT_LIMIT_VAR;
         else
-            specQty = ToInt(*pValue);
+            countLimit = ToInt(*pValue);
     }
     if ((pValue = ValueOf(section, "spec_area")) != nullptr)
         ReadCountingRegion(*pValue);
@@ -338,15 +338,15 @@ BOOL CCritterSpawn::ReadSelector(const CString& sValue)
 {
     const int open = sValue.Find('[');
     if (open < 0) {
-        spec.m_name = sValue;
+        countSelector.m_name = sValue;
         return TRUE;
     }
     const int close = sValue.Find(']', open + 1);
     if (close < 0 || close == open + 1)
         return FALSE;
-    uint8_t* const fields[] = {&spec.m_allegiance, &spec.m_faction, &spec.m_team,
-                               &spec.m_general,    &spec.m_race,    &spec.m_class,
-                               &spec.m_specific,   &spec.m_gender,  &spec.m_alignment};
+    uint8_t* const fields[] = {&countSelector.m_allegiance, &countSelector.m_faction, &countSelector.m_team,
+                               &countSelector.m_general,    &countSelector.m_race,    &countSelector.m_class,
+                               &countSelector.m_specific,   &countSelector.m_gender,  &countSelector.m_alignment};
     const std::vector<CString> numbers = SplitList(sValue.Mid(open + 1, close - open - 1), true);
     for (size_t i = 0; i < numbers.size() && i < std::size(fields); ++i)
         *fields[i] = static_cast<uint8_t>(ToInt(numbers[i]));
@@ -362,15 +362,15 @@ void CCritterSpawn::ReadCountingRegion(const CString& sValue)
     if (count < 2)
         return;
     if (count == 4) {
-        flags |= SPEC_AREA_RECT;
+        flags |= COUNT_AREA_RECT;
         for (int i = 0; i < 4; ++i)
-            specArea[i] = ToInt(numbers[i]);
+            countArea[i] = ToInt(numbers[i]);
         return;
     }
-    flags |= SPEC_AREA_CIRCLE;
-    specArea[0] = ToInt(numbers[0]);
-    specArea[1] = ToInt(numbers[1]);
-    specArea[2] = count >= 3 ? ToInt(numbers[2]) : 0;
+    flags |= COUNT_AREA_CIRCLE;
+    countArea[0] = ToInt(numbers[0]);
+    countArea[1] = ToInt(numbers[1]);
+    countArea[2] = count >= 3 ? ToInt(numbers[2]) : 0;
 }
 
 // "point_select" and the keys that go with it; false when the entry cannot
@@ -422,21 +422,21 @@ int32_t CCritterSpawn::CountPresent(CGameArea& area)
 {
     if (area.GetGame() == nullptr)
         return 0;
-    if (flags & SPEC_AREA_CIRCLE)
-        return area.CountInCircle(POINT{specArea[0], specArea[1]}, specArea[2], spec);
+    if (flags & COUNT_AREA_CIRCLE)
+        return area.CountInCircle(POINT{countArea[0], countArea[1]}, countArea[2], countSelector);
     RECT rect = {0, 0, area.viewport.worldWidth, area.viewport.worldHeight};
-    if (flags & SPEC_AREA_RECT)
-        rect = RECT{specArea[0], specArea[1], specArea[2], specArea[3]};
-    return area.CountInRect(rect, spec);
+    if (flags & COUNT_AREA_RECT)
+        rect = RECT{countArea[0], countArea[1], countArea[2], countArea[3]};
+    return area.CountInRect(rect, countSelector);
 }
 
 int32_t CCritterSpawn::Spawn(CGameArea& area)
 {
-    if ((flags & SPEC_VAR) && specVar->GetValue() == 0)
+    if ((flags & COUNT_VAR) && countVar->GetValue() == 0)
         return 0;
-    int32_t limit = specQty;
-    if (flags & SPEC_QTY_VAR) {
-        limit = specQtyVar->GetValue();
+    int32_t limit = countLimit;
+    if (flags & COUNT_LIMIT_VAR) {
+        limit = countLimitVar->GetValue();
         if (limit < 1)
             return 0;
     }

@@ -70,10 +70,10 @@ class CCritterSpawn {
 public:
     // Option bits of `flags`.
     enum : uint32_t {
-        SPEC_VAR = 0x1,
-        SPEC_QTY_VAR = 0x2,
-        SPEC_AREA_RECT = 0x4,
-        SPEC_AREA_CIRCLE = 0x8,
+        COUNT_VAR = 0x1,
+        COUNT_LIMIT_VAR = 0x2,
+        COUNT_AREA_RECT = 0x4,
+        COUNT_AREA_CIRCLE = 0x8,
         CREATE_QTY_VAR = 0x10,
         CREATE_QTY_ABSENT = 0x40,
         GOOD_MOD = 0x400,
@@ -117,11 +117,11 @@ public:
     uint32_t flags = 0;
     int32_t valid = 0;
     int32_t detailLevel = 0;
-    CAIObjectType spec;
-    int32_t specQty = 1;
-    int32_t specArea[4] = {};
-    std::optional<CSpawnVariableRef> specVar;
-    std::optional<CSpawnVariableRef> specQtyVar;
+    CAIObjectType countSelector;
+    int32_t countLimit = 1;
+    int32_t countArea[4] = {};
+    std::optional<CSpawnVariableRef> countVar;
+    std::optional<CSpawnVariableRef> countLimitVar;
     CStringArray creFiles;
     int32_t createQty = 0;
     std::optional<CSpawnVariableRef> createQtyVar;

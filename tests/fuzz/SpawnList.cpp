@@ -24,7 +24,7 @@ void KeepFiringsSmall(CSpawnList& list)
         if (pEvent == nullptr)
             return;
         for (CCritterSpawn* pCritter : pEvent->critters) {
-            pCritter->specQty = std::clamp(pCritter->specQty, -3, 3);
+            pCritter->countLimit = std::clamp(pCritter->countLimit, -3, 3);
             pCritter->createQty = std::clamp(pCritter->createQty, -3, 3);
         }
     };

@@ -115,14 +115,14 @@ TEST_F(SpawnListTest, AnEntryIsDroppedWhenARequiredKeyIsMissingOrUnusable)
     struct Case {
         const char* what;
         std::vector<std::pair<std::string, std::string>> keys;
-        bool withSpec;
+        bool withCountSelector;
         bool withFiles;
         bool withPoints;
         bool valid;
     };
     const Case cases[] = {
         {"complete", {}, true, true, true, true},
-        {"no spec", {}, false, true, true, false},
+        {"no count selector", {}, false, true, true, false},
         {"no creature files", {}, true, false, true, false},
         {"empty creature list", {{"cre_file", " , ."}}, true, false, true, false},
         {"no spawn point", {}, true, true, false, false},
@@ -141,7 +141,7 @@ TEST_F(SpawnListTest, AnEntryIsDroppedWhenARequiredKeyIsMissingOrUnusable)
     for (const Case& c : cases) {
         IniWriter ini;
         ini.SpawnMain({}, "enter").SpawnEvent("enter", {"c1"}).Section("c1").Set("detail_level", "low");
-        if (c.withSpec)
+        if (c.withCountSelector)
             ini.Set("spec", "GUARD");
         if (c.withFiles)
             ini.Set("cre_file", "GOBLIN");
@@ -171,19 +171,19 @@ TEST_F(SpawnListTest, TheEntrysKeysBecomeItsOptions)
                 {"check_by_view_port", "1"},
                 {"detail_level", "Medium"}});
     const CCritterSpawn& c = Entry();
-    EXPECT_EQ(c.spec.m_allegiance, 2);
-    EXPECT_EQ(c.spec.m_faction, 3);
-    EXPECT_EQ(c.spec.m_team, 4);
-    EXPECT_EQ(c.spec.m_general, 5);
-    EXPECT_EQ(c.spec.m_race, 6);
-    EXPECT_EQ(c.spec.m_class, 7);
-    EXPECT_EQ(c.spec.m_specific, 8);
-    EXPECT_EQ(c.spec.m_gender, 9);
-    EXPECT_EQ(c.spec.m_alignment, 10);
-    EXPECT_EQ(c.flags, CCritterSpawn::SPEC_QTY_VAR | CCritterSpawn::SPEC_AREA_RECT | CCritterSpawn::LAW_MOD |
+    EXPECT_EQ(c.countSelector.m_allegiance, 2);
+    EXPECT_EQ(c.countSelector.m_faction, 3);
+    EXPECT_EQ(c.countSelector.m_team, 4);
+    EXPECT_EQ(c.countSelector.m_general, 5);
+    EXPECT_EQ(c.countSelector.m_race, 6);
+    EXPECT_EQ(c.countSelector.m_class, 7);
+    EXPECT_EQ(c.countSelector.m_specific, 8);
+    EXPECT_EQ(c.countSelector.m_gender, 9);
+    EXPECT_EQ(c.countSelector.m_alignment, 10);
+    EXPECT_EQ(c.flags, CCritterSpawn::COUNT_LIMIT_VAR | CCritterSpawn::COUNT_AREA_RECT | CCritterSpawn::LAW_MOD |
                            CCritterSpawn::DEATH_TEAM | CCritterSpawn::TIME_OF_DAY | CCritterSpawn::CHECK_BY_VIEW_PORT);
-    EXPECT_EQ(c.specQtyVar->name, "LIMIT");
-    EXPECT_EQ(c.specArea[2], 3);
+    EXPECT_EQ(c.countLimitVar->name, "LIMIT");
+    EXPECT_EQ(c.countArea[2], 3);
     EXPECT_EQ(c.createQty, 7);
     EXPECT_EQ(c.aiFields[0], 2);    // kept as a byte
     EXPECT_EQ(c.aiFields[8], 9);
@@ -200,15 +200,15 @@ TEST_F(SpawnListTest, TheEntrysKeysBecomeItsOptions)
         uint32_t flag;
         int32_t values[4];
     } regions[] = {{"500", 0, {0, 0, 0, 0}},
-                   {"100,200", CCritterSpawn::SPEC_AREA_CIRCLE, {100, 200, 0, 0}},
-                   {"1,2,3", CCritterSpawn::SPEC_AREA_CIRCLE, {1, 2, 3, 0}},
-                   {"1,2,3,4,5", CCritterSpawn::SPEC_AREA_CIRCLE, {1, 2, 3, 0}},
-                   {"1.2.3.4", CCritterSpawn::SPEC_AREA_RECT, {1, 2, 3, 4}}};
+                   {"100,200", CCritterSpawn::COUNT_AREA_CIRCLE, {100, 200, 0, 0}},
+                   {"1,2,3", CCritterSpawn::COUNT_AREA_CIRCLE, {1, 2, 3, 0}},
+                   {"1,2,3,4,5", CCritterSpawn::COUNT_AREA_CIRCLE, {1, 2, 3, 0}},
+                   {"1.2.3.4", CCritterSpawn::COUNT_AREA_RECT, {1, 2, 3, 4}}};
     for (const auto& r : regions) {
         BuildEntry({{"spec_area", r.area}});
-        EXPECT_EQ(Entry().flags & (CCritterSpawn::SPEC_AREA_RECT | CCritterSpawn::SPEC_AREA_CIRCLE), r.flag) << r.area;
+        EXPECT_EQ(Entry().flags & (CCritterSpawn::COUNT_AREA_RECT | CCritterSpawn::COUNT_AREA_CIRCLE), r.flag) << r.area;
         for (int i = 0; i < 4; ++i)
-            EXPECT_EQ(Entry().specArea[i], r.values[i]) << r.area;
+            EXPECT_EQ(Entry().countArea[i], r.values[i]) << r.area;
     }
 }
 
