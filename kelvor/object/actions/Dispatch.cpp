@@ -102,6 +102,66 @@ void AddGameActions(ActionTableArray& table)
     }};
 }
 
+// Doors, tiled objects, regions and names of the area objects.
+void AddObjectStateActions(ActionTableArray& /*table*/)
+{
+}
+
+// Spell casting.
+void AddSpellActions(ActionTableArray& /*table*/)
+{
+}
+
+// Creature statistics.
+void AddStatActions(ActionTableArray& /*table*/)
+{
+}
+
+// Identity and activity.
+void AddIdentityActions(ActionTableArray& /*table*/)
+{
+}
+
+// Items, money and experience; the party's item removal and replacement.
+void AddItemActions(ActionTableArray& /*table*/)
+{
+}
+
+// Orders given to other objects.
+void AddOrderActions(ActionTableArray& /*table*/)
+{
+}
+
+// Cut-scenes, triggers sent to objects and action clearing.
+void AddCutSceneActions(ActionTableArray& /*table*/)
+{
+}
+
+// Creature creation.
+void AddCreationActions(ActionTableArray& /*table*/)
+{
+}
+
+// World, party and presentation.
+void AddWorldActions(ActionTableArray& /*table*/)
+{
+}
+
+// Story and maze.
+void AddStoryActions(ActionTableArray& /*table*/)
+{
+}
+
+// Texts, sounds, movies, chapters, world map, music and spell visuals.
+void AddPresentationActions(ActionTableArray& /*table*/)
+{
+}
+
+// View movement and simulated mouse clicks.
+void AddViewActions(ActionTableArray& /*table*/)
+{
+}
+
 ActionTableArray BuildActionTable()
 {
     ActionTableArray table{};
@@ -113,6 +173,18 @@ ActionTableArray BuildActionTable()
     AddVariableActions(table);
     AddScriptSlotActions(table);
     AddGameActions(table);
+    AddObjectStateActions(table);
+    AddSpellActions(table);
+    AddStatActions(table);
+    AddIdentityActions(table);
+    AddItemActions(table);
+    AddOrderActions(table);
+    AddCutSceneActions(table);
+    AddCreationActions(table);
+    AddWorldActions(table);
+    AddStoryActions(table);
+    AddPresentationActions(table);
+    AddViewActions(table);
     return table;
 }
 
