@@ -18,3 +18,7 @@ int16_t RunVariableArithmetic(CGameAIBase& self, CGameObject* target);
 // (220, run on as 61); each draws its number once and rewrites the action.
 int16_t RunRandomWait(CGameAIBase& self, CGameObject* target);
 int16_t RunRandomTimer(CGameAIBase& self, CGameObject* target);
+
+// Story.cpp: the story and maze bodies the dispatch runs itself (ids 283 to
+// 285, 288, 289, 309 and 311) by the current action's id.
+int16_t RunStoryAction(CGameAIBase& self, CGameObject* target);
