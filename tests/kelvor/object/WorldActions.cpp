@@ -156,6 +156,18 @@ TEST_F(WorldActionsTest, DisplaySwitchesAnswerMinusTwo)
     }
 }
 
+TEST_F(WorldActionsTest, WeatherOfTheLowByteStartsAtTheGameTime)
+{
+    CGameAreaScriptRunner& runner = NewRunner();
+    CWeather& weather = m_app->m_pScreenWorld->m_weather;
+    m_game->m_clock.m_gameTime = 5000;
+    EXPECT_EQ(Run(runner, 67, 0x102), -1);
+    EXPECT_EQ(weather.weatherKind, CWeather::KindSnow);
+    EXPECT_EQ(weather.stepEndTime, 5000u + CWeather::StepLength);
+    EXPECT_EQ(Run(runner, 67, 0x100), -1);
+    EXPECT_EQ(weather.weatherKind, CWeather::KindNone);
+}
+
 TEST_F(WorldActionsTest, FadesStartOnTheObjectsArea)
 {
     CGameAreaScriptRunner& runner = NewRunner();
