@@ -180,13 +180,27 @@ void AddWorldActions(ActionTableArray& table)
 }
 
 // Story and maze.
-void AddStoryActions(ActionTableArray& /*table*/)
+void AddStoryActions(ActionTableArray& table)
 {
+    table[226] = {[](CGameAIBase& self, CGameObject*) { return self.GenerateMaze(); }};
+    for (int nId : {283, 284, 285, 288, 289, 309, 311})
+        table[nId] = {RunStoryAction};
 }
 
-// Texts, sounds, movies, chapters, world map, music and spell visuals.
-void AddPresentationActions(ActionTableArray& /*table*/)
+// Texts, sounds, movies, chapters, world map, music and spell visuals; the
+// floating texts through the object's own operations.
+void AddPresentationActions(ActionTableArray& table)
 {
+    table[26] = {[](CGameAIBase& self, CGameObject*) { return self.PlaySoundHere(); }};
+    table[151] = {[](CGameAIBase& self, CGameObject* target) { return self.ShowTargetString(target); },
+                  TargetWay::OfType, 1};
+    table[161] = {[](CGameAIBase& self, CGameObject*) { return self.OpenChapterScreen(); }};
+    table[167] = {[](CGameAIBase& self, CGameObject*) { return self.ShowMovie(); }};
+    table[170] = {[](CGameAIBase& self, CGameObject*) { return self.RevealWorldMapArea(); }};
+    table[187] = {[](CGameAIBase& self, CGameObject*) { return self.SetAreaSong(); }};
+    for (int nId = 210; nId <= 213; ++nId)
+        table[nId] = {[](CGameAIBase& self, CGameObject*) { return self.ShowFloatingText(); }};
+    table[214] = {[](CGameAIBase& self, CGameObject*) { return self.RemoveFloatingText(); }};
 }
 
 // View movement and simulated mouse clicks.
