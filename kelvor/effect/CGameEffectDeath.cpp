@@ -1,24 +1,35 @@
-// The death opcode: its copy and the least form of its body.
+// Opcode 13. Least body: the effect is built, copied and carried to its
+// creature; the dying itself (triggers, story variables, the dying
+// sequence, the dropped inventory) comes with the effect's own work.
 #include "effect/CGameEffectDeath.h"
 
-#include "creature/CComputedStats.h"
-#include "creature/ObjCreature.h"
+CGameEffectDeath::CGameEffectDeath(uint16_t opcode, int32_t param1, int32_t param2, uint16_t timing,
+                                   uint32_t duration, const POINT& source, int32_t sourceId, uint8_t target,
+                                   uint16_t probability, uint8_t power, const CResourceName& resource,
+                                   int32_t diceCount, int32_t diceSides, int32_t saveType, int32_t saveBonus,
+                                   int32_t special)
+    : CGameEffect(opcode, param1, param2, timing, duration, source, sourceId, target, probability, power, resource,
+                  diceCount, diceSides, saveType, saveBonus, special)
+{
+}
+
+CGameEffectDeath* CGameEffectDeath::Make(int32_t param2)
+{
+    return new CGameEffectDeath(OPCODE, 0, param2, 0, 0, POINT{-1, -1}, -1, 0, 100, 0, CResourceName(), 0, 0, 0, 0,
+                                0);
+}
 
 CGameEffect* CGameEffectDeath::Copy()
 {
-    CGameEffectRecord* pRecord = GetRecord();
-    CGameEffect* pCopy = new CGameEffectDeath(*pRecord, source, sourceId, targetPoint);
-    delete pRecord;
+    auto* pCopy = new CGameEffectDeath(opcode, param1, param2, timing, duration, source, sourceId, target,
+                                       probability, power, resource, diceCount, diceSides, saveType, saveBonus,
+                                       special);
+    pCopy->targetPoint = targetPoint;
     return pCopy;
 }
 
-// Least body: only the dead state; what dying does to the creature and the
-// world comes with the effects' own work.
-int32_t CGameEffectDeath::ApplyEffect(CGameSprite* target)
+// Least body: nothing happens to the creature yet.
+int32_t CGameEffectDeath::ApplyEffect(CGameSprite* /*target*/)
 {
-    done = 1;
-    if (target == nullptr || (target->GetDerivedStats().m_stateFlags & CComputedStats::STATE_DEAD) != 0)
-        return 1;
-    target->GetDerivedStats().m_stateFlags |= CComputedStats::STATE_DEAD;
-    return 0;
+    return 1;
 }

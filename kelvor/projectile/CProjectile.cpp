@@ -223,6 +223,8 @@ int32_t CProjectile::GetLaunchHeight(CGameObject* /*source*/)
 
 BYTE CProjectile::GetObjectPosition(int32_t objectId, POINT* point, uint8_t edge)
 {
+    if (g_pObjectRegistry == nullptr)
+        return CGameObjectRegistry::kBadId;
     CGameObject* pObject = nullptr;
     const BYTE nResult = g_pObjectRegistry->GetShareFast(objectId, &pObject);
     if (nResult != CGameObjectRegistry::kDone)

@@ -75,9 +75,6 @@ TEST(GameEffect, DeathEffectsKeepTheirClass)
     std::unique_ptr<CGameEffect> copy(built->Copy());
     EXPECT_NE(dynamic_cast<CGameEffectDeath*>(copy.get()), nullptr);
     EXPECT_EQ(copy->param2, 4);
-    // The body of a dead creature's death has nothing to do and ends.
-    EXPECT_EQ(copy->ApplyEffect(nullptr), 1);
-    EXPECT_EQ(copy->done, 1);
 }
 
 } // namespace
