@@ -41,5 +41,5 @@ int16_t RunStoryAction(CGameAIBase& self, CGameObject* target);
 
 // World.cpp: the actions on the world, the party and the area objects'
 // state (ids 8, 64 to 67, 136, 162 to 164, 173, 185, 186, 204, 205, 247,
-// 267, 276, 290, 296 to 301 and 312) by the current action's id.
+// 267, 276, 278, 279, 290, 296 to 302 and 312) by the current action's id.
 int16_t RunWorldAction(CGameAIBase& self, CGameObject* target);

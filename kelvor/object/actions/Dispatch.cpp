@@ -201,13 +201,16 @@ void AddCreationActions(ActionTableArray& table)
 }
 
 // World, party and presentation. Id 8 holds the first party member itself;
-// 276 tests T's type itself.
+// 276 and 302 test T's type themselves.
 void AddWorldActions(ActionTableArray& table)
 {
     for (int nId : {8, 64, 65, 66, 67, 136, 162, 163, 164, 173, 185, 186, 204, 205, 247, 267, 290, 296, 297,
                     298, 299, 300, 301, 312})
         table[nId] = {RunWorldAction};
     table[276] = {RunWorldAction, TargetWay::Any};
+    table[302] = {RunWorldAction, TargetWay::Any};
+    table[278] = {RunWorldAction, TargetWay::OfType, CGameObject::TYPE_TRIGGER_REGION};
+    table[279] = {RunWorldAction, TargetWay::OfType, CGameObject::TYPE_TRIGGER_REGION};
 }
 
 // Story and maze.

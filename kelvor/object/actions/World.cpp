@@ -16,6 +16,7 @@
 #include "game/CVtxGame.h"
 #include "object/CGameAIBase.h"
 #include "object/CGameDoor.h"
+#include "object/CGameTrigger.h"
 #include "screen/ZvVtxScreenWorld.h"
 #include "sound/AudioMixer.h"
 #include "sound/SoundObject.h"
@@ -28,7 +29,9 @@ constexpr int16_t kWaiting = CGameAIBase::ACTION_NORMAL;
 
 constexpr uint32_t kTicksPerHour = 4500;
 constexpr int kUnpositionedChannel = 17;
+constexpr int kPortalChannel = 5;
 constexpr char kExperienceSound[] = "sptr_02";
+constexpr char kPortalSound[] = "AM_Vortx";
 
 CVtxGame* Game()
 {
@@ -285,6 +288,49 @@ int16_t LockOrUnlockDoor(CGameAIBase& self, CGameObject* target)
     return kDone;
 }
 
+CGameTrigger* TravelRegion(CGameObject* target)
+{
+    if (target == nullptr || target->GetObjectType() != CGameObject::TYPE_TRIGGER_REGION)
+        return nullptr;
+    CGameTrigger* pRegion = static_cast<CGameTrigger*>(target);
+    return pRegion->m_regionType == CGameTrigger::TYPE_TRAVEL ? pRegion : nullptr;
+}
+
+int16_t ShowPortal(CGameAIBase& self, CGameObject* target)
+{
+    CGameTrigger* pRegion = TravelRegion(target);
+    if (pRegion == nullptr)
+        return kError;
+    pRegion->SetPortalShown(self.m_curAction.m_int1 > 0 ? 1 : 0);
+    return kDone;
+}
+
+// Switching a portal on sounds at the portal.
+int16_t ActivatePortal(CGameAIBase& self, CGameObject* target)
+{
+    CGameTrigger* pRegion = TravelRegion(target);
+    if (pRegion == nullptr)
+        return kError;
+    if (self.m_curAction.m_int1 > 0) {
+        pRegion->SetPortalActive(1);
+        const POINT at = pRegion->m_pos;
+        PlayFireAndForget(CResourceName(kPortalSound), kPortalChannel, self.m_pArea, &at);
+    } else {
+        pRegion->SetPortalActive(0);
+    }
+    return kDone;
+}
+
+// Any object other than a region is left alone and still ends the action.
+int16_t ResetRegionOccupants(CGameObject* target)
+{
+    if (target == nullptr)
+        return kError;
+    if (target->GetObjectType() == CGameObject::TYPE_TRIGGER_REGION)
+        static_cast<CGameTrigger*>(target)->ResetOccupants();
+    return kDone;
+}
+
 } // namespace
 
 int16_t RunWorldAction(CGameAIBase& self, CGameObject* target)
@@ -308,6 +354,8 @@ int16_t RunWorldAction(CGameAIBase& self, CGameObject* target)
     case 247: return ExploreCircle(self);
     case 267: return StoreMusicState(self);
     case 276: return LockOrUnlockDoor(self, target);
+    case 278: return ShowPortal(self, target);
+    case 279: return ActivatePortal(self, target);
     case 290: return SetProtagonistAppearance(self);
     case 296: return RestParty(self);
     case 297: return UnexploreVisibleArea();
@@ -315,6 +363,7 @@ int16_t RunWorldAction(CGameAIBase& self, CGameObject* target)
     case 299:
     case 300:
     case 301: return SetDisplaySwitch(nId);
+    case 302: return ResetRegionOccupants(target);
     case 312: return PlayNamedSound(self);
     default: return kError;
     }

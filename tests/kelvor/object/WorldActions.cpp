@@ -6,6 +6,7 @@
 
 #include "creature/ObjCreature.h"
 #include "object/CGameDoor.h"
+#include "object/CGameTrigger.h"
 #include "util/ByteOrder.h"
 
 #include "ScriptObjectTest.h"
@@ -234,6 +235,52 @@ TEST_F(WorldActionsTest, DoorIsUnlockedInPlaceOrClosedAndLocked)
     DialogProbe& other = Register(new DialogProbe, CGameObject::TYPE_AIBASE);
     EXPECT_EQ(Run(runner, ActionOn(276, other, 1)), -2);
     CScriptAction nobody = Action(276, 1);
+    nobody.m_selector2 = CAIObjectType(0, 0, 0, 0, 0, 0, 0, 0x7FFF0001);
+    EXPECT_EQ(Run(runner, nobody), -2);
+    EXPECT_EQ(SharesHeld(), 0);
+}
+
+TEST_F(WorldActionsTest, PortalsAreShownAndSwitchedOnlyOnTravelRegions)
+{
+    CGameAreaScriptRunner& runner = NewRunner();
+    CGameTrigger& travel = Register(new CGameTrigger, CGameObject::TYPE_TRIGGER_REGION);
+    travel.m_regionType = CGameTrigger::TYPE_TRAVEL;
+    EXPECT_EQ(Run(runner, ActionOn(278, travel, 1)), -1);
+    EXPECT_TRUE(travel.IsPortalShown());
+    EXPECT_FALSE(travel.IsPortalActive());
+    EXPECT_EQ(Run(runner, ActionOn(279, travel, 2)), -1);
+    EXPECT_TRUE(travel.IsPortalActive());
+    EXPECT_EQ(Run(runner, ActionOn(279, travel, -1)), -1);
+    EXPECT_FALSE(travel.IsPortalActive());
+    EXPECT_EQ(Run(runner, ActionOn(278, travel, 0)), -1);
+    EXPECT_FALSE(travel.IsPortalShown());
+
+    // A proximity region keeps its trap word; a door is no region at all.
+    CGameTrigger& trap = Register(new CGameTrigger, CGameObject::TYPE_TRIGGER_REGION);
+    trap.m_regionType = CGameTrigger::TYPE_PROXIMITY;
+    trap.m_trapped = 0;
+    CGameDoor& door = Register(new CGameDoor, CGameObject::TYPE_DOOR);
+    for (int16_t id : {278, 279}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(Run(runner, ActionOn(id, trap, 1)), -2);
+        EXPECT_EQ(trap.m_trapped, 0);
+        EXPECT_EQ(Run(runner, ActionOn(id, door, 1)), -2);
+    }
+    EXPECT_EQ(SharesHeld(), 0);
+}
+
+TEST_F(WorldActionsTest, OccupantResetEndsOnAnyTargetAndFailsWithoutOne)
+{
+    CGameAreaScriptRunner& runner = NewRunner();
+    CGameSprite& creature = NewMember();
+    creature.AddToArea(m_area.get(), {60, 60}, 0, CGameObject::LIST_SORTED);
+    m_area->RefreshObjectLists();
+    creature.m_insideTrigger = 1234;
+    EXPECT_EQ(Run(runner, ActionOn(302, creature)), -1);
+    EXPECT_EQ(creature.m_insideTrigger, 1234);
+    CGameTrigger& region = Register(new CGameTrigger, CGameObject::TYPE_TRIGGER_REGION);
+    EXPECT_EQ(Run(runner, ActionOn(302, region)), -1);
+    CScriptAction nobody = Action(302, 0);
     nobody.m_selector2 = CAIObjectType(0, 0, 0, 0, 0, 0, 0, 0x7FFF0001);
     EXPECT_EQ(Run(runner, nobody), -2);
     EXPECT_EQ(SharesHeld(), 0);
