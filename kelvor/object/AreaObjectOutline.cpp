@@ -6,6 +6,7 @@
 #include "object/CGameObject.h"
 #include "util/ByteOrder.h"
 
+#include <algorithm>
 #include <cstring>
 
 using platform::ReadLE16;
@@ -64,6 +65,66 @@ void ReduceOutline(std::vector<POINT>& outline)
         kept.push_back(vertex);
     }
     outline.swap(kept);
+}
+
+std::vector<RECT> SplitBoundingBox(const RECT& box)
+{
+    const int32_t width = box.right - box.left;
+    const int32_t height = box.bottom - box.top;
+    if (width <= BoxPieceSide && height <= BoxPieceSide)
+        return {box};
+    const int32_t columns = width > BoxPieceSide ? width / BoxPieceSide + 1 : 1;
+    const int32_t rows = height > BoxPieceSide ? height / BoxPieceSide + 1 : 1;
+    std::vector<RECT> pieces;
+    pieces.reserve(static_cast<size_t>(columns) * rows);
+    for (int32_t i = 0; i < rows; ++i)
+        for (int32_t j = 0; j < columns; ++j) {
+            const int32_t left = box.left + BoxPieceSide * j;
+            const int32_t top = box.top + BoxPieceSide * i;
+            pieces.push_back(RECT{left, top, left + std::min(BoxPieceSide, box.right - left),
+                                  top + std::min(BoxPieceSide, box.bottom - top)});
+        }
+    return pieces;
+}
+
+std::vector<CPolygonVertex> BuildVertexArray(const std::vector<POINT>& outline)
+{
+    std::vector<CPolygonVertex> vertices(outline.size());
+    for (size_t n = 0; n < outline.size(); ++n)
+        vertices[n] = CPolygonVertex{static_cast<uint16_t>(outline[n].x), static_cast<uint16_t>(outline[n].y)};
+    return vertices;
+}
+
+// Each piece that meets the view is copied from the view into the scratch
+// surface, filled there and copied back: the polygon filler works on one
+// locked rectangle at a time. An outline of fewer than three vertices
+// encloses nothing and is not filled.
+void DrawOutlinePieces(CGameArea* pArea, int32_t target, const std::vector<RECT>& pieces,
+                       const std::vector<CPolygonVertex>& vertices, COLORREF colour)
+{
+    DK_ASSERT(pArea != nullptr);
+    if (pArea == nullptr || vertices.size() < 3)
+        return;
+    CVantorix& view = pArea->viewport;
+    int32_t viewX = 0, viewY = 0;
+    view.GetViewPosition(viewX, viewY);
+    const RECT visible = {viewX, viewY, viewX + (view.viewRect.right - view.viewRect.left),
+                          viewY + (view.viewRect.bottom - view.viewRect.top)};
+    CScreenPolygon polygon;
+    polygon.SetVertices(vertices.data(), static_cast<int>(vertices.size()));
+    for (const RECT& piece : pieces) {
+        const RECT part = {std::max(piece.left, visible.left), std::max(piece.top, visible.top),
+                           std::min(piece.right, visible.right), std::min(piece.bottom, visible.bottom)};
+        if (part.left >= part.right || part.top >= part.bottom)
+            continue;
+        const RECT local = {0, 0, part.right - part.left, part.bottom - part.top};
+        const POINT at = {part.left, part.top};
+        if (!view.DrawCell(local, 1, target, at, POINT{0, 0}) || !view.LockBackBuffer(local))
+            continue;
+        polygon.Fill(view.surfaceDesc.lpSurface, view.surfaceDesc.lPitch, part, colour, PolygonFillTint, at);
+        if (view.UnlockBackBuffer(nullptr, POINT{0, 0}))
+            view.DrawSurface(target, local, at.x, at.y, 0, 0, 0);
+    }
 }
 
 RECT ReadBox(const uint8_t* pField)

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "mfc/Afx.h"
+#include "video/DkVidPoly.h"
 #include "win32/Win32.h"
 
 #include <cstdint>
@@ -28,6 +29,22 @@ std::vector<uint8_t> WriteVertexList(const std::vector<POINT>& list);
 // vertices that share x, share y, or have equal slopes ((dy x 1000) / dx in
 // integer division, compared only when neither dx is 0).
 void ReduceOutline(std::vector<POINT>& outline);
+
+// Pieces of the outline highlight are at most this wide and high.
+constexpr int32_t BoxPieceSide = 160;
+
+// The box (right and bottom one past) cut into columns and rows of pieces of
+// at most 160 by 160 pixels; a box of at most 160 by 160 is one piece, the
+// box itself. A side that is an exact multiple of 160 (above 160) ends in a
+// column or row of empty pieces.
+std::vector<RECT> SplitBoundingBox(const RECT& box);
+// The outline as the polygon filler's 16-bit (x, y) pairs.
+std::vector<CPolygonVertex> BuildVertexArray(const std::vector<POINT>& outline);
+// Fills the outline polygon in a colour (tinting what lies under it), piece
+// by piece for the pieces that meet the area's view, into surface target of
+// the view. The render pass calls it.
+void DrawOutlinePieces(CGameArea* pArea, int32_t target, const std::vector<RECT>& pieces,
+                       const std::vector<CPolygonVertex>& vertices, COLORREF colour);
 
 // A file box (left, top, right, bottom; right and bottom inclusive) read as
 // a rectangle whose right and bottom are one past; and written back.

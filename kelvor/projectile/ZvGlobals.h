@@ -17,6 +17,7 @@
 
 class CDisplayMode;
 class CGameArea;
+class CGameObject;
 class CGameScreenFlash;
 class CGameScreenTint;
 class CVantorix;
@@ -99,3 +100,9 @@ BOOL IsLivingPartyMember(const CAIObjectType& selector);
 // Whether an area name (without regard to case) is AR0201, AR0202 or
 // AR0203, the areas of one story location.
 BOOL IsAreaGroupAr0201(const CString& sAreaName);
+
+// Whether the object stands where the knock spell fails: in AR0900, AR0901,
+// AR0902, AR0904, AR3015 or AR3016. The item that lets a creature's knock
+// work there comes with the projectiles; until then a creature there fails
+// like any other object.
+BOOL IsAreaGroupAr0900(CGameObject* pObject);

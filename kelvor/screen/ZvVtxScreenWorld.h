@@ -17,6 +17,7 @@
 #include "screen/CGameScreen.h"
 #include "area/CWeather.h"
 #include "resource/DkDataTypes.h"
+#include "script/CAIObjectType.h"
 #include "frame/DkEngineScreen.h"
 #include "sound/DkSound.h"
 #include "video/DkVidFont.h"
@@ -56,6 +57,19 @@ public:
     int32_t m_candidateCount = -1;             // -1: the list is not built
     DWORD m_messageText = 0xFFFFFFFF;          // the message box's text reference
     DWORD m_buttonTexts[3] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
+};
+
+// The next dialogue with a door, container or trigger region, filled by the
+// object before it hands out the dialogue action (139).
+class CPendingDialogRecord {
+public:
+    DWORD m_speakerName = 0xFFFFFFFF;       // string reference
+    int32_t m_objectId = -1;
+    POINT m_position = {-1, -1};
+    CAIObjectType m_selector;               // a copy of the object's own selector
+    CResourceName m_dialog;
+    int32_t m_startKind = 0;                // 10 started by the player, 15 by the object
+    int32_t m_value = 0;                    // 5
 };
 
 // A talk-table entry fetched with its sound for the effect code.
@@ -387,6 +401,7 @@ public:
     int32_t m_autoPauseSound = 0;           // the creature's speaker reference
     int32_t m_kept = 0;
     CPartySelectRecord m_partySelect;
+    CPendingDialogRecord m_pendingDialog;
     // The rest request, and the session flag and pause state kept over a rest
     // and over a chapter text.
     uint8_t m_restRequest = 0;
