@@ -128,17 +128,6 @@ void CGameAIBase::ClearQueuedActions()
     m_runningResponseSlot = -1;
 }
 
-// Floating texts come with the text actions: nothing is shown.
-int16_t CGameAIBase::ShowFloatingText()
-{
-    return ACTION_DONE;
-}
-
-int16_t CGameAIBase::RemoveFloatingText()
-{
-    return ACTION_DONE;
-}
-
 // An object without a dialogue of its own: the empty action at (-1, -1).
 int32_t CGameAIBase::GetDialogAction(CScriptAction& out)
 {
