@@ -1,6 +1,7 @@
 #include "object/AreaObjectOutline.h"
 
 #include "area/CGameArea.h"
+#include "area/CGameAreaFile.h"
 #include "frame/DkAssert.h"
 #include "game/CGameObjectRegistry.h"
 #include "object/CGameObject.h"
@@ -26,6 +27,13 @@ std::vector<POINT> ReadVertexList(const uint8_t* pTable, uint32_t tableCount, ui
         list.push_back(POINT{ReadLE16(pVertex), ReadLE16(pVertex + 2)});
     }
     return list;
+}
+
+std::vector<POINT> ReadRecordVertexList(const uint8_t* pRecord, const areafile::VertexListField& field,
+                                        const uint8_t* pTable, uint32_t tableCount)
+{
+    return ReadVertexList(pTable, tableCount, platform::ReadLE32(pRecord + field.first),
+                          ReadLE16(pRecord + field.count));
 }
 
 std::vector<uint8_t> WriteVertexList(const std::vector<POINT>& list)
@@ -71,27 +79,28 @@ std::vector<RECT> SplitBoundingBox(const RECT& box)
 {
     const int32_t width = box.right - box.left;
     const int32_t height = box.bottom - box.top;
-    if (width <= BoxPieceSide && height <= BoxPieceSide)
+    if (width <= BoxPieceSize && height <= BoxPieceSize)
         return {box};
-    const int32_t columns = width > BoxPieceSide ? width / BoxPieceSide + 1 : 1;
-    const int32_t rows = height > BoxPieceSide ? height / BoxPieceSide + 1 : 1;
+    const int32_t columns = width > BoxPieceSize ? width / BoxPieceSize + 1 : 1;
+    const int32_t rows = height > BoxPieceSize ? height / BoxPieceSize + 1 : 1;
     std::vector<RECT> pieces;
-    pieces.reserve(static_cast<size_t>(columns) * rows);
-    for (int32_t i = 0; i < rows; ++i)
-        for (int32_t j = 0; j < columns; ++j) {
-            const int32_t left = box.left + BoxPieceSide * j;
-            const int32_t top = box.top + BoxPieceSide * i;
-            pieces.push_back(RECT{left, top, left + std::min(BoxPieceSide, box.right - left),
-                                  top + std::min(BoxPieceSide, box.bottom - top)});
+    pieces.reserve(static_cast<size_t>(columns) * static_cast<size_t>(rows));
+    for (int32_t row = 0; row < rows; ++row)
+        for (int32_t column = 0; column < columns; ++column) {
+            const int32_t left = box.left + BoxPieceSize * column;
+            const int32_t top = box.top + BoxPieceSize * row;
+            pieces.push_back(RECT{left, top, left + std::min(BoxPieceSize, box.right - left),
+                                  top + std::min(BoxPieceSize, box.bottom - top)});
         }
     return pieces;
 }
 
 std::vector<CPolygonVertex> BuildVertexArray(const std::vector<POINT>& outline)
 {
-    std::vector<CPolygonVertex> vertices(outline.size());
-    for (size_t n = 0; n < outline.size(); ++n)
-        vertices[n] = CPolygonVertex{static_cast<uint16_t>(outline[n].x), static_cast<uint16_t>(outline[n].y)};
+    std::vector<CPolygonVertex> vertices;
+    vertices.reserve(outline.size());
+    for (const POINT& point : outline)
+        vertices.push_back(CPolygonVertex{static_cast<uint16_t>(point.x), static_cast<uint16_t>(point.y)});
     return vertices;
 }
 

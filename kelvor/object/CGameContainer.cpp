@@ -162,12 +162,16 @@ CItem* ReadItem(const uint8_t* pItem)
                      ReadLE16s(pItem + 14), ReadLE16(pItem + 8), ReadLE32(pItem + 16));
 }
 
+// The usage counts are written as the item keeps them: read through the
+// item's abilities, an item whose resource is missing or has fewer than
+// three abilities would lose its counts on every save.
 void WriteItem(uint8_t* pItem, CItem& item)
 {
     item.m_resRef.CopyTo(pItem);
     WriteLE16(pItem + 8, item.m_extraValue);
-    for (int32_t n = 0; n < 3; ++n)
-        WriteLE16(pItem + 10 + 2 * n, static_cast<uint16_t>(item.GetUsageCount(n)));
+    WriteLE16(pItem + 10, static_cast<uint16_t>(item.m_usageCount1));
+    WriteLE16(pItem + 12, static_cast<uint16_t>(item.m_usageCount2));
+    WriteLE16(pItem + 14, static_cast<uint16_t>(item.m_usageCount3));
     WriteLE32(pItem + 16, item.m_flags);
 }
 

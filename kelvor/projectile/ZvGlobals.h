@@ -101,8 +101,8 @@ BOOL IsLivingPartyMember(const CAIObjectType& selector);
 // AR0203, the areas of one story location.
 BOOL IsAreaGroupAr0201(const CString& sAreaName);
 
-// Whether the object stands where the knock spell fails: in AR0900, AR0901,
-// AR0902, AR0904, AR3015 or AR3016. The item that lets a creature's knock
-// work there comes with the projectiles; until then a creature there fails
-// like any other object.
+// Whether an object stands in one of the areas where opening magic fails
+// (AR0900, AR0901, AR0902, AR0904, AR3015, AR3016). Least body until the
+// projectiles are built: a creature there counts as one without the item
+// that lets such magic work. False for a null object or one in no area.
 BOOL IsAreaGroupAr0900(CGameObject* pObject);

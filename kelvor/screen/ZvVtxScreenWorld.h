@@ -17,7 +17,6 @@
 #include "screen/CGameScreen.h"
 #include "area/CWeather.h"
 #include "resource/DkDataTypes.h"
-#include "script/CAIObjectType.h"
 #include "frame/DkEngineScreen.h"
 #include "sound/DkSound.h"
 #include "video/DkVidFont.h"
@@ -59,17 +58,19 @@ public:
     DWORD m_buttonTexts[3] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
 };
 
-// The next dialogue with a door, container or trigger region, filled by the
-// object before it hands out the dialogue action (139).
+// The next dialogue with a door, container or region, filled by that object
+// before it hands out the dialogue action: who speaks (a string reference),
+// the object, where it stands, its selector, the dialogue, and two values
+// (10 for a talk the player started, 15 for one the object started; and 5).
 class CPendingDialogRecord {
 public:
-    DWORD m_speakerName = 0xFFFFFFFF;       // string reference
+    DWORD m_speakerName = 0xFFFFFFFF;
     int32_t m_objectId = -1;
     POINT m_position = {-1, -1};
-    CAIObjectType m_selector;               // a copy of the object's own selector
+    CAIObjectType m_selector;
     CResourceName m_dialog;
-    int32_t m_startKind = 0;                // 10 started by the player, 15 by the object
-    int32_t m_value = 0;                    // 5
+    int32_t m_startKind = 0;
+    int32_t m_value = 0;
 };
 
 // A talk-table entry fetched with its sound for the effect code.

@@ -33,6 +33,9 @@ protected:
     }
     void TearDown() override
     {
+        // The test owns its areas; the game state must not delete them.
+        for (CGameArea*& pSlot : m_game->m_areaSlots)
+            pSlot = nullptr;
         m_app->m_display.SetCurrentDisplayMode(nullptr);
         m_app->m_pCurrentScreen.store(nullptr);
         m_app->m_cMessageQueue.RemoveAll();
@@ -59,6 +62,9 @@ protected:
         CGameSprite* pCreature =
             CGameSprite::Create(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<uint32_t>(bytes.size()), 0);
         EXPECT_NE(pCreature, nullptr);
+        pCreature->m_animation.m_animationType = CGameAnimationType::Create(0x6000, pCreature->m_baseStats, 0, nullptr);
+        // An identity of its own: the start identity is invisible to queries.
+        pCreature->m_typeAI = CAIObjectType(partyMember ? 2 : 128);
         pCreature->AddToArea(m_pArea, at, 0, CGameObject::LIST_SORTED);
         m_pArea->RefreshObjectLists();
         if (partyMember) {
@@ -123,11 +129,18 @@ protected:
     }
     // The pixel of the back buffer as 0x00RRGGBB.
     DWORD PixelAt(int x, int y) { return m_mode.Pixel(x, y) & 0xFFFFFF; }
-    // A colour of the colour-conversion form (red in the low byte) as
-    // 0x00RRGGBB.
-    static DWORD Rgb(COLORREF colour)
+    // Whether the pixel is the white background tinted with the outline
+    // colour (each channel within the tint's rounding of 2).
+    bool TintedWith(int x, int y, COLORREF colour)
     {
-        return ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
+        const DWORD pixel = PixelAt(x, y);
+        for (int shift = 0; shift < 24; shift += 8) {
+            const int got = static_cast<int>((pixel >> shift) & 0xFF);
+            const int want = static_cast<int>((colour >> shift) & 0xFF);
+            if (got > want || got + 2 < want)
+                return false;
+        }
+        return true;
     }
 
     CGameArea* m_pArea = nullptr;

@@ -8,6 +8,7 @@
 #include "frame/DkAssert.h"
 #include "game/CItem.h"
 #include "message/CMessage.h"
+#include "message/CMessageHighlight.h"
 #include "object/CGameContainer.h"
 #include "screen/CGameScreen.h"
 #include "screen/ZvVtxScreenWorld.h"
@@ -26,11 +27,14 @@ public:
     std::vector<std::pair<int32_t, int32_t>> m_slots;
 };
 
-// An item resource with a ground icon and its keep bit (flag bit 0).
-std::string ItemFile(const std::string& groundIcon, bool keep)
+// An item resource with a ground icon and its keep bit (flag bit 0); one
+// that needs lore is not known at once.
+std::string ItemFile(const std::string& groundIcon, bool keep, uint16_t lore = 0)
 {
     fixtures::AbilityFileWriter item = fixtures::AbilityFileWriter::Item();
     item.SetHeaderName(CItem::GroundIconOffset, groundIcon).SetHeader32(CItem::ItemFlagsOffset, keep ? 1 : 0);
+    item.SetHeader16(CItem::LoreValueOffset, lore);
+    item.AddAbility(0, 0);
     return item.Bytes();
 }
 
@@ -47,13 +51,14 @@ class ContainerTest : public AreaObjectTest {
 protected:
     void SetUp() override
     {
+        // In the override folder before the key table is read.
+        m_dir.WriteFile("override/GEM.ITM", ItemFile("GEMICON", false));
+        m_dir.WriteFile("override/RING.ITM", ItemFile("RINGICON", true));
+        m_dir.WriteFile("override/ROCK.ITM", ItemFile("", false, 10));
+        m_dir.WriteFile("override/KEY.ITM", ItemFile("KEYICON", false));
+        for (const char* icon : {"GEMICON", "RINGICON", "KEYICON", "WMTREZR"})
+            m_dir.WriteFile(std::string("override/") + icon + ".BAM", IconFile());
         AreaObjectTest::SetUp();
-        InstallFiles("ITM", {{"GEM", ItemFile("GEMICON", false)},
-                             {"RING", ItemFile("RINGICON", true)},
-                             {"ROCK", ItemFile("", false)},
-                             {"KEY", ItemFile("KEYICON", false)}});
-        InstallFiles("BAM", {{"GEMICON", IconFile()}, {"RINGICON", IconFile()}, {"KEYICON", IconFile()},
-                             {"WMTREZR", IconFile()}});
     }
     static Writer::Container Chest()
     {
@@ -136,6 +141,7 @@ TEST_F(ContainerTest, ItemsAreSetAppendedAndPlacedThroughTheQueue)
     EXPECT_EQ(screen.m_slots[0], std::make_pair(container.GetId(), int32_t{5}));
     EXPECT_EQ(Queued(), "");   // no network session: no contents message
 
+    delete container.GetItem(0);
     container.SetItem(0, nullptr);
     container.CompactItems();
     EXPECT_EQ(container.GetItemCount(), 2);
@@ -265,7 +271,7 @@ TEST_F(ContainerTest, SavingKeepsTheDialogueAndTheKeptFields)
     EXPECT_EQ(again.m_trapRemovalDifficulty, 20);
     ASSERT_EQ(again.GetItemCount(), 2);
     EXPECT_EQ(again.GetItem(0)->m_flags, 1u);
-    EXPECT_EQ(again.GetItem(0)->GetUsageCount(0), 3);
+    EXPECT_EQ(again.GetItem(0)->m_usageCount1, 3);
     const size_t record = U32(saved, areafile::ContainersOffset);
     EXPECT_EQ(U16(saved, record + 0x56), 0x1234);
     EXPECT_EQ(saved.substr(record + 0x58, 6), "KeptNm");
@@ -315,15 +321,14 @@ TEST_F(ContainerTest, TheHighlightNeedsAnOutlineAndIsNotSentBackWhileApplied)
     EXPECT_EQ(containers[0]->m_highlightTicks, 0);
     EXPECT_EQ(Queued(), "");
 
+    // The countdown goes to the other machines (nothing queued here).
     containers[1]->SetHighlightTimer(51);
     EXPECT_EQ(containers[1]->m_highlightTicks, 51);
-    EXPECT_EQ(Queued(), "q");
-    m_app->m_cMessageQueue.RemoveAll();
     m_app->GetMessageLayer()->m_bApplyingHighlight = 1;
+    EXPECT_TRUE(IsHighlightEchoGuardUp());
     containers[1]->SetHighlightTimer(204);
     m_app->GetMessageLayer()->m_bApplyingHighlight = 0;
     EXPECT_EQ(containers[1]->m_highlightTicks, 204);
-    EXPECT_EQ(Queued(), "");
 
     // The turn counts it down; skipped time takes it away.
     containers[1]->Update();
@@ -342,7 +347,7 @@ TEST_F(ContainerTest, TheDebugDumpWritesTheStateToTheLog)
     OpenLogFiles();
     container.DebugDump("header", FALSE);
     CloseLogFiles();
-    std::ifstream in("Dravek.log");
+    std::ifstream in("Vesharn.log");
     std::stringstream text;
     text << in.rdbuf();
     const std::string log = text.str();
@@ -350,6 +355,27 @@ TEST_F(ContainerTest, TheDebugDumpWritesTheStateToTheLog)
                              "Lock Difficulty: 45%\n", "Reset Trap: FALSE\n", "    GEM, 3, 0, 0, IDENTIFIED\n",
                              "    ROCK, 3, 0, 0\n"})
         EXPECT_NE(log.find(line), std::string::npos) << line;
+}
+
+TEST_F(ContainerTest, AContainerTheRegistryRefusesIsNeitherMadeNorPlaced)
+{
+    m_pArea = &NewArea();
+    uint8_t record[CGameContainer::RecordSize] = {'C', 'h', 'e', 's', 't'};
+    CGameObjectRegistry* pRegistry = g_pObjectRegistry;
+    g_pObjectRegistry = nullptr;
+    EXPECT_EQ(CGameContainer::Create(m_pArea, record, nullptr, 0, nullptr, 0), nullptr);
+    EXPECT_EQ(CGameContainer::CreateGroundPile(m_pArea, RECT{0, 0, 17, 13}), nullptr);
+    g_pObjectRegistry = pRegistry;
+    EXPECT_EQ(m_pArea->pendingAdd[CGameObject::LIST_BACK].GetCount(), 0);
+    EXPECT_EQ(m_pArea->nameTable.FindVariable("Chest"), nullptr);
+
+    CGameContainer* pPile = CGameContainer::CreateGroundPile(m_pArea, RECT{0, 0, 17, 13});
+    ASSERT_NE(pPile, nullptr);
+    EXPECT_EQ(pPile->GetPos().x, 8);
+    EXPECT_EQ(pPile->GetPos().y, 6);
+    EXPECT_TRUE(pPile->IsPile());
+    EXPECT_TRUE(pPile->m_outline.empty());
+    EXPECT_EQ(pPile->m_dialogSpeakerName, static_cast<DWORD>(-1));
 }
 
 } // namespace

@@ -141,6 +141,7 @@ TEST_F(ContainerInteractionTest, OpeningATrapFiresItOnceUnlessItResets)
     CGameContainer& container = LoadContainer(chest);
     CAIObjectType opener;
     container.ClearTriggers();
+    m_app->m_cMessageQueue.RemoveAll();
     container.OnOpened(opener);
     EXPECT_EQ(Triggers(container), std::vector<int16_t>{82});
     EXPECT_EQ(container.m_trapped, 0);
@@ -285,7 +286,7 @@ TEST_F(ContainerInteractionTest, TheOutlineShowsUnderThePointerAndWhileTheHighli
 
     m_pArea->hoverObjectId = container.GetId();
     container.Render(m_pArea, &m_mode, 0);
-    EXPECT_EQ(PixelAt(inside.x, inside.y), Rgb(0xFFFF00));
+    EXPECT_TRUE(TintedWith(inside.x, inside.y, 0xFFFF00));
     EXPECT_EQ(PixelAt(60, 60), kWhite);
 
     m_mode.Fill(m_mode.ToPixel(kWhite));
@@ -294,7 +295,7 @@ TEST_F(ContainerInteractionTest, TheOutlineShowsUnderThePointerAndWhileTheHighli
     EXPECT_EQ(PixelAt(inside.x, inside.y), kWhite);
     container.m_highlightTicks = 5;
     container.Render(m_pArea, &m_mode, 0);
-    EXPECT_EQ(PixelAt(inside.x, inside.y), Rgb(0x0000FF));
+    EXPECT_TRUE(TintedWith(inside.x, inside.y, 0x0000FF));
 
     m_mode.Fill(m_mode.ToPixel(kWhite));
     container.m_flags = CGameContainer::FLAG_INACTIVE;

@@ -4,6 +4,8 @@
 #include "AreaObjectTest.h"
 
 #include "effect/CGameEffect.h"
+#include "creature/CFloatMessage.h"
+#include "fixtures/TalkTableWriter.h"
 #include "object/CGameTrigger.h"
 #include "projectile/CParticle.h"
 
@@ -204,11 +206,17 @@ TEST_F(TriggerRegionTest, AnInfoClickRaisesTrigger121AndShowsItsTextUnlessFlagge
     record.type = CGameTrigger::TYPE_INFORMATION;
     record.infoText = 5;
     record.flags = CGameTrigger::FLAG_NO_TEXT;
+    fixtures::TalkTableWriter tlk;
+    for (const char* text : {"", "a", "b", "c", "d", "A weathered sign"})
+        tlk.AddEntry(text);
+    ASSERT_TRUE(tlk.WriteTo(m_dir / "dialog.tlk"));
+    ASSERT_TRUE(m_app->m_cTlkTable.AddFile(CString((m_dir / "dialog.tlk").c_str()), 0, MaleTalkGender, TRUE));
     CGameTrigger& region = LoadRegion(record);
     m_game->m_areaSlots[0] = m_pArea;
     m_game->m_visibleAreaIndex = 0;
     CGameSprite& leader = Creature({20, 50}, true, true);
     region.ClearTriggers();
+    m_app->m_cMessageQueue.RemoveAll();
     region.OnClicked({60, 50});
     EXPECT_EQ(Triggers(region), Ids{112});
     EXPECT_EQ(region.m_pendingTriggers.GetHead()->m_selector.m_instanceId, leader.GetId());
@@ -220,8 +228,8 @@ TEST_F(TriggerRegionTest, AnInfoClickRaisesTrigger121AndShowsItsTextUnlessFlagge
     region.m_triggerFlags = 0;
     region.OnClicked({60, 50});
     EXPECT_EQ(Queued(), "1");
-    EXPECT_EQ(m_pArea->floatingTexts.GetCount(), 1);
-    m_game->m_areaSlots[0] = nullptr;
+    ASSERT_EQ(m_pArea->floatingTexts.GetCount(), 1);
+    EXPECT_EQ(m_pArea->floatingTexts.GetHead()->GetText(), "A weathered sign");
 }
 
 TEST_F(TriggerRegionTest, ATravelClickSendsTheProtagonistAloneToAR1800)
@@ -352,7 +360,7 @@ TEST_F(TriggerRegionTest, FindTrapsDetectsATrappedRegionAndHighlightsIt)
     // Drawn in the highlight colour while the countdown runs.
     PrepareDrawing();
     region.Render(m_pArea, &m_mode, 0);
-    EXPECT_EQ(PixelAt(60, 50), Rgb(0x0000FF));
+    EXPECT_TRUE(TintedWith(60, 50, 0x0000FF));
     // Skipped time shortens a proximity region's highlight.
     region.SkipTime(1000);
     EXPECT_EQ(region.m_highlightTicks, 0);
