@@ -128,18 +128,45 @@ void AddItemActions(ActionTableArray& /*table*/)
 }
 
 // Orders given to other objects.
-void AddOrderActions(ActionTableArray& /*table*/)
+void AddOrderActions(ActionTableArray& table)
 {
+    constexpr uint8_t kCreature = CGameObject::TYPE_CREATURE;
+    table[68] = {StrikeTargetDead, TargetWay::OfType, kCreature};
+    table[121] = {EnterCutSceneMode};
+    table[122] = {LeaveCutSceneMode};
+    table[131] = {KillTarget, TargetWay::OfType, kCreature};
+    table[132] = {PlayTargetVoice, TargetWay::OfType, kCreature};
+    table[200] = {SetTargetSequence, TargetWay::OfType, kCreature};
+    table[270] = {OrderTargetToAttack, TargetWay::OfType, kCreature};
+    table[271] = {OrderTargetToFace, TargetWay::OfType, kCreature};
+    table[272] = {GiveTargetDialog, TargetWay::Any};
+    table[294] = {SendTargetTravelling, TargetWay::OfType, kCreature};
+    table[304] = {SendProtagonistToContainer, TargetWay::Any};
 }
 
 // Cut-scenes, triggers sent to objects and action clearing.
-void AddCutSceneActions(ActionTableArray& /*table*/)
+void AddCutSceneActions(ActionTableArray& table)
 {
+    constexpr uint8_t kScriptable = CGameObject::TYPE_AIBASE;
+    table[16] = {[](CGameAIBase& self, CGameObject* target) { return self.SendTrigger6ToTarget(target); },
+                 TargetWay::OfType, kScriptable};
+    table[62] = {[](CGameAIBase& self, CGameObject* target) { return self.SendTriggerToTarget(target); },
+                 TargetWay::OfType, kScriptable};
+    table[106] = {[](CGameAIBase& self, CGameObject*) { return self.SendTriggerToRange(); }};
+    table[120] = {[](CGameAIBase& self, CGameObject*) { return self.StartCutSceneScript(); }};
+    table[310] = table[120];
+    table[123] = {[](CGameAIBase& self, CGameObject*) { return self.ClearAreaActions(); }};
+    table[133] = {[](CGameAIBase& self, CGameObject* target) { return self.ClearTargetActions(target); },
+                  TargetWay::Any};
 }
 
 // Creature creation.
-void AddCreationActions(ActionTableArray& /*table*/)
+void AddCreationActions(ActionTableArray& table)
 {
+    table[7] = {[](CGameAIBase& self, CGameObject*) { return self.PlaceNewCreature(); }};
+    table[295] = {[](CGameAIBase& self, CGameObject*) {
+        return self.PlaceNewCreatureInView(self.m_curAction.m_string1);
+    }};
 }
 
 // World, party and presentation. Id 8 holds the first party member itself;
