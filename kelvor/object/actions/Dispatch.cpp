@@ -147,6 +147,7 @@ void AddItemActions(ActionTableArray& table)
     table[165] = {[](CGameAIBase& self, CGameObject*) {
         const int16_t nResult = self.AwardVariableExperience();
         self.m_curAction.m_string1 = "sptr_02";
+        self.PlaySoundHere();
         return nResult;
     }};
     table[169] = {[](CGameAIBase& self, CGameObject*) { return self.RemoveNamedItems(); }};

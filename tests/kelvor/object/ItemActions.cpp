@@ -8,11 +8,53 @@
 #include "object/CGameContainer.h"
 
 #include "ItemActionTest.h"
+#include "dsound/Mixer.h"
+#include "fixtures/SoundResourceWriter.h"
 
 namespace {
 
 class ItemActionsTest : public ItemActionTest {
 protected:
+    // The experience award's sound among the loose files.
+    void SetUp() override
+    {
+        m_dir.WriteFile("override/SPTR_02.WAV", fixtures::RiffWaveWriter()
+                                                    .AddChunk("fmt ", fixtures::PcmFormatBody(1, 22050, 16))
+                                                    .AddChunk("data", std::string(4000, '\x11'))
+                                                    .Bytes());
+        ItemActionTest::SetUp();
+    }
+    void TearDown() override
+    {
+        if (m_mixerStarted) {
+            m_app->m_audioMixer.ShutDown();
+            platform::HoldAudioCallback(false);
+        }
+        ItemActionTest::TearDown();
+    }
+    // A mixer whose audio callback is held: a played sound stays in the
+    // playing list.
+    void StartMixer()
+    {
+        platform::HoldAudioCallback(true);
+        m_mixerStarted = true;
+        CAudioMixer& mixer = m_app->m_audioMixer;
+        mixer.StartUp(nullptr, 12, 21);
+        ASSERT_TRUE(mixer.IsAvailable());
+        mixer.SetListenPosition(600, 100, 0);
+        mixer.SetCurrentArea(m_area.get());
+    }
+    // The channels of the playing voices.
+    std::vector<int32_t> PlayingChannels()
+    {
+        std::vector<int32_t> channels;
+        CAudioMixer& mixer = m_app->m_audioMixer;
+        for (POSITION pos = mixer.m_playing.GetHeadPosition(); pos != nullptr;)
+            channels.push_back(static_cast<CSoundVoice*>(mixer.m_playing.GetNext(pos))->m_channel);
+        return channels;
+    }
+    bool m_mixerStarted = false;
+
     // The ground pile lying at the point, or null.
     CGameContainer* PileAt(POINT at)
     {
@@ -331,7 +373,8 @@ TEST_F(ItemActionsTest, VariableMoneyAndExperience)
     EXPECT_EQ(m_game->m_partyGold, 130);
 
     // Experience: the award divided among the members by effect, and S1
-    // turned into the award's sound.
+    // turned into the award's sound, which plays at the acting object.
+    StartMixer();
     NewMember();
     NewMember();
     CGameAreaScriptRunner& runner = NewRunner();
@@ -340,6 +383,7 @@ TEST_F(ItemActionsTest, VariableMoneyAndExperience)
     EXPECT_EQ(m_game->m_nLastFeedbackNumber, 90);
     EXPECT_EQ(Queued<CMessageAddEffect>().size(), 2u);
     EXPECT_EQ(runner.m_curAction.m_string1, "sptr_02");
+    EXPECT_EQ(PlayingChannels(), std::vector<int32_t>{5});
     m_app->m_cMessageQueue.RemoveAll();
     EXPECT_EQ(Run(runner, 165, "MISSING", 0, "GLOBAL"), -1);
     EXPECT_EQ(Queued<CMessageAddEffect>().size(), 0u);
