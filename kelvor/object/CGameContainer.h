@@ -88,12 +88,13 @@ public:
     // Puts an item (taken over, null for none) into a slot, or appends it
     // when the slot is past the end; the slot's former item is not deleted.
     void SetItem(int16_t slot, CItem* item);
+    // Hands a copy of the item to the container through a message to
+    // itself, so that the change reaches the other machines; the item
+    // passed in is taken over and disposed of. Slot 0x7FFF appends; compact
+    // 1 drops the empty slots afterwards. Answers TRUE.
+    BOOL PlaceItem(CItem* item, uint8_t compact, int16_t slot);
     // Drops the empty slots, keeping the order of the items.
     void CompactItems();
-    // Hands a copy of the item to the container through the message queue
-    // (slot 0x7FFF appends; compact 1 drops the empty slots afterwards) and
-    // the item itself to the game's disposable list. Answers true.
-    BOOL PlaceItem(CItem* item, uint8_t compact, int16_t slot);
     // Chooses a pile's icons from its first three items.
     void RefreshPileIcons();
     // A creature opened the container: the trap goes off, or trigger 157.

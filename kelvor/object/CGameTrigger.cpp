@@ -20,6 +20,7 @@
 #include "message/CMessageHighlight.h"
 #include "object/AreaObjectOutline.h"
 #include "projectile/CParticle.h"
+#include "projectile/NewSpellEffects.h"
 #include "screen/ZvVtxScreenWorld.h"
 #include "script/CCompiledScript.h"
 #include "sound/SoundObject.h"
@@ -432,9 +433,11 @@ void CGameTrigger::RunPortalVisuals()
         auto* pSparkle = new CGameSparkleVariant(3, 1, 200, 30, 1000, 10, 10);
         pSparkle->AddToArea(m_pArea, at, 30, LIST_FRONT);
     }
-    // The spell visual "EF03TPR3" at the travel point comes with the spell
-    // visuals; the request is taken all the same.
-    m_visualRequest.exchange(0);
+    if (m_visualRequest.exchange(0) == 1 && m_pArea != nullptr) {
+        auto* pVisual = new CSpellVisualCell(CResourceName("EF03TPR3"), 1, 64, 0, 0, 1);
+        if (!pVisual->PlaceInArea(m_pArea, m_pos, 0, LIST_BACK, CResourceName()))
+            delete pVisual;
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -290,13 +290,19 @@ TEST_F(TriggerRegionTest, APortalTakesClicksOnlyWhileActiveAndSparklesWhileDrawn
     EXPECT_FALSE(Scan(region));
     EXPECT_EQ(region.m_particleRequest.load(), 0);
     EXPECT_EQ(region.m_visualRequest.load(), 0);
-    ASSERT_EQ(m_pArea->pendingAdd[CGameObject::LIST_FRONT].GetCount(), pending + 1);
-    const auto sparkleId =
-        static_cast<int32_t>(reinterpret_cast<intptr_t>(m_pArea->pendingAdd[CGameObject::LIST_FRONT].GetTail()));
-    CGameObject* pObject = nullptr;
-    ASSERT_EQ(m_game->m_objectRegistry.GetShareFast(sparkleId, &pObject), CGameObjectRegistry::kDone);
-    m_game->m_objectRegistry.ReleaseShareFast(sparkleId);
-    auto* pSparkle = dynamic_cast<CGameSparkleVariant*>(pObject);
+    // The sparkle and the spell visual.
+    ASSERT_EQ(m_pArea->pendingAdd[CGameObject::LIST_FRONT].GetCount(), pending + 2);
+    CGameSparkleVariant* pSparkle = nullptr;
+    for (POSITION pos = m_pArea->pendingAdd[CGameObject::LIST_FRONT].GetHeadPosition(); pos != nullptr;) {
+        const auto id =
+            static_cast<int32_t>(reinterpret_cast<intptr_t>(m_pArea->pendingAdd[CGameObject::LIST_FRONT].GetNext(pos)));
+        CGameObject* pObject = nullptr;
+        if (m_game->m_objectRegistry.GetShareFast(id, &pObject) != CGameObjectRegistry::kDone)
+            continue;
+        m_game->m_objectRegistry.ReleaseShareFast(id);
+        if (auto* pFound = dynamic_cast<CGameSparkleVariant*>(pObject))
+            pSparkle = pFound;
+    }
     ASSERT_NE(pSparkle, nullptr);
     EXPECT_EQ(pSparkle->GetPos().x, region.GetPos().x);
     EXPECT_EQ(pSparkle->GetPosZ(), 30);
