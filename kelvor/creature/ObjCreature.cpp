@@ -446,9 +446,14 @@ void CGameSprite::Unselect()
 
 // Least body: every creature speaks on the talk channel until the sound
 // channels by creature kind come.
+// Party index + 8 for a party member, 14 for any other creature.
 uint8_t CGameSprite::GetSoundChannel()
 {
-    return 15;
+    constexpr uint8_t kFirstPartyChannel = 8;
+    constexpr uint8_t kOtherCreatureChannel = 14;
+    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    const int16_t nIndex = pGame != nullptr ? pGame->GetCharacterIndex(m_id) : -1;
+    return nIndex >= 0 ? static_cast<uint8_t>(kFirstPartyChannel + nIndex) : kOtherCreatureChannel;
 }
 
 // ---- Least bodies the party services call ----

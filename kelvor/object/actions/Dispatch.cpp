@@ -157,38 +157,102 @@ void AddItemActions(ActionTableArray& /*table*/)
 }
 
 // Orders given to other objects.
-void AddOrderActions(ActionTableArray& /*table*/)
+void AddOrderActions(ActionTableArray& table)
 {
+    constexpr uint8_t kCreature = CGameObject::TYPE_CREATURE;
+    table[68] = {StrikeTargetDead, TargetWay::OfType, kCreature};
+    table[121] = {EnterCutSceneMode};
+    table[122] = {LeaveCutSceneMode};
+    table[131] = {KillTarget, TargetWay::OfType, kCreature};
+    table[132] = {PlayTargetVoice, TargetWay::OfType, kCreature};
+    table[200] = {SetTargetSequence, TargetWay::OfType, kCreature};
+    table[270] = {OrderTargetToAttack, TargetWay::OfType, kCreature};
+    table[271] = {OrderTargetToFace, TargetWay::OfType, kCreature};
+    table[272] = {GiveTargetDialog, TargetWay::Any};
+    table[294] = {SendTargetTravelling, TargetWay::OfType, kCreature};
+    table[304] = {SendProtagonistToContainer, TargetWay::Any};
 }
 
 // Cut-scenes, triggers sent to objects and action clearing.
-void AddCutSceneActions(ActionTableArray& /*table*/)
+void AddCutSceneActions(ActionTableArray& table)
 {
+    constexpr uint8_t kScriptable = CGameObject::TYPE_AIBASE;
+    table[16] = {[](CGameAIBase& self, CGameObject* target) { return self.SendTrigger6ToTarget(target); },
+                 TargetWay::OfType, kScriptable};
+    table[62] = {[](CGameAIBase& self, CGameObject* target) { return self.SendTriggerToTarget(target); },
+                 TargetWay::OfType, kScriptable};
+    table[106] = {[](CGameAIBase& self, CGameObject*) { return self.SendTriggerToRange(); }};
+    table[120] = {[](CGameAIBase& self, CGameObject*) { return self.StartCutSceneScript(); }};
+    table[310] = table[120];
+    table[123] = {[](CGameAIBase& self, CGameObject*) { return self.ClearAreaActions(); }};
+    table[133] = {[](CGameAIBase& self, CGameObject* target) { return self.ClearTargetActions(target); },
+                  TargetWay::Any};
 }
 
 // Creature creation.
-void AddCreationActions(ActionTableArray& /*table*/)
+void AddCreationActions(ActionTableArray& table)
 {
+    table[7] = {[](CGameAIBase& self, CGameObject*) { return self.PlaceNewCreature(); }};
+    table[295] = {[](CGameAIBase& self, CGameObject*) {
+        return self.PlaceNewCreatureInView(self.m_curAction.m_string1);
+    }};
 }
 
-// World, party and presentation.
-void AddWorldActions(ActionTableArray& /*table*/)
+// World, party and presentation. Id 8 holds the first party member itself;
+// 276 tests T's type itself.
+void AddWorldActions(ActionTableArray& table)
 {
+    for (int nId : {8, 64, 65, 66, 67, 136, 162, 163, 164, 173, 185, 186, 204, 205, 247, 267, 290, 296, 297,
+                    298, 299, 300, 301, 312})
+        table[nId] = {RunWorldAction};
+    table[276] = {RunWorldAction, TargetWay::Any};
 }
 
 // Story and maze.
-void AddStoryActions(ActionTableArray& /*table*/)
+void AddStoryActions(ActionTableArray& table)
 {
+    table[226] = {[](CGameAIBase& self, CGameObject*) { return self.GenerateMaze(); }};
+    for (int nId : {283, 284, 285, 288, 289, 309, 311})
+        table[nId] = {RunStoryAction};
 }
 
-// Texts, sounds, movies, chapters, world map, music and spell visuals.
-void AddPresentationActions(ActionTableArray& /*table*/)
+// Texts, sounds, movies, chapters, world map, music and spell visuals; the
+// floating texts through the object's own operations.
+void AddPresentationActions(ActionTableArray& table)
 {
+    table[26] = {[](CGameAIBase& self, CGameObject*) { return self.PlaySoundHere(); }};
+    table[151] = {[](CGameAIBase& self, CGameObject* target) { return self.ShowTargetString(target); },
+                  TargetWay::OfType, 1};
+    table[161] = {[](CGameAIBase& self, CGameObject*) { return self.OpenChapterScreen(); }};
+    table[167] = {[](CGameAIBase& self, CGameObject*) { return self.ShowMovie(); }};
+    table[170] = {[](CGameAIBase& self, CGameObject*) { return self.RevealWorldMapArea(); }};
+    table[187] = {[](CGameAIBase& self, CGameObject*) { return self.SetAreaSong(); }};
+    for (int nId = 210; nId <= 213; ++nId)
+        table[nId] = {[](CGameAIBase& self, CGameObject*) { return self.ShowFloatingText(); }};
+    table[214] = {[](CGameAIBase& self, CGameObject*) { return self.RemoveFloatingText(); }};
 }
 
 // View movement and simulated mouse clicks.
-void AddViewActions(ActionTableArray& /*table*/)
+void AddViewActions(ActionTableArray& table)
 {
+    table[49] = {[](CGameAIBase& self, CGameObject*) { return self.CentreViewOnPoint(); }};
+    table[50] = {[](CGameAIBase& self, CGameObject* target) { return self.CentreViewOnTarget(target); },
+                 TargetWay::Any};
+    table[51] = {[](CGameAIBase& self, CGameObject*) { return self.StepViewAndClick(); }};
+    table[52] = {[](CGameAIBase& self, CGameObject* target) { return self.StepViewAndClickTarget(target); },
+                 TargetWay::Any};
+    table[53] = {[](CGameAIBase& self, CGameObject*) { return self.StepViewAndRightClick(); }};
+    table[54] = {[](CGameAIBase& self, CGameObject* target) { return self.StepViewAndRightClickTarget(target); },
+                 TargetWay::Any};
+    table[55] = {[](CGameAIBase& self, CGameObject*) { return self.StepViewAndDoubleClick(); }};
+    table[56] = {[](CGameAIBase& self, CGameObject* target) { return self.StepViewAndDoubleClickTarget(target); },
+                 TargetWay::Any};
+    table[57] = {[](CGameAIBase& self, CGameObject*) { return self.StepViewAndRightDoubleClick(); }};
+    table[58] = {[](CGameAIBase& self, CGameObject* target) {
+                     return self.StepViewAndRightDoubleClickTarget(target);
+                 },
+                 TargetWay::Any};
+    table[59] = {[](CGameAIBase& self, CGameObject*) { return self.StepViewTo(); }};
 }
 
 ActionTableArray BuildActionTable()
