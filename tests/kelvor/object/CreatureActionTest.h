@@ -12,6 +12,7 @@
 #include "ScriptObjectTest.h"
 
 #include "fixtures/TalkTableWriter.h"
+#include "fixtures/TempFolder.h"
 #include "fixtures/TwoDaWriter.h"
 
 #include <cstring>
@@ -74,8 +75,11 @@ protected:
         InstallTalkTable();
     }
 
-    void InstallTalkTable()
+    // The talk table reaches the last remark line; it is written once for
+    // the whole suite and only read by the tests.
+    static void SetUpTestSuite()
     {
+        s_talkFolder = new fixtures::TempFolder;
         fixtures::TalkTableWriter tlk;
         for (DWORD i = 0; i <= kLastRemark; ++i) {
             if (i == kArmorClassName)
@@ -91,8 +95,17 @@ protected:
             else
                 tlk.AddEntry("");
         }
-        ASSERT_TRUE(tlk.WriteTo(m_dir / "dialog.tlk"));
-        ASSERT_TRUE(m_app->m_cTlkTable.AddFile(CString((m_dir / "dialog.tlk").c_str()), 0, MaleTalkGender, TRUE));
+        tlk.WriteTo(*s_talkFolder / "dialog.tlk");
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_talkFolder;
+        s_talkFolder = nullptr;
+    }
+    void InstallTalkTable()
+    {
+        const std::string path = *s_talkFolder / "dialog.tlk";
+        ASSERT_TRUE(m_app->m_cTlkTable.AddFile(CString(path.c_str()), 0, MaleTalkGender, TRUE));
     }
 
     // A creature in the visible area with an identity of its own.
@@ -168,4 +181,5 @@ protected:
     }
 
     PanelRecordingScreen* m_screen = nullptr;
+    static inline fixtures::TempFolder* s_talkFolder = nullptr;
 };
