@@ -392,6 +392,13 @@ void CGameSprite::SetSequence(int16_t nSequence)
     m_sequence = nSequence;
 }
 
+// Least body: the casting aura and its sound come with the creature's
+// casting code.
+void CGameSprite::StartCastingGlow(CSpell* /*spell*/, const BYTE* /*ability*/, const POINT& /*point*/,
+                                   CGameObject* /*target*/)
+{
+}
+
 // Least body: the talk-table name comes with the creature's own work.
 const CString& CGameSprite::GetName()
 {

@@ -9,6 +9,12 @@ class CGameEffectDeath : public CGameEffect {
 public:
     static constexpr uint16_t OPCODE = 13;
 
+    // From a record, as the effect factory builds them.
+    CGameEffectDeath(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                     const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
     // From values, as the base builds them.
     CGameEffectDeath(uint16_t opcode, int32_t param1, int32_t param2, uint16_t timing, uint32_t duration,
                      const POINT& source, int32_t sourceId, uint8_t target, uint16_t probability, uint8_t power,

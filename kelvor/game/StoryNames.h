@@ -66,4 +66,10 @@ constexpr const char* kProtagonistVoiceDefault = "PROTAG01";
 constexpr const char* kCompanionVoiceKey = "Companion Voice Line";
 constexpr const char* kCompanionVoiceDefault = "COMPAN61";
 
+// ---- Spells ----
+
+// The global variable of a companion's taunts whose value becomes the save
+// bonus of the effects of spell 3101.
+constexpr const char* kTauntSaveBonus = "Taunt_Save_Bonus";
+
 } // namespace story

@@ -107,9 +107,40 @@ void AddObjectStateActions(ActionTableArray& /*table*/)
 {
 }
 
-// Spell casting.
-void AddSpellActions(ActionTableArray& /*table*/)
+// Spell casting. Ids 113 and 181 first turn a spell given by number with a
+// level in I2 into its name with the level in I1; id 160 seeks a creature
+// missing from the search again by the id its target selector holds.
+void AddSpellActions(ActionTableArray& table)
 {
+    table[113] = {[](CGameAIBase& self, CGameObject* target) {
+                      CScriptAction& action = self.m_curAction;
+                      if (action.m_int2 != 0) {
+                          CResourceName name;
+                          self.GetSpellResRef(action.m_int1, name);
+                          action.m_string1 = name.GetString();
+                          action.m_int1 = action.m_int2;
+                          action.m_int2 = 0;
+                      }
+                      return self.CastSpellOnObject(target);
+                  },
+                  TargetWay::OfType, CGameObject::TYPE_AIBASE};
+    table[181] = table[113];
+    table[114] = {[](CGameAIBase& self, CGameObject*) { return self.CastSpellOnPoint(); }};
+    table[160] = {[](CGameAIBase& self, CGameObject* target) {
+                      if (target != nullptr)
+                          return self.ApplySpellEffectsNow(target);
+                      CAIObjectType byId = CAIObjectType::EMPTY;
+                      byId.m_instanceId = self.m_curAction.m_selector2.m_instanceId;
+                      CGameObject* pFound = byId.m_instanceId != -1
+                                                ? self.GetActionTarget(byId, CGameObject::TYPE_CREATURE)
+                                                : nullptr;
+                      const int16_t nResult = self.ApplySpellEffectsNow(pFound);
+                      if (pFound != nullptr)
+                          g_pObjectRegistry->ReleaseShare(pFound->GetId(), CGameObjectRegistry::kGameThread,
+                                                          INFINITE);
+                      return nResult;
+                  },
+                  TargetWay::OfType, CGameObject::TYPE_CREATURE};
 }
 
 // Creature statistics.
