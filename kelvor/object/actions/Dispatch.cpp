@@ -261,6 +261,8 @@ void AddPresentationActions(ActionTableArray& table)
     for (int nId = 210; nId <= 213; ++nId)
         table[nId] = {[](CGameAIBase& self, CGameObject*) { return self.ShowFloatingText(); }};
     table[214] = {[](CGameAIBase& self, CGameObject*) { return self.RemoveFloatingText(); }};
+    table[291] = {[](CGameAIBase& self, CGameObject*) { return self.PlaceSpellVisual(); }};
+    table[292] = table[291];
 }
 
 // View movement and simulated mouse clicks.
