@@ -195,6 +195,30 @@ int32_t CGameSprite::FindItemSlot(const CResourceName& name, int32_t n)
     return -1;
 }
 
+// A quick button refers to an item ability by slot and ability index, to a
+// spell by its name.
+static bool IsSameAbility(const CAbilityKey& a, const CAbilityKey& b)
+{
+    return a.m_type == b.m_type && a.m_slot == b.m_slot && a.m_ability == b.m_ability && a.m_resRef == b.m_resRef;
+}
+
+void CGameSprite::UpdateQuickSlots(const CAbilityKey& key, int32_t nChange, BOOL bForceEmpty)
+{
+    auto update = [&](CActionButtonRecord* buttons, int nCount) {
+        for (int i = 0; i < nCount; ++i) {
+            CActionButtonRecord& button = buttons[i];
+            if (!IsSameAbility(button.m_key, key))
+                continue;
+            button.m_count = static_cast<int16_t>(button.m_count + nChange);
+            if (bForceEmpty || (nChange != 0 && button.m_count <= 0))
+                button = CActionButtonRecord();
+        }
+    };
+    update(m_quickWeapons, NUM_QUICK_WEAPONS);
+    update(m_quickSpells, NUM_QUICK_SPELLS);
+    update(m_quickItems, NUM_QUICK_ITEMS);
+}
+
 void CGameSprite::AIUpdate() {}
 
 void CGameSprite::SetCurrentAction(const CScriptAction& action)
@@ -721,6 +745,17 @@ uint8_t CGameSprite::GetBaseMorale()
     return m_baseStats[OFS_MORALE - BASE_STATS_OFFSET];
 }
 
+uint32_t CGameSprite::GetGold()
+{
+    return platform::ReadLE32(m_baseStats + (OFS_GOLD - BASE_STATS_OFFSET));
+}
+
+void CGameSprite::SetGold(uint32_t nGold)
+{
+    platform::WriteLE32(m_baseStats + (OFS_GOLD - BASE_STATS_OFFSET), nGold);
+    m_derivedStats.m_gold = nGold;
+}
+
 // Proficiency slots 0..5 follow one another in the base record; the low 3
 // bits of a slot's byte are its level. Scripts name the slot, so a slot
 // outside 0..5 reads 0 rather than some other field of the record.
@@ -734,4 +769,18 @@ int32_t CGameSprite::GetProficiency(int32_t slot)
 int32_t CGameSprite::GetProficiencyPoints()
 {
     return m_baseStats[OFS_PROFICIENCY_POINTS - BASE_STATS_OFFSET];
+}
+
+void CGameSprite::SetProficiencyPoints(int32_t value)
+{
+    m_baseStats[OFS_PROFICIENCY_POINTS - BASE_STATS_OFFSET] = static_cast<uint8_t>(value);
+}
+
+// The upper five bits of the slot's byte belong to something else and stay.
+void CGameSprite::SetProficiency(int32_t slot, int32_t level)
+{
+    if (slot < 0 || slot > 5)
+        return;
+    uint8_t& nByte = m_baseStats[OFS_PROFICIENCIES - BASE_STATS_OFFSET + slot];
+    nByte = static_cast<uint8_t>((nByte & ~0x7) | (level & 0x7));
 }

@@ -254,11 +254,34 @@ public:
         OFS_SMALL_PORTRAIT = 0x034,
         OFS_LARGE_PORTRAIT = 0x03C,
         OFS_REPUTATION = 0x044,
+        // Armour class: the natural value and the one in use.
+        OFS_ARMOR_CLASS = 0x046,
+        OFS_ARMOR_CLASS_EFFECTIVE = 0x048,
+        // Five save bytes (death, wands, polymorph, breath, spell), then
+        // eleven signed resistance bytes (fire to missile), as the computed
+        // statistics order them.
+        OFS_SAVE_VS_DEATH = 0x054,
+        OFS_RESIST_FIRE = 0x059,
         OFS_PROFICIENCY_POINTS = 0x064,
+        // Five skill bytes: lore, lock picking, stealth, find traps, pick
+        // pockets.
+        OFS_LORE = 0x066,
         OFS_FATIGUE = 0x06B,
         OFS_INTOXICATION = 0x06C,
+        OFS_LUCK = 0x06D,
         OFS_PROFICIENCIES = 0x06E,
         OFS_SOUND_SET = 0x0A4,
+        // The three class-level bytes.
+        OFS_LEVEL1 = 0x234,
+        OFS_LEVEL2 = 0x235,
+        OFS_LEVEL3 = 0x236,
+        OFS_SEX = 0x237,
+        // The ability scores: strength with its percentage, then
+        // intelligence, wisdom, dexterity, constitution, charisma.
+        OFS_STRENGTH = 0x238,
+        OFS_STRENGTH_EXTRA = 0x239,
+        OFS_INTELLIGENCE = 0x23A,
+        OFS_CHARISMA = 0x23E,
         OFS_MORALE = 0x23F,
         OFS_MORALE_BREAK = 0x240,
         OFS_SCRIPT_LEVEL0 = 0x248,
@@ -715,6 +738,10 @@ public:
     void SetWalkingSound();
     // The experience field of the creature's class, or null.
     uint32_t* GetExperiencePtr();
+    // The creature's money, kept twice: in its base record and in its active
+    // computed statistics. The setter writes both.
+    uint32_t GetGold();
+    void SetGold(uint32_t nGold);
     void SetModalState(uint8_t nState);
     BOOL IsDeathExempt() { return m_deathExempt; }
     BOOL IsTravelPending();
@@ -1172,6 +1199,8 @@ public:
     CSpellVisualCell* m_attachedEffects[MAX_ATTACHED_EFFECTS] = {};
     uint8_t m_attachedEffectCount = 0;
     uint8_t m_attachedEffectsMarked = 0;
+    // Where the creature stood when it last entered a trigger region.
+    POINT m_lastTriggerPoint = {-1, -1};
     // The trigger region the creature stands in (-1 none), and the
     // protection states of attached visual effect groups 0, 1, 2, 3, 4, 7.
     int32_t m_insideTrigger = -1;

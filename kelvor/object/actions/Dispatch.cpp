@@ -144,18 +144,78 @@ void AddSpellActions(ActionTableArray& table)
 }
 
 // Creature statistics.
-void AddStatActions(ActionTableArray& /*table*/)
+void AddStatActions(ActionTableArray& table)
 {
+    constexpr uint8_t kCreature = CGameObject::TYPE_CREATURE;
+    table[216] = {RestoreHitPoints, TargetWay::OfType, kCreature};
+    table[217] = {ChangeStatWithText, TargetWay::OfType, kCreature};
+    table[259] = {ChangeHitPoints, TargetWay::Any};
+    table[265] = {ChangeProficiency, TargetWay::OfType, kCreature};
+    table[273] = {SetTargetCounter, TargetWay::OfType, kCreature};
+    table[274] = {AddToTargetCounter, TargetWay::OfType, kCreature};
+    table[277] = {AddProficiencyPoints, TargetWay::OfType, kCreature};
+    table[305] = {RaiseToFullHitPoints, TargetWay::OfType, kCreature};
+    table[306] = {AwardTargetExperience, TargetWay::OfType, kCreature};
 }
 
 // Identity and activity.
-void AddIdentityActions(ActionTableArray& /*table*/)
+void AddIdentityActions(ActionTableArray& table)
 {
+    constexpr uint8_t kCreature = CGameObject::TYPE_CREATURE;
+    table[125] = {DeactivateTarget, TargetWay::Any};
+    table[126] = {ActivateTarget, TargetWay::Any};
+    table[153] = {[](CGameAIBase& self, CGameObject* target) { return self.ChangeEnemyAlly(target); },
+                  TargetWay::OfType, kCreature};
+    table[154] = {[](CGameAIBase& self, CGameObject* target) { return self.ChangeGeneral(target); },
+                  TargetWay::OfType, kCreature};
+    table[155] = {[](CGameAIBase& self, CGameObject* target) { return self.ChangeRace(target); },
+                  TargetWay::OfType, kCreature};
+    table[156] = {[](CGameAIBase& self, CGameObject* target) { return self.ChangeClass(target); },
+                  TargetWay::OfType, kCreature};
+    table[157] = {[](CGameAIBase& self, CGameObject* target) { return self.ChangeSpecifics(target); },
+                  TargetWay::OfType, kCreature};
+    table[158] = {[](CGameAIBase& self, CGameObject* target) { return self.ChangeGender(target); },
+                  TargetWay::OfType, kCreature};
+    table[159] = {[](CGameAIBase& self, CGameObject* target) { return self.ChangeAlignment(target); },
+                  TargetWay::OfType, kCreature};
+    table[268] = {ChangeTargetFaction, TargetWay::Any};
+    table[269] = {ChangeTargetTeam, TargetWay::Any};
 }
 
 // Items, money and experience; the party's item removal and replacement.
-void AddItemActions(ActionTableArray& /*table*/)
+// Ids 169, 223 and 307 find their target creature themselves; 140 takes T
+// of any type and answers for one that is no creature itself.
+void AddItemActions(ActionTableArray& table)
 {
+    table[82] = {[](CGameAIBase& self, CGameObject*) { return self.MakeItemInInventory(); }};
+    table[116] = {[](CGameAIBase& self, CGameObject*) { return self.CollectItemFromParty(); }};
+    table[188] = table[116];
+    table[193] = table[116];
+    table[117] = {[](CGameAIBase& self, CGameObject*) { return self.ChargePartyGold(FALSE); }};
+    // The money leaves the party for nobody; the result is fixed.
+    table[221] = {[](CGameAIBase& self, CGameObject*) {
+        self.ChargePartyGold(TRUE);
+        return CGameAIBase::ACTION_ERROR;
+    }};
+    table[118] = {[](CGameAIBase& self, CGameObject*) { return self.PayGoldToParty(); }};
+    table[171] = table[118];
+    table[140] = {[](CGameAIBase& self, CGameObject* target) { return self.MakeItemForTarget(target); },
+                  TargetWay::Any};
+    table[141] = {[](CGameAIBase& self, CGameObject*) { return self.PayVariableGoldToParty(); }};
+    // The award is heard: the action's S1 becomes the sound, which the sound
+    // action's body plays at the acting object.
+    table[165] = {[](CGameAIBase& self, CGameObject*) {
+        const int16_t nResult = self.AwardVariableExperience();
+        self.m_curAction.m_string1 = "sptr_02";
+        self.PlaySoundHere();
+        return nResult;
+    }};
+    table[169] = {[](CGameAIBase& self, CGameObject*) { return self.RemoveNamedItems(); }};
+    table[222] = table[169];
+    table[223] = {[](CGameAIBase& self, CGameObject*) { return self.ReplaceTargetItems(); }};
+    table[307] = table[223];
+    table[224] = {[](CGameAIBase& self, CGameObject*) { return self.ReplacePartyItems(); }};
+    table[308] = table[224];
 }
 
 // Orders given to other objects.
