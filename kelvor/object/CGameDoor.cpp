@@ -93,6 +93,16 @@ void CGameDoor::SetDoorState(uint8_t open, uint32_t flags, uint16_t trapped, uin
     m_trapDetected = trapDetected;
 }
 
+int16_t CGameDoor::GetStrength() const
+{
+    return static_cast<int16_t>(ReadLE16(m_record + kDefaultedValue));
+}
+
+void CGameDoor::SetStrength(int16_t value)
+{
+    WriteLE16(m_record + kDefaultedValue, static_cast<uint16_t>(value));
+}
+
 void CGameDoor::ToggleOpen(const CAIObjectType& /*actor*/)
 {
     m_flags ^= FLAG_OPEN;

@@ -57,6 +57,11 @@ public:
     // sent to the other machines unless it came from one.
     void SetHighlightTimer(uint16_t ticks);
 
+    // The door's strength, which scripts raise or lower: a signed 16-bit
+    // field of the kept record (20 when the area file gave 0).
+    int16_t GetStrength() const;
+    void SetStrength(int16_t value);
+
     uint32_t m_flags = 0;
     uint16_t m_trapped = 0;
     uint16_t m_trapDetected = 0;

@@ -17,6 +17,7 @@
 using platform::ReadLE16;
 using platform::ReadLE32;
 using platform::WriteLE16;
+using platform::WriteLE32;
 
 namespace {
 
@@ -88,6 +89,11 @@ void CGameStatic::Marshal(areafile::CAreaObjectRecord& out)
 uint32_t CGameStatic::GetFlags() const
 {
     return ReadLE32(m_record + kFlags);
+}
+
+void CGameStatic::SetFlags(uint32_t flags)
+{
+    WriteLE32(m_record + kFlags, flags);
 }
 
 int16_t CGameStatic::GetHeight() const

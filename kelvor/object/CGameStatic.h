@@ -50,6 +50,8 @@ public:
     void Render(CGameArea* pArea, CDisplayMode* pMode, int32_t surface) override;
     BOOL IsUpdateDue(BOOL clockRunning, uint32_t tickCounter) override;
     virtual uint32_t GetFlags() const;
+    // Stores the record's flags (scripts show and hide the static).
+    void SetFlags(uint32_t flags);
 
     // A static built from its record, registered and added to the area's
     // sorted list at its ground point raised by its height; null when the
