@@ -1,11 +1,13 @@
 #include "object/AreaObjectOutline.h"
 
 #include "area/CGameArea.h"
+#include "area/CGameAreaFile.h"
 #include "frame/DkAssert.h"
 #include "game/CGameObjectRegistry.h"
 #include "object/CGameObject.h"
 #include "util/ByteOrder.h"
 
+#include <algorithm>
 #include <cstring>
 
 using platform::ReadLE16;
@@ -25,6 +27,13 @@ std::vector<POINT> ReadVertexList(const uint8_t* pTable, uint32_t tableCount, ui
         list.push_back(POINT{ReadLE16(pVertex), ReadLE16(pVertex + 2)});
     }
     return list;
+}
+
+std::vector<POINT> ReadRecordVertexList(const uint8_t* pRecord, const areafile::VertexListField& field,
+                                        const uint8_t* pTable, uint32_t tableCount)
+{
+    return ReadVertexList(pTable, tableCount, platform::ReadLE32(pRecord + field.first),
+                          ReadLE16(pRecord + field.count));
 }
 
 std::vector<uint8_t> WriteVertexList(const std::vector<POINT>& list)
@@ -64,6 +73,67 @@ void ReduceOutline(std::vector<POINT>& outline)
         kept.push_back(vertex);
     }
     outline.swap(kept);
+}
+
+std::vector<RECT> SplitBoundingBox(const RECT& box)
+{
+    const int32_t width = box.right - box.left;
+    const int32_t height = box.bottom - box.top;
+    if (width <= BoxPieceSize && height <= BoxPieceSize)
+        return {box};
+    const int32_t columns = width > BoxPieceSize ? width / BoxPieceSize + 1 : 1;
+    const int32_t rows = height > BoxPieceSize ? height / BoxPieceSize + 1 : 1;
+    std::vector<RECT> pieces;
+    pieces.reserve(static_cast<size_t>(columns) * static_cast<size_t>(rows));
+    for (int32_t row = 0; row < rows; ++row)
+        for (int32_t column = 0; column < columns; ++column) {
+            const int32_t left = box.left + BoxPieceSize * column;
+            const int32_t top = box.top + BoxPieceSize * row;
+            pieces.push_back(RECT{left, top, left + std::min(BoxPieceSize, box.right - left),
+                                  top + std::min(BoxPieceSize, box.bottom - top)});
+        }
+    return pieces;
+}
+
+std::vector<CPolygonVertex> BuildVertexArray(const std::vector<POINT>& outline)
+{
+    std::vector<CPolygonVertex> vertices;
+    vertices.reserve(outline.size());
+    for (const POINT& point : outline)
+        vertices.push_back(CPolygonVertex{static_cast<uint16_t>(point.x), static_cast<uint16_t>(point.y)});
+    return vertices;
+}
+
+// Each piece that meets the view is copied from the view into the scratch
+// surface, filled there and copied back: the polygon filler works on one
+// locked rectangle at a time. An outline of fewer than three vertices
+// encloses nothing and is not filled.
+void DrawOutlinePieces(CGameArea* pArea, int32_t target, const std::vector<RECT>& pieces,
+                       const std::vector<CPolygonVertex>& vertices, COLORREF colour)
+{
+    DK_ASSERT(pArea != nullptr);
+    if (pArea == nullptr || vertices.size() < 3)
+        return;
+    CVantorix& view = pArea->viewport;
+    int32_t viewX = 0, viewY = 0;
+    view.GetViewPosition(viewX, viewY);
+    const RECT visible = {viewX, viewY, viewX + (view.viewRect.right - view.viewRect.left),
+                          viewY + (view.viewRect.bottom - view.viewRect.top)};
+    CScreenPolygon polygon;
+    polygon.SetVertices(vertices.data(), static_cast<int>(vertices.size()));
+    for (const RECT& piece : pieces) {
+        const RECT part = {std::max(piece.left, visible.left), std::max(piece.top, visible.top),
+                           std::min(piece.right, visible.right), std::min(piece.bottom, visible.bottom)};
+        if (part.left >= part.right || part.top >= part.bottom)
+            continue;
+        const RECT local = {0, 0, part.right - part.left, part.bottom - part.top};
+        const POINT at = {part.left, part.top};
+        if (!view.DrawCell(local, 1, target, at, POINT{0, 0}) || !view.LockBackBuffer(local))
+            continue;
+        polygon.Fill(view.surfaceDesc.lpSurface, view.surfaceDesc.lPitch, part, colour, PolygonFillTint, at);
+        if (view.UnlockBackBuffer(nullptr, POINT{0, 0}))
+            view.DrawSurface(target, local, at.x, at.y, 0, 0, 0);
+    }
 }
 
 RECT ReadBox(const uint8_t* pField)

@@ -21,11 +21,9 @@ namespace {
 constexpr uint16_t kLastTypeIndex = 288;    // types 1..289
 constexpr int32_t kNonCreatureLaunchHeight = 32;
 
-// Where the kept area-file records hold the trap launch point (two unsigned
-// 16-bit values).
+// Where the door's kept area-file record holds the trap launch point (two
+// unsigned 16-bit values); containers and regions keep it as a member.
 constexpr uint32_t kDoorLaunchOffset = 116;
-constexpr uint32_t kContainerLaunchOffset = 0x34;
-constexpr uint32_t kRegionLaunchOffset = 112;
 
 // Tangents of 11.25, 33.75, 56.25 and 78.75 degrees: the borders of the
 // sixteen facings.
@@ -231,13 +229,13 @@ BYTE CProjectile::GetObjectPosition(int32_t objectId, POINT* point, uint8_t edge
         return nResult;
     switch (pObject->GetObjectType()) {
     case CGameObject::TYPE_CONTAINER:
-        *point = LaunchPointOf(static_cast<CGameContainer*>(pObject)->m_record, kContainerLaunchOffset);
+        *point = static_cast<CGameContainer*>(pObject)->m_trapLaunchPoint;
         break;
     case CGameObject::TYPE_DOOR:
         *point = LaunchPointOf(static_cast<CGameDoor*>(pObject)->m_record, kDoorLaunchOffset);
         break;
     case CGameObject::TYPE_TRIGGER_REGION:
-        *point = LaunchPointOf(static_cast<CGameTrigger*>(pObject)->m_record, kRegionLaunchOffset);
+        *point = static_cast<CGameTrigger*>(pObject)->m_trapLaunchPoint;
         break;
     case CGameObject::TYPE_TILED_OBJECT:
         // A tiled object has no point of its own: its position serves.
