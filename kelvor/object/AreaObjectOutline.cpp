@@ -1,11 +1,13 @@
 #include "object/AreaObjectOutline.h"
 
 #include "area/CGameArea.h"
+#include "area/CGameAreaFile.h"
 #include "frame/DkAssert.h"
 #include "game/CGameObjectRegistry.h"
 #include "object/CGameObject.h"
 #include "util/ByteOrder.h"
 
+#include <algorithm>
 #include <cstring>
 
 using platform::ReadLE16;
@@ -25,6 +27,13 @@ std::vector<POINT> ReadVertexList(const uint8_t* pTable, uint32_t tableCount, ui
         list.push_back(POINT{ReadLE16(pVertex), ReadLE16(pVertex + 2)});
     }
     return list;
+}
+
+std::vector<POINT> ReadRecordVertexList(const uint8_t* pRecord, const areafile::VertexListField& field,
+                                        const uint8_t* pTable, uint32_t tableCount)
+{
+    return ReadVertexList(pTable, tableCount, platform::ReadLE32(pRecord + field.first),
+                          ReadLE16(pRecord + field.count));
 }
 
 std::vector<uint8_t> WriteVertexList(const std::vector<POINT>& list)
@@ -64,6 +73,35 @@ void ReduceOutline(std::vector<POINT>& outline)
         kept.push_back(vertex);
     }
     outline.swap(kept);
+}
+
+std::vector<RECT> SplitBoundingBox(const RECT& box)
+{
+    const int32_t width = box.right - box.left;
+    const int32_t height = box.bottom - box.top;
+    if (width <= BoxPieceSize && height <= BoxPieceSize)
+        return {box};
+    const int32_t columns = width > BoxPieceSize ? width / BoxPieceSize + 1 : 1;
+    const int32_t rows = height > BoxPieceSize ? height / BoxPieceSize + 1 : 1;
+    std::vector<RECT> pieces;
+    pieces.reserve(static_cast<size_t>(columns) * static_cast<size_t>(rows));
+    for (int32_t row = 0; row < rows; ++row)
+        for (int32_t column = 0; column < columns; ++column) {
+            const int32_t left = box.left + BoxPieceSize * column;
+            const int32_t top = box.top + BoxPieceSize * row;
+            pieces.push_back(RECT{left, top, left + std::min(BoxPieceSize, box.right - left),
+                                  top + std::min(BoxPieceSize, box.bottom - top)});
+        }
+    return pieces;
+}
+
+std::vector<CPolygonVertex> BuildVertexArray(const std::vector<POINT>& outline)
+{
+    std::vector<CPolygonVertex> vertices;
+    vertices.reserve(outline.size());
+    for (const POINT& point : outline)
+        vertices.push_back(CPolygonVertex{static_cast<uint16_t>(point.x), static_cast<uint16_t>(point.y)});
+    return vertices;
 }
 
 RECT ReadBox(const uint8_t* pField)

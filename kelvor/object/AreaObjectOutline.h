@@ -7,6 +7,7 @@
 #pragma once
 
 #include "mfc/Afx.h"
+#include "video/DkVidPoly.h"
 #include "win32/Win32.h"
 
 #include <cstdint>
@@ -16,11 +17,18 @@
 class CGameArea;
 class CGameObject;
 
+namespace areafile {
+struct VertexListField;
+}
+
 namespace areaobject {
 
 // count vertices (u16 x, u16 y) from index first of a table of tableCount
 // vertices; the list must lie inside the table (an assertion).
 std::vector<POINT> ReadVertexList(const uint8_t* pTable, uint32_t tableCount, uint32_t first, uint32_t count);
+// The vertex list a record names by its first-index and count fields.
+std::vector<POINT> ReadRecordVertexList(const uint8_t* pRecord, const areafile::VertexListField& field,
+                                        const uint8_t* pTable, uint32_t tableCount);
 // The list as 4-byte vertices.
 std::vector<uint8_t> WriteVertexList(const std::vector<POINT>& list);
 
@@ -28,6 +36,16 @@ std::vector<uint8_t> WriteVertexList(const std::vector<POINT>& list);
 // vertices that share x, share y, or have equal slopes ((dy x 1000) / dx in
 // integer division, compared only when neither dx is 0).
 void ReduceOutline(std::vector<POINT>& outline);
+
+// Doors, containers and regions draw their outline one drawing cell of the
+// viewport (160 by 160 pixels) at a time. A box of at most 160 by 160 is one
+// piece, the box itself; a larger one is cut into columns and rows of 160
+// pixels starting at its top-left corner (width / 160 + 1 columns, so a
+// width of exactly 320 gives a last column of no width).
+constexpr int32_t BoxPieceSize = 160;
+std::vector<RECT> SplitBoundingBox(const RECT& box);
+// The outline as the polygon fill takes it.
+std::vector<CPolygonVertex> BuildVertexArray(const std::vector<POINT>& outline);
 
 // A file box (left, top, right, bottom; right and bottom inclusive) read as
 // a rectangle whose right and bottom are one past; and written back.

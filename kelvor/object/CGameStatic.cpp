@@ -17,6 +17,7 @@
 using platform::ReadLE16;
 using platform::ReadLE32;
 using platform::WriteLE16;
+using platform::WriteLE32;
 
 namespace {
 
@@ -88,6 +89,18 @@ void CGameStatic::Marshal(areafile::CAreaObjectRecord& out)
 uint32_t CGameStatic::GetFlags() const
 {
     return ReadLE32(m_record + kFlags);
+}
+
+void CGameStatic::SetEnabled(BOOL enable)
+{
+    WriteLE32(m_record + kFlags, enable ? (GetFlags() | FLAG_ENABLED) : (GetFlags() & ~FLAG_ENABLED));
+}
+
+CString CGameStatic::GetName() const
+{
+    char name[33] = {};
+    std::memcpy(name, m_record, 32);
+    return CString(name);
 }
 
 int16_t CGameStatic::GetHeight() const

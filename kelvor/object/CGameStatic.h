@@ -50,6 +50,10 @@ public:
     void Render(CGameArea* pArea, CDisplayMode* pMode, int32_t surface) override;
     BOOL IsUpdateDue(BOOL clockRunning, uint32_t tickCounter) override;
     virtual uint32_t GetFlags() const;
+    // Sets or clears the enabled bit (a script switches statics by name).
+    void SetEnabled(BOOL enable);
+    // The name of the record (32 bytes, which it may fill).
+    CString GetName() const;
 
     // A static built from its record, registered and added to the area's
     // sorted list at its ground point raised by its height; null when the

@@ -1,6 +1,7 @@
 #include "projectile/ZvGlobals.h"
 
 #include "app/CKelvorDravek.h"
+#include "area/CGameArea.h"
 #include "creature/ObjCreature.h"
 #include "game/CGameObjectRegistry.h"
 #include "game/CVtxGame.h"
@@ -62,6 +63,17 @@ BOOL IsAreaGroupAr0201(const CString& sAreaName)
 {
     for (const char* szArea : {"AR0201", "AR0202", "AR0203"})
         if (sAreaName.CompareNoCase(szArea) == 0)
+            return TRUE;
+    return FALSE;
+}
+
+BOOL IsAreaGroupAr0900(CGameObject* pObject)
+{
+    if (pObject == nullptr || pObject->GetArea() == nullptr)
+        return FALSE;
+    const CString sArea = pObject->GetArea()->resourceName.GetString();
+    for (const char* szArea : {"AR0900", "AR0901", "AR0902", "AR0904", "AR3015", "AR3016"})
+        if (sArea.CompareNoCase(szArea) == 0)
             return TRUE;
     return FALSE;
 }

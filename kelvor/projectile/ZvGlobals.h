@@ -17,6 +17,7 @@
 
 class CDisplayMode;
 class CGameArea;
+class CGameObject;
 class CGameScreenFlash;
 class CGameScreenTint;
 class CVantorix;
@@ -99,3 +100,9 @@ BOOL IsLivingPartyMember(const CAIObjectType& selector);
 // Whether an area name (without regard to case) is AR0201, AR0202 or
 // AR0203, the areas of one story location.
 BOOL IsAreaGroupAr0201(const CString& sAreaName);
+
+// Whether an object stands in one of the areas where opening magic fails
+// (AR0900, AR0901, AR0902, AR0904, AR3015, AR3016). Least body until the
+// projectiles are built: a creature there counts as one without the item
+// that lets such magic work. False for a null object or one in no area.
+BOOL IsAreaGroupAr0900(CGameObject* pObject);

@@ -58,6 +58,21 @@ public:
     DWORD m_buttonTexts[3] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
 };
 
+// The next dialogue with a door, container or region, filled by that object
+// before it hands out the dialogue action: who speaks (a string reference),
+// the object, where it stands, its selector, the dialogue, and two values
+// (10 for a talk the player started, 15 for one the object started; and 5).
+class CPendingDialogRecord {
+public:
+    DWORD m_speakerName = 0xFFFFFFFF;
+    int32_t m_objectId = -1;
+    POINT m_position = {-1, -1};
+    CAIObjectType m_selector;
+    CResourceName m_dialog;
+    int32_t m_startKind = 0;
+    int32_t m_value = 0;
+};
+
 // A talk-table entry fetched with its sound for the effect code.
 class CTextRecord {
 public:
@@ -387,6 +402,7 @@ public:
     int32_t m_autoPauseSound = 0;           // the creature's speaker reference
     int32_t m_kept = 0;
     CPartySelectRecord m_partySelect;
+    CPendingDialogRecord m_pendingDialog;
     // The rest request, and the session flag and pause state kept over a rest
     // and over a chapter text.
     uint8_t m_restRequest = 0;
