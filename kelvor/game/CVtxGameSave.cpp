@@ -403,7 +403,9 @@ int32_t CVtxGame::SaveGame(BOOL bShowProgress, BOOL bNested, BOOL /*bThirdFlag*/
     DK_ASSERT(bStored);
     DeletePicturesAndPortraits(m_temporaryFolder);
     step(kSaveStep);
-    dimm.LoadKeyTable();
+    // Re-indexes the folders in place: the resource objects that loaded
+    // areas still hold (tile maps among them) stay where they are.
+    dimm.m_keyTable.Reload();
     step(kSaveStep);
     WriteGameOptions();
     m_saveTimeWord = m_clock.m_gameTime;

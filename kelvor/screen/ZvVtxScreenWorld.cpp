@@ -3,12 +3,15 @@
 #include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
 #include "creature/CFloatMessage.h"
+#include "creature/ObjCreature.h"
+#include "game/CGameObjectRegistry.h"
 #include "game/CVtxGame.h"
 #include "message/CMessage.h"
 #include "ui/DkUIControls.h"
 
 #include "script/CScriptAction.h"
 #include "ui/controls/TextArea.h"
+#include "util/ByteOrder.h"
 
 namespace {
 
@@ -84,12 +87,6 @@ void CZvVtxScreenWorld::OnDeactivate() { CGameScreen::OnDeactivate(); }
 void CZvVtxScreenWorld::OnGameStart() { CGameScreen::OnGameStart(); }
 void CZvVtxScreenWorld::OnGameEnd() { CGameScreen::OnGameEnd(); }
 void CZvVtxScreenWorld::OnMouseMove(LONG x, LONG y) { CGameScreen::OnMouseMove(x, y); }
-void CZvVtxScreenWorld::OnLButtonDblClk(LONG x, LONG y) { CGameScreen::OnLButtonDblClk(x, y); }
-void CZvVtxScreenWorld::OnLButtonDown(LONG x, LONG y) { CGameScreen::OnLButtonDown(x, y); }
-void CZvVtxScreenWorld::OnLButtonUp(LONG x, LONG y) { CGameScreen::OnLButtonUp(x, y); }
-void CZvVtxScreenWorld::OnRButtonDblClk(LONG x, LONG y) { CGameScreen::OnRButtonDblClk(x, y); }
-void CZvVtxScreenWorld::OnRButtonDown(LONG x, LONG y) { CGameScreen::OnRButtonDown(x, y); }
-void CZvVtxScreenWorld::OnRButtonUp(LONG x, LONG y) { CGameScreen::OnRButtonUp(x, y); }
 void CZvVtxScreenWorld::OnKeysPressed(SHORT nKeys) { CGameScreen::OnKeysPressed(nKeys); }
 void CZvVtxScreenWorld::UpdateAsync() { CGameScreen::UpdateAsync(); }
 void CZvVtxScreenWorld::Render() { CGameScreen::Render(); }
@@ -198,6 +195,80 @@ void CZvVtxScreenWorld::CopyPanelControl(CUILayoutPanel* pOldPanel, CUILayoutPan
     auto* pTo = dynamic_cast<CUIControlTextEntry*>(pNewPanel->GetControl(3));
     if (pFrom != nullptr && pTo != nullptr)
         pTo->SetText(pFrom->GetText());
+}
+
+// Least bodies of the mouse: the panels first, then the visible area while
+// it is neither fading nor black. The area takes the left button only; the
+// right button's own work (the action menu, leaving a mode) comes with the
+// world screen's panels.
+namespace {
+
+CGameArea* GetMouseArea()
+{
+    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    CGameArea* pArea = pGame != nullptr ? pGame->GetVisibleArea() : nullptr;
+    if (pArea == nullptr || pArea->fadeOutActive == 1 || pArea->fadedToBlack == 1 || pArea->fadeInActive == 1)
+        return nullptr;
+    return pArea;
+}
+
+} // namespace
+
+void CZvVtxScreenWorld::OnLButtonDown(LONG x, LONG y)
+{
+    m_manager.OnLButtonDown(x, y);
+    if (CGameArea* pArea = GetMouseArea())
+        pArea->OnLButtonDown(POINT{x, y});
+}
+
+void CZvVtxScreenWorld::OnLButtonUp(LONG x, LONG y)
+{
+    m_manager.OnLButtonUp(x, y);
+    if (CGameArea* pArea = GetMouseArea())
+        pArea->OnLButtonUp(POINT{x, y});
+}
+
+void CZvVtxScreenWorld::OnLButtonDblClk(LONG x, LONG y)
+{
+    m_manager.OnLButtonDblClk(x, y);
+    if (CGameArea* pArea = GetMouseArea())
+        pArea->OnLButtonDblClk(POINT{x, y});
+}
+
+void CZvVtxScreenWorld::OnRButtonDown(LONG x, LONG y) { m_manager.OnRButtonDown(x, y); }
+void CZvVtxScreenWorld::OnRButtonUp(LONG x, LONG y) { m_manager.OnRButtonUp(x, y); }
+void CZvVtxScreenWorld::OnRButtonDblClk(LONG /*x*/, LONG /*y*/) {}
+
+// Least body of the party's export at the end of the game: every party
+// member whose creature flags have bit 0x800 is written as a character file,
+// "CHAR1", "CHAR2" and so on in party order. The notice to the other
+// machines and the end-game sequence come with the world screen's own work.
+BOOL CZvVtxScreenWorld::EndGame()
+{
+    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    if (pGame == nullptr)
+        return FALSE;
+    constexpr uint32_t kExportable = 0x800;
+    int32_t nNumber = 1;
+    for (int16_t nIndex = 0; nIndex < CVtxGame::kCharacterSlotCount; ++nIndex) {
+        const int32_t nId = pGame->GetCharacterId(nIndex);
+        CGameObject* pObject = nullptr;
+        if (pGame->m_objectRegistry.GetShareFast(nId, &pObject) != CGameObjectRegistry::kDone)
+            continue;
+        BOOL bExport = FALSE;
+        if (pObject->GetObjectType() == CGameObject::TYPE_CREATURE) {
+            const uint8_t* pFlags = static_cast<CGameSprite*>(pObject)->m_baseStats +
+                                    (CGameSprite::OFS_FLAGS - CGameSprite::BASE_STATS_OFFSET);
+            bExport = (platform::ReadLE32(pFlags) & kExportable) != 0;
+        }
+        pGame->m_objectRegistry.ReleaseShareFast(nId);
+        if (bExport) {
+            CString sName;
+            sName.Format("CHAR%d", nNumber++);
+            pGame->ExportCharacter(nId, sName);
+        }
+    }
+    return TRUE;
 }
 
 // Least body: moves the visible area's view (speed 0 jumps).

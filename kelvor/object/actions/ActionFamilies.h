@@ -18,3 +18,8 @@ int16_t RunVariableArithmetic(CGameAIBase& self, CGameObject* target);
 // (220, run on as 61); each draws its number once and rewrites the action.
 int16_t RunRandomWait(CGameAIBase& self, CGameObject* target);
 int16_t RunRandomTimer(CGameAIBase& self, CGameObject* target);
+
+// World.cpp: the actions on the world, the party and the area objects'
+// state (ids 8, 64 to 67, 136, 162 to 164, 173, 185, 186, 204, 205, 247,
+// 267, 276, 290, 296 to 301 and 312) by the current action's id.
+int16_t RunWorldAction(CGameAIBase& self, CGameObject* target);

@@ -152,9 +152,14 @@ void AddCreationActions(ActionTableArray& /*table*/)
 {
 }
 
-// World, party and presentation.
-void AddWorldActions(ActionTableArray& /*table*/)
+// World, party and presentation. Id 8 holds the first party member itself;
+// 276 tests T's type itself.
+void AddWorldActions(ActionTableArray& table)
 {
+    for (int nId : {8, 64, 65, 66, 67, 136, 162, 163, 164, 173, 185, 186, 204, 205, 247, 267, 290, 296, 297,
+                    298, 299, 300, 301, 312})
+        table[nId] = {RunWorldAction};
+    table[276] = {RunWorldAction, TargetWay::Any};
 }
 
 // Story and maze.
@@ -168,8 +173,26 @@ void AddPresentationActions(ActionTableArray& /*table*/)
 }
 
 // View movement and simulated mouse clicks.
-void AddViewActions(ActionTableArray& /*table*/)
+void AddViewActions(ActionTableArray& table)
 {
+    table[49] = {[](CGameAIBase& self, CGameObject*) { return self.CentreViewOnPoint(); }};
+    table[50] = {[](CGameAIBase& self, CGameObject* target) { return self.CentreViewOnTarget(target); },
+                 TargetWay::Any};
+    table[51] = {[](CGameAIBase& self, CGameObject*) { return self.StepViewAndClick(); }};
+    table[52] = {[](CGameAIBase& self, CGameObject* target) { return self.StepViewAndClickTarget(target); },
+                 TargetWay::Any};
+    table[53] = {[](CGameAIBase& self, CGameObject*) { return self.StepViewAndRightClick(); }};
+    table[54] = {[](CGameAIBase& self, CGameObject* target) { return self.StepViewAndRightClickTarget(target); },
+                 TargetWay::Any};
+    table[55] = {[](CGameAIBase& self, CGameObject*) { return self.StepViewAndDoubleClick(); }};
+    table[56] = {[](CGameAIBase& self, CGameObject* target) { return self.StepViewAndDoubleClickTarget(target); },
+                 TargetWay::Any};
+    table[57] = {[](CGameAIBase& self, CGameObject*) { return self.StepViewAndRightDoubleClick(); }};
+    table[58] = {[](CGameAIBase& self, CGameObject* target) {
+                     return self.StepViewAndRightDoubleClickTarget(target);
+                 },
+                 TargetWay::Any};
+    table[59] = {[](CGameAIBase& self, CGameObject*) { return self.StepViewTo(); }};
 }
 
 ActionTableArray BuildActionTable()

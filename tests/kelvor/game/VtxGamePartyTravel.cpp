@@ -43,10 +43,6 @@ protected:
         LayerSessionTest::SetUp();
         InstallWorldScreen(*m_app);
         Game().m_temporaryFolder = ".\\temp\\";
-        // The automatic save reloads the key table, which would free the
-        // tile maps the loaded areas still use; without the key file the
-        // reload is refused and the loaded table stays.
-        std::filesystem::remove(std::filesystem::path(m_dir.Path()) / "Dravek.key");
     }
     void TearDown() override
     {

@@ -28,7 +28,7 @@ TEST_F(ActionDispatchTest, OwnCasesErrorPathAndUnwiredIds)
     const Case cases[] = {
         {0, 2}, {1, -2}, {36, -2}, {287, -2},   // the dispatch's own cases
         {-1, -2}, {313, -2}, {32767, -2},       // outside the table
-        {7, -2}, {31, -2}, {143, -2}, {312, -2},   // bodies not wired here
+        {7, -2}, {31, -2}, {143, -2},   // bodies not wired here
         {2, -2}, {310, -2},                      // ids without a body here
     };
     for (const Case& c : cases)
