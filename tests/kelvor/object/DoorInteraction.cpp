@@ -3,8 +3,11 @@
 // test, and the door's dialogue.
 #include "DoorTestSupport.h"
 
+#include "area/Vantorix.h"
 #include "effect/CGameEffect.h"
 #include "ui/VtxCursor.h"
+
+#include "dravek/TestDisplayMode.h"
 
 namespace {
 
@@ -245,6 +248,45 @@ TEST_F(DoorInteractionTest, TheHitTestUsesTheCurrentStatesBoxAndOutlineForAParty
     door.ToggleOpen(door.GetAIType());
     EXPECT_TRUE(door.IsOver({70, 120}));
     EXPECT_FALSE(door.IsOver({110, 110}));
+}
+
+// The pixel (x, y) of surface 0 of a 32-bit mode.
+DWORD ScreenPixel(dravektest::ImageMode& mode, int x, int y)
+{
+    DDSURFACEDESC desc{};
+    desc.dwSize = sizeof(desc);
+    EXPECT_EQ(mode.GetSurface(0)->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
+    DWORD value = 0;
+    std::memcpy(&value, static_cast<BYTE*>(desc.lpSurface) + y * desc.lPitch + x * 4, 4);
+    mode.GetSurface(0)->Unlock(nullptr);
+    return value;
+}
+
+TEST_F(DoorInteractionTest, TheOutlineIsFilledUnderThePointerOrWhileHighlightedButNotForASecretDoor)
+{
+    constexpr DWORD kGround = 0x010203;
+    CGameDoor& door = DoorWith(0);
+    NewMember({10, 10});
+    dravektest::ImageMode mode(32, 320, 240);
+    m_app->m_display.m_currentBitDepth = 32;
+    CVantorix& view = m_pArea->viewport;
+    view.displayMode = &mode;
+    view.viewRect = {0, 0, 320, 240};
+    // The pixel inside the closed outline and one beside it after a draw.
+    auto draw = [&]() {
+        mode.Fill([](int, int) { return kGround; });
+        door.Render(m_pArea, &mode, 0);
+        return std::make_pair(ScreenPixel(mode, 120, 115), ScreenPixel(mode, 90, 115));
+    };
+    m_pArea->hoverObjectId = door.GetId();
+    EXPECT_EQ(draw(), std::make_pair(mode.RGBToPixel(0xFFFF00), kGround));
+    door.m_flags |= CGameDoor::FLAG_SECRET | CGameDoor::FLAG_SECRET_FOUND;
+    EXPECT_EQ(draw(), std::make_pair(kGround, kGround));
+    door.m_highlightTicks = 1;
+    EXPECT_EQ(draw(), std::make_pair(mode.RGBToPixel(0x0000FF), kGround));
+    m_pArea->hoverObjectId = -1;
+    door.m_highlightTicks = 0;
+    EXPECT_EQ(draw(), std::make_pair(kGround, kGround));
 }
 
 class DoorDialogTest : public DoorInteractionTest {
