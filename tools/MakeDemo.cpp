@@ -5,8 +5,8 @@
 // it. Beside it the key file ".\Dravek.key", the talk table "dialog.tlk" and
 // the override folder with the sound-channel and reverb tables the program
 // reads at start-up, the start menu's layout with its pictures and fonts,
-// the world map with its layout table, and the pieces of the demo area. The
-// program runs in a window there.
+// the world map with its layout table, and the pieces of the demo area with
+// its greeting script. The program runs in a window there.
 #include "fixtures/BitmapWriter.h"
 #include "fixtures/CellAnimWriter.h"
 #include "fixtures/DemoAreaWriter.h"
@@ -67,6 +67,8 @@ bool WriteTalkTable(const std::filesystem::path& folder)
         {34849, "I have seen worse."},
         {37079, "My pack is full; it will have to stay here."},
         {37096, "I should remember that."},
+        // The demo area's greeting.
+        {fixtures::DemoArea::GreetingStrRef, fixtures::DemoArea::GreetingText},
     };
     const uint32_t last = messages.rbegin()->first;
     for (uint32_t n = 2; n <= last; ++n) {

@@ -230,9 +230,10 @@ public:
     // Percent chance that casting a wizard or priest spell fails.
     uint8_t m_spellFailureMage = 0;    // 78
     uint8_t m_spellFailurePriest = 0;  // 79
-    // Percent applied to the duration of wizard and priest spell effects.
-    uint8_t m_spellDurationModMage = 0;   // 80
-    uint8_t m_spellDurationModPriest = 0; // 81
+    // Percent applied to the duration of wizard and priest spell effects;
+    // 100 leaves them unchanged.
+    uint8_t m_spellDurationModMage = 100;   // 80
+    uint8_t m_spellDurationModPriest = 100; // 81
     int16_t m_turnUndeadLevel = 0;     // 82
     int16_t m_backstabMultiplier = 0;  // 84
     int16_t m_layOnHandsAmount = 0;    // 86

@@ -392,6 +392,13 @@ void CGameSprite::SetSequence(int16_t nSequence)
     m_sequence = nSequence;
 }
 
+// Least body: the casting aura and its sound come with the creature's
+// casting code.
+void CGameSprite::StartCastingGlow(CSpell* /*spell*/, const BYTE* /*ability*/, const POINT& /*point*/,
+                                   CGameObject* /*target*/)
+{
+}
+
 // Least body: the talk-table name comes with the creature's own work.
 const CString& CGameSprite::GetName()
 {
@@ -446,9 +453,14 @@ void CGameSprite::Unselect()
 
 // Least body: every creature speaks on the talk channel until the sound
 // channels by creature kind come.
+// Party index + 8 for a party member, 14 for any other creature.
 uint8_t CGameSprite::GetSoundChannel()
 {
-    return 15;
+    constexpr uint8_t kFirstPartyChannel = 8;
+    constexpr uint8_t kOtherCreatureChannel = 14;
+    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    const int16_t nIndex = pGame != nullptr ? pGame->GetCharacterIndex(m_id) : -1;
+    return nIndex >= 0 ? static_cast<uint8_t>(kFirstPartyChannel + nIndex) : kOtherCreatureChannel;
 }
 
 // ---- Least bodies the party services call ----

@@ -4,6 +4,8 @@
 // own work.
 #include "effect/CGameEffect.h"
 
+#include "effect/CGameEffectDeath.h"
+
 #include "frame/DkAssert.h"
 #include "util/ByteOrder.h"
 
@@ -52,11 +54,35 @@ CGameEffect::CGameEffect(uint16_t opcode, int32_t param1, int32_t param2, uint16
 {
 }
 
-// Only the opcode classes can copy themselves.
+// Least body: until each opcode has its class the factory builds plain
+// effects, and those copy themselves here as an opcode class does: the
+// record as it now stands, with the source, source id and target point.
 CGameEffect* CGameEffect::Copy()
 {
-    DK_ASSERT_MSG(false, "CGameEffect::Copy of the base class");
-    return nullptr;
+    CGameEffectRecord* pRecord = GetRecord();
+    CGameEffect* pCopy = new CGameEffect(*pRecord, source, sourceId, targetPoint);
+    delete pRecord;
+    return pCopy;
+}
+
+CGameEffectRecord* CGameEffect::GetRecord()
+{
+    CGameEffectRecord* pRecord = new CGameEffectRecord;
+    pRecord->opcode = opcode;
+    pRecord->target = target;
+    pRecord->power = power;
+    pRecord->param1 = param1;
+    pRecord->param2 = param2;
+    pRecord->timing = timing;
+    pRecord->duration = static_cast<int32_t>(duration);
+    pRecord->probability = probability;
+    resource.CopyTo(pRecord->resource);
+    pRecord->diceCount = diceCount;
+    pRecord->diceSides = diceSides;
+    pRecord->saveType = saveType;
+    pRecord->saveBonus = saveBonus;
+    pRecord->special = special;
+    return pRecord;
 }
 
 // Only the opcode classes have a body.
@@ -85,7 +111,8 @@ int32_t CGameEffect::CheckSave(CGameSprite* /*target*/, uint8_t* /*deathRoll*/, 
 }
 
 // Least body: every opcode the factory builds is a plain effect until the
-// opcode classes exist; 61, 176 to 185 and anything past 212 give none.
+// opcode classes exist (13 has its class); 61, 176 to 185 and anything past
+// 212 give none.
 CGameEffect* CGameEffect::CreateEffect(CGameEffectRecord& record, const POINT& source, int32_t sourceId,
                                        const POINT& targetPoint)
 {
@@ -93,6 +120,8 @@ CGameEffect* CGameEffect::CreateEffect(CGameEffectRecord& record, const POINT& s
         return nullptr;
     if (record.diceSides == -1)
         record.diceSides = 0;
+    if (record.opcode == CGameEffectDeath::OPCODE)
+        return new CGameEffectDeath(record, source, sourceId, targetPoint);
     return new CGameEffect(record, source, sourceId, targetPoint);
 }
 

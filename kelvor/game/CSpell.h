@@ -30,6 +30,15 @@ public:
         AbilityCountOffset = 104,       // 2
         CastingEffectCountOffset = 112, // 2
     };
+    // Offsets inside a 40-byte ability record.
+    enum : uint32_t {
+        AbilityFlagsOffset = 0,         // 2: flag word
+        AbilityTargetOffset = 12,       // 2: target kind, 1 a creature
+        AbilityMinLevelOffset = 16,     // 2: minimum caster level, unsigned
+        AbilityCastingSpeedOffset = 18, // 2: casting speed, signed
+        AbilityEffectCountOffset = 30,  // 2
+        AbilityProjectileOffset = 38,   // 2: projectile type
+    };
 
     CSpell() = default;
     // Stores the name, looks the resource up and requests it.

@@ -128,17 +128,6 @@ void CGameAIBase::ClearQueuedActions()
     m_runningResponseSlot = -1;
 }
 
-// Floating texts come with the text actions: nothing is shown.
-int16_t CGameAIBase::ShowFloatingText()
-{
-    return ACTION_DONE;
-}
-
-int16_t CGameAIBase::RemoveFloatingText()
-{
-    return ACTION_DONE;
-}
-
 // An object without a dialogue of its own: the empty action at (-1, -1).
 int32_t CGameAIBase::GetDialogAction(CScriptAction& out)
 {
@@ -760,25 +749,4 @@ void CGameAIBase::SetResourceName(const CResourceName& name)
 {
     if (GetObjectType() == TYPE_CREATURE)
         static_cast<CGameSprite*>(this)->m_resRef = name;
-}
-
-// Every scriptable object and creature of the area's sorted list but this
-// one drops its actions and takes an empty one, through messages.
-int16_t CGameAIBase::ClearAreaActions()
-{
-    if (m_pArea == nullptr || g_pObjectRegistry == nullptr)
-        return -1;
-    for (POSITION pos = m_pArea->objectsSorted.GetHeadPosition(); pos != nullptr;) {
-        const int32_t nId = static_cast<int32_t>(reinterpret_cast<intptr_t>(m_pArea->objectsSorted.GetNext(pos)));
-        CGameObject* pObject = nullptr;
-        if (nId == m_id || g_pObjectRegistry->GetShareFast(nId, &pObject) != CGameObjectRegistry::kDone)
-            continue;
-        const uint8_t nType = pObject->GetObjectType();
-        if (nType == TYPE_AIBASE || nType == TYPE_CREATURE) {
-            PostGameMessage(new CMessageClearActions(m_id, nId));
-            PostGameMessage(new CMessageInsertAction(CScriptAction(0, POINT{-1, -1}, 0, -1), m_id, nId));
-        }
-        g_pObjectRegistry->ReleaseShareFast(nId);
-    }
-    return -1;
 }

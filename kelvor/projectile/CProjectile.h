@@ -59,8 +59,10 @@ public:
     virtual void AddEffects(CEffectList& effects);                                 // 33
     // Appends the effect itself; the projectile owns it from then on.
     virtual void AddEffect(CGameEffect* effect);                                   // 34
-    virtual void Fire(CGameArea* /*area*/, int32_t /*sourceId*/, int32_t /*targetId*/, int32_t /*x*/,
-                      int32_t /*y*/, int32_t /*height*/, int16_t /*extra*/) {}      // 35
+    // Launches the projectile; the caller gives it up. Least body until the
+    // factory builds the flying classes: it arrives at once (see the source).
+    virtual void Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y,
+                      int32_t height, int16_t extra);                              // 35
     // End of a successful flight: parent notified, arrival sound, delivery,
     // out of the area, unregistered, deleted.
     virtual void OnArrival();                                                      // 36
@@ -111,6 +113,9 @@ public:
     int32_t m_targetId = -1;             // -1 for none
     int32_t m_parentId = -1;             // notified by OnArrival
     CEffectList m_effectList{10};        // the carried effects, owned
+    // Set by the caster: 1 tells the projectile to apply the effects it
+    // carries to its target.
+    int32_t m_applyEffectsFlag = 0;
     int16_t m_sparkleColour = 0;         // colour of the sparkle trail; some visuals keep a radius here
     // Flight in a ground plane whose y is the area y x 4/3, 10 fraction bits.
     POINT m_fixedPosition = {0, 0};

@@ -14,4 +14,7 @@ public:
     void Reverse();
 
     int32_t m_reversed = 0;   // 1 once Reverse ran
+    // The release flag: while 0 the tint holds as long as its owner casts;
+    // a script cast that has released its spell sets it to 1.
+    int32_t keepUntilEnd = 0;
 };

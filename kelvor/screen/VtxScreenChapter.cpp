@@ -82,3 +82,23 @@ BOOL CVtxScreenChapter::ShowDreamText(BOOL /*bFromStore*/)
     m_nShownDream = nDream;
     return TRUE;
 }
+
+// Least body: the text is named for the screen; reading its lines and the
+// chapter panel come with the screen's own work.
+void CVtxScreenChapter::LoadChapterText(const CResourceName& cTableName)
+{
+    m_textName = cTableName;
+}
+
+// Least body: the chapter is set and its text shown. Pausing play and telling
+// the other machines come with the screen's own work and the message layer's
+// chapter messages.
+void CVtxScreenChapter::StartChapter(int32_t nChapter, const CResourceName& cTableName)
+{
+    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    if (CGameVariable* pVariable = pGame != nullptr ? pGame->GetVariables()->FindVariable("CHAPTER") : nullptr)
+        pVariable->m_intValue = nChapter;
+    LoadChapterText(cTableName);
+    if (g_pKelvorDravek != nullptr && g_pKelvorDravek->GetCurrentScreen() != this)
+        g_pKelvorDravek->SelectEngine(this);
+}

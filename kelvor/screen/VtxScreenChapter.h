@@ -65,4 +65,6 @@ public:
     int32_t m_nNarrationRestarts = 0;
     // The dream ShowDreamText prepared last, -1 none.
     int32_t m_nShownDream = -1;
+    // The chapter or dream text LoadChapterText was given last.
+    CResourceName m_textName;
 };

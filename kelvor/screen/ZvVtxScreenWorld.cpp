@@ -7,6 +7,7 @@
 #include "game/CGameObjectRegistry.h"
 #include "game/CVtxGame.h"
 #include "message/CMessage.h"
+#include "screen/ckelvorprojector.h"
 #include "ui/DkUIControls.h"
 
 #include "script/CScriptAction.h"
@@ -282,6 +283,25 @@ void CZvVtxScreenWorld::ScrollViewTo(int32_t x, int32_t y, int32_t nSpeed)
         pArea->viewport.SetViewPosition(x, y, TRUE);
     else
         pArea->viewport.ScrollTo(x, y, static_cast<int16_t>(nSpeed));
+}
+
+// Least body: the movie is noted and the projector plays it here, clearing
+// the screen after it when the first value is set. In a session a client
+// leaves the movie to the host; the request and the host's movie for every
+// machine come with the message layer's movie messages.
+BOOL CZvVtxScreenWorld::PlayMovie(const CResourceName& cName, BOOL bFromHost, int32_t nValue1, int32_t /*nValue2*/)
+{
+    m_movieName = cName;
+    if (g_pKelvorDravek == nullptr)
+        return FALSE;
+    const CNetwork& network = g_pKelvorDravek->m_network;
+    if (network.IsSessionActive() && !network.IsHost() && !bFromHost)
+        return FALSE;
+    CKelvorProjector* pProjector = g_pKelvorDravek->m_pKelvorProjector;
+    if (pProjector == nullptr)
+        return FALSE;
+    pProjector->PlayMovie(cName, nValue1 != 0, FALSE, TRUE);
+    return TRUE;
 }
 
 // The dialogue text area's lines, by the position DisplayDialogText gave.

@@ -14,10 +14,30 @@ class CGameObject;
 // 231 to 245, 260 and 261) by the current action's id.
 int16_t RunVariableArithmetic(CGameAIBase& self, CGameObject* target);
 
+// Orders.cpp: orders handed to another object as messages: attack (270),
+// face (271), dialogue (272), travel (294), the protagonist sent to a
+// container (304), animation sequence (200), voice (132), the two deaths (68
+// with lightning, 131) and cut-scene mode on and off (121, 122).
+int16_t OrderTargetToAttack(CGameAIBase& self, CGameObject* target);
+int16_t OrderTargetToFace(CGameAIBase& self, CGameObject* target);
+int16_t GiveTargetDialog(CGameAIBase& self, CGameObject* target);
+int16_t SendTargetTravelling(CGameAIBase& self, CGameObject* target);
+int16_t SendProtagonistToContainer(CGameAIBase& self, CGameObject* target);
+int16_t SetTargetSequence(CGameAIBase& self, CGameObject* target);
+int16_t PlayTargetVoice(CGameAIBase& self, CGameObject* target);
+int16_t StrikeTargetDead(CGameAIBase& self, CGameObject* target);
+int16_t KillTarget(CGameAIBase& self, CGameObject* target);
+int16_t EnterCutSceneMode(CGameAIBase& self, CGameObject* target);
+int16_t LeaveCutSceneMode(CGameAIBase& self, CGameObject* target);
+
 // ScriptSlots.cpp: the random wait (219, run on as 63) and the random timer
 // (220, run on as 61); each draws its number once and rewrites the action.
 int16_t RunRandomWait(CGameAIBase& self, CGameObject* target);
 int16_t RunRandomTimer(CGameAIBase& self, CGameObject* target);
+
+// Story.cpp: the story and maze bodies the dispatch runs itself (ids 283 to
+// 285, 288, 289, 309 and 311) by the current action's id.
+int16_t RunStoryAction(CGameAIBase& self, CGameObject* target);
 
 // World.cpp: the actions on the world, the party and the area objects'
 // state (ids 8, 64 to 67, 136, 162 to 164, 173, 185, 186, 204, 205, 247,

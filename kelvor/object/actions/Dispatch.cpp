@@ -117,9 +117,40 @@ void AddObjectStateActions(ActionTableArray& table)
     table[286] = {[](CGameAIBase& self, CGameObject*) { return self.EnableNamedObject(); }};
 }
 
-// Spell casting.
-void AddSpellActions(ActionTableArray& /*table*/)
+// Spell casting. Ids 113 and 181 first turn a spell given by number with a
+// level in I2 into its name with the level in I1; id 160 seeks a creature
+// missing from the search again by the id its target selector holds.
+void AddSpellActions(ActionTableArray& table)
 {
+    table[113] = {[](CGameAIBase& self, CGameObject* target) {
+                      CScriptAction& action = self.m_curAction;
+                      if (action.m_int2 != 0) {
+                          CResourceName name;
+                          self.GetSpellResRef(action.m_int1, name);
+                          action.m_string1 = name.GetString();
+                          action.m_int1 = action.m_int2;
+                          action.m_int2 = 0;
+                      }
+                      return self.CastSpellOnObject(target);
+                  },
+                  TargetWay::OfType, CGameObject::TYPE_AIBASE};
+    table[181] = table[113];
+    table[114] = {[](CGameAIBase& self, CGameObject*) { return self.CastSpellOnPoint(); }};
+    table[160] = {[](CGameAIBase& self, CGameObject* target) {
+                      if (target != nullptr)
+                          return self.ApplySpellEffectsNow(target);
+                      CAIObjectType byId = CAIObjectType::EMPTY;
+                      byId.m_instanceId = self.m_curAction.m_selector2.m_instanceId;
+                      CGameObject* pFound = byId.m_instanceId != -1
+                                                ? self.GetActionTarget(byId, CGameObject::TYPE_CREATURE)
+                                                : nullptr;
+                      const int16_t nResult = self.ApplySpellEffectsNow(pFound);
+                      if (pFound != nullptr)
+                          g_pObjectRegistry->ReleaseShare(pFound->GetId(), CGameObjectRegistry::kGameThread,
+                                                          INFINITE);
+                      return nResult;
+                  },
+                  TargetWay::OfType, CGameObject::TYPE_CREATURE};
 }
 
 // Creature statistics.
@@ -138,18 +169,45 @@ void AddItemActions(ActionTableArray& /*table*/)
 }
 
 // Orders given to other objects.
-void AddOrderActions(ActionTableArray& /*table*/)
+void AddOrderActions(ActionTableArray& table)
 {
+    constexpr uint8_t kCreature = CGameObject::TYPE_CREATURE;
+    table[68] = {StrikeTargetDead, TargetWay::OfType, kCreature};
+    table[121] = {EnterCutSceneMode};
+    table[122] = {LeaveCutSceneMode};
+    table[131] = {KillTarget, TargetWay::OfType, kCreature};
+    table[132] = {PlayTargetVoice, TargetWay::OfType, kCreature};
+    table[200] = {SetTargetSequence, TargetWay::OfType, kCreature};
+    table[270] = {OrderTargetToAttack, TargetWay::OfType, kCreature};
+    table[271] = {OrderTargetToFace, TargetWay::OfType, kCreature};
+    table[272] = {GiveTargetDialog, TargetWay::Any};
+    table[294] = {SendTargetTravelling, TargetWay::OfType, kCreature};
+    table[304] = {SendProtagonistToContainer, TargetWay::Any};
 }
 
 // Cut-scenes, triggers sent to objects and action clearing.
-void AddCutSceneActions(ActionTableArray& /*table*/)
+void AddCutSceneActions(ActionTableArray& table)
 {
+    constexpr uint8_t kScriptable = CGameObject::TYPE_AIBASE;
+    table[16] = {[](CGameAIBase& self, CGameObject* target) { return self.SendTrigger6ToTarget(target); },
+                 TargetWay::OfType, kScriptable};
+    table[62] = {[](CGameAIBase& self, CGameObject* target) { return self.SendTriggerToTarget(target); },
+                 TargetWay::OfType, kScriptable};
+    table[106] = {[](CGameAIBase& self, CGameObject*) { return self.SendTriggerToRange(); }};
+    table[120] = {[](CGameAIBase& self, CGameObject*) { return self.StartCutSceneScript(); }};
+    table[310] = table[120];
+    table[123] = {[](CGameAIBase& self, CGameObject*) { return self.ClearAreaActions(); }};
+    table[133] = {[](CGameAIBase& self, CGameObject* target) { return self.ClearTargetActions(target); },
+                  TargetWay::Any};
 }
 
 // Creature creation.
-void AddCreationActions(ActionTableArray& /*table*/)
+void AddCreationActions(ActionTableArray& table)
 {
+    table[7] = {[](CGameAIBase& self, CGameObject*) { return self.PlaceNewCreature(); }};
+    table[295] = {[](CGameAIBase& self, CGameObject*) {
+        return self.PlaceNewCreatureInView(self.m_curAction.m_string1);
+    }};
 }
 
 // World, party and presentation. Id 8 holds the first party member itself;
@@ -163,13 +221,27 @@ void AddWorldActions(ActionTableArray& table)
 }
 
 // Story and maze.
-void AddStoryActions(ActionTableArray& /*table*/)
+void AddStoryActions(ActionTableArray& table)
 {
+    table[226] = {[](CGameAIBase& self, CGameObject*) { return self.GenerateMaze(); }};
+    for (int nId : {283, 284, 285, 288, 289, 309, 311})
+        table[nId] = {RunStoryAction};
 }
 
-// Texts, sounds, movies, chapters, world map, music and spell visuals.
-void AddPresentationActions(ActionTableArray& /*table*/)
+// Texts, sounds, movies, chapters, world map, music and spell visuals; the
+// floating texts through the object's own operations.
+void AddPresentationActions(ActionTableArray& table)
 {
+    table[26] = {[](CGameAIBase& self, CGameObject*) { return self.PlaySoundHere(); }};
+    table[151] = {[](CGameAIBase& self, CGameObject* target) { return self.ShowTargetString(target); },
+                  TargetWay::OfType, 1};
+    table[161] = {[](CGameAIBase& self, CGameObject*) { return self.OpenChapterScreen(); }};
+    table[167] = {[](CGameAIBase& self, CGameObject*) { return self.ShowMovie(); }};
+    table[170] = {[](CGameAIBase& self, CGameObject*) { return self.RevealWorldMapArea(); }};
+    table[187] = {[](CGameAIBase& self, CGameObject*) { return self.SetAreaSong(); }};
+    for (int nId = 210; nId <= 213; ++nId)
+        table[nId] = {[](CGameAIBase& self, CGameObject*) { return self.ShowFloatingText(); }};
+    table[214] = {[](CGameAIBase& self, CGameObject*) { return self.RemoveFloatingText(); }};
 }
 
 // View movement and simulated mouse clicks.

@@ -7,6 +7,8 @@
 #include "kelvor/game/VtxGamePartyTestSupport.h"
 #include "fixtures/DemoAreaWriter.h"
 #include "area/CSpawnList.h"
+#include "creature/CFloatMessage.h"
+#include "fixtures/TalkTableWriter.h"
 #include "area/CWeather.h"
 #include "fixtures/IniWriter.h"
 #include "object/CGameAIBase.h"
@@ -294,6 +296,41 @@ TEST_F(DemoAreaLoadTest, TheDemoAreaLoadsAndSavesAgain)
     EXPECT_EQ(platform::ReadLE32(image.data() + 172), 1u);     // the static
     EXPECT_EQ(platform::ReadLE32(image.data() + 108), 2u);     // the entrances
     EXPECT_EQ(platform::ReadLE16(image.data() + 140), 2u);     // the variables
+}
+
+TEST_F(DemoAreaLoadTest, TheAreaScriptGreetsThePartyOnce)
+{
+    fixtures::TalkTableWriter tlk;
+    for (uint32_t n = 0; n < fixtures::DemoArea::GreetingStrRef; ++n)
+        tlk.AddEntry("");
+    tlk.AddEntry(fixtures::DemoArea::GreetingText);
+    ASSERT_TRUE(tlk.WriteTo(m_dir / "dialog.tlk"));
+    ASSERT_TRUE(m_app->m_cTlkTable.AddFile(CString((m_dir / "dialog.tlk").c_str()), 0, MaleTalkGender, TRUE));
+    m_game->ReadDefaultVariables();
+    const CGameVariable* pGreeted = m_game->GetVariables()->FindVariable(fixtures::DemoArea::GreetedVariable);
+    ASSERT_NE(pGreeted, nullptr);
+    EXPECT_EQ(pGreeted->m_intValue, 0);
+
+    CGameArea* pArea = m_game->LoadArea("AR0100", 0, 0, 0);
+    ASSERT_NE(pArea, nullptr);
+    m_game->m_visibleAreaIndex = pArea->areaSlot;
+    m_game->m_clock.m_running = 1;   // play goes on
+    for (DWORD tick = 0; tick < 12; ++tick) {
+        m_app->m_tickCount.store(tick);
+        pArea->Update();
+        pArea->settleTicks = 0;   // as the first drawn frame does
+    }
+    EXPECT_EQ(pGreeted->m_intValue, 1);
+    int greetings = 0;
+    for (POSITION pos = pArea->floatingTexts.GetHeadPosition(); pos != nullptr;) {
+        const CFloatMessage* pText = pArea->floatingTexts.GetNext(pos);
+        if (pText->m_text == fixtures::DemoArea::GreetingText) {
+            ++greetings;
+            EXPECT_EQ(pText->m_x, fixtures::DemoArea::GreetingX);
+            EXPECT_EQ(pText->m_y, fixtures::DemoArea::GreetingY);
+        }
+    }
+    EXPECT_EQ(greetings, 1);
 }
 
 } // namespace
