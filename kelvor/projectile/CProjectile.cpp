@@ -23,7 +23,6 @@ constexpr int32_t kNonCreatureLaunchHeight = 32;
 
 // Where the kept area-file records hold the trap launch point (two unsigned
 // 16-bit values).
-constexpr uint32_t kDoorLaunchOffset = 116;
 constexpr uint32_t kContainerLaunchOffset = 0x34;
 constexpr uint32_t kRegionLaunchOffset = 112;
 
@@ -233,9 +232,11 @@ BYTE CProjectile::GetObjectPosition(int32_t objectId, POINT* point, uint8_t edge
     case CGameObject::TYPE_CONTAINER:
         *point = LaunchPointOf(static_cast<CGameContainer*>(pObject)->m_record, kContainerLaunchOffset);
         break;
-    case CGameObject::TYPE_DOOR:
-        *point = LaunchPointOf(static_cast<CGameDoor*>(pObject)->m_record, kDoorLaunchOffset);
+    case CGameObject::TYPE_DOOR: {
+        const auto* pDoor = static_cast<CGameDoor*>(pObject);
+        *point = {static_cast<uint16_t>(pDoor->m_trapLaunchX), static_cast<uint16_t>(pDoor->m_trapLaunchY)};
         break;
+    }
     case CGameObject::TYPE_TRIGGER_REGION:
         *point = LaunchPointOf(static_cast<CGameTrigger*>(pObject)->m_record, kRegionLaunchOffset);
         break;
