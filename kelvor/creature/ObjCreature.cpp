@@ -195,6 +195,30 @@ int32_t CGameSprite::FindItemSlot(const CResourceName& name, int32_t n)
     return -1;
 }
 
+// A quick button refers to an item ability by slot and ability index, to a
+// spell by its name.
+static bool IsSameAbility(const CAbilityKey& a, const CAbilityKey& b)
+{
+    return a.m_type == b.m_type && a.m_slot == b.m_slot && a.m_ability == b.m_ability && a.m_resRef == b.m_resRef;
+}
+
+void CGameSprite::UpdateQuickSlots(const CAbilityKey& key, int32_t nChange, BOOL bForceEmpty)
+{
+    auto update = [&](CActionButtonRecord* buttons, int nCount) {
+        for (int i = 0; i < nCount; ++i) {
+            CActionButtonRecord& button = buttons[i];
+            if (!IsSameAbility(button.m_key, key))
+                continue;
+            button.m_count = static_cast<int16_t>(button.m_count + nChange);
+            if (bForceEmpty || (nChange != 0 && button.m_count <= 0))
+                button = CActionButtonRecord();
+        }
+    };
+    update(m_quickWeapons, NUM_QUICK_WEAPONS);
+    update(m_quickSpells, NUM_QUICK_SPELLS);
+    update(m_quickItems, NUM_QUICK_ITEMS);
+}
+
 void CGameSprite::AIUpdate() {}
 
 void CGameSprite::SetCurrentAction(const CScriptAction& action)
@@ -719,6 +743,17 @@ uint16_t CGameSprite::GetBaseReputation()
 uint8_t CGameSprite::GetBaseMorale()
 {
     return m_baseStats[OFS_MORALE - BASE_STATS_OFFSET];
+}
+
+uint32_t CGameSprite::GetGold()
+{
+    return platform::ReadLE32(m_baseStats + (OFS_GOLD - BASE_STATS_OFFSET));
+}
+
+void CGameSprite::SetGold(uint32_t nGold)
+{
+    platform::WriteLE32(m_baseStats + (OFS_GOLD - BASE_STATS_OFFSET), nGold);
+    m_derivedStats.m_gold = nGold;
 }
 
 // Proficiency slots 0..5 follow one another in the base record; the low 3

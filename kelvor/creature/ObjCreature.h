@@ -715,6 +715,10 @@ public:
     void SetWalkingSound();
     // The experience field of the creature's class, or null.
     uint32_t* GetExperiencePtr();
+    // The creature's money, kept twice: in its base record and in its active
+    // computed statistics. The setter writes both.
+    uint32_t GetGold();
+    void SetGold(uint32_t nGold);
     void SetModalState(uint8_t nState);
     BOOL IsDeathExempt() { return m_deathExempt; }
     BOOL IsTravelPending();

@@ -191,7 +191,9 @@ public:
     int16_t PayGoldToParty();
     int16_t PayVariableGoldToParty();
     int16_t AwardVariableExperience();
-    void DropItemOnGround(CItem* item);
+    // Both take the item over. The ground drop answers TRUE when the pile at
+    // this object's position took it; an item no pile takes is deleted.
+    BOOL DropItemOnGround(CItem* item);
     void ReceiveItem(CItem* item);
 
     // View movement and simulated mouse clicks.

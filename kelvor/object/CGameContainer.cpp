@@ -3,6 +3,8 @@
 #include "area/CGameArea.h"
 #include "area/CGameAreaFile.h"
 #include "frame/DkAssert.h"
+#include "game/CVtxGame.h"
+#include "message/CMessage.h"
 #include "message/CMessageHighlight.h"
 
 #include "game/CItem.h"
@@ -35,6 +37,18 @@ void CGameContainer::SetItem(int16_t slot, CItem* item)
     if (slot < 0)
         return;
     m_items.SetAtGrow(slot, item);
+}
+
+BOOL CGameContainer::PlaceItem(CItem* item, uint8_t compact, int16_t slot)
+{
+    DK_ASSERT(item != nullptr);
+    DK_ASSERT(slot >= 0);
+    PostGameMessage(new CMessageContainerItems(slot, compact, item, m_id, m_id));
+    if (CVtxGame* pGame = GetMessageGame())
+        pGame->AddDisposableItem(item);
+    else
+        delete item;
+    return TRUE;
 }
 
 void CGameContainer::CompactItems()

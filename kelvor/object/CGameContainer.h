@@ -51,6 +51,11 @@ public:
     // Puts an item (taken over, null for none) into a slot, growing the list
     // to reach it; the slot's former item is not deleted.
     void SetItem(int16_t slot, CItem* item);
+    // Hands a copy of the item to the container through a message to
+    // itself, so that the change reaches the other machines; the item
+    // passed in is taken over and disposed of. Slot 0x7FFF appends; compact
+    // 1 drops the empty slots afterwards. Answers TRUE.
+    BOOL PlaceItem(CItem* item, uint8_t compact, int16_t slot);
     // Drops the empty slots, keeping the order of the items.
     void CompactItems();
     void SetFlags(uint32_t flags) { m_flags = flags; }

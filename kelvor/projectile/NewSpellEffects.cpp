@@ -1,6 +1,39 @@
 #include "projectile/NewSpellEffects.h"
 
+#include "area/CGameArea.h"
+#include "game/CGameObjectRegistry.h"
+
 void CGameScreenTint::Reverse()
 {
     m_reversed = 1;
+}
+
+CSpellVisualCell::CSpellVisualCell(const CResourceName& cell, int32_t value1, int32_t value2, int32_t value3,
+                                   int32_t value4, int32_t value5)
+    : m_cell(cell), m_values{value1, value2, value3, value4, value5}
+{
+}
+
+BOOL CSpellVisualCell::PlaceInArea(CGameArea* area, const POINT& point, int32_t /*unused1*/, int32_t /*unused2*/,
+                                   const CResourceName& /*name*/)
+{
+    if (area == nullptr || g_pObjectRegistry == nullptr)
+        return FALSE;
+    int32_t nId = -1;
+    if (g_pObjectRegistry->Add(&nId, this, INFINITE) != CGameObjectRegistry::kDone)
+        return FALSE;
+    m_id = nId;
+    m_area = area;
+    AddToArea(area, point, 0, LIST_FRONT);
+    return TRUE;
+}
+
+void CSpellVisualCell::Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y,
+                            int32_t /*height*/, int16_t /*extra*/)
+{
+    m_sourceId = sourceId;
+    m_targetId = targetId;
+    m_destination = {x, y};
+    if (!PlaceInArea(area, m_destination, 0, 0, CResourceName()))
+        delete this;
 }

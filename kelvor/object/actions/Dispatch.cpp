@@ -164,8 +164,39 @@ void AddIdentityActions(ActionTableArray& /*table*/)
 }
 
 // Items, money and experience; the party's item removal and replacement.
-void AddItemActions(ActionTableArray& /*table*/)
+// Ids 169, 223 and 307 find their target creature themselves; 140 takes T
+// of any type and answers for one that is no creature itself.
+void AddItemActions(ActionTableArray& table)
 {
+    table[82] = {[](CGameAIBase& self, CGameObject*) { return self.MakeItemInInventory(); }};
+    table[116] = {[](CGameAIBase& self, CGameObject*) { return self.CollectItemFromParty(); }};
+    table[188] = table[116];
+    table[193] = table[116];
+    table[117] = {[](CGameAIBase& self, CGameObject*) { return self.ChargePartyGold(FALSE); }};
+    // The money leaves the party for nobody; the result is fixed.
+    table[221] = {[](CGameAIBase& self, CGameObject*) {
+        self.ChargePartyGold(TRUE);
+        return CGameAIBase::ACTION_ERROR;
+    }};
+    table[118] = {[](CGameAIBase& self, CGameObject*) { return self.PayGoldToParty(); }};
+    table[171] = table[118];
+    table[140] = {[](CGameAIBase& self, CGameObject* target) { return self.MakeItemForTarget(target); },
+                  TargetWay::Any};
+    table[141] = {[](CGameAIBase& self, CGameObject*) { return self.PayVariableGoldToParty(); }};
+    // The award is heard: the action's S1 becomes the sound, which the sound
+    // action's body plays at the acting object.
+    table[165] = {[](CGameAIBase& self, CGameObject*) {
+        const int16_t nResult = self.AwardVariableExperience();
+        self.m_curAction.m_string1 = "sptr_02";
+        self.PlaySoundHere();
+        return nResult;
+    }};
+    table[169] = {[](CGameAIBase& self, CGameObject*) { return self.RemoveNamedItems(); }};
+    table[222] = table[169];
+    table[223] = {[](CGameAIBase& self, CGameObject*) { return self.ReplaceTargetItems(); }};
+    table[307] = table[223];
+    table[224] = {[](CGameAIBase& self, CGameObject*) { return self.ReplacePartyItems(); }};
+    table[308] = table[224];
 }
 
 // Orders given to other objects.
@@ -242,6 +273,8 @@ void AddPresentationActions(ActionTableArray& table)
     for (int nId = 210; nId <= 213; ++nId)
         table[nId] = {[](CGameAIBase& self, CGameObject*) { return self.ShowFloatingText(); }};
     table[214] = {[](CGameAIBase& self, CGameObject*) { return self.RemoveFloatingText(); }};
+    table[291] = {[](CGameAIBase& self, CGameObject*) { return self.PlaceSpellVisual(); }};
+    table[292] = table[291];
 }
 
 // View movement and simulated mouse clicks.

@@ -233,3 +233,46 @@ int16_t CGameAIBase::RemoveFloatingText()
     }
     return ACTION_DONE;
 }
+
+// Ids 291 and 292: a spell visual of the cell S1, its third control value
+// the magnitude of I1; a negative I1 builds its negative form. 291 places it
+// at P in the acting object's area; 292 starts it towards the creature the
+// target selector finds. A visual that is never placed is deleted.
+int16_t CGameAIBase::PlaceSpellVisual()
+{
+    const BOOL atPoint = m_curAction.m_id == 291;
+    if (atPoint && GetArea() == nullptr)
+        return ACTION_ERROR;
+    int32_t magnitude = m_curAction.m_int1;
+    const BOOL negative = magnitude < 0;
+    const CResourceName cell(m_curAction.m_string1);
+    CSpellVisualCell* pVisual = negative ? new (std::nothrow) CSpellVisualCell(cell, 0, 0, 0, 128, 1)
+                                         : new (std::nothrow) CSpellVisualCell(cell, 1, 64, 0, 128, 1);
+    if (pVisual == nullptr)
+        return ACTION_ERROR;
+    if (negative) {
+        // Negated through unsigned arithmetic: the lowest value stays itself.
+        magnitude = static_cast<int32_t>(0u - static_cast<uint32_t>(magnitude));
+        pVisual->m_controls[0] = 1;
+        pVisual->m_reversedFlag = 1;
+    }
+    pVisual->m_controls[2] = magnitude;
+    if (atPoint) {
+        if (!pVisual->PlaceInArea(GetArea(), m_curAction.m_point, 0, 0, CResourceName())) {
+            delete pVisual;
+            return ACTION_ERROR;
+        }
+        return ACTION_DONE;
+    }
+    CGameObject* pCreature = GetActionTarget(m_curAction.m_selector2, TYPE_CREATURE);
+    if (pCreature == nullptr) {
+        delete pVisual;
+        return ACTION_ERROR;
+    }
+    pVisual->m_controls[1] = 1;
+    const int32_t nCreatureId = pCreature->GetId();
+    pVisual->Fire(GetArea(), GetId(), nCreatureId, pCreature->m_pos.x, pCreature->m_pos.y, 0, 0);
+    if (g_pObjectRegistry != nullptr)
+        g_pObjectRegistry->ReleaseShare(nCreatureId, CGameObjectRegistry::kGameThread, INFINITE);
+    return ACTION_DONE;
+}

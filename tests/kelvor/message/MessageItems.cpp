@@ -69,16 +69,18 @@ TEST_F(MessageItemsTest, GiveItemFillsTheFirstFreeInventorySlotOrDropsIt)
     m_app->m_cMessageQueue.RemoveAll();
 
     // All twenty full: dropped, with feedback 8 for a party member only.
+    // These creatures stand in no area, so no ground pile takes the item
+    // and the drop deletes it.
     for (CGameSprite* pCreature : {pMember, pStranger})
         for (int slot = 22; slot <= 41; ++slot)
             if (pCreature->m_equipment.m_items[slot] == nullptr)
                 pCreature->m_equipment.m_items[slot] = NewItem("ROCK");
     const int32_t feedbackBefore = Game().m_nFeedbackShown;
     CMessageGiveItem(gift, stranger, stranger).Run();
-    EXPECT_EQ(DisposableCount(), 1);
+    EXPECT_EQ(DisposableCount(), 0);
     EXPECT_EQ(Game().m_nFeedbackShown, feedbackBefore);
     CMessageGiveItem(gift, member, member).Run();
-    EXPECT_EQ(DisposableCount(), 2);
+    EXPECT_EQ(DisposableCount(), 0);
     EXPECT_EQ(Game().m_nFeedbackShown, feedbackBefore + 1);
     EXPECT_EQ(Game().m_nLastFeedbackCategory, 8);
     EXPECT_EQ(Game().m_nLastFeedbackNumber, member);

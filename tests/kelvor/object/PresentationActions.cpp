@@ -7,6 +7,7 @@
 #include "creature/CFloatMessage.h"
 #include "creature/ObjCreature.h"
 #include "effect/CGameEffect.h"
+#include "projectile/NewSpellEffects.h"
 #include "screen/VtxScreenChapter.h"
 
 #include "ScriptObjectTest.h"
@@ -200,6 +201,19 @@ TEST_F(PresentationActionsTest, DoorSpeaksWithoutNameAndItsSoundPlaysAtTheActing
     EXPECT_EQ(SharesHeld(), 0);
 }
 
+TEST_F(PresentationActionsTest, SoundHerePlaysAtTheActingObjectOnChannelFive)
+{
+    StartMixer();
+    CGameAreaScriptRunner& runner = NewRunner();   // left of the listener
+    CScriptAction action = Action(26, 0);
+    action.m_string1 = "VOICE";
+    EXPECT_EQ(Run(runner, action), -1);
+    const auto voices = Voices();
+    ASSERT_EQ(voices.size(), 1u);
+    EXPECT_EQ(voices[0].channel, 5);
+    EXPECT_LT(voices[0].pan, 0);
+}
+
 TEST_F(PresentationActionsTest, FloatingTextsFollowTheTargetOrStandAtThePoint)
 {
     CGameAreaScriptRunner& runner = NewRunner();
@@ -324,6 +338,76 @@ TEST_F(PresentationActionsTest, ChapterCountsUpAndOpensItsScreenInSinglePlay)
     EXPECT_EQ(m_game->GetVariables()->FindVariable("CHAPTER")->m_intValue, 4);
     EXPECT_EQ(pChapter->m_textName, CResourceName("CHPTXT4"));
     m_app->m_pCurrentScreen.store(nullptr);
+}
+
+// The spell visuals the registry holds.
+std::vector<CSpellVisualCell*> Visuals(CGameObjectRegistry& registry)
+{
+    std::vector<CSpellVisualCell*> found;
+    for (int i = 0; i <= registry.m_highestIndex; ++i)
+        if (auto* pVisual = dynamic_cast<CSpellVisualCell*>(registry.m_entries[i].m_object))
+            found.push_back(pVisual);
+    return found;
+}
+
+TEST_F(PresentationActionsTest, SpellVisualAtAPointInItsPlainAndNegativeForms)
+{
+    CGameAreaScriptRunner& runner = NewRunner();
+    struct Case {
+        int32_t int1;
+        int32_t values[5];
+        int32_t controls[3];
+        int32_t reversed;
+    };
+    const Case cases[] = {{-30, {0, 0, 0, 128, 1}, {1, 0, 30}, 1}, {12, {1, 64, 0, 128, 1}, {0, 0, 12}, 0}};
+    for (const Case& c : cases) {
+        CScriptAction action = Text(291, c.int1, {200, 300});
+        action.m_string1 = "SPCELL";
+        ASSERT_EQ(Run(runner, action), -1);
+        const auto visuals = Visuals(Registry());
+        ASSERT_FALSE(visuals.empty());
+        const CSpellVisualCell& visual = *visuals.back();
+        EXPECT_EQ(visual.m_cell, CResourceName("SPCELL"));
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(visual.m_values[i], c.values[i]) << c.int1 << " value " << i;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(visual.m_controls[i], c.controls[i]) << c.int1 << " control " << i;
+        EXPECT_EQ(visual.m_reversedFlag, c.reversed);
+        EXPECT_EQ(visual.GetArea(), m_area.get());
+        EXPECT_EQ(visual.m_pos.x, 200);
+        EXPECT_EQ(visual.m_pos.y, 300);
+    }
+    EXPECT_EQ(Visuals(Registry()).size(), 2u);
+}
+
+TEST_F(PresentationActionsTest, SpellVisualOnACreatureOrNowhere)
+{
+    CGameAreaScriptRunner& runner = NewRunner();
+    CGameSprite& creature = NewCreature(255, {420, 240});
+    CScriptAction action = Text(292, 7, {0, 0}, Bound(creature));
+    action.m_string1 = "SPCELL";
+    EXPECT_EQ(Run(runner, action), -1);
+    auto visuals = Visuals(Registry());
+    ASSERT_EQ(visuals.size(), 1u);
+    EXPECT_EQ(visuals[0]->m_controls[1], 1);
+    EXPECT_EQ(visuals[0]->m_controls[2], 7);
+    EXPECT_EQ(visuals[0]->m_sourceId, runner.GetId());
+    EXPECT_EQ(visuals[0]->m_targetId, creature.GetId());
+    EXPECT_EQ(visuals[0]->m_pos.x, 420);
+    EXPECT_EQ(visuals[0]->m_pos.y, 240);
+
+    // No creature (a door is none), or no area for a visual at a point: the
+    // visual is never placed, and is not kept (the leak check sees it).
+    CGameAreaScriptRunner& door = Register(new CGameAreaScriptRunner, CGameObject::TYPE_DOOR, {600, 100});
+    action.m_selector2 = Bound(door);
+    EXPECT_EQ(Run(runner, action), -2);
+    action.m_selector2 = CAIObjectType(0, 0, 0, 0, 0, 0, 0, 0x7FFF1234);
+    EXPECT_EQ(Run(runner, action), -2);
+    CGameAreaScriptRunner* pLoose = CGameAreaScriptRunner::Create();
+    ASSERT_NE(pLoose, nullptr);
+    EXPECT_EQ(Run(*pLoose, Text(291, 5, {10, 10})), -2);
+    EXPECT_EQ(Visuals(Registry()).size(), 1u);
+    EXPECT_EQ(SharesHeld(), 0);
 }
 
 // The world map and its layout table are read when the game is built.
