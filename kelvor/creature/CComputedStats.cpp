@@ -1,5 +1,6 @@
 // The computed statistics record: construction, its owning lists, and the
-// class-level and experience helpers every rule lookup reads. Reloading from
+// class-level and experience helpers every rule lookup reads, and a least
+// reload from the base record. The full reload from
 // the creature file, the arithmetic of the bonus pass and marshalling come
 // with the creature's statistics code.
 #include "creature/CComputedStats.h"
@@ -7,6 +8,7 @@
 #include "app/CKelvorDravek.h"
 #include "game/CVtxGame.h"
 #include "script/CAIObjectType.h"
+#include "util/ByteOrder.h"
 
 // ---------------------------------------------------------------------------
 // Owning lists
@@ -52,6 +54,90 @@ CComputedStats::CComputedStats() = default;
 
 // Each list frees its own elements.
 CComputedStats::~CComputedStats() = default;
+
+// ---------------------------------------------------------------------------
+// Reload
+
+namespace {
+
+// Creature-file offsets of the base record's fields the record takes over
+// (the base record starts at file offset 8).
+constexpr uint32_t kBaseRecordStart = 0x008;
+
+uint8_t BaseByte(const uint8_t* pBase, uint32_t nFileOffset)
+{
+    return pBase[nFileOffset - kBaseRecordStart];
+}
+
+uint16_t BaseWord(const uint8_t* pBase, uint32_t nFileOffset)
+{
+    return platform::ReadLE16(pBase + (nFileOffset - kBaseRecordStart));
+}
+
+uint32_t BaseLong(const uint8_t* pBase, uint32_t nFileOffset)
+{
+    return platform::ReadLE32(pBase + (nFileOffset - kBaseRecordStart));
+}
+
+} // namespace
+
+// Least body until the creature's statistics code comes: every modifier
+// back to 0 (the scalar image of zeros), then the values the base record
+// names; the per-class progress flag is the creature's and stays.
+void CComputedStats::Reload(const uint8_t* pBaseStats, CMemorizationInfo* const* ppMageInfo,
+                            CMemorizationInfo* const* ppPriestInfo)
+{
+    const uint8_t zeros[SCALAR_IMAGE_SIZE] = {};
+    UnmarshalScalars(zeros);
+    m_protectionSelectors.Clear();
+    m_weaponImmunities.Clear();
+    m_spellDurationModMage = 100;
+    m_spellDurationModPriest = 100;
+    for (int32_t i = 0; i < MAGE_LEVELS; ++i)
+        m_mageLevelInfo[i] = ppMageInfo != nullptr && ppMageInfo[i] != nullptr ? *ppMageInfo[i] : CMemorizationInfo{};
+    for (int32_t i = 0; i < PRIEST_LEVELS; ++i)
+        m_priestLevelInfo[i] =
+            ppPriestInfo != nullptr && ppPriestInfo[i] != nullptr ? *ppPriestInfo[i] : CMemorizationInfo{};
+    if (pBaseStats == nullptr)
+        return;
+    const uint8_t* b = pBaseStats;
+    m_xpValue = BaseLong(b, 0x014);
+    m_experience = BaseLong(b, 0x018);
+    m_gold = BaseLong(b, 0x01C);
+    m_stateFlags = BaseLong(b, 0x020);
+    m_maxHitPoints = BaseWord(b, 0x026);
+    m_reputation = BaseWord(b, 0x044);
+    m_armorClass = static_cast<int16_t>(BaseWord(b, 0x048));
+    m_acCrushingMod = static_cast<int16_t>(BaseWord(b, 0x04A));
+    m_acMissileMod = static_cast<int16_t>(BaseWord(b, 0x04C));
+    m_acPiercingMod = static_cast<int16_t>(BaseWord(b, 0x04E));
+    m_acSlashingMod = static_cast<int16_t>(BaseWord(b, 0x050));
+    m_thac0 = static_cast<int8_t>(BaseByte(b, 0x052));
+    m_numberOfAttacks = BaseByte(b, 0x053);
+    int8_t* const saves[] = {&m_saveVsDeath, &m_saveVsWands, &m_saveVsPoly, &m_saveVsBreath, &m_saveVsSpell};
+    for (uint32_t i = 0; i < 5; ++i)
+        *saves[i] = static_cast<int8_t>(BaseByte(b, 0x054 + i));
+    int8_t* const resists[] = {&m_resistFire, &m_resistCold, &m_resistElectricity, &m_resistAcid,
+                               &m_resistMagic, &m_resistMagicFire, &m_resistMagicCold, &m_resistSlashing,
+                               &m_resistCrushing, &m_resistPiercing, &m_resistMissile};
+    for (uint32_t i = 0; i < 11; ++i)
+        *resists[i] = static_cast<int8_t>(BaseByte(b, 0x059 + i));
+    int8_t* const skills[] = {&m_lore, &m_lockPicking, &m_stealth, &m_findTraps, &m_pickPockets,
+                              &m_fatigue, &m_intoxication, &m_luck};
+    for (uint32_t i = 0; i < 8; ++i)
+        *skills[i] = static_cast<int8_t>(BaseByte(b, 0x066 + i));
+    m_level1 = BaseByte(b, 0x234);
+    m_level2 = BaseByte(b, 0x235);
+    m_level3 = BaseByte(b, 0x236);
+    m_sex = BaseByte(b, 0x237);
+    int8_t* const abilities[] = {&m_strength, &m_strengthExtra, &m_intelligence, &m_wisdom,
+                                 &m_dexterity, &m_constitution, &m_charisma};
+    for (uint32_t i = 0; i < 7; ++i)
+        *abilities[i] = static_cast<int8_t>(BaseByte(b, 0x238 + i));
+    m_moraleBreak = BaseByte(b, 0x240);
+    m_experienceMage = BaseLong(b, 0x29C);
+    m_experienceThief = BaseLong(b, 0x2A0);
+}
 
 // ---------------------------------------------------------------------------
 // Class levels and experience

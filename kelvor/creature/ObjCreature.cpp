@@ -770,3 +770,17 @@ int32_t CGameSprite::GetProficiencyPoints()
 {
     return m_baseStats[OFS_PROFICIENCY_POINTS - BASE_STATS_OFFSET];
 }
+
+void CGameSprite::SetProficiencyPoints(int32_t value)
+{
+    m_baseStats[OFS_PROFICIENCY_POINTS - BASE_STATS_OFFSET] = static_cast<uint8_t>(value);
+}
+
+// The upper five bits of the slot's byte belong to something else and stay.
+void CGameSprite::SetProficiency(int32_t slot, int32_t level)
+{
+    if (slot < 0 || slot > 5)
+        return;
+    uint8_t& nByte = m_baseStats[OFS_PROFICIENCIES - BASE_STATS_OFFSET + slot];
+    nByte = static_cast<uint8_t>((nByte & ~0x7) | (level & 0x7));
+}

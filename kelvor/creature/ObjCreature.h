@@ -254,11 +254,34 @@ public:
         OFS_SMALL_PORTRAIT = 0x034,
         OFS_LARGE_PORTRAIT = 0x03C,
         OFS_REPUTATION = 0x044,
+        // Armour class: the natural value and the one in use.
+        OFS_ARMOR_CLASS = 0x046,
+        OFS_ARMOR_CLASS_EFFECTIVE = 0x048,
+        // Five save bytes (death, wands, polymorph, breath, spell), then
+        // eleven signed resistance bytes (fire to missile), as the computed
+        // statistics order them.
+        OFS_SAVE_VS_DEATH = 0x054,
+        OFS_RESIST_FIRE = 0x059,
         OFS_PROFICIENCY_POINTS = 0x064,
+        // Five skill bytes: lore, lock picking, stealth, find traps, pick
+        // pockets.
+        OFS_LORE = 0x066,
         OFS_FATIGUE = 0x06B,
         OFS_INTOXICATION = 0x06C,
+        OFS_LUCK = 0x06D,
         OFS_PROFICIENCIES = 0x06E,
         OFS_SOUND_SET = 0x0A4,
+        // The three class-level bytes.
+        OFS_LEVEL1 = 0x234,
+        OFS_LEVEL2 = 0x235,
+        OFS_LEVEL3 = 0x236,
+        OFS_SEX = 0x237,
+        // The ability scores: strength with its percentage, then
+        // intelligence, wisdom, dexterity, constitution, charisma.
+        OFS_STRENGTH = 0x238,
+        OFS_STRENGTH_EXTRA = 0x239,
+        OFS_INTELLIGENCE = 0x23A,
+        OFS_CHARISMA = 0x23E,
         OFS_MORALE = 0x23F,
         OFS_MORALE_BREAK = 0x240,
         OFS_SCRIPT_LEVEL0 = 0x248,

@@ -3,8 +3,10 @@
 #include "message/CGameMessageLayer.h"
 
 #include "app/CKelvorDravek.h"
+#include "game/CGameObjectRegistry.h"
 #include "game/CVtxGame.h"
 #include "message/CGameMessageLayerSession.h"
+#include "object/CGameObject.h"
 
 #include <cstring>
 
@@ -24,6 +26,18 @@ void CGameMessageLayer::RemovePlayer(int32_t nPlayerID)
 
 // ---------------------------------------------------------------------------
 // Addressing
+
+BOOL layer::GetNetworkPair(int32_t nObjectId, uint32_t& nOwner, uint32_t& nRemoteId)
+{
+    CGameObject* pObject = nullptr;
+    if (g_pObjectRegistry == nullptr ||
+        g_pObjectRegistry->GetShareFast(nObjectId, &pObject) != CGameObjectRegistry::kDone)
+        return FALSE;
+    nOwner = static_cast<uint32_t>(pObject->m_controllingPlayer);
+    nRemoteId = static_cast<uint32_t>(pObject->m_remoteId);
+    g_pObjectRegistry->ReleaseShareFast(nObjectId);
+    return TRUE;
+}
 
 CString CGameMessageLayer::GetHostName()
 {

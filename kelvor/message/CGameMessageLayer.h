@@ -15,6 +15,8 @@
 // transport's thread raises m_bSessionLeft and m_bSessionClosing (atomics);
 // m_departedLock guards the departed-player list and the stand-in records
 // that the transport's hooks write.
+class CItem;
+
 class CGameMessageLayer {
 public:
     static constexpr int kPlayerSlots = 6;
@@ -256,6 +258,25 @@ public:
     // Sends the host's weather word to the other players. False outside a
     // session.
     BOOL SendWeather(uint16_t nPackedState);
+
+    // ---- Item exchange (CGameMessageLayerItemExchange.cpp) ---------------------
+    // A player asks the owner of a container or character ("E","A") to put
+    // the offered item into a slot by the game's own exchange of the kind
+    // ('C' container, 'D' add to a character, 'E' swap with a character's
+    // slot) and waits for the answer ("E","B"). On success the item comes
+    // back as the one taken out of the slot (null for none) and the offered
+    // one is freed; otherwise the item is left as it was. False, with the
+    // result -1 when the owner left meanwhile, when nothing was exchanged.
+    BOOL RequestItemExchange(BYTE nKind, int32_t nObjectId, int16_t nSlot, CItem*& pItem, DWORD& dwResult,
+                             int16_t nAmount);
+    // The owner's half: carries the request out (never while the blocking
+    // service runs) and answers. False only for a request too short for
+    // what it declares, which is not answered.
+    BOOL AnswerItemExchange(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+    BOOL SendItemExchangeAnswer(int32_t nSlot, BYTE nOk, CItem* pItem, DWORD dwResult);
+    // Reads the answer: true when the owner carried the exchange out. A
+    // message too short for what it declares changes nothing (false).
+    BOOL ReceiveItemExchangeAnswer(const BYTE* pMessage, DWORD nSize, CItem*& pItem, DWORD& dwResult);
 
     // ---- Party transitions (CGameMessageLayerAreaTransition.cpp,
     // CGameMessageLayerObjectTransition.cpp) -----------------------------------

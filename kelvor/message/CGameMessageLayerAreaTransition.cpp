@@ -2,28 +2,13 @@
 // into another area; every client follows the host's order.
 #include "message/CGameMessageLayer.h"
 
-#include "game/CGameObjectRegistry.h"
 #include "message/CGameMessageLayerSession.h"
-#include "object/CGameObject.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 namespace {
-
-// The network pair of a registered object.
-BOOL GetNetworkPair(int32_t nObjectId, uint32_t& nOwner, uint32_t& nRemoteId)
-{
-    CGameObject* pObject = nullptr;
-    if (g_pObjectRegistry == nullptr ||
-        g_pObjectRegistry->GetShareFast(nObjectId, &pObject) != CGameObjectRegistry::kDone)
-        return FALSE;
-    nOwner = static_cast<uint32_t>(pObject->m_controllingPlayer);
-    nRemoteId = static_cast<uint32_t>(pObject->m_remoteId);
-    g_pObjectRegistry->ReleaseShareFast(nObjectId);
-    return TRUE;
-}
 
 void PutName(std::vector<BYTE>& record, const CString& sName)
 {
@@ -39,7 +24,7 @@ BOOL BuildTransitionRecord(int32_t nObjectId, int32_t nX, int32_t nY, int16_t nF
 {
     uint32_t nOwner = 0;
     uint32_t nRemoteId = 0;
-    if (!GetNetworkPair(nObjectId, nOwner, nRemoteId))
+    if (!layer::GetNetworkPair(nObjectId, nOwner, nRemoteId))
         return FALSE;
     record.assign(18, 0);
     layer::PutU32(&record[0], nOwner);

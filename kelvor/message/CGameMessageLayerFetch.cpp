@@ -47,9 +47,9 @@ const BlockingRequest kBlockingRequests[] = {
     {layer::kCharacters, layer::kCharacterDemand, &CGameMessageLayer::AnswerCharacterDemand},
     {layer::kCharacters, layer::kCharacterRecordDemand, &CGameMessageLayer::AnswerCharacterRecordDemand},
     {layer::kDialogue, layer::kDialogueRequest, &CGameMessageLayer::AnswerDialogueRequest},
-    // The item exchange and transition requests ("E","A", "a","A",
-    // "b","A") join this list with their answering halves; until then they
-    // stay with the transport.
+    {layer::kExchange, layer::kExchangeRequest, &CGameMessageLayer::AnswerItemExchange},
+    // The transition requests ("a","A", "b","A") join this list with their
+    // answering halves; until then they stay with the transport.
 };
 
 } // namespace

@@ -2,9 +2,7 @@
 // region on the host, which saves first and orders every client to follow.
 #include "message/CGameMessageLayer.h"
 
-#include "game/CGameObjectRegistry.h"
 #include "message/CGameMessageLayerSession.h"
-#include "object/CGameObject.h"
 
 #include <algorithm>
 #include <vector>
@@ -13,13 +11,12 @@ namespace {
 
 BOOL PutNetworkPair(int32_t nObjectId, BYTE* p)
 {
-    CGameObject* pObject = nullptr;
-    if (g_pObjectRegistry == nullptr ||
-        g_pObjectRegistry->GetShareFast(nObjectId, &pObject) != CGameObjectRegistry::kDone)
+    uint32_t nOwner = 0;
+    uint32_t nRemoteId = 0;
+    if (!layer::GetNetworkPair(nObjectId, nOwner, nRemoteId))
         return FALSE;
-    layer::PutU32(p, static_cast<uint32_t>(pObject->m_controllingPlayer));
-    layer::PutU32(p + 4, static_cast<uint32_t>(pObject->m_remoteId));
-    g_pObjectRegistry->ReleaseShareFast(nObjectId);
+    layer::PutU32(p, nOwner);
+    layer::PutU32(p + 4, nRemoteId);
     return TRUE;
 }
 

@@ -150,7 +150,9 @@ int32_t BuildCreature(CVtxGame* pGame, const BYTE* pData, DWORD nSize)
     pCreature->SetResourceName(CResourceName(sResource));
     const uint8_t nSpace =
         pCreature->m_animation.m_animationType != nullptr ? pCreature->m_animation.GetPersonalSpace() : 1;
-    const POINT cell = pArea->searchMap.GetNearestOpenSquare(static_cast<int32_t>(x / 16), static_cast<int32_t>(y / 12),
+    // The point is signed, as every position: divided as such, the cell
+    // times the cell size stays a position.
+    const POINT cell = pArea->searchMap.GetNearestOpenSquare(static_cast<int32_t>(x) / 16, static_cast<int32_t>(y) / 12,
                                                              pCreature->GetTerrainTable(), nSpace,
                                                              pCreature->m_direction);
     CAIObjectType selector = pCreature->m_typeAI;

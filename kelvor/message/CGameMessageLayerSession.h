@@ -45,6 +45,10 @@ constexpr BYTE kDialogueBusy = 3;
 // Item exchange.
 constexpr BYTE kExchange = 'E';
 constexpr BYTE kExchangeRequest = 'A';
+constexpr BYTE kExchangeAnswer = 'B';
+constexpr BYTE kExchangeContainer = 'C';   // the kinds: the container exchange,
+constexpr BYTE kExchangeAddToCharacter = 'D';   // an item added to a character,
+constexpr BYTE kExchangeWithCharacter = 'E';    // an item swapped with a character's slot
 // Multiplayer settings.
 constexpr BYTE kSettings = 'K';
 constexpr BYTE kSettingsDemand = 'A';
@@ -101,6 +105,10 @@ constexpr BYTE kObjectTransition = 'b';
 constexpr BYTE kObjectTransitionRequest = 'A';
 constexpr BYTE kObjectTransitionReply = 'B';
 constexpr BYTE kObjectTransitionOrder = 'C';
+
+// The network pair (owner, remote id) of a registered object, read through
+// a share that does not wait; false when the object is not here.
+BOOL GetNetworkPair(int32_t nObjectId, uint32_t& nOwner, uint32_t& nRemoteId);
 
 // Little-endian fields of a payload.
 inline void PutU16(BYTE* p, uint32_t n)

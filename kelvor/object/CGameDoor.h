@@ -100,6 +100,10 @@ public:
     // The countdown of the highlight; a change is sent to the other machines
     // unless it came from one.
     void SetHighlightTimer(uint16_t ticks);
+    // The door's strength, which scripts raise or lower (20 when the area
+    // file gave 0).
+    int16_t GetStrength() const { return m_doorStrength; }
+    void SetStrength(int16_t value) { m_doorStrength = value; }
     // The use point nearer to the point (vertical distances count 4/3).
     POINT GetNearestUsePoint(const POINT& point) const;
     // The box cut into drawing pieces, and the pieces let go.

@@ -91,9 +91,14 @@ uint32_t CGameStatic::GetFlags() const
     return ReadLE32(m_record + kFlags);
 }
 
+void CGameStatic::SetFlags(uint32_t flags)
+{
+    WriteLE32(m_record + kFlags, flags);
+}
+
 void CGameStatic::SetEnabled(BOOL enable)
 {
-    WriteLE32(m_record + kFlags, enable ? (GetFlags() | FLAG_ENABLED) : (GetFlags() & ~FLAG_ENABLED));
+    SetFlags(enable ? (GetFlags() | FLAG_ENABLED) : (GetFlags() & ~FLAG_ENABLED));
 }
 
 CString CGameStatic::GetName() const

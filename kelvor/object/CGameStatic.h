@@ -50,6 +50,8 @@ public:
     void Render(CGameArea* pArea, CDisplayMode* pMode, int32_t surface) override;
     BOOL IsUpdateDue(BOOL clockRunning, uint32_t tickCounter) override;
     virtual uint32_t GetFlags() const;
+    // Stores the record's flags (scripts show and hide the static).
+    void SetFlags(uint32_t flags);
     // Sets or clears the enabled bit (a script switches statics by name).
     void SetEnabled(BOOL enable);
     // The name of the record (32 bytes, which it may fill).

@@ -12,6 +12,7 @@
 #include "area/CGameArea.h"
 #include "creature/ObjCreature.h"
 #include "game/CGameObjectRegistry.h"
+#include "game/CItem.h"
 #include "game/CVtxGame.h"
 #include "message/CGameMessageLayer.h"
 #include "network/DkNetwork.h"
@@ -88,6 +89,14 @@ const Half kHalves[] = {
     [](CGameMessageLayer& l, int32_t, const BYTE* p, DWORD n) { return BOOL(l.OnDialogueReply(p, n)); },
     &Member<&CGameMessageLayer::OnDialogueRevoked>,
     &Member<&CGameMessageLayer::OnDialogueEnded>,
+    &Member<&CGameMessageLayer::AnswerItemExchange>,
+    [](CGameMessageLayer& l, int32_t, const BYTE* p, DWORD n) {
+        CItem* pItem = nullptr;
+        DWORD dwResult = 0;
+        const BOOL bOk = l.ReceiveItemExchangeAnswer(p, n, pItem, dwResult);
+        delete pItem;
+        return bOk;
+    },
 };
 
 // The known container's pair.
@@ -243,4 +252,20 @@ void fuzz::MakeSeeds(Seeds& seeds)
     seed(32, 2 * 0, "\xFF" "DB", std::string(1, '\x02'));
     seed(33, 2 * 0, "\xFF" "DD", "");
     seed(34, 2 * 2 | 1, "\xFF" "DC", "");
+    // An item offered for the known container's first slot, and the answers.
+    // (Not "FUZZ": the bench's empty FUZZ.ITM is an item that cannot be read,
+    // which the item takes for a fatal data error.)
+    fixtures::ItemFields item;
+    item.name = "SWORD";
+    item.counts[0] = 2;
+    fixtures::PayloadBuilder exchange;
+    exchange.U8('C').U32(kContainerOwner).I32(kContainerRemote).I16(0).I16(1).U8(1).Item(item);
+    seed(35, 2 * 2, "\xFF" "EA", exchange.Bytes());
+    fixtures::PayloadBuilder toCharacter;
+    toCharacter.U8('E').U32(0x101).I32(1).I16(3).I16(1).U8(0);
+    seed(35, 2 * 0 | 1, "\xFF" "EA", toCharacter.Bytes());
+    fixtures::PayloadBuilder answer;
+    answer.U8(1).U8(1).Item(item).U32(0);
+    seed(36, 2 * 0, "\xFF" "EB", answer.Bytes());
+    seed(36, 2 * 0, "\xFF" "EB", std::string("\x00\xff\xff\xff\xff", 5));
 }

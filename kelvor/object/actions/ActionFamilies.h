@@ -35,6 +35,30 @@ int16_t LeaveCutSceneMode(CGameAIBase& self, CGameObject* target);
 int16_t RunRandomWait(CGameAIBase& self, CGameObject* target);
 int16_t RunRandomTimer(CGameAIBase& self, CGameObject* target);
 
+// CreatureStats.cpp: hit points (216, 305; 259 also a door's strength), the
+// stat change shown over the creature (217), proficiencies (265, 277), the
+// script counters (273, 274) and experience for one creature (306).
+int16_t RestoreHitPoints(CGameAIBase& self, CGameObject* target);
+int16_t RaiseToFullHitPoints(CGameAIBase& self, CGameObject* target);
+int16_t ChangeHitPoints(CGameAIBase& self, CGameObject* target);
+int16_t ChangeStatWithText(CGameAIBase& self, CGameObject* target);
+int16_t ChangeProficiency(CGameAIBase& self, CGameObject* target);
+int16_t AddProficiencyPoints(CGameAIBase& self, CGameObject* target);
+int16_t SetTargetCounter(CGameAIBase& self, CGameObject* target);
+int16_t AddToTargetCounter(CGameAIBase& self, CGameObject* target);
+int16_t AwardTargetExperience(CGameAIBase& self, CGameObject* target);
+// The sound that ends an experience award (306, and 165 for the party): S1
+// becomes "sptr_02" and the acting object's PlaySoundHere plays it; answers
+// what that body answers.
+int16_t PlayExperienceSound(CGameAIBase& self);
+
+// Identity.cpp: faction and team of any object (268, 269), deactivation and
+// activation (125, 126).
+int16_t ChangeTargetFaction(CGameAIBase& self, CGameObject* target);
+int16_t ChangeTargetTeam(CGameAIBase& self, CGameObject* target);
+int16_t DeactivateTarget(CGameAIBase& self, CGameObject* target);
+int16_t ActivateTarget(CGameAIBase& self, CGameObject* target);
+
 // Story.cpp: the story and maze bodies the dispatch runs itself (ids 283 to
 // 285, 288, 289, 309 and 311) by the current action's id.
 int16_t RunStoryAction(CGameAIBase& self, CGameObject* target);

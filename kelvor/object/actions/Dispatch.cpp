@@ -154,13 +154,42 @@ void AddSpellActions(ActionTableArray& table)
 }
 
 // Creature statistics.
-void AddStatActions(ActionTableArray& /*table*/)
+void AddStatActions(ActionTableArray& table)
 {
+    constexpr uint8_t kCreature = CGameObject::TYPE_CREATURE;
+    table[216] = {RestoreHitPoints, TargetWay::OfType, kCreature};
+    table[217] = {ChangeStatWithText, TargetWay::OfType, kCreature};
+    table[259] = {ChangeHitPoints, TargetWay::Any};
+    table[265] = {ChangeProficiency, TargetWay::OfType, kCreature};
+    table[273] = {SetTargetCounter, TargetWay::OfType, kCreature};
+    table[274] = {AddToTargetCounter, TargetWay::OfType, kCreature};
+    table[277] = {AddProficiencyPoints, TargetWay::OfType, kCreature};
+    table[305] = {RaiseToFullHitPoints, TargetWay::OfType, kCreature};
+    table[306] = {AwardTargetExperience, TargetWay::OfType, kCreature};
 }
 
 // Identity and activity.
-void AddIdentityActions(ActionTableArray& /*table*/)
+void AddIdentityActions(ActionTableArray& table)
 {
+    constexpr uint8_t kCreature = CGameObject::TYPE_CREATURE;
+    table[125] = {DeactivateTarget, TargetWay::Any};
+    table[126] = {ActivateTarget, TargetWay::Any};
+    table[153] = {[](CGameAIBase& self, CGameObject* target) { return self.ChangeEnemyAlly(target); },
+                  TargetWay::OfType, kCreature};
+    table[154] = {[](CGameAIBase& self, CGameObject* target) { return self.ChangeGeneral(target); },
+                  TargetWay::OfType, kCreature};
+    table[155] = {[](CGameAIBase& self, CGameObject* target) { return self.ChangeRace(target); },
+                  TargetWay::OfType, kCreature};
+    table[156] = {[](CGameAIBase& self, CGameObject* target) { return self.ChangeClass(target); },
+                  TargetWay::OfType, kCreature};
+    table[157] = {[](CGameAIBase& self, CGameObject* target) { return self.ChangeSpecifics(target); },
+                  TargetWay::OfType, kCreature};
+    table[158] = {[](CGameAIBase& self, CGameObject* target) { return self.ChangeGender(target); },
+                  TargetWay::OfType, kCreature};
+    table[159] = {[](CGameAIBase& self, CGameObject* target) { return self.ChangeAlignment(target); },
+                  TargetWay::OfType, kCreature};
+    table[268] = {ChangeTargetFaction, TargetWay::Any};
+    table[269] = {ChangeTargetTeam, TargetWay::Any};
 }
 
 // Items, money and experience; the party's item removal and replacement.

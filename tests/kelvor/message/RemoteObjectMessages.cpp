@@ -53,10 +53,10 @@ protected:
         return b.Bytes();
     }
     static std::string CreatureData(uint8_t allegiance, const std::string& area = "AR0100",
-                                    const std::string& resource = "GOBLIN")
+                                    const std::string& resource = "GOBLIN", uint32_t x = 160, uint32_t y = 120)
     {
         fixtures::PayloadBuilder b;
-        b.ResourceName(resource).ResourceName(area).U32(160).U32(120).U8(allegiance);
+        b.ResourceName(resource).ResourceName(area).U32(x).U32(y).U8(allegiance);
         return b.Bytes();
     }
     BOOL Receive(BOOL (CGameMessageLayer::*half)(int32_t, const BYTE*, DWORD), int slot, char subtype,
@@ -181,6 +181,17 @@ TEST_F(RemoteObjectTest, ACreatureCopyJoinsTheControlledCreaturesOnlyBelowAllegi
     EXPECT_EQ(creature->m_pos.x % 16, 0);
     EXPECT_EQ(creature->m_pos.y % 12, 0);
     EXPECT_EQ(creature->m_controllingPlayer, 0x700);
+}
+
+// The point is signed: a far or negative one stays a position on its cell.
+TEST_F(RemoteObjectTest, ACreatureAnnouncedFarAwayStandsOnTheCellOfItsPoint)
+{
+    HostWith({"Cy"});
+    ASSERT_TRUE(ReceiveNew("Cy", NewObject(0x700, 3, 0x31, CreatureData(2, "AR0100", "GOBLIN", 0xFFFFFFE0u, 0xF0000000u))));
+    CGameSprite* creature = Get<CGameSprite>(Known(0x700, 3));
+    ASSERT_NE(creature, nullptr);
+    EXPECT_EQ(creature->m_pos.x, -32);
+    EXPECT_EQ(creature->m_pos.y, static_cast<int32_t>(0xF0000000u) / 12 * 12);
 }
 
 TEST_F(RemoteObjectTest, AnAnnouncementThatDoesNotAddUpBuildsNothing)
