@@ -1199,6 +1199,8 @@ public:
     CSpellVisualCell* m_attachedEffects[MAX_ATTACHED_EFFECTS] = {};
     uint8_t m_attachedEffectCount = 0;
     uint8_t m_attachedEffectsMarked = 0;
+    // Where the creature stood when it last entered a trigger region.
+    POINT m_lastTriggerPoint = {-1, -1};
     // The trigger region the creature stands in (-1 none), and the
     // protection states of attached visual effect groups 0, 1, 2, 3, 4, 7.
     int32_t m_insideTrigger = -1;

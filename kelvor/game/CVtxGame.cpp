@@ -260,6 +260,7 @@ void CVtxGame::DestroyGame(BOOL bShowProgress, BOOL bNested)
     interactionMode = 0;
     areaPointer = 4;
     targetKind = 255;
+    m_highlightAll = 0;
     extendedSearch.store(1);
     std::memcpy(m_animationTestState, kAnimationTestDefaults, sizeof(m_animationTestState));
     m_gameInProgress.store(0);

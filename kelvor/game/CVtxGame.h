@@ -428,6 +428,9 @@ public:
     uint8_t m_movingFlag = 0;            // 1 while creatures are moved from area to area
     int16_t interactionMode = 0;         // 0 normal, 1 point targeting, 2 object targeting, 3 guard area
     uint8_t targetKind = 255;            // the action the interaction mode will perform; 255 none
+    // While set, trigger regions draw their outlines; cleared when a game is
+    // set up.
+    uint8_t m_highlightAll = 0;
     CResourceName m_inputResource;       // the spell or item that action uses
     // The current pointer number of the world screen (4 normal; the cursor
     // sets 101 while it shows a tooltip; the area view refreshes the pointer

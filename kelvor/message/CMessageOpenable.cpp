@@ -18,21 +18,29 @@ namespace {
 
 constexpr uint16_t kAreaResourceType = 1010;
 
-// Raised while a received countdown is applied (the tick thread only).
-bool g_echoGuard = false;
+// Stands in for the message layer's flag while there is no application.
+uint8_t g_spareEchoGuard = 0;
+
+// Raised while a received countdown is applied (the tick thread only): the
+// message layer's highlight-apply flag.
+uint8_t& EchoGuard()
+{
+    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->GetMessageLayer()->m_bApplyingHighlight
+                                      : g_spareEchoGuard;
+}
 
 } // namespace
 
 void SendHighlightChange(int32_t objectId, uint16_t oldTicks, uint16_t newTicks)
 {
-    if (oldTicks == newTicks || g_echoGuard)
+    if (oldTicks == newTicks || EchoGuard())
         return;
     PostGameMessage(new CMessageSetHighlightTimer(newTicks, objectId, objectId));
 }
 
 bool IsHighlightEchoGuardUp()
 {
-    return g_echoGuard;
+    return EchoGuard() != 0;
 }
 
 // ---- "q" ---------------------------------------------------------------------
@@ -60,7 +68,7 @@ void CMessageSetHighlightTimer::Run()
     CGameObject* pObject = hold.Get();
     if (pObject == nullptr)
         return;
-    g_echoGuard = true;
+    EchoGuard() = 1;
     switch (pObject->GetObjectType()) {
     case CGameObject::TYPE_DOOR:
         static_cast<CGameDoor*>(pObject)->SetHighlightTimer(m_countdown);
@@ -74,7 +82,7 @@ void CMessageSetHighlightTimer::Run()
     default:
         break;
     }
-    g_echoGuard = false;
+    EchoGuard() = 0;
 }
 
 // ---- "#" ---------------------------------------------------------------------

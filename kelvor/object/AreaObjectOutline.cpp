@@ -104,6 +104,38 @@ std::vector<CPolygonVertex> BuildVertexArray(const std::vector<POINT>& outline)
     return vertices;
 }
 
+// Each piece that meets the view is copied from the view into the scratch
+// surface, filled there and copied back: the polygon filler works on one
+// locked rectangle at a time. An outline of fewer than three vertices
+// encloses nothing and is not filled.
+void DrawOutlinePieces(CGameArea* pArea, int32_t target, const std::vector<RECT>& pieces,
+                       const std::vector<CPolygonVertex>& vertices, COLORREF colour)
+{
+    DK_ASSERT(pArea != nullptr);
+    if (pArea == nullptr || vertices.size() < 3)
+        return;
+    CVantorix& view = pArea->viewport;
+    int32_t viewX = 0, viewY = 0;
+    view.GetViewPosition(viewX, viewY);
+    const RECT visible = {viewX, viewY, viewX + (view.viewRect.right - view.viewRect.left),
+                          viewY + (view.viewRect.bottom - view.viewRect.top)};
+    CScreenPolygon polygon;
+    polygon.SetVertices(vertices.data(), static_cast<int>(vertices.size()));
+    for (const RECT& piece : pieces) {
+        const RECT part = {std::max(piece.left, visible.left), std::max(piece.top, visible.top),
+                           std::min(piece.right, visible.right), std::min(piece.bottom, visible.bottom)};
+        if (part.left >= part.right || part.top >= part.bottom)
+            continue;
+        const RECT local = {0, 0, part.right - part.left, part.bottom - part.top};
+        const POINT at = {part.left, part.top};
+        if (!view.DrawCell(local, 1, target, at, POINT{0, 0}) || !view.LockBackBuffer(local))
+            continue;
+        polygon.Fill(view.surfaceDesc.lpSurface, view.surfaceDesc.lPitch, part, colour, PolygonFillTint, at);
+        if (view.UnlockBackBuffer(nullptr, POINT{0, 0}))
+            view.DrawSurface(target, local, at.x, at.y, 0, 0, 0);
+    }
+}
+
 RECT ReadBox(const uint8_t* pField)
 {
     return RECT{ReadLE16(pField), ReadLE16(pField + 2), ReadLE16(pField + 4) + 1, ReadLE16(pField + 6) + 1};

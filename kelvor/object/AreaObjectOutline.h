@@ -46,6 +46,11 @@ constexpr int32_t BoxPieceSize = 160;
 std::vector<RECT> SplitBoundingBox(const RECT& box);
 // The outline as the polygon fill takes it.
 std::vector<CPolygonVertex> BuildVertexArray(const std::vector<POINT>& outline);
+// Fills the outline polygon in a colour (tinting what lies under it), piece
+// by piece for the pieces that meet the area's view, into surface target of
+// the view. The render pass calls it.
+void DrawOutlinePieces(CGameArea* pArea, int32_t target, const std::vector<RECT>& pieces,
+                       const std::vector<CPolygonVertex>& vertices, COLORREF colour);
 
 // A file box (left, top, right, bottom; right and bottom inclusive) read as
 // a rectangle whose right and bottom are one past; and written back.

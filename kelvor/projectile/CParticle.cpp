@@ -5,6 +5,7 @@
 
 #include "video/DkVidPal.h"
 #include "video/DkVideo.h"
+#include "game/CGameObjectRegistry.h"
 
 #include <algorithm>
 #include <cstring>
@@ -68,4 +69,35 @@ void CParticle::Render(void* pSurface, LONG pitch, const RECT& worldRect, int32_
     const int32_t segments = std::min(age, tailLength) + 1;
     for (int32_t k = 0; k < segments; ++k)
         PlotPoint(p, pitch, worldRect, bpp, posX - k * velX, posY - k * velY, posZ - k * velZ);
+}
+
+// ---------------------------------------------------------------------------
+// The sparkle emitter
+
+CGameSparkle::CGameSparkle(uint16_t colourSet, uint16_t mode, uint16_t burstCount, uint8_t count,
+                           uint16_t burstSpeed, int16_t spreadWidth, int16_t spreadHeight)
+    : m_colourSet(colourSet), m_mode(mode), m_burstCount(burstCount), m_count(count), m_burstSpeed(burstSpeed),
+      m_spreadWidth(spreadWidth), m_spreadHeight(spreadHeight)
+{
+}
+
+void CGameSparkle::AddToArea(CGameArea* area, const POINT& point, int32_t z, uint8_t listType)
+{
+    if (g_pObjectRegistry == nullptr ||
+        g_pObjectRegistry->Add(&m_id, this, INFINITE) != CGameObjectRegistry::kDone) {
+        delete this;
+        return;
+    }
+    CGameObject::AddToArea(area, point, z, listType);
+}
+
+void CGameSparkle::Update()
+{
+    CGameObject::RemoveFromArea();
+    CGameObject* pObject = nullptr;
+    if (g_pObjectRegistry == nullptr ||
+        g_pObjectRegistry->Delete(m_id, CGameObjectRegistry::kGameThread, &pObject, INFINITE) !=
+            CGameObjectRegistry::kDone)
+        return;
+    delete this;
 }

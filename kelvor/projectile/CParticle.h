@@ -1,12 +1,15 @@
 // The particle base of the projectiles, spell visuals and the weather: a
 // point in fixed-point world space (1024 units per pixel; x across, y along
 // the ground, z the height) with a velocity, an age, a tail and a colour,
-// drawn straight into locked surface memory.
+// drawn straight into locked surface memory. Also the sparkle emitter
+// objects that shower such particles.
 //
 // The weather's drops and flakes use only the position, the colour and the
 // drawing; the projectiles fill in the motion.
 #pragma once
 
+#include "mfc/Afx.h"
+#include "object/CGameObject.h"
 #include "win32/Win32.h"
 
 #include <cstdint>
@@ -50,4 +53,44 @@ protected:
     // One pixel at world point (x, y, z) in 1/1024 pixel.
     void PlotPoint(uint8_t* pSurface, LONG pitch, const RECT& worldRect, int bytesPerPixel, int32_t x, int32_t y,
                    int32_t z) const;
+};
+
+// The sparkle emitter: a short-lived object that shows a small shower of
+// sparks at a point and removes and deletes itself when its last spark has
+// landed. Least form: the sparks themselves (their colours, bursts and fall)
+// come with the projectiles; until then a sparkle lands at its first update.
+// Runs on the game-tick thread.
+class CGameSparkle : public CGameObject {
+public:
+    // Colour set 1..12, mode (1 single shower, 2 ring, 4 directed burst),
+    // ring bursts, sparks per burst, jet speed and the spawn box.
+    CGameSparkle(uint16_t colourSet, uint16_t mode, uint16_t burstCount, uint8_t count, uint16_t burstSpeed,
+                 int16_t spreadWidth, int16_t spreadHeight);
+
+    // Registers itself first (a sparkle the registry refuses is deleted
+    // here: its maker never touches it again), then enters the area.
+    void AddToArea(CGameArea* area, const POINT& point, int32_t z, uint8_t listType) override;
+    // Leaves the area and deletes itself once its sparks have landed.
+    void Update() override;
+
+    uint16_t m_colourSet;
+    uint16_t m_mode;
+    uint16_t m_burstCount;
+    uint8_t m_count;
+    uint16_t m_burstSpeed;
+    int16_t m_spreadWidth;
+    int16_t m_spreadHeight;
+    int32_t m_fallBase = 50;
+};
+
+// The travel regions' sparkle: it never keeps the game from being saved.
+class CGameSparkleVariant : public CGameSparkle {
+public:
+    using CGameSparkle::CGameSparkle;
+
+    BOOL CanSaveGame(DWORD& strRef) override
+    {
+        strRef = static_cast<DWORD>(-1);
+        return TRUE;
+    }
 };

@@ -21,19 +21,9 @@ namespace {
 constexpr uint16_t kLastTypeIndex = 288;    // types 1..289
 constexpr int32_t kNonCreatureLaunchHeight = 32;
 
-// Where the kept area-file records hold the trap launch point (two unsigned
-// 16-bit values).
-constexpr uint32_t kContainerLaunchOffset = 0x34;
-constexpr uint32_t kRegionLaunchOffset = 112;
-
 // Tangents of 11.25, 33.75, 56.25 and 78.75 degrees: the borders of the
 // sixteen facings.
 constexpr double kSectorBorders[4] = {0.1989123673797, 0.6681786379193, 1.496605762665, 5.027339492126};
-
-POINT LaunchPointOf(const uint8_t* record, uint32_t offset)
-{
-    return {platform::ReadLE16(record + offset), platform::ReadLE16(record + offset + 2)};
-}
 
 // The facing steps of a creature's edge point (see GetObjectPosition).
 void MoveToCreatureEdge(CGameSprite& creature, POINT& point)
@@ -230,7 +220,7 @@ BYTE CProjectile::GetObjectPosition(int32_t objectId, POINT* point, uint8_t edge
         return nResult;
     switch (pObject->GetObjectType()) {
     case CGameObject::TYPE_CONTAINER:
-        *point = LaunchPointOf(static_cast<CGameContainer*>(pObject)->m_record, kContainerLaunchOffset);
+        *point = static_cast<CGameContainer*>(pObject)->m_trapLaunchPoint;
         break;
     case CGameObject::TYPE_DOOR: {
         const auto* pDoor = static_cast<CGameDoor*>(pObject);
@@ -238,7 +228,7 @@ BYTE CProjectile::GetObjectPosition(int32_t objectId, POINT* point, uint8_t edge
         break;
     }
     case CGameObject::TYPE_TRIGGER_REGION:
-        *point = LaunchPointOf(static_cast<CGameTrigger*>(pObject)->m_record, kRegionLaunchOffset);
+        *point = static_cast<CGameTrigger*>(pObject)->m_trapLaunchPoint;
         break;
     case CGameObject::TYPE_TILED_OBJECT:
         // A tiled object has no point of its own: its position serves.

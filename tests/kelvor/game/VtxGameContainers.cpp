@@ -189,7 +189,11 @@ TEST_F(VtxGameContainersTest, RefusedContainersAndSlotsLeaveTheCursor)
 TEST_F(VtxGameContainersTest, ReadingAndCompacting)
 {
     m_container->SetItem(0, NewItem("ARROW", 12));
+    m_container->SetItem(1, NewItem("BOLT"));
     m_container->SetItem(2, NewItem("SWORD"));
+    // A slot emptied between two items (a slot past the end appends).
+    delete m_container->GetItem(1);
+    m_container->SetItem(1, nullptr);
     EXPECT_EQ(Game().GetContainerItemCount(m_containerId), 3);
     CItem* pItem = nullptr;
     DWORD dwName = 0;

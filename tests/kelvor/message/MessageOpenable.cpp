@@ -24,6 +24,8 @@ protected:
         m_door = new CGameDoor;
         m_doorId = Add(m_door, kRemoteA);
         m_container = new CGameContainer;
+        // A container takes a highlight only with an outline.
+        m_container->m_outline = {{0, 0}, {10, 0}, {10, 10}};
         m_containerId = Add(m_container, kRemoteB);
     }
     // The letters of the queued messages, in order.
