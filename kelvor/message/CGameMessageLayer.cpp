@@ -6,6 +6,7 @@
 #include "game/CGameObjectRegistry.h"
 #include "game/CVtxGame.h"
 #include "message/CGameMessageLayerSession.h"
+#include "message/CMessage.h"
 #include "object/CGameObject.h"
 
 #include <cstring>
@@ -26,6 +27,16 @@ void CGameMessageLayer::RemovePlayer(int32_t nPlayerID)
 
 // ---------------------------------------------------------------------------
 // Addressing
+
+BOOL layer::ReadCountedName(CMessageReader& reader, CString& sName)
+{
+    uint8_t nLength = 0;
+    char buffer[256];
+    if (!reader.ReadU8(nLength) || !reader.ReadBytes(reinterpret_cast<uint8_t*>(buffer), nLength))
+        return FALSE;
+    sName = CString(buffer, nLength);
+    return TRUE;
+}
 
 BOOL layer::GetNetworkPair(int32_t nObjectId, uint32_t& nOwner, uint32_t& nRemoteId)
 {

@@ -141,6 +141,10 @@ public:
     // Free play: no cut-scene mode holds the game; nobody holds the token.
     static BOOL IsFreeOfCutScene();
     static BOOL IsDialogueTokenHeld();
+    // The world screen shows a pop-up panel (play paused by it).
+    static BOOL IsWorldPopupOpen();
+    // Free play: no cut-scene mode and nobody holds the token.
+    static BOOL IsPlayFree();
     // Reads "Client Timeout" of [Multiplayer]: 31..9999 seconds, else 150.
     void ReadClientTimeout();
 
@@ -285,7 +289,31 @@ public:
     // travel as their network pairs; false when one is not registered.
     BOOL SendAreaTransition(int32_t nObjectId, int32_t nX, int32_t nY, int16_t nFacing, const CString& sAreaName,
                             const CString& sSecondName);
+    // A creature's travel asks each tick: the host moves the party at once
+    // (1) or answers why not (0 refused, 3 area loaded, 4 pop-up open); a
+    // client asks the host ("a","A") and answers 2 until the host's answer
+    // ("a","B") is taken.
+    uint8_t RequestAreaTransition(int32_t nObjectId, int32_t nX, int32_t nY, int16_t nFacing,
+                                  const CString& sAreaName, const CString& sSecondName);
+    BOOL AnswerAreaTransitionRequest(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+    BOOL OnAreaTransitionReply(const BYTE* pMessage, DWORD nSize);
+    // A client follows the host's order ("a","D").
+    BOOL OnAreaTransition(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+    void ClearAreaTransitionRequest();
+    // A script schedules a party transition 90 ticks of game time on, on
+    // the host's world screen; a client asks the host to ("a","C").
+    BOOL RequestDelayedTransition(int32_t nValue1, int32_t nValue2, int16_t nValue3, const CString& sFirstName,
+                                  const CString& sSecondName);
+    BOOL OnDelayedTransitionRequest(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
     BOOL SendObjectTransition(int32_t nFirstId, int32_t nSecondId, const CString& sName);
+    // The object transition's request ("b","A", answer "b","B"), the host's
+    // answer (only after the move it grants; permission 1 needed), a client
+    // following the host's order ("b","C").
+    uint8_t RequestObjectTransition(int32_t nFirstId, int32_t nSecondId, const CString& sName);
+    BOOL AnswerObjectTransitionRequest(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+    BOOL OnObjectTransitionReply(const BYTE* pMessage, DWORD nSize);
+    BOOL OnObjectTransition(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+    void ClearObjectTransitionRequest();
 
     uint8_t m_bCreatingRemoteObject = 0;   // a received object is being built: no announcements
     uint8_t m_bRemovingObject = 0;         // a removal ordered through the layer runs

@@ -29,10 +29,7 @@ CMultiplayerSettings* Settings()
 // Neither a world-screen pop-up nor a cut-scene mode holds play.
 BOOL IsTalkPossible()
 {
-    CZvVtxScreenWorld* pWorld = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
-    if (pWorld != nullptr && pWorld->m_paused != 0)
-        return FALSE;
-    return CGameMessageLayer::IsFreeOfCutScene();
+    return !CGameMessageLayer::IsWorldPopupOpen() && CGameMessageLayer::IsFreeOfCutScene();
 }
 
 void FreeToken(CMultiplayerSettings& settings)
@@ -49,6 +46,17 @@ BOOL CGameMessageLayer::IsFreeOfCutScene()
     if (pGame == nullptr)
         return TRUE;
     return pGame->m_gameMode != CVtxGame::kGameModeDialog && pGame->m_gameMode != CVtxGame::kGameModeDialogLocked;
+}
+
+BOOL CGameMessageLayer::IsWorldPopupOpen()
+{
+    CZvVtxScreenWorld* pWorld = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
+    return pWorld != nullptr && pWorld->m_paused != 0;
+}
+
+BOOL CGameMessageLayer::IsPlayFree()
+{
+    return IsFreeOfCutScene() && !IsDialogueTokenHeld();
 }
 
 BOOL CGameMessageLayer::IsDialogueTokenHeld()

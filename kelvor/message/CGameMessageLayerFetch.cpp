@@ -48,8 +48,8 @@ const BlockingRequest kBlockingRequests[] = {
     {layer::kCharacters, layer::kCharacterRecordDemand, &CGameMessageLayer::AnswerCharacterRecordDemand},
     {layer::kDialogue, layer::kDialogueRequest, &CGameMessageLayer::AnswerDialogueRequest},
     {layer::kExchange, layer::kExchangeRequest, &CGameMessageLayer::AnswerItemExchange},
-    // The transition requests ("a","A", "b","A") join this list with their
-    // answering halves; until then they stay with the transport.
+    {layer::kAreaTransition, layer::kAreaTransitionRequest, &CGameMessageLayer::AnswerAreaTransitionRequest},
+    {layer::kObjectTransition, layer::kObjectTransitionRequest, &CGameMessageLayer::AnswerObjectTransitionRequest},
 };
 
 } // namespace

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+class CMessageReader;
+
 // The application's in-session flag.
 inline BOOL IsLayerSessionOpen()
 {
@@ -101,6 +103,12 @@ constexpr BYTE kAreaTransitionRequest = 'A';
 constexpr BYTE kAreaTransitionReply = 'B';
 constexpr BYTE kAreaTransitionDelayed = 'C';
 constexpr BYTE kAreaTransitionOrder = 'D';
+// The answers to a transition request.
+constexpr BYTE kTransitionRefused = 0;
+constexpr BYTE kTransitionDone = 1;      // the host performed it
+constexpr BYTE kTransitionPending = 2;   // ask again (never sent)
+constexpr BYTE kTransitionLoaded = 3;    // the area is loaded on the host, or the blocking service answered
+constexpr BYTE kTransitionPopup = 4;     // the host shows a pop-up panel
 constexpr BYTE kObjectTransition = 'b';
 constexpr BYTE kObjectTransitionRequest = 'A';
 constexpr BYTE kObjectTransitionReply = 'B';
@@ -109,6 +117,10 @@ constexpr BYTE kObjectTransitionOrder = 'C';
 // The network pair (owner, remote id) of a registered object, read through
 // a share that does not wait; false when the object is not here.
 BOOL GetNetworkPair(int32_t nObjectId, uint32_t& nOwner, uint32_t& nRemoteId);
+
+// An 8-bit length and that many characters, read through the reader's size
+// checks.
+BOOL ReadCountedName(CMessageReader& reader, CString& sName);
 
 // Little-endian fields of a payload.
 inline void PutU16(BYTE* p, uint32_t n)

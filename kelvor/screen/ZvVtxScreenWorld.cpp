@@ -485,6 +485,19 @@ void CZvVtxScreenWorld::SetRestRequest(int32_t /*nValue1*/, int32_t /*nValue2*/)
     m_restRequest = 1;
 }
 
+// Least body of the message layer's scheduled transition: the record is
+// kept; the due time and its flag are the layer's pair, which the caller
+// sets. Carrying it out comes with the world screen's tick.
+void CZvVtxScreenWorld::SetPendingTransition(int32_t nValue1, int32_t nValue2, int16_t nValue3,
+                                             const CString& sFirstName, const CString& sSecondName)
+{
+    m_pendingTransitionValue1 = nValue1;
+    m_pendingTransitionValue2 = nValue2;
+    m_pendingTransitionValue3 = nValue3;
+    m_pendingTransitionFirstName = sFirstName;
+    m_pendingTransitionSecondName = sSecondName;
+}
+
 void CZvVtxScreenWorld::RestParty(int32_t nHours, uint8_t bFlag)
 {
     if (g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pVtxGame != nullptr)

@@ -420,6 +420,12 @@ public:
     uint8_t m_partySelectPending = 0;       // the host wants the party-selection pop-up
     uint8_t m_messageLayerFlag = 0;         // written by the message layer
     int32_t m_messageLayerId = -1;
+    // The scheduled party transition the message layer hands over.
+    int32_t m_pendingTransitionValue1 = 0;
+    int32_t m_pendingTransitionValue2 = 0;
+    int16_t m_pendingTransitionValue3 = 0;
+    CString m_pendingTransitionFirstName;
+    CString m_pendingTransitionSecondName;
     CString m_keptText1;
     CString m_keptText2;
     int32_t m_keptId1 = 0;                  // the last one takes the tick count of a dialogue end

@@ -97,6 +97,28 @@ const Half kHalves[] = {
         delete pItem;
         return bOk;
     },
+    // The transition requests are read with play held by a cut-scene, where
+    // nothing moves (a move waits on the other machines); the orders share
+    // their records' readers.
+    [](CGameMessageLayer& l, int32_t s, const BYTE* p, DWORD n) {
+        CVtxGame& game = *g_pKelvorDravek->m_pVtxGame;
+        const auto mode = game.m_gameMode;
+        game.m_gameMode = CVtxGame::kGameModeDialog;
+        l.m_bInBlockingService = 1;
+        const BOOL bOk = l.AnswerAreaTransitionRequest(s, p, n);
+        l.m_bInBlockingService = 0;
+        game.m_gameMode = mode;
+        return bOk;
+    },
+    [](CGameMessageLayer& l, int32_t, const BYTE* p, DWORD n) { return l.OnAreaTransitionReply(p, n); },
+    &Member<&CGameMessageLayer::OnDelayedTransitionRequest>,
+    [](CGameMessageLayer& l, int32_t s, const BYTE* p, DWORD n) {
+        l.m_bInBlockingService = 1;
+        const BOOL bOk = l.AnswerObjectTransitionRequest(s, p, n);
+        l.m_bInBlockingService = 0;
+        return bOk;
+    },
+    [](CGameMessageLayer& l, int32_t, const BYTE* p, DWORD n) { return l.OnObjectTransitionReply(p, n); },
 };
 
 // The known container's pair.
@@ -268,4 +290,17 @@ void fuzz::MakeSeeds(Seeds& seeds)
     answer.U8(1).U8(1).Item(item).U32(0);
     seed(36, 2 * 0, "\xFF" "EB", answer.Bytes());
     seed(36, 2 * 0, "\xFF" "EB", std::string("\x00\xff\xff\xff\xff", 5));
+    // Transition requests and answers.
+    fixtures::PayloadBuilder transition;
+    transition.U32(kContainerOwner).I32(kContainerRemote).I32(300).I32(200).I16(4).U8(5).Raw("ENTRY").U8(6).Raw(
+        "AR0200");
+    seed(37, 2 * 2 | 1, "\xFF" "aA", transition.Bytes());
+    seed(38, 2 * 0, "\xFF" "aB", std::string(1, '\x01'));
+    fixtures::PayloadBuilder delayed;
+    delayed.I32(640).I32(480).I16(2).U8(5).Raw("DOOR1").U8(6).Raw("AR0300");
+    seed(39, 2 * 2 | 1, "\xFF" "aC", delayed.Bytes());
+    fixtures::PayloadBuilder objects;
+    objects.U32(kContainerOwner).I32(kContainerRemote).U32(kContainerOwner).I32(kContainerRemote).U8(4).Raw("EXIT");
+    seed(40, 2 * 2 | 1, "\xFF" "bA", objects.Bytes());
+    seed(41, 2 * 0, "\xFF" "bB", std::string(1, '\x00'));
 }

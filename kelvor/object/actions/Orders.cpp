@@ -12,6 +12,8 @@
 #include "game/CVtxGame.h"
 #include "message/CMessage.h"
 #include "object/CGameAIBase.h"
+#include "object/CGameContainer.h"
+#include "object/CGameTrigger.h"
 
 namespace {
 
@@ -72,6 +74,12 @@ int16_t GiveTargetDialog(CGameAIBase& self, CGameObject* target)
         PostGameMessage(new CMessageInsertAction(action, self.GetId(), target->GetId()));
         return CGameAIBase::ACTION_DONE;
     }
+    case CGameObject::TYPE_TRIGGER_REGION:
+        static_cast<CGameTrigger*>(target)->m_dialog = CResourceName(sDialog);
+        return CGameAIBase::ACTION_DONE;
+    case CGameObject::TYPE_CONTAINER:
+        static_cast<CGameContainer*>(target)->m_dialog = CResourceName(sDialog);
+        return CGameAIBase::ACTION_DONE;
     default:
         return CGameAIBase::ACTION_ERROR;
     }

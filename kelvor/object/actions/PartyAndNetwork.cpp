@@ -101,11 +101,13 @@ int16_t CGameAIBase::WaitForPlayers()
     return ACTION_DONE;
 }
 
-// Nothing changes here. In a session the notice (P, the low 16 bits of I1,
-// S2 and S1) goes to the other players with the message layer's
-// delayed-transition request, which this build does not have yet: nothing
-// is sent.
+// In a session the notice (P, the low 16 bits of I1, S2 and S1) goes to
+// the other players through the message layer's scheduled transition.
 int16_t CGameAIBase::NotifyPlayers()
 {
+    if (IsSessionActive())
+        g_pKelvorDravek->m_cMessageLayer.RequestDelayedTransition(
+            m_curAction.m_point.x, m_curAction.m_point.y, static_cast<int16_t>(m_curAction.m_int1),
+            m_curAction.m_string2, m_curAction.m_string1);
     return ACTION_DONE;
 }

@@ -8,6 +8,7 @@
 #include "object/CGameContainer.h"
 #include "object/CGameDoor.h"
 #include "object/CGameStatic.h"
+#include "object/CGameTrigger.h"
 
 #include "ScriptObjectTest.h"
 
@@ -139,14 +140,20 @@ TEST_F(OrderActionsTest, FaceDialogueSequenceVoiceAndCutSceneMode)
     }
 }
 
-TEST_F(OrderActionsTest, DialogueOfAnObjectThatTakesNoneFails)
+TEST_F(OrderActionsTest, RegionsAndContainersTakeTheFirstEightCharactersOfTheDialogueAtOnce)
 {
     CGameAreaScriptRunner& runner = NewRunner();
+    CGameTrigger& region = Register(new CGameTrigger, CGameObject::TYPE_TRIGGER_REGION);
+    CGameContainer& chest = Register(new CGameContainer, CGameObject::TYPE_CONTAINER);
     CGameStatic& still = Register(new CGameStatic, CGameObject::TYPE_STATIC_ANIMATION);
     CScriptAction dialog = Action(272, 0);
-    dialog.m_string1 = "DLGSTILL";
+    dialog.m_string1 = "DLGTENCHAR";
+    EXPECT_EQ(Order(runner, dialog, &region), -1);
+    EXPECT_EQ(Order(runner, dialog, &chest), -1);
     EXPECT_EQ(Order(runner, dialog, &still), -2);
     EXPECT_EQ(QueuedCount(), 0);
+    for (const CResourceName* pName : {&region.m_dialog, &chest.m_dialog})
+        EXPECT_EQ(*pName, CResourceName("DLGTENCH"));
 }
 
 TEST_F(OrderActionsTest, TravelOrderEmptiesTheQueueAtOnceAndArrivesFirst)
