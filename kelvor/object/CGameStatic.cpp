@@ -96,6 +96,18 @@ void CGameStatic::SetFlags(uint32_t flags)
     WriteLE32(m_record + kFlags, flags);
 }
 
+void CGameStatic::SetEnabled(BOOL enable)
+{
+    SetFlags(enable ? (GetFlags() | FLAG_ENABLED) : (GetFlags() & ~FLAG_ENABLED));
+}
+
+CString CGameStatic::GetName() const
+{
+    char name[33] = {};
+    std::memcpy(name, m_record, 32);
+    return CString(name);
+}
+
 int16_t CGameStatic::GetHeight() const
 {
     return static_cast<int16_t>(ReadLE16(m_record + kHeight));

@@ -52,6 +52,10 @@ public:
     virtual uint32_t GetFlags() const;
     // Stores the record's flags (scripts show and hide the static).
     void SetFlags(uint32_t flags);
+    // Sets or clears the enabled bit (a script switches statics by name).
+    void SetEnabled(BOOL enable);
+    // The name of the record (32 bytes, which it may fill).
+    CString GetName() const;
 
     // A static built from its record, registered and added to the area's
     // sorted list at its ground point raised by its height; null when the

@@ -8,7 +8,6 @@
 
 #include <cstring>
 
-using platform::ReadLE16;
 using platform::ReadLE32;
 using platform::WriteLE16;
 using platform::WriteLE32;
@@ -18,42 +17,58 @@ namespace {
 constexpr uint32_t kTileName = 32;
 constexpr uint32_t kFlags = 40;
 
-std::vector<POINT> ReadList(const uint8_t* pRecord, int n, const uint8_t* pVertices, uint32_t vertexCount)
-{
-    const areafile::VertexListField field = areafile::TiledObjectLists[n];
-    return areaobject::ReadVertexList(pVertices, vertexCount, ReadLE32(pRecord + field.first),
-                                      ReadLE16(pRecord + field.count));
-}
-
 } // namespace
 
 CGameTiledObject::CGameTiledObject(const uint8_t* pRecord, const uint8_t* pVertices, uint32_t vertexCount)
     : CGameTiledObject()
 {
+    DK_ASSERT(pRecord != nullptr);
     std::memcpy(m_record, pRecord, RecordSize);
-    std::memcpy(m_scriptName, pRecord, sizeof m_scriptName);
+    m_tileName.SetFromField(pRecord + kTileName);
     m_tiledFlags = ReadLE32(pRecord + kFlags);
-    m_closedCells = ReadList(pRecord, 0, pVertices, vertexCount);
-    m_openCells = ReadList(pRecord, 1, pVertices, vertexCount);
+    std::memcpy(m_name, pRecord, sizeof m_name);
+    m_firstCells = areaobject::ReadRecordVertexList(pRecord, areafile::TiledObjectLists[0], pVertices, vertexCount);
+    m_secondCells = areaobject::ReadRecordVertexList(pRecord, areafile::TiledObjectLists[1], pVertices, vertexCount);
 }
 
+// The object is registered before it touches the area, so a refused one
+// leaves no trace there and the loader goes on without it.
 CGameTiledObject* CGameTiledObject::Create(CGameArea* pArea, const uint8_t* pRecord, const uint8_t* pVertices,
                                            uint32_t vertexCount)
 {
     DK_ASSERT(pArea != nullptr && pRecord != nullptr);
+    if (pArea == nullptr || pRecord == nullptr)
+        return nullptr;
     auto* pObject =
         static_cast<CGameTiledObject*>(areaobject::Register(new CGameTiledObject(pRecord, pVertices, vertexCount)));
     if (pObject == nullptr)
         return nullptr;
-    const bool open = (pObject->m_tiledFlags & FLAG_OPEN) != 0;
-    const std::vector<POINT>& cells = open ? pObject->m_openCells : pObject->m_closedCells;
-    pArea->searchMap.AddDoorCells(cells.data(), static_cast<int32_t>(cells.size()));
+    const bool second = pObject->IsSecondState();
     const POSITION position = pArea->tiledObjects.AddTail(&pObject->m_tiledObject);
-    pObject->m_tiledObject.Init(pArea->wedResource, CResourceName::FromField(pRecord + kTileName), position,
-                                open ? CTiledObject::Open : CTiledObject::Closed);
-    pObject->AddToArea(pArea, POINT{-1, -1}, 0, LIST_SORTED);
-    areaobject::EnterName(pArea, pObject->m_scriptName, pObject->GetId());
+    pObject->m_tiledObject.Init(pArea->wedResource, pObject->m_tileName, position, second ? TILE_SECOND : TILE_FIRST);
+    const std::vector<POINT>& cells = second ? pObject->m_secondCells : pObject->m_firstCells;
+    pArea->searchMap.AddDoorCells(cells.data(), static_cast<int32_t>(cells.size()));
+    pObject->AddToArea(pArea, POINT{0, 0}, 0, LIST_SORTED);
+    areaobject::EnterName(pArea, pObject->m_name, pObject->GetId());
     return pObject;
+}
+
+void CGameTiledObject::Toggle()
+{
+    const bool second = !IsSecondState();
+    if (second)
+        m_tiledFlags |= FLAG_SECOND_STATE;
+    else
+        m_tiledFlags &= ~FLAG_SECOND_STATE;
+    m_tiledObject.targetState = second ? TILE_SECOND : TILE_FIRST;
+    if (m_pArea == nullptr)
+        return;
+    const std::vector<POINT>& released = second ? m_firstCells : m_secondCells;
+    const std::vector<POINT>& blocked = second ? m_secondCells : m_firstCells;
+    if (!released.empty())
+        m_pArea->searchMap.RemoveDoorCells(released.data(), static_cast<int32_t>(released.size()));
+    if (!blocked.empty())
+        m_pArea->searchMap.AddDoorCells(blocked.data(), static_cast<int32_t>(blocked.size()));
 }
 
 void CGameTiledObject::Marshal(areafile::CAreaObjectRecord& out)
@@ -63,9 +78,9 @@ void CGameTiledObject::Marshal(areafile::CAreaObjectRecord& out)
     uint8_t* pRecord = out.record.data();
     areaobject::CopyRanges(pRecord, m_record, {{0, 40}});
     WriteLE32(pRecord + kFlags, m_tiledFlags);
-    WriteLE16(pRecord + areafile::TiledObjectLists[0].count, static_cast<uint16_t>(m_closedCells.size()));
-    WriteLE16(pRecord + areafile::TiledObjectLists[1].count, static_cast<uint16_t>(m_openCells.size()));
-    out.vertexLists = {areaobject::WriteVertexList(m_closedCells), areaobject::WriteVertexList(m_openCells)};
+    WriteLE16(pRecord + areafile::TiledObjectLists[0].count, static_cast<uint16_t>(m_firstCells.size()));
+    WriteLE16(pRecord + areafile::TiledObjectLists[1].count, static_cast<uint16_t>(m_secondCells.size()));
+    out.vertexLists = {areaobject::WriteVertexList(m_firstCells), areaobject::WriteVertexList(m_secondCells)};
 }
 
 void CGameTiledObject::RemoveFromArea()

@@ -21,18 +21,9 @@ namespace {
 constexpr uint16_t kLastTypeIndex = 288;    // types 1..289
 constexpr int32_t kNonCreatureLaunchHeight = 32;
 
-// Where the door's kept area-file record holds the trap launch point (two
-// unsigned 16-bit values); containers and regions keep it as a member.
-constexpr uint32_t kDoorLaunchOffset = 116;
-
 // Tangents of 11.25, 33.75, 56.25 and 78.75 degrees: the borders of the
 // sixteen facings.
 constexpr double kSectorBorders[4] = {0.1989123673797, 0.6681786379193, 1.496605762665, 5.027339492126};
-
-POINT LaunchPointOf(const uint8_t* record, uint32_t offset)
-{
-    return {platform::ReadLE16(record + offset), platform::ReadLE16(record + offset + 2)};
-}
 
 // The facing steps of a creature's edge point (see GetObjectPosition).
 void MoveToCreatureEdge(CGameSprite& creature, POINT& point)
@@ -231,9 +222,11 @@ BYTE CProjectile::GetObjectPosition(int32_t objectId, POINT* point, uint8_t edge
     case CGameObject::TYPE_CONTAINER:
         *point = static_cast<CGameContainer*>(pObject)->m_trapLaunchPoint;
         break;
-    case CGameObject::TYPE_DOOR:
-        *point = LaunchPointOf(static_cast<CGameDoor*>(pObject)->m_record, kDoorLaunchOffset);
+    case CGameObject::TYPE_DOOR: {
+        const auto* pDoor = static_cast<CGameDoor*>(pObject);
+        *point = {static_cast<uint16_t>(pDoor->m_trapLaunchX), static_cast<uint16_t>(pDoor->m_trapLaunchY)};
         break;
+    }
     case CGameObject::TYPE_TRIGGER_REGION:
         *point = static_cast<CGameTrigger*>(pObject)->m_trapLaunchPoint;
         break;

@@ -103,8 +103,18 @@ void AddGameActions(ActionTableArray& table)
 }
 
 // Doors, tiled objects, regions and names of the area objects.
-void AddObjectStateActions(ActionTableArray& /*table*/)
+void AddObjectStateActions(ActionTableArray& table)
 {
+    table[143] = {[](CGameAIBase& self, CGameObject* target) { return self.OpenTargetDoor(target); },
+                  TargetWay::OfType, CGameObject::TYPE_DOOR};
+    table[144] = {[](CGameAIBase& self, CGameObject* target) { return self.CloseTargetDoor(target); },
+                  TargetWay::OfType, CGameObject::TYPE_DOOR};
+    table[172] = {[](CGameAIBase& self, CGameObject* target) { return self.SetTiledObjectState(target); },
+                  TargetWay::OfType, CGameObject::TYPE_TILED_OBJECT};
+    table[177] = {[](CGameAIBase& self, CGameObject* target) { return self.SetRegionActive(target); },
+                  TargetWay::OfType, CGameObject::TYPE_TRIGGER_REGION};
+    table[209] = {[](CGameAIBase& self, CGameObject*) { return self.SetTextColor(); }};
+    table[286] = {[](CGameAIBase& self, CGameObject*) { return self.EnableNamedObject(); }};
 }
 
 // Spell casting. Ids 113 and 181 first turn a spell given by number with a

@@ -199,7 +199,7 @@ TEST_F(AreaRecordsTest, TiledObjectBlocksItsCurrentCellsAndJoinsTheTileList)
     EXPECT_TRUE(Blocked(area, 3, 4));
     EXPECT_FALSE(Blocked(area, 6, 7));
     ASSERT_EQ(area.tiledObjects.GetCount(), 1);
-    EXPECT_EQ(area.tiledObjects.GetHead()->targetState, CTiledObject::Closed);
+    EXPECT_EQ(area.tiledObjects.GetHead()->targetState, CGameTiledObject::TILE_FIRST);
     area.Unload();
     EXPECT_EQ(area.tiledObjects.GetCount(), 0);
 }

@@ -104,8 +104,8 @@ TEST_F(CreatureCreationActionsTest, WithoutAPointFromWhereTheActorLaunches)
 {
     CGameDoor& door = Register(new CGameDoor, CGameObject::TYPE_DOOR, {20, 30});
     // A door launches from the trap launch point of its record (200, 150).
-    door.m_record[116] = 200;
-    door.m_record[118] = 150;
+    door.m_trapLaunchX = 200;
+    door.m_trapLaunchY = 150;
     POINT launch = {-1, -1};
     ASSERT_EQ(CProjectile::GetObjectPosition(door.GetId(), &launch, 1), CGameObjectRegistry::kDone);
     EXPECT_EQ(launch.x, 200);

@@ -29,10 +29,8 @@ protected:
 TEST_F(ProjectileTest, ObjectPositionIsTheLaunchPointOfTrappedObjects)
 {
     CGameDoor& door = Register(new CGameDoor, CGameObject::TYPE_DOOR, {50, 60});
-    door.m_record[116] = 0x34;   // 0x1234
-    door.m_record[117] = 0x12;
-    door.m_record[118] = 0xFF;   // 0xFFFF, unsigned
-    door.m_record[119] = 0xFF;
+    door.m_trapLaunchX = 0x1234;
+    door.m_trapLaunchY = -1;     // 0xFFFF, read unsigned
     CGameSprite& creature = NewCreature({300, 240});
     POINT point = {0, 0};
     EXPECT_EQ(CProjectile::GetObjectPosition(door.GetId(), &point, 1), CGameObjectRegistry::kDone);
