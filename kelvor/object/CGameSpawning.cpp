@@ -74,7 +74,7 @@ CGameSpawning::CGameSpawning(const uint8_t* pRecord) : CGameSpawning()
         if (ReadLE16(m_record + chance) == 0)
             WriteLE16(m_record + chance, 100);
     for (int code = 0; code < 16; ++code) {
-        m_placementTerrain[code] = (code == 0 || code == 8 || code == 10 || code >= 12 && code <= 14) ? 255 : 5;
+        m_placementTerrain[code] = (code == 0 || code == 8 || code == 10 || (code >= 12 && code <= 14)) ? 255 : 5;
         m_sightTerrain[code] = (code == 0 || code == 10 || code == 13) ? 255 : 5;
     }
 }

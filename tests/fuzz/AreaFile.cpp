@@ -63,8 +63,17 @@ void fuzz::MakeSeeds(Seeds& seeds)
     fixtures::AreaFileWriter full = empty;
     full.explored = std::string(3, '\x11');
     full.withSongBlock = false;
-    full.doors.push_back({"Door", "DOOR01", 1, {{1, 1}, {2, 1}, {3, 1}}, {{4, 4}}, {{0, 0}}, {{1, 1}}, {0, 0, 9, 9},
-                          {0, 0, 4, 4}, 0, "", "", 0});
+    fixtures::AreaFileWriter::Door door;
+    door.name = "Door";
+    door.tileName = "DOOR01";
+    door.flags = 1;
+    door.closedOutline = {{1, 1}, {2, 1}, {3, 1}};
+    door.openOutline = {{4, 4}};
+    door.closedCells = {{0, 0}};
+    door.openCells = {{1, 1}};
+    door.closedBox = {0, 0, 9, 9};
+    door.openBox = {0, 0, 4, 4};
+    full.doors.push_back(door);
     fixtures::AreaFileWriter::Region region;
     region.outline = {{0, 0}, {9, 0}, {9, 9}};
     region.pointer = 30;

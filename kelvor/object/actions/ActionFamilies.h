@@ -67,3 +67,7 @@ int16_t RunStoryAction(CGameAIBase& self, CGameObject* target);
 // state (ids 8, 64 to 67, 136, 162 to 164, 173, 185, 186, 204, 205, 247,
 // 267, 276, 278, 279, 290, 296 to 302 and 312) by the current action's id.
 int16_t RunWorldAction(CGameAIBase& self, CGameObject* target);
+
+// Dispatch.cpp: whether an id (0..312) reaches a body of the dispatch table
+// rather than its error path; for the tests and the benchmark.
+bool HasActionBody(int16_t id);

@@ -415,3 +415,9 @@ int16_t CGameAIBase::ExecuteAction()
     HeldTarget target(*this, *pEntry);
     return pEntry->body(*this, target.Get());
 }
+
+bool HasActionBody(int16_t id)
+{
+    const uint16_t nIndex = static_cast<uint16_t>(id);
+    return nIndex < kActionIdCount && ActionTable()[nIndex].body != nullptr;
+}

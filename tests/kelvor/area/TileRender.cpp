@@ -90,8 +90,9 @@ protected:
         m_dir.WriteFile("override/WATER.TIS", UniformTiles(16));
         Install(wed, {});
         CVantorix& v = Init();
-        if (pooled)
+        if (pooled) {
             EXPECT_TRUE(v.SetVRamPool(&m_pool));
+        }
         EXPECT_TRUE(v.InitViewport({0, 0, 200, 150}));
         return v;
     }

@@ -85,8 +85,9 @@ TEST_F(WeatherTest, AnUndisturbedEpisodeRunsItsEnvelopeAndEndsOnTime)
     COLORREF darkest = 0xFFFFFF;
     while (m_weather.weatherKind != 0 && Now() < end + 10) {
         Tick();
-        if (Now() == kStart + 75)
+        if (Now() == kStart + 75) {
             EXPECT_EQ(m_weather.weatherColour, 0xDADADAu);   // 255 - 74 x 75 / 150 = 218
+        }
         if (m_weather.intensityStep == 12)
             peakCount = count;
         if (m_weather.weatherKind != 0 && m_weather.weatherColour < darkest)

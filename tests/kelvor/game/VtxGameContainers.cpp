@@ -53,8 +53,9 @@ protected:
         DWORD dwCode = 0;
         const BOOL bDone = Game().SwapItemWithContainer(m_containerId, nSlot, pCursor, dwCode,
                                                         static_cast<int16_t>(nAmount), 0);
-        if (bDone)
+        if (bDone) {
             EXPECT_EQ(dwCode, 0xFFFFFFFFu);
+        }
         return bDone;
     }
     bool Disposed(CItem* pItem) { return Game().m_disposableItems.Find(pItem) != nullptr; }

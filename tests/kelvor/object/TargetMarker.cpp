@@ -206,8 +206,9 @@ TEST_F(TargetMarkerTest, PulseRequestsAreCountedAndTheImageFollowsTheSize)
         CCellImage* pBefore = m.m_pImage;
         m.Render(&m_mode, 0, &c);
         EXPECT_EQ(std::string(m.m_pImage->GetResourceName().GetString()), s.image);
-        if (m.m_pImage != pBefore)
+        if (m.m_pImage != pBefore) {
             EXPECT_EQ(m.m_pImage->GetFrame(), 0);
+        }
     }
 }
 
