@@ -18,6 +18,7 @@
 #include "game/CVtxGame.h"
 #include "message/CMessage.h"
 #include "message/CMessageHighlight.h"
+#include "object/AreaObjectInput.h"
 #include "object/AreaObjectOutline.h"
 #include "projectile/ZvGlobals.h"
 #include "app/KvUtil.h"
@@ -36,6 +37,11 @@ using platform::WriteLE16;
 using platform::WriteLE32;
 
 namespace {
+
+using areaobject::AddToGlobal;
+using areaobject::ClearClickRecord;
+using areaobject::ResetInteractionMode;
+using areaobject::SetPointer;
 
 constexpr uint32_t kPosition = 0x20;
 constexpr uint32_t kType = 0x24;
@@ -111,33 +117,6 @@ CVtxGame* Game()
 CVtxCursor* Cursor()
 {
     return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxCursor : nullptr;
-}
-
-void SetPointer(int32_t pointer)
-{
-    if (CVtxCursor* pCursor = Cursor())
-        pCursor->SetCursor(pointer, 0, -1);
-}
-
-// Object clicks forget the last ground click.
-void ClearClickRecord(CVtxGame& game)
-{
-    game.targetPoint = {-1, -1};
-    game.targetObjectId = -1;
-}
-
-// Back to interaction mode 0 with no highlighted action button.
-void ResetMode(CVtxGame& game)
-{
-    game.SetInteractionMode(0);
-    game.m_actionButtons.m_highlightKind = CZvVtxButtonArray::NoKind;
-    game.m_actionButtons.ReapplyMode();
-}
-
-void CountGlobal(LPCSTR szName)
-{
-    if (CGameVariable* pVariable = CGameAIBase::FindScriptVariable("GLOBAL", szName, nullptr))
-        ++pVariable->m_intValue;
 }
 
 // A pile without a box lies in the search-map cell around its position.
@@ -741,7 +720,7 @@ void CGameContainer::OnTargetingClick(const POINT& point)
             first = CScriptAction(kActionDialog, m_typeAI, 0, 0, 0);
         } else {
             first = CScriptAction(kActionMove, m_pos, 0, 0);
-            CountGlobal("DIALOG_ONE_SIDED");
+            AddToGlobal("DIALOG_ONE_SIDED");
         }
         group.AddAction(CScriptAction(kActionNone, POINT{-1, -1}, 0, 0), TRUE, &first);
         return;
@@ -752,7 +731,7 @@ void CGameContainer::OnTargetingClick(const POINT& point)
             return;
         }
         group.AddAction(CScriptAction(kActionForceLock, m_typeAI, 0, 0, 0), TRUE, nullptr);
-        ResetMode(game);
+        ResetInteractionMode(game);
         return;
     case kCursorThieving:
         if (m_trapped && m_trapDetected)
@@ -763,7 +742,7 @@ void CGameContainer::OnTargetingClick(const POINT& point)
             CGameObject::OnClicked(point);
             return;
         }
-        ResetMode(game);
+        ResetInteractionMode(game);
         return;
     case kCursorNoTarget:
         return;
@@ -788,7 +767,7 @@ void CGameContainer::FillPendingDialog(int32_t startKind)
         record.m_startKind = startKind;
         record.m_value = 5;
     }
-    CountGlobal("DIALOG_WITH_DOORS");
+    AddToGlobal("DIALOG_WITH_DOORS");
 }
 
 int32_t CGameContainer::GetDialogAction(CScriptAction& out)

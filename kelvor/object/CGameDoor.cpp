@@ -17,6 +17,7 @@
 #include "game/CVtxGame.h"
 #include "message/CMessage.h"
 #include "message/CMessageHighlight.h"
+#include "object/AreaObjectInput.h"
 #include "object/AreaObjectOutline.h"
 #include "projectile/ZvGlobals.h"
 #include "screen/CGameScreen.h"
@@ -37,6 +38,11 @@ using platform::WriteLE16;
 using platform::WriteLE32;
 
 namespace {
+
+using areaobject::AddToGlobal;
+using areaobject::ClearClickRecord;
+using areaobject::ResetInteractionMode;
+using areaobject::SetPointer;
 
 constexpr uint32_t kTileName = 32;
 constexpr uint32_t kFlags = 40;
@@ -516,31 +522,6 @@ CVtxGame* Game()
 CZvVtxScreenWorld* World()
 {
     return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
-}
-
-void ClearClickRecord(CVtxGame& game)
-{
-    game.targetPoint = {-1, -1};
-    game.targetObjectId = -1;
-}
-
-void ResetInteractionMode(CVtxGame& game)
-{
-    game.SetInteractionMode(0);
-    game.m_actionButtons.m_highlightKind = CZvVtxButtonArray::NoKind;
-    game.m_actionButtons.ReapplyMode();
-}
-
-void SetPointer(int32_t pointer)
-{
-    if (g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pVtxCursor != nullptr)
-        g_pKelvorDravek->m_pVtxCursor->SetCursor(pointer, 0, -1);
-}
-
-void AddToGlobal(const char* szName)
-{
-    if (CGameVariable* pVariable = CGameAIBase::FindScriptVariable("GLOBAL", szName, nullptr))
-        ++pVariable->m_intValue;
 }
 
 // A move to a point: integer 1 is 0 and integer 2 is -1.

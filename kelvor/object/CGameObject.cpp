@@ -7,10 +7,16 @@
 #include "frame/DkAssert.h"
 #include "game/CSelectionGroup.h"
 #include "game/CVtxGame.h"
+#include "object/AreaObjectInput.h"
 #include "screen/ZvVtxScreenWorld.h"
 #include "ui/VtxCursor.h"
 
 namespace {
+
+using areaobject::AddToGlobal;
+using areaobject::ClearClickRecord;
+using areaobject::ResetInteractionMode;
+using areaobject::SetPointer;
 
 // Game time: 15 ticks a second; a jump must exceed one game minute.
 constexpr int32_t kTicksPerMinute = 15 * 60;
@@ -29,20 +35,6 @@ constexpr uint8_t kNoCursorNumber = 255;
 CVtxGame* Game()
 {
     return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
-// Leaves the current interaction mode: mode 0 and no highlighted button.
-void CancelInteractionMode(CVtxGame& game)
-{
-    game.SetInteractionMode(0);
-    game.m_actionButtons.m_highlightKind = CZvVtxButtonArray::NoKind;
-    game.m_actionButtons.ReapplyMode();
-}
-
-void SetPointer(int32_t pointer)
-{
-    if (g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pVtxCursor != nullptr)
-        g_pKelvorDravek->m_pVtxCursor->SetCursor(pointer, 0, -1);
 }
 
 BOOL IsCtrlHeld()
@@ -131,7 +123,7 @@ void CGameObject::OnClicked(const POINT& point)
         group.MoveToPointTargeted(press, game.formation, POINT{-1, -1}, 0);
         if (m_pArea != nullptr)
             m_pArea->formationDrag = 0;
-        CancelInteractionMode(game);
+        ResetInteractionMode(game);
         return;
     }
     default:
@@ -153,7 +145,7 @@ void CGameObject::OnClickedThrough(const POINT& point)
         return;
     case 1:
     case 2:
-        CancelInteractionMode(*pGame);
+        ResetInteractionMode(*pGame);
         return;
     default:
         return;

@@ -18,6 +18,7 @@
 #include "game/CVtxGame.h"
 #include "message/CMessage.h"
 #include "message/CMessageHighlight.h"
+#include "object/AreaObjectInput.h"
 #include "object/AreaObjectOutline.h"
 #include "projectile/CParticle.h"
 #include "projectile/NewSpellEffects.h"
@@ -36,6 +37,11 @@ using platform::WriteLE16;
 using platform::WriteLE32;
 
 namespace {
+
+using areaobject::AddToGlobal;
+using areaobject::ClearClickRecord;
+using areaobject::ResetInteractionMode;
+using areaobject::SetPointer;
 
 constexpr uint32_t kType = 32;
 constexpr uint32_t kBox = 34;
@@ -106,31 +112,6 @@ CVtxGame* Game()
 CVtxCursor* Cursor()
 {
     return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxCursor : nullptr;
-}
-
-void SetPointer(int32_t pointer)
-{
-    if (CVtxCursor* pCursor = Cursor())
-        pCursor->SetCursor(pointer, 0, -1);
-}
-
-void ClearClickRecord(CVtxGame& game)
-{
-    game.targetPoint = {-1, -1};
-    game.targetObjectId = -1;
-}
-
-void ResetMode(CVtxGame& game)
-{
-    game.SetInteractionMode(0);
-    game.m_actionButtons.m_highlightKind = CZvVtxButtonArray::NoKind;
-    game.m_actionButtons.ReapplyMode();
-}
-
-void CountGlobal(LPCSTR szName)
-{
-    if (CGameVariable* pVariable = CGameAIBase::FindScriptVariable("GLOBAL", szName, nullptr))
-        ++pVariable->m_intValue;
 }
 
 CString FieldText(const char* field, size_t width)
@@ -631,7 +612,7 @@ void CGameTrigger::OnTargetingClick(const POINT& point)
             GetDialogAction(first);
         } else {
             first = CScriptAction(kActionMove, m_pos, 0, 0);
-            CountGlobal("DIALOG_ONE_SIDED");
+            AddToGlobal("DIALOG_ONE_SIDED");
         }
         group.AddAction(CScriptAction(kActionNone, POINT{-1, -1}, 0, 0), TRUE, &first);
         return;
@@ -639,7 +620,7 @@ void CGameTrigger::OnTargetingClick(const POINT& point)
     case kCursorThieving:
         if (m_regionType == TYPE_PROXIMITY && m_trapped && m_trapDetected) {
             group.AddAction(CScriptAction(kActionRemoveTrap, m_typeAI, 0, 0, 0), TRUE, nullptr);
-            ResetMode(game);
+            ResetInteractionMode(game);
             return;
         }
         CGameObject::OnClicked(point);
@@ -665,7 +646,7 @@ void CGameTrigger::FillPendingDialog()
         record.m_startKind = 15;
         record.m_value = 5;
     }
-    CountGlobal("DIALOG_WITH_DOORS");
+    AddToGlobal("DIALOG_WITH_DOORS");
 }
 
 int32_t CGameTrigger::GetDialogAction(CScriptAction& out)

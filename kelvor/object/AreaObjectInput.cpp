@@ -1,0 +1,31 @@
+#include "object/AreaObjectInput.h"
+
+#include "app/CKelvorDravek.h"
+#include "game/CVtxGame.h"
+#include "object/CGameAIBase.h"
+#include "ui/VtxCursor.h"
+
+void areaobject::SetPointer(int32_t pointer)
+{
+    if (g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pVtxCursor != nullptr)
+        g_pKelvorDravek->m_pVtxCursor->SetCursor(pointer, 0, -1);
+}
+
+void areaobject::ClearClickRecord(CVtxGame& game)
+{
+    game.targetPoint = {-1, -1};
+    game.targetObjectId = -1;
+}
+
+void areaobject::ResetInteractionMode(CVtxGame& game)
+{
+    game.SetInteractionMode(0);
+    game.m_actionButtons.m_highlightKind = CZvVtxButtonArray::NoKind;
+    game.m_actionButtons.ReapplyMode();
+}
+
+void areaobject::AddToGlobal(LPCSTR szName)
+{
+    if (CGameVariable* pVariable = CGameAIBase::FindScriptVariable("GLOBAL", szName, nullptr))
+        ++pVariable->m_intValue;
+}
