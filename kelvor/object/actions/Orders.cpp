@@ -13,6 +13,7 @@
 #include "message/CMessage.h"
 #include "object/CGameAIBase.h"
 #include "object/CGameContainer.h"
+#include "object/CGameDoor.h"
 #include "object/CGameTrigger.h"
 
 namespace {
@@ -79,6 +80,9 @@ int16_t GiveTargetDialog(CGameAIBase& self, CGameObject* target)
         return CGameAIBase::ACTION_DONE;
     case CGameObject::TYPE_CONTAINER:
         static_cast<CGameContainer*>(target)->m_dialog = CResourceName(sDialog);
+        return CGameAIBase::ACTION_DONE;
+    case CGameObject::TYPE_DOOR:
+        static_cast<CGameDoor*>(target)->m_dialog = CResourceName(sDialog);
         return CGameAIBase::ACTION_DONE;
     default:
         return CGameAIBase::ACTION_ERROR;

@@ -140,19 +140,21 @@ TEST_F(OrderActionsTest, FaceDialogueSequenceVoiceAndCutSceneMode)
     }
 }
 
-TEST_F(OrderActionsTest, RegionsAndContainersTakeTheFirstEightCharactersOfTheDialogueAtOnce)
+TEST_F(OrderActionsTest, DoorsRegionsAndContainersTakeTheFirstEightCharactersOfTheDialogueAtOnce)
 {
     CGameAreaScriptRunner& runner = NewRunner();
     CGameTrigger& region = Register(new CGameTrigger, CGameObject::TYPE_TRIGGER_REGION);
     CGameContainer& chest = Register(new CGameContainer, CGameObject::TYPE_CONTAINER);
+    CGameDoor& door = Register(new CGameDoor, CGameObject::TYPE_DOOR);
     CGameStatic& still = Register(new CGameStatic, CGameObject::TYPE_STATIC_ANIMATION);
     CScriptAction dialog = Action(272, 0);
     dialog.m_string1 = "DLGTENCHAR";
     EXPECT_EQ(Order(runner, dialog, &region), -1);
     EXPECT_EQ(Order(runner, dialog, &chest), -1);
+    EXPECT_EQ(Order(runner, dialog, &door), -1);
     EXPECT_EQ(Order(runner, dialog, &still), -2);
     EXPECT_EQ(QueuedCount(), 0);
-    for (const CResourceName* pName : {&region.m_dialog, &chest.m_dialog})
+    for (const CResourceName* pName : {&region.m_dialog, &chest.m_dialog, &door.m_dialog})
         EXPECT_EQ(*pName, CResourceName("DLGTENCH"));
 }
 
