@@ -111,9 +111,14 @@ bool CGameSound::IsActiveHour() const
 
 void CGameSound::DrawCountdown()
 {
-    const auto interval = static_cast<int32_t>(ReadLE32(m_record + kInterval));
-    const auto deviation = static_cast<int32_t>(ReadLE32(m_record + kVariation));
-    m_countdownTarget = (GetRandomInRange(2 * deviation + 1, 0) + interval - deviation) * 15;
+    // The record's seconds are taken as they come from the area file; the
+    // arithmetic is done wide so that no value of it overflows, and the
+    // turns are held to what the countdown can count.
+    const int64_t interval = static_cast<int32_t>(ReadLE32(m_record + kInterval));
+    const int64_t deviation = static_cast<int32_t>(ReadLE32(m_record + kVariation));
+    const int64_t span = std::clamp<int64_t>(2 * deviation + 1, INT32_MIN, INT32_MAX);
+    const int64_t turns = (GetRandomInRange(static_cast<int32_t>(span), 0) + interval - deviation) * 15;
+    m_countdownTarget = static_cast<int32_t>(std::clamp<int64_t>(turns, INT32_MIN, INT32_MAX));
 }
 
 void CGameSound::Configure(CSoundObject& sound, int channel)

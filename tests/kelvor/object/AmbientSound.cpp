@@ -68,6 +68,17 @@ TEST_F(AmbientSoundTest, SeveralSoundsLoseTheLoopingBitAndTheDeviationIsHalfTheI
     EXPECT_EQ(targets, expected);
 }
 
+// An interval from the file far beyond what the countdown counts is held to
+// its largest count.
+TEST_F(AmbientSoundTest, AHugeIntervalIsHeldToTheLargestCountdown)
+{
+    AreaFileWriter::Sound s;
+    s.sounds = {"S1", "S2"};
+    s.interval = 0x40000000;
+    CGameSound& sound = LoadSound(s);
+    EXPECT_EQ(sound.m_countdownTarget, INT32_MAX);
+}
+
 TEST_F(AmbientSoundTest, SoundsInOrderStartWithTheSecondAndTheCountdownWaitsForItsTarget)
 {
     AreaFileWriter::Sound s;
