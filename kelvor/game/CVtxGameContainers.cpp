@@ -4,6 +4,7 @@
 // (without usability tests), and the compaction of a container's list when
 // its panel closes. Game thread only.
 #include "game/CVtxGame.h"
+#include "game/ItemStacks.h"
 
 #include "area/CGameArea.h"
 #include "frame/DkAssert.h"
@@ -49,34 +50,6 @@ private:
 bool SameIdentified(CItem* a, CItem* b)
 {
     return ((a->m_flags ^ b->m_flags) & CItem::FlagIdentified) == 0;
-}
-
-// Part of the slot's stack onto the empty cursor.
-void SplitStack(CItem* pSlotItem, CItem*& pCursor, uint16_t nAmount)
-{
-    DK_ASSERT_MSG(nAmount != 0, "Stack split of 0 items");
-    const uint16_t nCount = static_cast<uint16_t>(pSlotItem->GetUsageCount(0));
-    pSlotItem->SetUsageCount(0, static_cast<int16_t>(nCount - nAmount));
-    pCursor = new CItem(pSlotItem->m_resRef, static_cast<int16_t>(nAmount), 0, 0, 0, 0);
-    pCursor->m_flags = (pCursor->m_flags & ~CItem::FlagIdentified) | (pSlotItem->m_flags & CItem::FlagIdentified);
-}
-
-// As much of the cursor's stack as the amount and the room allow goes onto
-// the slot's stack.
-void MergeStack(CVtxGame& game, CItem* pSlotItem, CItem*& pCursor, uint16_t nAmount)
-{
-    DK_ASSERT_MSG(nAmount != 0, "Stack merge of 0 items");
-    const uint16_t nCount = static_cast<uint16_t>(pSlotItem->GetUsageCount(0));
-    const uint16_t nCursorCount = static_cast<uint16_t>(pCursor->GetUsageCount(0));
-    const int32_t nRoom = std::max<int32_t>(pSlotItem->GetMaxStackAmount() - nCount, 0);
-    const uint16_t nMoved = static_cast<uint16_t>(std::min<int32_t>({nAmount, nCursorCount, nRoom}));
-    pSlotItem->SetUsageCount(0, static_cast<int16_t>(nCount + nMoved));
-    if (nCursorCount == nMoved) {
-        game.AddDisposableItem(pCursor);
-        pCursor = nullptr;
-    } else {
-        pCursor->SetUsageCount(0, static_cast<int16_t>(nCursorCount - nMoved));
-    }
 }
 
 // The cursor's item goes into the slot through the queue (a copy, at the
@@ -138,12 +111,12 @@ BOOL CVtxGame::SwapItemWithContainer(int32_t nContainerId, int16_t nSlot, CItem*
     CItem* pSlotItem = pContainer->GetItem(nSlot);
     const bool bStack = pSlotItem != nullptr && pSlotItem->GetMaxStackAmount() > 1;
     if (bStack && pCursorItem == nullptr && nWanted < static_cast<uint16_t>(pSlotItem->GetUsageCount(0)))
-        SplitStack(pSlotItem, pCursorItem, nWanted);
+        SplitItemStack(pSlotItem, pCursorItem, nWanted);
     else if (!bStack || pCursorItem == nullptr || !(pSlotItem->m_resRef == pCursorItem->m_resRef) ||
              !SameIdentified(pSlotItem, pCursorItem))
         ExchangeWithContainer(*this, pContainer, nSlot, pCursorItem);
     else
-        MergeStack(*this, pSlotItem, pCursorItem, nWanted);
+        MergeItemStack(*this, pSlotItem, pCursorItem, nWanted);
     dwCode = kNoCode;
     return TRUE;
 }

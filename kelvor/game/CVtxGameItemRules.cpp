@@ -3,6 +3,7 @@
 // between the cursor and a party member's slots with its stack splits and
 // merges.
 #include "game/CVtxGame.h"
+#include "game/ItemStacks.h"
 
 #include "app/CKelvorDravek.h"
 #include "creature/ObjCreature.h"
@@ -487,25 +488,12 @@ bool SplitOrMerge(CVtxGame& cGame, CItem*& pSlotItem, CItem*& pCursor, uint16_t 
         return true;
     const uint16_t nCount = static_cast<uint16_t>(pSlotItem->GetUsageCount(0));
     if (pCursor == nullptr && nAmount < nCount) {
-        DK_ASSERT_MSG(nAmount != 0, "Stack split of 0 items");
-        pSlotItem->SetUsageCount(0, static_cast<int16_t>(nCount - nAmount));
-        pCursor = new CItem(pSlotItem->m_resRef, static_cast<int16_t>(nAmount), 0, 0, 0, 0);
-        pCursor->m_flags = (pCursor->m_flags & ~CItem::FlagIdentified) | (pSlotItem->m_flags & CItem::FlagIdentified);
+        SplitItemStack(pSlotItem, pCursor, nAmount);
         return false;
     }
     if (pCursor != nullptr && pSlotItem->m_resRef == pCursor->m_resRef &&
         ((pSlotItem->m_flags ^ pCursor->m_flags) & CItem::FlagIdentified) == 0) {
-        DK_ASSERT_MSG(nAmount != 0, "Stack merge of 0 items");
-        const uint16_t nCursorCount = static_cast<uint16_t>(pCursor->GetUsageCount(0));
-        const int32_t nRoom = std::max<int32_t>(pSlotItem->GetMaxStackAmount() - nCount, 0);
-        const uint16_t nMoved = static_cast<uint16_t>(std::min<int32_t>({nAmount, nCursorCount, nRoom}));
-        pSlotItem->SetUsageCount(0, static_cast<int16_t>(nCount + nMoved));
-        if (nCursorCount == nMoved) {
-            cGame.AddDisposableItem(pCursor);
-            pCursor = nullptr;
-        } else {
-            pCursor->SetUsageCount(0, static_cast<int16_t>(nCursorCount - nMoved));
-        }
+        MergeItemStack(cGame, pSlotItem, pCursor, nAmount);
         return false;
     }
     return true;
@@ -667,4 +655,29 @@ CColorPalette* CVtxGame::QueryCharacterAnimation(int16_t nIndex, BYTE nValue)
 {
     CMemberHold cHold(*this, nIndex, CGameObjectRegistry::kGameThread, false);
     return cHold.Get() != nullptr ? cHold.Get()->GetAnimation().GetColorRangePalette(nValue) : nullptr;
+}
+
+void SplitItemStack(CItem* pSlotItem, CItem*& pCursor, uint16_t nAmount)
+{
+    DK_ASSERT_MSG(nAmount != 0, "Stack split of 0 items");
+    const uint16_t nCount = static_cast<uint16_t>(pSlotItem->GetUsageCount(0));
+    pSlotItem->SetUsageCount(0, static_cast<int16_t>(nCount - nAmount));
+    pCursor = new CItem(pSlotItem->m_resRef, static_cast<int16_t>(nAmount), 0, 0, 0, 0);
+    pCursor->m_flags = (pCursor->m_flags & ~CItem::FlagIdentified) | (pSlotItem->m_flags & CItem::FlagIdentified);
+}
+
+void MergeItemStack(CVtxGame& game, CItem* pSlotItem, CItem*& pCursor, uint16_t nAmount)
+{
+    DK_ASSERT_MSG(nAmount != 0, "Stack merge of 0 items");
+    const uint16_t nCount = static_cast<uint16_t>(pSlotItem->GetUsageCount(0));
+    const uint16_t nCursorCount = static_cast<uint16_t>(pCursor->GetUsageCount(0));
+    const int32_t nRoom = std::max<int32_t>(pSlotItem->GetMaxStackAmount() - nCount, 0);
+    const uint16_t nMoved = static_cast<uint16_t>(std::min<int32_t>({nAmount, nCursorCount, nRoom}));
+    pSlotItem->SetUsageCount(0, static_cast<int16_t>(nCount + nMoved));
+    if (nCursorCount == nMoved) {
+        game.AddDisposableItem(pCursor);
+        pCursor = nullptr;
+    } else {
+        pCursor->SetUsageCount(0, static_cast<int16_t>(nCursorCount - nMoved));
+    }
 }
