@@ -480,9 +480,50 @@ CUIControl* CreateUIControlButtonWorldClock(CUILayoutPanel* pPanel, const uint8_
 // Least bodies of the host's rest (only reached in a session): the rest is
 // kept for later, or carried out at once; pausing play around it and the
 // rest request's own record come with the world screen's own work.
-void CZvVtxScreenWorld::SetRestRequest(int32_t /*nValue1*/, int32_t /*nValue2*/)
+void CZvVtxScreenWorld::SetRestRequest(int32_t nValue1, int32_t nValue2)
 {
     m_restRequest = 1;
+    m_restRequestValue1 = nValue1;
+    m_restRequestValue2 = nValue2;
+}
+
+// Requests another machine made while play was not free; the tick carries
+// them out once it is.
+void CZvVtxScreenWorld::SetPendingChapter(int32_t nChapter, const CResourceName& cTextName)
+{
+    if (nChapter >= 9) {
+        m_pendingChapter = -1;
+        m_pendingChapterText = CResourceName();
+        return;
+    }
+    m_pendingChapter = nChapter;
+    m_pendingChapterText = cTextName;
+}
+
+void CZvVtxScreenWorld::SetPendingMovie(const CResourceName& cName)
+{
+    m_pendingMovie = cName;
+}
+
+void CZvVtxScreenWorld::SetWorldMapPending(int32_t nPlayerId, int32_t nValue)
+{
+    m_worldMapPending = 1;
+    m_worldMapPlayerId = nPlayerId;
+    m_worldMapValue = nValue;
+}
+
+void CZvVtxScreenWorld::SetPartySelectPending()
+{
+    m_partySelectPending = 1;
+}
+
+// Least body: the request is recorded; broadcasting the open order and
+// starting the travel screen come with the world-map travel messages.
+void CZvVtxScreenWorld::OpenWorldMapFor(int32_t nPlayerId, int32_t nValue)
+{
+    m_worldMapPending = 0;
+    m_worldMapPlayerId = nPlayerId;
+    m_worldMapValue = nValue;
 }
 
 // Least body of the message layer's scheduled transition: the record is

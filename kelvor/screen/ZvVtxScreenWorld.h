@@ -426,6 +426,13 @@ public:
     int16_t m_pendingTransitionValue3 = 0;
     CString m_pendingTransitionFirstName;
     CString m_pendingTransitionSecondName;
+    // Requests of other machines kept until play is free again.
+    int32_t m_pendingChapter = -1;          // -1: no chapter waits
+    CResourceName m_pendingChapterText;
+    CResourceName m_pendingMovie;           // empty: no movie waits
+    uint8_t m_worldMapPending = 0;
+    int32_t m_worldMapPlayerId = -1;        // the player the travel screen opens for
+    int32_t m_worldMapValue = 0;            // the travel-source value
     CString m_keptText1;
     CString m_keptText2;
     int32_t m_keptId1 = 0;                  // the last one takes the tick count of a dialogue end
