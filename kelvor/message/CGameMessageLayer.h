@@ -315,6 +315,30 @@ public:
     BOOL OnObjectTransition(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
     void ClearObjectTransitionRequest();
 
+    // ---- Player removal and departed players (CGameMessageLayerRemoval.cpp) ----
+    // (declarations of this topic follow)
+
+    // ---- Party arrangement (CGameMessageLayerArrangement.cpp) ----
+    // (declarations of this topic follow)
+
+    // ---- Game-listing replies (CGameMessageLayerListing.cpp) ----
+    // (declarations of this topic follow)
+
+    // ---- Chapter, journal, movie and pause requests (CGameMessageLayerChapter.cpp,
+    // CGameMessageLayerJournal.cpp, CGameMessageLayerMovie.cpp, CGameMessageLayerPause.cpp) ----
+    // (declarations of this topic follow)
+
+    // ---- World-map travel, party selection and rest (CGameMessageLayerWorldMapTravel.cpp,
+    // CGameMessageLayerPartySelect.cpp, CGameMessageLayerRest.cpp) ----
+    // (declarations of this topic follow)
+
+    // ---- Area release query (CGameMessageLayerAreaQuery.cpp) ----
+    // (declarations of this topic follow)
+
+    // ---- Synchronisation point, game time and weather (CGameMessageLayerSync.cpp,
+    // CGameMessageLayerGameTime.cpp, CGameMessageLayerWeather.cpp) ----
+    // (declarations of this topic follow)
+
     uint8_t m_bCreatingRemoteObject = 0;   // a received object is being built: no announcements
     uint8_t m_bRemovingObject = 0;         // a removal ordered through the layer runs
     uint8_t m_bApplyingRest = 0;

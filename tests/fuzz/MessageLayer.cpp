@@ -121,6 +121,63 @@ const Half kHalves[] = {
     [](CGameMessageLayer& l, int32_t, const BYTE* p, DWORD n) { return l.OnObjectTransitionReply(p, n); },
 };
 
+// Further halves by topic: a first byte of 128 + 16 g + i picks entry i (mod
+// the table's size) of table g, so that one topic's halves and seeds keep
+// their numbers when another topic grows. A null entry is no half yet.
+
+// Player removal, party arrangement and listing replies.
+const Half kRemovalHalves[] = {
+    nullptr,
+};
+
+// Chapter, journal, movie and pause requests.
+const Half kHostRequestHalves[] = {
+    nullptr,
+};
+
+// World-map travel, party selection and rest.
+const Half kTravelRestHalves[] = {
+    nullptr,
+};
+
+// The area release query.
+const Half kAreaQueryHalves[] = {
+    nullptr,
+};
+
+// Synchronisation point, game time and weather.
+const Half kTimeSyncHalves[] = {
+    nullptr,
+};
+
+struct HalfTable {
+    const Half* halves;
+    size_t count;
+};
+
+template <size_t N>
+constexpr HalfTable Table(const Half (&halves)[N])
+{
+    return {halves, N};
+}
+
+const HalfTable kTopicTables[] = {
+    Table(kRemovalHalves), Table(kHostRequestHalves), Table(kTravelRestHalves), Table(kAreaQueryHalves),
+    Table(kTimeSyncHalves),
+};
+
+// The half a first byte picks; null for a topic table with no such half.
+Half PickHalf(uint8_t nPick)
+{
+    if (nPick < 128)
+        return kHalves[nPick % (sizeof kHalves / sizeof kHalves[0])];
+    const size_t nTable = (nPick - 128u) / 16u;
+    if (nTable >= sizeof kTopicTables / sizeof kTopicTables[0])
+        return nullptr;
+    const HalfTable& table = kTopicTables[nTable];
+    return table.halves[((nPick - 128u) % 16u) % table.count];
+}
+
 // The known container's pair.
 constexpr uint32_t kContainerOwner = 0x102;
 constexpr int32_t kContainerRemote = 2;
@@ -183,8 +240,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const size_t nSize = size - 2;
     std::unique_ptr<BYTE[]> message(new BYTE[nSize + (nSize == 0 ? 1 : 0)]);
     std::memcpy(message.get(), data + 2, nSize);
-    const Half half = kHalves[data[0] % (sizeof kHalves / sizeof kHalves[0])];
-    fuzz::RunInput([&] { half(layer, nSlot, message.get(), static_cast<DWORD>(nSize)); });
+    const Half half = PickHalf(data[0]);
+    if (half != nullptr)
+        fuzz::RunInput([&] { half(layer, nSlot, message.get(), static_cast<DWORD>(nSize)); });
     layer.m_bVersionMismatch = 0;
     layer.ConsumeSignal(0, 0);
     // The host's control changes would pile up unsent.
@@ -303,4 +361,19 @@ void fuzz::MakeSeeds(Seeds& seeds)
     objects.U32(kContainerOwner).I32(kContainerRemote).U32(kContainerOwner).I32(kContainerRemote).U8(4).Raw("EXIT");
     seed(40, 2 * 2 | 1, "\xFF" "bA", objects.Bytes());
     seed(41, 2 * 0, "\xFF" "bB", std::string(1, '\x00'));
+
+    // Player removal, party arrangement and listing replies. (first byte 128 + entry)
+    [[maybe_unused]] constexpr uint8_t kRemovalHalvesBase = 128;
+
+    // Chapter, journal, movie and pause requests. (first byte 144 + entry)
+    [[maybe_unused]] constexpr uint8_t kHostRequestHalvesBase = 144;
+
+    // World-map travel, party selection and rest. (first byte 160 + entry)
+    [[maybe_unused]] constexpr uint8_t kTravelRestHalvesBase = 160;
+
+    // The area release query. (first byte 176 + entry)
+    [[maybe_unused]] constexpr uint8_t kAreaQueryHalvesBase = 176;
+
+    // Synchronisation point, game time and weather. (first byte 192 + entry)
+    [[maybe_unused]] constexpr uint8_t kTimeSyncHalvesBase = 192;
 }
