@@ -334,10 +334,45 @@ public:
 
     // ---- Area release query (CGameMessageLayerAreaQuery.cpp) ----
     // (declarations of this topic follow)
+    // The host asks every client whether an area nobody stands in can be
+    // unloaded ("I","A"; bRepeat 1 sends the running query again and keeps
+    // the answers so far), each client answers ("I","B": "B" yes, "C" no),
+    // and the host tells them what it decided ("I","C": 1 unload, 0 keep).
+    // The sends are false outside a session or on the wrong side of it; a
+    // receive half is false for a message too short for what it declares,
+    // from the wrong sender or on the wrong side, and then changes nothing.
+    BOOL SendAreaQuery(const CString& sAreaName, BYTE bRepeat);
+    BOOL OnAreaQuery(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+    BOOL SendAreaQueryAnswer(const CString& sAreaName, BYTE bYes);
+    BOOL OnAreaQueryAnswer(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+    BOOL SendAreaQueryResult(const CString& sAreaName, BYTE nDecision);
+    BOOL OnAreaQueryResult(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+    BOOL ResetAreaQuery();
+    // Every asked player has answered, or the players have changed since
+    // the query was sent.
+    BOOL IsAreaQueryAnswered();
+    // Every asked player answered yes and the players are the same.
+    BOOL IsAreaQueryAgreed();
 
     // ---- Synchronisation point, game time and weather (CGameMessageLayerSync.cpp,
     // CGameMessageLayerGameTime.cpp, CGameMessageLayerWeather.cpp) ----
     // (declarations of this topic follow)
+    // A client at a synchronisation point asks the host for an exchange
+    // ("W","A"); the host runs it with host signal "V" and, once every
+    // client has answered, releases the client that asked ("W","B").
+    BOOL RequestSync();
+    BOOL OnSyncRequest(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+    // False, with nothing sent and the exchange left running, when no
+    // requester is recorded.
+    BOOL SendSyncRelease();
+    BOOL OnSyncRelease(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+    // A client follows the host's clock ("X","A") when it is more than 5
+    // ticks off or the host jumped; the host moves its clock on for a
+    // client that asks ("X","B").
+    BOOL OnGameTime(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+    BOOL OnAdvanceTimeRequest(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+    // A client hands the host's weather word ("Z","A") to its weather.
+    BOOL OnWeather(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
 
     uint8_t m_bCreatingRemoteObject = 0;   // a received object is being built: no announcements
     uint8_t m_bRemovingObject = 0;         // a removal ordered through the layer runs

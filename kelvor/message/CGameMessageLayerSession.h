@@ -51,6 +51,15 @@ constexpr BYTE kExchangeAnswer = 'B';
 constexpr BYTE kExchangeContainer = 'C';   // the kinds: the container exchange,
 constexpr BYTE kExchangeAddToCharacter = 'D';   // an item added to a character,
 constexpr BYTE kExchangeWithCharacter = 'E';    // an item swapped with a character's slot
+// The area release query and its answers.
+constexpr BYTE kAreaQuery = 'I';
+constexpr BYTE kAreaQueryAsk = 'A';
+constexpr BYTE kAreaQueryAnswer = 'B';
+constexpr BYTE kAreaQueryResult = 'C';
+constexpr BYTE kAreaQueryNotAsked = 'J';   // the answers: no player or the local one,
+constexpr BYTE kAreaQueryAwaited = 'A';    // asked and not answered,
+constexpr BYTE kAreaQueryYes = 'B';        // it can go,
+constexpr BYTE kAreaQueryNo = 'C';         // it stays
 // Multiplayer settings.
 constexpr BYTE kSettings = 'K';
 constexpr BYTE kSettingsDemand = 'A';
@@ -93,10 +102,22 @@ constexpr BYTE kSignalClient = 'A';
 constexpr BYTE kSignalHost = 'B';
 constexpr BYTE kSignalKindClient = 'C';
 constexpr BYTE kSignalKindHost = 'D';
+// Synchronisation point.
+constexpr BYTE kSync = 'W';
+constexpr BYTE kSyncRequest = 'A';
+constexpr BYTE kSyncRelease = 'B';
+constexpr BYTE kSyncSignal = 'V';
+// Game time.
+constexpr BYTE kGameTime = 'X';
+constexpr BYTE kGameTimeHost = 'A';
+constexpr BYTE kGameTimeAdvance = 'B';
 // Version exchange.
 constexpr BYTE kVersion = 'Y';
 constexpr BYTE kVersionReport = 'A';
 constexpr BYTE kVersionFormat = 3;
+// Weather.
+constexpr BYTE kWeather = 'Z';
+constexpr BYTE kWeatherState = 'A';
 // Party area transition and transition through two objects.
 constexpr BYTE kAreaTransition = 'a';
 constexpr BYTE kAreaTransitionRequest = 'A';

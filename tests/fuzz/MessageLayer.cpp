@@ -17,6 +17,7 @@
 #include "message/CGameMessageLayer.h"
 #include "network/DkNetwork.h"
 #include "object/CGameContainer.h"
+#include "screen/ZvVtxScreenWorld.h"
 
 #include "fixtures/CreatureWriter.h"
 #include "fixtures/PayloadBuilder.h"
@@ -49,6 +50,20 @@ template <BOOL (CGameMessageLayer::*F)(int32_t, const BYTE*, DWORD)>
 BOOL Member(CGameMessageLayer& layer, int32_t nSlot, const BYTE* pMessage, DWORD nSize)
 {
     return (layer.*F)(nSlot, pMessage, nSize);
+}
+
+// Runs a half with a world screen of its own, which holds the skipped time
+// and the weather and releases areas; the application's is put back after.
+template <class F>
+BOOL WithWorldScreen(F half)
+{
+    static CZvVtxScreenWorld world;
+    CKelvorDravek& app = fuzz::ResourceBench::Get().App();
+    CZvVtxScreenWorld* pKept = app.m_pScreenWorld;
+    app.m_pScreenWorld = &world;
+    const BOOL bOk = half();
+    app.m_pScreenWorld = pKept;
+    return bOk;
 }
 
 const Half kHalves[] = {
@@ -140,14 +155,48 @@ const Half kTravelRestHalves[] = {
     nullptr,
 };
 
-// The area release query.
+// The area release query. The answer is read by a running query, and the
+// decision by a world screen that can release the area.
 const Half kAreaQueryHalves[] = {
-    nullptr,
+    &Member<&CGameMessageLayer::OnAreaQuery>,
+    [](CGameMessageLayer& l, int32_t s, const BYTE* p, DWORD n) {
+        l.SendAreaQuery("FUZZ", 0);
+        const BOOL bOk = l.OnAreaQueryAnswer(s, p, n);
+        l.IsAreaQueryAnswered();
+        l.IsAreaQueryAgreed();
+        l.ResetAreaQuery();
+        return bOk;
+    },
+    [](CGameMessageLayer& l, int32_t s, const BYTE* p, DWORD n) {
+        return WithWorldScreen([&] { return l.OnAreaQueryResult(s, p, n); });
+    },
 };
 
-// Synchronisation point, game time and weather.
+// Synchronisation point, game time and weather. The exchange a request
+// starts is only recorded; nothing waits for the other machines.
 const Half kTimeSyncHalves[] = {
-    nullptr,
+    [](CGameMessageLayer& l, int32_t s, const BYTE* p, DWORD n) {
+        const BOOL bOk = l.OnSyncRequest(s, p, n);
+        l.SendSyncRelease();
+        l.m_bSyncRunning = 0;
+        l.m_bSyncComplete = 0;
+        l.m_syncRequester = 255;
+        return bOk;
+    },
+    [](CGameMessageLayer& l, int32_t s, const BYTE* p, DWORD n) {
+        const BOOL bOk = l.OnSyncRelease(s, p, n);
+        l.m_bSyncReleased = 0;
+        return bOk;
+    },
+    [](CGameMessageLayer& l, int32_t s, const BYTE* p, DWORD n) {
+        return WithWorldScreen([&] { return l.OnGameTime(s, p, n); });
+    },
+    [](CGameMessageLayer& l, int32_t s, const BYTE* p, DWORD n) {
+        return WithWorldScreen([&] { return l.OnAdvanceTimeRequest(s, p, n); });
+    },
+    [](CGameMessageLayer& l, int32_t s, const BYTE* p, DWORD n) {
+        return WithWorldScreen([&] { return l.OnWeather(s, p, n); });
+    },
 };
 
 struct HalfTable {
@@ -373,7 +422,20 @@ void fuzz::MakeSeeds(Seeds& seeds)
 
     // The area release query. (first byte 176 + entry)
     [[maybe_unused]] constexpr uint8_t kAreaQueryHalvesBase = 176;
+    seed(kAreaQueryHalvesBase + 0, 2 * 0, "\xFF" "IA", "\x04" "FUZZ");
+    seed(kAreaQueryHalvesBase + 1, 2 * 2 | 1, "\xFF" "IB", "\x04" "FUZZB");
+    seed(kAreaQueryHalvesBase + 2, 2 * 0, "\xFF" "IC", std::string("\x04" "FUZZ\x00", 6));
+    seed(kAreaQueryHalvesBase + 2, 2 * 0, "\xFF" "IC", "\x06" "AR0200\x01");
 
     // Synchronisation point, game time and weather. (first byte 192 + entry)
     [[maybe_unused]] constexpr uint8_t kTimeSyncHalvesBase = 192;
+    seed(kTimeSyncHalvesBase + 0, 2 * 2 | 1, "\xFF" "WA", "");
+    seed(kTimeSyncHalvesBase + 1, 2 * 0, "\xFF" "WB", "");
+    fixtures::PayloadBuilder hostTime;
+    hostTime.U32(5000).U8(1);
+    seed(kTimeSyncHalvesBase + 2, 2 * 0, "\xFF" "XA", hostTime.Bytes());
+    fixtures::PayloadBuilder advance;
+    advance.U32(2000);
+    seed(kTimeSyncHalvesBase + 3, 2 * 2 | 1, "\xFF" "XB", advance.Bytes());
+    seed(kTimeSyncHalvesBase + 4, 2 * 0, "\xFF" "ZA", std::string("\x05\x01", 2));
 }
