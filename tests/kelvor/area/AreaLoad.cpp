@@ -144,6 +144,7 @@ TEST_F(AreaLoadTest, TheLoadBuildsTheScriptObjectAndTheSpawnRulesAndStopsTheMast
     EXPECT_EQ(area.spawnList->enterEvent->name, "arrive");
     area.Unload();
     EXPECT_EQ(area.spawnList, nullptr);
+    EXPECT_EQ(area.areaScriptObjectId, -1);
     EXPECT_NE(other.spawnList, nullptr);
 }
 
