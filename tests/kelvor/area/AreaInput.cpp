@@ -3,6 +3,10 @@
 // movement.
 #include "ui/VtxCursor.h"
 
+#include "message/CMessage.h"
+
+#include <cstring>
+
 #include "AreaGameTest.h"
 
 namespace {
@@ -106,6 +110,55 @@ TEST_F(AreaInput, AnAltClickOnAnObjectClicksThroughIt)
     // A plain press and release clicks it.
     Click({300, 300}, {300, 300});
     EXPECT_EQ(pProbe->clicks, 1);
+}
+
+// A lone member walks straight to the point even when the chosen formation
+// is the follow-the-leader one, which would otherwise give a lead order.
+TEST_F(AreaInput, OneMemberWalksWithTheSingleFormationWhateverTheChosenOne)
+{
+    CGameSprite* pMember = Creature(MakeCreature());
+    pMember->m_pArea = m_area;
+    Group().AddMember(pMember);
+    Game().formation = CSelectionGroup::FormationFollow;
+    Click({300, 200}, {300, 200});
+    ASSERT_FALSE(pMember->m_actionQueue.IsEmpty());
+    const CScriptAction* pWalk = pMember->m_actionQueue.GetHead();
+    EXPECT_EQ(pWalk->m_id, 23);
+    EXPECT_EQ(pWalk->m_point.x, 300);
+    EXPECT_EQ(pWalk->m_point.y, 200);
+}
+
+// Near two edges at once, the west edge wins: every member walks to the
+// point and then leaves through the edge toward the west neighbour.
+TEST_F(AreaInput, AnEdgeClickWithXBelow32PicksTheWestEdge)
+{
+    const int32_t id = MakeCreature();
+    Creature(id)->m_pArea = m_area;
+    Group().AddMember(Creature(id));
+    auto edge = [&](int record, const char* szArea, uint32_t flags) {
+        uint8_t* pEdge = m_area->header + CGameArea::EdgeRecordsOffset + record * CGameArea::EdgeRecordSize;
+        std::memcpy(pEdge, szArea, std::strlen(szArea));
+        platform::WriteLE32(pEdge + 8, flags);
+    };
+    edge(0, "NORTH", 0);
+    edge(3, "WEST", 1);
+    m_area->OnEdgeClick({31, 10});   // cell (1, 0): by the west and the north edge
+    std::vector<CScriptAction> sent;
+    for (POSITION pos = m_app->m_cMessageQueue.m_list.GetHeadPosition(); pos != nullptr;)
+        if (auto* pInsert = dynamic_cast<CMessageInsertAction*>(m_app->m_cMessageQueue.m_list.GetNext(pos)))
+            sent.push_back(pInsert->m_action);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].m_id, 91);
+    EXPECT_EQ(sent[0].m_string1, "WEST");
+    EXPECT_EQ(sent[0].m_int1, (1 << 16) | 4);
+    EXPECT_EQ(sent[1].m_id, 23);
+    EXPECT_EQ(sent[1].m_point.x, 31);
+    EXPECT_EQ(Game().targetPoint.x, -1);
+
+    // Away from every edge nothing is sent.
+    m_app->m_cMessageQueue.RemoveAll();
+    m_area->OnEdgeClick({640, 400});
+    EXPECT_TRUE(m_app->m_cMessageQueue.m_list.IsEmpty());
 }
 
 TEST_F(AreaInput, ACreatureIsInARectangleThatTouchesItsSelectionRectangle)

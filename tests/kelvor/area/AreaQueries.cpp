@@ -5,6 +5,7 @@
 
 #include "creature/ObjCreature.h"
 #include "game/CGameObjectRegistry.h"
+#include "game/CItem.h"
 #include "game/CVtxGame.h"
 #include "object/CGameContainer.h"
 #include "object/CGameDoor.h"
@@ -188,6 +189,35 @@ TEST_F(AreaQueriesTest, TheNearestObjectWithADialogueAmongDoorsContainersAndRegi
     // A match in the sorted list, however far, hides a nearer one in the back list.
     pSortedRegion->m_dialog = CResourceName("CHEST");
     EXPECT_EQ(m_area->FindNearestObjectWithDialog(reference, CResourceName("CHEST"), 200), sortedRegion);
+}
+
+// The reference is examined first; the out value is the flags word of the
+// returned carrier's item, not of a farther carrier examined after it.
+TEST_F(AreaQueriesTest, TheNearestCreatureWithAnItemAndItsItemValue)
+{
+    auto carrier = [&](POINT at, uint32_t flags) {
+        CGameSprite* pSprite = AddCreature(at);
+        auto* pItem = new CItem;
+        pItem->m_resRef = CResourceName("KEY01");
+        pItem->m_flags = flags;
+        pSprite->m_equipment.m_items[3] = pItem;
+        return pSprite;
+    };
+    CGameSprite* pReference = AddCreature({500, 500});
+    CGameSprite* pNear = carrier({500, 530}, 1);
+    carrier({540, 540}, 2);   // farther, within the rows of the nearer one
+    carrier({500, 460}, 4);   // farther above
+    m_area->RefreshObjectLists();
+    int32_t value = 0;
+    EXPECT_EQ(m_area->FindNearestCreatureWithItem(pReference->m_id, CResourceName("KEY01"), 200, value), pNear->m_id);
+    EXPECT_EQ(value, 1);
+    EXPECT_EQ(m_area->FindNearestCreatureWithItem(pReference->m_id, CResourceName("OTHER"), 200, value), -1);
+    EXPECT_EQ(value, -1);
+    // A reference that carries the item is found at distance 0.
+    CGameSprite* pSelf = carrier({300, 300}, 8);
+    m_area->RefreshObjectLists();
+    EXPECT_EQ(m_area->FindNearestCreatureWithItem(pSelf->m_id, CResourceName("KEY01"), 10, value), pSelf->m_id);
+    EXPECT_EQ(value, 8);
 }
 
 TEST_F(AreaQueriesTest, OccupiedCellsOnALine)

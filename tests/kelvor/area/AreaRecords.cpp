@@ -253,6 +253,24 @@ TEST_F(AreaRecordsTest, ActorsAreBuiltUntilTheirTimeRunsOut)
     EXPECT_EQ(platform::ReadLE32(record.data() + 140), fixtures::CreatureWriter::Size);
 }
 
+TEST_F(AreaRecordsTest, PartyMembersStayOutOfTheSavedArea)
+{
+    AreaFileWriter w;
+    w.actors.push_back(Actor(0xFFFFFFFF));
+    AreaFileWriter::Actor other = Actor(0xFFFFFFFF);
+    other.x = 90;
+    w.actors.push_back(other);
+    CGameArea& area = Load(w.Bytes());
+    auto creatures = Objects<CGameSprite>(area, CGameObject::TYPE_CREATURE);
+    ASSERT_EQ(creatures.size(), 2u);
+    m_game->m_partyIds[0] = creatures[0]->GetId();
+    m_game->m_partyCount = 1;
+    const std::string image = Save(area);
+    m_game->m_partyCount = 0;
+    ASSERT_EQ(U16(image, 88), 1u);
+    EXPECT_EQ(U16(Record(image, 84, 272), 32), static_cast<uint16_t>(creatures[1]->GetPos().x));
+}
+
 // The entry's scripts are compiled from their resources into the levels the
 // entry's order gives (0, 6, 4, 5, 7, 2); an empty name keeps the slot.
 class AreaActorScriptsTest : public AreaRecordsTest {
