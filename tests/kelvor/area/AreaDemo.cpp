@@ -1,14 +1,17 @@
 // The demo area's objects as the game loads them from the demo data: the
 // info region, the trapped chest with its compiled trap script, the ground
 // pile and its icons, the two statics in step, the looping ambient sound
-// and the selection markers; and a drawn frame with the door under the
-// pointer.
+// and the selection markers; the story names of its variables and death
+// rule; and a drawn frame with the door under the pointer.
 #include "kelvor/OverrideFolderTest.h"
 #include "kelvor/game/VtxGamePartyTestSupport.h"
 
 #include "area/Vantorix.h"
 #include "creature/ObjCreature.h"
 #include "fixtures/DemoAreaWriter.h"
+#include "game/StoryNames.h"
+#include "game/CVariableHash.h"
+#include "message/CMessage.h"
 #include "object/CGameContainer.h"
 #include "object/CGameDoor.h"
 #include "object/CGameSound.h"
@@ -44,6 +47,7 @@ protected:
     {
         m_app->m_pCurrentScreen.store(nullptr);
         m_app->m_display.SetCurrentDisplayMode(nullptr);
+        m_app->m_cMessageQueue.RemoveAll();
         for (CGameArea*& pArea : m_game->m_areaSlots) {
             delete pArea;
             pArea = nullptr;
@@ -209,6 +213,38 @@ TEST_F(AreaDemoTest, AFrameWithTheDoorUnderThePointerFillsItsOutlineInYellow)
     m_pArea->hoverObjectId = -1;
     m_pArea->Render(&mode, 0);
     EXPECT_NE(ScreenPixel(mode, 190, 115), yellow);
+}
+
+TEST_F(AreaDemoTest, TheDemoDataUsesTheStoryNames)
+{
+    m_game->ReadDefaultVariables();
+    for (const char* name : {story::kOpeningMovieFlag, story::kSlabVariable, story::kCityVisited, story::kDeathArea,
+                             story::kDeathState, story::kDeathX, story::kDeathY, story::kDeathPartyX,
+                             story::kDeathPartyY, story::kDeathPartyArea}) {
+        SCOPED_TRACE(name);
+        const CGameVariable* pVariable = m_game->GetVariables()->FindVariable(name);
+        ASSERT_NE(pVariable, nullptr);
+        EXPECT_EQ(pVariable->m_intValue, 0);
+    }
+    // The area's death rule sends the protagonist to the first entrance.
+    CGameSprite& protagonist = NewMember(POINT{300, 300});
+    ASSERT_TRUE(m_pArea->HandleProtagonistDeath(&protagonist));
+    ASSERT_GE(protagonist.m_actionQueue.GetCount(), 3);
+    POSITION pos = protagonist.m_actionQueue.GetHeadPosition();
+    for (int16_t id : {205, 49, 218})
+        EXPECT_EQ(protagonist.m_actionQueue.GetNext(pos)->m_id, id);
+    // The travel goes out as a message to the protagonist.
+    const CScriptAction* pTravel = nullptr;
+    for (POSITION at = m_app->m_cMessageQueue.m_list.GetHeadPosition(); at != nullptr;) {
+        CMessage* pMessage = m_app->m_cMessageQueue.m_list.GetNext(at);
+        if (pMessage->GetMsgSubType() == 'A' && pMessage->m_targetId == protagonist.GetId())
+            pTravel = &static_cast<CMessageInsertAction*>(pMessage)->m_action;
+    }
+    ASSERT_NE(pTravel, nullptr);
+    EXPECT_EQ(pTravel->m_id, 110);
+    EXPECT_EQ(pTravel->m_string1, "AR0100");
+    EXPECT_EQ(pTravel->m_point.x, 700);
+    EXPECT_EQ(pTravel->m_point.y, 600);
 }
 
 } // namespace
