@@ -7,8 +7,10 @@
 #include "kelvor/game/VtxGamePartyTestSupport.h"
 
 #include "area/Vantorix.h"
+#include "creature/CFloatMessage.h"
 #include "creature/ObjCreature.h"
 #include "fixtures/DemoAreaWriter.h"
+#include "fixtures/TalkTableWriter.h"
 #include "game/StoryNames.h"
 #include "game/CVariableHash.h"
 #include "message/CMessage.h"
@@ -102,6 +104,23 @@ TEST_F(AreaDemoTest, TheInfoRegionShowsItsTalkText)
     ASSERT_NE(pNotice, nullptr);
     EXPECT_EQ(pNotice->m_infoText, DemoArea::InfoStrRef);
     EXPECT_EQ(pNotice->m_triggerFlags & CGameTrigger::FLAG_NO_TEXT, 0u);
+
+    // A click with a member selected floats the text (the demo's talk table
+    // holds it at that reference).
+    fixtures::TalkTableWriter tlk;
+    for (uint32_t n = 0; n < DemoArea::InfoStrRef; ++n)
+        tlk.AddEntry("");
+    tlk.AddEntry(DemoArea::InfoText);
+    ASSERT_TRUE(tlk.WriteTo(m_dir / "dialog.tlk"));
+    ASSERT_TRUE(m_app->m_cTlkTable.AddFile(CString((m_dir / "dialog.tlk").c_str()), 0, MaleTalkGender, TRUE));
+    m_game->m_visibleAreaIndex = m_pArea->areaSlot;
+    NewMember(POINT{930, 600});
+    m_game->interactionMode = 0;
+    pNotice->OnClicked(POINT{930, 550});
+    int shown = 0;
+    for (POSITION pos = m_pArea->floatingTexts.GetHeadPosition(); pos != nullptr;)
+        shown += m_pArea->floatingTexts.GetNext(pos)->m_text == DemoArea::InfoText;
+    EXPECT_EQ(shown, 1);
 }
 
 TEST_F(AreaDemoTest, TheChestCarriesItsCompiledTrapScriptAndThePileShowsItsItemsGroundIcons)
@@ -123,6 +142,16 @@ TEST_F(AreaDemoTest, TheChestCarriesItsCompiledTrapScriptAndThePileShowsItsItems
     CScriptConditionResponse* pBlock = pChest->m_scripts[0]->m_blocks.GetHead();
     ASSERT_EQ(pBlock->m_condition.m_triggers.GetCount(), 1);
     EXPECT_EQ(pBlock->m_condition.m_triggers.GetHead()->m_id, 82);
+    // Opening the chest springs the trap: the script answers with the
+    // floating text and the trap's sound.
+    std::unique_ptr<CScriptResponse> pResponse(pChest->m_scripts[0]->Evaluate(pChest->m_pendingTriggers, pChest));
+    EXPECT_EQ(pResponse->m_actions.GetCount(), 0);
+    pChest->OnOpened(CAIObjectType::EMPTY);
+    pResponse.reset(pChest->m_scripts[0]->Evaluate(pChest->m_pendingTriggers, pChest));
+    ASSERT_NE(pResponse, nullptr);
+    EXPECT_TRUE(pResponse->HasAction(211));
+    EXPECT_TRUE(pResponse->HasAction(312));
+    EXPECT_EQ(pChest->m_trapped, 0);
 
     // The pile's zero box became the box around its point; both items show
     // their own ground icons, whose cell animations exist.
