@@ -23,7 +23,9 @@
 
 #include "backend/TestHooks.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -41,6 +43,9 @@ void PretendSession(CNetwork& net, BOOL bHost)
     net.hostSlot = 0;
     net.localSlot = bHost ? 0 : 1;
     net.localPlayerName = kNames[net.localSlot];
+    net.localPlayerId.store(net.playerId[net.localSlot]);
+    // A removal of an earlier input is forgotten.
+    std::fill(std::begin(net.kickedId), std::end(net.kickedId), 0);
     net.m_isHost = bHost;
     net.m_sessionActive = TRUE;
 }
@@ -257,6 +262,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (half != nullptr)
         fuzz::RunInput([&] { half(layer, nSlot, message.get(), static_cast<DWORD>(nSize)); });
     layer.m_bVersionMismatch = 0;
+    layer.m_bSessionClosing = 0;
     layer.ConsumeSignal(0, 0);
     // The host's control changes would pile up unsent.
     game.m_remoteObjectArray.ClearControlChanges();
