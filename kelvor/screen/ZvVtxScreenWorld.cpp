@@ -116,6 +116,27 @@ void CZvVtxScreenWorld::ClosePopupPanel()
     m_popupPanelId = PanelNone;
 }
 
+// Least body until the party-selection pop-up is built: the list of
+// selectable characters is made anew (the party members but the one in
+// character slot 0, then the familiar list); nothing is drawn yet.
+void CZvVtxScreenWorld::RefreshPartySelectPanel()
+{
+    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    m_partySelect.m_candidateCount = 0;
+    if (pGame == nullptr)
+        return;
+    auto add = [&](int32_t nId) {
+        if (nId != -1 && m_partySelect.m_candidateCount < CPartySelectRecord::MaxCandidates)
+            m_partySelect.m_candidateIds[m_partySelect.m_candidateCount++] = nId;
+    };
+    const int32_t nProtagonist = pGame->GetCharacterSlot(0);
+    for (int16_t i = 0; i < pGame->m_partyCount; ++i)
+        if (pGame->GetCharacterId(i) != nProtagonist)
+            add(pGame->GetCharacterId(i));
+    for (INT_PTR k = 0; k < pGame->waitingList.GetSize(); ++k)
+        add(static_cast<int32_t>(pGame->waitingList[k]));
+}
+
 void CZvVtxScreenWorld::CloseContainerPanel()
 {
     if (m_popupPanelId == PanelContainer)

@@ -5,8 +5,9 @@
 // whose player table holds three players, the host in slot 0; nothing is
 // sent, since there is no session object. A game is attached for the
 // settings messages, with a loaded area "FUZZ", a character in slot 0, a
-// known container and the creature resource "FUZZ" for the character and
-// remote-object messages; the game ends when the program does.
+// known container, the creature resource "FUZZ" for the character and
+// remote-object messages and the item "FUZZ" for the item messages; the
+// game ends when the program does.
 #include "FuzzResources.h"
 
 #include "area/CGameArea.h"
@@ -20,9 +21,14 @@
 #include "screen/ZvVtxScreenWorld.h"
 
 #include "fixtures/CreatureWriter.h"
+#include "fixtures/GameFormatWriter.h"
 #include "fixtures/PayloadBuilder.h"
 
+#include "backend/TestHooks.h"
+
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -40,6 +46,9 @@ void PretendSession(CNetwork& net, BOOL bHost)
     net.hostSlot = 0;
     net.localSlot = bHost ? 0 : 1;
     net.localPlayerName = kNames[net.localSlot];
+    net.localPlayerId.store(net.playerId[net.localSlot]);
+    // A removal of an earlier input is forgotten.
+    std::fill(std::begin(net.kickedId), std::end(net.kickedId), 0);
     net.m_isHost = bHost;
     net.m_sessionActive = TRUE;
 }
@@ -140,9 +149,20 @@ const Half kHalves[] = {
 // the table's size) of table g, so that one topic's halves and seeds keep
 // their numbers when another topic grows. A null entry is no half yet.
 
-// Player removal, party arrangement and listing replies.
+// Player removal, party arrangement and listing replies. The removal's
+// half-second wait passes at once here.
 const Half kRemovalHalves[] = {
-    nullptr,
+    [](CGameMessageLayer& l, int32_t s, const BYTE* p, DWORD n) {
+        testhooks::SetSleepHook([](DWORD) {});
+        const BOOL bOk = l.OnKickRequest(s, p, n);
+        testhooks::SetSleepHook(nullptr);
+        return bOk;
+    },
+    &Member<&CGameMessageLayer::OnPlayerRemoved>,
+    [](CGameMessageLayer& l, int32_t s, const BYTE*, DWORD) { return l.OnRemovedFromSession(s); },
+    &Member<&CGameMessageLayer::OnPartyArrangementRequest>,
+    &Member<&CGameMessageLayer::OnPartyArrangement>,
+    &Member<&CGameMessageLayer::OnClosePartyPanel>,
 };
 
 // Chapter, journal, movie and pause requests.
@@ -245,6 +265,9 @@ struct GameEnd {
 CVtxGame& StartGame(CKelvorDravek& app)
 {
     fuzz::ResourceBench::Get().WriteResource(1009, fixtures::CreatureWriter().Bytes());
+    // Items named "FUZZ" read as a plain item, not as data that cannot be had
+    // (which the item takes for a fatal error).
+    fuzz::ResourceBench::Get().WriteResource(1005, fixtures::AbilityFileWriter::Item().AddAbility(0, 0).Bytes());
     app.m_pVtxGame = new CVtxGame;
     auto* pArea = new CGameArea(0);
     pArea->resourceName = "FUZZ";
@@ -293,6 +316,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (half != nullptr)
         fuzz::RunInput([&] { half(layer, nSlot, message.get(), static_cast<DWORD>(nSize)); });
     layer.m_bVersionMismatch = 0;
+    layer.m_bSessionClosing = 0;
     layer.ConsumeSignal(0, 0);
     // The host's control changes would pile up unsent.
     game.m_remoteObjectArray.ClearControlChanges();
@@ -382,8 +406,6 @@ void fuzz::MakeSeeds(Seeds& seeds)
     seed(33, 2 * 0, "\xFF" "DD", "");
     seed(34, 2 * 2 | 1, "\xFF" "DC", "");
     // An item offered for the known container's first slot, and the answers.
-    // (Not "FUZZ": the bench's empty FUZZ.ITM is an item that cannot be read,
-    // which the item takes for a fatal data error.)
     fixtures::ItemFields item;
     item.name = "SWORD";
     item.counts[0] = 2;
@@ -413,6 +435,20 @@ void fuzz::MakeSeeds(Seeds& seeds)
 
     // Player removal, party arrangement and listing replies. (first byte 128 + entry)
     [[maybe_unused]] constexpr uint8_t kRemovalHalvesBase = 128;
+    // A removal request for "Cy" on the host, the host's notices to a
+    // client, an arrangement of the slot-0 character and the known
+    // container (no creature) with one familiar, and the pop-up's close.
+    seed(kRemovalHalvesBase + 0, 2 * 1 | 1, "\xFF" "HA", std::string("\x02" "Cy", 3));
+    seed(kRemovalHalvesBase + 1, 2 * 0, "\xFF" "HB", std::string("\x02\x01\x00\x00", 4));
+    seed(kRemovalHalvesBase + 2, 2 * 0, "\xFF" "HC", "");
+    fixtures::PayloadBuilder arrangement;
+    arrangement.U32(0x101).I32(1).U32(kContainerOwner).I32(kContainerRemote);
+    for (int i = 2; i < 6; ++i)
+        arrangement.U32(0).I32(-1);
+    arrangement.U8(1).U32(0x102).I32(9);
+    seed(kRemovalHalvesBase + 3, 2 * 2 | 1, "\xFF" "PA", arrangement.Bytes());
+    seed(kRemovalHalvesBase + 4, 2 * 0, "\xFF" "PB", arrangement.Bytes());
+    seed(kRemovalHalvesBase + 5, 2 * 0, "\xFF" "PC", std::string(1, '\0'));
 
     // Chapter, journal, movie and pause requests. (first byte 144 + entry)
     [[maybe_unused]] constexpr uint8_t kHostRequestHalvesBase = 144;
