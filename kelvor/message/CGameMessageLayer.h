@@ -59,9 +59,6 @@ public:
     // Applies a received record to the sender's slot of the progress record;
     // the host's also sets the waiting flag and seconds left here.
     BOOL ApplyProgress(int16_t nSlot, const BYTE* pMessage, DWORD nSize);
-    // Sends the host's party arrangement (character slots and familiars)
-    // to every client. False outside a session.
-    BOOL BroadcastPartyArrangement();
     // Sends the multiplayer settings to one player, or to all when the name
     // is empty. False outside a session.
     BOOL SendMultiplayerSettings(const CString& sPlayerName);
@@ -147,10 +144,6 @@ public:
     static BOOL IsPlayFree();
     // Reads "Client Timeout" of [Multiplayer]: 31..9999 seconds, else 150.
     void ReadClientTimeout();
-
-    // Stand-in of the transport's player-removal hook until its own work
-    // lands.
-    void RemovePlayer(int32_t nPlayerID);
 
     // ---- Addressing, role tests and waiting (CGameMessageLayer.cpp) ----------
     // Each send gives true when the message was handed to the transport.
@@ -257,8 +250,6 @@ public:
     BOOL FileSignal(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
     // Removes every filed entry of that kind and code and packs the rest.
     BOOL ConsumeSignal(uint8_t nKind, uint8_t nCode);
-    // Player removal by name (CGameMessageLayerRemoval.cpp).
-    BOOL KickPlayer(const CString& sPlayerName);
     // Sends the host's weather word to the other players. False outside a
     // session.
     BOOL SendWeather(uint16_t nPackedState);
@@ -317,12 +308,59 @@ public:
 
     // ---- Player removal and departed players (CGameMessageLayerRemoval.cpp) ----
     // (declarations of this topic follow)
+    // Removes a player by name: the host tells the others ("H","B") and the
+    // player ("H","C"), waits 500 ms and drops him; a client asks the host
+    // ("H","A"). False outside a session, for the host's own name or an
+    // unknown host, and on the host for a name it does not know.
+    BOOL KickPlayer(const CString& sPlayerName);
+    // The host's half of "H","A": needs permission 6; a name longer than
+    // 32 characters, or the host's own, is refused.
+    BOOL OnKickRequest(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+    // Tells every other client but the removed player which player goes.
+    void SendPlayerRemoved(const CString& sPlayerName);
+    // A client's halves of "H","B" (that player leaves this machine's
+    // tables) and "H","C" (this machine leaves the session); only from the
+    // host.
+    BOOL OnPlayerRemoved(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+    BOOL OnRemovedFromSession(int32_t nSlot);
+    // Lists a player who left; a full list (six) does not keep him. True.
+    BOOL AddDepartedPlayer(int32_t nPlayerId);
+    // Hands the objects of every listed player to this machine and empties
+    // the list. True.
+    BOOL TakeOverDepartedPlayers();
 
     // ---- Party arrangement (CGameMessageLayerArrangement.cpp) ----
     // (declarations of this topic follow)
+    // The arrangement is the six character slots and the familiar list as
+    // network pairs: 48 bytes, a count k and 8 k bytes. A client sends its
+    // own to the host ("P","A"); the host hands over to the broadcast.
+    // False outside a session or while the host is unknown.
+    BOOL SendPartyArrangement();
+    // The host sends its arrangement to every client ("P","B"). False
+    // outside a session or on a client.
+    BOOL BroadcastPartyArrangement();
+    // The receive halves of "P","A" (host) and "P","B" (client, from the
+    // host only) apply the arrangement; one whose size does not fit its
+    // count or that names a creature twice is refused (false, nothing
+    // changed), and false also when the local party cannot take it.
+    BOOL OnPartyArrangementRequest(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+    BOOL OnPartyArrangement(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+    // The host closes the party-selection pop-up on every client ("P","C");
+    // a client follows only the host.
+    BOOL SendClosePartyPanel(BYTE nValue);
+    BOOL OnClosePartyPanel(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
 
     // ---- Game-listing replies (CGameMessageLayerListing.cpp) ----
     // (declarations of this topic follow)
+    // The four replies to a game-listing service's queries, each a text of
+    // backslash-separated keys and values; always true.
+    BOOL GetListingBasics(CString& sOut);
+    BOOL GetListingInfo(CString& sOut);
+    BOOL GetListingRules(CString& sOut);
+    BOOL GetListingPlayers(CString& sOut);
+    // Every backslash becomes a slash, so that a value cannot break the
+    // key and value structure.
+    static void ReplaceBackslashes(CString& sText);
 
     // ---- Chapter, journal, movie and pause requests (CGameMessageLayerChapter.cpp,
     // CGameMessageLayerJournal.cpp, CGameMessageLayerMovie.cpp, CGameMessageLayerPause.cpp) ----
@@ -432,11 +470,9 @@ public:
     uint8_t m_bApplyingHighlight = 0;
 
     // What the stand-ins were handed last (under m_departedLock): sends that
-    // passed the session test, the last removed player.
+    // passed the session test.
     int32_t m_nProgressSends = 0;
     int32_t m_nSettingsSends = 0;
-    int32_t m_nLastRemovedPlayer = -1;
-    CString m_sLastKickedName;
 
 private:
     // A client's request to the host: false outside a session, on the host

@@ -4,6 +4,7 @@
 #include "game/CVtxGame.h"
 #include "message/CGameMessageLayer.h"
 #include "message/CGameMessageLayerSession.h"
+#include "frame/Dravek.h"
 #include "ui/DkUIControls.h"
 
 CVtxScreenWorldMap::CVtxScreenWorldMap()
@@ -16,6 +17,14 @@ CVtxScreenWorldMap::~CVtxScreenWorldMap() = default;
 void CVtxScreenWorldMap::ResetChatCount()
 {
     ++m_nChatResets;
+}
+
+void CVtxScreenWorldMap::TakeOverTravel()
+{
+    m_travelTakenOver = TRUE;
+    if (g_pDravek != nullptr)
+        m_travelPlayerId = g_pDravek->m_network.GetHostPlayerId();
+    m_manager.InvalidateAll();
 }
 
 // These virtual operations stand in until the screen's own code is built:

@@ -60,7 +60,9 @@ public:
     // an encounter) the middle, after the travel time.
     void ExecuteTravel(const CResourceName& cName, const CString& sEntrance, int16_t nFacing, BYTE nEncounter,
                        DWORD nTicks);
-    // The host takes over the travel choice of a departed player.
+    // The host takes over the travel choice of a departed player: the
+    // screen is marked, the host's id takes the player's place and every
+    // panel is drawn again.
     void TakeOverTravel();
     // Nothing; called when the world-map choice passes to the local player.
     void OnMultiplayerChange();
@@ -89,4 +91,8 @@ public:
     int16_t m_journeyFacing = 0;
     BYTE m_journeyCentre = 0;
     DWORD m_journeyTicks = 0;
+    // The player the travel was opened for (the world screen records it);
+    // the host takes its place when that player leaves the session.
+    uint32_t m_travelPlayerId = 0;
+    BOOL m_travelTakenOver = FALSE;
 };

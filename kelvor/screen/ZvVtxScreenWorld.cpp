@@ -117,6 +117,27 @@ void CZvVtxScreenWorld::ClosePopupPanel()
     m_popupPanelId = PanelNone;
 }
 
+// Least body until the party-selection pop-up is built: the list of
+// selectable characters is made anew (the party members but the one in
+// character slot 0, then the familiar list); nothing is drawn yet.
+void CZvVtxScreenWorld::RefreshPartySelectPanel()
+{
+    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    m_partySelect.m_candidateCount = 0;
+    if (pGame == nullptr)
+        return;
+    auto add = [&](int32_t nId) {
+        if (nId != -1 && m_partySelect.m_candidateCount < CPartySelectRecord::MaxCandidates)
+            m_partySelect.m_candidateIds[m_partySelect.m_candidateCount++] = nId;
+    };
+    const int32_t nProtagonist = pGame->GetCharacterSlot(0);
+    for (int16_t i = 0; i < pGame->m_partyCount; ++i)
+        if (pGame->GetCharacterId(i) != nProtagonist)
+            add(pGame->GetCharacterId(i));
+    for (INT_PTR k = 0; k < pGame->waitingList.GetSize(); ++k)
+        add(static_cast<int32_t>(pGame->waitingList[k]));
+}
+
 void CZvVtxScreenWorld::CloseContainerPanel()
 {
     if (m_popupPanelId == PanelContainer)
@@ -551,6 +572,9 @@ void CZvVtxScreenWorld::OpenWorldMapFor(int32_t nPlayerId, int32_t nValue)
     CVtxScreenWorldMap* pMap = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorldMap : nullptr;
     if (pMap == nullptr)
         return;
+    // The travel screen keeps whom it was opened for: the host takes that
+    // player's place when the player leaves.
+    pMap->m_travelPlayerId = static_cast<uint32_t>(nPlayerId);
     g_pKelvorDravek->GetMessageLayer()->SendWorldMapStatus(1, static_cast<uint32_t>(nPlayerId),
                                                            static_cast<uint32_t>(nValue));
     const BOOL bLocal = IsLayerSessionOpen() && LayerNetwork().GetLocalPlayerId() == static_cast<DWORD>(nPlayerId);

@@ -21,7 +21,11 @@
 #include "fixtures/CreatureWriter.h"
 #include "fixtures/PayloadBuilder.h"
 
+#include "backend/TestHooks.h"
+
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -39,6 +43,9 @@ void PretendSession(CNetwork& net, BOOL bHost)
     net.hostSlot = 0;
     net.localSlot = bHost ? 0 : 1;
     net.localPlayerName = kNames[net.localSlot];
+    net.localPlayerId.store(net.playerId[net.localSlot]);
+    // A removal of an earlier input is forgotten.
+    std::fill(std::begin(net.kickedId), std::end(net.kickedId), 0);
     net.m_isHost = bHost;
     net.m_sessionActive = TRUE;
 }
@@ -125,9 +132,20 @@ const Half kHalves[] = {
 // the table's size) of table g, so that one topic's halves and seeds keep
 // their numbers when another topic grows. A null entry is no half yet.
 
-// Player removal, party arrangement and listing replies.
+// Player removal, party arrangement and listing replies. The removal's
+// half-second wait passes at once here.
 const Half kRemovalHalves[] = {
-    nullptr,
+    [](CGameMessageLayer& l, int32_t s, const BYTE* p, DWORD n) {
+        testhooks::SetSleepHook([](DWORD) {});
+        const BOOL bOk = l.OnKickRequest(s, p, n);
+        testhooks::SetSleepHook(nullptr);
+        return bOk;
+    },
+    &Member<&CGameMessageLayer::OnPlayerRemoved>,
+    [](CGameMessageLayer& l, int32_t s, const BYTE*, DWORD) { return l.OnRemovedFromSession(s); },
+    &Member<&CGameMessageLayer::OnPartyArrangementRequest>,
+    &Member<&CGameMessageLayer::OnPartyArrangement>,
+    &Member<&CGameMessageLayer::OnClosePartyPanel>,
 };
 
 // Chapter, journal, movie and pause requests.
@@ -277,6 +295,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (half != nullptr)
         fuzz::RunInput([&] { half(layer, nSlot, message.get(), static_cast<DWORD>(nSize)); });
     layer.m_bVersionMismatch = 0;
+    layer.m_bSessionClosing = 0;
     layer.ConsumeSignal(0, 0);
     // The host's control changes would pile up unsent.
     game.m_remoteObjectArray.ClearControlChanges();
@@ -397,6 +416,20 @@ void fuzz::MakeSeeds(Seeds& seeds)
 
     // Player removal, party arrangement and listing replies. (first byte 128 + entry)
     [[maybe_unused]] constexpr uint8_t kRemovalHalvesBase = 128;
+    // A removal request for "Cy" on the host, the host's notices to a
+    // client, an arrangement of the slot-0 character and the known
+    // container (no creature) with one familiar, and the pop-up's close.
+    seed(kRemovalHalvesBase + 0, 2 * 1 | 1, "\xFF" "HA", std::string("\x02" "Cy", 3));
+    seed(kRemovalHalvesBase + 1, 2 * 0, "\xFF" "HB", std::string("\x02\x01\x00\x00", 4));
+    seed(kRemovalHalvesBase + 2, 2 * 0, "\xFF" "HC", "");
+    fixtures::PayloadBuilder arrangement;
+    arrangement.U32(0x101).I32(1).U32(kContainerOwner).I32(kContainerRemote);
+    for (int i = 2; i < 6; ++i)
+        arrangement.U32(0).I32(-1);
+    arrangement.U8(1).U32(0x102).I32(9);
+    seed(kRemovalHalvesBase + 3, 2 * 2 | 1, "\xFF" "PA", arrangement.Bytes());
+    seed(kRemovalHalvesBase + 4, 2 * 0, "\xFF" "PB", arrangement.Bytes());
+    seed(kRemovalHalvesBase + 5, 2 * 0, "\xFF" "PC", std::string(1, '\0'));
 
     // Chapter, journal, movie and pause requests. (first byte 144 + entry)
     [[maybe_unused]] constexpr uint8_t kHostRequestHalvesBase = 144;

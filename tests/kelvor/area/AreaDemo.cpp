@@ -1,14 +1,19 @@
 // The demo area's objects as the game loads them from the demo data: the
 // info region, the trapped chest with its compiled trap script, the ground
 // pile and its icons, the two statics in step, the looping ambient sound
-// and the selection markers; and a drawn frame with the door under the
-// pointer.
+// and the selection markers; the story names of its variables and death
+// rule; and a drawn frame with the door under the pointer.
 #include "kelvor/OverrideFolderTest.h"
 #include "kelvor/game/VtxGamePartyTestSupport.h"
 
 #include "area/Vantorix.h"
+#include "creature/CFloatMessage.h"
 #include "creature/ObjCreature.h"
 #include "fixtures/DemoAreaWriter.h"
+#include "fixtures/TalkTableWriter.h"
+#include "game/StoryNames.h"
+#include "game/CVariableHash.h"
+#include "message/CMessage.h"
 #include "object/CGameContainer.h"
 #include "object/CGameDoor.h"
 #include "object/CGameSound.h"
@@ -44,6 +49,7 @@ protected:
     {
         m_app->m_pCurrentScreen.store(nullptr);
         m_app->m_display.SetCurrentDisplayMode(nullptr);
+        m_app->m_cMessageQueue.RemoveAll();
         for (CGameArea*& pArea : m_game->m_areaSlots) {
             delete pArea;
             pArea = nullptr;
@@ -98,6 +104,23 @@ TEST_F(AreaDemoTest, TheInfoRegionShowsItsTalkText)
     ASSERT_NE(pNotice, nullptr);
     EXPECT_EQ(pNotice->m_infoText, DemoArea::InfoStrRef);
     EXPECT_EQ(pNotice->m_triggerFlags & CGameTrigger::FLAG_NO_TEXT, 0u);
+
+    // A click with a member selected floats the text (the demo's talk table
+    // holds it at that reference).
+    fixtures::TalkTableWriter tlk;
+    for (uint32_t n = 0; n < DemoArea::InfoStrRef; ++n)
+        tlk.AddEntry("");
+    tlk.AddEntry(DemoArea::InfoText);
+    ASSERT_TRUE(tlk.WriteTo(m_dir / "dialog.tlk"));
+    ASSERT_TRUE(m_app->m_cTlkTable.AddFile(CString((m_dir / "dialog.tlk").c_str()), 0, MaleTalkGender, TRUE));
+    m_game->m_visibleAreaIndex = m_pArea->areaSlot;
+    NewMember(POINT{930, 600});
+    m_game->interactionMode = 0;
+    pNotice->OnClicked(POINT{930, 550});
+    int shown = 0;
+    for (POSITION pos = m_pArea->floatingTexts.GetHeadPosition(); pos != nullptr;)
+        shown += m_pArea->floatingTexts.GetNext(pos)->m_text == DemoArea::InfoText;
+    EXPECT_EQ(shown, 1);
 }
 
 TEST_F(AreaDemoTest, TheChestCarriesItsCompiledTrapScriptAndThePileShowsItsItemsGroundIcons)
@@ -119,6 +142,16 @@ TEST_F(AreaDemoTest, TheChestCarriesItsCompiledTrapScriptAndThePileShowsItsItems
     CScriptConditionResponse* pBlock = pChest->m_scripts[0]->m_blocks.GetHead();
     ASSERT_EQ(pBlock->m_condition.m_triggers.GetCount(), 1);
     EXPECT_EQ(pBlock->m_condition.m_triggers.GetHead()->m_id, 82);
+    // Opening the chest springs the trap: the script answers with the
+    // floating text and the trap's sound.
+    std::unique_ptr<CScriptResponse> pResponse(pChest->m_scripts[0]->Evaluate(pChest->m_pendingTriggers, pChest));
+    EXPECT_EQ(pResponse->m_actions.GetCount(), 0);
+    pChest->OnOpened(CAIObjectType::EMPTY);
+    pResponse.reset(pChest->m_scripts[0]->Evaluate(pChest->m_pendingTriggers, pChest));
+    ASSERT_NE(pResponse, nullptr);
+    EXPECT_TRUE(pResponse->HasAction(211));
+    EXPECT_TRUE(pResponse->HasAction(312));
+    EXPECT_EQ(pChest->m_trapped, 0);
 
     // The pile's zero box became the box around its point; both items show
     // their own ground icons, whose cell animations exist.
@@ -209,6 +242,38 @@ TEST_F(AreaDemoTest, AFrameWithTheDoorUnderThePointerFillsItsOutlineInYellow)
     m_pArea->hoverObjectId = -1;
     m_pArea->Render(&mode, 0);
     EXPECT_NE(ScreenPixel(mode, 190, 115), yellow);
+}
+
+TEST_F(AreaDemoTest, TheDemoDataUsesTheStoryNames)
+{
+    m_game->ReadDefaultVariables();
+    for (const char* name : {story::kOpeningMovieFlag, story::kSlabVariable, story::kCityVisited, story::kDeathArea,
+                             story::kDeathState, story::kDeathX, story::kDeathY, story::kDeathPartyX,
+                             story::kDeathPartyY, story::kDeathPartyArea}) {
+        SCOPED_TRACE(name);
+        const CGameVariable* pVariable = m_game->GetVariables()->FindVariable(name);
+        ASSERT_NE(pVariable, nullptr);
+        EXPECT_EQ(pVariable->m_intValue, 0);
+    }
+    // The area's death rule sends the protagonist to the first entrance.
+    CGameSprite& protagonist = NewMember(POINT{300, 300});
+    ASSERT_TRUE(m_pArea->HandleProtagonistDeath(&protagonist));
+    ASSERT_GE(protagonist.m_actionQueue.GetCount(), 3);
+    POSITION pos = protagonist.m_actionQueue.GetHeadPosition();
+    for (int16_t id : {205, 49, 218})
+        EXPECT_EQ(protagonist.m_actionQueue.GetNext(pos)->m_id, id);
+    // The travel goes out as a message to the protagonist.
+    const CScriptAction* pTravel = nullptr;
+    for (POSITION at = m_app->m_cMessageQueue.m_list.GetHeadPosition(); at != nullptr;) {
+        CMessage* pMessage = m_app->m_cMessageQueue.m_list.GetNext(at);
+        if (pMessage->GetMsgSubType() == 'A' && pMessage->m_targetId == protagonist.GetId())
+            pTravel = &static_cast<CMessageInsertAction*>(pMessage)->m_action;
+    }
+    ASSERT_NE(pTravel, nullptr);
+    EXPECT_EQ(pTravel->m_id, 110);
+    EXPECT_EQ(pTravel->m_string1, "AR0100");
+    EXPECT_EQ(pTravel->m_point.x, 700);
+    EXPECT_EQ(pTravel->m_point.y, 600);
 }
 
 } // namespace

@@ -83,6 +83,11 @@ TEST_F(AreaRecordsTest, ClosedDoorBlocksItsClosedCellsAndIsWrittenClosed)
     EXPECT_FALSE(Blocked(area, 5, 5));
     EXPECT_EQ(loaded.GetPos().x, 20);    // bottom centre of the closed box
     EXPECT_EQ(loaded.GetPos().y, 20);
+    // The door's tile object in the tile map, by the record's name, shows it closed.
+    ASSERT_EQ(area.tiledObjects.GetCount(), 1);
+    EXPECT_EQ(area.tiledObjects.GetHead(), &loaded.m_tileState);
+    EXPECT_EQ(loaded.m_tileState.doorIndex, 0);
+    EXPECT_EQ(loaded.m_tileState.targetState, CGameDoor::TILE_CLOSED);
 
     const std::string record = Record(Save(area), 168, 200);
     EXPECT_EQ(platform::ReadLE32(record.data() + 40) & 1u, 1u);

@@ -137,6 +137,21 @@ TEST_F(VtxGameTest, InitGameStartsAGameAndReadsTheDefaultVariablesOfBothScopes)
     EXPECT_EQ(game.cutSceneMode, 0);
 }
 
+TEST_F(VtxGameTest, TheChapterIsSetOnlyInAnExistingChapterVariable)
+{
+    CVtxGame& game = MakeGame();
+    game.GetVariables()->Clear();
+    game.SetCurrentChapter(4);
+    EXPECT_EQ(game.GetVariables()->FindVariable("CHAPTER"), nullptr);   // never created
+    EXPECT_EQ(game.GetCurrentChapter(), 0);
+    CGameVariable chapter;
+    chapter.SetName("CHAPTER");
+    chapter.m_intValue = 1;
+    ASSERT_TRUE(game.GetVariables()->AddVariable(chapter));
+    game.SetCurrentChapter(4);
+    EXPECT_EQ(game.GetCurrentChapter(), 4);
+}
+
 TEST_F(VtxGameTest, DestroyGameWithoutAGameStillClearsTheRegistryAndTheTemporaryFolder)
 {
     CVtxGame& game = MakeGame();
