@@ -5,8 +5,9 @@
 // whose player table holds three players, the host in slot 0; nothing is
 // sent, since there is no session object. A game is attached for the
 // settings messages, with a loaded area "FUZZ", a character in slot 0, a
-// known container and the creature resource "FUZZ" for the character and
-// remote-object messages; the game ends when the program does.
+// known container, the creature resource "FUZZ" for the character and
+// remote-object messages and the item "FUZZ" for the item messages; the
+// game ends when the program does.
 #include "FuzzResources.h"
 
 #include "area/CGameArea.h"
@@ -19,6 +20,7 @@
 #include "object/CGameContainer.h"
 
 #include "fixtures/CreatureWriter.h"
+#include "fixtures/GameFormatWriter.h"
 #include "fixtures/PayloadBuilder.h"
 
 #include "backend/TestHooks.h"
@@ -247,6 +249,9 @@ struct GameEnd {
 CVtxGame& StartGame(CKelvorDravek& app)
 {
     fuzz::ResourceBench::Get().WriteResource(1009, fixtures::CreatureWriter().Bytes());
+    // Items named "FUZZ" read as a plain item, not as data that cannot be had
+    // (which the item takes for a fatal error).
+    fuzz::ResourceBench::Get().WriteResource(1005, fixtures::AbilityFileWriter::Item().AddAbility(0, 0).Bytes());
     app.m_pVtxGame = new CVtxGame;
     auto* pArea = new CGameArea(0);
     pArea->resourceName = "FUZZ";
@@ -385,8 +390,6 @@ void fuzz::MakeSeeds(Seeds& seeds)
     seed(33, 2 * 0, "\xFF" "DD", "");
     seed(34, 2 * 2 | 1, "\xFF" "DC", "");
     // An item offered for the known container's first slot, and the answers.
-    // (Not "FUZZ": the bench's empty FUZZ.ITM is an item that cannot be read,
-    // which the item takes for a fatal data error.)
     fixtures::ItemFields item;
     item.name = "SWORD";
     item.counts[0] = 2;
