@@ -369,6 +369,49 @@ public:
     // ---- World-map travel, party selection and rest (CGameMessageLayerWorldMapTravel.cpp,
     // CGameMessageLayerPartySelect.cpp, CGameMessageLayerRest.cpp) ----
     // (declarations of this topic follow)
+    // The host decides these requests while play is free (no cut-scene mode,
+    // nobody holds the dialogue token, no rest or movie sequence runs on
+    // the world screen) and has its world screen keep them otherwise.
+    static BOOL IsFreeOfSequence();
+    // World-map travel ("L"). A client asks the host to open the travel
+    // screen ("L","A", with the travel-source value, of which the host takes
+    // the low 16 bits) or to close it ("L","B"); the host opens or closes it
+    // on every machine ("L","C": open flag, the travelling player's id, the
+    // value). False outside a session or on the wrong side of it; a message
+    // too short for its fields, or an order not from the host, changes
+    // nothing (false).
+    BOOL RequestWorldMap(uint32_t nValue);
+    BOOL OnWorldMapRequest(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+    BOOL RequestCloseWorldMap();
+    BOOL OnCloseWorldMapRequest(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+    BOOL SendWorldMapStatus(BYTE bOpen, uint32_t nPlayerId, uint32_t nValue);
+    BOOL OnWorldMapStatus(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+    // The journey: a client sends its chosen destination ("L","D"), on
+    // which the host saves under "000000000-Auto-Save" and travels; the
+    // host's journey goes to every client ("L","E"). The record: area name,
+    // world-map link value, entrance, direction, centre flag, travel ticks.
+    BOOL SendTravelRequest(const CString& sArea, int32_t nValue, const CString& sEntrance, int16_t nDirection,
+                           BYTE bCentre, DWORD nTicks);
+    BOOL OnTravelRequest(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+    BOOL SendTravel(const CString& sArea, int32_t nValue, const CString& sEntrance, int16_t nDirection,
+                    BYTE bCentre, DWORD nTicks);
+    BOOL OnTravel(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+    // An area revealed on the world map of every machine ("L","F"; a name
+    // longer than 8 characters is cut).
+    BOOL SendRevealArea(const CString& sName);
+    BOOL OnRevealArea(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+    // Party selection ("R"): a client with permission 6 asks the host
+    // ("R","A"); the host returns to the party-selection pop-up and tells
+    // every client to ("R","B").
+    BOOL RequestPartySelect();
+    BOOL OnPartySelectRequest(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+    BOOL SendPartySelect();
+    BOOL OnPartySelect(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+    // Rest ("T", sent by RequestRest and SendRest): the host rests on a
+    // client's request or keeps it; a client rests on the host's order
+    // with m_bApplyingRest set, so that it does not ask back.
+    BOOL OnRestRequest(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+    BOOL OnRest(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
 
     // ---- Area release query (CGameMessageLayerAreaQuery.cpp) ----
     // (declarations of this topic follow)

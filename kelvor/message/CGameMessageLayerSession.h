@@ -76,6 +76,14 @@ constexpr BYTE kSettingsFlagC = 'K';
 constexpr BYTE kSettingsFlagBRequest = 'L';
 constexpr BYTE kSettingsMemory = 'M';
 constexpr BYTE kSettingsRestrictStores = 'N';
+// World-map travel.
+constexpr BYTE kWorldMap = 'L';
+constexpr BYTE kWorldMapRequest = 'A';
+constexpr BYTE kWorldMapCloseRequest = 'B';
+constexpr BYTE kWorldMapStatus = 'C';
+constexpr BYTE kTravelRequest = 'D';
+constexpr BYTE kTravelOrder = 'E';
+constexpr BYTE kRevealArea = 'F';
 // Remote objects.
 constexpr BYTE kObjects = 'N';
 constexpr BYTE kObjectNew = 'A';
@@ -90,12 +98,20 @@ constexpr BYTE kCharacterDemand = 'A';
 constexpr BYTE kCharacterAnswer = 'B';
 constexpr BYTE kCharacterRecordDemand = 'C';
 constexpr BYTE kCharacterRecordAnswer = 'D';
+// Party selection.
+constexpr BYTE kPartySelect = 'R';
+constexpr BYTE kPartySelectRequest = 'A';
+constexpr BYTE kPartySelectOrder = 'B';
 // Resources.
 constexpr BYTE kResources = 'S';
 constexpr BYTE kResourceDemand = 'A';
 constexpr BYTE kResourceAnswer = 'B';
 constexpr BYTE kResourceAreaLoad = 'C';
 constexpr BYTE kResourceChanged = 'D';
+// Rest.
+constexpr BYTE kRest = 'T';
+constexpr BYTE kRestRequest = 'A';
+constexpr BYTE kRestOrder = 'B';
 // Signals.
 constexpr BYTE kSignals = 'U';
 constexpr BYTE kSignalClient = 'A';
@@ -142,6 +158,10 @@ BOOL GetNetworkPair(int32_t nObjectId, uint32_t& nOwner, uint32_t& nRemoteId);
 // An 8-bit length and that many characters, read through the reader's size
 // checks.
 BOOL ReadCountedName(CMessageReader& reader, CString& sName);
+
+// Makes the screen the current one through the current screen's switch
+// (nothing when it is current already or missing).
+void ShowScreen(CEngineScreen* pScreen);
 
 // Little-endian fields of a payload.
 inline void PutU16(BYTE* p, uint32_t n)

@@ -7,6 +7,8 @@
 #include "creature/ObjCreature.h"
 #include "game/CGameObjectRegistry.h"
 #include "game/CVtxGame.h"
+#include "message/CGameMessageLayer.h"
+#include "message/CGameMessageLayerSession.h"
 #include "message/CMessage.h"
 #include "screen/VtxScreenWorldMap.h"
 #include "screen/ckelvorprojector.h"
@@ -540,18 +542,50 @@ void CZvVtxScreenWorld::SetPartySelectPending()
     m_partySelectPending = 1;
 }
 
-// Least body: the request is recorded; broadcasting the open order and
-// starting the travel screen come with the world-map travel messages.
+// The host returns every machine to the party-selection pop-up: the clients
+// are told first, then this machine shows the world screen with the pop-up,
+// keeping the pause state to go back to.
+void CZvVtxScreenWorld::ReturnToPartySelect()
+{
+    if (g_pKelvorDravek != nullptr && IsLayerSessionOpen() && LayerNetwork().IsHost())
+        g_pKelvorDravek->GetMessageLayer()->SendPartySelect();
+    m_pausedBeforePartySelect = m_paused;
+    layer::ShowScreen(this);
+    OpenPartySelectPanel();
+}
+
+// Least body until the pop-up panels are built: play is paused and the
+// party-selection panel counts as the open pop-up.
+void CZvVtxScreenWorld::OpenPartySelectPanel()
+{
+    ClosePopupPanel();
+    m_popupPanelId = GetPartySelectPanelId();
+    m_paused = 1;
+}
+
+// The host opens the travel screen for a player on every machine and makes
+// it the current screen.
 void CZvVtxScreenWorld::OpenWorldMapFor(int32_t nPlayerId, int32_t nValue)
 {
     m_worldMapPending = 0;
     m_worldMapPlayerId = nPlayerId;
     m_worldMapValue = nValue;
+    CVtxScreenWorldMap* pMap = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorldMap : nullptr;
+    if (pMap == nullptr)
+        return;
     // The travel screen keeps whom it was opened for: the host takes that
     // player's place when the player leaves.
-    if (g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pScreenWorldMap != nullptr)
-        g_pKelvorDravek->m_pScreenWorldMap->m_travelPlayerId = static_cast<uint32_t>(nPlayerId);
+    pMap->m_travelPlayerId = static_cast<uint32_t>(nPlayerId);
+    g_pKelvorDravek->GetMessageLayer()->SendWorldMapStatus(1, static_cast<uint32_t>(nPlayerId),
+                                                           static_cast<uint32_t>(nValue));
+    const BOOL bLocal = IsLayerSessionOpen() && LayerNetwork().GetLocalPlayerId() == static_cast<DWORD>(nPlayerId);
+    pMap->StartTravel(1, nValue, bLocal);
+    layer::ShowScreen(pMap);
 }
+
+// Least body until the area's own snapshot drawing is built: nothing is
+// drawn, so the capture that follows takes the last frame.
+void CZvVtxScreenWorld::RenderAreaSnapshot() {}
 
 // Least body of the message layer's scheduled transition: the record is
 // kept; the due time and its flag are the layer's pair, which the caller

@@ -170,9 +170,42 @@ const Half kHostRequestHalves[] = {
     nullptr,
 };
 
-// World-map travel, party selection and rest.
+// World-map travel, party selection and rest. The host's requests are read
+// with play held by a cut-scene, where they are only kept; the halves that
+// would save, travel or rest are read without a game, so that nothing is
+// carried out.
+template <BOOL (CGameMessageLayer::*F)(int32_t, const BYTE*, DWORD)>
+BOOL HeldPlay(CGameMessageLayer& layer, int32_t nSlot, const BYTE* pMessage, DWORD nSize)
+{
+    CVtxGame& game = *g_pKelvorDravek->m_pVtxGame;
+    const auto mode = game.m_gameMode;
+    game.m_gameMode = CVtxGame::kGameModeDialog;
+    const BOOL bOk = (layer.*F)(nSlot, pMessage, nSize);
+    game.m_gameMode = mode;
+    return bOk;
+}
+
+template <BOOL (CGameMessageLayer::*F)(int32_t, const BYTE*, DWORD)>
+BOOL WithoutGame(CGameMessageLayer& layer, int32_t nSlot, const BYTE* pMessage, DWORD nSize)
+{
+    CVtxGame* pGame = g_pKelvorDravek->m_pVtxGame;
+    g_pKelvorDravek->m_pVtxGame = nullptr;
+    const BOOL bOk = (layer.*F)(nSlot, pMessage, nSize);
+    g_pKelvorDravek->m_pVtxGame = pGame;
+    return bOk;
+}
+
 const Half kTravelRestHalves[] = {
-    nullptr,
+    &HeldPlay<&CGameMessageLayer::OnWorldMapRequest>,
+    &Member<&CGameMessageLayer::OnCloseWorldMapRequest>,
+    &Member<&CGameMessageLayer::OnWorldMapStatus>,
+    &WithoutGame<&CGameMessageLayer::OnTravelRequest>,
+    &WithoutGame<&CGameMessageLayer::OnTravel>,
+    &Member<&CGameMessageLayer::OnRevealArea>,
+    &HeldPlay<&CGameMessageLayer::OnPartySelectRequest>,
+    &Member<&CGameMessageLayer::OnPartySelect>,
+    &HeldPlay<&CGameMessageLayer::OnRestRequest>,
+    &WithoutGame<&CGameMessageLayer::OnRest>,
 };
 
 // The area release query. The answer is read by a running query, and the
@@ -455,6 +488,26 @@ void fuzz::MakeSeeds(Seeds& seeds)
 
     // World-map travel, party selection and rest. (first byte 160 + entry)
     [[maybe_unused]] constexpr uint8_t kTravelRestHalvesBase = 160;
+    fixtures::PayloadBuilder travelSource;
+    travelSource.U32(0x12345);
+    seed(kTravelRestHalvesBase + 0, 2 * 2 | 1, "\xFF" "LA", travelSource.Bytes());
+    seed(kTravelRestHalvesBase + 1, 2 * 2 | 1, "\xFF" "LB", "");
+    fixtures::PayloadBuilder worldMapStatus;
+    worldMapStatus.U8(1).U32(0x101).U32(8);
+    seed(kTravelRestHalvesBase + 2, 2 * 0, "\xFF" "LC", worldMapStatus.Bytes());
+    fixtures::PayloadBuilder travel;
+    travel.U8(6).Raw("AR0200").I32(3).U8(5).Raw("ENTRY").I16(4).U8(0).U32(36000);
+    seed(kTravelRestHalvesBase + 3, 2 * 2 | 1, "\xFF" "LD", travel.Bytes());
+    seed(kTravelRestHalvesBase + 4, 2 * 0, "\xFF" "LE", travel.Bytes());
+    seed(kTravelRestHalvesBase + 5, 2 * 2, "\xFF" "LF", "\x06" "AR0200");
+    seed(kTravelRestHalvesBase + 6, 2 * 2 | 1, "\xFF" "RA", "");
+    seed(kTravelRestHalvesBase + 7, 2 * 0, "\xFF" "RB", "\x01");
+    fixtures::PayloadBuilder restRequest;
+    restRequest.I32(8).U8(0);
+    seed(kTravelRestHalvesBase + 8, 2 * 2 | 1, "\xFF" "TA", restRequest.Bytes());
+    fixtures::PayloadBuilder restOrder;
+    restOrder.U8(255).I32(8).U8(0);
+    seed(kTravelRestHalvesBase + 9, 2 * 0, "\xFF" "TB", restOrder.Bytes());
 
     // The area release query. (first byte 176 + entry)
     [[maybe_unused]] constexpr uint8_t kAreaQueryHalvesBase = 176;
