@@ -44,6 +44,7 @@ void PretendSession(CNetwork& net, BOOL bHost)
         net.playerVisible[i] = 1;
     }
     net.hostSlot = 0;
+    net.m_hostPlayerId = net.playerId[0];
     net.localSlot = bHost ? 0 : 1;
     net.localPlayerName = kNames[net.localSlot];
     net.localPlayerId.store(net.playerId[net.localSlot]);
