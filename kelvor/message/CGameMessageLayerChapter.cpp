@@ -89,7 +89,7 @@ BOOL CGameMessageLayer::OnChapterRequest(int32_t /*nSlot*/, const BYTE* pMessage
     // not shown again.
     if (pGame == nullptr || pGame->GetCurrentChapter() >= nChapter)
         return TRUE;
-    if (IsPlayFree() && !IsSequenceRunning()) {
+    if (IsFreeOfSequence()) {
         if (CVtxScreenChapter* pChapter = g_pKelvorDravek->m_pScreenChapter)
             pChapter->StartChapter(nChapter, cTextName);
     } else if (CZvVtxScreenWorld* pWorld = g_pKelvorDravek->m_pScreenWorld) {

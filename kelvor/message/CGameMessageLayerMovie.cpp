@@ -63,7 +63,7 @@ BOOL CGameMessageLayer::OnMovieRequest(int32_t /*nSlot*/, const BYTE* pMessage, 
     CZvVtxScreenWorld* pWorld = World();
     if (IsTimeOfDayMovie(cName) || pWorld == nullptr)
         return TRUE;
-    if (IsPlayFree() && !IsSequenceRunning())
+    if (IsFreeOfSequence())
         pWorld->PlayMovieForAll(cName);
     else
         pWorld->SetPendingMovie(cName);

@@ -171,8 +171,7 @@ void layer::ShowScreen(CEngineScreen* pScreen)
 
 BOOL CGameMessageLayer::IsFreeOfSequence()
 {
-    CZvVtxScreenWorld* pWorld = WorldScreen();
-    return IsPlayFree() && (pWorld == nullptr || pWorld->m_resting == 0);
+    return IsPlayFree() && !IsSequenceRunning();
 }
 
 // ---------------------------------------------------------------------------
