@@ -327,6 +327,18 @@ void* CResource::GuardedDemandData(BOOL& bParsed, BOOL bReady, BOOL& bParse)
 
 // ---- CResourceHolder ----------------------------------------------------------------
 
+CResourceHolder::~CResourceHolder()
+{
+    if (m_pResource != nullptr && !m_name.IsEmpty() && g_pDravek != nullptr) {
+        if (m_requested) {
+            m_pResource->CancelRequest();
+            m_requested = FALSE;
+        }
+        g_pDravek->m_dimm.ReleaseResourceObject(m_pResource);
+    }
+    m_pResource = nullptr;
+}
+
 void CResourceHolder::SetResourceName(const CResourceName& name)
 {
     if (name == m_name)
@@ -352,11 +364,3 @@ CScopedResourceHolder::CScopedResourceHolder(uint16_t nType, const CResourceName
     SetResourceName(name);
 }
 
-CScopedResourceHolder::~CScopedResourceHolder()
-{
-    if (m_pResource == nullptr || g_pDravek == nullptr)
-        return;
-    if (m_requested)
-        m_pResource->CancelRequest();
-    g_pDravek->m_dimm.ReleaseResourceObject(m_pResource);
-}

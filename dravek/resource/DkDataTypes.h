@@ -239,6 +239,13 @@ void* CResource::GuardedDemand(BOOL& bParsed, BOOL bReady, TParse parse)
 class CResourceHolder {
 public:
     explicit CResourceHolder(uint16_t nType) : m_pResource(nullptr), m_requested(FALSE), m_type(nType) {}
+    // A holder bound by name drops its request and gives the object back to
+    // the resource manager (the last holder unloads and deletes it); one
+    // whose object was set without a name only forgets it.
+    ~CResourceHolder();
+    // The holder owns one hold on its object: it is not copied.
+    CResourceHolder(const CResourceHolder&) = delete;
+    CResourceHolder& operator=(const CResourceHolder&) = delete;
 
     // Binds the holder to the resource of the name and the holder's type:
     // the same name changes nothing; a requested old object has its request
@@ -261,9 +268,6 @@ public:
 class CScopedResourceHolder : public CResourceHolder {
 public:
     CScopedResourceHolder(uint16_t nType, const CResourceName& name);
-    ~CScopedResourceHolder();
-    CScopedResourceHolder(const CScopedResourceHolder&) = delete;
-    CScopedResourceHolder& operator=(const CScopedResourceHolder&) = delete;
 
     // The object as the class the application's factory makes for the type.
     template <class TResource>

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 
 namespace {
@@ -343,6 +344,52 @@ TEST_F(HolderTest, BindingANameRequestsTheObjectAndRebindingCancelsIt)
         EXPECT_EQ(second->GetRequestCount(), 0);
         EXPECT_EQ(holder.Demand(), nullptr);
     }
+}
+
+TEST_F(HolderTest, DestroyingAHolderGivesItsObjectBackAndTheLastOneDeletesIt)
+{
+    const CKeyEntry* pEntry = Dimm().m_keyTable.FindEntry(CResourceName("FIRST"), 1);
+    ASSERT_NE(pEntry, nullptr);
+    auto first = std::make_unique<CBmpResourceHolder>();
+    auto second = std::make_unique<CBmpResourceHolder>();
+    first->SetResourceName(CResourceName("first"));
+    second->SetResourceName(CResourceName("first"));
+    CBmpResource* pObject = first->GetResourceObject();
+    ASSERT_NE(pObject, nullptr);
+    EXPECT_EQ(second->GetResourceObject(), pObject);
+    EXPECT_EQ(CKeyTable::GetHolderCount(pEntry), 2);
+    EXPECT_EQ(pObject->GetRequestCount(), 2);
+
+    // The first holder's request and hold go with it; the object stays.
+    first.reset();
+    EXPECT_EQ(CKeyTable::GetHolderCount(pEntry), 1);
+    EXPECT_EQ(pObject->GetRequestCount(), 1);
+    EXPECT_EQ(pEntry->m_pResource, pObject);
+
+    // A holder whose request was already dropped only gives the hold back:
+    // the last hold deletes the object.
+    pObject->CancelRequest();
+    second->m_requested = FALSE;
+    second.reset();
+    EXPECT_EQ(CKeyTable::GetHolderCount(pEntry), 0);
+    EXPECT_EQ(pEntry->m_pResource, nullptr);
+}
+
+TEST_F(HolderTest, AHolderWithoutANameLeavesItsObjectAlone)
+{
+    CBmpResourceHolder owner;
+    owner.SetResourceName(CResourceName("second"));
+    CBmpResource* pObject = owner.GetResourceObject();
+    ASSERT_NE(pObject, nullptr);
+    const CKeyEntry* pEntry = pObject->m_pKeyEntry;
+    {
+        // The object handed over without its name, as a text entry does.
+        CBmpResourceHolder borrower;
+        borrower.m_pResource = pObject;
+    }
+    EXPECT_EQ(CKeyTable::GetHolderCount(pEntry), 1);
+    EXPECT_EQ(pObject->GetRequestCount(), 1);
+    EXPECT_EQ(pEntry->m_pResource, pObject);
 }
 
 } // namespace
