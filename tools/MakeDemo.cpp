@@ -71,6 +71,9 @@ bool WriteTalkTable(const std::filesystem::path& folder)
         {37096, "I should remember that."},
         // The demo area's greeting.
         {fixtures::DemoArea::GreetingStrRef, fixtures::DemoArea::GreetingText},
+        // Its notice board and its chest's trap.
+        {fixtures::DemoArea::InfoStrRef, fixtures::DemoArea::InfoText},
+        {fixtures::DemoArea::TrapStrRef, fixtures::DemoArea::TrapText},
     };
     const uint32_t last = messages.rbegin()->first;
     for (uint32_t n = 2; n <= last; ++n) {

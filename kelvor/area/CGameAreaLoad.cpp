@@ -538,6 +538,8 @@ void CGameArea::Unload()
         for (CPtrList& pending : pendingAdd)
             EmptyObjectList(pending);
         markerObject = nullptr;
+        // The script object went with the lists; its id may be given again.
+        areaScriptObjectId = -1;
         while (!floatingTexts.IsEmpty())
             delete floatingTexts.RemoveHead();
         while (!automapNotes.IsEmpty())

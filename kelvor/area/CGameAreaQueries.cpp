@@ -17,6 +17,7 @@
 #include "game/CVtxGame.h"
 #include "message/CMessage.h"
 #include "object/CGameContainer.h"
+#include "object/CGameDoor.h"
 #include "object/CGameSound.h"
 #include "object/CGameTrigger.h"
 #include "projectile/ZvGlobals.h"
@@ -236,8 +237,36 @@ BOOL StartAtReference(CPtrList& sorted, int32_t referenceId, BOOL includeReferen
 
 } // namespace
 
-// A creature counts by either of its dialogue names; a match strictly
-// nearer than the best wins.
+namespace {
+
+// The dialogue name of a non-creature object: doors, containers and regions
+// keep one of their own; every other odd type answers an empty name and
+// the even types take no part (null).
+const CResourceName* OwnDialogName(CGameObject* pObject)
+{
+    static const CResourceName kNone;
+    switch (pObject->GetObjectType()) {
+    case CGameObject::TYPE_DOOR: return &static_cast<CGameDoor*>(pObject)->m_dialog;
+    case CGameObject::TYPE_CONTAINER: return &static_cast<CGameContainer*>(pObject)->m_dialog;
+    case CGameObject::TYPE_TRIGGER_REGION: return &static_cast<CGameTrigger*>(pObject)->m_dialog;
+    default: return (pObject->GetObjectType() & 1) != 0 ? &kNone : nullptr;
+    }
+}
+
+// A creature counts by either of its dialogue names when it is present.
+BOOL HasDialog(CGameObject* pObject, const CResourceName& dialog)
+{
+    if (CGameSprite* pSprite = AsCreature(pObject))
+        return pSprite->IsPresent() && (pSprite->m_dialog == dialog || pSprite->m_partyDialog == dialog);
+    const CResourceName* pName = OwnDialogName(pObject);
+    return pName != nullptr && *pName == dialog;
+}
+
+} // namespace
+
+// Outward through the sorted list; when nothing there qualifies, the placed
+// non-creature objects of the back list. A match strictly nearer than the
+// best wins.
 int32_t CGameArea::FindNearestObjectWithDialog(int32_t referenceId, const CResourceName& dialog, int16_t range)
 {
     CNearest nearest(range);
@@ -251,13 +280,20 @@ int32_t CGameArea::FindNearestObjectWithDialog(int32_t referenceId, const CResou
             return FALSE;
         const POINT at = PositionOf(pObject);
         const BOOL stop = nearest.RowsReach(origin, at);
-        CGameSprite* pSprite = AsCreature(pObject);
-        if (pSprite == nullptr || !pSprite->IsPresent() ||
-            !(pSprite->m_dialog == dialog || pSprite->m_partyDialog == dialog))
-            return stop;
-        nearest.Offer(id, origin, at);
+        if (HasDialog(pObject, dialog))
+            nearest.Offer(id, origin, at);
         return stop;
     });
+    if (nearest.id != -1)
+        return nearest.id;
+    for (POSITION pos = objectsBack.GetHeadPosition(); pos != nullptr;) {
+        const int32_t id = ItemToId(objectsBack.GetNext(pos));
+        CHeld object(id);
+        if (!object || IsCreature(object.Get()) || object->GetListPosition() == nullptr)
+            continue;
+        if (HasDialog(object.Get(), dialog))
+            nearest.Offer(id, origin, PositionOf(object.Get()));
+    }
     return nearest.id;
 }
 

@@ -91,9 +91,16 @@ BOOL CGameSprite::IsOver(const POINT& /*point*/)
     return FALSE;
 }
 
-BOOL CGameSprite::IsInRect(const RECT& /*rect*/)
+// The rectangle's right and bottom edges count as inside; the animation's
+// selection rectangle stands at the creature's position.
+BOOL CGameSprite::IsInRect(const RECT& rect)
 {
-    return FALSE;
+    const RECT* pSelect = m_animation.GetEllipseRect();
+    const RECT grown = {rect.left, rect.top, rect.right + 1, rect.bottom + 1};
+    const RECT placed = {pSelect->left + m_pos.x, pSelect->top + m_pos.y, pSelect->right + m_pos.x,
+                         pSelect->bottom + m_pos.y};
+    RECT both;
+    return IntersectRect(&both, &grown, &placed) ? TRUE : FALSE;
 }
 
 BOOL CGameSprite::IsPlaced()

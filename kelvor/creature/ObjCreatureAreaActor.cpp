@@ -42,6 +42,7 @@ constexpr int32_t kMargin = 100;
 constexpr uint32_t kScriptFileOffsets[6] = {CGameSprite::OFS_SCRIPT_LEVEL0, CGameSprite::OFS_SCRIPT_LEVEL6,
                                             CGameSprite::OFS_SCRIPT_LEVEL4, CGameSprite::OFS_SCRIPT_LEVEL5,
                                             CGameSprite::OFS_SCRIPT_LEVEL7, 0};
+constexpr int16_t kScriptLevels[6] = {0, 6, 4, 5, 7, 2};
 
 } // namespace
 
@@ -74,9 +75,9 @@ CGameSprite* CGameSprite::CreateForAreaActor(const BYTE* pData, uint32_t nSize, 
     return pCreature;
 }
 
-// The dialogue and the scripts the entry names replace the creature's own;
-// the stored names of the creature file follow, so that the next saved
-// creature file carries them.
+// The dialogue and the scripts the entry names replace the creature's own,
+// each script compiled from its resource; the stored names of the creature
+// file follow, so that the next saved creature file carries them.
 void CGameSprite::ApplyAreaActorEntry(const BYTE* pEntry)
 {
     DK_ASSERT(pEntry != nullptr);
@@ -86,6 +87,7 @@ void CGameSprite::ApplyAreaActorEntry(const BYTE* pEntry)
         const BYTE* pName = pEntry + kScripts + 8 * n;
         if (pName[0] == 0)
             continue;
+        SetScript(kScriptLevels[n], new CCompiledScript(CResourceName::FromField(pName)));
         if (kScriptFileOffsets[n] != 0)
             std::memcpy(m_baseStats + (kScriptFileOffsets[n] - BASE_STATS_OFFSET), pName, 8);
     }

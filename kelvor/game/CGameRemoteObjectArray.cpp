@@ -96,6 +96,8 @@ constexpr const char kDenyRefused[] = "CGameRemoteObjectArray::ChangeControlOnLo
 
 // Area slots whose objects a received control change may name.
 constexpr int kTranslatedAreaSlots = 7;
+// The load option that lets area loading draw the travel number.
+constexpr BYTE kAnyTransition = 255;
 
 CVtxGame* Game()
 {
@@ -416,7 +418,9 @@ void CGameRemoteObjectArray::TranslateThroughArea(const char* szAreaName, uint16
     CVtxGame* pGame = Game();
     if (pGame == nullptr || g_pObjectRegistry == nullptr)
         return;
-    // Only an area loaded here has the checks that the translation expects.
+    // The objects are those of this machine's load of the area: it is loaded
+    // now when it is not yet (the load gives back an area already loaded).
+    pGame->LoadArea(CString(szAreaName), kAnyTransition, 0, 0);
     for (int nSlot = 0; nSlot < kTranslatedAreaSlots; ++nSlot) {
         CGameArea* pArea = pGame->m_areaSlots[nSlot];
         if (pArea == nullptr || !(pArea->resourceName == CString(szAreaName)))

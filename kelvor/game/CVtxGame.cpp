@@ -30,10 +30,59 @@ constexpr DWORD kDestroyTotal = 5000000;
 
 constexpr int16_t kAnimationTestDefaults[5] = {49, 48, 48, -1, -1};
 
+// The progress display of a game's end, and the sleeps of its two waits.
+constexpr DWORD kEndOfGameDisplay = 7;
+constexpr DWORD kOpenWaitMs = 25;
+constexpr DWORD kCloseWaitMs = 50;
+
 void UpdateMusic()
 {
     if (g_pDravek != nullptr)
         g_pDravek->m_audioMixer.UpdateMusic();
+}
+
+// Waits while a frame is due or being drawn; the main thread's draw step
+// clears both flags. A frame that has no screen to drive, or that is shutting
+// down, draws nothing more and is not waited for.
+void WaitForFrame(DWORD nSleepMs, BOOL bMusic)
+{
+    if (g_pDravek == nullptr || !g_pDravek->m_engineActive.load())
+        return;
+    while ((g_pDravek->m_frameDue.load() != 0 || g_pDravek->m_inDraw.load() != 0) &&
+           !g_pDravek->m_shuttingDown.load()) {
+        if (bMusic)
+            UpdateMusic();
+        Sleep(nSleepMs);
+    }
+}
+
+// The display opens only once no frame is pending, so that none draws it
+// half set up.
+void OpenEndOfGameDisplay()
+{
+    if (g_pDravek == nullptr)
+        return;
+    WaitForFrame(kOpenWaitMs, FALSE);
+    CProgressStatus& cStatus = g_pDravek->m_progressStatus;
+    cStatus.Reset();
+    g_pDravek->DrawProgress(1, kEndOfGameDisplay, 0, 0, 0, 0, 0, 0, 0, 0, 255);
+    cStatus.m_showing = 1;
+    cStatus.m_value1 = kEndOfGameDisplay;
+    cStatus.m_total = kDestroyTotal;
+}
+
+// The work is complete; the display closes once a frame has shown it so.
+void CloseEndOfGameDisplay()
+{
+    if (g_pDravek == nullptr)
+        return;
+    CProgressStatus& cStatus = g_pDravek->m_progressStatus;
+    cStatus.m_progress = cStatus.m_total;
+    cStatus.m_byte2 = 1;
+    g_pDravek->m_frameDue.store(1);
+    WaitForFrame(kCloseWaitMs, TRUE);
+    g_pDravek->DrawProgress(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 255);
+    cStatus.m_showing = 0;
 }
 
 } // namespace
@@ -216,10 +265,8 @@ void CVtxGame::DestroyGame(BOOL bShowProgress, BOOL bNested)
 {
     const BOOL bOwnDisplay = bShowProgress && !bNested;
     const BOOL bStep = bShowProgress || bNested;
-    if (bOwnDisplay && g_pDravek != nullptr) {
-        g_pDravek->m_progressStatus.Reset();
-        g_pDravek->m_progressStatus.m_total = kDestroyTotal;
-    }
+    if (bOwnDisplay)
+        OpenEndOfGameDisplay();
     auto step = [this, bStep]() {
         if (bStep)
             AdvanceProgress(kDestroyStep, FALSE);
@@ -285,8 +332,8 @@ void CVtxGame::DestroyGame(BOOL bShowProgress, BOOL bNested)
     step();
     m_destroyingFlag = 0;
 
-    if (bOwnDisplay && g_pDravek != nullptr)
-        g_pDravek->m_progressStatus.m_progress = g_pDravek->m_progressStatus.m_total;
+    if (bOwnDisplay)
+        CloseEndOfGameDisplay();
     m_tileMemoryPool.Destroy();
     if (g_pKelvorDravek != nullptr)
         g_pKelvorDravek->ClearMusicPositions();

@@ -578,6 +578,10 @@ DWORD CVtxGame::AdvanceProgress(DWORD nAmount, BOOL bRestart)
         g_pDravek->m_audioMixer.UpdateMusic();
         g_pDravek->m_frameDue.store(1);
         m_progressTimeStamps[0] = dwNow;
+        // The resource service ends its pass and stays out while the frame
+        // draws the display.
+        g_pDravek->m_dimm.m_stop.store(1);
+        g_pDravek->m_dimm.m_busy.store(1);
         Sleep(25);
     }
     return dwSinceRedraw;

@@ -9,6 +9,7 @@
 #include "frame/DkAssert.h"
 #include "game/CVtxGame.h"
 #include "screen/VtxScreenStore.h"
+#include "screen/VtxScreenWorldMap.h"
 #include "screen/ZvVtxScreenWorld.h"
 
 #include <cstring>
@@ -478,7 +479,8 @@ void CMultiplayerSettings::RemovePlayer(uint32_t playerId)
     }
     if (!IsSessionHost() || g_pKelvorDravek == nullptr)
         return;
-    // The host carries on the conversation and the store the player had.
+    // The host carries on the conversation, the store and the world-map
+    // travel the player had.
     if (playerId == dialogueOwner && dialogueOwnerActive) {
         if (g_pKelvorDravek->m_pScreenWorld != nullptr)
             g_pKelvorDravek->m_pScreenWorld->TakeOverConversation();
@@ -491,6 +493,11 @@ void CMultiplayerSettings::RemovePlayer(uint32_t playerId)
         pStore->TakeOverStore();
         storeOwner = hostId;
     }
+    // And the world-map travel opened for the player.
+    CVtxScreenWorldMap* pWorldMap = g_pKelvorDravek->m_pScreenWorldMap;
+    if (pWorldMap != nullptr && playerId != 0 && playerId == pWorldMap->m_travelPlayerId &&
+        g_pKelvorDravek->GetCurrentScreen() == static_cast<CEngineScreen*>(pWorldMap))
+        pWorldMap->TakeOverTravel();
 }
 
 // ---- The settings record -------------------------------------------------------------------

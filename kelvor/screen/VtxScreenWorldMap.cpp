@@ -1,5 +1,6 @@
 #include "screen/VtxScreenWorldMap.h"
 
+#include "frame/Dravek.h"
 #include "ui/DkUIControls.h"
 
 CVtxScreenWorldMap::CVtxScreenWorldMap()
@@ -12,6 +13,14 @@ CVtxScreenWorldMap::~CVtxScreenWorldMap() = default;
 void CVtxScreenWorldMap::ResetChatCount()
 {
     ++m_nChatResets;
+}
+
+void CVtxScreenWorldMap::TakeOverTravel()
+{
+    m_travelTakenOver = TRUE;
+    if (g_pDravek != nullptr)
+        m_travelPlayerId = g_pDravek->m_network.GetHostPlayerId();
+    m_manager.InvalidateAll();
 }
 
 // These virtual operations stand in until the screen's own code is built:

@@ -60,7 +60,9 @@ public:
     // an encounter) the middle, after the travel time.
     void ExecuteTravel(const CResourceName& cName, const CString& sEntrance, int16_t nFacing, BYTE nEncounter,
                        DWORD nTicks);
-    // The host takes over the travel choice of a departed player.
+    // The host takes over the travel choice of a departed player: the
+    // screen is marked, the host's id takes the player's place and every
+    // panel is drawn again.
     void TakeOverTravel();
     // Nothing; called when the world-map choice passes to the local player.
     void OnMultiplayerChange();
@@ -70,4 +72,8 @@ public:
     // Counts ResetChatCount calls; stands in for the chat line count until
     // the screen's own members exist.
     int32_t m_nChatResets = 0;
+    // The player the travel was opened for (the world screen records it);
+    // the host takes its place when that player leaves the session.
+    uint32_t m_travelPlayerId = 0;
+    BOOL m_travelTakenOver = FALSE;
 };

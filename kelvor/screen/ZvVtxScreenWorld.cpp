@@ -8,6 +8,7 @@
 #include "game/CVtxGame.h"
 #include "message/CGameMessageLayer.h"
 #include "message/CMessage.h"
+#include "screen/VtxScreenWorldMap.h"
 #include "screen/ckelvorprojector.h"
 #include "ui/DkUIControls.h"
 
@@ -552,6 +553,10 @@ void CZvVtxScreenWorld::OpenWorldMapFor(int32_t nPlayerId, int32_t nValue)
     m_worldMapPending = 0;
     m_worldMapPlayerId = nPlayerId;
     m_worldMapValue = nValue;
+    // The travel screen keeps whom it was opened for: the host takes that
+    // player's place when the player leaves.
+    if (g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pScreenWorldMap != nullptr)
+        g_pKelvorDravek->m_pScreenWorldMap->m_travelPlayerId = static_cast<uint32_t>(nPlayerId);
 }
 
 // Least body of the message layer's scheduled transition: the record is

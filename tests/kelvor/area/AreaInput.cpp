@@ -3,6 +3,10 @@
 // movement.
 #include "ui/VtxCursor.h"
 
+#include "message/CMessage.h"
+
+#include <cstring>
+
 #include "AreaGameTest.h"
 
 namespace {
@@ -106,6 +110,144 @@ TEST_F(AreaInput, AnAltClickOnAnObjectClicksThroughIt)
     // A plain press and release clicks it.
     Click({300, 300}, {300, 300});
     EXPECT_EQ(pProbe->clicks, 1);
+}
+
+// A lone member walks straight to the point even when the chosen formation
+// is the follow-the-leader one, which would otherwise give a lead order.
+TEST_F(AreaInput, OneMemberWalksWithTheSingleFormationWhateverTheChosenOne)
+{
+    CGameSprite* pMember = Creature(MakeCreature());
+    pMember->m_pArea = m_area;
+    Group().AddMember(pMember);
+    Game().formation = CSelectionGroup::FormationFollow;
+    Click({300, 200}, {300, 200});
+    ASSERT_FALSE(pMember->m_actionQueue.IsEmpty());
+    const CScriptAction* pWalk = pMember->m_actionQueue.GetHead();
+    EXPECT_EQ(pWalk->m_id, 23);
+    EXPECT_EQ(pWalk->m_point.x, 300);
+    EXPECT_EQ(pWalk->m_point.y, 200);
+}
+
+// Near two edges at once, the west edge wins: every member walks to the
+// point and then leaves through the edge toward the west neighbour.
+TEST_F(AreaInput, AnEdgeClickWithXBelow32PicksTheWestEdge)
+{
+    const int32_t id = MakeCreature();
+    Creature(id)->m_pArea = m_area;
+    Group().AddMember(Creature(id));
+    auto edge = [&](int record, const char* szArea, uint32_t flags) {
+        uint8_t* pEdge = m_area->header + CGameArea::EdgeRecordsOffset + record * CGameArea::EdgeRecordSize;
+        std::memcpy(pEdge, szArea, std::strlen(szArea));
+        platform::WriteLE32(pEdge + 8, flags);
+    };
+    edge(0, "NORTH", 0);
+    edge(3, "WEST", 1);
+    m_area->OnEdgeClick({31, 10});   // cell (1, 0): by the west and the north edge
+    std::vector<CScriptAction> sent;
+    for (POSITION pos = m_app->m_cMessageQueue.m_list.GetHeadPosition(); pos != nullptr;)
+        if (auto* pInsert = dynamic_cast<CMessageInsertAction*>(m_app->m_cMessageQueue.m_list.GetNext(pos)))
+            sent.push_back(pInsert->m_action);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].m_id, 91);
+    EXPECT_EQ(sent[0].m_string1, "WEST");
+    EXPECT_EQ(sent[0].m_int1, (1 << 16) | 4);
+    EXPECT_EQ(sent[1].m_id, 23);
+    EXPECT_EQ(sent[1].m_point.x, 31);
+    EXPECT_EQ(Game().targetPoint.x, -1);
+
+    // Away from every edge nothing is sent.
+    m_app->m_cMessageQueue.RemoveAll();
+    m_area->OnEdgeClick({640, 400});
+    EXPECT_TRUE(m_app->m_cMessageQueue.m_list.IsEmpty());
+}
+
+TEST_F(AreaInput, ACreatureIsInARectangleThatTouchesItsSelectionRectangle)
+{
+    CGameSprite* pCreature = Creature(MakeCreature());
+    pCreature->m_pos = {300, 300};   // selection rectangle (284, 288) .. (316, 312)
+    struct Case {
+        RECT rect;
+        BOOL inside;
+    };
+    const Case cases[] = {{{200, 200, 284, 300}, TRUE},    // right edge on its left edge
+                          {{200, 200, 283, 300}, FALSE},
+                          {{316, 312, 400, 400}, FALSE},   // its own right and bottom lie outside
+                          {{315, 311, 400, 400}, TRUE},
+                          {{290, 290, 291, 291}, TRUE}};   // wholly inside it
+    for (const Case& c : cases)
+        EXPECT_EQ(pCreature->IsInRect(c.rect), c.inside) << c.rect.left << "," << c.rect.top;
+}
+
+class RubberBand : public AreaInput {
+protected:
+    int32_t Member(POINT at)
+    {
+        const int32_t id = MakeCreature();
+        CGameSprite* pCreature = Creature(id);
+        pCreature->m_pArea = m_area;
+        pCreature->m_pos = at;
+        pCreature->m_visibleCountdown = 32;
+        Game().m_partyIds[Game().m_partyCount++] = id;
+        return id;
+    }
+    bool Selected(int32_t id) { return Creature(id)->m_selected != 0; }
+};
+
+TEST_F(RubberBand, SelectsTheSeenMembersInsideAndReplacesTheSelection)
+{
+    const int32_t a = Member({300, 300});
+    const int32_t b = Member({400, 300});
+    const int32_t far = Member({900, 600});
+    const int32_t unseen = Member({350, 320});
+    Creature(unseen)->m_visibleCountdown = 0;
+    Game().SelectCharacter(far, 0);
+    ASSERT_TRUE(Selected(far));
+    Game().interactionMode = 0;
+    Click({250, 250}, {450, 350});
+    EXPECT_TRUE(Selected(a));
+    EXPECT_TRUE(Selected(b));
+    EXPECT_FALSE(Selected(far));
+    EXPECT_FALSE(Selected(unseen));
+    EXPECT_EQ(Group().GetCount(), 2);
+    EXPECT_EQ(m_area->dragRect.left, -1);
+
+    // With Ctrl or Shift held the band adds to the selection.
+    for (int32_t* pKey : {&m_app->m_pScreenWorld->m_ctrlDown, &m_app->m_pScreenWorld->m_shiftDown}) {
+        Game().UnselectAll();
+        Game().SelectCharacter(a, 0);
+        *pKey = 1;
+        Click({850, 550}, {950, 650});
+        *pKey = 0;
+        EXPECT_TRUE(Selected(a));
+        EXPECT_TRUE(Selected(far));
+        EXPECT_EQ(Group().GetCount(), 2);
+    }
+}
+
+TEST_F(RubberBand, ABandThatCatchesNobodyChangesNothing)
+{
+    const int32_t a = Member({300, 300});
+    Game().SelectCharacter(a, 0);
+    Game().m_actionButtons.m_mode = 77;   // the action bar as the band found it
+    Click({600, 600}, {700, 700});
+    EXPECT_TRUE(Selected(a));
+    EXPECT_EQ(Group().GetCount(), 1);
+    EXPECT_EQ(Game().m_actionButtons.m_mode, 77);
+    // A band that catches a member updates the action bar.
+    Click({250, 250}, {350, 350});
+    EXPECT_NE(Game().m_actionButtons.m_mode, 77);
+}
+
+TEST_F(RubberBand, AReleaseOutsideTheViewUsesTheRecordedRectangle)
+{
+    const int32_t a = Member({300, 300});
+    const int32_t b = Member({600, 500});
+    m_area->OnLButtonDown({250, 250});
+    m_area->OnMouseMove({450, 350});
+    m_area->OnLButtonUp({450, 760});   // below the view (bottom 727)
+    EXPECT_TRUE(Selected(a));
+    EXPECT_FALSE(Selected(b));
+    EXPECT_EQ(m_area->dragRect.left, -1);
 }
 
 TEST_F(AreaInput, EdgeScrollStatesAndArrows)

@@ -144,6 +144,7 @@ TEST_F(AreaLoadTest, TheLoadBuildsTheScriptObjectAndTheSpawnRulesAndStopsTheMast
     EXPECT_EQ(area.spawnList->enterEvent->name, "arrive");
     area.Unload();
     EXPECT_EQ(area.spawnList, nullptr);
+    EXPECT_EQ(area.areaScriptObjectId, -1);
     EXPECT_NE(other.spawnList, nullptr);
 }
 
@@ -290,10 +291,10 @@ TEST_F(DemoAreaLoadTest, TheDemoAreaLoadsAndSavesAgain)
     const std::string image(reinterpret_cast<const char*>(pData), size);
     delete[] pData;
     EXPECT_EQ(platform::ReadLE32(image.data() + 164), 1u);     // the door
-    EXPECT_EQ(platform::ReadLE16(image.data() + 116), 1u);     // the chest
-    EXPECT_EQ(platform::ReadLE16(image.data() + 118), 2u);     // its items
-    EXPECT_EQ(platform::ReadLE16(image.data() + 90), 1u);      // the travel region
-    EXPECT_EQ(platform::ReadLE32(image.data() + 172), 1u);     // the static
+    EXPECT_EQ(platform::ReadLE16(image.data() + 116), 2u);     // the chest and the pile
+    EXPECT_EQ(platform::ReadLE16(image.data() + 118), 4u);     // their items
+    EXPECT_EQ(platform::ReadLE16(image.data() + 90), 2u);      // the travel and info regions
+    EXPECT_EQ(platform::ReadLE32(image.data() + 172), 2u);     // the statics
     EXPECT_EQ(platform::ReadLE32(image.data() + 108), 2u);     // the entrances
     EXPECT_EQ(platform::ReadLE16(image.data() + 140), 2u);     // the variables
 }

@@ -5,8 +5,10 @@
 
 #include "creature/ObjCreature.h"
 #include "game/CGameObjectRegistry.h"
+#include "game/CItem.h"
 #include "game/CVtxGame.h"
 #include "object/CGameContainer.h"
+#include "object/CGameDoor.h"
 #include "object/CGameObject.h"
 #include "object/CGameSound.h"
 #include "object/CGameTrigger.h"
@@ -153,6 +155,69 @@ TEST_F(AreaQueriesTest, TheNearestCreatureWithADialogueAndPresence)
     pNear->m_partyDialog = CResourceName("PARTY");
     EXPECT_EQ(m_area->FindNearestObjectWithDialog(reference, CResourceName("PARTY"), 200), pNear->m_id);
     EXPECT_EQ(m_area->FindNearestObjectWithDialog(-1, CResourceName("TALK"), 200), -1);
+}
+
+// Doors, containers and regions answer by their own dialogue; the back list
+// is searched only when the sorted list has no match, and its creatures
+// take no part there.
+TEST_F(AreaQueriesTest, TheNearestObjectWithADialogueAmongDoorsContainersAndRegions)
+{
+    const int32_t reference = Add({500, 500});
+    auto* pDoor = new CGameDoor;
+    pDoor->m_dialog = CResourceName("DOORTALK");
+    const int32_t door = Add({500, 560}, CGameArea::LIST_SORTED, pDoor);
+    auto* pSortedRegion = new CGameTrigger;
+    pSortedRegion->m_dialog = CResourceName("DOORTALK");
+    const int32_t sortedRegion = Add({500, 620}, CGameArea::LIST_SORTED, pSortedRegion);
+    auto* pBackCreature = new CGameSprite(nullptr, 0);
+    pBackCreature->m_dialog = CResourceName("CHEST");
+    Add({500, 505}, CGameArea::LIST_BACK, pBackCreature);
+    auto* pContainer = new CGameContainer;
+    pContainer->m_dialog = CResourceName("CHEST");
+    Add({500, 600}, CGameArea::LIST_BACK, pContainer);
+    auto* pRegion = new CGameTrigger;
+    pRegion->m_dialog = CResourceName("CHEST");
+    const int32_t region = Add({500, 580}, CGameArea::LIST_BACK, pRegion);
+    auto* pFarther = new CGameTrigger;
+    pFarther->m_dialog = CResourceName("CHEST");
+    Add({500, 400}, CGameArea::LIST_BACK, pFarther);
+    m_area->RefreshObjectLists();
+    EXPECT_EQ(m_area->FindNearestObjectWithDialog(reference, CResourceName("DOORTALK"), 200), door);
+    EXPECT_EQ(m_area->FindNearestObjectWithDialog(reference, CResourceName("CHEST"), 200), region);
+    EXPECT_EQ(m_area->FindNearestObjectWithDialog(reference, CResourceName("CHEST"), 106), -1);   // 80 rows count 107
+    EXPECT_EQ(m_area->FindNearestObjectWithDialog(reference, CResourceName("CHEST"), 107), region);
+    // A match in the sorted list, however far, hides a nearer one in the back list.
+    pSortedRegion->m_dialog = CResourceName("CHEST");
+    EXPECT_EQ(m_area->FindNearestObjectWithDialog(reference, CResourceName("CHEST"), 200), sortedRegion);
+}
+
+// The reference is examined first; the out value is the flags word of the
+// returned carrier's item, not of a farther carrier examined after it.
+TEST_F(AreaQueriesTest, TheNearestCreatureWithAnItemAndItsItemValue)
+{
+    auto carrier = [&](POINT at, uint32_t flags) {
+        CGameSprite* pSprite = AddCreature(at);
+        auto* pItem = new CItem;
+        pItem->m_resRef = CResourceName("KEY01");
+        pItem->m_flags = flags;
+        pSprite->m_equipment.m_items[3] = pItem;
+        return pSprite;
+    };
+    CGameSprite* pReference = AddCreature({500, 500});
+    CGameSprite* pNear = carrier({500, 530}, 1);
+    carrier({540, 540}, 2);   // farther, within the rows of the nearer one
+    carrier({500, 460}, 4);   // farther above
+    m_area->RefreshObjectLists();
+    int32_t value = 0;
+    EXPECT_EQ(m_area->FindNearestCreatureWithItem(pReference->m_id, CResourceName("KEY01"), 200, value), pNear->m_id);
+    EXPECT_EQ(value, 1);
+    EXPECT_EQ(m_area->FindNearestCreatureWithItem(pReference->m_id, CResourceName("OTHER"), 200, value), -1);
+    EXPECT_EQ(value, -1);
+    // A reference that carries the item is found at distance 0.
+    CGameSprite* pSelf = carrier({300, 300}, 8);
+    m_area->RefreshObjectLists();
+    EXPECT_EQ(m_area->FindNearestCreatureWithItem(pSelf->m_id, CResourceName("KEY01"), 10, value), pSelf->m_id);
+    EXPECT_EQ(value, 8);
 }
 
 TEST_F(AreaQueriesTest, OccupiedCellsOnALine)

@@ -14,7 +14,9 @@
 #include "object/CGameTiledObject.h"
 #include "object/CGameTrigger.h"
 
+#include "fixtures/CompiledScriptWriter.h"
 #include "fixtures/CreatureWriter.h"
+#include "script/CCompiledScript.h"
 
 namespace {
 
@@ -81,6 +83,11 @@ TEST_F(AreaRecordsTest, ClosedDoorBlocksItsClosedCellsAndIsWrittenClosed)
     EXPECT_FALSE(Blocked(area, 5, 5));
     EXPECT_EQ(loaded.GetPos().x, 20);    // bottom centre of the closed box
     EXPECT_EQ(loaded.GetPos().y, 20);
+    // The door's tile object in the tile map, by the record's name, shows it closed.
+    ASSERT_EQ(area.tiledObjects.GetCount(), 1);
+    EXPECT_EQ(area.tiledObjects.GetHead(), &loaded.m_tileState);
+    EXPECT_EQ(loaded.m_tileState.doorIndex, 0);
+    EXPECT_EQ(loaded.m_tileState.targetState, CGameDoor::TILE_CLOSED);
 
     const std::string record = Record(Save(area), 168, 200);
     EXPECT_EQ(platform::ReadLE32(record.data() + 40) & 1u, 1u);
@@ -249,6 +256,65 @@ TEST_F(AreaRecordsTest, ActorsAreBuiltUntilTheirTimeRunsOut)
     const uint32_t file = platform::ReadLE32(record.data() + 136);
     EXPECT_EQ(image.substr(file, 8), "CRE V1.2");
     EXPECT_EQ(platform::ReadLE32(record.data() + 140), fixtures::CreatureWriter::Size);
+}
+
+TEST_F(AreaRecordsTest, PartyMembersStayOutOfTheSavedArea)
+{
+    AreaFileWriter w;
+    w.actors.push_back(Actor(0xFFFFFFFF));
+    AreaFileWriter::Actor other = Actor(0xFFFFFFFF);
+    other.x = 90;
+    w.actors.push_back(other);
+    CGameArea& area = Load(w.Bytes());
+    auto creatures = Objects<CGameSprite>(area, CGameObject::TYPE_CREATURE);
+    ASSERT_EQ(creatures.size(), 2u);
+    m_game->m_partyIds[0] = creatures[0]->GetId();
+    m_game->m_partyCount = 1;
+    const std::string image = Save(area);
+    m_game->m_partyCount = 0;
+    ASSERT_EQ(U16(image, 88), 1u);
+    EXPECT_EQ(U16(Record(image, 84, 272), 32), static_cast<uint16_t>(creatures[1]->GetPos().x));
+}
+
+// The entry's scripts are compiled from their resources into the levels the
+// entry's order gives (0, 6, 4, 5, 7, 2); an empty name keeps the slot.
+class AreaActorScriptsTest : public AreaRecordsTest {
+protected:
+    // The script "GUARD" of two blocks, in the override folder before it is indexed.
+    void SetUp() override
+    {
+        fixtures::ScriptBlockText block;
+        block.responses.push_back({});
+        m_dir.WriteFile("override/GUARD.BCS", fixtures::CompiledScriptWriter().AddBlock(block).AddBlock(block).Text());
+        AreaRecordsTest::SetUp();
+    }
+};
+
+TEST_F(AreaActorScriptsTest, ActorScriptsAreCompiledIntoTheirLevels)
+{
+    AreaFileWriter w;
+    AreaFileWriter::Actor actor = Actor(0xFFFFFFFF);
+    actor.scripts[1] = "SIXTH";
+    actor.scripts[5] = "SECOND";
+    w.actors.push_back(actor);
+    CGameArea& area = Load(w.Bytes());
+    auto creatures = Objects<CGameSprite>(area, CGameObject::TYPE_CREATURE);
+    ASSERT_EQ(creatures.size(), 1u);
+    CGameSprite& creature = *creatures[0];
+    // Slots: levels 0, 1, 2 and 4..7 in slots 0..6.
+    ASSERT_NE(creature.m_scripts[0], nullptr);
+    EXPECT_EQ(creature.m_scripts[0]->m_resourceName.GetString(), "GUARD");
+    EXPECT_EQ(creature.m_scripts[0]->m_blocks.GetCount(), 2);
+    ASSERT_NE(creature.m_scripts[5], nullptr);
+    EXPECT_EQ(creature.m_scripts[5]->m_resourceName.GetString(), "SIXTH");
+    EXPECT_TRUE(creature.m_scripts[5]->m_blocks.IsEmpty());   // no such resource
+    ASSERT_NE(creature.m_scripts[2], nullptr);
+    EXPECT_EQ(creature.m_scripts[2]->m_resourceName.GetString(), "SECOND");
+    for (int slot : {1, 3, 4, 6})
+        EXPECT_EQ(creature.m_scripts[slot], nullptr) << slot;
+    // The level-2 name, kept nowhere in the creature file, goes back into the entry.
+    const std::string record = Record(Save(area), 84, 272);
+    EXPECT_EQ(std::string(record.data() + 120, 6), "SECOND");
 }
 
 TEST_F(AreaRecordsTest, ActorOfAMissingCreatureResourceBuildsNoCreature)

@@ -2,7 +2,14 @@
 #include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
 #include "game/CGameObjectRegistry.h"
+#include "game/CVtxGame.h"
 #include "object/CGameObject.h"
+
+#include "fixtures/AreaFileWriter.h"
+#include "fixtures/GameFormatWriter.h"
+#include "fixtures/PayloadBuilder.h"
+#include "fixtures/TileSetWriter.h"
+#include "kelvor/OverrideFolderTest.h"
 
 #include <gtest/gtest.h>
 
@@ -251,4 +258,76 @@ TEST_F(RemoteObjectArray, LoadingAGameHandsTheSavedObjectsToTheHost)
     EXPECT_EQ(Object(nMoved)->m_controllingPlayer, 7);
     EXPECT_EQ(cArray.m_pendingCount, 2);
     m_registry.m_pRemoteArray = nullptr;
+}
+
+namespace {
+
+// A game whose resources hold two areas on one small tile map, neither of
+// them loaded.
+class RemoteObjectArrayInGame : public OverrideFolderTest {
+protected:
+    void SetUp() override
+    {
+        m_dir.WriteFile("override/TILES.TIS", fixtures::TileSetWriter().AddPatternTiles(1).Bytes());
+        m_dir.WriteFile("override/MAP.WED", fixtures::WedWriter().AddOverlay(1, 1).Bytes());
+        fixtures::AreaFileWriter area;
+        area.tileMap = "MAP";
+        InstallFiles("ARE", {{"AR0100", area.Bytes()}, {"AR0200", area.Bytes()}});
+        m_game = std::make_unique<CVtxGame>();
+        m_app->m_pVtxGame = m_game.get();
+    }
+    void TearDown() override
+    {
+        for (CGameArea*& pArea : m_game->m_areaSlots) {
+            delete pArea;
+            pArea = nullptr;
+        }
+        m_game.reset();
+        m_app->m_pVtxGame = nullptr;
+    }
+    std::unique_ptr<CVtxGame> m_game;
+};
+
+} // namespace
+
+// The sender names an object of an area it loaded for a player by its check
+// there; this machine loads the area when it has not, and finds the object
+// at the same place of its own load.
+TEST_F(RemoteObjectArrayInGame, AChangeNamingAnAreasObjectIsTranslatedThroughThisMachinesLoad)
+{
+    CVtxGame& game = *m_game;
+    CGameRemoteObjectArray& cArray = game.m_remoteObjectArray;
+    CGameObjectRegistry& cRegistry = game.m_objectRegistry;
+    // The area's first check here will be 0; the object has check 1.
+    game.m_highestReceivedCheck = 0;
+    int32_t nFirst = -1;
+    int32_t nId = -1;
+    ASSERT_EQ(cRegistry.Add(&nFirst, new CGameObject, INFINITE), CGameObjectRegistry::kDone);
+    CGameObject* pObject = new CGameObject;
+    ASSERT_EQ(cRegistry.Add(&nId, pObject, INFINITE), CGameObjectRegistry::kDone);
+    ASSERT_EQ(nId >> 16, 1);
+    pObject->m_controllingPlayer = 4;
+    pObject->m_remoteId = 0x00050006;
+    ASSERT_TRUE(cArray.Add(4, 0x00050006, nId, FALSE));
+
+    // Entries: AR0100 of player 9 with check base 0x20, AR0200 of player 3;
+    // one change from player 9 of its object with check 0x21.
+    fixtures::PayloadBuilder cBuffer;
+    cBuffer.Raw("\xFFNB").U16(2);
+    cBuffer.U8(6).Raw("AR0100").U32(9).I16(0x20);
+    cBuffer.U8(6).Raw("AR0200").U32(3).I16(0x20);
+    cBuffer.U16(1).U32(9).I32(0x00070021).U32(12).I32(0x00080001).U8(0);
+    const std::string& sBytes = cBuffer.Bytes();
+
+    EXPECT_TRUE(cArray.UnmarshalControlChanges(reinterpret_cast<const BYTE*>(sBytes.data()),
+                                               static_cast<DWORD>(sBytes.size())));
+
+    ASSERT_NE(game.GetLoadedArea("AR0100"), nullptr);
+    EXPECT_EQ(game.GetLoadedArea("AR0200"), nullptr);   // no change of its owner
+    int32_t nLocal = -1;
+    ASSERT_TRUE(cArray.Find(12, 0x00080001, nLocal));
+    EXPECT_EQ(nLocal, nId);
+    EXPECT_EQ(pObject->m_controllingPlayer, 12);
+    EXPECT_EQ(pObject->m_remoteId, 0x00080001);
+    EXPECT_FALSE(cArray.Find(12, 0x00080001 - 1, nLocal));
 }

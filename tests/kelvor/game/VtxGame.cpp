@@ -7,6 +7,8 @@
 
 #include "frame/DkDriveAlias.h"
 
+#include "backend/TestHooks.h"
+
 #include "fixtures/BitmapWriter.h"
 #include "fixtures/IniWriter.h"
 #include "fixtures/TwoDaWriter.h"
@@ -17,6 +19,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -29,6 +32,7 @@ protected:
     }
     CVtxGame& MakeGame()
     {
+        m_game.reset();   // one game-state object at a time
         m_game = std::make_unique<CVtxGame>();
         m_app->m_pVtxGame = m_game.get();
         return *m_game;
@@ -133,6 +137,21 @@ TEST_F(VtxGameTest, InitGameStartsAGameAndReadsTheDefaultVariablesOfBothScopes)
     EXPECT_EQ(game.cutSceneMode, 0);
 }
 
+TEST_F(VtxGameTest, TheChapterIsSetOnlyInAnExistingChapterVariable)
+{
+    CVtxGame& game = MakeGame();
+    game.GetVariables()->Clear();
+    game.SetCurrentChapter(4);
+    EXPECT_EQ(game.GetVariables()->FindVariable("CHAPTER"), nullptr);   // never created
+    EXPECT_EQ(game.GetCurrentChapter(), 0);
+    CGameVariable chapter;
+    chapter.SetName("CHAPTER");
+    chapter.m_intValue = 1;
+    ASSERT_TRUE(game.GetVariables()->AddVariable(chapter));
+    game.SetCurrentChapter(4);
+    EXPECT_EQ(game.GetCurrentChapter(), 4);
+}
+
 TEST_F(VtxGameTest, DestroyGameWithoutAGameStillClearsTheRegistryAndTheTemporaryFolder)
 {
     CVtxGame& game = MakeGame();
@@ -232,11 +251,151 @@ TEST_F(VtxGameTest, AdvanceProgressWithRestartRedrawsAndBroadcastsAtOnce)
     CVtxGame& game = MakeGame();
     m_app->m_network.m_sessionActive = TRUE;
     m_app->m_frameDue.store(0);
+    m_app->m_dimm.m_stop.store(0);
+    m_app->m_dimm.m_busy.store(0);
     game.AdvanceProgress(100, TRUE);
     EXPECT_EQ(m_app->m_frameDue.load(), 1);
+    // The resource service keeps out of the redraw.
+    EXPECT_EQ(m_app->m_dimm.m_stop.load(), 1);
+    EXPECT_EQ(m_app->m_dimm.m_busy.load(), 1);
     EXPECT_EQ(m_app->GetMessageLayer()->m_nProgressSends, 1);
     EXPECT_EQ(m_app->m_progressStatus.m_progress, 100u);
     m_app->m_network.m_sessionActive = FALSE;
+}
+
+// Time is held and every sleep is the main thread's draw step: it notes what
+// the display showed and clears the frame-due and in-draw flags.
+class VtxGameEndDisplayTest : public VtxGameTest {
+protected:
+    struct SleepSeen {
+        DWORD ms;
+        BYTE showing;
+        DWORD progress;
+        DWORD total;
+        BYTE complete;
+    };
+    void SetUp() override
+    {
+        testhooks::SetClock(1000000);
+        testhooks::SetSleepHook([this](DWORD ms) {
+            const CProgressStatus& cStatus = m_app->m_progressStatus;
+            m_sleeps.push_back({ms, cStatus.m_showing, cStatus.m_progress, cStatus.m_total, cStatus.m_byte2});
+            testhooks::AdvanceClock(ms);
+            m_app->m_frameDue.store(0);
+            m_app->m_inDraw.store(0);
+        });
+        m_app->m_engineActive.store(1);
+    }
+    void TearDown() override
+    {
+        testhooks::SetSleepHook(nullptr);
+        testhooks::ReleaseClock();
+        VtxGameTest::TearDown();
+    }
+    int CountSleeps(DWORD ms) const
+    {
+        int n = 0;
+        for (const SleepSeen& s : m_sleeps)
+            n += s.ms == ms ? 1 : 0;
+        return n;
+    }
+    std::vector<SleepSeen> m_sleeps;
+};
+
+// The game's end opens its own display once no frame is pending, steps it
+// seven times, and closes it once a frame has shown it complete.
+TEST_F(VtxGameEndDisplayTest, TheOwnDisplayWaitsForTheFrameOnBothEnds)
+{
+    struct Case {
+        const char* what;
+        LONG frameDue;
+        LONG inDraw;
+    };
+    for (const Case& c : {Case{"a frame due", 1, 0}, Case{"a frame in drawing", 0, 1}}) {
+        CVtxGame& game = MakeGame();
+        m_sleeps.clear();
+        m_app->m_frameDue.store(c.frameDue);
+        m_app->m_inDraw.store(c.inDraw);
+
+        game.DestroyGame(TRUE, FALSE);
+
+        ASSERT_GE(m_sleeps.size(), 3u) << c.what;
+        EXPECT_EQ(m_sleeps.front().ms, 25u) << c.what;
+        EXPECT_EQ(m_sleeps.front().showing, 0) << c.what;   // waited before opening
+        const SleepSeen& last = m_sleeps.back();
+        EXPECT_EQ(last.ms, 50u) << c.what;
+        EXPECT_EQ(last.showing, 1) << c.what;
+        EXPECT_EQ(last.total, 5000000u) << c.what;
+        EXPECT_EQ(last.progress, 5000000u) << c.what;
+        EXPECT_EQ(last.complete, 1) << c.what;
+        EXPECT_EQ(CountSleeps(50), 1) << c.what;
+        EXPECT_EQ(m_app->m_progressStatus.m_showing, 0) << c.what;
+    }
+}
+
+TEST_F(VtxGameEndDisplayTest, WithoutItsOwnDisplayTheEndOnlyStepsOrDoesNothing)
+{
+    struct Case {
+        const char* what;
+        BOOL showProgress;
+        BOOL nested;
+        DWORD added;
+    };
+    const Case cases[] = {
+        {"nested in a flow that shows progress", TRUE, TRUE, 7 * 714285},
+        {"nested without progress", FALSE, TRUE, 7 * 714285},
+        {"no progress", FALSE, FALSE, 0},
+    };
+    for (const Case& c : cases) {
+        CVtxGame& game = MakeGame();
+        m_sleeps.clear();
+        CProgressStatus& cStatus = m_app->m_progressStatus;
+        cStatus.m_showing = 1;
+        cStatus.m_progress = 100;
+        cStatus.m_total = 50000000;
+        m_app->m_frameDue.store(1);
+
+        game.DestroyGame(c.showProgress, c.nested);
+
+        EXPECT_EQ(cStatus.m_progress, 100 + c.added) << c.what;
+        EXPECT_EQ(cStatus.m_total, 50000000u) << c.what;
+        EXPECT_EQ(cStatus.m_showing, 1) << c.what;
+        EXPECT_EQ(CountSleeps(50), 0) << c.what;
+        for (const SleepSeen& s : m_sleeps)
+            EXPECT_EQ(s.ms, 25u) << c.what;   // the steps' redraws only
+        cStatus.Reset();
+        cStatus.m_showing = 0;
+    }
+}
+
+// A frame that drives no screen, or that is shutting down, draws no more
+// frames: the end does not wait for one.
+TEST_F(VtxGameEndDisplayTest, NoFrameIsAwaitedFromAFrameThatDrawsNone)
+{
+    struct Case {
+        const char* what;
+        LONG engineActive;
+        LONG shuttingDown;
+    };
+    for (const Case& c : {Case{"no screen driven", 0, 0}, Case{"shutting down", 1, 1}}) {
+        CVtxGame& game = MakeGame();
+        testhooks::SetSleepHook([this](DWORD ms) {
+            m_sleeps.push_back({ms, m_app->m_progressStatus.m_showing, 0, 0, 0});
+            testhooks::AdvanceClock(ms);   // the flags stay set
+        });
+        m_sleeps.clear();
+        m_app->m_engineActive.store(c.engineActive);
+        m_app->m_shuttingDown.store(c.shuttingDown);
+        m_app->m_frameDue.store(1);
+
+        game.DestroyGame(TRUE, FALSE);
+
+        EXPECT_EQ(CountSleeps(50), 0) << c.what;
+        for (const SleepSeen& s : m_sleeps)
+            EXPECT_EQ(s.showing, 1) << c.what;   // none before the display opened
+        EXPECT_EQ(m_app->m_progressStatus.m_showing, 0) << c.what;
+        m_app->m_shuttingDown.store(0);
+    }
 }
 
 TEST_F(VtxGameTest, BadCharacterSlotsAndNullDisposableItemsAreFatal)

@@ -4,6 +4,8 @@
 
 #include "app/CKelvorDravek.h"
 #include "game/CVtxGame.h"
+#include "screen/VtxScreenStore.h"
+#include "screen/VtxScreenWorldMap.h"
 
 #include "kelvor/OverrideFolderTest.h"
 
@@ -175,6 +177,43 @@ TEST_F(MultiplayerSettingsTest, TheHostHandsCharacterSlotsToVisiblePlayersOnly)
     EXPECT_EQ(settings.characterController[3], kHostId);
     EXPECT_EQ(settings.GetCharacterStatus(3), 0);   // present, but no creature in the game's slot
     EXPECT_FALSE(settings.GetPlayerReady(1));
+}
+
+TEST_F(MultiplayerSettingsTest, TheHostTakesOverTheConversationStoreAndTravelOfADepartedPlayer)
+{
+    BeHostWithGuest();
+    auto store = std::make_unique<CVtxScreenStore>();
+    auto worldMap = std::make_unique<CVtxScreenWorldMap>();
+    m_app->m_pScreenStore = store.get();
+    m_app->m_pScreenWorldMap = worldMap.get();
+    CMultiplayerSettings settings;
+    settings.dialogueOwner = kGuestId;
+    settings.dialogueOwnerActive = 1;
+    settings.dialogueOwnerExtra = 5;
+    settings.storeOwner = kGuestId;
+    settings.storeOwnerActive = 1;
+    worldMap->m_travelPlayerId = kGuestId;
+
+    // The store is only taken over while it shows; the travel likewise.
+    m_app->m_pCurrentScreen.store(store.get());
+    settings.RemovePlayer(kGuestId);
+    EXPECT_EQ(settings.dialogueOwner, kHostId);
+    EXPECT_EQ(settings.dialogueOwnerExtra, 0u);
+    EXPECT_EQ(settings.storeOwner, kHostId);
+    EXPECT_FALSE(worldMap->m_travelTakenOver);
+    EXPECT_EQ(worldMap->m_travelPlayerId, kGuestId);
+
+    // Another player leaving does not touch the travel screen.
+    m_app->m_pCurrentScreen.store(worldMap.get());
+    settings.RemovePlayer(303);
+    EXPECT_FALSE(worldMap->m_travelTakenOver);
+    settings.RemovePlayer(kGuestId);
+    EXPECT_TRUE(worldMap->m_travelTakenOver);
+    EXPECT_EQ(worldMap->m_travelPlayerId, kHostId);
+
+    m_app->m_pCurrentScreen.store(nullptr);
+    m_app->m_pScreenStore = nullptr;
+    m_app->m_pScreenWorldMap = nullptr;
 }
 
 TEST_F(MultiplayerSettingsTest, TheRecordIs199BytesAndCarriesTheClearingOnce)

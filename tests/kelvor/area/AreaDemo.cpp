@@ -1,0 +1,279 @@
+// The demo area's objects as the game loads them from the demo data: the
+// info region, the trapped chest with its compiled trap script, the ground
+// pile and its icons, the two statics in step, the looping ambient sound
+// and the selection markers; the story names of its variables and death
+// rule; and a drawn frame with the door under the pointer.
+#include "kelvor/OverrideFolderTest.h"
+#include "kelvor/game/VtxGamePartyTestSupport.h"
+
+#include "area/Vantorix.h"
+#include "creature/CFloatMessage.h"
+#include "creature/ObjCreature.h"
+#include "fixtures/DemoAreaWriter.h"
+#include "fixtures/TalkTableWriter.h"
+#include "game/StoryNames.h"
+#include "game/CVariableHash.h"
+#include "message/CMessage.h"
+#include "object/CGameContainer.h"
+#include "object/CGameDoor.h"
+#include "object/CGameSound.h"
+#include "object/CGameStatic.h"
+#include "object/CGameTrigger.h"
+#include "script/CCompiledScript.h"
+
+#include "dravek/TestDisplayMode.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using fixtures::DemoArea;
+
+class AreaDemoTest : public OverrideFolderTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(DemoArea::Write(m_dir.Path()));
+        InstallFiles("ARE", {});
+        m_game = std::make_unique<CVtxGame>();
+        m_app->m_pVtxGame = m_game.get();
+        m_portraits = InstallWorldScreen(*m_app);
+        m_pArea = m_game->LoadArea(DemoArea::Name, 0, 0, 0);
+        ASSERT_NE(m_pArea, nullptr);
+        ASSERT_EQ(m_pArea->loaded, 1);
+        m_pArea->RefreshObjectLists();
+    }
+    void TearDown() override
+    {
+        m_app->m_pCurrentScreen.store(nullptr);
+        m_app->m_display.SetCurrentDisplayMode(nullptr);
+        m_app->m_cMessageQueue.RemoveAll();
+        for (CGameArea*& pArea : m_game->m_areaSlots) {
+            delete pArea;
+            pArea = nullptr;
+        }
+        m_app->m_pVtxGame = nullptr;
+        m_game.reset();
+    }
+    // The area's objects of one type, in list order (front, sorted, back).
+    template <class T>
+    std::vector<T*> Objects(uint8_t type)
+    {
+        std::vector<T*> found;
+        for (CPtrList* pList : {&m_pArea->objectsFront, &m_pArea->objectsSorted, &m_pArea->objectsBack})
+            for (POSITION pos = pList->GetHeadPosition(); pos != nullptr;) {
+                const auto id = static_cast<int32_t>(reinterpret_cast<intptr_t>(pList->GetNext(pos)));
+                CGameObject* pObject = nullptr;
+                if (m_game->m_objectRegistry.GetShareFast(id, &pObject) == CGameObjectRegistry::kDone &&
+                    pObject->GetObjectType() == type)
+                    found.push_back(static_cast<T*>(pObject));
+            }
+        return found;
+    }
+    // A selected party member standing at the point.
+    CGameSprite& NewMember(POINT at)
+    {
+        static const BYTE kImage[] = {'C', 'R', 'E', ' ', 'V', '1', '.', '2'};
+        CGameSprite* pCreature = CGameSprite::Create(kImage, sizeof kImage);
+        EXPECT_NE(pCreature, nullptr);
+        pCreature->GetAnimation().m_animationType = new CGameAnimationType;
+        pCreature->AddToArea(m_pArea, at, 0, CGameObject::LIST_SORTED);
+        m_pArea->RefreshObjectLists();
+        const int16_t slot = m_game->m_partyCount;
+        m_game->m_partyIds[m_game->m_partyCount++] = pCreature->GetId();
+        m_game->m_fixedCharacterSlots[slot] = pCreature->GetId();
+        m_game->GetSelectionGroup()->AddMember(pCreature);
+        return *pCreature;
+    }
+
+    std::unique_ptr<CVtxGame> m_game;
+    std::vector<PortraitProbe*> m_portraits;
+    CGameArea* m_pArea = nullptr;
+};
+
+TEST_F(AreaDemoTest, TheInfoRegionShowsItsTalkText)
+{
+    std::vector<CGameTrigger*> regions = Objects<CGameTrigger>(CGameObject::TYPE_TRIGGER_REGION);
+    ASSERT_EQ(regions.size(), 2u);
+    CGameTrigger* pNotice = nullptr;
+    for (CGameTrigger* pRegion : regions)
+        if (pRegion->m_regionType == CGameTrigger::TYPE_INFORMATION)
+            pNotice = pRegion;
+    ASSERT_NE(pNotice, nullptr);
+    EXPECT_EQ(pNotice->m_infoText, DemoArea::InfoStrRef);
+    EXPECT_EQ(pNotice->m_triggerFlags & CGameTrigger::FLAG_NO_TEXT, 0u);
+
+    // A click with a member selected floats the text (the demo's talk table
+    // holds it at that reference).
+    fixtures::TalkTableWriter tlk;
+    for (uint32_t n = 0; n < DemoArea::InfoStrRef; ++n)
+        tlk.AddEntry("");
+    tlk.AddEntry(DemoArea::InfoText);
+    ASSERT_TRUE(tlk.WriteTo(m_dir / "dialog.tlk"));
+    ASSERT_TRUE(m_app->m_cTlkTable.AddFile(CString((m_dir / "dialog.tlk").c_str()), 0, MaleTalkGender, TRUE));
+    m_game->m_visibleAreaIndex = m_pArea->areaSlot;
+    NewMember(POINT{930, 600});
+    m_game->interactionMode = 0;
+    pNotice->OnClicked(POINT{930, 550});
+    int shown = 0;
+    for (POSITION pos = m_pArea->floatingTexts.GetHeadPosition(); pos != nullptr;)
+        shown += m_pArea->floatingTexts.GetNext(pos)->m_text == DemoArea::InfoText;
+    EXPECT_EQ(shown, 1);
+}
+
+TEST_F(AreaDemoTest, TheChestCarriesItsCompiledTrapScriptAndThePileShowsItsItemsGroundIcons)
+{
+    std::vector<CGameContainer*> containers = Objects<CGameContainer>(CGameObject::TYPE_CONTAINER);
+    ASSERT_EQ(containers.size(), 2u);
+    CGameContainer* pChest = nullptr;
+    CGameContainer* pPile = nullptr;
+    for (CGameContainer* pContainer : containers)
+        (pContainer->IsPile() ? pPile : pChest) = pContainer;
+    ASSERT_NE(pChest, nullptr);
+    ASSERT_NE(pPile, nullptr);
+
+    // The trap script was compiled from the text: one block on trigger 82.
+    EXPECT_TRUE(pChest->m_trapScript == CResourceName(DemoArea::TrapScript));
+    EXPECT_NE(pChest->m_trapped, 0);
+    ASSERT_NE(pChest->m_scripts[0], nullptr);
+    ASSERT_EQ(pChest->m_scripts[0]->m_blocks.GetCount(), 1);
+    CScriptConditionResponse* pBlock = pChest->m_scripts[0]->m_blocks.GetHead();
+    ASSERT_EQ(pBlock->m_condition.m_triggers.GetCount(), 1);
+    EXPECT_EQ(pBlock->m_condition.m_triggers.GetHead()->m_id, 82);
+    // Opening the chest springs the trap: the script answers with the
+    // floating text and the trap's sound.
+    std::unique_ptr<CScriptResponse> pResponse(pChest->m_scripts[0]->Evaluate(pChest->m_pendingTriggers, pChest));
+    EXPECT_EQ(pResponse->m_actions.GetCount(), 0);
+    pChest->OnOpened(CAIObjectType::EMPTY);
+    pResponse.reset(pChest->m_scripts[0]->Evaluate(pChest->m_pendingTriggers, pChest));
+    ASSERT_NE(pResponse, nullptr);
+    EXPECT_TRUE(pResponse->HasAction(211));
+    EXPECT_TRUE(pResponse->HasAction(312));
+    EXPECT_EQ(pChest->m_trapped, 0);
+
+    // The pile's zero box became the box around its point; both items show
+    // their own ground icons, whose cell animations exist.
+    EXPECT_EQ(pPile->m_items.GetSize(), 2);
+    pPile->RefreshPileIcons();
+    ASSERT_EQ(pPile->m_iconCount, 2);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(pPile->m_pileIcons[i].GetResourceName() == CResourceName(DemoArea::PileIcons[i]));
+        EXPECT_NE(pPile->m_pileIcons[i].GetResourceObject(), nullptr);
+        EXPECT_GT(pPile->m_pileIcons[i].GetFrameCount(), 0);
+    }
+}
+
+TEST_F(AreaDemoTest, TheBasinFollowsTheFountainAndTheWaterLoops)
+{
+    std::vector<CGameStatic*> statics = Objects<CGameStatic>(CGameObject::TYPE_STATIC_ANIMATION);
+    ASSERT_EQ(statics.size(), 2u);
+    CGameStatic* pFountain = nullptr;
+    CGameStatic* pBasin = nullptr;
+    for (CGameStatic* pStatic : statics)
+        (pStatic->GetName() == DemoArea::Fountain ? pFountain : pBasin) = pStatic;
+    ASSERT_NE(pFountain, nullptr);
+    ASSERT_NE(pBasin, nullptr);
+    EXPECT_EQ(pBasin->GetName(), CString(DemoArea::Basin));
+    EXPECT_FALSE(pFountain->m_driven);
+    EXPECT_EQ(pFountain->m_followers, std::vector<int32_t>{pBasin->GetId()});
+    EXPECT_TRUE(pBasin->m_driven);
+    ASSERT_NE(pFountain->m_pCell, nullptr);
+    EXPECT_GT(pFountain->m_pCell->GetFrameCount(), 1);
+    EXPECT_EQ(pBasin->m_pCell->GetFrame(), pFountain->m_pCell->GetFrame());
+
+    std::vector<CGameSound*> sounds = Objects<CGameSound>(CGameObject::TYPE_AMBIENT_SOUND);
+    ASSERT_EQ(sounds.size(), 1u);
+    EXPECT_NE(sounds[0]->GetFlags() & CGameSound::FLAG_LOOPING, 0u);
+    EXPECT_TRUE(sounds[0]->m_sound.IsLooping());
+    EXPECT_TRUE(sounds[0]->m_sound.GetResRef() == CResourceName(DemoArea::AmbientSound));
+}
+
+TEST_F(AreaDemoTest, TheSelectionMarkersHaveASequencePerMarkerColour)
+{
+    for (const char* name : {"WMPICKR", "WMPICKL"}) {
+        SCOPED_TRACE(name);
+        CCellImage image{CResourceName(name)};
+        EXPECT_NE(image.GetResourceObject(), nullptr);
+        EXPECT_EQ(image.GetSequenceCount(), 6);
+    }
+}
+
+// The pixel (x, y) of surface 0 of a 32-bit mode.
+DWORD ScreenPixel(dravektest::ImageMode& mode, int x, int y)
+{
+    DDSURFACEDESC desc{};
+    desc.dwSize = sizeof(desc);
+    EXPECT_EQ(mode.GetSurface(0)->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
+    DWORD value = 0;
+    std::memcpy(&value, static_cast<BYTE*>(desc.lpSurface) + y * desc.lPitch + x * 4, 4);
+    mode.GetSurface(0)->Unlock(nullptr);
+    return value;
+}
+
+TEST_F(AreaDemoTest, AFrameWithTheDoorUnderThePointerFillsItsOutlineInYellow)
+{
+    std::vector<CGameDoor*> doors = Objects<CGameDoor>(CGameObject::TYPE_DOOR);
+    ASSERT_EQ(doors.size(), 1u);
+    NewMember(POINT{700, 600});
+    m_game->interactionMode = 0;
+
+    dravektest::ImageMode mode(32, 320, 240);
+    m_app->m_display.m_currentBitDepth = 32;
+    m_app->m_display.SetCurrentDisplayMode(&mode);
+    CVantorix& view = m_pArea->viewport;
+    view.displayMode = &mode;
+    ASSERT_TRUE(view.InitViewport({0, 0, 320, 240}));
+    ASSERT_TRUE(view.SetViewPosition(480, 300, TRUE));
+    m_pArea->hoverObjectId = doors[0]->GetId();
+    m_pArea->Render(&mode, 0);
+
+    // The closed door covers (640, 384) to (704, 448): (160, 84) to (224,
+    // 148) on the screen.
+    const DWORD yellow = mode.RGBToPixel(0xFFFF00);
+    EXPECT_EQ(ScreenPixel(mode, 190, 115), yellow);
+    EXPECT_EQ(ScreenPixel(mode, 162, 86), yellow);
+    EXPECT_NE(ScreenPixel(mode, 150, 115), yellow);
+    EXPECT_NE(ScreenPixel(mode, 190, 160), yellow);
+
+    // Away from the pointer the door is not filled.
+    m_pArea->hoverObjectId = -1;
+    m_pArea->Render(&mode, 0);
+    EXPECT_NE(ScreenPixel(mode, 190, 115), yellow);
+}
+
+TEST_F(AreaDemoTest, TheDemoDataUsesTheStoryNames)
+{
+    m_game->ReadDefaultVariables();
+    for (const char* name : {story::kOpeningMovieFlag, story::kSlabVariable, story::kCityVisited, story::kDeathArea,
+                             story::kDeathState, story::kDeathX, story::kDeathY, story::kDeathPartyX,
+                             story::kDeathPartyY, story::kDeathPartyArea}) {
+        SCOPED_TRACE(name);
+        const CGameVariable* pVariable = m_game->GetVariables()->FindVariable(name);
+        ASSERT_NE(pVariable, nullptr);
+        EXPECT_EQ(pVariable->m_intValue, 0);
+    }
+    // The area's death rule sends the protagonist to the first entrance.
+    CGameSprite& protagonist = NewMember(POINT{300, 300});
+    ASSERT_TRUE(m_pArea->HandleProtagonistDeath(&protagonist));
+    ASSERT_GE(protagonist.m_actionQueue.GetCount(), 3);
+    POSITION pos = protagonist.m_actionQueue.GetHeadPosition();
+    for (int16_t id : {205, 49, 218})
+        EXPECT_EQ(protagonist.m_actionQueue.GetNext(pos)->m_id, id);
+    // The travel goes out as a message to the protagonist.
+    const CScriptAction* pTravel = nullptr;
+    for (POSITION at = m_app->m_cMessageQueue.m_list.GetHeadPosition(); at != nullptr;) {
+        CMessage* pMessage = m_app->m_cMessageQueue.m_list.GetNext(at);
+        if (pMessage->GetMsgSubType() == 'A' && pMessage->m_targetId == protagonist.GetId())
+            pTravel = &static_cast<CMessageInsertAction*>(pMessage)->m_action;
+    }
+    ASSERT_NE(pTravel, nullptr);
+    EXPECT_EQ(pTravel->m_id, 110);
+    EXPECT_EQ(pTravel->m_string1, "AR0100");
+    EXPECT_EQ(pTravel->m_point.x, 700);
+    EXPECT_EQ(pTravel->m_point.y, 600);
+}
+
+} // namespace
