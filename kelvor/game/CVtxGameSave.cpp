@@ -13,7 +13,6 @@
 #include "area/CGameArea.h"
 #include "frame/DkAssert.h"
 #include "game/CVtxGameHolds.h"
-#include "message/CGameMessageLayer.h"
 #include "screen/VtxScreenChapter.h"
 #include "screen/VtxScreenMultiPlayer.h"
 #include "screen/VtxScreenStore.h"
@@ -39,10 +38,6 @@ constexpr DWORD kSaveAreaAdded = 3000000;
 constexpr DWORD kSaveStep = 312500;
 constexpr DWORD kSaveLastStep = 1250000;
 
-// The host signal that tells the clients the host saves, and one round of
-// the wait for their confirmations.
-constexpr uint8_t kSaveSignalCode = 'E';
-constexpr DWORD kSessionWaitMs = 60;
 
 // Refusals and the low-disk texts.
 constexpr DWORD kNoText = 0xFFFFFFFF;
@@ -366,8 +361,8 @@ int32_t CVtxGame::SaveGame(BOOL bShowProgress, BOOL bNested, BOOL /*bThirdFlag*/
         AdvanceProgress(0, TRUE);
     }
     CZvVtxScreenWorld* pWorld = WorldScreen();
-    if (bSessionSave)
-        BeginSessionSave(pWorld, bCount);
+    if (bSessionSave && pWorld != nullptr)
+        pWorld->m_suspended = 1;
 
     m_drawAndSaveLock.Lock();
     const BOOL bPortraits = WritePortraits();
@@ -415,12 +410,8 @@ int32_t CVtxGame::SaveGame(BOOL bShowProgress, BOOL bNested, BOOL /*bThirdFlag*/
     step(kSaveStep);
     WriteGameOptions();
     m_saveTimeWord = m_clock.m_gameTime;
-    if (bSessionSave && !WaitForSessionSave(pWorld)) {
-        // The session ended while the others were awaited: the save stands.
-        if (bCount)
-            CloseProgress();
-        return 1;
-    }
+    if (bSessionSave && pWorld != nullptr)
+        pWorld->m_suspended = 0;
     if (g_pKelvorDravek != nullptr)
         g_pKelvorDravek->m_cProgressDisplay.Reset();
     step(kSaveLastStep);
@@ -431,44 +422,6 @@ int32_t CVtxGame::SaveGame(BOOL bShowProgress, BOOL bNested, BOOL /*bThirdFlag*/
         return 0;
     }
     return 1;
-}
-
-// A save in a network game: play pauses for everybody, the party's
-// characters are fetched from the players that control them and sent to
-// all, and the clients are told that the host saves.
-void CVtxGame::BeginSessionSave(CZvVtxScreenWorld* pWorld, BOOL bShowProgress)
-{
-    if (pWorld != nullptr) {
-        pWorld->BeginSavePause();
-        pWorld->m_suspended = 1;
-    }
-    CGameMessageLayer* pLayer = g_pKelvorDravek != nullptr ? g_pKelvorDravek->GetMessageLayer() : nullptr;
-    if (pLayer == nullptr)
-        return;
-    pLayer->DemandCharacters(1, 0, static_cast<BYTE>(bShowProgress));
-    pLayer->SendCharacters(1, 0, static_cast<BYTE>(bShowProgress));
-    pLayer->SendHostSignal(kSaveSignalCode);
-}
-
-// Waits, serving the other machines' blocking requests, until every player
-// has confirmed the save and play resumes. FALSE when the session ended
-// meanwhile.
-BOOL CVtxGame::WaitForSessionSave(CZvVtxScreenWorld* pWorld)
-{
-    CProgressStatus& cStatus = g_pDravek->m_progressStatus;
-    cStatus.m_waitByte = 1;
-    CGameMessageLayer* pLayer = g_pKelvorDravek != nullptr ? g_pKelvorDravek->GetMessageLayer() : nullptr;
-    while (pWorld != nullptr && pWorld->m_resting == 1 && IsSessionOpen()) {
-        pWorld->EndSavePause();
-        if (pLayer != nullptr)
-            pLayer->ServiceBlockingRequests();
-        g_pDravek->m_frameDue.store(1);
-        Sleep(kSessionWaitMs);
-    }
-    cStatus.m_waitByte = 0;
-    if (pWorld != nullptr)
-        pWorld->m_suspended = 0;
-    return IsSessionOpen();
 }
 
 // Each character's small portrait, in character-slot order, becomes

@@ -1,13 +1,13 @@
 // Area loading and saving in a network game: a client takes the area from
 // the host, the host tells the others to load it too and gives it an area
-// id, and a save pauses everybody, fetches the characters and waits for
-// every client's confirmation.
+// id, and the host answers demands while it reads a saved game.
 #include "VtxGamePartyTestSupport.h"
 
 #include "kelvor/message/LayerSessionRig.h"
 
 #include "area/CGameArea.h"
 #include "message/CGameMessageLayerSession.h"
+#include "screen/VtxScreenJournal.h"
 
 #include "fixtures/AreaFileWriter.h"
 #include "fixtures/GameFormatWriter.h"
@@ -165,53 +165,30 @@ TEST_F(VtxGameSessionTest, TheHostForwardsTheLoadAndNumbersTheAreas)
     EXPECT_EQ(Remotes().m_areaOwners[1], static_cast<DWORD>(-2));
 }
 
-// The host's save pauses play and closes the session to newcomers, tells
-// the client, and goes on once the client has confirmed; afterwards play
-// and the session flag are as they were.
-TEST_F(VtxGameSessionTest, TheHostsSaveWaitsForEveryClientsConfirmation)
+// While the host reads a saved game with its progress shown, it answers the
+// clients' resource demands after each creature.
+TEST_F(VtxGameSessionTest, TheHostAnswersDemandsWhileItReadsTheGameFile)
 {
+    m_app->m_pScreenJournal = new CVtxScreenJournal;
+    static const BYTE kImage[] = {'C', 'R', 'E', ' ', 'V', '1', '.', '2'};
+    Game().m_formerPartyMembers.AddTail(CGameSprite::Create(kImage, sizeof kImage)->GetId());
+    BYTE* pData = nullptr;
+    DWORD nSize = 0;
+    Game().WriteGameFile(pData, nSize, FALSE);
+    std::unique_ptr<BYTE[]> file(pData);
     HostWith({"Cy"});
-    Game().m_currentSaveName = "net";
-    Game().m_worldMap.Load(CResourceName("WORLDMAP"));
-    Answer("Cy", 'U', 'B', 'U', 'A', [](const Bytes&) { return Bytes{'D', 'E'}; });
-    uint8_t pausedMeanwhile = 0;
-    uint8_t takingPlayersMeanwhile = 1;
-    m_onSleep = [&]() {
-        pausedMeanwhile |= World().m_paused;
-        takingPlayersMeanwhile &= Game().m_multiplayerSettings.acceptNewPlayers;
-    };
+    fixtures::PayloadBuilder demand;
+    demand.U32(kAreaType).Raw("AR0100");
+    Deliver("Cy", 'S', 'A', demand.Bytes());
+    m_app->m_progressStatus.m_total = 30000000;
 
-    ASSERT_EQ(Game().SaveGame(FALSE, FALSE, FALSE), 1);
+    ASSERT_TRUE(Game().ReadGameFile(file.get(), nSize, TRUE));
 
-    ASSERT_EQ(P("Cy").answered.size(), 1u);
-    EXPECT_EQ(P("Cy").answered[0].back(), 'E');
-    EXPECT_EQ(pausedMeanwhile, 1);
-    EXPECT_EQ(takingPlayersMeanwhile, 0);
-    EXPECT_EQ(World().m_paused, 0);
-    EXPECT_EQ(World().m_resting, 0);
-    EXPECT_EQ(World().m_suspended, 0);
-    EXPECT_EQ(Game().m_multiplayerSettings.acceptNewPlayers, 1);
-    EXPECT_EQ(m_app->m_progressStatus.m_waitByte, 0);
-    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(m_dir.Path()) / "mpsave/net/VESHARN.GAM"));
-}
-
-// The session ends while the host waits for its client: the save stands,
-// with its progress display closed.
-TEST_F(VtxGameSessionTest, ASaveWhoseSessionEndsWhileWaitingStands)
-{
-    HostWith({"Cy"});
-    Game().m_currentSaveName = "net";
-    int sleeps = 0;
-    m_onSleep = [this, &sleeps]() {
-        if (++sleeps == 5)
-            Net().m_sessionActive = FALSE;
-    };
-
-    EXPECT_EQ(Game().SaveGame(TRUE, FALSE, FALSE), 1);
-
-    EXPECT_EQ(m_app->m_progressStatus.m_showing, 0);
-    EXPECT_EQ(World().m_suspended, 0);
-    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(m_dir.Path()) / "mpsave/net/VESHARN.GAM"));
+    const auto answers = Sent("Cy", 'S', 'B');
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].size(), 3u + 1 + 6 + 8 + m_area.size());
+    delete m_app->m_pScreenJournal;
+    m_app->m_pScreenJournal = nullptr;
 }
 
 } // namespace
