@@ -3,6 +3,7 @@
 // and loading a file straight into a resource. Locks: see DkDimm.h.
 
 #include "resource/DkDimm.h"
+#include "resource/DkSpareBuffers.h"
 
 #include "frame/DkAssert.h"
 #include "frame/Dravek.h"
@@ -17,6 +18,15 @@ constexpr uint32_t kMiB = 1024u * 1024u;
 constexpr int32_t kInitialBudget = 12000000;
 // The bytes an allocation adds beyond the resource's own length.
 constexpr uint32_t kAllocationSlack = 8;
+
+// Freed data buffers kept for the next resource of about their length, shared
+// by every manager. Never destroyed, so that a manager ending after the
+// program's statics still hands its buffers back.
+CSpareBuffers& SpareBuffers()
+{
+    static CSpareBuffers* const pSpares = new CSpareBuffers;
+    return *pSpares;
+}
 
 BOOL IsNTFamily()
 {
@@ -291,7 +301,7 @@ BOOL CDimm::AllocateData(CResource* pResource, uint32_t n)
     }
     if (n > 0xFFFFFFFFu - kAllocationSlack)
         return FALSE;
-    BYTE* pData = new (std::nothrow) BYTE[static_cast<size_t>(n) + kAllocationSlack]();
+    BYTE* pData = SpareBuffers().Take(static_cast<size_t>(n) + kAllocationSlack);
     if (pData == nullptr)
         return FALSE;
     {
@@ -312,7 +322,7 @@ void CDimm::FreeData(CResource* pResource)
     CDimmLock lock(ResourceListLock());
     if (pResource->m_pData == nullptr)
         return;
-    delete[] pResource->m_pData;
+    SpareBuffers().Give(pResource->m_pData);
     pResource->m_pData = nullptr;
     // A buffer of AllocateData added size + 8; one of LoadFromFile (size 0)
     // added nothing.

@@ -863,7 +863,7 @@ void CKelvorDravek::OnMultiplayerLeave(DWORD dwPlayerId)
             m_pVtxGame->m_multiplayerSettings.RemovePlayer(dwPlayerId);
         }
         m_cMessageLayer.SendMultiplayerSettings(CString());
-        m_cMessageLayer.RemovePlayer(static_cast<int32_t>(dwPlayerId));
+        m_cMessageLayer.AddDepartedPlayer(static_cast<int32_t>(dwPlayerId));
         return;
     }
     if (m_network.GetSlotOfPlayer(dwPlayerId, FALSE) >= 0 && m_pVtxGame != nullptr)

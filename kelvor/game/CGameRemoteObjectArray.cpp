@@ -269,8 +269,14 @@ BOOL CGameRemoteObjectArray::ChangeControl(DWORD dwOwner, int32_t nRemoteId, DWO
     int32_t nLocalId = -1;
     if (!Find(dwOwner, nRemoteId, nLocalId))
         return FALSE;
-    const BOOL bResult = bToLocal ? Add(LocalPlayerId(), nLocalId, nLocalId, TRUE)
-                                  : Add(dwNewOwner, nNewRemoteId, nLocalId, TRUE);
+    // A change that names a pair already held by another object comes from
+    // a confused peer; it is refused rather than stopping at Add's check.
+    const DWORD dwTargetOwner = bToLocal ? LocalPlayerId() : dwNewOwner;
+    const int32_t nTargetRemote = bToLocal ? nLocalId : nNewRemoteId;
+    int32_t nHeldBy = -1;
+    if (Find(dwTargetOwner, nTargetRemote, nHeldBy) && nHeldBy != nLocalId)
+        return FALSE;
+    const BOOL bResult = Add(dwTargetOwner, nTargetRemote, nLocalId, TRUE);
     if (IsHostOfSession()) {
         CControlChange* pChange = new CControlChange{dwOwner, nRemoteId, dwNewOwner, nNewRemoteId, bToLocal, nullptr};
         CSingleLock cLock(&m_lock, TRUE);

@@ -300,7 +300,11 @@ public:
     BOOL ClearCharacterSlot(int16_t nSlot);
     void BuildPartyFromCharacterSlots();
     BYTE SwapPartyPositions(int16_t nPositionA, int16_t nPositionB);
-    BOOL ApplyPartyArrangement(const int32_t* pSlotIds, int16_t nFamiliarCount, const int32_t* pFamiliarIds);
+    // An arrangement that does not fit the local party is an assertion for
+    // the game's own calls; one received from another machine
+    // (bFromOtherMachine) ends with FALSE instead.
+    BOOL ApplyPartyArrangement(const int32_t* pSlotIds, int16_t nFamiliarCount, const int32_t* pFamiliarIds,
+                               BOOL bFromOtherMachine = FALSE);
     BOOL AddControlledCreature(int32_t nObjectId);
     BOOL RemoveControlledCreature(int32_t nObjectId);
     // Appends the id to the waiting characters; always TRUE.

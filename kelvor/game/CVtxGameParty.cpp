@@ -278,8 +278,18 @@ void CVtxGame::RaisePartyTrigger(int16_t nTrigger, CGameSprite* pCreature)
         PostMessage(new CMessageAddTrigger(cTrigger, m_partyIds[i], m_partyIds[i]));
 }
 
-BOOL CVtxGame::ApplyPartyArrangement(const int32_t* pSlotIds, int16_t nFamiliarCount, const int32_t* pFamiliarIds)
+BOOL CVtxGame::ApplyPartyArrangement(const int32_t* pSlotIds, int16_t nFamiliarCount, const int32_t* pFamiliarIds,
+                                     BOOL bFromOtherMachine)
 {
+    // A peer's arrangement that does not fit stops here like a refused
+    // hold; the game's own must always fit.
+    auto fits = [&](BOOL bDone, int32_t nHeldId) {
+        if (!bFromOtherMachine)
+            DK_ASSERT(bDone);
+        if (!bDone)
+            ReleaseDeny(nHeldId);
+        return bDone;
+    };
     const BOOL bHost = IsSessionHost();
     const uint32_t nNow = m_clock.m_gameTime;
     auto isReceivedFamiliar = [&](int32_t nId) {
@@ -297,8 +307,8 @@ BOOL CVtxGame::ApplyPartyArrangement(const int32_t* pSlotIds, int16_t nFamiliarC
         if (pCreature == nullptr)
             return FALSE;
         BOOL bWasFamiliar = FALSE;
-        const BOOL bRemoved = RemoveCharacterFromParty(nId, bWasFamiliar);
-        DK_ASSERT(bRemoved);
+        if (!fits(RemoveCharacterFromParty(nId, bWasFamiliar), nId))
+            return FALSE;
         RaisePartyTrigger(kTriggerLeft, pCreature);
         ExpireIfDead(pCreature, nNow);
         ReleaseDeny(nId);
@@ -311,8 +321,8 @@ BOOL CVtxGame::ApplyPartyArrangement(const int32_t* pSlotIds, int16_t nFamiliarC
         CGameSprite* pCreature = DenyCreature(nId);
         if (pCreature == nullptr)
             return FALSE;
-        const BOOL bAdded = AddFamiliar(nId);
-        DK_ASSERT(bAdded);
+        if (!fits(AddFamiliar(nId), nId))
+            return FALSE;
         pCreature->m_dialog = CResourceName();
         RaisePartyTrigger(kTriggerJoined, pCreature);
         ReleaseDeny(nId);
@@ -328,8 +338,8 @@ BOOL CVtxGame::ApplyPartyArrangement(const int32_t* pSlotIds, int16_t nFamiliarC
             if (pCreature == nullptr)
                 return FALSE;
             BOOL bWasFamiliar = FALSE;
-            const BOOL bRemoved = RemoveCharacterFromParty(nOldId, bWasFamiliar);
-            DK_ASSERT(bRemoved);
+            if (!fits(RemoveCharacterFromParty(nOldId, bWasFamiliar), nOldId))
+                return FALSE;
             if (!bWasFamiliar) {
                 PostMessage(new CMessageSetViewer(0, nOldId, nOldId));
                 if (pCreature->m_pArea != nullptr)
@@ -345,8 +355,13 @@ BOOL CVtxGame::ApplyPartyArrangement(const int32_t* pSlotIds, int16_t nFamiliarC
             CGameSprite* pCreature = DenyCreature(nNewId);
             if (pCreature == nullptr)
                 return FALSE;
-            const BOOL bJoined = AddCharacterToParty(nNewId, -1);
-            DK_ASSERT(bJoined);
+            if (!fits(AddCharacterToParty(nNewId, -1), nNewId))
+                return FALSE;
+            // Joining takes the first empty character slot; the arrangement
+            // names the slot, so that other one stays empty.
+            for (int16_t j = 0; j < kCharacterSlotCount; ++j)
+                if (j != i && m_fixedCharacterSlots[j] == nNewId)
+                    m_fixedCharacterSlots[j] = -1;
             PostMessage(new CMessageSetViewer(1, nNewId, nNewId));
             if (pCreature->m_pArea != nullptr)
                 pCreature->m_pArea->IncrementPartyCount();

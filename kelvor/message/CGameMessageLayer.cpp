@@ -19,12 +19,6 @@ CGameMessageLayer::CGameMessageLayer()
 
 CGameMessageLayer::~CGameMessageLayer() = default;
 
-void CGameMessageLayer::RemovePlayer(int32_t nPlayerID)
-{
-    CSingleLock lock(&m_departedLock, TRUE);
-    m_nLastRemovedPlayer = nPlayerID;
-}
-
 // ---------------------------------------------------------------------------
 // Addressing
 

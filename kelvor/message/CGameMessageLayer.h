@@ -59,9 +59,6 @@ public:
     // Applies a received record to the sender's slot of the progress record;
     // the host's also sets the waiting flag and seconds left here.
     BOOL ApplyProgress(int16_t nSlot, const BYTE* pMessage, DWORD nSize);
-    // Sends the host's party arrangement (character slots and familiars)
-    // to every client. False outside a session.
-    BOOL BroadcastPartyArrangement();
     // Sends the multiplayer settings to one player, or to all when the name
     // is empty. False outside a session.
     BOOL SendMultiplayerSettings(const CString& sPlayerName);
@@ -147,10 +144,6 @@ public:
     static BOOL IsPlayFree();
     // Reads "Client Timeout" of [Multiplayer]: 31..9999 seconds, else 150.
     void ReadClientTimeout();
-
-    // Stand-in of the transport's player-removal hook until its own work
-    // lands.
-    void RemovePlayer(int32_t nPlayerID);
 
     // ---- Addressing, role tests and waiting (CGameMessageLayer.cpp) ----------
     // Each send gives true when the message was handed to the transport.
@@ -257,8 +250,6 @@ public:
     BOOL FileSignal(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
     // Removes every filed entry of that kind and code and packs the rest.
     BOOL ConsumeSignal(uint8_t nKind, uint8_t nCode);
-    // Player removal by name (CGameMessageLayerRemoval.cpp).
-    BOOL KickPlayer(const CString& sPlayerName);
     // Sends the host's weather word to the other players. False outside a
     // session.
     BOOL SendWeather(uint16_t nPackedState);
@@ -317,12 +308,59 @@ public:
 
     // ---- Player removal and departed players (CGameMessageLayerRemoval.cpp) ----
     // (declarations of this topic follow)
+    // Removes a player by name: the host tells the others ("H","B") and the
+    // player ("H","C"), waits 500 ms and drops him; a client asks the host
+    // ("H","A"). False outside a session, for the host's own name or an
+    // unknown host, and on the host for a name it does not know.
+    BOOL KickPlayer(const CString& sPlayerName);
+    // The host's half of "H","A": needs permission 6; a name longer than
+    // 32 characters, or the host's own, is refused.
+    BOOL OnKickRequest(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+    // Tells every other client but the removed player which player goes.
+    void SendPlayerRemoved(const CString& sPlayerName);
+    // A client's halves of "H","B" (that player leaves this machine's
+    // tables) and "H","C" (this machine leaves the session); only from the
+    // host.
+    BOOL OnPlayerRemoved(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+    BOOL OnRemovedFromSession(int32_t nSlot);
+    // Lists a player who left; a full list (six) does not keep him. True.
+    BOOL AddDepartedPlayer(int32_t nPlayerId);
+    // Hands the objects of every listed player to this machine and empties
+    // the list. True.
+    BOOL TakeOverDepartedPlayers();
 
     // ---- Party arrangement (CGameMessageLayerArrangement.cpp) ----
     // (declarations of this topic follow)
+    // The arrangement is the six character slots and the familiar list as
+    // network pairs: 48 bytes, a count k and 8 k bytes. A client sends its
+    // own to the host ("P","A"); the host hands over to the broadcast.
+    // False outside a session or while the host is unknown.
+    BOOL SendPartyArrangement();
+    // The host sends its arrangement to every client ("P","B"). False
+    // outside a session or on a client.
+    BOOL BroadcastPartyArrangement();
+    // The receive halves of "P","A" (host) and "P","B" (client, from the
+    // host only) apply the arrangement; one whose size does not fit its
+    // count or that names a creature twice is refused (false, nothing
+    // changed), and false also when the local party cannot take it.
+    BOOL OnPartyArrangementRequest(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+    BOOL OnPartyArrangement(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+    // The host closes the party-selection pop-up on every client ("P","C");
+    // a client follows only the host.
+    BOOL SendClosePartyPanel(BYTE nValue);
+    BOOL OnClosePartyPanel(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
 
     // ---- Game-listing replies (CGameMessageLayerListing.cpp) ----
     // (declarations of this topic follow)
+    // The four replies to a game-listing service's queries, each a text of
+    // backslash-separated keys and values; always true.
+    BOOL GetListingBasics(CString& sOut);
+    BOOL GetListingInfo(CString& sOut);
+    BOOL GetListingRules(CString& sOut);
+    BOOL GetListingPlayers(CString& sOut);
+    // Every backslash becomes a slash, so that a value cannot break the
+    // key and value structure.
+    static void ReplaceBackslashes(CString& sText);
 
     // ---- Chapter, journal, movie and pause requests (CGameMessageLayerChapter.cpp,
     // CGameMessageLayerJournal.cpp, CGameMessageLayerMovie.cpp, CGameMessageLayerPause.cpp) ----
@@ -331,13 +369,91 @@ public:
     // ---- World-map travel, party selection and rest (CGameMessageLayerWorldMapTravel.cpp,
     // CGameMessageLayerPartySelect.cpp, CGameMessageLayerRest.cpp) ----
     // (declarations of this topic follow)
+    // The host decides these requests while play is free (no cut-scene mode,
+    // nobody holds the dialogue token, no rest or movie sequence runs on
+    // the world screen) and has its world screen keep them otherwise.
+    static BOOL IsFreeOfSequence();
+    // World-map travel ("L"). A client asks the host to open the travel
+    // screen ("L","A", with the travel-source value, of which the host takes
+    // the low 16 bits) or to close it ("L","B"); the host opens or closes it
+    // on every machine ("L","C": open flag, the travelling player's id, the
+    // value). False outside a session or on the wrong side of it; a message
+    // too short for its fields, or an order not from the host, changes
+    // nothing (false).
+    BOOL RequestWorldMap(uint32_t nValue);
+    BOOL OnWorldMapRequest(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+    BOOL RequestCloseWorldMap();
+    BOOL OnCloseWorldMapRequest(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+    BOOL SendWorldMapStatus(BYTE bOpen, uint32_t nPlayerId, uint32_t nValue);
+    BOOL OnWorldMapStatus(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+    // The journey: a client sends its chosen destination ("L","D"), on
+    // which the host saves under "000000000-Auto-Save" and travels; the
+    // host's journey goes to every client ("L","E"). The record: area name,
+    // world-map link value, entrance, direction, centre flag, travel ticks.
+    BOOL SendTravelRequest(const CString& sArea, int32_t nValue, const CString& sEntrance, int16_t nDirection,
+                           BYTE bCentre, DWORD nTicks);
+    BOOL OnTravelRequest(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+    BOOL SendTravel(const CString& sArea, int32_t nValue, const CString& sEntrance, int16_t nDirection,
+                    BYTE bCentre, DWORD nTicks);
+    BOOL OnTravel(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+    // An area revealed on the world map of every machine ("L","F"; a name
+    // longer than 8 characters is cut).
+    BOOL SendRevealArea(const CString& sName);
+    BOOL OnRevealArea(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+    // Party selection ("R"): a client with permission 6 asks the host
+    // ("R","A"); the host returns to the party-selection pop-up and tells
+    // every client to ("R","B").
+    BOOL RequestPartySelect();
+    BOOL OnPartySelectRequest(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+    BOOL SendPartySelect();
+    BOOL OnPartySelect(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+    // Rest ("T", sent by RequestRest and SendRest): the host rests on a
+    // client's request or keeps it; a client rests on the host's order
+    // with m_bApplyingRest set, so that it does not ask back.
+    BOOL OnRestRequest(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+    BOOL OnRest(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
 
     // ---- Area release query (CGameMessageLayerAreaQuery.cpp) ----
     // (declarations of this topic follow)
+    // The host asks every client whether an area nobody stands in can be
+    // unloaded ("I","A"; bRepeat 1 sends the running query again and keeps
+    // the answers so far), each client answers ("I","B": "B" yes, "C" no),
+    // and the host tells them what it decided ("I","C": 1 unload, 0 keep).
+    // The sends are false outside a session or on the wrong side of it; a
+    // receive half is false for a message too short for what it declares,
+    // from the wrong sender or on the wrong side, and then changes nothing.
+    BOOL SendAreaQuery(const CString& sAreaName, BYTE bRepeat);
+    BOOL OnAreaQuery(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+    BOOL SendAreaQueryAnswer(const CString& sAreaName, BYTE bYes);
+    BOOL OnAreaQueryAnswer(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+    BOOL SendAreaQueryResult(const CString& sAreaName, BYTE nDecision);
+    BOOL OnAreaQueryResult(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+    BOOL ResetAreaQuery();
+    // Every asked player has answered, or the players have changed since
+    // the query was sent.
+    BOOL IsAreaQueryAnswered();
+    // Every asked player answered yes and the players are the same.
+    BOOL IsAreaQueryAgreed();
 
     // ---- Synchronisation point, game time and weather (CGameMessageLayerSync.cpp,
     // CGameMessageLayerGameTime.cpp, CGameMessageLayerWeather.cpp) ----
     // (declarations of this topic follow)
+    // A client at a synchronisation point asks the host for an exchange
+    // ("W","A"); the host runs it with host signal "V" and, once every
+    // client has answered, releases the client that asked ("W","B").
+    BOOL RequestSync();
+    BOOL OnSyncRequest(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+    // False, with nothing sent and the exchange left running, when no
+    // requester is recorded.
+    BOOL SendSyncRelease();
+    BOOL OnSyncRelease(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+    // A client follows the host's clock ("X","A") when it is more than 5
+    // ticks off or the host jumped; the host moves its clock on for a
+    // client that asks ("X","B").
+    BOOL OnGameTime(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+    BOOL OnAdvanceTimeRequest(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+    // A client hands the host's weather word ("Z","A") to its weather.
+    BOOL OnWeather(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
 
     uint8_t m_bCreatingRemoteObject = 0;   // a received object is being built: no announcements
     uint8_t m_bRemovingObject = 0;         // a removal ordered through the layer runs
@@ -389,11 +505,9 @@ public:
     uint8_t m_bApplyingHighlight = 0;
 
     // What the stand-ins were handed last (under m_departedLock): sends that
-    // passed the session test, the last removed player.
+    // passed the session test.
     int32_t m_nProgressSends = 0;
     int32_t m_nSettingsSends = 0;
-    int32_t m_nLastRemovedPlayer = -1;
-    CString m_sLastKickedName;
 
 private:
     // A client's request to the host: false outside a session, on the host

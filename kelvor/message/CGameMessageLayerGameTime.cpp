@@ -1,48 +1,83 @@
-// The message layer's game-time sends: only the host moves the clock of a
-// network game, and every other machine follows the host's time.
+// The message layer's game time ("X"): only the host moves the clock of a
+// network game, and every other machine follows the host's time. A client
+// that would jump the clock asks the host to; the host jumps and tells
+// everybody its new time.
 #include "message/CGameMessageLayer.h"
 
 #include "message/CGameMessageLayerSession.h"
 
+#include "app/CKelvorDravek.h"
+#include "game/CVtxGame.h"
+#include "message/CMessage.h"
+#include "screen/ZvVtxScreenWorld.h"
+
 namespace {
 
-constexpr BYTE kGameTimeType = 'X';
-constexpr BYTE kHostTimeSubtype = 'A';
-constexpr BYTE kAdvanceRequestSubtype = 'B';
-constexpr DWORD kToEveryPlayer = 0x100;
-constexpr DWORD kUncompressed = 0x200;
+// A client's clock this many ticks off the host's, either way, is left
+// alone unless the host jumped.
+constexpr uint32_t kTolerance = 5;
 
-void PutU32(BYTE* p, uint32_t n)
+CVtxGame* Game()
 {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<BYTE>(n >> (8 * i));
+    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
 }
 
 } // namespace
 
 BOOL CGameMessageLayer::SendGameTime(uint32_t nGameTime, BYTE bJumped)
 {
-    if (!IsLayerSessionOpen() || !g_pDravek->m_network.IsHost())
+    if (!IsLayerSessionOpen() || !IsHostMachine())
         return FALSE;
     BYTE payload[5];
-    PutU32(payload, nGameTime);
+    layer::PutU32(payload, nGameTime);
     payload[4] = bJumped;
-    g_pDravek->m_network.SendSpecificMessage(CString(), kToEveryPlayer | kUncompressed, kGameTimeType,
-                                             kHostTimeSubtype, payload, sizeof(payload));
-    return TRUE;
+    return SendToAll(layer::kGameTime, layer::kGameTimeHost, payload, sizeof(payload));
 }
 
 BOOL CGameMessageLayer::RequestAdvanceTime(uint32_t nTicks)
 {
-    if (!IsLayerSessionOpen() || g_pDravek->m_network.IsHost())
-        return FALSE;
-    CString sHost;
-    g_pDravek->m_network.GetPlayerNameOfSlot(g_pDravek->m_network.GetHostSlot(), sHost);
-    if (sHost.IsEmpty())
+    if (!IsLayerSessionOpen() || IsHostMachine())
         return FALSE;
     BYTE payload[4];
-    PutU32(payload, nTicks);
-    g_pDravek->m_network.SendSpecificMessage(sHost, kUncompressed, kGameTimeType, kAdvanceRequestSubtype, payload,
-                                             sizeof(payload));
+    layer::PutU32(payload, nTicks);
+    return SendToHost(layer::kGameTime, layer::kGameTimeAdvance, payload, sizeof(payload));
+}
+
+// The comparisons wrap as 32-bit tick counts do: a host time below the
+// tolerance is always taken.
+BOOL CGameMessageLayer::OnGameTime(int32_t nSlot, const BYTE* pMessage, DWORD nSize)
+{
+    CVtxGame* pGame = Game();
+    if (!IsLayerSessionOpen() || IsHostMachine() || !IsFromHost(nSlot) || pGame == nullptr)
+        return FALSE;
+    CMessageReader reader(pMessage, nSize);
+    uint32_t nHostTime = 0;
+    uint8_t bJumped = 0;
+    if (!reader.ReadU32(nHostTime) || !reader.ReadU8(bJumped))
+        return FALSE;
+    CTimerWorld& clock = pGame->m_clock;
+    const uint32_t nLocalTime = clock.m_gameTime;
+    if (bJumped == 1 || nLocalTime < nHostTime - kTolerance || nLocalTime > nHostTime + kTolerance) {
+        clock.m_gameTime = nHostTime;
+        clock.ApplyTimeOfDay();
+    }
+    // The host showed its own jump the same way.
+    if (bJumped == 1 && g_pKelvorDravek->m_pScreenWorld != nullptr)
+        g_pKelvorDravek->m_pScreenWorld->m_skipTicks = nHostTime - nLocalTime;
+    return TRUE;
+}
+
+// The clock's own skip with notice: it moves the time on and tells every
+// client with the jump flag.
+BOOL CGameMessageLayer::OnAdvanceTimeRequest(int32_t /*nSlot*/, const BYTE* pMessage, DWORD nSize)
+{
+    CVtxGame* pGame = Game();
+    if (!IsLayerSessionOpen() || !IsHostMachine() || pGame == nullptr)
+        return FALSE;
+    CMessageReader reader(pMessage, nSize);
+    uint32_t nTicks = 0;
+    if (!reader.ReadU32(nTicks))
+        return FALSE;
+    pGame->m_clock.AddTime(nTicks, TRUE);
     return TRUE;
 }

@@ -51,6 +51,15 @@ constexpr BYTE kExchangeAnswer = 'B';
 constexpr BYTE kExchangeContainer = 'C';   // the kinds: the container exchange,
 constexpr BYTE kExchangeAddToCharacter = 'D';   // an item added to a character,
 constexpr BYTE kExchangeWithCharacter = 'E';    // an item swapped with a character's slot
+// The area release query and its answers.
+constexpr BYTE kAreaQuery = 'I';
+constexpr BYTE kAreaQueryAsk = 'A';
+constexpr BYTE kAreaQueryAnswer = 'B';
+constexpr BYTE kAreaQueryResult = 'C';
+constexpr BYTE kAreaQueryNotAsked = 'J';   // the answers: no player or the local one,
+constexpr BYTE kAreaQueryAwaited = 'A';    // asked and not answered,
+constexpr BYTE kAreaQueryYes = 'B';        // it can go,
+constexpr BYTE kAreaQueryNo = 'C';         // it stays
 // Multiplayer settings.
 constexpr BYTE kSettings = 'K';
 constexpr BYTE kSettingsDemand = 'A';
@@ -67,6 +76,14 @@ constexpr BYTE kSettingsFlagC = 'K';
 constexpr BYTE kSettingsFlagBRequest = 'L';
 constexpr BYTE kSettingsMemory = 'M';
 constexpr BYTE kSettingsRestrictStores = 'N';
+// World-map travel.
+constexpr BYTE kWorldMap = 'L';
+constexpr BYTE kWorldMapRequest = 'A';
+constexpr BYTE kWorldMapCloseRequest = 'B';
+constexpr BYTE kWorldMapStatus = 'C';
+constexpr BYTE kTravelRequest = 'D';
+constexpr BYTE kTravelOrder = 'E';
+constexpr BYTE kRevealArea = 'F';
 // Remote objects.
 constexpr BYTE kObjects = 'N';
 constexpr BYTE kObjectNew = 'A';
@@ -81,22 +98,42 @@ constexpr BYTE kCharacterDemand = 'A';
 constexpr BYTE kCharacterAnswer = 'B';
 constexpr BYTE kCharacterRecordDemand = 'C';
 constexpr BYTE kCharacterRecordAnswer = 'D';
+// Party selection.
+constexpr BYTE kPartySelect = 'R';
+constexpr BYTE kPartySelectRequest = 'A';
+constexpr BYTE kPartySelectOrder = 'B';
 // Resources.
 constexpr BYTE kResources = 'S';
 constexpr BYTE kResourceDemand = 'A';
 constexpr BYTE kResourceAnswer = 'B';
 constexpr BYTE kResourceAreaLoad = 'C';
 constexpr BYTE kResourceChanged = 'D';
+// Rest.
+constexpr BYTE kRest = 'T';
+constexpr BYTE kRestRequest = 'A';
+constexpr BYTE kRestOrder = 'B';
 // Signals.
 constexpr BYTE kSignals = 'U';
 constexpr BYTE kSignalClient = 'A';
 constexpr BYTE kSignalHost = 'B';
 constexpr BYTE kSignalKindClient = 'C';
 constexpr BYTE kSignalKindHost = 'D';
+// Synchronisation point.
+constexpr BYTE kSync = 'W';
+constexpr BYTE kSyncRequest = 'A';
+constexpr BYTE kSyncRelease = 'B';
+constexpr BYTE kSyncSignal = 'V';
+// Game time.
+constexpr BYTE kGameTime = 'X';
+constexpr BYTE kGameTimeHost = 'A';
+constexpr BYTE kGameTimeAdvance = 'B';
 // Version exchange.
 constexpr BYTE kVersion = 'Y';
 constexpr BYTE kVersionReport = 'A';
 constexpr BYTE kVersionFormat = 3;
+// Weather.
+constexpr BYTE kWeather = 'Z';
+constexpr BYTE kWeatherState = 'A';
 // Party area transition and transition through two objects.
 constexpr BYTE kAreaTransition = 'a';
 constexpr BYTE kAreaTransitionRequest = 'A';
@@ -121,6 +158,10 @@ BOOL GetNetworkPair(int32_t nObjectId, uint32_t& nOwner, uint32_t& nRemoteId);
 // An 8-bit length and that many characters, read through the reader's size
 // checks.
 BOOL ReadCountedName(CMessageReader& reader, CString& sName);
+
+// Makes the screen the current one through the current screen's switch
+// (nothing when it is current already or missing).
+void ShowScreen(CEngineScreen* pScreen);
 
 // Little-endian fields of a payload.
 inline void PutU16(BYTE* p, uint32_t n)

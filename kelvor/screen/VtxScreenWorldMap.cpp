@@ -1,5 +1,9 @@
 #include "screen/VtxScreenWorldMap.h"
 
+#include "app/CKelvorDravek.h"
+#include "game/CVtxGame.h"
+#include "message/CGameMessageLayer.h"
+#include "message/CGameMessageLayerSession.h"
 #include "frame/Dravek.h"
 #include "ui/DkUIControls.h"
 
@@ -64,4 +68,56 @@ CUIControl* CVtxScreenWorldMap::CreateLayoutControl(int32_t nLabel, CUILayoutPan
     default:
         return nullptr;
     }
+}
+
+// ---------------------------------------------------------------------------
+// The travel choice. Least bodies until the map is drawn and chosen from:
+// the screen keeps what it was started with and whether the choice is
+// open; the journey sends the host's order and is recorded.
+
+void CVtxScreenWorldMap::StartTravel(int32_t nMode, int32_t nDirection, int32_t /*nLocalFlag*/)
+{
+    m_mode = nMode;
+    m_direction = nDirection;
+    if (g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pVtxGame != nullptr) {
+        const CWorldMapPosition& position = g_pKelvorDravek->m_pVtxGame->GetWorldMapPosition();
+        m_startArea = position.m_currentArea;
+        m_startLink = position.m_currentAreaEntry;
+    }
+    m_requestPending = 0;
+    m_mayChoose = 1;
+}
+
+// Closing an open choice without a journey tells the others: the host (or
+// a machine without a session, where nothing is sent) closes it on every
+// machine, a client asks the host to.
+void CVtxScreenWorldMap::EndTravel(BOOL bTravelled)
+{
+    if (m_mayChoose && !bTravelled && g_pKelvorDravek != nullptr) {
+        CGameMessageLayer& layer = *g_pKelvorDravek->GetMessageLayer();
+        if (IsLayerSessionOpen() && !LayerNetwork().IsHost())
+            layer.RequestCloseWorldMap();
+        else
+            layer.SendWorldMapStatus(0, 0, 0);
+    }
+    m_mayChoose = 0;
+    m_requestPending = 0;
+}
+
+void CVtxScreenWorldMap::ExecuteTravel(const CResourceName& cName, const CString& sEntrance, int16_t nFacing,
+                                       BYTE nEncounter, DWORD nTicks)
+{
+    if (g_pKelvorDravek != nullptr && IsLayerSessionOpen() && LayerNetwork().IsHost()) {
+        const int32_t nLink = g_pKelvorDravek->m_pVtxGame != nullptr
+                                  ? g_pKelvorDravek->m_pVtxGame->GetWorldMapPosition().m_currentAreaEntry
+                                  : -1;
+        g_pKelvorDravek->GetMessageLayer()->SendTravel(cName.GetString(), nLink, sEntrance, nFacing, nEncounter,
+                                                       nTicks);
+    }
+    ++m_nJourneys;
+    m_journeyArea = cName;
+    m_journeyEntrance = sEntrance;
+    m_journeyFacing = nFacing;
+    m_journeyCentre = nEncounter;
+    m_journeyTicks = nTicks;
 }

@@ -72,6 +72,25 @@ public:
     // Counts ResetChatCount calls; stands in for the chat line count until
     // the screen's own members exist.
     int32_t m_nChatResets = 0;
+
+    // The travel choice: its mode (1 travel, 0 view only), the direction it
+    // was started with (kept, not read), the party's world-map position at
+    // the start, and whether this machine may choose the destination (the
+    // choice is open) or waits for the host's journey.
+    int32_t m_mode = 0;
+    int32_t m_direction = 0;
+    CResourceName m_startArea;
+    int32_t m_startLink = -1;
+    uint8_t m_mayChoose = 0;
+    uint8_t m_requestPending = 0;
+    // Stand-ins until the journey itself is built: the journeys made and
+    // the last one's destination.
+    int32_t m_nJourneys = 0;
+    CResourceName m_journeyArea;
+    CString m_journeyEntrance;
+    int16_t m_journeyFacing = 0;
+    BYTE m_journeyCentre = 0;
+    DWORD m_journeyTicks = 0;
     // The player the travel was opened for (the world screen records it);
     // the host takes its place when that player leaves the session.
     uint32_t m_travelPlayerId = 0;

@@ -3,10 +3,12 @@
 #include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
 #include "creature/CFloatMessage.h"
+#include "frame/DkAssert.h"
 #include "creature/ObjCreature.h"
 #include "game/CGameObjectRegistry.h"
 #include "game/CVtxGame.h"
 #include "message/CGameMessageLayer.h"
+#include "message/CGameMessageLayerSession.h"
 #include "message/CMessage.h"
 #include "screen/VtxScreenWorldMap.h"
 #include "screen/ckelvorprojector.h"
@@ -114,6 +116,27 @@ void CZvVtxScreenWorld::ShowCenteredText(const CString& sText, DWORD nColor, uin
 void CZvVtxScreenWorld::ClosePopupPanel()
 {
     m_popupPanelId = PanelNone;
+}
+
+// Least body until the party-selection pop-up is built: the list of
+// selectable characters is made anew (the party members but the one in
+// character slot 0, then the familiar list); nothing is drawn yet.
+void CZvVtxScreenWorld::RefreshPartySelectPanel()
+{
+    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    m_partySelect.m_candidateCount = 0;
+    if (pGame == nullptr)
+        return;
+    auto add = [&](int32_t nId) {
+        if (nId != -1 && m_partySelect.m_candidateCount < CPartySelectRecord::MaxCandidates)
+            m_partySelect.m_candidateIds[m_partySelect.m_candidateCount++] = nId;
+    };
+    const int32_t nProtagonist = pGame->GetCharacterSlot(0);
+    for (int16_t i = 0; i < pGame->m_partyCount; ++i)
+        if (pGame->GetCharacterId(i) != nProtagonist)
+            add(pGame->GetCharacterId(i));
+    for (INT_PTR k = 0; k < pGame->waitingList.GetSize(); ++k)
+        add(static_cast<int32_t>(pGame->waitingList[k]));
 }
 
 void CZvVtxScreenWorld::CloseContainerPanel()
@@ -546,18 +569,50 @@ void CZvVtxScreenWorld::SetPartySelectPending()
     m_partySelectPending = 1;
 }
 
-// Least body: the request is recorded; broadcasting the open order and
-// starting the travel screen come with the world-map travel messages.
+// The host returns every machine to the party-selection pop-up: the clients
+// are told first, then this machine shows the world screen with the pop-up,
+// keeping the pause state to go back to.
+void CZvVtxScreenWorld::ReturnToPartySelect()
+{
+    if (g_pKelvorDravek != nullptr && IsLayerSessionOpen() && LayerNetwork().IsHost())
+        g_pKelvorDravek->GetMessageLayer()->SendPartySelect();
+    m_pausedBeforePartySelect = m_paused;
+    layer::ShowScreen(this);
+    OpenPartySelectPanel();
+}
+
+// Least body until the pop-up panels are built: play is paused and the
+// party-selection panel counts as the open pop-up.
+void CZvVtxScreenWorld::OpenPartySelectPanel()
+{
+    ClosePopupPanel();
+    m_popupPanelId = GetPartySelectPanelId();
+    m_paused = 1;
+}
+
+// The host opens the travel screen for a player on every machine and makes
+// it the current screen.
 void CZvVtxScreenWorld::OpenWorldMapFor(int32_t nPlayerId, int32_t nValue)
 {
     m_worldMapPending = 0;
     m_worldMapPlayerId = nPlayerId;
     m_worldMapValue = nValue;
+    CVtxScreenWorldMap* pMap = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorldMap : nullptr;
+    if (pMap == nullptr)
+        return;
     // The travel screen keeps whom it was opened for: the host takes that
     // player's place when the player leaves.
-    if (g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pScreenWorldMap != nullptr)
-        g_pKelvorDravek->m_pScreenWorldMap->m_travelPlayerId = static_cast<uint32_t>(nPlayerId);
+    pMap->m_travelPlayerId = static_cast<uint32_t>(nPlayerId);
+    g_pKelvorDravek->GetMessageLayer()->SendWorldMapStatus(1, static_cast<uint32_t>(nPlayerId),
+                                                           static_cast<uint32_t>(nValue));
+    const BOOL bLocal = IsLayerSessionOpen() && LayerNetwork().GetLocalPlayerId() == static_cast<DWORD>(nPlayerId);
+    pMap->StartTravel(1, nValue, bLocal);
+    layer::ShowScreen(pMap);
 }
+
+// Least body until the area's own snapshot drawing is built: nothing is
+// drawn, so the capture that follows takes the last frame.
+void CZvVtxScreenWorld::RenderAreaSnapshot() {}
 
 // Least body of the message layer's scheduled transition: the record is
 // kept; the due time and its flag are the layer's pair, which the caller
@@ -570,6 +625,27 @@ void CZvVtxScreenWorld::SetPendingTransition(int32_t nValue1, int32_t nValue2, i
     m_pendingTransitionValue3 = nValue3;
     m_pendingTransitionFirstName = sFirstName;
     m_pendingTransitionSecondName = sSecondName;
+}
+
+// Least body: the area leaves its slot under the lock the drawing takes,
+// and is destroyed after it. Writing its image into the working save folder
+// comes with the world screen's own area release.
+void CZvVtxScreenWorld::ReleaseArea(CGameArea* pArea)
+{
+    DK_ASSERT(pArea != nullptr);
+    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    if (pArea == nullptr || pGame == nullptr)
+        return;
+    m_lock.Lock();
+    BOOL bFound = FALSE;
+    for (CGameArea*& pSlot : pGame->m_areaSlots)
+        if (pSlot == pArea) {
+            pSlot = nullptr;
+            bFound = TRUE;
+        }
+    m_lock.Unlock();
+    if (bFound)
+        delete pArea;
 }
 
 void CZvVtxScreenWorld::RestParty(int32_t nHours, uint8_t bFlag)

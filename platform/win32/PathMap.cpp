@@ -38,6 +38,52 @@ std::string Join(const std::string& dir, const std::string& name)
 // case. An exact match wins; otherwise the first case-insensitive match in
 // byte order of the names, so the answer does not depend on the order in
 // which the file system happens to list the folder.
+// Names found by a folder scan before: the folder and the name folded to
+// lower case, to the entry's name on disc. An entry is confirmed to exist
+// still before it is used, so only a scan's answer is saved, never what a
+// scan did not find. Guarded by g_entryLock; emptied when it grows past
+// kEntryLimit names.
+std::mutex g_entryLock;
+std::unordered_map<std::string, std::string>* g_entries = new std::unordered_map<std::string, std::string>;
+constexpr size_t kEntryLimit = 4096;
+
+std::string EntryKey(const std::string& dir, const std::string& name)
+{
+    std::string key = dir;
+    key += '/';
+    for (char c : name)
+        key += FoldAscii(c);
+    return key;
+}
+
+bool KnownEntry(const std::string& dir, const std::string& key, std::string& found)
+{
+    std::string entry;
+    {
+        std::lock_guard<std::mutex> guard(g_entryLock);
+        auto it = g_entries->find(key);
+        if (it == g_entries->end())
+            return false;
+        entry = it->second;
+    }
+    struct stat st;
+    if (::lstat(Join(dir, entry).c_str(), &st) == 0) {
+        found = entry;
+        return true;
+    }
+    std::lock_guard<std::mutex> guard(g_entryLock);
+    g_entries->erase(key);
+    return false;
+}
+
+void RememberEntry(const std::string& key, const std::string& entry)
+{
+    std::lock_guard<std::mutex> guard(g_entryLock);
+    if (g_entries->size() >= kEntryLimit)
+        g_entries->clear();
+    (*g_entries)[key] = entry;
+}
+
 bool FindEntry(const std::string& dir, const std::string& name, std::string& found)
 {
     struct stat st;
@@ -45,6 +91,10 @@ bool FindEntry(const std::string& dir, const std::string& name, std::string& fou
         found = name;
         return true;
     }
+    // Another case of the name, found by an earlier scan.
+    const std::string key = EntryKey(dir, name);
+    if (KnownEntry(dir, key, found))
+        return true;
     DIR* d = ::opendir(dir.c_str());
     if (d == nullptr)
         return false;
@@ -64,6 +114,7 @@ bool FindEntry(const std::string& dir, const std::string& name, std::string& fou
     if (matches.empty())
         return false;
     found = *std::min_element(matches.begin(), matches.end());
+    RememberEntry(key, found);
     return true;
 }
 

@@ -5,8 +5,9 @@
 // whose player table holds three players, the host in slot 0; nothing is
 // sent, since there is no session object. A game is attached for the
 // settings messages, with a loaded area "FUZZ", a character in slot 0, a
-// known container and the creature resource "FUZZ" for the character and
-// remote-object messages; the game ends when the program does.
+// known container, the creature resource "FUZZ" for the character and
+// remote-object messages and the item "FUZZ" for the item messages; the
+// game ends when the program does.
 #include "FuzzResources.h"
 
 #include "area/CGameArea.h"
@@ -17,11 +18,17 @@
 #include "message/CGameMessageLayer.h"
 #include "network/DkNetwork.h"
 #include "object/CGameContainer.h"
+#include "screen/ZvVtxScreenWorld.h"
 
 #include "fixtures/CreatureWriter.h"
+#include "fixtures/GameFormatWriter.h"
 #include "fixtures/PayloadBuilder.h"
 
+#include "backend/TestHooks.h"
+
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -39,6 +46,9 @@ void PretendSession(CNetwork& net, BOOL bHost)
     net.hostSlot = 0;
     net.localSlot = bHost ? 0 : 1;
     net.localPlayerName = kNames[net.localSlot];
+    net.localPlayerId.store(net.playerId[net.localSlot]);
+    // A removal of an earlier input is forgotten.
+    std::fill(std::begin(net.kickedId), std::end(net.kickedId), 0);
     net.m_isHost = bHost;
     net.m_sessionActive = TRUE;
 }
@@ -49,6 +59,20 @@ template <BOOL (CGameMessageLayer::*F)(int32_t, const BYTE*, DWORD)>
 BOOL Member(CGameMessageLayer& layer, int32_t nSlot, const BYTE* pMessage, DWORD nSize)
 {
     return (layer.*F)(nSlot, pMessage, nSize);
+}
+
+// Runs a half with a world screen of its own, which holds the skipped time
+// and the weather and releases areas; the application's is put back after.
+template <class F>
+BOOL WithWorldScreen(F half)
+{
+    static CZvVtxScreenWorld world;
+    CKelvorDravek& app = fuzz::ResourceBench::Get().App();
+    CZvVtxScreenWorld* pKept = app.m_pScreenWorld;
+    app.m_pScreenWorld = &world;
+    const BOOL bOk = half();
+    app.m_pScreenWorld = pKept;
+    return bOk;
 }
 
 const Half kHalves[] = {
@@ -125,9 +149,20 @@ const Half kHalves[] = {
 // the table's size) of table g, so that one topic's halves and seeds keep
 // their numbers when another topic grows. A null entry is no half yet.
 
-// Player removal, party arrangement and listing replies.
+// Player removal, party arrangement and listing replies. The removal's
+// half-second wait passes at once here.
 const Half kRemovalHalves[] = {
-    nullptr,
+    [](CGameMessageLayer& l, int32_t s, const BYTE* p, DWORD n) {
+        testhooks::SetSleepHook([](DWORD) {});
+        const BOOL bOk = l.OnKickRequest(s, p, n);
+        testhooks::SetSleepHook(nullptr);
+        return bOk;
+    },
+    &Member<&CGameMessageLayer::OnPlayerRemoved>,
+    [](CGameMessageLayer& l, int32_t s, const BYTE*, DWORD) { return l.OnRemovedFromSession(s); },
+    &Member<&CGameMessageLayer::OnPartyArrangementRequest>,
+    &Member<&CGameMessageLayer::OnPartyArrangement>,
+    &Member<&CGameMessageLayer::OnClosePartyPanel>,
 };
 
 // Chapter, journal, movie and pause requests.
@@ -135,19 +170,86 @@ const Half kHostRequestHalves[] = {
     nullptr,
 };
 
-// World-map travel, party selection and rest.
+// World-map travel, party selection and rest. The host's requests are read
+// with play held by a cut-scene, where they are only kept; the halves that
+// would save, travel or rest are read without a game, so that nothing is
+// carried out.
+template <BOOL (CGameMessageLayer::*F)(int32_t, const BYTE*, DWORD)>
+BOOL HeldPlay(CGameMessageLayer& layer, int32_t nSlot, const BYTE* pMessage, DWORD nSize)
+{
+    CVtxGame& game = *g_pKelvorDravek->m_pVtxGame;
+    const auto mode = game.m_gameMode;
+    game.m_gameMode = CVtxGame::kGameModeDialog;
+    const BOOL bOk = (layer.*F)(nSlot, pMessage, nSize);
+    game.m_gameMode = mode;
+    return bOk;
+}
+
+template <BOOL (CGameMessageLayer::*F)(int32_t, const BYTE*, DWORD)>
+BOOL WithoutGame(CGameMessageLayer& layer, int32_t nSlot, const BYTE* pMessage, DWORD nSize)
+{
+    CVtxGame* pGame = g_pKelvorDravek->m_pVtxGame;
+    g_pKelvorDravek->m_pVtxGame = nullptr;
+    const BOOL bOk = (layer.*F)(nSlot, pMessage, nSize);
+    g_pKelvorDravek->m_pVtxGame = pGame;
+    return bOk;
+}
+
 const Half kTravelRestHalves[] = {
-    nullptr,
+    &HeldPlay<&CGameMessageLayer::OnWorldMapRequest>,
+    &Member<&CGameMessageLayer::OnCloseWorldMapRequest>,
+    &Member<&CGameMessageLayer::OnWorldMapStatus>,
+    &WithoutGame<&CGameMessageLayer::OnTravelRequest>,
+    &WithoutGame<&CGameMessageLayer::OnTravel>,
+    &Member<&CGameMessageLayer::OnRevealArea>,
+    &HeldPlay<&CGameMessageLayer::OnPartySelectRequest>,
+    &Member<&CGameMessageLayer::OnPartySelect>,
+    &HeldPlay<&CGameMessageLayer::OnRestRequest>,
+    &WithoutGame<&CGameMessageLayer::OnRest>,
 };
 
-// The area release query.
+// The area release query. The answer is read by a running query, and the
+// decision by a world screen that can release the area.
 const Half kAreaQueryHalves[] = {
-    nullptr,
+    &Member<&CGameMessageLayer::OnAreaQuery>,
+    [](CGameMessageLayer& l, int32_t s, const BYTE* p, DWORD n) {
+        l.SendAreaQuery("FUZZ", 0);
+        const BOOL bOk = l.OnAreaQueryAnswer(s, p, n);
+        l.IsAreaQueryAnswered();
+        l.IsAreaQueryAgreed();
+        l.ResetAreaQuery();
+        return bOk;
+    },
+    [](CGameMessageLayer& l, int32_t s, const BYTE* p, DWORD n) {
+        return WithWorldScreen([&] { return l.OnAreaQueryResult(s, p, n); });
+    },
 };
 
-// Synchronisation point, game time and weather.
+// Synchronisation point, game time and weather. The exchange a request
+// starts is only recorded; nothing waits for the other machines.
 const Half kTimeSyncHalves[] = {
-    nullptr,
+    [](CGameMessageLayer& l, int32_t s, const BYTE* p, DWORD n) {
+        const BOOL bOk = l.OnSyncRequest(s, p, n);
+        l.SendSyncRelease();
+        l.m_bSyncRunning = 0;
+        l.m_bSyncComplete = 0;
+        l.m_syncRequester = 255;
+        return bOk;
+    },
+    [](CGameMessageLayer& l, int32_t s, const BYTE* p, DWORD n) {
+        const BOOL bOk = l.OnSyncRelease(s, p, n);
+        l.m_bSyncReleased = 0;
+        return bOk;
+    },
+    [](CGameMessageLayer& l, int32_t s, const BYTE* p, DWORD n) {
+        return WithWorldScreen([&] { return l.OnGameTime(s, p, n); });
+    },
+    [](CGameMessageLayer& l, int32_t s, const BYTE* p, DWORD n) {
+        return WithWorldScreen([&] { return l.OnAdvanceTimeRequest(s, p, n); });
+    },
+    [](CGameMessageLayer& l, int32_t s, const BYTE* p, DWORD n) {
+        return WithWorldScreen([&] { return l.OnWeather(s, p, n); });
+    },
 };
 
 struct HalfTable {
@@ -196,6 +298,9 @@ struct GameEnd {
 CVtxGame& StartGame(CKelvorDravek& app)
 {
     fuzz::ResourceBench::Get().WriteResource(1009, fixtures::CreatureWriter().Bytes());
+    // Items named "FUZZ" read as a plain item, not as data that cannot be had
+    // (which the item takes for a fatal error).
+    fuzz::ResourceBench::Get().WriteResource(1005, fixtures::AbilityFileWriter::Item().AddAbility(0, 0).Bytes());
     app.m_pVtxGame = new CVtxGame;
     auto* pArea = new CGameArea(0);
     pArea->resourceName = "FUZZ";
@@ -244,6 +349,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (half != nullptr)
         fuzz::RunInput([&] { half(layer, nSlot, message.get(), static_cast<DWORD>(nSize)); });
     layer.m_bVersionMismatch = 0;
+    layer.m_bSessionClosing = 0;
     layer.ConsumeSignal(0, 0);
     // The host's control changes would pile up unsent.
     game.m_remoteObjectArray.ClearControlChanges();
@@ -333,8 +439,6 @@ void fuzz::MakeSeeds(Seeds& seeds)
     seed(33, 2 * 0, "\xFF" "DD", "");
     seed(34, 2 * 2 | 1, "\xFF" "DC", "");
     // An item offered for the known container's first slot, and the answers.
-    // (Not "FUZZ": the bench's empty FUZZ.ITM is an item that cannot be read,
-    // which the item takes for a fatal data error.)
     fixtures::ItemFields item;
     item.name = "SWORD";
     item.counts[0] = 2;
@@ -364,16 +468,63 @@ void fuzz::MakeSeeds(Seeds& seeds)
 
     // Player removal, party arrangement and listing replies. (first byte 128 + entry)
     [[maybe_unused]] constexpr uint8_t kRemovalHalvesBase = 128;
+    // A removal request for "Cy" on the host, the host's notices to a
+    // client, an arrangement of the slot-0 character and the known
+    // container (no creature) with one familiar, and the pop-up's close.
+    seed(kRemovalHalvesBase + 0, 2 * 1 | 1, "\xFF" "HA", std::string("\x02" "Cy", 3));
+    seed(kRemovalHalvesBase + 1, 2 * 0, "\xFF" "HB", std::string("\x02\x01\x00\x00", 4));
+    seed(kRemovalHalvesBase + 2, 2 * 0, "\xFF" "HC", "");
+    fixtures::PayloadBuilder arrangement;
+    arrangement.U32(0x101).I32(1).U32(kContainerOwner).I32(kContainerRemote);
+    for (int i = 2; i < 6; ++i)
+        arrangement.U32(0).I32(-1);
+    arrangement.U8(1).U32(0x102).I32(9);
+    seed(kRemovalHalvesBase + 3, 2 * 2 | 1, "\xFF" "PA", arrangement.Bytes());
+    seed(kRemovalHalvesBase + 4, 2 * 0, "\xFF" "PB", arrangement.Bytes());
+    seed(kRemovalHalvesBase + 5, 2 * 0, "\xFF" "PC", std::string(1, '\0'));
 
     // Chapter, journal, movie and pause requests. (first byte 144 + entry)
     [[maybe_unused]] constexpr uint8_t kHostRequestHalvesBase = 144;
 
     // World-map travel, party selection and rest. (first byte 160 + entry)
     [[maybe_unused]] constexpr uint8_t kTravelRestHalvesBase = 160;
+    fixtures::PayloadBuilder travelSource;
+    travelSource.U32(0x12345);
+    seed(kTravelRestHalvesBase + 0, 2 * 2 | 1, "\xFF" "LA", travelSource.Bytes());
+    seed(kTravelRestHalvesBase + 1, 2 * 2 | 1, "\xFF" "LB", "");
+    fixtures::PayloadBuilder worldMapStatus;
+    worldMapStatus.U8(1).U32(0x101).U32(8);
+    seed(kTravelRestHalvesBase + 2, 2 * 0, "\xFF" "LC", worldMapStatus.Bytes());
+    fixtures::PayloadBuilder travel;
+    travel.U8(6).Raw("AR0200").I32(3).U8(5).Raw("ENTRY").I16(4).U8(0).U32(36000);
+    seed(kTravelRestHalvesBase + 3, 2 * 2 | 1, "\xFF" "LD", travel.Bytes());
+    seed(kTravelRestHalvesBase + 4, 2 * 0, "\xFF" "LE", travel.Bytes());
+    seed(kTravelRestHalvesBase + 5, 2 * 2, "\xFF" "LF", "\x06" "AR0200");
+    seed(kTravelRestHalvesBase + 6, 2 * 2 | 1, "\xFF" "RA", "");
+    seed(kTravelRestHalvesBase + 7, 2 * 0, "\xFF" "RB", "\x01");
+    fixtures::PayloadBuilder restRequest;
+    restRequest.I32(8).U8(0);
+    seed(kTravelRestHalvesBase + 8, 2 * 2 | 1, "\xFF" "TA", restRequest.Bytes());
+    fixtures::PayloadBuilder restOrder;
+    restOrder.U8(255).I32(8).U8(0);
+    seed(kTravelRestHalvesBase + 9, 2 * 0, "\xFF" "TB", restOrder.Bytes());
 
     // The area release query. (first byte 176 + entry)
     [[maybe_unused]] constexpr uint8_t kAreaQueryHalvesBase = 176;
+    seed(kAreaQueryHalvesBase + 0, 2 * 0, "\xFF" "IA", "\x04" "FUZZ");
+    seed(kAreaQueryHalvesBase + 1, 2 * 2 | 1, "\xFF" "IB", "\x04" "FUZZB");
+    seed(kAreaQueryHalvesBase + 2, 2 * 0, "\xFF" "IC", std::string("\x04" "FUZZ\x00", 6));
+    seed(kAreaQueryHalvesBase + 2, 2 * 0, "\xFF" "IC", "\x06" "AR0200\x01");
 
     // Synchronisation point, game time and weather. (first byte 192 + entry)
     [[maybe_unused]] constexpr uint8_t kTimeSyncHalvesBase = 192;
+    seed(kTimeSyncHalvesBase + 0, 2 * 2 | 1, "\xFF" "WA", "");
+    seed(kTimeSyncHalvesBase + 1, 2 * 0, "\xFF" "WB", "");
+    fixtures::PayloadBuilder hostTime;
+    hostTime.U32(5000).U8(1);
+    seed(kTimeSyncHalvesBase + 2, 2 * 0, "\xFF" "XA", hostTime.Bytes());
+    fixtures::PayloadBuilder advance;
+    advance.U32(2000);
+    seed(kTimeSyncHalvesBase + 3, 2 * 2 | 1, "\xFF" "XB", advance.Bytes());
+    seed(kTimeSyncHalvesBase + 4, 2 * 0, "\xFF" "ZA", std::string("\x05\x01", 2));
 }

@@ -159,6 +159,35 @@ TEST_F(PathMapTest, RememberedFoldersFollowChangesOnDisc)
     EXPECT_EQ(error, ERROR_PATH_NOT_FOUND);
 }
 
+TEST_F(PathMapTest, RememberedNamesFollowChangesOnDisc)
+{
+    Touch("Data.Bin");
+    std::string posix;
+    ASSERT_TRUE(platform::MapPath("DATA.BIN", posix, platform::PathUse::Existing));
+    EXPECT_EQ(posix, m_root / "Data.Bin");
+    ASSERT_TRUE(platform::MapPath("data.bin", posix, platform::PathUse::Existing));
+    EXPECT_EQ(posix, m_root / "Data.Bin");
+
+    // Renamed in another case behind the layer's back: found again.
+    std::filesystem::rename(m_root / "Data.Bin", m_root / "data.BIN");
+    ASSERT_TRUE(platform::MapPath("DATA.BIN", posix, platform::PathUse::Existing));
+    EXPECT_EQ(posix, m_root / "data.BIN");
+
+    // The exact name still wins once it exists.
+    Touch("DATA.BIN");
+    ASSERT_TRUE(platform::MapPath("DATA.BIN", posix, platform::PathUse::Existing));
+    EXPECT_EQ(posix, m_root / "DATA.BIN");
+
+    // Deleted: not found, and a creation takes the name as asked.
+    std::filesystem::remove(m_root / "DATA.BIN");
+    std::filesystem::remove(m_root / "data.BIN");
+    DWORD error = 0;
+    EXPECT_FALSE(platform::MapPath("Data.bin", posix, platform::PathUse::Existing, &error));
+    EXPECT_EQ(error, ERROR_FILE_NOT_FOUND);
+    ASSERT_TRUE(platform::MapPath("Data.bin", posix, platform::PathUse::Create));
+    EXPECT_EQ(posix, m_root / "Data.bin");
+}
+
 TEST(WindowsPathOf, JoinsWithBackslashes)
 {
     EXPECT_EQ(platform::WindowsPathOf("/"), "C:\\");

@@ -81,12 +81,11 @@ int16_t CGameAIBase::WaitForPlayers()
         }
         nWatched = layer.m_bSyncComplete;
     } else if (nHost == 0) {
-        // The request to the host goes with the message layer's
-        // synchronisation request, which this build does not have yet: the
-        // client only marks itself waiting.
+        // One request per point; the host's release sets the released flag.
         if (layer.m_bSyncRequested == 0) {
             layer.m_bSyncRequested = 1;
             layer.m_bSyncReleased = 0;
+            layer.RequestSync();
         }
         nWatched = layer.m_bSyncReleased;
     } else {

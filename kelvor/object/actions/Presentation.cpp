@@ -18,6 +18,7 @@
 #include "game/CVariableHash.h"
 #include "game/CVtxGame.h"
 #include "game/CWeightedStringList.h"
+#include "message/CGameMessageLayer.h"
 #include "message/CMessage.h"
 #include "projectile/NewSpellEffects.h"
 #include "resource/DkTlkTbl.h"
@@ -169,8 +170,8 @@ int16_t CGameAIBase::ShowMovie()
     return ACTION_DONE;
 }
 
-// Id 170. The other players' notice comes with the message layer's
-// world-map messages; outside a session there is none.
+// Id 170. In a network game the other players reveal the area too (the
+// layer sends nothing outside a session).
 int16_t CGameAIBase::RevealWorldMapArea()
 {
     CVtxGame* pGame = Game();
@@ -178,6 +179,7 @@ int16_t CGameAIBase::RevealWorldMapArea()
         return ACTION_DONE;
     pGame->m_worldMap.SetAreaRevealed(0, m_curAction.m_string1, TRUE);
     pGame->DisplayFeedback(kFeedbackMapRevealed, 0);
+    g_pKelvorDravek->GetMessageLayer()->SendRevealArea(m_curAction.m_string1);
     return ACTION_DONE;
 }
 

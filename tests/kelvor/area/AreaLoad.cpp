@@ -16,6 +16,10 @@
 #include "screen/ZvVtxScreenWorld.h"
 #include "script/CCompiledScript.h"
 
+#include "Music.h"
+#include "Sound.h"
+#include "dsound/Mixer.h"
+
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -297,6 +301,52 @@ TEST_F(DemoAreaLoadTest, TheDemoAreaLoadsAndSavesAgain)
     EXPECT_EQ(platform::ReadLE32(image.data() + 172), 2u);     // the statics
     EXPECT_EQ(platform::ReadLE32(image.data() + 108), 2u);     // the entrances
     EXPECT_EQ(platform::ReadLE16(image.data() + 140), 2u);     // the variables
+}
+
+// The demo area names its own songs, background sounds and reverb, and its
+// day and battle songs play from the demo's song list.
+TEST_F(DemoAreaLoadTest, TheDemoAreaPlaysTheSongsOfTheDemosSongList)
+{
+    using fixtures::DemoArea;
+    CGameArea* pArea = m_game->LoadArea(DemoArea::Name, 0, 0, 0);
+    ASSERT_NE(pArea, nullptr);
+    EXPECT_EQ(platform::ReadLE32(pArea->songs + 0), DemoArea::DaySong);
+    EXPECT_EQ(platform::ReadLE32(pArea->songs + 4), DemoArea::NightSong);
+    EXPECT_EQ(platform::ReadLE32(pArea->songs + 12), DemoArea::BattleSong);
+    for (int n = 0; n < 2; ++n) {
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(pArea->songs + 40 + 8 * n), 8), DemoArea::DayBackground);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(pArea->songs + 60 + 8 * n), 8), DemoArea::NightBackground);
+    }
+    EXPECT_EQ(pArea->songs[80], DemoArea::Reverb);
+
+    platform::HoldAudioCallback(true);
+    CAudioMixer& mixer = m_app->m_audioMixer;
+    mixer.StartUp(nullptr, 12, 21);
+    if (!mixer.IsMusicStarted()) {
+        mixer.ShutDown();
+        platform::HoldAudioCallback(false);
+        GTEST_SKIP() << "the music system does not start on this machine";
+    }
+    SndSetManualFadeTimer(true);
+    if (m_app->m_pMusicPositions == nullptr) {
+        m_app->m_pMusicPositions = new CMusicPosition[CKelvorDravek::kMusicPositions];
+        m_app->ClearMusicPositions();
+    }
+    if (mixer.GetSongCount() == 0) {
+        mixer.SetMusicFolder("./music/");
+        mixer.LoadSongList("songlist.txt");
+    }
+    EXPECT_EQ(mixer.GetSongCount(), 4);
+    m_game->m_visibleAreaIndex = pArea->areaSlot;
+    pArea->PlaySong(0, 1);
+    EXPECT_EQ(mixer.GetCurrentSong(), static_cast<int>(DemoArea::DaySong));
+    // The battle song follows at the end of the day song's section.
+    pArea->PlaySong(3, 1);
+    EXPECT_TRUE(mixer.GetCurrentSong() == static_cast<int>(DemoArea::BattleSong) ||
+                MusGetRequestedSong() == static_cast<int>(DemoArea::BattleSong));
+    mixer.ShutDown();
+    SndSetManualFadeTimer(false);
+    platform::HoldAudioCallback(false);
 }
 
 TEST_F(DemoAreaLoadTest, TheAreaScriptGreetsThePartyOnce)

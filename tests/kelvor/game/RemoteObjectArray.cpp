@@ -113,6 +113,19 @@ TEST_F(RemoteObjectArray, ChangeControlOfAnUnknownPairDoesNothing)
     EXPECT_FALSE(cArray.MarshalControlChanges(pBuffer, nSize));
 }
 
+TEST_F(RemoteObjectArray, AChangeToAPairHeldByAnotherObjectIsRefused)
+{
+    BeHost();
+    CGameRemoteObjectArray cArray(100);
+    ASSERT_TRUE(cArray.Add(7, 0x00010002, 5, FALSE));
+    ASSERT_TRUE(cArray.Add(9, 0x00030004, 6, FALSE));
+    EXPECT_FALSE(cArray.ChangeControl(7, 0x00010002, 9, 0x00030004, 0));
+    EXPECT_EQ(cArray.m_pendingCount, 0);
+    int32_t nLocal = -1;
+    ASSERT_TRUE(cArray.Find(9, 0x00030004, nLocal));
+    EXPECT_EQ(nLocal, 6);
+}
+
 TEST_F(RemoteObjectArray, TheHostMarshalsItsPendingChangesAndClearsThem)
 {
     BeHost();

@@ -48,7 +48,6 @@ TEST_F(SignalsTest, OutsideASessionChecksPassAndSendsAndWaitsFail)
     EXPECT_FALSE(Layer().SendHostSignal('A'));
     const BYTE hostSignal[] = {0xFF, 'U', 'B', 'E'};
     EXPECT_FALSE(Layer().OnHostSignal(0, hostSignal, sizeof(hostSignal)));
-    EXPECT_TRUE(Layer().m_sLastKickedName.IsEmpty());
     // The list works without a session.
     File(2, 'D', 'G');
     EXPECT_EQ(Entries(), std::vector<std::string>{"2DG"});
@@ -137,7 +136,9 @@ TEST_F(SignalsTest, TheFirstMissingPlayerIsHandedToTheRemoval)
     const std::vector<std::string> order = BySlot({"Ann", "Bob"});
     File(SlotOf(order[0]), 'D', 'G');
     EXPECT_TRUE(Layer().KickPlayersWithoutSignal('D', 'G'));
-    EXPECT_STREQ(Layer().m_sLastKickedName, order[1].c_str());
+    EXPECT_EQ(Sent(order[1], 'H', 'C').size(), 1u);
+    EXPECT_TRUE(Sent(order[0], 'H', 'C').empty());
+    EXPECT_EQ(Net().GetSlotOfPlayerName(order[1].c_str(), TRUE), -1);
     // Nothing is consumed.
     EXPECT_EQ(Entries().size(), 1u);
 }

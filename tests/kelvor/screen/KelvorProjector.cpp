@@ -10,6 +10,8 @@
 #include "screen/ZvVtxScreenWorld.h"
 #include "ui/DkUI.h"
 
+#include "backend/TestHooks.h"
+
 #include "fixtures/ArchiveWriter.h"
 #include "fixtures/IniWriter.h"
 #include "fixtures/KeyFileWriter.h"
@@ -186,7 +188,14 @@ TEST_F(ProjectorTest, AfterAnEndOfGameMovieTheStartScreenIsCurrentAndTheGameDest
     m_app->m_pScreenStart->m_menuMode = 3;
     Projector().PlayMovie(CResourceName("INTRO"), TRUE, TRUE, TRUE);
     PlayOut();
+    // The game's end waits for frames of its progress display, which the
+    // main thread's draw would clear.
+    testhooks::SetSleepHook([this](DWORD) {
+        m_app->m_frameDue.store(0);
+        m_app->m_inDraw.store(0);
+    });
     Projector().UpdateAsync();
+    testhooks::SetSleepHook(nullptr);
     EXPECT_EQ(m_app->GetCurrentScreen(), m_app->m_pScreenStart);
     EXPECT_EQ(m_app->m_pScreenStart->m_menuMode, 0);
     EXPECT_FALSE(Projector().m_endsGame);
