@@ -62,6 +62,9 @@ int32_t ScrollStep(uint32_t dt, int32_t rate)
 
 } // namespace
 
+CResourceName CVantorix::s_nightFallMovie;
+CResourceName CVantorix::s_dayBreakMovie;
+
 // ---------------------------------------------------------------------------
 // Construction
 

@@ -119,6 +119,10 @@ public:
     static constexpr int32_t TileSize = 64;
     static constexpr COLORREF NoLight = 0xFFFFFF;   // full light; no override
     static constexpr int32_t ScrollScale = 10000;   // scroll accumulator units per pixel
+    // The two movies every machine plays itself when the time of day changes
+    // (night fall and day break); empty unless set. Game tick only.
+    static CResourceName s_nightFallMovie;
+    static CResourceName s_dayBreakMovie;
 
     CVantorix();
     ~CVantorix();

@@ -16,6 +16,7 @@
 // m_departedLock guards the departed-player list and the stand-in records
 // that the transport's hooks write.
 class CItem;
+class CResourceName;
 
 class CGameMessageLayer {
 public:
@@ -365,6 +366,44 @@ public:
     // ---- Chapter, journal, movie and pause requests (CGameMessageLayerChapter.cpp,
     // CGameMessageLayerJournal.cpp, CGameMessageLayerMovie.cpp, CGameMessageLayerPause.cpp) ----
     // (declarations of this topic follow)
+    // A client asks the host for a chapter text, a journal entry, a movie or
+    // a pause; the host decides and orders every client. The requests give
+    // false outside a session, on the host or while the host is unknown; the
+    // orders false outside a session or on a client. A receive half refuses
+    // (false, nothing changed) a message too short for what it declares, a
+    // request on a client and an order that did not come from the host.
+    // Shared by these: the order to every client, the test that a received
+    // order is the host's, and whether a rest or movie sequence holds play.
+    BOOL SendClientRequest(BYTE nType, BYTE nSubtype, const BYTE* pPayload, DWORD nSize);
+    BOOL SendHostOrder(BYTE nType, BYTE nSubtype, const BYTE* pPayload, DWORD nSize);
+    static BOOL IsOrderFromHost(int32_t nSlot);
+    static BOOL IsSequenceRunning();
+    // Chapter texts ("F","A" request, "F","B" order): a chapter number and
+    // its text's resource name (at most 8 characters). The host starts a
+    // later chapter at once when play is free, else keeps it on the world
+    // screen for later; an earlier or the current one is ignored.
+    BOOL RequestChapter(BYTE nChapter, const CResourceName& cTextName);
+    BOOL OnChapterRequest(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+    BOOL SendChapter(BYTE nChapter, const CResourceName& cTextName);
+    BOOL OnChapter(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+    // Journal entries ("G","A" request, "G","B" the host's broadcast): the
+    // host adds a requested entry through the journal, which passes it on;
+    // a client adds one only from the host's broadcast.
+    BOOL OnJournalEntryRequest(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+    BOOL OnJournalEntry(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+    // Movies ("M","A" request, "M","B" order): the host plays a requested
+    // movie on every machine when play is free, else keeps it for later; the
+    // two time-of-day movies every machine plays itself are never relayed.
+    BOOL RequestMovie(const CResourceName& cName);
+    BOOL OnMovieRequest(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+    BOOL SendMovie(const CResourceName& cName);
+    BOOL OnMovie(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+    // Pause ("Q","A" request: reason flag, wanted state; "Q","B" the host's
+    // state: sequence-clear flag, pause state, host's player id).
+    BOOL RequestPause(BYTE nReason, BYTE nState);
+    BOOL OnPauseRequest(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
+    BOOL SendPauseState(BYTE bSequenceClear, BYTE nState, uint32_t nPlayerId);
+    BOOL OnPauseState(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
 
     // ---- World-map travel, party selection and rest (CGameMessageLayerWorldMapTravel.cpp,
     // CGameMessageLayerPartySelect.cpp, CGameMessageLayerRest.cpp) ----

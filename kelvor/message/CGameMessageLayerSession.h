@@ -51,6 +51,14 @@ constexpr BYTE kExchangeAnswer = 'B';
 constexpr BYTE kExchangeContainer = 'C';   // the kinds: the container exchange,
 constexpr BYTE kExchangeAddToCharacter = 'D';   // an item added to a character,
 constexpr BYTE kExchangeWithCharacter = 'E';    // an item swapped with a character's slot
+// Chapter texts.
+constexpr BYTE kChapter = 'F';
+constexpr BYTE kChapterRequest = 'A';
+constexpr BYTE kChapterOrder = 'B';
+// Journal entries.
+constexpr BYTE kJournal = 'G';
+constexpr BYTE kJournalRequest = 'A';
+constexpr BYTE kJournalEntry = 'B';
 // The area release query and its answers.
 constexpr BYTE kAreaQuery = 'I';
 constexpr BYTE kAreaQueryAsk = 'A';
@@ -76,6 +84,10 @@ constexpr BYTE kSettingsFlagC = 'K';
 constexpr BYTE kSettingsFlagBRequest = 'L';
 constexpr BYTE kSettingsMemory = 'M';
 constexpr BYTE kSettingsRestrictStores = 'N';
+// Movies.
+constexpr BYTE kMovie = 'M';
+constexpr BYTE kMovieRequest = 'A';
+constexpr BYTE kMovieOrder = 'B';
 // World-map travel.
 constexpr BYTE kWorldMap = 'L';
 constexpr BYTE kWorldMapRequest = 'A';
@@ -98,6 +110,10 @@ constexpr BYTE kCharacterDemand = 'A';
 constexpr BYTE kCharacterAnswer = 'B';
 constexpr BYTE kCharacterRecordDemand = 'C';
 constexpr BYTE kCharacterRecordAnswer = 'D';
+// Pause.
+constexpr BYTE kPause = 'Q';
+constexpr BYTE kPauseRequest = 'A';
+constexpr BYTE kPauseState = 'B';
 // Party selection.
 constexpr BYTE kPartySelect = 'R';
 constexpr BYTE kPartySelectRequest = 'A';

@@ -90,14 +90,15 @@ void CVtxScreenChapter::LoadChapterText(const CResourceName& cTableName)
     m_textName = cTableName;
 }
 
-// Least body: the chapter is set and its text shown. Pausing play and telling
-// the other machines come with the screen's own work and the message layer's
-// chapter messages.
+// Least body: the chapter is set, the other machines are told (on the host)
+// and its text shown. Pausing play comes with the screen's own work.
 void CVtxScreenChapter::StartChapter(int32_t nChapter, const CResourceName& cTableName)
 {
     CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
     if (CGameVariable* pVariable = pGame != nullptr ? pGame->GetVariables()->FindVariable("CHAPTER") : nullptr)
         pVariable->m_intValue = nChapter;
+    if (g_pKelvorDravek != nullptr)
+        g_pKelvorDravek->GetMessageLayer()->SendChapter(static_cast<BYTE>(nChapter), cTableName);
     LoadChapterText(cTableName);
     if (g_pKelvorDravek != nullptr && g_pKelvorDravek->GetCurrentScreen() != this)
         g_pKelvorDravek->SelectEngine(this);

@@ -312,21 +312,46 @@ void CZvVtxScreenWorld::ScrollViewTo(int32_t x, int32_t y, int32_t nSpeed)
 
 // Least body: the movie is noted and the projector plays it here, clearing
 // the screen after it when the first value is set. In a session a client
-// leaves the movie to the host; the request and the host's movie for every
-// machine come with the message layer's movie messages.
+// asks the host for the movie unless the host sent it, and the host plays
+// it as a sequence on every machine.
 BOOL CZvVtxScreenWorld::PlayMovie(const CResourceName& cName, BOOL bFromHost, int32_t nValue1, int32_t /*nValue2*/)
 {
     m_movieName = cName;
     if (g_pKelvorDravek == nullptr)
         return FALSE;
     const CNetwork& network = g_pKelvorDravek->m_network;
-    if (network.IsSessionActive() && !network.IsHost() && !bFromHost)
+    if (network.IsSessionActive() && !network.IsHost() && !bFromHost) {
+        g_pKelvorDravek->GetMessageLayer()->RequestMovie(cName);
         return FALSE;
+    }
+    if (network.IsSessionActive() && network.IsHost()) {
+        PlayMovieForAll(cName);
+        return FALSE;
+    }
     CKelvorProjector* pProjector = g_pKelvorDravek->m_pKelvorProjector;
     if (pProjector == nullptr)
         return FALSE;
     pProjector->PlayMovie(cName, nValue1 != 0, FALSE, TRUE);
     return TRUE;
+}
+
+// Least body of the host's movie for every machine: the movie sequence holds
+// play (m_resting, and a pause when play ran, its state kept in the rest
+// bytes), the clients are told and the projector plays the movie. Giving
+// play back when the movie ends comes with the world screen's tick.
+void CZvVtxScreenWorld::PlayMovieForAll(const CResourceName& cName)
+{
+    if (g_pKelvorDravek == nullptr)
+        return;
+    m_restKeptPaused = m_paused;
+    m_resting = 1;
+    if (!m_paused)
+        TogglePause(0, 1, static_cast<int32_t>(g_pKelvorDravek->m_network.GetLocalPlayerId()), CString());
+    g_pKelvorDravek->GetMessageLayer()->SendMovie(cName);
+    m_movieName = cName;
+    if (CKelvorProjector* pProjector = g_pKelvorDravek->m_pKelvorProjector)
+        pProjector->PlayMovie(cName, TRUE, FALSE, TRUE);
+    m_movieName = CResourceName();
 }
 
 // The dialogue text area's lines, by the position DisplayDialogText gave.
@@ -418,6 +443,17 @@ int32_t CZvVtxScreenWorld::TogglePause(BOOL /*bPlayerPause*/, int32_t, int32_t, 
     m_paused = m_paused ? 0 : 1;
     if (g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pVtxGame != nullptr)
         g_pKelvorDravek->m_pVtxGame->m_pauseFlag = m_paused;
+    return 1;
+}
+
+// The host tells the clients its pause state: whether no sequence holds
+// play, the pause flag and the host's own id.
+int32_t CZvVtxScreenWorld::SendPauseState()
+{
+    if (g_pKelvorDravek != nullptr && g_pKelvorDravek->m_network.IsSessionActive() &&
+        g_pKelvorDravek->m_network.IsHost())
+        g_pKelvorDravek->GetMessageLayer()->SendPauseState(m_resting ? 0 : 1, m_paused,
+                                                           g_pKelvorDravek->m_network.GetLocalPlayerId());
     return 1;
 }
 

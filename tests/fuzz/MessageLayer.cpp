@@ -44,6 +44,7 @@ void PretendSession(CNetwork& net, BOOL bHost)
         net.playerVisible[i] = 1;
     }
     net.hostSlot = 0;
+    net.m_hostPlayerId = net.playerId[0];
     net.localSlot = bHost ? 0 : 1;
     net.localPlayerName = kNames[net.localSlot];
     net.localPlayerId.store(net.playerId[net.localSlot]);
@@ -165,9 +166,39 @@ const Half kRemovalHalves[] = {
     &Member<&CGameMessageLayer::OnClosePartyPanel>,
 };
 
-// Chapter, journal, movie and pause requests.
+// Chapter, journal, movie and pause requests, read with a world screen
+// attached; a chapter request is read with play held by a cut-scene, so
+// that no chapter starts.
+CZvVtxScreenWorld& FuzzWorld()
+{
+    static CZvVtxScreenWorld world;
+    return world;
+}
+
+template <BOOL (CGameMessageLayer::*F)(int32_t, const BYTE*, DWORD), bool bHoldPlay = false>
+BOOL WithWorld(CGameMessageLayer& layer, int32_t nSlot, const BYTE* pMessage, DWORD nSize)
+{
+    CKelvorDravek& app = *g_pKelvorDravek;
+    CVtxGame& game = *app.m_pVtxGame;
+    const auto mode = game.m_gameMode;
+    if (bHoldPlay)
+        game.m_gameMode = CVtxGame::kGameModeDialog;
+    app.m_pScreenWorld = &FuzzWorld();
+    const BOOL bOk = (layer.*F)(nSlot, pMessage, nSize);
+    app.m_pScreenWorld = nullptr;
+    game.m_gameMode = mode;
+    return bOk;
+}
+
 const Half kHostRequestHalves[] = {
-    nullptr,
+    &WithWorld<&CGameMessageLayer::OnChapterRequest, true>,
+    &WithWorld<&CGameMessageLayer::OnChapter>,
+    &Member<&CGameMessageLayer::OnJournalEntryRequest>,
+    &Member<&CGameMessageLayer::OnJournalEntry>,
+    &WithWorld<&CGameMessageLayer::OnMovieRequest>,
+    &WithWorld<&CGameMessageLayer::OnMovie>,
+    &WithWorld<&CGameMessageLayer::OnPauseRequest>,
+    &WithWorld<&CGameMessageLayer::OnPauseState>,
 };
 
 // World-map travel, party selection and rest. The host's requests are read
@@ -485,6 +516,17 @@ void fuzz::MakeSeeds(Seeds& seeds)
 
     // Chapter, journal, movie and pause requests. (first byte 144 + entry)
     [[maybe_unused]] constexpr uint8_t kHostRequestHalvesBase = 144;
+    const std::string chapter = std::string("\x03\x07", 2) + "CHPTXT3";
+    seed(kHostRequestHalvesBase + 0, 2 * 2 | 1, "\xFF" "FA", chapter);
+    seed(kHostRequestHalvesBase + 1, 2 * 0, "\xFF" "FB", chapter);
+    fixtures::PayloadBuilder entry;
+    entry.U32(500).I32(2).U32(700);
+    seed(kHostRequestHalvesBase + 2, 2 * 2 | 1, "\xFF" "GA", entry.Bytes());
+    seed(kHostRequestHalvesBase + 3, 2 * 0, "\xFF" "GB", entry.Bytes());
+    seed(kHostRequestHalvesBase + 4, 2 * 2 | 1, "\xFF" "MA", "\x04RUNE");
+    seed(kHostRequestHalvesBase + 5, 2 * 0, "\xFF" "MB", "\x0A" "CANNONBALL");
+    seed(kHostRequestHalvesBase + 6, 2 * 2 | 1, "\xFF" "QA", std::string("\x00\x01", 2));
+    seed(kHostRequestHalvesBase + 7, 2 * 0, "\xFF" "QB", std::string("\x01\x01\x00\x01\x00\x00", 6));
 
     // World-map travel, party selection and rest. (first byte 160 + entry)
     [[maybe_unused]] constexpr uint8_t kTravelRestHalvesBase = 160;

@@ -134,17 +134,21 @@ int16_t CGameAIBase::ShowTargetString(CGameObject* target)
     return ACTION_DONE;
 }
 
-// Id 161. Single play and the host count the chapter up; a client leaves
-// the chapter to the host.
+// Id 161. Single play and the host count the chapter up; a client asks the
+// host for the next chapter.
 int16_t CGameAIBase::OpenChapterScreen()
 {
     CVtxScreenChapter* pChapter = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenChapter : nullptr;
     const CResourceName textName(m_curAction.m_string1);
     const BOOL session = InSession();
-    if (session && !g_pKelvorDravek->m_network.IsHost())
-        return ACTION_DONE;   // the client's request to the host comes with the message layer's chapter messages
+    CGameVariable* pChapterVariable = GetScriptVariable("GLOBAL", "CHAPTER");
+    if (session && !g_pKelvorDravek->m_network.IsHost()) {
+        const int32_t nNext = (pChapterVariable != nullptr ? pChapterVariable->m_intValue : 0) + 1;
+        g_pKelvorDravek->GetMessageLayer()->RequestChapter(static_cast<BYTE>(nNext), textName);
+        return ACTION_DONE;
+    }
     int32_t nChapter = 0;
-    if (CGameVariable* pChapterVariable = GetScriptVariable("GLOBAL", "CHAPTER"))
+    if (pChapterVariable != nullptr)
         nChapter = ++pChapterVariable->m_intValue;
     if (pChapter == nullptr)
         return ACTION_DONE;
