@@ -6,7 +6,9 @@
 // the override folder with the sound-channel and reverb tables the program
 // reads at start-up, the start menu's layout with its pictures and fonts,
 // the world map with its layout table, and the pieces of the demo area with
-// its greeting script. The program runs in a window there.
+// its greeting script, and the tables of a new game's start and of area
+// loading with the portrait of a character without one. The program runs in
+// a window there.
 #include "fixtures/BitmapWriter.h"
 #include "fixtures/CellAnimWriter.h"
 #include "fixtures/DemoAreaWriter.h"
@@ -330,6 +332,57 @@ bool WriteWorldMap(const std::filesystem::path& folder)
            WriteFile(overrideFolder / "WMAPLAY.2da", layout.Text());
 }
 
+// The tables of a new game and of area loading: where the party starts and
+// with which reputation, the companions' dialogues and their stronger
+// successors, the archives linked in a network game, the areas that carry
+// the weather, and the portrait of a character without one.
+bool WriteStartTables(const std::filesystem::path& folder)
+{
+    fixtures::TwoDaWriter startArea("0");
+    startArea.Columns({"VALUE"})
+        .Row("START_AREA", {fixtures::DemoArea::Name})
+        .Row("START_XPOS", {"420"})
+        .Row("START_YPOS", {"400"});
+    fixtures::TwoDaWriter startPositions("0");
+    startPositions.Columns({"1", "2", "3", "4", "5", "6"})
+        .Row("START_XPOS", {"420", "460", "380", "500", "340", "420"})
+        .Row("START_YPOS", {"400", "430", "430", "460", "460", "470"});
+    fixtures::TwoDaWriter reputation("100");
+    reputation.Columns({"VALUE"});
+    for (const char* alignment : {"L_G", "L_N", "L_E", "N_G", "N_N", "N_E", "C_G", "C_N", "C_E"})
+        reputation.Row(alignment, {alignment[2] == 'G' ? "120" : (alignment[2] == 'E' ? "80" : "100")});
+    fixtures::TwoDaWriter dialogues("****");
+    dialogues.Columns({"FILE"}).Row("ALORA", {"ALORAJ"});
+    fixtures::TwoDaWriter afterParty("****");
+    afterParty.Columns({"POST_DIALOG_FILE"}).Row("ALORA", {"ALORAP"});
+    fixtures::TwoDaWriter successors("****");
+    successors.Columns({"4", "8"}).Row("Alora", {"ALORA4", "ALORA8"});
+    fixtures::TwoDaWriter archiveLinks("****");
+    archiveLinks.Columns({"COUNT", "LINK1"}).Row("AR0100", {"1", "AR0200"});
+    fixtures::TwoDaWriter masterAreas("****");
+    masterAreas.Columns({"WEATHER"}).Row(fixtures::DemoArea::Name, {"1"});
+    // A 38 x 60 portrait: a dark frame around a face-coloured oval.
+    fixtures::BitmapWriter portrait(38, 60, 8);
+    portrait.SetPalette({0x202020, 0xC09070, 0x604030});
+    for (int32_t y = 0; y < 60; ++y)
+        for (int32_t x = 0; x < 38; ++x) {
+            const int32_t dx = x - 19;
+            const int32_t dy = y - 26;
+            const bool face = dx * dx * 400 + dy * dy * 144 < 144 * 400;
+            portrait.SetPixel(x, y, x < 2 || y < 2 || x > 35 || y > 57 ? 2u : (face ? 1u : 0u));
+        }
+    const std::filesystem::path overrideFolder = folder / "override";
+    return WriteFile(overrideFolder / "STARTARE.2da", startArea.Text()) &&
+           WriteFile(overrideFolder / "STARTPOS.2da", startPositions.Text()) &&
+           WriteFile(overrideFolder / "repstart.2da", reputation.Text()) &&
+           WriteFile(overrideFolder / "INTERDIA.2da", dialogues.Text()) &&
+           WriteFile(overrideFolder / "PDIALOG.2da", afterParty.Text()) &&
+           WriteFile(overrideFolder / "NPCLevel.2da", successors.Text()) &&
+           WriteFile(overrideFolder / "AREALINK.2da", archiveLinks.Text()) &&
+           WriteFile(overrideFolder / "MastArea.2da", masterAreas.Text()) &&
+           WriteFile(overrideFolder / "noportsm.bmp", portrait.Bytes());
+}
+
 // ---- What the game-state object reads when it is built -------------------------------------
 
 // A 256-colour bitmap of one row whose pixels run through the palette.
@@ -422,7 +475,8 @@ int main(int argc, char** argv)
     key.AddResource("DEMO", 1, fixtures::KeyFileWriter::FolderLocator(0));
     if (!WriteSettings(folder) || !WriteTalkTable(folder) || !WriteSoundTables(folder) ||
         !WriteStartMenu(folder, key) || !key.WriteTo((folder / "Dravek.key").string()) ||
-        !fixtures::DemoArea::Write(folder.string()) || !WriteWorldMap(folder) || !WriteGameStateFiles(folder)) {
+        !fixtures::DemoArea::Write(folder.string()) || !WriteWorldMap(folder) || !WriteStartTables(folder) ||
+        !WriteGameStateFiles(folder)) {
         std::fprintf(stderr, "vesharn-demo: cannot write the demo files in %s\n", folder.c_str());
         return 1;
     }

@@ -521,18 +521,43 @@ void CGameSprite::RenderPortraitFrame(const POINT& /*point*/, BOOL /*bPressed*/,
 {
 }
 
-// ---- The party record (least bodies) ----
-// The fields that the saved game, the area loading and the party rely on:
-// flags (bit 0 selected, bit 15 in no area or written for transfer), party
+// ---- The party record ----
+// Flags (bit 0 selected, bit 15 in no area or written for transfer), party
 // index, the creature image's size, direction, area name, position and the
-// area view. The quick slots, statistics, names and voice set come with the
-// creature's own work.
+// area view, then what the creature file does not keep: modal state, mood,
+// local values, quick buttons, the name text of a creature without a name
+// reference, talk count, statistics and voice set.
 
 namespace {
 
 constexpr uint16_t kRecordSelected = 0x0001;
 constexpr uint16_t kRecordNoArea = 0x8000;
 constexpr char kNoAreaName[] = "NO_AREA";
+
+// Offsets of the record's fields behind the area view.
+constexpr uint32_t kRecordModal = 0x028;
+constexpr uint32_t kRecordMood = 0x02A;
+constexpr uint32_t kRecordLocals = 0x02C;
+constexpr uint32_t kRecordWeaponSlots = 0x08C;
+constexpr uint32_t kRecordWeaponAbilities = 0x094;
+constexpr uint32_t kRecordSpells = 0x09C;
+constexpr uint32_t kRecordItemSlots = 0x0B4;
+constexpr uint32_t kRecordItemAbilities = 0x0BE;
+constexpr uint32_t kRecordName = 0x0C8;
+constexpr uint32_t kRecordNameLength = 32;
+constexpr uint32_t kRecordTalkCount = 0x0E8;
+constexpr uint32_t kRecordStats = 0x0EC;
+constexpr uint32_t kRecordVoiceSet = 0x160;
+constexpr DWORD kNoNameRef = 0xFFFFFFFF;
+
+// Quick weapon and item buttons: the ability key's slot and ability.
+void WriteQuickSlots(BYTE* pRecord, uint32_t nSlots, uint32_t nAbilities, const CActionButtonRecord* pButtons, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        platform::WriteLE16(pRecord + nSlots + 2 * i, static_cast<uint16_t>(pButtons[i].m_key.m_slot));
+        platform::WriteLE16(pRecord + nAbilities + 2 * i, static_cast<uint16_t>(pButtons[i].m_key.m_ability));
+    }
+}
 
 CVtxGame* Game()
 {
@@ -571,7 +596,31 @@ void CGameSprite::WritePartyRecord(BYTE* pRecord, BOOL bTransfer, BYTE** ppCreat
     }
     platform::WriteLE16(pRecord + 0x020, static_cast<uint16_t>(m_pos.x));
     platform::WriteLE16(pRecord + 0x022, static_cast<uint16_t>(m_pos.y));
+    platform::WriteLE16(pRecord + kRecordModal, m_modalState);
+    platform::WriteLE16(pRecord + kRecordMood, static_cast<uint16_t>(m_mood));
+    for (int i = 0; i < NUM_LOCAL_VALUES; ++i)
+        platform::WriteLE32(pRecord + kRecordLocals + 4 * i, static_cast<uint32_t>(m_localValues[i]));
+    WriteQuickSlots(pRecord, kRecordWeaponSlots, kRecordWeaponAbilities, m_quickWeapons, NUM_QUICK_WEAPONS);
+    for (int i = 0; i < NUM_QUICK_SPELLS; ++i)
+        m_quickSpells[i].m_key.m_resRef.CopyTo(pRecord + kRecordSpells + 8 * i);
+    WriteQuickSlots(pRecord, kRecordItemSlots, kRecordItemAbilities, m_quickItems, NUM_QUICK_ITEMS);
+    if (static_cast<DWORD>(GetNameStrref()) == kNoNameRef)
+        std::memcpy(pRecord + kRecordName, static_cast<LPCSTR>(m_name),
+                    std::min<size_t>(kRecordNameLength, static_cast<size_t>(m_name.GetLength())));
+    platform::WriteLE32(pRecord + kRecordTalkCount, static_cast<uint32_t>(m_talkCount));
+    m_stats.Marshal(pRecord + kRecordStats);
+    m_voiceSet.CopyTo(pRecord + kRecordVoiceSet);
     platform::WriteLE16(pRecord + 0x000, nFlags);
+}
+
+// The name text of a creature without a name reference (32 bytes, not
+// necessarily ended).
+void CGameSprite::ReadRecordName(const BYTE* pRecord)
+{
+    if (static_cast<DWORD>(GetNameStrref()) != kNoNameRef)
+        return;
+    const char* pText = reinterpret_cast<const char*>(pRecord + kRecordName);
+    m_name = CString(pText, static_cast<int>(strnlen(pText, kRecordNameLength)));
 }
 
 void CGameSprite::ReadPartyRecord(BYTE* pRecord, BOOL bPlace, BOOL bProgress)
@@ -580,11 +629,30 @@ void CGameSprite::ReadPartyRecord(BYTE* pRecord, BOOL bPlace, BOOL bProgress)
     m_savedAreaName.SetFromField(pRecord + 0x018);
     m_direction = static_cast<int16_t>(platform::ReadLE32(pRecord + 0x014) & 0xF);
     m_desiredDirection = m_direction;
+    m_modalState = pRecord[kRecordModal];
+    for (int i = 0; i < NUM_QUICK_WEAPONS; ++i)
+        GetQuickItemButton(platform::ReadLE16s(pRecord + kRecordWeaponSlots + 2 * i),
+                           platform::ReadLE16s(pRecord + kRecordWeaponAbilities + 2 * i), m_quickWeapons[i]);
+    for (int i = 0; i < NUM_QUICK_SPELLS; ++i)
+        GetQuickSpellButton(CResourceName::FromField(pRecord + kRecordSpells + 8 * i), m_quickSpells[i]);
+    for (int i = 0; i < NUM_QUICK_ITEMS; ++i)
+        GetQuickItemButton(platform::ReadLE16s(pRecord + kRecordItemSlots + 2 * i),
+                           platform::ReadLE16s(pRecord + kRecordItemAbilities + 2 * i), m_quickItems[i]);
+    m_talkCount = static_cast<int32_t>(platform::ReadLE32(pRecord + kRecordTalkCount));
+    m_mood = platform::ReadLE16s(pRecord + kRecordMood);
+    for (int i = 0; i < NUM_LOCAL_VALUES; ++i)
+        m_localValues[i] = static_cast<int32_t>(platform::ReadLE32(pRecord + kRecordLocals + 4 * i));
+    // A best kill stored as 0 is none, in the caller's record too.
+    if (platform::ReadLE32(pRecord + kRecordStats) == 0)
+        platform::WriteLE32(pRecord + kRecordStats, kNoNameRef);
+    m_stats.Unmarshal(pRecord + kRecordStats, CGameStatsSprite::SAVED_SIZE);
+    m_voiceSet.SetFromField(pRecord + kRecordVoiceSet);
     const uint16_t nFlags = platform::ReadLE16(pRecord + 0x000);
     const uint16_t nX = platform::ReadLE16(pRecord + 0x020);
     const uint16_t nY = platform::ReadLE16(pRecord + 0x022);
     if (!bPlace) {
         m_pos = {nX, nY};
+        ReadRecordName(pRecord);
         return;
     }
     CVtxGame* pGame = Game();
@@ -608,6 +676,29 @@ void CGameSprite::ReadPartyRecord(BYTE* pRecord, BOOL bPlace, BOOL bProgress)
         if ((nFlags & kRecordSelected) != 0)
             pGame->SelectCharacter(m_id, 0);
     }
+    ReadRecordName(pRecord);
+}
+
+// Least bodies until the action bar's buttons are built from the items and
+// spells: the button keeps the ability key (slot and ability of an item, the
+// spell's name); a slot of -1 or a missing spell is an empty button.
+void CGameSprite::GetQuickItemButton(int32_t nSlot, int32_t nAbility, CActionButtonRecord& record)
+{
+    record = CActionButtonRecord();
+    if (nSlot < 0)
+        return;
+    record.m_key.m_type = 2;
+    record.m_key.m_slot = static_cast<int16_t>(nSlot);
+    record.m_key.m_ability = static_cast<int16_t>(nAbility);
+}
+
+void CGameSprite::GetQuickSpellButton(const CResourceName& spell, CActionButtonRecord& record)
+{
+    record = CActionButtonRecord();
+    if (!spell.IsValid())
+        return;
+    record.m_key.m_type = 1;
+    record.m_key.m_resRef = spell;
 }
 
 // ---- The creature resource holder ----

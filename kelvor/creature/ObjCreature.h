@@ -440,6 +440,8 @@ public:
     // area and puts it there; bProgress counts an area load on the progress
     // display.
     void ReadPartyRecord(BYTE* pRecord, BOOL bPlace, BOOL bProgress);
+    // The record's name text, for a creature without a name reference.
+    void ReadRecordName(const BYTE* pRecord);
     // The object list a placed creature goes into: the back list (drawn
     // first) when it is dead and its animation lies as a body, else the
     // sorted list.

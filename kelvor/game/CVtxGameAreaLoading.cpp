@@ -8,12 +8,23 @@
 #include "frame/DkAssert.h"
 #include "frame/Dravek.h"
 #include "game/CVtxGameHolds.h"
+#include "message/CGameMessageLayer.h"
+#include "message/CGameMessageLayerSession.h"
+#include "resource/DkDataTypes.h"
+#include "screen/VtxScreenLoad.h"
 
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
 constexpr uint16_t kAreaType = 1010;
+constexpr uint16_t kTileSetType = 1003;
+constexpr uint32_t kTileSetNameOffset = 8;   // the area's layout name in the area data
+constexpr uint32_t kArchiveShift = 20;        // a locator's archive index: its top 12 bits
+constexpr DWORD kSessionSettleMs = 200;
+constexpr int kCacheWaitRounds = 100;
+constexpr DWORD kCacheWaitMs = 50;
 constexpr DWORD kAreaLoadWork = 25000000;
 constexpr DWORD kOwnDisplayWork = 5000000;
 constexpr DWORD kLoadWork = 3000000;
@@ -50,6 +61,113 @@ uint8_t LevelOf(CGameSprite* pCreature)
     return pCreature->GetDerivedStats().GetAverageLevel(pCreature->m_typeAI.GetClass());
 }
 
+BOOL InSession()
+{
+    return IsLayerSessionOpen();
+}
+
+BOOL OnClient()
+{
+    return InSession() && !LayerNetwork().IsHost();
+}
+
+CGameMessageLayer* Layer()
+{
+    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->GetMessageLayer() : nullptr;
+}
+
+// The other machines are told to load the area too while the session takes
+// new players, unless the load screen loads a saved game.
+BOOL ShouldForwardLoad(CVtxGame& game)
+{
+    if (game.m_multiplayerSettings.acceptNewPlayers != 1 || g_pKelvorDravek == nullptr)
+        return FALSE;
+    CEngineScreen* pCurrent = g_pKelvorDravek->GetCurrentScreen();
+    return pCurrent == nullptr || pCurrent != g_pKelvorDravek->m_pScreenLoad;
+}
+
+// The archive of the area's tile set, or null: the area resource is
+// demanded for the tile set's name, which the key table locates.
+CResourceArchive* GetTileSetArchive(const CString& sAreaName)
+{
+    if (g_pDravek == nullptr)
+        return nullptr;
+    CDimm& dimm = g_pDravek->m_dimm;
+    CResource* pResource = dimm.GetResourceObject(CResourceName(sAreaName), kAreaType);
+    if (pResource == nullptr)
+        return nullptr;
+    pResource->Request();
+    const BYTE* pData = static_cast<const BYTE*>(pResource->Demand());
+    CResourceArchive* pArchive = nullptr;
+    if (pData != nullptr) {
+        if (pResource->GetSize() >= kTileSetNameOffset + 8) {
+            const uint32_t nLocator =
+                dimm.GetResourceLocator(CResourceName::FromField(pData + kTileSetNameOffset), kTileSetType);
+            if (nLocator != 0xFFFFFFFFu)
+                pArchive = dimm.GetArchive(nLocator);
+        }
+        pResource->Release();
+    }
+    pResource->CancelRequest();
+    dimm.ReleaseResourceObject(pResource);
+    return pArchive;
+}
+
+// The archive whose base name is the name (case ignored), or null.
+CResourceArchive* FindArchiveByName(const CString& sName)
+{
+    CDimm& dimm = g_pDravek->m_dimm;
+    for (uint32_t k = 0; k < dimm.m_keyTable.m_archiveCount; ++k) {
+        CResourceArchive* pArchive = dimm.GetArchive(k << kArchiveShift);
+        CString sBase;
+        if (pArchive != nullptr && pArchive->GetBaseName(sBase) && sBase.CompareNoCase(sName) == 0)
+            return pArchive;
+    }
+    return nullptr;
+}
+
+// The archives that go with the tile set's archive in a network game: the
+// "AREALINK" row that names it, its own name first and then the n archives
+// its columns 1..n name (n in column 0). Empty without such a row or with
+// n of 0.
+std::vector<CString> GetLinkSet(CVtxGame& game, CResourceArchive* pArchive)
+{
+    std::vector<CString> names;
+    CString sBase;
+    C2daPosition cell{-1, -1};
+    const C2daTable& links = game.m_ruleTables.AREALINK;
+    if (!pArchive->GetBaseName(sBase) || !links.Find(sBase, cell, TRUE) || cell.y < 0)
+        return names;
+    const int32_t nCount = links.GetAtInt(0, cell.y);
+    if (nCount <= 0)
+        return names;
+    names.push_back(links.GetRowName(cell.y));
+    for (int32_t c = 1; c <= nCount; ++c)
+        names.push_back(links.GetAt(c, cell.y));
+    return names;
+}
+
+// Copies an archive to the disc cache when it has to be, and hands it to the
+// cache's bookkeeping.
+void CacheArchive(CResourceArchive* pArchive)
+{
+    if (pArchive->CopyToCache())
+        pArchive->FinishCaching();
+}
+
+// The resource thread runs, and is not being stopped.
+BOOL IsResourceThreadRunning()
+{
+    return g_pDravek != nullptr && g_pDravek->m_resourceThreadStarted.load() != 0 &&
+           g_pDravek->m_stopResourceThread.load() == 0;
+}
+
+int QueuedRequests(CDimm& dimm)
+{
+    return dimm.GetRequestCount(CDimm::PriorityHigh) + dimm.GetRequestCount(CDimm::PriorityMedium) +
+           dimm.GetRequestCount(CDimm::PriorityLow);
+}
+
 } // namespace
 
 CGameArea* CVtxGame::LoadArea(CString sName, BYTE nTransition, BYTE bOwnDisplay, BYTE bShowProgress)
@@ -62,6 +180,9 @@ CGameArea* CVtxGame::LoadArea(CString sName, BYTE nTransition, BYTE bOwnDisplay,
     }
     CString sLevel;
     const uint8_t nPartyLevel = GetPartyLevel(sLevel);
+    const int nQueued[3] = {g_pDravek != nullptr ? g_pDravek->m_dimm.GetRequestCount(CDimm::PriorityHigh) : 0,
+                            g_pDravek != nullptr ? g_pDravek->m_dimm.GetRequestCount(CDimm::PriorityMedium) : 0,
+                            g_pDravek != nullptr ? g_pDravek->m_dimm.GetRequestCount(CDimm::PriorityLow) : 0};
 
     int nSlot = 0;
     while (nSlot < kAreaSlotCount && m_areaSlots[nSlot] != nullptr)
@@ -71,23 +192,48 @@ CGameArea* CVtxGame::LoadArea(CString sName, BYTE nTransition, BYTE bOwnDisplay,
     CGameArea* pArea = new CGameArea(static_cast<uint8_t>(nSlot));
     m_areaSlots[nSlot] = pArea;
     m_travelNumber = nTransition == 255 ? static_cast<uint8_t>(rand() % kTravelNumbers) : nTransition;
+    if (InSession()) {
+        if (ShouldForwardLoad(*this) && Layer() != nullptr) {
+            const DWORD nOptions = (static_cast<DWORD>(bOwnDisplay | bShowProgress) << 8) + nTransition;
+            Layer()->SendLoadArea(sName, kAreaType, nOptions);
+        }
+        UpdateMusic();
+        Sleep(kSessionSettleMs);
+    }
     WaitForFrame(TRUE);
 
     const DWORD nCost = GetAreaCacheCost(sName);
     const BOOL bOwn = bOwnDisplay == 1 || nCost > 0;
-    DWORD nAmount = nCost + (bOwn ? kOwnDisplayWork : 0) + (bOwn || bShowProgress ? kLoadWork : 0);
-    if (g_pDravek != nullptr) {
-        CProgressStatus& cStatus = g_pDravek->m_progressStatus;
-        if (bShowProgress)
-            cStatus.AddToTotal(nAmount - kAreaLoadWork);
-        else if (bOwn) {
-            cStatus.Reset();
-            cStatus.m_value1 = kAreaLoadKind;
-            cStatus.m_total = nAmount;
-            cStatus.m_showing = 1;
-        }
+    const BOOL bCounted = bOwn || bShowProgress;
+    DWORD nAmount = nCost + (bOwn ? kOwnDisplayWork : 0) + (bCounted ? kLoadWork : 0);
+    if (bShowProgress && g_pDravek != nullptr)
+        g_pDravek->m_progressStatus.AddToTotal(nAmount - kAreaLoadWork);
+    // A client asks the host for the area at once and takes it further on.
+    if (OnClient() && !Layer()->DemandResourceFromServer(sName, kAreaType, 1, 0, 1))
+        return AbandonAreaLoad(nSlot, FALSE);
+    const BOOL bOwnDisplayOpened = bOwn && !bShowProgress && g_pKelvorDravek != nullptr;
+    if (bOwnDisplayOpened) {
+        g_pKelvorDravek->DrawProgress(1, kAreaLoadKind, 0, 0, 1, static_cast<DWORD>(-1), 0, 0, 0, 0, 255);
+        g_pDravek->m_progressStatus.m_progress = 0;
+        g_pDravek->m_progressStatus.m_total = nAmount;
     }
     PrepareAreaArchives(sName);
+    if (OnClient()) {
+        CProgressStatus& cStatus = g_pDravek->m_progressStatus;
+        if (bCounted) {
+            cStatus.m_byte1 = 1;
+            cStatus.m_value3 = static_cast<DWORD>(-1);
+        }
+        if (!Layer()->DemandResourceFromServer(sName, kAreaType, 0, 1, 1))
+            return AbandonAreaLoad(nSlot, bOwnDisplayOpened);
+        if (bCounted) {
+            cStatus.m_byte1 = 0;
+            if (g_pKelvorDravek != nullptr)
+                g_pKelvorDravek->m_cProgressDisplay.Reset();
+        }
+    }
+    if (InSession())
+        AssignNetworkAreaId(pArea);
     WaitForFrame(FALSE);
     m_receivingAreaFlag = 1;
 
@@ -98,7 +244,7 @@ CGameArea* CVtxGame::LoadArea(CString sName, BYTE nTransition, BYTE bOwnDisplay,
             const uint8_t* pData = static_cast<const uint8_t*>(pResource->Demand());
             pArea->resourceName = sName;
             if (pData != nullptr) {
-                pArea->Unmarshal(pData, pResource->GetSize(), static_cast<uint8_t>(bShowProgress || bOwn), sName);
+                pArea->Unmarshal(pData, pResource->GetSize(), static_cast<uint8_t>(bCounted), sName);
                 pResource->Release();
             }
             pResource->CancelRequest();
@@ -111,16 +257,84 @@ CGameArea* CVtxGame::LoadArea(CString sName, BYTE nTransition, BYTE bOwnDisplay,
     PlaceGlobalCreatures(pArea, nPartyLevel, sLevel);
     m_receivingAreaFlag = 0;
     pArea->firstObjectIndex = m_highestReceivedCheck;
+    if (InSession() && LayerNetwork().IsHost())
+        m_remoteObjectArray.AddAreaEntry(pArea);
+    if (bOwn)
+        WaitForQueuedRequests(nQueued, bCounted);
 
-    if (bOwn && !bShowProgress && g_pDravek != nullptr) {
+    if (bOwnDisplayOpened) {
         CProgressStatus& cStatus = g_pDravek->m_progressStatus;
         cStatus.m_progress = cStatus.m_total;
+        cStatus.m_byte2 = 1;
         g_pDravek->m_frameDue.store(1);
         WaitForFrame(TRUE);
-        cStatus.m_showing = 0;
+        g_pKelvorDravek->DrawProgress(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 255);
     }
     m_travelNumber = static_cast<uint8_t>(rand() % kTravelNumbers);
     return pArea;
+}
+
+// A client that cannot have the area from the host leaves the session at
+// once; the new area goes again.
+CGameArea* CVtxGame::AbandonAreaLoad(int nSlot, BOOL bCloseDisplay)
+{
+    LayerNetwork().LeaveSession(TRUE);
+    if (bCloseDisplay)
+        g_pKelvorDravek->DrawProgress(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 255);
+    delete m_areaSlots[nSlot];
+    m_areaSlots[nSlot] = nullptr;
+    return nullptr;
+}
+
+// In a network game an area gets an id that names neither a player nor
+// another loaded area, counted down from -1; the objects it brings are
+// stamped with it.
+void CVtxGame::AssignNetworkAreaId(CGameArea* pArea)
+{
+    pArea->networkOwnerId = 0;
+    m_highestReceivedCheck = -1;
+    int32_t nCandidate = -1;
+    while (LayerNetwork().GetSlotOfPlayer(static_cast<DWORD>(nCandidate), TRUE) != -1 || IsAreaIdInUse(nCandidate))
+        --nCandidate;
+    pArea->networkOwnerId = nCandidate;
+    m_receivingOwner = static_cast<uint32_t>(nCandidate);
+}
+
+// While the resource thread runs, the load waits (at most 100 rounds of
+// 50 ms) for the requests that the new area queued, the older ones put back
+// to the lowest priority, counting them on the progress display.
+void CVtxGame::WaitForQueuedRequests(const int nQueuedBefore[3], BOOL bCounted)
+{
+    if (!IsResourceThreadRunning())
+        return;
+    CDimm& dimm = g_pDravek->m_dimm;
+    dimm.ChangeRequestPriority(CDimm::PriorityHigh, CDimm::PriorityLow, nQueuedBefore[0]);
+    dimm.ChangeRequestPriority(CDimm::PriorityMedium, CDimm::PriorityLow, nQueuedBefore[1]);
+    int nRemembered = nQueuedBefore[0] + nQueuedBefore[1] + nQueuedBefore[2];
+    const int nStart = QueuedRequests(dimm) - nRemembered;
+    int nLeft = nStart;
+    for (int nRound = 0; nRound < kCacheWaitRounds && nLeft >= 0; ++nRound) {
+        UpdateMusic();
+        if (!dimm.ResumeServiceThread() || dimm.IsMemoryLow()) {
+            const int nBefore = QueuedRequests(dimm);
+            dimm.MakeRoom();
+            nRemembered += QueuedRequests(dimm) - nBefore;
+            dimm.ResumeServiceThread();
+        }
+        // The service pass is let go on; its busy flag stays the thread's.
+        dimm.m_stop.store(0);
+        Sleep(kCacheWaitMs);
+        const int nNow = QueuedRequests(dimm) - nRemembered;
+        if (nNow != nLeft && bCounted) {
+            if (nStart > 0)
+                g_pDravek->m_progressStatus.m_progress +=
+                    static_cast<DWORD>(nLeft - nNow) * (kOwnDisplayWork / static_cast<DWORD>(nStart));
+            nLeft = nNow;
+            g_pDravek->m_frameDue.store(1);
+        } else {
+            nLeft = nNow;
+        }
+    }
 }
 
 // The party's level: the average of the members' levels (summed in 32 bits),
@@ -206,15 +420,51 @@ CGameSprite* CVtxGame::ReplaceGlobalCreature(CGameSprite* pOld, POSITION positio
     return vtxgame::ShareCreature(pNew->GetId());
 }
 
-// Least bodies until the archives' cache costs are built: no area's tile set
-// has to be copied to the disc cache first.
-DWORD CVtxGame::GetAreaCacheCost(CString /*sAreaName*/)
+// The bytes to copy into the disc cache before the area can be read: its
+// tile set's archive, or in a network game the archives linked with it, when
+// they lie on a disc and not yet in the cache.
+DWORD CVtxGame::GetAreaCacheCost(CString sAreaName)
 {
-    return 0;
+    CResourceArchive* pArchive = GetTileSetArchive(sAreaName);
+    if (pArchive == nullptr)
+        return 0;
+    if (!InSession())
+        return pArchive->GetSourceFileSize();
+    const std::vector<CString> links = GetLinkSet(*this, pArchive);
+    if (links.empty())
+        return pArchive->GetSourceFileSize();
+    DWORD nCost = 0;
+    for (const CString& sName : links) {
+        CResourceArchive* pLinked = FindArchiveByName(sName);
+        if (pLinked == nullptr)
+            break;
+        nCost += pLinked->GetSourceFileSize();
+    }
+    return nCost;
 }
 
-BOOL CVtxGame::PrepareAreaArchives(CString /*sAreaName*/)
+// Copies the archives the area needs into the disc cache: the tile set's
+// own, or a network game's linked ones, those without a cost (already at
+// hand) first. FALSE when an archive is missing.
+BOOL CVtxGame::PrepareAreaArchives(CString sAreaName)
 {
+    CResourceArchive* pArchive = GetTileSetArchive(sAreaName);
+    if (pArchive == nullptr)
+        return FALSE;
+    const std::vector<CString> links = InSession() ? GetLinkSet(*this, pArchive) : std::vector<CString>{};
+    if (links.empty()) {
+        CacheArchive(pArchive);
+        return TRUE;
+    }
+    for (const BOOL bCostly : {FALSE, TRUE}) {
+        for (const CString& sName : links) {
+            CResourceArchive* pLinked = FindArchiveByName(sName);
+            if (pLinked == nullptr)
+                return FALSE;
+            if ((pLinked->GetSourceFileSize() != 0) == bCostly)
+                CacheArchive(pLinked);
+        }
+    }
     return TRUE;
 }
 

@@ -14,6 +14,8 @@
 #include "area/CGameMaze.h"
 #include "frame/DkAssert.h"
 #include "game/CVtxGameHolds.h"
+#include "message/CGameMessageLayer.h"
+#include "message/CGameMessageLayerSession.h"
 #include "screen/VtxScreenJournal.h"
 #include "screen/ZvVtxScreenWorld.h"
 #include "util/ByteOrder.h"
@@ -77,6 +79,7 @@ constexpr DWORD kReadStepAlone = 1250000;
 constexpr DWORD kPartyRecordWork = 3000000;
 constexpr DWORD kPartyAreaWork = 22000000;
 constexpr DWORD kAreaLoadWork = 25000000;
+constexpr DWORD kServiceWaitMs = 60;
 
 void UpdateMusic()
 {
@@ -240,12 +243,27 @@ struct CReadProgress {
     DWORD step = 0;
 };
 
-// After each record the host would answer the players' waiting resource
-// demands; no session is ever opened, so there is nothing to answer.
+// After each record the host answers the players' waiting resource demands,
+// so that clients loading the same game get its data meanwhile.
 void ServiceWhileReading(CVtxGame& cGame, const CReadProgress& cProgress)
 {
-    if (cProgress.show)
-        cGame.AdvanceProgress(cProgress.creature, FALSE);
+    if (!cProgress.show)
+        return;
+    cGame.AdvanceProgress(cProgress.creature, FALSE);
+    if (!IsLayerSessionOpen() || !LayerNetwork().IsHost() || g_pKelvorDravek == nullptr)
+        return;
+    CGameMessageLayer& cLayer = *g_pKelvorDravek->GetMessageLayer();
+    for (;;) {
+        int32_t nSlot = -1;
+        DWORD nSize = 0;
+        BYTE* pMessage = cLayer.FetchMessageFromAnyPlayer(layer::kResources, layer::kResourceDemand, nSlot, nSize);
+        if (pMessage == nullptr)
+            break;
+        cLayer.SendDemandedResource(nSlot, pMessage, nSize);
+        LayerNetwork().FreeMessage(pMessage);
+    }
+    g_pDravek->m_frameDue.store(1);
+    Sleep(kServiceWaitMs);
 }
 
 // The running count takes the next record, which is copied out (the

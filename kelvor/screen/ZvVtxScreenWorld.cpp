@@ -410,6 +410,33 @@ int32_t CZvVtxScreenWorld::SuspendViewFollow(int32_t nResume)
     return 1;
 }
 
+// A save in a network game pauses play for everybody: the session stops
+// taking players and play is paused, both as they were kept for the end.
+void CZvVtxScreenWorld::BeginSavePause()
+{
+    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    if (pGame == nullptr)
+        return;
+    m_restKeptSessionFlag = pGame->m_multiplayerSettings.acceptNewPlayers;
+    pGame->m_multiplayerSettings.SetSessionFlagA(0, TRUE);
+    m_restKeptPaused = m_paused;
+    m_resting = 1;
+    if (!m_paused)
+        TogglePause(FALSE, 1, static_cast<int32_t>(g_pDravek->m_network.GetLocalPlayerId()), CString());
+}
+
+// Play resumes once every player concerned has confirmed the save.
+void CZvVtxScreenWorld::EndSavePause()
+{
+    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    if (pGame == nullptr || g_pKelvorDravek->GetMessageLayer()->CheckSignal('D', 'E') != 1)
+        return;
+    m_resting = 0;
+    if (!m_restKeptPaused && m_paused)
+        TogglePause(FALSE, 1, static_cast<int32_t>(g_pDravek->m_network.GetLocalPlayerId()), CString());
+    pGame->m_multiplayerSettings.SetSessionFlagA(m_restKeptSessionFlag, TRUE);
+}
+
 // Least body: switches the world screen's and the game's pause flag.
 int32_t CZvVtxScreenWorld::TogglePause(BOOL /*bPlayerPause*/, int32_t, int32_t, const CString& /*sReason*/)
 {

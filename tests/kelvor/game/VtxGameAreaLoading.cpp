@@ -5,7 +5,11 @@
 
 #include "kelvor/OverrideFolderTest.h"
 
+#include "frame/DkDriveAlias.h"
+
 #include "fixtures/AreaFileWriter.h"
+#include "fixtures/ArchiveWriter.h"
+#include "fixtures/IniWriter.h"
 #include "fixtures/GameFormatWriter.h"
 #include "fixtures/TileSetWriter.h"
 #include "fixtures/TwoDaWriter.h"
@@ -106,6 +110,44 @@ TEST_F(VtxGameAreaLoadingTest, ALoadedAreaComesBackAndFullSlotsGiveNothing)
     for (uint8_t i = 1; i < CVtxGame::kAreaSlotCount; ++i)
         Game().m_areaSlots[i] = new CGameArea(i);
     EXPECT_EQ(Game().LoadArea("AR0200", 255, 0, 0), nullptr);
+}
+
+// The area's tile set lies in an archive on disc 1: its length is what the
+// load has to copy into the disc cache first, and the load shows its own
+// progress display for it. On the hard disc nothing has to be copied.
+TEST_F(VtxGameAreaLoadingTest, TheCacheCostIsTheLengthOfTheTileSetsDiscArchive)
+{
+    fixtures::ArchiveWriter archive;
+    archive.AddPatternTileSet(5120, 2);
+    ASSERT_TRUE(archive.WriteTo(m_dir.Path() + "/cd1/data/tiles.bif"));
+    const uint32_t length = static_cast<uint32_t>(archive.Bytes().size());
+    const std::string alias = "cd1:=" + fixtures::WindowsPathOf(m_dir.Path() + "/cd1") + "\\";
+    ASSERT_TRUE(m_app->m_driveAliasList.Add(new CDriveAlias(alias.c_str())));
+    auto loadKey = [&](uint16_t flags) {
+        fixtures::KeyFileWriter key;
+        key.AddArchive("data\\tiles.bif", length, flags);
+        key.AddResource("MAP", 1003, fixtures::KeyFileWriter::ArchiveLocator(0, 0, 1));
+        m_dir.WriteFile("Dravek.key", key.Bytes());
+        ASSERT_TRUE(m_app->m_dimm.LoadKeyTable(".\\Dravek.key"));
+    };
+    loadKey(fixtures::KeyFileWriter::OnDisc(1));
+
+    EXPECT_EQ(Game().GetAreaCacheCost("AR0100"), length);
+    // The caller's display reserved 25,000,000 for the load: the copy and
+    // the load's own display take their place.
+    m_app->m_progressStatus.m_total = 30000000;
+    CGameArea* pArea = Game().LoadArea("AR0100", 0, 0, 1);
+    ASSERT_NE(pArea, nullptr);
+    EXPECT_EQ(m_app->m_progressStatus.m_total, 30000000u - 25000000u + length + 5000000u + 3000000u);
+    EXPECT_EQ(m_app->m_progressStatus.m_showing, 0);
+    // The area holds resources of the key table that is replaced below.
+    Game().m_areaSlots[0] = nullptr;
+    delete pArea;
+
+    loadKey(fixtures::KeyFileWriter::OnHardDisc);
+    EXPECT_EQ(Game().GetAreaCacheCost("AR0200"), 0u);
+    // An area whose tile set no archive holds costs nothing.
+    EXPECT_EQ(Game().GetAreaCacheCost("NOSUCH"), 0u);
 }
 
 TEST_F(VtxGameAreaLoadingTest, ACompanionBehindThePartyIsReplacedInPlace)

@@ -202,6 +202,72 @@ TEST_F(VtxGameFileTest, APartyAndItsGlobalCreaturesComeBack)
     EXPECT_EQ(Write().size(), file.size());
 }
 
+// What the creature file does not keep travels in the party record: modal
+// state, mood, local values, quick buttons, the name text of a creature
+// without a name reference, talk count, statistics and voice set.
+TEST_F(VtxGameFileTest, ThePartyRecordKeepsWhatTheCreatureFileDoesNot)
+{
+    NewGameState();
+    CGameArea* pArea = AddArea(0, "AR0100");
+    const int32_t nHero = MakeCreature(100, "HERO");
+    ASSERT_TRUE(Game().AddCharacterToParty(nHero, -1));
+    Place(nHero, pArea);
+    CGameSprite* pHero = Creature(nHero);
+    platform::WriteLE32(pHero->m_baseStats + (CGameSprite::OFS_NAME - CGameSprite::BASE_STATS_OFFSET), 0xFFFFFFFF);
+    pHero->m_name = "A name of more than thirty-two characters";
+    pHero->m_modalState = 3;
+    pHero->m_mood = -2;
+    pHero->m_localValues[0] = 11;
+    pHero->m_localValues[23] = -7;
+    pHero->GetQuickItemButton(43, 1, pHero->m_quickWeapons[1]);
+    pHero->GetQuickSpellButton(CResourceName("SPWI112"), pHero->m_quickSpells[2]);
+    pHero->GetQuickItemButton(18, 0, pHero->m_quickItems[4]);
+    pHero->m_talkCount = 9;
+    pHero->m_stats.m_bestKillName = 0;   // stored as none
+    pHero->m_stats.m_secondTallyCount = 12;
+    pHero->m_stats.AddSpellUse(CResourceName("SPWI112"));
+    pHero->m_voiceSet = "VOICE1";
+
+    ASSERT_TRUE(ReadIntoFreshGame(Write(), {{0, "AR0100"}}));
+    ASSERT_EQ(Game().m_partyCount, 1);
+    CGameSprite* pRead = Creature(Game().m_partyIds[0]);
+    EXPECT_EQ(pRead->m_name, CString("A name of more than thirty-two c"));
+    EXPECT_EQ(pRead->m_modalState, 3);
+    EXPECT_EQ(pRead->m_mood, -2);
+    EXPECT_EQ(pRead->m_localValues[0], 11);
+    EXPECT_EQ(pRead->m_localValues[23], -7);
+    EXPECT_EQ(pRead->m_quickWeapons[0].m_key.m_slot, -1);
+    EXPECT_EQ(pRead->m_quickWeapons[1].m_key.m_slot, 43);
+    EXPECT_EQ(pRead->m_quickWeapons[1].m_key.m_ability, 1);
+    EXPECT_EQ(pRead->m_quickSpells[2].m_key.m_resRef, CResourceName("SPWI112"));
+    EXPECT_FALSE(pRead->m_quickSpells[0].m_key.m_resRef.IsValid());
+    EXPECT_EQ(pRead->m_quickItems[4].m_key.m_slot, 18);
+    EXPECT_EQ(pRead->m_talkCount, 9);
+    EXPECT_EQ(pRead->m_stats.m_bestKillName, 0xFFFFFFFFu);
+    EXPECT_EQ(pRead->m_stats.m_secondTallyCount, 12u);
+    EXPECT_EQ(pRead->m_stats.GetFavouriteSpell(), CResourceName("SPWI112"));
+    EXPECT_EQ(pRead->m_voiceSet, CResourceName("VOICE1"));
+}
+
+// A creature with a name reference writes no name text, and reading keeps
+// its name.
+TEST_F(VtxGameFileTest, ANamedCreaturesRecordHoldsNoNameText)
+{
+    const int32_t nHero = MakeCreature(100, "HERO");
+    ASSERT_TRUE(Game().AddCharacterToParty(nHero, -1));
+    CGameSprite* pHero = Creature(nHero);
+    platform::WriteLE32(pHero->m_baseStats + (CGameSprite::OFS_NAME - CGameSprite::BASE_STATS_OFFSET), 1234);
+    pHero->m_name = "Talked";
+    BYTE record[CGameSprite::PARTY_RECORD_SIZE];
+    BYTE* pImage = nullptr;
+    pHero->WritePartyRecord(record, FALSE, &pImage);
+    delete[] pImage;
+    EXPECT_EQ(record[0xC8], 0);
+    std::memcpy(record + 0xC8, "Other", 6);
+    pHero->ReadPartyRecord(record, FALSE, FALSE);
+    EXPECT_EQ(pHero->m_name, CString("Talked"));
+}
+
 // Each damaged file is refused; the sanitizers catch a read past the image.
 TEST_F(VtxGameFileTest, DamagedFilesAreRefused)
 {
