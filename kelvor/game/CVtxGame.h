@@ -55,7 +55,6 @@ class CPathNode;
 class CPathSearch;
 class CScriptAction;
 class CSearchRequest;
-class CZvVtxScreenWorld;
 
 // The numbered colour palettes of the creature animations: index i (0..52)
 // stands for palette number i + 12; the first array holds the plain bitmap
@@ -571,10 +570,6 @@ private:
     void PlaceGlobalCreatures(CGameArea* pArea, uint8_t nPartyLevel, const CString& sLevel);
     CGameSprite* ReplaceGlobalCreature(CGameSprite* pOld, POSITION position, const CString& sSuccessor);
     CGameArea* AbandonAreaLoad(int nSlot, BOOL bCloseDisplay);
-    // A save in a network game: pausing and fetching the characters, and
-    // the wait for the other players (FALSE when the session ended).
-    void BeginSessionSave(CZvVtxScreenWorld* pWorld, BOOL bShowProgress);
-    BOOL WaitForSessionSave(CZvVtxScreenWorld* pWorld);
     void AssignNetworkAreaId(CGameArea* pArea);
     void WaitForQueuedRequests(const int nQueuedBefore[3], BOOL bCounted);
     // Puts a character-slot creature without a position into the start area.

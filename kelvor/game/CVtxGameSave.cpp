@@ -38,7 +38,6 @@ constexpr DWORD kSaveAreaAdded = 3000000;
 constexpr DWORD kSaveStep = 312500;
 constexpr DWORD kSaveLastStep = 1250000;
 
-
 // Refusals and the low-disk texts.
 constexpr DWORD kNoText = 0xFFFFFFFF;
 constexpr DWORD kRefusedInDialog = 34593;

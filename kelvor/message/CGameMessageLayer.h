@@ -308,7 +308,6 @@ public:
     void ClearObjectTransitionRequest();
 
     // ---- Player removal and departed players (CGameMessageLayerRemoval.cpp) ----
-    // (declarations of this topic follow)
     // Removes a player by name: the host tells the others ("H","B") and the
     // player ("H","C"), waits 500 ms and drops him; a client asks the host
     // ("H","A"). False outside a session, for the host's own name or an
@@ -331,7 +330,6 @@ public:
     BOOL TakeOverDepartedPlayers();
 
     // ---- Party arrangement (CGameMessageLayerArrangement.cpp) ----
-    // (declarations of this topic follow)
     // The arrangement is the six character slots and the familiar list as
     // network pairs: 48 bytes, a count k and 8 k bytes. A client sends its
     // own to the host ("P","A"); the host hands over to the broadcast.
@@ -352,7 +350,6 @@ public:
     BOOL OnClosePartyPanel(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
 
     // ---- Game-listing replies (CGameMessageLayerListing.cpp) ----
-    // (declarations of this topic follow)
     // The four replies to a game-listing service's queries, each a text of
     // backslash-separated keys and values; always true.
     BOOL GetListingBasics(CString& sOut);
@@ -365,7 +362,6 @@ public:
 
     // ---- Chapter, journal, movie and pause requests (CGameMessageLayerChapter.cpp,
     // CGameMessageLayerJournal.cpp, CGameMessageLayerMovie.cpp, CGameMessageLayerPause.cpp) ----
-    // (declarations of this topic follow)
     // A client asks the host for a chapter text, a journal entry, a movie or
     // a pause; the host decides and orders every client. The requests give
     // false outside a session, on the host or while the host is unknown; the
@@ -407,7 +403,6 @@ public:
 
     // ---- World-map travel, party selection and rest (CGameMessageLayerWorldMapTravel.cpp,
     // CGameMessageLayerPartySelect.cpp, CGameMessageLayerRest.cpp) ----
-    // (declarations of this topic follow)
     // The host decides these requests while play is free (no cut-scene mode,
     // nobody holds the dialogue token, no rest or movie sequence runs on
     // the world screen) and has its world screen keep them otherwise.
@@ -453,7 +448,6 @@ public:
     BOOL OnRest(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
 
     // ---- Area release query (CGameMessageLayerAreaQuery.cpp) ----
-    // (declarations of this topic follow)
     // The host asks every client whether an area nobody stands in can be
     // unloaded ("I","A"; bRepeat 1 sends the running query again and keeps
     // the answers so far), each client answers ("I","B": "B" yes, "C" no),
@@ -476,7 +470,6 @@ public:
 
     // ---- Synchronisation point, game time and weather (CGameMessageLayerSync.cpp,
     // CGameMessageLayerGameTime.cpp, CGameMessageLayerWeather.cpp) ----
-    // (declarations of this topic follow)
     // A client at a synchronisation point asks the host for an exchange
     // ("W","A"); the host runs it with host signal "V" and, once every
     // client has answered, releases the client that asked ("W","B").
