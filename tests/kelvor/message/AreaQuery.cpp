@@ -18,21 +18,8 @@ namespace {
 
 using namespace layertest;
 
-class AreaQueryTest : public LayerSessionTest {
+class AreaQueryTest : public LayerWorldTest {
 protected:
-    void SetUp() override
-    {
-        LayerSessionTest::SetUp();
-        m_world = std::make_unique<CZvVtxScreenWorld>();
-        m_app->m_pScreenWorld = m_world.get();
-    }
-    void TearDown() override
-    {
-        m_app->m_pScreenWorld = nullptr;
-        LayerSessionTest::TearDown();
-        m_world.reset();
-    }
-
     // A loaded area in a slot (slot 0 is the one shown).
     CGameArea* Area(int slot, const char* name, uint8_t partyCount = 0)
     {
@@ -62,7 +49,6 @@ protected:
     }
     std::string Answers() { return std::string(reinterpret_cast<const char*>(Layer().m_areaQueryAnswer), 6); }
 
-    std::unique_ptr<CZvVtxScreenWorld> m_world;
 };
 
 TEST_F(AreaQueryTest, NothingRunsOutsideASessionOrOnTheWrongSide)

@@ -16,6 +16,7 @@
 #include "fixtures/DPlayLoopback.h"
 #include "message/CGameMessageLayer.h"
 #include "network/DkNetwork.h"
+#include "screen/ZvVtxScreenWorld.h"
 
 #include "backend/TestHooks.h"
 
@@ -283,6 +284,25 @@ private:
         m_app->m_inDraw.store(0);
     }
     bool m_inSleep = false;
+};
+
+// The same with a world screen of the test's own.
+class LayerWorldTest : public LayerSessionTest {
+protected:
+    void SetUp() override
+    {
+        LayerSessionTest::SetUp();
+        m_world = std::make_unique<CZvVtxScreenWorld>();
+        m_app->m_pScreenWorld = m_world.get();
+    }
+    void TearDown() override
+    {
+        m_app->m_pScreenWorld = nullptr;
+        LayerSessionTest::TearDown();
+        m_world.reset();
+    }
+
+    std::unique_ptr<CZvVtxScreenWorld> m_world;
 };
 
 } // namespace layertest

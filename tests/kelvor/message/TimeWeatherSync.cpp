@@ -19,21 +19,8 @@ using namespace layertest;
 
 constexpr int16_t kWaitForPlayers = 183;
 
-class TimeWeatherSyncTest : public LayerSessionTest {
+class TimeWeatherSyncTest : public LayerWorldTest {
 protected:
-    void SetUp() override
-    {
-        LayerSessionTest::SetUp();
-        m_world = std::make_unique<CZvVtxScreenWorld>();
-        m_app->m_pScreenWorld = m_world.get();
-    }
-    void TearDown() override
-    {
-        m_app->m_pScreenWorld = nullptr;
-        LayerSessionTest::TearDown();
-        m_world.reset();
-    }
-
     int HostSlot() { return Net().GetHostSlot(); }
     static std::string Str(const Bytes& b) { return std::string(b.begin(), b.end()); }
     template <class Half>
@@ -80,7 +67,6 @@ protected:
                                     l.m_bSyncComplete << 3);
     }
 
-    std::unique_ptr<CZvVtxScreenWorld> m_world;
     CGameAreaScriptRunner* m_runner = nullptr;
 };
 

@@ -17,20 +17,8 @@ namespace {
 
 using namespace layertest;
 
-class TransitionTest : public LayerSessionTest {
+class TransitionTest : public LayerWorldTest {
 protected:
-    void SetUp() override
-    {
-        LayerSessionTest::SetUp();
-        m_world = std::make_unique<CZvVtxScreenWorld>();
-        m_app->m_pScreenWorld = m_world.get();
-    }
-    void TearDown() override
-    {
-        m_app->m_pScreenWorld = nullptr;
-        LayerSessionTest::TearDown();
-        m_world.reset();
-    }
     // A registered object whose network pair is (owner, remote id).
     int32_t Owned(DWORD owner, int32_t remoteId)
     {
@@ -68,7 +56,6 @@ protected:
         return out;
     }
 
-    std::unique_ptr<CZvVtxScreenWorld> m_world;
 };
 
 TEST_F(TransitionTest, OutsideASessionNothingMoves)
