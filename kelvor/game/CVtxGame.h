@@ -55,6 +55,7 @@ class CPathNode;
 class CPathSearch;
 class CScriptAction;
 class CSearchRequest;
+class CZvVtxScreenWorld;
 
 // The numbered colour palettes of the creature animations: index i (0..52)
 // stands for palette number i + 12; the first array holds the plain bitmap
@@ -572,6 +573,11 @@ private:
     CGameArea* AbandonAreaLoad(int nSlot, BOOL bCloseDisplay);
     void AssignNetworkAreaId(CGameArea* pArea);
     void WaitForQueuedRequests(const int nQueuedBefore[3], BOOL bCounted);
+    // A save in a network game: play paused for everybody, the characters
+    // fetched and sent and the clients told; then the wait for their
+    // confirmations (FALSE when the session ended meanwhile).
+    void BeginSessionSave(CZvVtxScreenWorld* pWorld, BOOL bShowProgress);
+    BOOL WaitForSessionSave(CZvVtxScreenWorld* pWorld);
     // Puts a character-slot creature without a position into the start area.
     void PlaceStartingCreature(CGameSprite* pCreature, CGameArea* pArea, int16_t nSlot, BOOL bSession);
     // The save's steps: the portraits into the temporary folder (FALSE when

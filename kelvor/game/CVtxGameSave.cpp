@@ -13,6 +13,7 @@
 #include "area/CGameArea.h"
 #include "frame/DkAssert.h"
 #include "game/CVtxGameHolds.h"
+#include "message/CGameMessageLayer.h"
 #include "screen/VtxScreenChapter.h"
 #include "screen/VtxScreenMultiPlayer.h"
 #include "screen/VtxScreenStore.h"
@@ -37,6 +38,11 @@ constexpr DWORD kSaveSessionAdded = 6000000;
 constexpr DWORD kSaveAreaAdded = 3000000;
 constexpr DWORD kSaveStep = 312500;
 constexpr DWORD kSaveLastStep = 1250000;
+
+// The host signal that tells the clients the host saves (each answers with
+// the client signal of the same code), and one pass of the wait for them.
+constexpr uint8_t kSaveSignalCode = 'E';
+constexpr DWORD kSessionWaitMs = 60;
 
 // Refusals and the low-disk texts.
 constexpr DWORD kNoText = 0xFFFFFFFF;
@@ -295,7 +301,7 @@ BOOL CVtxGame::CanSaveGame(DWORD& dwReason, BOOL bForce, BOOL bAllowAfterDialog)
     }
     if (m_multiplayerSettings.dialogueOwnerActive == 1)
         return FALSE;
-    if ((pWorld != nullptr && pWorld->m_suspended == 1) ||
+    if ((pWorld != nullptr && pWorld->m_resting == 1) ||
         (pCurrent != nullptr && (pCurrent == g_pKelvorDravek->m_pKelvorProjector ||
                                  pCurrent == g_pKelvorDravek->m_pScreenChapter))) {
         dwReason = kRefusedSuspended;
@@ -360,8 +366,8 @@ int32_t CVtxGame::SaveGame(BOOL bShowProgress, BOOL bNested, BOOL /*bThirdFlag*/
         AdvanceProgress(0, TRUE);
     }
     CZvVtxScreenWorld* pWorld = WorldScreen();
-    if (bSessionSave && pWorld != nullptr)
-        pWorld->m_suspended = 1;
+    if (bSessionSave)
+        BeginSessionSave(pWorld, bCount);
 
     m_drawAndSaveLock.Lock();
     const BOOL bPortraits = WritePortraits();
@@ -409,8 +415,12 @@ int32_t CVtxGame::SaveGame(BOOL bShowProgress, BOOL bNested, BOOL /*bThirdFlag*/
     step(kSaveStep);
     WriteGameOptions();
     m_saveTimeWord = m_clock.m_gameTime;
-    if (bSessionSave && pWorld != nullptr)
-        pWorld->m_suspended = 0;
+    if (bSessionSave && !WaitForSessionSave(pWorld)) {
+        // The session ended while the others were awaited: the save stands.
+        if (bCount)
+            CloseProgress();
+        return 1;
+    }
     if (g_pKelvorDravek != nullptr)
         g_pKelvorDravek->m_cProgressDisplay.Reset();
     step(kSaveLastStep);
@@ -421,6 +431,47 @@ int32_t CVtxGame::SaveGame(BOOL bShowProgress, BOOL bNested, BOOL /*bThirdFlag*/
         return 0;
     }
     return 1;
+}
+
+// A save in a network game: play pauses for everybody, the party's
+// characters are fetched from the players that control them and sent to
+// all, and the clients are told that the host saves.
+void CVtxGame::BeginSessionSave(CZvVtxScreenWorld* pWorld, BOOL bShowProgress)
+{
+    if (pWorld != nullptr)
+        pWorld->BeginSavePause();
+    CGameMessageLayer* pLayer = g_pKelvorDravek != nullptr ? g_pKelvorDravek->GetMessageLayer() : nullptr;
+    if (pLayer == nullptr)
+        return;
+    pLayer->DemandCharacters(1, 0, static_cast<BYTE>(bShowProgress));
+    pLayer->SendCharacters(1, 0, static_cast<BYTE>(bShowProgress));
+    pLayer->SendHostSignal(kSaveSignalCode);
+}
+
+// Waits, serving the other machines' blocking requests, until every player
+// has confirmed the save and the world screen resumes. FALSE when the
+// session ended meanwhile; the pause is then ended here, as nobody is left
+// to confirm it, so that the world screen is not left holding play and
+// refusing every later save.
+BOOL CVtxGame::WaitForSessionSave(CZvVtxScreenWorld* pWorld)
+{
+    CProgressStatus& cStatus = g_pDravek->m_progressStatus;
+    cStatus.m_waitByte = 1;
+    cStatus.m_value4 = static_cast<DWORD>(-1);   // no one player waited for
+    CGameMessageLayer* pLayer = g_pKelvorDravek != nullptr ? g_pKelvorDravek->GetMessageLayer() : nullptr;
+    while (pWorld != nullptr && pWorld->m_resting == 1 && IsSessionOpen()) {
+        pWorld->EndSavePause();
+        if (pLayer != nullptr)
+            pLayer->ServiceBlockingRequests();
+        g_pDravek->m_frameDue.store(1);
+        Sleep(kSessionWaitMs);
+    }
+    cStatus.m_waitByte = 0;
+    if (IsSessionOpen())
+        return TRUE;
+    if (pWorld != nullptr && pWorld->m_resting == 1)
+        pWorld->ResumeAfterSavePause();
+    return FALSE;
 }
 
 // Each character's small portrait, in character-slot order, becomes

@@ -431,6 +431,16 @@ void CZvVtxScreenWorld::EndSavePause()
     CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
     if (pGame == nullptr || g_pKelvorDravek->GetMessageLayer()->CheckSignal('D', 'E') != 1)
         return;
+    ResumeAfterSavePause();
+}
+
+// Play as it was before the save pause: running again unless it was paused
+// already, and the session taking players as it did.
+void CZvVtxScreenWorld::ResumeAfterSavePause()
+{
+    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    if (pGame == nullptr)
+        return;
     m_resting = 0;
     if (!m_restKeptPaused && m_paused)
         TogglePause(FALSE, 1, static_cast<int32_t>(g_pDravek->m_network.GetLocalPlayerId()), CString());

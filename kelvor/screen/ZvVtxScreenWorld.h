@@ -316,6 +316,9 @@ public:
     // Save pause, area release and network steps.
     void BeginSavePause();
     void EndSavePause();
+    // Gives play back after a save pause: what EndSavePause does once every
+    // player has confirmed, and what a save whose session ended needs.
+    void ResumeAfterSavePause();
     void PlayMovieForAll(const CResourceName& cName);
     // Writes a vacant area into the working save folder and frees it.
     void ReleaseArea(CGameArea* pArea);
@@ -336,6 +339,8 @@ public:
     int32_t m_ctrlDown = 0;
     int32_t m_toggleKeyDown = 0;
     uint8_t m_paused = 0;                   // play paused by the world screen
+    // The world screen is held: set while a chapter text, a movie sequence,
+    // resting or a network save holds it (no save is allowed meanwhile).
     uint8_t m_resting = 0;
     uint8_t m_pauseShown = 0;               // the player's pause, its text shown
     int32_t m_pausedBeforePartySelect = 0;
@@ -363,9 +368,6 @@ public:
     int32_t m_followId = -1;                // creature the view follows
     // Ticks left after a dialogue ends during which saving waits.
     int32_t m_postDialogCountdown = 0;
-    // Set while a chapter text, a movie sequence, resting or a network save
-    // holds the world screen.
-    uint8_t m_suspended = 0;
     int32_t m_savedFollowId = -1;           // kept while following is suspended
     int16_t m_dialogResponseIndex = -1;     // written by the dialogue, read by its Enter key
     int32_t m_dialogHoldFlag = -1;

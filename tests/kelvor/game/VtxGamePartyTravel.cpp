@@ -102,6 +102,14 @@ protected:
         const uint8_t type = subtype == 'D' ? 'a' : 'b';
         Answer(peer, type, subtype, 'U', 'A', [](const Bytes&) { return Bytes{'D', 'G'}; });
     }
+    // The peer plays its part in the host's automatic save: it hands over
+    // the characters it controls (answering that the slot is empty there,
+    // which changes nothing here) and confirms the save on the host signal.
+    void TakePartInSaves(const std::string& peer)
+    {
+        Answer(peer, 'O', 'A', 'O', 'B', [](const Bytes& demand) { return Bytes{demand[3], demand[4], 0}; }, -1);
+        Answer(peer, 'U', 'B', 'U', 'A', [](const Bytes& signal) { return Bytes{'D', signal[3]}; }, -1);
+    }
     int32_t m_nextRegion = 900;
 };
 
@@ -253,18 +261,22 @@ TEST_F(PartyTravelTest, TheHostRemovesLatePlayersAtTenSecondsLeft)
     const int32_t behind = Character(1, nullptr);
     Area("AR0300");
     m_onSleep = [&]() {
-        // Once the host waits for the others.
-        if (Creature(behind)->m_pArea == nullptr && m_app->m_progressStatus.m_waitByte == 1)
+        // Once the party has arrived and the host waits for the others.
+        if (Creature(behind)->m_pArea == nullptr && m_app->m_progressStatus.m_waitByte == 1 && AreaOf(id) == "AR0200")
             Creature(behind)->AddToArea(Game().GetLoadedArea("AR0300"), {100, 100}, 0, CGameArea::LIST_SORTED);
     };
     Game().m_multiplayerSettings.characterController[0] = Net().GetLocalPlayerId();
     Game().m_multiplayerSettings.characterController[1] = Id("Cy");
+    TakePartInSaves("Cy");
     const int32_t region = TravelRegion("AR0200", "ENTRY");
     m_maxSleeps = 5000;
     Layer().m_clientTimeout = 150;
 
     Game().MovePartyThroughObjects(id, region, "door");
 
+    // Cy was asked for its character and told of the save before it left.
+    EXPECT_EQ(P("Cy").answered.at(0), (Bytes{0xFF, 'O', 'A', 1, 0}));
+    EXPECT_EQ(P("Cy").answered.at(1), (Bytes{0xFF, 'U', 'B', 'E'}));
     EXPECT_EQ(AreaOf(behind), "AR0300");
     EXPECT_EQ(SlotOf("Cy"), -1);
     std::vector<uint32_t> shown;

@@ -204,10 +204,10 @@ TEST_F(VtxGameSaveTest, SaveRefusalsComeInOrder)
     EXPECT_TRUE(Game().CanSaveGame(dwReason, FALSE, TRUE));
     m_app->m_pScreenWorld->m_postDialogCountdown = 0;
 
-    m_app->m_pScreenWorld->m_suspended = 1;
+    m_app->m_pScreenWorld->m_resting = 1;
     EXPECT_FALSE(Game().CanSaveGame(dwReason, FALSE, FALSE));
     EXPECT_EQ(dwReason, 34594u);
-    m_app->m_pScreenWorld->m_suspended = 0;
+    m_app->m_pScreenWorld->m_resting = 0;
 
     m_app->m_pScreenStore = new CVtxScreenStore;
     m_app->m_pCurrentScreen.store(m_app->m_pScreenStore);

@@ -1,17 +1,24 @@
 // Area loading and saving in a network game: a client takes the area from
 // the host, the host tells the others to load it too and gives it an area
-// id, and the host answers demands while it reads a saved game.
+// id, the linked archives are measured, the host answers demands while it
+// reads a saved game, and a save pauses everybody, fetches the characters
+// and waits for every client's confirmation.
 #include "VtxGamePartyTestSupport.h"
 
 #include "kelvor/message/LayerSessionRig.h"
 
 #include "area/CGameArea.h"
+#include "frame/DkDriveAlias.h"
 #include "message/CGameMessageLayerSession.h"
 #include "screen/VtxScreenJournal.h"
+#include "screen/VtxScreenMultiPlayer.h"
 
 #include "fixtures/AreaFileWriter.h"
+#include "fixtures/ArchiveWriter.h"
 #include "fixtures/GameFormatWriter.h"
+#include "fixtures/IniWriter.h"
 #include "fixtures/TileSetWriter.h"
+#include "fixtures/TwoDaWriter.h"
 #include "fixtures/WorldMapWriter.h"
 
 #include <filesystem>
@@ -82,6 +89,34 @@ protected:
         b.ResourceName(name).U32(kAreaType).U32(static_cast<uint32_t>(m_area.size())).Raw(m_area);
         const std::string bytes = b.Bytes();
         return Bytes(bytes.begin(), bytes.end());
+    }
+
+    // A party member in a character slot, controlled by that player.
+    int32_t Character(int16_t slot, DWORD controller)
+    {
+        static const BYTE kImage[] = {'C', 'R', 'E', ' ', 'V', '1', '.', '2'};
+        const int32_t id = CGameSprite::Create(kImage, sizeof kImage)->GetId();
+        Game().m_fixedCharacterSlots[slot] = id;
+        Game().m_partyIds[Game().m_partyCount++] = id;
+        Game().m_multiplayerSettings.characterController[slot] = controller;
+        return id;
+    }
+    // The peer hands over the characters it controls: its answer to a
+    // demand says the slot is empty there, which changes nothing here.
+    void HandOverCharacters(const std::string& peer)
+    {
+        Answer(peer, 'O', 'A', 'O', 'B', [](const Bytes& demand) { return Bytes{demand[3], demand[4], 0}; }, -1);
+    }
+    // The peer's confirmation of the host's save: the client signal that
+    // answers host signal "E".
+    void ConfirmSave(const std::string& peer)
+    {
+        const BYTE confirmation[2] = {'D', 'E'};
+        P(peer).net.SendSpecificMessage(kLocalName, 0x200, 'U', 'A', confirmation, 2);
+    }
+    bool SaveWritten(const char* name)
+    {
+        return std::filesystem::exists(std::filesystem::path(m_dir.Path()) / "mpsave" / name / "VESHARN.GAM");
     }
 
     std::string m_area;
@@ -189,6 +224,177 @@ TEST_F(VtxGameSessionTest, TheHostAnswersDemandsWhileItReadsTheGameFile)
     EXPECT_EQ(answers[0].size(), 3u + 1 + 6 + 8 + m_area.size());
     delete m_app->m_pScreenJournal;
     m_app->m_pScreenJournal = nullptr;
+}
+
+// In a network game the tile set's archive brings the archives that
+// "AREALINK" links with it (the row that names it: its own name, then the n
+// archives of columns 1..n): the cost is the sum of their lengths on disc,
+// up to the first one that does not exist. Without a link set, or outside
+// the session, it is the tile set's own archive.
+TEST_F(VtxGameSessionTest, InASessionTheCacheCostSumsTheLinkedArchives)
+{
+    fixtures::ArchiveWriter tiles;
+    tiles.AddPatternTileSet(5120, 2);
+    ASSERT_TRUE(tiles.WriteTo(m_dir.Path() + "/cd1/data/tiles.bif"));
+    const uint32_t own = static_cast<uint32_t>(tiles.Bytes().size());
+    const uint32_t linkA = 1000;
+    const uint32_t linkB = 30000;
+    m_dir.WriteFile("cd1/data/linka.bif", std::string(linkA, 'a'));
+    m_dir.WriteFile("cd1/data/linkb.bif", std::string(linkB, 'b'));
+    const std::string alias = "cd1:=" + fixtures::WindowsPathOf(m_dir.Path() + "/cd1") + "\\";
+    ASSERT_TRUE(m_app->m_driveAliasList.Add(new CDriveAlias(alias.c_str())));
+    fixtures::KeyFileWriter key;
+    key.AddArchive("data\\tiles.bif", own, fixtures::KeyFileWriter::OnDisc(1));
+    key.AddArchive("data\\linka.bif", linkA, fixtures::KeyFileWriter::OnDisc(1));
+    key.AddArchive("data\\linkb.bif", linkB, fixtures::KeyFileWriter::OnDisc(1));
+    key.AddResource("MAP", 1003, fixtures::KeyFileWriter::ArchiveLocator(0, 0, 1));
+    m_dir.WriteFile("Dravek.key", key.Bytes());
+    ASSERT_TRUE(m_app->m_dimm.LoadKeyTable(".\\Dravek.key"));
+    auto links = [this](std::vector<std::pair<std::string, std::vector<std::string>>> rows) {
+        fixtures::TwoDaWriter table("****");
+        table.Columns({"COUNT", "FIRST", "SECOND", "THIRD"});
+        for (const auto& [name, cells] : rows)
+            table.Row(name, cells);
+        Game().m_ruleTables.AREALINK.Parse(table.Text().c_str());
+    };
+
+    links({{"TILES", {"2", "LINKA", "LINKB"}}});
+    EXPECT_EQ(Game().GetAreaCacheCost("AR0100"), own) << "outside a session";
+
+    HostWith({});
+    const struct {
+        const char* what;
+        std::vector<std::pair<std::string, std::vector<std::string>>> rows;
+        uint32_t cost;
+    } cases[] = {
+        {"its own row", {{"TILES", {"2", "LINKA", "LINKB"}}}, own + linkA + linkB},
+        {"n counts the columns", {{"TILES", {"1", "LINKA", "LINKB"}}}, own + linkA},
+        {"named in another row", {{"LINKB", {"1", "TILES"}}}, linkB + own},
+        {"stops at a missing archive", {{"TILES", {"3", "LINKA", "NOSUCH", "LINKB"}}}, own + linkA},
+        {"n of 0", {{"TILES", {"0", "LINKA"}}}, own},
+        {"no row", {{"OTHER", {"1", "LINKA"}}}, own},
+    };
+    for (const auto& c : cases) {
+        links(c.rows);
+        EXPECT_EQ(Game().GetAreaCacheCost("AR0100"), c.cost) << c.what;
+    }
+}
+
+// The host's save pauses play and closes the session to newcomers, fetches
+// the characters from the players that control them, sends them to all and
+// gives the host signal; it waits, answering the clients' demands, until
+// every client has confirmed, then play and the session flag are as they
+// were.
+TEST_F(VtxGameSessionTest, TheHostsSaveWaitsForEveryClientsConfirmation)
+{
+    HostWith({"Cy", "Dee"});
+    Character(0, Net().GetLocalPlayerId());
+    Character(1, Id("Cy"));
+    HandOverCharacters("Cy");
+    Game().m_currentSaveName = "net";
+    Game().m_worldMap.Load(CResourceName("WORLDMAP"));
+    // Cy confirms as soon as it hears the host; Dee after ten passes of the
+    // host's wait, having asked for the area meanwhile.
+    Answer("Cy", 'U', 'B', 'U', 'A', [](const Bytes&) { return Bytes{'D', 'E'}; });
+    int waits = 0;
+    bool heldUntilDee = true;
+    uint8_t takingPlayersMeanwhile = 1;
+    m_onSleep = [&]() {
+        if (m_app->m_progressStatus.m_waitByte != 1)
+            return;
+        ++waits;
+        takingPlayersMeanwhile &= Game().m_multiplayerSettings.acceptNewPlayers;
+        if (waits <= 10)
+            heldUntilDee &= World().m_resting == 1 && World().m_paused == 1;
+        if (waits == 1) {
+            fixtures::PayloadBuilder demand;
+            demand.U32(kAreaType).Raw("AR0100");
+            const std::string bytes = demand.Bytes();
+            P("Dee").net.SendSpecificMessage(kLocalName, 0x200, 'S', 'A', reinterpret_cast<const BYTE*>(bytes.data()),
+                                             static_cast<DWORD>(bytes.size()));
+        } else if (waits == 10) {
+            ConfirmSave("Dee");
+        }
+    };
+
+    ASSERT_EQ(Game().SaveGame(FALSE, FALSE, FALSE), 1);
+
+    // Only Cy's character was demanded, of Cy; both went to everybody.
+    ASSERT_EQ(P("Cy").answered.size(), 2u);
+    EXPECT_EQ(P("Cy").answered[0], (Bytes{0xFF, 'O', 'A', 1, 0}));
+    EXPECT_EQ(P("Cy").answered[1], (Bytes{0xFF, 'U', 'B', 'E'}));
+    EXPECT_EQ(Sent("Dee", 'O', 'B').size(), 2u);
+    EXPECT_EQ(Sent("Dee", 'S', 'B').size(), 1u);
+    EXPECT_EQ(Sent("Dee", 'U', 'B').size(), 1u);
+    EXPECT_GE(waits, 10);
+    EXPECT_TRUE(heldUntilDee);
+    EXPECT_EQ(takingPlayersMeanwhile, 0);
+    EXPECT_EQ(World().m_paused, 0);
+    EXPECT_EQ(World().m_resting, 0);
+    EXPECT_EQ(Game().m_multiplayerSettings.acceptNewPlayers, 1);
+    EXPECT_EQ(m_app->m_progressStatus.m_waitByte, 0);
+    EXPECT_TRUE(SaveWritten("net"));
+    // The confirmations were taken: the next save waits for new ones.
+    EXPECT_EQ(Layer().CheckSignal('D', 'E'), FALSE);
+}
+
+// A save made while play was paused leaves it paused.
+TEST_F(VtxGameSessionTest, ASaveWhilePausedStaysPaused)
+{
+    HostWith({"Cy"});
+    Game().m_currentSaveName = "net";
+    Answer("Cy", 'U', 'B', 'U', 'A', [](const Bytes&) { return Bytes{'D', 'E'}; });
+    World().TogglePause(FALSE, 1, 0, CString());
+
+    ASSERT_EQ(Game().SaveGame(FALSE, FALSE, FALSE), 1);
+
+    EXPECT_EQ(World().m_paused, 1);
+    EXPECT_EQ(World().m_resting, 0);
+}
+
+// The session ends while the host waits for its client: the save stands,
+// with its progress display closed, and the world screen is no longer held
+// (nobody is left to confirm), so that a later save is not refused.
+TEST_F(VtxGameSessionTest, ASaveWhoseSessionEndsWhileWaitingStands)
+{
+    HostWith({"Cy"});
+    Game().m_currentSaveName = "net";
+    int waits = 0;
+    m_onSleep = [this, &waits]() {
+        if (m_app->m_progressStatus.m_waitByte == 1 && ++waits == 5)
+            Net().m_sessionActive = FALSE;
+    };
+
+    EXPECT_EQ(Game().SaveGame(TRUE, FALSE, FALSE), 1);
+
+    EXPECT_EQ(waits, 5);
+    EXPECT_EQ(m_app->m_progressStatus.m_showing, 0);
+    EXPECT_EQ(m_app->m_progressStatus.m_waitByte, 0);
+    EXPECT_EQ(World().m_resting, 0);
+    EXPECT_EQ(World().m_paused, 0);
+    EXPECT_TRUE(SaveWritten("net"));
+    DWORD dwReason = 0;
+    EXPECT_TRUE(Game().CanSaveGame(dwReason, FALSE, FALSE));
+}
+
+// The multiplayer screen saving on its own: no pause, no characters, no
+// signal and no wait.
+TEST_F(VtxGameSessionTest, TheMultiplayerScreensOwnSaveDoesNotWait)
+{
+    HostWith({"Cy"});
+    Game().m_currentSaveName = "net";
+    CVtxScreenMultiPlayer multiPlayer;
+    multiPlayer.m_saving = 1;
+    m_app->m_pScreenMultiPlayer = &multiPlayer;
+
+    const int32_t result = Game().SaveGame(FALSE, FALSE, FALSE);
+    m_app->m_pScreenMultiPlayer = nullptr;
+
+    EXPECT_EQ(result, 1);
+    EXPECT_TRUE(Sent("Cy", 'U', 'B').empty());
+    EXPECT_EQ(World().m_resting, 0);
+    EXPECT_EQ(Game().m_multiplayerSettings.acceptNewPlayers, 1);
+    EXPECT_TRUE(SaveWritten("net"));
 }
 
 } // namespace

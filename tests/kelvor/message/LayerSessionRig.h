@@ -263,9 +263,14 @@ private:
     void OnSleep(DWORD ms)
     {
         if (++m_sleeps > m_maxSleeps) {
-            // Ends a runaway wait: the session is left.
-            ADD_FAILURE() << "a wait did not end";
+            // Ends a runaway wait: the session is left, the time passes and
+            // the frame counts as drawn, so that the waits after it end too.
+            if (m_sleeps == m_maxSleeps + 1)
+                ADD_FAILURE() << "a wait did not end";
             Net().m_sessionActive = FALSE;
+            testhooks::AdvanceClock(ms);
+            m_app->m_frameDue.store(0);
+            m_app->m_inDraw.store(0);
             return;
         }
         testhooks::AdvanceClock(ms);

@@ -280,6 +280,8 @@ TEST_F(WorldMapTravelRestTest, AClientFollowsOnlyTheHostsTravelScreenOrders)
 TEST_F(WorldMapTravelRestTest, TheHostSavesBeforeTheJourneyAClientChose)
 {
     HostWith({"Cy"});
+    // Cy confirms the save when the host signals it.
+    Answer("Cy", 'U', 'B', 'U', 'A', [](const Bytes&) { return Bytes{'D', 'E'}; });
     m_app->m_pCurrentScreen.store(m_map.get());
     const std::string record = TravelRecord("AR0200", 3, "ENTRY", 4, 0, 36000);
 
