@@ -14,8 +14,11 @@
 #include "util/ByteOrder.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <new>
+#include <optional>
 
 namespace {
 
@@ -47,6 +50,123 @@ struct CaptureChannel {
     DWORD bits;
 };
 
+// The capture's blue, green and red bytes of a 16-bit pixel value, in the
+// low three bytes of the answer: each channel widened to eight bits.
+uint32_t CaptureBgr16(DWORD value, const CaptureChannel channels[3])
+{
+    uint32_t bgr = 0;
+    for (int c = 0; c < 3; ++c) {
+        const DWORD v = (value & channels[c].mask) >> channels[c].position;
+        const DWORD byte = channels[c].bits != 0 ? ((v * 256) >> channels[c].bits) & 0xFF : 0;
+        bgr |= byte << (8 * c);
+    }
+    return bgr;
+}
+
+// CaptureBgr16 of every 16-bit value as two lookups: the widening is made of
+// masks and shifts only, so a value's answer is the OR of its low byte's
+// answer and its high byte's.
+struct CaptureTable16 {
+    uint32_t low[256];
+    uint32_t high[256];
+
+    explicit CaptureTable16(const CaptureChannel channels[3])
+    {
+        for (DWORD i = 0; i < 256; ++i) {
+            low[i] = CaptureBgr16(i, channels);
+            high[i] = CaptureBgr16(i << 8, channels);
+        }
+    }
+    uint32_t operator()(const BYTE* pixel) const { return low[pixel[0]] | high[pixel[1]]; }
+    // Two pixels, the low 32 bits of `word` read in host order from a
+    // little-endian surface.
+    uint64_t Pair(uint64_t word) const
+    {
+        const uint64_t first = low[word & 0xFF] | high[(word >> 8) & 0xFF];
+        const uint64_t second = low[(word >> 16) & 0xFF] | high[(word >> 24) & 0xFF];
+        return first | second << 24;
+    }
+};
+
+// Blue, green and red of two pixels, each in the low three bytes of its
+// word, as the low six bytes of one word.
+inline uint64_t CapturePair(uint64_t first, uint64_t second) { return (first & 0xFFFFFF) | (second & 0xFFFFFF) << 24; }
+
+// A word in host order to or from memory. Whole words, one at a time: a
+// word array copied as one block would go through the stack, and a wide load
+// of narrower stores stalls.
+inline uint64_t LoadWord(const BYTE* at)
+{
+    uint64_t word;
+    std::memcpy(&word, at, sizeof(word));
+    return word;
+}
+inline void StoreWord(BYTE* at, uint64_t word) { std::memcpy(at, &word, sizeof(word)); }
+
+// Four pairs of CapturePair as 24 bytes: three whole-word stores. The words
+// are in host order, so only a little-endian host takes this path.
+inline void StoreCapturePairs(BYTE* out, uint64_t p0, uint64_t p1, uint64_t p2, uint64_t p3)
+{
+    StoreWord(out, p0 | p1 << 48);
+    StoreWord(out + 8, p1 >> 16 | p2 << 32);
+    StoreWord(out + 16, p2 >> 32 | p3 << 16);
+}
+
+constexpr bool kLittleEndianHost = std::endian::native == std::endian::little;
+
+// One row of 32-bit pixels with blue, green and red in bytes 0, 1 and 2:
+// eight pixels a step, then the rest a pixel at a time. Answers where the
+// output ends.
+BYTE* CaptureRowBgrx(BYTE* out, const BYTE* line, DWORD width)
+{
+    DWORD x = 0;
+    if constexpr (kLittleEndianHost) {
+        for (; x + 8 <= width; x += 8, out += 24, line += 32) {
+            const uint64_t q0 = LoadWord(line), q1 = LoadWord(line + 8);
+            const uint64_t q2 = LoadWord(line + 16), q3 = LoadWord(line + 24);
+            StoreCapturePairs(out, CapturePair(q0, q0 >> 32), CapturePair(q1, q1 >> 32), CapturePair(q2, q2 >> 32),
+                              CapturePair(q3, q3 >> 32));
+        }
+    }
+    for (; x < width; ++x, out += 3, line += 4) {
+        out[0] = line[0];
+        out[1] = line[1];
+        out[2] = line[2];
+    }
+    return out;
+}
+
+// One row of 16-bit pixels through the table, as CaptureRowBgrx.
+BYTE* CaptureRow16(BYTE* out, const BYTE* line, DWORD width, const CaptureTable16& table)
+{
+    DWORD x = 0;
+    if constexpr (kLittleEndianHost) {
+        for (; x + 8 <= width; x += 8, out += 24, line += 16) {
+            const uint64_t q0 = LoadWord(line), q1 = LoadWord(line + 8);
+            StoreCapturePairs(out, table.Pair(q0), table.Pair(q0 >> 32), table.Pair(q1), table.Pair(q1 >> 32));
+        }
+    }
+    for (; x < width; ++x, out += 3, line += 2) {
+        const uint32_t bgr = table(line);
+        out[0] = static_cast<BYTE>(bgr);
+        out[1] = static_cast<BYTE>(bgr >> 8);
+        out[2] = static_cast<BYTE>(bgr >> 16);
+    }
+    return out;
+}
+
+// One row of 24- or 32-bit pixels in any byte order: blue, green and red
+// read at the byte offsets b, g and r.
+BYTE* CaptureRowBytes(BYTE* out, const BYTE* line, DWORD width, int bytesPerPixel, int b, int g, int r)
+{
+    for (DWORD x = 0; x < width; ++x, out += 3, line += bytesPerPixel) {
+        out[0] = line[b];
+        out[1] = line[g];
+        out[2] = line[r];
+    }
+    return out;
+}
+
 // The capture at scale 1, where each block is one pixel and its average the
 // pixel itself: rows of blue, green and red bytes (each row then padded
 // with zeros), the file's first row the rectangle's bottom row.
@@ -54,40 +174,23 @@ void CaptureUnscaled(BYTE* out, DWORD rowBytes, const BYTE* pixels, LONG pitch, 
                      const CaptureChannel channels[3])
 {
     const DWORD padding = rowBytes - 3 * width;
+    const int bytesPerPixel = depth / 8;
+    const int b = static_cast<int>((channels[0].position / 8) % bytesPerPixel);
+    const int g = static_cast<int>((channels[1].position / 8) % bytesPerPixel);
+    const int r = static_cast<int>((channels[2].position / 8) % bytesPerPixel);
+    const bool bgrx = depth == 32 && b == 0 && g == 1 && r == 2;
+    std::optional<CaptureTable16> table;
+    if (depth == 16)
+        table.emplace(channels);
     for (DWORD row = 0; row < height; ++row) {
         const BYTE* line = pixels + static_cast<ptrdiff_t>(height - 1 - row) * pitch;
         BYTE* o = out + static_cast<size_t>(row) * rowBytes;
-        if (depth == 16) {
-            for (DWORD x = 0; x < width; ++x, o += 3) {
-                const DWORD value = platform::ReadLE16(line + 2 * x);
-                for (int c = 0; c < 3; ++c) {
-                    const DWORD v = (value & channels[c].mask) >> channels[c].position;
-                    o[c] = static_cast<BYTE>(channels[c].bits != 0 ? (v * 256) >> channels[c].bits : 0);
-                }
-            }
-        } else {
-            const int bytesPerPixel = depth / 8;
-            const int b = static_cast<int>((channels[0].position / 8) % bytesPerPixel);
-            const int g = static_cast<int>((channels[1].position / 8) % bytesPerPixel);
-            const int r = static_cast<int>((channels[2].position / 8) % bytesPerPixel);
-            DWORD x = 0;
-            if (depth == 32 && b == 0 && g == 1 && r == 2) {
-                // Blue, green and red already in the low three bytes: four
-                // pixels make three stores of four bytes.
-                for (; x + 4 <= width; x += 4, o += 12, line += 16) {
-                    const uint32_t p0 = platform::ReadLE32(line), p1 = platform::ReadLE32(line + 4);
-                    const uint32_t p2 = platform::ReadLE32(line + 8), p3 = platform::ReadLE32(line + 12);
-                    platform::WriteLE32(o, (p0 & 0xFFFFFF) | (p1 << 24));
-                    platform::WriteLE32(o + 4, ((p1 >> 8) & 0xFFFF) | (p2 << 16));
-                    platform::WriteLE32(o + 8, ((p2 >> 16) & 0xFF) | (p3 << 8));
-                }
-            }
-            for (; x < width; ++x, o += 3, line += bytesPerPixel) {
-                o[0] = line[b];
-                o[1] = line[g];
-                o[2] = line[r];
-            }
-        }
+        if (table)
+            o = CaptureRow16(o, line, width, *table);
+        else if (bgrx)
+            o = CaptureRowBgrx(o, line, width);
+        else
+            o = CaptureRowBytes(o, line, width, bytesPerPixel, b, g, r);
         std::memset(o, 0, padding);
     }
 }
