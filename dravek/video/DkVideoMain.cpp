@@ -19,6 +19,7 @@
 #include <cstring>
 #include <new>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -40,8 +41,6 @@ void ReleaseSurface(LPDIRECTDRAWSURFACE& surface)
 bool IsEmptyRect(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 
 void EmptyRect(RECT& r) { r = RECT{0, 0, 0, 0}; }
-
-DWORD AverageBlock(DWORD sum, DWORD count) { return count != 0 ? sum / count : 0; }
 
 // A pixel format's channel as the capture reads it.
 struct CaptureChannel {
@@ -191,6 +190,109 @@ void CaptureUnscaled(BYTE* out, DWORD rowBytes, const BYTE* pixels, LONG pitch, 
             o = CaptureRowBgrx(o, line, width);
         else
             o = CaptureRowBytes(o, line, width, bytesPerPixel, b, g, r);
+        std::memset(o, 0, padding);
+    }
+}
+
+// Division of block sums by a pixel count shared by many blocks, as a
+// multiplication: for a 32-bit n and a d above 1, n * ceil(2^64 / d) / 2^64
+// rounded down is exactly n / d.
+class BlockDivider {
+public:
+    explicit BlockDivider(DWORD count) : m_count(count), m_reciprocal(count > 1 ? UINT64_MAX / count + 1 : 0) {}
+    DWORD operator()(DWORD sum) const
+    {
+        if (m_count <= 1)
+            return m_count == 1 ? sum : 0;
+        return static_cast<DWORD>((static_cast<unsigned __int128>(sum) * m_reciprocal) >> 64);
+    }
+
+private:
+    DWORD m_count;
+    uint64_t m_reciprocal;
+};
+
+// Adds one row of 16-bit pixels to the raw channel sums of its blocks (three
+// sums a block, blue first); the last block takes the rest of the width.
+void SumRow16(DWORD* sums, const BYTE* line, DWORD blocks, LONG scale, LONG width, const CaptureChannel channels[3])
+{
+    const DWORD mb = channels[0].mask, mg = channels[1].mask, mr = channels[2].mask;
+    const DWORD pb = channels[0].position, pg = channels[1].position, pr = channels[2].position;
+    for (DWORD col = 0; col < blocks; ++col, sums += 3) {
+        const LONG count = col + 1 == blocks ? width - static_cast<LONG>(col) * scale : scale;
+        DWORD b = 0, g = 0, r = 0;
+        for (LONG i = 0; i < count; ++i, line += 2) {
+            const DWORD value = platform::ReadLE16(line);
+            b += (value & mb) >> pb;
+            g += (value & mg) >> pg;
+            r += (value & mr) >> pr;
+        }
+        sums[0] += b;
+        sums[1] += g;
+        sums[2] += r;
+    }
+}
+
+// SumRow16 for 24- and 32-bit pixels, blue, green and red at the byte
+// offsets blueAt, greenAt and redAt.
+void SumRowBytes(DWORD* sums, const BYTE* line, DWORD blocks, LONG scale, LONG width, int bytesPerPixel, int blueAt,
+                 int greenAt, int redAt)
+{
+    for (DWORD col = 0; col < blocks; ++col, sums += 3) {
+        const LONG count = col + 1 == blocks ? width - static_cast<LONG>(col) * scale : scale;
+        DWORD b = 0, g = 0, r = 0;
+        for (LONG i = 0; i < count; ++i, line += bytesPerPixel) {
+            b += line[blueAt];
+            g += line[greenAt];
+            r += line[redAt];
+        }
+        sums[0] += b;
+        sums[1] += g;
+        sums[2] += r;
+    }
+}
+
+// The capture at a scale above 1: each output pixel the average of a block
+// of scale x scale pixels, the last block of a row or column taking the
+// rest; a 16-bit channel is widened to eight bits after averaging. Rows
+// bottom-up and padded as in CaptureUnscaled.
+void CaptureScaled(BYTE* out, DWORD rowBytes, const BYTE* pixels, LONG pitch, LONG width, LONG height, LONG scale,
+                   int depth, const CaptureChannel channels[3])
+{
+    const DWORD outWidth = static_cast<DWORD>(width / scale);
+    const DWORD outHeight = static_cast<DWORD>(height / scale);
+    const DWORD padding = rowBytes - 3 * outWidth;
+    const int bytesPerPixel = depth / 8;
+    const int blueAt = static_cast<int>((channels[0].position / 8) % bytesPerPixel);
+    const int greenAt = static_cast<int>((channels[1].position / 8) % bytesPerPixel);
+    const int redAt = static_cast<int>((channels[2].position / 8) % bytesPerPixel);
+    const LONG lastWidth = width - static_cast<LONG>(outWidth - 1) * scale;
+    std::vector<DWORD> sums(3 * static_cast<size_t>(outWidth));
+    for (DWORD row = 0; row < outHeight; ++row) {
+        // The file's first row is the rectangle's bottom block row.
+        const DWORD blockRow = outHeight - 1 - row;
+        const LONG y0 = static_cast<LONG>(blockRow) * scale;
+        const LONG blockHeight = blockRow == outHeight - 1 ? height - y0 : scale;
+        std::fill(sums.begin(), sums.end(), 0);
+        for (LONG y = y0; y < y0 + blockHeight; ++y) {
+            const BYTE* line = pixels + static_cast<ptrdiff_t>(y) * pitch;
+            if (depth == 16)
+                SumRow16(sums.data(), line, outWidth, scale, width, channels);
+            else
+                SumRowBytes(sums.data(), line, outWidth, scale, width, bytesPerPixel, blueAt, greenAt, redAt);
+        }
+        const BlockDivider inner(static_cast<DWORD>(scale * blockHeight));
+        const BlockDivider last(static_cast<DWORD>(lastWidth * blockHeight));
+        BYTE* o = out + static_cast<size_t>(row) * rowBytes;
+        for (DWORD col = 0; col < outWidth; ++col) {
+            const BlockDivider& divide = col + 1 == outWidth ? last : inner;
+            for (int c = 0; c < 3; ++c, ++o) {
+                DWORD average = divide(sums[3 * col + c]);
+                if (depth == 16)
+                    average = channels[c].bits != 0 ? (average * 256) >> channels[c].bits : 0;
+                *o = static_cast<BYTE>(average);
+            }
+        }
         std::memset(o, 0, padding);
     }
 }
@@ -947,53 +1049,14 @@ BOOL CMainDisplayMode::CaptureBitmap(BYTE** ppBuffer, int nSurface, const RECT& 
 
     const BYTE* pixels = static_cast<const BYTE*>(desc.lpSurface);
     const LONG pitch = desc.lPitch;
-    const int bytesPerPixel = depth / 8;
     // Blue, green, red: the order of a BMP pixel.
     const CaptureChannel channels[3] = {{m_blueMask, m_bluePosition, m_blueBits},
                                         {m_greenMask, m_greenPosition, m_greenBits},
                                         {m_redMask, m_redPosition, m_redBits}};
-    if (nScale == 1) {
+    if (nScale == 1)
         CaptureUnscaled(buffer + 54, rowBytes, pixels, pitch, outWidth, outHeight, depth, channels);
-        UnlockSurface(nSurface, desc.lpSurface);
-        *ppBuffer = buffer;
-        nSize = static_cast<DWORD>(fileSize);
-        return TRUE;
-    }
-    for (DWORD row = 0; row < outHeight; ++row) {
-        // The file's first row is the rectangle's bottom block row.
-        const DWORD blockRow = outHeight - 1 - row;
-        const LONG y0 = static_cast<LONG>(blockRow) * nScale;
-        const LONG blockHeight = blockRow == outHeight - 1 ? height - y0 : nScale;
-        BYTE* out = buffer + 54 + static_cast<size_t>(row) * rowBytes;
-        for (DWORD col = 0; col < outWidth; ++col) {
-            const LONG x0 = static_cast<LONG>(col) * nScale;
-            const LONG blockWidth = col == outWidth - 1 ? width - x0 : nScale;
-            DWORD sums[3] = {0, 0, 0};
-            for (LONG y = y0; y < y0 + blockHeight; ++y) {
-                const BYTE* line = pixels + static_cast<ptrdiff_t>(y) * pitch;
-                for (LONG x = x0; x < x0 + blockWidth; ++x) {
-                    const BYTE* p = line + static_cast<ptrdiff_t>(x) * bytesPerPixel;
-                    if (depth == 16) {
-                        const DWORD value = platform::ReadLE16(p);
-                        for (int c = 0; c < 3; ++c)
-                            sums[c] += (value & channels[c].mask) >> channels[c].position;
-                    } else {
-                        for (int c = 0; c < 3; ++c)
-                            sums[c] += p[(channels[c].position / 8) % bytesPerPixel];
-                    }
-                }
-            }
-            const DWORD count = static_cast<DWORD>(blockWidth * blockHeight);
-            for (int c = 0; c < 3; ++c) {
-                DWORD average = AverageBlock(sums[c], count);
-                if (depth == 16)
-                    average = channels[c].bits != 0 ? (average * 256) >> channels[c].bits : 0;
-                *out++ = static_cast<BYTE>(average);
-            }
-        }
-        for (DWORD i = 0; i < padding; ++i)
-            *out++ = 0;
-    }
+    else
+        CaptureScaled(buffer + 54, rowBytes, pixels, pitch, width, height, nScale, depth, channels);
     UnlockSurface(nSurface, desc.lpSurface);
     *ppBuffer = buffer;
     nSize = static_cast<DWORD>(fileSize);

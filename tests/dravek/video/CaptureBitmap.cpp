@@ -123,7 +123,7 @@ TEST(CMainDisplayModeCapture, MatchesThePixelsAtEveryWidthFormatAndScale)
         SCOPED_TRACE(f.name);
         CaptureScene scene(f.format);
         ASSERT_TRUE(scene.m_ok);
-        for (int scale : {1, 2, 3}) {
+        for (int scale : {1, 2, 3, 5}) {
             for (LONG left : {0L, 3L}) {
                 for (LONG width = scale; left + width <= kWidth; ++width) {
                     const RECT rect{left, 1, left + width, kHeight};
