@@ -6,8 +6,8 @@
 // up to the end of the file: the name length n including its NUL (32 bits),
 // the name with its NUL, the raw length (32 bits), the packed length (32
 // bits) and the packed bytes, one zlib stream as compress2 writes it at
-// level 1 (the writer keeps one compressor for all files of a call, which
-// gives the same bytes without an allocation per file).
+// level 1 (the writer keeps one compressor for all files, which gives the
+// same bytes without an allocation per file).
 //
 // Record names become file names in the target folder, so the reader refuses
 // a name that is empty, "." or "..", holds a folder separator or a drive, or
@@ -15,9 +15,11 @@
 // archive's end. Either stops the reading with 0.
 //
 // Both operations run on the thread that saves or loads the game while the
-// tick is not running; they touch only the given folder. The writer's
-// compressor and buffers live in the manager's save workspace, under the
-// workspace's own lock; the reader's buffers are local to one call.
+// tick is not running; they touch only the given folder. The writer lists
+// the folder once, gathers the records in an output buffer and writes them
+// in large pieces; its compressor and buffers live in the manager's save
+// workspace, under the workspace's own lock, so that a pack faults no fresh
+// memory in. The reader's buffers are local to one call.
 #include "resource/DkDimm.h"
 
 #include "frame/DkAssert.h"
@@ -33,6 +35,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -163,6 +166,83 @@ private:
     uint64_t m_size = 0;
 };
 
+// Writes all n bytes, in pieces a single write can take; false on a
+// failure or a short write.
+bool WriteAll(HANDLE h, const BYTE* pData, uint64_t n)
+{
+    constexpr uint64_t kPiece = uint64_t(1) << 30;
+    for (uint64_t done = 0; done < n; done += kPiece) {
+        const uint64_t piece = n - done < kPiece ? n - done : kPiece;
+        if (!WriteExactly(h, pData + done, static_cast<uint32_t>(piece)))
+            return false;
+    }
+    return true;
+}
+
+// The archive gathered in the workspace's output buffer and written out in
+// large pieces, so that a small record costs no write call of its own.
+// Records are built in place: the caller reserves room, fills it and
+// commits what it used.
+class CArchiveOut {
+public:
+    CArchiveOut(HANDLE h, CByteBuffer& buffer) : m_h(h), m_buffer(buffer) {}
+    CArchiveOut(const CArchiveOut&) = delete;
+    CArchiveOut& operator=(const CArchiveOut&) = delete;
+
+    // Room for n bytes after what is gathered: what is gathered is written
+    // out first when they do not fit, and the buffer grows when it is
+    // smaller than n. Null when a write or the allocation fails.
+    BYTE* Reserve(uint64_t n)
+    {
+        if (m_buffer.Size() - m_used >= n)
+            return m_buffer.Data() + m_used;
+        if (!Flush())
+            return nullptr;
+        if (m_buffer.Size() < n && !m_buffer.Replace(n > kOutCapacity ? n : kOutCapacity))
+            return nullptr;
+        return m_buffer.Data();
+    }
+    // Counts n bytes of the last reserved room as gathered.
+    void Commit(uint64_t n) { m_used += n; }
+    bool Append(const void* pData, uint32_t n)
+    {
+        BYTE* room = Reserve(n);
+        if (room == nullptr)
+            return false;
+        std::memcpy(room, pData, n);
+        Commit(n);
+        return true;
+    }
+    // Writes out what is gathered.
+    bool Flush()
+    {
+        const uint64_t n = m_used;
+        m_used = 0;
+        return WriteAll(m_h, m_buffer.Data(), n);
+    }
+
+private:
+    // The output buffer's least size: the records of a usual save fit.
+    static constexpr uint64_t kOutCapacity = 256 * 1024;
+    HANDLE m_h;
+    CByteBuffer& m_buffer;
+    uint64_t m_used = 0;
+};
+
+// The folder (which ends in a separator) as a full path, so that the path
+// of each of its files is found without asking for the current folder
+// again; unchanged when it is full already or cannot be made full.
+CString FullFolder(const CString& sFolder)
+{
+    if (sFolder.IsEmpty() || sFolder.Find(':') >= 0 || sFolder[0] == '\\' || sFolder[0] == '/')
+        return sFolder;
+    char full[MAX_PATH];
+    const DWORD n = GetFullPathNameA((LPCSTR)sFolder, MAX_PATH, full, nullptr);
+    if (n == 0 || n >= MAX_PATH)
+        return sFolder;
+    return CDimm::WithSeparator(CString(full));
+}
+
 // Packs files as compress2 does at level 1, one zlib stream each, with one
 // compressor reused from file to file, so that a file costs no allocation.
 class CPacker {
@@ -229,19 +309,67 @@ void FailUncompress(int nLine, const char* szFormat, int nError)
 
 } // namespace
 
-// What one pack needs, kept between packs: the compressor and the raw and
-// packed buffers (which only grow). m_lock is held for a whole pack.
+// What one pack needs, kept between packs: the compressor, the raw buffer
+// and the archive's output buffer (both only grow), and the list of the
+// files packed. m_lock is held for a whole pack.
 class CSaveWorkspace {
 public:
     std::mutex m_lock;
     CPacker m_packer;
     CByteBuffer m_raw;
-    CByteBuffer m_packed;
-    // The raw length both buffers have room for; 0 before the first file.
+    // The raw length the raw buffer has room for; 0 before the first file.
     uint32_t m_capacity = 0;
+    CByteBuffer m_out;
+    std::vector<CString> m_names;
 };
 
 void CDimm::CSaveWorkspaceDeleter::operator()(CSaveWorkspace* p) const { delete p; }
+
+namespace {
+
+// Reads the file into the raw buffer and adds its record to the archive:
+// the name length with the name, the raw length, the packed length and the
+// packed bytes, which the compressor writes straight into the record.
+bool PackFile(CSaveWorkspace& work, const CString& folder, const CString& name, CArchiveOut& out)
+{
+    CHandleCloser source(OpenForReading(folder + name));
+    uint32_t length = 0;
+    if (!source.IsOpen() || !GetSize(source.Get(), length))
+        return false;
+
+    // The raw buffer is made on the first file, even an empty one, so that
+    // zlib never reads through a null buffer.
+    if (work.m_capacity == 0 || length > work.m_capacity) {
+        work.m_capacity = length > kMinimumCapacity ? length : kMinimumCapacity;
+        if (!work.m_raw.Replace(work.m_capacity)) {
+            work.m_capacity = 0;
+            return false;
+        }
+    }
+    if (!ReadExactly(source.Get(), work.m_raw.Data(), length))
+        return false;
+    source.Close();
+
+    const uint32_t nameLength = static_cast<uint32_t>(name.GetLength()) + 1;
+    // What zlib may need for the raw length, which can exceed the raw
+    // length itself.
+    const uLong room = compressBound(length);
+    BYTE* record = out.Reserve(uint64_t(4) + nameLength + 8 + room);
+    if (record == nullptr)
+        return false;
+    BYTE* lengths = record + 4 + nameLength;
+    uint32_t packedLength = 0;
+    if (!work.m_packer.Pack(work.m_raw.Data(), length, lengths + 8, room, packedLength))
+        return false;
+    platform::WriteLE32(record, nameLength);
+    std::memcpy(record + 4, (LPCSTR)name, nameLength);
+    platform::WriteLE32(lengths, length);
+    platform::WriteLE32(lengths + 4, packedLength);
+    out.Commit(uint64_t(4) + nameLength + 8 + packedLength);
+    return true;
+}
+
+} // namespace
 
 // ---- Names ---------------------------------------------------------------------------
 
@@ -273,22 +401,7 @@ CString CDimm::GetSaveName(const CString& sSaveFolder)
 
 BOOL CDimm::WriteSaveArchive(const CString& sFolder)
 {
-    const CString folder = WithSeparator(ResolveFolder(sFolder));
-    const CString archivePath = folder + SaveArchiveName;
-
-    // The listing must be possible before anything is created.
-    {
-        WIN32_FIND_DATAA data{};
-        HANDLE hFind = FindFirstFileA((LPCSTR)(folder + "*.*"), &data);
-        if (hFind == INVALID_HANDLE_VALUE)
-            return FALSE;
-        FindClose(hFind);
-    }
-
-    CHandleCloser archive(CreateForWriting(archivePath));
-    if (!archive.IsOpen())
-        return FALSE;
-    bool ok = WriteExactly(archive.Get(), SaveArchiveSignature, 8);
+    const CString folder = FullFolder(WithSeparator(ResolveFolder(sFolder)));
 
     {
         // Two threads packing through one manager make one workspace.
@@ -297,72 +410,43 @@ BOOL CDimm::WriteSaveArchive(const CString& sFolder)
         if (!m_pSaveWorkspace)
             m_pSaveWorkspace.reset(new (std::nothrow) CSaveWorkspace);
     }
-    if (!m_pSaveWorkspace) {
-        archive.Close();
-        DeleteFileA((LPCSTR)archivePath);
+    if (!m_pSaveWorkspace)
+        return FALSE;
+    std::lock_guard<std::mutex> workspaceLock(m_pSaveWorkspace->m_lock);
+    CSaveWorkspace& work = *m_pSaveWorkspace;
+
+    // The folder is listed once, before anything is created: the files
+    // packed are the files deleted afterwards, so a file that turns up
+    // during the pack stays, as it is not in the archive.
+    work.m_names.clear();
+    if (ForEachFile(folder, [&](const char* szName) {
+            if (!StaysLoose(szName))
+                work.m_names.emplace_back(szName);
+            return true;
+        }) < 0) {
         return FALSE;
     }
-    std::lock_guard<std::mutex> workspaceLock(m_pSaveWorkspace->m_lock);
-    CByteBuffer& raw = m_pSaveWorkspace->m_raw;
-    CByteBuffer& packed = m_pSaveWorkspace->m_packed;
-    uint32_t& capacity = m_pSaveWorkspace->m_capacity;
-    CPacker& packer = m_pSaveWorkspace->m_packer;
-    ok = ok && packer.IsReady();
 
-    if (ok) {
-        const int walk = ForEachFile(folder, [&](const char* szName) {
-            if (StaysLoose(szName))
-                return true;
-
-            CHandleCloser source(OpenForReading(folder + szName));
-            uint32_t length = 0;
-            if (!source.IsOpen() || !GetSize(source.Get(), length))
-                return false;
-
-            // The buffers are made on the first file, even an empty one, so
-            // that zlib never writes through a null buffer.
-            if (capacity == 0 || length > capacity) {
-                capacity = length > kMinimumCapacity ? length : kMinimumCapacity;
-                // The packed buffer holds what zlib may need for the largest
-                // raw length, which can exceed the raw length itself.
-                if (!raw.Replace(capacity) || !packed.Replace(compressBound(capacity))) {
-                    capacity = 0;
-                    return false;
-                }
-            }
-            if (!ReadExactly(source.Get(), raw.Data(), length))
-                return false;
-            source.Close();
-
-            uint32_t packedLength = 0;
-            if (!packer.Pack(raw.Data(), length, packed.Data(), compressBound(length), packedLength))
-                return false;
-
-            const uint32_t nameLength = static_cast<uint32_t>(std::strlen(szName) + 1);
-            BYTE header[4];
-            platform::WriteLE32(header, nameLength);
-            BYTE lengths[8];
-            platform::WriteLE32(lengths, length);
-            platform::WriteLE32(lengths + 4, static_cast<uint32_t>(packedLength));
-            return WriteExactly(archive.Get(), header, 4) && WriteExactly(archive.Get(), szName, nameLength) &&
-                   WriteExactly(archive.Get(), lengths, 8) &&
-                   WriteExactly(archive.Get(), packed.Data(), packedLength);
-        });
-        ok = walk == 1;
+    const CString archivePath = folder + SaveArchiveName;
+    CHandleCloser archive(CreateForWriting(archivePath));
+    if (!archive.IsOpen())
+        return FALSE;
+    CArchiveOut out(archive.Get(), work.m_out);
+    bool ok = work.m_packer.IsReady() && out.Append(SaveArchiveSignature, 8);
+    for (const CString& name : work.m_names) {
+        if (!ok)
+            break;
+        ok = PackFile(work, folder, name, out);
     }
-
+    ok = ok && out.Flush();
     archive.Close();
 
     if (!ok) {
         DeleteFileA((LPCSTR)archivePath);
         return FALSE;
     }
-
-    ForEachFile(folder, [&](const char* szName) {
-        if (!StaysLoose(szName))
-            DeleteFileA((LPCSTR)(folder + szName));
-        return true;
-    });
+    for (const CString& name : work.m_names)
+        DeleteFileA((LPCSTR)(folder + name));
     return TRUE;
 }
 

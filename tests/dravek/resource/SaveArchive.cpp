@@ -137,6 +137,43 @@ TEST_F(SaveArchive, KeptCompressorAndBuffersGiveAFreshPacksBytes)
     EXPECT_EQ(again, expected);
 }
 
+// The records are gathered in an output buffer that is written out when the
+// next record does not fit and grows for a record larger than itself: the
+// archive is byte for byte what compress2 at level 1 gives for each file, in
+// listing order, whatever the records before it were, in a kept workspace
+// as in a fresh manager's.
+TEST_F(SaveArchive, ArchiveBytesAreCompress2sRecordsInListingOrder)
+{
+    using Files = std::vector<std::pair<std::string, std::string>>;
+    const auto pack = [&](CDimm& dimm, const std::string& folder, const Files& files) {
+        for (const auto& file : files)
+            m_dir.WriteFile(folder + "/" + file.first, file.second);
+        EXPECT_EQ(dimm.WriteSaveArchive((".\\" + folder + "\\").c_str()), TRUE);
+        return ReadAll(m_dir / (folder + "/VESHARN.SAV"));
+    };
+    const auto expected = [](const Files& files) {
+        SaveArchiveWriter writer;
+        for (const auto& file : files)
+            writer.AddFile(file.first, file.second);
+        return writer.Bytes();
+    };
+    // Listing order: names given here already sorted.
+    const Files large = {
+        {"AR0001.ARE", Incompressible(100000)}, {"AR0002.ARE", Incompressible(120000)},
+        {"AR0003.ARE", Incompressible(90000)},  {"AR0004.ARE", ""},
+        {"AR0005.ARE", Incompressible(700000)}, {"AR0006.ARE", Pattern(1 << 20, 5)},
+        {"AR0007.ARE", Pattern(5553, 6)},
+    };
+    const Files small = {{"AR0100.ARE", Pattern(65536, 1)}, {"AR0101.ARE", "x"}, {"AR0102.STO", Pattern(300, 2)}};
+
+    EXPECT_EQ(pack(m_dimm, "save/a", large), expected(large));
+    EXPECT_EQ(pack(m_dimm, "save/b", small), expected(small));
+    CDimm fresh;
+    EXPECT_EQ(pack(fresh, "save/c", small), expected(small));
+    // The packed files are gone, and only they.
+    EXPECT_EQ(FilesIn(m_dir / "save/a"), std::set<std::string>{"VESHARN.SAV"});
+}
+
 TEST_F(SaveArchive, LooseFilesAndSubFoldersStayOutOfTheArchive)
 {
     // The saved-game file is matched by its first ten characters, the world
