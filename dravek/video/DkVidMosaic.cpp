@@ -24,8 +24,6 @@ inline DWORD Channel(DWORD pixel, DWORD mask, DWORD position) { return (pixel & 
 // Rounded-up division of non-negative values.
 inline int32_t DivideUp(int32_t value, int32_t divisor) { return (value + divisor - 1) / divisor; }
 
-using ConvertRowFn = void (*)(BYTE*, const BYTE*, int);
-
 // What a direct block draw came to.
 enum class DirectResult {
     Drawn,    // drawn, or nothing of it is visible
@@ -39,7 +37,7 @@ enum class DirectResult {
 // converted first, whether or not anything of it is visible, as the block
 // routines do.
 DirectResult RenderBlockDirect(CMosaicImage& image, CDisplayMode& mode, int nSurface, uint32_t n, const RECT& rBlock,
-                               const RECT& rClip, DWORD dwFlags, ConvertRowFn convertRow)
+                               const RECT& rClip, DWORD dwFlags, vidrows::ConvertBlockFn convertBlock)
 {
     const int w = rBlock.right - rBlock.left;
     const int h = rBlock.bottom - rBlock.top;
@@ -73,8 +71,8 @@ DirectResult RenderBlockDirect(CMosaicImage& image, CDisplayMode& mode, int nSur
         return DirectResult::Fallback;
     const int skipX = rVisible.left - rBlock.left;
     const int skipY = rVisible.top - rBlock.top;
-    vidrows::ConvertRows(static_cast<BYTE*>(desc.lpSurface), desc.lPitch, pPixels + skipY * w + skipX, w,
-                         rVisible.right - rVisible.left, rVisible.bottom - rVisible.top, convertRow);
+    convertBlock(static_cast<BYTE*>(desc.lpSurface), desc.lPitch, pPixels + skipY * w + skipX, w,
+                 rVisible.right - rVisible.left, rVisible.bottom - rVisible.top);
     pSurface->Unlock(desc.lpSurface);
     return DirectResult::Drawn;
 }
@@ -217,9 +215,9 @@ BOOL CMosaicImage::RenderToSurface(int nSurface, int x, int y, const RECT& rSour
     const bool bDirect = !bTranslucent && (dwFlags & FlagColorKey) == 0 && nSurface != m_imageState.m_scratchSurface &&
                          pDestination != nullptr && pDestination->GetCaps(&caps) == DD_OK &&
                          (caps.dwCaps & DDSCAPS_PRIMARYSURFACE) == 0;
-    ConvertRowFn convertRow = pMode->GetBitDepth() == 16   ? &vidrows::ConvertRow16
-                              : pMode->GetBitDepth() == 24 ? &vidrows::ConvertRow24
-                                                           : &vidrows::ConvertRow32;
+    const vidrows::ConvertBlockFn convertBlock = pMode->GetBitDepth() == 16   ? &vidrows::ConvertBlock16
+                                                 : pMode->GetBitDepth() == 24 ? &vidrows::ConvertBlock24
+                                                                              : &vidrows::ConvertBlock32;
     for (int32_t row = firstRow; row < rowLimit; ++row) {
         const int32_t by = y + row * blockSize;
         const int h = std::min(blockSize, height - row * blockSize);
@@ -229,7 +227,7 @@ BOOL CMosaicImage::RenderToSurface(int nSurface, int x, int y, const RECT& rSour
             const uint32_t n = static_cast<uint32_t>(column + row * columns);
             if (bDirect) {
                 const DirectResult direct =
-                    RenderBlockDirect(*this, *pMode, nSurface, n, RECT{bx, by, bx + w, by + h}, rClip, dwFlags, convertRow);
+                    RenderBlockDirect(*this, *pMode, nSurface, n, RECT{bx, by, bx + w, by + h}, rClip, dwFlags, convertBlock);
                 if (direct == DirectResult::Failed)
                     return finish(FALSE);
                 if (direct == DirectResult::Drawn)
@@ -350,8 +348,7 @@ void CMosaicImage::EndBlock(const DDSURFACEDESC& desc)
         pMode->UnlockSurface(m_imageState.m_scratchSurface, desc.lpSurface);
 }
 
-template <class ConvertRow>
-BOOL CMosaicImage::RenderOpaqueBlock(uint32_t n, int w, int h, DWORD dwFlags, ConvertRow convertRow)
+BOOL CMosaicImage::RenderOpaqueBlock(uint32_t n, int w, int h, DWORD dwFlags, vidrows::ConvertBlockFn convertBlock)
 {
     if (w <= 0 || h <= 0)
         return TRUE;
@@ -359,24 +356,24 @@ BOOL CMosaicImage::RenderOpaqueBlock(uint32_t n, int w, int h, DWORD dwFlags, Co
     const BYTE* pPixels = nullptr;
     if (!BeginBlock(n, w, h, dwFlags, desc, pPixels))
         return FALSE;
-    vidrows::ConvertRows(static_cast<BYTE*>(desc.lpSurface), desc.lPitch, pPixels, w, w, h, convertRow);
+    convertBlock(static_cast<BYTE*>(desc.lpSurface), desc.lPitch, pPixels, w, w, h);
     EndBlock(desc);
     return TRUE;
 }
 
 BOOL CMosaicImage::RenderBlock16(uint32_t n, int w, int h, DWORD dwFlags)
 {
-    return RenderOpaqueBlock(n, w, h, dwFlags, vidrows::ConvertRow16);
+    return RenderOpaqueBlock(n, w, h, dwFlags, vidrows::ConvertBlock16);
 }
 
 BOOL CMosaicImage::RenderBlock24(uint32_t n, int w, int h, DWORD dwFlags)
 {
-    return RenderOpaqueBlock(n, w, h, dwFlags, vidrows::ConvertRow24);
+    return RenderOpaqueBlock(n, w, h, dwFlags, vidrows::ConvertBlock24);
 }
 
 BOOL CMosaicImage::RenderBlock32(uint32_t n, int w, int h, DWORD dwFlags)
 {
-    return RenderOpaqueBlock(n, w, h, dwFlags, vidrows::ConvertRow32);
+    return RenderOpaqueBlock(n, w, h, dwFlags, vidrows::ConvertBlock32);
 }
 
 BOOL CMosaicImage::RenderBlockTranslucent16(uint32_t n, int w, int h, DWORD dwFlags)

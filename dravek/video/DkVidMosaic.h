@@ -109,10 +109,10 @@ private:
     // (nothing locked) on any failure.
     BOOL BeginBlock(uint32_t n, int w, int h, DWORD dwFlags, DDSURFACEDESC& desc, const BYTE*& pPixels);
     void EndBlock(const DDSURFACEDESC& desc);
-    // An opaque block: each row of palette indices converted by convertRow
-    // (dest, indices, width) into the locked scratch surface.
-    template <class ConvertRow>
-    BOOL RenderOpaqueBlock(uint32_t n, int w, int h, DWORD dwFlags, ConvertRow convertRow);
+    // An opaque block: its rows of palette indices converted by convertBlock
+    // (a vidrows::ConvertBlockFn) into the locked scratch surface.
+    BOOL RenderOpaqueBlock(uint32_t n, int w, int h, DWORD dwFlags,
+                           void (*convertBlock)(BYTE*, LONG, const BYTE*, int, int, int));
     // The fast blit with the lost-surface and still-drawing repeats.
     void FastBlitRepeating(LPDIRECTDRAWSURFACE pDest, int x, int y, LPDIRECTDRAWSURFACE pSrc, const RECT& rSource,
                            DWORD dwFlags);

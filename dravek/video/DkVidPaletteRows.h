@@ -60,6 +60,22 @@ inline void ConvertRow32(BYTE* pRow, const BYTE* pIndices, int n)
         pOut[i] = g_convertedPalette[pIndices[i]];
 }
 
+// A block converter: nRows rows of nColumns indices (sourcePitch apart) into
+// rows nPitch bytes apart.
+using ConvertBlockFn = void (*)(BYTE* pRow, LONG nPitch, const BYTE* pIndices, int sourcePitch, int nColumns,
+                                int nRows);
+
+// nRows rows of nColumns indices (sourcePitch apart) as 32-bit pixels in rows
+// nPitch bytes apart, through g_convertedPalette: with the processor's byte
+// permutes 64 pixels a step where it has them (AVX-512 VBMI), else
+// ConvertBlock32Portable. Nothing is written outside the rows' pixels.
+void ConvertBlock32(BYTE* pRow, LONG nPitch, const BYTE* pIndices, int sourcePitch, int nColumns, int nRows);
+// The same, one pixel at a time (ConvertRow32 on each row).
+void ConvertBlock32Portable(BYTE* pRow, LONG nPitch, const BYTE* pIndices, int sourcePitch, int nColumns,
+                            int nRows);
+// True when ConvertBlock32 uses the byte permutes on this processor.
+bool HasWideConvert32();
+
 // Calls call() until it answers other than surface lost or still drawing, the
 // frame shuts down or the repeats run out; every answer goes to the mode's
 // lost-surface check. The last answer.
@@ -86,6 +102,17 @@ inline void ConvertRows(BYTE* pRow, LONG nPitch, const BYTE* pIndices, int sourc
         return;
     for (int row = 0; row < nRows; ++row, pRow += nPitch, pIndices += sourcePitch)
         convertRow(pRow, pIndices, nColumns);
+}
+
+// ConvertBlockFn forms of the 16- and 24-bit row converters.
+inline void ConvertBlock16(BYTE* pRow, LONG nPitch, const BYTE* pIndices, int sourcePitch, int nColumns, int nRows)
+{
+    ConvertRows(pRow, nPitch, pIndices, sourcePitch, nColumns, nRows, ConvertRow16);
+}
+
+inline void ConvertBlock24(BYTE* pRow, LONG nPitch, const BYTE* pIndices, int sourcePitch, int nColumns, int nRows)
+{
+    ConvertRows(pRow, nPitch, pIndices, sourcePitch, nColumns, nRows, ConvertRow24);
 }
 
 } // namespace vidrows

@@ -326,7 +326,7 @@ BOOL CTileSetImage::RenderTile32(void* pDest, LONG nPitch, const BYTE* pSource, 
 {
     if (!RealizeTilePalette(m_imageState.m_palette, GetTilePalette(), g_convertedPalette, dwFlags))
         return FALSE;
-    vidrows::ConvertRows(static_cast<BYTE*>(pDest), nPitch, pSource, kSide, nColumns, nRows, vidrows::ConvertRow32);
+    vidrows::ConvertBlock32(static_cast<BYTE*>(pDest), nPitch, pSource, kSide, nColumns, nRows);
     return TRUE;
 }
 

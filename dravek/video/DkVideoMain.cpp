@@ -14,8 +14,12 @@
 #include "util/ByteOrder.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <new>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -38,14 +42,129 @@ bool IsEmptyRect(const RECT& r) { return r.right <= r.left || r.bottom <= r.top;
 
 void EmptyRect(RECT& r) { r = RECT{0, 0, 0, 0}; }
 
-DWORD AverageBlock(DWORD sum, DWORD count) { return count != 0 ? sum / count : 0; }
-
 // A pixel format's channel as the capture reads it.
 struct CaptureChannel {
     DWORD mask;
     DWORD position;
     DWORD bits;
 };
+
+// The capture's blue, green and red bytes of a 16-bit pixel value, in the
+// low three bytes of the answer: each channel widened to eight bits.
+uint32_t CaptureBgr16(DWORD value, const CaptureChannel channels[3])
+{
+    uint32_t bgr = 0;
+    for (int c = 0; c < 3; ++c) {
+        const DWORD v = (value & channels[c].mask) >> channels[c].position;
+        const DWORD byte = channels[c].bits != 0 ? ((v * 256) >> channels[c].bits) & 0xFF : 0;
+        bgr |= byte << (8 * c);
+    }
+    return bgr;
+}
+
+// CaptureBgr16 of every 16-bit value as two lookups: the widening is made of
+// masks and shifts only, so a value's answer is the OR of its low byte's
+// answer and its high byte's.
+struct CaptureTable16 {
+    uint32_t low[256];
+    uint32_t high[256];
+
+    explicit CaptureTable16(const CaptureChannel channels[3])
+    {
+        for (DWORD i = 0; i < 256; ++i) {
+            low[i] = CaptureBgr16(i, channels);
+            high[i] = CaptureBgr16(i << 8, channels);
+        }
+    }
+    uint32_t operator()(const BYTE* pixel) const { return low[pixel[0]] | high[pixel[1]]; }
+    // Two pixels, the low 32 bits of `word` read in host order from a
+    // little-endian surface.
+    uint64_t Pair(uint64_t word) const
+    {
+        const uint64_t first = low[word & 0xFF] | high[(word >> 8) & 0xFF];
+        const uint64_t second = low[(word >> 16) & 0xFF] | high[(word >> 24) & 0xFF];
+        return first | second << 24;
+    }
+};
+
+// Blue, green and red of two pixels, each in the low three bytes of its
+// word, as the low six bytes of one word.
+inline uint64_t CapturePair(uint64_t first, uint64_t second) { return (first & 0xFFFFFF) | (second & 0xFFFFFF) << 24; }
+
+// A word in host order to or from memory. Whole words, one at a time: a
+// word array copied as one block would go through the stack, and a wide load
+// of narrower stores stalls.
+inline uint64_t LoadWord(const BYTE* at)
+{
+    uint64_t word;
+    std::memcpy(&word, at, sizeof(word));
+    return word;
+}
+inline void StoreWord(BYTE* at, uint64_t word) { std::memcpy(at, &word, sizeof(word)); }
+
+// Four pairs of CapturePair as 24 bytes: three whole-word stores. The words
+// are in host order, so only a little-endian host takes this path.
+inline void StoreCapturePairs(BYTE* out, uint64_t p0, uint64_t p1, uint64_t p2, uint64_t p3)
+{
+    StoreWord(out, p0 | p1 << 48);
+    StoreWord(out + 8, p1 >> 16 | p2 << 32);
+    StoreWord(out + 16, p2 >> 32 | p3 << 16);
+}
+
+constexpr bool kLittleEndianHost = std::endian::native == std::endian::little;
+
+// One row of 32-bit pixels with blue, green and red in bytes 0, 1 and 2:
+// eight pixels a step, then the rest a pixel at a time. Answers where the
+// output ends.
+BYTE* CaptureRowBgrx(BYTE* out, const BYTE* line, DWORD width)
+{
+    DWORD x = 0;
+    if constexpr (kLittleEndianHost) {
+        for (; x + 8 <= width; x += 8, out += 24, line += 32) {
+            const uint64_t q0 = LoadWord(line), q1 = LoadWord(line + 8);
+            const uint64_t q2 = LoadWord(line + 16), q3 = LoadWord(line + 24);
+            StoreCapturePairs(out, CapturePair(q0, q0 >> 32), CapturePair(q1, q1 >> 32), CapturePair(q2, q2 >> 32),
+                              CapturePair(q3, q3 >> 32));
+        }
+    }
+    for (; x < width; ++x, out += 3, line += 4) {
+        out[0] = line[0];
+        out[1] = line[1];
+        out[2] = line[2];
+    }
+    return out;
+}
+
+// One row of 16-bit pixels through the table, as CaptureRowBgrx.
+BYTE* CaptureRow16(BYTE* out, const BYTE* line, DWORD width, const CaptureTable16& table)
+{
+    DWORD x = 0;
+    if constexpr (kLittleEndianHost) {
+        for (; x + 8 <= width; x += 8, out += 24, line += 16) {
+            const uint64_t q0 = LoadWord(line), q1 = LoadWord(line + 8);
+            StoreCapturePairs(out, table.Pair(q0), table.Pair(q0 >> 32), table.Pair(q1), table.Pair(q1 >> 32));
+        }
+    }
+    for (; x < width; ++x, out += 3, line += 2) {
+        const uint32_t bgr = table(line);
+        out[0] = static_cast<BYTE>(bgr);
+        out[1] = static_cast<BYTE>(bgr >> 8);
+        out[2] = static_cast<BYTE>(bgr >> 16);
+    }
+    return out;
+}
+
+// One row of 24- or 32-bit pixels in any byte order: blue, green and red
+// read at the byte offsets b, g and r.
+BYTE* CaptureRowBytes(BYTE* out, const BYTE* line, DWORD width, int bytesPerPixel, int b, int g, int r)
+{
+    for (DWORD x = 0; x < width; ++x, out += 3, line += bytesPerPixel) {
+        out[0] = line[b];
+        out[1] = line[g];
+        out[2] = line[r];
+    }
+    return out;
+}
 
 // The capture at scale 1, where each block is one pixel and its average the
 // pixel itself: rows of blue, green and red bytes (each row then padded
@@ -54,38 +173,124 @@ void CaptureUnscaled(BYTE* out, DWORD rowBytes, const BYTE* pixels, LONG pitch, 
                      const CaptureChannel channels[3])
 {
     const DWORD padding = rowBytes - 3 * width;
+    const int bytesPerPixel = depth / 8;
+    const int b = static_cast<int>((channels[0].position / 8) % bytesPerPixel);
+    const int g = static_cast<int>((channels[1].position / 8) % bytesPerPixel);
+    const int r = static_cast<int>((channels[2].position / 8) % bytesPerPixel);
+    const bool bgrx = depth == 32 && b == 0 && g == 1 && r == 2;
+    std::optional<CaptureTable16> table;
+    if (depth == 16)
+        table.emplace(channels);
     for (DWORD row = 0; row < height; ++row) {
         const BYTE* line = pixels + static_cast<ptrdiff_t>(height - 1 - row) * pitch;
         BYTE* o = out + static_cast<size_t>(row) * rowBytes;
-        if (depth == 16) {
-            for (DWORD x = 0; x < width; ++x, o += 3) {
-                const DWORD value = platform::ReadLE16(line + 2 * x);
-                for (int c = 0; c < 3; ++c) {
-                    const DWORD v = (value & channels[c].mask) >> channels[c].position;
-                    o[c] = static_cast<BYTE>(channels[c].bits != 0 ? (v * 256) >> channels[c].bits : 0);
-                }
-            }
-        } else {
-            const int bytesPerPixel = depth / 8;
-            const int b = static_cast<int>((channels[0].position / 8) % bytesPerPixel);
-            const int g = static_cast<int>((channels[1].position / 8) % bytesPerPixel);
-            const int r = static_cast<int>((channels[2].position / 8) % bytesPerPixel);
-            DWORD x = 0;
-            if (depth == 32 && b == 0 && g == 1 && r == 2) {
-                // Blue, green and red already in the low three bytes: four
-                // pixels make three stores of four bytes.
-                for (; x + 4 <= width; x += 4, o += 12, line += 16) {
-                    const uint32_t p0 = platform::ReadLE32(line), p1 = platform::ReadLE32(line + 4);
-                    const uint32_t p2 = platform::ReadLE32(line + 8), p3 = platform::ReadLE32(line + 12);
-                    platform::WriteLE32(o, (p0 & 0xFFFFFF) | (p1 << 24));
-                    platform::WriteLE32(o + 4, ((p1 >> 8) & 0xFFFF) | (p2 << 16));
-                    platform::WriteLE32(o + 8, ((p2 >> 16) & 0xFF) | (p3 << 8));
-                }
-            }
-            for (; x < width; ++x, o += 3, line += bytesPerPixel) {
-                o[0] = line[b];
-                o[1] = line[g];
-                o[2] = line[r];
+        if (table)
+            o = CaptureRow16(o, line, width, *table);
+        else if (bgrx)
+            o = CaptureRowBgrx(o, line, width);
+        else
+            o = CaptureRowBytes(o, line, width, bytesPerPixel, b, g, r);
+        std::memset(o, 0, padding);
+    }
+}
+
+// Division of block sums by a pixel count shared by many blocks, as a
+// multiplication: for a 32-bit n and a d above 1, n * ceil(2^64 / d) / 2^64
+// rounded down is exactly n / d.
+class BlockDivider {
+public:
+    explicit BlockDivider(DWORD count) : m_count(count), m_reciprocal(count > 1 ? UINT64_MAX / count + 1 : 0) {}
+    DWORD operator()(DWORD sum) const
+    {
+        if (m_count <= 1)
+            return m_count == 1 ? sum : 0;
+        return static_cast<DWORD>((static_cast<unsigned __int128>(sum) * m_reciprocal) >> 64);
+    }
+
+private:
+    DWORD m_count;
+    uint64_t m_reciprocal;
+};
+
+// Adds one row of 16-bit pixels to the raw channel sums of its blocks (three
+// sums a block, blue first); the last block takes the rest of the width.
+void SumRow16(DWORD* sums, const BYTE* line, DWORD blocks, LONG scale, LONG width, const CaptureChannel channels[3])
+{
+    const DWORD mb = channels[0].mask, mg = channels[1].mask, mr = channels[2].mask;
+    const DWORD pb = channels[0].position, pg = channels[1].position, pr = channels[2].position;
+    for (DWORD col = 0; col < blocks; ++col, sums += 3) {
+        const LONG count = col + 1 == blocks ? width - static_cast<LONG>(col) * scale : scale;
+        DWORD b = 0, g = 0, r = 0;
+        for (LONG i = 0; i < count; ++i, line += 2) {
+            const DWORD value = platform::ReadLE16(line);
+            b += (value & mb) >> pb;
+            g += (value & mg) >> pg;
+            r += (value & mr) >> pr;
+        }
+        sums[0] += b;
+        sums[1] += g;
+        sums[2] += r;
+    }
+}
+
+// SumRow16 for 24- and 32-bit pixels, blue, green and red at the byte
+// offsets blueAt, greenAt and redAt.
+void SumRowBytes(DWORD* sums, const BYTE* line, DWORD blocks, LONG scale, LONG width, int bytesPerPixel, int blueAt,
+                 int greenAt, int redAt)
+{
+    for (DWORD col = 0; col < blocks; ++col, sums += 3) {
+        const LONG count = col + 1 == blocks ? width - static_cast<LONG>(col) * scale : scale;
+        DWORD b = 0, g = 0, r = 0;
+        for (LONG i = 0; i < count; ++i, line += bytesPerPixel) {
+            b += line[blueAt];
+            g += line[greenAt];
+            r += line[redAt];
+        }
+        sums[0] += b;
+        sums[1] += g;
+        sums[2] += r;
+    }
+}
+
+// The capture at a scale above 1: each output pixel the average of a block
+// of scale x scale pixels, the last block of a row or column taking the
+// rest; a 16-bit channel is widened to eight bits after averaging. Rows
+// bottom-up and padded as in CaptureUnscaled.
+void CaptureScaled(BYTE* out, DWORD rowBytes, const BYTE* pixels, LONG pitch, LONG width, LONG height, LONG scale,
+                   int depth, const CaptureChannel channels[3])
+{
+    const DWORD outWidth = static_cast<DWORD>(width / scale);
+    const DWORD outHeight = static_cast<DWORD>(height / scale);
+    const DWORD padding = rowBytes - 3 * outWidth;
+    const int bytesPerPixel = depth / 8;
+    const int blueAt = static_cast<int>((channels[0].position / 8) % bytesPerPixel);
+    const int greenAt = static_cast<int>((channels[1].position / 8) % bytesPerPixel);
+    const int redAt = static_cast<int>((channels[2].position / 8) % bytesPerPixel);
+    const LONG lastWidth = width - static_cast<LONG>(outWidth - 1) * scale;
+    std::vector<DWORD> sums(3 * static_cast<size_t>(outWidth));
+    for (DWORD row = 0; row < outHeight; ++row) {
+        // The file's first row is the rectangle's bottom block row.
+        const DWORD blockRow = outHeight - 1 - row;
+        const LONG y0 = static_cast<LONG>(blockRow) * scale;
+        const LONG blockHeight = blockRow == outHeight - 1 ? height - y0 : scale;
+        std::fill(sums.begin(), sums.end(), 0);
+        for (LONG y = y0; y < y0 + blockHeight; ++y) {
+            const BYTE* line = pixels + static_cast<ptrdiff_t>(y) * pitch;
+            if (depth == 16)
+                SumRow16(sums.data(), line, outWidth, scale, width, channels);
+            else
+                SumRowBytes(sums.data(), line, outWidth, scale, width, bytesPerPixel, blueAt, greenAt, redAt);
+        }
+        const BlockDivider inner(static_cast<DWORD>(scale * blockHeight));
+        const BlockDivider last(static_cast<DWORD>(lastWidth * blockHeight));
+        BYTE* o = out + static_cast<size_t>(row) * rowBytes;
+        for (DWORD col = 0; col < outWidth; ++col) {
+            const BlockDivider& divide = col + 1 == outWidth ? last : inner;
+            for (int c = 0; c < 3; ++c, ++o) {
+                DWORD average = divide(sums[3 * col + c]);
+                if (depth == 16)
+                    average = channels[c].bits != 0 ? (average * 256) >> channels[c].bits : 0;
+                *o = static_cast<BYTE>(average);
             }
         }
         std::memset(o, 0, padding);
@@ -844,53 +1049,14 @@ BOOL CMainDisplayMode::CaptureBitmap(BYTE** ppBuffer, int nSurface, const RECT& 
 
     const BYTE* pixels = static_cast<const BYTE*>(desc.lpSurface);
     const LONG pitch = desc.lPitch;
-    const int bytesPerPixel = depth / 8;
     // Blue, green, red: the order of a BMP pixel.
     const CaptureChannel channels[3] = {{m_blueMask, m_bluePosition, m_blueBits},
                                         {m_greenMask, m_greenPosition, m_greenBits},
                                         {m_redMask, m_redPosition, m_redBits}};
-    if (nScale == 1) {
+    if (nScale == 1)
         CaptureUnscaled(buffer + 54, rowBytes, pixels, pitch, outWidth, outHeight, depth, channels);
-        UnlockSurface(nSurface, desc.lpSurface);
-        *ppBuffer = buffer;
-        nSize = static_cast<DWORD>(fileSize);
-        return TRUE;
-    }
-    for (DWORD row = 0; row < outHeight; ++row) {
-        // The file's first row is the rectangle's bottom block row.
-        const DWORD blockRow = outHeight - 1 - row;
-        const LONG y0 = static_cast<LONG>(blockRow) * nScale;
-        const LONG blockHeight = blockRow == outHeight - 1 ? height - y0 : nScale;
-        BYTE* out = buffer + 54 + static_cast<size_t>(row) * rowBytes;
-        for (DWORD col = 0; col < outWidth; ++col) {
-            const LONG x0 = static_cast<LONG>(col) * nScale;
-            const LONG blockWidth = col == outWidth - 1 ? width - x0 : nScale;
-            DWORD sums[3] = {0, 0, 0};
-            for (LONG y = y0; y < y0 + blockHeight; ++y) {
-                const BYTE* line = pixels + static_cast<ptrdiff_t>(y) * pitch;
-                for (LONG x = x0; x < x0 + blockWidth; ++x) {
-                    const BYTE* p = line + static_cast<ptrdiff_t>(x) * bytesPerPixel;
-                    if (depth == 16) {
-                        const DWORD value = platform::ReadLE16(p);
-                        for (int c = 0; c < 3; ++c)
-                            sums[c] += (value & channels[c].mask) >> channels[c].position;
-                    } else {
-                        for (int c = 0; c < 3; ++c)
-                            sums[c] += p[(channels[c].position / 8) % bytesPerPixel];
-                    }
-                }
-            }
-            const DWORD count = static_cast<DWORD>(blockWidth * blockHeight);
-            for (int c = 0; c < 3; ++c) {
-                DWORD average = AverageBlock(sums[c], count);
-                if (depth == 16)
-                    average = channels[c].bits != 0 ? (average * 256) >> channels[c].bits : 0;
-                *out++ = static_cast<BYTE>(average);
-            }
-        }
-        for (DWORD i = 0; i < padding; ++i)
-            *out++ = 0;
-    }
+    else
+        CaptureScaled(buffer + 54, rowBytes, pixels, pitch, width, height, nScale, depth, channels);
     UnlockSurface(nSurface, desc.lpSurface);
     *ppBuffer = buffer;
     nSize = static_cast<DWORD>(fileSize);
