@@ -18,6 +18,7 @@
 #include "video/DkVidImage.h"
 
 #include "frame/DkAssert.h"
+#include "video/DkVidImageRows.h"
 #include "video/DkVideo.h"
 
 #include <algorithm>
@@ -136,8 +137,12 @@ public:
                 m_run = uint32_t(m_p[1]) + 1;
                 m_p += 2;
             } else {
-                ++m_p;
-                --n;
+                // A stretch of pixels: up to the next run, the rows' end or
+                // the data's end.
+                const size_t room = static_cast<size_t>(std::min<uint64_t>(n, uint64_t(m_end - m_p)));
+                const size_t k = cellrows::FindKey(m_p, room, m_key);
+                m_p += k;
+                n -= k;
             }
         }
         return true;
@@ -179,14 +184,27 @@ public:
             const BYTE* first = m_p;
             const uint32_t start = col;
             const size_t room = std::min<size_t>(m_width - col, static_cast<size_t>(m_end - m_p));
-            const void* next = std::memchr(m_p, m_key, room);
-            m_p = next != nullptr ? static_cast<const BYTE*>(next) : m_p + room;
+            m_p += cellrows::FindKey(m_p, room, m_key);
             col += static_cast<uint32_t>(m_p - first);
             const uint32_t a = std::max(start, colBegin);
             const uint32_t b = std::min(col, colEnd);
             if (a < b)
                 span(a, first + (a - start), b - a);
         }
+        return true;
+    }
+
+    // Decodes one whole row and draws its pixels opaque from pRow on; false
+    // when the data ends before the row does.
+    template <class Pixels>
+    bool OpaqueRow(const Pixels& px, BYTE* pRow)
+    {
+        if (m_compressed)
+            return cellrows::OpaqueRunLengthRow(px, m_p, m_end, m_run, m_key, m_width, pRow);
+        if (uint64_t(m_end - m_p) < m_width)
+            return false;
+        cellrows::WriteSpan(px, pRow, m_p, m_width);
+        m_p += m_width;
         return true;
     }
 
@@ -286,13 +304,27 @@ BOOL DecodeArea(const CCellImage::FrameInfo& frame, const DrawArea& area, LONG n
     return TRUE;
 }
 
-// ---- Pixel rules -----------------------------------------------------------------------
-
-void OpaqueSpan(BYTE* d, const BYTE* indices, uint32_t n)
+// The frame drawn opaque over the area through the converted palette: rows
+// that are drawn whole are decoded and written together, clipped rows stretch
+// by stretch. 1, or 0 when the data ended before the area's last pixel.
+BOOL DecodeOpaque(const CCellImage::FrameInfo& frame, const DrawArea& area, LONG nPitch)
 {
-    for (uint32_t i = 0; i < n; ++i, d += 2)
-        Store16(d, Converted(indices[i]));
+    const cellrows::Pixels16 px{g_convertedPalette};
+    if (area.Empty() || area.colBegin != 0 || area.colEnd != frame.nWidth)
+        return DecodeArea(frame, area, nPitch, [&](BYTE* d, const BYTE* indices, uint32_t n) {
+            cellrows::WriteSpan(px, d, indices, n);
+        });
+    FrameDecoder decoder(frame);
+    if (!decoder.SkipRows(area.rowBegin))
+        return FALSE;
+    BYTE* pRow = area.pDest;
+    for (uint32_t row = area.rowBegin; row < area.rowEnd; ++row, pRow += nPitch)
+        if (!decoder.OpaqueRow(px, pRow))
+            return FALSE;
+    return TRUE;
 }
+
+// ---- Pixel rules -----------------------------------------------------------------------
 
 // The destination darkened to half, channel by channel.
 inline WORD Halve(const Format16& f, WORD d)
@@ -414,7 +446,7 @@ BOOL OpaqueRoutine(CCellImage& image, const Palette& palette, LONG nPitch, AreaO
     if (!image.GetCachedFrameInfo(frame))
         return FALSE;
     palette(image);
-    return DecodeArea(frame, areaOf(frame), nPitch, OpaqueSpan);
+    return DecodeOpaque(frame, areaOf(frame), nPitch);
 }
 
 // The cached frame lightened over the area; 0 without a display mode.
@@ -533,7 +565,7 @@ BOOL CCellImage::DrawBottomClipped16(void* pBuffer, LONG nPitch, POINT ptAt, con
         return FALSE;
     if (!frame.bCompressed)
         return TRUE;
-    return DecodeArea(frame, ClippedAt(frame, pBuffer, nPitch, ptAt, rClip), nPitch, OpaqueSpan);
+    return DecodeOpaque(frame, ClippedAt(frame, pBuffer, nPitch, ptAt, rClip), nPitch);
 }
 
 BOOL CCellImage::BufferDraw16(void* pBuffer, LONG nPitch, const RECT& rSource)

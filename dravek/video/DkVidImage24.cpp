@@ -28,11 +28,13 @@
 #include "video/DkVidImage.h"
 
 #include "frame/DkAssert.h"
+#include "video/DkVidImageRows.h"
 #include "video/DkVideo.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -162,23 +164,29 @@ struct FrameReader {
     {
     }
 
-    // Decodes one row of w pixels, calling put(column, index) for every
-    // opaque pixel whose column lies in [c0, c1). False when the data ends
-    // before the row does.
-    template <class Put>
-    bool Row(uint32_t w, uint32_t c0, uint32_t c1, Put&& put)
+    // Decodes one row of w pixels, calling span(column, indices, n) for every
+    // stretch of opaque pixels within columns [c0, c1). False when the data
+    // ends before the row does.
+    template <class Span>
+    bool Spans(uint32_t w, uint32_t c0, uint32_t c1, Span&& span)
     {
-        uint32_t col = 0;
+        c1 = std::min(c1, w);
         if (!runLength) {
             if (static_cast<size_t>(end - p) < w)
                 return false;
-            for (uint32_t c = c0; c < c1 && c < w; ++c)
-                if (!keyPlainPixels || p[c] != key)
-                    put(c, p[c]);
+            for (uint32_t c = c0; c < c1;) {
+                if (keyPlainPixels && p[c] == key) {
+                    ++c;
+                    continue;
+                }
+                const uint32_t n = keyPlainPixels ? uint32_t(cellrows::FindKey(p + c, c1 - c, key)) : c1 - c;
+                span(c, p + c, n);
+                c += n;
+            }
             p += w;
             return true;
         }
-        const bool wholeRow = c0 == 0 && c1 >= w;
+        uint32_t col = 0;
         while (col < w) {
             if (run != 0) {
                 const uint32_t n = std::min(run, w - col);
@@ -189,19 +197,16 @@ struct FrameReader {
             if (p == end)
                 return false;
             // The stretch of pixels up to the next run, the row's end or the
-            // data's end, in one tight loop.
+            // data's end.
             const size_t room = std::min<size_t>(w - col, static_cast<size_t>(end - p));
-            const void* next = std::memchr(p, key, room);
-            const BYTE* const stop = next != nullptr ? static_cast<const BYTE*>(next) : p + room;
-            if (wholeRow) {
-                for (; p != stop; ++p, ++col)
-                    put(col, *p);
-            } else {
-                for (; p != stop; ++p, ++col)
-                    if (col >= c0 && col < c1)
-                        put(col, *p);
-            }
-            if (next != nullptr) {
+            const uint32_t k = static_cast<uint32_t>(cellrows::FindKey(p, room, key));
+            const uint32_t a = std::max(col, c0);
+            const uint32_t b = std::min(col + k, c1);
+            if (a < b)
+                span(a, p + (a - col), b - a);
+            p += k;
+            col += k;
+            if (k < room) {
                 // A run: the compressed colour index and its count.
                 if (++p == end)
                     return false;
@@ -214,11 +219,27 @@ struct FrameReader {
     // Decodes one row without drawing.
     bool SkipRow(uint32_t w)
     {
-        return Row(w, 0, 0, [](uint32_t, BYTE) {});
+        return Spans(w, 0, 0, [](uint32_t, const BYTE*, uint32_t) {});
     }
 };
 
 // ---- The three drawing shapes ---------------------------------------------------------------
+
+// The opaque rule at 32 bits, whose stretches are written eight pixels a step.
+template <class Store, class Rule>
+constexpr bool kWideOpaque = std::is_same_v<Store, Store32> && std::is_same_v<Rule, OpaqueRule<Store32>>;
+
+// The rule on n pixels of the indices from d on.
+template <class Store, class Rule>
+inline void RuleSpan(const Rule& rule, BYTE* d, const BYTE* indices, uint32_t n)
+{
+    if constexpr (kWideOpaque<Store, Rule>) {
+        cellrows::WriteSpan(cellrows::Pixels32{rule.pal}, d, indices, n);
+    } else {
+        for (uint32_t j = 0; j < n; ++j, d += Store::kBytes)
+            rule(d, indices[j]);
+    }
+}
 
 // Unclipped into locked memory at the frame's top-left, every row and column.
 template <class Store, class Rule>
@@ -228,8 +249,18 @@ BOOL DrawWhole(const CCellImage::FrameInfo& f, void* pMemory, LONG nPitch, bool 
     FrameReader reader(f, decodeAsRunLength, false);
     for (uint32_t row = 0; row < f.nHeight; ++row) {
         BYTE* const line = origin + static_cast<ptrdiff_t>(row) * nPitch;
-        if (!reader.Row(f.nWidth, 0, f.nWidth,
-                        [&](uint32_t col, BYTE i) { rule(line + static_cast<ptrdiff_t>(col) * Store::kBytes, i); }))
+        if constexpr (kWideOpaque<Store, Rule>) {
+            // Whole coded rows: search and write in one pass.
+            if (reader.runLength) {
+                if (!cellrows::OpaqueRunLengthRow(cellrows::Pixels32{rule.pal}, reader.p, reader.end, reader.run,
+                                                  reader.key, f.nWidth, line))
+                    return FALSE;
+                continue;
+            }
+        }
+        if (!reader.Spans(f.nWidth, 0, f.nWidth, [&](uint32_t col, const BYTE* indices, uint32_t n) {
+                RuleSpan<Store>(rule, line + static_cast<ptrdiff_t>(col) * Store::kBytes, indices, n);
+            }))
             return FALSE;
     }
     return TRUE;
@@ -262,8 +293,8 @@ BOOL DrawAt(const CCellImage::FrameInfo& f, void* pBuffer, LONG nPitch, int64_t 
             return FALSE;
     for (int64_t row = r0; row < r1; ++row) {
         BYTE* const line = origin + static_cast<ptrdiff_t>(y + row) * nPitch;
-        if (!reader.Row(f.nWidth, uint32_t(c0), uint32_t(c1), [&](uint32_t col, BYTE i) {
-                rule(line + static_cast<ptrdiff_t>(x + col) * Store::kBytes, i);
+        if (!reader.Spans(f.nWidth, uint32_t(c0), uint32_t(c1), [&](uint32_t col, const BYTE* indices, uint32_t n) {
+                RuleSpan<Store>(rule, line + static_cast<ptrdiff_t>(x + col) * Store::kBytes, indices, n);
             }))
             return FALSE;
     }
