@@ -290,6 +290,16 @@ BOOL CDimm::MakeRoom()
 
 BOOL CDimm::AllocateData(CResource* pResource, uint32_t n)
 {
+    return AllocateBuffer(pResource, n, true);
+}
+
+BOOL CDimm::AllocateForRead(CResource* pResource, uint32_t n)
+{
+    return AllocateBuffer(pResource, n, false);
+}
+
+BOOL CDimm::AllocateBuffer(CResource* pResource, uint32_t n, bool bClear)
+{
     {
         CDimmLock lock(ResourceListLock());
         if (pResource->m_pData != nullptr)
@@ -301,9 +311,12 @@ BOOL CDimm::AllocateData(CResource* pResource, uint32_t n)
     }
     if (n > 0xFFFFFFFFu - kAllocationSlack)
         return FALSE;
-    BYTE* pData = SpareBuffers().Take(static_cast<size_t>(n) + kAllocationSlack);
+    const size_t nLength = static_cast<size_t>(n) + kAllocationSlack;
+    BYTE* pData = bClear ? SpareBuffers().Take(nLength) : SpareBuffers().TakeUncleared(nLength);
     if (pData == nullptr)
         return FALSE;
+    if (!bClear)
+        std::memset(pData + n, 0, kAllocationSlack);
     {
         CDimmLock lock(ResourceListLock());
         m_allocatedBytes += n + kAllocationSlack;
@@ -313,6 +326,10 @@ BOOL CDimm::AllocateData(CResource* pResource, uint32_t n)
         if (n >= sizeof(CResource::EndMarker))
             std::memcpy(pData + n - sizeof(CResource::EndMarker), CResource::EndMarker, sizeof(CResource::EndMarker));
         pResource->m_pData = pData;
+        if (!bClear) {
+            CDimmLock progressLock(ReadProgressLock());
+            m_unreadTails.push_back(UnreadTail{pResource, pData, 0, n});
+        }
     }
     return TRUE;
 }
@@ -322,6 +339,7 @@ void CDimm::FreeData(CResource* pResource)
     CDimmLock lock(ResourceListLock());
     if (pResource->m_pData == nullptr)
         return;
+    DropReads(pResource);
     SpareBuffers().Give(pResource->m_pData);
     pResource->m_pData = nullptr;
     // A buffer of AllocateData added size + 8; one of LoadFromFile (size 0)

@@ -46,6 +46,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class CResource;
 class CResourceArchive;
@@ -296,7 +297,11 @@ public:
     BOOL OpenLooseFile(CFile& file, const CString& sPath);
     // The resolved path of the resource's loose file; false without one.
     BOOL GetLooseFilePath(CResource* pResource, CString& sPath);
+    // The size of the resource's loose file (of its tile, for a tile); the
+    // file is kept open for the read that follows.
     uint32_t GetLooseFileSize(CResource* pResource);
+    // Reads n bytes at offset o of the resource's loose file (or tile) into
+    // its buffer at o, never past the buffer; the count read.
     uint32_t ReadLooseFile(CResource* pResource, uint32_t n, uint32_t o);
     BOOL WriteFileToFolder(const CString& sFolder, const CString& sFileName, const void* pData, uint32_t nLength);
     BOOL CreateFolderPath(const CString& sPath, CString& sResolved);
@@ -407,6 +412,55 @@ public:
 private:
     // Locks of a manager that is not the frame's.
     CRITICAL_SECTION m_ownLocks[5];
+
+    // ---- Reads under way (DkDimmLoad.cpp, DkDimmFile.cpp) --------------------------
+    // A resource buffer is allocated for a read without being cleared: the
+    // read overwrites it. While the read goes on, the part it has not reached
+    // yet is recorded here; a read that comes back short, a read that never
+    // starts and a slice read given up clear that part ("Quon" written again
+    // at its place), so that the buffer is then exactly what a cleared one
+    // would hold. Only between two full passes of a slice read are the bytes
+    // ahead of its progress not yet cleared; a demand finishes the read
+    // before it hands the data out. Guarded by the read-progress lock.
+    struct UnreadTail {
+        CResource* pResource;
+        BYTE* pData;
+        uint32_t from;   // the first byte not read yet
+        uint32_t length; // the resource's length (the slack is cleared)
+    };
+    std::vector<UnreadTail> m_unreadTails;
+
+    // The loose file of the resource being read, kept open from its size
+    // query through the slices of its read and closed when the read ends, the
+    // resource leaves the slice or its data is freed. It is opened again when
+    // its path changes or when any name may have changed through the
+    // platform (platform::NameChangeCount), so that a file deleted, renamed
+    // or replaced meanwhile is not read through the old descriptor. Guarded
+    // by the read-progress lock.
+    CFile m_looseFile;
+    CResource* m_pLooseResource = nullptr;
+    CString m_sLoosePath;
+    uint64_t m_looseNames = 0;
+    uint64_t m_loosePosition = 0;
+
+    // AllocateData without clearing the bytes the read will overwrite.
+    BOOL AllocateForRead(CResource* pResource, uint32_t n);
+    BOOL AllocateBuffer(CResource* pResource, uint32_t n, bool bClear);
+    // Counts got of n bytes read at o into the resource's unread tail; a
+    // short read clears the rest of it.
+    void NoteRead(CResource* pResource, uint32_t o, uint32_t n, uint32_t got);
+    // Clears bytes [from, to) of a tail's buffer as a cleared, marked buffer
+    // holds them.
+    static void ClearUnread(const UnreadTail& tail, uint32_t to);
+    // Ends what a read step leaves behind: every tail and the kept loose
+    // file of a resource that is not the slice resource (whose read goes on).
+    void SettleReads();
+    // Forgets the resource's tail and closes its loose file (its data is
+    // being freed).
+    void DropReads(CResource* pResource);
+    // The kept loose file of the resource and path, opened when it is not.
+    CFile* OpenLooseRead(CResource* pResource, const CString& sPath);
+    void CloseLooseRead();
 
     // The saved-game writer's compressor and buffers (DkDimmSave.cpp): made
     // by the first pack and kept for the manager's life, so that a pack does

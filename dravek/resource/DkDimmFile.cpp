@@ -16,6 +16,7 @@
 
 #include "crt/Crt.h"
 #include "util/ByteOrder.h"
+#include "win32/PathMap.h"
 
 #include <cstring>
 
@@ -497,21 +498,57 @@ uint32_t CDimm::GetLooseFileSize(CResource* pResource)
     } else if (pResource->m_pKeyEntry == nullptr || !GetLooseFilePath(pResource, sPath)) {
         return 0;
     }
-    CFile file;
-    if (!OpenLooseFile(file, sPath))
+    // The size query begins the resource's read: the file stays open for
+    // the read that follows.
+    CDimmLock progressLock(ReadProgressLock());
+    CloseLooseRead();
+    CFile* pFile = OpenLooseRead(pResource, sPath);
+    if (pFile == nullptr)
         return 0;
     uint64_t length = 0;
     try {
-        length = file.GetLength();
+        length = pFile->GetLength();
     } catch (CFileException* e) {
         e->Delete();
     }
-    CloseQuietly(file);
-    if (tileSize == -1)
-        return static_cast<uint32_t>(length);
-    const uint64_t tileEnd = static_cast<uint64_t>(static_cast<uint32_t>(pResource->GetFileHeaderSize())) +
-                             (static_cast<uint64_t>(pResource->m_locator & 0x3FFFu) + 1) * static_cast<uint32_t>(tileSize);
-    return tileEnd <= length ? static_cast<uint32_t>(tileSize) : 0;
+    uint32_t size = static_cast<uint32_t>(length);
+    if (tileSize != -1) {
+        const uint64_t tileEnd =
+            static_cast<uint64_t>(static_cast<uint32_t>(pResource->GetFileHeaderSize())) +
+            (static_cast<uint64_t>(pResource->m_locator & 0x3FFFu) + 1) * static_cast<uint32_t>(tileSize);
+        size = tileEnd <= length ? static_cast<uint32_t>(tileSize) : 0;
+    }
+    if (size == 0)
+        CloseLooseRead();
+    return size;
+}
+
+CFile* CDimm::OpenLooseRead(CResource* pResource, const CString& sPath)
+{
+    CDimmLock progressLock(ReadProgressLock());
+    if (m_pLooseResource == pResource && m_sLoosePath == sPath && m_looseNames == platform::NameChangeCount())
+        return &m_looseFile;
+    CloseLooseRead();
+    // Read before the open: a change counted during the open makes the next
+    // read open again.
+    const uint64_t names = platform::NameChangeCount();
+    if (!OpenLooseFile(m_looseFile, sPath))
+        return nullptr;
+    m_pLooseResource = pResource;
+    m_sLoosePath = sPath;
+    m_looseNames = names;
+    m_loosePosition = 0;
+    return &m_looseFile;
+}
+
+void CDimm::CloseLooseRead()
+{
+    CDimmLock progressLock(ReadProgressLock());
+    if (m_pLooseResource == nullptr)
+        return;
+    CloseQuietly(m_looseFile);
+    m_pLooseResource = nullptr;
+    m_sLoosePath.Empty();
 }
 
 uint32_t CDimm::ReadLooseFile(CResource* pResource, uint32_t n, uint32_t o)
@@ -535,18 +572,27 @@ uint32_t CDimm::ReadLooseFile(CResource* pResource, uint32_t n, uint32_t o)
     if (n == 0 || position > 0x7FFFFFFFu)
         return 0;
 
-    CFile file;
-    if (!OpenLooseFile(file, sPath))
+    CDimmLock progressLock(ReadProgressLock());
+    CFile* pFile = OpenLooseRead(pResource, sPath);
+    if (pFile == nullptr)
         return 0;
     uint32_t read = 0;
+    bool failed = false;
     try {
-        file.Seek(static_cast<LONG>(position), CFile::begin);
-        read = file.Read(pResource->m_pData + o, n);
+        if (m_loosePosition != position) {
+            pFile->Seek(static_cast<LONG>(position), CFile::begin);
+            m_loosePosition = position;
+        }
+        read = pFile->Read(pResource->m_pData + o, n);
+        m_loosePosition += read;
     } catch (CFileException* e) {
         e->Delete();
         read = 0;
+        failed = true;
     }
-    CloseQuietly(file);
+    // The file stays open only while the read has more to do.
+    if (failed || read < n || o + read >= pResource->m_size)
+        CloseLooseRead();
     return read;
 }
 

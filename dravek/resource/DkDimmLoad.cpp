@@ -9,6 +9,101 @@
 #include "frame/Dravek.h"
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
+
+namespace {
+
+// Settles the reads a read step leaves behind when the step ends, on every
+// path out of it (after the step's own locks are let go).
+class CSettleReads {
+public:
+    explicit CSettleReads(std::function<void()> settle) : m_settle(std::move(settle)) {}
+    ~CSettleReads() { m_settle(); }
+    CSettleReads(const CSettleReads&) = delete;
+    CSettleReads& operator=(const CSettleReads&) = delete;
+
+private:
+    std::function<void()> m_settle;
+};
+
+} // namespace
+
+// ---- Reads under way ----------------------------------------------------------------------
+
+void CDimm::ClearUnread(const UnreadTail& tail, uint32_t to)
+{
+    const uint32_t markerStart =
+        tail.length >= sizeof(CResource::EndMarker) ? tail.length - sizeof(CResource::EndMarker) : tail.length;
+    to = std::min(to, tail.length);
+    for (uint32_t i = tail.from; i < to;) {
+        if (i < markerStart) {
+            const uint32_t end = std::min(to, markerStart);
+            std::memset(tail.pData + i, 0, end - i);
+            i = end;
+        } else {
+            tail.pData[i] = CResource::EndMarker[i - markerStart];
+            ++i;
+        }
+    }
+}
+
+void CDimm::NoteRead(CResource* pResource, uint32_t o, uint32_t n, uint32_t got)
+{
+    CDimmLock progressLock(ReadProgressLock());
+    for (size_t i = 0; i < m_unreadTails.size(); ++i) {
+        UnreadTail& tail = m_unreadTails[i];
+        if (tail.pResource != pResource || tail.pData != pResource->m_pData)
+            continue;
+        // Reads go on from where the last one ended; a gap is cleared.
+        if (o > tail.from)
+            ClearUnread(tail, o);
+        if (o + got > tail.from)
+            tail.from = o + got;
+        // A short read found the end of the data: what is left stays as a
+        // cleared buffer holds it, also while the resource waits for more.
+        if (got < n)
+            ClearUnread(tail, tail.length);
+        if (got < n || tail.from >= tail.length) {
+            m_unreadTails[i] = m_unreadTails.back();
+            m_unreadTails.pop_back();
+        }
+        return;
+    }
+}
+
+void CDimm::SettleReads()
+{
+    CDimmLock progressLock(ReadProgressLock());
+    for (size_t i = 0; i < m_unreadTails.size();) {
+        const UnreadTail& tail = m_unreadTails[i];
+        if (tail.pResource == m_pSliceResource && tail.pData == tail.pResource->m_pData) {
+            ++i;
+            continue;
+        }
+        if (tail.pData == tail.pResource->m_pData)
+            ClearUnread(tail, tail.length);
+        m_unreadTails[i] = m_unreadTails.back();
+        m_unreadTails.pop_back();
+    }
+    if (m_pLooseResource != nullptr && m_pLooseResource != m_pSliceResource)
+        CloseLooseRead();
+}
+
+void CDimm::DropReads(CResource* pResource)
+{
+    CDimmLock progressLock(ReadProgressLock());
+    for (size_t i = 0; i < m_unreadTails.size();) {
+        if (m_unreadTails[i].pResource == pResource) {
+            m_unreadTails[i] = m_unreadTails.back();
+            m_unreadTails.pop_back();
+        } else {
+            ++i;
+        }
+    }
+    if (m_pLooseResource == pResource)
+        CloseLooseRead();
+}
 
 // ---- Reads ---------------------------------------------------------------------------------
 
@@ -30,7 +125,9 @@ uint32_t CDimm::ReadResourceData(CResource* pResource, uint32_t n, uint32_t o)
         got = pArchive->ReadEntry(pResource->m_locator, pResource->m_pData, n, o);
     else
         got = ReadLooseFile(pResource, n, o);
-    return std::min(got, n);
+    got = std::min(got, n);
+    NoteRead(pResource, o, n, got);
+    return got;
 }
 
 void CDimm::FinishRead(CResource* pResource, uint32_t r, uint32_t k, uint32_t readSoFar)
@@ -51,6 +148,7 @@ void CDimm::FinishRead(CResource* pResource, uint32_t r, uint32_t k, uint32_t re
 
 void CDimm::ServiceRequest(CResource* pResource)
 {
+    CSettleReads settle([this] { SettleReads(); });
     {
         CDimmLock progressLock(ReadProgressLock());
         if (m_pDemandTarget == nullptr)
@@ -83,7 +181,7 @@ void CDimm::ServiceRequest(CResource* pResource)
     FreeData(pResource);
     uint32_t length = GetResourceLength(pResource);
     pResource->m_size = length;
-    if (length == 0 || !AllocateData(pResource, length)) {
+    if (length == 0 || !AllocateForRead(pResource, length)) {
         listLock.Unlock();
         clearTarget();
         return;
@@ -104,6 +202,7 @@ void CDimm::ServiceRequest(CResource* pResource)
 
 void CDimm::ServiceSlice(CResource* pResource, uint32_t n)
 {
+    CSettleReads settle([this] { SettleReads(); });
     auto notServiced = [this, pResource]() {
         pResource->m_flags &= ~CResource::FlagPartial;
         CDimmLock progressLock(ReadProgressLock());
@@ -144,7 +243,7 @@ void CDimm::ServiceSlice(CResource* pResource, uint32_t n)
             RemoveFromList(pResource);
         return;
     }
-    if (!AllocateData(pResource, length))
+    if (!AllocateForRead(pResource, length))
         return; // over budget: the request stays where it is
     pResource->m_flags |= CResource::FlagPartial;
     AddToList(pResource, GetRequestList(pResource->GetPriority(), TRUE));
@@ -165,6 +264,7 @@ void CDimm::ServiceSlice(CResource* pResource, uint32_t n)
 
 void CDimm::ContinueSliceLoad(CResource* pResource, uint32_t n)
 {
+    CSettleReads settle([this] { SettleReads(); });
     CDimmLock progressLock(ReadProgressLock());
     // The read is made for whichever target names the resource: the service
     // thread's or a demand's. Unloading clears them, so a resource unloaded

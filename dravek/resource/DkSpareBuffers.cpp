@@ -7,6 +7,16 @@ CSpareBuffers::~CSpareBuffers() { Clear(); }
 
 BYTE* CSpareBuffers::Take(size_t nLength)
 {
+    return TakeBuffer(nLength, true);
+}
+
+BYTE* CSpareBuffers::TakeUncleared(size_t nLength)
+{
+    return TakeBuffer(nLength, false);
+}
+
+BYTE* CSpareBuffers::TakeBuffer(size_t nLength, bool bClear)
+{
     {
         std::lock_guard<std::mutex> guard(m_lock);
         // The smallest kept buffer that fits without wasting more than a
@@ -24,11 +34,13 @@ BYTE* CSpareBuffers::Take(size_t nLength)
             m_spares.pop_back();
             m_spareBytes -= spare.nCapacity;
             m_capacity[spare.pBuffer] = spare.nCapacity;
-            std::memset(spare.pBuffer, 0, nLength);
+            if (bClear)
+                std::memset(spare.pBuffer, 0, nLength);
             return spare.pBuffer;
         }
     }
-    BYTE* pBuffer = new (std::nothrow) BYTE[nLength == 0 ? 1 : nLength]();
+    const size_t nAllocated = nLength == 0 ? 1 : nLength;
+    BYTE* pBuffer = bClear ? new (std::nothrow) BYTE[nAllocated]() : new (std::nothrow) BYTE[nAllocated];
     if (pBuffer == nullptr)
         return nullptr;
     std::lock_guard<std::mutex> guard(m_lock);

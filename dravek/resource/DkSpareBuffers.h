@@ -3,8 +3,10 @@
 // A resource buffer freed by the manager is kept here, up to a small total,
 // instead of going back to the C library, which returns large blocks to the
 // system; a buffer of about the same length made later then reuses pages that
-// are already mapped instead of faulting fresh ones in. Every buffer handed
-// out is cleared, whether it is new or reused. Safe to call from any thread.
+// are already mapped instead of faulting fresh ones in. Take clears every
+// buffer it hands out, whether it is new or reused; TakeUncleared leaves the
+// bytes as they happen to be, for a caller that overwrites or clears them
+// itself. Safe to call from any thread.
 #pragma once
 
 #include "win32/Win32.h"
@@ -28,6 +30,8 @@ public:
 
     // A cleared buffer of at least nLength bytes, null when memory runs out.
     BYTE* Take(size_t nLength);
+    // The same without clearing: the bytes are whatever they were.
+    BYTE* TakeUncleared(size_t nLength);
     // Takes back a buffer of Take (kept or freed) or any other buffer made
     // with new[] (freed). Null is ignored.
     void Give(BYTE* pBuffer);
@@ -36,6 +40,8 @@ public:
     uint64_t GetSpareBytes() const;
 
 private:
+    BYTE* TakeBuffer(size_t nLength, bool bClear);
+
     struct Spare {
         BYTE* pBuffer;
         size_t nCapacity;

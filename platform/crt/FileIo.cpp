@@ -158,7 +158,11 @@ int _unlink(const char* path)
     std::string posixPath;
     if (!Map(path, posixPath, platform::PathUse::Existing))
         return -1;
-    return ::unlink(posixPath.c_str());
+    const int rc = ::unlink(posixPath.c_str());
+    const int err = errno;
+    platform::NoteNameChange();
+    errno = err;
+    return rc;
 }
 
 namespace crt {

@@ -88,8 +88,9 @@ int SeekOrigin(UINT nFrom, const CString& fileName)
 }
 
 // The absolute Windows form of a path as the code wrote it: C:\ for the root,
-// the current folder in front of a relative path, "." and ".." resolved.
-CString FullWindowsPath(LPCSTR path)
+// the current folder in front of a relative path, "." and ".." resolved. The
+// current folder is asked for unless the caller has it (currentFolder).
+CString FullWindowsPath(LPCSTR path, const std::string* currentFolder = nullptr)
 {
     std::string p = path == nullptr ? std::string() : std::string(path);
     for (char& c : p)
@@ -107,8 +108,13 @@ CString FullWindowsPath(LPCSTR path)
     } else if (!p.empty() && p[0] == '\\') {
         rest = p;
     } else {
-        std::vector<char> cwd(PATH_MAX + 1, '\0');
-        std::string here = getcwd(cwd.data(), cwd.size()) != nullptr ? std::string(cwd.data()) : std::string("/");
+        std::string here;
+        if (currentFolder != nullptr) {
+            here = *currentFolder;
+        } else {
+            std::vector<char> cwd(PATH_MAX + 1, '\0');
+            here = getcwd(cwd.data(), cwd.size()) != nullptr ? std::string(cwd.data()) : std::string("/");
+        }
         for (char& c : here)
             if (c == '/')
                 c = '\\';
@@ -306,7 +312,10 @@ BOOL CFile::OpenRaw(LPCSTR lpszFileName, UINT nOpenFlags, CFileException* pError
     std::string posix;
     DWORD mapError = ERROR_PATH_NOT_FOUND;
     const platform::PathUse use = (nOpenFlags & modeCreate) ? platform::PathUse::Create : platform::PathUse::Existing;
-    if (!platform::MapPath(lpszFileName, posix, use, &mapError))
+    // The current folder a relative name was resolved against also makes
+    // the file's full name below.
+    std::string here;
+    if (!platform::MapPath(lpszFileName, posix, use, &mapError, &here))
         return fail(mapError);
 
     const int fd = ::open(posix.c_str(), oflags, 0666);
@@ -318,7 +327,7 @@ BOOL CFile::OpenRaw(LPCSTR lpszFileName, UINT nOpenFlags, CFileException* pError
         return fail(ERROR_ACCESS_DENIED); // a folder is not a file, as on Windows
     }
     m_hFile = static_cast<UINT>(fd);
-    m_strFileName = FullWindowsPath(lpszFileName);
+    m_strFileName = FullWindowsPath(lpszFileName, here.empty() ? nullptr : &here);
     if (pError != nullptr) {
         pError->m_cause = CFileException::none;
         pError->m_lOsError = -1;
@@ -541,8 +550,11 @@ void CFile::Remove(LPCSTR lpszFileName)
     DWORD err = ERROR_PATH_NOT_FOUND;
     if (lpszFileName == nullptr || !platform::MapPath(lpszFileName, posix, platform::PathUse::Existing, &err))
         CFileException::ThrowOsError(static_cast<LONG>(err), name);
-    if (::unlink(posix.c_str()) != 0)
-        ThrowErrno(errno, name);
+    const int rc = ::unlink(posix.c_str());
+    const int unlinkError = errno;
+    platform::NoteNameChange();
+    if (rc != 0)
+        ThrowErrno(unlinkError, name);
 }
 
 void CFile::Rename(LPCSTR lpszOldName, LPCSTR lpszNewName)

@@ -322,8 +322,10 @@ public:
     ~FileObject() override
     {
         ::close(m_fd);
-        if (m_deleteOnClose)
+        if (m_deleteOnClose) {
             ::unlink(m_path.c_str());
+            NoteNameChange();
+        }
     }
     int Fd() const { return m_fd; }
     const std::string& Path() const { return m_path; }
@@ -941,7 +943,9 @@ BOOL DeleteFileA(LPCSTR lpFileName)
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
-    return platform::SysOk(::unlink(path.c_str())) ? TRUE : FALSE;
+    const bool deleted = platform::SysOk(::unlink(path.c_str()));
+    platform::NoteNameChange();
+    return deleted ? TRUE : FALSE;
 }
 
 BOOL CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFailIfExists)
@@ -1036,7 +1040,9 @@ BOOL RemoveDirectoryA(LPCSTR lpPathName)
         SetLastError(ERROR_DIRECTORY);
         return FALSE;
     }
-    return platform::SysOk(::rmdir(path.c_str())) ? TRUE : FALSE;
+    const bool removed = platform::SysOk(::rmdir(path.c_str()));
+    platform::NoteNameChange();
+    return removed ? TRUE : FALSE;
 }
 
 DWORD GetFileAttributesA(LPCSTR lpFileName)
@@ -1194,7 +1200,9 @@ BOOL SetCurrentDirectoryA(LPCSTR lpPathName)
         SetLastError(ERROR_DIRECTORY);
         return FALSE;
     }
-    return platform::SysOk(::chdir(path.c_str())) ? TRUE : FALSE;
+    const bool changed = platform::SysOk(::chdir(path.c_str()));
+    platform::NoteNameChange();
+    return changed ? TRUE : FALSE;
 }
 
 DWORD GetFullPathNameA(LPCSTR lpFileName, DWORD nBufferLength, LPSTR lpBuffer, LPSTR* lpFilePart)

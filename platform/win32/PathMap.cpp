@@ -1,6 +1,7 @@
 #include "win32/PathMap.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -160,21 +161,21 @@ std::string FolderKey(const std::vector<std::string>& parts, size_t count)
     return key;
 }
 
-// The disc path of the folder of the key when it is known and still a folder.
+// The disc path of the folder of the key when it is known, not yet confirmed.
 bool KnownFolder(const std::string& key, std::string& folder)
 {
-    {
-        std::lock_guard<std::mutex> guard(g_folderLock);
-        auto it = g_folders->find(key);
-        if (it == g_folders->end())
-            return false;
-        folder = it->second;
-    }
-    if (IsDirectory(folder))
-        return true;
+    std::lock_guard<std::mutex> guard(g_folderLock);
+    auto it = g_folders->find(key);
+    if (it == g_folders->end())
+        return false;
+    folder = it->second;
+    return true;
+}
+
+void ForgetFolder(const std::string& key)
+{
     std::lock_guard<std::mutex> guard(g_folderLock);
     g_folders->erase(key);
-    return false;
 }
 
 void RememberFolder(const std::string& key, const std::string& folder)
@@ -185,12 +186,51 @@ void RememberFolder(const std::string& key, const std::string& folder)
     (*g_folders)[key] = folder;
 }
 
+// The last component looked up in a known folder. The entry is looked for
+// first: when it is there, so is the folder, and the folder costs no stat of
+// its own. Only when the entry is missing is the folder confirmed, so that a
+// folder deleted or renamed since is resolved again from the root (answers
+// false, the folder forgotten).
+bool MapInKnownFolder(const std::string& folder, const std::string& name, std::string& posixPath, PathUse use,
+                      DWORD* error, bool& failed)
+{
+    failed = false;
+    std::string found;
+    if (FindEntry(folder, name, found)) {
+        posixPath = Join(folder, found);
+        return true;
+    }
+    if (!IsDirectory(folder))
+        return false;
+    if (use == PathUse::Existing) {
+        failed = true;
+        return Fail(ERROR_FILE_NOT_FOUND, error);
+    }
+    posixPath = Join(folder, name);
+    return true;
+}
+
+std::atomic<uint64_t> g_nameChanges{0};
+
 } // namespace
 
-bool MapPath(const char* winPath, std::string& posixPath, PathUse use, DWORD* error)
+uint64_t NameChangeCount()
+{
+    return g_nameChanges.load();
+}
+
+void NoteNameChange()
+{
+    g_nameChanges.fetch_add(1);
+}
+
+bool MapPath(const char* winPath, std::string& posixPath, PathUse use, DWORD* error, std::string* currentFolder)
 {
     if (winPath == nullptr || *winPath == '\0')
         return Fail(ERROR_PATH_NOT_FOUND, error);
+    // A path mapped for creating is about to change a name.
+    if (use == PathUse::Create)
+        NoteNameChange();
 
     std::string path(winPath);
     std::replace(path.begin(), path.end(), '\\', '/');
@@ -221,6 +261,8 @@ bool MapPath(const char* winPath, std::string& posixPath, PathUse use, DWORD* er
             buffer.resize(buffer.size() * 2);
         }
         parts = SplitComponents(buffer.data());
+        if (currentFolder != nullptr)
+            *currentFolder = buffer.data();
     }
     for (std::string& part : SplitComponents(path)) {
         if (part == ".")
@@ -234,20 +276,23 @@ bool MapPath(const char* winPath, std::string& posixPath, PathUse use, DWORD* er
     }
 
     // The folder holding the last component may be known already.
-    std::string current = "/";
-    size_t first = 0;
+    std::string current;
     const size_t folders = parts.empty() ? 0 : parts.size() - 1;
     const std::string key = folders > 0 ? FolderKey(parts, folders) : std::string();
-    if (folders > 0 && KnownFolder(key, current))
-        first = folders;
-    else
-        current = "/";
-    for (size_t i = first; i < parts.size(); ++i) {
+    if (folders > 0 && KnownFolder(key, current)) {
+        bool failed = false;
+        if (MapInKnownFolder(current, parts.back(), posixPath, use, error, failed))
+            return true;
+        if (failed)
+            return false;
+        ForgetFolder(key);
+    }
+    current = "/";
+    for (size_t i = 0; i < parts.size(); ++i) {
         bool last = i + 1 == parts.size();
-        // A known folder has just been confirmed.
-        if ((i != first || first == 0) && !IsDirectory(current))
+        if (!IsDirectory(current))
             return Fail(ERROR_PATH_NOT_FOUND, error);
-        if (last && folders > 0 && first == 0)
+        if (last && folders > 0)
             RememberFolder(key, current);
         std::string found;
         if (!FindEntry(current, parts[i], found)) {

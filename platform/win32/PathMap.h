@@ -9,6 +9,7 @@
 
 #include "win32/WinTypes.h"
 
+#include <cstdint>
 #include <string>
 
 namespace platform {
@@ -23,7 +24,22 @@ enum class PathUse {
 // sets *error (when given) and the thread's last error: ERROR_PATH_NOT_FOUND
 // when a folder is missing or the drive is refused, ERROR_FILE_NOT_FOUND when
 // only the last component is missing (PathUse::Existing).
-bool MapPath(const char* winPath, std::string& posixPath, PathUse use, DWORD* error = nullptr);
+//
+// When currentFolder is given and the path was relative, it receives the
+// current folder (as getcwd gives it) that the path was resolved against, so
+// that a caller needing it too does not ask the system again.
+bool MapPath(const char* winPath, std::string& posixPath, PathUse use, DWORD* error = nullptr,
+             std::string* currentFolder = nullptr);
+
+// A count that grows whenever a name may have changed through this layer: a
+// path mapped for creating (files, folders, rename and copy targets), a file
+// or folder deleted, the current folder changed. Whoever keeps something
+// found by name (an open file, a resolved folder) compares the count to see
+// whether it must look again.
+uint64_t NameChangeCount();
+// Counts one change; the calls that delete or change the current folder call
+// it after the change.
+void NoteNameChange();
 
 // The Windows form of a POSIX path: "C:" then the components joined by '\'
 // ("/" answers "C:\"). No resolving is done.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace {
@@ -186,6 +187,63 @@ TEST_F(PathMapTest, RememberedNamesFollowChangesOnDisc)
     EXPECT_EQ(error, ERROR_FILE_NOT_FOUND);
     ASSERT_TRUE(platform::MapPath("Data.bin", posix, platform::PathUse::Create));
     EXPECT_EQ(posix, m_root / "Data.bin");
+}
+
+// A name in a remembered folder is looked up before the folder is confirmed;
+// the answer when it is missing still tells a missing file from a missing
+// folder, and a folder deleted through the layer is not taken for present.
+TEST_F(PathMapTest, ANameInARememberedFolderTellsAMissingFileFromAMissingFolder)
+{
+    Touch("Keep/a.txt");
+    std::string posix;
+    ASSERT_TRUE(platform::MapPath("keep\\A.TXT", posix, platform::PathUse::Existing));
+    EXPECT_EQ(posix, m_root / "Keep/a.txt");
+
+    ASSERT_TRUE(DeleteFileA("keep\\a.txt"));
+    DWORD error = 0;
+    EXPECT_FALSE(platform::MapPath("keep\\A.TXT", posix, platform::PathUse::Existing, &error));
+    EXPECT_EQ(error, ERROR_FILE_NOT_FOUND);
+    ASSERT_TRUE(platform::MapPath("keep\\A.TXT", posix, platform::PathUse::Create));
+    EXPECT_EQ(posix, m_root / "Keep/A.TXT");
+
+    ASSERT_TRUE(RemoveDirectoryA("keep"));
+    EXPECT_FALSE(platform::MapPath("keep\\A.TXT", posix, platform::PathUse::Existing, &error));
+    EXPECT_EQ(error, ERROR_PATH_NOT_FOUND);
+
+    // A folder of the same name made again holds what is in it now.
+    Touch("KEEP/a.txt");
+    ASSERT_TRUE(platform::MapPath("keep\\A.TXT", posix, platform::PathUse::Existing));
+    EXPECT_EQ(posix, m_root / "KEEP/a.txt");
+}
+
+// Whatever keeps something found by name watches this count: every change of
+// a name through the layer moves it, a plain look-up or read does not.
+TEST_F(PathMapTest, TheNameChangeCountMovesWithEveryChangeThroughTheLayer)
+{
+    Touch("Sub/file.txt");
+    std::string posix;
+    uint64_t before = platform::NameChangeCount();
+    ASSERT_TRUE(platform::MapPath("sub\\file.txt", posix, platform::PathUse::Existing));
+    EXPECT_NE(GetFileAttributesA("sub\\file.txt"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(platform::NameChangeCount(), before);
+
+    struct Step {
+        const char* what;
+        std::function<bool()> change;
+    } steps[] = {
+        {"create", [&posix] { return platform::MapPath("sub\\new.txt", posix, platform::PathUse::Create); }},
+        {"rename", [] { return MoveFileA("sub\\file.txt", "sub\\moved.txt") != FALSE; }},
+        {"copy", [] { return CopyFileA("sub\\moved.txt", "sub\\copy.txt", TRUE) != FALSE; }},
+        {"delete", [] { return DeleteFileA("sub\\copy.txt") != FALSE; }},
+        {"make folder", [] { return CreateDirectoryA("sub\\inner", nullptr) != FALSE; }},
+        {"remove folder", [] { return RemoveDirectoryA("sub\\inner") != FALSE; }},
+        {"change folder", [] { return SetCurrentDirectoryA(".") != FALSE; }},
+    };
+    for (const Step& step : steps) {
+        before = platform::NameChangeCount();
+        EXPECT_TRUE(step.change()) << step.what;
+        EXPECT_GT(platform::NameChangeCount(), before) << step.what;
+    }
 }
 
 TEST(WindowsPathOf, JoinsWithBackslashes)

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -357,6 +358,102 @@ TEST_F(DimmTest, UnloadingTheSliceResourceForgetsItAndTheNextRunGoesOn)
     m_dimm.ReleaseResourceObject(big);
     m_dimm.ReleaseResourceObject(next);
     EXPECT_EQ(m_dimm.m_allocatedBytes, 0u);
+}
+
+// The buffers of reads are not cleared ahead of the read. A slice read whose
+// file is replaced, renamed or deleted through the file calls between two
+// passes reads on from what the name holds then; a read that comes back
+// short leaves the rest of the buffer cleared with the end marker in place,
+// even in a reused buffer that held other bytes.
+TEST_F(DimmTest, ASliceReadFollowsItsFileAndAShortReadLeavesTheRestCleared)
+{
+    const size_t size = 700000;
+    const std::string first = Pattern(size);
+    const std::string second(size, 'n');
+    struct Case {
+        const char* what;
+        bool replaced; // else only gone
+        void (*change)(CDimm&, const std::string&);
+    } cases[] = {
+        {"replaced", true,
+         [](CDimm& dimm, const std::string& bytes) {
+             ASSERT_TRUE(DeleteFileA(".\\override\\BIG.spl"));
+             ASSERT_TRUE(dimm.WriteFileToFolder(".\\override\\", "BIG.spl", bytes.data(),
+                                                static_cast<uint32_t>(bytes.size())));
+         }},
+        {"renamed", false,
+         [](CDimm&, const std::string&) { ASSERT_TRUE(MoveFileA(".\\override\\BIG.spl", ".\\override\\OLD.spl")); }},
+        {"deleted", false, [](CDimm&, const std::string&) { ASSERT_TRUE(DeleteFileA(".\\override\\BIG.spl")); }},
+    };
+    Load({{"BIG", first}, {"OTHER", std::string(size, '\xAB')}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A buffer full of other bytes goes back to the spare buffers first.
+        CountingResource* other = Get("OTHER");
+        ASSERT_NE(m_dimm.Demand(other), nullptr);
+        m_dimm.Release(other);
+        m_dimm.Unload(other, TRUE, FALSE);
+        m_dimm.ReleaseResourceObject(other);
+
+        CountingResource* p = Get("BIG");
+        p->m_stopAfterRead = true;
+        m_dimm.Request(p);
+        Service();
+        ASSERT_EQ(m_dimm.m_sliceProgress, 310048u);
+        c.change(m_dimm, second);
+        for (int pass = 0; pass < 3; ++pass)
+            Service();
+        const std::string data = Data(p);
+        ASSERT_EQ(data.size(), size);
+        EXPECT_TRUE(data.compare(0, 310048, first, 0, 310048) == 0);
+        if (c.replaced) {
+            EXPECT_EQ(p->m_flags & CResource::FlagResident, CResource::FlagResident);
+            EXPECT_TRUE(data.compare(310048, std::string::npos, second, 310048, std::string::npos) == 0);
+        } else {
+            // Nothing more to read: still partly read, the rest as cleared.
+            EXPECT_EQ(p->m_flags & CResource::FlagPartial, CResource::FlagPartial);
+            EXPECT_EQ(data.find_first_not_of('\0', 310048), size - 4);
+            EXPECT_EQ(data.substr(size - 4), "Quon");
+        }
+        EXPECT_EQ(p->m_pData[size], 0);
+        m_dimm.CancelRequest(p);
+        m_dimm.Unload(p, TRUE, FALSE);
+        m_dimm.ReleaseResourceObject(p);
+        m_override.AddFile("BIG.spl", first);
+    }
+}
+
+// The file of a slice read stays open only while the read goes on: it is
+// closed when the read ends and when the resource is unloaded half read.
+TEST_F(DimmTest, TheFileOfASliceReadIsClosedWhenTheReadEndsOrIsDropped)
+{
+    auto openFiles = [] {
+        size_t n = 0;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+            (void)entry;
+            ++n;
+        }
+        return n;
+    };
+    Load({{"BIG", Pattern(700000)}});
+    const size_t before = openFiles();
+    CountingResource* p = Get("BIG");
+    p->m_stopAfterRead = true;
+
+    m_dimm.Request(p);
+    Service();
+    ASSERT_EQ(m_dimm.m_pSliceResource, p);
+    EXPECT_EQ(openFiles(), before + 1);
+    m_dimm.Unload(p, TRUE, FALSE);
+    EXPECT_EQ(openFiles(), before);
+
+    m_dimm.Request(p);
+    for (int pass = 0; pass < 3; ++pass)
+        Service();
+    EXPECT_EQ(p->m_flags & CResource::FlagResident, CResource::FlagResident);
+    EXPECT_EQ(openFiles(), before);
+    m_dimm.CancelRequest(p);
+    m_dimm.ReleaseResourceObject(p);
 }
 
 TEST_F(DimmTest, CancelledResidentResourceWaitsOnTheFreedListUntilRequestedAgain)
