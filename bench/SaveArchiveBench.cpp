@@ -42,15 +42,17 @@ std::string AreaBytes(size_t n, int seed)
 // at level 1 (one zlib stream each, through one compressor made once and
 // reset per file), appended to one archive file with write, then deleted
 // with unlink. Its buffers are made once, so that the figure does not
-// depend on how the allocator hands memory back.
+// depend on how the allocator hands memory back. Its archive lies outside
+// the save folder, which the pack would otherwise take for one of the
+// folder's files; like the pack's, it is there from the pass before and is
+// truncated.
 class PlainPacker {
 public:
     PlainPacker() { m_ready = deflateInit(&m_stream, 1) == Z_OK; }
     ~PlainPacker() { deflateEnd(&m_stream); }
 
-    bool Pack(const std::string& folder)
+    bool Pack(const std::string& folder, const std::string& archive)
     {
-        const std::string archive = folder + "/PLAIN.SAV";
         const int out = ::open(archive.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (out < 0 || !m_ready)
             return false;
@@ -131,7 +133,7 @@ void BM_SavePack(benchmark::State& state)
 
     PlainPacker plain;
     benchratio::Report(state, benchratio::Measure(writeFiles, [&] { dimm.WriteSaveArchive(".\\save\\"); },
-                                                  [&] { plain.Pack(dir / "save"); }, 7));
+                                                  [&] { plain.Pack(dir / "save", dir / "PLAIN.SAV"); }, 7));
 }
 BENCHMARK(BM_SavePack)->Args({20, 65536})->Args({4, 1 << 20})->Unit(benchmark::kMillisecond);
 

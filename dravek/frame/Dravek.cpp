@@ -16,12 +16,15 @@ namespace {
 constexpr int WorkerStopAttempts = 200;
 constexpr DWORD WorkerStopSliceMs = 25;
 
-// Sets the stop flag and lets a worker thread run until it ends: it may be
-// suspended (the resource thread suspends itself when idle) or asleep (the
-// network thread checks its flag every second). Closes the handle.
-void StopWorkerThread(std::atomic<LONG>& stopFlag, HANDLE& hThread)
+// Sets the stop flag (and the thread's stop event, when it has one) and lets a
+// worker thread run until it ends: it may be suspended (the resource thread
+// suspends itself when idle) or waiting (the network thread waits on its stop
+// event). Closes the handle.
+void StopWorkerThread(std::atomic<LONG>& stopFlag, HANDLE& hThread, HANDLE hStopEvent)
 {
     stopFlag.store(1);
+    if (hStopEvent != nullptr)
+        SetEvent(hStopEvent);
     if (hThread == nullptr)
         return;
     for (int i = 0; i < WorkerStopAttempts; ++i) {
@@ -154,6 +157,7 @@ void CDravek::InitState()
     m_resourceThreadStarted.store(0);
     m_stopResourceThread.store(0);
     m_stopNetworkThread.store(0);
+    m_hNetworkStopEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     m_hResourceThread = nullptr;
     m_hNetworkThread = nullptr;
     m_hMainThread = nullptr;
@@ -174,8 +178,8 @@ CDravek::~CDravek()
     // No tick may reach a frame that is going away, and no worker thread may
     // use its locks or members afterwards.
     StopFrameTimer();
-    StopWorkerThread(m_stopResourceThread, m_hResourceThread);
-    StopWorkerThread(m_stopNetworkThread, m_hNetworkThread);
+    StopWorkerThread(m_stopResourceThread, m_hResourceThread, nullptr);
+    StopWorkerThread(m_stopNetworkThread, m_hNetworkThread, m_hNetworkStopEvent);
     // The derived frame is gone: the transport, which may still close a
     // session in its own destructor, calls no slot any more.
     m_network.SetFrame(nullptr);
@@ -197,6 +201,10 @@ CDravek::~CDravek()
     if (m_hFrameEvent != nullptr) {
         CloseHandle(m_hFrameEvent);
         m_hFrameEvent = nullptr;
+    }
+    if (m_hNetworkStopEvent != nullptr) {
+        CloseHandle(m_hNetworkStopEvent);
+        m_hNetworkStopEvent = nullptr;
     }
     // Handles a shut-down did not close already.
     uint16_t count = m_threadCount.load();

@@ -365,6 +365,10 @@ public:
     HANDLE m_hResourceThread;
     std::atomic<LONG> m_stopNetworkThread;
     HANDLE m_hNetworkThread;
+    // Manual-reset; set with m_stopNetworkThread, so that the network thread's
+    // idle wait ends at once instead of polling the flag. Made by the
+    // constructor, closed by the destructor after the thread has ended.
+    HANDLE m_hNetworkStopEvent;
     std::atomic<CEngineScreen*> m_pCurrentScreen;
     CAudioMixer m_audioMixer;
     CDimm m_dimm;

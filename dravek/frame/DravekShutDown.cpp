@@ -73,6 +73,7 @@ void CDravek::ShutDownDevices()
     m_stopResourceThread.store(1);
     ReleaseWorkerThread(m_hResourceThread);
     m_stopNetworkThread.store(1);
+    SetEvent(m_hNetworkStopEvent);
     ReleaseWorkerThread(m_hNetworkThread);
 
     m_audioMixer.ShutDown();

@@ -21,6 +21,7 @@
 // workspace, under the workspace's own lock, so that a pack faults no fresh
 // memory in. The reader's buffers are local to one call.
 #include "resource/DkDimm.h"
+#include "resource/DkSavePacker.h"
 
 #include "frame/DkAssert.h"
 #include "frame/Dravek.h"
@@ -243,41 +244,6 @@ CString FullFolder(const CString& sFolder)
     return CDimm::WithSeparator(CString(full));
 }
 
-// Packs files as compress2 does at level 1, one zlib stream each, with one
-// compressor reused from file to file, so that a file costs no allocation.
-class CPacker {
-public:
-    CPacker() { m_ready = deflateInit(&m_stream, 1) == Z_OK; }
-    ~CPacker()
-    {
-        if (m_ready)
-            deflateEnd(&m_stream);
-    }
-    CPacker(const CPacker&) = delete;
-    CPacker& operator=(const CPacker&) = delete;
-    bool IsReady() const { return m_ready; }
-
-    // Packs n bytes into room bytes of out; false when the stream does not
-    // end within them or zlib fails.
-    bool Pack(const BYTE* in, uint32_t n, BYTE* out, uLong room, uint32_t& packed)
-    {
-        if (!m_ready || deflateReset(&m_stream) != Z_OK || room > 0xFFFFFFFFu)
-            return false;
-        m_stream.next_in = const_cast<BYTE*>(in);
-        m_stream.avail_in = n;
-        m_stream.next_out = out;
-        m_stream.avail_out = static_cast<uInt>(room);
-        if (deflate(&m_stream, Z_FINISH) != Z_STREAM_END)
-            return false;
-        packed = static_cast<uint32_t>(m_stream.total_out);
-        return true;
-    }
-
-private:
-    z_stream m_stream{};
-    bool m_ready = false;
-};
-
 // Whether a record's name may become a file name in the target folder: not
 // empty, not "." or "..", and without a folder separator or a drive.
 bool IsSafeRecordName(const char* szName)
@@ -315,7 +281,7 @@ void FailUncompress(int nLine, const char* szFormat, int nError)
 class CSaveWorkspace {
 public:
     std::mutex m_lock;
-    CPacker m_packer;
+    CSavePacker m_packer;
     CByteBuffer m_raw;
     // The raw length the raw buffer has room for; 0 before the first file.
     uint32_t m_capacity = 0;
@@ -353,7 +319,7 @@ bool PackFile(CSaveWorkspace& work, const CString& folder, const CString& name, 
     const uint32_t nameLength = static_cast<uint32_t>(name.GetLength()) + 1;
     // What zlib may need for the raw length, which can exceed the raw
     // length itself.
-    const uLong room = compressBound(length);
+    const uint64_t room = CSavePacker::Bound(length);
     BYTE* record = out.Reserve(uint64_t(4) + nameLength + 8 + room);
     if (record == nullptr)
         return false;

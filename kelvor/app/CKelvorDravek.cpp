@@ -75,9 +75,11 @@ BOOL FileExists(const CString& sPath)
 
 // Sets the stop flag and resumes the thread until it has ended (a thread
 // that was about to suspend itself is resumed again), then closes its handle.
-void StopWorkerThread(std::atomic<LONG>& stopFlag, HANDLE& hThread)
+void StopWorkerThread(std::atomic<LONG>& stopFlag, HANDLE& hThread, HANDLE hStopEvent)
 {
     stopFlag.store(1);
+    if (hStopEvent != nullptr)
+        SetEvent(hStopEvent);
     if (hThread == nullptr)
         return;
     for (;;) {
@@ -90,9 +92,16 @@ void StopWorkerThread(std::atomic<LONG>& stopFlag, HANDLE& hThread)
     hThread = nullptr;
 }
 
-// The network thread's idle wait: 1000 ms, cut short by the stop flag.
-void IdleWait(const std::atomic<LONG>& stopFlag, DWORD dwMilliseconds)
+// The network thread's idle wait, cut short by the stop: the stop event is set
+// with the flag, so the thread sleeps in the kernel rather than polling.
+void IdleWait(const std::atomic<LONG>& stopFlag, HANDLE hStopEvent, DWORD dwMilliseconds)
 {
+    if (stopFlag.load())
+        return;
+    if (hStopEvent != nullptr) {
+        WaitForSingleObject(hStopEvent, dwMilliseconds);
+        return;
+    }
     const DWORD dwSlice = 50;
     for (DWORD dwWaited = 0; dwWaited < dwMilliseconds && !stopFlag.load(); dwWaited += dwSlice)
         Sleep(dwSlice);
@@ -146,8 +155,8 @@ CKelvorDravek::~CKelvorDravek()
 {
     // The worker threads run this object's slots: they end before any of it
     // goes away.
-    StopWorkerThread(m_stopResourceThread, m_hResourceThread);
-    StopWorkerThread(m_stopNetworkThread, m_hNetworkThread);
+    StopWorkerThread(m_stopResourceThread, m_hResourceThread, nullptr);
+    StopWorkerThread(m_stopNetworkThread, m_hNetworkThread, m_hNetworkStopEvent);
 
     m_cTlkTable.CloseFile(0, MaleTalkGender);
     m_cTlkTable.CloseFile(0, FemaleTalkGender);
@@ -288,14 +297,14 @@ void CKelvorDravek::NetworkThreadMain()
     RegisterThread();
     while (!m_stopNetworkThread.load()) {
         while (!m_stopNetworkThread.load() && !(m_network.IsSessionActive() && m_network.localPlayerId != 0))
-            IdleWait(m_stopNetworkThread, 1000);
+            IdleWait(m_stopNetworkThread, m_hNetworkStopEvent, 1000);
         // The service answers how long it may wait, negative once the
         // session has ended.
         int32_t nResult = 0;
         while (!m_stopNetworkThread.load() && nResult >= 0) {
             nResult = m_network.ThreadTick();
             if (nResult > 0)
-                IdleWait(m_stopNetworkThread, static_cast<DWORD>(nResult));
+                IdleWait(m_stopNetworkThread, m_hNetworkStopEvent, static_cast<DWORD>(nResult));
         }
     }
 }

@@ -463,9 +463,9 @@ void MinimizeWindow(bool minimize)
         SDL_RestoreWindow(g_window);
 }
 
-void PresentFrame(const uint32_t* pixels, int width, int height, int pitchBytes)
+void PresentFrameWith(int width, int height, FrameFill fill, void* user)
 {
-    if (pixels == nullptr || width <= 0 || height <= 0 || pitchBytes < width * 4)
+    if (fill == nullptr || width <= 0 || height <= 0)
         return;
     g_frameW = width;
     g_frameH = height;
@@ -475,11 +475,7 @@ void PresentFrame(const uint32_t* pixels, int width, int height, int pitchBytes)
         g_captured.width = width;
         g_captured.height = height;
         g_captured.pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
-        const auto* bytes = reinterpret_cast<const uint8_t*>(pixels);
-        for (int row = 0; row < height; ++row)
-            std::memcpy(&g_captured.pixels[static_cast<size_t>(row) * static_cast<size_t>(width)],
-                        bytes + static_cast<size_t>(row) * static_cast<size_t>(pitchBytes),
-                        static_cast<size_t>(width) * 4);
+        fill(g_captured.pixels.data(), width, user);
         return;
     }
     if (g_texture == nullptr || g_textureW != width || g_textureH != height) {
@@ -492,7 +488,12 @@ void PresentFrame(const uint32_t* pixels, int width, int height, int pitchBytes)
         g_textureW = width;
         g_textureH = height;
     }
-    SDL_UpdateTexture(g_texture, nullptr, pixels, pitchBytes);
+    void* texels = nullptr;
+    int pitchBytes = 0;
+    if (SDL_LockTexture(g_texture, nullptr, &texels, &pitchBytes) != 0 || pitchBytes % 4 != 0)
+        return;
+    fill(static_cast<uint32_t*>(texels), pitchBytes / 4, user);
+    SDL_UnlockTexture(g_texture);
     int outW = 0;
     int outH = 0;
     SDL_GetRendererOutputSize(g_renderer, &outW, &outH);
@@ -501,6 +502,28 @@ void PresentFrame(const uint32_t* pixels, int width, int height, int pitchBytes)
     SDL_RenderClear(g_renderer);
     SDL_RenderCopy(g_renderer, g_texture, nullptr, &dest);
     SDL_RenderPresent(g_renderer);
+}
+
+void PresentFrame(const uint32_t* pixels, int width, int height, int pitchBytes)
+{
+    if (pixels == nullptr || width <= 0 || height <= 0 || pitchBytes < width * 4)
+        return;
+    struct Source {
+        const uint8_t* bytes;
+        int width;
+        int height;
+        int pitchBytes;
+    } source = {reinterpret_cast<const uint8_t*>(pixels), width, height, pitchBytes};
+    PresentFrameWith(
+        width, height,
+        [](uint32_t* out, int pitchPixels, void* user) {
+            const Source& s = *static_cast<const Source*>(user);
+            for (int row = 0; row < s.height; ++row)
+                std::memcpy(out + static_cast<size_t>(row) * static_cast<size_t>(pitchPixels),
+                            s.bytes + static_cast<size_t>(row) * static_cast<size_t>(s.pitchBytes),
+                            static_cast<size_t>(s.width) * 4);
+        },
+        &source);
 }
 
 void SetEventSink(EventSink sink)

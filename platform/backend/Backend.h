@@ -43,6 +43,12 @@ void MinimizeWindow(bool minimize);
 // apart. The backend scales it to the window. Headless, the last frame is kept
 // (see TestHooks.h: CapturedFrame).
 void PresentFrame(const uint32_t* pixels, int width, int height, int pitchBytes);
+// The same, with the frame written straight into the backend's own buffer
+// (the window's texture, or the kept frame when headless), which saves a copy
+// of every frame: fill writes each of the width x height pixels, rows
+// pitchPixels apart, and calls nothing of the backend.
+using FrameFill = void (*)(uint32_t* pixels, int pitchPixels, void* user);
+void PresentFrameWith(int width, int height, FrameFill fill, void* user);
 
 // ---- Events --------------------------------------------------------------
 // What the event pump reports to the window layer. Keys are Windows

@@ -131,7 +131,6 @@ struct DisplayState {
     int forceBusy = 0;
     int forceStillDrawing = 0;
     std::vector<SurfaceImpl*> surfaces; // every live surface, back buffers included
-    std::vector<uint32_t> frame;        // scratch of the presentation
 };
 DisplayState& State();
 

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 
 
 namespace platform::ddraw {
@@ -48,6 +50,22 @@ const uint32_t* TableFor16(const PixelFormat& format)
     return table.rgb.data();
 }
 
+// 0x00RRGGBB pixels from 32-bit ones with the same masks: the top byte
+// cleared. Whole words, so that the compiler can vectorise the loop.
+void ConvertRowPlain32(const BYTE* p, uint32_t* o, int width)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        for (int x = 0; x < width; ++x) {
+            uint32_t v;
+            std::memcpy(&v, p + static_cast<ptrdiff_t>(x) * 4, 4);
+            o[x] = v & 0xFFFFFFu;
+        }
+    } else {
+        for (int x = 0; x < width; ++x, p += 4)
+            o[x] = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16);
+    }
+}
+
 } // namespace
 
 void ConvertToRGB32(const PixelView& src, const RECT& area, uint32_t* out, int outPitch, const uint32_t* palette)
@@ -71,8 +89,7 @@ void ConvertToRGB32(const PixelView& src, const RECT& area, uint32_t* out, int o
             for (int x = 0; x < width; ++x, p += 2)
                 o[x] = table16[static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8)];
         } else if (plain32) {
-            for (int x = 0; x < width; ++x, p += 4)
-                o[x] = (static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16));
+            ConvertRowPlain32(p, o, width);
         } else {
             for (int x = 0; x < width; ++x, p += bytes) {
                 uint32_t v = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16);
@@ -96,6 +113,51 @@ bool ClientRectOnScreen(HWND hwnd, RECT& rect)
     return true;
 }
 
+namespace {
+
+// What one presentation writes: the client area, of which the part inside the
+// desktop shows the primary and the rest black.
+struct PresentJob {
+    PixelView view;
+    RECT area;
+    RECT inside; // may be empty
+};
+
+void FillBlack(uint32_t* row, int count)
+{
+    std::fill(row, row + count, 0u);
+}
+
+void WritePresentation(uint32_t* out, int pitch, void* user)
+{
+    const PresentJob& job = *static_cast<const PresentJob*>(user);
+    const int width = job.area.right - job.area.left;
+    const int height = job.area.bottom - job.area.top;
+    const RECT& in = job.inside;
+    if (in.left >= in.right || in.top >= in.bottom) {
+        for (int y = 0; y < height; ++y)
+            FillBlack(out + static_cast<ptrdiff_t>(y) * pitch, width);
+        return;
+    }
+    // Only the margins off the desktop are cleared: the rest is written over.
+    const int top = in.top - job.area.top;
+    const int bottom = in.bottom - job.area.top;
+    const int left = in.left - job.area.left;
+    const int right = in.right - job.area.left;
+    for (int y = 0; y < height; ++y) {
+        uint32_t* row = out + static_cast<ptrdiff_t>(y) * pitch;
+        if (y < top || y >= bottom) {
+            FillBlack(row, width);
+        } else {
+            FillBlack(row, left);
+            FillBlack(row + right, width - right);
+        }
+    }
+    ConvertToRGB32(job.view, in, out + static_cast<ptrdiff_t>(top) * pitch + left, pitch, DefaultPalette().data());
+}
+
+} // namespace
+
 void SurfaceImpl::PresentLocked()
 {
     DisplayState& st = State();
@@ -112,17 +174,12 @@ void SurfaceImpl::PresentLocked()
     if (width <= 0 || height <= 0)
         return;
     const RECT whole = WholeLocked();
-    const RECT inside{std::max(area.left, whole.left), std::max(area.top, whole.top), std::min(area.right, whole.right),
+    PresentJob job;
+    job.view = ViewLocked();
+    job.area = area;
+    job.inside = RECT{std::max(area.left, whole.left), std::max(area.top, whole.top), std::min(area.right, whole.right),
                       std::min(area.bottom, whole.bottom)};
-    st.frame.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
-    // Parts of the client area off the desktop show black.
-    if (inside.left != area.left || inside.top != area.top || inside.right != area.right || inside.bottom != area.bottom)
-        std::fill(st.frame.begin(), st.frame.end(), 0u);
-    if (inside.left < inside.right && inside.top < inside.bottom) {
-        uint32_t* first = st.frame.data() + static_cast<ptrdiff_t>(inside.top - area.top) * width + (inside.left - area.left);
-        ConvertToRGB32(ViewLocked(), inside, first, width, DefaultPalette().data());
-    }
-    backend::PresentFrame(st.frame.data(), width, height, width * 4);
+    backend::PresentFrameWith(width, height, &WritePresentation, &job);
 }
 
 } // namespace platform::ddraw

@@ -33,6 +33,10 @@ bool WaitUntil(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, 
         cv.wait(lock, pred);
         return true;
     }
+    // A zero time-out only looks: a timed wait on the condition would still
+    // enter the kernel and give up the processor once.
+    if (ms == 0)
+        return pred();
     return cv.wait_for(lock, std::chrono::milliseconds(ms), pred);
 }
 

@@ -28,6 +28,8 @@ bool WaitUntil(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, 
         cv.wait(lock, pred);
         return true;
     }
+    if (ms == 0) // only looks; a timed wait would still give up the processor
+        return pred();
     return cv.wait_for(lock, std::chrono::milliseconds(ms), pred);
 }
 

@@ -103,6 +103,39 @@ TEST_F(BackendTest, HeadlessPresentKeepsTheLastFrame)
     EXPECT_FALSE(backend::IsWindowOpen());
 }
 
+// A frame written in place: the writer gets the backend's own rows and must
+// fill every pixel; what it writes is the frame kept.
+TEST_F(BackendTest, HeadlessPresentInPlaceKeepsWhatTheWriterWrote)
+{
+    struct Seen {
+        int pitch = -1;
+        int calls = 0;
+    } seen;
+    auto fill = [](uint32_t* pixels, int pitchPixels, void* user) {
+        auto& s = *static_cast<Seen*>(user);
+        s.pitch = pitchPixels;
+        ++s.calls;
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 3; ++x)
+                pixels[y * pitchPixels + x] = static_cast<uint32_t>((y << 8) | x);
+    };
+    backend::PresentFrameWith(3, 2, fill, &seen);
+    EXPECT_EQ(seen.calls, 1);
+    EXPECT_GE(seen.pitch, 3);
+    testhooks::Frame f = testhooks::CapturedFrame();
+    ASSERT_EQ(f.width, 3);
+    ASSERT_EQ(f.height, 2);
+    const std::vector<uint32_t> want = {0x000, 0x001, 0x002, 0x100, 0x101, 0x102};
+    EXPECT_EQ(f.pixels, want);
+
+    // No writer, or no pixels: nothing is called and the last frame stays.
+    backend::PresentFrameWith(3, 2, nullptr, &seen);
+    backend::PresentFrameWith(0, 2, fill, &seen);
+    backend::PresentFrameWith(3, -1, fill, &seen);
+    EXPECT_EQ(seen.calls, 1);
+    EXPECT_EQ(testhooks::CapturedFrame().pixels, want);
+}
+
 TEST_F(BackendTest, DesktopDepthCanBeForced)
 {
     backend::DesktopInfo d = backend::GetDesktop();

@@ -305,4 +305,56 @@ TEST_F(DisplayTest, InAWindowABlitToThePrimaryIsClippedAndShowsTheClientArea)
     primary->Release();
 }
 
+// A window partly off the desktop shows black where it leaves it, whatever the
+// frame shown before held there.
+TEST_F(DisplayTest, InAWindowThePartOffTheDesktopIsBlack)
+{
+    ASSERT_EQ(dd->SetCooperativeLevel(hwnd, DDSCL_NORMAL), DD_OK);
+    IDirectDrawSurface* primary = MakePrimary(false);
+    IDirectDrawClipper* clipper = nullptr;
+    ASSERT_EQ(dd->CreateClipper(0, &clipper, nullptr), DD_OK);
+    ASSERT_EQ(clipper->SetHWnd(0, hwnd), DD_OK);
+    ASSERT_EQ(primary->SetClipper(clipper), DD_OK);
+    clipper->Release();
+    DDSURFACEDESC desc = Desc();
+    ASSERT_EQ(primary->GetSurfaceDesc(&desc), DD_OK);
+    const int dw = static_cast<int>(desc.dwWidth);
+    const int dh = static_cast<int>(desc.dwHeight);
+
+    struct Case {
+        int x; // the window's place on the desktop
+        int y;
+    };
+    const Case cases[] = {{dw - 16, dh - 8}, {-16, -8}, {-16, dh - 8}, {dw + 10, 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+        // First a frame wholly on the desktop, in another colour everywhere.
+        ASSERT_TRUE(MoveWindow(hwnd, 100, 50, 64, 32, FALSE));
+        DDBLTFX fx = Fx();
+        fx.dwFillColor = 0x123456;
+        ASSERT_EQ(primary->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
+
+        ASSERT_TRUE(MoveWindow(hwnd, c.x, c.y, 64, 32, FALSE));
+        RECT client{};
+        ASSERT_TRUE(GetClientRect(hwnd, &client));
+        POINT origin{0, 0};
+        ASSERT_TRUE(ClientToScreen(hwnd, &origin));
+        fx.dwFillColor = 0x654321;
+        ASSERT_EQ(primary->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
+
+        const testhooks::Frame frame = testhooks::CapturedFrame();
+        ASSERT_EQ(frame.width, client.right);
+        ASSERT_EQ(frame.height, client.bottom);
+        for (int y = 0; y < frame.height; ++y)
+            for (int x = 0; x < frame.width; ++x) {
+                const int sx = origin.x + x;
+                const int sy = origin.y + y;
+                const bool onDesktop = sx >= 0 && sy >= 0 && sx < dw && sy < dh;
+                ASSERT_EQ(frame.pixels[static_cast<size_t>(y * frame.width + x)], onDesktop ? 0x654321u : 0u)
+                    << x << "," << y;
+            }
+    }
+    primary->Release();
+}
+
 } // namespace

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -155,6 +156,71 @@ TEST(Semaphores, BlockedWaiterWakesOnRelease)
     EXPECT_EQ(result.load(), WAIT_OBJECT_0);
     EXPECT_EQ(WaitForSingleObject(s, 0), WAIT_TIMEOUT);
     CloseHandle(s);
+}
+
+// The calling thread's voluntary context switches so far (each time it gave
+// up the processor to wait).
+long VoluntarySwitches()
+{
+    const std::string path = "/proc/self/task/" + std::to_string(gettid()) + "/status";
+    std::ifstream status(path);
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+            return std::stol(line.substr(line.find(':') + 1));
+    return -1;
+}
+
+// A zero time-out only looks: polling an unsignalled object must not put the
+// thread to sleep once per look, or an idle loop that polls wakes as often.
+TEST(Waits, ZeroTimeOutAnswersAtOnceWithoutGivingUpTheProcessor)
+{
+    HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    HANDLE semaphore = CreateSemaphoreA(nullptr, 0, 1, nullptr);
+    HANDLE owned = CreateMutexA(nullptr, FALSE, nullptr);
+    std::atomic<bool> taken{false};
+    std::atomic<bool> release{false};
+    std::thread owner([&] {
+        WaitForSingleObject(owned, INFINITE);
+        taken.store(true);
+        while (!release.load())
+            std::this_thread::yield();
+        ReleaseMutex(owned);
+    });
+    while (!taken.load())
+        std::this_thread::yield();
+    HANDLE worker = CreateThread(nullptr, 0, [](LPVOID) -> DWORD { return 0; }, nullptr, CREATE_SUSPENDED, nullptr);
+    ASSERT_NE(worker, nullptr);
+
+    const long before = VoluntarySwitches();
+    ASSERT_GE(before, 0);
+    constexpr int kLooks = 500;
+    for (int i = 0; i < kLooks; ++i) {
+        ASSERT_EQ(WaitForSingleObject(event, 0), WAIT_TIMEOUT);
+        ASSERT_EQ(WaitForSingleObject(semaphore, 0), WAIT_TIMEOUT);
+        ASSERT_EQ(WaitForSingleObject(owned, 0), WAIT_TIMEOUT);
+        ASSERT_EQ(WaitForSingleObject(worker, 0), WAIT_TIMEOUT);
+    }
+    // A few switches may come from elsewhere (the owner thread's lock); one per
+    // look would be thousands.
+    EXPECT_LT(VoluntarySwitches() - before, 50);
+
+    // Signalled objects are still taken by a zero time-out.
+    SetEvent(event);
+    ReleaseSemaphore(semaphore, 1, nullptr);
+    EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_TIMEOUT);
+    EXPECT_EQ(WaitForSingleObject(semaphore, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(semaphore, 0), WAIT_TIMEOUT);
+
+    release.store(true);
+    owner.join();
+    EXPECT_EQ(WaitForSingleObject(owned, 0), WAIT_OBJECT_0);
+    ReleaseMutex(owned);
+    ResumeThread(worker);
+    EXPECT_EQ(WaitForSingleObject(worker, INFINITE), WAIT_OBJECT_0);
+    for (HANDLE h : {event, semaphore, owned, worker})
+        CloseHandle(h);
 }
 
 TEST(Mutexes, UnnamedMutexIsOwnedRecursivelyByOneThread)

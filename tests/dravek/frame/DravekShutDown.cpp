@@ -96,6 +96,37 @@ TEST(DravekShutDown, AssertionShutDownShowsTheSystemModalBoxAndWritesNoOptions)
     }
 }
 
+// The network thread waits on the stop event between its checks: the
+// shut-down sets it with the flag, so a waiting thread ends at once.
+DWORD WaitOnNetworkStop(LPVOID parameter)
+{
+    auto* pFrame = static_cast<TestFrame*>(parameter);
+    return WaitForSingleObject(pFrame->m_hNetworkStopEvent, INFINITE);
+}
+
+TEST(DravekShutDown, ShutDownSetsTheNetworkStopEventThatAWaitingThreadSees)
+{
+    platform::FlushMessageQueue();
+    TestFrame frame;
+    ASSERT_NE(frame.m_hNetworkStopEvent, nullptr);
+    EXPECT_EQ(WaitForSingleObject(frame.m_hNetworkStopEvent, 0), WAIT_TIMEOUT);
+    DWORD id = 0;
+    HANDLE waiter = CreateThread(nullptr, 0, WaitOnNetworkStop, &frame, 0, &id);
+    ASSERT_NE(waiter, nullptr);
+
+    frame.ShutDown(-1, nullptr, nullptr);
+
+    EXPECT_EQ(frame.m_stopNetworkThread.load(), 1);
+    EXPECT_EQ(WaitForSingleObject(waiter, INFINITE), WAIT_OBJECT_0);
+    DWORD answer = 0;
+    ASSERT_TRUE(GetExitCodeThread(waiter, &answer));
+    EXPECT_EQ(answer, WAIT_OBJECT_0);
+    CloseHandle(waiter);
+    // Manual reset: every later wait sees the stop too.
+    EXPECT_EQ(WaitForSingleObject(frame.m_hNetworkStopEvent, 0), WAIT_OBJECT_0);
+    platform::FlushMessageQueue();
+}
+
 TEST(DravekShutDown, ShutDownTwiceIsHarmless)
 {
     platform::FlushMessageQueue();
