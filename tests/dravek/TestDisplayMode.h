@@ -16,17 +16,24 @@
 
 namespace dravektest {
 
-// 5-6-5 at 16 bits; red in the high byte at 24 and 32.
-inline DDPIXELFORMAT RgbFormat(int depth)
+// An RGB format of the depth with the given channel masks.
+inline DDPIXELFORMAT MaskFormat(DWORD bits, DWORD red, DWORD green, DWORD blue)
 {
     DDPIXELFORMAT format{};
     format.dwSize = sizeof(format);
     format.dwFlags = DDPF_RGB;
-    format.dwRGBBitCount = static_cast<DWORD>(depth);
-    format.dwRBitMask = depth == 16 ? 0xF800 : 0xFF0000;
-    format.dwGBitMask = depth == 16 ? 0x07E0 : 0x00FF00;
-    format.dwBBitMask = depth == 16 ? 0x001F : 0x0000FF;
+    format.dwRGBBitCount = bits;
+    format.dwRBitMask = red;
+    format.dwGBitMask = green;
+    format.dwBBitMask = blue;
     return format;
+}
+
+// 5-6-5 at 16 bits; red in the high byte at 24 and 32.
+inline DDPIXELFORMAT RgbFormat(int depth)
+{
+    return depth == 16 ? MaskFormat(16, 0xF800, 0x07E0, 0x001F)
+                       : MaskFormat(static_cast<DWORD>(depth), 0xFF0000, 0x00FF00, 0x0000FF);
 }
 
 // A width x height off-screen surface in system memory, of the format.

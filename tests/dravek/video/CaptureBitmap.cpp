@@ -21,18 +21,6 @@ namespace {
 constexpr LONG kWidth = 40;
 constexpr LONG kHeight = 7;
 
-DDPIXELFORMAT Format(DWORD bits, DWORD r, DWORD g, DWORD b)
-{
-    DDPIXELFORMAT f{};
-    f.dwSize = sizeof(f);
-    f.dwFlags = DDPF_RGB;
-    f.dwRGBBitCount = bits;
-    f.dwRBitMask = r;
-    f.dwGBitMask = g;
-    f.dwBBitMask = b;
-    return f;
-}
-
 // The main mode of a bare display, its back buffer a kWidth x kHeight
 // off-screen surface of the format filled with varied bytes (row padding
 // included).
@@ -113,11 +101,11 @@ TEST(CMainDisplayModeCapture, MatchesThePixelsAtEveryWidthFormatAndScale)
         DDPIXELFORMAT format;
     };
     const Case formats[] = {
-        {"16 5-6-5", Format(16, 0xF800, 0x07E0, 0x001F)},
-        {"16 5-5-5", Format(16, 0x7C00, 0x03E0, 0x001F)},
-        {"24 RGB", Format(24, 0xFF0000, 0x00FF00, 0x0000FF)},
-        {"32 XRGB", Format(32, 0xFF0000, 0x00FF00, 0x0000FF)},
-        {"32 XBGR", Format(32, 0x0000FF, 0x00FF00, 0xFF0000)},
+        {"16 5-6-5", dravektest::MaskFormat(16, 0xF800, 0x07E0, 0x001F)},
+        {"16 5-5-5", dravektest::MaskFormat(16, 0x7C00, 0x03E0, 0x001F)},
+        {"24 RGB", dravektest::MaskFormat(24, 0xFF0000, 0x00FF00, 0x0000FF)},
+        {"32 XRGB", dravektest::MaskFormat(32, 0xFF0000, 0x00FF00, 0x0000FF)},
+        {"32 XBGR", dravektest::MaskFormat(32, 0x0000FF, 0x00FF00, 0xFF0000)},
     };
     for (const Case& f : formats) {
         SCOPED_TRACE(f.name);

@@ -7,6 +7,7 @@
 
 #include "video/DkVidImage.h"
 #include "dravek/DravekTestFrame.h"
+#include "dravek/TestDisplayMode.h"
 #include "dravek/video/PixelCompare.h"
 
 #include "fixtures/TempFolder.h"
@@ -23,19 +24,6 @@
 
 namespace {
 
-DDPIXELFORMAT Format(DWORD bits, DWORD r, DWORD g, DWORD b)
-{
-    DDPIXELFORMAT f;
-    std::memset(&f, 0, sizeof(f));
-    f.dwSize = sizeof(f);
-    f.dwFlags = DDPF_RGB;
-    f.dwRGBBitCount = bits;
-    f.dwRBitMask = r;
-    f.dwGBitMask = g;
-    f.dwBBitMask = b;
-    return f;
-}
-
 TEST(CDisplayModePixelFormat, DerivesPositionsLossesPackedWordsAndFlags)
 {
     struct Case {
@@ -49,11 +37,11 @@ TEST(CDisplayModePixelFormat, DerivesPositionsLossesPackedWordsAndFlags)
         DWORD pixel;
     };
     const Case cases[] = {
-        {"5-6-5", Format(16, 0xF800, 0x07E0, 0x001F), {11, 5, 0}, {3, 2, 3}, 0x07E0F81F, TRUE, FALSE, 0x0000FF00,
+        {"5-6-5", dravektest::MaskFormat(16, 0xF800, 0x07E0, 0x001F), {11, 5, 0}, {3, 2, 3}, 0x07E0F81F, TRUE, FALSE, 0x0000FF00,
          0x07E0},
-        {"5-5-5", Format(16, 0x7C00, 0x03E0, 0x001F), {10, 5, 0}, {3, 3, 3}, 0x03E07C1F, FALSE, TRUE, 0x000000FF,
+        {"5-5-5", dravektest::MaskFormat(16, 0x7C00, 0x03E0, 0x001F), {10, 5, 0}, {3, 3, 3}, 0x03E07C1F, FALSE, TRUE, 0x000000FF,
          0x7C00},
-        {"32", Format(32, 0xFF0000, 0xFF00, 0xFF), {16, 8, 0}, {0, 0, 0}, 0xFF0000FF, FALSE, FALSE, 0x00123456,
+        {"32", dravektest::MaskFormat(32, 0xFF0000, 0xFF00, 0xFF), {16, 8, 0}, {0, 0, 0}, 0xFF0000FF, FALSE, FALSE, 0x00123456,
          0x563412},
     };
     for (const Case& c : cases) {
@@ -81,7 +69,7 @@ TEST(CDisplayModePixelFormat, LuminanceBrightnessAndScalingOn565)
 {
     CDisplay display;
     CDisplayMode* mode = display.GetDisplayMode(0);
-    mode->SetPixelFormat(Format(16, 0xF800, 0x07E0, 0x001F));
+    mode->SetPixelFormat(dravektest::MaskFormat(16, 0xF800, 0x07E0, 0x001F));
     ASSERT_EQ(mode->m_luminanceTable.size(), 65536u);
     EXPECT_EQ(mode->m_luminanceTable[0xFFFF], 250);
     EXPECT_EQ(mode->m_luminanceTable[0x0000], 0);
@@ -95,7 +83,7 @@ TEST(CDisplayModePixelFormat, LuminanceBrightnessAndScalingOn565)
     EXPECT_EQ(pixel, (15u << 11) | (31u << 5) | 15u);
 
     // A format out of the usual order has no luminance table and no flags.
-    mode->SetPixelFormat(Format(16, 0x001F, 0x07E0, 0xF800));
+    mode->SetPixelFormat(dravektest::MaskFormat(16, 0x001F, 0x07E0, 0xF800));
     EXPECT_FALSE(mode->m_isStandardOrder);
     EXPECT_FALSE(mode->m_is565);
     EXPECT_TRUE(mode->m_luminanceTable.empty());
@@ -106,7 +94,7 @@ TEST(CDisplayModeDeathTest, UnsupportedPixelDepthIsAnAssertion)
     EXPECT_EXIT(
         {
             CDisplay display;
-            display.GetDisplayMode(0)->SetPixelFormat(Format(8, 0, 0, 0));
+            display.GetDisplayMode(0)->SetPixelFormat(dravektest::MaskFormat(8, 0, 0, 0));
         },
         ::testing::ExitedWithCode(3), "Assertion");
 }
