@@ -43,8 +43,9 @@ protected:
         CGameSprite* pCreature = CGameSprite::Create(kImage, sizeof kImage);
         EXPECT_NE(pCreature, nullptr);
         pCreature->m_name = name;
-        if (bJoin)
+        if (bJoin) {
             EXPECT_TRUE(Game().AddCharacterToParty(pCreature->GetId(), -1));
+        }
         Game().m_fixedCharacterSlots[slot] = pCreature->GetId();
         return pCreature->GetId();
     }
