@@ -1,9 +1,7 @@
 // Party travel in a network game: the host's and the clients' area changes,
 // the formation at the entrance, the area written behind, the host's
 // demand service and rendezvous, and the early endings.
-#include "VtxGamePartyTestSupport.h"
-
-#include "kelvor/message/LayerSessionRig.h"
+#include "SessionAreaRig.h"
 
 #include "animation/ObjAnimation.h"
 #include "area/CGameArea.h"
@@ -25,35 +23,16 @@ constexpr uint16_t kEntranceX = 320;
 constexpr uint16_t kEntranceY = 240;
 constexpr uint16_t kEntranceFacing = 4;
 
-class PartyTravelTest : public LayerSessionTest {
+class PartyTravelTest : public SessionAreaTest {
 protected:
     void BeforeGame() override
     {
-        m_dir.WriteFile("override/TILES.TIS", fixtures::TileSetWriter().AddPatternTiles(1).Bytes());
-        m_dir.WriteFile("override/MAP.WED", fixtures::WedWriter().AddOverlay(1, 1).Bytes());
+        InstallTileMap();
         fixtures::AreaFileWriter area;
         area.tileMap = "MAP";
         fixtures::AreaFileWriter destination = area;
         destination.entrances.push_back({"ENTRY", kEntranceX, kEntranceY, kEntranceFacing});
         InstallFiles("ARE", {{"AR0100", area.Bytes()}, {"AR0200", destination.Bytes()}, {"AR0300", area.Bytes()}});
-        std::filesystem::create_directories(std::filesystem::path(m_dir.Path()) / "temp");
-    }
-    void SetUp() override
-    {
-        LayerSessionTest::SetUp();
-        InstallWorldScreen(*m_app);
-        Game().m_temporaryFolder = ".\\temp\\";
-    }
-    void TearDown() override
-    {
-        m_app->m_pCurrentScreen.store(nullptr);
-        for (CGameArea*& pArea : Game().m_areaSlots) {
-            delete pArea;
-            pArea = nullptr;
-        }
-        delete m_app->m_pScreenWorld;
-        m_app->m_pScreenWorld = nullptr;
-        LayerSessionTest::TearDown();
     }
 
     CGameArea* Area(const char* name)

@@ -3,9 +3,7 @@
 // id, the linked archives are measured, the host answers demands while it
 // reads a saved game, and a save pauses everybody, fetches the characters
 // and waits for every client's confirmation.
-#include "VtxGamePartyTestSupport.h"
-
-#include "kelvor/message/LayerSessionRig.h"
+#include "SessionAreaRig.h"
 
 #include "area/CGameArea.h"
 #include "frame/DkDriveAlias.h"
@@ -39,12 +37,11 @@ BOOL PlentyOfSpace(LPCSTR, LPDWORD pSectorsPerCluster, LPDWORD pBytesPerSector, 
     return TRUE;
 }
 
-class VtxGameSessionTest : public LayerSessionTest {
+class VtxGameSessionTest : public SessionAreaTest {
 protected:
     void BeforeGame() override
     {
-        m_dir.WriteFile("override/TILES.TIS", fixtures::TileSetWriter().AddPatternTiles(1).Bytes());
-        m_dir.WriteFile("override/MAP.WED", fixtures::WedWriter().AddOverlay(1, 1).Bytes());
+        InstallTileMap();
         fixtures::AreaFileWriter area;
         area.tileMap = "MAP";
         m_area = area.Bytes();
@@ -52,26 +49,12 @@ protected:
         worldMap.maps.push_back({});
         m_dir.WriteFile("override/WORLDMAP.WMP", worldMap.Bytes());
         InstallFiles("ARE", {{"AR0100", m_area}, {"AR0200", m_area}});
-        std::filesystem::create_directories(std::filesystem::path(m_dir.Path()) / "temp");
         m_app->m_dimm.AddIndexedFolder(".\\temp\\", FALSE);
     }
     void SetUp() override
     {
-        LayerSessionTest::SetUp();
-        InstallWorldScreen(*m_app);
-        Game().m_temporaryFolder = ".\\temp\\";
+        SessionAreaTest::SetUp();
         Game().m_pfnFreeSpace = PlentyOfSpace;
-    }
-    void TearDown() override
-    {
-        m_app->m_pCurrentScreen.store(nullptr);
-        for (CGameArea*& pArea : Game().m_areaSlots) {
-            delete pArea;
-            pArea = nullptr;
-        }
-        delete m_app->m_pScreenWorld;
-        m_app->m_pScreenWorld = nullptr;
-        LayerSessionTest::TearDown();
     }
     CZvVtxScreenWorld& World() { return *m_app->m_pScreenWorld; }
     int LoadedAreas()
