@@ -50,6 +50,7 @@ int g_textureH = 0;
 // window may be larger (full screen), and shows it scaled with bars.
 SDL_Rect g_logical = {0, 0, 0, 0};
 bool g_fullScreen = false;
+std::atomic<uint64_t> g_shownSerial{0}; // see ShownFrameSerial
 int g_frameW = 0; // size of the last frame presented
 int g_frameH = 0;
 int g_lastGlobalX = -1;
@@ -172,6 +173,8 @@ void Translate(const SDL_Event& sdl)
     case SDL_WINDOWEVENT:
         if (g_window == nullptr || sdl.window.windowID != SDL_GetWindowID(g_window))
             return;
+        // Any change to the window may have spoilt what it shows.
+        g_shownSerial.fetch_add(1);
         switch (sdl.window.event) {
         case SDL_WINDOWEVENT_CLOSE: e.kind = Event::Close; break;
         case SDL_WINDOWEVENT_FOCUS_GAINED: e.kind = Event::FocusGained; break;
@@ -278,6 +281,7 @@ void AudioCallback(void*, Uint8* stream, int len)
 
 void DestroyWindowObjects()
 {
+    g_shownSerial.fetch_add(1);
     if (g_texture != nullptr)
         SDL_DestroyTexture(g_texture);
     if (g_renderer != nullptr)
@@ -382,6 +386,7 @@ bool OpenWindow(const char* title, int x, int y, int width, int height, bool ful
     g_logical = {x, y, std::max(width, 1), std::max(height, 1)};
     g_fullScreen = fullScreen;
     g_frameW = g_frameH = 0;
+    g_shownSerial.fetch_add(1);
     g_lastGlobalX = g_lastGlobalY = -1;
     if (!g_headless.load()) {
         Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE;
@@ -423,6 +428,7 @@ void SetWindowTitle(const char* title)
 
 void MoveWindow(int x, int y, int width, int height)
 {
+    g_shownSerial.fetch_add(1);
     g_logical = {x, y, std::max(width, 1), std::max(height, 1)};
     if (g_window != nullptr && !g_fullScreen) {
         SDL_SetWindowSize(g_window, g_logical.w, g_logical.h);
@@ -432,6 +438,7 @@ void MoveWindow(int x, int y, int width, int height)
 
 void SetFullScreen(bool fullScreen)
 {
+    g_shownSerial.fetch_add(1);
     g_fullScreen = fullScreen;
     if (g_window == nullptr)
         return;
@@ -444,6 +451,7 @@ void SetFullScreen(bool fullScreen)
 
 void ShowWindow(bool show)
 {
+    g_shownSerial.fetch_add(1);
     if (g_window == nullptr)
         return;
     if (show)
@@ -454,6 +462,7 @@ void ShowWindow(bool show)
 
 void MinimizeWindow(bool minimize)
 {
+    g_shownSerial.fetch_add(1);
     if (g_window == nullptr)
         return;
     bool minimized = (SDL_GetWindowFlags(g_window) & SDL_WINDOW_MINIMIZED) != 0;
@@ -463,10 +472,11 @@ void MinimizeWindow(bool minimize)
         SDL_RestoreWindow(g_window);
 }
 
-void PresentFrameWith(int width, int height, FrameFill fill, void* user)
+bool PresentFrameWith(int width, int height, FrameFill fill, void* user)
 {
     if (fill == nullptr || width <= 0 || height <= 0)
-        return;
+        return false;
+    g_shownSerial.fetch_add(1);
     g_frameW = width;
     g_frameH = height;
     if (g_renderer == nullptr) {
@@ -476,14 +486,14 @@ void PresentFrameWith(int width, int height, FrameFill fill, void* user)
         g_captured.height = height;
         g_captured.pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
         fill(g_captured.pixels.data(), width, user);
-        return;
+        return true;
     }
     if (g_texture == nullptr || g_textureW != width || g_textureH != height) {
         if (g_texture != nullptr)
             SDL_DestroyTexture(g_texture);
         g_texture = SDL_CreateTexture(g_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
         if (g_texture == nullptr)
-            return;
+            return false;
         SDL_SetTextureBlendMode(g_texture, SDL_BLENDMODE_NONE);
         g_textureW = width;
         g_textureH = height;
@@ -491,7 +501,7 @@ void PresentFrameWith(int width, int height, FrameFill fill, void* user)
     void* texels = nullptr;
     int pitchBytes = 0;
     if (SDL_LockTexture(g_texture, nullptr, &texels, &pitchBytes) != 0 || pitchBytes % 4 != 0)
-        return;
+        return false;
     fill(static_cast<uint32_t*>(texels), pitchBytes / 4, user);
     SDL_UnlockTexture(g_texture);
     int outW = 0;
@@ -502,6 +512,12 @@ void PresentFrameWith(int width, int height, FrameFill fill, void* user)
     SDL_RenderClear(g_renderer);
     SDL_RenderCopy(g_renderer, g_texture, nullptr, &dest);
     SDL_RenderPresent(g_renderer);
+    return true;
+}
+
+uint64_t ShownFrameSerial()
+{
+    return g_shownSerial.load();
 }
 
 void PresentFrame(const uint32_t* pixels, int width, int height, int pitchBytes)

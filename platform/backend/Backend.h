@@ -47,8 +47,14 @@ void PresentFrame(const uint32_t* pixels, int width, int height, int pitchBytes)
 // (the window's texture, or the kept frame when headless), which saves a copy
 // of every frame: fill writes each of the width x height pixels, rows
 // pitchPixels apart, and calls nothing of the backend.
+// False when nothing could be shown (no texture, a failed lock).
 using FrameFill = void (*)(uint32_t* pixels, int pitchPixels, void* user);
-void PresentFrameWith(int width, int height, FrameFill fill, void* user);
+bool PresentFrameWith(int width, int height, FrameFill fill, void* user);
+// Changes whenever the window's content was replaced by a frame or has to be
+// drawn again (a window event: exposed, resized, shown...). A caller that
+// presented at one value and finds it unchanged knows the window still shows
+// its frame, and may leave out presenting the same pixels again.
+uint64_t ShownFrameSerial();
 
 // ---- Events --------------------------------------------------------------
 // What the event pump reports to the window layer. Keys are Windows

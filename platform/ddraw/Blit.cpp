@@ -184,9 +184,11 @@ void FillRows(BYTE* first, LONG pitch, int width, int height, uint32_t pixel)
 
 // Same format. xs holds the source column of each destination column of the
 // clip (in pixels), or is empty when the columns run straight.
+// Answers whether any row was written (see BlitSpec::keepEqualRows).
 template <int B>
-void CopyRows(const PixelView& dest, const PixelView& src, const BlitSpec& s, const std::vector<int>& xs)
+bool CopyRows(const PixelView& dest, const PixelView& src, const BlitSpec& s, const std::vector<int>& xs)
 {
+    bool written = false;
     const int width = s.clip.right - s.clip.left;
     const int64_t dh = s.dest.bottom - s.dest.top;
     const int64_t sh = s.src.bottom - s.src.top;
@@ -202,7 +204,10 @@ void CopyRows(const PixelView& dest, const PixelView& src, const BlitSpec& s, co
         if (xs.empty()) {
             const BYTE* p = row + static_cast<ptrdiff_t>(straightLeft) * B;
             if (!s.keyed) {
-                std::memcpy(d, p, static_cast<size_t>(width) * B);
+                const size_t bytes = static_cast<size_t>(width) * B;
+                if (s.keepEqualRows && std::memcmp(d, p, bytes) == 0)
+                    continue;
+                std::memcpy(d, p, bytes);
             } else {
                 for (int x = 0; x < width; ++x, p += B, d += B) {
                     const uint32_t v = Load<B>(p);
@@ -217,7 +222,9 @@ void CopyRows(const PixelView& dest, const PixelView& src, const BlitSpec& s, co
                     Store<B>(d, v);
             }
         }
+        written = true;
     }
+    return written;
 }
 
 // Different RGB formats: each pixel through 8-bit channels.
@@ -271,7 +278,7 @@ bool CanBlit(const PixelFormat& dest, const PixelFormat& src)
     return !dest.indexed && !src.indexed;
 }
 
-void BlitPixels(const PixelView& dest, const PixelView& srcIn, const BlitSpec& job)
+bool BlitPixels(const PixelView& dest, const PixelView& srcIn, const BlitSpec& job)
 {
     PixelView src = srcIn;
     BlitSpec s = job;
@@ -309,13 +316,13 @@ void BlitPixels(const PixelView& dest, const PixelView& srcIn, const BlitSpec& j
     }
     if (!sameFormat) {
         ConvertRows(dest, src, s, xs);
-        return;
+        return true;
     }
     switch (dest.format.BytesPerPixel()) {
-    case 1: CopyRows<1>(dest, src, s, xs); break;
-    case 2: CopyRows<2>(dest, src, s, xs); break;
-    case 3: CopyRows<3>(dest, src, s, xs); break;
-    default: CopyRows<4>(dest, src, s, xs); break;
+    case 1: return CopyRows<1>(dest, src, s, xs);
+    case 2: return CopyRows<2>(dest, src, s, xs);
+    case 3: return CopyRows<3>(dest, src, s, xs);
+    default: return CopyRows<4>(dest, src, s, xs);
     }
 }
 

@@ -89,17 +89,26 @@ struct BlitSpec {
     DWORD key = 0;  // source pixel value left out when keyed
     bool mirrorLeftRight = false;
     bool mirrorUpDown = false;
+    // A straight, unkeyed copy of one format leaves destination rows that
+    // already hold the source's pixels unwritten.
+    bool keepEqualRows = false;
 };
 // Same formats, or two RGB formats (converted pixel by pixel).
 bool CanBlit(const PixelFormat& dest, const PixelFormat& src);
 // Copies with nearest-neighbour stretching when the rectangles differ in size.
-// dest and src may be the same memory.
-void BlitPixels(const PixelView& dest, const PixelView& src, const BlitSpec& job);
+// dest and src may be the same memory. Answers false when no pixel was
+// written (every row kept, see keepEqualRows).
+bool BlitPixels(const PixelView& dest, const PixelView& src, const BlitSpec& job);
 
 // ---- Presentation (Present.cpp) ----------------------------------------------
 // Converts area of src to 0x00RRGGBB pixels, outPitch pixels apart per row;
 // 8-bit pixels go through palette (256 entries of 0x00RRGGBB).
 void ConvertToRGB32(const PixelView& src, const RECT& area, uint32_t* out, int outPitch, const uint32_t* palette);
+
+inline bool SameRect(const RECT& a, const RECT& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
 
 // The client area of a window in desktop coordinates (win32 window layer);
 // false when the window is unknown.
@@ -190,10 +199,35 @@ public:
     bool IsPrimaryLocked() const { return (m_caps & DDSCAPS_PRIMARYSURFACE) != 0; }
     uint64_t Creator() const { return m_creator; }
     PixelView ViewLocked() const;
-    // Shows this primary surface in the window (Present.cpp).
+    // Shows this primary surface in the window (Present.cpp); left out when
+    // the window still shows these very pixels at the same place.
     void PresentLocked();
 
 private:
+    // What a copy blitted into this surface was made of: the same copy again,
+    // with neither surface written since, would write the same pixels.
+    struct CopyMemo {
+        const SurfaceImpl* src = nullptr;
+        uint64_t srcStamp = 0;
+        uint64_t destStamp = 0; // this surface's stamp right after the copy
+        RECT dest{};
+        RECT clip{};
+        RECT source{};
+        bool keyed = false;
+        DWORD key = 0;
+        bool mirrorLeftRight = false;
+        bool mirrorUpDown = false;
+        bool Same(const CopyMemo& o) const;
+    };
+    // What the window was last given from this primary surface.
+    struct ShownMemo {
+        uint64_t stamp = 0;
+        uint64_t serial = 0; // the backend's ShownFrameSerial right after
+        RECT area{};
+        RECT inside{};
+        bool valid = false;
+    };
+
     SurfaceImpl() = default;
     ~SurfaceImpl() override;
     void DescribeLocked(DDSURFACEDESC& desc) const;
@@ -201,6 +235,10 @@ private:
     // forced DDERR_WASSTILLDRAWING for an operation on this surface and other.
     HRESULT CheckUsableLocked(const SurfaceImpl* other, bool busyApplies, bool stillDrawingApplies);
     RECT WholeLocked() const { return RECT{0, 0, m_width, m_height}; }
+    // Records that the pixels changed: a new stamp.
+    void TouchLocked();
+    // Blt's copy from src, left out when it would change nothing.
+    void CopyLocked(const SurfaceImpl& src, const BlitSpec& job);
 
     std::atomic<ULONG> m_refs{1};
     // Everything below is guarded by StateLock.
@@ -211,8 +249,14 @@ private:
     PixelFormat m_format;
     LONG m_pitch = 0;
     std::unique_ptr<BYTE[]> m_bits;
+    // Renewed, from one counter for all surfaces, whenever the pixels may have
+    // changed; a surface made anew never repeats an old stamp.
+    uint64_t m_stamp = 0;
+    CopyMemo m_lastCopy;
+    ShownMemo m_shown;
     bool m_lost = false;
     bool m_locked = false;
+    bool m_lockWrites = false; // the lock out was not read-only
     HDC m_dc = nullptr;
     bool m_hasKey = false;
     DDCOLORKEY m_key = {};

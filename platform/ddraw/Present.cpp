@@ -179,7 +179,16 @@ void SurfaceImpl::PresentLocked()
     job.area = area;
     job.inside = RECT{std::max(area.left, whole.left), std::max(area.top, whole.top), std::min(area.right, whole.right),
                       std::min(area.bottom, whole.bottom)};
-    backend::PresentFrameWith(width, height, &WritePresentation, &job);
+    // The window already shows these pixels at this place, and nothing has
+    // been shown in it or happened to it since.
+    if (m_shown.valid && m_shown.stamp == m_stamp && m_shown.serial == backend::ShownFrameSerial() &&
+        SameRect(m_shown.area, job.area) && SameRect(m_shown.inside, job.inside))
+        return;
+    m_shown.valid = backend::PresentFrameWith(width, height, &WritePresentation, &job);
+    m_shown.stamp = m_stamp;
+    m_shown.serial = backend::ShownFrameSerial();
+    m_shown.area = job.area;
+    m_shown.inside = job.inside;
 }
 
 } // namespace platform::ddraw

@@ -23,7 +23,22 @@ RECT Intersect(const RECT& a, const RECT& b)
 
 bool IsEmpty(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
 
+// Stamps for every surface's pixels. Guarded by StateLock.
+uint64_t g_lastStamp = 0;
+
 } // namespace
+
+bool SurfaceImpl::CopyMemo::Same(const CopyMemo& o) const
+{
+    return src == o.src && srcStamp == o.srcStamp && destStamp == o.destStamp && SameRect(dest, o.dest) &&
+           SameRect(clip, o.clip) && SameRect(source, o.source) && keyed == o.keyed && key == o.key &&
+           mirrorLeftRight == o.mirrorLeftRight && mirrorUpDown == o.mirrorUpDown;
+}
+
+void SurfaceImpl::TouchLocked()
+{
+    m_stamp = ++g_lastStamp;
+}
 
 SurfaceImpl* SurfaceImpl::Make(uint64_t creator, DWORD caps, int width, int height, const PixelFormat& format)
 {
@@ -41,6 +56,7 @@ SurfaceImpl* SurfaceImpl::Make(uint64_t creator, DWORD caps, int width, int heig
         delete s;
         return nullptr;
     }
+    s->TouchLocked();
     State().surfaces.push_back(s);
     return s;
 }
@@ -149,7 +165,7 @@ HRESULT SurfaceImpl::CheckUsableLocked(const SurfaceImpl* other, bool busyApplie
 
 // ---- Lock and device contexts ------------------------------------------------
 
-HRESULT SurfaceImpl::Lock(LPCRECT rect, LPDDSURFACEDESC desc, DWORD, HANDLE)
+HRESULT SurfaceImpl::Lock(LPCRECT rect, LPDDSURFACEDESC desc, DWORD flags, HANDLE)
 {
     if (desc == nullptr || desc->dwSize != sizeof(DDSURFACEDESC))
         return DDERR_INVALIDPARAMS;
@@ -161,6 +177,7 @@ HRESULT SurfaceImpl::Lock(LPCRECT rect, LPDDSURFACEDESC desc, DWORD, HANDLE)
     if (hr != DD_OK)
         return hr;
     m_locked = true;
+    m_lockWrites = (flags & DDLOCK_READONLY) == 0;
     DescribeLocked(*desc);
     desc->dwFlags |= DDSD_LPSURFACE;
     desc->lpSurface = m_bits.get() + static_cast<ptrdiff_t>(r.top) * m_pitch + static_cast<ptrdiff_t>(r.left) * m_format.BytesPerPixel();
@@ -173,6 +190,8 @@ HRESULT SurfaceImpl::Unlock(LPVOID)
     if (!m_locked || m_dc != nullptr)
         return DDERR_NOTLOCKED;
     m_locked = false;
+    if (m_lockWrites)
+        TouchLocked();
     if (m_lost)
         return DDERR_SURFACELOST;
     if (IsPrimaryLocked())
@@ -211,6 +230,7 @@ HRESULT SurfaceImpl::ReleaseDC(HDC dc)
     DeleteSurfaceDC(m_dc);
     m_dc = nullptr;
     m_locked = false;
+    TouchLocked();
     if (m_lost)
         return DDERR_SURFACELOST;
     if (IsPrimaryLocked())
@@ -331,8 +351,11 @@ HRESULT SurfaceImpl::Restore()
 {
     std::lock_guard lock(StateLock());
     m_lost = false;
-    if (m_back != nullptr)
+    TouchLocked();
+    if (m_back != nullptr) {
         m_back->m_lost = false;
+        m_back->TouchLocked();
+    }
     return DD_OK;
 }
 
@@ -351,6 +374,8 @@ HRESULT SurfaceImpl::Flip(LPDIRECTDRAWSURFACE target, DWORD)
     // The pages exchange their memory: what was drawn into the back buffer is
     // now shown, and the back buffer holds the page shown before.
     std::swap(m_bits, m_back->m_bits);
+    TouchLocked();
+    m_back->TouchLocked();
     PresentLocked();
     return DD_OK;
 }
@@ -399,8 +424,10 @@ HRESULT SurfaceImpl::Blt(LPCRECT destRect, LPDIRECTDRAWSURFACE srcSurface, LPCRE
     }
 
     if (fill) {
-        if (!IsEmpty(clip))
+        if (!IsEmpty(clip)) {
             FillPixels(ViewLocked(), clip, fx->dwFillColor);
+            TouchLocked();
+        }
     } else {
         BlitSpec job;
         job.dest = dest;
@@ -418,11 +445,40 @@ HRESULT SurfaceImpl::Blt(LPCRECT destRect, LPDIRECTDRAWSURFACE srcSurface, LPCRE
             job.mirrorUpDown = (fx->dwDDFX & DDBLTFX_MIRRORUPDOWN) != 0;
         }
         if (!IsEmpty(clip))
-            BlitPixels(ViewLocked(), src->ViewLocked(), job);
+            CopyLocked(*src, job);
     }
     if (IsPrimaryLocked())
         PresentLocked();
     return DD_OK;
+}
+
+// A copy from another surface. Done again with neither surface written since,
+// it would write the very pixels it wrote before (a keyed or mirrored copy as
+// much as a plain one), so it is left out: the frame copied unchanged to the
+// primary surface at every tick costs nothing then.
+void SurfaceImpl::CopyLocked(const SurfaceImpl& src, const BlitSpec& job)
+{
+    CopyMemo memo;
+    memo.src = &src;
+    memo.srcStamp = src.m_stamp;
+    memo.destStamp = m_stamp;
+    memo.dest = job.dest;
+    memo.clip = job.clip;
+    memo.source = job.src;
+    memo.keyed = job.keyed;
+    memo.key = job.key;
+    memo.mirrorLeftRight = job.mirrorLeftRight;
+    memo.mirrorUpDown = job.mirrorUpDown;
+    if (&src != this && memo.Same(m_lastCopy))
+        return;
+    // The primary surface is shown after every change: a frame drawn again
+    // the same way leaves it, and what the window shows, as it was.
+    BlitSpec copy = job;
+    copy.keepEqualRows = IsPrimaryLocked() && &src != this;
+    if (BlitPixels(ViewLocked(), src.ViewLocked(), copy))
+        TouchLocked();
+    memo.destStamp = m_stamp;
+    m_lastCopy = memo;
 }
 
 // No clipping, as on the real system: the rectangle must fit the destination.
@@ -460,6 +516,7 @@ HRESULT SurfaceImpl::BltFast(DWORD x, DWORD y, LPDIRECTDRAWSURFACE srcSurface, L
     job.keyed = keyed;
     job.key = src->m_key.dwColorSpaceLowValue;
     BlitPixels(ViewLocked(), src->ViewLocked(), job);
+    TouchLocked();
     if (IsPrimaryLocked())
         PresentLocked();
     return DD_OK;

@@ -2,10 +2,12 @@
 // surface, flipping and what reaches the window.
 #include "DDrawFixtures.h"
 
+#include "backend/Backend.h"
 #include "win32/Window.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <tuple>
 
 using namespace ddtest;
@@ -302,6 +304,102 @@ TEST_F(DisplayTest, InAWindowABlitToThePrimaryIsClippedAndShowsTheClientArea)
     EXPECT_EQ(primary->GetClipper(&got), DDERR_NOCLIPPERATTACHED);
 
     backBuffer->Release();
+    primary->Release();
+}
+
+// The frame is copied to the primary at every tick, mostly unchanged: a copy
+// that would change nothing is left out, and the window is not given the same
+// frame again. Whatever way the frame or the primary did change, the next copy
+// shows it.
+TEST_F(DisplayTest, InAWindowEveryChangeReachesTheWindowAndAnUnchangedFrameIsNotShownAgain)
+{
+    RECT client{};
+    ASSERT_TRUE(GetClientRect(hwnd, &client));
+    POINT origin{0, 0};
+    ASSERT_TRUE(ClientToScreen(hwnd, &origin));
+    const int cw = client.right;
+    const int ch = client.bottom;
+    ASSERT_EQ(dd->SetCooperativeLevel(hwnd, DDSCL_NORMAL), DD_OK);
+    IDirectDrawSurface* primary = MakePrimary(false);
+    IDirectDrawClipper* clipper = nullptr;
+    ASSERT_EQ(dd->CreateClipper(0, &clipper, nullptr), DD_OK);
+    ASSERT_EQ(clipper->SetHWnd(0, hwnd), DD_OK);
+    ASSERT_EQ(primary->SetClipper(clipper), DD_OK);
+    clipper->Release();
+
+    IDirectDrawSurface* frame = MakeSurface(dd, cw, ch, k32);
+    WritePixels(frame, [](int x, int y) -> DWORD { return static_cast<DWORD>((x << 8) | y); });
+    const RECT onScreen{origin.x, origin.y, origin.x + cw, origin.y + ch};
+    auto copy = [&] { ASSERT_EQ(primary->Blt(const_cast<RECT*>(&onScreen), frame, nullptr, DDBLT_WAIT, nullptr), DD_OK); };
+    auto expectShown = [&](const char* after) {
+        const std::vector<DWORD> want = ReadPixels(frame);
+        const testhooks::Frame shown = testhooks::CapturedFrame();
+        ASSERT_EQ(shown.width, cw) << after;
+        ASSERT_EQ(shown.height, ch) << after;
+        for (size_t i = 0; i < want.size(); ++i)
+            ASSERT_EQ(shown.pixels[i], want[i]) << after << ", pixel " << i;
+    };
+    copy();
+    expectShown("the first copy");
+
+    const uint64_t serial = backend::ShownFrameSerial();
+    copy();
+    WritePixels(frame, [](int x, int y) -> DWORD { return static_cast<DWORD>((x << 8) | y); }); // the same pixels
+    copy();
+    EXPECT_EQ(backend::ShownFrameSerial(), serial) << "the same frame was shown again";
+
+    IDirectDrawSurface* other = MakeSurface(dd, cw, ch, k32);
+    WritePixels(other, [](int, int) -> DWORD { return 0x0000FF; });
+    DDBLTFX fx = Fx();
+    struct Change {
+        const char* name;
+        std::function<void()> make;
+    };
+    const Change changes[] = {
+        {"a write through a lock of the last row",
+         [&] {
+             DDSURFACEDESC d = Desc();
+             const RECT row{0, ch - 1, cw, ch};
+             ASSERT_EQ(frame->Lock(const_cast<RECT*>(&row), &d, DDLOCK_WAIT | DDLOCK_WRITEONLY, nullptr), DD_OK);
+             static_cast<DWORD*>(d.lpSurface)[cw - 1] = 0xABCDEF;
+             frame->Unlock(nullptr);
+         }},
+        {"a fill of the frame",
+         [&] {
+             fx.dwFillColor = 0x00FF00;
+             const RECT part{1, 1, 3, 2};
+             ASSERT_EQ(frame->Blt(const_cast<RECT*>(&part), nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
+         }},
+        {"a fast blit into the frame",
+         [&] {
+             const RECT part{0, 0, 2, 2};
+             ASSERT_EQ(frame->BltFast(0, 0, other, const_cast<RECT*>(&part), DDBLTFAST_WAIT), DD_OK);
+         }},
+        {"a fill of the primary itself",
+         [&] {
+             fx.dwFillColor = 0xFF0000;
+             ASSERT_EQ(primary->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
+         }},
+        {"a frame surface made anew",
+         [&] {
+             frame->Release();
+             frame = MakeSurface(dd, cw, ch, k32);
+             WritePixels(frame, [](int x, int y) -> DWORD { return static_cast<DWORD>(x * 3 + y); });
+         }},
+        {"another frame shown in the window meanwhile",
+         [&] {
+             const std::vector<uint32_t> black(4, 0);
+             backend::PresentFrame(black.data(), 2, 2, 8);
+         }},
+    };
+    for (const Change& change : changes) {
+        change.make();
+        copy();
+        expectShown(change.name);
+    }
+
+    other->Release();
+    frame->Release();
     primary->Release();
 }
 
