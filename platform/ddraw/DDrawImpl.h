@@ -210,13 +210,7 @@ private:
         const SurfaceImpl* src = nullptr;
         uint64_t srcStamp = 0;
         uint64_t destStamp = 0; // this surface's stamp right after the copy
-        RECT dest{};
-        RECT clip{};
-        RECT source{};
-        bool keyed = false;
-        DWORD key = 0;
-        bool mirrorLeftRight = false;
-        bool mirrorUpDown = false;
+        BlitSpec job{};
         bool Same(const CopyMemo& o) const;
     };
     // What the window was last given from this primary surface.

@@ -30,9 +30,10 @@ uint64_t g_lastStamp = 0;
 
 bool SurfaceImpl::CopyMemo::Same(const CopyMemo& o) const
 {
-    return src == o.src && srcStamp == o.srcStamp && destStamp == o.destStamp && SameRect(dest, o.dest) &&
-           SameRect(clip, o.clip) && SameRect(source, o.source) && keyed == o.keyed && key == o.key &&
-           mirrorLeftRight == o.mirrorLeftRight && mirrorUpDown == o.mirrorUpDown;
+    return src == o.src && srcStamp == o.srcStamp && destStamp == o.destStamp && SameRect(job.dest, o.job.dest) &&
+           SameRect(job.clip, o.job.clip) && SameRect(job.src, o.job.src) && job.keyed == o.job.keyed &&
+           job.key == o.job.key && job.mirrorLeftRight == o.job.mirrorLeftRight &&
+           job.mirrorUpDown == o.job.mirrorUpDown;
 }
 
 void SurfaceImpl::TouchLocked()
@@ -458,17 +459,7 @@ HRESULT SurfaceImpl::Blt(LPCRECT destRect, LPDIRECTDRAWSURFACE srcSurface, LPCRE
 // primary surface at every tick costs nothing then.
 void SurfaceImpl::CopyLocked(const SurfaceImpl& src, const BlitSpec& job)
 {
-    CopyMemo memo;
-    memo.src = &src;
-    memo.srcStamp = src.m_stamp;
-    memo.destStamp = m_stamp;
-    memo.dest = job.dest;
-    memo.clip = job.clip;
-    memo.source = job.src;
-    memo.keyed = job.keyed;
-    memo.key = job.key;
-    memo.mirrorLeftRight = job.mirrorLeftRight;
-    memo.mirrorUpDown = job.mirrorUpDown;
+    CopyMemo memo{&src, src.m_stamp, m_stamp, job};
     if (&src != this && memo.Same(m_lastCopy))
         return;
     // The primary surface is shown after every change: a frame drawn again

@@ -56,6 +56,27 @@ protected:
         EXPECT_EQ(dd->CreateSurface(&d, &s, nullptr), DD_OK);
         return s;
     }
+    // The primary in the window, clipped to its client area.
+    IDirectDrawSurface* MakeClippedPrimary()
+    {
+        EXPECT_EQ(dd->SetCooperativeLevel(hwnd, DDSCL_NORMAL), DD_OK);
+        IDirectDrawSurface* primary = MakePrimary(false);
+        IDirectDrawClipper* clipper = nullptr;
+        EXPECT_EQ(dd->CreateClipper(0, &clipper, nullptr), DD_OK);
+        EXPECT_EQ(clipper->SetHWnd(0, hwnd), DD_OK);
+        EXPECT_EQ(primary->SetClipper(clipper), DD_OK);
+        clipper->Release(); // the surface keeps it
+        return primary;
+    }
+    // The window's client area in desktop coordinates.
+    RECT ClientOnScreen()
+    {
+        RECT client{};
+        EXPECT_TRUE(GetClientRect(hwnd, &client));
+        POINT origin{0, 0};
+        EXPECT_TRUE(ClientToScreen(hwnd, &origin));
+        return RECT{origin.x, origin.y, origin.x + client.right, origin.y + client.bottom};
+    }
     HWND hwnd = nullptr;
 };
 
@@ -252,22 +273,13 @@ TEST_F(DisplayTest, FlipExchangesThePagesAndPresentsTheNewFront)
 
 TEST_F(DisplayTest, InAWindowABlitToThePrimaryIsClippedAndShowsTheClientArea)
 {
-    RECT client{};
-    ASSERT_TRUE(GetClientRect(hwnd, &client));
-    POINT origin{0, 0};
-    ASSERT_TRUE(ClientToScreen(hwnd, &origin));
-    const int cw = client.right;
-    const int ch = client.bottom;
+    const RECT onScreen = ClientOnScreen();
+    const POINT origin{onScreen.left, onScreen.top};
+    const int cw = onScreen.right - onScreen.left;
+    const int ch = onScreen.bottom - onScreen.top;
     ASSERT_GT(cw, 0);
     ASSERT_GT(ch, 0);
-
-    ASSERT_EQ(dd->SetCooperativeLevel(hwnd, DDSCL_NORMAL), DD_OK);
-    IDirectDrawSurface* primary = MakePrimary(false);
-    IDirectDrawClipper* clipper = nullptr;
-    ASSERT_EQ(dd->CreateClipper(0, &clipper, nullptr), DD_OK);
-    ASSERT_EQ(clipper->SetHWnd(0, hwnd), DD_OK);
-    ASSERT_EQ(primary->SetClipper(clipper), DD_OK);
-    clipper->Release(); // the surface keeps it
+    IDirectDrawSurface* primary = MakeClippedPrimary();
 
     // A fill of the whole primary reaches only the client area.
     DDBLTFX fx = Fx();
@@ -285,7 +297,6 @@ TEST_F(DisplayTest, InAWindowABlitToThePrimaryIsClippedAndShowsTheClientArea)
     // The back buffer blitted to the client rectangle is what the window shows.
     IDirectDrawSurface* backBuffer = MakeSurface(dd, cw, ch, k32);
     WritePixels(backBuffer, [](int x, int y) -> DWORD { return static_cast<DWORD>((x << 16) | y); });
-    RECT onScreen{origin.x, origin.y, origin.x + cw, origin.y + ch};
     ASSERT_EQ(primary->Blt(&onScreen, backBuffer, nullptr, DDBLT_WAIT, nullptr), DD_OK);
     const testhooks::Frame frame = testhooks::CapturedFrame();
     ASSERT_EQ(frame.width, cw);
@@ -313,24 +324,14 @@ TEST_F(DisplayTest, InAWindowABlitToThePrimaryIsClippedAndShowsTheClientArea)
 // shows it.
 TEST_F(DisplayTest, InAWindowEveryChangeReachesTheWindowAndAnUnchangedFrameIsNotShownAgain)
 {
-    RECT client{};
-    ASSERT_TRUE(GetClientRect(hwnd, &client));
-    POINT origin{0, 0};
-    ASSERT_TRUE(ClientToScreen(hwnd, &origin));
-    const int cw = client.right;
-    const int ch = client.bottom;
-    ASSERT_EQ(dd->SetCooperativeLevel(hwnd, DDSCL_NORMAL), DD_OK);
-    IDirectDrawSurface* primary = MakePrimary(false);
-    IDirectDrawClipper* clipper = nullptr;
-    ASSERT_EQ(dd->CreateClipper(0, &clipper, nullptr), DD_OK);
-    ASSERT_EQ(clipper->SetHWnd(0, hwnd), DD_OK);
-    ASSERT_EQ(primary->SetClipper(clipper), DD_OK);
-    clipper->Release();
+    RECT onScreen = ClientOnScreen();
+    const int cw = onScreen.right - onScreen.left;
+    const int ch = onScreen.bottom - onScreen.top;
+    IDirectDrawSurface* primary = MakeClippedPrimary();
 
     IDirectDrawSurface* frame = MakeSurface(dd, cw, ch, k32);
     WritePixels(frame, [](int x, int y) -> DWORD { return static_cast<DWORD>((x << 8) | y); });
-    const RECT onScreen{origin.x, origin.y, origin.x + cw, origin.y + ch};
-    auto copy = [&] { ASSERT_EQ(primary->Blt(const_cast<RECT*>(&onScreen), frame, nullptr, DDBLT_WAIT, nullptr), DD_OK); };
+    auto copy = [&] { ASSERT_EQ(primary->Blt(&onScreen, frame, nullptr, DDBLT_WAIT, nullptr), DD_OK); };
     auto expectShown = [&](const char* after) {
         const std::vector<DWORD> want = ReadPixels(frame);
         const testhooks::Frame shown = testhooks::CapturedFrame();
@@ -407,13 +408,7 @@ TEST_F(DisplayTest, InAWindowEveryChangeReachesTheWindowAndAnUnchangedFrameIsNot
 // frame shown before held there.
 TEST_F(DisplayTest, InAWindowThePartOffTheDesktopIsBlack)
 {
-    ASSERT_EQ(dd->SetCooperativeLevel(hwnd, DDSCL_NORMAL), DD_OK);
-    IDirectDrawSurface* primary = MakePrimary(false);
-    IDirectDrawClipper* clipper = nullptr;
-    ASSERT_EQ(dd->CreateClipper(0, &clipper, nullptr), DD_OK);
-    ASSERT_EQ(clipper->SetHWnd(0, hwnd), DD_OK);
-    ASSERT_EQ(primary->SetClipper(clipper), DD_OK);
-    clipper->Release();
+    IDirectDrawSurface* primary = MakeClippedPrimary();
     DDSURFACEDESC desc = Desc();
     ASSERT_EQ(primary->GetSurfaceDesc(&desc), DD_OK);
     const int dw = static_cast<int>(desc.dwWidth);
@@ -433,20 +428,17 @@ TEST_F(DisplayTest, InAWindowThePartOffTheDesktopIsBlack)
         ASSERT_EQ(primary->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
 
         ASSERT_TRUE(MoveWindow(hwnd, c.x, c.y, 64, 32, FALSE));
-        RECT client{};
-        ASSERT_TRUE(GetClientRect(hwnd, &client));
-        POINT origin{0, 0};
-        ASSERT_TRUE(ClientToScreen(hwnd, &origin));
+        const RECT client = ClientOnScreen();
         fx.dwFillColor = 0x654321;
         ASSERT_EQ(primary->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
 
         const testhooks::Frame frame = testhooks::CapturedFrame();
-        ASSERT_EQ(frame.width, client.right);
-        ASSERT_EQ(frame.height, client.bottom);
+        ASSERT_EQ(frame.width, client.right - client.left);
+        ASSERT_EQ(frame.height, client.bottom - client.top);
         for (int y = 0; y < frame.height; ++y)
             for (int x = 0; x < frame.width; ++x) {
-                const int sx = origin.x + x;
-                const int sy = origin.y + y;
+                const int sx = client.left + x;
+                const int sy = client.top + y;
                 const bool onDesktop = sx >= 0 && sy >= 0 && sx < dw && sy < dh;
                 ASSERT_EQ(frame.pixels[static_cast<size_t>(y * frame.width + x)], onDesktop ? 0x654321u : 0u)
                     << x << "," << y;
