@@ -47,6 +47,9 @@ struct CaptureChannel {
     DWORD mask;
     DWORD position;
     DWORD bits;
+
+    // The byte of a 24- or 32-bit pixel that holds the channel.
+    int ByteIn(int bytesPerPixel) const { return static_cast<int>((position / 8) % bytesPerPixel); }
 };
 
 // The capture's blue, green and red bytes of a 16-bit pixel value, in the
@@ -174,9 +177,9 @@ void CaptureUnscaled(BYTE* out, DWORD rowBytes, const BYTE* pixels, LONG pitch, 
 {
     const DWORD padding = rowBytes - 3 * width;
     const int bytesPerPixel = depth / 8;
-    const int b = static_cast<int>((channels[0].position / 8) % bytesPerPixel);
-    const int g = static_cast<int>((channels[1].position / 8) % bytesPerPixel);
-    const int r = static_cast<int>((channels[2].position / 8) % bytesPerPixel);
+    const int b = channels[0].ByteIn(bytesPerPixel);
+    const int g = channels[1].ByteIn(bytesPerPixel);
+    const int r = channels[2].ByteIn(bytesPerPixel);
     const bool bgrx = depth == 32 && b == 0 && g == 1 && r == 2;
     std::optional<CaptureTable16> table;
     if (depth == 16)
@@ -263,9 +266,9 @@ void CaptureScaled(BYTE* out, DWORD rowBytes, const BYTE* pixels, LONG pitch, LO
     const DWORD outHeight = static_cast<DWORD>(height / scale);
     const DWORD padding = rowBytes - 3 * outWidth;
     const int bytesPerPixel = depth / 8;
-    const int blueAt = static_cast<int>((channels[0].position / 8) % bytesPerPixel);
-    const int greenAt = static_cast<int>((channels[1].position / 8) % bytesPerPixel);
-    const int redAt = static_cast<int>((channels[2].position / 8) % bytesPerPixel);
+    const int blueAt = channels[0].ByteIn(bytesPerPixel);
+    const int greenAt = channels[1].ByteIn(bytesPerPixel);
+    const int redAt = channels[2].ByteIn(bytesPerPixel);
     const LONG lastWidth = width - static_cast<LONG>(outWidth - 1) * scale;
     std::vector<DWORD> sums(3 * static_cast<size_t>(outWidth));
     for (DWORD row = 0; row < outHeight; ++row) {
