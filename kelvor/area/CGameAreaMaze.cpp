@@ -316,10 +316,6 @@ void PlaceRoomCreature(CGameArea& area, const char* szCreature, int32_t index)
         return;
     pCreature->SetResourceName(CResourceName(szCreature));
     CGameAnimation& animation = pCreature->GetAnimation();
-    if (animation.m_animationType == nullptr)
-        animation.m_animationType = CGameAnimationType::Create(
-            platform::ReadLE16(pCreature->m_baseStats + (CGameSprite::OFS_ANIMATION_ID - CGameSprite::BASE_STATS_OFFSET)),
-            pCreature->m_baseStats + (CGameSprite::OFS_COLORS - CGameSprite::BASE_STATS_OFFSET), 0, nullptr);
     pCreature->AddToArea(&area, kCreaturePositions[index], 0, animation.GetMovementKind());
     GiveTreasure(pCreature);
 }

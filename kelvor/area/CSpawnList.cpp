@@ -123,11 +123,6 @@ CGameSprite* BuildCreature(const BYTE* pData, uint32_t size, const CSpawnPoint& 
     if (pCreature == nullptr)
         return nullptr;
     pCreature->m_homePoint = POINT{point.x, point.y};
-    CGameAnimation& animation = pCreature->GetAnimation();
-    if (animation.m_animationType == nullptr)
-        animation.m_animationType = CGameAnimationType::Create(
-            platform::ReadLE16(pCreature->m_baseStats + (CGameSprite::OFS_ANIMATION_ID - CGameSprite::BASE_STATS_OFFSET)),
-            pCreature->m_baseStats + (CGameSprite::OFS_COLORS - CGameSprite::BASE_STATS_OFFSET), facing, nullptr);
     return pCreature;
 }
 

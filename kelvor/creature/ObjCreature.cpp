@@ -400,7 +400,22 @@ BOOL CGameSprite::ReadCreatureResource(const BYTE* pData, uint32_t nSize, uint16
     }
     m_direction = static_cast<int16_t>(nFacing & 0xF);
     m_desiredDirection = m_direction;
+    BuildAnimation(nFacing);
     return TRUE;
+}
+
+// Every creator reads the creature file here, so every creature leaves with
+// an animation type: placing a creature asks it (a dead one lies on the back
+// list only when its animation lies flat). Least body: the type from the
+// animation id and colours of the base block; the id's flag bit, the size
+// byte and the four-direction facing come with the creature file reader.
+void CGameSprite::BuildAnimation(uint16_t nFacing)
+{
+    delete m_animation.m_animationType;
+    m_animation.m_animationType =
+        CGameAnimationType::Create(platform::ReadLE16(m_baseStats + (OFS_ANIMATION_ID - BASE_STATS_OFFSET)),
+                                   m_baseStats + (OFS_COLORS - BASE_STATS_OFFSET), nFacing, nullptr);
+    DK_ASSERT(m_animation.m_animationType != nullptr);
 }
 
 void CGameSprite::WriteCreatureResource(BYTE** ppData, uint32_t* pSize, int16_t* pFacing, BOOL /*bWithEffects*/)

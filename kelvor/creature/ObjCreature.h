@@ -394,6 +394,9 @@ public:
     // the animation is built with. False when the data breaks a size or
     // range limit of the format (nothing is built from it).
     BOOL ReadCreatureResource(const BYTE* pData, uint32_t nSize, uint16_t nFacing);
+    // The creature file's animation type, replacing any the creature had;
+    // part of reading the file, so that every creator gives one.
+    void BuildAnimation(uint16_t nFacing);
     // Allocates and fills a buffer with the creature's file (freed by the
     // caller with delete[]); gives its size and the current direction. With
     // bWithEffects the effect table is written; without it the item of slot

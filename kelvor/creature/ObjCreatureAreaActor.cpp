@@ -68,10 +68,6 @@ CGameSprite* CGameSprite::CreateForAreaActor(const BYTE* pData, uint32_t nSize, 
     pCreature->m_homeRange = ReadLE16(pEntry + kHomeRange);
     pCreature->m_scheduleHours = ReadLE32(pEntry + kSchedule);
     pCreature->m_homePoint = POINT{ReadLE16(pEntry + kHome), ReadLE16(pEntry + kHome + 2)};
-    if (pCreature->m_animation.m_animationType == nullptr)
-        pCreature->m_animation.m_animationType = CGameAnimationType::Create(
-            ReadLE16(pCreature->m_baseStats + (OFS_ANIMATION_ID - BASE_STATS_OFFSET)),
-            pCreature->m_baseStats + (OFS_COLORS - BASE_STATS_OFFSET), facing, nullptr);
     return pCreature;
 }
 

@@ -109,11 +109,15 @@ BOOL CVtxGame::AddCharacterToParty(int32_t nObjectId, int16_t nPosition)
     if (nPosition < 0 || nPosition >= kCharacterSlotCount)
         nPosition = m_partyCount;
     m_partyIds[nPosition] = nObjectId;
-    for (int32_t& nSlotId : m_fixedCharacterSlots)
-        if (nSlotId == -1) {
-            nSlotId = nObjectId;
-            break;
-        }
+    // A creature that holds a character slot already keeps that one (a
+    // received character record fills its slot before the member joins);
+    // a creature never sits in two slots.
+    if (GetCharacterSlotOfId(nObjectId) == -1)
+        for (int32_t& nSlotId : m_fixedCharacterSlots)
+            if (nSlotId == -1) {
+                nSlotId = nObjectId;
+                break;
+            }
     SetPortraitTooltip(nPosition, static_cast<DWORD>(pCreature->GetNameStrref()));
     pCreature->m_partyDialog = m_ruleTables.INTERDIA.GetAtByName("FILE", pCreature->GetScriptName());
     ReleaseDeny(nObjectId);

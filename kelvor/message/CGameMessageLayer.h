@@ -488,6 +488,9 @@ public:
     BOOL OnWeather(int32_t nSlot, const BYTE* pMessage, DWORD nSize);
 
     uint8_t m_bCreatingRemoteObject = 0;   // a received object is being built: no announcements
+    // Bit n: the record of character slot n was demanded ("O","C") and its
+    // answer not yet taken; a record answers only such a demand.
+    uint8_t m_characterRecordsDemanded = 0;
     uint8_t m_bRemovingObject = 0;         // a removal ordered through the layer runs
     uint8_t m_bApplyingRest = 0;
     uint8_t m_bApplyingJournal = 0;        // a journal entry the host sent is added here

@@ -65,6 +65,30 @@ void MarkRecordForTransfer(BYTE* pRecord)
     layer::PutU16(pRecord, layer::GetU16(pRecord) | kRecordNoArea);
 }
 
+// A received record joins the party at its end: the sender's party position
+// would overwrite a member here, or leave a gap in the party order.
+constexpr uint16_t kNoPartyPosition = 0xFFFF;
+
+void JoinAtPartyEnd(BYTE* pRecord)
+{
+    layer::PutU16(pRecord + 2, kNoPartyPosition);
+}
+
+// A filled character slot holds a party member, so that the party count
+// stays the number of filled slots (what a saved game relies on). The
+// record joins the creature while a game is built; otherwise it joins here.
+// When it cannot join, the slot is emptied again and the creature goes.
+BOOL JoinParty(CVtxGame* pGame, int16_t nCharacter, int32_t nId)
+{
+    if (pGame->GetCharacterIndex(nId) != -1 || pGame->AddCharacterToParty(nId, -1))
+        return TRUE;
+    pGame->ClearCharacterSlot(nCharacter);
+    CGameObject* pObject = nullptr;
+    if (pGame->m_objectRegistry.Delete(nId, 0, &pObject, INFINITE) == CGameObjectRegistry::kDone)
+        delete pObject;
+    return FALSE;
+}
+
 // The progress display waits for the other players while characters travel.
 void ShowWaiting()
 {
@@ -492,9 +516,12 @@ BOOL CGameMessageLayer::ReceiveCharacter(int32_t /*nSlot*/, const BYTE* pMessage
 // ---------------------------------------------------------------------------
 // Character records
 
+// The demand is remembered before it goes, so that its answer is taken
+// whenever it comes (a demand without waiting is answered by a later wait).
 BOOL CGameMessageLayer::DemandCharacterRecord(int16_t nCharacter, BYTE bFromHost, int32_t nPlayerSlot)
 {
-    if (!IsLayerSessionOpen() || (bFromHost == 1 && IsHostMachine()))
+    if (!IsLayerSessionOpen() || (bFromHost == 1 && IsHostMachine()) || nCharacter < 0 ||
+        nCharacter >= kCharacterSlots)
         return FALSE;
     CString sTo;
     if (bFromHost == 1)
@@ -505,6 +532,7 @@ BOOL CGameMessageLayer::DemandCharacterRecord(int16_t nCharacter, BYTE bFromHost
         return FALSE;
     BYTE payload[2];
     layer::PutU16(payload, static_cast<uint16_t>(nCharacter));
+    m_characterRecordsDemanded |= static_cast<uint8_t>(1u << nCharacter);
     SendToPlayer(sTo, layer::kCharacters, layer::kCharacterRecordDemand, payload, sizeof(payload));
     if (bFromHost != 1)
         return TRUE;
@@ -597,8 +625,10 @@ BOOL CGameMessageLayer::SendCharacterRecord(const CString& sPlayerName, int16_t 
                         static_cast<DWORD>(payload.size()));
 }
 
-// The slot, the record and the creature data it points at must lie inside
-// the message; a message that says more than it holds is refused.
+// Only the answer to a demand of this machine is taken, once: a record of
+// a slot that was not demanded is refused. The slot, the record and the
+// creature data it points at must lie inside the message; a message that
+// says more than it holds is refused.
 BOOL CGameMessageLayer::ReceiveCharacterRecord(int32_t /*nSlot*/, const BYTE* pMessage, DWORD nSize)
 {
     CVtxGame* pGame = Game();
@@ -608,6 +638,10 @@ BOOL CGameMessageLayer::ReceiveCharacterRecord(int32_t /*nSlot*/, const BYTE* pM
     const int16_t nCharacter = static_cast<int16_t>(layer::GetU16(p));
     if (nCharacter < 0 || nCharacter >= kCharacterSlots)
         return FALSE;
+    const uint8_t nDemand = static_cast<uint8_t>(1u << nCharacter);
+    if ((m_characterRecordsDemanded & nDemand) == 0)
+        return FALSE;
+    m_characterRecordsDemanded &= static_cast<uint8_t>(~nDemand);
     CMultiplayerSettings& settings = pGame->m_multiplayerSettings;
     if (p[2] != 1) {
         pGame->ClearCharacterSlot(nCharacter);
@@ -617,7 +651,8 @@ BOOL CGameMessageLayer::ReceiveCharacterRecord(int32_t /*nSlot*/, const BYTE* pM
             settings.SignalCharacterStatus(nCharacter, 12, TRUE, TRUE);
         return TRUE;
     }
-    if (nSize < kHeaderSize + 3 + kRecordSize)
+    // A slot that is taken here keeps its character, and nothing is built.
+    if (nSize < kHeaderSize + 3 + kRecordSize || pGame->GetCharacterSlot(nCharacter) != -1)
         return FALSE;
     BYTE record[kRecordSize];
     std::memcpy(record, p + 3, kRecordSize);
@@ -632,11 +667,15 @@ BOOL CGameMessageLayer::ReceiveCharacterRecord(int32_t /*nSlot*/, const BYTE* pM
         m_bCreatingRemoteObject = 0;
         return FALSE;
     }
-    pGame->EnablePortraitButton(static_cast<BYTE>(nCharacter), TRUE);
+    const int32_t nId = pCreature->m_id;
+    pGame->SetCharacterSlot(nCharacter, nId);
     MarkRecordForTransfer(record);
+    JoinAtPartyEnd(record);
     pCreature->ReadPartyRecord(record, TRUE, FALSE);
     m_bCreatingRemoteObject = 0;
-    pGame->SetCharacterSlot(nCharacter, pCreature->m_id);
+    if (!JoinParty(pGame, nCharacter, nId))
+        return FALSE;
+    pGame->EnablePortraitButton(static_cast<BYTE>(nCharacter), TRUE);
     if (IsHostMachine())
         settings.SignalCharacterStatus(nCharacter, 11, TRUE, TRUE);
     return TRUE;

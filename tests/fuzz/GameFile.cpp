@@ -7,6 +7,7 @@
 #include "game/CVtxGame.h"
 #include "screen/VtxScreenJournal.h"
 
+#include "fixtures/CreatureWriter.h"
 #include "fixtures/GameFileWriter.h"
 
 #include <memory>
@@ -47,4 +48,19 @@ void fuzz::MakeSeeds(Seeds& seeds)
     writer.journal.push_back(std::string(12, '\x02'));
     writer.reservedEntries = 1;
     seeds.push_back(writer.Bytes());
+
+    // A dead member standing in its area, and a dead global creature
+    // recorded for that area, which the member's placement loads: both are
+    // placed as bodies.
+    fixtures::CreatureWriter dead;
+    dead.stateFlags = CComputedStats::STATE_DEAD;
+    fixtures::GameFileWriter bodies;
+    bodies.party.push_back({});
+    bodies.party.back().partyIndex = 0;
+    bodies.party.back().areaName = "AR0100";
+    bodies.party.back().image = dead.Bytes();
+    bodies.globals.push_back({});
+    bodies.globals.back().areaName = "AR0100";
+    bodies.globals.back().image = dead.Bytes();
+    seeds.push_back(bodies.Bytes());
 }

@@ -12,6 +12,7 @@
 
 #include "area/CGameArea.h"
 #include "creature/ObjCreature.h"
+#include "frame/DkAssert.h"
 #include "game/CGameObjectRegistry.h"
 #include "game/CItem.h"
 #include "game/CVtxGame.h"
@@ -76,6 +77,42 @@ BOOL WithWorldScreen(F half)
     return bOk;
 }
 
+// The objects the game's registry holds.
+int RegisteredObjects(CVtxGame& game)
+{
+    const CGameObjectRegistry& registry = game.m_objectRegistry;
+    int count = 0;
+    for (int i = 0; i <= registry.m_highestIndex; ++i)
+        count += registry.m_entries[i].m_check != -1 ? 1 : 0;
+    return count;
+}
+
+// A character record answers this machine's demands of slot 0 (the
+// character's, taken) and slot 2. A creature it puts into a slot is a party
+// member in that one slot; a record it refuses leaves no creature behind.
+BOOL ReceiveDemandedRecord(CGameMessageLayer& layer, int32_t nSlot, const BYTE* pMessage, DWORD nSize)
+{
+    CVtxGame& game = *g_pKelvorDravek->m_pVtxGame;
+    const int registered = RegisteredObjects(game);
+    int32_t before[CVtxGame::kCharacterSlotCount];
+    for (int16_t i = 0; i < CVtxGame::kCharacterSlotCount; ++i)
+        before[i] = game.GetCharacterSlot(i);
+    layer.DemandCharacterRecord(0, 0, 0);   // nothing is sent: there is no session object
+    layer.DemandCharacterRecord(2, 0, 0);
+    const BOOL bOk = layer.ReceiveCharacterRecord(nSlot, pMessage, nSize);
+    layer.m_characterRecordsDemanded = 0;
+    DK_ASSERT(bOk || RegisteredObjects(game) == registered);
+    for (int16_t i = 0; i < CVtxGame::kCharacterSlotCount; ++i) {
+        const int32_t nId = game.GetCharacterSlot(i);
+        if (nId == -1 || nId == before[i])
+            continue;
+        DK_ASSERT(game.GetCharacterIndex(nId) != -1 && game.GetCharacterSlotOfId(nId) == i);
+        for (int16_t j = i + 1; j < CVtxGame::kCharacterSlotCount; ++j)
+            DK_ASSERT(game.GetCharacterSlot(j) != nId);
+    }
+    return bOk;
+}
+
 const Half kHalves[] = {
     [](CGameMessageLayer& l, int32_t s, const BYTE* p, DWORD n) { return l.OnVersion(s, p, n); },
     [](CGameMessageLayer& l, int32_t s, const BYTE* p, DWORD n) { return l.OnHostSignal(s, p, n); },
@@ -101,7 +138,7 @@ const Half kHalves[] = {
     &Member<&CGameMessageLayer::OnMemoryLevel>,
     &Member<&CGameMessageLayer::OnRestrictStoresRequest>,
     &Member<&CGameMessageLayer::AnswerCharacterRecordDemand>,
-    &Member<&CGameMessageLayer::ReceiveCharacterRecord>,
+    &ReceiveDemandedRecord,
     &Member<&CGameMessageLayer::AnswerCharacterDemand>,
     &Member<&CGameMessageLayer::ReceiveCharacter>,
     &Member<&CGameMessageLayer::OnNewObject>,
@@ -431,6 +468,10 @@ void fuzz::MakeSeeds(Seeds& seeds)
     partyRecord[9] = static_cast<char>(creature.size() >> 8);
     seed(22, 2 * 0, "\xFF" "OD", std::string("\x02\x00\x01", 3) + partyRecord + creature);
     seed(22, 2 * 0, "\xFF" "OD", std::string("\x02\x00\x00", 3));
+    // The same record for the character's slot, which is taken, and for
+    // slot 3, which was not demanded: neither builds a creature.
+    seed(22, 2 * 0, "\xFF" "OD", std::string("\x00\x00\x01", 3) + partyRecord + creature);
+    seed(22, 2 * 0, "\xFF" "OD", std::string("\x03\x00\x01", 3) + partyRecord + creature);
     seed(23, 2 * 2 | 1, "\xFF" "OA", std::string("\x00\x00", 2));
     // The character of slot 0: statistics, animation, one code, the record
     // and the creature behind it.

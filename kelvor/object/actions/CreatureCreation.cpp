@@ -45,11 +45,6 @@ CGameSprite* BuildCreature(const CResourceName& name, const POINT& start)
         delete pCreature;
         return nullptr;
     }
-    CGameAnimation& animation = pCreature->GetAnimation();
-    if (animation.m_animationType == nullptr)
-        animation.m_animationType = CGameAnimationType::Create(
-            platform::ReadLE16(pCreature->m_baseStats + (CGameSprite::OFS_ANIMATION_ID - CGameSprite::BASE_STATS_OFFSET)),
-            pCreature->m_baseStats + (CGameSprite::OFS_COLORS - CGameSprite::BASE_STATS_OFFSET), 0, nullptr);
     pCreature = static_cast<CGameSprite*>(areaobject::Register(pCreature));
     if (pCreature != nullptr)
         pCreature->SetResourceName(name);

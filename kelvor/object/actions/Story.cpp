@@ -151,11 +151,6 @@ int16_t BuildFortressCompanion(const char* szSection, int32_t nCompanion, POINT 
     if (pCreature == nullptr)
         return CGameAIBase::ACTION_ERROR;
     pCreature->m_homePoint = point;
-    CGameAnimation& animation = pCreature->GetAnimation();
-    if (animation.m_animationType == nullptr)
-        animation.m_animationType = CGameAnimationType::Create(
-            platform::ReadLE16(pCreature->m_baseStats + (CGameSprite::OFS_ANIMATION_ID - CGameSprite::BASE_STATS_OFFSET)),
-            pCreature->m_baseStats + (CGameSprite::OFS_COLORS - CGameSprite::BASE_STATS_OFFSET), 0, nullptr);
     pCreature->SetResourceName(CResourceName(sResource));
     return CGameAIBase::ACTION_NORMAL;
 }

@@ -78,7 +78,6 @@ protected:
         static const BYTE kImage[] = {'C', 'R', 'E', ' ', 'V', '1', '.', '2'};
         CGameSprite* pCreature = CGameSprite::Create(kImage, sizeof kImage);
         EXPECT_NE(pCreature, nullptr);
-        pCreature->GetAnimation().m_animationType = new CGameAnimationType;
         pCreature->AddToArea(m_pArea, at, 0, CGameObject::LIST_SORTED);
         m_pArea->RefreshObjectLists();
         const int16_t slot = m_game->m_partyCount;

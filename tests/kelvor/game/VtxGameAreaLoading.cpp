@@ -9,6 +9,7 @@
 
 #include "fixtures/AreaFileWriter.h"
 #include "fixtures/ArchiveWriter.h"
+#include "fixtures/CreatureWriter.h"
 #include "fixtures/IniWriter.h"
 #include "fixtures/GameFormatWriter.h"
 #include "fixtures/TileSetWriter.h"
@@ -27,6 +28,9 @@ protected:
         area.tileMap = "MAP";
         InstallFiles("ARE", {{"AR0100", area.Bytes()}, {"AR0200", area.Bytes()}});
         m_dir.WriteFile("override/STRONGER.CRE", "CRE V1.2");
+        fixtures::CreatureWriter fallen;
+        fallen.stateFlags = CComputedStats::STATE_DEAD;
+        m_dir.WriteFile("override/FALLEN.CRE", fallen.Bytes());
         m_app->m_dimm.LoadKeyTable(".\\Dravek.key");
         m_game = std::make_unique<CVtxGame>();
         m_app->m_pVtxGame = m_game.get();
@@ -38,6 +42,7 @@ protected:
                                                .Row("Alora", {"STRONGER", "STRONGER"})
                                                .Row("Keeper", {"STRONGER", "STRONGER"})
                                                .Row("Ghost", {"NOSUCH", "NOSUCH"})
+                                               .Row("Mourned", {"FALLEN", "FALLEN"})
                                                .Text()
                                                .c_str());
     }
@@ -192,12 +197,27 @@ TEST_F(VtxGameAreaLoadingTest, ADeadCompanionLyingAsABodyGoesToTheBackList)
     Creature(nDead)->m_derivedStats.m_stateFlags = CComputedStats::STATE_DEAD;
     platform::WriteLE32(Creature(nDead)->m_baseStats + (CGameSprite::OFS_STATE_FLAGS - CGameSprite::BASE_STATS_OFFSET),
                         CComputedStats::STATE_DEAD);
-    Creature(nDead)->m_animation.m_animationType = new CGameAnimationType;
     CGameArea* pArea = Game().LoadArea("AR0100", 255, 0, 0);
     ASSERT_NE(pArea, nullptr);
     EXPECT_EQ(Creature(nDead)->m_listType, CGameArea::LIST_BACK);
     EXPECT_NE(pArea->pendingAdd[CGameArea::LIST_BACK].Find(reinterpret_cast<void*>(static_cast<intptr_t>(nDead))),
               nullptr);
+}
+
+// A successor whose own creature file has it dead lies in the area as a
+// body, like any dead creature.
+TEST_F(VtxGameAreaLoadingTest, ADeadSuccessorLiesOnTheBackList)
+{
+    MakeParty({10, 12, 14});
+    const int32_t nBehind = AddGlobal(2, "Mourned", "AR0100");
+    CGameArea* pArea = Game().LoadArea("AR0100", 255, 0, 0);
+    ASSERT_NE(pArea, nullptr);
+    ASSERT_EQ(Globals().size(), 1u);
+    ASSERT_NE(Globals()[0], nBehind);
+    CGameSprite* pSuccessor = Creature(Globals()[0]);
+    ASSERT_NE(pSuccessor, nullptr);
+    EXPECT_EQ(pSuccessor->m_pArea, pArea);
+    EXPECT_EQ(pSuccessor->m_listType, CGameArea::LIST_BACK);
 }
 
 // A new game puts each character without a position at its start point,

@@ -64,6 +64,8 @@ TEST_F(VtxGameCharacterFileTest, ExportWritesTheHeaderAndTheImageAndLeavesNoKeyE
     pCreature->m_quickWeapons[1].m_key.m_ability = 2;
     pCreature->m_quickSpells[2].m_key.m_resRef = "SPWI112";
     pCreature->m_quickItems[4].m_key.m_slot = 21;
+    platform::WriteLE16(pCreature->m_baseStats + (CGameSprite::OFS_ANIMATION_ID - CGameSprite::BASE_STATS_OFFSET),
+                        0x6200);
 
     m_game->ExportCharacter(pCreature->GetId(), "HERO");
     const std::string file = ReadFile("characters/HERO.CHR");
@@ -93,6 +95,9 @@ TEST_F(VtxGameCharacterFileTest, ExportWritesTheHeaderAndTheImageAndLeavesNoKeyE
     EXPECT_EQ(pCopy->m_quickSpells[2].m_key.m_resRef, "SPWI112");
     EXPECT_EQ(pCopy->m_quickItems[4].m_key.m_slot, 21);
     EXPECT_EQ(pCopy->GetArea(), nullptr);
+    // It comes with the animation its file names, ready to be placed.
+    ASSERT_NE(pCopy->m_animation.m_animationType, nullptr);
+    EXPECT_EQ(pCopy->m_animation.m_animationType->m_animationId, 0x6200);
     m_game->m_objectRegistry.ReleaseShareFast(nId);
     EXPECT_EQ(m_app->m_dimm.GetResourceLocator(CResourceName("HERO"), 1016), 0xFFFFFFFFu);
 }

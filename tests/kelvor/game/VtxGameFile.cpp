@@ -6,6 +6,7 @@
 #include "area/CGameMaze.h"
 #include "screen/VtxScreenJournal.h"
 
+#include "fixtures/CreatureWriter.h"
 #include "fixtures/GameFileWriter.h"
 #include "fixtures/GameFormatWriter.h"
 
@@ -266,6 +267,39 @@ TEST_F(VtxGameFileTest, ANamedCreaturesRecordHoldsNoNameText)
     std::memcpy(record + 0xC8, "Other", 6);
     pHero->ReadPartyRecord(record, FALSE, FALSE);
     EXPECT_EQ(pHero->m_name, CString("Talked"));
+}
+
+// Dead creatures are placed like any other: the member stands where its
+// record says, and the global creature recorded for the member's area lies
+// there once the member's placement loads it; bodies go to the back list.
+TEST_F(VtxGameFileTest, DeadCreaturesOfTheFileLieInTheirAreas)
+{
+    fixtures::CreatureWriter dead;
+    dead.stateFlags = CComputedStats::STATE_DEAD;
+    fixtures::GameFileWriter writer;
+    writer.party.push_back({});
+    writer.party.back().partyIndex = 0;
+    writer.party.back().areaName = "AR0100";
+    writer.party.back().x = 300;
+    writer.party.back().y = 200;
+    writer.party.back().image = dead.Bytes();
+    writer.globals.push_back({});
+    writer.globals.back().areaName = "AR0100";
+    writer.globals.back().image = dead.Bytes();
+
+    ASSERT_TRUE(ReadIntoFreshGame(writer.Bytes(), {}));
+    CGameArea* pArea = Game().GetLoadedArea("AR0100");
+    ASSERT_NE(pArea, nullptr);
+    ASSERT_EQ(Game().m_partyCount, 1);
+    CGameSprite* pMember = Creature(Game().m_partyIds[0]);
+    EXPECT_EQ(pMember->m_pArea, pArea);
+    EXPECT_EQ(pMember->m_pos.x, 300);
+    EXPECT_EQ(pMember->m_pos.y, 200);
+    EXPECT_EQ(pMember->m_listType, CGameArea::LIST_BACK);
+    ASSERT_EQ(Game().m_formerPartyMembers.GetCount(), 1);
+    CGameSprite* pGlobal = Creature(Game().m_formerPartyMembers.GetHead());
+    EXPECT_EQ(pGlobal->m_pArea, pArea);
+    EXPECT_EQ(pGlobal->m_listType, CGameArea::LIST_BACK);
 }
 
 // Each damaged file is refused; the sanitizers catch a read past the image.

@@ -46,7 +46,6 @@ protected:
     {
         static const BYTE kImage[] = {'C', 'R', 'E', ' ', 'V', '1', '.', '2'};
         CGameSprite* pCreature = CGameSprite::Create(kImage, sizeof kImage);
-        pCreature->m_animation.m_animationType = new CGameAnimationType;
         const int32_t id = pCreature->GetId();
         pCreature->m_controllingPlayer = static_cast<int32_t>(kOwner);
         pCreature->m_remoteId = 100 + slot;

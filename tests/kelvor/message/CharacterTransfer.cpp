@@ -5,6 +5,7 @@
 
 #include "area/CGameArea.h"
 #include "fixtures/CreatureWriter.h"
+#include "util/ByteOrder.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,34 @@ protected:
     {
         auto message = Copy(frame);
         return Layer().ReceiveCharacterRecord(slot, message.get(), static_cast<DWORD>(frame.size()));
+    }
+    // This machine asks Cy for a slot's record without waiting; the answer
+    // is then handed to Receive.
+    void Demand(int16_t slot) { ASSERT_TRUE(Layer().DemandCharacterRecord(slot, 0, SlotOf("Cy"))); }
+    // An "O","D" payload as a host writes it: the slot, present, a party
+    // record written for transfer at a party position, the creature behind.
+    static std::string RecordPayload(int16_t slot, uint16_t partyIndex = 0)
+    {
+        const std::string creature = fixtures::CreatureWriter().Bytes();
+        fixtures::PayloadBuilder record;
+        record.I16(slot).U8(1).U16(0x8000).U16(partyIndex).U32(363).U32(static_cast<uint32_t>(creature.size()));
+        record.Raw(std::string(360 - 12, '\0')).Raw(creature);
+        return record.Bytes();
+    }
+    static Bytes ToBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
+    // The objects the registry holds.
+    int Registered()
+    {
+        const CGameObjectRegistry& registry = Game().m_objectRegistry;
+        int count = 0;
+        for (int i = 0; i <= registry.m_highestIndex; ++i)
+            count += registry.m_entries[i].m_check != -1 ? 1 : 0;
+        return count;
+    }
+    std::vector<int32_t> CharacterSlots()
+    {
+        return std::vector<int32_t>(Game().m_fixedCharacterSlots,
+                                    Game().m_fixedCharacterSlots + CVtxGame::kCharacterSlotCount);
     }
     static std::string Str(const Bytes& b) { return std::string(b.begin(), b.end()); }
 };
@@ -72,6 +101,7 @@ TEST_F(CharacterTransferTest, TheHostAnswersARecordDemandAndTheRecordRebuildsThe
 
     // The record fills the emptied slot with a new creature.
     ASSERT_TRUE(Game().ClearCharacterSlot(2));
+    Demand(2);
     EXPECT_TRUE(Receive(SlotOf("Cy"), record));
     const int32_t rebuilt = Game().GetCharacterSlot(2);
     EXPECT_NE(rebuilt, -1);
@@ -83,6 +113,7 @@ TEST_F(CharacterTransferTest, ARecordOfAnEmptySlotEmptiesIt)
 {
     HostWith({"Cy"});
     PutCharacter(3);
+    Demand(3);
     EXPECT_TRUE(Receive(SlotOf("Cy"), Head('O', 'D') + std::string("\x03\x00\x00", 3)));
     EXPECT_EQ(Game().GetCharacterSlot(3), -1);
 }
@@ -105,6 +136,7 @@ TEST_F(CharacterTransferTest, ARecordSayingMoreThanItHoldsIsRefused)
     badSlot[3] = 6;
     for (const std::string& frame : {good.substr(0, good.size() - 1), good.substr(0, 3 + 3 + 100),
                                      good.substr(0, 4), badOffset, badSize, badSlot}) {
+        Demand(1);
         EXPECT_FALSE(Receive(SlotOf("Cy"), frame));
         EXPECT_EQ(Game().GetCharacterSlot(1), -1);
     }
@@ -112,6 +144,86 @@ TEST_F(CharacterTransferTest, ARecordSayingMoreThanItHoldsIsRefused)
     const std::string demand = Head('O', 'C') + std::string("\x06\x00", 2);
     auto message = Copy(demand);
     EXPECT_FALSE(Layer().AnswerCharacterRecordDemand(SlotOf("Cy"), message.get(), static_cast<DWORD>(demand.size())));
+}
+
+// A client filling its slots takes the host's record only for the slot it
+// asked for. The character it takes joins the party at its end, so that the
+// party count stays the number of filled slots and the game can be saved.
+TEST_F(CharacterTransferTest, AClientTakesOnlyTheRecordItDemandedAndTheCharacterJoinsTheParty)
+{
+    JoinHostedBy("Ho");
+    const int registered = Registered();
+    Answer("Ho", 'O', 'C', 'O', 'D', [](const Bytes&) { return ToBytes(RecordPayload(3)); });
+    EXPECT_TRUE(Layer().DemandCharacterRecord(2, 1, 0));
+    EXPECT_EQ(CharacterSlots(), (std::vector<int32_t>(6, -1)));
+    EXPECT_EQ(Registered(), registered);
+
+    Answer("Ho", 'O', 'C', 'O', 'D', [](const Bytes&) { return ToBytes(RecordPayload(2, 4)); });
+    EXPECT_TRUE(Layer().DemandCharacterRecord(2, 1, 0));
+    const int32_t id = Game().GetCharacterSlot(2);
+    ASSERT_NE(id, -1);
+    EXPECT_EQ(CharacterSlots(), (std::vector<int32_t>{-1, -1, id, -1, -1, -1}));
+    EXPECT_EQ(Game().m_partyCount, 1);
+    EXPECT_EQ(Game().GetCharacterIndex(id), 0);
+    EXPECT_EQ(Layer().m_characterRecordsDemanded, 0);
+
+    BYTE* pData = nullptr;
+    DWORD nSize = 0;
+    Game().WriteGameFile(pData, nSize, FALSE);
+    ASSERT_NE(pData, nullptr);
+    EXPECT_EQ(platform::ReadLE32(pData + 0x24), 1u);   // one party record
+    delete[] pData;
+}
+
+// While a game is built (a saved game loaded in a session) the record makes
+// its character a party member as it is read; the character keeps the slot
+// it was sent for and never takes a second one.
+TEST_F(CharacterTransferTest, WhileAGameIsBuiltTheCharacterKeepsTheSlotOfItsRecord)
+{
+    HostWith({"Cy"});
+    Game().m_buildingFlag = 1;
+    Demand(3);
+    EXPECT_TRUE(Receive(SlotOf("Cy"), Head('O', 'D') + RecordPayload(3, 2)));
+    Game().m_buildingFlag = 0;
+    const int32_t id = Game().GetCharacterSlot(3);
+    ASSERT_NE(id, -1);
+    EXPECT_EQ(CharacterSlots(), (std::vector<int32_t>{-1, -1, -1, id, -1, -1}));
+    EXPECT_EQ(Game().m_partyCount, 1);
+    EXPECT_EQ(Game().m_partyIds[0], id);
+}
+
+// A record that is not taken builds no creature: one that no demand asked
+// for, one for a slot that is taken here, one that answers a demand already
+// answered, and one that cannot join a party that is full.
+TEST_F(CharacterTransferTest, ARefusedRecordLeavesNoCreatureBehind)
+{
+    HostWith({"Cy"});
+    const int32_t taken = PutCharacter(0);
+    const std::string slot0 = Head('O', 'D') + RecordPayload(0);
+    const std::string slot2 = Head('O', 'D') + RecordPayload(2);
+    int registered = Registered();
+
+    EXPECT_FALSE(Receive(SlotOf("Cy"), slot2));   // never demanded
+    Demand(0);
+    EXPECT_FALSE(Receive(SlotOf("Cy"), slot0));   // the slot is taken
+    EXPECT_EQ(Game().GetCharacterSlot(0), taken);
+    EXPECT_EQ(Registered(), registered);
+
+    Demand(2);
+    ASSERT_TRUE(Receive(SlotOf("Cy"), slot2));
+    ASSERT_TRUE(Game().ClearCharacterSlot(2));   // its creature stays registered
+    registered = Registered();
+    EXPECT_FALSE(Receive(SlotOf("Cy"), slot2));   // the demand was answered
+    EXPECT_EQ(Game().GetCharacterSlot(2), -1);
+    EXPECT_EQ(Registered(), registered);
+
+    Game().m_partyCount = CVtxGame::kCharacterSlotCount;   // no room, whatever the slots say
+    Demand(2);
+    EXPECT_FALSE(Receive(SlotOf("Cy"), slot2));
+    Game().m_partyCount = 0;
+    EXPECT_EQ(Game().GetCharacterSlot(2), -1);
+    EXPECT_EQ(Registered(), registered);
+    EXPECT_EQ(Layer().m_bCreatingRemoteObject, 0);
 }
 
 } // namespace
@@ -389,6 +501,7 @@ TEST_F(FullCharacterTest, ARecordNamingAnAreaLoadsNoArea)
     record[6 + 1] = 0;                                           // claims an area
     record.replace(6 + 0x18, 8, std::string("AR0200\0\0", 8));
     ASSERT_TRUE(Game().ClearCharacterSlot(1));
+    Demand(1);
     ASSERT_TRUE(Receive(SlotOf("Cy"), record));
     EXPECT_NE(Game().GetCharacterSlot(1), -1);
     EXPECT_EQ(Game().GetLoadedArea("AR0200"), nullptr);

@@ -25,7 +25,6 @@ protected:
         pCreature->m_typeAI = CAIObjectType(128, 1, 1, 2, 3, 1, 17, pCreature->GetId());
         pCreature->m_baseTypeAI = CAIObjectType(128, 4, 5, 6, 7, 2, 33);
         pCreature->m_startTypeAI = CAIObjectType(200, 9, 9, 9, 9, 9, 9);
-        pCreature->GetAnimation().m_animationType = new CGameAnimationType;
         pCreature->AddToArea(m_area.get(), {60, 60}, 0, CGameObject::LIST_SORTED);
         m_area->RefreshObjectLists();
         return *pCreature;

@@ -47,7 +47,6 @@ protected:
         CGameSprite* pCreature =
             CGameSprite::Create(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<uint32_t>(bytes.size()), 0);
         EXPECT_NE(pCreature, nullptr);
-        pCreature->m_animation.m_animationType = CGameAnimationType::Create(0x6000, pCreature->m_baseStats, 0, nullptr);
         pCreature->AddToArea(pArea, at, 0, CGameObject::LIST_SORTED);
         pCreature->m_scheduleActive = TRUE;
         pCreature->m_visibleCountdown = 5;

@@ -50,7 +50,6 @@ protected:
         std::strncpy(pCreature->m_scriptName, scriptName, sizeof pCreature->m_scriptName);
         // A creature still UNSET counts as none: give it an identity.
         pCreature->m_typeAI = CAIObjectType(128, 1, 1, 2, 0, 1, 0, pCreature->GetId());
-        pCreature->GetAnimation().m_animationType = new CGameAnimationType;
         pCreature->AddToArea(m_area.get(), point, 0, CGameObject::LIST_SORTED);
         m_area->RefreshObjectLists();
         return *pCreature;
