@@ -2,6 +2,7 @@
 
 #include "app/CKelvorDravek.h"
 #include "creature/ObjCreature.h"
+#include "game/CGameObjectRegistry.h"
 #include "game/CVtxGame.h"
 #include "object/CGameContainer.h"
 #include "screen/CGameScreen.h"
@@ -77,11 +78,23 @@ void CMessageContainerItems::MarshalMessage(uint8_t** data, uint32_t* size)
     writer.Finish(data, size);
 }
 
+// The slot must be one the target container has: a negative one is the
+// container's internal error, and one at or past its items would be
+// appended instead of placed.
 BOOL CMessageContainerItems::UnmarshalMessage(const uint8_t* data, uint32_t size)
 {
     CMessageReader reader(data, size);
-    return reader.ReadTarget(m_targetId) && reader.ReadI16(m_slot) && reader.ReadU8(m_compact) &&
-           reader.ReadItem(m_item);
+    if (!reader.ReadTarget(m_targetId) || !reader.ReadI16(m_slot) || !reader.ReadU8(m_compact) ||
+        !reader.ReadItem(m_item) || m_slot < 0)
+        return FALSE;
+    CGameObject* pObject = nullptr;
+    if (g_pObjectRegistry == nullptr ||
+        g_pObjectRegistry->GetShareFast(m_targetId, &pObject) != CGameObjectRegistry::kDone)
+        return FALSE;
+    const BOOL bInside = pObject->GetObjectType() != CGameObject::TYPE_CONTAINER ||
+                         m_slot < static_cast<CGameContainer*>(pObject)->GetItemCount();
+    g_pObjectRegistry->ReleaseShareFast(m_targetId);
+    return bInside;
 }
 
 void CMessageContainerItems::Run()
@@ -177,18 +190,26 @@ void CMessageContainerContents::Run()
         return;
     CGameContainer* pContainer = static_cast<CGameContainer*>(hold.Get());
     CVtxGame* pGame = GetMessageGame();
+    const auto dispose = [pGame](CItem* pItem) {
+        if (pGame != nullptr)
+            pGame->AddDisposableItem(pItem);
+        else
+            delete pItem;
+    };
+    // Every slot is set first and the container refreshed once: a refresh
+    // per slot would walk the whole list for each of them.
     const int16_t nCount = m_slotCount > pContainer->GetItemCount() ? m_slotCount : pContainer->GetItemCount();
     for (int16_t i = 0; i < nCount; ++i) {
         CItem* pOld = pContainer->GetItem(i);
         CItem* pNew = i < m_slotCount ? m_items[i] : nullptr;
-        pContainer->SetItem(i, pNew);
-        if (pOld != nullptr && pOld != pNew) {
-            if (pGame != nullptr)
-                pGame->AddDisposableItem(pOld);
-            else
-                delete pOld;
+        if (!pContainer->PutItem(i, pNew)) {
+            dispose(pNew);
+            continue;
         }
+        if (pOld != nullptr && pOld != pNew)
+            dispose(pOld);
     }
+    pContainer->OnItemsChanged(-1);
     // The container now holds the message's items.
     m_ownsItems = FALSE;
 }
