@@ -371,6 +371,7 @@ public:
     int16_t m_slot;
     uint8_t m_compact;
     CItem m_item;
+    BOOL m_received = FALSE;   // read from another machine's frame
 };
 
 // "N": the whole item list of a container. Built from a container it holds

@@ -94,16 +94,29 @@ BOOL CMessageContainerItems::UnmarshalMessage(const uint8_t* data, uint32_t size
     const BOOL bInside = pObject->GetObjectType() != CGameObject::TYPE_CONTAINER ||
                          m_slot < static_cast<CGameContainer*>(pObject)->GetItemCount();
     g_pObjectRegistry->ReleaseShareFast(m_targetId);
+    m_received = TRUE;
     return bInside;
 }
 
+// Here the item a slot held before is the caller's (the exchange's cursor
+// took it); the slot item another machine replaces is nobody's and goes to
+// the disposable list.
 void CMessageContainerItems::Run()
 {
     CMessageTargetHold hold(m_targetId);
     if (hold.Get() == nullptr || hold.Get()->GetObjectType() != CGameObject::TYPE_CONTAINER)
         return;
     CGameContainer* pContainer = static_cast<CGameContainer*>(hold.Get());
-    pContainer->SetItem(m_slot, m_item.m_resRef.IsEmpty() ? nullptr : new CItem(m_item));
+    CItem* pOld = m_received ? pContainer->GetItem(m_slot) : nullptr;
+    CItem* pNew = m_item.m_resRef.IsEmpty() ? nullptr : new CItem(m_item);
+    pContainer->SetItem(m_slot, pNew);
+    CVtxGame* pGame = GetMessageGame();
+    if (pOld != nullptr && pOld != pContainer->GetItem(m_slot)) {
+        if (pGame != nullptr)
+            pGame->AddDisposableItem(pOld);
+        else
+            delete pOld;
+    }
     if (m_compact == 1)
         pContainer->CompactItems();
     else

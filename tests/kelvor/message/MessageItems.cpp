@@ -140,6 +140,36 @@ TEST_F(MessageItemsTest, ContainerSlotsAndContents)
     EXPECT_EQ(pContainer->m_trapped, 2);
 }
 
+// A slot another machine sets replaces an item that only the container
+// held: it goes to the disposable list (here the exchange's cursor would
+// have taken it, and the run leaves it alone).
+TEST_F(MessageItemsTest, AReceivedSlotHandsTheItemItReplacesToTheDisposableList)
+{
+    CGameContainer* pContainer = new CGameContainer;
+    const int32_t container = Add(pContainer, 1);
+    pContainer->SetItem(0, NewItem("A"));
+    CItem* pB = NewItem("B");
+    pContainer->SetItem(1, pB);
+
+    fixtures::ItemFields fields;
+    fields.name = "E";
+    std::unique_ptr<CMessage> slot =
+        Read('M', fixtures::PayloadBuilder().Reference(kOwner, 1).I16(1).U8(0).Item(fields).Frame('M'));
+    ASSERT_NE(slot, nullptr);
+    slot->Run();
+    EXPECT_EQ(pContainer->GetItem(1)->m_resRef, "E");
+    ASSERT_EQ(DisposableCount(), 1);
+    EXPECT_EQ(Game().m_disposableItems.GetHead(), pB);
+    Game().DestroyDisposableItems();
+
+    CItem* pKept = pContainer->GetItem(0);
+    CItem item;
+    item.m_resRef = CResourceName("F");
+    CMessageContainerItems(0, 0, &item, container, container).Run();
+    EXPECT_EQ(DisposableCount(), 0);
+    delete pKept;
+}
+
 // A received contents message may declare thousands of slots: they are all
 // set first and the container (here a ground pile, whose icons are chosen
 // over its whole list) is refreshed once, not once per slot.
