@@ -378,10 +378,15 @@ void RefillGame(CVtxGame& game)
         if (CGameSprite* pCreature =
                 CGameSprite::Create(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<uint32_t>(bytes.size()))) {
             game.SetCharacterSlot(0, pCreature->m_id);
-            game.m_remoteObjectArray.RemoveLocalId(pCreature->m_id);
-            pCreature->m_controllingPlayer = static_cast<int32_t>(kCharacterOwner);
-            pCreature->m_remoteId = kCharacterRemote;
-            game.m_remoteObjectArray.Add(kCharacterOwner, kCharacterRemote, pCreature->m_id, 1);
+            // Its known pair, unless an earlier input gave that to another
+            // object.
+            int32_t nTaken = -1;
+            if (!game.m_remoteObjectArray.Find(kCharacterOwner, kCharacterRemote, nTaken)) {
+                game.m_remoteObjectArray.RemoveLocalId(pCreature->m_id);
+                pCreature->m_controllingPlayer = static_cast<int32_t>(kCharacterOwner);
+                pCreature->m_remoteId = kCharacterRemote;
+                game.m_remoteObjectArray.Add(kCharacterOwner, kCharacterRemote, pCreature->m_id, 1);
+            }
         }
     }
     int32_t nId = -1;
@@ -417,10 +422,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     layer.m_bVersionMismatch = 0;
     layer.m_bSessionClosing = 0;
     layer.ConsumeSignal(0, 0);
-    // The host's control changes would pile up unsent, and so would the
-    // messages the runs queue.
+    // The host's control changes would pile up unsent. The messages a half
+    // queued run as the next tick would run them (an exchange with a
+    // container leaves the slot to its queued message).
     game.m_remoteObjectArray.ClearControlChanges();
-    app.m_cMessageQueue.RemoveAll();
+    fuzz::RunInput([&] { WithWorldScreen([&] { app.m_cMessageQueue.RunMessages(); return TRUE; }); });
     app.m_network.m_sessionActive = FALSE;
     return 0;
 }
