@@ -1,6 +1,5 @@
 #include "resource/DkDataTypes.h"
 
-#include "frame/DkAssert.h"
 #include "resource/DkDimm.h"
 #include "frame/Dravek.h"
 
@@ -56,9 +55,9 @@ CResourceName& CResourceName::operator=(LPCSTR sz)
         std::memset(m_name, 0, sizeof(m_name));
         return *this;
     }
-    size_t length = std::strlen(sz);
-    DK_ASSERT_MSG(length <= sizeof(m_name), "Resource name longer than eight characters");
-    SetText(sz, length);
+    // Names from files and from other machines may be longer: like the
+    // string-object form, the first eight characters are kept.
+    SetText(sz, strnlen(sz, sizeof(m_name)));
     return *this;
 }
 

@@ -25,7 +25,7 @@ class CResourceName {
 public:
     CResourceName();
     explicit CResourceName(const CString& s);
-    // Text of at most eight characters; longer text is an assertion failure.
+    // The first eight characters of the text (fewer when shorter), as from a string object.
     explicit CResourceName(LPCSTR sz);
 
     CResourceName& operator=(const CString& s);

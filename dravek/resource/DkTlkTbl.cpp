@@ -304,6 +304,50 @@ BOOL CTalkTable::FetchSound(DWORD strRef, CTalkEntry& entry)
     return TRUE;
 }
 
+BOOL CTalkTable::IsEntryInFile(CTalkFile& file, DWORD index)
+{
+    const uint64_t entryEnd = uint64_t(index) * CTalkFile::EntrySize + CTalkFile::HeaderSize + CTalkFile::EntrySize;
+    const uint64_t textArea = platform::ReadLE32(file.m_header + kHeaderTextArea);
+    const uint64_t fileLength = file.GetLength();
+    if (entryEnd > textArea || entryEnd > fileLength)
+        return FALSE;
+    BYTE entryBytes[CTalkFile::EntrySize];
+    UINT got = 0;
+    try {
+        file.Seek(static_cast<LONG>(entryEnd - CTalkFile::EntrySize), CFile::begin);
+        got = file.Read(entryBytes, CTalkFile::EntrySize);
+    } catch (CFileException* e) {
+        e->Delete();
+        return FALSE;
+    }
+    if (got < static_cast<UINT>(CTalkFile::EntrySize))
+        return FALSE;
+    if (!(platform::ReadLE16(entryBytes + kEntryFlags) & kFlagText))
+        return TRUE;
+    const uint64_t textEnd = textArea + platform::ReadLE32(entryBytes + kEntryTextOffset) +
+                             platform::ReadLE32(entryBytes + kEntryTextLength);
+    return textEnd <= fileLength;
+}
+
+BOOL CTalkTable::IsFetchable(DWORD strRef)
+{
+    CSingleLock lock(&m_lock, TRUE);
+    if (strRef > 0xFEFFFFFFu)
+        return TRUE;
+    // A later fetch may run under another gender (a dialogue sets it): every
+    // file of the table must hold the entry.
+    const BYTE nTable = static_cast<BYTE>(strRef >> 24);
+    const DWORD index = strRef & 0xFFFFFF;
+    for (BYTE nGender : {m_currentGender, MaleTalkGender, FemaleTalkGender}) {
+        CTalkFile* file = GetFile(nTable, nGender);
+        if (file == nullptr && nGender != m_currentGender)
+            continue;
+        if (file == nullptr || !file->m_open || !IsEntryInFile(*file, index))
+            return FALSE;
+    }
+    return TRUE;
+}
+
 void CTalkTable::ReplaceTokens(CString& text) const
 {
     // The scan goes on into a token's value, so a value that names its own

@@ -94,6 +94,12 @@ public:
     // The sound and the two sound values only, under the lock; the text is
     // left as it was. A short entry read answers false.
     BOOL FetchSound(DWORD strRef, CTalkEntry& entry);
+    // Whether Fetch can take a reference that came from another machine
+    // without failing: a value meaning no string, or an entry among the
+    // table's entries (before its text area) whose text lies in the file,
+    // in the file of the current gender and every other file registered for
+    // the table. Under the lock.
+    BOOL IsFetchable(DWORD strRef);
 
     // Removes carriage returns, backslash escapes and [remarks], replaces
     // <TOKEN> and <<TOKEN>> by their values and drops one final line feed.
@@ -118,5 +124,8 @@ private:
     // The registered, open file of the reference's table under the current
     // gender, or null.
     CTalkFile* GetOpenFile(DWORD strRef) const;
+    // The entry lies before the file's text area and its text inside the
+    // file.
+    static BOOL IsEntryInFile(CTalkFile& file, DWORD index);
     static void ClearResult(CTalkEntry& entry);
 };

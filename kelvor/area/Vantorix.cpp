@@ -192,6 +192,11 @@ BOOL CVantorix::KeyScroll(int32_t direction, BOOL fromKeyboard)
 
 void CVantorix::ScrollTo(int32_t x, int32_t y, int16_t speed)
 {
+    // The target (another machine's, too) is held to the positions the view
+    // can take, as SetViewPosition holds it, before it is scaled: far
+    // outside the world, x * 10000 would wrap and turn the scroll around.
+    x = std::max(std::min(x, worldWidth - (viewRect.right - viewRect.left)), 0);
+    y = std::max(std::min(y, worldHeight - (viewRect.bottom - viewRect.top)), 0);
     const int32_t dx = x * ScrollScale - scrollXFixed;
     const int32_t dy = y * ScrollScale - scrollYFixed;
     const uint32_t dt = ScrollElapsed(lastScrollTick);

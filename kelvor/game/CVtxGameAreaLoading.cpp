@@ -168,16 +168,29 @@ int QueuedRequests(CDimm& dimm)
            dimm.GetRequestCount(CDimm::PriorityLow);
 }
 
+// A name may come from another machine: an area is made only from an area
+// resource that the key table knows (a client receives the data of one it
+// knows).
+BOOL HasAreaResource(const CString& sName)
+{
+    return g_pDravek != nullptr &&
+           g_pDravek->m_dimm.GetResourceLocator(CResourceName(sName), kAreaType) != 0xFFFFFFFFu;
+}
+
 } // namespace
 
 CGameArea* CVtxGame::LoadArea(CString sName, BYTE nTransition, BYTE bOwnDisplay, BYTE bShowProgress)
 {
     sName.MakeUpper();
+    if (sName.IsEmpty())
+        return nullptr;
     if (CGameArea* pLoaded = GetLoadedArea(sName)) {
         if (bShowProgress && g_pDravek != nullptr)
             g_pDravek->m_progressStatus.AddToTotal(static_cast<DWORD>(-static_cast<int32_t>(kAreaLoadWork)));
         return pLoaded;
     }
+    if (!HasAreaResource(sName))
+        return nullptr;
     CString sLevel;
     const uint8_t nPartyLevel = GetPartyLevel(sLevel);
     const int nQueued[3] = {g_pDravek != nullptr ? g_pDravek->m_dimm.GetRequestCount(CDimm::PriorityHigh) : 0,

@@ -237,13 +237,13 @@ public:
     // host, any other kind from the host to every client.
     BOOL SendHostSignal(uint8_t nCode);
     BOOL SendSignal(uint8_t nKind, uint8_t nCode);
-    // Whether every player concerned has signalled; one step, taking at most
-    // one waiting signal. True outside a session.
+    // 1 when every player concerned has signalled; one step, taking at most
+    // one waiting signal. 0xFF outside a session (nobody has signalled).
     BOOL CheckSignal(uint8_t nKind, uint8_t nCode);
     // Blocks until every player concerned has signalled; false when the
     // session closes meanwhile (at once outside a session).
     BOOL WaitForSignal(uint8_t nKind, uint8_t nCode);
-    // Hands the first player that has not signalled to KickPlayer.
+    // Hands the first player that has not signalled to KickPlayer; 0xFF outside a session.
     BOOL KickPlayersWithoutSignal(uint8_t nKind, uint8_t nCode);
     // A client answers the host's signal with its own ("D", code).
     BOOL OnHostSignal(int32_t nSlot, const BYTE* pMessage, DWORD nSize);

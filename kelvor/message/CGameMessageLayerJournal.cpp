@@ -28,10 +28,12 @@ struct JournalEntry {
     uint32_t time = 0;
 };
 
+// The journal shows the entry's text later: a reference this machine's talk
+// table cannot fetch refuses the entry now.
 BOOL ReadEntry(const BYTE* pMessage, DWORD nSize, JournalEntry& entry)
 {
     CMessageReader reader(pMessage, nSize);
-    return reader.ReadU32(entry.strRef) && reader.ReadI32(entry.chapter) && reader.ReadU32(entry.time);
+    return reader.ReadStringReference(entry.strRef) && reader.ReadI32(entry.chapter) && reader.ReadU32(entry.time);
 }
 
 CVtxGame* Game()

@@ -310,7 +310,9 @@ BOOL CGameMessageLayer::RequestControl(int32_t nObjectId)
     return SendToHost(layer::kObjects, layer::kObjectControlRequest, payload, sizeof(payload));
 }
 
-BOOL CGameMessageLayer::OnRequestControl(int32_t /*nSlot*/, const BYTE* pMessage, DWORD nSize)
+// A player asks for control for himself: the new owner the request names
+// must be its sender, unless the host sent it.
+BOOL CGameMessageLayer::OnRequestControl(int32_t nSlot, const BYTE* pMessage, DWORD nSize)
 {
     CVtxGame* pGame = Game();
     if (!IsLayerSessionOpen() || !IsHostMachine() || pGame == nullptr || !HasPayloadSize(nSize, 16))
@@ -320,6 +322,9 @@ BOOL CGameMessageLayer::OnRequestControl(int32_t /*nSlot*/, const BYTE* pMessage
     const int32_t nRemoteId = static_cast<int32_t>(layer::GetU32(p + 4));
     const DWORD dwNewOwner = layer::GetU32(p + 8);
     const int32_t nNewRemoteId = static_cast<int32_t>(layer::GetU32(p + 12));
+    const DWORD dwSender = LayerNetwork().GetPlayerIdOfSlot(nSlot);
+    if (dwSender == 0 || (dwNewOwner != dwSender && !IsFromHost(nSlot)))
+        return FALSE;
     // The new pair must not already stand for another object: the array
     // takes one object per pair and stops on a clash.
     CGameRemoteObjectArray& remotes = pGame->m_remoteObjectArray;

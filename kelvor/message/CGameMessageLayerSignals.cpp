@@ -6,6 +6,15 @@
 #include "frame/Dravek.h"
 #include "message/CGameMessageLayerSession.h"
 
+namespace {
+
+// The answer of the check and the removal without a session: a rendezvous
+// passes, but it is not the 1 of every player having signalled, on which a
+// save pause ends.
+constexpr BOOL kNoSessionSignal = 0xFF;
+
+} // namespace
+
 void CGameMessageLayer::ReadClientTimeout()
 {
     const CString sIni = g_pDravek != nullptr ? g_pDravek->GetIniFileName() : CString(".\\Vesharn.ini");
@@ -89,7 +98,7 @@ BOOL CGameMessageLayer::FileWaitingSignal(const CString& sName)
 BOOL CGameMessageLayer::CheckSignal(uint8_t nKind, uint8_t nCode)
 {
     if (!IsLayerSessionOpen())
-        return TRUE;
+        return kNoSessionSignal;
     BYTE flags[kPlayerSlots];
     InitSignalFlags(nKind, flags);
     MarkSignals(nKind, nCode, flags);
@@ -129,7 +138,7 @@ BOOL CGameMessageLayer::WaitForSignal(uint8_t nKind, uint8_t nCode)
 BOOL CGameMessageLayer::KickPlayersWithoutSignal(uint8_t nKind, uint8_t nCode)
 {
     if (!IsLayerSessionOpen())
-        return TRUE;
+        return kNoSessionSignal;
     BYTE flags[kPlayerSlots];
     InitSignalFlags(nKind, flags);
     MarkSignals(nKind, nCode, flags);

@@ -143,6 +143,9 @@ public:
     BOOL ReadI16(int16_t& value);
     BOOL ReadI32(int32_t& value);
     BOOL ReadBytes(uint8_t* out, uint32_t count);
+    // A talk-table reference from another machine: fails unless this
+    // machine's talk table can fetch it (a value meaning no string can).
+    BOOL ReadStringReference(uint32_t& strRef);
     // 16-bit length (a negative one fails) and exactly that many bytes.
     BOOL ReadText(CString& text);
     // 8-bit length, refused above 8, into a zero-filled name.
@@ -368,6 +371,7 @@ public:
     int16_t m_slot;
     uint8_t m_compact;
     CItem m_item;
+    BOOL m_received = FALSE;   // read from another machine's frame
 };
 
 // "N": the whole item list of a container. Built from a container it holds

@@ -2,6 +2,7 @@
 
 #include "app/CKelvorDravek.h"
 #include "creature/ObjCreature.h"
+#include "game/CGameObjectRegistry.h"
 #include "game/CVtxGame.h"
 #include "object/CGameContainer.h"
 #include "screen/CGameScreen.h"
@@ -77,20 +78,45 @@ void CMessageContainerItems::MarshalMessage(uint8_t** data, uint32_t* size)
     writer.Finish(data, size);
 }
 
+// The slot must be one the target container has: a negative one is the
+// container's internal error, and one at or past its items would be
+// appended instead of placed.
 BOOL CMessageContainerItems::UnmarshalMessage(const uint8_t* data, uint32_t size)
 {
     CMessageReader reader(data, size);
-    return reader.ReadTarget(m_targetId) && reader.ReadI16(m_slot) && reader.ReadU8(m_compact) &&
-           reader.ReadItem(m_item);
+    if (!reader.ReadTarget(m_targetId) || !reader.ReadI16(m_slot) || !reader.ReadU8(m_compact) ||
+        !reader.ReadItem(m_item) || m_slot < 0)
+        return FALSE;
+    CGameObject* pObject = nullptr;
+    if (g_pObjectRegistry == nullptr ||
+        g_pObjectRegistry->GetShareFast(m_targetId, &pObject) != CGameObjectRegistry::kDone)
+        return FALSE;
+    const BOOL bInside = pObject->GetObjectType() != CGameObject::TYPE_CONTAINER ||
+                         m_slot < static_cast<CGameContainer*>(pObject)->GetItemCount();
+    g_pObjectRegistry->ReleaseShareFast(m_targetId);
+    m_received = TRUE;
+    return bInside;
 }
 
+// Here the item a slot held before is the caller's (the exchange's cursor
+// took it); the slot item another machine replaces is nobody's and goes to
+// the disposable list.
 void CMessageContainerItems::Run()
 {
     CMessageTargetHold hold(m_targetId);
     if (hold.Get() == nullptr || hold.Get()->GetObjectType() != CGameObject::TYPE_CONTAINER)
         return;
     CGameContainer* pContainer = static_cast<CGameContainer*>(hold.Get());
-    pContainer->SetItem(m_slot, m_item.m_resRef.IsEmpty() ? nullptr : new CItem(m_item));
+    CItem* pOld = m_received ? pContainer->GetItem(m_slot) : nullptr;
+    CItem* pNew = m_item.m_resRef.IsEmpty() ? nullptr : new CItem(m_item);
+    pContainer->SetItem(m_slot, pNew);
+    CVtxGame* pGame = GetMessageGame();
+    if (pOld != nullptr && pOld != pContainer->GetItem(m_slot)) {
+        if (pGame != nullptr)
+            pGame->AddDisposableItem(pOld);
+        else
+            delete pOld;
+    }
     if (m_compact == 1)
         pContainer->CompactItems();
     else
@@ -177,18 +203,26 @@ void CMessageContainerContents::Run()
         return;
     CGameContainer* pContainer = static_cast<CGameContainer*>(hold.Get());
     CVtxGame* pGame = GetMessageGame();
+    const auto dispose = [pGame](CItem* pItem) {
+        if (pGame != nullptr)
+            pGame->AddDisposableItem(pItem);
+        else
+            delete pItem;
+    };
+    // Every slot is set first and the container refreshed once: a refresh
+    // per slot would walk the whole list for each of them.
     const int16_t nCount = m_slotCount > pContainer->GetItemCount() ? m_slotCount : pContainer->GetItemCount();
     for (int16_t i = 0; i < nCount; ++i) {
         CItem* pOld = pContainer->GetItem(i);
         CItem* pNew = i < m_slotCount ? m_items[i] : nullptr;
-        pContainer->SetItem(i, pNew);
-        if (pOld != nullptr && pOld != pNew) {
-            if (pGame != nullptr)
-                pGame->AddDisposableItem(pOld);
-            else
-                delete pOld;
+        if (!pContainer->PutItem(i, pNew)) {
+            dispose(pNew);
+            continue;
         }
+        if (pOld != nullptr && pOld != pNew)
+            dispose(pOld);
     }
+    pContainer->OnItemsChanged(-1);
     // The container now holds the message's items.
     m_ownsItems = FALSE;
 }

@@ -104,9 +104,9 @@ void CMessageDisplayText::MarshalMessage(uint8_t** data, uint32_t* size)
 BOOL CMessageDisplayText::UnmarshalMessage(const uint8_t* data, uint32_t size)
 {
     CMessageReader reader(data, size);
-    return reader.ReadTargetOrNone(m_targetId) && reader.ReadU32(m_nameRef) && reader.ReadU32(m_textRef) &&
-           reader.ReadU32(m_nameColor) && reader.ReadU32(m_textColor) && reader.ReadI32(m_marker) &&
-           reader.ReadU8(m_flag);
+    return reader.ReadTargetOrNone(m_targetId) && reader.ReadStringReference(m_nameRef) &&
+           reader.ReadStringReference(m_textRef) && reader.ReadU32(m_nameColor) && reader.ReadU32(m_textColor) &&
+           reader.ReadI32(m_marker) && reader.ReadU8(m_flag);
 }
 
 // The name of a character slot or of a talk-table entry, the text with its

@@ -252,6 +252,18 @@ BOOL CMessageReader::ReadI32(int32_t& value)
     return TRUE;
 }
 
+// The talk table asserts on a reference it cannot fetch, as it should for
+// the game's own; another machine's is refused here instead.
+BOOL CMessageReader::ReadStringReference(uint32_t& strRef)
+{
+    if (!ReadU32(strRef))
+        return FALSE;
+    const BOOL bNoString = strRef > 0xFEFFFFFFu;
+    if (!bNoString && (g_pKelvorDravek == nullptr || !g_pKelvorDravek->m_cTlkTable.IsFetchable(strRef)))
+        m_good = FALSE;
+    return m_good;
+}
+
 BOOL CMessageReader::ReadBytes(uint8_t* out, uint32_t count)
 {
     const uint8_t* p;

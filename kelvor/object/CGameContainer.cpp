@@ -340,10 +340,29 @@ void CGameContainer::SetItem(int16_t slot, CItem* item)
     DK_ASSERT(slot >= 0);
     if (slot < 0)
         return;
-    if (slot < m_items.GetSize())
+    if (!PutItem(slot, item))
+        delete item;
+    OnItemsChanged(slot);
+}
+
+BOOL CGameContainer::PutItem(int16_t slot, CItem* item)
+{
+    if (slot < 0)
+        return FALSE;
+    if (slot < m_items.GetSize()) {
         m_items[slot] = item;
-    else
-        m_items.Add(item);
+        return TRUE;
+    }
+    // The item count and the slot numbers are 16-bit.
+    if (m_items.GetSize() >= MaxItemCount)
+        return FALSE;
+    m_items.Add(item);
+    return TRUE;
+}
+
+// Each refresh walks the whole list: a change of many slots refreshes once.
+void CGameContainer::OnItemsChanged(int16_t slot)
+{
     RefreshPileIcons();
     if (g_pKelvorDravek != nullptr)
         if (auto* pScreen = dynamic_cast<CGameScreen*>(g_pKelvorDravek->GetCurrentScreen()))
@@ -357,12 +376,7 @@ void CGameContainer::CompactItems()
     for (int i = m_items.GetSize() - 1; i >= 0; --i)
         if (m_items[i] == nullptr)
             m_items.RemoveAt(i);
-    RefreshPileIcons();
-    if (g_pKelvorDravek != nullptr)
-        if (auto* pScreen = dynamic_cast<CGameScreen*>(g_pKelvorDravek->GetCurrentScreen()))
-            pScreen->InvalidateItemSlot(m_id, -1);
-    if (g_pDravek != nullptr && g_pDravek->m_network.IsSessionActive())
-        PostGameMessage(new CMessageContainerContents(this, m_id, m_id));
+    OnItemsChanged(-1);
 }
 
 BOOL CGameContainer::PlaceItem(CItem* item, uint8_t compact, int16_t slot)

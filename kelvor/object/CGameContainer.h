@@ -35,6 +35,9 @@ public:
     static constexpr uint32_t FLAG_RESET_TRAP = 0x8;
     static constexpr uint32_t FLAG_INACTIVE = 0x80;
     static constexpr int PileIconCount = 3;
+    // Slot numbers are 16-bit (0x7FFF asks for an append): a container holds
+    // at most this many entries.
+    static constexpr int MaxItemCount = 0x7FFF;
     // A pile loses its items after a jump of more than one game day.
     static constexpr int32_t PileExpiryTicks = 108000;
 
@@ -87,7 +90,15 @@ public:
     CItem* GetItem(int16_t slot) const;
     // Puts an item (taken over, null for none) into a slot, or appends it
     // when the slot is past the end; the slot's former item is not deleted.
+    // An item that would go past MaxItemCount entries is deleted.
     void SetItem(int16_t slot, CItem* item);
+    // SetItem in two steps, for a change of many slots: PutItem stores (FALSE
+    // for a negative slot or an append past MaxItemCount entries: the item
+    // stays the caller's) and OnItemsChanged refreshes once afterwards: the
+    // pile's icons, the open screen (slot -1 for every slot) and, in a
+    // session, the other machines.
+    BOOL PutItem(int16_t slot, CItem* item);
+    void OnItemsChanged(int16_t slot);
     // Hands a copy of the item to the container through a message to
     // itself, so that the change reaches the other machines; the item
     // passed in is taken over and disposed of. Slot 0x7FFF appends; compact

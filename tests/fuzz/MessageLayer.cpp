@@ -4,10 +4,12 @@
 // message, head included. The application believes itself in a session
 // whose player table holds three players, the host in slot 0; nothing is
 // sent, since there is no session object. A game is attached for the
-// settings messages, with a loaded area "FUZZ", a character in slot 0, a
-// known container, the creature resource "FUZZ" for the character and
-// remote-object messages and the item "FUZZ" for the item messages; the
-// game ends when the program does.
+// settings messages, with a loaded area "FUZZ", a character in slot 0 known
+// as (0x101, 1), a known container, the creature resource "FUZZ" for the
+// character and remote-object messages and the item "FUZZ" for the item
+// messages, a talk table of three lines and settings naming a companion
+// voice line longer than a resource name; the game ends when the program
+// does.
 #include "FuzzResources.h"
 
 #include "area/CGameArea.h"
@@ -17,13 +19,16 @@
 #include "game/CItem.h"
 #include "game/CVtxGame.h"
 #include "message/CGameMessageLayer.h"
+#include "message/CMessage.h"
 #include "network/DkNetwork.h"
 #include "object/CGameContainer.h"
+#include "resource/DkTlkTbl.h"
 #include "screen/ZvVtxScreenWorld.h"
 
 #include "fixtures/CreatureWriter.h"
 #include "fixtures/GameFormatWriter.h"
 #include "fixtures/PayloadBuilder.h"
+#include "fixtures/TalkTableWriter.h"
 
 #include "backend/TestHooks.h"
 
@@ -320,6 +325,22 @@ const Half kTimeSyncHalves[] = {
     },
 };
 
+// Game-state messages ("C") received from another machine: each half takes
+// the frames of one subtype letter and runs them as the receiving side does,
+// with a world screen attached: texts naming talk-table lines, a container's
+// slot and contents, a view change with its scroll target, a voice line.
+template <char kLetter>
+BOOL RunGameMessage(CGameMessageLayer&, int32_t, const BYTE* pMessage, DWORD nSize)
+{
+    if (nSize < CMessage::HEADER_SIZE || pMessage[1] != CMessage::MSG_TYPE || pMessage[2] != BYTE(kLetter))
+        return FALSE;
+    return WithWorldScreen([&] { return CMessage::RunReceivedFrame(pMessage, nSize); });
+}
+
+const Half kGameMessageHalves[] = {
+    &RunGameMessage<'R'>, &RunGameMessage<'M'>, &RunGameMessage<'N'>, &RunGameMessage<'8'>, &RunGameMessage<'%'>,
+};
+
 struct HalfTable {
     const Half* halves;
     size_t count;
@@ -333,7 +354,7 @@ constexpr HalfTable Table(const Half (&halves)[N])
 
 const HalfTable kTopicTables[] = {
     Table(kRemovalHalves), Table(kHostRequestHalves), Table(kTravelRestHalves), Table(kAreaQueryHalves),
-    Table(kTimeSyncHalves),
+    Table(kTimeSyncHalves), Table(kGameMessageHalves),
 };
 
 // The half a first byte picks; null for a topic table with no such half.
@@ -348,9 +369,11 @@ Half PickHalf(uint8_t nPick)
     return table.halves[((nPick - 128u) % 16u) % table.count];
 }
 
-// The known container's pair.
+// The known container's and character's pairs.
 constexpr uint32_t kContainerOwner = 0x102;
 constexpr int32_t kContainerRemote = 2;
+constexpr uint32_t kCharacterOwner = 0x101;
+constexpr int32_t kCharacterRemote = 1;
 
 // Ends the game while the application still stands, so that its areas and
 // objects go with it.
@@ -369,6 +392,13 @@ CVtxGame& StartGame(CKelvorDravek& app)
     // Items named "FUZZ" read as a plain item, not as data that cannot be had
     // (which the item takes for a fatal error).
     fuzz::ResourceBench::Get().WriteResource(1005, fixtures::AbilityFileWriter::Item().AddAbility(0, 0).Bytes());
+    const fixtures::TempFolder& folder = fuzz::ResourceBench::Get().Folder();
+    fixtures::TalkTableWriter lines;
+    for (const char* line : {"zero", "Speaker", "Spoken line"})
+        lines.AddEntry(line);
+    folder.WriteFile("dialog.tlk", lines.Bytes());
+    app.m_cTlkTable.AddFile(".\\dialog.tlk", 0, MaleTalkGender, TRUE);
+    folder.WriteFile("Vesharn.ini", "[Game Options]\nCompanion Voice Line=COMPANION61\n");
     app.m_pVtxGame = new CVtxGame;
     auto* pArea = new CGameArea(0);
     pArea->resourceName = "FUZZ";
@@ -383,8 +413,18 @@ void RefillGame(CVtxGame& game)
     if (game.GetCharacterSlot(0) == -1) {
         const std::string bytes = fixtures::CreatureWriter().Bytes();
         if (CGameSprite* pCreature =
-                CGameSprite::Create(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<uint32_t>(bytes.size())))
+                CGameSprite::Create(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<uint32_t>(bytes.size()))) {
             game.SetCharacterSlot(0, pCreature->m_id);
+            // Its known pair, unless an earlier input gave that to another
+            // object.
+            int32_t nTaken = -1;
+            if (!game.m_remoteObjectArray.Find(kCharacterOwner, kCharacterRemote, nTaken)) {
+                game.m_remoteObjectArray.RemoveLocalId(pCreature->m_id);
+                pCreature->m_controllingPlayer = static_cast<int32_t>(kCharacterOwner);
+                pCreature->m_remoteId = kCharacterRemote;
+                game.m_remoteObjectArray.Add(kCharacterOwner, kCharacterRemote, pCreature->m_id, 1);
+            }
+        }
     }
     int32_t nId = -1;
     if (!game.m_remoteObjectArray.Find(kContainerOwner, kContainerRemote, nId)) {
@@ -419,8 +459,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     layer.m_bVersionMismatch = 0;
     layer.m_bSessionClosing = 0;
     layer.ConsumeSignal(0, 0);
-    // The host's control changes would pile up unsent.
+    // The host's control changes would pile up unsent. The messages a half
+    // queued run as the next tick would run them (an exchange with a
+    // container leaves the slot to its queued message).
     game.m_remoteObjectArray.ClearControlChanges();
+    fuzz::RunInput([&] { WithWorldScreen([&] { app.m_cMessageQueue.RunMessages(); return TRUE; }); });
     app.m_network.m_sessionActive = FALSE;
     return 0;
 }
@@ -448,6 +491,10 @@ void fuzz::MakeSeeds(Seeds& seeds)
     fixtures::PayloadBuilder load;
     load.U32(1014).U32(0x101).Raw("AR0100");
     seed(7, 2 * 2, "\xFF" "SC", load.Bytes());
+    // An order to load an area that has no resource here.
+    fixtures::PayloadBuilder loadUnknown;
+    loadUnknown.U32(1010).U32(0).Raw("NOSUCH");
+    seed(7, 2 * 2 | 1, "\xFF" "SC", loadUnknown.Bytes());
     seed(8, 2 * 2 | 1, "\xFF" "SD", record.Bytes());
     fixtures::PayloadBuilder permission;
     permission.U32(0).U32(3).U8(1);
@@ -560,10 +607,14 @@ void fuzz::MakeSeeds(Seeds& seeds)
     const std::string chapter = std::string("\x03\x07", 2) + "CHPTXT3";
     seed(kHostRequestHalvesBase + 0, 2 * 2 | 1, "\xFF" "FA", chapter);
     seed(kHostRequestHalvesBase + 1, 2 * 0, "\xFF" "FB", chapter);
+    // A journal entry naming a line of the talk table, and one past them.
     fixtures::PayloadBuilder entry;
-    entry.U32(500).I32(2).U32(700);
+    entry.U32(2).I32(2).U32(700);
+    fixtures::PayloadBuilder noLine;
+    noLine.U32(500).I32(2).U32(700);
     seed(kHostRequestHalvesBase + 2, 2 * 2 | 1, "\xFF" "GA", entry.Bytes());
     seed(kHostRequestHalvesBase + 3, 2 * 0, "\xFF" "GB", entry.Bytes());
+    seed(kHostRequestHalvesBase + 3, 2 * 0, "\xFF" "GB", noLine.Bytes());
     seed(kHostRequestHalvesBase + 4, 2 * 2 | 1, "\xFF" "MA", "\x04RUNE");
     seed(kHostRequestHalvesBase + 5, 2 * 0, "\xFF" "MB", "\x0A" "CANNONBALL");
     seed(kHostRequestHalvesBase + 6, 2 * 2 | 1, "\xFF" "QA", std::string("\x00\x01", 2));
@@ -610,4 +661,40 @@ void fuzz::MakeSeeds(Seeds& seeds)
     advance.U32(2000);
     seed(kTimeSyncHalvesBase + 3, 2 * 2 | 1, "\xFF" "XB", advance.Bytes());
     seed(kTimeSyncHalvesBase + 4, 2 * 0, "\xFF" "ZA", std::string("\x05\x01", 2));
+
+    // Game-state messages. (first byte 208 + entry)
+    [[maybe_unused]] constexpr uint8_t kGameMessageHalvesBase = 208;
+    const auto text = [](uint32_t nameRef, uint32_t textRef) {
+        return fixtures::PayloadBuilder().Null().U32(nameRef).U32(textRef).U32(0).U32(0).I32(-1).U8(0).Bytes();
+    };
+    seed(kGameMessageHalvesBase + 0, 2 * 0, "\xFF" "CR", text(1, 2));
+    seed(kGameMessageHalvesBase + 0, 2 * 0, "\xFF" "CR", text(0xFFFFFFFEu, 3));        // past the lines
+    seed(kGameMessageHalvesBase + 0, 2 * 0, "\xFF" "CR", text(0x01000001u, 0xFFFFFFFFu));   // no such table
+    const auto slot = [&](int16_t n) {
+        fixtures::PayloadBuilder b;
+        b.Reference(kContainerOwner, kContainerRemote).I16(n).U8(0).Item(item);
+        return b.Bytes();
+    };
+    seed(kGameMessageHalvesBase + 1, 2 * 0, "\xFF" "CM", slot(0));
+    seed(kGameMessageHalvesBase + 1, 2 * 0, "\xFF" "CM", slot(-1));
+    seed(kGameMessageHalvesBase + 1, 2 * 0, "\xFF" "CM", slot(0x7FFE));
+    fixtures::PayloadBuilder contents;
+    contents.Reference(kContainerOwner, kContainerRemote).I16(28757).I16(0);
+    seed(kGameMessageHalvesBase + 2, 2 * 0, "\xFF" "CN", contents.Bytes());
+    const auto view = [](const std::string& area, int32_t x, int32_t y) {
+        return fixtures::PayloadBuilder()
+            .Reference(kCharacterOwner, kCharacterRemote)
+            .ResourceName(area)
+            .I32(0)
+            .I32(0)
+            .I32(x)
+            .I32(y)
+            .U8(10)
+            .Bytes();
+    };
+    seed(kGameMessageHalvesBase + 3, 2 * 0, "\xFF" "C8", view("FUZZ", 300000, -300000));
+    seed(kGameMessageHalvesBase + 3, 2 * 0, "\xFF" "C8", view("", 0x7FFFFFFF, 20));
+    fixtures::PayloadBuilder voice;
+    voice.Reference(kCharacterOwner, kCharacterRemote).I32(61);
+    seed(kGameMessageHalvesBase + 4, 2 * 0, "\xFF" "C%", voice.Bytes());
 }

@@ -1,15 +1,19 @@
 // Game-state messages received from another machine: the first byte picks
 // the subtype letter, the rest is the payload; the frame goes to a fresh
 // message of that class through UnmarshalMessage, and a message that reads
-// back is marshalled again. Two objects are known to the remote-object map,
-// so that references can resolve.
+// back is marshalled again. Three objects are known to the remote-object
+// map, so that references can resolve, the third a container of two slots;
+// the application's talk table holds three lines, for the references.
 #include "FuzzResources.h"
 
 #include "game/CGameObjectRegistry.h"
 #include "message/CMessage.h"
 #include "object/CGameAIBase.h"
+#include "object/CGameContainer.h"
+#include "resource/DkTlkTbl.h"
 
 #include "fixtures/PayloadBuilder.h"
+#include "fixtures/TalkTableWriter.h"
 
 #include <cstring>
 #include <memory>
@@ -19,12 +23,18 @@ namespace {
 constexpr uint32_t kOwner = 0x11;
 constexpr int32_t kRemoteA = 0x00020002;
 constexpr int32_t kRemoteB = 0x00020003;
+constexpr int32_t kRemoteContainer = 0x00020004;
 
 // The registry and the remote-object map of the process.
 struct Registry {
     Registry()
     {
-        fuzz::ResourceBench::Get();
+        fuzz::ResourceBench& bench = fuzz::ResourceBench::Get();
+        fixtures::TalkTableWriter lines;
+        for (const char* line : {"zero", "Speaker", "Spoken line"})
+            lines.AddEntry(line);
+        bench.Folder().WriteFile("dialog.tlk", lines.Bytes());
+        bench.App().m_cTlkTable.AddFile(".\\dialog.tlk", 0, MaleTalkGender, TRUE);
         registry.m_pRemoteArray = &remotes;
         g_pObjectRegistry = &registry;
         int32_t nId = -1;
@@ -32,6 +42,11 @@ struct Registry {
         remotes.Add(kOwner, kRemoteA, nId, 0);
         registry.Add(&nId, new CGameAIBase, INFINITE);
         remotes.Add(kOwner, kRemoteB, nId, 0);
+        auto* pContainer = new CGameContainer;
+        pContainer->m_items.Add(nullptr);
+        pContainer->m_items.Add(nullptr);
+        registry.Add(&nId, pContainer, INFINITE);
+        remotes.Add(kOwner, kRemoteContainer, nId, 0);
     }
     CGameObjectRegistry registry{16, 16};
     CGameRemoteObjectArray remotes{16};
@@ -89,6 +104,21 @@ void fuzz::MakeSeeds(Seeds& seeds)
     item.name = "SWORD";
     add('N', fixtures::PayloadBuilder().Reference(kOwner, kRemoteA).I16(3).I16(1).I16(2).Item(item));
     add('M', fixtures::PayloadBuilder().Reference(kOwner, kRemoteA).I16(0).U8(1).Item(item));
+    // Container slots: one it has, a negative one and one past its two.
+    for (int16_t slot : {int16_t(1), int16_t(-1), int16_t(2)})
+        add('M', fixtures::PayloadBuilder().Reference(kOwner, kRemoteContainer).I16(slot).U8(0).Item(item));
+    // Contents declaring thousands of slots in a few bytes.
+    add('N', fixtures::PayloadBuilder().Reference(kOwner, kRemoteContainer).I16(28757).I16(0));
+    // Talk-table references: lines of the table, no string, a character
+    // slot as the speaker, then an entry past the table's lines and a table
+    // that is not open.
+    const auto text = [](uint32_t nameRef, uint32_t textRef) {
+        return fixtures::PayloadBuilder().Null().U32(nameRef).U32(textRef).U32(0).U32(0).I32(-1).U8(0);
+    };
+    add('R', text(1, 2));
+    add('R', text(0xFFFFFFFDu, 0xFFFFFFFFu));
+    add('R', text(1, 3));
+    add('R', text(0x01000000u, 2));
     add('L', fixtures::PayloadBuilder().Reference(kOwner, kRemoteA).I32(2).U16(0x0401).I32(8).Raw(std::string(8, '\1')));
     add('X', fixtures::PayloadBuilder().Null().ResourceName("STORE").Selector(action.selectors[1])
                  .Selector(action.selectors[0]));

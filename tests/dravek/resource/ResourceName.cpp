@@ -94,9 +94,28 @@ TEST(CResourceName, ClearNonGraphicLeavesOnlyPrintableCharacters)
     EXPECT_EQ(std::memcmp(name.GetData(), expected, 8), 0);
 }
 
-TEST(CResourceNameDeathTest, TextLongerThanEightCharactersIsAnAssertion)
+// Text from files and other machines may run past eight characters: the
+// text form keeps the first eight, as the string-object form does.
+TEST(CResourceName, LongTextKeepsItsFirstEightCharactersInEveryForm)
 {
-    EXPECT_EXIT(CResourceName("ninechars"), ::testing::ExitedWithCode(3), "eight characters");
+    struct Case {
+        const char* text;
+        const char* name;   // the eight bytes
+    };
+    const Case cases[] = {
+        {"ninechars", "NINECHAR"},
+        {"a_very_long_resource_name_from_a_peer", "A_VERY_L"},
+        {"abcdefgh", "ABCDEFGH"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const CResourceName fromText(c.text);
+        CResourceName assigned("x");
+        assigned = c.text;
+        EXPECT_EQ(std::memcmp(fromText.GetData(), c.name, 8), 0);
+        EXPECT_TRUE(assigned == fromText);
+        EXPECT_TRUE(CResourceName(CString(c.text)) == fromText);
+    }
 }
 
 } // namespace

@@ -326,6 +326,51 @@ TEST_F(TalkTableTest, FetchSoundSetsOnlyTheSound)
     EXPECT_EQ(Sound(e), "VOICE01");
 }
 
+// A reference from another machine is taken only when a fetch of it cannot
+// fail: its entry among the table's entries, its text inside the file, in
+// every file of the table that a fetch may use.
+TEST_F(TalkTableTest, OnlyReferencesThatFetchCleanlyAreFetchable)
+{
+    TalkTableWriter male;
+    male.AddEntry("ab");
+    male.AddRawEntry(kText, "", 0, 0, 0, 0xFFFFFFF0u);   // a length far beyond the file
+    male.AddEntry("third");
+    TalkTableWriter female;
+    female.AddEntry("ba");
+    dir.WriteFile("dialog.tlk", male.Bytes());
+    dir.WriteFile("dialogf.tlk", female.Bytes());
+    CTalkTable table;
+    ASSERT_TRUE(table.AddFile(".\\dialog.tlk", 0, MaleTalkGender, TRUE));
+    struct Case {
+        DWORD ref;
+        BOOL fetchable;
+    };
+    const Case cases[] = {
+        {0xFFFFFFFFu, TRUE}, {0xFF000000u, TRUE}, {0, TRUE}, {2, TRUE},
+        {1, FALSE},            // its text runs past the file
+        {3, FALSE},            // past the entries: its bytes are text
+        {5, FALSE}, {0x00FFFFFFu, FALSE},
+        {0x01000000u, FALSE},  // no such table
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ref);
+        EXPECT_EQ(table.IsFetchable(c.ref), c.fetchable);
+        if (c.fetchable) {
+            CTalkEntry e;
+            EXPECT_TRUE(table.Fetch(c.ref, e));
+        }
+    }
+    // A second file of the table must hold the entry too; a closed table
+    // holds nothing.
+    ASSERT_TRUE(table.AddFile(".\\dialogf.tlk", 0, FemaleTalkGender, TRUE));
+    EXPECT_TRUE(table.IsFetchable(0));
+    EXPECT_FALSE(table.IsFetchable(2));
+    table.SetCurrentGender(FemaleTalkGender);
+    EXPECT_FALSE(table.IsFetchable(2));
+    ASSERT_TRUE(table.CloseFile(0, FemaleTalkGender));
+    EXPECT_FALSE(table.IsFetchable(0));
+}
+
 TEST(TalkTableTokens, ReplaceTokensFollowsTheScanRules)
 {
     struct Case {

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 
 namespace {
@@ -138,6 +139,46 @@ TEST_F(ViewportTest, AutomaticScrollingStepsTowardsTheTargetOrPinsAtSpeedZero)
     v.ScrollTo(200, 150, 20);              // diagonal: 15 and 10 pixels
     EXPECT_EQ(v.viewX, 285);
     EXPECT_EQ(v.viewY, 60);
+}
+
+// A target far outside the world (another machine's scroll order) is held
+// to the view's range before it is scaled: the view scrolls towards the
+// nearer edge and arrives there, instead of wrapping.
+TEST_F(ViewportTest, ATargetOutsideTheWorldScrollsToItsEdge)
+{
+    struct Case {
+        int32_t x;
+        int32_t y;
+        LONG stepX;   // the view after one 50 ms step at speed 20, from (100, 50)
+        LONG stepY;
+        LONG endX;    // and once it has arrived
+        LONG endY;
+    };
+    const int32_t maxX = 22 * 64 - 1280;
+    const int32_t maxY = 13 * 64 - 727;
+    const Case cases[] = {
+        {300000, 50, 120, 50, maxX, 50},
+        {INT32_MAX, INT32_MAX, 115, 60, maxX, maxY},
+        {-300000, 50, 80, 50, 0, 50},
+        {INT32_MIN, -214749, 85, 40, 0, 0},
+    };
+    CVantorix& v = View();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        v.SetViewPosition(100, 50, TRUE);
+        v.autoScrollTarget = {c.x, c.y};
+        testhooks::AdvanceClock(50);
+        v.ScrollTo(c.x, c.y, 20);
+        EXPECT_EQ(v.viewX, c.stepX);
+        EXPECT_EQ(v.viewY, c.stepY);
+        for (int i = 0; i < 20 && v.autoScrollTarget.x != -1; ++i) {
+            testhooks::AdvanceClock(50);
+            v.ScrollTo(c.x, c.y, 20);
+        }
+        EXPECT_EQ(v.viewX, c.endX);
+        EXPECT_EQ(v.viewY, c.endY);
+        ExpectPoint(v.autoScrollTarget, -1, -1);
+    }
 }
 
 TEST_F(ViewportTest, LightFollowsTheTimeOfDayOnlyWithTheDayNightFlag)

@@ -117,6 +117,18 @@ TEST_F(VtxGameAreaLoadingTest, ALoadedAreaComesBackAndFullSlotsGiveNothing)
     EXPECT_EQ(Game().LoadArea("AR0200", 255, 0, 0), nullptr);
 }
 
+// A name without an area resource (another machine may send any) fills no
+// slot; nor does an empty one.
+TEST_F(VtxGameAreaLoadingTest, AnEmptyNameOrOneWithoutAnAreaLoadsNothing)
+{
+    for (const char* name : {"", "NOSUCH", "STRONGER"}) {
+        EXPECT_EQ(Game().LoadArea(name, 255, 0, 0), nullptr) << name;
+        for (CGameArea* pArea : Game().m_areaSlots)
+            EXPECT_EQ(pArea, nullptr) << name;
+    }
+    EXPECT_NE(Game().LoadArea("AR0200", 255, 0, 0), nullptr);
+}
+
 // The area's tile set lies in an archive on disc 1: its length is what the
 // load has to copy into the disc cache first, and the load shows its own
 // progress display for it. On the hard disc nothing has to be copied.

@@ -35,6 +35,8 @@ protected:
         chapter.SetName("CHAPTER");
         chapter.m_intValue = 2;
         Game().GetVariables()->AddVariable(chapter);
+        // The journal entries name lines of this talk table.
+        InstallTalkTable(std::vector<std::string>(kJournalLines, "entry"));
     }
     void TearDown() override
     {
@@ -68,6 +70,8 @@ protected:
         return fixtures::PayloadBuilder().U32(strRef).I32(chapter).U32(time).Bytes();
     }
     uint16_t Entries() { return Game().m_journal.GetCount(); }
+
+    static constexpr size_t kJournalLines = 601;
 
     std::unique_ptr<CZvVtxScreenWorld> m_world;
     std::unique_ptr<CVtxScreenChapter> m_chapter;
@@ -226,6 +230,27 @@ TEST_F(HostRequestTest, JournalEntriesAreAddedByTheHostAndFollowedByTheClients)
     EXPECT_EQ(Entries(), 1);
     EXPECT_EQ(Layer().m_bApplyingJournal, 0);
     EXPECT_TRUE(Sent("Ho", 'G', 'A').empty());
+}
+
+// An entry whose text this machine's talk table cannot fetch (past its
+// lines, or in a table that is not open) is refused on both sides, before
+// the journal could show it.
+TEST_F(HostRequestTest, AJournalEntryNamingNoLineHereIsRefused)
+{
+    const uint32_t missing[] = {kJournalLines, 0x00FFFFFFu, 0x01000005u};
+    HostWith({"Cy"});
+    for (uint32_t strRef : missing)
+        EXPECT_FALSE(Receive(&CGameMessageLayer::OnJournalEntryRequest, "Cy", Head('G', 'A') + Entry(strRef, 1, 9)))
+            << strRef;
+    EXPECT_TRUE(Sent("Cy", 'G', 'B').empty());
+    Net().LeaveSession(TRUE);
+    JoinHostedBy("Ho");
+    for (uint32_t strRef : missing)
+        EXPECT_FALSE(Receive(&CGameMessageLayer::OnJournalEntry, "Ho", Head('G', 'B') + Entry(strRef, 1, 9)))
+            << strRef;
+    EXPECT_EQ(Entries(), 0);
+    EXPECT_TRUE(Receive(&CGameMessageLayer::OnJournalEntry, "Ho", Head('G', 'B') + Entry(kJournalLines - 1, 1, 9)));
+    EXPECT_EQ(Entries(), 1);
 }
 
 // A client's world screen asks the host for a movie instead of playing it;

@@ -13,7 +13,9 @@ namespace {
 struct RecordingScreen : CGameScreen {
     void RefreshCharacter(int32_t nObjectId) override { refreshed.push_back(nObjectId); }
     void OnPartyGoldChanged() override { ++goldChanges; }
+    void InvalidateItemSlot(int32_t, int32_t nSlot) override { itemSlots.push_back(nSlot); }
     std::vector<int32_t> refreshed;
+    std::vector<int32_t> itemSlots;
     int goldChanges = 0;
 };
 
@@ -136,6 +138,64 @@ TEST_F(MessageItemsTest, ContainerSlotsAndContents)
     EXPECT_EQ(pContainer->m_flags, 0x24u);
     EXPECT_EQ(pContainer->m_trapDetected, 1);
     EXPECT_EQ(pContainer->m_trapped, 2);
+}
+
+// A slot another machine sets replaces an item that only the container
+// held: it goes to the disposable list (here the exchange's cursor would
+// have taken it, and the run leaves it alone).
+TEST_F(MessageItemsTest, AReceivedSlotHandsTheItemItReplacesToTheDisposableList)
+{
+    CGameContainer* pContainer = new CGameContainer;
+    const int32_t container = Add(pContainer, 1);
+    pContainer->SetItem(0, NewItem("A"));
+    CItem* pB = NewItem("B");
+    pContainer->SetItem(1, pB);
+
+    fixtures::ItemFields fields;
+    fields.name = "E";
+    std::unique_ptr<CMessage> slot =
+        Read('M', fixtures::PayloadBuilder().Reference(kOwner, 1).I16(1).U8(0).Item(fields).Frame('M'));
+    ASSERT_NE(slot, nullptr);
+    slot->Run();
+    EXPECT_EQ(pContainer->GetItem(1)->m_resRef, "E");
+    ASSERT_EQ(DisposableCount(), 1);
+    EXPECT_EQ(Game().m_disposableItems.GetHead(), pB);
+    Game().DestroyDisposableItems();
+
+    CItem* pKept = pContainer->GetItem(0);
+    CItem item;
+    item.m_resRef = CResourceName("F");
+    CMessageContainerItems(0, 0, &item, container, container).Run();
+    EXPECT_EQ(DisposableCount(), 0);
+    delete pKept;
+}
+
+// A received contents message may declare thousands of slots: they are all
+// set first and the container (here a ground pile, whose icons are chosen
+// over its whole list) is refreshed once, not once per slot.
+TEST_F(MessageItemsTest, AContentsMessageOfManySlotsRefreshesItsContainerOnce)
+{
+    CGameContainer* pPile = new CGameContainer;
+    pPile->m_containerType = CGameContainer::TYPE_PILE;
+    const int32_t pile = Add(pPile, 1);
+    pPile->SetItem(0, NewItem("A"));
+    m_screen.itemSlots.clear();
+
+    fixtures::ItemFields fields;
+    fields.name = "E";
+    const int16_t kSlots = 20000;
+    std::unique_ptr<CMessage> contents = Read(
+        'N', fixtures::PayloadBuilder().Reference(kOwner, 1).I16(kSlots).I16(1).I16(kSlots - 1).Item(fields).Frame('N'));
+    ASSERT_NE(contents, nullptr);
+    contents->Run();
+    EXPECT_EQ(pPile->GetItemCount(), kSlots);
+    EXPECT_EQ(pPile->GetItem(0), nullptr);
+    ASSERT_NE(pPile->GetItem(kSlots - 1), nullptr);
+    EXPECT_EQ(pPile->GetItem(kSlots - 1)->m_resRef, "E");
+    EXPECT_EQ(m_screen.itemSlots, std::vector<int32_t>{-1});
+    EXPECT_EQ(DisposableCount(), 1);
+    Game().DestroyDisposableItems();
+    (void)pile;
 }
 
 TEST_F(MessageItemsTest, DestroyItemEmptiesTheSlotAndAlwaysPostsTheInventory)

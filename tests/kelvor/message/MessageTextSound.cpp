@@ -60,6 +60,43 @@ TEST_F(MessageTextSoundTest, DisplayTextNamesACharacterSlotOrATalkTableEntry)
     m_world->SetDialogShown(false);
 }
 
+// The references of a received text name lines of this machine's talk
+// table; one it cannot fetch (a table that is not open, an entry past the
+// table's entries) refuses the message before anything fetches it.
+TEST_F(MessageTextSoundTest, AReceivedTextWhoseReferencesNameNoLineHereIsRefused)
+{
+    InstallTalkTable({"zero", "Speaker", "Spoken line"});
+    const auto frame = [](uint32_t nameRef, uint32_t textRef) {
+        return fixtures::PayloadBuilder().Null().U32(nameRef).U32(textRef).U32(0).U32(0).I32(-1).U8(0).Frame('R');
+    };
+    struct Case {
+        uint32_t nameRef;
+        uint32_t textRef;
+        bool taken;
+    };
+    const Case cases[] = {
+        {1, 2, true},
+        {0xFFFFFFFDu, 2, true},          // character slot 1 as the speaker
+        {0xFFFFFFFFu, 0xFFFFFFFFu, true},
+        {1, 3, false},                   // past the entries
+        {1, 0x00FFFFFFu, false},
+        {0x01000001u, 2, false},         // table 1 is not open
+        {0x7F000000u, 2, false},
+    };
+    m_world->SetDialogShown(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.textRef);
+        std::unique_ptr<CMessage> read = Read('R', frame(c.nameRef, c.textRef));
+        EXPECT_EQ(read != nullptr, c.taken) << c.nameRef;
+        if (read != nullptr)
+            read->Run();
+    }
+    m_world->SetDialogShown(false);
+    ASSERT_EQ(m_world->shown.size(), 3u);
+    EXPECT_EQ(m_world->shown[0].name, "Speaker");
+    EXPECT_EQ(m_world->shown[0].text, "Spoken line");
+}
+
 TEST_F(MessageTextSoundTest, SoundSetEntryNineIsSilentInCutSceneMode)
 {
     CGameSprite* pCreature = NewCreature();

@@ -386,6 +386,19 @@ TEST_F(MessageWireTest, MalformedFieldsAreRefused)
     EXPECT_EQ(Read('N', target().I16(2).I16(1).I16(2).Item(item).Frame('N')), nullptr);
     EXPECT_EQ(Read('N', target().I16(2).I16(1).I16(-1).Item(item).Frame('N')), nullptr);
     EXPECT_NE(Read('N', target().I16(2).I16(1).I16(1).Item(item).Frame('N')), nullptr);
+    // A container slot that the container does not have: negative, or at or
+    // past its items (which would append instead of placing).
+    auto* pChest = new CGameContainer;
+    pChest->m_items.Add(nullptr);
+    pChest->m_items.Add(nullptr);
+    Add(pChest, 0x00020004);
+    const auto slot = [&](int16_t n) {
+        return fixtures::PayloadBuilder().Reference(kOwner, 0x00020004).I16(n).U8(0).Item(item).Frame('M');
+    };
+    for (int16_t n : {int16_t(-1), int16_t(-32768), int16_t(2), int16_t(0x7FFF)})
+        EXPECT_EQ(Read('M', slot(n)), nullptr) << n;
+    for (int16_t n : {int16_t(0), int16_t(1)})
+        EXPECT_NE(Read('M', slot(n)), nullptr) << n;
     // Slot numbers outside their tables.
     EXPECT_EQ(Read('i', target().I16(47).Frame('i')), nullptr);
     EXPECT_EQ(Read('i', target().I16(-1).Frame('i')), nullptr);

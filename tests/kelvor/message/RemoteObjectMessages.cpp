@@ -327,6 +327,36 @@ TEST_F(RemoteObjectTest, TheHostHandsControlToAPlayerButNotToTheOwner)
     EXPECT_EQ(found, third);
 }
 
+// A client takes control only for itself: a request that names another
+// player as the new owner, or that comes from no player, changes nothing.
+TEST_F(RemoteObjectTest, AControlRequestIsTakenOnlyFromThePlayerItNames)
+{
+    HostWith({"Cy", "Di"});
+    const int32_t hero = Container(Id("Di"), 4);
+    const int32_t chest = Container(Id("Di"), 5);
+    const auto request = [](uint32_t owner, int32_t remote, uint32_t newOwner, uint32_t newRemote) {
+        fixtures::PayloadBuilder b;
+        b.Reference(owner, remote).U32(newOwner).U32(newRemote);
+        return b.Bytes();
+    };
+    const uint32_t di = Id("Di");
+    const auto ask = [&](int slot, uint32_t newOwner, int32_t remote = 4) {
+        return Receive(&CGameMessageLayer::OnRequestControl, slot, 'C', request(di, remote, newOwner, 77));
+    };
+    EXPECT_FALSE(ask(SlotOf("Cy"), di));
+    EXPECT_FALSE(ask(SlotOf("Cy"), Net().GetLocalPlayerId()));
+    EXPECT_FALSE(ask(6, 0));
+    EXPECT_EQ(Remotes().m_pendingCount, 0);
+    EXPECT_EQ(Known(di, 4), hero);
+
+    EXPECT_TRUE(ask(SlotOf("Cy"), Id("Cy")));
+    EXPECT_EQ(Remotes().m_pendingCount, 1);
+    EXPECT_EQ(Known(Id("Cy"), 77), hero);
+    // The host may name anybody.
+    EXPECT_TRUE(ask(Net().GetLocalSlot(), di, 5));
+    EXPECT_EQ(Known(di, 77), chest);
+}
+
 TEST_F(RemoteObjectTest, AGrantMakesTheClientAskForControl)
 {
     JoinHostedBy("Ho");

@@ -156,6 +156,21 @@ TEST_F(ResourceTransferTest, ALoadOrderOfAnotherTypeChangesNothing)
     EXPECT_EQ(Str(sent[0]), Head('S', 'C') + expected.Bytes());
 }
 
+// Another machine's order to load an area this machine has no resource for
+// fills no area slot.
+TEST_F(ResourceTransferTest, ALoadOrderForAnAreaThatIsNotHereLoadsNothing)
+{
+    HostWith({"Cy"});
+    fixtures::PayloadBuilder b;
+    b.U32(1010).U32(0).Raw("NOSUCH");
+    const std::string frame = Head('S', 'C') + b.Bytes();
+    auto message = Copy(frame);
+    EXPECT_TRUE(Layer().OnLoadArea(SlotOf("Cy"), message.get(), static_cast<DWORD>(frame.size())));
+    for (CGameArea* pArea : Game().m_areaSlots)
+        EXPECT_EQ(pArea, nullptr);
+    EXPECT_TRUE(Sent("Cy", 'S', 'C').empty());
+}
+
 TEST_F(ResourceTransferTest, ARecordTooShortOrTooLongForWhatItDeclaresIsRefused)
 {
     JoinHostedBy("Ho");

@@ -41,8 +41,10 @@ protected:
 
 TEST_F(SignalsTest, OutsideASessionChecksPassAndSendsAndWaitsFail)
 {
-    EXPECT_TRUE(Layer().CheckSignal('D', 'A'));
-    EXPECT_TRUE(Layer().KickPlayersWithoutSignal('D', 'A'));
+    // The check and the removal answer 0xFF, which passes a rendezvous but
+    // is not the 1 of every player having signalled.
+    EXPECT_EQ(Layer().CheckSignal('D', 'A'), 0xFF);
+    EXPECT_EQ(Layer().KickPlayersWithoutSignal('D', 'A'), 0xFF);
     EXPECT_FALSE(Layer().WaitForSignal('C', 'H'));
     EXPECT_FALSE(Layer().SendSignal('D', 'A'));
     EXPECT_FALSE(Layer().SendHostSignal('A'));
@@ -53,6 +55,21 @@ TEST_F(SignalsTest, OutsideASessionChecksPassAndSendsAndWaitsFail)
     EXPECT_EQ(Entries(), std::vector<std::string>{"2DG"});
     Layer().ConsumeSignal('D', 'G');
     EXPECT_TRUE(Entries().empty());
+}
+
+// The world screen ends a save pause only when every player has confirmed
+// the save (an answer of exactly 1); without a session nobody has.
+TEST_F(SignalsTest, OutsideASessionTheSavePauseDoesNotEndOnTheCheck)
+{
+    CZvVtxScreenWorld world;
+    m_app->m_pScreenWorld = &world;
+    world.BeginSavePause();
+    world.EndSavePause();
+    EXPECT_EQ(world.m_resting, 1);
+    EXPECT_EQ(world.m_paused, 1);
+    world.ResumeAfterSavePause();
+    EXPECT_EQ(world.m_paused, 0);
+    m_app->m_pScreenWorld = nullptr;
 }
 
 TEST_F(SignalsTest, TheClientTimeOutIsBounded)

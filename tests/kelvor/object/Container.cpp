@@ -164,6 +164,25 @@ TEST_F(ContainerTest, ItemsAreSetAppendedAndPlacedThroughTheQueue)
     EXPECT_NE(container.GetItem(2), pKey);
 }
 
+// Slot numbers and the item count are 16-bit: a container full to that
+// count takes no further item (SetItem deletes it), and its count stays
+// positive.
+TEST_F(ContainerTest, AFullContainerAppendsNothingMore)
+{
+    CGameContainer& container = LoadContainer(Chest());
+    for (int i = 0; i < CGameContainer::MaxItemCount; ++i)
+        container.m_items.Add(nullptr);
+    ASSERT_EQ(container.GetItemCount(), CGameContainer::MaxItemCount);
+
+    container.SetItem(0x7FFF, NewItem("RING"));
+    EXPECT_EQ(container.GetItemCount(), CGameContainer::MaxItemCount);
+    CItem* pGem = NewItem("GEM");
+    EXPECT_FALSE(container.PutItem(0x7FFF, pGem));
+    EXPECT_TRUE(container.PutItem(0x7FFE, pGem));
+    EXPECT_EQ(container.GetItem(0x7FFE), pGem);
+    EXPECT_EQ(container.GetItemCount(), CGameContainer::MaxItemCount);
+}
+
 TEST_F(ContainerTest, APileShowsTheIconsOfItsFirstThreeItems)
 {
     Writer::Container pile;
