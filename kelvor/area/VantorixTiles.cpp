@@ -331,13 +331,16 @@ void CVantorix::ForEachCellTile(int32_t x, int32_t y, TFn fn)
     const BYTE* pCell = wed != nullptr ? wed->GetTilemapEntry(0, x, y) : nullptr;
     if (pCell == nullptr)
         return;
+    // A cell's frames are consecutive index entries: the first one past the
+    // data ends them, whatever count the cell claims.
     auto frames = [this, &fn](uint32_t n, const BYTE* pEntry) {
         const uint32_t first = ReadLE16(pEntry);
         const uint32_t count = ReadLE16(pEntry + 2);
         for (uint32_t k = 0; k < count; ++k) {
             uint16_t tile;
-            if (wed->GetTileIndex(n, first + k, tile))
-                fn(tileSets[n], tile);
+            if (!wed->GetTileIndex(n, first + k, tile))
+                break;
+            fn(tileSets[n], tile);
         }
     };
     const uint8_t mask = pCell[6];
