@@ -519,9 +519,9 @@ void CGameArea::GetAllInRangeFromNode(POSITION node, POINT point, const CAIObjec
     });
 }
 
-// With a region in the selector the region, tested with the object's own
-// position, replaces the distance and the sight test; the rows limit still
-// holds.
+// With a region in the selector the region replaces the distance and the
+// sight test; the region is kept in search space, so the object's position
+// is tested with its y scaled as well. The rows limit still holds.
 void CGameArea::GetAllInRange(POINT point, const CAIObjectType& selector, int16_t range, const uint8_t* terrainTable,
                               CPtrList& ids, BOOL checkLOS, BOOL matchMode)
 {
@@ -532,7 +532,7 @@ void CGameArea::GetAllInRange(POINT point, const CAIObjectType& selector, int16_
     WalkRows(objectsSorted, point, range, [&](int32_t id, CGameObject* pObject) {
         const POINT at = PositionOf(pObject);
         if (region) {
-            if (!selector.IsPointInRegion(at))
+            if (!selector.IsPointInRegion(Scaled(at)))
                 return;
         } else if (Distance2(point, at) > Limit(range)) {
             return;

@@ -79,8 +79,8 @@ void CVisibility::Init(CGameArea* pArea)
     DK_ASSERT(cells == nullptr);
     area = pArea;
     searchMap = &pArea->searchMap;
-    width = static_cast<int16_t>((pArea->viewport.worldWidth + FogCellSize - 1) / FogCellSize);
-    height = static_cast<int16_t>((pArea->viewport.worldHeight + FogCellSize - 1) / FogCellSize);
+    width = (pArea->viewport.worldWidth + FogCellSize - 1) / FogCellSize;
+    height = (pArea->viewport.worldHeight + FogCellSize - 1) / FogCellSize;
     cells = new uint8_t[static_cast<size_t>(width) * height]();
     for (int32_t& id : viewerIds)
         id = -1;

@@ -87,8 +87,9 @@ public:
 
     uint8_t* cells = nullptr;               // width x height, owned
     uint8_t stepCountA = 0;
-    int16_t width = 0;
-    int16_t height = 0;
+    // In cells; 32-bit, so that a wide map cannot turn them negative.
+    int32_t width = 0;
+    int32_t height = 0;
     int16_t sightRange = DefaultSightRange;                   // R, in fog cells
     int16_t sightRangeVertical = DefaultSightRangeVertical;   // V = 3R/4
     uint8_t* stepsA = nullptr;              // ellipse steps, R entries and a spare 0, owned

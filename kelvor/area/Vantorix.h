@@ -117,6 +117,10 @@ class CVantorix {
 public:
     static constexpr int TileSetCount = 5;
     static constexpr int32_t TileSize = 64;
+    // The most tiles a tile map may have across or down: 32768 pixels, the
+    // reach of the area's 16-bit coordinates. Bounded at load, so that every
+    // size derived from the map (pixels, fog and tile-request grids) is small.
+    static constexpr int32_t MaxTilesAcross = 512;
     static constexpr COLORREF NoLight = 0xFFFFFF;   // full light; no override
     static constexpr int32_t ScrollScale = 10000;   // scroll accumulator units per pixel
     // The two movies every machine plays itself when the time of day changes

@@ -232,6 +232,14 @@ BOOL CVantorix::FInit(CWedResource* pWed, uint16_t nAreaTypeFlags, int32_t /*ign
     const BYTE* pBase = wed->GetOverlay(0);
     widthInTiles = pBase != nullptr ? ReadLE16(pBase) : 0;
     heightInTiles = pBase != nullptr ? ReadLE16(pBase + 2) : 0;
+    if (widthInTiles > MaxTilesAcross || heightInTiles > MaxTilesAcross) {
+        CString sMessage;
+        const CString sName = wed->GetResourceName().GetString();
+        sMessage.Format("Tile map %s is larger than %d x %d tiles", static_cast<LPCSTR>(sName), MaxTilesAcross,
+                        MaxTilesAcross);
+        DK_ASSERT_MSG(FALSE, static_cast<LPCSTR>(sMessage));
+        widthInTiles = heightInTiles = 0;
+    }
     worldWidth = widthInTiles * TileSize;
     worldHeight = heightInTiles * TileSize;
 
@@ -323,13 +331,16 @@ void CVantorix::ForEachCellTile(int32_t x, int32_t y, TFn fn)
     const BYTE* pCell = wed != nullptr ? wed->GetTilemapEntry(0, x, y) : nullptr;
     if (pCell == nullptr)
         return;
+    // A cell's frames are consecutive index entries: the first one past the
+    // data ends them, whatever count the cell claims.
     auto frames = [this, &fn](uint32_t n, const BYTE* pEntry) {
         const uint32_t first = ReadLE16(pEntry);
         const uint32_t count = ReadLE16(pEntry + 2);
         for (uint32_t k = 0; k < count; ++k) {
             uint16_t tile;
-            if (wed->GetTileIndex(n, first + k, tile))
-                fn(tileSets[n], tile);
+            if (!wed->GetTileIndex(n, first + k, tile))
+                break;
+            fn(tileSets[n], tile);
         }
     };
     const uint8_t mask = pCell[6];
@@ -344,13 +355,15 @@ void CVantorix::ForEachCellTile(int32_t x, int32_t y, TFn fn)
     const uint32_t overlay = CWedResource::GetLayerOverlay(mask);
     if (overlay == 0 || tileSets[overlay] == nullptr)
         return;
-    const BYTE* pOverlay = wed->GetOverlay(overlay);
-    if (pOverlay == nullptr)
-        return;
-    const int32_t cells = ReadLE16(pOverlay) * ReadLE16(pOverlay + 2);
-    for (int32_t i = 0; i < cells; ++i)
-        if (const BYTE* pEntry = wed->GetTilemapEntryByIndex(overlay, i))
-            frames(overlay, pEntry);
+    // The overlay's entries lie one after another: the first that is not
+    // inside the data (or past width x height) ends them, so a header that
+    // claims more cells than the data holds costs no more than the data.
+    for (int32_t i = 0;; ++i) {
+        const BYTE* pEntry = wed->GetTilemapEntryByIndex(overlay, i);
+        if (pEntry == nullptr)
+            break;
+        frames(overlay, pEntry);
+    }
 }
 
 void CVantorix::RequestCellTiles(int32_t x, int32_t y, int32_t priority)

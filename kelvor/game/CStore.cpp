@@ -27,7 +27,7 @@ constexpr const char* kSingleItemBought = "TAIL";
 constexpr uint16_t kFullRateTypes[] = {34, 10, 1};
 
 // The lowest rate in percent the store pays for an item it holds.
-constexpr int64_t kLowestHeldRate = 20;
+constexpr uint32_t kLowestHeldRate = 20;
 
 constexpr uint32_t kTicksPerHour = 4500;
 
@@ -227,18 +227,27 @@ uint32_t CStore::GetBuyPrice(CItem* pItem, uint8_t nCharisma, uint16_t nReputati
 uint32_t CStore::GetHeldItemRate(CItem* pItem)
 {
     const bool bStackable = pItem->GetMaxStackAmount() > 1;
-    int64_t nHeld = 0;
+    // Units are counted up to 2^32 only: from there on, any depreciation of
+    // 1 or more already drops a 32-bit markup to the floor. So the sum stays
+    // below 2^49 and the drop below 2^64.
+    constexpr uint64_t kEnoughHeld = uint64_t{1} << 32;
+    uint64_t nHeld = 0;
     for (POSITION pos = m_saleEntries.GetHeadPosition(); pos != nullptr;) {
         const CStoreItem* pEntry = m_saleEntries.GetNext(pos);
         if (!(pEntry->GetItemName() == pItem->m_resRef))
             continue;
         if (pEntry->IsUnlimited())
-            return static_cast<uint32_t>(kLowestHeldRate);
-        nHeld += bStackable ? int64_t(pEntry->GetStock()) * pEntry->GetUsageCount(0) : pEntry->GetStock();
+            return kLowestHeldRate;
+        const uint64_t nStock = pEntry->GetStock();
+        const uint64_t nUnits = bStackable ? nStock * pEntry->GetUsageCount(0) : nStock;
+        nHeld = std::min(nHeld + nUnits, kEnoughHeld);
     }
-    // Signed, so that a large stock meets the floor instead of wrapping.
-    const int64_t nRate = int64_t(GetBuyMarkup()) - int64_t(GetDepreciation()) * nHeld;
-    return static_cast<uint32_t>(std::max(nRate, kLowestHeldRate));
+    const uint32_t nMarkup = GetBuyMarkup();
+    const uint64_t nDrop = uint64_t{GetDepreciation()} * nHeld;
+    // The floor holds once the drop reaches markup - 20.
+    if (nMarkup <= kLowestHeldRate || nDrop >= nMarkup - kLowestHeldRate)
+        return kLowestHeldRate;
+    return nMarkup - static_cast<uint32_t>(nDrop);
 }
 
 uint32_t CStore::GetSellPrice(CItem* pItem)

@@ -44,6 +44,21 @@ T* CopyRecords(const BYTE* pData, uint32_t nSize, uint32_t nOffset, uint32_t nCo
     return pRecords;
 }
 
+// The indexes inside one map's records: every link group runs within the
+// map's links (an empty one may start at their end) and every link leads to
+// one of the map's areas. A map that breaks them fails as a damaged block
+// does, before a travel query follows them.
+void CheckMapIndexes(const CWorldMapEntry& map, const CWorldMapArea* pAreas, const CWorldMapLink* pLinks)
+{
+    const uint32_t nLinks = map.GetLinkCount();
+    for (uint32_t a = 0; a < map.GetAreaCount(); ++a)
+        for (int g = 0; g < CWorldMapArea::kLinkGroupCount; ++g)
+            DK_ASSERT_MSG(uint64_t{pAreas[a].GetGroupFirst(g)} + pAreas[a].GetGroupCount(g) <= nLinks,
+                          "World map link group past the links");
+    for (uint32_t l = 0; l < nLinks; ++l)
+        DK_ASSERT_MSG(pLinks[l].GetTargetArea() < map.GetAreaCount(), "World map link to an area past the areas");
+}
+
 // The "WMapLay" row of an area name parsed as a decimal number; FALSE when
 // the cell is not one.
 BOOL ReadLayoutIndex(const CString& sName, int32_t& nIndex)
@@ -107,6 +122,8 @@ void CWorldMap::Load(const CResourceName& cName)
         m_areas[i] = CopyRecords<CWorldMapArea>(pData, nSize, m_maps[i].GetAreaOffset(), m_maps[i].GetAreaCount());
     for (uint32_t i = 0; i < nMapCount; ++i)
         m_links[i] = CopyRecords<CWorldMapLink>(pData, nSize, m_maps[i].GetLinkOffset(), m_maps[i].GetLinkCount());
+    for (uint32_t i = 0; i < nMapCount; ++i)
+        CheckMapIndexes(m_maps[i], m_areas[i], m_links[i]);
     pResource->Release();
 }
 

@@ -6,6 +6,9 @@
 #include "screen/CGameScreen.h"
 #include "screen/ZvVtxScreenWorld.h"
 
+#include <algorithm>
+#include <cstdint>
+
 // Party-wide state alike on every machine: a store opened and left, the
 // party's gold, and a reputation change already made here.
 
@@ -74,14 +77,26 @@ BOOL CMessagePartyGold::UnmarshalMessage(const uint8_t* data, uint32_t size)
     return reader.ReadI32(m_amount) && reader.ReadU8(m_mode);
 }
 
-// Mode 1 adds, any other mode sets; the gold has no bound here.
+namespace {
+
+// The gold after an addition, held to what the 32-bit gold can hold (it may
+// still go below 0), so that no amount from a script or a peer wraps it.
+int32_t AddedGold(int32_t nGold, int32_t nAmount)
+{
+    const int64_t nSum = int64_t{nGold} + nAmount;
+    return static_cast<int32_t>(std::clamp<int64_t>(nSum, INT32_MIN, INT32_MAX));
+}
+
+} // namespace
+
+// Mode 1 adds, any other mode sets.
 void CMessagePartyGold::Run()
 {
     CVtxGame* pGame = GetMessageGame();
     if (pGame == nullptr)
         return;
     if (m_mode == 1)
-        pGame->m_partyGold += m_amount;
+        pGame->m_partyGold = AddedGold(pGame->m_partyGold, m_amount);
     else
         pGame->m_partyGold = m_amount;
     if (CGameScreen* pScreen = GetActiveGameScreen())

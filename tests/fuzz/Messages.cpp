@@ -124,6 +124,7 @@ void fuzz::MakeSeeds(Seeds& seeds)
                  .Selector(action.selectors[0]));
     add('Q', fixtures::PayloadBuilder().Null().Text("Name").Text("Line").U32(1).U32(2).I32(-1).U8(0));
     add('f', fixtures::PayloadBuilder().I32(250).U8(0));
+    add('f', fixtures::PayloadBuilder().I32(INT32_MAX).U8(1));
     add('i', fixtures::PayloadBuilder().Reference(kOwner, kRemoteA).I16(46));
     // The second half of the family.
     const auto target = [] { return fixtures::PayloadBuilder().Reference(kOwner, kRemoteA); };

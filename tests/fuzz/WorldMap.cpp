@@ -68,4 +68,21 @@ void fuzz::MakeSeeds(Seeds& seeds)
     writer.AddMap().areas = {start};
     writer.maps.back().links = {{0, 1, 0}, {0, 2, 0}};
     seeds.push_back(writer.SetEntriesLast(true).Bytes());
+#ifdef VESHARN_FUZZ
+    // Indexes outside the map: a group of billions of links, a group past
+    // the links, a link to an area past the areas. The load refuses them
+    // with a failed check, which ends a seed program: these join the fuzz
+    // build's corpus only.
+    fixtures::WorldMapWriter bad;
+    bad.AddMap().areas = {start, next, fixtures::WorldMapWriter::Area{}};
+    bad.maps[0].links = {{1, 4, 0}, {2, 9, 1}, {2, 3, 0}};
+    bad.maps[0].areas[2].groupCount[1] = 0xF0000000u;
+    seeds.push_back(bad.Bytes());
+    bad.maps[0].areas[2].groupCount[1] = 0;
+    bad.maps[0].areas[1].groupCount[0] = 2;
+    seeds.push_back(bad.Bytes());
+    bad.maps[0].areas[1].groupCount[0] = 1;
+    bad.maps[0].links[2].target = 3;
+    seeds.push_back(bad.Bytes());
+#endif
 }

@@ -235,6 +235,13 @@ int32_t ActionVariableValue(CGameAIBase& self)
     return pVariable != nullptr ? pVariable->m_intValue : 0;
 }
 
+// An award read from a variable: a negative value gives nothing, where the
+// unsigned amount would otherwise make it about four billion.
+uint32_t ActionVariableAward(CGameAIBase& self)
+{
+    return static_cast<uint32_t>(std::max(ActionVariableValue(self), 0));
+}
+
 } // namespace
 
 // ---- Helpers --------------------------------------------------------------------
@@ -393,20 +400,21 @@ int16_t CGameAIBase::PayGoldToParty()
 }
 
 // Id 141: as much copper for the party as the variable S1 of scope S2
-// holds; an acting creature pays it from its own money, as far as that goes.
+// holds (none for a negative value); an acting creature pays it from its own
+// money, as far as that goes.
 int16_t CGameAIBase::PayVariableGoldToParty()
 {
-    const uint32_t nAmount = PayFromOwnGold(*this, static_cast<uint32_t>(ActionVariableValue(*this)));
+    const uint32_t nAmount = PayFromOwnGold(*this, ActionVariableAward(*this));
     SendPartyGold(*this, static_cast<int32_t>(nAmount));
     return ACTION_DONE;
 }
 
-// Id 165: the variable S1 of scope S2 as experience, divided among the
-// living party members.
+// Id 165: the variable S1 of scope S2 as experience (none for a negative
+// value), divided among the living party members.
 int16_t CGameAIBase::AwardVariableExperience()
 {
     if (CVtxGame* pGame = Game())
-        pGame->AddExperienceParty(static_cast<DWORD>(ActionVariableValue(*this)));
+        pGame->AddExperienceParty(ActionVariableAward(*this));
     return ACTION_DONE;
 }
 

@@ -12,6 +12,7 @@
 #include "fixtures/DemoAreaWriter.h"
 #include "fixtures/TalkTableWriter.h"
 #include "game/StoryNames.h"
+#include "game/CItem.h"
 #include "game/CVariableHash.h"
 #include "message/CMessage.h"
 #include "object/CGameContainer.h"
@@ -163,6 +164,37 @@ TEST_F(AreaDemoTest, TheChestCarriesItsCompiledTrapScriptAndThePileShowsItsItems
         EXPECT_NE(pPile->m_pileIcons[i].GetResourceObject(), nullptr);
         EXPECT_GT(pPile->m_pileIcons[i].GetFrameCount(), 0);
     }
+}
+
+// The chest's sword and stack of potions are read from their item files,
+// whose icons exist.
+TEST_F(AreaDemoTest, TheChestsItemsHaveTheirItemFilesAndIcons)
+{
+    CGameContainer* pChest = nullptr;
+    for (CGameContainer* pContainer : Objects<CGameContainer>(CGameObject::TYPE_CONTAINER))
+        if (!pContainer->IsPile())
+            pChest = pContainer;
+    ASSERT_NE(pChest, nullptr);
+    ASSERT_EQ(pChest->m_items.GetSize(), 2);
+    const uint16_t types[2] = {DemoArea::SwordType, DemoArea::PotionType};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(DemoArea::ChestItems[i]);
+        CItem* pItem = pChest->m_items[i];
+        ASSERT_NE(pItem, nullptr);
+        EXPECT_TRUE(pItem->m_resRef == CResourceName(DemoArea::ChestItems[i]));
+        ASSERT_NE(pItem->m_pResource, nullptr);
+        EXPECT_EQ(pItem->GetItemType(), types[i]);
+        EXPECT_GE(pItem->GetMaxStackAmount(), pItem->m_usageCount1);
+        for (const CResourceName& icon : {pItem->GetIcon(), pItem->GetGroundIcon()}) {
+            EXPECT_TRUE(icon == CResourceName(DemoArea::ChestIcons[i]));
+            CResource* pIcon = m_app->m_dimm.GetResourceObject(icon, 1000);
+            EXPECT_NE(pIcon, nullptr);
+            if (pIcon != nullptr)
+                m_app->m_dimm.ReleaseResourceObject(pIcon);
+        }
+    }
+    EXPECT_EQ(pChest->m_items[1]->m_usageCount1, 3);
+    EXPECT_GT(pChest->m_items[1]->GetMaxStackAmount(), 1);
 }
 
 TEST_F(AreaDemoTest, TheBasinFollowsTheFountainAndTheWaterLoops)

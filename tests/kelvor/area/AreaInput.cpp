@@ -5,7 +5,10 @@
 
 #include "message/CMessage.h"
 
+#include "dravek/TestDisplayMode.h"
+
 #include <cstring>
+#include <vector>
 
 #include "AreaGameTest.h"
 
@@ -126,6 +129,69 @@ TEST_F(AreaInput, OneMemberWalksWithTheSingleFormationWhateverTheChosenOne)
     EXPECT_EQ(pWalk->m_id, 23);
     EXPECT_EQ(pWalk->m_point.x, 300);
     EXPECT_EQ(pWalk->m_point.y, 200);
+}
+
+// The guard circle's radius: the drag's height counts four thirds (in whole
+// pixels, as the area's distances do), then the length is rounded.
+TEST(GuardRadius, HeightCountsFourThirdsInWholePixels)
+{
+    const struct {
+        int32_t width, height, radius;
+    } cases[] = {
+        {0, 0, 0},
+        {9, 0, 9},
+        {0, 3, 4},
+        {3, 3, 5},
+        {0, 11, 14},     // 11 x 4 / 3 is 14, not 14.67
+        {4, 3, 6},       // 5.66 rounds up
+        {2, 2, 3},       // 2.83
+        {1, 1, 1},       // 1 x 4 / 3 is 1: 1.41
+        {10, 100, 133},
+        {300, 200, 401},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CGameArea::GuardRadius(c.width, c.height), c.radius) << c.width << " x " << c.height;
+}
+
+// Records the ellipses drawn.
+class EllipseMode : public dravektest::ImageMode {
+public:
+    EllipseMode() : ImageMode(32, 1280, 727, false) {}
+    void DrawEllipse(const POINT& centre, const SIZE& radii, const DDSURFACEDESC& desc, const RECT* pClip,
+                     COLORREF colour) override
+    {
+        radii_.push_back(radii);
+        ImageMode::DrawEllipse(centre, radii, desc, pClip, colour);
+    }
+    std::vector<SIZE> radii_;
+};
+
+// In the guard mode a drag of 0 x 11 pixels draws a circle of radius 14
+// (flattened to three quarters) while it lasts, and its release sends the
+// member to guard the press point within that radius.
+TEST_F(AreaInput, AGuardDragDrawsAndOrdersTheSameRadius)
+{
+    CGameSprite* pMember = Creature(MakeCreature());
+    pMember->m_pArea = m_area;
+    Group().AddMember(pMember);
+    Game().interactionMode = 3;
+    EllipseMode mode;
+    m_area->OnLButtonDown({300, 200});
+    m_area->OnMouseMove({300, 211});
+    m_area->Render(&mode, 0);
+    ASSERT_EQ(mode.radii_.size(), 1u);
+    EXPECT_EQ(mode.radii_[0].cx, 14);
+    EXPECT_EQ(mode.radii_[0].cy, 10);
+
+    m_area->OnLButtonUp({300, 211});
+    EXPECT_EQ(Game().interactionMode, 0);
+    ASSERT_FALSE(pMember->m_actionQueue.IsEmpty());
+    const CScriptAction* pGuard = pMember->m_actionQueue.GetHead();
+    EXPECT_EQ(pGuard->m_id, 27);
+    EXPECT_EQ(pGuard->m_point.x, 300);
+    EXPECT_EQ(pGuard->m_point.y, 200);
+    EXPECT_EQ(pGuard->m_int1, 14);
+    m_area->viewport.displayMode = nullptr;
 }
 
 // Near two edges at once, the west edge wins: every member walks to the

@@ -356,12 +356,13 @@ TEST_F(AreaQueriesTest, SightAndTheFogOfTheParty)
     EXPECT_EQ(Nearest(reference, Allegiance(50), 200, TRUE), -1);
 }
 
-// A region replaces the distance, tested with the object's own position;
-// the rows still limit the walk.
+// A region replaces the distance, tested with the object's position in
+// search space (y x 4/3), where the region is kept; the rows still limit
+// the walk.
 TEST_F(AreaQueriesTest, AllInRangeWithARegion)
 {
-    const int32_t here = Add({100, 300});
-    const int32_t farSide = Add({1000, 310});
+    const int32_t here = Add({100, 300});       // search row 400
+    const int32_t farSide = Add({1000, 310});   // search row 413
     Add({1000, 800});
     m_area->RefreshObjectLists();
     CAIObjectType region;
@@ -369,6 +370,15 @@ TEST_F(AreaQueriesTest, AllInRangeWithARegion)
     EXPECT_EQ(InRange({100, 300}, region, 50), (std::vector<int32_t>{here, farSide}));
     EXPECT_EQ(InRange({100, 300}, CAIObjectType(), 50), (std::vector<int32_t>{here}));
     region.SetRect({500, 0, 2000, 2000});
+    EXPECT_EQ(InRange({100, 300}, region, 50), (std::vector<int32_t>{farSide}));
+
+    // Rows that hold the area's y values take nobody; the search rows do.
+    region.SetRect({0, 300, 2000, 311});
+    EXPECT_EQ(InRange({100, 300}, region, 50), (std::vector<int32_t>{}));
+    region.SetRect({0, 395, 2000, 405});
+    EXPECT_EQ(InRange({100, 300}, region, 50), (std::vector<int32_t>{here}));
+    region.SetCircle({1000, 413});
+    region.SetRadius(2);
     EXPECT_EQ(InRange({100, 300}, region, 50), (std::vector<int32_t>{farSide}));
 }
 

@@ -66,6 +66,22 @@ TEST_F(VisibilityTest, ExploredBlockRoundTripsLeastSignificantBitFirst)
     EXPECT_EXIT(fog.UnmarshalExplored(shortBlock, 1), ::testing::ExitedWithCode(3), "");
 }
 
+// The grid's sizes are kept in 32 bits: a world 16384 tiles wide has 32768
+// fog columns, every one of them reachable.
+TEST_F(VisibilityTest, AWorldWiderThan16bitColumnsKeepsItsGrid)
+{
+    m_area.viewport.worldWidth = 16384 * 64;
+    m_area.viewport.worldHeight = 64;
+    CVisibility& fog = m_area.visibility;
+    fog.Init(&m_area);
+    EXPECT_EQ(fog.width, 32768);
+    EXPECT_EQ(fog.height, 2);
+    ASSERT_NE(fog.CellAt(32767, 1), nullptr);
+    *fog.CellAt(32767, 1) = CVisibility::ExploredBit;
+    EXPECT_EQ(fog.GetCell(32767, 1), CVisibility::ExploredBit);
+    fog.Free();
+}
+
 TEST_F(VisibilityTest, ExploreAroundNeedsARadiusOfACellAtLeast)
 {
     CVisibility& fog = Make(20 * 32, 12 * 32);

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace {
 
 using fixtures::WedWriter;
@@ -147,6 +149,60 @@ TEST_F(WedTest, TheDemoAreaSetsUpThroughTheResourceManager)
     EXPECT_EQ(area.searchMap.GetTerrain(0, 0), 0);
     EXPECT_EQ(area.searchMap.GetTerrain(5, 5), 1);
     area.searchMap.Unload();
+}
+
+// An overlay whose header claims 65535 x 65535 cells while its data holds
+// two: the base cell (0, 0) of an 8 x 8 map shows it and requests the tiles
+// of those two entries, and nothing is counted past them.
+TEST_F(WedTest, AnOverlayRequestsOnlyTheEntriesItsDataHolds)
+{
+    WedWriter w;
+    w.AddOverlay(8, 8, "TILES").AddOverlay(2, 1, "WATER").WithoutSecondHeader();
+    // Every base cell shows tile 0, from a one-entry list.
+    w.SetTileIndices(0, {0});
+    for (uint32_t i = 0; i < 64; ++i)
+        w.SetCell(0, i, 0, 1, -1, i == 0 ? 0x02 : 0x00);
+    const WedWriter::Layout at = w.GetLayout();
+    // After the overlay's two entries only the two short tile index lists
+    // follow: less than one more entry.
+    ASSERT_LT(at.size - (at.tilemaps[1] + 2 * WedWriter::TilemapEntrySize), WedWriter::TilemapEntrySize);
+    w.Patch16(at.overlays + WedWriter::OverlaySize, 0xFFFF).Patch16(at.overlays + WedWriter::OverlaySize + 2, 0xFFFF);
+    Install(w, {{"TILES", 1}, {"WATER", 2}});
+    CVantorix& v = Init();
+    ASSERT_TRUE(v.InitViewport({0, 0, 1280, 727}));
+    EXPECT_GT(v.tileSets[0]->GetTile(0)->GetRequestCount(), 1);
+    EXPECT_EQ(v.tileSets[1]->GetTile(0)->GetRequestCount(), 1);
+    EXPECT_EQ(v.tileSets[1]->GetTile(1)->GetRequestCount(), 1);
+    v.FlushTileRequests();
+    EXPECT_EQ(v.tileSets[1]->GetTile(1)->GetRequestCount(), 0);
+}
+
+// The tile map's size is bounded at load: past 512 tiles across (32768
+// pixels, the reach of the area's 16-bit coordinates) the load fails as
+// for a missing tile set, before a fog grid or a request is sized by it.
+TEST_F(WedTest, FInitAssertsOnATileMapWiderOrTallerThan512Tiles)
+{
+    for (const auto& size : {std::pair<uint16_t, uint16_t>{513, 1}, {1, 513}, {0xFFFF, 0xFFFF}}) {
+        WedWriter w;
+        w.AddOverlay(1, 1, "TILES");
+        w.Patch16(w.GetLayout().overlays, size.first).Patch16(w.GetLayout().overlays + 2, size.second);
+        EXPECT_EXIT(
+            {
+                Install(w, {{"TILES", 1}});
+                m_view->FInit(m_wed, 0, 0);
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(3), "Tile map AR0100 is larger than 512 x 512 tiles")
+            << size.first << " x " << size.second;
+    }
+    // 512 x 512 loads.
+    WedWriter w;
+    w.AddOverlay(1, 1, "TILES");
+    w.Patch16(w.GetLayout().overlays, 512).Patch16(w.GetLayout().overlays + 2, 512);
+    Install(w, {{"TILES", 1}});
+    CVantorix& v = Init();
+    EXPECT_EQ(v.worldWidth, 512 * 64);
+    EXPECT_EQ(v.worldHeight, 512 * 64);
 }
 
 TEST_F(WedTest, FInitAssertsOnAMissingBaseTileSet)

@@ -178,6 +178,48 @@ TEST_F(StoreTest, WhatTheStorePays)
     }
 }
 
+// The rate for held items is the buy markup less depreciation x units held,
+// and 20 once that drop reaches markup - 20, however large the store file's
+// numbers are. A sword (value 100) and a stack of 50 arrows (value 100)
+// fetch the rate itself.
+TEST_F(StoreTest, TheHeldItemRateMeetsItsFloorForAnyDepreciationAndStock)
+{
+    struct Case {
+        const char* what;
+        uint32_t markup, depreciation;
+        std::vector<StoreWriter::SaleEntry> sales;
+        const char* item;
+        uint32_t price;
+    };
+    const Case cases[] = {
+        {"a drop of exactly markup - 20", 40, 10, {Entry("SWORD", 2)}, "SWORD", 20},
+        {"a drop one short of it", 40, 19, {Entry("SWORD", 1)}, "SWORD", 21},
+        {"a markup below the floor", 10, 0, {}, "SWORD", 20},
+        {"no depreciation", 40, 0, {Entry("SWORD", 0xFFFFFFFF)}, "SWORD", 40},
+        {"the largest depreciation and stock", 40, 0xFFFFFFFF, {Entry("SWORD", 0xFFFFFFFF)}, "SWORD", 20},
+        {"stock past 32 bits over two entries", 40, 1, {Entry("SWORD", 0xFFFFFFFF), Entry("SWORD", 0xFFFFFFFF)},
+         "SWORD", 20},
+        {"the largest stacks", 40, 0xFFFFFFFF,
+         {Entry("ARROW", 0xFFFFFFFF, 0xFFFF), Entry("ARROW", 0xFFFFFFFF, 0xFFFF)}, "ARROW", 20},
+        {"a small stack", 60, 3, {Entry("ARROW", 2, 5)}, "ARROW", 30},
+    };
+    std::map<std::string, StoreWriter> stores;
+    for (size_t n = 0; n < std::size(cases); ++n) {
+        StoreWriter store = Shop();
+        store.buyMarkup = cases[n].markup;
+        store.depreciation = cases[n].depreciation;
+        store.sales = cases[n].sales;
+        stores["RATE" + std::to_string(n)] = store;
+    }
+    Install(stores);
+    for (size_t n = 0; n < std::size(cases); ++n) {
+        const Case& c = cases[n];
+        CStore& store = Open(("RATE" + std::to_string(n)).c_str());
+        const bool bArrows = std::string(c.item) == "ARROW";
+        EXPECT_EQ(store.GetSellPrice(Item(c.item, 0x1, bArrows ? 50 : 1).get()), c.price) << c.what;
+    }
+}
+
 TEST_F(StoreTest, WhatTheStoreAsks)
 {
     Install({{"SHOP", Shop()}});

@@ -247,3 +247,52 @@ TEST_F(WorldMapTest, DamagedResourcesAreRefusedWithoutReadingPastTheEnd)
             ::testing::ExitedWithCode(3), "");
     }
 }
+
+// The indexes inside the blocks are checked at load as the blocks are: a
+// link group must run within the map's links and a link must lead to one of
+// the map's areas, or the load fails before any travel query could follow
+// them.
+TEST_F(WorldMapTest, LinkGroupsAndLinkTargetsOutsideTheMapAreRefusedAtLoad)
+{
+    struct Case {
+        const char* what;
+        WorldMapWriter writer;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"a count of billions", FourAreas()});
+    cases.back().writer.maps[0].areas[0].groupCount[1] = 0xF0000000u;
+    cases.push_back({"a group one past the last link", FourAreas()});
+    cases.back().writer.maps[0].areas[1].groupCount[0] = 3;    // links 2 to 4 of 4
+    cases.push_back({"a group whose end wraps 32 bits", FourAreas()});
+    cases.back().writer.maps[0].areas[3].groupFirst[2] = 0xFFFFFFFFu;
+    cases.back().writer.maps[0].areas[3].groupCount[2] = 2;
+    cases.push_back({"an empty group past the links", FourAreas()});
+    cases.back().writer.maps[0].areas[3].groupFirst[3] = 5;
+    cases.push_back({"a link to the area past the last", FourAreas()});
+    cases.back().writer.maps[0].links[3].target = 4;
+    cases.push_back({"a link to area 2^32 - 1", FourAreas()});
+    cases.back().writer.maps[0].links[0].target = 0xFFFFFFFFu;
+    cases.push_back({"the second map's group past its own links", TwoMaps(false)});
+    cases.back().writer.maps[1].areas[0].groupCount[0] = 3;
+
+    for (const Case& c : cases) {
+        m_dir.WriteFile("override/WORLDMAP.WMP", c.writer.Bytes());
+        EXPECT_EXIT(
+            {
+                InstallFiles("WMP", {});
+                CVtxGame game;
+                m_app->m_pVtxGame = &game;
+                game.m_worldMap.Load(CResourceName("WORLDMAP"));
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(3), "World map link")
+            << c.what;
+    }
+
+    // An empty group may start at the end of the links.
+    WorldMapWriter edge = FourAreas();
+    edge.maps[0].areas[3].groupFirst[3] = 4;
+    CWorldMap& map = Load(edge);
+    EXPECT_EQ(Take(map.GetAreaLinks(0, 3)), std::vector<int32_t>{});
+    EXPECT_EQ(Take(map.GetAreaLinks(0, 0)), (std::vector<int32_t>{0, 1}));
+}

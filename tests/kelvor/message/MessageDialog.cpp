@@ -207,6 +207,26 @@ TEST_F(MessageDialogTest, GoldMessagesAddOrSetAtTheNextTick)
     }
 }
 
+// An amount added stops at the ends of what the gold can hold.
+TEST_F(MessageDialogTest, AddedGoldStaysWithinWhatTheGoldCanHold)
+{
+    const struct {
+        int32_t before, amount, after;
+    } cases[] = {
+        {INT32_MAX - 5, 10, INT32_MAX},
+        {INT32_MAX, INT32_MAX, INT32_MAX},
+        {INT32_MIN + 3, -10, INT32_MIN},
+        {-5, INT32_MIN, INT32_MIN},
+        {INT32_MIN, INT32_MAX, -1},
+        {10, -3, 7},
+    };
+    for (const auto& c : cases) {
+        Game().m_partyGold = c.before;
+        CMessagePartyGold(c.amount, 1, -1, -1).Run();
+        EXPECT_EQ(Game().m_partyGold, c.after) << c.before << " + " << c.amount;
+    }
+}
+
 TEST_F(MessageDialogTest, AReceivedReputationChangeIsAppliedWithoutAnEcho)
 {
     const int32_t hero = Add(NewCreature(), 1);

@@ -389,4 +389,33 @@ TEST_F(ItemActionsTest, VariableMoneyAndExperience)
     EXPECT_EQ(Queued<CMessageAddEffect>().size(), 0u);
 }
 
+// A negative variable awards nothing: no money leaves the acting creature or
+// the party, and no experience is handed out. A large award fills the
+// party's gold up to what it can hold.
+TEST_F(ItemActionsTest, VariableAwardsAreHeldToWhatTheGoldCanHold)
+{
+    SetGlobal("DEBT", -50);
+    SetGlobal("HOARD", INT32_MAX);
+    m_game->m_partyGold = 100;
+    CGameSprite& creature = NewCreature();
+    creature.SetGold(40);
+    EXPECT_EQ(Run(creature, 141, "DEBT", 0, "GLOBAL"), -1);
+    EXPECT_EQ(Run(NewRunner(), 141, "DEBT", 0, "GLOBAL"), -1);
+    RunMessages();
+    EXPECT_EQ(creature.GetGold(), 40u);
+    EXPECT_EQ(m_game->m_partyGold, 100);
+
+    EXPECT_EQ(Run(NewRunner(), 141, "HOARD", 0, "GLOBAL"), -1);
+    RunMessages();
+    EXPECT_EQ(m_game->m_partyGold, INT32_MAX);
+
+    NewMember();
+    NewMember();
+    m_app->m_cMessageQueue.RemoveAll();
+    m_game->m_nLastFeedbackNumber = 0;
+    EXPECT_EQ(Run(NewRunner(), 165, "DEBT", 0, "GLOBAL"), -1);
+    EXPECT_EQ(Queued<CMessageAddEffect>().size(), 0u);
+    EXPECT_EQ(m_game->m_nLastFeedbackNumber, 0);
+}
+
 } // namespace

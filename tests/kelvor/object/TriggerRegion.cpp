@@ -247,6 +247,55 @@ TEST_F(TriggerRegionTest, ATravelClickSendsTheProtagonistAloneToAR1800)
     EXPECT_EQ(companion.m_travelRegionId, region.GetId());
 }
 
+// Past the story's turn (counter above 49) and before the city was visited,
+// a listed exit of the area ("to0101" of AR0100) takes the protagonist
+// alone; any other exit, or the counter at 49, or a visit, takes everyone.
+TEST_F(TriggerRegionTest, AListedExitTakesTheProtagonistAloneOnceTheStoryHasTurned)
+{
+    Writer writer;
+    writer.regions = {Travel("AR0101", "FR0100"), Travel("AR0200", "FR0100")};
+    writer.regions[0].name = "TO0101";
+    writer.regions[1].name = "to0102";
+    m_pArea = &Load(writer.Bytes());
+    m_pArea->resourceName = "AR0100";
+    CGameTrigger* pListed = nullptr;
+    CGameTrigger* pUnlisted = nullptr;
+    for (CGameTrigger* pRegion : Objects<CGameTrigger>(*m_pArea, CGameObject::TYPE_TRIGGER_REGION))
+        (CString(pRegion->GetScriptName()).CompareNoCase("to0101") == 0 ? pListed : pUnlisted) = pRegion;
+    ASSERT_NE(pListed, nullptr);
+    ASSERT_NE(pUnlisted, nullptr);
+    CGameSprite& protagonist = Creature({20, 50}, true, true);
+    CGameSprite& companion = Creature({30, 50}, true, true);
+
+    const struct {
+        int32_t counter, visited;
+        bool listed, alone;
+    } cases[] = {
+        {50, 0, true, true},
+        {49, 0, true, false},
+        {50, 1, true, false},
+        {50, 0, false, false},
+        {1000, 0, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.counter << " " << c.visited << " " << c.listed);
+        SetGlobal("StoryProgress", c.counter);
+        SetGlobal("AR1900_Visited", c.visited);
+        protagonist.ClearQueuedActions();
+        m_app->m_cMessageQueue.RemoveAll();
+        (c.listed ? pListed : pUnlisted)->OnClicked({60, 50});
+        if (c.alone) {
+            EXPECT_EQ(QueueOf(protagonist), Ids{93});
+            EXPECT_EQ(Handed(protagonist.GetId()), Ids{23});
+            EXPECT_EQ(Handed(companion.GetId()), Ids{23});
+        } else {
+            EXPECT_EQ(QueueOf(protagonist), Ids{});
+            EXPECT_EQ(Handed(protagonist.GetId()), (Ids{93, 23}));
+            EXPECT_EQ(Handed(companion.GetId()), (Ids{93, 23}));
+        }
+    }
+}
+
 TEST_F(TriggerRegionTest, ATravelClickElsewhereSendsEveryCharacter)
 {
     CGameTrigger& region = LoadRegion(Travel("AR0200", "FR0100"));
