@@ -1,5 +1,6 @@
 #include "win32/Profile.h"
 
+#include "fixtures/FileStepChild.h"
 #include "fixtures/IniWriter.h"
 #include "fixtures/TempFolder.h"
 
@@ -236,6 +237,34 @@ TEST_F(ProfileTest, BareNameIsInTheCurrentFolder)
     ASSERT_EQ(::chdir(old), 0);
     EXPECT_STREQ(out, "v");
     EXPECT_TRUE(std::filesystem::exists(Posix("Bare.ini")));
+}
+
+// A write cut short at any of its steps (the program killed meanwhile) leaves
+// the file as it was or as written, and nothing beside it once the file is
+// written again.
+TEST_F(ProfileTest, AWriteCutShortLeavesNoTemporaryFileBehind)
+{
+    const std::string file = Win("Vesharn.ini");
+    const std::string before = "[Program Options]\r\nA=1\r\n";
+    const std::string after = "[Program Options]\r\nA=1\r\nB=2\r\n";
+    fixtures::ChildEnd end = fixtures::ChildEnd::AtStep;
+    uint64_t n = 0;
+    while (end == fixtures::ChildEnd::AtStep && n < 20) {
+        ++n;
+        WriteRaw("Vesharn.ini", before);
+        end = fixtures::RunEndingAtFileStep(
+            n, [&] { WritePrivateProfileStringA("Program Options", "B", "2", file.c_str()); });
+        ASSERT_NE(end, fixtures::ChildEnd::Failed) << n;
+        const std::string text = ReadRaw("Vesharn.ini");
+        EXPECT_TRUE(text == before || text == after) << n;
+        EXPECT_TRUE(WritePrivateProfileStringA("Program Options", "C", "3", file.c_str())) << n;
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(m_dir.Path()))
+            names.push_back(entry.path().filename());
+        EXPECT_EQ(names, std::vector<std::string>{"Vesharn.ini"}) << "cut at step " << n;
+    }
+    EXPECT_EQ(end, fixtures::ChildEnd::Finished);
+    EXPECT_GT(n, 2u);
 }
 
 TEST_F(ProfileTest, ConcurrentWritersLoseNothing)
