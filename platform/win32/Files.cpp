@@ -244,7 +244,6 @@ bool CopyRegularFile(const std::string& src, const std::string& dst, bool failIf
         SetLastError(code);
         return false;
     }
-    NoteNameChange();
     FileStep();
     std::vector<char> buffer(64 * 1024);
     bool ok = true;
@@ -276,11 +275,11 @@ bool CopyRegularFile(const std::string& src, const std::string& dst, bool failIf
         ok = false;
         code = ErrorFromErrno(errno, ERROR_WRITE_FAULT);
     }
-    if (!ok) {
+    if (!ok)
         ::unlink(dst.c_str());
-        NoteNameChange();
+    NoteNameChange();
+    if (!ok)
         SetLastError(code);
-    }
     return ok;
 }
 
