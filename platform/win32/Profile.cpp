@@ -382,6 +382,10 @@ BOOL WriteLocked(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName)
     }
 
     if (haveKey) {
+        // A value written again as it stands changes nothing: the file is
+        // left alone, as Windows leaves it.
+        if (oldValue == OneLine(value))
+            return TRUE;
         // The key keeps the spelling it has in the file.
         std::string_view stored;
         ParseKeyLine(text.lines[line], stored, oldValue);

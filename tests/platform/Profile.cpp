@@ -1,5 +1,6 @@
 #include "win32/Profile.h"
 
+#include "backend/TestHooks.h"
 #include "fixtures/FileStepChild.h"
 #include "fixtures/IniWriter.h"
 #include "fixtures/TempFolder.h"
@@ -182,6 +183,22 @@ TEST_F(ProfileTest, WritesKeepEveryOtherLine)
                                    "HD0:=C:\\Game\r\n");
     EXPECT_FALSE(std::filesystem::exists(Posix("KEEP.INI")));
     EXPECT_EQ(GetPrivateProfileIntA("Program Options", "Volume Music", 0, file.c_str()), 55u);
+}
+
+// Writing a value that the file already holds changes nothing on disc.
+TEST_F(ProfileTest, AValueWrittenAgainAsItStandsLeavesTheFileAlone)
+{
+    WriteRaw("Same.ini", "[Game Options]\nSubtitles = 1\n");
+    const std::string file = Win("Same.ini");
+    uint64_t steps = 0;
+    testhooks::SetFileStepHook([&steps](uint64_t) { ++steps; });
+    EXPECT_TRUE(WritePrivateProfileStringA("game options", "SUBTITLES", "1", file.c_str()));
+    EXPECT_EQ(steps, 0u);
+    EXPECT_EQ(ReadRaw("Same.ini"), "[Game Options]\nSubtitles = 1\n");
+    EXPECT_TRUE(WritePrivateProfileStringA("Game Options", "Subtitles", "0", file.c_str()));
+    EXPECT_GT(steps, 0u);
+    testhooks::SetFileStepHook(nullptr);
+    EXPECT_EQ(ReadRaw("Same.ini"), "[Game Options]\r\nSubtitles=0\r\n");
 }
 
 TEST_F(ProfileTest, DeletesKeysAndSections)

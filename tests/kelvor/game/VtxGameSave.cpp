@@ -139,7 +139,8 @@ protected:
             fs::copy(m_dir / (name + "/" + folder), m_dir / folder, fs::copy_options::recursive);
         }
     }
-    void CutSavesShortAtEveryStep();
+    void PrepareSlotForCuts();
+    void CutSavesShortFromStep(uint64_t nFirst, uint64_t nMissing);
     // A party member in a character slot with its small portrait.
     int32_t AddCharacter(int16_t nSlot, const char* szPortrait)
     {
@@ -196,20 +197,29 @@ TEST_F(VtxGameSaveTest, SavingWritesTheFolderItsArchiveAndThePortraits)
     EXPECT_FALSE(Exists("save/000000001-Quick-Save.old"));
 }
 
-// The new save cannot be built (its working folder's name is taken by a
-// file): the save stops with its assertion and the previous save is whole.
+// The new save cannot be built late, once its working folder was made (a
+// file of the temporary folder cannot be copied: a link to nothing; the first
+// working folder's name is taken by a file too): the save stops with its
+// assertion and the previous save is whole.
 TEST_F(VtxGameSaveTest, ASaveThatFailsPartWayLeavesThePreviousSave)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     Game().NewGame(FALSE, FALSE);
     Game().m_currentSaveName = "KEEP";
+    MakeVersion(1);
     ASSERT_EQ(Game().SaveGame(FALSE, FALSE, FALSE), 1);
     const std::string before = ReadFile("save/KEEP/VESHARN.GAM");
+    MakeVersion(2);
     m_dir.WriteFile("temp/saving", "in the way");
+    fs::create_symlink(m_dir / "nowhere", m_dir / "temp/BROKEN.ARE");
     EXPECT_EXIT(Game().SaveGame(FALSE, FALSE, FALSE), ::testing::ExitedWithCode(3), "");
     EXPECT_EQ(ReadFile("save/KEEP/VESHARN.GAM"), before);
     EXPECT_TRUE(Exists("save/KEEP/VESHARN.SAV"));
-    EXPECT_FALSE(Exists("save/KEEP.old"));
+    EXPECT_EQ(Names("save"), std::vector<std::string>{"KEEP"});
+
+    fs::remove(m_dir / "temp/BROKEN.ARE");
+    ASSERT_TRUE(Game().LoadGame(FALSE, FALSE));
+    EXPECT_EQ(LoadedVersion(), 1);
 }
 
 TEST_F(VtxGameSaveTest, TooLittleFreeSpaceRefusesTheSaveAndAsksToClose)
@@ -339,22 +349,23 @@ TEST_F(VtxGameSaveTest, ReadOnlyFilesInASaveFolderStopNothing)
     Game().NewGame(FALSE, FALSE);
     Game().m_currentSaveName = "RO";
     ASSERT_EQ(Game().SaveGame(FALSE, FALSE, FALSE), 1);
-    m_dir.WriteFile("save/RO/NOTES.TXT", "notes");
-    for (const char* szName : {"save/RO/NOTES.TXT", "save/RO/VESHARN.GAM", "save/RO/VESHARN.SAV"})
+    m_dir.WriteFile("save/RO/NOTES.BMP", "notes");
+    for (const char* szName : {"save/RO/NOTES.BMP", "save/RO/VESHARN.GAM", "save/RO/VESHARN.SAV"})
         ASSERT_EQ(::chmod((m_dir / szName).c_str(), 0444), 0);
 
     ASSERT_TRUE(Game().LoadGame(FALSE, FALSE));
-    EXPECT_EQ(GetFileAttributesA(".\\temp\\NOTES.TXT"), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(GetFileAttributesA(".\\temp\\NOTES.BMP"), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(GetFileAttributesA(".\\temp\\VESHARN.GAM"), FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(Game().SaveGame(FALSE, FALSE, FALSE), 1);
     EXPECT_EQ(Game().SaveGame(FALSE, FALSE, FALSE), 1);
     ASSERT_TRUE(Game().LoadGame(FALSE, FALSE));
-    EXPECT_EQ(ReadFile("temp/NOTES.TXT"), "notes");
+    EXPECT_EQ(ReadFile("temp/NOTES.BMP"), "notes");
 
     // Read-only files the temporary folder still holds (as an earlier
     // version left them) do not stop the next start either.
-    ASSERT_EQ(::chmod((m_dir / "temp/NOTES.TXT").c_str(), 0444), 0);
+    ASSERT_EQ(::chmod((m_dir / "temp/NOTES.BMP").c_str(), 0444), 0);
     FreshGame();
-    EXPECT_FALSE(Exists("temp/NOTES.TXT"));
+    EXPECT_FALSE(Exists("temp/NOTES.BMP"));
     Game().m_currentSaveName = "RO";
     EXPECT_TRUE(Game().LoadGame(FALSE, FALSE));
 }
@@ -401,36 +412,44 @@ TEST_F(VtxGameSaveTest, AnOldCopyThatCannotBeDeletedStopsNoLaterSave)
     EXPECT_EQ(Names("save"), std::vector<std::string>{"STUCK"});
 }
 
-// The save is cut short at step 1, 2, ... of its file steps in turn, each
-// time in a child process that ends there, as a crash would end the program,
-// until a save runs to its end. After each cut a fresh game state finds the
-// slot holding the previous save (up to the swap) or the new one (from the
-// swap on), whole: the game file, the world map and the archive's files all
-// of one version; and a next save and load of the slot succeed. The save
-// root never holds another name.
-void VtxGameSaveTest::CutSavesShortAtEveryStep()
+// The slot "SLOT" holds a save of version 1 and the game is at version 2; the
+// folders as they are now are kept as the snapshot "before".
+void VtxGameSaveTest::PrepareSlotForCuts()
 {
-    constexpr uint64_t kStepLimit = 1000;
     Game().NewGame(FALSE, FALSE);
     Game().m_currentSaveName = "SLOT";
     MakeVersion(1);
     ASSERT_EQ(Game().SaveGame(FALSE, FALSE, FALSE), 1);
+    MakeVersion(2);
     TakeSnapshot("before");
+}
+
+// The save of version 2 is cut short at step nFirst, nFirst + 1, ... of its
+// file steps in turn, each time in a child process that ends there, as a
+// crash would end the program, until a save runs to its end. After each cut
+// a fresh game state finds the slot holding the previous save (up to the
+// swap) or the new one (from the swap on), whole: the game file, the world
+// map and the archive's files all of one version; and a next save and load
+// of the slot succeed. The save root never holds another name; it lacks the
+// slot after nMissing cuts, when the listing, a load and a save of another
+// name each put the old save back.
+void VtxGameSaveTest::CutSavesShortFromStep(uint64_t nFirst, uint64_t nMissing)
+{
+    constexpr uint64_t kStepLimit = 1000;
+    // Every child saves the game of version 2 over the save of version 1.
+    fixtures::FileStepChildren children([this] { Game().SaveGame(FALSE, FALSE, FALSE); });
     fixtures::ChildEnd end = fixtures::ChildEnd::AtStep;
-    uint64_t n = 0;
+    uint64_t n = nFirst - 1;
     uint64_t nFirstNew = 0;
-    uint64_t nMissing = 0;
+    uint64_t nFoundMissing = 0;
     while (end == fixtures::ChildEnd::AtStep && n < kStepLimit) {
         ++n;
         RestoreSnapshot("before");
-        MakeVersion(2);
-        end = fixtures::RunEndingAtFileStep(n, [this] { Game().SaveGame(FALSE, FALSE, FALSE); });
+        end = children.Run(n);
         ASSERT_NE(end, fixtures::ChildEnd::Failed) << "cut at step " << n;
         const std::vector<std::string> names = Names("save");
         if (names.empty()) {
-            // The old copy waits outside the save root: the listing, a load
-            // and a save of another name each put it back.
-            ++nMissing;
+            ++nFoundMissing;
             TakeSnapshot("cut");
             std::unique_ptr<CStringList> pList(Game().GetSaveFolderList());
             ASSERT_NE(pList, nullptr);
@@ -457,21 +476,35 @@ void VtxGameSaveTest::CutSavesShortAtEveryStep()
         EXPECT_EQ(LoadedVersion(), 3) << "cut at step " << n;
     }
     EXPECT_EQ(end, fixtures::ChildEnd::Finished);
-    EXPECT_GT(nFirstNew, 1u);
-    EXPECT_LE(nMissing, 1u);
+    EXPECT_GT(nFirstNew, nFirst);
+    EXPECT_EQ(nFoundMissing, nMissing);
 }
 
 TEST_F(VtxGameSaveTest, ASaveCutShortAtAnyFileStepLeavesTheOldOrTheNewSaveWhole)
 {
-    CutSavesShortAtEveryStep();
+    PrepareSlotForCuts();
+    CutSavesShortFromStep(1, 0);
 }
 
 // The same on a file system that cannot exchange two names: the old save is
-// moved out of the root before the new one moves in.
+// moved out of the root before the new one moves in. Up to the refused
+// exchange, which takes no step, the save's steps are those of the test
+// above; the cuts start two steps before the first rename, which a save run
+// here finds as the last step before the slot goes missing.
 TEST_F(VtxGameSaveTest, WithoutTheExchangeACutSaveLeavesTheOldOrTheNewSaveWhole)
 {
     testhooks::RefuseNameExchange(true);
-    CutSavesShortAtEveryStep();
+    PrepareSlotForCuts();
+    uint64_t nMissingFrom = 0;
+    testhooks::SetFileStepHook([this, &nMissingFrom](uint64_t n) {
+        if (nMissingFrom == 0 && !Exists("save/SLOT"))
+            nMissingFrom = n;
+    });
+    ASSERT_EQ(Game().SaveGame(FALSE, FALSE, FALSE), 1);
+    testhooks::SetFileStepHook(nullptr);
+    ASSERT_GT(nMissingFrom, 3u);
+    RestoreSnapshot("before");
+    CutSavesShortFromStep(nMissingFrom - 2, 1);
 }
 
 } // namespace
