@@ -200,10 +200,11 @@ TEST_F(VtxGameSaveTest, SavingWritesTheFolderItsArchiveAndThePortraits)
 // The new save cannot be built late, once its working folder was made (a
 // file of the temporary folder cannot be copied: a link to nothing; the first
 // working folder's name is taken by a file too): the save stops with its
-// assertion and the previous save is whole.
+// assertion and the previous save is whole. The death test forks without
+// running the test again, so that the save dies in this test's folder.
 TEST_F(VtxGameSaveTest, ASaveThatFailsPartWayLeavesThePreviousSave)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    GTEST_FLAG_SET(death_test_style, "fast");
     Game().NewGame(FALSE, FALSE);
     Game().m_currentSaveName = "KEEP";
     MakeVersion(1);
@@ -213,7 +214,7 @@ TEST_F(VtxGameSaveTest, ASaveThatFailsPartWayLeavesThePreviousSave)
     m_dir.WriteFile("temp/saving", "in the way");
     fs::create_symlink(m_dir / "nowhere", m_dir / "temp/BROKEN.ARE");
     EXPECT_EXIT(Game().SaveGame(FALSE, FALSE, FALSE), ::testing::ExitedWithCode(3), "");
-    EXPECT_EQ(ReadFile("save/KEEP/VESHARN.GAM"), before);
+    EXPECT_TRUE(ReadFile("save/KEEP/VESHARN.GAM") == before);
     EXPECT_TRUE(Exists("save/KEEP/VESHARN.SAV"));
     EXPECT_EQ(Names("save"), std::vector<std::string>{"KEEP"});
 
@@ -372,10 +373,11 @@ TEST_F(VtxGameSaveTest, ReadOnlyFilesInASaveFolderStopNothing)
 
 // The world map and the areas are written as checked steps of the save: one
 // that cannot be written (its name taken by a folder) stops the save with
-// its assertion, and the previous save stays as it was.
+// its assertion, and the previous save stays as it was (the death test forks
+// without running the test again, so that the save dies in this folder).
 TEST_F(VtxGameSaveTest, AWorldMapOrAreaThatCannotBeWrittenStopsTheSave)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    GTEST_FLAG_SET(death_test_style, "fast");
     for (const char* szBlocked : {"WORLDMAP.WMP", "AR0100.ARE"}) {
         Game().NewGame(FALSE, FALSE);
         Game().m_areaSlots[0] = new CGameArea(0);
@@ -388,7 +390,7 @@ TEST_F(VtxGameSaveTest, AWorldMapOrAreaThatCannotBeWrittenStopsTheSave)
         fs::remove(m_dir / ("temp/" + std::string(szBlocked)));
         fs::create_directory(m_dir / ("temp/" + std::string(szBlocked)));
         EXPECT_EXIT(Game().SaveGame(FALSE, FALSE, FALSE), ::testing::ExitedWithCode(3), "") << szBlocked;
-        EXPECT_EQ(ReadFile("save/BLOCKED/VESHARN.GAM"), before) << szBlocked;
+        EXPECT_TRUE(ReadFile("save/BLOCKED/VESHARN.GAM") == before) << szBlocked;
         fs::remove(m_dir / ("temp/" + std::string(szBlocked)));
         Game().DestroyGame(FALSE, FALSE);
     }
