@@ -307,8 +307,18 @@ public:
     BOOL CreateFolderPath(const CString& sPath, CString& sResolved);
 
     // ---- Save folders and the memory report (DkDimmFolders.cpp) --------------------
+    // Copies every file (not sub-folder) of the source into the target,
+    // which is made when missing. The copies are writable whatever the
+    // originals' mode: the target is always one of the program's own working
+    // folders, whose files it must be able to replace and delete.
     BOOL CopyFolderFiles(const CString& sSource, const CString& sTarget);
-    BOOL DeleteFolderFiles(const CString& sFolder);
+    // Deletes every file (not sub-folder) of the folder; 1 when all went.
+    // With bReadOnlyToo a read-only file is made writable first: for the
+    // program's own folders, whose files are all of its own making.
+    BOOL DeleteFolderFiles(const CString& sFolder, BOOL bReadOnlyToo = FALSE);
+    // Writes every file of the folder, and then the folder itself (the names
+    // in it), through to the disc; 1, or 0 when one could not be.
+    BOOL FlushFolderFiles(const CString& sFolder);
     BOOL DeleteMazeAreaFiles(const CString& sFolder);
     void DumpMemoryStats();
     // A folder through the drive aliases; unchanged without an alias (or a

@@ -60,6 +60,28 @@ BOOL DeleteListedFiles(const CString& sFolder, LPCSTR szPattern, Spare spare)
            }) != 0;
 }
 
+// Clears the read-only attribute of a file that has it.
+bool MakeWritable(const CString& path)
+{
+    const DWORD attributes = GetFileAttributesA((LPCSTR)path);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) == 0)
+        return true;
+    return SetFileAttributesA((LPCSTR)path, FILE_ATTRIBUTE_NORMAL) != FALSE;
+}
+
+// Writes a file (or, with FILE_FLAG_BACKUP_SEMANTICS, a folder) through to
+// the disc.
+bool Flush(const CString& path, DWORD dwFlags)
+{
+    HANDLE hFile = CreateFileA((LPCSTR)path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL | dwFlags, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE)
+        return false;
+    const bool flushed = FlushFileBuffers(hFile) != FALSE;
+    CloseHandle(hFile);
+    return flushed;
+}
+
 // The slot's entry of a per-player array, after the check of its number.
 template <class T, size_t N>
 T& PlayerSlot(T (&values)[N], SHORT nSlot)
@@ -110,13 +132,28 @@ BOOL CDimm::CopyFolderFiles(const CString& sSource, const CString& sTarget)
         return FALSE;
 
     return ForEachListedFile(source, "*.*", [&](const char* szName) {
-               return CopyFileA((LPCSTR)(source + szName), (LPCSTR)(target + szName), FALSE) != 0;
+               const CString copy = target + szName;
+               return CopyFileA((LPCSTR)(source + szName), (LPCSTR)copy, FALSE) != 0 && MakeWritable(copy);
            }) == 1;
 }
 
-BOOL CDimm::DeleteFolderFiles(const CString& sFolder)
+BOOL CDimm::DeleteFolderFiles(const CString& sFolder, BOOL bReadOnlyToo)
 {
-    return DeleteListedFiles(sFolder, "*.*", [](const char*) { return false; });
+    if (!bReadOnlyToo)
+        return DeleteListedFiles(sFolder, "*.*", [](const char*) { return false; });
+    const CString folder = WithSeparator(ResolveFolder(sFolder));
+    return DeleteListedFiles(sFolder, "*.*", [&](const char* szName) {
+        MakeWritable(folder + szName);
+        return false;
+    });
+}
+
+BOOL CDimm::FlushFolderFiles(const CString& sFolder)
+{
+    const CString folder = WithSeparator(ResolveFolder(sFolder));
+    if (ForEachListedFile(folder, "*.*", [&](const char* szName) { return Flush(folder + szName, 0); }) == 0)
+        return FALSE;
+    return Flush(folder, FILE_FLAG_BACKUP_SEMANTICS);
 }
 
 BOOL CDimm::DeleteMazeAreaFiles(const CString& sFolder)

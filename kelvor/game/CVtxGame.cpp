@@ -114,7 +114,7 @@ CVtxGame::CVtxGame()
     m_singlePlayerSaveFolder = ".\\save\\";
     m_multiplayerSaveFolder = ".\\mpsave\\";
     if (g_pDravek != nullptr) {
-        DK_ASSERT(g_pDravek->m_dimm.DeleteFolderFiles(m_temporaryFolder));
+        DK_ASSERT(g_pDravek->m_dimm.DeleteFolderFiles(m_temporaryFolder, TRUE));
         for (const char* szFolder : kIndexedFolders)
             g_pDravek->m_dimm.AddIndexedFolder(CString(szFolder), TRUE);
     }
@@ -328,7 +328,7 @@ void CVtxGame::DestroyGame(BOOL bShowProgress, BOOL bNested)
     step();
 
     if (g_pDravek != nullptr)
-        DK_ASSERT(g_pDravek->m_dimm.DeleteFolderFiles(m_temporaryFolder));
+        DK_ASSERT(g_pDravek->m_dimm.DeleteFolderFiles(m_temporaryFolder, TRUE));
     step();
     m_destroyingFlag = 0;
 

@@ -246,6 +246,10 @@ public:
     // Whether a save or character name may be joined into a path: a bare
     // name, without a separator or a drive, and not "." or "..".
     static BOOL IsSafeFolderName(const CString& sName);
+    // The longest save name a save takes, in bytes: every folder the save
+    // makes of the name is the name itself, and this leaves a margin below
+    // the 255 bytes a file system allows for one name.
+    static constexpr int kMaxSaveNameLength = 200;
     CStringList* GetSaveFolderList();
     BOOL DeleteSaveFolder(CString sFolderName);
     CStringList* GetScriptList();
@@ -581,10 +585,31 @@ private:
     // Puts a character-slot creature without a position into the start area.
     void PlaceStartingCreature(CGameSprite* pCreature, CGameArea* pArea, int16_t nSlot, BOOL bSession);
     // The save's steps: the portraits into the temporary folder (FALSE when
-    // a character cannot be read), and the save folder built beside the
-    // old one and swapped in (FALSE, the old save untouched, on a failure).
+    // a character cannot be read), and the save folder built in a working
+    // folder and put in the old one's place (FALSE, the old save untouched,
+    // on a failure).
     BOOL WritePortraits();
     BOOL StoreSaveFolder();
+    // The working folder of a save: the first free one of a row under the
+    // temporary folder, once the leftovers of earlier saves that can be
+    // deleted are. FALSE when none is free.
+    BOOL PrepareWorkingFolder(CString& sWorking);
+    // Moves a folder that cannot be deleted out of the way, to a free name
+    // of the working-folder row.
+    BOOL MoveFolderAside(const CString& sFolder);
+    // The new save (sWorking) replaces the old one (sSave) by two renames,
+    // where the file system cannot exchange the names: the old save waits in
+    // its holder meanwhile and is deleted afterwards.
+    BOOL ReplaceSaveByRenames(const CString& sWorking, const CString& sSave);
+    // The folder of the temporary folder where a save replaced by renames
+    // waits, one for each save root.
+    CString GetOldSaveHolder(BOOL bMultiplayer);
+    // The save root of single or network play, drive alias resolved.
+    CString ResolveSaveRoot(BOOL bMultiplayer);
+    // Puts back each waiting old save whose save root lacks its name (a save
+    // cut short between its two renames) and deletes the others. Run by the
+    // listing, the load and the save.
+    void RestoreOldSaves();
     // Makes a loaded area the visible one; the old one forgets its hover
     // state and is deactivated.
     void SwitchVisibleArea(CGameArea* pArea);

@@ -3,10 +3,13 @@
 // While a game runs its area files, game file and world map live in the
 // temporary folder, which the resource manager indexes. A save writes the
 // game's files there, then builds the save in a working folder below it
-// (which neither the save lists nor the resource index read), packs it, and
-// only then moves it into the save's place; the previous save is removed
-// last, so that a failure on the way, or the program's end, leaves it as it
-// was.
+// (which neither the save lists nor the resource index read), packs it,
+// writes it through to the disc, and only then puts it in the save's place
+// by exchanging the two folders' names in one step, so that the save's name
+// stands for a whole save at every moment: a failure on the way, or the
+// program's end, leaves the previous save as it was. The previous save lands
+// in the working folder, outside the save root, and is deleted there. No
+// other name of the save root is touched.
 #include "game/CVtxGame.h"
 
 #include "app/CKelvorDravek.h"
@@ -66,8 +69,17 @@ constexpr const char* kWorldMapName = "WORLDMAP";
 constexpr const char* kPictureFile = "VESHARN.BMP";
 constexpr const char* kPortraitPrefix = "PORTRT";
 constexpr const char* kNoPortrait = "noportsm";
-constexpr const char* kWorkingFolder = "saving\\";
-constexpr const char* kOldSaveSuffix = ".old";
+// The row of working folders under the temporary folder ("saving\",
+// "saving1\", ...): one that cannot be deleted leaves the next to the next
+// save.
+constexpr const char* kWorkingFolder = "saving";
+constexpr int kWorkingFolderCount = 16;
+// Under the temporary folder: where the previous save waits while a save
+// replaces it by two renames, for the single and the network save root.
+constexpr const char* kOldSaveHolders[2] = {"oldsave\\", "oldmpsave\\"};
+// A file name under a folder that makes CDimm::CreateFolderPath make the
+// whole folder.
+constexpr const char* kFolderPlaceholder = "foo.bar";
 constexpr const char* kIndexedFolders[] = {".\\scripts\\", ".\\sounds\\", ".\\portraits\\", ".\\characters\\"};
 
 CZvVtxScreenWorld* WorldScreen()
@@ -151,12 +163,38 @@ void DeletePicturesAndPortraits(const CString& sFolder)
     }
 }
 
-// Empties a folder and removes it; TRUE when it is gone.
+// Empties one of the program's own folders (read-only files too) and
+// removes it; TRUE when it is gone.
 BOOL RemoveFolder(const CString& sFolder)
 {
     if (GetFileAttributesA(sFolder) == INVALID_FILE_ATTRIBUTES)
         return TRUE;
-    return g_pDravek->m_dimm.DeleteFolderFiles(sFolder) && RemoveDirectoryA(sFolder);
+    return g_pDravek->m_dimm.DeleteFolderFiles(sFolder, TRUE) && RemoveDirectoryA(sFolder);
+}
+
+// The folder name without its closing backslash, as renames take it.
+CString WithoutSeparator(const CString& sFolder)
+{
+    CString sName = sFolder;
+    sName.TrimRight('\\');
+    return sName;
+}
+
+// The working folder of that place in the row, with its backslash.
+CString WorkingFolder(const CString& sTemporaryFolder, int nIndex)
+{
+    CString sName;
+    if (nIndex == 0)
+        sName.Format("%s%s\\", static_cast<LPCSTR>(sTemporaryFolder), kWorkingFolder);
+    else
+        sName.Format("%s%s%d\\", static_cast<LPCSTR>(sTemporaryFolder), kWorkingFolder, nIndex);
+    return sName;
+}
+
+BOOL MakeFolder(const CString& sFolder)
+{
+    CString sCreated;
+    return g_pDravek->m_dimm.CreateFolderPath(sFolder + kFolderPlaceholder, sCreated);
 }
 
 // A bitmap of 8 or 24 bits per pixel, demanded; null otherwise.
@@ -199,7 +237,7 @@ void CVtxGame::NewGame(BOOL bShowProgress, BOOL bNested)
     step();
     if (g_pDravek != nullptr) {
         CDimm& dimm = g_pDravek->m_dimm;
-        const BOOL bEmptied = dimm.DeleteFolderFiles(m_temporaryFolder);
+        const BOOL bEmptied = dimm.DeleteFolderFiles(m_temporaryFolder, TRUE);
         DK_ASSERT(bEmptied);
         for (const char* szFolder : kIndexedFolders)
             dimm.AddIndexedFolder(szFolder, TRUE);
@@ -239,8 +277,9 @@ BOOL CVtxGame::LoadGame(BOOL bShowProgress, BOOL bNested)
     InitGame();
     step();
     CDimm& dimm = g_pDravek->m_dimm;
-    const BOOL bEmptied = dimm.DeleteFolderFiles(m_temporaryFolder);
+    const BOOL bEmptied = dimm.DeleteFolderFiles(m_temporaryFolder, TRUE);
     DK_ASSERT(bEmptied);
+    RestoreOldSaves();
     // The save named "default" of a single game lies with the network saves.
     CString sSource = GetSaveFolder();
     if (sSource == m_singlePlayerSaveFolder + "default\\")
@@ -340,7 +379,10 @@ static BOOL HasFreeSpaceForSave(CVtxGame::FreeSpaceQuery pfnQuery)
 int32_t CVtxGame::SaveGame(BOOL bShowProgress, BOOL bNested, BOOL /*bThirdFlag*/)
 {
     DK_ASSERT(!m_currentSaveName.IsEmpty());
-    if (!IsSafeFolderName(m_currentSaveName) || g_pDravek == nullptr)
+    // A name the file system would refuse for a folder is refused before
+    // anything is written.
+    if (!IsSafeFolderName(m_currentSaveName) || m_currentSaveName.GetLength() > kMaxSaveNameLength ||
+        g_pDravek == nullptr)
         return 0;
     const BOOL bOwn = bShowProgress && !bNested;
     const BOOL bCount = bShowProgress || bNested;
@@ -399,11 +441,14 @@ int32_t CVtxGame::SaveGame(BOOL bShowProgress, BOOL bNested, BOOL /*bThirdFlag*/
         uint32_t nAreaSize = 0;
         pArea->Marshal(&pAreaData, &nAreaSize, static_cast<uint8_t>(bCount));
         DK_ASSERT(pAreaData != nullptr);
-        dimm.WriteFileToFolder(m_temporaryFolder, pArea->resourceName.GetString() + ".ARE", pAreaData, nAreaSize);
+        const BOOL bAreaWritten =
+            dimm.WriteFileToFolder(m_temporaryFolder, pArea->resourceName.GetString() + ".ARE", pAreaData, nAreaSize);
         delete[] pAreaData;
+        DK_ASSERT(bAreaWritten);
         UpdateMusic();
     }
-    m_worldMap.Marshal(m_temporaryFolder);
+    const BOOL bWorldMapWritten = m_worldMap.Marshal(m_temporaryFolder);
+    DK_ASSERT(bWorldMapWritten);
 
     const BOOL bStored = StoreSaveFolder();
     DK_ASSERT(bStored);
@@ -505,38 +550,114 @@ BOOL CVtxGame::WritePortraits()
     return TRUE;
 }
 
-// The save is built in the working folder: the temporary folder's files and
-// their archive. Then the old save is moved aside, the working folder moved
-// into its place, and the old save deleted.
+// The save is built in a working folder: the temporary folder's files and
+// their archive, written through to the disc with the folder itself. Then it
+// takes the save's place: the two folders' names are exchanged in one step,
+// and the previous save, now in the working folder, is deleted (when it
+// cannot be, the next save takes the next working folder). The first save of
+// a name is one rename. Where the file system cannot exchange names the old
+// save is moved out to wait in the temporary folder before the new one moves
+// in (ReplaceSaveByRenames). Last the save root is written through, so that
+// the new name lasts.
 BOOL CVtxGame::StoreSaveFolder()
 {
     CDimm& dimm = g_pDravek->m_dimm;
-    const CString sWorking = m_temporaryFolder + kWorkingFolder;
-    CString sSave = GetSaveFolder();
-    sSave.TrimRight('\\');
-    const CString sOld = sSave + kOldSaveSuffix;
-    if (!RemoveFolder(sWorking) || !RemoveFolder(sOld))
+    RestoreOldSaves();
+    CString sWorking;
+    if (!PrepareWorkingFolder(sWorking))
         return FALSE;
-    if (!dimm.CopyFolderFiles(m_temporaryFolder, sWorking) || !dimm.WriteSaveArchive(sWorking)) {
+    if (!dimm.CopyFolderFiles(m_temporaryFolder, sWorking) || !dimm.WriteSaveArchive(sWorking) ||
+        !dimm.FlushFolderFiles(sWorking)) {
         RemoveFolder(sWorking);
         return FALSE;
     }
-    CString sCreated;
-    dimm.CreateFolderPath(GetSaveRootFolder() + "foo.bar", sCreated);
-    const BOOL bHadSave = GetFileAttributesA(sSave) != INVALID_FILE_ATTRIBUTES;
-    if (bHadSave && !MoveFileA(sSave, sOld)) {
-        RemoveFolder(sWorking);
+    const CString sRoot = GetSaveRootFolder();
+    const CString sSave = sRoot + m_currentSaveName;
+    const CString sWorkingName = WithoutSeparator(sWorking);
+    BOOL bStored = MakeFolder(sRoot);
+    if (bStored) {
+        const DWORD dwFound = GetFileAttributesA(sSave);
+        if (dwFound == INVALID_FILE_ATTRIBUTES)
+            bStored = MoveFileA(sWorkingName, sSave);
+        else if ((dwFound & FILE_ATTRIBUTE_DIRECTORY) == 0)
+            bStored = FALSE;   // a file of the save's name is in the way
+        else if (!platform::ExchangeFileNames(sWorkingName, sSave))
+            bStored = GetLastError() == ERROR_NOT_SUPPORTED && ReplaceSaveByRenames(sWorkingName, sSave);
+    }
+    // The previous save after an exchange, the unused new one after a
+    // failure; a folder that cannot be deleted stays for a later save.
+    RemoveFolder(sWorking);
+    return bStored && dimm.FlushFolderFiles(sRoot);
+}
+
+BOOL CVtxGame::PrepareWorkingFolder(CString& sWorking)
+{
+    sWorking.Empty();
+    for (int i = 0; i < kWorkingFolderCount; ++i) {
+        const CString sFolder = WorkingFolder(m_temporaryFolder, i);
+        if (RemoveFolder(sFolder) && sWorking.IsEmpty())
+            sWorking = sFolder;
+    }
+    return !sWorking.IsEmpty();
+}
+
+BOOL CVtxGame::MoveFolderAside(const CString& sFolder)
+{
+    for (int i = 0; i < kWorkingFolderCount; ++i) {
+        const CString sFree = WithoutSeparator(WorkingFolder(m_temporaryFolder, i));
+        if (GetFileAttributesA(sFree) == INVALID_FILE_ATTRIBUTES)
+            return MoveFileA(WithoutSeparator(sFolder), sFree);
+    }
+    return FALSE;
+}
+
+// A crash between the two renames leaves the save's name missing and the old
+// save whole in its holder, from where RestoreOldSaves puts it back.
+BOOL CVtxGame::ReplaceSaveByRenames(const CString& sWorking, const CString& sSave)
+{
+    const CString sHolder = GetOldSaveHolder(IsSessionOpen());
+    const CString sOld = sHolder + m_currentSaveName;
+    if (!MakeFolder(sHolder))
+        return FALSE;
+    // An earlier old copy of the name that could not be deleted.
+    if (!RemoveFolder(sOld) && !MoveFolderAside(sOld))
+        return FALSE;
+    if (!MoveFileA(sSave, sOld))
+        return FALSE;
+    if (!MoveFileA(sWorking, sSave)) {
+        MoveFileA(sOld, sSave);
         return FALSE;
     }
-    CString sWorkingFolder = sWorking;
-    sWorkingFolder.TrimRight('\\');
-    if (!MoveFileA(sWorkingFolder, sSave)) {
-        if (bHadSave)
-            MoveFileA(sOld, sSave);
-        RemoveFolder(sWorking);
-        return FALSE;
-    }
-    if (bHadSave)
-        RemoveFolder(sOld);
+    RemoveFolder(sOld);
     return TRUE;
+}
+
+CString CVtxGame::GetOldSaveHolder(BOOL bMultiplayer)
+{
+    return m_temporaryFolder + kOldSaveHolders[bMultiplayer ? 1 : 0];
+}
+
+void CVtxGame::RestoreOldSaves()
+{
+    if (g_pDravek == nullptr)
+        return;
+    for (const BOOL bMultiplayer : {FALSE, TRUE}) {
+        const CString sHolder = GetOldSaveHolder(bMultiplayer);
+        WIN32_FIND_DATAA cFound;
+        HANDLE hFind = FindFirstFileA(sHolder + "*.*", &cFound);
+        if (hFind == INVALID_HANDLE_VALUE)
+            continue;
+        const CString sRoot = ResolveSaveRoot(bMultiplayer);
+        do {
+            const CString sName(cFound.cFileName);
+            if ((cFound.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 || !IsSafeFolderName(sName))
+                continue;
+            const CString sOld = sHolder + sName;
+            if (GetFileAttributesA(sRoot + sName) != INVALID_FILE_ATTRIBUTES)
+                RemoveFolder(sOld);   // its save went through
+            else if (MakeFolder(sRoot))
+                MoveFileA(sOld, sRoot + sName);
+        } while (FindNextFileA(hFind, &cFound));
+        FindClose(hFind);
+    }
 }

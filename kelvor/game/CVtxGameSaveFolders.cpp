@@ -49,7 +49,12 @@ BOOL CVtxGame::IsSafeFolderName(const CString& sName)
 
 CString CVtxGame::GetSaveRootFolder()
 {
-    const CString& sRoot = IsSessionOpen() ? m_multiplayerSaveFolder : m_singlePlayerSaveFolder;
+    return ResolveSaveRoot(IsSessionOpen());
+}
+
+CString CVtxGame::ResolveSaveRoot(BOOL bMultiplayer)
+{
+    const CString& sRoot = bMultiplayer ? m_multiplayerSaveFolder : m_singlePlayerSaveFolder;
     // Only a name that starts with a drive alias is resolved; a folder
     // relative to the current one stays as stored.
     CString sResolved;
@@ -88,6 +93,7 @@ CStringList* CVtxGame::GetSaveFolderList()
     CStringList* pList = new (std::nothrow) CStringList(10);
     if (pList == nullptr)
         return nullptr;
+    RestoreOldSaves();
     WIN32_FIND_DATAA cFound;
     HANDLE hFind = FindFirstFileA(GetSaveRootFolder() + "*.*", &cFound);
     if (hFind == INVALID_HANDLE_VALUE)

@@ -166,14 +166,15 @@ void CWorldMap::BuildImage(BYTE*& pData, uint32_t& nSize)
     DK_ASSERT(nPosition == nSize);
 }
 
-void CWorldMap::Marshal(const CString& sFolder)
+BOOL CWorldMap::Marshal(const CString& sFolder)
 {
     BYTE* pData = nullptr;
     uint32_t nSize = 0;
     BuildImage(pData, nSize);
-    if (g_pDravek != nullptr)
-        g_pDravek->m_dimm.WriteResourceToFolder(sFolder, m_name, kResourceType, pData, nSize);
+    const BOOL bWritten =
+        g_pDravek != nullptr && g_pDravek->m_dimm.WriteResourceToFolder(sFolder, m_name, kResourceType, pData, nSize);
     delete[] pData;
+    return bWritten;
 }
 
 CWorldMapEntry* CWorldMap::GetMap(uint32_t nMap)

@@ -94,8 +94,9 @@ public:
     void Load(const CResourceName& cName);
     // Writes the contents as a "WMAPV1.0" resource file of the map's own
     // name into the folder: map entries at 16, then every map's areas, then
-    // every map's links; the stored offsets are rewritten to match.
-    void Marshal(const CString& sFolder);
+    // every map's links; the stored offsets are rewritten to match. FALSE
+    // when the file could not be written.
+    BOOL Marshal(const CString& sFolder);
     // The resource image Marshal writes, in a new buffer (delete[] by the
     // caller).
     void BuildImage(BYTE*& pData, uint32_t& nSize);

@@ -37,6 +37,21 @@ void WaitUntilTimerKillWaits(UINT id);
 // that polls in a Sleep loop has reached its wait once this moves.
 DWORD SleepsBegun(HANDLE thread);
 
+// ---- File steps (win32/Files.cpp) ------------------------------------------
+// Every call of the file layers (win32 files, the MFC file, the run time's
+// file calls, private-profile writes) that changes what is on disc is one
+// step: a file created or truncated, written or cut; a name renamed,
+// exchanged, copied (two steps: the new file made, then its bytes) or
+// deleted; a folder made or removed; a mode changed. While a hook is set it
+// is called on the calling thread with the step's number, counted from 1
+// since the hook was set, just before the step changes anything, so that a
+// test can end the process there (_exit) and see what a crash at that step
+// leaves. An empty function removes the hook.
+void SetFileStepHook(std::function<void(uint64_t step)> hook);
+// While set, platform::ExchangeFileNames refuses with ERROR_NOT_SUPPORTED, as
+// on a file system that cannot exchange two names.
+void RefuseNameExchange(bool refuse);
+
 // ---- Message boxes (win32/MessageBox.cpp) --------------------------------
 // The next headless message box answers id (IDOK, IDYES, ...), in order.
 void QueueMessageBoxAnswer(int id);

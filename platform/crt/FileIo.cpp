@@ -74,10 +74,18 @@ int _open(const char* path, int oflag, ...)
         return -1;
     // A file created without _S_IWRITE is read-only, as on Windows.
     mode_t mode = (pmode & _S_IWRITE) != 0 ? 0666 : 0444;
+    const bool changes = (flags & (O_CREAT | O_TRUNC)) != 0;
+    if (changes)
+        platform::FileStep();
     int fd;
     do {
         fd = ::open(posixPath.c_str(), flags, mode);
     } while (fd < 0 && errno == EINTR);
+    if (fd >= 0 && (flags & O_CREAT) != 0) {
+        const int err = errno;
+        platform::NoteNameChange();
+        errno = err;
+    }
     return fd;
 }
 
@@ -103,6 +111,8 @@ int _write(int fd, const void* buffer, unsigned int count)
         count = INT_MAX;
     const char* p = static_cast<const char*>(buffer);
     unsigned int done = 0;
+    if (count > 0)
+        platform::FileStep();
     while (done < count) {
         ssize_t n = ::write(fd, p + done, count - done);
         if (n < 0 && errno == EINTR)
@@ -158,6 +168,7 @@ int _unlink(const char* path)
     std::string posixPath;
     if (!Map(path, posixPath, platform::PathUse::Existing))
         return -1;
+    platform::FileStep();
     const int rc = ::unlink(posixPath.c_str());
     const int err = errno;
     platform::NoteNameChange();
@@ -181,9 +192,20 @@ FILE* fopen(const char* path, const char* mode)
             posixMode += *p;
     posixMode += 'e';
     std::string posixPath;
-    if (!Map(path, posixPath, mode[0] == 'r' ? platform::PathUse::Existing : platform::PathUse::Create))
+    const bool writes = mode[0] != 'r';
+    if (!Map(path, posixPath, writes ? platform::PathUse::Create : platform::PathUse::Existing))
         return nullptr;
-    return std::fopen(posixPath.c_str(), posixMode.c_str());
+    // The stream's own writes are buffered past this layer; only its opening
+    // (which may make or empty the file) is a step.
+    if (writes)
+        platform::FileStep();
+    FILE* file = std::fopen(posixPath.c_str(), posixMode.c_str());
+    if (file != nullptr && writes) {
+        const int err = errno;
+        platform::NoteNameChange();
+        errno = err;
+    }
+    return file;
 }
 
 } // namespace crt

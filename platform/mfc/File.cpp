@@ -318,9 +318,13 @@ BOOL CFile::OpenRaw(LPCSTR lpszFileName, UINT nOpenFlags, CFileException* pError
     if (!platform::MapPath(lpszFileName, posix, use, &mapError, &here))
         return fail(mapError);
 
+    if (nOpenFlags & modeCreate)
+        platform::FileStep();
     const int fd = ::open(posix.c_str(), oflags, 0666);
     if (fd < 0)
         return fail(ErrnoToWinError(errno));
+    if (nOpenFlags & modeCreate)
+        platform::NoteNameChange();
     struct stat st {};
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
         ::close(fd);
@@ -400,6 +404,7 @@ void CFile::Write(const void* lpBuf, UINT nCount)
         return;
     if (lpBuf == nullptr)
         platform::MfcFault("CFile::Write: null buffer");
+    platform::FileStep();
     const char* in = static_cast<const char*>(lpBuf);
     UINT done = 0;
     while (done < nCount) {
@@ -455,6 +460,7 @@ void CFile::SetLength(DWORD dwNewLen)
 {
     platform::ThreadCheckpoint();
     const int fd = OpenDescriptor();
+    platform::FileStep();
     if (::ftruncate(fd, static_cast<off_t>(dwNewLen)) != 0)
         ThrowErrno(errno == EINVAL ? EACCES : errno, m_strFileName);
 }
@@ -537,8 +543,11 @@ void CFile::SetStatus(LPCSTR lpszFileName, const CFileStatus& status)
             mode &= static_cast<mode_t>(~(S_IWUSR | S_IWGRP | S_IWOTH));
         else
             mode |= S_IWUSR;
-        if (mode != (st.st_mode & 07777) && ::chmod(posix.c_str(), mode) != 0)
-            ThrowErrno(errno, name);
+        if (mode != (st.st_mode & 07777)) {
+            platform::FileStep();
+            if (::chmod(posix.c_str(), mode) != 0)
+                ThrowErrno(errno, name);
+        }
     }
 }
 
@@ -550,6 +559,7 @@ void CFile::Remove(LPCSTR lpszFileName)
     DWORD err = ERROR_PATH_NOT_FOUND;
     if (lpszFileName == nullptr || !platform::MapPath(lpszFileName, posix, platform::PathUse::Existing, &err))
         CFileException::ThrowOsError(static_cast<LONG>(err), name);
+    platform::FileStep();
     const int rc = ::unlink(posix.c_str());
     const int unlinkError = errno;
     platform::NoteNameChange();
@@ -581,8 +591,12 @@ void CFile::Rename(LPCSTR lpszOldName, LPCSTR lpszNewName)
         if (::lstat(to.c_str(), &st) == 0)
             CFileException::ThrowOsError(static_cast<LONG>(ERROR_ALREADY_EXISTS), oldName);
     }
-    if (::rename(from.c_str(), to.c_str()) != 0)
-        ThrowErrno(errno, oldName);
+    platform::FileStep();
+    const int rc = ::rename(from.c_str(), to.c_str());
+    const int renameError = errno;
+    platform::NoteNameChange();
+    if (rc != 0)
+        ThrowErrno(renameError, oldName);
 }
 
 // ---- CStdioFile -------------------------------------------------------------

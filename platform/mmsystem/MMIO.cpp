@@ -193,11 +193,15 @@ HMMIO mmioOpenA(LPCSTR fileName, LPMMIOINFO info, DWORD flags)
         return fail(error == ERROR_FILE_NOT_FOUND ? MMIOERR_FILENOTFOUND : MMIOERR_PATHNOTFOUND);
 
     auto file = std::make_shared<MmioFile>();
+    if (create)
+        platform::FileStep();
     do {
         file->fd = ::open(posixPath.c_str(), access | O_CLOEXEC | (create ? O_CREAT | O_TRUNC : 0), 0666);
     } while (file->fd < 0 && errno == EINTR);
     if (file->fd < 0)
         return fail(OpenError(errno));
+    if (create)
+        platform::NoteNameChange();
     file->writable = access != O_RDONLY;
     if ((flags & MMIO_ALLOCBUF) != 0) {
         LONG size = (info != nullptr && info->cchBuffer > 0) ? info->cchBuffer : MMIO_DEFAULTBUFFER;

@@ -1,5 +1,6 @@
 #include "win32/Files.h"
 
+#include "backend/TestHooks.h"
 #include "win32/Handles.h"
 #include "win32/PathMap.h"
 #include "win32/Threads.h"
@@ -9,8 +10,10 @@
 #include <cerrno>
 #include <climits>
 #include <ctime>
+#include <cstdio>
 #include <fcntl.h>
 #include <dirent.h>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <sys/stat.h>
@@ -20,6 +23,20 @@
 
 namespace platform {
 namespace {
+
+// ---- File steps ----------------------------------------------------------------
+
+// The test's hook on the steps that change the disc (testhooks::
+// SetFileStepHook). A step reads the flag alone on the usual path; the hook
+// and the count are taken under the lock, the hook called outside it, so that
+// a hook may itself use files.
+std::atomic<bool> g_fileStepHooked{false};
+std::mutex g_fileStepLock;
+std::function<void(uint64_t)> g_fileStepHook;
+uint64_t g_fileSteps = 0;
+
+// testhooks::RefuseNameExchange.
+std::atomic<bool> g_exchangeRefused{false};
 
 // ---- Errors ----------------------------------------------------------------
 
@@ -219,6 +236,7 @@ bool CopyRegularFile(const std::string& src, const std::string& dst, bool failIf
         return false;
     }
     int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (failIfExists ? O_EXCL : 0);
+    FileStep();
     int out = ::open(dst.c_str(), flags, 0666);
     if (out < 0) {
         DWORD code = errno == EEXIST ? ERROR_FILE_EXISTS : ErrorFromErrno(errno, ERROR_ACCESS_DENIED);
@@ -226,6 +244,7 @@ bool CopyRegularFile(const std::string& src, const std::string& dst, bool failIf
         SetLastError(code);
         return false;
     }
+    FileStep();
     std::vector<char> buffer(64 * 1024);
     bool ok = true;
     DWORD code = NO_ERROR;
@@ -256,10 +275,11 @@ bool CopyRegularFile(const std::string& src, const std::string& dst, bool failIf
         ok = false;
         code = ErrorFromErrno(errno, ERROR_WRITE_FAULT);
     }
-    if (!ok) {
+    if (!ok)
         ::unlink(dst.c_str());
+    NoteNameChange();
+    if (!ok)
         SetLastError(code);
-    }
     return ok;
 }
 
@@ -315,8 +335,8 @@ bool CurrentPosixDirectory(std::string& out)
 // the handle, as on Windows.
 class FileObject : public KernelObject {
 public:
-    FileObject(int fd, std::string path, bool deleteOnClose)
-        : m_fd(fd), m_path(std::move(path)), m_deleteOnClose(deleteOnClose)
+    FileObject(int fd, std::string path, bool deleteOnClose, bool folderForWriting = false)
+        : m_fd(fd), m_path(std::move(path)), m_deleteOnClose(deleteOnClose), m_folderForWriting(folderForWriting)
     {
     }
     ~FileObject() override
@@ -329,11 +349,15 @@ public:
     }
     int Fd() const { return m_fd; }
     const std::string& Path() const { return m_path; }
+    // A folder opened with write access, which may be flushed (its
+    // descriptor itself is read-only, as every folder's is).
+    bool IsFolderForWriting() const { return m_folderForWriting; }
 
 private:
     const int m_fd;
     const std::string m_path;
     const bool m_deleteOnClose;
+    const bool m_folderForWriting;
 };
 
 struct FindEntry {
@@ -498,6 +522,21 @@ std::atomic<UINT> g_errorMode{0};
 
 } // namespace
 
+void FileStep()
+{
+    if (!g_fileStepHooked.load())
+        return;
+    std::function<void(uint64_t)> hook;
+    uint64_t step = 0;
+    {
+        std::lock_guard<std::mutex> guard(g_fileStepLock);
+        hook = g_fileStepHook;
+        step = ++g_fileSteps;
+    }
+    if (hook)
+        hook(step);
+}
+
 bool WildcardMatch(const char* pattern, const char* name)
 {
     std::vector<PatternItem> compiled = CompilePattern(pattern);
@@ -506,6 +545,23 @@ bool WildcardMatch(const char* pattern, const char* name)
 }
 
 } // namespace platform
+
+namespace testhooks {
+
+void SetFileStepHook(std::function<void(uint64_t step)> hook)
+{
+    std::lock_guard<std::mutex> guard(platform::g_fileStepLock);
+    platform::g_fileStepHooked.store(static_cast<bool>(hook));
+    platform::g_fileStepHook = std::move(hook);
+    platform::g_fileSteps = 0;
+}
+
+void RefuseNameExchange(bool refuse)
+{
+    platform::g_exchangeRefused.store(refuse);
+}
+
+} // namespace testhooks
 
 using platform::FileObject;
 using platform::FindObject;
@@ -552,7 +608,7 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD /*dwShareMode
             return INVALID_HANDLE_VALUE;
         }
         SetLastError(dwCreationDisposition == OPEN_ALWAYS ? ERROR_ALREADY_EXISTS : NO_ERROR);
-        return platform::MakeHandle(new FileObject(fd, path, false));
+        return platform::MakeHandle(new FileObject(fd, path, false, wantWrite));
     }
     if (dwCreationDisposition == CREATE_NEW && existed) {
         SetLastError(ERROR_FILE_EXISTS);
@@ -590,6 +646,8 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD /*dwShareMode
         break;
     }
     mode_t mode = (dwFlagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
+    if (creates || dwCreationDisposition == TRUNCATE_EXISTING)
+        platform::FileStep();
     int fd = ::open(path.c_str(), flags, mode);
     if (fd < 0) {
         if (errno == EEXIST)
@@ -598,6 +656,8 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD /*dwShareMode
             platform::SetErrnoError();
         return INVALID_HANDLE_VALUE;
     }
+    if (creates)
+        platform::NoteNameChange();
     // CREATE_ALWAYS and OPEN_ALWAYS tell the caller that the file was there.
     SetLastError(existed && (dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == OPEN_ALWAYS)
                      ? ERROR_ALREADY_EXISTS
@@ -657,6 +717,8 @@ BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDW
     const auto* in = static_cast<const char*>(lpBuffer);
     DWORD total = 0;
     BOOL ok = TRUE;
+    if (nNumberOfBytesToWrite > 0)
+        platform::FileStep();
     while (total < nNumberOfBytesToWrite) {
         ssize_t n = ::write(file->Fd(), in + total, nNumberOfBytesToWrite - total);
         if (n < 0) {
@@ -771,7 +833,8 @@ BOOL FlushFileBuffers(HANDLE hFile)
     if (file == nullptr)
         return FALSE;
     int flags = ::fcntl(file->Fd(), F_GETFL);
-    bool writable = flags >= 0 && (flags & O_ACCMODE) != O_RDONLY && (flags & O_PATH) == 0;
+    bool writable = file->IsFolderForWriting() ||
+                    (flags >= 0 && (flags & O_ACCMODE) != O_RDONLY && (flags & O_PATH) == 0);
     int rc = writable ? ::fsync(file->Fd()) : -1;
     if (!writable)
         errno = EBADF;
@@ -788,6 +851,8 @@ BOOL SetEndOfFile(HANDLE hFile)
     if (file == nullptr)
         return FALSE;
     off_t pos = ::lseek(file->Fd(), 0, SEEK_CUR);
+    if (pos >= 0)
+        platform::FileStep();
     int rc = pos < 0 ? -1 : ::ftruncate(file->Fd(), pos);
     file->Release();
     if (!platform::SysOk(rc))
@@ -943,6 +1008,7 @@ BOOL DeleteFileA(LPCSTR lpFileName)
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
+    platform::FileStep();
     const bool deleted = platform::SysOk(::unlink(path.c_str()));
     platform::NoteNameChange();
     return deleted ? TRUE : FALSE;
@@ -1003,13 +1069,21 @@ BOOL MoveFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName)
         if (dst == src)
             return TRUE;
     }
-    if (::rename(src.c_str(), dst.c_str()) == 0)
+    platform::FileStep();
+    const int renamed = ::rename(src.c_str(), dst.c_str());
+    const int renameError = errno;
+    platform::NoteNameChange();
+    if (renamed == 0)
         return TRUE;
+    errno = renameError;
     if (errno == EXDEV && S_ISREG(srcStat.st_mode)) {
         // Another file system: copy, then delete the original.
         if (!platform::CopyRegularFile(src, dst, true))
             return FALSE;
-        if (::unlink(src.c_str()) != 0) {
+        platform::FileStep();
+        const int unlinked = ::unlink(src.c_str());
+        platform::NoteNameChange();
+        if (unlinked != 0) {
             platform::SetErrnoError();
             ::unlink(dst.c_str());
             return FALSE;
@@ -1020,13 +1094,47 @@ BOOL MoveFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName)
     return FALSE;
 }
 
+BOOL platform::ExchangeFileNames(LPCSTR lpFirstName, LPCSTR lpSecondName)
+{
+    platform::ThreadCheckpoint();
+    std::string first, second;
+    if (!platform::MapPath(lpFirstName, first, platform::PathUse::Existing) ||
+        !platform::MapPath(lpSecondName, second, platform::PathUse::Existing))
+        return FALSE;
+    if (first == second) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (platform::g_exchangeRefused.load()) {
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return FALSE;
+    }
+    platform::FileStep();
+    const int rc = ::renameat2(AT_FDCWD, first.c_str(), AT_FDCWD, second.c_str(), RENAME_EXCHANGE);
+    const int err = errno;
+    platform::NoteNameChange();
+    if (rc == 0)
+        return TRUE;
+    // A file system (or kernel) without the exchange refuses the flag.
+    if (err == EINVAL || err == ENOSYS || err == EOPNOTSUPP)
+        SetLastError(ERROR_NOT_SUPPORTED);
+    else if (err == EXDEV)
+        SetLastError(ERROR_NOT_SAME_DEVICE);
+    else
+        SetLastError(platform::ErrorFromErrno(err, ERROR_ACCESS_DENIED));
+    return FALSE;
+}
+
 BOOL CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES /*lpSecurityAttributes*/)
 {
     platform::ThreadCheckpoint();
     std::string path;
     if (!platform::MapPath(lpPathName, path, platform::PathUse::Create))
         return FALSE;
-    return platform::SysOk(::mkdir(path.c_str(), 0777), ERROR_PATH_NOT_FOUND) ? TRUE : FALSE;
+    platform::FileStep();
+    const bool made = platform::SysOk(::mkdir(path.c_str(), 0777), ERROR_PATH_NOT_FOUND);
+    platform::NoteNameChange();
+    return made ? TRUE : FALSE;
 }
 
 BOOL RemoveDirectoryA(LPCSTR lpPathName)
@@ -1040,6 +1148,7 @@ BOOL RemoveDirectoryA(LPCSTR lpPathName)
         SetLastError(ERROR_DIRECTORY);
         return FALSE;
     }
+    platform::FileStep();
     const bool removed = platform::SysOk(::rmdir(path.c_str()));
     platform::NoteNameChange();
     return removed ? TRUE : FALSE;
@@ -1075,7 +1184,10 @@ BOOL SetFileAttributesA(LPCSTR lpFileName, DWORD dwFileAttributes)
         mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
     else
         mode |= S_IWUSR;
-    return mode == (st.st_mode & 07777) || platform::SysOk(::chmod(path.c_str(), mode)) ? TRUE : FALSE;
+    if (mode == (st.st_mode & 07777))
+        return TRUE;
+    platform::FileStep();
+    return platform::SysOk(::chmod(path.c_str(), mode)) ? TRUE : FALSE;
 }
 
 // ---- Searches ---------------------------------------------------------------

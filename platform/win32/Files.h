@@ -89,6 +89,9 @@ BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDW
 DWORD SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistanceToMoveHigh, DWORD dwMoveMethod);
 // Answers the low 32 bits of the size and stores the high part when asked.
 DWORD GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh);
+// Writes the file's data through to the disc. A handle needs write access; a
+// folder opened with GENERIC_WRITE and FILE_FLAG_BACKUP_SEMANTICS may be
+// flushed too, which makes the names made in it last.
 BOOL FlushFileBuffers(HANDLE hFile);
 // Cuts or extends the file at the current position.
 BOOL SetEndOfFile(HANDLE hFile);
@@ -205,6 +208,14 @@ constexpr UINT SEM_NOOPENFILEERRORBOX = 0x8000;
 UINT SetErrorMode(UINT uMode);
 
 namespace platform {
+
+// Exchanges what two existing names stand for (files or folders, on one file
+// system) in one step: at no moment does either name stand for nothing, or
+// for both. Windows has no such call; the save relies on it to replace a
+// folder whole. FALSE with ERROR_NOT_SUPPORTED where the file system cannot
+// exchange (the caller then does without), ERROR_NOT_SAME_DEVICE across file
+// systems, ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND for a missing name.
+BOOL ExchangeFileNames(LPCSTR lpFirstName, LPCSTR lpSecondName);
 
 // The name test of FindFirstFileA: whether name matches the Windows wildcard
 // pattern, without regard to case.

@@ -33,13 +33,21 @@ bool MapPath(const char* winPath, std::string& posixPath, PathUse use, DWORD* er
 
 // A count that grows whenever a name may have changed through this layer: a
 // path mapped for creating (files, folders, rename and copy targets), a file
-// or folder deleted, the current folder changed. Whoever keeps something
-// found by name (an open file, a resolved folder) compares the count to see
-// whether it must look again.
+// or folder created, renamed, exchanged or deleted, the current folder
+// changed. Whoever keeps something found by name (an open file, a resolved
+// folder) compares the count to see whether it must look again.
 uint64_t NameChangeCount();
-// Counts one change; the calls that delete or change the current folder call
-// it after the change.
+// Counts one change. Mapping a path for creating counts before the change,
+// and every call that creates, renames, exchanges or deletes a name, or
+// changes the current folder, counts again once the change is made: a
+// reader that looked in between sees the count move after it looked.
 void NoteNameChange();
+
+// Called by every file call just before it changes what is on disc (a file
+// created, truncated, written or cut; a name renamed, exchanged, copied or
+// deleted; a folder made or removed; a mode changed): one step, handed to the
+// test hook of TestHooks.h when one is set. Costs one atomic load otherwise.
+void FileStep();
 
 // The Windows form of a POSIX path: "C:" then the components joined by '\'
 // ("/" answers "C:\"). No resolving is done.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -222,14 +223,20 @@ bool WriteProfile(const std::string& posixPath, const ProfileText& text)
         all += "\r\n";
     }
 
-    std::string tempPath = posixPath + ".XXXXXX";
-    int fd = ::mkstemp(tempPath.data());
+    // One fixed name beside the file: a write cut short (the program killed
+    // meanwhile) leaves at most this one, which the next write replaces.
+    // Every write is under the profile lock, so no two use it at once.
+    const std::string tempPath = posixPath + ".tmp";
+    platform::FileStep();
+    ::unlink(tempPath.c_str());
+    int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return false;
     struct stat st;
     ::fchmod(fd, ::stat(posixPath.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
     size_t done = 0;
     bool ok = true;
+    platform::FileStep();
     while (ok && done < all.size()) {
         ssize_t n = ::write(fd, all.data() + done, all.size() - done);
         if (n < 0 && errno == EINTR)
@@ -239,8 +246,11 @@ bool WriteProfile(const std::string& posixPath, const ProfileText& text)
             done += static_cast<size_t>(n);
     }
     ok = (::close(fd) == 0) && ok;
-    if (ok)
+    if (ok) {
+        platform::FileStep();
         ok = ::rename(tempPath.c_str(), posixPath.c_str()) == 0;
+        platform::NoteNameChange();
+    }
     if (!ok)
         ::unlink(tempPath.c_str());
     return ok;
@@ -372,6 +382,10 @@ BOOL WriteLocked(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName)
     }
 
     if (haveKey) {
+        // A value written again as it stands changes nothing: the file is
+        // left alone, as Windows leaves it.
+        if (oldValue == OneLine(value))
+            return TRUE;
         // The key keeps the spelling it has in the file.
         std::string_view stored;
         ParseKeyLine(text.lines[line], stored, oldValue);

@@ -3,6 +3,8 @@
 
 #include "win32/Handles.h"
 
+#include "backend/TestHooks.h"
+
 #include "fixtures/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -295,6 +297,49 @@ TEST_F(FilesTest, CopyMoveDelete)
     EXPECT_FALSE(DeleteFileA("dst.txt"));
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(Listing(), (std::vector<std::string>{"Moved.TXT", "src.txt"}));
+}
+
+// Two names exchanged in one step: each then stands for what the other did.
+TEST_F(FilesTest, ExchangeFileNames)
+{
+    Put("Old/game.gam", "old");
+    Put("new/game.gam", "new");
+    Put("new/extra.are", "extra");
+    EXPECT_TRUE(platform::ExchangeFileNames("NEW", "old\\"));
+    EXPECT_EQ(Get("Old/game.gam"), "new");
+    EXPECT_TRUE(Exists("Old/extra.are"));
+    EXPECT_EQ(Get("new/game.gam"), "old");
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"Old", "new"}));
+
+    EXPECT_FALSE(platform::ExchangeFileNames("new", "absent"));
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    EXPECT_FALSE(platform::ExchangeFileNames("new", "NEW"));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+
+    // A file system without the exchange refuses it and changes nothing.
+    testhooks::RefuseNameExchange(true);
+    EXPECT_FALSE(platform::ExchangeFileNames("new", "old"));
+    EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
+    testhooks::RefuseNameExchange(false);
+    EXPECT_EQ(Get("new/game.gam"), "old");
+}
+
+// A folder opened for writing may be flushed, so that the names made in it
+// last; one opened for reading may not, as a file may not.
+TEST_F(FilesTest, FlushingFilesAndFolders)
+{
+    Put("dir/a.txt", "a");
+    HANDLE hFile = Open("dir\\a.txt", GENERIC_WRITE, OPEN_EXISTING);
+    ASSERT_NE(hFile, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(FlushFileBuffers(hFile));
+    CloseHandle(hFile);
+    for (const DWORD dwAccess : {GENERIC_WRITE, GENERIC_READ}) {
+        HANDLE hFolder = CreateFileA("dir", dwAccess, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        ASSERT_NE(hFolder, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(FlushFileBuffers(hFolder) != FALSE, dwAccess == GENERIC_WRITE);
+        CloseHandle(hFolder);
+    }
 }
 
 TEST_F(FilesTest, Folders)

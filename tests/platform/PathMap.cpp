@@ -1,6 +1,12 @@
 // The path layer: Windows names onto the POSIX file system.
 #include "win32/PathMap.h"
 #include "win32/Files.h"
+#include "win32/Handles.h"
+#include "win32/Profile.h"
+
+#include "backend/TestHooks.h"
+#include "crt/Crt.h"
+#include "mfc/File.h"
 
 #include "fixtures/TempFolder.h"
 
@@ -244,6 +250,60 @@ TEST_F(PathMapTest, TheNameChangeCountMovesWithEveryChangeThroughTheLayer)
         EXPECT_TRUE(step.change()) << step.what;
         EXPECT_GT(platform::NameChangeCount(), before) << step.what;
     }
+}
+
+// A reader that reopens a name between the count of a mapping for creating
+// and the creation itself would keep the old file for good unless the count
+// moves once the name is made: every call that makes a name counts again
+// after its last step.
+TEST_F(PathMapTest, TheNameChangeCountMovesAgainOnceANameIsMade)
+{
+    Touch("Sub/file.txt");
+    uint64_t atLastStep = 0;
+    testhooks::SetFileStepHook([&atLastStep](uint64_t) { atLastStep = platform::NameChangeCount(); });
+    struct Step {
+        const char* what;
+        std::function<bool()> make;
+    } steps[] = {
+        {"create",
+         [] {
+             HANDLE h = CreateFileA("sub\\new.txt", GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                    nullptr);
+             return h != INVALID_HANDLE_VALUE && CloseHandle(h) != FALSE;
+         }},
+        {"MFC create",
+         [] {
+             CFile file;
+             return file.Open("sub\\mfc.txt", CFile::modeCreate | CFile::modeWrite) != FALSE;
+         }},
+        {"run-time create",
+         [] {
+             const int fd = _open("sub\\crt.txt", _O_CREAT | _O_WRONLY, _S_IREAD | _S_IWRITE);
+             return fd >= 0 && _close(fd) == 0;
+         }},
+        {"run-time stream",
+         [] {
+             FILE* file = crt::fopen("sub\\stream.txt", "w");
+             return file != nullptr && std::fclose(file) == 0;
+         }},
+        {"copy", [] { return CopyFileA("sub\\file.txt", "sub\\copy.txt", TRUE) != FALSE; }},
+        {"rename", [] { return MoveFileA("sub\\copy.txt", "sub\\moved.txt") != FALSE; }},
+        {"MFC rename",
+         [] {
+             CFile::Rename("sub\\moved.txt", "sub\\renamed.txt");
+             return true;
+         }},
+        {"exchange", [] { return platform::ExchangeFileNames("sub\\file.txt", "sub\\renamed.txt") != FALSE; }},
+        {"make folder", [] { return CreateDirectoryA("sub\\inner", nullptr) != FALSE; }},
+        {"settings", [] { return WritePrivateProfileStringA("S", "k", "v", "sub\\p.ini") != FALSE; }},
+    };
+    for (const Step& step : steps) {
+        atLastStep = 0;
+        EXPECT_TRUE(step.make()) << step.what;
+        EXPECT_NE(atLastStep, 0u) << step.what;
+        EXPECT_GT(platform::NameChangeCount(), atLastStep) << step.what;
+    }
+    testhooks::SetFileStepHook(nullptr);
 }
 
 TEST(WindowsPathOf, JoinsWithBackslashes)

@@ -1,5 +1,7 @@
 #include "win32/Profile.h"
 
+#include "backend/TestHooks.h"
+#include "fixtures/FileStepChild.h"
 #include "fixtures/IniWriter.h"
 #include "fixtures/TempFolder.h"
 
@@ -183,6 +185,22 @@ TEST_F(ProfileTest, WritesKeepEveryOtherLine)
     EXPECT_EQ(GetPrivateProfileIntA("Program Options", "Volume Music", 0, file.c_str()), 55u);
 }
 
+// Writing a value that the file already holds changes nothing on disc.
+TEST_F(ProfileTest, AValueWrittenAgainAsItStandsLeavesTheFileAlone)
+{
+    WriteRaw("Same.ini", "[Game Options]\nSubtitles = 1\n");
+    const std::string file = Win("Same.ini");
+    uint64_t steps = 0;
+    testhooks::SetFileStepHook([&steps](uint64_t) { ++steps; });
+    EXPECT_TRUE(WritePrivateProfileStringA("game options", "SUBTITLES", "1", file.c_str()));
+    EXPECT_EQ(steps, 0u);
+    EXPECT_EQ(ReadRaw("Same.ini"), "[Game Options]\nSubtitles = 1\n");
+    EXPECT_TRUE(WritePrivateProfileStringA("Game Options", "Subtitles", "0", file.c_str()));
+    EXPECT_GT(steps, 0u);
+    testhooks::SetFileStepHook(nullptr);
+    EXPECT_EQ(ReadRaw("Same.ini"), "[Game Options]\r\nSubtitles=0\r\n");
+}
+
 TEST_F(ProfileTest, DeletesKeysAndSections)
 {
     fixtures::IniWriter ini;
@@ -236,6 +254,34 @@ TEST_F(ProfileTest, BareNameIsInTheCurrentFolder)
     ASSERT_EQ(::chdir(old), 0);
     EXPECT_STREQ(out, "v");
     EXPECT_TRUE(std::filesystem::exists(Posix("Bare.ini")));
+}
+
+// A write cut short at any of its steps (the program killed meanwhile) leaves
+// the file as it was or as written, and nothing beside it once the file is
+// written again.
+TEST_F(ProfileTest, AWriteCutShortLeavesNoTemporaryFileBehind)
+{
+    const std::string file = Win("Vesharn.ini");
+    const std::string before = "[Program Options]\r\nA=1\r\n";
+    const std::string after = "[Program Options]\r\nA=1\r\nB=2\r\n";
+    fixtures::ChildEnd end = fixtures::ChildEnd::AtStep;
+    uint64_t n = 0;
+    while (end == fixtures::ChildEnd::AtStep && n < 20) {
+        ++n;
+        WriteRaw("Vesharn.ini", before);
+        end = fixtures::RunEndingAtFileStep(
+            n, [&] { WritePrivateProfileStringA("Program Options", "B", "2", file.c_str()); });
+        ASSERT_NE(end, fixtures::ChildEnd::Failed) << n;
+        const std::string text = ReadRaw("Vesharn.ini");
+        EXPECT_TRUE(text == before || text == after) << n;
+        EXPECT_TRUE(WritePrivateProfileStringA("Program Options", "C", "3", file.c_str())) << n;
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(m_dir.Path()))
+            names.push_back(entry.path().filename());
+        EXPECT_EQ(names, std::vector<std::string>{"Vesharn.ini"}) << "cut at step " << n;
+    }
+    EXPECT_EQ(end, fixtures::ChildEnd::Finished);
+    EXPECT_GT(n, 2u);
 }
 
 TEST_F(ProfileTest, ConcurrentWritersLoseNothing)

@@ -208,6 +208,31 @@ TEST_F(DimmFolders, CopyFolderFilesFromAMissingSourceFailsAfterCreatingTheTarget
     EXPECT_TRUE(IsFolder(m_dir / "save/new"));
 }
 
+// Copies into the program's own folders are writable whatever the
+// original's mode, and emptying an own folder takes its read-only files too;
+// a plain emptying leaves a read-only file, as Windows does.
+TEST_F(DimmFolders, OwnFoldersGetWritableCopiesAndLoseReadOnlyFiles)
+{
+    m_dir.WriteFile("save/x/GAME.GAM", "game");
+    ASSERT_EQ(::chmod((m_dir / "save/x/GAME.GAM").c_str(), 0444), 0);
+    EXPECT_EQ(m_dimm.CopyFolderFiles(".\\save\\x\\", ".\\temp\\"), TRUE);
+    EXPECT_EQ(GetFileAttributesA(".\\temp\\GAME.GAM"), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(GetFileAttributesA(".\\save\\x\\GAME.GAM"), FILE_ATTRIBUTE_READONLY);
+
+    EXPECT_EQ(m_dimm.DeleteFolderFiles(".\\save\\x\\"), FALSE);
+    EXPECT_TRUE(Exists(m_dir / "save/x/GAME.GAM"));
+    EXPECT_EQ(m_dimm.DeleteFolderFiles(".\\save\\x\\", TRUE), TRUE);
+    EXPECT_FALSE(Exists(m_dir / "save/x/GAME.GAM"));
+}
+
+TEST_F(DimmFolders, FlushFolderFilesWritesAFolderThrough)
+{
+    m_dir.WriteFile("saving/a.are", "a");
+    m_dir.WriteFile("saving/b.gam", "b");
+    EXPECT_EQ(m_dimm.FlushFolderFiles(".\\saving\\"), TRUE);
+    EXPECT_EQ(m_dimm.FlushFolderFiles(".\\missing\\"), FALSE);
+}
+
 TEST_F(DimmFolders, FolderNamesGoThroughTheDriveAliases)
 {
     dravektest::TestFrame frame;

@@ -1,20 +1,28 @@
 // New game, load game and save game: the save folder and its archive, the
 // portraits, the free-space refusals, the refused names, the order of the
-// save refusals, and loading a damaged save.
+// save refusals, loading a damaged save, saves that fail late, and a save
+// cut short at each of its file steps.
 #include "VtxGamePartyTestSupport.h"
 
 #include "kelvor/OverrideFolderTest.h"
 
 #include "screen/VtxScreenStore.h"
 
+#include "backend/TestHooks.h"
+
 #include "fixtures/BitmapWriter.h"
+#include "fixtures/FileStepChild.h"
 #include "fixtures/GameFileWriter.h"
 #include "fixtures/SaveArchiveWriter.h"
 #include "fixtures/WorldMapWriter.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -58,9 +66,19 @@ protected:
     }
     void TearDown() override
     {
+        testhooks::RefuseNameExchange(false);
         m_app->m_pCurrentScreen.store(nullptr);
         m_game.reset();
         m_app->m_pVtxGame = nullptr;
+    }
+    // A game state built anew, as at the program's next start.
+    void FreshGame()
+    {
+        m_game.reset();
+        m_app->m_pVtxGame = nullptr;
+        m_game = std::make_unique<CVtxGame>();
+        m_app->m_pVtxGame = m_game.get();
+        m_game->m_pfnFreeSpace = QueryFreeSpace;
     }
     static std::string Bitmap(uint16_t nBits, uint32_t nColour)
     {
@@ -76,6 +94,53 @@ protected:
         return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     }
     bool Exists(const std::string& name) const { return fs::exists(m_dir / name); }
+    // The names in a folder, sorted.
+    std::vector<std::string> Names(const std::string& folder) const
+    {
+        std::vector<std::string> names;
+        if (fs::exists(m_dir / folder))
+            for (const auto& entry : fs::directory_iterator(m_dir / folder))
+                names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    // A game of version v: its party gold (in the game file), a store in the
+    // temporary folder (packed into the save's archive) and the flags of the
+    // world map's first area (in the world-map file).
+    void MakeVersion(int v)
+    {
+        Game().m_partyGold = 100 * v;
+        m_dir.WriteFile("temp/STORE01.STO", "store of version " + std::to_string(v));
+        Game().m_worldMap.GetArea(0, 0)->SetFlags(static_cast<uint32_t>(v));
+    }
+    // The version a load brought back; 0 when its three parts disagree.
+    int LoadedVersion()
+    {
+        const int v = Game().m_partyGold / 100;
+        if (ReadFile("temp/STORE01.STO") != "store of version " + std::to_string(v) ||
+            Game().m_worldMap.GetArea(0, 0)->GetFlags() != static_cast<uint32_t>(v))
+            return 0;
+        return v;
+    }
+    // Copies of the save root and the temporary folder, and their return.
+    void TakeSnapshot(const std::string& name)
+    {
+        fs::remove_all(m_dir / name);
+        for (const char* folder : {"save", "temp"}) {
+            fs::create_directories(m_dir / (name + "/" + folder));
+            fs::copy(m_dir / folder, m_dir / (name + "/" + folder), fs::copy_options::recursive);
+        }
+    }
+    void RestoreSnapshot(const std::string& name)
+    {
+        for (const char* folder : {"save", "temp"}) {
+            fs::remove_all(m_dir / folder);
+            fs::create_directories(m_dir / folder);
+            fs::copy(m_dir / (name + "/" + folder), m_dir / folder, fs::copy_options::recursive);
+        }
+    }
+    void PrepareSlotForCuts();
+    void CutSavesShortFromStep(uint64_t nFirst, uint64_t nMissing);
     // A party member in a character slot with its small portrait.
     int32_t AddCharacter(int16_t nSlot, const char* szPortrait)
     {
@@ -132,20 +197,30 @@ TEST_F(VtxGameSaveTest, SavingWritesTheFolderItsArchiveAndThePortraits)
     EXPECT_FALSE(Exists("save/000000001-Quick-Save.old"));
 }
 
-// The new save cannot be built (its working folder's name is taken by a
-// file): the save stops with its assertion and the previous save is whole.
+// The new save cannot be built late, once its working folder was made (a
+// file of the temporary folder cannot be copied: a link to nothing; the first
+// working folder's name is taken by a file too): the save stops with its
+// assertion and the previous save is whole. The death test forks without
+// running the test again, so that the save dies in this test's folder.
 TEST_F(VtxGameSaveTest, ASaveThatFailsPartWayLeavesThePreviousSave)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    GTEST_FLAG_SET(death_test_style, "fast");
     Game().NewGame(FALSE, FALSE);
     Game().m_currentSaveName = "KEEP";
+    MakeVersion(1);
     ASSERT_EQ(Game().SaveGame(FALSE, FALSE, FALSE), 1);
     const std::string before = ReadFile("save/KEEP/VESHARN.GAM");
+    MakeVersion(2);
     m_dir.WriteFile("temp/saving", "in the way");
+    fs::create_symlink(m_dir / "nowhere", m_dir / "temp/BROKEN.ARE");
     EXPECT_EXIT(Game().SaveGame(FALSE, FALSE, FALSE), ::testing::ExitedWithCode(3), "");
-    EXPECT_EQ(ReadFile("save/KEEP/VESHARN.GAM"), before);
+    EXPECT_TRUE(ReadFile("save/KEEP/VESHARN.GAM") == before);
     EXPECT_TRUE(Exists("save/KEEP/VESHARN.SAV"));
-    EXPECT_FALSE(Exists("save/KEEP.old"));
+    EXPECT_EQ(Names("save"), std::vector<std::string>{"KEEP"});
+
+    fs::remove(m_dir / "temp/BROKEN.ARE");
+    ASSERT_TRUE(Game().LoadGame(FALSE, FALSE));
+    EXPECT_EQ(LoadedVersion(), 1);
 }
 
 TEST_F(VtxGameSaveTest, TooLittleFreeSpaceRefusesTheSaveAndAsksToClose)
@@ -234,6 +309,204 @@ TEST_F(VtxGameSaveTest, TheDefaultSaveLoadsFromTheNetworkSavesAndADamagedOneIsRe
     EXPECT_FALSE(Game().LoadGame(TRUE, FALSE));
     EXPECT_EQ(Game().m_gameInProgress.load(), 0);
     EXPECT_EQ(m_app->m_progressStatus.m_showing, 0);
+}
+
+// Each name of the save root belongs to the player: a save of "X" touches no
+// saved game of another name, such as one named "X.old".
+TEST_F(VtxGameSaveTest, ASaveTouchesNoOtherSavedGame)
+{
+    m_dir.WriteFile("save/X.old/VESHARN.GAM", "the player's");
+    m_dir.WriteFile("save/x.OLD/VESHARN.GAM", "the player's too");
+    Game().NewGame(FALSE, FALSE);
+    Game().m_currentSaveName = "X";
+    ASSERT_EQ(Game().SaveGame(FALSE, FALSE, FALSE), 1);
+    ASSERT_EQ(Game().SaveGame(FALSE, FALSE, FALSE), 1);
+    EXPECT_EQ(ReadFile("save/X.old/VESHARN.GAM"), "the player's");
+    EXPECT_EQ(ReadFile("save/x.OLD/VESHARN.GAM"), "the player's too");
+    EXPECT_EQ(Names("save"), (std::vector<std::string>{"X", "X.old", "x.OLD"}));
+}
+
+// A name longer than the file system allows for a folder (with a margin) is
+// refused before anything is written.
+TEST_F(VtxGameSaveTest, ANameTooLongForAFolderIsRefusedBeforeAnythingIsWritten)
+{
+    Game().NewGame(FALSE, FALSE);
+    for (const size_t nLength : {201u, 252u, 255u, 256u, 300u}) {
+        Game().m_currentSaveName = CString(std::string(nLength, 'n').c_str());
+        EXPECT_EQ(Game().SaveGame(FALSE, FALSE, FALSE), 0) << nLength;
+        EXPECT_FALSE(Exists("save")) << nLength;
+        EXPECT_FALSE(Exists("temp/VESHARN.GAM")) << nLength;
+    }
+    Game().m_currentSaveName = CString(std::string(200, 'n').c_str());
+    EXPECT_EQ(Game().SaveGame(FALSE, FALSE, FALSE), 1);
+    EXPECT_EQ(Game().SaveGame(FALSE, FALSE, FALSE), 1);
+    EXPECT_TRUE(Game().LoadGame(FALSE, FALSE));
+}
+
+// Read-only files in a save folder come along as writable copies: the load,
+// the saves after it and the next start all go through.
+TEST_F(VtxGameSaveTest, ReadOnlyFilesInASaveFolderStopNothing)
+{
+    Game().NewGame(FALSE, FALSE);
+    Game().m_currentSaveName = "RO";
+    ASSERT_EQ(Game().SaveGame(FALSE, FALSE, FALSE), 1);
+    m_dir.WriteFile("save/RO/NOTES.BMP", "notes");
+    for (const char* szName : {"save/RO/NOTES.BMP", "save/RO/VESHARN.GAM", "save/RO/VESHARN.SAV"})
+        ASSERT_EQ(::chmod((m_dir / szName).c_str(), 0444), 0);
+
+    ASSERT_TRUE(Game().LoadGame(FALSE, FALSE));
+    EXPECT_EQ(GetFileAttributesA(".\\temp\\NOTES.BMP"), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(GetFileAttributesA(".\\temp\\VESHARN.GAM"), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(Game().SaveGame(FALSE, FALSE, FALSE), 1);
+    EXPECT_EQ(Game().SaveGame(FALSE, FALSE, FALSE), 1);
+    ASSERT_TRUE(Game().LoadGame(FALSE, FALSE));
+    EXPECT_EQ(ReadFile("temp/NOTES.BMP"), "notes");
+
+    // Read-only files the temporary folder still holds (as an earlier
+    // version left them) do not stop the next start either.
+    ASSERT_EQ(::chmod((m_dir / "temp/NOTES.BMP").c_str(), 0444), 0);
+    FreshGame();
+    EXPECT_FALSE(Exists("temp/NOTES.BMP"));
+    Game().m_currentSaveName = "RO";
+    EXPECT_TRUE(Game().LoadGame(FALSE, FALSE));
+}
+
+// The world map and the areas are written as checked steps of the save: one
+// that cannot be written (its name taken by a folder) stops the save with
+// its assertion, and the previous save stays as it was (the death test forks
+// without running the test again, so that the save dies in this folder).
+TEST_F(VtxGameSaveTest, AWorldMapOrAreaThatCannotBeWrittenStopsTheSave)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    for (const char* szBlocked : {"WORLDMAP.WMP", "AR0100.ARE"}) {
+        Game().NewGame(FALSE, FALSE);
+        Game().m_areaSlots[0] = new CGameArea(0);
+        Game().m_areaSlots[0]->resourceName = "AR0100";
+        Game().m_currentSaveName = "BLOCKED";
+        MakeVersion(1);
+        ASSERT_EQ(Game().SaveGame(FALSE, FALSE, FALSE), 1) << szBlocked;
+        const std::string before = ReadFile("save/BLOCKED/VESHARN.GAM");
+        MakeVersion(2);
+        fs::remove(m_dir / ("temp/" + std::string(szBlocked)));
+        fs::create_directory(m_dir / ("temp/" + std::string(szBlocked)));
+        EXPECT_EXIT(Game().SaveGame(FALSE, FALSE, FALSE), ::testing::ExitedWithCode(3), "") << szBlocked;
+        EXPECT_TRUE(ReadFile("save/BLOCKED/VESHARN.GAM") == before) << szBlocked;
+        fs::remove(m_dir / ("temp/" + std::string(szBlocked)));
+        Game().DestroyGame(FALSE, FALSE);
+    }
+}
+
+// The previous save's copy cannot be deleted (a folder inside it): later
+// saves of that name go on all the same.
+TEST_F(VtxGameSaveTest, AnOldCopyThatCannotBeDeletedStopsNoLaterSave)
+{
+    Game().NewGame(FALSE, FALSE);
+    Game().m_currentSaveName = "STUCK";
+    MakeVersion(1);
+    ASSERT_EQ(Game().SaveGame(FALSE, FALSE, FALSE), 1);
+    m_dir.WriteFile("save/STUCK/KEEP/inside.txt", "the player's");
+    for (int v = 2; v <= 4; ++v) {
+        MakeVersion(v);
+        ASSERT_EQ(Game().SaveGame(FALSE, FALSE, FALSE), 1) << v;
+    }
+    ASSERT_TRUE(Game().LoadGame(FALSE, FALSE));
+    EXPECT_EQ(LoadedVersion(), 4);
+    EXPECT_EQ(Names("save"), std::vector<std::string>{"STUCK"});
+}
+
+// The slot "SLOT" holds a save of version 1 and the game is at version 2; the
+// folders as they are now are kept as the snapshot "before".
+void VtxGameSaveTest::PrepareSlotForCuts()
+{
+    Game().NewGame(FALSE, FALSE);
+    Game().m_currentSaveName = "SLOT";
+    MakeVersion(1);
+    ASSERT_EQ(Game().SaveGame(FALSE, FALSE, FALSE), 1);
+    MakeVersion(2);
+    TakeSnapshot("before");
+}
+
+// The save of version 2 is cut short at step nFirst, nFirst + 1, ... of its
+// file steps in turn, each time in a child process that ends there, as a
+// crash would end the program, until a save runs to its end. After each cut
+// a fresh game state finds the slot holding the previous save (up to the
+// swap) or the new one (from the swap on), whole: the game file, the world
+// map and the archive's files all of one version; and a next save and load
+// of the slot succeed. The save root never holds another name; it lacks the
+// slot after nMissing cuts, when the listing, a load and a save of another
+// name each put the old save back.
+void VtxGameSaveTest::CutSavesShortFromStep(uint64_t nFirst, uint64_t nMissing)
+{
+    constexpr uint64_t kStepLimit = 1000;
+    // Every child saves the game of version 2 over the save of version 1.
+    fixtures::FileStepChildren children([this] { Game().SaveGame(FALSE, FALSE, FALSE); });
+    fixtures::ChildEnd end = fixtures::ChildEnd::AtStep;
+    uint64_t n = nFirst - 1;
+    uint64_t nFirstNew = 0;
+    uint64_t nFoundMissing = 0;
+    while (end == fixtures::ChildEnd::AtStep && n < kStepLimit) {
+        ++n;
+        RestoreSnapshot("before");
+        end = children.Run(n);
+        ASSERT_NE(end, fixtures::ChildEnd::Failed) << "cut at step " << n;
+        const std::vector<std::string> names = Names("save");
+        if (names.empty()) {
+            ++nFoundMissing;
+            TakeSnapshot("cut");
+            std::unique_ptr<CStringList> pList(Game().GetSaveFolderList());
+            ASSERT_NE(pList, nullptr);
+            EXPECT_EQ(pList->GetCount(), 1) << "cut at step " << n;
+            EXPECT_EQ(Names("save"), std::vector<std::string>{"SLOT"}) << "cut at step " << n;
+            RestoreSnapshot("cut");
+            Game().m_currentSaveName = "OTHER";
+            EXPECT_EQ(Game().SaveGame(FALSE, FALSE, FALSE), 1);
+            EXPECT_EQ(Names("save"), (std::vector<std::string>{"OTHER", "SLOT"})) << "cut at step " << n;
+            RestoreSnapshot("cut");
+        } else {
+            EXPECT_EQ(names, std::vector<std::string>{"SLOT"}) << "cut at step " << n;
+        }
+        FreshGame();
+        Game().m_currentSaveName = "SLOT";
+        ASSERT_TRUE(Game().LoadGame(FALSE, FALSE)) << "cut at step " << n;
+        const int nFound = LoadedVersion();
+        if (nFound == 2 && nFirstNew == 0)
+            nFirstNew = n;
+        EXPECT_EQ(nFound, nFirstNew == 0 ? 1 : 2) << "cut at step " << n;
+        MakeVersion(3);
+        ASSERT_EQ(Game().SaveGame(FALSE, FALSE, FALSE), 1) << "cut at step " << n;
+        ASSERT_TRUE(Game().LoadGame(FALSE, FALSE)) << "cut at step " << n;
+        EXPECT_EQ(LoadedVersion(), 3) << "cut at step " << n;
+    }
+    EXPECT_EQ(end, fixtures::ChildEnd::Finished);
+    EXPECT_GT(nFirstNew, nFirst);
+    EXPECT_EQ(nFoundMissing, nMissing);
+}
+
+TEST_F(VtxGameSaveTest, ASaveCutShortAtAnyFileStepLeavesTheOldOrTheNewSaveWhole)
+{
+    PrepareSlotForCuts();
+    CutSavesShortFromStep(1, 0);
+}
+
+// The same on a file system that cannot exchange two names: the old save is
+// moved out of the root before the new one moves in. Up to the refused
+// exchange, which takes no step, the save's steps are those of the test
+// above; the cuts start two steps before the first rename, which a save run
+// here finds as the last step before the slot goes missing.
+TEST_F(VtxGameSaveTest, WithoutTheExchangeACutSaveLeavesTheOldOrTheNewSaveWhole)
+{
+    testhooks::RefuseNameExchange(true);
+    PrepareSlotForCuts();
+    uint64_t nMissingFrom = 0;
+    testhooks::SetFileStepHook([this, &nMissingFrom](uint64_t n) {
+        if (nMissingFrom == 0 && !Exists("save/SLOT"))
+            nMissingFrom = n;
+    });
+    ASSERT_EQ(Game().SaveGame(FALSE, FALSE, FALSE), 1);
+    testhooks::SetFileStepHook(nullptr);
+    ASSERT_GT(nMissingFrom, 3u);
+    RestoreSnapshot("before");
+    CutSavesShortFromStep(nMissingFrom - 2, 1);
 }
 
 } // namespace
