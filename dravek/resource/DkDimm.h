@@ -319,6 +319,9 @@ public:
     // Writes every file of the folder, and then the folder itself (the names
     // in it), through to the disc; 1, or 0 when one could not be.
     BOOL FlushFolderFiles(const CString& sFolder);
+    // Writes the folder itself through to the disc: the names made, renamed
+    // or deleted in it last.
+    BOOL FlushFolder(const CString& sFolder);
     BOOL DeleteMazeAreaFiles(const CString& sFolder);
     void DumpMemoryStats();
     // A folder through the drive aliases; unchanged without an alias (or a

@@ -156,6 +156,11 @@ BOOL CDimm::FlushFolderFiles(const CString& sFolder)
     return Flush(folder, FILE_FLAG_BACKUP_SEMANTICS);
 }
 
+BOOL CDimm::FlushFolder(const CString& sFolder)
+{
+    return Flush(WithSeparator(ResolveFolder(sFolder)), FILE_FLAG_BACKUP_SEMANTICS);
+}
+
 BOOL CDimm::DeleteMazeAreaFiles(const CString& sFolder)
 {
     // The spared area is matched by its name without the extension and

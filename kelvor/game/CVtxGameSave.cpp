@@ -576,18 +576,15 @@ BOOL CVtxGame::StoreSaveFolder()
     const CString sWorkingName = WithoutSeparator(sWorking);
     BOOL bStored = MakeFolder(sRoot);
     if (bStored) {
-        const DWORD dwFound = GetFileAttributesA(sSave);
-        if (dwFound == INVALID_FILE_ATTRIBUTES)
+        if (GetFileAttributesA(sSave) == INVALID_FILE_ATTRIBUTES)
             bStored = MoveFileA(sWorkingName, sSave);
-        else if ((dwFound & FILE_ATTRIBUTE_DIRECTORY) == 0)
-            bStored = FALSE;   // a file of the save's name is in the way
         else if (!platform::ExchangeFileNames(sWorkingName, sSave))
             bStored = GetLastError() == ERROR_NOT_SUPPORTED && ReplaceSaveByRenames(sWorkingName, sSave);
     }
     // The previous save after an exchange, the unused new one after a
     // failure; a folder that cannot be deleted stays for a later save.
     RemoveFolder(sWorking);
-    return bStored && dimm.FlushFolderFiles(sRoot);
+    return bStored && dimm.FlushFolder(sRoot);
 }
 
 BOOL CVtxGame::PrepareWorkingFolder(CString& sWorking)

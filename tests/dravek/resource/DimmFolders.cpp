@@ -231,6 +231,10 @@ TEST_F(DimmFolders, FlushFolderFilesWritesAFolderThrough)
     m_dir.WriteFile("saving/b.gam", "b");
     EXPECT_EQ(m_dimm.FlushFolderFiles(".\\saving\\"), TRUE);
     EXPECT_EQ(m_dimm.FlushFolderFiles(".\\missing\\"), FALSE);
+    // The folder alone, whatever files it holds.
+    ASSERT_EQ(::chmod((m_dir / "saving/a.are").c_str(), 0444), 0);
+    EXPECT_EQ(m_dimm.FlushFolder(".\\saving\\"), TRUE);
+    EXPECT_EQ(m_dimm.FlushFolder(".\\missing\\"), FALSE);
 }
 
 TEST_F(DimmFolders, FolderNamesGoThroughTheDriveAliases)

@@ -312,18 +312,22 @@ TEST_F(VtxGameSaveTest, TheDefaultSaveLoadsFromTheNetworkSavesAndADamagedOneIsRe
 }
 
 // Each name of the save root belongs to the player: a save of "X" touches no
-// saved game of another name, such as one named "X.old".
+// saved game of another name, such as one named "X.old", nor any other file
+// there (a read-only one included).
 TEST_F(VtxGameSaveTest, ASaveTouchesNoOtherSavedGame)
 {
     m_dir.WriteFile("save/X.old/VESHARN.GAM", "the player's");
     m_dir.WriteFile("save/x.OLD/VESHARN.GAM", "the player's too");
+    m_dir.WriteFile("save/readme.txt", "notes");
+    ASSERT_EQ(::chmod((m_dir / "save/readme.txt").c_str(), 0444), 0);
     Game().NewGame(FALSE, FALSE);
     Game().m_currentSaveName = "X";
     ASSERT_EQ(Game().SaveGame(FALSE, FALSE, FALSE), 1);
     ASSERT_EQ(Game().SaveGame(FALSE, FALSE, FALSE), 1);
     EXPECT_EQ(ReadFile("save/X.old/VESHARN.GAM"), "the player's");
     EXPECT_EQ(ReadFile("save/x.OLD/VESHARN.GAM"), "the player's too");
-    EXPECT_EQ(Names("save"), (std::vector<std::string>{"X", "X.old", "x.OLD"}));
+    EXPECT_EQ(ReadFile("save/readme.txt"), "notes");
+    EXPECT_EQ(Names("save"), (std::vector<std::string>{"X", "X.old", "readme.txt", "x.OLD"}));
 }
 
 // A name longer than the file system allows for a folder (with a margin) is
