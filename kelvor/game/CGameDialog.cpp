@@ -1047,14 +1047,12 @@ CGameSprite* MakeProxySpeaker(const CResourceName& cNext, CGameObject* speaker)
         return nullptr;
     const void* pData = holder.Demand();
     const uint32_t nSize = pData != nullptr ? holder.GetResourceObject()->GetSize() : 0;
-    auto* pSprite = new CGameSprite(static_cast<const BYTE*>(pData), nSize);
+    // Built as every creature is, with the animation it stands and talks in.
+    CGameSprite* pSprite = CGameSprite::Create(static_cast<const BYTE*>(pData), nSize);
     holder.Release();
-    int32_t nId = -1;
-    if (g_pObjectRegistry->Add(&nId, pSprite, INFINITE) != CGameObjectRegistry::kDone) {
-        delete pSprite;
+    if (pSprite == nullptr)
         return nullptr;
-    }
-    pSprite->m_id = nId;
+    const int32_t nId = pSprite->m_id;
     CGameObject* pHeld = nullptr;
     if (TakeDeny(nId, &pHeld) != CGameObjectRegistry::kDone)
         return nullptr;

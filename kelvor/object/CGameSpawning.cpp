@@ -215,10 +215,6 @@ CGameSprite* CGameSpawning::BuildCreature(int32_t r, uint32_t time)
     pCreature->m_homeRange = ReadLE16(m_record + kSecondValue);
     pCreature->m_scheduleHours = 0x7FFFFFFF;
     pCreature->m_homePoint = m_pos;
-    if (pCreature->m_animation.m_animationType == nullptr)
-        pCreature->m_animation.m_animationType = CGameAnimationType::Create(
-            ReadLE16(pCreature->m_baseStats + (CGameSprite::OFS_ANIMATION_ID - CGameSprite::BASE_STATS_OFFSET)),
-            pCreature->m_baseStats + (CGameSprite::OFS_COLORS - CGameSprite::BASE_STATS_OFFSET), 0, nullptr);
     pCreature = static_cast<CGameSprite*>(areaobject::Register(pCreature));
     if (pCreature != nullptr)
         pCreature->SetResourceName(name);

@@ -98,7 +98,6 @@ protected:
         EXPECT_NE(pCreature, nullptr);
         if (pCreature == nullptr)
             return -1;
-        pCreature->GetAnimation().m_animationType = new CGameAnimationType;
         return pCreature->GetId();
     }
     CGameSprite* Creature(int32_t nId)

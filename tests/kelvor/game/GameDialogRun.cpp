@@ -217,6 +217,7 @@ TEST_F(DialogRunTest, ALinkToADialogueNobodyHasMakesAStandBySpeaker)
     EXPECT_EQ(pProxy->GetPosition(at).x, 300);
     EXPECT_EQ(at.y, 200);
     EXPECT_EQ(pProxy->m_sequence, 8);
+    EXPECT_NE(pProxy->m_animation.m_animationType, nullptr);   // built as every creature is
     auto* pStart = QueuedAt<CMessageStartDialog>(1);
     EXPECT_EQ(pStart->m_resource, "ELSEWHER");
     EXPECT_EQ(pStart->m_otherId, proxy);

@@ -62,7 +62,6 @@ protected:
         CGameSprite* pCreature =
             CGameSprite::Create(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<uint32_t>(bytes.size()), 0);
         EXPECT_NE(pCreature, nullptr);
-        pCreature->m_animation.m_animationType = CGameAnimationType::Create(0x6000, pCreature->m_baseStats, 0, nullptr);
         // An identity of its own: the start identity is invisible to queries.
         pCreature->m_typeAI = CAIObjectType(partyMember ? 2 : 128);
         pCreature->AddToArea(m_pArea, at, 0, CGameObject::LIST_SORTED);

@@ -116,7 +116,6 @@ protected:
         EXPECT_NE(pCreature, nullptr);
         std::strncpy(pCreature->m_scriptName, scriptName, sizeof pCreature->m_scriptName - 1);
         pCreature->m_typeAI = CAIObjectType(128, 1, 1, 2, 0, 1, 0, pCreature->GetId());
-        pCreature->GetAnimation().m_animationType = new CGameAnimationType;
         pCreature->AddToArea(m_area.get(), {60, 60}, 0, CGameObject::LIST_SORTED);
         m_area->RefreshObjectLists();
         return *pCreature;

@@ -119,7 +119,6 @@ protected:
         CGameSprite* pCreature = CGameSprite::Create(kImage, sizeof kImage);
         EXPECT_NE(pCreature, nullptr);
         pCreature->m_typeAI = CAIObjectType(2, 1, 1, 2, 0, 1, 0, pCreature->GetId());
-        pCreature->GetAnimation().m_animationType = new CGameAnimationType;
         pCreature->AddToArea(m_pArea, at, 0, CGameObject::LIST_SORTED);
         m_pArea->RefreshObjectLists();
         return *pCreature;
