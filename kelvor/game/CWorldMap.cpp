@@ -168,6 +168,9 @@ void CWorldMap::BuildImage(BYTE*& pData, uint32_t& nSize)
 
 BOOL CWorldMap::Marshal(const CString& sFolder)
 {
+    // A game without a world map (none was loaded) has nothing to write.
+    if (m_name.IsEmpty())
+        return TRUE;
     BYTE* pData = nullptr;
     uint32_t nSize = 0;
     BuildImage(pData, nSize);
