@@ -655,7 +655,10 @@ void CDimm::Unload(CResource* pResource, BOOL bForce, BOOL bDemote)
     if (!IsLoaded(pResource)) {
         // Data left by a read that was not finished would be lost otherwise.
         FreeData(pResource);
-        if (bForce && pResource->m_requestCount > 0 && pResource->m_pList != nullptr) {
+        // A forced unload leaves no list holding the object, whatever its
+        // counts: a demand that found no data leaves it on a request list
+        // with no request, and the object may be deleted next.
+        if (bForce && pResource->m_pList != nullptr) {
             RemoveFromList(pResource);
             dropRequests();
         }

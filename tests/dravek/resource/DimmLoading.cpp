@@ -503,6 +503,24 @@ TEST_F(DimmTest, RequestsThatCannotBeReadLeaveTheirList)
     m_dimm.ReleaseResourceObject(empty);
 }
 
+// A caller that requests a resource whose file is missing, demands it in
+// vain and gives it back without a release: the object is deleted, and no
+// list may keep it (the manager walks its lists when it ends).
+TEST_F(DimmTest, AnObjectGivenBackAfterAFailedDemandLeavesEveryList)
+{
+    Load({});
+    CountingResource* missing = Get("GONE");
+    missing->Request();
+    EXPECT_EQ(missing->Demand(), nullptr);
+    missing->CancelRequest();
+    const int nDeleted = g_deleted;
+    m_dimm.ReleaseResourceObject(missing);
+    EXPECT_EQ(g_deleted, nDeleted + 1);
+    EXPECT_EQ(m_dimm.GetRequestCount(0), 0);
+    EXPECT_FALSE(m_dimm.HasRequests(-1));
+    m_dimm.ClearLists(); // reads every listed object: the sanitizer sees a deleted one
+}
+
 TEST_F(DimmTest, MakeRoomPurgesFreedThenLowAndMediumButNeverHigh)
 {
     const std::string bytes = Pattern(100000);

@@ -6,9 +6,13 @@
 #include "area/CGameMaze.h"
 #include "screen/VtxScreenJournal.h"
 
+#include "fixtures/AreaFileWriter.h"
 #include "fixtures/CreatureWriter.h"
 #include "fixtures/GameFileWriter.h"
 #include "fixtures/GameFormatWriter.h"
+#include "fixtures/KeyFileWriter.h"
+#include "fixtures/TempFolder.h"
+#include "fixtures/TileSetWriter.h"
 
 #include <cstring>
 
@@ -269,10 +273,37 @@ TEST_F(VtxGameFileTest, ANamedCreaturesRecordHoldsNoNameText)
     EXPECT_EQ(pHero->m_name, CString("Talked"));
 }
 
+// A game whose override folder holds the area "AR0100" on a one-tile map,
+// so that placing a creature there loads it.
+class VtxGameFileAreaTest : public VtxGameFileTest {
+protected:
+    void SetUp() override
+    {
+        // The application takes its folders from the current folder: made
+        // again inside the test's own.
+        m_app.reset();
+        m_app = std::make_unique<CKelvorDravek>();
+        VtxGameFileTest::SetUp();
+        m_dir.WriteFile("override/TILES.TIS", fixtures::TileSetWriter().AddPatternTiles(1).Bytes());
+        m_dir.WriteFile("override/MAP.WED", fixtures::WedWriter().AddOverlay(1, 1).Bytes());
+        fixtures::AreaFileWriter area;
+        area.tileMap = "MAP";
+        m_dir.WriteFile("override/AR0100.ARE", area.Bytes());
+        m_dir.WriteFile("Dravek.key",
+                        fixtures::KeyFileWriter().AddResource("GONE", 1012, fixtures::KeyFileWriter::FolderLocator(0)).Bytes());
+        ASSERT_TRUE(m_app->m_dimm.AddIndexedFolder(".\\override\\", FALSE));
+        ASSERT_TRUE(m_app->m_dimm.LoadKeyTable(".\\Dravek.key"));
+        m_app->m_dimm.SetMemoryBudget(100000000);
+    }
+
+    // Left (and removed) after the test's areas are deleted in TearDown.
+    fixtures::TempFolder m_dir{/*enter=*/true};
+};
+
 // Dead creatures are placed like any other: the member stands where its
 // record says, and the global creature recorded for the member's area lies
 // there once the member's placement loads it; bodies go to the back list.
-TEST_F(VtxGameFileTest, DeadCreaturesOfTheFileLieInTheirAreas)
+TEST_F(VtxGameFileAreaTest, DeadCreaturesOfTheFileLieInTheirAreas)
 {
     fixtures::CreatureWriter dead;
     dead.stateFlags = CComputedStats::STATE_DEAD;
@@ -287,7 +318,7 @@ TEST_F(VtxGameFileTest, DeadCreaturesOfTheFileLieInTheirAreas)
     writer.globals.back().areaName = "AR0100";
     writer.globals.back().image = dead.Bytes();
 
-    ASSERT_TRUE(ReadIntoFreshGame(writer.Bytes(), {{0, "AR0100"}}));
+    ASSERT_TRUE(ReadIntoFreshGame(writer.Bytes(), {}));
     CGameArea* pArea = Game().GetLoadedArea("AR0100");
     ASSERT_NE(pArea, nullptr);
     ASSERT_EQ(Game().m_partyCount, 1);
@@ -296,12 +327,12 @@ TEST_F(VtxGameFileTest, DeadCreaturesOfTheFileLieInTheirAreas)
     EXPECT_EQ(pMember->m_pos.x, 300);
     EXPECT_EQ(pMember->m_pos.y, 200);
     EXPECT_EQ(pMember->m_listType, CGameArea::LIST_BACK);
-    // The area was loaded before the file was read, so the global creature
-    // is read and kept without being placed by an area load.
     ASSERT_EQ(Game().m_formerPartyMembers.GetCount(), 1);
     CGameSprite* pGlobal = Creature(Game().m_formerPartyMembers.GetHead());
     ASSERT_NE(pGlobal, nullptr);
     EXPECT_NE(pGlobal->GetAnimation().m_animationType, nullptr);
+    EXPECT_EQ(pGlobal->m_pArea, pArea);
+    EXPECT_EQ(pGlobal->m_listType, CGameArea::LIST_BACK);
 }
 
 // Each damaged file is refused; the sanitizers catch a read past the image.
