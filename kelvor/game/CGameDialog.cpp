@@ -328,7 +328,6 @@ CGameDialogState* CGameDialog::GetState(int32_t index) const
 
 namespace {
 
-constexpr int32_t kDialogPanel = 7;
 constexpr uint32_t kButtonControl = 0;
 constexpr uint32_t kTextAreaControl = 1;
 constexpr DWORD kEndCaption = 34602;

@@ -33,7 +33,6 @@ constexpr DWORD kContainerRecordSize = CGameContainer::RecordSize;
 constexpr DWORD kVertexSize = 4;
 constexpr DWORD kItemRecordSize = 20;
 constexpr uint8_t kFirstUncontrolledAllegiance = 31;
-constexpr uint16_t kCreatureResourceType = 1009;
 
 CVtxGame* Game()
 {

@@ -97,12 +97,12 @@ constexpr int32_t kPointerUse = 2;
 constexpr int32_t kPointerLocked = 26;
 constexpr int32_t kPointerTrap = 38;
 constexpr int32_t kPointerTalk = 52;
-constexpr uint8_t kCursorForceLock = 12;
+[[maybe_unused]] constexpr uint8_t kCursorForceLock = 12;
 constexpr uint8_t kCursorTalk = 18;
-constexpr uint8_t kCursorNoTarget = 20;
+[[maybe_unused]] constexpr uint8_t kCursorNoTarget = 20;
 constexpr uint8_t kCursorThieving = 36;
-constexpr uint8_t kCursorOther = 40;
-constexpr uint8_t kCursorItem = 255;
+[[maybe_unused]] constexpr uint8_t kCursorOther = 40;
+[[maybe_unused]] constexpr uint8_t kCursorItem = 255;
 
 // Colours in the display's colour-conversion form (red in the low byte).
 constexpr COLORREF kUseColour = 0xFFFF00;

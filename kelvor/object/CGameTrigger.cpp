@@ -87,12 +87,12 @@ constexpr uint16_t kFoundHighlight = 204;
 constexpr int32_t kPointerPlain = 0;
 constexpr int32_t kPointerTrap = 38;
 constexpr int32_t kPointerTalk = 46;
-constexpr uint8_t kCursorForceLock = 12;
+[[maybe_unused]] constexpr uint8_t kCursorForceLock = 12;
 constexpr uint8_t kCursorTalk = 18;
-constexpr uint8_t kCursorNoTarget = 20;
+[[maybe_unused]] constexpr uint8_t kCursorNoTarget = 20;
 constexpr uint8_t kCursorThieving = 36;
-constexpr uint8_t kCursorOther = 40;
-constexpr uint8_t kCursorItem = 255;
+[[maybe_unused]] constexpr uint8_t kCursorOther = 40;
+[[maybe_unused]] constexpr uint8_t kCursorItem = 255;
 
 constexpr COLORREF kTargetColour = 0x00FF00;
 constexpr COLORREF kHighlightColour = 0x0000FF;

@@ -26,7 +26,7 @@ bool CpuId(unsigned leaf, unsigned regs[4])
 {
     regs[0] = regs[1] = regs[2] = regs[3] = 0;
 #if VESHARN_HAS_CPUID
-    if (leaf > kCpuIdMaxLeaf || leaf > __get_cpuid_max(0, nullptr))
+    if (leaf > kCpuIdMaxLeaf || leaf > static_cast<unsigned>(__get_cpuid_max(0, nullptr)))
         return false;
     __cpuid(leaf, regs[0], regs[1], regs[2], regs[3]);
     if (leaf == 1 && g_hideMmx.load())

@@ -40,7 +40,7 @@ constexpr int PadBytes = 7;
 class Surface {
 public:
     Surface(const Format& f, int width, int height)
-        : m_format(f), m_width(width), m_height(height), m_bytes(f.bpp / 8),
+        : m_width(width), m_height(height), m_bytes(f.bpp / 8),
           m_pitch(width * m_bytes + PadBytes), m_mem(static_cast<size_t>(m_pitch) * height, Guard)
     {
         for (int y = 0; y < height; ++y)
@@ -76,7 +76,6 @@ public:
     int height() const { return m_height; }
 
 private:
-    Format m_format;
     int m_width, m_height, m_bytes;
     LONG m_pitch;
     std::vector<uint8_t> m_mem;

@@ -110,7 +110,7 @@ TEST_F(InputTest, LockKeysToggleOnEachPress)
     BYTE state[256];
     testhooks::InjectKey('Q', true);
     ASSERT_TRUE(GetKeyboardState(state));
-    EXPECT_EQ(state['Q'] & 0x80, 0x80);
+    EXPECT_EQ(state[static_cast<BYTE>('Q')] & 0x80, 0x80);
     EXPECT_EQ(state[VK_NUMLOCK], 0);
     // GetKeyState leaves GetAsyncKeyState's pressed bit alone.
     EXPECT_EQ(GetAsyncKeyState('Q'), static_cast<SHORT>(kDown | 1));

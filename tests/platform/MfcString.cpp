@@ -49,7 +49,8 @@ TEST(MfcString, ValueSemantics)
     EXPECT_STREQ(a, "one");
     EXPECT_STREQ(b, "One");
 
-    a = a; // self-assignment keeps the text
+    const CString& self = a;
+    a = self; // self-assignment keeps the text
     EXPECT_STREQ(a, "one");
     a = static_cast<LPCSTR>(a) + 1; // assignment from its own tail
     EXPECT_STREQ(a, "ne");

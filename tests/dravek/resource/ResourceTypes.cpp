@@ -28,7 +28,8 @@ TEST(EngineResourceFactory, MakesTheClassOfEachEngineType)
         SCOPED_TRACE(c.type);
         std::unique_ptr<CResource> object(frame.CreateResourceObject(c.type));
         ASSERT_NE(object, nullptr);
-        EXPECT_EQ(typeid(*object), c.cls);
+        const auto& rObject = *object;
+        EXPECT_EQ(typeid(rObject), c.cls);
     }
 }
 
@@ -41,7 +42,8 @@ TEST(EngineResourceFactory, OtherTypesGetAPlainResourceObject)
         SCOPED_TRACE(type);
         std::unique_ptr<CResource> object(frame.CreateResourceObject(type));
         ASSERT_NE(object, nullptr);
-        EXPECT_EQ(typeid(*object), typeid(CResource));
+        const auto& rObject = *object;
+        EXPECT_EQ(typeid(rObject), typeid(CResource));
     }
     CString extension;
     frame.GetResourceExtension(1017, extension);

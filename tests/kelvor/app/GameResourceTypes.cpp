@@ -88,11 +88,14 @@ TEST_F(GameResourceTypes, TheTextTypesShareTheEngineClassAndNoOtherRowDoes)
     // base, so check the most derived class).
     std::unique_ptr<CResource> wed(m_app->CreateResourceObject(1001));
     std::unique_ptr<CResource> ini(m_app->CreateResourceObject(2050));
-    EXPECT_EQ(typeid(*wed), typeid(CWedResource));
-    EXPECT_EQ(typeid(*ini), typeid(CIniResource));
+    const auto& rWed = *wed;
+    EXPECT_EQ(typeid(rWed), typeid(CWedResource));
+    const auto& rIni = *ini;
+    EXPECT_EQ(typeid(rIni), typeid(CIniResource));
     for (USHORT type : {1007, 1008, 1012, 1017}) {
         std::unique_ptr<CResource> text(m_app->CreateResourceObject(type));
-        EXPECT_EQ(typeid(*text), typeid(CTextResource)) << type;
+        const auto& rText = *text;
+        EXPECT_EQ(typeid(rText), typeid(CTextResource)) << type;
     }
 }
 
@@ -117,7 +120,8 @@ TEST_F(GameResourceTypes, CaseIsIgnoredAndUnknownsFallBack)
         EXPECT_STREQ((LPCSTR)extension, "RES");
         std::unique_ptr<CResource> object(m_app->CreateResourceObject(type));
         ASSERT_NE(object, nullptr);
-        EXPECT_EQ(typeid(*object), typeid(CResource));
+        const auto& rObject = *object;
+        EXPECT_EQ(typeid(rObject), typeid(CResource));
     }
 }
 

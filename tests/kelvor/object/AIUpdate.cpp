@@ -30,7 +30,6 @@ public:
 };
 
 constexpr int16_t kStatus1 = 0x4001;
-constexpr int16_t kStatus2 = 0x4002;
 constexpr int16_t kStatus3 = 0x4003;
 
 class AIUpdateTest : public ScriptObjectTest {

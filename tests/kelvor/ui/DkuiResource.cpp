@@ -296,7 +296,8 @@ TEST_F(DkuiResourceTest, FactoryMakesTheLayoutClassForItsType)
 {
     std::unique_ptr<CResource> pObject(m_app->CreateResourceObject(1002));
     ASSERT_NE(pObject, nullptr);
-    EXPECT_EQ(typeid(*pObject), typeid(CDkuiResource));
+    const auto& rObject = *pObject;
+    EXPECT_EQ(typeid(rObject), typeid(CDkuiResource));
     ExpectEmpty(*static_cast<CDkuiResource*>(pObject.get()));
 }
 

@@ -127,7 +127,8 @@ TEST_F(FactoryTest, CaptionThresholdComesFirstInAnyLayout)
 {
     auto caption = Make("NOSUCHUI", 3, 0x0FFFFFFF);
     ASSERT_NE(caption, nullptr);
-    EXPECT_EQ(typeid(*caption), typeid(CUIControlCaption));
+    const auto& rCaption = *caption;
+    EXPECT_EQ(typeid(rCaption), typeid(CUIControlCaption));
     EXPECT_NE(dynamic_cast<CUIControlCaption*>(Make("GUIWORLD", 1235, 0xFFFFFFFF).get()), nullptr);
     // One below follows the table: panel 1235 builds nothing.
     EXPECT_EQ(Make("GUIWORLD", 1235, 0x0FFFFFFE), nullptr);
@@ -137,7 +138,8 @@ TEST_F(FactoryTest, NamesCompareWithoutRegardToCase)
 {
     auto area = Make("guiload", 1, 0);
     ASSERT_NE(area, nullptr);
-    EXPECT_EQ(typeid(*area), typeid(CUIControlTextArea));
+    const auto& rArea = *area;
+    EXPECT_EQ(typeid(rArea), typeid(CUIControlTextArea));
 }
 
 TEST_F(FactoryTest, NoneEntriesSkipAndAssertionEntriesStop)
@@ -155,7 +157,8 @@ TEST_F(FactoryTest, WorldConsolePanelsAndTheSharedFactory)
         EXPECT_EQ(Make("GUIWORLD", 1235, id), nullptr) << id;
     auto console = Make("GUIWORLD", 1234, 0);
     ASSERT_NE(console, nullptr);
-    EXPECT_EQ(typeid(*console), typeid(CUIControlConsoleEdit));
+    const auto& rConsole = *console;
+    EXPECT_EQ(typeid(rConsole), typeid(CUIControlConsoleEdit));
     EXPECT_EQ(Make("GUIWORLD", 1234, 1), nullptr);
     // Panel 40 goes to the shared-panel factory, which builds nothing there.
     for (uint32_t id : {0u, 1u, 5u})
@@ -180,7 +183,8 @@ TEST_F(FactoryTest, WorldConsolePanelsAndTheSharedFactory)
     for (const Shared& s : shared) {
         auto control = Make("GUIWORLD", s.panel, s.id);
         ASSERT_NE(control, nullptr) << s.panel << "/" << s.id;
-        EXPECT_EQ(typeid(*control), s.type) << s.panel << "/" << s.id;
+        const auto& rControl = *control;
+        EXPECT_EQ(typeid(rControl), s.type) << s.panel << "/" << s.id;
     }
     EXPECT_EQ(Make("GUIWORLD", 0, 5), nullptr);
     EXPECT_EQ(Make("GUIWORLD", 1, 12), nullptr);
@@ -188,7 +192,8 @@ TEST_F(FactoryTest, WorldConsolePanelsAndTheSharedFactory)
     // Other screens' portraits are tracking buttons.
     auto portrait = Make("GUIMA", 1, 2);
     ASSERT_NE(portrait, nullptr);
-    EXPECT_EQ(typeid(*portrait), typeid(CUIControlTrackingButton));
+    const auto& rPortrait = *portrait;
+    EXPECT_EQ(typeid(rPortrait), typeid(CUIControlTrackingButton));
     auto command = Make("GUIWORLD", 0, 4);
     EXPECT_EQ(command->m_nTooltipRef, 44945);
 }
@@ -240,7 +245,8 @@ TEST_F(FactoryTest, EveryEntryOfTheTableBuildsItsClassOrOutcome)
                     }
                 } else {
                     ASSERT_NE(control, nullptr);
-                    EXPECT_TRUE(MatchesOutcome(control.get(), entry)) << typeid(*control).name();
+                    const auto& rControl = *control;
+                    EXPECT_TRUE(MatchesOutcome(control.get(), entry)) << typeid(rControl).name();
                 }
             }
         }
