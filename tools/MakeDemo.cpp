@@ -12,10 +12,9 @@
 #include "fixtures/BitmapWriter.h"
 #include "fixtures/CellAnimWriter.h"
 #include "fixtures/DemoAreaWriter.h"
+#include "fixtures/DemoScreensWriter.h"
 #include "fixtures/IniWriter.h"
 #include "fixtures/KeyFileWriter.h"
-#include "fixtures/LayoutWriter.h"
-#include "fixtures/MosaicWriter.h"
 #include "fixtures/TalkTableWriter.h"
 #include "fixtures/TwoDaWriter.h"
 #include "fixtures/WorldMapWriter.h"
@@ -127,180 +126,6 @@ bool WriteSoundTables(const std::filesystem::path& folder)
            WriteFile(overrideFolder / "Reputati.2da", reputation.Text());
 }
 
-
-// ---- The start menu's layout ("START") ------------------------------------------------------
-
-// The glyphs of a small block font: every printable character a filled box
-// of 7 x 11 with a one-pixel gap, code 32 (space) left empty.
-std::string BlockFont()
-{
-    std::vector<fixtures::CellAnimWriter::Glyph> glyphs;
-    for (int c = 32; c < 127; ++c) {
-        fixtures::CellAnimWriter::Glyph g;
-        g.code = uint8_t(c);
-        g.width = 8;
-        g.height = 11;
-        g.centerX = 0;
-        g.centerY = 0;
-        g.pixels.assign(size_t(8) * 11, 0);
-        if (c != ' ')
-            for (int y = 2; y < 11; ++y)
-                for (int x = 1; x < 7; ++x)
-                    g.pixels[size_t(y * 8 + x)] = ((x + y + c) % 3 == 0) ? 0 : 255;
-        glyphs.push_back(g);
-    }
-    fixtures::CellAnimWriter font = fixtures::CellAnimWriter::Font(glyphs);
-    std::vector<uint32_t> palette(256, 0);
-    palette[255] = 0xFFFFFF;
-    font.SetPalette(palette);
-    return font.Bytes();
-}
-
-// A shaped button's cell animation: a rounded plate (its corners are
-// transparent, so they do not take the pointer) in three frames: normal,
-// pressed and disabled.
-std::string ShapedButtonCells(uint16_t w, uint16_t h)
-{
-    fixtures::CellAnimWriter a;
-    std::vector<uint32_t> palette(256, 0);
-    palette[1] = 0x6A4A2A;   // normal
-    palette[2] = 0xB08040;   // pressed
-    palette[3] = 0x505050;   // disabled
-    palette[4] = 0xE0C080;   // rim
-    a.SetPalette(palette);
-    std::vector<uint16_t> frames;
-    for (uint8_t fill : {uint8_t(1), uint8_t(2), uint8_t(3)}) {
-        std::vector<uint8_t> pixels(size_t(w) * h, 0);
-        const int r = h / 2;
-        for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < w; ++x) {
-                // A plate with half-round ends.
-                const int cx = x < r ? r : (x >= w - r ? w - r - 1 : x);
-                const int dx = x - cx, dy = y - r;
-                const int d2 = dx * dx + dy * dy;
-                if (d2 <= r * r)
-                    pixels[size_t(y * w + x)] = d2 >= (r - 2) * (r - 2) ? 4 : fill;
-            }
-        }
-        frames.push_back(uint16_t(a.AddFrame(w, h, 0, 0, pixels, true)));
-    }
-    a.AddCycle(frames);
-    return a.Bytes();
-}
-
-// A plain push button's cells: normal, pressed, (unused), disabled.
-std::string PushButtonCells(uint16_t w, uint16_t h)
-{
-    fixtures::CellAnimWriter a;
-    std::vector<uint32_t> palette(256, 0);
-    palette[1] = 0x304060;
-    palette[2] = 0x6080C0;
-    palette[3] = 0x404040;
-    a.SetPalette(palette);
-    std::vector<uint16_t> frames;
-    for (uint8_t fill : {uint8_t(1), uint8_t(2), uint8_t(3), uint8_t(3)})
-        frames.push_back(uint16_t(a.AddFrame(w, h, 0, 0, std::vector<uint8_t>(size_t(w) * h, fill), false)));
-    a.AddCycle(frames);
-    return a.Bytes();
-}
-
-// The start menu's background: a vertical gradient of deep colours.
-std::string StartBackground()
-{
-    fixtures::MosaicWriter m(1280, 800);
-    m.SetAllPalettes([](uint32_t, uint32_t i) { return (i / 4) << 16 | (i / 6) << 8 | (i / 2); });
-    m.SetAllPixels([](uint32_t x, uint32_t y) { return (y * 255 / 799 + (x / 160) % 2 * 8) & 0xFF; });
-    return m.Bytes();
-}
-
-// "START": panel 0 holds the four shaped menu buttons, panel 1 a text area
-// and two push buttons.
-std::string StartLayout()
-{
-    fixtures::LayoutWriter layout;
-    fixtures::LayoutPanel menu(0, 0, 0, 1280, 800);
-    menu.backgroundFlag = 1;
-    menu.background = "STARTBG";
-    const uint32_t p0 = layout.AddPanel(menu);
-    for (uint32_t i = 0; i < 4; ++i) {
-        fixtures::PushButtonRecord b(i, 520, uint16_t(220 + i * 90), 240, 60);
-        b.animation = "STARTBTN";
-        b.normalFrame = 0;
-        b.pressedFrame = 1;
-        b.disabledFrame = 2;
-        layout.AddControl(p0, b);
-    }
-    const uint32_t p1 = layout.AddPanel(fixtures::LayoutPanel(1, 420, 600, 440, 160));
-    fixtures::TextAreaRecord text(0, 10, 10, 420, 90);
-    text.font = "STARTFNT";
-    text.textColour = 0xE0E0E0;
-    text.labelColour = 0xFFFFFF;
-    text.scrollerId = 0xFFFFFFFF;
-    layout.AddControl(p1, text);
-    for (uint32_t i = 1; i <= 2; ++i) {
-        fixtures::PushButtonRecord b(i, uint16_t(40 + (i - 1) * 220), 110, 140, 36);
-        b.animation = "STARTPB";
-        b.normalFrame = 0;
-        b.pressedFrame = 1;
-        b.disabledFrame = 3;
-        layout.AddControl(p1, b);
-    }
-    return layout.Bytes();
-}
-
-// The mouse pointer: "CURSORS" holds a sequence per pointer number (an
-// arrow, lighter while a button is held), "CURSARW" the scroll arrows.
-std::string PointerCells(int nSequences, int nFrames)
-{
-    fixtures::CellAnimWriter a;
-    std::vector<uint32_t> palette(256, 0);
-    palette[1] = 0x000000;
-    palette[2] = 0xE8E0C0;
-    palette[3] = 0xFFFFFF;
-    a.SetPalette(palette);
-    std::vector<uint8_t> arrow(size_t(12) * 16, 0);
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x <= y * 3 / 4 && x < 12; ++x)
-            arrow[size_t(y * 12 + x)] = (x == 0 || x == y * 3 / 4 || y == 15) ? 1 : 2;
-    std::vector<uint8_t> held = arrow;
-    for (uint8_t& p : held)
-        if (p == 2)
-            p = 3;
-    for (int n = 0; n < nSequences; ++n) {
-        std::vector<uint16_t> frames;
-        for (int f = 0; f < nFrames; ++f)
-            frames.push_back(uint16_t(a.AddFrame(12, 16, 0, 0, n % 2 == 0 ? arrow : held, true)));
-        a.AddCycle(frames);
-    }
-    return a.Bytes();
-}
-
-// The start menu's files in the override folder, with their key entries.
-bool WriteStartMenu(const std::filesystem::path& folder, fixtures::KeyFileWriter& key)
-{
-    struct File {
-        const char* name;
-        uint16_t type;
-        const char* file;
-        std::string bytes;
-    };
-    const File files[] = {
-        {"START", 1002, "START.chu", StartLayout()},
-        {"STARTBG", 1004, "STARTBG.mos", StartBackground()},
-        {"STARTBTN", 1000, "STARTBTN.bam", ShapedButtonCells(240, 60)},
-        {"STARTPB", 1000, "STARTPB.bam", PushButtonCells(140, 36)},
-        {"STARTFNT", 1000, "STARTFNT.bam", BlockFont()},
-        {"FONTDLG", 1000, "FONTDLG.bam", BlockFont()},
-        {"CURSORS", 1000, "CURSORS.bam", PointerCells(60, 1)},
-        {"CURSARW", 1000, "CURSARW.bam", PointerCells(8, 2)},
-    };
-    for (const File& f : files) {
-        key.AddResource(f.name, f.type, fixtures::KeyFileWriter::FolderLocator(0));
-        if (!WriteFile(folder / "override" / f.file, f.bytes))
-            return false;
-    }
-    return true;
-}
 
 // The world map "WORLDMAP": one map of three areas, the first two reachable,
 // with links both ways, and the layout table that places the area names on it.
@@ -474,7 +299,7 @@ int main(int argc, char** argv)
     fixtures::KeyFileWriter key;
     key.AddResource("DEMO", 1, fixtures::KeyFileWriter::FolderLocator(0));
     if (!WriteSettings(folder) || !WriteTalkTable(folder) || !WriteSoundTables(folder) ||
-        !WriteStartMenu(folder, key) || !key.WriteTo((folder / "Dravek.key").string()) ||
+        !fixtures::DemoScreens::Write(folder.string(), key) || !key.WriteTo((folder / "Dravek.key").string()) ||
         !fixtures::DemoArea::Write(folder.string()) || !WriteWorldMap(folder) || !WriteStartTables(folder) ||
         !WriteGameStateFiles(folder)) {
         std::fprintf(stderr, "vesharn-demo: cannot write the demo files in %s\n", folder.c_str());
