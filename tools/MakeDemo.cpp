@@ -7,14 +7,19 @@
 // reads at start-up, the start menu's layout with its pictures and fonts,
 // the world map with its layout table, and the pieces of the demo area with
 // its greeting script, and the tables of a new game's start and of area
-// loading with the portrait of a character without one. The program runs in
-// a window there.
+// loading with the portrait of a character without one, and one saved game
+// ".\save\000000000-Auto-Save" that the load screen lists with its picture,
+// time and area title. The program runs in a window there.
 #include "fixtures/BitmapWriter.h"
 #include "fixtures/CellAnimWriter.h"
+#include "fixtures/CreatureWriter.h"
 #include "fixtures/DemoAreaWriter.h"
 #include "fixtures/DemoScreensWriter.h"
 #include "fixtures/IniWriter.h"
+#include "fixtures/GameFileWriter.h"
 #include "fixtures/KeyFileWriter.h"
+#include "fixtures/SaveArchiveWriter.h"
+#include "fixtures/SaveFolderWriter.h"
 #include "fixtures/TalkTableWriter.h"
 #include "fixtures/TwoDaWriter.h"
 #include "fixtures/WorldMapWriter.h"
@@ -31,6 +36,10 @@
 #include <system_error>
 
 namespace {
+
+// The demo area's title, as the "mapname" table names it.
+constexpr uint32_t kDemoAreaTitleRef = 3000;
+constexpr const char* kDemoAreaTitle = "Vesharn Harbour";
 
 bool WriteSettings(const std::filesystem::path& folder)
 {
@@ -73,6 +82,27 @@ bool WriteTalkTable(const std::filesystem::path& folder)
         // Its notice board and its chest's trap.
         {fixtures::DemoArea::InfoStrRef, fixtures::DemoArea::InfoText},
         {fixtures::DemoArea::TrapStrRef, fixtures::DemoArea::TrapText},
+        // The start menu: too little disc space, the quit question and its
+        // answers, the notice's button.
+        {1401, "There is not enough free disc space to play. Free at least 5 MB and start again."},
+        {20582, "Do you want to quit?"},
+        {23787, "Yes"},
+        {23789, "No"},
+        {28641, "Done"},
+        // The load and save screens.
+        {4196, "Cancel"},
+        {28639, "Delete this saved game?"},
+        {28640, "Delete"},
+        {28642, "A saved game's name may not hold . ? : < > | * / \\ \" or control characters."},
+        {28643, "That name is reserved. Choose another name."},
+        {28644, "Overwrite"},
+        {28645, "Save"},
+        {28646, "Game saved."},
+        {28647, "Empty slot"},
+        {28648, "Load"},
+        {52393, "This saved game cannot be overwritten now. Choose an empty slot."},
+        {64192, "Time played: <HOURS_ELAPSED>h <MINUTES_ELAPSED>m"},
+        {kDemoAreaTitleRef, kDemoAreaTitle},
     };
     const uint32_t last = messages.rbegin()->first;
     for (uint32_t n = 2; n <= last; ++n) {
@@ -277,6 +307,44 @@ bool WriteGameStateFiles(const std::filesystem::path& folder)
            keymap.WriteTo((folder / "Keymap.ini").string());
 }
 
+// What the load and save screens show: the picture of a save without one
+// ("VESHARN"), the area titles ("mapname"), and the demo's one saved game,
+// a party of one in the demo area seven and a half hours into the game.
+bool WriteSaveData(const std::filesystem::path& folder)
+{
+    const std::filesystem::path overrideFolder = folder / "override";
+    fixtures::TwoDaWriter mapName(std::to_string(-1));
+    mapName.Columns({"STRING"}).Row(fixtures::DemoArea::Name, {std::to_string(kDemoAreaTitleRef)});
+
+    fixtures::GameFileWriter game;
+    game.gameTime = 2250;   // units of 15 ticks: 7 h 30 min
+    game.currentArea = fixtures::DemoArea::Name;
+    game.masterArea = fixtures::DemoArea::Name;
+    game.visibleArea = fixtures::DemoArea::Name;
+    fixtures::GameFileWriter::Record member;
+    member.partyIndex = 0;
+    member.areaName = fixtures::DemoArea::Name;
+    member.x = uint16_t(fixtures::DemoArea::GreetingX);
+    member.y = uint16_t(fixtures::DemoArea::GreetingY + 60);
+    member.image = fixtures::CreatureWriter().Bytes();
+    game.party.push_back(member);
+
+    fixtures::WorldMapWriter worldMap;
+    worldMap.SetPatternFill(false);
+    worldMap.AddMap().areas.push_back({});
+    worldMap.maps.back().areas.back().name = fixtures::DemoArea::Name;
+
+    fixtures::SaveFolderWriter save;
+    save.gameFile = fixtures::SaveFolderWriter::WholeGameFile(game, 0);
+    save.worldMap = worldMap.Bytes();
+    save.archive = fixtures::SaveArchiveWriter().Bytes();
+    save.screenshot = fixtures::SaveFolderWriter::Picture(128, 81, 24, 5);
+    save.portraits[0] = fixtures::SaveFolderWriter::Picture(40, 50, 24, 6);
+    return WriteFile(overrideFolder / "MAPNAME.2da", mapName.Text()) &&
+           WriteFile(overrideFolder / "VESHARN.bmp", fixtures::SaveFolderWriter::Picture(128, 81, 8, 2)) &&
+           save.Write((folder / "save").string(), "000000000-Auto-Save");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -301,7 +369,7 @@ int main(int argc, char** argv)
     if (!WriteSettings(folder) || !WriteTalkTable(folder) || !WriteSoundTables(folder) ||
         !fixtures::DemoScreens::Write(folder.string(), key) || !key.WriteTo((folder / "Dravek.key").string()) ||
         !fixtures::DemoArea::Write(folder.string()) || !WriteWorldMap(folder) || !WriteStartTables(folder) ||
-        !WriteGameStateFiles(folder)) {
+        !WriteGameStateFiles(folder) || !WriteSaveData(folder)) {
         std::fprintf(stderr, "vesharn-demo: cannot write the demo files in %s\n", folder.c_str());
         return 1;
     }

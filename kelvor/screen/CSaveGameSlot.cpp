@@ -1,6 +1,7 @@
 #include "screen/CSaveGameSlot.h"
 
 #include "app/CKelvorDravek.h"
+#include "app/KvResTypes.h"
 #include "frame/DkAssert.h"
 #include "game/CVtxGame.h"
 #include "resource/DkDimm.h"

@@ -572,7 +572,11 @@ TEST_F(DimmTest, LoadFromFileIsOutsideTheBudget)
     CountingResource p;
     EXPECT_FALSE(m_dimm.LoadFromFile(&p, ".\\missing.bmp"));
     EXPECT_FALSE(m_dimm.LoadFromFile(&p, ".\\empty.bmp"));
-    ASSERT_TRUE(m_dimm.LoadFromFile(&p, ".\\shot.bmp"));
+    uint32_t nRead = 99;
+    EXPECT_FALSE(m_dimm.LoadFromFile(&p, ".\\missing.bmp", &nRead));
+    EXPECT_EQ(nRead, 0u);
+    ASSERT_TRUE(m_dimm.LoadFromFile(&p, ".\\shot.bmp", &nRead));
+    EXPECT_EQ(nRead, 6u);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(p.m_pData), 6), "pixels");
     EXPECT_EQ(p.m_hooks, 1);
     EXPECT_EQ(p.m_size, 0u);
