@@ -7,6 +7,8 @@
 #include "ui/DkUIControls.h"
 
 #include "fixtures/LayoutWriter.h"
+#include "fixtures/TalkTableWriter.h"
+#include "fixtures/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +35,18 @@ std::string Record(uint32_t id)
 
 class FactoryTest : public ::testing::Test {
 protected:
-    void SetUp() override { m_app = std::make_unique<CKelvorDravek>(); }
+    // The screens' labelled buttons fetch their labels when they are made:
+    // a talk table of empty texts covers every reference the screens name.
+    void SetUp() override
+    {
+        m_app = std::make_unique<CKelvorDravek>();
+        fixtures::TalkTableWriter tlk;
+        for (uint32_t n = 0; n <= kLastLabelRef; ++n)
+            tlk.AddEntry("");
+        ASSERT_TRUE(tlk.WriteTo(m_dir / "dialog.tlk"));
+        ASSERT_TRUE(m_app->m_cTlkTable.AddFile(CString((m_dir / "dialog.tlk").c_str()), 0, MaleTalkGender, TRUE));
+    }
+    static constexpr uint32_t kLastLabelRef = 65535;
     void TearDown() override
     {
         m_panels.clear();
@@ -57,6 +70,7 @@ protected:
             Panel(szLayout, nPanel).CreateControl(reinterpret_cast<const uint8_t*>(m_record.data()), nAvailable));
     }
 
+    fixtures::TempFolder m_dir;
     std::unique_ptr<CKelvorDravek> m_app;
     std::unique_ptr<CUIManager> m_manager;
     std::vector<std::unique_ptr<CUILayoutPanel>> m_panels;
