@@ -208,20 +208,18 @@ CVtxScreenLoad::~CVtxScreenLoad()
 
 // ---- Screen operations --------------------------------------------------------------------
 
+// The layout's panels and controls are checked when the screen is first
+// shown (UpdateSlots asserts them): the frame starts every screen, shown or
+// not.
 void CVtxScreenLoad::OnStartup()
 {
     m_manager.fInit(this, CResourceName("GUILOAD"));
-    CUILayoutPanel* pPopup = m_manager.GetPanel(kMessagePanel);
-    DK_ASSERT(pPopup != nullptr);
-    if (pPopup != nullptr)
+    if (CUILayoutPanel* pPopup = m_manager.GetPanel(kMessagePanel))
         pPopup->SetEnabled(FALSE);
     // A long name stays on one line.
     CUILayoutPanel* pMain = m_manager.GetPanel(0);
-    DK_ASSERT(pMain != nullptr);
     for (uint32_t r = 0; pMain != nullptr && r < static_cast<uint32_t>(CSaveGameSlotList::kVisibleRows); ++r) {
-        auto* pName = dynamic_cast<CUIControlCaption*>(pMain->GetControl(CSaveGameSlotList::kNameCaptionId + r));
-        DK_ASSERT(pName != nullptr);
-        if (pName != nullptr)
+        if (auto* pName = dynamic_cast<CUIControlCaption*>(pMain->GetControl(CSaveGameSlotList::kNameCaptionId + r)))
             pName->m_wFlags = static_cast<uint16_t>(pName->m_wFlags & ~CAPTION_MULTILINE);
     }
 }
