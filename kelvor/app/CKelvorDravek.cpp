@@ -129,7 +129,7 @@ CKelvorDravek::CKelvorDravek()
       m_pScreenMultiPlayer(nullptr), m_pScreenConnection(nullptr), m_pScreenWorldMap(nullptr),
       m_pScreenChapter(nullptr), m_pScreenMovies(nullptr), m_pScreenKeyMaps(nullptr),
       m_dwCloseQueryStyle(kDefaultCloseQueryStyle), m_strrefCloseQuery(kDefaultCloseQueryStrRef), m_bStartFlag(1),
-      m_pMusicPositions(nullptr)
+      m_hostRequest(0), m_joinRequest(0), m_lobbyConnected(0), m_pMusicPositions(nullptr)
 {
     const CString sIni = GetIniFileName();
 

@@ -54,3 +54,9 @@ CUIControl* CVtxScreenLoad::CreateLayoutControl(int32_t nLabel, CUILayoutPanel* 
         return nullptr;
     }
 }
+
+// Least body until the screen's own code is built: the entry mode is kept.
+void CVtxScreenLoad::SetMode(int32_t nMode)
+{
+    m_entryMode = nMode;
+}

@@ -47,4 +47,6 @@ public:
 
     // 1 while the screen loads a saved game, else 0.
     int32_t m_loading = 0;
+    // The entry mode SetMode stored.
+    int32_t m_entryMode = 0;
 };
