@@ -21,7 +21,7 @@
 namespace {
 
 // Texts of the message panels.
-constexpr DWORD kNoText = 0xFFFFFFFF;
+constexpr DWORD kStartNoText = 0xFFFFFFFF;
 constexpr DWORD kDiscSpaceText = 1401;
 constexpr DWORD kQuitQuestionText = 20582;
 constexpr DWORD kQuitYesText = 23787;
@@ -32,8 +32,8 @@ constexpr DWORD kDiscSpaceStyle = MB_ICONSTOP;
 
 // The disc check's bounds: free sectors, and free bytes counted in whole
 // sectors.
-constexpr uint64_t kMinFreeSectors = 1500;
-constexpr DWORD kMinFreeBytes = 5000000;
+constexpr uint64_t kStartMinFreeSectors = 1500;
+constexpr DWORD kStartMinFreeBytes = 5000000;
 // The disc cache a network game needs, in bytes.
 constexpr int64_t kNetworkCacheSize = 140000000;
 
@@ -46,22 +46,22 @@ constexpr int32_t kNoPointer = 100;
 // The archive of the opening movies, and the movies.
 constexpr const char* kMovieArchive = "vu2:\\zidudoz.uva";
 
-CKelvorDravek* App()
+CKelvorDravek* StartApp()
 {
     return g_pKelvorDravek;
 }
 
-CVtxCursor* Cursor()
+CVtxCursor* StartCursor()
 {
     return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxCursor : nullptr;
 }
 
-CVtxScreenStart* StartScreen()
+CVtxScreenStart* TheStartScreen()
 {
     return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenStart : nullptr;
 }
 
-void UpdateMusic()
+void ServiceStartMusic()
 {
     if (g_pDravek != nullptr)
         g_pDravek->m_audioMixer.UpdateMusic();
@@ -74,9 +74,9 @@ void StartMenuSong()
 }
 
 // Selects a pointer and shows or hides it.
-void SetPointer(int32_t nPointer, uint8_t bForce, BOOL bShown)
+void SetStartPointer(int32_t nPointer, uint8_t bForce, BOOL bShown)
 {
-    if (CVtxCursor* pCursor = Cursor()) {
+    if (CVtxCursor* pCursor = StartCursor()) {
         pCursor->SetCursor(nPointer, bForce, -1);
         pCursor->m_bLoaded = bShown;
     }
@@ -122,9 +122,9 @@ void CVtxScreenStart::OnStartup()
 
 void CVtxScreenStart::OnActivate()
 {
-    CKelvorDravek* pApp = App();
+    CKelvorDravek* pApp = StartApp();
     DK_ASSERT(pApp != nullptr);
-    UpdateMusic();
+    ServiceStartMusic();
     if (m_firstShowingPending && !IsDiscSpaceEnough()) {
         // The close handling shows the text and ends the program.
         pApp->m_strrefCloseQuery = kDiscSpaceText;
@@ -139,7 +139,7 @@ void CVtxScreenStart::OnActivate()
         (pApp->m_hostRequest != 0 || pApp->m_joinRequest != 0 || pApp->m_lobbyConnected)) {
         m_firstShowingPending = 0;
         RunMultiplayerCommand();
-        UpdateMusic();
+        ServiceStartMusic();
         return;
     }
 
@@ -165,12 +165,12 @@ void CVtxScreenStart::OnActivate()
         ShowMenu();
         StartMenuSong();
     }
-    UpdateMusic();
+    ServiceStartMusic();
 }
 
 void CVtxScreenStart::OnDeactivate()
 {
-    UpdateMusic();
+    ServiceStartMusic();
     TakeKeyboardFocus();
 }
 
@@ -186,14 +186,14 @@ void CVtxScreenStart::OnMouseMove(LONG x, LONG y)
 
 void CVtxScreenStart::OnLButtonDown(LONG x, LONG y)
 {
-    if (CVtxCursor* pCursor = Cursor())
+    if (CVtxCursor* pCursor = StartCursor())
         pCursor->m_bButtonHeld = TRUE;
     m_manager.OnLButtonDown(x, y);
 }
 
 void CVtxScreenStart::OnLButtonUp(LONG x, LONG y)
 {
-    if (CVtxCursor* pCursor = Cursor())
+    if (CVtxCursor* pCursor = StartCursor())
         pCursor->m_bButtonHeld = FALSE;
     m_manager.OnLButtonUp(x, y);
 }
@@ -263,7 +263,7 @@ void CVtxScreenStart::OnKeysPressed(SHORT nKeys)
 
 void CVtxScreenStart::UpdateAsync()
 {
-    CKelvorDravek* pApp = App();
+    CKelvorDravek* pApp = StartApp();
     if (m_endCreditsPending) {
         m_endCreditsPending = 0;
         if (pApp != nullptr && pApp->m_pKelvorProjector != nullptr)
@@ -277,9 +277,9 @@ void CVtxScreenStart::UpdateAsync()
         m_pointerRestorePending = 1;
         m_manager.InvalidateAll();
         // No pointer shows over the movies.
-        SetPointer(0, FALSE, TRUE);
-        SetPointer(kNoPointer, FALSE, FALSE);
-        if (CVtxCursor* pCursor = Cursor())
+        SetStartPointer(0, FALSE, TRUE);
+        SetStartPointer(kNoPointer, FALSE, FALSE);
+        if (CVtxCursor* pCursor = StartCursor())
             pCursor->UpdatePointer(m_videoMode);
         // A missing movie archive only skips the opening movies.
         CString sArchive;
@@ -296,10 +296,10 @@ void CVtxScreenStart::UpdateAsync()
 
     if (m_pointerRestorePending) {
         m_pointerRestorePending = 0;
-        SetPointer(0, TRUE, TRUE);
+        SetStartPointer(0, TRUE, TRUE);
     }
     UpdateCursor();
-    if (CVtxCursor* pCursor = Cursor())
+    if (CVtxCursor* pCursor = StartCursor())
         pCursor->UpdatePointer(m_videoMode);
     m_manager.UpdateHoverTime();
     if (m_exitRequested.load() != 0 && pApp != nullptr)
@@ -325,13 +325,13 @@ void CVtxScreenStart::Render()
 void CVtxScreenStart::ShowStartPanels()
 {
     CSingleLock lock(&m_manager.m_critSect, TRUE);
-    CGameMessageLayer* pLayer = App() != nullptr ? App()->GetMessageLayer() : nullptr;
+    CGameMessageLayer* pLayer = StartApp() != nullptr ? StartApp()->GetMessageLayer() : nullptr;
     if (pLayer != nullptr && pLayer->m_bVersionMismatch != 0) {
         OpenPanel(PanelVersion);
         pLayer->m_bVersionMismatch = 0;
     } else {
         m_messageMode = MessageNotice;
-        m_messageText = kNoText;
+        m_messageText = kStartNoText;
         m_buttonTexts[0] = kDoneText;
         OpenPanel(PanelOneButton);
     }
@@ -362,7 +362,7 @@ void CVtxScreenStart::OnMenuCommand(uint32_t nControlId)
         break;
     case 2: {
         TakeKeyboardFocus();
-        CVtxScreenLoad* pLoad = App() != nullptr ? App()->m_pScreenLoad : nullptr;
+        CVtxScreenLoad* pLoad = StartApp() != nullptr ? StartApp()->m_pScreenLoad : nullptr;
         DK_ASSERT(pLoad != nullptr);
         pLoad->SetMode(0);
         SelectScreen(pLoad);
@@ -380,7 +380,7 @@ void CVtxScreenStart::OnMenuCommand(uint32_t nControlId)
 void CVtxScreenStart::OnMessageButton(int32_t nButton)
 {
     CSingleLock lock(&m_manager.m_critSect, TRUE);
-    DK_ASSERT(App() != nullptr && App()->m_pVtxGame != nullptr);
+    DK_ASSERT(StartApp() != nullptr && StartApp()->m_pVtxGame != nullptr);
     switch (m_messageMode) {
     case MessageNotice:
     case MessageMultiplayerRefused:
@@ -390,7 +390,7 @@ void CVtxScreenStart::OnMessageButton(int32_t nButton)
     case MessageQuit:
         ClosePanel();
         if (nButton == 0) {
-            App()->m_audioMixer.StopMusic(FALSE);
+            StartApp()->m_audioMixer.StopMusic(FALSE);
             TakeKeyboardFocus();
             m_exitRequested.store(1);
         }
@@ -456,14 +456,14 @@ BOOL CVtxScreenStart::IsDiscSpaceEnough()
     if (dwBytesPerSector == 0)
         return FALSE;
     const uint64_t nFreeSectors = uint64_t{dwFreeClusters} * dwSectorsPerCluster;
-    if (nFreeSectors < kMinFreeSectors || nFreeSectors < kMinFreeBytes / dwBytesPerSector)
+    if (nFreeSectors < kStartMinFreeSectors || nFreeSectors < kStartMinFreeBytes / dwBytesPerSector)
         return FALSE;
-    return App()->m_dimm.m_discCache.IsBudgetCovered();
+    return StartApp()->m_dimm.m_discCache.IsBudgetCovered();
 }
 
 void CVtxScreenStart::TryLobbyConnection()
 {
-    CKelvorDravek* pApp = App();
+    CKelvorDravek* pApp = StartApp();
     if (!pApp->m_bStartFlag || pApp->m_hostRequest != 0 || pApp->m_joinRequest != 0)
         return;
     CNetwork& net = pApp->m_network;
@@ -478,7 +478,7 @@ void CVtxScreenStart::TryLobbyConnection()
 
 void CVtxScreenStart::RunMultiplayerCommand()
 {
-    CKelvorDravek* pApp = App();
+    CKelvorDravek* pApp = StartApp();
     TakeKeyboardFocus();
     if (pApp->m_dimm.m_discCache.GetLimit() >= kNetworkCacheSize) {
         CVtxScreenConnection* pConnection = pApp->m_pScreenConnection;
@@ -491,7 +491,7 @@ void CVtxScreenStart::RunMultiplayerCommand()
         pApp->m_network.LeaveSession(TRUE);
     CSingleLock lock(&m_manager.m_critSect, TRUE);
     m_messageMode = MessageMultiplayerRefused;
-    m_messageText = kNoText;
+    m_messageText = kStartNoText;
     m_buttonTexts[0] = kDoneText;
     OpenPanel(PanelOneButton);
 }
@@ -499,7 +499,7 @@ void CVtxScreenStart::RunMultiplayerCommand()
 void CVtxScreenStart::ShowMenu()
 {
     m_manager.InvalidateAll();
-    SetPointer(0, FALSE, TRUE);
+    SetStartPointer(0, FALSE, TRUE);
 }
 
 // ---- Message panels --------------------------------------------------------------------
@@ -563,7 +563,7 @@ void CVtxScreenStart::SetUpMessagePanel(CUILayoutPanel* pPanel)
 {
     m_buttonCount = static_cast<int32_t>(pPanel->m_nID) - 1;
     CTalkEntry entry;
-    App()->m_cTlkTable.Fetch(m_messageText, entry);
+    StartApp()->m_cTlkTable.Fetch(m_messageText, entry);
     if (entry.m_sound.GetResRef().IsValid()) {
         entry.m_sound.SetChannel(0, nullptr);
         entry.m_sound.SetFireAndForget(TRUE);
@@ -587,11 +587,11 @@ void CVtxScreenStart::SetUpVersionPanel(CUILayoutPanel* pPanel)
     auto* pText = dynamic_cast<CUIControlTextArea*>(pPanel->GetControl(0));
     DK_ASSERT(pText != nullptr);
     pText->RemoveAll();
-    CGameMessageLayer* pLayer = App()->GetMessageLayer();
-    App()->m_cTlkTable.m_tokens.SetAt("SERVERVERSION", pLayer->m_remoteVersionText);
-    App()->m_cTlkTable.m_tokens.SetAt("CLIENTVERSION", pLayer->m_localVersionText);
+    CGameMessageLayer* pLayer = StartApp()->GetMessageLayer();
+    StartApp()->m_cTlkTable.m_tokens.SetAt("SERVERVERSION", pLayer->m_remoteVersionText);
+    StartApp()->m_cTlkTable.m_tokens.SetAt("CLIENTVERSION", pLayer->m_localVersionText);
     // Every reason (1, 2, 3 or another) shows the same text.
-    const DWORD nText = kNoText;
+    const DWORD nText = kStartNoText;
     DisplayText(pText, "%s", static_cast<LPCSTR>(FetchString(nText)));
 }
 
@@ -620,7 +620,7 @@ CUIControlButtonStartMenu::CUIControlButtonStartMenu(CUILayoutPanel* pPanel, con
 
 void CUIControlButtonStartMenu::OnLButtonClick(int32_t /*x*/, int32_t /*y*/)
 {
-    CVtxScreenStart* pStart = StartScreen();
+    CVtxScreenStart* pStart = TheStartScreen();
     DK_ASSERT(pStart != nullptr);
     pStart->OnMenuCommand(m_nID);
 }
@@ -634,7 +634,7 @@ CUIControlButtonStartMessage::CUIControlButtonStartMessage(CUILayoutPanel* pPane
 
 void CUIControlButtonStartMessage::OnLButtonClick(int32_t /*x*/, int32_t /*y*/)
 {
-    CVtxScreenStart* pStart = StartScreen();
+    CVtxScreenStart* pStart = TheStartScreen();
     DK_ASSERT(pStart != nullptr);
     pStart->OnMessageButton(static_cast<int32_t>(m_nID) - 1);
 }
@@ -647,7 +647,7 @@ CUIControlButtonStartVersionDone::CUIControlButtonStartVersionDone(CUILayoutPane
 
 void CUIControlButtonStartVersionDone::OnLButtonClick(int32_t /*x*/, int32_t /*y*/)
 {
-    CVtxScreenStart* pStart = StartScreen();
+    CVtxScreenStart* pStart = TheStartScreen();
     DK_ASSERT(pStart != nullptr);
     pStart->CloseVersionPanel();
 }
