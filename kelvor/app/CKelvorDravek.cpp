@@ -161,6 +161,10 @@ CKelvorDravek::~CKelvorDravek()
     m_cTlkTable.CloseFile(0, MaleTalkGender);
     m_cTlkTable.CloseFile(0, FemaleTalkGender);
 
+    // The frame lets go of the screens first, as an orderly shut-down does:
+    // ending a running game below tells every listed screen, and some are
+    // deleted before the game.
+    m_screenList.RemoveAll();
     DeleteOwned(m_pScreenChapter);
     DeleteOwned(m_pScreenStore);
     DeleteOwned(m_pVtxGame);
