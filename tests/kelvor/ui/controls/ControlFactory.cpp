@@ -265,8 +265,8 @@ TEST_F(FactoryTest, EveryEntryOfTheTableBuildsItsClassOrOutcome)
             }
         }
     }
-    EXPECT_EQ(nLines, 93u);
-    EXPECT_EQ(nEntries, 431u);
+    EXPECT_EQ(nLines, 94u);
+    EXPECT_EQ(nEntries, 434u);
 }
 
 } // namespace
