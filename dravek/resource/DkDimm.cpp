@@ -750,8 +750,10 @@ void CDimm::RunLoadedHook(CResource* pResource)
     pResource->m_flags = (pResource->m_flags & ~CResource::FlagInHook) | CResource::FlagHookDone;
 }
 
-BOOL CDimm::LoadFromFile(CResource* pResource, const CString& sPath)
+BOOL CDimm::LoadFromFile(CResource* pResource, const CString& sPath, uint32_t* pnRead)
 {
+    if (pnRead != nullptr)
+        *pnRead = 0;
     if (pResource == nullptr)
         return FALSE;
     CString path = sPath;
@@ -800,6 +802,8 @@ BOOL CDimm::LoadFromFile(CResource* pResource, const CString& sPath)
     file.Abort();
 
     RunLoadedHook(pResource);
+    if (pnRead != nullptr)
+        *pnRead = pResource->m_size;
     // Not counted in the allocated bytes: freeing it takes nothing off.
     pResource->m_size = 0;
     return TRUE;

@@ -202,8 +202,10 @@ public:
     // Gives one hold back; 1 when it was the last (the busy flag is then
     // cleared), 0 otherwise and with no hold.
     int ReleaseServiceHold();
-    // Reads a whole file into the resource, outside the budget; 1 or 0.
-    BOOL LoadFromFile(CResource* pResource, const CString& sPath);
+    // Reads a whole file into the resource, outside the budget; 1 or 0. The
+    // resource's size is left 0 (nothing was counted), so a caller that
+    // must know how many bytes are valid asks for them in pnRead.
+    BOOL LoadFromFile(CResource* pResource, const CString& sPath, uint32_t* pnRead = nullptr);
     // Runs the resource's loaded hook once per load.
     void RunLoadedHook(CResource* pResource);
 
