@@ -589,6 +589,102 @@ TEST_F(SaveScreenTest, KeysOfTheMainPanelAndTheConfirmation)
     EXPECT_EQ(m_save->GetSlotCount(), 0);
 }
 
+TEST_F(SaveScreenTest, TheControlsReachTheScreen)
+{
+    for (const char* name : {"000000000-Auto-Save", "000000001-A", "000000002-B", "000000003-C", "000000004-D"})
+        WriteSave(name);
+    ASSERT_NO_FATAL_FAILURE(Open(0));
+    EXPECT_EQ(std::string(Button(0, 14)->GetText()), "Save");
+    EXPECT_EQ(std::string(Button(0, 18)->GetText()), "Delete");
+    EXPECT_EQ(std::string(Button(0, 46)->GetText()), "Cancel");
+    EXPECT_EQ(std::string(Button(1, 5)->GetText()), "Cancel");
+    EXPECT_EQ(Button(0, 22)->m_nMouseButtons, 0);   // portraits take no button
+
+    // The scroll bar: six slots open on 2..5.
+    auto* pScroller = dynamic_cast<CUIControlScroller*>(Panel(0)->GetControl(13));
+    ASSERT_NE(pScroller, nullptr);
+    EXPECT_EQ(m_save->GetTopSlot(), 2);
+    pScroller->PageUp();
+    EXPECT_EQ(m_save->GetTopSlot(), 0);
+    EXPECT_EQ(Caption(0, 0x10000004), "Auto-Save");
+    pScroller->ScrollUp();
+    EXPECT_EQ(m_save->GetTopSlot(), 0);
+    pScroller->ScrollDown();
+    EXPECT_EQ(m_save->GetTopSlot(), 1);
+    EXPECT_EQ(Caption(0, 0x10000004), "A");
+    pScroller->PageDown();
+    EXPECT_EQ(m_save->GetTopSlot(), 2);
+    EXPECT_EQ(Caption(0, 0x10000004 + 3), "Empty slot");
+    pScroller->m_nKnobPosition = 0;
+    pScroller->OnKnobMoved();
+    EXPECT_EQ(m_save->GetTopSlot(), 0);
+
+    // Save and Delete of a row, the name panel's cancel and the message
+    // buttons.
+    Button(0, 14 + 1)->OnLButtonClick(0, 0);
+    EXPECT_EQ(Top(), 1);
+    EXPECT_EQ(m_save->GetSelectedSlot(), 1);
+    Button(1, 5)->OnLButtonClick(0, 0);
+    EXPECT_EQ(Top(), -1);
+    Button(0, 18 + 2)->OnLButtonClick(0, 0);
+    EXPECT_EQ(Top(), 3);
+    EXPECT_EQ(std::string(Button(3, 1)->GetText()), "Delete");
+    EXPECT_EQ(std::string(Button(3, 2)->GetText()), "Cancel");
+    Button(3, 2)->OnLButtonClick(0, 0);
+    EXPECT_EQ(Top(), -1);
+    Button(0, 18 + 2)->OnLButtonClick(0, 0);
+    Button(3, 1)->OnLButtonClick(0, 0);
+    EXPECT_EQ(Top(), -1);
+    EXPECT_FALSE(fs::exists(m_dir / "save/000000002-B"));
+
+    // A double click on a row's picture chooses it; on the name panel's
+    // picture it does nothing.
+    Button(0, 1 + 3)->OnLButtonDoubleClick(0, 0);
+    EXPECT_EQ(Top(), 1);
+    EXPECT_EQ(m_save->GetSelectedSlot(), 3);
+    Button(1, 0)->OnLButtonDoubleClick(0, 0);
+    EXPECT_EQ(Top(), 1);
+    Button(1, 5)->OnLButtonClick(0, 0);
+
+    Button(0, 46)->OnLButtonClick(0, 0);
+    EXPECT_EQ(m_app->GetCurrentScreen(), m_options);
+}
+
+TEST_F(SaveScreenTest, ShortListsDoNotScrollAndRowsBeyondThemCannotBeChosen)
+{
+    WriteSave("000000000-Auto-Save");
+    ASSERT_NO_FATAL_FAILURE(Open(0));
+    auto* pScroller = dynamic_cast<CUIControlScroller*>(Panel(0)->GetControl(13));
+    ASSERT_NE(pScroller, nullptr);
+    pScroller->PageDown();
+    pScroller->ScrollDown();
+    pScroller->m_nKnobPosition = pScroller->m_nTravel;
+    pScroller->OnKnobMoved();
+    EXPECT_EQ(m_save->GetTopSlot(), 0);
+    EXPECT_EQ(pScroller->m_nKnobPosition, 0);
+    Button(0, 1 + 2)->OnLButtonDoubleClick(0, 0);
+    Button(0, 14 + 2)->OnLButtonClick(0, 0);
+    EXPECT_EQ(Top(), -1);
+}
+
+// The name panel's picture is the slot's new picture; a row beyond the list
+// draws nothing.
+TEST_F(SaveScreenTest, PicturesOfTheNamePanelAndOfRowsBeyondTheList)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(0));
+    m_save->OnSaveButtonClick(0);
+    ASSERT_EQ(Top(), 1);
+    ddtest::WritePixels(m_back, [](int, int) { return slotrig::kSentinel; });
+    for (auto [nPanel, nId] : {std::pair<uint32_t, uint32_t>{1, 0}, {0, 1 + 1}})
+        Button(nPanel, nId)->Render(TRUE);
+    const POINT name = Panel(1)->GetPosition();
+    const CUIControl* pPicture = Panel(1)->GetControl(0);
+    // Inside the new picture (128 x 81), outside the 64 x 40 default one.
+    EXPECT_NE(Pixel(name.x + pPicture->m_nX + 100, name.y + pPicture->m_nY + 60), slotrig::kSentinel);
+    const CUIControl* pRow = Panel(0)->GetControl(1 + 1);
+    EXPECT_EQ(Pixel(pRow->m_nX + 5, pRow->m_nY + 5), slotrig::kSentinel);
+}
+
 TEST_F(SaveScreenTest, LeavingWithAPopupOpenCancelsIt)
 {
     ASSERT_NO_FATAL_FAILURE(Open(0));
