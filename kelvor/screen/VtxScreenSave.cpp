@@ -20,53 +20,51 @@
 #include "ui/VtxCursor.h"
 #include "video/DkVideo.h"
 
-#include <cstdio>
 #include <cstring>
 
-// The helpers have a namespace of their own: the layer is compiled in unity
-// batches beside other screens' helpers.
-namespace savescreen {
+// The layers build in unity batches: the helpers' names are the screen's own.
+namespace {
 
 // The layout name and the controls the screen reaches by id.
-constexpr const char* kLayoutName = "GUISAVE";
-constexpr uint32_t kScreenshotId = 1;       // 1..4, one per row
-constexpr uint32_t kSaveButtonId = 14;      // 14..17
-constexpr uint32_t kDeleteButtonId = 18;    // 18..21
-constexpr uint32_t kPortraitId = 22;        // 22..45, six per row
-constexpr uint32_t kCancelId = 46;
-constexpr uint32_t kNameCaptionId = 0x10000004;   // ..0x10000007
+constexpr const char* kSaveLayoutName = "GUISAVE";
+constexpr uint32_t kSaveScreenshotId = 1;              // 1..4, one per row
+constexpr uint32_t kSaveButtonId = 14;                 // 14..17
+constexpr uint32_t kSaveDeleteId = 18;                 // 18..21
+constexpr uint32_t kSavePortraitId = 22;               // 22..45, six per row
+constexpr uint32_t kSaveCancelId = 46;
+constexpr uint32_t kSaveNameCaptionId = 0x10000004;    // ..0x10000007
 // Name panel.
-constexpr uint32_t kNameEntryId = 1;
-constexpr uint32_t kAcceptId = 4;
-constexpr uint32_t kNameCancelId = 5;
-constexpr uint32_t kNameInformationId = 0x10000002;
+constexpr uint32_t kSaveNameEntryId = 1;
+constexpr uint32_t kSaveAcceptId = 4;
+constexpr uint32_t kSaveNameCancelId = 5;
+constexpr uint32_t kSaveNameInformationId = 0x10000002;
 // Notice and confirmation panels.
-constexpr uint32_t kMessageAreaId = 0;
+constexpr uint32_t kSaveMessageAreaId = 0;
 
 // The button fonts' colours while the screen is shown.
-constexpr COLORREF kButtonColor = 0xFFFFFF;
-constexpr COLORREF kButtonSecondColor = 0x8C2828;
+constexpr COLORREF kSaveButtonColor = 0xFFFFFF;
+constexpr COLORREF kSaveButtonSecondColor = 0x8C2828;
 
 // The story gate: overwriting is refused from this value of the story
 // counter on, while the maze reads as visited once.
-constexpr int32_t kStoryGateCounter = 50;
-constexpr int32_t kStoryGateVisited = 1;
+constexpr int32_t kSaveGateCounter = 50;
+constexpr int32_t kSaveGateVisited = 1;
 
 // The new picture waits in the temporary folder under this name.
-constexpr const char* kNewPictureFile = "VESHARN.BMP";
+constexpr const char* kSaveNewPictureFile = "VESHARN.BMP";
 
 // The characters a save name may not hold, besides the control characters.
-constexpr const char* kRefusedCharacters = ".?:<>|*/\\\"";
+constexpr const char* kSaveRefusedCharacters = ".?:<>|*/\\\"";
 // Device names the file system keeps for itself.
-constexpr const char* kDeviceNames[] = {"aux", "con", "prn"};
+constexpr const char* kSaveDeviceNames[] = {"aux", "con", "prn"};
 
-CKelvorDravek& App()
+CKelvorDravek& SaveScreenApp()
 {
     DK_ASSERT(g_pKelvorDravek != nullptr);
     return *g_pKelvorDravek;
 }
 
-CVtxGame* Game()
+CVtxGame* SaveScreenGame()
 {
     return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
 }
@@ -81,7 +79,7 @@ CVtxScreenSave* SaveScreen()
 
 // The value of a global story variable read through the object; a variable
 // that does not exist counts as 0.
-int32_t GlobalValue(CGameAIBase& cObject, const char* szName)
+int32_t SaveGateValue(CGameAIBase& cObject, const char* szName)
 {
     const CGameVariable* pVariable = cObject.GetScriptVariable("GLOBAL", szName);
     return pVariable != nullptr ? pVariable->m_intValue : 0;
@@ -91,7 +89,7 @@ int32_t GlobalValue(CGameAIBase& cObject, const char* szName)
 // digits, Space, letters, 0, Backspace, End, Home, arrows, Print Screen,
 // Insert, Delete, the numeric pad and F1..F12, Num Lock, Enter, punctuation,
 // Tab. Keys marked 255 do not repeat; the others take the frame's default.
-void FillKeyTable(CKeyInfo* pKeys)
+void FillSaveKeyTable(CKeyInfo* pKeys)
 {
     int n = 0;
     auto add = [&](BYTE key, BYTE delay) { pKeys[n++] = CKeyInfo(key, delay, 0); };
@@ -121,16 +119,16 @@ void FillKeyTable(CKeyInfo* pKeys)
     DK_ASSERT(n == CVtxScreenSave::kKeyCount);
 }
 
-void SetButtonColors(CUILayoutPanel* pPanel, uint32_t nControl)
+void SetSaveButtonColors(CUILayoutPanel* pPanel, uint32_t nControl)
 {
     if (pPanel == nullptr)
         return;
     auto* pButton = dynamic_cast<CUIControlPushButton*>(pPanel->GetControl(nControl));
     DK_ASSERT(pButton != nullptr);
-    pButton->m_font.SetColors(kButtonColor, kButtonSecondColor);
+    pButton->m_font.SetColors(kSaveButtonColor, kSaveButtonSecondColor);
 }
 
-} // namespace savescreen
+} // namespace
 
 // ---- The screen's control classes -----------------------------------------------------------
 // Built by the control factory for "GUISAVE"; each reaches the screen through
@@ -224,7 +222,7 @@ public:
 CVtxScreenSave::CVtxScreenSave() : m_slots(TRUE, kStrEmptySlot)
 {
     SelectVideoMode(0);
-    savescreen::FillKeyTable(m_keyMap);
+    FillSaveKeyTable(m_keyMap);
 }
 
 CVtxScreenSave::~CVtxScreenSave() = default;
@@ -233,14 +231,14 @@ CVtxScreenSave::~CVtxScreenSave() = default;
 
 void CVtxScreenSave::OnActivate()
 {
-    savescreen::SetButtonColors(GetPanel(MainPanel), savescreen::kCancelId);
-    for (uint32_t nId = savescreen::kSaveButtonId; nId < savescreen::kDeleteButtonId + kVisibleRows; ++nId)
-        savescreen::SetButtonColors(GetPanel(MainPanel), nId);
-    savescreen::SetButtonColors(GetPanel(NamePanel), savescreen::kAcceptId);
-    savescreen::SetButtonColors(GetPanel(NamePanel), savescreen::kNameCancelId);
-    savescreen::SetButtonColors(GetPanel(NoticePanel), 1);
-    savescreen::SetButtonColors(GetPanel(ConfirmPanel), 1);
-    savescreen::SetButtonColors(GetPanel(ConfirmPanel), 2);
+    SetSaveButtonColors(GetPanel(MainPanel), kSaveCancelId);
+    for (uint32_t nId = kSaveButtonId; nId < kSaveDeleteId + kVisibleRows; ++nId)
+        SetSaveButtonColors(GetPanel(MainPanel), nId);
+    SetSaveButtonColors(GetPanel(NamePanel), kSaveAcceptId);
+    SetSaveButtonColors(GetPanel(NamePanel), kSaveNameCancelId);
+    SetSaveButtonColors(GetPanel(NoticePanel), 1);
+    SetSaveButtonColors(GetPanel(ConfirmPanel), 1);
+    SetSaveButtonColors(GetPanel(ConfirmPanel), 2);
     UpdateSlots();
     UpdateCursor();
     m_manager.InvalidateAll();
@@ -258,13 +256,13 @@ void CVtxScreenSave::OnShutdown()
 
 void CVtxScreenSave::OnStartup()
 {
-    m_manager.fInit(this, CResourceName(savescreen::kLayoutName));
+    m_manager.fInit(this, CResourceName(kSaveLayoutName));
     for (uint32_t nPanel : {NamePanel, NoticePanel, ConfirmPanel})
         GetPanel(nPanel)->SetEnabled(FALSE);
     // A long name stays on one line.
     for (int32_t r = 0; r < kVisibleRows; ++r) {
-        auto* pCaption =
-            dynamic_cast<CUIControlCaption*>(GetPanel(MainPanel)->GetControl(savescreen::kNameCaptionId + static_cast<uint32_t>(r)));
+        const uint32_t nCaption = kSaveNameCaptionId + static_cast<uint32_t>(r);
+        auto* pCaption = dynamic_cast<CUIControlCaption*>(GetPanel(MainPanel)->GetControl(nCaption));
         DK_ASSERT(pCaption != nullptr);
         pCaption->m_wFlags &= static_cast<uint16_t>(~CAPTION_MULTILINE);
     }
@@ -314,10 +312,14 @@ BYTE* CVtxScreenSave::GetKeyBuffer() { return m_keyBuffer; }
 
 // Esc and Enter are the screen's own; every other key goes to the control
 // holding the keyboard first, then serves as Tab, Print Screen or a shortcut
-// of the top popup. A shortcut's click ends the tick's keys.
+// of the top popup. A shortcut's click ends the tick's keys, and so does
+// leaving the screen (a save or Esc): the keys after it were meant for this
+// screen, not for the one that follows.
 void CVtxScreenSave::OnKeysPressed(SHORT nKeys)
 {
     for (SHORT i = 0; i < nKeys && i < kKeyCount; ++i) {
+        if (g_pDravek != nullptr && g_pDravek->GetCurrentScreen() != this)
+            return;
         const BYTE nKey = m_keyBuffer[i];
         if (nKey == VK_ESCAPE) {
             if (!m_popups.IsEmpty())
@@ -353,15 +355,15 @@ void CVtxScreenSave::OnKeysPressed(SHORT nKeys)
         switch (nTop) {
         case MainPanel:
             bShortcut = nKey == 'C';
-            nControl = savescreen::kCancelId;
+            nControl = kSaveCancelId;
             break;
         case NamePanel:
             if (nKey == 'C') {
                 bShortcut = TRUE;
-                nControl = savescreen::kNameCancelId;
+                nControl = kSaveNameCancelId;
             } else if ((nKey == 'O' && bSelectedSaved) || (nKey == 'S' && !bSelectedSaved)) {
                 bShortcut = TRUE;
-                nControl = savescreen::kAcceptId;
+                nControl = kSaveAcceptId;
             }
             break;
         case NoticePanel:
@@ -390,7 +392,7 @@ void CVtxScreenSave::UpdateAsync()
 
 void CVtxScreenSave::Render()
 {
-    if (CVtxGame* pGame = savescreen::Game())
+    if (CVtxGame* pGame = SaveScreenGame())
         pGame->DestroyDisposableItems();
     m_manager.Render();
     if (m_videoMode != nullptr)
@@ -476,7 +478,7 @@ void CVtxScreenSave::OnSaveButtonClick(int32_t nRow)
 
 int32_t CVtxScreenSave::CheckStoryGate()
 {
-    CVtxGame* pGame = savescreen::Game();
+    CVtxGame* pGame = SaveScreenGame();
     if (pGame == nullptr || g_pObjectRegistry == nullptr)
         return -1;
     const int32_t nProtagonist = pGame->GetFixedCharacterId(0);
@@ -486,9 +488,9 @@ int32_t CVtxScreenSave::CheckStoryGate()
         return -1;
     int32_t nAllowed = 1;
     if (auto* pScriptable = dynamic_cast<CGameAIBase*>(pObject)) {
-        const int32_t nCounter = savescreen::GlobalValue(*pScriptable, story::kStoryCounter);
-        const int32_t nVisited = savescreen::GlobalValue(*pScriptable, story::kMazeVisited);
-        if (nCounter >= savescreen::kStoryGateCounter && nVisited == savescreen::kStoryGateVisited)
+        const int32_t nCounter = SaveGateValue(*pScriptable, story::kStoryCounter);
+        const int32_t nVisited = SaveGateValue(*pScriptable, story::kMazeVisited);
+        if (nCounter >= kSaveGateCounter && nVisited == kSaveGateVisited)
             nAllowed = 0;
     }
     g_pObjectRegistry->ReleaseDeny(nProtagonist, CGameObjectRegistry::kGameThread);
@@ -497,7 +499,7 @@ int32_t CVtxScreenSave::CheckStoryGate()
 
 void CVtxScreenSave::TakeNewPicture()
 {
-    if (CVtxGame* pGame = savescreen::Game())
+    if (CVtxGame* pGame = SaveScreenGame())
         CVtxGame::ReleaseSnapshot(pGame->WriteSnapshot());
 }
 
@@ -505,8 +507,8 @@ void CVtxScreenSave::DropNewPicture()
 {
     if (CSaveGameSlot* pSlot = GetSlot(m_selectedSlot))
         pSlot->FreeScreenshot();
-    CVtxGame* pGame = savescreen::Game();
-    if (pGame != nullptr && !DeleteFileA(pGame->m_temporaryFolder + savescreen::kNewPictureFile))
+    CVtxGame* pGame = SaveScreenGame();
+    if (pGame != nullptr && !DeleteFileA(pGame->m_temporaryFolder + kSaveNewPictureFile))
         DK_ASSERT(GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND);
     if (g_pDravek != nullptr)
         g_pDravek->m_dimm.m_keyTable.Reload();
@@ -516,7 +518,7 @@ void CVtxScreenSave::DropNewPicture()
 
 void CVtxScreenSave::InitNamePanel()
 {
-    CVtxGame* pGame = savescreen::Game();
+    CVtxGame* pGame = SaveScreenGame();
     CSaveGameSlot* pSlot = GetSlot(m_selectedSlot);
     DK_ASSERT(pSlot != nullptr);
     // The protagonist's time in the party; unknown counts as 0.
@@ -535,10 +537,10 @@ void CVtxScreenSave::InitNamePanel()
     CGameArea* pArea = pGame != nullptr ? pGame->GetVisibleArea() : nullptr;
     const CResourceName cArea = pArea != nullptr ? pArea->resourceName : CResourceName();
     CUILayoutPanel* pPanel = GetPanel(NamePanel);
-    SetLabelText(pPanel, savescreen::kNameInformationId, "%s",
+    SetLabelText(pPanel, kSaveNameInformationId, "%s",
                  static_cast<LPCSTR>(CSaveGameSlotList::FormatInformation(nTime, cArea)));
 
-    auto* pAccept = dynamic_cast<CUIControlPushButton*>(pPanel->GetControl(savescreen::kAcceptId));
+    auto* pAccept = dynamic_cast<CUIControlPushButton*>(pPanel->GetControl(kSaveAcceptId));
     DK_ASSERT(pAccept != nullptr);
     pAccept->SetText(FetchString(pSlot->HoldsSave() ? kStrOverwrite : kStrSave));
 
@@ -549,14 +551,14 @@ void CVtxScreenSave::InitNamePanel()
     // The new picture, taken before the lock, waits in the temporary folder.
     pSlot->FreeScreenshot();
     if (pGame != nullptr && g_pDravek != nullptr &&
-        !g_pDravek->m_dimm.LoadFromFile(&pSlot->screenshot, pGame->m_temporaryFolder + savescreen::kNewPictureFile,
+        !g_pDravek->m_dimm.LoadFromFile(&pSlot->screenshot, pGame->m_temporaryFolder + kSaveNewPictureFile,
                                         &pSlot->screenshotBytes))
         pSlot->FreeScreenshot();
 }
 
 void CVtxScreenSave::UpdateNamePanel()
 {
-    auto* pAccept = dynamic_cast<CUIControlPushButton*>(GetPanel(NamePanel)->GetControl(savescreen::kAcceptId));
+    auto* pAccept = dynamic_cast<CUIControlPushButton*>(GetPanel(NamePanel)->GetControl(kSaveAcceptId));
     DK_ASSERT(pAccept != nullptr);
     pAccept->SetEnabled(IsPopupAcceptable(NamePanel));
 }
@@ -577,7 +579,7 @@ BOOL CVtxScreenSave::IsPopupAcceptable(uint32_t nPanel)
 
 CUIControlTextEntry* CVtxScreenSave::GetNameEntry()
 {
-    auto* pEntry = dynamic_cast<CUIControlTextEntry*>(GetPanel(NamePanel)->GetControl(savescreen::kNameEntryId));
+    auto* pEntry = dynamic_cast<CUIControlTextEntry*>(GetPanel(NamePanel)->GetControl(kSaveNameEntryId));
     DK_ASSERT(pEntry != nullptr);
     return pEntry;
 }
@@ -596,10 +598,10 @@ DWORD CVtxScreenSave::GetNameRefusal(const CString& sName)
         const unsigned char c = static_cast<unsigned char>(sName[i]);
         // A control character would reach the file system as part of the
         // folder's name.
-        if (c < 32 || c == 127 || std::strchr(savescreen::kRefusedCharacters, c) != nullptr)
+        if (c < 32 || c == 127 || std::strchr(kSaveRefusedCharacters, c) != nullptr)
             return kStrBadCharacter;
     }
-    for (const char* szDevice : savescreen::kDeviceNames)
+    for (const char* szDevice : kSaveDeviceNames)
         if (sName.CompareNoCase(szDevice) == 0)
             return kStrDeviceName;
     return 0;
@@ -652,7 +654,7 @@ void CVtxScreenSave::PerformSave(int32_t nSlot, const CString& sName)
     DK_ASSERT(pSlot != nullptr);
     const CString sOldFolder = pSlot->folderName;
     const CString sFolder = MakeFolderName(sOldFolder, m_slots.GetHighestNumber(), sName);
-    CVtxGame* pGame = savescreen::Game();
+    CVtxGame* pGame = SaveScreenGame();
     DK_ASSERT(pGame != nullptr);
     const CString sPreviousName = pGame->m_currentSaveName;
     pGame->m_currentSaveName = sFolder;
@@ -662,7 +664,7 @@ void CVtxScreenSave::PerformSave(int32_t nSlot, const CString& sName)
     if (!bSaved)
         pGame->m_currentSaveName = sPreviousName;
 
-    CKelvorDravek& app = savescreen::App();
+    CKelvorDravek& app = SaveScreenApp();
     if (m_entryMode == 0 || !bSaved) {
         SelectScreen(app.m_pScreenWorld);
         if (bSaved && app.m_pScreenWorld != nullptr)
@@ -702,7 +704,7 @@ void CVtxScreenSave::DeleteSave(int32_t nSlot)
     DK_ASSERT(nSlot >= 0 && nSlot < GetSlotCount());
     CSaveGameSlot* pSlot = GetSlot(nSlot);
     DK_ASSERT(pSlot != nullptr && pSlot->HoldsSave());
-    if (CVtxGame* pGame = savescreen::Game())
+    if (CVtxGame* pGame = SaveScreenGame())
         pGame->DeleteSaveFolder(pSlot->folderName);
 }
 
@@ -733,7 +735,7 @@ void CVtxScreenSave::OnMessageButtonClick(int32_t nButton)
 
 void CVtxScreenSave::OnCancelButtonClick()
 {
-    SelectScreen(savescreen::App().m_pScreenOptions);
+    SelectScreen(SaveScreenApp().m_pScreenOptions);
     ClearSlots();
 }
 
@@ -845,12 +847,12 @@ void CVtxScreenSave::InitMessagePanel(uint32_t nPanel)
 {
     m_buttonCount = nPanel == NoticePanel ? 1 : 2;
     CTalkEntry cEntry;
-    savescreen::App().m_cTlkTable.Fetch(static_cast<DWORD>(m_message), cEntry);
+    SaveScreenApp().m_cTlkTable.Fetch(static_cast<DWORD>(m_message), cEntry);
     cEntry.m_sound.SetFireAndForget(TRUE);
     cEntry.m_sound.SetChannel(0, nullptr);
     cEntry.m_sound.Play(FALSE);
     CUILayoutPanel* pPanel = GetPanel(nPanel);
-    auto* pArea = dynamic_cast<CUIControlTextArea*>(pPanel->GetControl(savescreen::kMessageAreaId));
+    auto* pArea = dynamic_cast<CUIControlTextArea*>(pPanel->GetControl(kSaveMessageAreaId));
     DK_ASSERT(pArea != nullptr);
     pArea->RemoveAll();
     DisplayText(pArea, "%s", static_cast<LPCSTR>(cEntry.m_text));
@@ -912,9 +914,9 @@ void CUIControlButtonSaveScreenshot::Render(BOOL bForce)
 {
     if (!BeginRender(bForce))
         return;
-    CVtxScreenSave* pScreen = savescreen::SaveScreen();
+    CVtxScreenSave* pScreen = SaveScreen();
     const int32_t nSlot = m_pPanel->m_nID == CVtxScreenSave::MainPanel
-                              ? pScreen->GetTopSlot() + static_cast<int32_t>(m_nID - savescreen::kScreenshotId)
+                              ? pScreen->GetTopSlot() + static_cast<int32_t>(m_nID - kSaveScreenshotId)
                               : pScreen->GetSelectedSlot();
     const POINT ptPanel = m_pPanel->GetPosition();
     pScreen->DrawScreenshot(nSlot, ptPanel.x + m_nX, ptPanel.y + m_nY, CSaveGameSlotList::GetPictureClip(*this, FALSE));
@@ -923,7 +925,7 @@ void CUIControlButtonSaveScreenshot::Render(BOOL bForce)
 void CUIControlButtonSaveScreenshot::OnLButtonDoubleClick(int32_t /*x*/, int32_t /*y*/)
 {
     if (m_pPanel->m_nID == CVtxScreenSave::MainPanel)
-        savescreen::SaveScreen()->OnSaveButtonClick(static_cast<int32_t>(m_nID - savescreen::kScreenshotId));
+        SaveScreen()->OnSaveButtonClick(static_cast<int32_t>(m_nID - kSaveScreenshotId));
 }
 
 CUIControlButtonSavePortrait::CUIControlButtonSavePortrait(CUILayoutPanel* pPanel, const uint8_t* pRecord)
@@ -937,8 +939,8 @@ void CUIControlButtonSavePortrait::Render(BOOL bForce)
 {
     if (!BeginRender(bForce))
         return;
-    CVtxScreenSave* pScreen = savescreen::SaveScreen();
-    const int32_t nIndex = static_cast<int32_t>(m_nID - savescreen::kPortraitId);
+    CVtxScreenSave* pScreen = SaveScreen();
+    const int32_t nIndex = static_cast<int32_t>(m_nID - kSavePortraitId);
     const POINT ptPanel = m_pPanel->GetPosition();
     pScreen->DrawPortrait(nIndex % CSaveGameSlot::kPortraitCount,
                           pScreen->GetTopSlot() + nIndex / CSaveGameSlot::kPortraitCount, ptPanel.x + m_nX,
@@ -954,35 +956,35 @@ CUIControlScrollerSave::~CUIControlScrollerSave() = default;
 
 void CUIControlScrollerSave::OnKnobMoved()
 {
-    CVtxScreenSave* pScreen = savescreen::SaveScreen();
+    CVtxScreenSave* pScreen = SaveScreen();
     pScreen->GetSlotList().KnobMoved(m_nKnobPosition, m_nTravel);
     pScreen->UpdateSlots();
 }
 
 void CUIControlScrollerSave::ScrollUp()
 {
-    CVtxScreenSave* pScreen = savescreen::SaveScreen();
+    CVtxScreenSave* pScreen = SaveScreen();
     if (pScreen->GetSlotList().LineUp())
         pScreen->UpdateSlots();
 }
 
 void CUIControlScrollerSave::ScrollDown()
 {
-    CVtxScreenSave* pScreen = savescreen::SaveScreen();
+    CVtxScreenSave* pScreen = SaveScreen();
     if (pScreen->GetSlotList().LineDown())
         pScreen->UpdateSlots();
 }
 
 void CUIControlScrollerSave::PageUp()
 {
-    CVtxScreenSave* pScreen = savescreen::SaveScreen();
+    CVtxScreenSave* pScreen = SaveScreen();
     if (pScreen->GetSlotList().PageUp())
         pScreen->UpdateSlots();
 }
 
 void CUIControlScrollerSave::PageDown()
 {
-    CVtxScreenSave* pScreen = savescreen::SaveScreen();
+    CVtxScreenSave* pScreen = SaveScreen();
     if (pScreen->GetSlotList().PageDown())
         pScreen->UpdateSlots();
 }
@@ -997,7 +999,7 @@ CUIControlButtonSaveSave::~CUIControlButtonSaveSave() = default;
 
 void CUIControlButtonSaveSave::OnLButtonClick(int32_t /*x*/, int32_t /*y*/)
 {
-    savescreen::SaveScreen()->OnSaveButtonClick(static_cast<int32_t>(m_nID - savescreen::kSaveButtonId));
+    SaveScreen()->OnSaveButtonClick(static_cast<int32_t>(m_nID - kSaveButtonId));
 }
 
 CUIControlButtonSaveDelete::CUIControlButtonSaveDelete(CUILayoutPanel* pPanel, const uint8_t* pRecord)
@@ -1010,7 +1012,7 @@ CUIControlButtonSaveDelete::~CUIControlButtonSaveDelete() = default;
 
 void CUIControlButtonSaveDelete::OnLButtonClick(int32_t /*x*/, int32_t /*y*/)
 {
-    savescreen::SaveScreen()->OnDeleteButtonClick(static_cast<int32_t>(m_nID - savescreen::kDeleteButtonId));
+    SaveScreen()->OnDeleteButtonClick(static_cast<int32_t>(m_nID - kSaveDeleteId));
 }
 
 CUIControlButtonSaveCancel::CUIControlButtonSaveCancel(CUILayoutPanel* pPanel, const uint8_t* pRecord)
@@ -1023,7 +1025,7 @@ CUIControlButtonSaveCancel::~CUIControlButtonSaveCancel() = default;
 
 void CUIControlButtonSaveCancel::OnLButtonClick(int32_t /*x*/, int32_t /*y*/)
 {
-    savescreen::SaveScreen()->OnCancelButtonClick();
+    SaveScreen()->OnCancelButtonClick();
 }
 
 CUIControlTextEntrySaveName::CUIControlTextEntrySaveName(CUILayoutPanel* pPanel, const uint8_t* pRecord)
@@ -1036,7 +1038,7 @@ CUIControlTextEntrySaveName::~CUIControlTextEntrySaveName() = default;
 void CUIControlTextEntrySaveName::OnKeyDown(uint16_t nKey)
 {
     CUIControlTextEntry::OnKeyDown(nKey);
-    savescreen::SaveScreen()->UpdatePopup(CVtxScreenSave::NamePanel);
+    SaveScreen()->UpdatePopup(CVtxScreenSave::NamePanel);
 }
 
 CUIControlButtonSaveAccept::CUIControlButtonSaveAccept(CUILayoutPanel* pPanel, const uint8_t* pRecord)
@@ -1049,7 +1051,7 @@ CUIControlButtonSaveAccept::~CUIControlButtonSaveAccept() = default;
 
 void CUIControlButtonSaveAccept::OnLButtonClick(int32_t /*x*/, int32_t /*y*/)
 {
-    savescreen::SaveScreen()->OnAcceptButtonClick();
+    SaveScreen()->OnAcceptButtonClick();
 }
 
 CUIControlButtonSaveNameCancel::CUIControlButtonSaveNameCancel(CUILayoutPanel* pPanel, const uint8_t* pRecord)
@@ -1062,7 +1064,7 @@ CUIControlButtonSaveNameCancel::~CUIControlButtonSaveNameCancel() = default;
 
 void CUIControlButtonSaveNameCancel::OnLButtonClick(int32_t /*x*/, int32_t /*y*/)
 {
-    savescreen::SaveScreen()->OnPopupCancel();
+    SaveScreen()->OnPopupCancel();
 }
 
 CUIControlButtonSavePopup::CUIControlButtonSavePopup(CUILayoutPanel* pPanel, const uint8_t* pRecord)
@@ -1077,7 +1079,7 @@ CUIControlButtonSavePopup::~CUIControlButtonSavePopup() = default;
 // re-entrant.
 void CUIControlButtonSavePopup::OnLButtonClick(int32_t /*x*/, int32_t /*y*/)
 {
-    CVtxScreenSave* pScreen = savescreen::SaveScreen();
+    CVtxScreenSave* pScreen = SaveScreen();
     CSingleLock lock(&pScreen->m_manager.m_critSect, TRUE);
     pScreen->OnMessageButtonClick(static_cast<int32_t>(m_nID) - 1);
 }

@@ -349,6 +349,8 @@ TEST_F(SaveScreenTest, TheViewEndsWithTheEmptySlotAndANewSaveTakesTheNextNumber)
     for (const char* name :
          {"000000000-Auto-Save", "000000001-Quick-Save", "000000003-Cave", "Quick", "12345", "12345678901-Huge"})
         WriteSave(name);
+    // A name the file layer would read as a path is never listed.
+    WriteSave("000000009-a\\b");
     ASSERT_NO_FATAL_FAILURE(Open(0));
     EXPECT_EQ(m_save->GetSlotCount(), 7);
     EXPECT_EQ(m_save->GetTopSlot(), 3);
@@ -360,7 +362,7 @@ TEST_F(SaveScreenTest, TheViewEndsWithTheEmptySlotAndANewSaveTakesTheNextNumber)
 
     SaveAs(3, "Gate");
     EXPECT_TRUE(fs::exists(m_dir / "save/000000004-Gate/VESHARN.GAM"));
-    EXPECT_EQ(Folders().size(), 7u);
+    EXPECT_EQ(Folders().size(), 8u);
 }
 
 TEST_F(SaveScreenTest, OverwritingKeepsTheNumberAndRemovesTheOldFolderAfterTheSave)
@@ -547,7 +549,8 @@ TEST_F(SaveScreenTest, KeysOfTheNamePanel)
     sTyped.TrimLeft();
     EXPECT_EQ(sTyped.CompareNoCase("ok"), 0);
     EXPECT_TRUE(Button(1, 4)->m_bEnabled);
-    Press({VK_RETURN});
+    // Enter saves; a C in the same tick does not take play to the options.
+    Press({VK_RETURN, 'C'});
     EXPECT_EQ(Folders().size(), 1u);
     EXPECT_EQ(m_app->GetCurrentScreen(), m_world);
 }
