@@ -254,9 +254,13 @@ void CVtxScreenSave::OnShutdown()
     m_manager.Uninit();
 }
 
+// Without its layout the screen starts empty: nothing shows it before play,
+// and its first activation reports the missing panels.
 void CVtxScreenSave::OnStartup()
 {
     m_manager.fInit(this, CResourceName(kSaveLayoutName));
+    if (!m_manager.m_bLoaded)
+        return;
     for (uint32_t nPanel : {NamePanel, NoticePanel, ConfirmPanel})
         GetPanel(nPanel)->SetEnabled(FALSE);
     // A long name stays on one line.
