@@ -9,6 +9,7 @@
 // by the sleep hook, which clears the frame flags as a draw would.
 #include "screen/VtxScreenLoad.h"
 
+#include "creature/ObjCreature.h"
 #include "game/CVtxGame.h"
 #include "message/CMultiplayerSettings.h"
 #include "screen/VtxScreenMultiPlayer.h"
@@ -41,6 +42,14 @@ class LoadScreenTest : public slotrig::SaveSlotRig {
 protected:
     void SetUp() override
     {
+        // Back on the start menu without a game, an empty game is started,
+        // which loads the world map (the override folder is read when the
+        // rig indexes it).
+        fixtures::WorldMapWriter worldMap;
+        worldMap.maps.push_back({});
+        worldMap.maps.back().areas.push_back({});
+        worldMap.maps.back().areas.back().name = "AR0100";
+        m_dir.WriteFile("override/WORLDMAP.WMP", worldMap.Bytes());
         ASSERT_NO_FATAL_FAILURE(SaveSlotRig::SetUp());
         testhooks::SetSleepHook([this](DWORD) {
             if (m_app->m_pScreenLoad != nullptr)
@@ -49,6 +58,11 @@ protected:
             m_app->m_inDraw.store(0);
         });
         m_app->m_pScreenStart = new CVtxScreenStart;
+        m_app->m_pScreenStart->m_videoMode = nullptr;
+        // The start menu the screen returns to, past its first showing (no
+        // disc check, no opening movies).
+        m_app->m_pScreenStart->OnStartup();
+        m_app->m_pScreenStart->m_firstShowingPending = 0;
         // The world screen with the portrait panel a loaded game refreshes.
         InstallWorldScreen(*m_app);
         m_app->m_pScreenMultiPlayer = new CVtxScreenMultiPlayer;
@@ -310,8 +324,10 @@ TEST_F(LoadScreenTest, CancelLeadsToTheStartMenuByEntryMode)
     struct Case {
         int32_t mode;
         int32_t menuMode;
-        int32_t gameAfter;
+        int16_t partyAfter;
     };
+    // The game in progress has a party of one; the start menu begins an
+    // empty game (no party) when the game was ended.
     const Case cases[] = {{0, 1, 0}, {2, 1, 0}, {1, 0, 1}, {3, 0, 1}};
     WriteSave("000000000-Auto-Save");
     for (const Case& c : cases) {
@@ -321,10 +337,16 @@ TEST_F(LoadScreenTest, CancelLeadsToTheStartMenuByEntryMode)
         Enter(c.mode);
         // A game in progress is ended only when leaving single play.
         m_game->m_gameInProgress.store(1);
+        if (m_game->m_partyCount == 0) {
+            static const BYTE kImage[] = {'C', 'R', 'E', ' ', 'V', '1', '.', '2'};
+            CGameSprite* pMember = CGameSprite::Create(kImage, sizeof kImage);
+            ASSERT_NE(pMember, nullptr);
+            ASSERT_TRUE(m_game->AddCharacterToParty(pMember->GetId(), -1));
+        }
         Click(0, 46);
         EXPECT_EQ(Current(), m_app->m_pScreenStart);
         EXPECT_EQ(m_app->m_pScreenStart->m_menuMode, c.menuMode);
-        EXPECT_EQ(m_game->m_gameInProgress.load(), c.gameAfter);
+        EXPECT_EQ(m_game->m_partyCount, c.partyAfter);
         EXPECT_EQ(Load().m_slotList.GetSlotCount(), 0);
     }
 }

@@ -134,6 +134,9 @@ protected:
         while (tlk.AddEntry("") + 1 < 28641) {
         }
         tlk.AddEntry("Done");
+        // The load screen's buttons take their labels when they are made.
+        while (tlk.AddEntry("") < 28648) {
+        }
         ASSERT_TRUE(tlk.WriteTo(m_dir / "dialog.tlk"));
         ASSERT_TRUE(m_app->m_cTlkTable.AddFile(".\\dialog.tlk", 0, MaleTalkGender, TRUE));
 
@@ -161,6 +164,8 @@ protected:
         platform::FlushMessageQueue();
 
         Start().OnStartup();
+        // R leads to the load screen, whose first showing needs its layout.
+        m_app->m_pScreenLoad->OnStartup();
         m_app->m_pCurrentScreen.store(&Start());
     }
     void TearDown() override
