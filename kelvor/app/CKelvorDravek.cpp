@@ -129,7 +129,7 @@ CKelvorDravek::CKelvorDravek()
       m_pScreenMultiPlayer(nullptr), m_pScreenConnection(nullptr), m_pScreenWorldMap(nullptr),
       m_pScreenChapter(nullptr), m_pScreenMovies(nullptr), m_pScreenKeyMaps(nullptr),
       m_dwCloseQueryStyle(kDefaultCloseQueryStyle), m_strrefCloseQuery(kDefaultCloseQueryStrRef), m_bStartFlag(1),
-      m_pMusicPositions(nullptr)
+      m_hostRequest(0), m_joinRequest(0), m_lobbyConnected(0), m_pMusicPositions(nullptr)
 {
     const CString sIni = GetIniFileName();
 
@@ -161,6 +161,10 @@ CKelvorDravek::~CKelvorDravek()
     m_cTlkTable.CloseFile(0, MaleTalkGender);
     m_cTlkTable.CloseFile(0, FemaleTalkGender);
 
+    // The frame lets go of the screens first, as an orderly shut-down does:
+    // ending a running game below tells every listed screen, and some are
+    // deleted before the game.
+    m_screenList.RemoveAll();
     DeleteOwned(m_pScreenChapter);
     DeleteOwned(m_pScreenStore);
     DeleteOwned(m_pVtxGame);

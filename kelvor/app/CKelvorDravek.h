@@ -72,6 +72,10 @@ public:
     static constexpr int kMusicPositions = 64;
     static constexpr DWORD kDefaultCloseQueryStyle = 0x24;   // yes/no, question icon
     static constexpr DWORD kDefaultCloseQueryStrRef = 31575;
+    // The program's network application identifier: the start screen's
+    // lobby step and the connection screen store it into the transport.
+    static constexpr GUID kApplicationGuid = {
+        0x5E1C0A7Du, 0x3B2F, 0x4C61, {0x9A, 0x17, 0x42, 0xD8, 0x6E, 0x05, 0xB3, 0x9C}};
 
     CKelvorDravek();
     ~CKelvorDravek() override;
@@ -118,6 +122,10 @@ public:
     // Empties the message layer's chat lines and resets the chat state of
     // the world, multiplayer and world-map screens.
     void ResetChat();
+    // Copies of the texts a game lobby supplied (empty without a lobby).
+    CString GetLobbyAddress() const { return m_lobbyAddress; }
+    CString GetLobbyPlayerName() const { return m_lobbyPlayerName; }
+    CString GetLobbySessionName() const { return m_lobbySessionName; }
 
     // Slots of the frame that the game overrides.
     void RenderFrame() override;
@@ -219,7 +227,19 @@ public:
 
     DWORD m_dwCloseQueryStyle;
     DWORD m_strrefCloseQuery;
-    BYTE m_bStartFlag;                   // one-shot, read and cleared by the start screens
+    // The lobby-check flag: 1 from construction until the start screen's
+    // first activation or the connection screen has handled a lobby launch.
+    BYTE m_bStartFlag;
+    // The host-request and join-request words of a launch; 0 from
+    // construction, set by nothing yet.
+    DWORD m_hostRequest;
+    DWORD m_joinRequest;
+    // Set by the start screen when the lobby connection succeeded.
+    BYTE m_lobbyConnected;
+    // The session address, player name and session name a lobby supplied.
+    CString m_lobbyAddress;
+    CString m_lobbyPlayerName;
+    CString m_lobbySessionName;
     CMusicPosition* m_pMusicPositions;   // kMusicPositions entries, owned
 
 private:

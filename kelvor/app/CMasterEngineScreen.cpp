@@ -18,7 +18,7 @@ void CMasterEngineScreen::OnActivate()
         // No start screen was built: stay here rather than switch to nothing.
         return;
     }
-    app->m_pScreenStart->m_menuMode = 0;
+    app->m_pScreenStart->SetMenuMode(0);
     SelectScreen(app->m_pScreenStart);
 }
 

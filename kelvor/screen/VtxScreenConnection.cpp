@@ -31,3 +31,7 @@ void CVtxScreenConnection::OnKeysPressed(SHORT nKeys) { CGameScreen::OnKeysPress
 void CVtxScreenConnection::UpdateAsync() { CGameScreen::UpdateAsync(); }
 void CVtxScreenConnection::Render() { CGameScreen::Render(); }
 void CVtxScreenConnection::OnLeave() { CGameScreen::OnLeave(); }
+
+// Least body until the connection screen is built: it will prepare the
+// screen's entry (from a lobby when nLobby is 1).
+void CVtxScreenConnection::PrepareEntry(int32_t /*nLobby*/) {}

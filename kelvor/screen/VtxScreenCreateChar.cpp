@@ -55,3 +55,7 @@ CUIControl* CVtxScreenCreateChar::CreateLayoutControl(int32_t nLabel, CUILayoutP
         return nullptr;
     }
 }
+
+// Least body until the generation screen is built: it will prepare a new
+// character from "CHARBASE" for the slot.
+void CVtxScreenCreateChar::StartCharacterCreation(int32_t /*nSlot*/, int32_t /*nMode*/) {}

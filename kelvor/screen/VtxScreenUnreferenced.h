@@ -1,10 +1,13 @@
-// A bare screen for use during play: it draws only its panel manager, takes
-// mouse input for its panels and leaves back to the world screen with Esc.
-// Nothing constructs or shows it; its members and the bodies of its
-// operations come with its own code.
+// A bare screen for use during play: it draws only its panel manager (which
+// loads no layout), takes mouse input for its panels and leaves back to the
+// world screen with Esc. Nothing constructs or shows it: no screen pointer
+// of the application holds one.
+// Threads: input, keys and the per-tick update on the frame's timer thread,
+// Render on the main thread (the panel manager's lock guards the panels).
 #pragma once
 
 #include "screen/CGameScreen.h"
+#include "video/DkVidMosaic.h"
 
 #include <cstdint>
 
@@ -38,4 +41,14 @@ public:
     void OnKeysPressed(SHORT nKeys) override;
     void UpdateAsync() override;
     void Render() override;
+
+    static constexpr int kKeyCount = 2;
+
+    // ---- Members, in order -------------------------------------------------------
+    // Print Screen and Esc.
+    CKeyInfo m_keyMap[kKeyCount];
+    BYTE m_keyBuffer[kKeyCount] = {};
+    // Built empty and never drawn.
+    CMosaicImage m_background;
+    int32_t m_ctrlKey = 0;
 };

@@ -48,12 +48,18 @@ const UIControlDispatchEntry kSTART_1[] = {
     {{{3, kEndless}}, UIControlOutcome::None},
 };
 const UIControlDispatchEntry kSTART_2[] = {
+    {{{0, 0}}, UIControlOutcome::TextArea},
+    {{{1, 1}}, UIControlOutcome::Label, UIControlBaseKind::PushButton, &CVtxScreenStart::CreateLayoutControl, 3},
+    {{{2, kEndless}}, UIControlOutcome::None},
+};
+const UIControlDispatchEntry kSTART_3[] = {
     {{{0, kEndless}}, UIControlOutcome::None},
 };
 const UIControlDispatchLine kSTARTLines[] = {
     {{{0, 0}}, kSTART_0, std::size(kSTART_0)},
     {{{1, 3}}, kSTART_1, std::size(kSTART_1)},
-    {{{4, kEndless}}, kSTART_2, std::size(kSTART_2)},
+    {{{4, 4}}, kSTART_2, std::size(kSTART_2)},
+    {{{5, kEndless}}, kSTART_3, std::size(kSTART_3)},
 };
 const UIControlDispatchEntry kGUIMOVIE_0[] = {
     {{{0, 0}}, UIControlOutcome::Label, UIControlBaseKind::TextArea, &CVtxScreenMovies::CreateLayoutControl, 1},

@@ -10,12 +10,28 @@
 #include "fixtures/KeyFileWriter.h"
 #include "fixtures/TalkTableWriter.h"
 #include "fixtures/TempFolder.h"
+#include "fixtures/WorldMapWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <memory>
 #include <thread>
+
+namespace {
+
+// A disc with plenty of room.
+BOOL RoomyDisc(LPCSTR, LPDWORD pSectorsPerCluster, LPDWORD pBytesPerSector, LPDWORD pFreeClusters,
+               LPDWORD pTotalClusters)
+{
+    *pSectorsPerCluster = 8;
+    *pBytesPerSector = 512;
+    *pFreeClusters = 0x01000000;
+    *pTotalClusters = 0x01000000;
+    return TRUE;
+}
+
+} // namespace
 
 TEST(KelvorDravekRun, TheProgramStartsOnItsDataAndACloseQueryEndsItWithZero)
 {
@@ -26,6 +42,14 @@ TEST(KelvorDravekRun, TheProgramStartsOnItsDataAndACloseQueryEndsItWithZero)
     ASSERT_TRUE(ini.WriteTo(dir / "Vesharn.ini"));
     fixtures::KeyFileWriter key;
     key.AddResource("DEMO", 1, fixtures::KeyFileWriter::FolderLocator(0));
+    // The start menu's first activation starts an empty game, which loads
+    // the world map.
+    fixtures::WorldMapWriter worldMap;
+    worldMap.maps.push_back({});
+    worldMap.maps.back().areas.push_back({});
+    worldMap.maps.back().areas.back().name = "AR0100";
+    dir.WriteFile("override/WORLDMAP.wmp", worldMap.Bytes());
+    key.AddResource("WORLDMAP", 1015, fixtures::KeyFileWriter::FolderLocator(0));
     ASSERT_TRUE(key.WriteTo(dir / "Dravek.key"));
     // The close query's text is string 31575 of the talk table.
     fixtures::TalkTableWriter tlk;
@@ -39,6 +63,9 @@ TEST(KelvorDravekRun, TheProgramStartsOnItsDataAndACloseQueryEndsItWithZero)
 
     auto app = std::make_unique<CKelvorDravek>();
     app->Init(nullptr);
+    // The start menu's disc check finds room.
+    app->m_pScreenStart->m_pfnFreeSpace = &RoomyDisc;
+    app->m_dimm.m_discCache.m_pfnFreeSpace = &RoomyDisc;
 
     // Once the start screen is current the window exists: ask to close it,
     // and answer the close query with yes.

@@ -32,6 +32,7 @@
 #include "fixtures/KeyFileWriter.h"
 #include "fixtures/TalkTableWriter.h"
 #include "fixtures/TempFolder.h"
+#include "fixtures/WorldMapWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,17 @@ namespace {
 
 // A game folder: the settings file (HD0 names the folder itself unless
 // told otherwise), a key file with one resource, and the talk tables asked for.
+// A disc with plenty of room.
+BOOL RoomyDisc(LPCSTR, LPDWORD pSectorsPerCluster, LPDWORD pBytesPerSector, LPDWORD pFreeClusters,
+               LPDWORD pTotalClusters)
+{
+    *pSectorsPerCluster = 8;
+    *pBytesPerSector = 512;
+    *pFreeClusters = 0x01000000;
+    *pTotalClusters = 0x01000000;
+    return TRUE;
+}
+
 struct GameFolder {
     explicit GameFolder(bool withHd0 = true, bool male = true, bool female = false,
                         fixtures::IniWriter ini = fixtures::IniWriter())
@@ -56,6 +68,14 @@ struct GameFolder {
 
         fixtures::KeyFileWriter key;
         key.AddResource("DEMO", 1, 0xFFF00000u);
+        // The start menu's first activation starts an empty game, which
+        // loads the world map.
+        fixtures::WorldMapWriter worldMap;
+        worldMap.maps.push_back({});
+        worldMap.maps.back().areas.push_back({});
+        worldMap.maps.back().areas.back().name = "AR0100";
+        dir.WriteFile("override/WORLDMAP.wmp", worldMap.Bytes());
+        key.AddResource("WORLDMAP", 1015, fixtures::KeyFileWriter::FolderLocator(0));
         EXPECT_TRUE(key.WriteTo(dir / "Dravek.key"));
 
         if (male) {
@@ -189,12 +209,17 @@ TEST_F(KelvorDravekStartup, EngineStartUpEndsOnTheStartScreenInMenuModeZero)
     CKelvorDravek app;
     app.Init(nullptr);
     app.m_pScreenStart->m_menuMode = 2;
+    // The start menu's disc check finds room.
+    app.m_pScreenStart->m_pfnFreeSpace = &RoomyDisc;
+    app.m_dimm.m_discCache.m_pfnFreeSpace = &RoomyDisc;
 
     app.InitializeEngines();
 
     EXPECT_EQ(app.GetCurrentScreen(), app.m_pScreenStart);
     EXPECT_EQ(app.m_pScreenStart->m_menuMode, 0);
-    // The placeholder's start-up hook had the cursor load its pointers.
+    // The placeholder's start-up hook had the cursor load its pointers,
+    // and the start menu started an empty game.
+    EXPECT_EQ(app.m_pVtxGame->m_gameInProgress.load(), 1);
     EXPECT_TRUE(app.m_pVtxCursor->m_bLoaded);
 }
 

@@ -7,6 +7,9 @@
 #include "screen/VtxScreenMultiPlayer.h"
 #include "screen/VtxScreenStart.h"
 
+#include "fixtures/DemoScreensWriter.h"
+#include "fixtures/TalkTableWriter.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -38,6 +41,24 @@ protected:
         // No display here: the screens switch without a video mode.
         m_multi.m_videoMode = nullptr;
         m_start.m_videoMode = nullptr;
+        // The start screen on its layout, past its first showing and its
+        // lobby check.
+        for (const fixtures::DemoScreens::File& file : fixtures::DemoScreens::StartFiles())
+            m_dir.WriteFile("override/" + file.file, file.bytes);
+        InstallFiles("chu", {});
+        fixtures::TalkTableWriter tlk;
+        while (tlk.AddEntry("") < 28641) {
+        }
+        m_dir.WriteFile("dialog.tlk", tlk.Bytes());
+        ASSERT_TRUE(m_app->m_cTlkTable.AddFile(".\\dialog.tlk", 0, MaleTalkGender, TRUE));
+        m_start.OnStartup();
+        m_start.m_firstShowingPending = 0;
+        m_app->m_bStartFlag = 0;
+    }
+    // The id of the newest message panel of the start screen, -1 none.
+    int64_t NewestStartPanel()
+    {
+        return m_start.m_openPanels.IsEmpty() ? -1 : int64_t{m_start.m_openPanels.GetTail()->m_nID};
     }
     void TearDown() override
     {
@@ -113,7 +134,7 @@ TEST_F(SessionServiceTest, AClosedSessionWithoutAGameIsOnlyLeft)
     Tick();
     EXPECT_FALSE(Net().IsSessionActive());
     EXPECT_EQ(m_app->GetCurrentScreen(), nullptr);
-    EXPECT_EQ(m_start.m_shownPanel, 0);
+    EXPECT_EQ(NewestStartPanel(), -1);
     EXPECT_EQ(Layer().m_bSessionClosing.load(), 0);
 }
 
@@ -127,7 +148,8 @@ TEST_F(SessionServiceTest, AClosedSessionWithAGameReturnsToTheStartScreenAndEnds
     Tick();
     EXPECT_EQ(m_app->GetCurrentScreen(), &m_start);
     EXPECT_EQ(m_start.m_menuMode, 0);
-    EXPECT_EQ(m_start.m_shownPanel, 4);
+    EXPECT_EQ(NewestStartPanel(), 4);
+    EXPECT_EQ(m_start.m_openPanels.GetCount(), 1);
     EXPECT_EQ(Layer().m_bVersionMismatch, 0);
     EXPECT_EQ(Game().m_gameInProgress.load(), 0);
     EXPECT_FALSE(Net().IsSessionActive());

@@ -18,6 +18,7 @@
 #include "fixtures/LayoutWriter.h"
 #include "fixtures/MovieWriter.h"
 #include "fixtures/TempFolder.h"
+#include "fixtures/WorldMapWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,13 @@ protected:
             archive.AddFile(fixtures::MovieWriter().End().Bytes(), CKelvorProjector::kMovieType);
             key.AddResource(names[i], CKelvorProjector::kMovieType, KeyFileWriter::ArchiveLocator(0, i));
         }
+        // The start menu starts an empty game, which loads the world map.
+        fixtures::WorldMapWriter worldMap;
+        worldMap.maps.push_back({});
+        worldMap.maps.back().areas.push_back({});
+        worldMap.maps.back().areas.back().name = "AR0100";
+        archive.AddFile(worldMap.Bytes(), 1015);
+        key.AddResource("WORLDMAP", 1015, KeyFileWriter::ArchiveLocator(0, 4));
         ASSERT_TRUE(archive.WriteTo(m_dir / "hd/data/movies.bif"));
         key.AddArchive("data\\movies.bif", static_cast<uint32_t>(archive.Bytes().size()));
         ASSERT_TRUE(key.WriteTo(m_dir / "Dravek.key"));
@@ -186,6 +194,8 @@ TEST_F(ProjectorTest, AfterAnEndOfGameMovieTheStartScreenIsCurrentAndTheGameDest
     m_app->m_pVtxGame = new CVtxGame;
     AddPortraitPanel(m_app->m_pScreenWorld->m_manager);
     m_app->m_pScreenStart->m_menuMode = 3;
+    // Past the start menu's first showing (and its disc check).
+    m_app->m_pScreenStart->m_firstShowingPending = 0;
     Projector().PlayMovie(CResourceName("INTRO"), TRUE, TRUE, TRUE);
     PlayOut();
     // The game's end waits for frames of its progress display, which the

@@ -7,6 +7,8 @@
 #include "ui/DkUIControls.h"
 
 #include "fixtures/LayoutWriter.h"
+#include "fixtures/TalkTableWriter.h"
+#include "fixtures/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +35,17 @@ std::string Record(uint32_t id)
 
 class FactoryTest : public ::testing::Test {
 protected:
-    void SetUp() override { m_app = std::make_unique<CKelvorDravek>(); }
+    void SetUp() override
+    {
+        m_app = std::make_unique<CKelvorDravek>();
+        // Some controls take their caption from the talk table when built
+        // (the start screen's version button, string 28641).
+        fixtures::TalkTableWriter tlk;
+        while (tlk.AddEntry("") < 28641) {
+        }
+        ASSERT_TRUE(tlk.WriteTo(m_dir / "dialog.tlk"));
+        ASSERT_TRUE(m_app->m_cTlkTable.AddFile(CString((m_dir / "dialog.tlk").c_str()), 0, MaleTalkGender, TRUE));
+    }
     void TearDown() override
     {
         m_panels.clear();
@@ -57,6 +69,7 @@ protected:
             Panel(szLayout, nPanel).CreateControl(reinterpret_cast<const uint8_t*>(m_record.data()), nAvailable));
     }
 
+    fixtures::TempFolder m_dir;
     std::unique_ptr<CKelvorDravek> m_app;
     std::unique_ptr<CUIManager> m_manager;
     std::vector<std::unique_ptr<CUILayoutPanel>> m_panels;
@@ -251,8 +264,8 @@ TEST_F(FactoryTest, EveryEntryOfTheTableBuildsItsClassOrOutcome)
             }
         }
     }
-    EXPECT_EQ(nLines, 93u);
-    EXPECT_EQ(nEntries, 431u);
+    EXPECT_EQ(nLines, 94u);
+    EXPECT_EQ(nEntries, 434u);
 }
 
 } // namespace
