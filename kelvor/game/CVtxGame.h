@@ -52,6 +52,7 @@ class CGameObject;
 class CGameSprite;
 class CItem;
 class CPathNode;
+class CResource;
 class CPathSearch;
 class CScriptAction;
 class CSearchRequest;
@@ -202,6 +203,15 @@ public:
     BOOL LoadGame(BOOL bShowProgress, BOOL bNested);
     BOOL CanSaveGame(DWORD& dwReason, BOOL bForce, BOOL bAllowAfterDialog);
     int32_t SaveGame(BOOL bShowProgress, BOOL bNested, BOOL bThirdFlag);
+    // The picture of the next save: the world screen draws the visible area
+    // once, the current screen's display mode captures the top of the
+    // screen (0, 0)-(640, 405) reduced by five into a 24-bit bitmap, and the
+    // bitmap resource "VESHARN" writes it into the temporary folder, where
+    // SaveGame takes it. Answers the resource requested, or null when no
+    // picture was written; the caller gives it back with ReleaseSnapshot,
+    // after the save or at once.
+    CResource* WriteSnapshot();
+    static void ReleaseSnapshot(CResource* pResource);
     // Builds the game file in a new buffer that the caller frees.
     void WriteGameFile(BYTE*& pData, DWORD& nSize, BOOL bShowProgress);
     // Rebuilds the game from a game file; FALSE for a damaged file (the

@@ -22,6 +22,7 @@
 #include "screen/VtxScreenStore.h"
 #include "screen/ZvVtxScreenWorld.h"
 #include "screen/ckelvorprojector.h"
+#include "video/DkVideo.h"
 
 #include <cstring>
 
@@ -67,6 +68,11 @@ constexpr uint16_t kBitmapType = 1;
 constexpr const char* kGameName = "VESHARN";
 constexpr const char* kWorldMapName = "WORLDMAP";
 constexpr const char* kPictureFile = "VESHARN.BMP";
+// The save's picture: the top of the screen above the interface, captured
+// from surface 0 reduced by five (128 x 81).
+constexpr RECT kSnapshotRect = {0, 0, 640, 405};
+constexpr int kSnapshotSurface = 0;
+constexpr int kSnapshotReduction = 5;
 constexpr const char* kPortraitPrefix = "PORTRT";
 constexpr const char* kNoPortrait = "noportsm";
 // The row of working folders under the temporary folder ("saving\",
@@ -359,6 +365,37 @@ BOOL CVtxGame::CanSaveGame(DWORD& dwReason, BOOL bForce, BOOL bAllowAfterDialog)
             return FALSE;
     dwReason = kNoText;
     return TRUE;
+}
+
+CResource* CVtxGame::WriteSnapshot()
+{
+    if (g_pDravek == nullptr)
+        return nullptr;
+    if (CZvVtxScreenWorld* pWorld = WorldScreen())
+        pWorld->RenderAreaSnapshot();
+    CEngineScreen* pCurrent = g_pDravek->GetCurrentScreen();
+    if (pCurrent == nullptr || pCurrent->m_videoMode == nullptr)
+        return nullptr;
+    BYTE* pData = nullptr;
+    DWORD nDataSize = 0;
+    if (!pCurrent->m_videoMode->CaptureBitmap(&pData, kSnapshotSurface, kSnapshotRect, nDataSize, kSnapshotReduction) ||
+        pData == nullptr)
+        return nullptr;
+    CResource* pResource = g_pDravek->m_dimm.GetResourceObject(CResourceName(kGameName), kBitmapType);
+    if (pResource != nullptr) {
+        pResource->Request();
+        pResource->WriteToFolder(m_temporaryFolder, pData, nDataSize);
+    }
+    delete[] pData;
+    return pResource;
+}
+
+void CVtxGame::ReleaseSnapshot(CResource* pResource)
+{
+    if (pResource == nullptr || g_pDravek == nullptr)
+        return;
+    pResource->CancelRequest();
+    g_pDravek->m_dimm.ReleaseResourceObject(pResource);
 }
 
 // Enough free space on the current drive: 1500 free sectors and 5,000,000

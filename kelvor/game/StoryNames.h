@@ -1,7 +1,8 @@
 // The fixed story names that the code and the game data share: the areas
 // and global variables of the first-visit checks, the protagonist's death
-// rules, the story variables and companions of the script actions and the
-// two voice lines of the voice message. Later code that reads
+// rules, the story variables and companions of the script actions, the
+// story gate of travel and saving and the two voice lines of the voice
+// message. Later code that reads
 // the same names takes them from here; the demo data is written with them.
 #pragma once
 
@@ -57,6 +58,14 @@ constexpr int32_t kFirstFortressCompanion = 3;
 constexpr int32_t kFortressCompanionCount = 7;
 constexpr const char* kFortressCompanions[kFortressCompanionCount] = {"ALDRIC", "BRYNNE", "CAEL",  "DESSA",
                                                                       "EDRIK",  "FAYE",   "GORLAN"};
+
+// ---- The story gate of the late game (both "GLOBAL") ----
+
+// The story counter: a travel click leaves the party behind, and the save
+// screen refuses to overwrite a save, once it reaches 50 while the maze
+// below reads as visited.
+constexpr const char* kStoryCounter = "LADY";
+constexpr const char* kMazeVisited = "AR1900_Visited";
 
 // ---- Voice lines of the voice message (settings with these defaults) ----
 

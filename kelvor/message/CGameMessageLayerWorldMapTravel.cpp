@@ -24,11 +24,6 @@ constexpr DWORD kStatusSize = 9;              // open flag, player id, value
 constexpr uint32_t kTravelSourceMask = 0xFFFF;
 constexpr int kNameLength = 8;                // area names are resource names
 constexpr const char* kAutoSaveName = "000000000-Auto-Save";
-constexpr const char* kSnapshotName = "VESHARN";
-constexpr DWORD kBitmapType = 1;
-constexpr RECT kSnapshotRect = {0, 0, 640, 405};
-constexpr int kSnapshotSurface = 0;
-constexpr int kSnapshotFormat = 5;
 
 CVtxGame* Game()
 {
@@ -107,39 +102,6 @@ BOOL ReadTravelRecord(const BYTE* pMessage, DWORD nSize, TravelRecord& record)
         return FALSE;
     record.area = record.area.Left(kNameLength);
     return TRUE;
-}
-
-// The picture of the automatic save: the visible area drawn once and the
-// top of the screen captured into the working save folder as "VESHARN".
-// The resource stays requested until the save is written (null when no
-// picture was written).
-CResource* WriteSnapshot(CVtxGame& game)
-{
-    if (CZvVtxScreenWorld* pWorld = WorldScreen())
-        pWorld->RenderAreaSnapshot();
-    CEngineScreen* pCurrent = g_pDravek->GetCurrentScreen();
-    if (pCurrent == nullptr || pCurrent->m_videoMode == nullptr)
-        return nullptr;
-    BYTE* pData = nullptr;
-    DWORD nDataSize = 0;
-    if (!pCurrent->m_videoMode->CaptureBitmap(&pData, kSnapshotSurface, kSnapshotRect, nDataSize, kSnapshotFormat) ||
-        pData == nullptr)
-        return nullptr;
-    CResource* pResource = g_pDravek->m_dimm.GetResourceObject(CResourceName(kSnapshotName), kBitmapType);
-    if (pResource != nullptr) {
-        pResource->Request();
-        pResource->WriteToFolder(game.m_temporaryFolder, pData, nDataSize);
-    }
-    delete[] pData;
-    return pResource;
-}
-
-void ReleaseSnapshot(CResource* pResource)
-{
-    if (pResource == nullptr)
-        return;
-    pResource->CancelRequest();
-    g_pDravek->m_dimm.ReleaseResourceObject(pResource);
 }
 
 // The journey of a travel record: the game's world-map position becomes the
@@ -293,9 +255,9 @@ BOOL CGameMessageLayer::OnTravelRequest(int32_t /*nSlot*/, const BYTE* pMessage,
     if (pGame == nullptr)
         return FALSE;
     pGame->m_currentSaveName = kAutoSaveName;
-    CResource* pSnapshot = WriteSnapshot(*pGame);
+    CResource* pSnapshot = pGame->WriteSnapshot();
     pGame->SaveGame(TRUE, FALSE, FALSE);
-    ReleaseSnapshot(pSnapshot);
+    CVtxGame::ReleaseSnapshot(pSnapshot);
     MakeJourney(*pGame, record, TRUE);
     return TRUE;
 }

@@ -16,6 +16,7 @@
 #include "game/CSelectionGroup.h"
 #include "game/CVariableHash.h"
 #include "game/CVtxGame.h"
+#include "game/StoryNames.h"
 #include "message/CMessage.h"
 #include "message/CMessageHighlight.h"
 #include "object/AreaObjectInput.h"
@@ -64,8 +65,6 @@ constexpr uint32_t kDialog = 188;
 
 // The trap sound of a region without an entry sound of its own.
 constexpr const char* kDefaultTrapSound = "TRAPSND";
-// The story variable (scope "GLOBAL") the travel click reads.
-constexpr const char* kStoryCounter = "StoryProgress";
 
 constexpr int16_t kActionNone = 0;
 constexpr int16_t kActionMove = 23;
@@ -521,8 +520,8 @@ void CGameTrigger::OnTravelClick()
     travel.m_int3 = 0;
 
     bool alone = false;
-    const CGameVariable* pCounter = GetScriptVariable("GLOBAL", kStoryCounter);
-    const CGameVariable* pVisited = GetScriptVariable("GLOBAL", "AR1900_Visited");
+    const CGameVariable* pCounter = GetScriptVariable("GLOBAL", story::kStoryCounter);
+    const CGameVariable* pVisited = GetScriptVariable("GLOBAL", story::kMazeVisited);
     if (pCounter != nullptr && pCounter->m_intValue > 49 && (pVisited == nullptr || pVisited->m_intValue == 0) &&
         m_pArea != nullptr && m_pArea->IsListedTransition(this))
         alone = true;

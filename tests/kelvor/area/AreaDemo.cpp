@@ -280,7 +280,8 @@ TEST_F(AreaDemoTest, TheDemoDataUsesTheStoryNames)
     m_game->ReadDefaultVariables();
     for (const char* name : {story::kOpeningMovieFlag, story::kSlabVariable, story::kCityVisited, story::kDeathArea,
                              story::kDeathState, story::kDeathX, story::kDeathY, story::kDeathPartyX,
-                             story::kDeathPartyY, story::kDeathPartyArea}) {
+                             story::kDeathPartyY, story::kDeathPartyArea, story::kStoryCounter,
+                             story::kMazeVisited}) {
         SCOPED_TRACE(name);
         const CGameVariable* pVariable = m_game->GetVariables()->FindVariable(name);
         ASSERT_NE(pVariable, nullptr);

@@ -12,6 +12,7 @@
 #include "fixtures/CreatureWriter.h"
 #include "game/CSelectionGroup.h"
 #include "game/CVariableHash.h"
+#include "game/StoryNames.h"
 #include "message/CMessage.h"
 #include "screen/ZvVtxScreenWorld.h"
 #include "ui/VtxCursor.h"
@@ -28,7 +29,7 @@ protected:
         m_app->m_pVtxCursor = new CVtxCursor;
         m_app->m_pScreenWorld = new CZvVtxScreenWorld;
         m_app->m_pCurrentScreen.store(m_app->m_pScreenWorld);
-        for (const char* name : {"DIALOG_WITH_DOORS", "DIALOG_ONE_SIDED", "AR1900_Visited", "StoryProgress"})
+        for (const char* name : {"DIALOG_WITH_DOORS", "DIALOG_ONE_SIDED", story::kMazeVisited, story::kStoryCounter})
             SetGlobal(name, 0);
     }
     void TearDown() override

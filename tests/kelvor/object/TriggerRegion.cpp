@@ -279,8 +279,8 @@ TEST_F(TriggerRegionTest, AListedExitTakesTheProtagonistAloneOnceTheStoryHasTurn
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.counter << " " << c.visited << " " << c.listed);
-        SetGlobal("StoryProgress", c.counter);
-        SetGlobal("AR1900_Visited", c.visited);
+        SetGlobal(story::kStoryCounter, c.counter);
+        SetGlobal(story::kMazeVisited, c.visited);
         protagonist.ClearQueuedActions();
         m_app->m_cMessageQueue.RemoveAll();
         (c.listed ? pListed : pUnlisted)->OnClicked({60, 50});
