@@ -6,8 +6,9 @@
 // save, Esc back to the start menu.
 //
 // The three screens draw into one 16-bit back buffer of 1280 x 800 (surface
-// 0) over a display mode without a window. A wait for a drawn frame is
-// answered by the sleep hook, which clears the frame flags as a draw would.
+// 0, with the keyed scratch surface 1) over a display mode without a window.
+// A wait for a drawn frame is answered by the sleep hook, which clears the
+// frame flags as a draw would.
 #include "screen/VtxScreenLoad.h"
 #include "screen/VtxScreenSave.h"
 #include "screen/VtxScreenStart.h"
@@ -147,7 +148,13 @@ protected:
         ASSERT_NO_FATAL_FAILURE(uitest::OpenDirectDraw(m_dd));
         m_back = ddtest::MakeSurface(m_dd, kScreenW, kScreenH, ddtest::k565);
         ASSERT_NE(m_back, nullptr);
+        // The keyed scratch surface the backdrops and cells are drawn through.
+        m_scratch = ddtest::MakeSurface(m_dd, 160, 160, ddtest::k565);
+        ASSERT_NE(m_scratch, nullptr);
+        DDCOLORKEY colourKey{ddtest::k565.green, ddtest::k565.green};
+        m_scratch->SetColorKey(DDCKEY_SRCBLT, &colourKey);
         m_mode.m_table[0] = m_back;
+        m_mode.m_table[1] = m_scratch;
         m_mode.ReadPixelFormat(ddtest::PixelFormatOf(ddtest::k565));
 
         // The demo's screens and saved game; beside them the calendar the
@@ -210,7 +217,7 @@ protected:
             m_app->m_pCurrentScreen.store(nullptr);
         platform::FlushMessageQueue();
         m_app.reset();
-        uitest::ReleaseDirectDraw(m_dd, {m_back});
+        uitest::ReleaseDirectDraw(m_dd, {m_back, m_scratch});
     }
 
     CVtxScreenStart& Start() { return *m_app->m_pScreenStart; }
@@ -272,9 +279,10 @@ protected:
 
     fixtures::TempFolder m_dir{/*enter=*/true};
     // The display mode outlives the screens that point at it.
-    uitest::TableMode<1> m_mode;
+    uitest::TableMode<2, 1> m_mode;
     IDirectDraw* m_dd = nullptr;
     IDirectDrawSurface* m_back = nullptr;
+    IDirectDrawSurface* m_scratch = nullptr;
     std::unique_ptr<CKelvorDravek> m_app;
 };
 
@@ -373,6 +381,11 @@ TEST_F(StartLoadSaveDemoTest, RFromTheStartMenuListsTheDemoSaveAndEscLeadsBack)
     EXPECT_EQ(Pixel(emptyRow.x, emptyRow.y), kSentinel);
     EXPECT_NE(Pixel(portrait.x, portrait.y), kSentinel);
     EXPECT_EQ(Pixel(noPortrait.x, noPortrait.y), kSentinel);
+    // The whole screen draws, its backdrop first (the controls' cells and
+    // fonts are found too, or a check stops the program).
+    ddtest::WritePixels(m_back, [](int, int) { return kSentinel; });
+    Load().Render();
+    EXPECT_NE(Pixel(5, 5), kSentinel);
 
     // Esc leaves for the start menu; there the first Esc only resets the
     // menu mode, the next asks whether to quit.
@@ -386,6 +399,10 @@ TEST_F(StartLoadSaveDemoTest, RFromTheStartMenuListsTheDemoSaveAndEscLeadsBack)
     PressOnStart(VK_ESCAPE);
     ASSERT_EQ(Start().m_openPanels.GetCount(), 1);
     EXPECT_EQ(Start().m_openPanels.GetTail()->m_nID, 3u);
+    // The start menu draws with the question over it.
+    ddtest::WritePixels(m_back, [](int, int) { return kSentinel; });
+    Start().Render();
+    EXPECT_NE(Pixel(5, 5), kSentinel);
 }
 
 } // namespace
