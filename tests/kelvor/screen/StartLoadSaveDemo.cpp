@@ -381,8 +381,7 @@ TEST_F(StartLoadSaveDemoTest, RFromTheStartMenuListsTheDemoSaveAndEscLeadsBack)
     EXPECT_EQ(Pixel(emptyRow.x, emptyRow.y), kSentinel);
     EXPECT_NE(Pixel(portrait.x, portrait.y), kSentinel);
     EXPECT_EQ(Pixel(noPortrait.x, noPortrait.y), kSentinel);
-    // The whole screen draws, its backdrop first (the controls' cells and
-    // fonts are found too, or a check stops the program).
+    // The whole screen draws, its backdrop first.
     ddtest::WritePixels(m_back, [](int, int) { return kSentinel; });
     Load().Render();
     EXPECT_NE(Pixel(5, 5), kSentinel);
