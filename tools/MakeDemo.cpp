@@ -12,13 +12,10 @@
 // time and area title. The program runs in a window there.
 #include "fixtures/BitmapWriter.h"
 #include "fixtures/CellAnimWriter.h"
-#include "fixtures/CreatureWriter.h"
 #include "fixtures/DemoAreaWriter.h"
 #include "fixtures/DemoScreensWriter.h"
 #include "fixtures/IniWriter.h"
-#include "fixtures/GameFileWriter.h"
 #include "fixtures/KeyFileWriter.h"
-#include "fixtures/SaveArchiveWriter.h"
 #include "fixtures/SaveFolderWriter.h"
 #include "fixtures/TalkTableWriter.h"
 #include "fixtures/TwoDaWriter.h"
@@ -36,10 +33,6 @@
 #include <system_error>
 
 namespace {
-
-// The demo area's title, as the "mapname" table names it.
-constexpr uint32_t kDemoAreaTitleRef = 3000;
-constexpr const char* kDemoAreaTitle = "Vesharn Harbour";
 
 bool WriteSettings(const std::filesystem::path& folder)
 {
@@ -102,7 +95,7 @@ bool WriteTalkTable(const std::filesystem::path& folder)
         {28648, "Load"},
         {52393, "This saved game cannot be overwritten now. Choose an empty slot."},
         {64192, "Time played: <HOURS_ELAPSED>h <MINUTES_ELAPSED>m"},
-        {kDemoAreaTitleRef, kDemoAreaTitle},
+        {fixtures::DemoScreens::AreaTitleRef, fixtures::DemoScreens::AreaTitle},
     };
     const uint32_t last = messages.rbegin()->first;
     for (uint32_t n = 2; n <= last; ++n) {
@@ -308,41 +301,12 @@ bool WriteGameStateFiles(const std::filesystem::path& folder)
 }
 
 // What the load and save screens show: the picture of a save without one
-// ("VESHARN"), the area titles ("mapname"), and the demo's one saved game,
-// a party of one in the demo area seven and a half hours into the game.
+// ("VESHARN"), the area titles ("mapname"), and the demo's one saved game.
 bool WriteSaveData(const std::filesystem::path& folder)
 {
     const std::filesystem::path overrideFolder = folder / "override";
-    fixtures::TwoDaWriter mapName(std::to_string(-1));
-    mapName.Columns({"STRING"}).Row(fixtures::DemoArea::Name, {std::to_string(kDemoAreaTitleRef)});
-
-    fixtures::GameFileWriter game;
-    game.gameTime = 2250;   // units of 15 ticks: 7 h 30 min
-    game.currentArea = fixtures::DemoArea::Name;
-    game.masterArea = fixtures::DemoArea::Name;
-    game.visibleArea = fixtures::DemoArea::Name;
-    fixtures::GameFileWriter::Record member;
-    member.partyIndex = 0;
-    member.areaName = fixtures::DemoArea::Name;
-    member.x = uint16_t(fixtures::DemoArea::GreetingX);
-    member.y = uint16_t(fixtures::DemoArea::GreetingY + 60);
-    member.image = fixtures::CreatureWriter().Bytes();
-    game.party.push_back(member);
-
-    fixtures::WorldMapWriter worldMap;
-    worldMap.SetPatternFill(false);
-    worldMap.AddMap().areas.push_back({});
-    worldMap.maps.back().areas.back().name = fixtures::DemoArea::Name;
-
-    fixtures::SaveFolderWriter save;
-    save.gameFile = fixtures::SaveFolderWriter::WholeGameFile(game, 0);
-    save.worldMap = worldMap.Bytes();
-    save.archive = fixtures::SaveArchiveWriter().Bytes();
-    save.screenshot = fixtures::SaveFolderWriter::Picture(128, 81, 24, 5);
-    save.portraits[0] = fixtures::SaveFolderWriter::Picture(40, 50, 24, 6);
-    return WriteFile(overrideFolder / "MAPNAME.2da", mapName.Text()) &&
-           WriteFile(overrideFolder / "VESHARN.bmp", fixtures::SaveFolderWriter::Picture(128, 81, 8, 2)) &&
-           save.Write((folder / "save").string(), "000000000-Auto-Save");
+    return WriteFile(overrideFolder / "VESHARN.bmp", fixtures::SaveFolderWriter::Picture(128, 81, 8, 2)) &&
+           fixtures::DemoScreens::WriteSave(folder.string());
 }
 
 } // namespace
