@@ -16,7 +16,6 @@
 #include "fixtures/DemoScreensWriter.h"
 #include "fixtures/IniWriter.h"
 #include "fixtures/KeyFileWriter.h"
-#include "fixtures/SaveFolderWriter.h"
 #include "fixtures/TalkTableWriter.h"
 #include "fixtures/TwoDaWriter.h"
 #include "fixtures/WorldMapWriter.h"
@@ -300,13 +299,11 @@ bool WriteGameStateFiles(const std::filesystem::path& folder)
            keymap.WriteTo((folder / "Keymap.ini").string());
 }
 
-// What the load and save screens show: the picture of a save without one
-// ("VESHARN"), the area titles ("mapname"), and the demo's one saved game.
+// The demo's one saved game (the picture of a save without one, "VESHARN",
+// comes with the screens' files).
 bool WriteSaveData(const std::filesystem::path& folder)
 {
-    const std::filesystem::path overrideFolder = folder / "override";
-    return WriteFile(overrideFolder / "VESHARN.bmp", fixtures::SaveFolderWriter::Picture(128, 81, 8, 2)) &&
-           fixtures::DemoScreens::WriteSave(folder.string());
+    return fixtures::DemoScreens::WriteSave(folder.string());
 }
 
 } // namespace
