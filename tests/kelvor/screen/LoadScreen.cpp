@@ -23,6 +23,7 @@
 #include "fixtures/WorldMapWriter.h"
 
 #include "kelvor/game/VtxGamePartyTestSupport.h"
+#include "kelvor/screen/MusicRig.h"
 #include "kelvor/screen/SaveSlotRig.h"
 
 #include <gtest/gtest.h>
@@ -349,4 +350,24 @@ TEST_F(LoadScreenTest, CancelLeadsToTheStartMenuByEntryMode)
         EXPECT_EQ(m_game->m_partyCount, c.partyAfter);
         EXPECT_EQ(Load().m_slotList.GetSlotCount(), 0);
     }
+}
+
+// The start menu's song: entered from the start menu (mode 0) or the session
+// screen (mode 1) the screen queues song 1 after the current one; entered
+// from play (modes 2 and 3) it leaves the music alone.
+TEST_F(LoadScreenTest, OnlyTheMenuModesQueueTheMenuSong)
+{
+    CAudioMixer& mixer = m_app->m_audioMixer;
+    ASSERT_NO_FATAL_FAILURE(musicrig::StartMusic(m_dir, mixer, 3));
+
+    WriteSave("000000000-Auto-Save");
+    for (int32_t nMode : {0, 1, 2, 3}) {
+        SCOPED_TRACE(nMode);
+        mixer.StartSong(2, 1);
+        ASSERT_EQ(mixer.GetRequestedSong(), 2);
+        Enter(nMode);
+        EXPECT_EQ(mixer.GetRequestedSong(), nMode <= 1 ? 1 : 2);
+        m_app->m_pCurrentScreen.store(nullptr);
+    }
+    musicrig::StopMusic(mixer);
 }

@@ -27,6 +27,8 @@
 #include "fixtures/TempFolder.h"
 #include "fixtures/WorldMapWriter.h"
 
+#include "kelvor/screen/MusicRig.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -372,6 +374,32 @@ TEST_F(StartScreenTest, TheFirstTickHidesThePointerAndPlaysTheOpeningMoviesWhenT
     while (pos != nullptr)
         queued.push_back(static_cast<LPCSTR>(projector.m_queue.GetNext(pos)->m_name.GetString()));
     EXPECT_EQ(queued, (std::vector<std::string>{"WKMLOGO", "OPENING"}));
+}
+
+// The menu song: in a window on a desktop deeper than 16 bits it starts at
+// the first showing; in full screen the opening movies come first and the
+// song waits for the next activation.
+TEST_F(StartScreenTest, InFullScreenTheMenuSongWaitsForTheNextActivation)
+{
+    CAudioMixer& mixer = m_app->m_audioMixer;
+    ASSERT_NO_FATAL_FAILURE(musicrig::StartMusic(m_dir, mixer, 3));
+    ASSERT_NE(GetDesktopBitDepth(), 16);
+    const int nBefore = mixer.GetRequestedSong();
+    ASSERT_NE(nBefore, 1);
+
+    m_app->m_fullScreen = TRUE;
+    Start().OnActivate();
+    Start().UpdateAsync();   // the first tick (no movies here)
+    EXPECT_EQ(mixer.GetRequestedSong(), nBefore);
+    Start().OnActivate();
+    EXPECT_EQ(mixer.GetRequestedSong(), 1);
+
+    mixer.StartSong(2, 1);
+    m_app->m_fullScreen = FALSE;
+    Start().m_firstShowingPending = 1;
+    Start().OnActivate();
+    EXPECT_EQ(mixer.GetRequestedSong(), 1);
+    musicrig::StopMusic(mixer);
 }
 
 TEST_F(StartScreenTest, PendingEndCreditsPlayAtTheNextTick)
