@@ -62,7 +62,7 @@ struct RegionScanBench {
         const std::string bytes = fixtures::CreatureWriter().Bytes();
         for (int n = 0; n < kCreatures; ++n) {
             CGameSprite* pCreature =
-                CGameSprite::Create(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<uint32_t>(bytes.size()), 0);
+                CGameSprite::Create(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
             if (pCreature == nullptr)
                 continue;
             // Each creature has a region of its own to walk into.

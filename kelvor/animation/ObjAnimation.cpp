@@ -206,3 +206,29 @@ CGameAnimationType* CGameAnimationType::Create(uint16_t nAnimationId, const uint
     pType->m_animationId = nAnimationId;
     return pType;
 }
+
+BOOL CGameAnimationType::IsProtagonistId(uint16_t nAnimationId)
+{
+    const uint16_t nClass = nAnimationId & 0xF000;
+    if (nClass != 0xE000 && nClass != 0x6000)
+        return FALSE;
+    switch (nAnimationId & 0x0FFF) {
+    case 47:
+    case 48:
+    case 49:
+    case 50:
+    case 51:
+    case 81:
+    case 82:
+    case 93:
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+// The forwarder the creature's facing uses.
+uint8_t CGameAnimation::GetDirectionKind()
+{
+    return GetAnimationType()->GetDirectionKind();
+}

@@ -46,6 +46,9 @@ public:
     static constexpr int32_t SEQUENCE_SOUNDS = 4;
     static constexpr const char* EMPTY_NAME = "XXXXXXXX";     // an empty name slot
     static constexpr const char* FIRST_LAST_SOUND = "QUONFURU"; // last pick before the first
+    // Answers of GetDirectionKind.
+    static constexpr uint8_t DIRECTION_KIND_ALL = 0;
+    static constexpr uint8_t DIRECTION_KIND_FOUR = 2;
 
     // A new animation type of the class the top four bits of nAnimationId
     // select, owned by the caller; null only when memory cannot be had.
@@ -53,6 +56,9 @@ public:
     // facing is taken modulo 16; pColorSetup may be null.
     static CGameAnimationType* Create(uint16_t nAnimationId, const uint8_t* pColors, uint16_t nFacing,
                                       const CColorSetup* pColorSetup);
+    // True for the protagonist animations: top four bits 0xE or 0x6, low 12
+    // bits 47, 48, 49, 50, 51, 81, 82 or 93.
+    static BOOL IsProtagonistId(uint16_t nAnimationId);
 
     // Sets the root defaults and binds the five lookup bitmaps (requested for
     // a background load; never waits for them).
@@ -189,6 +195,10 @@ public:
     virtual void SetWeaponColorRange(int32_t /*nRange*/) {}
     // 66
     virtual BOOL IsRebuilding() { return m_rebuildingFlag; }
+    // Not one of the numbered slots: the direction kind, DIRECTION_KIND_FOUR
+    // for a type drawn in four directions only (a creature then faces the
+    // nearest of 0, 4, 8 and 12). The root answers that all sixteen are drawn.
+    virtual uint8_t GetDirectionKind() { return DIRECTION_KIND_ALL; }
 
     // The drawing flag.
     BOOL IsDrawing() const;
@@ -294,6 +304,7 @@ public:
     BOOL HasRangePalette();
     int32_t GetWeaponColorRange();
     BOOL IsRebuilding();
+    uint8_t GetDirectionKind();
 
     // ---- Members ---------------------------------------------------------------------------
     CGameAnimationType* m_animationType = nullptr; // owned; may be null

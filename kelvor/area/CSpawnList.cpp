@@ -119,7 +119,7 @@ CCompiledScript* LoadScript(const CString& sName)
 CGameSprite* BuildCreature(const BYTE* pData, uint32_t size, const CSpawnPoint& point)
 {
     const uint16_t facing = static_cast<uint16_t>(point.facing);
-    CGameSprite* pCreature = CGameSprite::Create(pData, size, facing);
+    CGameSprite* pCreature = CGameSprite::Create(pData, size, 0, 0xFFFFFFFF, 0, 0, 0x7FFFFFFF, -1, -1, facing);
     if (pCreature == nullptr)
         return nullptr;
     pCreature->m_homePoint = POINT{point.x, point.y};

@@ -328,6 +328,18 @@ uint8_t CComputedStats::GetAverageLevel(uint8_t nClassId) const
     return m_level1;
 }
 
+// Least bodies until the caster-level rules are built: the cleric and the
+// mage component's levels.
+uint8_t CComputedStats::GetPriestCasterLevel(uint8_t nClassId) const
+{
+    return GetClassLevel(nClassId, CLASS_CLERIC);
+}
+
+uint8_t CComputedStats::GetWizardCasterLevel(uint8_t nClassId) const
+{
+    return GetClassLevel(nClassId, CLASS_MAGE);
+}
+
 // A statistic by its script id: signed fields sign-extended, unsigned ones
 // zero-extended; ids 71 to 75 and ids outside 1..79 read 0.
 int32_t CComputedStats::GetStat(int16_t nId) const

@@ -339,15 +339,8 @@ void CGameSprite::UnequipAll(BOOL /*bLookOnly*/) {}
 // Least body: nothing is put on yet.
 void CGameSprite::EquipAll(BOOL /*bLookOnly*/) {}
 
-// Least body: an empty set-up until the creature's colour list is read.
-void CGameSprite::GetColorSetup(CColorSetup& setup)
-{
-    setup.Init(nullptr);
-}
-
 // Least bodies until the creature's status is built: every creature counts
-// as controllable, shows no overhead text, and reports its portrait as
-// changed at every check (the portraits simply redraw on their ticks).
+// as controllable and shows no overhead text.
 BOOL CGameSprite::IsControllable(int32_t /*unused*/)
 {
     return TRUE;
@@ -355,18 +348,16 @@ BOOL CGameSprite::IsControllable(int32_t /*unused*/)
 
 void CGameSprite::ShowOverheadText(int32_t /*nUnused*/) {}
 
-BOOL CGameSprite::UpdatePortrait()
-{
-    return TRUE;
-}
-
 // Least body until the creature's names are built: the display name kept in
 // m_name.
 // ---- Creation and the creature file (least bodies) ----
 
-CGameSprite* CGameSprite::Create(const BYTE* pData, uint32_t nSize, uint16_t nFacing)
+CGameSprite* CGameSprite::Create(const BYTE* pData, uint32_t nSize, uint16_t nSpawnedFlag, uint32_t nExpiryTime,
+                                 uint16_t nWanderRange, uint16_t nHomeRange, uint32_t nScheduleHours, int32_t nHomeX,
+                                 int32_t nHomeY, uint16_t nFacing)
 {
-    CGameSprite* pCreature = new CGameSprite(pData, nSize, 0, 0xFFFFFFFF, 0, 0, 0x7FFFFFFF, -1, -1, nFacing);
+    CGameSprite* pCreature = new CGameSprite(pData, nSize, nSpawnedFlag, nExpiryTime, nWanderRange, nHomeRange,
+                                             nScheduleHours, nHomeX, nHomeY, nFacing);
     int32_t nId = -1;
     if (!pCreature->ReadCreatureResource(pData, nSize, nFacing) || g_pObjectRegistry == nullptr ||
         g_pObjectRegistry->Add(&nId, pCreature, INFINITE) != CGameObjectRegistry::kDone) {

@@ -337,10 +337,15 @@ public:
     CGameSprite(const CGameSprite&) = delete;
     CGameSprite& operator=(const CGameSprite&) = delete;
 
-    // Builds a creature from a whole creature file and registers it; null
-    // when the file is refused or the registry refuses the creature (the
-    // creature is then deleted here, never inside its constructor).
-    static CGameSprite* Create(const BYTE* pData, uint32_t nSize, uint16_t nFacing = 0);
+    // Builds a creature from a whole creature file and the creator's
+    // placement values (in the constructor's order, with its defaults) and
+    // registers it; null when the file is refused or the registry refuses the
+    // creature (the creature is then deleted here, never inside its
+    // constructor).
+    static CGameSprite* Create(const BYTE* pData, uint32_t nSize, uint16_t nSpawnedFlag = 0,
+                               uint32_t nExpiryTime = 0xFFFFFFFF, uint16_t nWanderRange = 0, uint16_t nHomeRange = 0,
+                               uint32_t nScheduleHours = 0x7FFFFFFF, int32_t nHomeX = -1, int32_t nHomeY = -1,
+                               uint16_t nFacing = 0);
 
     // ---- Virtual operations, in slot order ----
 

@@ -186,6 +186,17 @@ int32_t CEffectList::RemoveEffect(CGameEffect* effect)
     return 0;
 }
 
+// Least body until the stored form is built: nothing is stored.
+uint32_t CEffectList::Marshal(uint8_t** data)
+{
+    DK_ASSERT(data != nullptr);
+    *data = nullptr;
+    return 0;
+}
+
+// Least body until the stored form is built: nothing is appended.
+void CEffectList::Unmarshal(const uint8_t* /*data*/, uint32_t /*size*/) {}
+
 // Least body of the name colour table until the effects' colours are
 // filled: entry 10 is the dialogue speaker's name colour, the entries
 // before it white, the rest 0.

@@ -61,7 +61,7 @@ protected:
     {
         const std::string bytes = fixtures::CreatureWriter().Bytes();
         CGameSprite* pCreature =
-            CGameSprite::Create(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<uint32_t>(bytes.size()), 0);
+            CGameSprite::Create(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
         EXPECT_NE(pCreature, nullptr);
         // An identity of its own: the start identity is invisible to queries.
         pCreature->m_typeAI = CAIObjectType(partyMember ? 2 : 128);

@@ -45,7 +45,7 @@ protected:
     {
         const std::string bytes = fixtures::CreatureWriter().Bytes();
         CGameSprite* pCreature =
-            CGameSprite::Create(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<uint32_t>(bytes.size()), 0);
+            CGameSprite::Create(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
         EXPECT_NE(pCreature, nullptr);
         pCreature->AddToArea(pArea, at, 0, CGameObject::LIST_SORTED);
         pCreature->m_scheduleActive = TRUE;

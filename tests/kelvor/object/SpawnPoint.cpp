@@ -48,7 +48,7 @@ protected:
     {
         const std::string bytes = fixtures::CreatureWriter().Bytes();
         CGameSprite* pMember =
-            CGameSprite::Create(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<uint32_t>(bytes.size()), 0);
+            CGameSprite::Create(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
         EXPECT_NE(pMember, nullptr);
         pMember->m_typeAI.m_class = 2;
         pMember->GetDerivedStats().m_level1 = level;
