@@ -32,8 +32,6 @@ constexpr int32_t kHealProtagonist = 4;
 constexpr uint32_t kRestTicks = 36000;   // eight game hours
 constexpr int16_t kFeedbackRest = 7;
 constexpr uint8_t kNoDream = 255;
-constexpr int32_t kGameModeDialogue = 386;
-constexpr int32_t kGameModeCutScene = 1282;
 
 constexpr int32_t kGameModeDeath = 322;
 constexpr int32_t kCountdownUpdates = 150;
@@ -213,7 +211,8 @@ BOOL CVtxGame::RestParty(BYTE nDream, int32_t nAmount, BYTE bFromStore)
         return TRUE;
     }
     CZvVtxScreenWorld* pWorld = g_pKelvorDravek->m_pScreenWorld;
-    const bool bFree = m_gameMode != kGameModeDialogue && m_gameMode != kGameModeCutScene &&
+    // The two cut-scene modes (the class's own names for them).
+    const bool bFree = m_gameMode != kGameModeDialog && m_gameMode != kGameModeDialogLocked &&
                        m_multiplayerSettings.dialogueOwnerActive == 0 && pWorld->m_resting == 0;
     if (bFree)
         pWorld->RestParty(nAmount, bFromStore);

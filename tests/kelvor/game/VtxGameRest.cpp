@@ -8,6 +8,7 @@
 #include "game/CGameObjectRegistry.h"
 #include "util/ByteOrder.h"
 #include "message/CMessage.h"
+#include "network/DkNetwork.h"
 #include "screen/VtxScreenChapter.h"
 #include "screen/VtxScreenStore.h"
 #include "screen/ZvVtxScreenWorld.h"
@@ -271,6 +272,26 @@ TEST_F(VtxGameRestTest, ARestFromAStoreGoesBackToTheStoreWithoutTheMovie)
 
 // Whether the party may rest or open a store: the protagonist and a
 // companion standing in the loaded area, which holds no objects of its own.
+// The host of a session rests at once only in free play; in either
+// cut-scene mode the rest waits as the world screen's request.
+TEST_F(VtxGameRestTest, TheHostsRestWaitsInEitherCutSceneMode)
+{
+    CNetwork& net = m_app->m_network;
+    net.m_isHost = TRUE;
+    net.m_sessionActive = TRUE;
+    for (int32_t nMode : {CVtxGame::kGameModeDialog, CVtxGame::kGameModeDialogLocked}) {
+        SCOPED_TRACE(nMode);
+        m_world->m_restRequest = 0;
+        m_game->m_gameMode = nMode;
+        EXPECT_TRUE(m_game->RestParty(255, 8, 0));
+        EXPECT_EQ(m_world->m_restRequest, 1);
+        EXPECT_EQ(m_world->m_restRequestValue1, 8);
+    }
+    net.m_sessionActive = FALSE;
+    net.m_isHost = FALSE;
+    m_game->m_gameMode = CVtxGame::kGameModeNormal;
+}
+
 class VtxGameCanRestTest : public VtxGameDeathTest {
 protected:
     void SetUp() override
