@@ -44,11 +44,8 @@ TEST(KelvorDravekRun, TheProgramStartsOnItsDataAndACloseQueryEndsItWithZero)
     key.AddResource("DEMO", 1, fixtures::KeyFileWriter::FolderLocator(0));
     // The start menu's first activation starts an empty game, which loads
     // the world map.
-    fixtures::WorldMapWriter worldMap;
-    worldMap.maps.push_back({});
-    worldMap.maps.back().areas.push_back({});
-    worldMap.maps.back().areas.back().name = "AR0100";
-    dir.WriteFile("override/WORLDMAP.wmp", worldMap.Bytes());
+    const std::string worldMap = fixtures::WorldMapWriter::OneArea("AR0100");
+    dir.WriteFile("override/WORLDMAP.wmp", worldMap);
     key.AddResource("WORLDMAP", 1015, fixtures::KeyFileWriter::FolderLocator(0));
     ASSERT_TRUE(key.WriteTo(dir / "Dravek.key"));
     // The close query's text is string 31575 of the talk table.

@@ -70,11 +70,8 @@ struct GameFolder {
         key.AddResource("DEMO", 1, 0xFFF00000u);
         // The start menu's first activation starts an empty game, which
         // loads the world map.
-        fixtures::WorldMapWriter worldMap;
-        worldMap.maps.push_back({});
-        worldMap.maps.back().areas.push_back({});
-        worldMap.maps.back().areas.back().name = "AR0100";
-        dir.WriteFile("override/WORLDMAP.wmp", worldMap.Bytes());
+        const std::string worldMap = fixtures::WorldMapWriter::OneArea("AR0100");
+        dir.WriteFile("override/WORLDMAP.wmp", worldMap);
         key.AddResource("WORLDMAP", 1015, fixtures::KeyFileWriter::FolderLocator(0));
         EXPECT_TRUE(key.WriteTo(dir / "Dravek.key"));
 

@@ -52,11 +52,8 @@ protected:
     void SetUp() override
     {
         g_freeSpace = {TRUE, 8, 512, 1000000};
-        fixtures::WorldMapWriter worldMap;
-        worldMap.maps.push_back({});
-        worldMap.maps.back().areas.push_back({});
-        worldMap.maps.back().areas.back().name = "AR0100";
-        m_dir.WriteFile("override/WORLDMAP.WMP", worldMap.Bytes());
+        const std::string worldMap = fixtures::WorldMapWriter::OneArea("AR0100");
+        m_dir.WriteFile("override/WORLDMAP.WMP", worldMap);
         m_dir.WriteFile("override/noportsm.BMP", Bitmap(8, 7));
         InstallFiles("BMP", {{"PORT8", Bitmap(8, 1)}, {"PORT24", Bitmap(24, 2)}, {"PORT16", Bitmap(16, 3)}});
         m_game = std::make_unique<CVtxGame>();

@@ -73,11 +73,8 @@ protected:
             key.AddResource(names[i], CKelvorProjector::kMovieType, KeyFileWriter::ArchiveLocator(0, i));
         }
         // The start menu starts an empty game, which loads the world map.
-        fixtures::WorldMapWriter worldMap;
-        worldMap.maps.push_back({});
-        worldMap.maps.back().areas.push_back({});
-        worldMap.maps.back().areas.back().name = "AR0100";
-        archive.AddFile(worldMap.Bytes(), 1015);
+        const std::string worldMap = fixtures::WorldMapWriter::OneArea("AR0100");
+        archive.AddFile(worldMap, 1015);
         key.AddResource("WORLDMAP", 1015, KeyFileWriter::ArchiveLocator(0, 4));
         ASSERT_TRUE(archive.WriteTo(m_dir / "hd/data/movies.bif"));
         key.AddArchive("data\\movies.bif", static_cast<uint32_t>(archive.Bytes().size()));

@@ -46,11 +46,8 @@ protected:
         // Back on the start menu without a game, an empty game is started,
         // which loads the world map (the override folder is read when the
         // rig indexes it).
-        fixtures::WorldMapWriter worldMap;
-        worldMap.maps.push_back({});
-        worldMap.maps.back().areas.push_back({});
-        worldMap.maps.back().areas.back().name = "AR0100";
-        m_dir.WriteFile("override/WORLDMAP.WMP", worldMap.Bytes());
+        const std::string worldMap = fixtures::WorldMapWriter::OneArea("AR0100");
+        m_dir.WriteFile("override/WORLDMAP.WMP", worldMap);
         ASSERT_NO_FATAL_FAILURE(SaveSlotRig::SetUp());
         testhooks::SetSleepHook([this](DWORD) {
             if (m_app->m_pScreenLoad != nullptr)
@@ -127,11 +124,8 @@ protected:
         fixtures::SaveFolderWriter save;
         save.gameFile = game.Bytes();
         save.archive = fixtures::SaveArchiveWriter().AddFile("AR0100.ARE", "AREAV1.0").Bytes();
-        fixtures::WorldMapWriter worldMap;
-        worldMap.maps.push_back({});
-        worldMap.maps.back().areas.push_back({});
-        worldMap.maps.back().areas.back().name = "AR0100";
-        save.worldMap = worldMap.Bytes();
+        const std::string worldMap = fixtures::WorldMapWriter::OneArea("AR0100");
+        save.worldMap = worldMap;
         return save;
     }
 

@@ -116,19 +116,13 @@ protected:
         texts[28646] = "Game saved";
         texts[52393] = "Not now";
         fixtures::TalkTableWriter tlk;
-        for (uint32_t n = 0; n <= texts.rbegin()->first; ++n) {
-            auto it = texts.find(n);
-            tlk.AddEntry(it == texts.end() ? std::string() : it->second);
-        }
+        tlk.AddTexts(texts);
         ASSERT_TRUE(tlk.WriteTo(m_dir / "save.tlk"));
         ASSERT_TRUE(m_app->m_cTlkTable.AddFile(CString((m_dir / "save.tlk").c_str()), 0, MaleTalkGender, TRUE));
 
         // What a new game and a save need.
-        fixtures::WorldMapWriter worldMap;
-        worldMap.maps.push_back({});
-        worldMap.maps.back().areas.push_back({});
-        worldMap.maps.back().areas.back().name = "AR0100";
-        m_dir.WriteFile("override/WORLDMAP.WMP", worldMap.Bytes());
+        const std::string worldMap = fixtures::WorldMapWriter::OneArea("AR0100");
+        m_dir.WriteFile("override/WORLDMAP.WMP", worldMap);
         m_dir.WriteFile("override/noportsm.BMP", fixtures::SaveFolderWriter::Picture(4, 4, 8, 3));
         ASSERT_TRUE(m_app->m_dimm.m_keyTable.Reload());
 

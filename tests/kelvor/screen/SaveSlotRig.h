@@ -95,11 +95,7 @@ protected:
         m_app->m_dimm.SetMemoryBudget(100000000);
 
         fixtures::TalkTableWriter tlk;
-        const std::map<uint32_t, std::string> texts = Texts();
-        for (uint32_t n = 0; n <= texts.rbegin()->first; ++n) {
-            auto it = texts.find(n);
-            tlk.AddEntry(it == texts.end() ? std::string() : it->second);
-        }
+        tlk.AddTexts(Texts());
         ASSERT_TRUE(tlk.WriteTo(m_dir / "dialog.tlk"));
         ASSERT_TRUE(m_app->m_cTlkTable.AddFile(CString((m_dir / "dialog.tlk").c_str()), 0, MaleTalkGender, TRUE));
 

@@ -166,22 +166,15 @@ protected:
                         fixtures::TwoDaWriter("0").Columns({"DAYS", "NAME"}).Row("0", {"30", "-1"}).Row("1", {"0", "-1"}).Text());
         m_dir.WriteFile("override/YEARS.2da",
                         fixtures::TwoDaWriter("0").Columns({"VALUE"}).Row("STARTYEAR", {"1300"}).Row("STARTTIME", {"0"}).Text());
-        fixtures::WorldMapWriter worldMap;
-        worldMap.maps.push_back({});
-        worldMap.maps.back().areas.push_back({});
-        worldMap.maps.back().areas.back().name = "AR0100";
-        m_dir.WriteFile("override/WORLDMAP.WMP", worldMap.Bytes());
+        const std::string worldMap = fixtures::WorldMapWriter::OneArea("AR0100");
+        m_dir.WriteFile("override/WORLDMAP.WMP", worldMap);
         ASSERT_TRUE(key.WriteTo(m_dir / "Dravek.key"));
         ASSERT_TRUE(m_app->m_dimm.AddIndexedFolder(".\\override\\", FALSE));
         ASSERT_TRUE(m_app->m_dimm.LoadKeyTable(".\\Dravek.key"));
         m_app->m_dimm.SetMemoryBudget(100000000);
 
         fixtures::TalkTableWriter tlk;
-        const std::map<uint32_t, std::string> texts = Texts();
-        for (uint32_t n = 0; n <= texts.rbegin()->first; ++n) {
-            auto it = texts.find(n);
-            tlk.AddEntry(it == texts.end() ? std::string() : it->second);
-        }
+        tlk.AddTexts(Texts());
         ASSERT_TRUE(tlk.WriteTo(m_dir / "dialog.tlk"));
         ASSERT_TRUE(m_app->m_cTlkTable.AddFile(".\\dialog.tlk", 0, MaleTalkGender, TRUE));
 

@@ -114,11 +114,8 @@ protected:
         key.AddArchive("data\\movies.bif", static_cast<uint32_t>(archive.Bytes().size()));
         ASSERT_TRUE(key.WriteTo(m_dir / "Dravek.key"));
         // A new game loads the world map.
-        fixtures::WorldMapWriter worldMap;
-        worldMap.maps.push_back({});
-        worldMap.maps.back().areas.push_back({});
-        worldMap.maps.back().areas.back().name = "AR0100";
-        m_dir.WriteFile("override/WORLDMAP.WMP", worldMap.Bytes());
+        const std::string worldMap = fixtures::WorldMapWriter::OneArea("AR0100");
+        m_dir.WriteFile("override/WORLDMAP.WMP", worldMap);
         CDimm& dimm = m_app->m_dimm;
         ASSERT_TRUE(dimm.AddIndexedFolder(".\\override\\", FALSE));
         ASSERT_TRUE(dimm.LoadKeyTable(".\\Dravek.key"));
