@@ -417,10 +417,10 @@ public:
                      uint8_t nInfravisionCounted);
     // RemoveFromArea for the character replacement.
     void LeaveAreaForReplacement();
-    // Builds a creature from a whole creature file with the placement values
-    // of an area's 272-byte actor entry (kept value, expiry, ranges, hour
-    // schedule, second position, facing) and registers it; null when the
-    // file is refused or the registry refuses the creature.
+    // Builds a creature through Create with the placement values of an
+    // area's 272-byte actor entry (spawned flag, expiry in seconds, ranges,
+    // hour schedule, home point, facing); null when the file is refused or
+    // the registry refuses the creature.
     static CGameSprite* CreateForAreaActor(const BYTE* pData, uint32_t nSize, const BYTE* pEntry);
     // Applies the area loader's 272-byte actor entry (talk count, dialogue,
     // scripts).
@@ -429,9 +429,10 @@ public:
     // the message layer; the buffer (delete[]) is the caller's.
     void BuildAreaAnnouncement(BYTE** ppBuffer, uint32_t* pSize);
     // Allocates and fills the 272-byte actor entry of an area's saved state
-    // (delete[] by the caller). The creature file it carries comes back
+    // (delete[] by the caller), first clamping the creature's position to
+    // within 100 pixels of the area. The creature file it carries comes back
     // through ppCreatureData (delete[] by the caller): the entry's 32-bit
-    // buffer field cannot hold a pointer.
+    // buffer field cannot hold a pointer and stays 0.
     void WriteAreaActor(BYTE** ppEntry, BYTE** ppCreatureData);
     // Throws away everything read from a creature file; the reader passes 1
     // (unequip the worn items first), the destructor 0.

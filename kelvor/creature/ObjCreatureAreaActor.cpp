@@ -1,12 +1,11 @@
 // The creature's side of an area file's actor entry: the creature built
 // with the entry's placement values, the entry's dialogue and script names
-// applied, and the entry and creature file written for a saved area.
+// applied, the entry and creature file written for a saved area, and the
+// reset of everything a creature holds from its creature file.
 #include "creature/ObjCreature.h"
 
-#include "animation/ObjAnimation.h"
 #include "area/CGameArea.h"
 #include "frame/DkAssert.h"
-#include "game/CGameObjectRegistry.h"
 #include "script/CCompiledScript.h"
 #include "util/ByteOrder.h"
 
@@ -14,31 +13,37 @@
 #include <cstring>
 
 using platform::ReadLE16;
+using platform::ReadLE16s;
 using platform::ReadLE32;
 using platform::WriteLE16;
 using platform::WriteLE32;
 
 namespace {
 
-constexpr uint32_t kName = 0;
-constexpr uint32_t kPosition = 32;
-constexpr uint32_t kHome = 36;
-constexpr uint32_t kKeptValue = 44;
-constexpr uint32_t kFacing = 52;
-constexpr uint32_t kExpiry = 56;
-constexpr uint32_t kWanderRange = 60;
-constexpr uint32_t kHomeRange = 62;
-constexpr uint32_t kSchedule = 64;
-constexpr uint32_t kDialog = 72;
-constexpr uint32_t kScripts = 80;               // levels 0, 6, 4, 5, 7, 2
-constexpr uint32_t kLevelTwoScript = 120;
-constexpr uint32_t kFileSize = 140;
+constexpr uint32_t kName = 0x00;
+constexpr uint32_t kNameLength = 32;
+constexpr uint32_t kPosition = 0x20;
+constexpr uint32_t kHome = 0x24;
+constexpr uint32_t kSpawnedFlag = 0x2C;
+constexpr uint32_t kFacing = 0x34;
+constexpr uint32_t kExpiry = 0x38;
+constexpr uint32_t kWanderRange = 0x3C;
+constexpr uint32_t kHomeRange = 0x3E;
+constexpr uint32_t kSchedule = 0x40;
+constexpr uint32_t kTalkCount = 0x44;
+constexpr uint32_t kDialog = 0x48;
+constexpr uint32_t kScripts = 0x50;             // levels 0, 6, 4, 5, 7, 2
+constexpr uint32_t kLevelTwoScript = 0x78;
+constexpr uint32_t kFileSize = 0x8C;
 constexpr uint32_t kNoExpiry = 0xFFFFFFFF;
 constexpr uint32_t kTicksPerSecond = 15;
 constexpr int32_t kMargin = 100;
+// The script slot of level 2 (the slots hold levels 0, 1, 2, 4, 5, 6, 7).
+constexpr int kLevelTwoSlot = 2;
 
 // Where the creature file keeps the names of the entry's six scripts
-// (levels 0, 6, 4, 5, 7 and 2); 0 for level 2, which it keeps nowhere.
+// (levels 0, 6, 4, 5, 7 and 2); 0 for level 2, whose name the creature
+// keeps in m_specificScript instead.
 constexpr uint32_t kScriptFileOffsets[6] = {CGameSprite::OFS_SCRIPT_LEVEL0, CGameSprite::OFS_SCRIPT_LEVEL6,
                                             CGameSprite::OFS_SCRIPT_LEVEL4, CGameSprite::OFS_SCRIPT_LEVEL5,
                                             CGameSprite::OFS_SCRIPT_LEVEL7, 0};
@@ -46,76 +51,95 @@ constexpr int16_t kScriptLevels[6] = {0, 6, 4, 5, 7, 2};
 
 } // namespace
 
+// The entry's home point is read signed: the writer stores "no home point"
+// (-1, -1) as 0xFFFF, which must come back as -1, not 65535.
 CGameSprite* CGameSprite::CreateForAreaActor(const BYTE* pData, uint32_t nSize, const BYTE* pEntry)
 {
-    const uint32_t expiry = ReadLE32(pEntry + kExpiry);
-    const uint16_t facing = ReadLE16(pEntry + kFacing);
-    auto* pCreature = new CGameSprite(pData, nSize, ReadLE16(pEntry + kKeptValue),
-                                      expiry == kNoExpiry ? kNoExpiry : expiry * kTicksPerSecond,
-                                      ReadLE16(pEntry + kWanderRange), ReadLE16(pEntry + kHomeRange),
-                                      ReadLE32(pEntry + kSchedule), ReadLE16(pEntry + kHome),
-                                      ReadLE16(pEntry + kHome + 2), facing);
-    int32_t nId = -1;
-    if (!pCreature->ReadCreatureResource(pData, nSize, facing) || g_pObjectRegistry == nullptr ||
-        g_pObjectRegistry->Add(&nId, pCreature, INFINITE) != CGameObjectRegistry::kDone) {
-        delete pCreature;
-        return nullptr;
+    DK_ASSERT(pEntry != nullptr);
+    const uint32_t stored = ReadLE32(pEntry + kExpiry);
+    const uint32_t expiry = stored == kNoExpiry ? kNoExpiry : stored * kTicksPerSecond;
+    CGameSprite* pCreature =
+        Create(pData, nSize, ReadLE16(pEntry + kSpawnedFlag), expiry, ReadLE16(pEntry + kWanderRange),
+               ReadLE16(pEntry + kHomeRange), ReadLE32(pEntry + kSchedule), ReadLE16s(pEntry + kHome),
+               ReadLE16s(pEntry + kHome + 2), ReadLE16(pEntry + kFacing));
+    if (pCreature != nullptr) {
+        pCreature->m_spawnedFlag = ReadLE16(pEntry + kSpawnedFlag);
+        pCreature->m_expiryTime = expiry;
+        pCreature->m_wanderRange = ReadLE16(pEntry + kWanderRange);
+        pCreature->m_homeRange = ReadLE16(pEntry + kHomeRange);
+        pCreature->m_scheduleHours = ReadLE32(pEntry + kSchedule);
+        pCreature->m_homePoint = POINT{ReadLE16s(pEntry + kHome), ReadLE16s(pEntry + kHome + 2)};
     }
-    pCreature->m_id = nId;
-    pCreature->m_spawnedFlag = ReadLE16(pEntry + kKeptValue);
-    pCreature->m_expiryTime = expiry == kNoExpiry ? kNoExpiry : expiry * kTicksPerSecond;
-    pCreature->m_wanderRange = ReadLE16(pEntry + kWanderRange);
-    pCreature->m_homeRange = ReadLE16(pEntry + kHomeRange);
-    pCreature->m_scheduleHours = ReadLE32(pEntry + kSchedule);
-    pCreature->m_homePoint = POINT{ReadLE16(pEntry + kHome), ReadLE16(pEntry + kHome + 2)};
     return pCreature;
 }
 
-// The dialogue and the scripts the entry names replace the creature's own,
-// each script compiled from its resource; the stored names of the creature
-// file follow, so that the next saved creature file carries them.
+// The talk count, and the dialogue and the scripts the entry names, which
+// replace the creature's own, each script compiled from its resource; the
+// names go where the creature keeps them, so that the next saved creature
+// file and entry carry them.
 void CGameSprite::ApplyAreaActorEntry(const BYTE* pEntry)
 {
     DK_ASSERT(pEntry != nullptr);
+    m_talkCount = static_cast<int32_t>(ReadLE32(pEntry + kTalkCount));
     if (pEntry[kDialog] != 0)
         m_dialog.SetFromField(pEntry + kDialog);
     for (int n = 0; n < 6; ++n) {
-        const BYTE* pName = pEntry + kScripts + 8 * n;
-        if (pName[0] == 0)
+        const CResourceName name = CResourceName::FromField(pEntry + kScripts + 8 * n);
+        if (name.IsEmpty())
             continue;
-        SetScript(kScriptLevels[n], new CCompiledScript(CResourceName::FromField(pName)));
         if (kScriptFileOffsets[n] != 0)
-            std::memcpy(m_baseStats + (kScriptFileOffsets[n] - BASE_STATS_OFFSET), pName, 8);
+            name.CopyTo(m_baseStats + (kScriptFileOffsets[n] - BASE_STATS_OFFSET));
+        else
+            m_specificScript = name;
+        SetScript(kScriptLevels[n], new CCompiledScript(name));
     }
 }
 
+// The creature is first brought back within 100 pixels of the area, which
+// also ends a scripted straight or orbit move; the entry then takes the
+// clamped position. The entry's 32-bit buffer field stays 0: the creature
+// file goes back through ppCreatureData and the area writer keeps it beside
+// the entry.
 void CGameSprite::WriteAreaActor(BYTE** ppEntry, BYTE** ppCreatureData)
 {
     DK_ASSERT(ppEntry != nullptr && ppCreatureData != nullptr);
+    BYTE* pFlags = m_baseStats + (OFS_FLAGS - BASE_STATS_OFFSET);
+    WriteLE32(pFlags, ReadLE32(pFlags) & ~0x80000000u);
     BYTE* pEntry = new BYTE[AREA_ACTOR_SIZE]();
-    const CString& sName = GetName();
-    std::memcpy(pEntry + kName, static_cast<LPCSTR>(sName), std::min<int>(sName.GetLength(), 32));
+
     int32_t width = kMargin;
     int32_t height = kMargin;
     if (m_pArea != nullptr) {
         width += m_pArea->viewport.worldWidth;
         height += m_pArea->viewport.worldHeight;
     }
-    WriteLE16(pEntry + kPosition, static_cast<uint16_t>(std::clamp<int32_t>(m_pos.x, -kMargin, width)));
-    WriteLE16(pEntry + kPosition + 2, static_cast<uint16_t>(std::clamp<int32_t>(m_pos.y, -kMargin, height)));
+    const POINT clamped{std::clamp<int32_t>(m_pos.x, -kMargin, width),
+                        std::clamp<int32_t>(m_pos.y, -kMargin, height)};
+    if (clamped.x != m_pos.x || clamped.y != m_pos.y) {
+        m_pos = clamped;
+        m_orbitStepCount = 0.0;
+        m_orbitStepsDone = 1.0;
+    }
+
+    WriteLE16(pEntry + kPosition, static_cast<uint16_t>(m_pos.x));
+    WriteLE16(pEntry + kPosition + 2, static_cast<uint16_t>(m_pos.y));
     WriteLE16(pEntry + kHome, static_cast<uint16_t>(m_homePoint.x));
     WriteLE16(pEntry + kHome + 2, static_cast<uint16_t>(m_homePoint.y));
-    WriteLE16(pEntry + kKeptValue, m_spawnedFlag);
-    WriteLE16(pEntry + kFacing, static_cast<uint16_t>(m_direction));
+    WriteLE16(pEntry + kSpawnedFlag, m_spawnedFlag);
     WriteLE32(pEntry + kExpiry, m_expiryTime == kNoExpiry ? kNoExpiry : m_expiryTime / kTicksPerSecond);
     WriteLE16(pEntry + kWanderRange, m_wanderRange);
     WriteLE16(pEntry + kHomeRange, m_homeRange);
     WriteLE32(pEntry + kSchedule, m_scheduleHours);
-    if (m_scripts[2] != nullptr && !m_scripts[2]->m_resourceName.IsEmpty())
-        m_scripts[2]->m_resourceName.CopyTo(pEntry + kLevelTwoScript);
+
     uint32_t nSize = 0;
     int16_t nFacing = 0;
     WriteCreatureResource(ppCreatureData, &nSize, &nFacing, TRUE);
+    WriteLE16(pEntry + kFacing, static_cast<uint16_t>(nFacing));
     WriteLE32(pEntry + kFileSize, nSize);
+    if (m_scripts[kLevelTwoSlot] != nullptr)
+        m_specificScript.CopyTo(pEntry + kLevelTwoScript);
+    WriteLE32(pEntry + kTalkCount, static_cast<uint32_t>(m_talkCount));
+    const CString& sName = m_typeAI.m_name;
+    std::memcpy(pEntry + kName, static_cast<LPCSTR>(sName), std::min<uint32_t>(sName.GetLength(), kNameLength));
     *ppEntry = pEntry;
 }

@@ -192,32 +192,32 @@ bool CGameSpawning::IsPartyNearUnseen(uint8_t& levelSum, POINT& facingTarget)
     return near;
 }
 
+// A creature file that is missing or refused makes no creature: the
+// refusal goes to the error log and the encounter goes on without it.
 CGameSprite* CGameSpawning::BuildCreature(int32_t r, uint32_t time)
 {
     const CResourceName name = CResourceName::FromField(m_record + kNames + 8 * r);
     CCreatureResourceHolder holder(name);
     const BYTE* pData = holder.Demand();
-    const uint32_t size = holder.GetDataSize();
-    const uint32_t expiry = time + ReadLE32(m_record + kTimeLimit) * kTicksPerSecond;
-    auto* pCreature = new CGameSprite(pData, size, 1, expiry, ReadLE16(m_record + kFirstValue),
-                                      ReadLE16(m_record + kSecondValue), 0x7FFFFFFF, m_pos.x, m_pos.y, 0);
-    const BOOL read = pData != nullptr && pCreature->ReadCreatureResource(pData, size, 0);
-    if (pData != nullptr)
+    CGameSprite* pCreature = nullptr;
+    if (pData != nullptr) {
+        const uint32_t expiry = time + ReadLE32(m_record + kTimeLimit) * kTicksPerSecond;
+        pCreature = CGameSprite::Create(pData, holder.GetDataSize(), 1, expiry, ReadLE16(m_record + kFirstValue),
+                                        ReadLE16(m_record + kSecondValue), 0x7FFFFFFF, m_pos.x, m_pos.y, 0);
         holder.Release();
-    if (!read) {
-        delete pCreature;
-        DK_ASSERT(!"a spawn point's creature could not be built");
+    }
+    if (pCreature == nullptr) {
+        WriteToLogFileFormat(GetErrorFile(), "Spawn point: the creature %s could not be built\n",
+                             name.GetString());
         return nullptr;
     }
     pCreature->m_spawnedFlag = 1;
-    pCreature->m_expiryTime = expiry;
+    pCreature->m_expiryTime = time + ReadLE32(m_record + kTimeLimit) * kTicksPerSecond;
     pCreature->m_wanderRange = ReadLE16(m_record + kFirstValue);
     pCreature->m_homeRange = ReadLE16(m_record + kSecondValue);
     pCreature->m_scheduleHours = 0x7FFFFFFF;
     pCreature->m_homePoint = m_pos;
-    pCreature = static_cast<CGameSprite*>(areaobject::Register(pCreature));
-    if (pCreature != nullptr)
-        pCreature->SetResourceName(name);
+    pCreature->SetResourceName(name);
     return pCreature;
 }
 

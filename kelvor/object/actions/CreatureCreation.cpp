@@ -9,6 +9,7 @@
 #include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
 #include "creature/ObjCreature.h"
+#include "frame/DkAssert.h"
 #include "game/CVtxGame.h"
 #include "object/AreaObjectOutline.h"
 #include "projectile/CProjectile.h"
@@ -30,24 +31,23 @@ BOOL HasCreatureResource(const CResourceName& name)
 
 // A new registered creature from the resource, made at the point with the
 // placement values of a creature that belongs to no spawn point and never
-// expires; null when the file cannot be read or the registry refuses it.
+// expires; null, with the refusal in the error log, when the file cannot be
+// read or the registry refuses it.
 CGameSprite* BuildCreature(const CResourceName& name, const POINT& start)
 {
     CCreatureResourceHolder holder(name);
     const BYTE* pData = holder.Demand();
     if (pData == nullptr)
         return nullptr;
-    const uint32_t nSize = holder.GetDataSize();
-    auto* pCreature = new CGameSprite(pData, nSize, 0, 0xFFFFFFFF, 0, 0, 0x7FFFFFFF, start.x, start.y, 0);
-    const BOOL bRead = pCreature->ReadCreatureResource(pData, nSize, 0);
+    CGameSprite* pCreature =
+        CGameSprite::Create(pData, holder.GetDataSize(), 0, 0xFFFFFFFF, 0, 0, 0x7FFFFFFF, start.x, start.y, 0);
     holder.Release();
-    if (!bRead) {
-        delete pCreature;
+    if (pCreature == nullptr) {
+        WriteToLogFileFormat(GetErrorFile(), "Create creature: the creature %s could not be built\n",
+                             name.GetString());
         return nullptr;
     }
-    pCreature = static_cast<CGameSprite*>(areaobject::Register(pCreature));
-    if (pCreature != nullptr)
-        pCreature->SetResourceName(name);
+    pCreature->SetResourceName(name);
     return pCreature;
 }
 

@@ -8,6 +8,8 @@
 #include "fixtures/CreatureWriter.h"
 #include "object/CGameSpawning.h"
 
+#include <cstring>
+
 namespace {
 
 using fixtures::AreaFileWriter;
@@ -20,6 +22,7 @@ protected:
     {
         m_dir.WriteFile("override/CRE1.CRE", fixtures::CreatureWriter().Bytes());
         m_dir.WriteFile("override/CRE2.CRE", fixtures::CreatureWriter().Bytes());
+        m_dir.WriteFile("override/BROKEN.CRE", "CRE V9.9");
         AreaFileTest::SetUp();
     }
     CGameSpawning& LoadSpawn(uint16_t interval = 10, uint16_t dayChance = 0, uint16_t nightChance = 0)
@@ -203,6 +206,42 @@ TEST_F(SpawnPointTest, ASpawnOnlyOncePointNeverSpawnsAgain)
     ASSERT_EQ(m_pArea->spawnedCreatureCount, 0);
     TurnInPhase(spawn, m_game->m_clock.m_gameTime + 1);
     EXPECT_EQ(Spawned(), 1u);
+}
+
+TEST_F(SpawnPointTest, TheSpawnedCreatureCarriesThePointsPlacementValues)
+{
+    CGameSpawning& spawn = LoadSpawn(10);
+    platform::WriteLE32(spawn.m_record + 0x7C, 20);   // lifetime in seconds
+    SetField(spawn, 0x80, 6);                          // wander range
+    SetField(spawn, 0x82, 8);                          // home range
+    AddMember(m_pOther, {60, 60});
+    TurnInPhase(spawn);
+    ASSERT_EQ(Spawned(), 1u);
+    for (CGameSprite* pCreature : Objects<CGameSprite>(*m_pArea, CGameObject::TYPE_CREATURE)) {
+        EXPECT_EQ(pCreature->m_expiryTime, m_game->m_clock.m_gameTime + 20 * 15);
+        EXPECT_EQ(pCreature->m_wanderRange, 6);
+        EXPECT_EQ(pCreature->m_homeRange, 8);
+        EXPECT_EQ(pCreature->m_scheduleHours, 0x7FFFFFFFu);
+        EXPECT_EQ(pCreature->m_homePoint.x, 50);
+        EXPECT_EQ(pCreature->m_homePoint.y, 50);
+    }
+}
+
+// A creature file that is missing or refused makes no creature; the
+// encounter and the game go on.
+TEST_F(SpawnPointTest, AMissingOrRefusedCreatureFileMakesNoCreature)
+{
+    for (const char* name : {"NOSUCH", "BROKEN"}) {
+        m_game->m_partyCount = 0;
+        CGameSpawning& spawn = LoadSpawn(10);
+        platform::WriteLE16(spawn.m_record + 0x74, 1);   // one name
+        std::memset(spawn.m_record + 36, 0, 8);
+        std::memcpy(spawn.m_record + 36, name, std::strlen(name));
+        AddMember(m_pOther, {60, 60});
+        TurnInPhase(spawn);
+        EXPECT_EQ(Spawned(), 0u) << name;
+        EXPECT_EQ(spawn.m_spawned, 1) << name;
+    }
 }
 
 TEST(SpawnPointTime, TheNightChanceAppliesFrom22To6)
