@@ -6,7 +6,8 @@
 // the override folder with the sound-channel and reverb tables the program
 // reads at start-up, the start menu's layout with its pictures and fonts,
 // the world map with its layout table, and the pieces of the demo area with
-// its greeting script, and the tables of a new game's start and of area
+// its greeting script and its creatures (whose sound-set lines the talk
+// table holds), and the tables of a new game's start and of area
 // loading with the portrait of a character without one, and one saved game
 // ".\save\000000000-Auto-Save" that the load screen lists with its picture,
 // time and area title. The program runs in a window there.
@@ -96,10 +97,18 @@ bool WriteTalkTable(const std::filesystem::path& folder)
         {64192, "Time played: <HOURS_ELAPSED>h <MINUTES_ELAPSED>m"},
         {fixtures::DemoScreens::AreaTitleRef, fixtures::DemoScreens::AreaTitle},
     };
-    const uint32_t last = messages.rbegin()->first;
+    // The demo creatures' sound-set lines.
+    std::map<uint32_t, std::string> lines = messages;
+    for (const auto& line : fixtures::DemoArea::PartyMemberSounds)
+        lines[line.strRef] = line.text;
+    for (const auto& line : fixtures::DemoArea::NeutralSounds)
+        lines[line.strRef] = line.text;
+    for (const auto& line : fixtures::DemoArea::HostileSounds)
+        lines[line.strRef] = line.text;
+    const uint32_t last = lines.rbegin()->first;
     for (uint32_t n = 2; n <= last; ++n) {
-        auto it = messages.find(n);
-        tlk.AddEntry(it == messages.end() ? std::string() : it->second);
+        auto it = lines.find(n);
+        tlk.AddEntry(it == lines.end() ? std::string() : it->second);
     }
     return tlk.WriteTo((folder / "dialog.tlk").string());
 }

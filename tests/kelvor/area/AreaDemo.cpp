@@ -2,13 +2,15 @@
 // info region, the trapped chest with its compiled trap script, the ground
 // pile and its icons, the two statics in step, the looping ambient sound
 // and the selection markers; the story names of its variables and death
-// rule; and a drawn frame with the door under the pointer.
+// rule; a drawn frame with the door under the pointer; and the sage and the
+// bandit of its actor list with their items.
 #include "kelvor/OverrideFolderTest.h"
 #include "kelvor/game/VtxGamePartyTestSupport.h"
 
 #include "area/Vantorix.h"
 #include "creature/CFloatMessage.h"
 #include "creature/ObjCreature.h"
+#include "fixtures/CreatureWriter.h"
 #include "fixtures/DemoAreaWriter.h"
 #include "fixtures/TalkTableWriter.h"
 #include "game/StoryNames.h"
@@ -76,8 +78,9 @@ protected:
     // A selected party member standing at the point.
     CGameSprite& NewMember(POINT at)
     {
-        static const BYTE kImage[] = {'C', 'R', 'E', ' ', 'V', '1', '.', '2'};
-        CGameSprite* pCreature = CGameSprite::Create(kImage, sizeof kImage);
+        const std::string file = fixtures::CreatureWriter().Bytes();
+        CGameSprite* pCreature =
+            CGameSprite::Create(reinterpret_cast<const BYTE*>(file.data()), static_cast<uint32_t>(file.size()));
         EXPECT_NE(pCreature, nullptr);
         pCreature->AddToArea(m_pArea, at, 0, CGameObject::LIST_SORTED);
         m_pArea->RefreshObjectLists();
@@ -306,6 +309,47 @@ TEST_F(AreaDemoTest, TheDemoDataUsesTheStoryNames)
     EXPECT_EQ(pTravel->m_string1, "AR0100");
     EXPECT_EQ(pTravel->m_point.x, 700);
     EXPECT_EQ(pTravel->m_point.y, 600);
+}
+
+// The actor list names the sage's and the bandit's creature resources:
+// both are registered, stand where the list puts them with the allegiance
+// of their files, and carry their items in the slots their files give.
+TEST_F(AreaDemoTest, TheSageAndTheBanditStandInTheAreaWithTheirItems)
+{
+    struct Expected {
+        const char* resource;
+        POINT at;
+        uint8_t allegiance;
+        const DemoArea::CarriedItem* items;
+    };
+    const Expected expected[] = {
+        {DemoArea::Neutral, {DemoArea::NeutralX, DemoArea::NeutralY}, DemoArea::NeutralAllegiance,
+         DemoArea::NeutralItems},
+        {DemoArea::Hostile, {DemoArea::HostileX, DemoArea::HostileY}, DemoArea::HostileAllegiance,
+         DemoArea::HostileItems},
+    };
+    const std::vector<CGameSprite*> creatures = Objects<CGameSprite>(CGameObject::TYPE_CREATURE);
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(e.resource);
+        CGameSprite* pFound = nullptr;
+        for (CGameSprite* pCreature : creatures)
+            if (pCreature->m_resRef == e.resource)
+                pFound = pCreature;
+        ASSERT_NE(pFound, nullptr);
+        CGameObject* pRegistered = nullptr;
+        EXPECT_EQ(m_game->m_objectRegistry.GetShareFast(pFound->GetId(), &pRegistered), CGameObjectRegistry::kDone);
+        EXPECT_EQ(pRegistered, pFound);
+        EXPECT_EQ(pFound->GetPos().x, e.at.x);
+        EXPECT_EQ(pFound->GetPos().y, e.at.y);
+        EXPECT_EQ(pFound->m_typeAI.m_allegiance, e.allegiance);
+        for (int n = 0; n < 2; ++n) {
+            const DemoArea::CarriedItem& carried = e.items[n];
+            CItem* pItem = pFound->m_equipment.m_items[carried.slot];
+            ASSERT_NE(pItem, nullptr) << carried.name;
+            EXPECT_EQ(pItem->m_resRef, carried.name);
+            EXPECT_EQ(pItem->GetUsageCount(0), carried.count) << carried.name;
+        }
+    }
 }
 
 } // namespace
