@@ -96,4 +96,17 @@ void fuzz::MakeSeeds(Seeds& seeds)
     full.variables.push_back({"VAR", 1});
     full.notes.push_back({1, 2, "note", false, 0, 0});
     seeds.push_back(full.Bytes());
+
+    // An actor of a whole creature file with no home point (stored 0xFFFF),
+    // an expiry, a dialogue and scripts, which the save writes back.
+    fixtures::AreaFileWriter actors = empty;
+    fixtures::AreaFileWriter::Actor placed;
+    placed.x = -150;
+    placed.homeX = placed.homeY = 0xFFFF;
+    placed.expiry = 300;
+    placed.dialog = "talker";
+    placed.scripts[0] = "first";
+    placed.scripts[5] = "second";
+    actors.actors.push_back(placed);
+    seeds.push_back(actors.Bytes());
 }

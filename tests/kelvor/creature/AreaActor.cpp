@@ -2,14 +2,15 @@
 // for it (position clamped to the area, expiry in seconds, the level-2
 // script name, the selector name, the creature file beside the entry), the
 // creature built back from such an entry, and the entry's names applied.
-#include "app/CKelvorDravek.h"
+#include "kelvor/OverrideFolderTest.h"
+
 #include "area/CGameArea.h"
 #include "creature/ObjCreature.h"
 #include "game/CVtxGame.h"
 #include "script/CCompiledScript.h"
 
 #include "fixtures/CreatureWriter.h"
-#include "fixtures/TempFolder.h"
+#include "fixtures/GameFormatWriter.h"
 #include "util/ByteOrder.h"
 
 #include <gtest/gtest.h>
@@ -29,10 +30,11 @@ using platform::WriteLE32;
 constexpr int32_t kAreaWidth = 1000;
 constexpr int32_t kAreaHeight = 800;
 
-class AreaActorTest : public ::testing::Test {
+class AreaActorTest : public OverrideFolderTest {
 protected:
     void SetUp() override
     {
+        InstallFiles("ITM", {{"CHARM", CharmItem()}});
         m_game = std::make_unique<CVtxGame>();
         m_app->m_pVtxGame = m_game.get();
         m_area.viewport.worldWidth = kAreaWidth;
@@ -43,6 +45,15 @@ protected:
         m_game->m_objectRegistry.Clear();
         m_app->m_pVtxGame = nullptr;
         m_game.reset();
+    }
+
+    // A worn item with one effect while it is equipped.
+    static std::string CharmItem()
+    {
+        fixtures::AbilityFileWriter::EffectRecord effect;
+        effect.opcode = 1;
+        effect.timing = 2;
+        return fixtures::AbilityFileWriter::Item().SetHeaderEffectCount(1).AddEffectRecord(effect).Bytes();
     }
 
     // A registered creature of the writer's default file.
@@ -96,8 +107,6 @@ protected:
         return count;
     }
 
-    fixtures::TempFolder m_dir{/*enter=*/true};
-    std::unique_ptr<CKelvorDravek> m_app = std::make_unique<CKelvorDravek>();
     std::unique_ptr<CVtxGame> m_game;
     CGameArea m_area{0};
 };
