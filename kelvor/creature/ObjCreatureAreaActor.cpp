@@ -95,9 +95,10 @@ void CGameSprite::ApplyAreaActorEntry(const BYTE* pEntry)
     }
 }
 
-// The creature is first brought back within 100 pixels of the area, which
+// The creature is first brought back within 100 pixels of its area, which
 // also ends a scripted straight or orbit move; the entry then takes the
-// clamped position. The entry's 32-bit buffer field stays 0: the creature
+// clamped position. A creature in no area has no size to keep to and stays
+// where it is. The entry's 32-bit buffer field stays 0: the creature
 // file goes back through ppCreatureData and the area writer keeps it beside
 // the entry.
 void CGameSprite::WriteAreaActor(BYTE** ppEntry, BYTE** ppCreatureData)
@@ -107,18 +108,14 @@ void CGameSprite::WriteAreaActor(BYTE** ppEntry, BYTE** ppCreatureData)
     WriteLE32(pFlags, ReadLE32(pFlags) & ~0x80000000u);
     BYTE* pEntry = new BYTE[AREA_ACTOR_SIZE]();
 
-    int32_t width = kMargin;
-    int32_t height = kMargin;
     if (m_pArea != nullptr) {
-        width += m_pArea->viewport.worldWidth;
-        height += m_pArea->viewport.worldHeight;
-    }
-    const POINT clamped{std::clamp<int32_t>(m_pos.x, -kMargin, width),
-                        std::clamp<int32_t>(m_pos.y, -kMargin, height)};
-    if (clamped.x != m_pos.x || clamped.y != m_pos.y) {
-        m_pos = clamped;
-        m_orbitStepCount = 0.0;
-        m_orbitStepsDone = 1.0;
+        const POINT clamped{std::clamp<int32_t>(m_pos.x, -kMargin, m_pArea->viewport.worldWidth + kMargin),
+                            std::clamp<int32_t>(m_pos.y, -kMargin, m_pArea->viewport.worldHeight + kMargin)};
+        if (clamped.x != m_pos.x || clamped.y != m_pos.y) {
+            m_pos = clamped;
+            m_orbitStepCount = 0.0;
+            m_orbitStepsDone = 1.0;
+        }
     }
 
     WriteLE16(pEntry + kPosition, static_cast<uint16_t>(m_pos.x));

@@ -141,6 +141,13 @@ TEST_F(AreaActorTest, PositionIsClampedToTheAreaAndACorrectedCreatureStopsItsMov
         EXPECT_EQ(creature.m_orbitStepCount, moved ? 0.0 : 12.0) << c.at.x << "," << c.at.y;
         EXPECT_EQ(creature.m_orbitStepsDone, moved ? 1.0 : 3.0) << c.at.x << "," << c.at.y;
     }
+    // A creature in no area has nothing to keep to.
+    CGameSprite& loose = NewCreature();
+    loose.m_pos = POINT{5000, -300};
+    const Written out = Write(loose);
+    EXPECT_EQ(ReadLE16s(At(out.entry, 0x20)), 5000);
+    EXPECT_EQ(ReadLE16s(At(out.entry, 0x22)), -300);
+    EXPECT_EQ(loose.GetPos().x, 5000);
 }
 
 TEST_F(AreaActorTest, ExpiryIsWrittenInSecondsAndNeverStaysNever)
