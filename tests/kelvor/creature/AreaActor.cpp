@@ -168,7 +168,9 @@ TEST_F(AreaActorTest, TheLevelTwoScriptNameIsWrittenOnlyWithAScriptAtThatLevel)
     creature.m_specificScript = CResourceName("SPECIFIC");
     EXPECT_EQ(Write(creature).entry.substr(0x78, 8), std::string(8, '\0'));
 
+    // The entry takes m_specificScript itself, not the installed script's name.
     creature.SetScript(2, new CCompiledScript(CResourceName("LEVELTWO")));
+    creature.m_specificScript = CResourceName("SPECIFIC");
     EXPECT_EQ(Write(creature).entry.substr(0x78, 8), "SPECIFIC");
 }
 
