@@ -25,6 +25,7 @@ protected:
         items.emplace_back("WAND", WandFile());
         items.emplace_back("LBOW", LongbowFile());
         items.emplace_back("FARROW", FireArrowFile());
+        items.emplace_back("SKULL", TalkingItemFile());
         return items;
     }
     void TearDown() override
@@ -82,6 +83,18 @@ protected:
         return item.Bytes();
     }
 
+    // An item one can talk to: dialogue "SKULLDLG", speaker name 77.
+    static std::string TalkingItemFile()
+    {
+        Writer item = Writer::Item();
+        Writer::ItemHeader header;
+        header.itemType = 34;
+        header.dialog = "SKULLDLG";
+        header.dialogName = 77;
+        item.SetItemHeader(header);
+        return item.Bytes();
+    }
+
     // A creature the registry holds (and deletes with the game).
     CGameSprite& NewRegisteredCreature()
     {
@@ -125,6 +138,20 @@ TEST_F(ItemQueriesTest, ItemsAreFoundByNameFromEitherEndWithoutRegardToCase)
         EXPECT_EQ(creature.FindItemSlot(CResourceName(c.name), c.n), c.fromStart) << c.name << " " << c.n;
         EXPECT_EQ(creature.FindItemSlotFromEnd(CResourceName(c.name), c.n), c.fromEnd) << c.name << " " << c.n;
     }
+}
+
+TEST_F(ItemQueriesTest, ATalkingItemIsFoundByItsDialogue)
+{
+    CGameSprite& creature = NewCreature();
+    creature.m_equipment.m_items[5] = NewItem("HELM");
+    creature.m_equipment.m_items[30] = NewItem("SKULL");
+    DWORD nName = 0;
+    EXPECT_EQ(creature.FindItemWithDialog(CResourceName("skulldlg"), &nName), 30);
+    EXPECT_EQ(nName, 77u);
+    EXPECT_EQ(creature.FindItemWithDialog(CResourceName("SKULLDLG"), nullptr), 30);
+    nName = 5;
+    EXPECT_EQ(creature.FindItemWithDialog(CResourceName("OTHER"), &nName), -1);
+    EXPECT_EQ(nName, 5u);
 }
 
 TEST_F(ItemQueriesTest, TheInventoryCountsItsTwentyPlacesOnly)
