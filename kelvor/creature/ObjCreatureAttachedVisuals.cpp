@@ -68,7 +68,7 @@ void RequestFinish(CSpellVisualCell* pVisual)
     if (auto* pOffset = dynamic_cast<CSpellVisualCellOffset*>(pVisual))
         pOffset->finished = 1;
     else
-        pVisual->End(0);
+        pVisual->SetVisible(0);
 }
 
 } // namespace
@@ -129,7 +129,7 @@ void CGameSprite::EndOneMarkedVisual()
     for (int32_t nStep = 0; nStep < nCount; ++nStep) {
         CSpellVisualCell* pVisual = m_attachedEffects[nIndex];
         if (pVisual != nullptr && IsMarked(pVisual)) {
-            pVisual->End(0);
+            pVisual->SetVisible(0);
             --m_attachedEffectsMarked;
             return;
         }
@@ -161,8 +161,8 @@ uint32_t CGameSprite::MarshalAttachedVisualEffects(BYTE** ppBuffer)
         auto* pOffset = dynamic_cast<CSpellVisualCellOffset*>(&visual);
         BYTE* pRecord = pBuffer + i * ATTACHED_EFFECT_ENTRY_SIZE;
         visual.m_cell.CopyTo(pRecord + kVisualCell);
-        platform::WriteLE32(pRecord + kVisualDrawFlags, visual.GetCreateValue1());
-        pRecord[kVisualBlendValue] = static_cast<BYTE>(visual.GetCreateValue2());
+        platform::WriteLE32(pRecord + kVisualDrawFlags, visual.GetDrawFlags());
+        pRecord[kVisualBlendValue] = static_cast<BYTE>(visual.GetBlendValue());
         pRecord[kVisualPlayMode] = static_cast<BYTE>(visual.playMode);
         pRecord[kVisualGroup] = GroupOf(&visual);
         pRecord[kVisualTwoLayers] = pOffset != nullptr ? static_cast<BYTE>(pOffset->twoLayers) : 0;
@@ -206,7 +206,7 @@ void CGameSprite::UnmarshalAttachedVisualEffects(const BYTE* pRecords, uint32_t 
         pVisual->m_shownFacing = platform::ReadLE16s(pRecord + kVisualShownFacing);
         pVisual->SetSparkleColour(platform::ReadLE16s(pRecord + kVisualRadius));
         if (pVisual->kind == kGroupEndedOnLoad) {
-            pVisual->End(0);
+            pVisual->SetVisible(0);
             pVisual->animating = 0;
         }
         AttachVisualEffect(pVisual);

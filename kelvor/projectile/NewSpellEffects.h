@@ -33,7 +33,8 @@ public:
 // are kept; the drawing and the stepping come with the spell visuals.
 //
 // The construction values are, in order: wall occlusion, draw flags, blit
-// flags, blend value and play mode.
+// flags, blend value and play mode. Hiding the visual (SetVisible (0)) ends
+// it at once.
 class CSpellVisualCell : public CProjectileCell {
 public:
     static constexpr int CONTROL_COUNT = 3;
@@ -54,11 +55,6 @@ public:
     void Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
               int16_t extra) override;
 
-    // Ends the visual at once (0) by hiding it.
-    void End(int32_t visible) { SetVisible(visible); }
-    // The draw flags and the blend value it was made with.
-    uint32_t GetCreateValue1() { return GetDrawFlags(); }
-    int32_t GetCreateValue2() { return GetBlendValue(); }
 
     CResourceName m_cell;
     int32_t m_values[VALUE_COUNT] = {};      // the construction values

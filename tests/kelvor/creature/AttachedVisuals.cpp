@@ -190,8 +190,8 @@ TEST_F(AttachedVisualsTest, StoredVisualsComeBackWithTheirExpiryRelativeToTheGam
 
     CSpellVisualCellOffset& first = *At(0);
     EXPECT_EQ(first.m_cell, CResourceName("SPGLOW"));
-    EXPECT_EQ(first.GetCreateValue1(), 0x40u);
-    EXPECT_EQ(first.GetCreateValue2(), 128);
+    EXPECT_EQ(first.GetDrawFlags(), 0x40u);
+    EXPECT_EQ(first.GetBlendValue(), 128);
     EXPECT_EQ(first.playMode, 3);
     EXPECT_EQ(first.kind, 4);
     EXPECT_EQ(first.twoLayers, 1);

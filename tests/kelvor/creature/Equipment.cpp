@@ -3,6 +3,8 @@
 // equipping.
 #include "kelvor/creature/EquipmentTestSupport.h"
 
+#include "script/CScriptAction.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -279,6 +281,55 @@ TEST_F(EquipmentTest, EquippingFollowsTheSlotRules)
     EXPECT_EQ(EquippedMarkers(creature), (std::vector<int32_t>{7, 15}));
     creature.UnequipAll(FALSE);
     EXPECT_TRUE(EquippedMarkers(creature).empty());
+}
+
+TEST_F(EquipmentTest, SelectingAWeaponChangesWhatIsEquippedUnlessTheWeaponInUseIsBound)
+{
+    CGameSprite& creature = NewCreature();
+    SlotTable table = EmptySlotTable();
+    table[9] = 0;     // slot 43: the bow
+    table[10] = 1;    // slot 44: the sword
+    table[14] = 2;    // slot 12: arrows, selected
+    table[11] = 3;    // slot 45: a bound sword
+    table[Eq::SLOT_TABLE_SELECTED_WEAPON] = 0xFFE1;
+    Read(creature, table, {"BOW", "SWORD", "ARROW", "CURSED"});
+    ASSERT_EQ(EquippedMarkers(creature), (std::vector<int32_t>{15}));
+
+    // The arrows and their bow come off, the sword goes on.
+    creature.SelectWeaponAbility(44, 0, 1, 0);
+    EXPECT_EQ(creature.m_equipment.m_selectedWeapon, 44);
+    EXPECT_EQ(creature.m_shownWeaponSlot, 44);
+    EXPECT_EQ(EquippedMarkers(creature), (std::vector<int32_t>{20}));
+    creature.SelectWeaponAbility(12, 0, 1, 0);
+    EXPECT_EQ(EquippedMarkers(creature), (std::vector<int32_t>{15}));
+    creature.SelectWeaponAbility(45, 0, 1, 0);
+    EXPECT_EQ(EquippedMarkers(creature), (std::vector<int32_t>{21}));
+    EXPECT_EQ(creature.m_lastEventFeedback, -1);
+
+    // A bound weapon stays when asked to refuse, with feedback 12.
+    creature.SelectWeaponAbility(44, 0, 1, 0);
+    EXPECT_EQ(creature.m_equipment.m_selectedWeapon, 45);
+    EXPECT_EQ(creature.m_lastEventFeedback, 12);
+    EXPECT_EQ(EquippedMarkers(creature), (std::vector<int32_t>{21}));
+    creature.SelectWeaponAbility(44, 0, 0, 0);
+    EXPECT_EQ(creature.m_equipment.m_selectedWeapon, 44);
+    EXPECT_EQ(EquippedMarkers(creature), (std::vector<int32_t>{20}));
+}
+
+TEST_F(EquipmentTest, TheShownWeaponFollowsTheSelectionWhenAnActionStarts)
+{
+    CGameSprite& creature = NewCreature();
+    creature.m_equipment.m_selectedWeapon = 44;
+    creature.m_equipment.m_selectedAbility = 2;
+    CScriptAction kept;
+    kept.m_id = 92;
+    creature.SetCurrentAction(kept);
+    EXPECT_EQ(creature.m_shownWeaponSlot, 0);
+    CScriptAction attack;
+    attack.m_id = 3;
+    creature.SetCurrentAction(attack);
+    EXPECT_EQ(creature.m_shownWeaponSlot, 44);
+    EXPECT_EQ(creature.m_shownWeaponAbility, 2);
 }
 
 } // namespace

@@ -51,6 +51,22 @@ protected:
         return item.Bytes();
     }
 
+    // A sword bound to its wielder (item flag 0x10), marker 21.
+    static std::string BoundSwordFile()
+    {
+        Writer item = Writer::Item();
+        Writer::ItemHeader header;
+        header.itemType = 20;
+        header.flags = 0x10;
+        item.SetItemHeader(header);
+        Writer::EffectRecord effect;
+        effect.param1 = 21;
+        effect.timing = CGameEffect::TIMING_WHILE_EQUIPPED;
+        item.AddEffectRecord(effect).SetHeaderEffectCount(1);
+        item.AddItemAbility(Writer::ItemAbility());
+        return item.Bytes();
+    }
+
     // The items most tests carry; each equipping effect's marker is the item
     // type (the default weapon's 99).
     virtual std::vector<std::pair<std::string, std::string>> Items()
@@ -61,6 +77,7 @@ protected:
             {"ARROW", ItemFile(5, 2, 1, 0, 40)},   {"XBOW", ItemFile(27, 4, 0, 27)},
             {"BOLT", ItemFile(31, 2, 2, 0, 40)},   {"CWDESSA", ItemFile(27, 4, 0, 127)},
             {"SLING", ItemFile(18, 4)},            {"BULLET", ItemFile(17, 2, 3, 0, 40)},
+            {"CURSED", BoundSwordFile()},
         };
     }
 

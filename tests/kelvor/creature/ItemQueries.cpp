@@ -3,12 +3,14 @@
 // an item ability's effects.
 #include "kelvor/creature/EquipmentTestSupport.h"
 
+#include "area/CGameArea.h"
 #include "game/CGameObjectRegistry.h"
 #include "message/CMessage.h"
 #include "projectile/CProjectile.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,12 +27,16 @@ protected:
         items.emplace_back("WAND", WandFile());
         items.emplace_back("LBOW", LongbowFile());
         items.emplace_back("FARROW", FireArrowFile());
+        items.emplace_back("SKULL", TalkingItemFile());
+        items.emplace_back("NOVA", NovaFile());
         return items;
     }
     void TearDown() override
     {
         m_app->m_cMessageQueue.RemoveAll();
         EquipmentTest::TearDown();
+        // After the game, whose registry deletes the creatures standing in it.
+        m_area.reset();
     }
 
     // Effect targets 1 (the user), 2 (the projectile) and 3 (the party), by
@@ -41,6 +47,22 @@ protected:
         Writer::ItemAbility ability;
         ability.type = 3;
         for (uint8_t target = 1; target <= 3; ++target) {
+            Writer::EffectRecord effect;
+            effect.opcode = static_cast<uint16_t>(10 + target);
+            effect.target = target;
+            ability.effects.push_back(effect);
+        }
+        item.AddItemAbility(ability);
+        return item.Bytes();
+    }
+    // Effects for every object of the area (opcode 14) and for those
+    // outside the party (opcode 15).
+    static std::string NovaFile()
+    {
+        Writer item = Writer::Item();
+        Writer::ItemAbility ability;
+        ability.type = 3;
+        for (uint8_t target = 4; target <= 5; ++target) {
             Writer::EffectRecord effect;
             effect.opcode = static_cast<uint16_t>(10 + target);
             effect.target = target;
@@ -82,6 +104,18 @@ protected:
         return item.Bytes();
     }
 
+    // An item one can talk to: dialogue "SKULLDLG", speaker name 77.
+    static std::string TalkingItemFile()
+    {
+        Writer item = Writer::Item();
+        Writer::ItemHeader header;
+        header.itemType = 34;
+        header.dialog = "SKULLDLG";
+        header.dialogName = 77;
+        item.SetItemHeader(header);
+        return item.Bytes();
+    }
+
     // A creature the registry holds (and deletes with the game).
     CGameSprite& NewRegisteredCreature()
     {
@@ -93,6 +127,16 @@ protected:
         return *pCreature;
     }
     // The add-effect messages queued: (target id, opcode), in order.
+    // A registered creature standing in the test area.
+    CGameSprite& NewCreatureInArea(POINT at)
+    {
+        if (m_area == nullptr)
+            m_area = std::make_unique<CGameArea>(0);
+        CGameSprite& creature = NewRegisteredCreature();
+        creature.AddToArea(m_area.get(), at, 0, CGameObject::LIST_SORTED);
+        m_area->RefreshObjectLists();
+        return creature;
+    }
     std::vector<std::pair<int32_t, int>> QueuedEffects()
     {
         std::vector<std::pair<int32_t, int>> out;
@@ -104,6 +148,8 @@ protected:
         }
         return out;
     }
+
+    std::unique_ptr<CGameArea> m_area;
 };
 
 TEST_F(ItemQueriesTest, ItemsAreFoundByNameFromEitherEndWithoutRegardToCase)
@@ -125,6 +171,20 @@ TEST_F(ItemQueriesTest, ItemsAreFoundByNameFromEitherEndWithoutRegardToCase)
         EXPECT_EQ(creature.FindItemSlot(CResourceName(c.name), c.n), c.fromStart) << c.name << " " << c.n;
         EXPECT_EQ(creature.FindItemSlotFromEnd(CResourceName(c.name), c.n), c.fromEnd) << c.name << " " << c.n;
     }
+}
+
+TEST_F(ItemQueriesTest, ATalkingItemIsFoundByItsDialogue)
+{
+    CGameSprite& creature = NewCreature();
+    creature.m_equipment.m_items[5] = NewItem("HELM");
+    creature.m_equipment.m_items[30] = NewItem("SKULL");
+    DWORD nName = 0;
+    EXPECT_EQ(creature.FindItemWithDialog(CResourceName("skulldlg"), &nName), 30);
+    EXPECT_EQ(nName, 77u);
+    EXPECT_EQ(creature.FindItemWithDialog(CResourceName("SKULLDLG"), nullptr), 30);
+    nName = 5;
+    EXPECT_EQ(creature.FindItemWithDialog(CResourceName("OTHER"), &nName), -1);
+    EXPECT_EQ(nName, 5u);
 }
 
 TEST_F(ItemQueriesTest, TheInventoryCountsItsTwentyPlacesOnly)
@@ -255,6 +315,25 @@ TEST_F(ItemQueriesTest, AnAbilitysEffectsGoWhereTheirTargetSays)
     user.ApplyItemAbilityEffects(&projectile, pWand, 1, POINT{0, 0});
     EXPECT_EQ(projectile.m_effectList.GetCount(), 1);
     EXPECT_EQ(QueuedEffects().size(), 3u);
+}
+
+TEST_F(ItemQueriesTest, AreaEffectsReachEveryObjectOrThoseOutsideTheParty)
+{
+    CGameSprite& user = NewCreatureInArea({100, 100});
+    CGameSprite& stranger = NewCreatureInArea({200, 100});
+    m_game->m_partyIds[0] = user.GetId();
+    m_game->m_partyCount = 1;
+    CItem* pNova = NewItem("NOVA");
+    user.m_equipment.m_items[18] = pNova;
+    CProjectile projectile;
+    user.ApplyItemAbilityEffects(&projectile, pNova, 0, POINT{150, 100});
+    auto queued = QueuedEffects();
+    std::sort(queued.begin(), queued.end());
+    std::vector<std::pair<int32_t, int>> expected = {
+        {user.GetId(), 14}, {stranger.GetId(), 14}, {stranger.GetId(), 15}};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(queued, expected);
+    EXPECT_TRUE(projectile.m_effectList.IsEmpty());
 }
 
 TEST_F(ItemQueriesTest, ARangedAbilityAlsoDeliversItsLaunchersEffects)
