@@ -12,6 +12,7 @@
 #include "kelvor/OverrideFolderTest.h"
 #include "kelvor/creature/TestAnimationType.h"
 #include "fixtures/CreatureWriter.h"
+#include "fixtures/GameFormatWriter.h"
 #include "fixtures/TwoDaWriter.h"
 
 #include <gtest/gtest.h>
@@ -140,6 +141,78 @@ TEST_F(CreatureFileTest, RefusedFilesBuildNothingAndRegisterNothing)
         EXPECT_EQ(m_game->m_objectRegistry.m_checkCounter, nChecks) << what;
     }
     EXPECT_EQ(Build("CRE V1.2"), nullptr);
+}
+
+// The full creature's items: helmet, armour, bow, two arrow stacks, potion,
+// gem, sword, each with at most the one ability its usage count needs.
+std::vector<std::pair<std::string, std::string>> FullCreatureItemFiles()
+{
+    using Writer = fixtures::AbilityFileWriter;
+    const struct {
+        uint16_t type;
+        int abilityType;  // -1 none
+        uint16_t launcherKind;
+        uint16_t maxStack;
+    } kinds[] = {{7, 1, 0, 1}, {2, 1, 0, 1}, {15, 4, 0, 1}, {5, 2, 1, 40},
+                 {5, 2, 1, 40}, {9, 3, 0, 5}, {34, -1, 0, 10}, {20, 1, 0, 1}};
+    const std::vector<std::string> names = CreatureWriter::FullCreatureItems();
+    std::vector<std::pair<std::string, std::string>> files;
+    for (size_t i = 0; i < names.size(); ++i) {
+        Writer item = Writer::Item();
+        Writer::ItemHeader header;
+        header.itemType = kinds[i].type;
+        header.maxStack = kinds[i].maxStack;
+        item.SetItemHeader(header);
+        if (kinds[i].abilityType >= 0) {
+            Writer::ItemAbility ability;
+            ability.type = static_cast<uint8_t>(kinds[i].abilityType);
+            ability.launcherKind = kinds[i].launcherKind;
+            item.AddItemAbility(ability);
+        }
+        files.emplace_back(names[i], item.Bytes());
+    }
+    return files;
+}
+
+TEST_F(CreatureFileTest, AFullCreatureWritesBackByteForByte)
+{
+    InstallFiles("itm", FullCreatureItemFiles());
+    const std::string file = CreatureWriter::WriteFullCreature();
+    CGameSprite* pCreature = Build(file);
+    ASSERT_NE(pCreature, nullptr);
+    std::string written = Write(*pCreature);
+    ASSERT_EQ(written.size(), file.size());
+    EXPECT_EQ(U32(written, 0x320), static_cast<uint32_t>(pCreature->GetId()));
+    written.replace(0x320, 4, file.substr(0x320, 4));
+    for (size_t i = 0; i < file.size(); ++i)
+        ASSERT_EQ(static_cast<uint8_t>(written[i]), static_cast<uint8_t>(file[i])) << "offset 0x" << std::hex << i;
+}
+
+TEST_F(CreatureFileTest, EveryWrittenImageBuildsAndWritesItselfAgain)
+{
+    InstallFiles("itm", FullCreatureItemFiles());
+    CreatureWriter dead;
+    dead.stateFlags = CComputedStats::STATE_DEAD;
+    dead.hitPoints = 0;
+    CreatureWriter spells;
+    spells.knownSpells = {{"SPWI101", 0, 1}, {"SPIN101", 0, 2}};
+    spells.memorizations = {{0, 1, 1, 1, {}, {}, {}}};
+    const std::vector<std::pair<const char*, std::string>> fixtures = {
+        {"least", CreatureWriter().Bytes()},
+        {"dead", dead.Bytes()},
+        {"spells without copies", spells.Bytes()},
+        {"full", CreatureWriter::WriteFullCreature()},
+    };
+    for (const auto& [what, file] : fixtures) {
+        CGameSprite* pFirst = Build(file);
+        ASSERT_NE(pFirst, nullptr) << what;
+        const std::string image = Write(*pFirst);
+        CGameSprite* pSecond = Build(image);
+        ASSERT_NE(pSecond, nullptr) << what;
+        std::string again = Write(*pSecond);
+        again.replace(0x320, 4, image.substr(0x320, 4));
+        EXPECT_EQ(again, image) << what;
+    }
 }
 
 TEST_F(CreatureFileTest, EveryTruncationOfAFullFileIsRefused)
