@@ -4,11 +4,13 @@
 #include "app/CKelvorDravek.h"
 #include "creature/ObjCreature.h"
 #include "game/CVtxGame.h"
+#include "fixtures/CreatureWriter.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -19,8 +21,9 @@ constexpr int kVariables = 2000;
 // A creature built from a bare creature-file header with a script name.
 int32_t MakeCreature(int n)
 {
-    static const BYTE kImage[] = {'C', 'R', 'E', ' ', 'V', '1', '.', '2'};
-    CGameSprite* pCreature = CGameSprite::Create(kImage, sizeof kImage);
+    static const std::string kImage = fixtures::CreatureWriter().Bytes();
+    CGameSprite* pCreature = CGameSprite::Create(reinterpret_cast<const BYTE*>(kImage.data()),
+                                                 static_cast<uint32_t>(kImage.size()));
     std::snprintf(pCreature->m_scriptName, sizeof pCreature->m_scriptName, "CREATURE%d", n);
     return pCreature->GetId();
 }

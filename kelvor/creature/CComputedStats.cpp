@@ -1,14 +1,18 @@
-// The computed statistics record: construction, its owning lists, and the
-// class-level and experience helpers every rule lookup reads, and a least
-// reload from the base record. The full reload from
-// the creature file, the arithmetic of the bonus pass and marshalling come
-// with the creature's statistics code.
+// The computed statistics record: construction, the reload from a
+// creature's base record, clearing, copying, the bonus pass with its limits,
+// the owning lists, and the class-level and experience helpers every rule
+// lookup reads. The scalar image is in CComputedStatsImage.cpp.
 #include "creature/CComputedStats.h"
 
 #include "app/CKelvorDravek.h"
 #include "game/CVtxGame.h"
 #include "script/CAIObjectType.h"
+#include "animation/ObjAnimation.h"
 #include "util/ByteOrder.h"
+
+#include <algorithm>
+#include <iterator>
+#include <type_traits>
 
 // ---------------------------------------------------------------------------
 // Owning lists
@@ -48,9 +52,18 @@ BOOL CObjectSelectorList::MatchesAny(const CAIObjectType& selector) const
 // ---------------------------------------------------------------------------
 // Construction
 
-// The scalars start at 0 through their initialisers and the lists empty;
-// filling the spell-level tables is the creature statistics' reload.
-CComputedStats::CComputedStats() = default;
+// A cleared record: every scalar 0 (the duration percentages too), the
+// level tables at their defaults.
+CComputedStats::CComputedStats()
+{
+    Clear();
+}
+
+CComputedStats::CComputedStats(const uint8_t* pBaseStats, CMemorizationInfo* const* ppMageInfo,
+                               CMemorizationInfo* const* ppPriestInfo)
+{
+    Reload(pBaseStats, ppMageInfo, ppPriestInfo);
+}
 
 // Each list frees its own elements.
 CComputedStats::~CComputedStats() = default;
@@ -79,34 +92,34 @@ uint32_t BaseLong(const uint8_t* pBase, uint32_t nFileOffset)
     return platform::ReadLE32(pBase + (nFileOffset - kBaseRecordStart));
 }
 
+// The memorisation-info entries: each present one copied, a missing one (or
+// a missing array) the default entry of its level (level n + 1, counts 0).
+template <int32_t N>
+void LoadLevelInfo(CMemorizationInfo (&table)[N], CMemorizationInfo* const* ppInfo)
+{
+    for (int32_t i = 0; i < N; ++i) {
+        if (ppInfo != nullptr && ppInfo[i] != nullptr) {
+            table[i] = *ppInfo[i];
+        } else {
+            table[i] = CMemorizationInfo{};
+            table[i].m_level = static_cast<uint16_t>(i + 1);
+        }
+    }
+}
+
 } // namespace
 
-// Least body until the creature's statistics code comes: every modifier
-// back to 0 (the scalar image of zeros), then the values the base record
-// names; the per-class progress flag is the creature's and stays.
+// The backstab multiplier and the lay-on-hands amount keep their values: the
+// recomputation stores them right after this. A missing base block reads as
+// zeros.
 void CComputedStats::Reload(const uint8_t* pBaseStats, CMemorizationInfo* const* ppMageInfo,
                             CMemorizationInfo* const* ppPriestInfo)
 {
-    const uint8_t zeros[SCALAR_IMAGE_SIZE] = {};
-    UnmarshalScalars(zeros);
-    m_protectionSelectors.Clear();
-    m_weaponImmunities.Clear();
-    m_spellDurationModMage = 100;
-    m_spellDurationModPriest = 100;
-    for (int32_t i = 0; i < MAGE_LEVELS; ++i)
-        m_mageLevelInfo[i] = ppMageInfo != nullptr && ppMageInfo[i] != nullptr ? *ppMageInfo[i] : CMemorizationInfo{};
-    for (int32_t i = 0; i < PRIEST_LEVELS; ++i)
-        m_priestLevelInfo[i] =
-            ppPriestInfo != nullptr && ppPriestInfo[i] != nullptr ? *ppPriestInfo[i] : CMemorizationInfo{};
-    if (pBaseStats == nullptr)
-        return;
-    const uint8_t* b = pBaseStats;
-    m_xpValue = BaseLong(b, 0x014);
-    m_experience = BaseLong(b, 0x018);
-    m_gold = BaseLong(b, 0x01C);
+    static const uint8_t kNoBase[0x310 - kBaseRecordStart] = {};
+    const uint8_t* b = pBaseStats != nullptr ? pBaseStats : kNoBase;
+
     m_stateFlags = BaseLong(b, 0x020);
     m_maxHitPoints = BaseWord(b, 0x026);
-    m_reputation = BaseWord(b, 0x044);
     m_armorClass = static_cast<int16_t>(BaseWord(b, 0x048));
     m_acCrushingMod = static_cast<int16_t>(BaseWord(b, 0x04A));
     m_acMissileMod = static_cast<int16_t>(BaseWord(b, 0x04C));
@@ -122,10 +135,12 @@ void CComputedStats::Reload(const uint8_t* pBaseStats, CMemorizationInfo* const*
                                &m_resistCrushing, &m_resistPiercing, &m_resistMissile};
     for (uint32_t i = 0; i < 11; ++i)
         *resists[i] = static_cast<int8_t>(BaseByte(b, 0x059 + i));
+    // File bytes 0x64 and 0x65 are not statistics.
     int8_t* const skills[] = {&m_lore, &m_lockPicking, &m_stealth, &m_findTraps, &m_pickPockets,
                               &m_fatigue, &m_intoxication, &m_luck};
     for (uint32_t i = 0; i < 8; ++i)
         *skills[i] = static_cast<int8_t>(BaseByte(b, 0x066 + i));
+    m_tracking = static_cast<int8_t>(BaseByte(b, 0x083));
     m_level1 = BaseByte(b, 0x234);
     m_level2 = BaseByte(b, 0x235);
     m_level3 = BaseByte(b, 0x236);
@@ -134,9 +149,418 @@ void CComputedStats::Reload(const uint8_t* pBaseStats, CMemorizationInfo* const*
                                  &m_dexterity, &m_constitution, &m_charisma};
     for (uint32_t i = 0; i < 7; ++i)
         *abilities[i] = static_cast<int8_t>(BaseByte(b, 0x238 + i));
+    m_xpValue = BaseLong(b, 0x014);
+    m_experience = BaseLong(b, 0x018);
+    m_gold = BaseLong(b, 0x01C);
+    m_moraleRecoveryTime = BaseWord(b, 0x242);
+    m_reputation = BaseWord(b, 0x044);
     m_moraleBreak = BaseByte(b, 0x240);
+    m_hatedRace = BaseByte(b, 0x241);
+
+    m_damageBonus = 0;
+    m_spellFailureMage = 0;
+    m_spellFailurePriest = 0;
+    m_spellDurationModMage = 100;
+    m_spellDurationModPriest = 100;
+    m_turnUndeadLevel = 0;
+    m_held = 0;
+    m_polymorphed = 0;
+    m_translucency = 0;
+    m_spareFlag = 0;
+    m_overlaySanctry = 0;
+    m_sanctuary = 0;
+    m_overlayWebEnt = 0;
+    m_overlayMinorGlobe = 0;
+    m_overlayShield = 0;
+    m_overlayGrease = 0;
+    m_stateFlag70 = 0;
+    m_animationFormBonus = 0;
+
+    // The protagonist's animations keep fighter, mage and thief progress apart.
+    m_perClassProgress = CGameAnimationType::IsProtagonistId(BaseWord(b, 0x028)) ? 1 : 0;
     m_experienceMage = BaseLong(b, 0x29C);
     m_experienceThief = BaseLong(b, 0x2A0);
+
+    m_encumbrance = 0;
+    m_missileThac0Bonus = 0;
+    m_resistMagicDamage = 0;
+    m_resistDamageBit21 = 0;
+
+    ClearContainers();
+    LoadLevelInfo(m_mageLevelInfo, ppMageInfo);
+    LoadLevelInfo(m_priestLevelInfo, ppPriestInfo);
+    std::fill(std::begin(m_disabledButtons), std::end(m_disabledButtons), 0u);
+    std::fill(std::begin(m_disabledSpellTypes), std::end(m_disabledSpellTypes), 0u);
+}
+
+// ---------------------------------------------------------------------------
+// Clearing, copying and the bonus pass
+
+// The projectile list only forgets its values; the owning lists free theirs.
+void CComputedStats::ClearContainers()
+{
+    m_projectileImmunities.RemoveAll();
+    m_effectImmunities.Clear();
+    m_protectionSelectors.Clear();
+    std::fill(std::begin(m_spellLevelImmunities), std::end(m_spellLevelImmunities), 0u);
+    m_weaponImmunities.Clear();
+    m_colorRanges.Clear();
+    m_colorEffects.Clear();
+}
+
+void CComputedStats::Clear()
+{
+    m_stateFlags = 0;
+    m_maxHitPoints = 0;
+    m_armorClass = 0;
+    m_acCrushingMod = 0;
+    m_acMissileMod = 0;
+    m_acPiercingMod = 0;
+    m_acSlashingMod = 0;
+    m_thac0 = 0;
+    m_numberOfAttacks = 0;
+    m_saveVsDeath = 0;
+    m_saveVsWands = 0;
+    m_saveVsPoly = 0;
+    m_saveVsBreath = 0;
+    m_saveVsSpell = 0;
+    m_resistFire = 0;
+    m_resistCold = 0;
+    m_resistElectricity = 0;
+    m_resistAcid = 0;
+    m_resistMagic = 0;
+    m_resistMagicFire = 0;
+    m_resistMagicCold = 0;
+    m_resistSlashing = 0;
+    m_resistCrushing = 0;
+    m_resistPiercing = 0;
+    m_resistMissile = 0;
+    m_lore = 0;
+    m_lockPicking = 0;
+    m_stealth = 0;
+    m_findTraps = 0;
+    m_pickPockets = 0;
+    m_fatigue = 0;
+    m_intoxication = 0;
+    m_luck = 0;
+    m_tracking = 0;
+    m_level1 = 0;
+    m_level2 = 0;
+    m_level3 = 0;
+    m_sex = 0;
+    m_strength = 0;
+    m_strengthExtra = 0;
+    m_intelligence = 0;
+    m_wisdom = 0;
+    m_dexterity = 0;
+    m_constitution = 0;
+    m_charisma = 0;
+    m_xpValue = 0;
+    m_experience = 0;
+    m_gold = 0;
+    m_moraleBreak = 0;
+    m_moraleRecoveryTime = 0;
+    m_reputation = 0;
+    m_hatedRace = 0;
+    m_damageBonus = 0;
+    m_spellFailureMage = 0;
+    m_spellFailurePriest = 0;
+    m_spellDurationModMage = 0;
+    m_spellDurationModPriest = 0;
+    m_turnUndeadLevel = 0;
+    m_backstabMultiplier = 0;
+    m_layOnHandsAmount = 0;
+    m_held = 0;
+    m_polymorphed = 0;
+    m_spareFlag = 0;
+    m_overlaySanctry = 0;
+    m_sanctuary = 0;
+    m_overlayWebEnt = 0;
+    m_overlayMinorGlobe = 0;
+    m_overlayShield = 0;
+    m_overlayGrease = 0;
+    m_stateFlag70 = 0;
+    m_translucency = 0;
+    m_encumbrance = 0;
+    m_missileThac0Bonus = 0;
+    m_resistMagicDamage = 0;
+    m_resistDamageBit21 = 0;
+    m_animationFormBonus = 0;
+    m_perClassProgress = 0;
+    m_experienceMage = 0;
+    m_experienceThief = 0;
+    ClearContainers();
+    LoadLevelInfo(m_mageLevelInfo, nullptr);
+    LoadLevelInfo(m_priestLevelInfo, nullptr);
+}
+
+CComputedStats& CComputedStats::operator=(const CComputedStats& other)
+{
+    if (this == &other)
+        return *this;
+    m_stateFlags = other.m_stateFlags;
+    m_maxHitPoints = other.m_maxHitPoints;
+    m_armorClass = other.m_armorClass;
+    m_acCrushingMod = other.m_acCrushingMod;
+    m_acMissileMod = other.m_acMissileMod;
+    m_acPiercingMod = other.m_acPiercingMod;
+    m_acSlashingMod = other.m_acSlashingMod;
+    m_thac0 = other.m_thac0;
+    m_numberOfAttacks = other.m_numberOfAttacks;
+    m_saveVsDeath = other.m_saveVsDeath;
+    m_saveVsWands = other.m_saveVsWands;
+    m_saveVsPoly = other.m_saveVsPoly;
+    m_saveVsBreath = other.m_saveVsBreath;
+    m_saveVsSpell = other.m_saveVsSpell;
+    m_resistFire = other.m_resistFire;
+    m_resistCold = other.m_resistCold;
+    m_resistElectricity = other.m_resistElectricity;
+    m_resistAcid = other.m_resistAcid;
+    m_resistMagic = other.m_resistMagic;
+    m_resistMagicFire = other.m_resistMagicFire;
+    m_resistMagicCold = other.m_resistMagicCold;
+    m_resistSlashing = other.m_resistSlashing;
+    m_resistCrushing = other.m_resistCrushing;
+    m_resistPiercing = other.m_resistPiercing;
+    m_resistMissile = other.m_resistMissile;
+    m_lore = other.m_lore;
+    m_lockPicking = other.m_lockPicking;
+    m_stealth = other.m_stealth;
+    m_findTraps = other.m_findTraps;
+    m_pickPockets = other.m_pickPockets;
+    m_fatigue = other.m_fatigue;
+    m_intoxication = other.m_intoxication;
+    m_luck = other.m_luck;
+    m_tracking = other.m_tracking;
+    m_level1 = other.m_level1;
+    m_level2 = other.m_level2;
+    m_level3 = other.m_level3;
+    m_sex = other.m_sex;
+    m_strength = other.m_strength;
+    m_strengthExtra = other.m_strengthExtra;
+    m_intelligence = other.m_intelligence;
+    m_wisdom = other.m_wisdom;
+    m_dexterity = other.m_dexterity;
+    m_constitution = other.m_constitution;
+    m_charisma = other.m_charisma;
+    m_xpValue = other.m_xpValue;
+    m_experience = other.m_experience;
+    m_gold = other.m_gold;
+    m_moraleBreak = other.m_moraleBreak;
+    m_moraleRecoveryTime = other.m_moraleRecoveryTime;
+    m_reputation = other.m_reputation;
+    m_hatedRace = other.m_hatedRace;
+    m_damageBonus = other.m_damageBonus;
+    m_spellFailureMage = other.m_spellFailureMage;
+    m_spellFailurePriest = other.m_spellFailurePriest;
+    m_spellDurationModMage = other.m_spellDurationModMage;
+    m_spellDurationModPriest = other.m_spellDurationModPriest;
+    m_turnUndeadLevel = other.m_turnUndeadLevel;
+    m_backstabMultiplier = other.m_backstabMultiplier;
+    m_layOnHandsAmount = other.m_layOnHandsAmount;
+    m_held = other.m_held;
+    m_polymorphed = other.m_polymorphed;
+    m_spareFlag = other.m_spareFlag;
+    m_overlaySanctry = other.m_overlaySanctry;
+    m_sanctuary = other.m_sanctuary;
+    m_overlayWebEnt = other.m_overlayWebEnt;
+    m_overlayMinorGlobe = other.m_overlayMinorGlobe;
+    m_overlayShield = other.m_overlayShield;
+    m_overlayGrease = other.m_overlayGrease;
+    m_stateFlag70 = other.m_stateFlag70;
+    m_translucency = other.m_translucency;
+    m_encumbrance = other.m_encumbrance;
+    m_missileThac0Bonus = other.m_missileThac0Bonus;
+    m_resistMagicDamage = other.m_resistMagicDamage;
+    m_resistDamageBit21 = other.m_resistDamageBit21;
+    m_animationFormBonus = other.m_animationFormBonus;
+    m_perClassProgress = other.m_perClassProgress;
+    m_experienceMage = other.m_experienceMage;
+    m_experienceThief = other.m_experienceThief;
+
+    m_projectileImmunities.RemoveAll();
+    for (POSITION pos = other.m_projectileImmunities.GetHeadPosition(); pos != nullptr;)
+        m_projectileImmunities.AddTail(other.m_projectileImmunities.GetNext(pos));
+    m_effectImmunities.Clear();
+    for (POSITION pos = other.m_effectImmunities.GetHeadPosition(); pos != nullptr;)
+        m_effectImmunities.AddTail(other.m_effectImmunities.GetNext(pos)->Copy());
+    m_protectionSelectors.Clear();
+    for (POSITION pos = other.m_protectionSelectors.GetHeadPosition(); pos != nullptr;)
+        m_protectionSelectors.AddTail(new CAIObjectType(*other.m_protectionSelectors.GetNext(pos)));
+    m_weaponImmunities.Clear();
+    for (POSITION pos = other.m_weaponImmunities.GetHeadPosition(); pos != nullptr;)
+        m_weaponImmunities.AddTail(new CWeaponImmunityEntry(*other.m_weaponImmunities.GetNext(pos)));
+    m_colorRanges = other.m_colorRanges;
+    m_colorEffects = other.m_colorEffects;
+    std::copy(std::begin(other.m_spellLevelImmunities), std::end(other.m_spellLevelImmunities),
+              std::begin(m_spellLevelImmunities));
+    std::copy(std::begin(other.m_mageLevelInfo), std::end(other.m_mageLevelInfo), std::begin(m_mageLevelInfo));
+    std::copy(std::begin(other.m_priestLevelInfo), std::end(other.m_priestLevelInfo), std::begin(m_priestLevelInfo));
+    std::copy(std::begin(other.m_disabledButtons), std::end(other.m_disabledButtons), std::begin(m_disabledButtons));
+    std::copy(std::begin(other.m_disabledSpellTypes), std::end(other.m_disabledSpellTypes),
+              std::begin(m_disabledSpellTypes));
+    return *this;
+}
+
+namespace {
+
+// Sums that wrap at the field's own width, as the stored statistic does.
+template <class T>
+void AddWrapping(T& field, T bonus)
+{
+    using U = std::make_unsigned_t<T>;
+    field = static_cast<T>(static_cast<U>(static_cast<U>(field) + static_cast<U>(bonus)));
+}
+
+// A sum taken as integers and held to 0..nUpper (resistances, lore, skills).
+void AddClamped(int8_t& field, int8_t bonus, int32_t nUpper)
+{
+    field = static_cast<int8_t>(std::clamp(static_cast<int32_t>(field) + bonus, 0, nUpper));
+}
+
+template <class T>
+void Limit(T& field, T low, T high)
+{
+    field = std::clamp(field, low, high);
+}
+
+} // namespace
+
+// Allocates nothing: the bonus record's lists are not taken over.
+CComputedStats& CComputedStats::operator+=(const CComputedStats& o)
+{
+    AddWrapping(m_maxHitPoints, o.m_maxHitPoints);
+    AddWrapping(m_armorClass, o.m_armorClass);
+    AddWrapping(m_acCrushingMod, o.m_acCrushingMod);
+    AddWrapping(m_acMissileMod, o.m_acMissileMod);
+    AddWrapping(m_acPiercingMod, o.m_acPiercingMod);
+    AddWrapping(m_acSlashingMod, o.m_acSlashingMod);
+    AddWrapping(m_thac0, o.m_thac0);
+    AddWrapping(m_numberOfAttacks, o.m_numberOfAttacks);
+    AddWrapping(m_saveVsDeath, o.m_saveVsDeath);
+    AddWrapping(m_saveVsWands, o.m_saveVsWands);
+    AddWrapping(m_saveVsPoly, o.m_saveVsPoly);
+    AddWrapping(m_saveVsBreath, o.m_saveVsBreath);
+    AddWrapping(m_saveVsSpell, o.m_saveVsSpell);
+
+    AddClamped(m_resistFire, o.m_resistFire, 127);
+    AddClamped(m_resistCold, o.m_resistCold, 127);
+    AddClamped(m_resistElectricity, o.m_resistElectricity, 127);
+    AddClamped(m_resistAcid, o.m_resistAcid, 127);
+    AddClamped(m_resistMagic, o.m_resistMagic, 127);
+    AddClamped(m_resistMagicFire, o.m_resistMagicFire, 127);
+    AddClamped(m_resistMagicCold, o.m_resistMagicCold, 127);
+    AddClamped(m_resistSlashing, o.m_resistSlashing, 127);
+    AddClamped(m_resistCrushing, o.m_resistCrushing, 127);
+    AddClamped(m_resistPiercing, o.m_resistPiercing, 127);
+    AddClamped(m_resistMissile, o.m_resistMissile, 127);
+    AddClamped(m_lore, o.m_lore, 127);
+    AddClamped(m_lockPicking, o.m_lockPicking, 125);
+    AddClamped(m_stealth, o.m_stealth, 125);
+    AddClamped(m_findTraps, o.m_findTraps, 125);
+    AddClamped(m_pickPockets, o.m_pickPockets, 125);
+
+    AddWrapping(m_fatigue, o.m_fatigue);
+    AddWrapping(m_intoxication, o.m_intoxication);
+    AddWrapping(m_luck, o.m_luck);
+    AddWrapping(m_tracking, o.m_tracking);
+    AddWrapping(m_level1, o.m_level1);
+    AddWrapping(m_level2, o.m_level2);
+    AddWrapping(m_level3, o.m_level3);
+    AddWrapping(m_strength, o.m_strength);
+    AddWrapping(m_strengthExtra, o.m_strengthExtra);
+    AddWrapping(m_intelligence, o.m_intelligence);
+    AddWrapping(m_wisdom, o.m_wisdom);
+    AddWrapping(m_dexterity, o.m_dexterity);
+    AddWrapping(m_constitution, o.m_constitution);
+    AddWrapping(m_charisma, o.m_charisma);
+
+    AddWrapping(m_xpValue, o.m_xpValue);
+    AddWrapping(m_experience, o.m_experience);
+    AddWrapping(m_gold, o.m_gold);
+    AddWrapping(m_moraleBreak, o.m_moraleBreak);
+    AddWrapping(m_moraleRecoveryTime, o.m_moraleRecoveryTime);
+    AddWrapping(m_reputation, o.m_reputation);
+
+    AddWrapping(m_damageBonus, o.m_damageBonus);
+    AddWrapping(m_spellFailureMage, o.m_spellFailureMage);
+    AddWrapping(m_spellFailurePriest, o.m_spellFailurePriest);
+    AddWrapping(m_spellDurationModMage, o.m_spellDurationModMage);
+    AddWrapping(m_spellDurationModPriest, o.m_spellDurationModPriest);
+    AddWrapping(m_turnUndeadLevel, o.m_turnUndeadLevel);
+    AddWrapping(m_backstabMultiplier, o.m_backstabMultiplier);
+    AddWrapping(m_layOnHandsAmount, o.m_layOnHandsAmount);
+
+    m_held |= o.m_held;
+    m_polymorphed |= o.m_polymorphed;
+    AddWrapping(m_translucency, o.m_translucency);
+    m_spareFlag |= o.m_spareFlag;
+    m_overlaySanctry |= o.m_overlaySanctry;
+    m_sanctuary |= o.m_sanctuary;
+    m_overlayWebEnt |= o.m_overlayWebEnt;
+    m_overlayMinorGlobe |= o.m_overlayMinorGlobe;
+    m_overlayShield |= o.m_overlayShield;
+    m_overlayGrease |= o.m_overlayGrease;
+    m_stateFlag70 |= o.m_stateFlag70;
+    m_animationFormBonus |= o.m_animationFormBonus;
+    m_perClassProgress |= o.m_perClassProgress;
+
+    AddWrapping(m_experienceMage, o.m_experienceMage);
+    AddWrapping(m_experienceThief, o.m_experienceThief);
+    ApplyLimits();
+    return *this;
+}
+
+// Signed fields compare signed and unsigned ones unsigned, so a reputation
+// that wrapped below 0 is a large number and comes down to 200. Fields
+// without a limit, and the experience pools (whose limit is the whole
+// unsigned range), are left alone.
+void CComputedStats::ApplyLimits()
+{
+    if ((m_stateFlags & STATE_DEAD) != 0)
+        m_stateFlags &= DEAD_KEEP_MASK;
+    if (m_maxHitPoints == 0)
+        m_maxHitPoints = 1;
+    for (int16_t* pAc : {&m_armorClass, &m_acCrushingMod, &m_acMissileMod, &m_acPiercingMod, &m_acSlashingMod})
+        Limit<int16_t>(*pAc, -10, 10);
+    Limit<int8_t>(m_thac0, -20, 20);
+    Limit<uint8_t>(m_numberOfAttacks, 0, 10);
+    for (int8_t* pSave : {&m_saveVsDeath, &m_saveVsWands, &m_saveVsPoly, &m_saveVsBreath, &m_saveVsSpell})
+        Limit<int8_t>(*pSave, 0, 20);
+    Limit<int8_t>(m_lore, 0, 127); // 0..255 on a signed byte
+    for (int8_t* pSkill : {&m_lockPicking, &m_stealth, &m_findTraps, &m_pickPockets})
+        Limit<int8_t>(*pSkill, 0, 125);
+    Limit<int8_t>(m_fatigue, 0, 100);
+    Limit<int8_t>(m_intoxication, 0, 100);
+    Limit<int8_t>(m_luck, -20, 20);
+    Limit<int8_t>(m_tracking, 0, 127); // 0..255 on a signed byte
+    for (uint8_t* pLevel : {&m_level1, &m_level2, &m_level3})
+        Limit<uint8_t>(*pLevel, 0, 127);
+    Limit<int8_t>(m_strength, 1, 25);
+    Limit<int8_t>(m_strengthExtra, 0, 100);
+    for (int8_t* pAbility : {&m_intelligence, &m_wisdom, &m_dexterity, &m_constitution, &m_charisma})
+        Limit<int8_t>(*pAbility, 1, 25);
+    Limit<uint32_t>(m_moraleBreak, 0, 20);
+    Limit<uint16_t>(m_reputation, 10, 200);
+    Limit<uint8_t>(m_spellFailureMage, 0, 100);
+    Limit<uint8_t>(m_spellFailurePriest, 0, 100);
+    for (int16_t* pValue : {&m_turnUndeadLevel, &m_backstabMultiplier, &m_layOnHandsAmount})
+        Limit<int16_t>(*pValue, 0, 32767);
+}
+
+// 1 at the first entry that covers the weapon: any kind or the weapon's,
+// the masked flag bits agreeing, and a level not below the weapon's.
+BOOL CStatEntryList::MatchesAny(const CWeaponImmunityEntry& weapon) const
+{
+    constexpr uint32_t kComparedBits = 0x2 | 0x10 | 0x40 | 0x100 | 0x200;
+    for (POSITION pos = GetHeadPosition(); pos != nullptr;) {
+        const CWeaponImmunityEntry* pEntry = GetNext(pos);
+        const uint32_t nMask = pEntry->m_mask & kComparedBits;
+        if ((pEntry->m_key == 0 || pEntry->m_key == weapon.m_key) &&
+            ((pEntry->m_flags ^ weapon.m_flags) & nMask) == 0 && pEntry->m_level >= weapon.m_level)
+            return TRUE;
+    }
+    return FALSE;
 }
 
 // ---------------------------------------------------------------------------

@@ -26,7 +26,7 @@ class CMemorizationInfo {
 public:
     static constexpr int32_t SIZE = 16;
 
-    uint16_t m_level = 0;                  // spell level index, 0-based
+    uint16_t m_level = 0;                  // spell level; the file counts from 0, a default entry from 1
     uint16_t m_memorizable = 0;            // number of spells that can be memorised
     uint16_t m_memorizableAfterEffects = 0; // the same after effects
     uint16_t m_type = 0;                   // 0 priest, 1 mage, 2 innate
@@ -275,4 +275,9 @@ public:
     // ---- Flag arrays -------------------------------------------------------------
     uint32_t m_disabledButtons[DISABLED_BUTTONS] = {};         // 1: action button 0..5 disabled
     uint32_t m_disabledSpellTypes[DISABLED_SPELL_TYPES] = {};  // 1: wizard, priest, innate casting disabled
+
+private:
+    // Empties the seven containers (freeing owned elements) and the
+    // spell-level immunities.
+    void ClearContainers();
 };

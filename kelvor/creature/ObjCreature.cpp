@@ -22,38 +22,6 @@
 #include <algorithm>
 #include <cstring>
 
-// Least body: the creature file is not read yet; a creature made here
-// is a default one facing the given direction.
-// Least body until the creature's loading is built: of a "CRE V1.2"
-// resource only the base block (as much of it as the data holds) is taken.
-CGameSprite::CGameSprite(const BYTE* pData, uint32_t nSize, uint16_t /*nSpawnedFlag*/,
-                         uint32_t /*nExpiryTime*/, uint16_t /*nWanderRange*/, uint16_t /*nHomeRange*/,
-                         uint32_t /*nScheduleHours*/, int32_t /*nHomeX*/, int32_t /*nHomeY*/, uint16_t nFacing)
-{
-    m_objectType = TYPE_CREATURE;
-    if (pData != nullptr && nSize > BASE_STATS_OFFSET && std::memcmp(pData, kvfile::Cre.signature, 4) == 0 &&
-        std::memcmp(pData + 4, kvfile::Cre.version, 4) == 0)
-        std::memcpy(m_baseStats, pData + BASE_STATS_OFFSET,
-                    std::min<uint32_t>(nSize - BASE_STATS_OFFSET, BASE_STATS_SIZE));
-    m_direction = static_cast<int16_t>(nFacing & 0xF);
-    m_desiredDirection = m_direction;
-}
-
-CGameSprite::~CGameSprite()
-{
-    ClearPath();
-    ClearWaypoints();
-}
-
-// Clear without unequipping: the items go with the record.
-CGameSpriteEquipment::~CGameSpriteEquipment()
-{
-    for (CItem*& pItem : m_items) {
-        delete pItem;
-        pItem = nullptr;
-    }
-}
-
 // ---- Least bodies of the virtual operations, in slot order ----
 
 void CGameSprite::AddToArea(CGameArea* area, const POINT& point, int32_t z, uint8_t listType)
@@ -320,78 +288,6 @@ void CGameSprite::ShowOverheadText(int32_t /*nUnused*/) {}
 
 // Least body until the creature's names are built: the display name kept in
 // m_name.
-// ---- Creation and the creature file (least bodies) ----
-
-CGameSprite* CGameSprite::Create(const BYTE* pData, uint32_t nSize, uint16_t nSpawnedFlag, uint32_t nExpiryTime,
-                                 uint16_t nWanderRange, uint16_t nHomeRange, uint32_t nScheduleHours, int32_t nHomeX,
-                                 int32_t nHomeY, uint16_t nFacing)
-{
-    CGameSprite* pCreature = new CGameSprite(pData, nSize, nSpawnedFlag, nExpiryTime, nWanderRange, nHomeRange,
-                                             nScheduleHours, nHomeX, nHomeY, nFacing);
-    int32_t nId = -1;
-    if (!pCreature->ReadCreatureResource(pData, nSize, nFacing) || g_pObjectRegistry == nullptr ||
-        g_pObjectRegistry->Add(&nId, pCreature, INFINITE) != CGameObjectRegistry::kDone) {
-        delete pCreature;
-        return nullptr;
-    }
-    // The registry stamps the id into the selector; the object keeps its own.
-    pCreature->m_id = nId;
-    return pCreature;
-}
-
-// Least bodies of the creature file: the signature, the base block, and of
-// the footer the script name and the dialogue. A bare signature is taken as
-// a default creature. The tables, the selector and the checks of every
-// field come with the creature's own work.
-namespace {
-
-constexpr uint32_t kFooterScriptName = 0x324;
-constexpr uint32_t kFooterDialog = 0x370;
-
-} // namespace
-
-BOOL CGameSprite::ReadCreatureResource(const BYTE* pData, uint32_t nSize, uint16_t nFacing)
-{
-    if (pData == nullptr || !KvHasFileSignature(pData, nSize, kvfile::Cre))
-        return FALSE;
-    if (nSize >= FILE_HEADER_SIZE) {
-        std::memcpy(m_baseStats, pData + BASE_STATS_OFFSET, BASE_STATS_SIZE);
-        std::memcpy(m_scriptName, pData + kFooterScriptName, sizeof m_scriptName);
-        m_dialog.SetFromField(pData + kFooterDialog);
-    }
-    m_direction = static_cast<int16_t>(nFacing & 0xF);
-    m_desiredDirection = m_direction;
-    BuildAnimation(nFacing);
-    return TRUE;
-}
-
-// Every creator reads the creature file here, so every creature leaves with
-// an animation type: placing a creature asks it (a dead one lies on the back
-// list only when its animation lies flat). Least body: the type from the
-// animation id and colours of the base block; the id's flag bit, the size
-// byte and the four-direction facing come with the creature file reader.
-void CGameSprite::BuildAnimation(uint16_t nFacing)
-{
-    delete m_animation.m_animationType;
-    m_animation.m_animationType =
-        CGameAnimationType::Create(platform::ReadLE16(m_baseStats + (OFS_ANIMATION_ID - BASE_STATS_OFFSET)),
-                                   m_baseStats + (OFS_COLORS - BASE_STATS_OFFSET), nFacing, nullptr);
-    DK_ASSERT(m_animation.m_animationType != nullptr);
-}
-
-void CGameSprite::WriteCreatureResource(BYTE** ppData, uint32_t* pSize, int16_t* pFacing, BOOL /*bWithEffects*/)
-{
-    DK_ASSERT(ppData != nullptr && pSize != nullptr && pFacing != nullptr);
-    *ppData = new BYTE[FILE_HEADER_SIZE]();
-    std::memcpy(*ppData, kvfile::Cre.signature, 4);
-    std::memcpy(*ppData + 4, kvfile::Cre.version, 4);
-    std::memcpy(*ppData + BASE_STATS_OFFSET, m_baseStats, BASE_STATS_SIZE);
-    std::memcpy(*ppData + kFooterScriptName, m_scriptName, sizeof m_scriptName);
-    m_dialog.CopyTo(*ppData + kFooterDialog);
-    *pSize = FILE_HEADER_SIZE;
-    *pFacing = m_direction;
-}
-
 // Least body: the animation's own sequence switch comes with the
 // creature's animation code; the sequence is recorded.
 void CGameSprite::SetSequence(int16_t nSequence)
@@ -458,18 +354,6 @@ void CGameSprite::Unselect()
         pGame->GetSelectionGroup()->RemoveMember(this);
 }
 
-// Least body: every creature speaks on the talk channel until the sound
-// channels by creature kind come.
-// Party index + 8 for a party member, 14 for any other creature.
-uint8_t CGameSprite::GetSoundChannel()
-{
-    constexpr uint8_t kFirstPartyChannel = 8;
-    constexpr uint8_t kOtherCreatureChannel = 14;
-    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-    const int16_t nIndex = pGame != nullptr ? pGame->GetCharacterIndex(m_id) : -1;
-    return nIndex >= 0 ? static_cast<uint8_t>(kFirstPartyChannel + nIndex) : kOtherCreatureChannel;
-}
-
 // ---- Least bodies the party services call ----
 
 // Least body until the creature's names are built: the long-name reference
@@ -479,9 +363,6 @@ int32_t CGameSprite::GetNameStrref()
     return static_cast<int32_t>(platform::ReadLE32(m_baseStats));
 }
 
-// Least body: the sound set's texts are fetched with the creature's sound
-// code.
-void CGameSprite::PreloadSoundSetEntries() {}
 
 // Least body: the items stay where they are until the creature's inventory
 // code is built; nothing was dropped.
@@ -675,44 +556,6 @@ void CGameSprite::GetQuickSpellButton(const CResourceName& spell, CActionButtonR
         return;
     record.m_key.m_type = 1;
     record.m_key.m_resRef = spell;
-}
-
-// ---- The creature resource holder ----
-
-CCreatureResourceHolder::CCreatureResourceHolder(const CResourceName& name) : m_name(name)
-{
-    if (g_pDravek == nullptr)
-        return;
-    m_pResource = static_cast<CCreResource*>(g_pDravek->m_dimm.GetResourceObject(m_name, 1009));
-    if (m_pResource != nullptr) {
-        m_pResource->Request();
-        m_requested = TRUE;
-    }
-}
-
-CCreatureResourceHolder::~CCreatureResourceHolder()
-{
-    if (m_pResource == nullptr)
-        return;
-    if (m_requested)
-        m_pResource->CancelRequest();
-    g_pDravek->m_dimm.ReleaseResourceObject(m_pResource);
-}
-
-BYTE* CCreatureResourceHolder::Demand()
-{
-    return m_pResource != nullptr ? static_cast<BYTE*>(m_pResource->Demand()) : nullptr;
-}
-
-uint32_t CCreatureResourceHolder::GetDataSize()
-{
-    return m_pResource != nullptr ? m_pResource->GetSize() : 0;
-}
-
-void CCreatureResourceHolder::Release()
-{
-    if (m_pResource != nullptr)
-        m_pResource->Release();
 }
 
 uint8_t CGameSprite::GetPlacementList()

@@ -412,6 +412,18 @@ public:
     // The creature file's animation type, replacing any the creature had;
     // part of reading the file, so that every creator gives one.
     void BuildAnimation(uint16_t nFacing);
+    // The reading steps after the base block; each checks its table against
+    // the data and takes its bytes off the remaining size (false: refused).
+    void ReadFileSelectors(const BYTE* pData);
+    BOOL ReadKnownSpells(const BYTE* pData, uint32_t nSize, int64_t& nRemaining);
+    BOOL ReadMemorization(const BYTE* pData, uint32_t nSize, int64_t& nRemaining);
+    BOOL ReadItems(const BYTE* pData, uint32_t nSize, int64_t& nRemaining);
+    BOOL ReadQuickWeapons();
+    // Snaps the direction to the nearest of 0, 4, 8, 12 when the animation
+    // type is drawn in four directions; BuildAnimation calls it.
+    void ApplyDirectionKind(uint16_t nFacing);
+    // The footer's selector bytes, script name and dialogue.
+    void WriteFileFooter(BYTE* pOut);
     // Allocates and fills a buffer with the creature's file (freed by the
     // caller with delete[]); gives its size and the current direction. With
     // bWithEffects the effect table is written; without it the item of slot
@@ -467,6 +479,13 @@ public:
     uint8_t GetPlacementList();
 
     // ---- Construction helpers ----
+    // The construction steps that take their values from the creature file
+    // (scripts, name, sequence, hit points, portrait, protection states);
+    // Create runs them once the file is read and the creature registered.
+    void CompleteConstruction();
+    // Puts the rule tables' constitution hit-point bonus into both maximum
+    // hit points in place of the one they hold.
+    void ApplyConHitPointBonus();
 
     // Installs the scripts named in the base statistics.
     void LoadScripts();

@@ -6,11 +6,15 @@
 
 #include "effect/CGameEffectDeath.h"
 
+#include "app/CKelvorDravek.h"
 #include "frame/DkAssert.h"
+#include "game/CVtxGame.h"
 #include "util/ByteOrder.h"
 
 using platform::ReadLE16;
 using platform::ReadLE32s;
+using platform::WriteLE16;
+using platform::WriteLE32;
 
 #include <cstring>
 
@@ -30,6 +34,24 @@ void ReadEffectRecord(const uint8_t* pData, CGameEffectRecord& record)
     record.saveType = ReadLE32s(pData + 36);
     record.saveBonus = ReadLE32s(pData + 40);
     record.special = ReadLE32s(pData + 44);
+}
+
+void WriteEffectRecord(const CGameEffectRecord& record, uint8_t* pData)
+{
+    WriteLE16(pData + 0, record.opcode);
+    pData[2] = record.target;
+    pData[3] = record.power;
+    WriteLE32(pData + 4, static_cast<uint32_t>(record.param1));
+    WriteLE32(pData + 8, static_cast<uint32_t>(record.param2));
+    WriteLE16(pData + 12, record.timing);
+    WriteLE32(pData + 14, static_cast<uint32_t>(record.duration));
+    WriteLE16(pData + 18, record.probability);
+    std::memcpy(pData + 20, record.resource, sizeof(record.resource));
+    WriteLE32(pData + 28, static_cast<uint32_t>(record.diceCount));
+    WriteLE32(pData + 32, static_cast<uint32_t>(record.diceSides));
+    WriteLE32(pData + 36, static_cast<uint32_t>(record.saveType));
+    WriteLE32(pData + 40, static_cast<uint32_t>(record.saveBonus));
+    WriteLE32(pData + 44, static_cast<uint32_t>(record.special));
 }
 
 CGameEffect::CGameEffect(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
@@ -142,6 +164,17 @@ void InitEffectRecord(CGameEffectRecord& record, uint16_t opcode)
     record.special = 0;
 }
 
+void InitEffectRecord(CGameEffectRecord& record, uint16_t opcode, int32_t param1, int32_t param2, uint16_t timing,
+                      int32_t duration)
+{
+    InitEffectRecord(record, opcode);
+    std::memset(record.resource, 0, sizeof(record.resource));
+    record.param1 = param1;
+    record.param2 = param2;
+    record.timing = timing;
+    record.duration = duration;
+}
+
 int32_t CGameEffect::operator==(const CGameEffect& other) const
 {
     return Matches(other, 1);
@@ -186,16 +219,107 @@ int32_t CEffectList::RemoveEffect(CGameEffect* effect)
     return 0;
 }
 
-// Least body until the stored form is built: nothing is stored.
+void CEffectList::RemoveAllOfOpcode(uint16_t opcode, POSITION keptPosition, int32_t param2)
+{
+    bool bKeptSeen = false;
+    for (POSITION pos = GetHeadPosition(); pos != nullptr;) {
+        const POSITION here = pos;
+        CGameEffect* pElement = GetNext(pos);
+        if (here == keptPosition) {
+            bKeptSeen = true;
+            continue;
+        }
+        if (pElement->opcode != opcode || (param2 != -1 && pElement->param2 != param2))
+            continue;
+        // A running pass never goes on with a deleted element.
+        if (nextPosition == here)
+            nextPosition = pos;
+        RemoveAt(here);
+        delete pElement;
+    }
+    // The pass whose current element asked goes on with whatever follows it
+    // now.
+    if (bKeptSeen) {
+        POSITION after = keptPosition;
+        GetNext(after);
+        nextPosition = after;
+    }
+}
+
+int32_t CEffectList::IsImmune(CGameEffect* effect)
+{
+    for (POSITION pos = GetHeadPosition(); pos != nullptr;) {
+        const CGameEffect* pElement = GetNext(pos);
+        if (*pElement == *effect)
+            return 1;
+        if (pElement->matchOpcode != 0 && pElement->opcode == effect->opcode)
+            return 1;
+        if (pElement->matchOpcodeParam2 != 0 && pElement->opcode == effect->opcode &&
+            pElement->param2 == effect->param2)
+            return 1;
+    }
+    return 0;
+}
+
+namespace {
+
+// The game clock's tick count the stored durations are relative to.
+uint32_t EffectClockNow()
+{
+    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    return pGame != nullptr ? pGame->m_clock.m_gameTime : 0;
+}
+
+// The stored screen tint: it belongs to the moment and is not read back.
+constexpr uint16_t kScreenTintOpcode = 195;
+
+} // namespace
+
+// Whatever the timing mode, the stored duration is the object's duration
+// less the clock (wrapping, so a time already past stores negative).
 uint32_t CEffectList::Marshal(uint8_t** data)
 {
     DK_ASSERT(data != nullptr);
     *data = nullptr;
-    return 0;
+    const uint32_t nCount = static_cast<uint32_t>(GetCount());
+    if (nCount == 0)
+        return 0;
+    const uint32_t nSize = nCount * CGameEffectRecord::RECORD_SIZE;
+    uint8_t* pBuffer = new uint8_t[nSize];
+    const uint32_t now = EffectClockNow();
+    uint8_t* p = pBuffer;
+    for (POSITION pos = GetHeadPosition(); pos != nullptr; p += CGameEffectRecord::RECORD_SIZE) {
+        CGameEffectRecord* pRecord = GetNext(pos)->GetRecord();
+        pRecord->duration = static_cast<int32_t>(static_cast<uint32_t>(pRecord->duration) - now);
+        WriteEffectRecord(*pRecord, p);
+        delete pRecord;
+    }
+    *data = pBuffer;
+    return nSize;
 }
 
-// Least body until the stored form is built: nothing is appended.
-void CEffectList::Unmarshal(const uint8_t* /*data*/, uint32_t /*size*/) {}
+// The effect is built with the stored (relative) duration, so that its
+// durationSeconds keeps that value, and the clock is added afterwards.
+void CEffectList::Unmarshal(const uint8_t* data, uint32_t size)
+{
+    if (size % CGameEffectRecord::RECORD_SIZE != 0 || (size != 0 && data == nullptr))
+        return;
+    const uint32_t now = EffectClockNow();
+    const POINT none = {-1, -1};
+    for (uint32_t offset = 0; offset < size; offset += CGameEffectRecord::RECORD_SIZE) {
+        CGameEffectRecord record;
+        ReadEffectRecord(data + offset, record);
+        CGameEffect* pEffect = CGameEffect::CreateEffect(record, none, -1, none);
+        if (pEffect == nullptr)
+            continue;
+        if (pEffect->opcode == kScreenTintOpcode) {
+            delete pEffect;
+            continue;
+        }
+        pEffect->duration += now;
+        AddTail(pEffect);
+    }
+}
 
 // Least body of the name colour table until the effects' colours are
 // filled: entry 10 is the dialogue speaker's name colour, the entries

@@ -43,8 +43,14 @@ public:
 // bytes 2 to 17 and 28 to 47, sets the probability to 100 and leaves the
 // resource name as it is.
 void InitEffectRecord(CGameEffectRecord& record, uint16_t opcode);
+// Fills a record that code builds for itself from its first values: the
+// probability 100, every other field 0, the resource name emptied.
+void InitEffectRecord(CGameEffectRecord& record, uint16_t opcode, int32_t param1, int32_t param2, uint16_t timing,
+                      int32_t duration);
 // Reads the 48-byte stored form (little-endian, field by field).
 void ReadEffectRecord(const uint8_t* pData, CGameEffectRecord& record);
+// Writes the 48-byte stored form at pData, the mirror of ReadEffectRecord.
+void WriteEffectRecord(const CGameEffectRecord& record, uint8_t* pData);
 
 // The base of every opcode class. Whoever holds the pointer owns the effect:
 // the caller of the factory or of Copy, then the effect list that keeps it.
@@ -193,11 +199,14 @@ public:
     // 1 when an element is equal to the effect, or matches it by opcode (or
     // by opcode and param2) as its match flags allow.
     int32_t IsImmune(CGameEffect* effect);
-    // The stored form: 48 bytes per element, durations relative to the game
-    // clock. Answers the byte size; a non-empty list stores a new buffer
-    // (owned by the caller) in data.
+    // The stored form: 48 bytes per element, each duration made relative to
+    // the game clock (end tick minus the clock, signed). Answers the byte
+    // size; a non-empty list stores a new buffer (owned by the caller) in
+    // data, an empty one stores null.
     uint32_t Marshal(uint8_t** data);
-    // Appends the effects of a stored form.
+    // Appends the effects of a stored form, the game clock added back to each
+    // duration; stored screen tints (opcode 195) are dropped. A size that is
+    // no multiple of 48 is damaged data: nothing is appended.
     void Unmarshal(const uint8_t* data, uint32_t size);
 
     POSITION nextPosition = nullptr;     // during a pass: the element the pass goes on with

@@ -101,3 +101,6 @@ void CGameSparkle::Update()
         return;
     delete this;
 }
+
+// Least body: a cloud owns nothing yet.
+CParticleCloud::~CParticleCloud() = default;

@@ -94,3 +94,15 @@ public:
         return TRUE;
     }
 };
+
+// The cloud of falling particles that shows a creature's damage (the
+// creature owns its clouds in m_particleClouds). Least form: the creature
+// keeps and deletes clouds; their construction values and their flight come
+// with the particle objects.
+class CParticleCloud {
+public:
+    CParticleCloud() = default;
+    CParticleCloud(const CParticleCloud&) = delete;
+    CParticleCloud& operator=(const CParticleCloud&) = delete;
+    virtual ~CParticleCloud();
+};

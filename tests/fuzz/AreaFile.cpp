@@ -9,6 +9,7 @@
 #include "fixtures/AreaFileWriter.h"
 #include "fixtures/GameFormatWriter.h"
 #include "fixtures/TileSetWriter.h"
+#include "fixtures/CreatureWriter.h"
 
 #include <memory>
 
@@ -90,7 +91,7 @@ void fuzz::MakeSeeds(Seeds& seeds)
     full.statics.push_back({"Static", 10, 20, 0xFFFFFF, "ANIM", 0, 0x500, 4, 0, 1, 0});
     full.tiledObjects.push_back({"Tiled", "DOOR01", 0, {{2, 2}}, {}});
     fixtures::AreaFileWriter::Actor actor;
-    actor.creatureFile = std::string("CRE V1.2") + std::string(880, '\0');
+    actor.creatureFile = fixtures::CreatureWriter().Bytes();
     full.actors.push_back(actor);
     full.entrances.push_back({"Entry", 1, 2, 3});
     full.variables.push_back({"VAR", 1});

@@ -1,33 +1,62 @@
 // Creature resources (type 1009): the resource's signature check, then the
-// creature built from the data (for now its base block).
+// whole creature file read through the creation function (every table
+// checked against the data), registered, written back and deleted.
 #include "FuzzResources.h"
 
 #include "app/KvResTypes.h"
 #include "creature/ObjCreature.h"
+#include "game/CGameObjectRegistry.h"
+#include "game/CVtxGame.h"
 
 #include "fixtures/CreatureWriter.h"
 
+#include <memory>
+
+namespace {
+
+// Builds the creature; one that is built is written back (both ways) and
+// taken out of the registry again.
+void BuildCreature(CVtxGame& game, const BYTE* pData, uint32_t nSize)
+{
+    CGameSprite* pCreature = CGameSprite::Create(pData, nSize);
+    if (pCreature == nullptr)
+        return;
+    BYTE* pOut = nullptr;
+    uint32_t nOut = 0;
+    int16_t nFacing = 0;
+    pCreature->WriteCreatureResource(&pOut, &nOut, &nFacing, TRUE);
+    delete[] pOut;
+    CGameObject* pObject = nullptr;
+    if (game.m_objectRegistry.Delete(pCreature->GetId(), CGameObjectRegistry::kGameThread, &pObject, INFINITE) ==
+        CGameObjectRegistry::kDone)
+        delete pObject;
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    static CVtxGame game;
     fuzz::ResourceBench::Get().WithResource<CCreResource>(1009, fuzz::Bytes(data, size), [](CCreResource& res) {
         const BYTE* pData = static_cast<const BYTE*>(res.Demand());
-        if (pData != nullptr) {
-            CGameSprite sprite(pData, res.GetSize());
-            (void)sprite.m_baseStats[0x2E - CGameSprite::BASE_STATS_OFFSET];
-        }
+        if (pData != nullptr)
+            BuildCreature(game, pData, res.GetSize());
         res.Release();
     });
-    // The constructor reads the bytes as they are, too.
-    CGameSprite direct(data, static_cast<uint32_t>(size));
-    (void)direct.m_baseStats[0];
+    // The creation function reads the bytes as they are, too (a copy of
+    // exactly their size, so that reading past the end is seen).
+    std::unique_ptr<BYTE[]> pCopy(new BYTE[size]);
+    std::copy(data, data + size, pCopy.get());
+    BuildCreature(game, pCopy.get(), static_cast<uint32_t>(size));
     return 0;
 }
 
 void fuzz::MakeSeeds(Seeds& seeds)
 {
-    fixtures::CreatureWriter w;
-    w.colours[2] = 10;
-    seeds.push_back(w.Bytes());
-    seeds.push_back(w.Bytes().substr(0, 0x30));
-    seeds.push_back("CRE V1.2");
+    fixtures::CreatureWriter minimal;
+    seeds.push_back(minimal.Bytes());
+    const std::string full = fixtures::CreatureWriter::WriteFullCreature();
+    seeds.push_back(full);
+    seeds.push_back(full.substr(0, full.size() - 30));
+    seeds.push_back(minimal.Bytes().substr(0, 0x30));
 }

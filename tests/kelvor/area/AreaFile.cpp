@@ -7,6 +7,7 @@
 #include "object/CGameDoor.h"
 #include "object/CGameTiledObject.h"
 #include "object/CGameTrigger.h"
+#include "fixtures/CreatureWriter.h"
 
 #include <cstring>
 
@@ -238,7 +239,7 @@ TEST_F(AreaFileDeathTest, DamagedFileIsRefusedNamingThePart)
 {
     AreaFileWriter w = FullArea();
     AreaFileWriter::Actor actor;
-    actor.creatureFile = std::string("CRE V1.2") + std::string(880, '\0');
+    actor.creatureFile = fixtures::CreatureWriter().Bytes();
     w.actors.push_back(actor);
     for (const Damage& damage : kDamages) {
         std::string bytes = w.Bytes();

@@ -18,6 +18,7 @@
 #include "fixtures/SongListWriter.h"
 #include "fixtures/TempFolder.h"
 #include "util/ByteOrder.h"
+#include "fixtures/CreatureWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -93,8 +94,9 @@ protected:
     // A registered creature with a plain animation.
     int32_t MakeCreature()
     {
-        static const BYTE kImage[] = {'C', 'R', 'E', ' ', 'V', '1', '.', '2'};
-        CGameSprite* pCreature = CGameSprite::Create(kImage, sizeof kImage);
+        static const std::string kImage = fixtures::CreatureWriter().Bytes();
+        CGameSprite* pCreature = CGameSprite::Create(reinterpret_cast<const BYTE*>(kImage.data()),
+                                                     static_cast<uint32_t>(kImage.size()));
         EXPECT_NE(pCreature, nullptr);
         if (pCreature == nullptr)
             return -1;

@@ -255,7 +255,7 @@ TEST_F(AreaRecordsTest, ActorsAreBuiltUntilTheirTimeRunsOut)
     EXPECT_EQ(record[128], 0);    // the creature file is embedded
     const uint32_t file = platform::ReadLE32(record.data() + 136);
     EXPECT_EQ(image.substr(file, 8), "CRE V1.2");
-    EXPECT_EQ(platform::ReadLE32(record.data() + 140), fixtures::CreatureWriter::Size);
+    EXPECT_EQ(platform::ReadLE32(record.data() + 140), fixtures::CreatureWriter::MinimalSize);
 }
 
 TEST_F(AreaRecordsTest, PartyMembersStayOutOfTheSavedArea)

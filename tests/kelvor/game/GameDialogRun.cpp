@@ -307,8 +307,10 @@ TEST_F(DialogRunTest, TheInitiatorsNameColourComesFromItsCreatureColourByte)
     fixtures::CreatureWriter cre;
     cre.colours[2] = 10;
     const std::string bytes = cre.Bytes();
-    CGameSprite sprite(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
-    EXPECT_EQ(sprite.m_baseStats[0x2E - CGameSprite::BASE_STATS_OFFSET], 10);
+    CGameSprite* pSprite =
+        CGameSprite::Create(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
+    ASSERT_NE(pSprite, nullptr);
+    EXPECT_EQ(pSprite->m_baseStats[0x2E - CGameSprite::BASE_STATS_OFFSET], 10);
 }
 
 TEST_F(DialogRunTest, PickedLinesComeFromTheStatesThatHoldInTriggerOrder)

@@ -15,6 +15,8 @@
 #include "fixtures/TileSetWriter.h"
 #include "fixtures/TwoDaWriter.h"
 
+#include <string>
+
 namespace {
 
 class VtxGameAreaLoadingTest : public OverrideFolderTest {
@@ -27,7 +29,7 @@ protected:
         fixtures::AreaFileWriter area;
         area.tileMap = "MAP";
         InstallFiles("ARE", {{"AR0100", area.Bytes()}, {"AR0200", area.Bytes()}});
-        m_dir.WriteFile("override/STRONGER.CRE", "CRE V1.2");
+        m_dir.WriteFile("override/STRONGER.CRE", fixtures::CreatureWriter().Bytes());
         fixtures::CreatureWriter fallen;
         fallen.stateFlags = CComputedStats::STATE_DEAD;
         m_dir.WriteFile("override/FALLEN.CRE", fallen.Bytes());
@@ -66,8 +68,9 @@ protected:
     // A creature of a single class at a level.
     int32_t MakeCreature(uint8_t nLevel, const char* szName = "", const char* szScript = "")
     {
-        static const BYTE kImage[] = {'C', 'R', 'E', ' ', 'V', '1', '.', '2'};
-        CGameSprite* pCreature = CGameSprite::Create(kImage, sizeof kImage);
+        static const std::string kImage = fixtures::CreatureWriter().Bytes();
+        CGameSprite* pCreature = CGameSprite::Create(reinterpret_cast<const BYTE*>(kImage.data()),
+                                                     static_cast<uint32_t>(kImage.size()));
         pCreature->m_typeAI.m_class = 2;
         pCreature->m_derivedStats.m_level1 = nLevel;
         pCreature->m_name = szName;

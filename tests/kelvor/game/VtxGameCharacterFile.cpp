@@ -10,6 +10,7 @@
 #include "kelvor/OverrideFolderTest.h"
 
 #include "util/ByteOrder.h"
+#include "fixtures/CreatureWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -36,8 +37,8 @@ protected:
     }
     CGameSprite* MakeCreature()
     {
-        static const BYTE kImage[] = {'C', 'R', 'E', ' ', 'V', '1', '.', '2'};
-        return CGameSprite::Create(kImage, sizeof kImage);
+        static const std::string kImage = fixtures::CreatureWriter().Bytes();
+        return CGameSprite::Create(reinterpret_cast<const BYTE*>(kImage.data()), static_cast<uint32_t>(kImage.size()));
     }
     std::string ReadFile(const std::string& name)
     {
@@ -69,11 +70,11 @@ TEST_F(VtxGameCharacterFileTest, ExportWritesTheHeaderAndTheImageAndLeavesNoKeyE
 
     m_game->ExportCharacter(pCreature->GetId(), "HERO");
     const std::string file = ReadFile("characters/HERO.CHR");
-    ASSERT_EQ(file.size(), 108u + 888u);
+    ASSERT_EQ(file.size(), 108u + fixtures::CreatureWriter::MinimalSize);
     EXPECT_EQ(file.substr(0, 8), "CHR V1.0");
     EXPECT_EQ(file.substr(8, 32), std::string("Tharion of the Long Road Beyond ").substr(0, 32));
     EXPECT_EQ(platform::ReadLE32(file.data() + 0x28), 108u);
-    EXPECT_EQ(platform::ReadLE32(file.data() + 0x2C), 888u);
+    EXPECT_EQ(platform::ReadLE32(file.data() + 0x2C), fixtures::CreatureWriter::MinimalSize);
     EXPECT_EQ(platform::ReadLE16(file.data() + 0x32), 43u);
     EXPECT_EQ(platform::ReadLE16(file.data() + 0x3A), 2u);
     EXPECT_EQ(file.substr(0x40 + 16, 8), std::string("SPWI112\0", 8));

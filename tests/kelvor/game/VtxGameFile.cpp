@@ -167,8 +167,8 @@ TEST_F(VtxGameFileTest, APartyAndItsGlobalCreaturesComeBack)
     EXPECT_EQ(file.substr(0x70, 6), "AR0100");
     // Three consecutive records, the images behind them.
     EXPECT_EQ(U32(file, 184 + 4), 184u + 3 * 360);
-    EXPECT_EQ(U32(file, 184 + 360 + 4), 184u + 3 * 360 + 888);
-    EXPECT_EQ(U32(file, 0x30), 184u + 3 * (360 + 888));
+    EXPECT_EQ(U32(file, 184 + 360 + 4), 184u + 3 * 360 + fixtures::CreatureWriter::MinimalSize);
+    EXPECT_EQ(U32(file, 0x30), 184u + 3 * (360 + fixtures::CreatureWriter::MinimalSize));
 
     ASSERT_TRUE(ReadIntoFreshGame(file, {{2, "AR0100"}, {0, "AR0200"}}));
     ASSERT_EQ(Game().m_partyCount, 3);
@@ -374,7 +374,7 @@ TEST_F(VtxGameFileTest, DamagedFilesAreRefused)
     patched("special count", 0x68, 1);
     patched("image offset", 184 + 4, static_cast<uint32_t>(good.size() - 2));
     patched("image length", 184 + 8, 0xFFFFFFF0);
-    patched("global image offset", 184 + 360 + 8 + 4, 0xFFFFFFFF);
+    patched("global image offset", 184 + 360 + fixtures::CreatureWriter::MinimalSize + 4, 0xFFFFFFFF);
     {
         std::string bytes = good;
         bytes.replace(184 + 12, 8, "GUARD\0\0\0", 8);   // a resource name and an image

@@ -12,6 +12,7 @@
 
 #include "fixtures/LayoutWriter.h"
 #include "util/ByteOrder.h"
+#include "fixtures/CreatureWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -73,8 +74,9 @@ protected:
     // A registered creature whose name reference is nName.
     int32_t MakeCreature(uint32_t nName, const char* szScriptName = "")
     {
-        static const BYTE kImage[] = {'C', 'R', 'E', ' ', 'V', '1', '.', '2'};
-        CGameSprite* pCreature = CGameSprite::Create(kImage, sizeof kImage);
+        static const std::string kImage = fixtures::CreatureWriter().Bytes();
+        CGameSprite* pCreature = CGameSprite::Create(reinterpret_cast<const BYTE*>(kImage.data()),
+                                                     static_cast<uint32_t>(kImage.size()));
         EXPECT_NE(pCreature, nullptr);
         platform::WriteLE32(pCreature->m_baseStats, nName);
         std::snprintf(pCreature->m_scriptName, sizeof pCreature->m_scriptName, "%s", szScriptName);

@@ -12,8 +12,10 @@
 #include "fixtures/AreaFileWriter.h"
 #include "fixtures/GameFormatWriter.h"
 #include "fixtures/TileSetWriter.h"
+#include "fixtures/CreatureWriter.h"
 
 #include <filesystem>
+#include <string>
 
 namespace {
 
@@ -44,8 +46,9 @@ protected:
     // point (or in no area).
     int32_t Character(int16_t slot, const char* area, POINT at = {100, 100})
     {
-        static const BYTE kImage[] = {'C', 'R', 'E', ' ', 'V', '1', '.', '2'};
-        CGameSprite* pCreature = CGameSprite::Create(kImage, sizeof kImage);
+        static const std::string kImage = fixtures::CreatureWriter().Bytes();
+        CGameSprite* pCreature = CGameSprite::Create(reinterpret_cast<const BYTE*>(kImage.data()),
+                                                     static_cast<uint32_t>(kImage.size()));
         const int32_t id = pCreature->GetId();
         pCreature->m_controllingPlayer = static_cast<int32_t>(kOwner);
         pCreature->m_remoteId = 100 + slot;

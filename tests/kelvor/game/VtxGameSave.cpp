@@ -15,6 +15,7 @@
 #include "fixtures/GameFileWriter.h"
 #include "fixtures/SaveArchiveWriter.h"
 #include "fixtures/WorldMapWriter.h"
+#include "fixtures/CreatureWriter.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -141,8 +142,9 @@ protected:
     // A party member in a character slot with its small portrait.
     int32_t AddCharacter(int16_t nSlot, const char* szPortrait)
     {
-        static const BYTE kImage[] = {'C', 'R', 'E', ' ', 'V', '1', '.', '2'};
-        CGameSprite* pCreature = CGameSprite::Create(kImage, sizeof kImage);
+        static const std::string kImage = fixtures::CreatureWriter().Bytes();
+        CGameSprite* pCreature = CGameSprite::Create(reinterpret_cast<const BYTE*>(kImage.data()),
+                                                     static_cast<uint32_t>(kImage.size()));
         CResourceName(szPortrait)
             .CopyTo(pCreature->m_baseStats + (CGameSprite::OFS_SMALL_PORTRAIT - CGameSprite::BASE_STATS_OFFSET));
         Game().m_fixedCharacterSlots[nSlot] = pCreature->GetId();

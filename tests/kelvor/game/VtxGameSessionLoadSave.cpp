@@ -18,8 +18,10 @@
 #include "fixtures/TileSetWriter.h"
 #include "fixtures/TwoDaWriter.h"
 #include "fixtures/WorldMapWriter.h"
+#include "fixtures/CreatureWriter.h"
 
 #include <filesystem>
+#include <string>
 
 namespace {
 
@@ -77,8 +79,9 @@ protected:
     // A party member in a character slot, controlled by that player.
     int32_t Character(int16_t slot, DWORD controller)
     {
-        static const BYTE kImage[] = {'C', 'R', 'E', ' ', 'V', '1', '.', '2'};
-        const int32_t id = CGameSprite::Create(kImage, sizeof kImage)->GetId();
+        static const std::string kImage = fixtures::CreatureWriter().Bytes();
+        const int32_t id = CGameSprite::Create(reinterpret_cast<const BYTE*>(kImage.data()),
+                                               static_cast<uint32_t>(kImage.size()))->GetId();
         Game().m_fixedCharacterSlots[slot] = id;
         Game().m_partyIds[Game().m_partyCount++] = id;
         Game().m_multiplayerSettings.characterController[slot] = controller;
@@ -188,8 +191,9 @@ TEST_F(VtxGameSessionTest, TheHostForwardsTheLoadAndNumbersTheAreas)
 TEST_F(VtxGameSessionTest, TheHostAnswersDemandsWhileItReadsTheGameFile)
 {
     m_app->m_pScreenJournal = new CVtxScreenJournal;
-    static const BYTE kImage[] = {'C', 'R', 'E', ' ', 'V', '1', '.', '2'};
-    Game().m_formerPartyMembers.AddTail(CGameSprite::Create(kImage, sizeof kImage)->GetId());
+    static const std::string kImage = fixtures::CreatureWriter().Bytes();
+    Game().m_formerPartyMembers.AddTail(CGameSprite::Create(reinterpret_cast<const BYTE*>(kImage.data()),
+                                                            static_cast<uint32_t>(kImage.size()))->GetId());
     BYTE* pData = nullptr;
     DWORD nSize = 0;
     Game().WriteGameFile(pData, nSize, FALSE);

@@ -6,10 +6,12 @@
 
 #include "kelvor/game/VtxGamePartyTestSupport.h"
 #include "screen/ZvVtxScreenWorld.h"
+#include "fixtures/CreatureWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -46,8 +48,9 @@ protected:
     // A registered creature known by the pair (kOwner, remote).
     int32_t Creature(int32_t remote)
     {
-        static const BYTE kImage[] = {'C', 'R', 'E', ' ', 'V', '1', '.', '2'};
-        CGameSprite* pCreature = CGameSprite::Create(kImage, sizeof kImage);
+        static const std::string kImage = fixtures::CreatureWriter().Bytes();
+        CGameSprite* pCreature = CGameSprite::Create(reinterpret_cast<const BYTE*>(kImage.data()),
+                                                     static_cast<uint32_t>(kImage.size()));
         EXPECT_NE(pCreature, nullptr);
         const int32_t nId = pCreature->GetId();
         Remotes().RemoveLocalId(nId);

@@ -94,7 +94,7 @@ TEST_F(CharacterTransferTest, TheHostAnswersARecordDemandAndTheRecordRebuildsThe
     const auto sent = Sent("Cy", 'O', 'D');
     ASSERT_EQ(sent.size(), 2u);
     const std::string record = Str(sent[0]);
-    ASSERT_EQ(record.size(), 3u + 3 + 360 + fixtures::CreatureWriter::Size);
+    ASSERT_EQ(record.size(), 3u + 3 + 360 + fixtures::CreatureWriter::MinimalSize);
     EXPECT_EQ(static_cast<uint8_t>(record[5]), 1);
     EXPECT_EQ(static_cast<uint8_t>(record[3 + 3 + 4]), 363 & 0xFF);   // the data's payload offset
     EXPECT_EQ(Str(sent[1]), Head('O', 'D') + std::string("\x04\x00\x00", 3));
@@ -273,7 +273,7 @@ TEST_F(FullCharacterTest, ACharacterTravelsWithItsStatisticsAnimationCodesAndRec
     creature->m_portraitIcons.AddTail(reinterpret_cast<void*>(uintptr_t(39)));
     creature->m_portraitIcons.AddTail(reinterpret_cast<void*>(uintptr_t(0x12345678)));
     const std::string frame = CharacterFrame("Cy", 1);
-    ASSERT_EQ(frame.size(), 3u + 157 + 8 + 360 + fixtures::CreatureWriter::Size);
+    ASSERT_EQ(frame.size(), 3u + 157 + 8 + 360 + fixtures::CreatureWriter::MinimalSize);
     EXPECT_EQ(frame.substr(3, 3), std::string("\x01\x00\x01", 3));
     EXPECT_EQ(frame.substr(3 + 153, 2), std::string("\x00\x60", 2));      // the animation id
     EXPECT_EQ(frame.substr(3 + 155, 2), std::string("\x02\x00", 2));      // two codes
@@ -394,7 +394,7 @@ TEST_F(FullCharacterTest, ACreatureThatCannotBeBuiltLeavesTheOldOneInPlace)
     HostWith({"Cy"});
     const int32_t id = PutCharacter(3);
     std::string frame = CharacterFrame("Cy", 3);
-    frame.replace(frame.size() - fixtures::CreatureWriter::Size, 4, "XXXX");   // not a creature file
+    frame.replace(frame.size() - fixtures::CreatureWriter::MinimalSize, 4, "XXXX");   // not a creature file
     CGameSprite* old = Creature(id);
     old->AddToArea(m_area.get(), POINT{48, 36}, 0, CGameObject::LIST_SORTED);
     m_area->RefreshObjectLists();

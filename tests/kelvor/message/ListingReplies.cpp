@@ -4,6 +4,7 @@
 
 #include "fixtures/IniWriter.h"
 #include "fixtures/TwoDaWriter.h"
+#include "fixtures/CreatureWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -39,8 +40,9 @@ protected:
     // A named creature in a character slot; bJoin makes it a party member.
     int32_t Character(int16_t slot, const char* name, bool bJoin = true)
     {
-        static const BYTE kImage[] = {'C', 'R', 'E', ' ', 'V', '1', '.', '2'};
-        CGameSprite* pCreature = CGameSprite::Create(kImage, sizeof kImage);
+        static const std::string kImage = fixtures::CreatureWriter().Bytes();
+        CGameSprite* pCreature = CGameSprite::Create(reinterpret_cast<const BYTE*>(kImage.data()),
+                                                     static_cast<uint32_t>(kImage.size()));
         EXPECT_NE(pCreature, nullptr);
         pCreature->m_name = name;
         if (bJoin) {

@@ -14,6 +14,7 @@
 #include "fixtures/TalkTableWriter.h"
 #include "fixtures/TempFolder.h"
 #include "fixtures/TwoDaWriter.h"
+#include "fixtures/CreatureWriter.h"
 
 #include <cstring>
 #include <string>
@@ -111,8 +112,9 @@ protected:
     // A creature in the visible area with an identity of its own.
     CGameSprite& NewCreature(const char* scriptName = "")
     {
-        static const BYTE kImage[] = {'C', 'R', 'E', ' ', 'V', '1', '.', '2'};
-        CGameSprite* pCreature = CGameSprite::Create(kImage, sizeof kImage);
+        static const std::string kImage = fixtures::CreatureWriter().Bytes();
+        CGameSprite* pCreature = CGameSprite::Create(reinterpret_cast<const BYTE*>(kImage.data()),
+                                                     static_cast<uint32_t>(kImage.size()));
         EXPECT_NE(pCreature, nullptr);
         std::strncpy(pCreature->m_scriptName, scriptName, sizeof pCreature->m_scriptName - 1);
         pCreature->m_typeAI = CAIObjectType(128, 1, 1, 2, 0, 1, 0, pCreature->GetId());

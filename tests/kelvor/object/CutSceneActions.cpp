@@ -12,6 +12,7 @@
 #include "fixtures/CompiledScriptWriter.h"
 
 #include "ScriptObjectTest.h"
+#include "fixtures/CreatureWriter.h"
 
 #include <string>
 #include <vector>
@@ -28,8 +29,9 @@ protected:
     // A creature in the area, found by scripts under the name.
     CGameSprite& NewCreature(const char* szName, POINT at = {60, 60})
     {
-        static const BYTE kImage[] = {'C', 'R', 'E', ' ', 'V', '1', '.', '2'};
-        CGameSprite* pCreature = CGameSprite::Create(kImage, sizeof kImage);
+        static const std::string kImage = fixtures::CreatureWriter().Bytes();
+        CGameSprite* pCreature = CGameSprite::Create(reinterpret_cast<const BYTE*>(kImage.data()),
+                                                     static_cast<uint32_t>(kImage.size()));
         EXPECT_NE(pCreature, nullptr);
         pCreature->AddToArea(m_area.get(), at, 0, CGameObject::LIST_SORTED);
         m_area->RefreshObjectLists();

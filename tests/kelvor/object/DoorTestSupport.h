@@ -17,6 +17,7 @@
 
 #include "fixtures/SoundResourceWriter.h"
 #include "fixtures/TalkTableWriter.h"
+#include "fixtures/CreatureWriter.h"
 
 #include <cstring>
 #include <memory>
@@ -115,8 +116,9 @@ protected:
     // A creature in the area at the point, with a selector naming it.
     CGameSprite& NewCreature(POINT at)
     {
-        static const BYTE kImage[] = {'C', 'R', 'E', ' ', 'V', '1', '.', '2'};
-        CGameSprite* pCreature = CGameSprite::Create(kImage, sizeof kImage);
+        static const std::string kImage = fixtures::CreatureWriter().Bytes();
+        CGameSprite* pCreature = CGameSprite::Create(reinterpret_cast<const BYTE*>(kImage.data()),
+                                                     static_cast<uint32_t>(kImage.size()));
         EXPECT_NE(pCreature, nullptr);
         pCreature->m_typeAI = CAIObjectType(2, 1, 1, 2, 0, 1, 0, pCreature->GetId());
         pCreature->AddToArea(m_pArea, at, 0, CGameObject::LIST_SORTED);

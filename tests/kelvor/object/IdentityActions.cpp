@@ -10,8 +10,10 @@
 #include "object/CGameTrigger.h"
 
 #include "ScriptObjectTest.h"
+#include "fixtures/CreatureWriter.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -19,8 +21,9 @@ class IdentityActionsTest : public ScriptObjectTest {
 protected:
     CGameSprite& NewCreature()
     {
-        static const BYTE kImage[] = {'C', 'R', 'E', ' ', 'V', '1', '.', '2'};
-        CGameSprite* pCreature = CGameSprite::Create(kImage, sizeof kImage);
+        static const std::string kImage = fixtures::CreatureWriter().Bytes();
+        CGameSprite* pCreature = CGameSprite::Create(reinterpret_cast<const BYTE*>(kImage.data()),
+                                                     static_cast<uint32_t>(kImage.size()));
         EXPECT_NE(pCreature, nullptr);
         pCreature->m_typeAI = CAIObjectType(128, 1, 1, 2, 3, 1, 17, pCreature->GetId());
         pCreature->m_baseTypeAI = CAIObjectType(128, 4, 5, 6, 7, 2, 33);

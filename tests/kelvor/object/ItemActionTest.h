@@ -9,6 +9,7 @@
 #include "fixtures/GameFormatWriter.h"
 
 #include "ScriptObjectTest.h"
+#include "fixtures/CreatureWriter.h"
 
 #include <string>
 
@@ -37,8 +38,9 @@ protected:
     // A creature, in the area at the point unless it is (-1, -1).
     CGameSprite& NewCreature(POINT at = {160, 120})
     {
-        static const BYTE kImage[] = {'C', 'R', 'E', ' ', 'V', '1', '.', '2'};
-        CGameSprite* pCreature = CGameSprite::Create(kImage, sizeof kImage);
+        static const std::string kImage = fixtures::CreatureWriter().Bytes();
+        CGameSprite* pCreature = CGameSprite::Create(reinterpret_cast<const BYTE*>(kImage.data()),
+                                                     static_cast<uint32_t>(kImage.size()));
         EXPECT_NE(pCreature, nullptr);
         if (at.x != -1) {
             pCreature->AddToArea(m_area.get(), at, 0, CGameObject::LIST_SORTED);

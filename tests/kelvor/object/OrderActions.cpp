@@ -11,6 +11,9 @@
 #include "object/CGameTrigger.h"
 
 #include "ScriptObjectTest.h"
+#include "fixtures/CreatureWriter.h"
+
+#include <string>
 
 namespace {
 
@@ -18,8 +21,9 @@ class OrderActionsTest : public ScriptObjectTest {
 protected:
     CGameSprite& NewCreature(POINT at = {60, 60})
     {
-        static const BYTE kImage[] = {'C', 'R', 'E', ' ', 'V', '1', '.', '2'};
-        CGameSprite* pCreature = CGameSprite::Create(kImage, sizeof kImage);
+        static const std::string kImage = fixtures::CreatureWriter().Bytes();
+        CGameSprite* pCreature = CGameSprite::Create(reinterpret_cast<const BYTE*>(kImage.data()),
+                                                     static_cast<uint32_t>(kImage.size()));
         EXPECT_NE(pCreature, nullptr);
         pCreature->AddToArea(m_area.get(), at, 0, CGameObject::LIST_SORTED);
         m_area->RefreshObjectLists();

@@ -7,8 +7,10 @@
 #include "message/CGameMessageLayer.h"
 
 #include "ScriptObjectTest.h"
+#include "fixtures/CreatureWriter.h"
 
 #include <filesystem>
+#include <string>
 
 namespace {
 
@@ -22,8 +24,9 @@ protected:
     }
     CGameSprite& NewCharacter(int16_t slot)
     {
-        static const BYTE kImage[] = {'C', 'R', 'E', ' ', 'V', '1', '.', '2'};
-        CGameSprite* pCreature = CGameSprite::Create(kImage, sizeof kImage);
+        static const std::string kImage = fixtures::CreatureWriter().Bytes();
+        CGameSprite* pCreature = CGameSprite::Create(reinterpret_cast<const BYTE*>(kImage.data()),
+                                                     static_cast<uint32_t>(kImage.size()));
         EXPECT_NE(pCreature, nullptr);
         m_game->m_fixedCharacterSlots[slot] = pCreature->GetId();
         m_game->m_partyIds[m_game->m_partyCount++] = pCreature->GetId();

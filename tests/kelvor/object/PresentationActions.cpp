@@ -18,6 +18,7 @@
 #include "fixtures/WeightedStringListWriter.h"
 #include "fixtures/WorldMapWriter.h"
 #include "util/ByteOrder.h"
+#include "fixtures/CreatureWriter.h"
 
 #include <string>
 #include <vector>
@@ -109,8 +110,9 @@ protected:
     // A registered creature in the area, of an allegiance.
     CGameSprite& NewCreature(uint8_t allegiance, POINT point)
     {
-        static const BYTE kImage[] = {'C', 'R', 'E', ' ', 'V', '1', '.', '2'};
-        CGameSprite* pCreature = CGameSprite::Create(kImage, sizeof kImage);
+        static const std::string kImage = fixtures::CreatureWriter().Bytes();
+        CGameSprite* pCreature = CGameSprite::Create(reinterpret_cast<const BYTE*>(kImage.data()),
+                                                     static_cast<uint32_t>(kImage.size()));
         EXPECT_NE(pCreature, nullptr);
         pCreature->GetAIType().m_allegiance = allegiance;
         pCreature->AddToArea(m_area.get(), point, 0, CGameObject::LIST_SORTED);

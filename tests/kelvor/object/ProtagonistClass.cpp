@@ -6,8 +6,10 @@
 #include "screen/VtxScreenCharacter.h"
 
 #include "ScriptObjectTest.h"
+#include "fixtures/CreatureWriter.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -15,8 +17,9 @@ class ProtagonistClassTest : public ScriptObjectTest {
 protected:
     CGameSprite& NewCreature(const char* scriptName)
     {
-        static const BYTE kImage[] = {'C', 'R', 'E', ' ', 'V', '1', '.', '2'};
-        CGameSprite* pCreature = CGameSprite::Create(kImage, sizeof kImage);
+        static const std::string kImage = fixtures::CreatureWriter().Bytes();
+        CGameSprite* pCreature = CGameSprite::Create(reinterpret_cast<const BYTE*>(kImage.data()),
+                                                     static_cast<uint32_t>(kImage.size()));
         EXPECT_NE(pCreature, nullptr);
         std::strncpy(pCreature->m_scriptName, scriptName, sizeof pCreature->m_scriptName);
         return *pCreature;

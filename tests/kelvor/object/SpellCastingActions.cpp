@@ -14,6 +14,7 @@
 
 #include "fixtures/GameFormatWriter.h"
 #include "ScriptObjectTest.h"
+#include "fixtures/CreatureWriter.h"
 
 #include <string>
 #include <vector>
@@ -113,8 +114,9 @@ protected:
     // A creature of a level in the area, counting its animation frames.
     CGameSprite& NewCreature(uint8_t level, POINT point = {200, 200})
     {
-        static const BYTE kImage[] = {'C', 'R', 'E', ' ', 'V', '1', '.', '2'};
-        CGameSprite* pCreature = CGameSprite::Create(kImage, sizeof kImage);
+        static const std::string kImage = fixtures::CreatureWriter().Bytes();
+        CGameSprite* pCreature = CGameSprite::Create(reinterpret_cast<const BYTE*>(kImage.data()),
+                                                     static_cast<uint32_t>(kImage.size()));
         EXPECT_NE(pCreature, nullptr);
         pCreature->GetDerivedStats().m_level1 = level;
         pCreature->m_typeAI.m_allegiance = 2;

@@ -12,6 +12,7 @@
 
 #include "fixtures/GameFormatWriter.h"
 #include "ScriptObjectTest.h"
+#include "fixtures/CreatureWriter.h"
 
 #include <memory>
 #include <string>
@@ -39,8 +40,9 @@ protected:
 
     CGameSprite& NewCreature(bool dead)
     {
-        static const BYTE kImage[] = {'C', 'R', 'E', ' ', 'V', '1', '.', '2'};
-        CGameSprite* pCreature = CGameSprite::Create(kImage, sizeof kImage);
+        static const std::string kImage = fixtures::CreatureWriter().Bytes();
+        CGameSprite* pCreature = CGameSprite::Create(reinterpret_cast<const BYTE*>(kImage.data()),
+                                                     static_cast<uint32_t>(kImage.size()));
         EXPECT_NE(pCreature, nullptr);
         if (dead)
             pCreature->GetDerivedStats().m_stateFlags |= CComputedStats::STATE_DEAD;

@@ -16,9 +16,11 @@
 
 #include "fixtures/GameFormatWriter.h"
 #include "fixtures/TwoDaWriter.h"
+#include "fixtures/CreatureWriter.h"
 
 #include <climits>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -44,8 +46,9 @@ protected:
 
     CGameSprite& NewCreature(POINT point, const char* scriptName = "")
     {
-        static const BYTE kImage[] = {'C', 'R', 'E', ' ', 'V', '1', '.', '2'};
-        CGameSprite* pCreature = CGameSprite::Create(kImage, sizeof kImage);
+        static const std::string kImage = fixtures::CreatureWriter().Bytes();
+        CGameSprite* pCreature = CGameSprite::Create(reinterpret_cast<const BYTE*>(kImage.data()),
+                                                     static_cast<uint32_t>(kImage.size()));
         EXPECT_NE(pCreature, nullptr);
         std::strncpy(pCreature->m_scriptName, scriptName, sizeof pCreature->m_scriptName);
         // A creature still UNSET counts as none: give it an identity.
@@ -377,6 +380,8 @@ TEST_F(StatusTriggersTest, MaximumHitPointsOfZeroGiveNoPercentage)
 {
     CGameAreaScriptRunner& runner = NewRunner();
     CGameSprite& guard = NewCreature({60, 60});
+    platform::WriteLE16(guard.m_baseStats + (CGameSprite::OFS_MAX_HIT_POINTS - CGameSprite::BASE_STATS_OFFSET), 0);
+    guard.m_derivedStats.m_maxHitPoints = 0;
     Check(runner, Bound(guard), {{0x402C, 0, 0, "", false}, {0x402D, 100, 0, "", false}, {0x402E, -1, 0, "", false}});
 }
 

@@ -11,8 +11,10 @@
 
 #include "ScriptObjectTest.h"
 #include "fixtures/TwoDaWriter.h"
+#include "fixtures/CreatureWriter.h"
 
 #include <filesystem>
+#include <string>
 
 namespace {
 
@@ -62,8 +64,9 @@ protected:
     }
     CGameSprite& NewMember(uint32_t creatureFlags = 0)
     {
-        static const BYTE kImage[] = {'C', 'R', 'E', ' ', 'V', '1', '.', '2'};
-        CGameSprite* pCreature = CGameSprite::Create(kImage, sizeof kImage);
+        static const std::string kImage = fixtures::CreatureWriter().Bytes();
+        CGameSprite* pCreature = CGameSprite::Create(reinterpret_cast<const BYTE*>(kImage.data()),
+                                                     static_cast<uint32_t>(kImage.size()));
         EXPECT_NE(pCreature, nullptr);
         platform::WriteLE32(pCreature->m_baseStats + (CGameSprite::OFS_FLAGS - CGameSprite::BASE_STATS_OFFSET),
                             creatureFlags);

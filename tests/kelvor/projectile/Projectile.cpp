@@ -7,8 +7,10 @@
 #include "object/CGameDoor.h"
 
 #include "kelvor/object/ScriptObjectTest.h"
+#include "fixtures/CreatureWriter.h"
 
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -16,8 +18,9 @@ class ProjectileTest : public ScriptObjectTest {
 protected:
     CGameSprite& NewCreature(POINT point)
     {
-        static const BYTE kImage[] = {'C', 'R', 'E', ' ', 'V', '1', '.', '2'};
-        CGameSprite* pCreature = CGameSprite::Create(kImage, sizeof kImage);
+        static const std::string kImage = fixtures::CreatureWriter().Bytes();
+        CGameSprite* pCreature = CGameSprite::Create(reinterpret_cast<const BYTE*>(kImage.data()),
+                                                     static_cast<uint32_t>(kImage.size()));
         EXPECT_NE(pCreature, nullptr);
         pCreature->m_typeAI.m_allegiance = 2;
         pCreature->AddToArea(m_area.get(), point, 0, CGameObject::LIST_SORTED);

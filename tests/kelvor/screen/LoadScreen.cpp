@@ -25,6 +25,7 @@
 #include "kelvor/game/VtxGamePartyTestSupport.h"
 #include "kelvor/screen/MusicRig.h"
 #include "kelvor/screen/SaveSlotRig.h"
+#include "fixtures/CreatureWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -333,8 +334,9 @@ TEST_F(LoadScreenTest, CancelLeadsToTheStartMenuByEntryMode)
         // A game in progress is ended only when leaving single play.
         m_game->m_gameInProgress.store(1);
         if (m_game->m_partyCount == 0) {
-            static const BYTE kImage[] = {'C', 'R', 'E', ' ', 'V', '1', '.', '2'};
-            CGameSprite* pMember = CGameSprite::Create(kImage, sizeof kImage);
+            static const std::string kImage = fixtures::CreatureWriter().Bytes();
+            CGameSprite* pMember = CGameSprite::Create(reinterpret_cast<const BYTE*>(kImage.data()),
+                                                       static_cast<uint32_t>(kImage.size()));
             ASSERT_NE(pMember, nullptr);
             ASSERT_TRUE(m_game->AddCharacterToParty(pMember->GetId(), -1));
         }

@@ -17,6 +17,7 @@
 
 #include "fixtures/LayoutWriter.h"
 #include "fixtures/WorldMapWriter.h"
+#include "fixtures/CreatureWriter.h"
 
 #include <algorithm>
 #include <cstring>
@@ -164,8 +165,9 @@ protected:
 
     int32_t AddCharacter(int16_t nSlot)
     {
-        static const BYTE kImage[] = {'C', 'R', 'E', ' ', 'V', '1', '.', '2'};
-        CGameSprite* pCreature = CGameSprite::Create(kImage, sizeof kImage);
+        static const std::string kImage = fixtures::CreatureWriter().Bytes();
+        CGameSprite* pCreature = CGameSprite::Create(reinterpret_cast<const BYTE*>(kImage.data()),
+                                                     static_cast<uint32_t>(kImage.size()));
         m_game->m_fixedCharacterSlots[nSlot] = pCreature->GetId();
         m_game->m_partyIds[m_game->m_partyCount++] = pCreature->GetId();
         return pCreature->GetId();

@@ -1,0 +1,198 @@
+// Construction and destruction: the schedule hour, the starting hit points,
+// the animation-dependent flags, the sound channel, the refused creature and
+// what the destructor frees.
+#include "creature/ObjCreature.h"
+
+#include "app/CKelvorDravek.h"
+#include "game/CGameObjectRegistry.h"
+#include "game/CVtxGame.h"
+#include "projectile/CParticle.h"
+#include "script/CScriptAction.h"
+#include "util/ByteOrder.h"
+
+#include "kelvor/OverrideFolderTest.h"
+#include "fixtures/CreatureWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+using fixtures::CreatureWriter;
+
+class CreatureConstructionTest : public OverrideFolderTest {
+protected:
+    void SetUp() override
+    {
+        m_game = std::make_unique<CVtxGame>();
+        m_app->m_pVtxGame = m_game.get();
+    }
+    void TearDown() override
+    {
+        m_game->m_objectRegistry.Clear();
+        m_game.reset();
+        m_app->m_pVtxGame = nullptr;
+    }
+
+    CGameSprite* Build(const CreatureWriter& w, uint32_t nScheduleHours = 0x7FFFFFFF)
+    {
+        const std::string bytes = w.Bytes();
+        return CGameSprite::Create(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<uint32_t>(bytes.size()),
+                                   0, 0xFFFFFFFF, 0, 0, nScheduleHours);
+    }
+    static uint32_t BaseState(CGameSprite& creature)
+    {
+        return platform::ReadLE32(creature.m_baseStats + (CGameSprite::OFS_STATE_FLAGS - CGameSprite::BASE_STATS_OFFSET));
+    }
+
+    std::unique_ptr<CVtxGame> m_game;
+};
+
+TEST_F(CreatureConstructionTest, TheScheduleHourComesFromTheClock)
+{
+    const struct {
+        uint32_t time;
+        uint32_t hours;
+        BOOL active;
+    } cases[] = {{4499, 0x1, TRUE}, {4499, 0x2, FALSE}, {4500, 0x1, FALSE}, {4500, 0x2, TRUE},
+                 // The next day starts again at hour 0.
+                 {108000 + 10, 0x1, TRUE}};
+    for (const auto& c : cases) {
+        m_game->m_clock.m_gameTime = c.time;
+        CGameSprite* pCreature = Build(CreatureWriter(), c.hours);
+        ASSERT_NE(pCreature, nullptr);
+        EXPECT_EQ(pCreature->m_scheduleActive, c.active) << c.time << " " << c.hours;
+    }
+}
+
+TEST_F(CreatureConstructionTest, NoHitPointsMakeADeadCreatureUnlessAStateSavesIt)
+{
+    const struct {
+        int16_t hitPoints;
+        uint32_t state;
+        bool dead;
+    } cases[] = {{0, 0, true}, {-3, 0, true}, {0, 0x40, false}, {0, 0x80, false}, {1, 0, false}};
+    for (const auto& c : cases) {
+        CreatureWriter w;
+        w.hitPoints = c.hitPoints;
+        w.stateFlags = c.state;
+        CGameSprite* pCreature = Build(w);
+        ASSERT_NE(pCreature, nullptr);
+        EXPECT_EQ((BaseState(*pCreature) & CComputedStats::STATE_DEAD) != 0, c.dead) << c.hitPoints << " " << c.state;
+        EXPECT_EQ((pCreature->m_derivedStats.m_stateFlags & CComputedStats::STATE_DEAD) != 0, c.dead)
+            << c.hitPoints << " " << c.state;
+    }
+}
+
+TEST_F(CreatureConstructionTest, MaximumHitPointsBelowTheLevelRiseInTheDerivedStatisticsOnly)
+{
+    CreatureWriter w;
+    w.maxHitPoints = 3;
+    w.hitPoints = 3;
+    w.Set8(0x234, 5).Set8(0x317, 2);
+    CGameSprite* pCreature = Build(w);
+    ASSERT_NE(pCreature, nullptr);
+    EXPECT_EQ(pCreature->m_derivedStats.m_maxHitPoints, 5);
+    EXPECT_EQ(platform::ReadLE16(pCreature->m_baseStats + (CGameSprite::OFS_MAX_HIT_POINTS - CGameSprite::BASE_STATS_OFFSET)),
+              3);
+}
+
+TEST_F(CreatureConstructionTest, TheAnimationIdDecidesTheDeathFadeAndAlwaysVisible)
+{
+    const struct {
+        uint16_t id;
+        BOOL fadeDone;
+        BOOL alwaysVisible;
+        BOOL running;
+    } cases[] = {{0xE02D, FALSE, FALSE, TRUE}, {0xE02E, TRUE, FALSE, TRUE}, {0x3000, TRUE, TRUE, TRUE},
+                 {0xF000, TRUE, TRUE, TRUE},   {0x2000, TRUE, TRUE, TRUE},  {0x2001, TRUE, FALSE, TRUE},
+                 {0x0100, TRUE, FALSE, FALSE}};
+    for (const auto& c : cases) {
+        CreatureWriter w;
+        w.animationId = c.id;
+        CGameSprite* pCreature = Build(w);
+        ASSERT_NE(pCreature, nullptr);
+        EXPECT_EQ(pCreature->m_deathFadeDone, c.fadeDone) << std::hex << c.id;
+        EXPECT_EQ(pCreature->m_alwaysVisible, c.alwaysVisible) << std::hex << c.id;
+        EXPECT_EQ(pCreature->m_animationRunning, c.running) << std::hex << c.id;
+    }
+}
+
+TEST_F(CreatureConstructionTest, APartyMemberSpeaksOnItsOwnChannel)
+{
+    CGameSprite* pMember = Build(CreatureWriter());
+    CGameSprite* pStranger = Build(CreatureWriter());
+    ASSERT_NE(pMember, nullptr);
+    ASSERT_NE(pStranger, nullptr);
+    m_game->m_partyCount = 6;
+    m_game->m_partyIds[5] = pMember->GetId();
+    EXPECT_EQ(pMember->GetSoundChannel(), 13);
+    EXPECT_EQ(pStranger->GetSoundChannel(), 14);
+}
+
+TEST_F(CreatureConstructionTest, ACreatureTheRegistryRefusesReachesItsCreatorAsNull)
+{
+    m_game->m_objectRegistry.m_checkCounter = CGameObjectRegistry::kMaxCheck;
+    EXPECT_EQ(Build(CreatureWriter::FullCreature()), nullptr);
+}
+
+TEST_F(CreatureConstructionTest, TheFileValuesAreTakenOver)
+{
+    CreatureWriter w;
+    w.Set16(0x28C, 3).Set8(0x28E, 4).Set8(0x291, 5).Set16(0x292, 6);
+    w.Set32(0x10, 0x80000004);
+    CGameSprite* pCreature = Build(w);
+    ASSERT_NE(pCreature, nullptr);
+    EXPECT_EQ(pCreature->m_wardGroup0, 3);
+    EXPECT_EQ(pCreature->m_wardGroup1, 4);
+    EXPECT_EQ(pCreature->m_wardGroup4, 5);
+    EXPECT_EQ(pCreature->m_wardGroup7, 6);
+    // The creature flags lose bit 31 at construction.
+    EXPECT_EQ(platform::ReadLE32(pCreature->m_baseStats + (CGameSprite::OFS_FLAGS - CGameSprite::BASE_STATS_OFFSET)),
+              0x4u);
+    EXPECT_EQ(pCreature->m_sequence, 7);
+    EXPECT_EQ(pCreature->m_shownWeaponSlot, CGameSpriteEquipment::SLOT_DEFAULT_WEAPON);
+    EXPECT_GE(pCreature->m_portraitAltTimer, 300);
+    EXPECT_LE(pCreature->m_portraitAltTimer, 900);
+}
+
+TEST_F(CreatureConstructionTest, ADamageCloudNeedsTheMemoryLevel)
+{
+    CGameSprite* pCreature = Build(CreatureWriter());
+    ASSERT_NE(pCreature, nullptr);
+    m_game->m_options.m_memoryLevel = 0;
+    pCreature->ShowDamageEffect(0, 5, 9);
+    EXPECT_TRUE(pCreature->m_particleClouds.IsEmpty());
+    m_game->m_options.m_memoryLevel = 1;
+    pCreature->ShowDamageEffect(0, 5, 8);
+    EXPECT_TRUE(pCreature->m_particleClouds.IsEmpty());
+    pCreature->ShowDamageEffect(0, 5, 9);
+    EXPECT_EQ(pCreature->m_particleClouds.GetCount(), 1);
+    // The destructor frees the cloud with everything the file gave.
+}
+
+TEST_F(CreatureConstructionTest, Action111CountsOnlyBehindInstantActions)
+{
+    CGameSprite creature(nullptr, 0);
+    EXPECT_FALSE(creature.IsAction111Queued());
+    creature.m_actionQueue.AddTail(new CScriptAction(111, POINT{0, 0}, 0, 0));
+    EXPECT_TRUE(creature.IsAction111Queued());
+    creature.m_actionQueue.AddHead(new CScriptAction(3, POINT{0, 0}, 0, 0));
+    EXPECT_FALSE(creature.IsAction111Queued());
+}
+
+TEST_F(CreatureConstructionTest, DestructionFreesWhatTheFileGave)
+{
+    // A full creature is built and deleted; the leak check sees every list,
+    // entry, effect, item and visual go.
+    CGameSprite* pCreature = Build(CreatureWriter::FullCreature());
+    ASSERT_NE(pCreature, nullptr);
+    CGameObject* pObject = nullptr;
+    ASSERT_EQ(m_game->m_objectRegistry.Delete(pCreature->GetId(), CGameObjectRegistry::kGameThread, &pObject, INFINITE),
+              CGameObjectRegistry::kDone);
+    delete pObject;
+}
+
+} // namespace
