@@ -115,15 +115,11 @@ CCompiledScript* LoadScript(const CString& sName)
 }
 
 // A creature built from a creature file at a point, registered, with the
-// animation object the list type is asked of.
+// animation object the list type is asked of; the point is its home.
 CGameSprite* BuildCreature(const BYTE* pData, uint32_t size, const CSpawnPoint& point)
 {
     const uint16_t facing = static_cast<uint16_t>(point.facing);
-    CGameSprite* pCreature = CGameSprite::Create(pData, size, 0, 0xFFFFFFFF, 0, 0, 0x7FFFFFFF, -1, -1, facing);
-    if (pCreature == nullptr)
-        return nullptr;
-    pCreature->m_homePoint = POINT{point.x, point.y};
-    return pCreature;
+    return CGameSprite::Create(pData, size, 0, 0xFFFFFFFF, 0, 0, 0x7FFFFFFF, point.x, point.y, facing);
 }
 
 } // namespace

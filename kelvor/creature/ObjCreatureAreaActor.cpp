@@ -5,6 +5,7 @@
 #include "creature/ObjCreature.h"
 
 #include "area/CGameArea.h"
+#include "creature/CComputedStats.h"
 #include "frame/DkAssert.h"
 #include "script/CCompiledScript.h"
 #include "util/ByteOrder.h"
@@ -49,6 +50,19 @@ constexpr uint32_t kScriptFileOffsets[6] = {CGameSprite::OFS_SCRIPT_LEVEL0, CGam
                                             CGameSprite::OFS_SCRIPT_LEVEL7, 0};
 constexpr int16_t kScriptLevels[6] = {0, 6, 4, 5, 7, 2};
 
+// Deletes one spell level's known spells, memorisation entry and memorised
+// copies, leaving the lists empty and the entry null.
+void ClearSpellLevel(CTypedPtrList<CPtrList, CKnownSpell*>& known, CMemorizationInfo*& pInfo,
+                     CTypedPtrList<CPtrList, CMemorizedSpell*>& memorized)
+{
+    while (!known.IsEmpty())
+        delete known.RemoveHead();
+    delete pInfo;
+    pInfo = nullptr;
+    while (!memorized.IsEmpty())
+        delete memorized.RemoveHead();
+}
+
 } // namespace
 
 // The entry's home point is read signed: the writer stores "no home point"
@@ -58,19 +72,9 @@ CGameSprite* CGameSprite::CreateForAreaActor(const BYTE* pData, uint32_t nSize, 
     DK_ASSERT(pEntry != nullptr);
     const uint32_t stored = ReadLE32(pEntry + kExpiry);
     const uint32_t expiry = stored == kNoExpiry ? kNoExpiry : stored * kTicksPerSecond;
-    CGameSprite* pCreature =
-        Create(pData, nSize, ReadLE16(pEntry + kSpawnedFlag), expiry, ReadLE16(pEntry + kWanderRange),
-               ReadLE16(pEntry + kHomeRange), ReadLE32(pEntry + kSchedule), ReadLE16s(pEntry + kHome),
-               ReadLE16s(pEntry + kHome + 2), ReadLE16(pEntry + kFacing));
-    if (pCreature != nullptr) {
-        pCreature->m_spawnedFlag = ReadLE16(pEntry + kSpawnedFlag);
-        pCreature->m_expiryTime = expiry;
-        pCreature->m_wanderRange = ReadLE16(pEntry + kWanderRange);
-        pCreature->m_homeRange = ReadLE16(pEntry + kHomeRange);
-        pCreature->m_scheduleHours = ReadLE32(pEntry + kSchedule);
-        pCreature->m_homePoint = POINT{ReadLE16s(pEntry + kHome), ReadLE16s(pEntry + kHome + 2)};
-    }
-    return pCreature;
+    return Create(pData, nSize, ReadLE16(pEntry + kSpawnedFlag), expiry, ReadLE16(pEntry + kWanderRange),
+                  ReadLE16(pEntry + kHomeRange), ReadLE32(pEntry + kSchedule), ReadLE16s(pEntry + kHome),
+                  ReadLE16s(pEntry + kHome + 2), ReadLE16(pEntry + kFacing));
 }
 
 // The talk count, and the dialogue and the scripts the entry names, which
@@ -139,4 +143,28 @@ void CGameSprite::WriteAreaActor(BYTE** ppEntry, BYTE** ppCreatureData)
     const CString& sName = m_typeAI.m_name;
     std::memcpy(pEntry + kName, static_cast<LPCSTR>(sName), std::min<uint32_t>(sName.GetLength(), kNameLength));
     *ppEntry = pEntry;
+}
+
+// The attached visuals are only forgotten here: the destructor deletes them
+// before it calls this, and the reader finds none to keep.
+void CGameSprite::ClearCreatureData(BOOL bUnequip)
+{
+    for (int n = 0; n < NUM_PRIEST_LEVELS; ++n)
+        ClearSpellLevel(m_knownSpells[n], m_memorizationPriest[n], m_memorizedPriest[n]);
+    for (int n = 0; n < NUM_MAGE_LEVELS; ++n)
+        ClearSpellLevel(m_knownSpells[KNOWN_LIST_FIRST_MAGE + n], m_memorizationMage[n], m_memorizedMage[n]);
+    ClearSpellLevel(m_knownSpells[KNOWN_LIST_INNATE], m_memorizationInnate, m_memorizedInnate);
+
+    m_equipment.m_owner = this;
+    m_equipment.Clear(bUnequip);
+
+    std::memset(m_baseStats, 0, BASE_STATS_SIZE);
+    WriteLE32(m_baseStats + (OFS_INSIDE_TRIGGER - BASE_STATS_OFFSET), 0xFFFFFFFF);
+
+    m_effects.Clear();
+    m_equippedEffects.Clear();
+
+    std::fill(std::begin(m_attachedEffects), std::end(m_attachedEffects), nullptr);
+    m_attachedEffectsMarked = 0;
+    m_attachedEffectCount = 0;
 }

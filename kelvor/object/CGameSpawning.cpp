@@ -211,12 +211,6 @@ CGameSprite* CGameSpawning::BuildCreature(int32_t r, uint32_t time)
                              name.GetString());
         return nullptr;
     }
-    pCreature->m_spawnedFlag = 1;
-    pCreature->m_expiryTime = time + ReadLE32(m_record + kTimeLimit) * kTicksPerSecond;
-    pCreature->m_wanderRange = ReadLE16(m_record + kFirstValue);
-    pCreature->m_homeRange = ReadLE16(m_record + kSecondValue);
-    pCreature->m_scheduleHours = 0x7FFFFFFF;
-    pCreature->m_homePoint = m_pos;
     pCreature->SetResourceName(name);
     return pCreature;
 }

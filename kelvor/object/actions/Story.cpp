@@ -147,10 +147,10 @@ int16_t BuildFortressCompanion(const char* szSection, int32_t nCompanion, POINT 
     std::vector<BYTE> bytes;
     if (!ReadWholeFile(CString(story::kFortressCreatureFolder) + value, bytes))
         return CGameAIBase::ACTION_ERROR;
-    pCreature = CGameSprite::Create(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    pCreature = CGameSprite::Create(bytes.data(), static_cast<uint32_t>(bytes.size()), 0, 0xFFFFFFFF, 0, 0, 0x7FFFFFFF,
+                                    point.x, point.y);
     if (pCreature == nullptr)
         return CGameAIBase::ACTION_ERROR;
-    pCreature->m_homePoint = point;
     pCreature->SetResourceName(CResourceName(sResource));
     return CGameAIBase::ACTION_NORMAL;
 }

@@ -6,6 +6,8 @@
 
 #include "area/CGameArea.h"
 #include "creature/ObjCreature.h"
+#include "creature/CComputedStats.h"
+#include "game/CItem.h"
 #include "game/CVtxGame.h"
 #include "script/CCompiledScript.h"
 
@@ -299,6 +301,72 @@ TEST_F(AreaActorTest, AppliedEntryGivesTalkCountDialogueAndScripts)
     EXPECT_EQ(creature.m_scripts[2]->m_resourceName.GetString(), "SECOND");
 
     EXPECT_EQ(Write(creature).entry.substr(0x78, 8), std::string("SECOND") + std::string(2, '\0'));
+}
+
+// What a creature holds from its file goes: spell lists and memorisation
+// entries, items, the base block (but for "in no trigger region"), both
+// effect lists. Attached visuals are only forgotten, never deleted here.
+TEST_F(AreaActorTest, ClearingTheCreatureDataLeavesNothingOfTheFile)
+{
+    CGameSprite& creature = NewCreature();
+    creature.m_knownSpells[CGameSprite::KNOWN_LIST_FIRST_MAGE].AddTail(new CKnownSpell);
+    creature.m_memorizationMage[2] = new CMemorizationInfo;
+    creature.m_memorizedMage[2].AddTail(new CMemorizedSpell);
+    creature.m_memorizationInnate = new CMemorizationInfo;
+    creature.m_memorizedInnate.AddTail(new CMemorizedSpell);
+    creature.m_knownSpells[CGameSprite::KNOWN_LIST_INNATE].AddTail(new CKnownSpell);
+    creature.m_equipment.m_items[30] = new CItem(CResourceName("CHARM"), 0, 0, 0, 0, 0);
+    creature.m_equipment.m_selectedWeapon = 43;
+    creature.m_equipment.m_selectedAbility = 2;
+    std::memset(creature.m_baseStats, 0x5A, CGameSprite::BASE_STATS_SIZE);
+    CGameEffectRecord record;
+    InitEffectRecord(record, 1);
+    creature.m_effects.AddTail(CGameEffect::CreateEffect(record, POINT{-1, -1}, -1, POINT{-1, -1}));
+    creature.m_equippedEffects.AddTail(CGameEffect::CreateEffect(record, POINT{-1, -1}, -1, POINT{-1, -1}));
+    int64_t visualMarker = 0;
+    creature.m_attachedEffects[3] = reinterpret_cast<CSpellVisualCell*>(&visualMarker);
+    creature.m_attachedEffectCount = 1;
+    creature.m_attachedEffectsMarked = 1;
+
+    creature.ClearCreatureData(TRUE);
+
+    for (int n = 0; n < CGameSprite::NUM_KNOWN_SPELL_LISTS; ++n)
+        EXPECT_TRUE(creature.m_knownSpells[n].IsEmpty()) << n;
+    EXPECT_EQ(creature.m_memorizationMage[2], nullptr);
+    EXPECT_EQ(creature.m_memorizationInnate, nullptr);
+    EXPECT_TRUE(creature.m_memorizedMage[2].IsEmpty());
+    EXPECT_TRUE(creature.m_memorizedInnate.IsEmpty());
+    for (CItem* pItem : creature.m_equipment.m_items)
+        EXPECT_EQ(pItem, nullptr);
+    EXPECT_EQ(creature.m_equipment.m_selectedWeapon, 10);
+    EXPECT_EQ(creature.m_equipment.m_selectedAbility, 0);
+    EXPECT_EQ(creature.m_equipment.m_owner, &creature);
+    for (uint32_t offset = 0; offset < CGameSprite::BASE_STATS_SIZE; ++offset) {
+        const uint32_t fileOffset = offset + CGameSprite::BASE_STATS_OFFSET;
+        const bool trigger = fileOffset >= CGameSprite::OFS_INSIDE_TRIGGER && fileOffset < CGameSprite::OFS_INSIDE_TRIGGER + 4;
+        ASSERT_EQ(creature.m_baseStats[offset], trigger ? 0xFF : 0x00) << std::hex << fileOffset;
+    }
+    EXPECT_TRUE(creature.m_effects.IsEmpty());
+    EXPECT_TRUE(creature.m_equippedEffects.IsEmpty());
+    for (CSpellVisualCell* pVisual : creature.m_attachedEffects)
+        EXPECT_EQ(pVisual, nullptr);
+    EXPECT_EQ(creature.m_attachedEffectCount, 0);
+    EXPECT_EQ(creature.m_attachedEffectsMarked, 0);
+}
+
+// With the switch 0 (the destructor's) worn items are deleted without being
+// unequipped: their equipping effects are not taken off first. With 1 (the
+// reader's) they are.
+TEST_F(AreaActorTest, ClearingWithoutUnequippingLeavesTheWornItemsEffectsAlone)
+{
+    for (BOOL unequip : {FALSE, TRUE}) {
+        CGameSprite& creature = NewCreature();
+        creature.m_equipment.m_items[1] = new CItem(CResourceName("CHARM"), 0, 0, 0, 0, 0);
+        creature.m_effectsDirty = FALSE;
+        creature.ClearCreatureData(unequip);
+        EXPECT_EQ(creature.m_equipment.m_items[1], nullptr);
+        EXPECT_EQ(creature.m_effectsDirty, unequip) << unequip;
+    }
 }
 
 } // namespace
