@@ -17,6 +17,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -84,22 +85,22 @@ CGameSprite* CGameSprite::Create(const BYTE* pData, uint32_t nSize, uint16_t nSp
                                  uint16_t nWanderRange, uint16_t nHomeRange, uint32_t nScheduleHours, int32_t nHomeX,
                                  int32_t nHomeY, uint16_t nFacing)
 {
-    CGameSprite* pCreature = new CGameSprite(pData, nSize, nSpawnedFlag, nExpiryTime, nWanderRange, nHomeRange,
-                                             nScheduleHours, nHomeX, nHomeY, nFacing);
-    if (!pCreature->ReadCreatureResource(pData, nSize, nFacing)) {
+    // Held until registered, so that nothing of a refused creature stays.
+    std::unique_ptr<CGameSprite> pNew(new CGameSprite(pData, nSize, nSpawnedFlag, nExpiryTime, nWanderRange,
+                                                      nHomeRange, nScheduleHours, nHomeX, nHomeY, nFacing));
+    if (!pNew->ReadCreatureResource(pData, nSize, nFacing)) {
         char szName[33] = {};
-        std::memcpy(szName, pCreature->m_scriptName, 32);
+        std::memcpy(szName, pNew->m_scriptName, 32);
         WriteToLogFileFormat(GetErrorFile(), "Creature file refused (%u bytes, script name \"%s\")\n", nSize, szName);
-        delete pCreature;
         return nullptr;
     }
     int32_t nId = -1;
     if (g_pObjectRegistry == nullptr ||
-        g_pObjectRegistry->Add(&nId, pCreature, INFINITE) != CGameObjectRegistry::kDone) {
+        g_pObjectRegistry->Add(&nId, pNew.get(), INFINITE) != CGameObjectRegistry::kDone) {
         WriteToLogFileFormat(GetErrorFile(), "Creature not registered\n");
-        delete pCreature;
         return nullptr;
     }
+    CGameSprite* pCreature = pNew.release();
     // The registry stamps the id into the live selector; the kept and the
     // stored selectors carry it too.
     pCreature->m_id = nId;
@@ -180,9 +181,9 @@ void CGameSprite::CompleteConstruction()
 void CGameSprite::ApplyConHitPointBonus()
 {
     CVtxGame* pGame = ConstructionGame();
-    const int32_t nBonus =
-        pGame != nullptr ? pGame->m_ruleTables.GetConHitPointBonus(m_typeAI, m_derivedStats, m_derivedStats.m_constitution)
-                         : 0;
+    const int32_t nBonus = pGame != nullptr ? pGame->m_ruleTables.GetConHitPointBonus(
+                                                  m_typeAI, m_derivedStats, m_derivedStats.m_constitution)
+                                            : 0;
     const int32_t nChange = nBonus - m_conHitPointBonus;
     if (nChange != 0) {
         BYTE* pMax = m_baseStats + (OFS_MAX_HIT_POINTS - BASE_STATS_OFFSET);

@@ -267,7 +267,8 @@ BOOL CGameSprite::ReadMemorization(const BYTE* pData, uint32_t nSize, int64_t& n
         }
         for (uint32_t n = 0; n < nSpells; ++n) {
             if (pList != nullptr) {
-                const BYTE* pSpell = pData + nSpellOffset + (static_cast<size_t>(nFirst) + n) * MEMORIZED_SPELL_ENTRY_SIZE;
+                const size_t nIndex = static_cast<size_t>(nFirst) + n;
+                const BYTE* pSpell = pData + nSpellOffset + nIndex * MEMORIZED_SPELL_ENTRY_SIZE;
                 CMemorizedSpell* pCopy = new CMemorizedSpell;
                 pCopy->m_resRef.SetFromField(pSpell);
                 pCopy->m_flags = platform::ReadLE32(pSpell + 8);

@@ -2,6 +2,7 @@
 // whole creature file read through the creation function (every table
 // checked against the data), registered, written back and deleted.
 #include "FuzzResources.h"
+#include "FuzzSupport.h"
 
 #include "app/KvResTypes.h"
 #include "creature/ObjCreature.h"
@@ -36,6 +37,16 @@ void BuildCreature(CVtxGame& game, const BYTE* pData, uint32_t nSize)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    static const bool allowed = [] {
+        // The item rules end the program on an item name or type they cannot
+        // take (a random-treasure name without its level, an item type that
+        // cannot be worn, a weapon without its selected ability).
+        fuzz::AllowDataAssertion("CItem.cpp", "CItem: placeholder with an invalid level");
+        fuzz::AllowDataAssertion("CItem.cpp", "CItem: item type that cannot be equipped");
+        fuzz::AllowDataAssertion("CItem.cpp", "CItem: weapon without its selected ability");
+        return true;
+    }();
+    (void)allowed;
     static CVtxGame game;
     fuzz::ResourceBench::Get().WithResource<CCreResource>(1009, fuzz::Bytes(data, size), [](CCreResource& res) {
         const BYTE* pData = static_cast<const BYTE*>(res.Demand());
@@ -47,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // exactly their size, so that reading past the end is seen).
     std::unique_ptr<BYTE[]> pCopy(new BYTE[size]);
     std::copy(data, data + size, pCopy.get());
-    BuildCreature(game, pCopy.get(), static_cast<uint32_t>(size));
+    fuzz::RunInput([&] { BuildCreature(game, pCopy.get(), static_cast<uint32_t>(size)); });
     return 0;
 }
 

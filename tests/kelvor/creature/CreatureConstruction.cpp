@@ -44,7 +44,8 @@ protected:
     }
     static uint32_t BaseState(CGameSprite& creature)
     {
-        return platform::ReadLE32(creature.m_baseStats + (CGameSprite::OFS_STATE_FLAGS - CGameSprite::BASE_STATS_OFFSET));
+        constexpr uint32_t kState = CGameSprite::OFS_STATE_FLAGS - CGameSprite::BASE_STATS_OFFSET;
+        return platform::ReadLE32(creature.m_baseStats + kState);
     }
 
     std::unique_ptr<CVtxGame> m_game;
@@ -95,8 +96,8 @@ TEST_F(CreatureConstructionTest, MaximumHitPointsBelowTheLevelRiseInTheDerivedSt
     CGameSprite* pCreature = Build(w);
     ASSERT_NE(pCreature, nullptr);
     EXPECT_EQ(pCreature->m_derivedStats.m_maxHitPoints, 5);
-    EXPECT_EQ(platform::ReadLE16(pCreature->m_baseStats + (CGameSprite::OFS_MAX_HIT_POINTS - CGameSprite::BASE_STATS_OFFSET)),
-              3);
+    constexpr uint32_t kMax = CGameSprite::OFS_MAX_HIT_POINTS - CGameSprite::BASE_STATS_OFFSET;
+    EXPECT_EQ(platform::ReadLE16(pCreature->m_baseStats + kMax), 3);
 }
 
 TEST_F(CreatureConstructionTest, TheAnimationIdDecidesTheDeathFadeAndAlwaysVisible)
