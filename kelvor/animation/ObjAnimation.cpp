@@ -197,6 +197,18 @@ int16_t CGameAnimation::SetSequence(int16_t nCode, int32_t nObjectId)
     return GetAnimationType()->SetSequence(nCode, nObjectId);
 }
 
+// The forwarders the creature's facing, sequence switch and appearance use.
+
+double CGameAnimation::GetMoveScale()
+{
+    return GetAnimationType()->GetMoveScale();
+}
+
+char* CGameAnimation::GetSequenceSound()
+{
+    return GetAnimationType()->GetSequenceSound();
+}
+
 // Least body: the class factory by the animation id's top bits is still to
 // be written; every id gets a root type that keeps its id.
 CGameAnimationType* CGameAnimationType::Create(uint16_t nAnimationId, const uint8_t* /*pColors*/,

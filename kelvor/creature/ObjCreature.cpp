@@ -422,13 +422,6 @@ void CGameSprite::WriteCreatureResource(BYTE** ppData, uint32_t* pSize, int16_t*
     *pFacing = m_direction;
 }
 
-// Least body: the animation's own sequence switch comes with the
-// creature's animation code; the sequence is recorded.
-void CGameSprite::SetSequence(int16_t nSequence)
-{
-    m_sequence = nSequence;
-}
-
 // Least body: the casting aura and its sound come with the creature's
 // casting code.
 void CGameSprite::StartCastingGlow(CSpell* /*spell*/, const BYTE* /*ability*/, const POINT& /*point*/,
@@ -440,11 +433,6 @@ void CGameSprite::StartCastingGlow(CSpell* /*spell*/, const BYTE* /*ability*/, c
 const CString& CGameSprite::GetName()
 {
     return m_name;
-}
-
-void CGameSprite::TurnTo(int16_t nDirection)
-{
-    m_desiredDirection = static_cast<int16_t>(nDirection & 0xF);
 }
 
 // Walking (action 23) with the area travel (action 93) queued next.
@@ -764,17 +752,6 @@ void CGameSprite::SetPath(int32_t* pPath, int16_t nLength)
     m_pathIndex = 1;
 }
 
-// Least body: the direction to a point comes with the creature's movement
-// code.
-void CGameSprite::TurnTowards(const POINT& /*point*/) {}
-
-// Least body: faces the direction at once.
-void CGameSprite::SetDirection(int16_t nDirection)
-{
-    m_direction = static_cast<int16_t>(nDirection & 0xF);
-    m_desiredDirection = m_direction;
-}
-
 // Least body: the attack sequences 0 and 9 become 0 when the selected weapon
 // has the selected ability, else 8; the weapon kinds come with the
 // creature's combat code.
@@ -788,9 +765,6 @@ void CGameSprite::ResolveAttackKind(uint8_t& nKind)
     const BOOL bHasAbility = pWeapon != nullptr && pWeapon->GetAbility(m_equipment.m_selectedAbility) != nullptr;
     nKind = bHasAbility ? 0 : 8;
 }
-
-// Least body: the blur trail is drawn with the creature's effects.
-void CGameSprite::ResetBlurTrail() {}
 
 // Least body: records the selection; the weapon's abilities and buttons
 // come with the creature's equipment code.
