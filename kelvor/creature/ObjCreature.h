@@ -527,8 +527,8 @@ public:
     // gives the direction it is turning to.
     int16_t GetDirectionTo(const POINT& point);
     // The direction 0..15 from one area point to another (vertical distances
-    // count 4/3); nSamePoint when the two are equal. The spawn point faces
-    // its creatures by it too.
+    // count 4/3); nSamePoint when the two are equal. The spawn point turns
+    // its group's formation by it.
     static int16_t DirectionFromTo(const POINT& from, const POINT& to, int16_t nSamePoint);
     // Orders a turn towards a point, or to a direction.
     void TurnTowards(const POINT& point);

@@ -85,9 +85,11 @@ void CGameSprite::TurnTowards(const POINT& point)
 }
 
 // The short way round; a half turn always steps +1 and pauses first. While
-// walking backwards a half turn keeps the facing and reverses the step.
+// walking backwards a half turn keeps the facing and reverses the step. A
+// direction from a message is kept to 0..15, as every facing is.
 void CGameSprite::TurnTo(int16_t nDirection)
 {
+    nDirection = static_cast<int16_t>(nDirection & 0xF);
     m_desiredDirection = nDirection;
     const int32_t diff = nDirection - m_direction;
     m_turnStep = diff > 0 ? 1 : -1;
@@ -107,6 +109,7 @@ void CGameSprite::TurnTo(int16_t nDirection)
 
 void CGameSprite::SetDirection(int16_t nDirection)
 {
+    nDirection = static_cast<int16_t>(nDirection & 0xF);
     m_direction = nDirection;
     m_desiredDirection = nDirection;
     m_animation.SetDirection(nDirection);

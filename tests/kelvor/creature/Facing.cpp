@@ -121,7 +121,12 @@ TEST_F(FacingTest, TurnsTakeTheShortWayAndHalfTurnsPauseFirst)
         EXPECT_EQ(m_creature->m_direction, c.from);
     }
 
+    // A direction past 15 (a message's) is taken modulo 16.
     m_creature->m_direction = 0;
+    m_creature->TurnTo(18);
+    EXPECT_EQ(m_creature->m_desiredDirection, 2);
+    EXPECT_EQ(m_creature->m_turnStep, 1);
+
     m_creature->TurnTowards({200, 100});
     EXPECT_EQ(m_creature->m_desiredDirection, 12);
     EXPECT_EQ(m_creature->m_turnStep, -1);
@@ -168,6 +173,8 @@ TEST_F(FacingTest, FacingAtOnceReachesTheAnimationAndTheBlurTrail)
         EXPECT_EQ(m_creature->m_motionAnchor.x, c.anchor.x) << c.direction;
         EXPECT_EQ(m_creature->m_motionAnchor.y, c.anchor.y) << c.direction;
     }
+    m_creature->SetDirection(17);
+    EXPECT_EQ(m_creature->m_direction, 1);
 }
 
 TEST_F(FacingTest, SequenceSwitchRules)
