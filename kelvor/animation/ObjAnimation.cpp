@@ -197,6 +197,33 @@ int16_t CGameAnimation::SetSequence(int16_t nCode, int32_t nObjectId)
     return GetAnimationType()->SetSequence(nCode, nObjectId);
 }
 
+// The forwarders the creature's facing, sequence switch and appearance use.
+
+double CGameAnimation::GetMoveScale()
+{
+    return GetAnimationType()->GetMoveScale();
+}
+
+char* CGameAnimation::GetSequenceSound()
+{
+    return GetAnimationType()->GetSequenceSound();
+}
+
+BOOL CGameAnimation::HasRangePalette()
+{
+    return GetAnimationType()->HasRangePalette();
+}
+
+void CGameAnimation::UpdateColorRange(uint8_t nRange, uint16_t nValue)
+{
+    GetAnimationType()->UpdateColorRange(nRange, nValue);
+}
+
+void CGameAnimation::SetColorEffectAll(uint8_t nKind, uint32_t dwColor, uint8_t nPeriod)
+{
+    GetAnimationType()->SetColorEffectAll(nKind, dwColor, nPeriod);
+}
+
 // Least body: the class factory by the animation id's top bits is still to
 // be written; every id gets a root type that keeps its id.
 CGameAnimationType* CGameAnimationType::Create(uint16_t nAnimationId, const uint8_t* /*pColors*/,

@@ -743,7 +743,7 @@ uint8_t CComputedStats::GetPriestLevel(uint8_t nClassId) const
 // two or three levels plus one (rounded down), 0 without a class.
 uint8_t CComputedStats::GetAverageLevel(uint8_t nClassId) const
 {
-    if (nClassId == 0)
+    if (nClassId == CLASS_NONE || nClassId > CLASS_CLERIC_RANGER)
         return 0;
     if (IsTripleClass(nClassId))
         return static_cast<uint8_t>((m_level1 + m_level2 + m_level3) / 3 + 1);
@@ -752,15 +752,38 @@ uint8_t CComputedStats::GetAverageLevel(uint8_t nClassId) const
     return m_level1;
 }
 
-// Least bodies until the caster-level rules are built: the cleric and the
-// mage component's levels.
+uint8_t CComputedStats::GetHighestLevel(uint8_t nClassId) const
+{
+    if (IsTripleClass(nClassId))
+        return std::max({m_level1, m_level2, m_level3});
+    if (IsDoubleClass(nClassId))
+        return std::max(m_level1, m_level2);
+    return m_level1;
+}
+
+// Paladins cast priest spells from their ninth level and rangers from their
+// eighth, but a caster level is never below 1.
 uint8_t CComputedStats::GetPriestCasterLevel(uint8_t nClassId) const
 {
-    return GetClassLevel(nClassId, CLASS_CLERIC);
+    switch (nClassId) {
+    case CLASS_CLERIC:
+    case CLASS_DRUID:
+        return m_level1;
+    case CLASS_PALADIN:
+        return static_cast<uint8_t>(std::max(m_level1 - 8, 1));
+    case CLASS_RANGER:
+        return static_cast<uint8_t>(std::max(m_level1 - 7, 1));
+    case CLASS_FIGHTER_DRUID:
+        return GetClassLevel(nClassId, CLASS_DRUID);
+    default:
+        return GetClassLevel(nClassId, CLASS_CLERIC);
+    }
 }
 
 uint8_t CComputedStats::GetWizardCasterLevel(uint8_t nClassId) const
 {
+    if (nClassId == CLASS_BARD)
+        return m_level1;
     return GetClassLevel(nClassId, CLASS_MAGE);
 }
 

@@ -286,15 +286,6 @@ BOOL CGameSprite::IsControllable(int32_t /*unused*/)
 
 void CGameSprite::ShowOverheadText(int32_t /*nUnused*/) {}
 
-// Least body until the creature's names are built: the display name kept in
-// m_name.
-// Least body: the animation's own sequence switch comes with the
-// creature's animation code; the sequence is recorded.
-void CGameSprite::SetSequence(int16_t nSequence)
-{
-    m_sequence = nSequence;
-}
-
 // Least body: the casting aura and its sound come with the creature's
 // casting code.
 void CGameSprite::StartCastingGlow(CSpell* /*spell*/, const BYTE* /*ability*/, const POINT& /*point*/,
@@ -306,11 +297,6 @@ void CGameSprite::StartCastingGlow(CSpell* /*spell*/, const BYTE* /*ability*/, c
 const CString& CGameSprite::GetName()
 {
     return m_name;
-}
-
-void CGameSprite::TurnTo(int16_t nDirection)
-{
-    m_desiredDirection = static_cast<int16_t>(nDirection & 0xF);
 }
 
 // Walking (action 23) with the area travel (action 93) queued next.
@@ -576,20 +562,6 @@ void CGameSprite::SetPath(int32_t* pPath, int16_t nLength)
     m_pathLength = pPath != nullptr ? nLength : 0;
     m_pathIndex = 1;
 }
-
-// Least body: the direction to a point comes with the creature's movement
-// code.
-void CGameSprite::TurnTowards(const POINT& /*point*/) {}
-
-// Least body: faces the direction at once.
-void CGameSprite::SetDirection(int16_t nDirection)
-{
-    m_direction = static_cast<int16_t>(nDirection & 0xF);
-    m_desiredDirection = m_direction;
-}
-
-// Least body: the blur trail is drawn with the creature's effects.
-void CGameSprite::ResetBlurTrail() {}
 
 // A bound weapon (item flag 0x10) refuses to be put away when asked to;
 // otherwise the weapon in use and its launcher come off, and the new one

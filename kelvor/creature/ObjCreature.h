@@ -553,8 +553,13 @@ public:
 
     // ---- Facing and sequence ----
 
-    // The direction 0..15 from the creature to a point.
+    // The direction 0..15 from the creature to a point; its own position
+    // gives the direction it is turning to.
     int16_t GetDirectionTo(const POINT& point);
+    // The direction 0..15 from one area point to another (vertical distances
+    // count 4/3); nSamePoint when the two are equal. The spawn point turns
+    // its group's formation by it.
+    static int16_t DirectionFromTo(const POINT& from, const POINT& to, int16_t nSamePoint);
     // Orders a turn towards a point, or to a direction.
     void TurnTowards(const POINT& point);
     void TurnTo(int16_t nDirection);
@@ -566,6 +571,14 @@ public:
     void SetSequence(int16_t nSequence);
     // Starts a scripted orbit (arc above 0) or straight slide.
     void StartOrbitMove(uint8_t nArc, int8_t nSense, int16_t nRadius);
+
+private:
+    // The attack sequence the selected weapon ability's weights choose.
+    int16_t ChooseAttackSequence();
+    // Plays the animation's sound for switching to a sequence.
+    void PlaySequenceSound(int16_t nSequence);
+
+public:
 
     // ---- Selection and overhead text ----
 

@@ -66,8 +66,10 @@ CColorRangeList& CColorRangeList::operator=(const CColorRangeList& other)
     return *this;
 }
 
+// The creature must have an animation type, even for an empty list.
 void CColorRangeList::Apply(CGameSprite* pSprite) const
 {
+    DK_ASSERT(pSprite != nullptr && pSprite->m_animation.m_animationType != nullptr);
     for (POSITION pos = GetHeadPosition(); pos != nullptr;) {
         const CColorRangeEntry* pEntry = GetNext(pos);
         pSprite->m_animation.SetColorRange(pEntry->m_range, pEntry->m_colorIndex);
@@ -123,6 +125,7 @@ CColorEffectList& CColorEffectList::operator=(const CColorEffectList& other)
 
 void CColorEffectList::Apply(CGameSprite* pSprite) const
 {
+    DK_ASSERT(pSprite != nullptr && pSprite->m_animation.m_animationType != nullptr);
     for (POSITION pos = GetHeadPosition(); pos != nullptr;) {
         const CColorEffectEntry* pEntry = GetNext(pos);
         pSprite->m_animation.SetColorEffect(pEntry->m_kind, pEntry->m_range, pEntry->m_color, pEntry->m_period);

@@ -15,7 +15,6 @@
 #include "util/ByteOrder.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 using platform::ReadLE16;
@@ -46,22 +45,6 @@ constexpr int kFormationSlots = 6;
 CVtxGame* Game()
 {
     return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
-// Stand-in until the creature's own direction finding is written: the
-// direction (0 to 15; 0 south, 4 west, 8 north, 12 east) from one point to
-// another.
-int16_t DirectionTo(POINT from, POINT to)
-{
-    const double dx = to.x - from.x;
-    const double dy = to.y - from.y;
-    if (dx == 0 && dy == 0)
-        return 0;
-    // Angle from south turning through west.
-    double angle = std::atan2(-dx, dy);
-    if (angle < 0)
-        angle += 2 * 3.14159265358979323846;
-    return static_cast<int16_t>(static_cast<int>(std::lround(angle * 16 / (2 * 3.14159265358979323846))) % 16);
 }
 
 } // namespace
@@ -253,7 +236,8 @@ void CGameSpawning::MakeEncounter(uint32_t time, uint8_t levelSum, POINT facingT
         }
         if (i == 0) {
             delete[] pFormation;
-            const int16_t direction = DirectionTo(m_pos, facingTarget);
+            // The group faces the party as seen from the spawn point.
+            const int16_t direction = CGameSprite::DirectionFromTo(m_pos, facingTarget, 0);
             const auto facing = static_cast<int16_t>((direction * 360 / 16) % 360);
             pFormation = pGame->selectionGroup.GetFormationPoints(static_cast<int16_t>(GetRandomInRange(9, 0) + 1),
                                                                    facing, TRUE);
@@ -271,7 +255,7 @@ void CGameSpawning::MakeEncounter(uint32_t time, uint8_t levelSum, POINT facingT
                                      ? pCreature->GetAnimation().GetMovementKind()
                                      : LIST_SORTED;
         pCreature->AddToArea(m_pArea, POINT{open.x * 16 + 8, open.y * 12 + 6}, 0, listType);
-        pCreature->SetDirection(DirectionTo(pCreature->GetPos(), facingTarget));
+        pCreature->SetDirection(pCreature->GetDirectionTo(facingTarget));
         if (total == limit)
             break;
     }

@@ -83,6 +83,7 @@ protected:
         MessageTest::SetUp();
         m_member = NewCreature();
         // Worn items put their looks on the animation.
+        delete m_member->GetAnimation().m_animationType;
         m_member->GetAnimation().m_animationType = new CGameAnimationType;
         SetCompanion(-1);
         m_memberId = Add(m_member, 1);

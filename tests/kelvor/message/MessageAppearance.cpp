@@ -30,6 +30,7 @@ protected:
     {
         MessageTest::SetUp();
         m_creature = NewCreature();
+        delete m_creature->m_animation.m_animationType;
         m_animation = new RecordingAnimation;
         m_creature->m_animation.m_animationType = m_animation;
         for (int i = 0; i < 8; ++i)

@@ -22,6 +22,7 @@ protected:
     CGameSprite* WalkingCreatureIn(CGameArea* area, int32_t remoteId)
     {
         CGameSprite* pCreature = NewCreature();
+        delete pCreature->m_animation.m_animationType;
         pCreature->m_animation.m_animationType = CGameAnimationType::Create(0x6000, nullptr, 0, nullptr);
         pCreature->m_animation.SetRunMode(1, TRUE);
         pCreature->m_path = new int32_t[2]{1, 2};

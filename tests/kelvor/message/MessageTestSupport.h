@@ -3,6 +3,7 @@
 // objects added with a chosen network identity, and marshalling into bytes.
 #pragma once
 
+#include "animation/ObjAnimation.h"
 #include "creature/ObjCreature.h"
 #include "game/CGameObjectRegistry.h"
 #include "game/CVtxGame.h"
@@ -63,9 +64,14 @@ protected:
         Remotes().Add(kOwner, remoteId, nId, 0);
         return nId;
     }
+    // A bare creature with a plain animation type, as every creature built
+    // from a file has one: its sequence and facing go through it.
     CGameSprite* NewCreature()
     {
-        return new CGameSprite(nullptr, 0);
+        auto* pCreature = new CGameSprite(nullptr, 0);
+        if (pCreature->m_animation.m_animationType == nullptr)
+            pCreature->m_animation.m_animationType = new CGameAnimationType;
+        return pCreature;
     }
     template <class T>
     T* Get(int32_t id)

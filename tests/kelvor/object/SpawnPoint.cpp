@@ -1,6 +1,7 @@
 // Spawn points: the chance by its phase, hours and the time of day, the
 // party that must be near without seeing the spot, the encounter sized by
-// the party's levels, the growing interval and the points that spawn once.
+// the party's levels and facing the party, the growing interval and the
+// points that spawn once.
 #include "kelvor/area/AreaFileTest.h"
 
 #include "creature/CComputedStats.h"
@@ -241,6 +242,32 @@ TEST_F(SpawnPointTest, AMissingOrRefusedCreatureFileMakesNoCreature)
         TurnInPhase(spawn);
         EXPECT_EQ(Spawned(), 0u) << name;
         EXPECT_EQ(spawn.m_spawned, 1) << name;
+    }
+}
+
+TEST_F(SpawnPointTest, TheSpawnedCreaturesFaceTheParty)
+{
+    // The party member standing due south, then due east, of the spot.
+    const struct {
+        POINT member;
+        int16_t facing;
+    } cases[] = {{{50, 500}, 0}, {{700, 50}, 12}};
+    for (const auto& c : cases) {
+        m_game->m_partyCount = 0;
+        CGameSpawning& spawn = LoadSpawn(10);
+        SetMaxCreatures(spawn, 3);
+        AddMember(m_pOther, c.member);
+        TurnInPhase(spawn);
+        m_pArea->RefreshObjectLists();
+        size_t n = 0;
+        for (CGameSprite* pCreature : Objects<CGameSprite>(*m_pArea, CGameObject::TYPE_CREATURE)) {
+            if (pCreature->m_spawnedFlag != 1)
+                continue;
+            ++n;
+            EXPECT_EQ(pCreature->m_direction, c.facing) << pCreature->GetPos().x << "," << pCreature->GetPos().y;
+            EXPECT_EQ(pCreature->m_desiredDirection, c.facing);
+        }
+        EXPECT_GE(n, 1u);
     }
 }
 
