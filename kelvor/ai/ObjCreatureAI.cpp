@@ -35,9 +35,9 @@ int16_t CGameSprite::SelectBestMeleeWeapon()
 }
 
 // Least body: the quiver slot whose first ability is ranged, fits the
-// launcher and has the most uses becomes the weapon in use (ability 0); the
-// quick weapon button is refreshed with the creature's button lists. Without
-// such a slot the best melee weapon is chosen and the answer is -1.
+// launcher and has the most uses becomes the weapon in use (ability 0), and
+// the launcher's quick weapon button shows that slot's first weapon button.
+// Without such a slot the best melee weapon is chosen and the answer is -1.
 int16_t CGameSprite::SelectLauncherFor(CItem* pLauncher)
 {
     int32_t nBest = -1;
@@ -60,6 +60,20 @@ int16_t CGameSprite::SelectLauncherFor(CItem* pLauncher)
     }
     m_equipment.m_selectedWeapon = static_cast<uint8_t>(nBest);
     m_equipment.m_selectedAbility = 0;
+    for (int32_t nSlot = CGameSpriteEquipment::SLOT_FIRST_WEAPON; nSlot <= CGameSpriteEquipment::SLOT_LAST_WEAPON;
+         ++nSlot) {
+        if (pLauncher == nullptr || m_equipment.m_items[nSlot] != pLauncher)
+            continue;
+        CAbilityButtonList* pButtons = BuildItemAbilityButtonList(nBest, 1, -1);
+        if (pButtons == nullptr)
+            break;
+        if (!pButtons->IsEmpty())
+            m_quickWeapons[nSlot - CGameSpriteEquipment::SLOT_FIRST_WEAPON] = *pButtons->GetHead();
+        while (!pButtons->IsEmpty())
+            delete pButtons->RemoveHead();
+        delete pButtons;
+        break;
+    }
     return static_cast<int16_t>(nBest);
 }
 

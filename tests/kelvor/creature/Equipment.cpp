@@ -235,6 +235,38 @@ TEST_F(EquipmentTest, ALauncherIsLookedUpByItsKindInTheWeaponSlots)
     EXPECT_FALSE(creature.HasLauncher(nullptr, nullptr));
 }
 
+TEST_F(EquipmentTest, ASelectedLauncherHandsTheSelectionToItsFullestQuiverSlot)
+{
+    const struct {
+        const char* what;
+        std::vector<std::string> quiver;   // slots 11, 12, 13 (empty names skipped)
+        std::vector<int16_t> counts;
+        int selected;
+    } cases[] = {
+        {"the larger stack", {"ARROW", "BOLT", "ARROW"}, {5, 30, 20}, 13},
+        {"the first of equal stacks", {"ARROW", "BOLT", "ARROW"}, {20, 50, 20}, 11},
+    };
+    for (const auto& c : cases) {
+        CGameSprite& creature = NewCreature();
+        SlotTable table = EmptySlotTable();
+        std::vector<std::string> names = {"BOW"};
+        table[9] = 0;     // slot 43, selected
+        table[Eq::SLOT_TABLE_SELECTED_WEAPON] = 0;
+        std::string items = ItemTable({"BOW"});
+        for (size_t i = 0; i < c.quiver.size(); ++i) {
+            if (c.quiver[i].empty())
+                continue;
+            table[13 + i] = static_cast<uint16_t>(names.size());
+            names.push_back(c.quiver[i]);
+            items += ItemTable({c.quiver[i]}, c.counts[i]);
+        }
+        creature.m_equipment.ReadItemTables(table.data(), reinterpret_cast<const BYTE*>(items.data()),
+                                            static_cast<uint32_t>(names.size()), &creature);
+        EXPECT_EQ(creature.m_equipment.m_selectedWeapon, c.selected) << c.what;
+        EXPECT_EQ(creature.m_equipment.m_selectedAbility, 0) << c.what;
+    }
+}
+
 TEST_F(EquipmentTest, EquippingFollowsTheSlotRules)
 {
     CGameSprite& creature = NewCreature();
