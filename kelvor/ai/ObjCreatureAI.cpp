@@ -3,6 +3,7 @@
 // operations the messages call are here yet.
 #include "creature/ObjCreature.h"
 
+#include "game/CSpell.h"
 #include "message/CMessage.h"
 
 // A creature walking, or in one of the two special moves, stops that action
@@ -44,3 +45,21 @@ int16_t CGameSprite::JumpToPoint(int32_t x, int32_t y, BOOL /*sendUpdate*/)
 // Least body: the class-granted abilities are refreshed with the creature
 // AI's spell code.
 void CGameSprite::UpdateClassInnateAbilities() {}
+
+// Least body: the creature's level for the spell's kind (mage, priest, or
+// the average level for any other), as the computed statistics give it; the
+// low 8 bits count. 1 without a spell.
+int32_t CGameSprite::GetCasterLevel(CSpell* spell)
+{
+    if (spell == nullptr)
+        return 1;
+    const uint8_t nClass = m_typeAI.GetClass();
+    switch (spell->GetSpellType()) {
+    case 1:
+        return m_derivedStats.GetWizardCasterLevel(nClass);
+    case 2:
+        return m_derivedStats.GetPriestCasterLevel(nClass);
+    default:
+        return m_derivedStats.GetAverageLevel(nClass);
+    }
+}

@@ -606,6 +606,17 @@ public:
     void RefreshQuickWeaponSlot(int32_t n);
     // Empties the quick spell buttons of the name (or containing it).
     void RemoveQuickSpell(const CString& sName, BOOL bSubstring);
+    // The fields an item ability's button takes from the item: icon, names,
+    // key, tooltip, count and the launcher as second picture.
+    void FillItemAbilityButton(CItem* pItem, int32_t nSlot, int32_t nAbility, const BYTE* pAbility,
+                               CActionButtonRecord& record);
+    // The "TOOLTIP" table's string reference for an item's ability, or the
+    // item's name when the table gives none.
+    DWORD GetItemAbilityTooltip(CItem* pItem, int32_t nAbility);
+    // The index of the spell ability the creature casts (the last whose
+    // minimum caster level it reaches, stopping at the first it does not),
+    // with its record; -1 and null when even the first is out of reach.
+    int32_t ChooseSpellAbility(CSpell& spell, const BYTE*& pAbility);
 
     // ---- Known and memorised spells ----
 
