@@ -3,6 +3,7 @@
 // operations the messages call are here yet.
 #include "creature/ObjCreature.h"
 
+#include "game/CItem.h"
 #include "game/CSpell.h"
 #include "message/CMessage.h"
 
@@ -32,6 +33,35 @@ int16_t CGameSprite::SelectBestMeleeWeapon()
     }
     equipment.m_selectedAbility = 0;
     return 1;
+}
+
+// Least body: the quiver slot whose first ability is ranged, fits the
+// launcher and has the most uses becomes the weapon in use (ability 0); the
+// quick weapon button is refreshed with the creature's button lists. Without
+// such a slot the best melee weapon is chosen and the answer is -1.
+int16_t CGameSprite::SelectLauncherFor(CItem* pLauncher)
+{
+    int32_t nBest = -1;
+    int16_t nBestCount = 0;
+    for (int32_t nSlot = CGameSpriteEquipment::SLOT_FIRST_QUIVER; nSlot <= CGameSpriteEquipment::SLOT_LAST_QUIVER;
+         ++nSlot) {
+        CItem* pItem = m_equipment.m_items[nSlot];
+        const BYTE* pAbility = pItem != nullptr ? pItem->GetAbility(0) : nullptr;
+        if (pAbility == nullptr || pAbility[0] != 2 || !HasLauncher(pAbility, pLauncher))
+            continue;
+        const int16_t nCount = pItem->GetUsageCount(0);
+        if (nBest < 0 || nCount > nBestCount) {
+            nBest = nSlot;
+            nBestCount = nCount;
+        }
+    }
+    if (nBest < 0) {
+        SelectBestMeleeWeapon();
+        return -1;
+    }
+    m_equipment.m_selectedWeapon = static_cast<uint8_t>(nBest);
+    m_equipment.m_selectedAbility = 0;
+    return static_cast<int16_t>(nBest);
 }
 
 // Least body: the creature is put at the point itself; the search for a

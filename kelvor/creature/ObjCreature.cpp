@@ -262,30 +262,12 @@ void CGameSprite::CancelPathSearch()
     m_pathRequest = nullptr;
 }
 
-// Least body: the item's look and effects are not applied yet.
-void CGameSprite::EquipSlot(int32_t /*nSlot*/) {}
-
-// Least body: no quiver item is matched to a launcher yet.
-CItem* CGameSprite::GetAmmunitionItem(const BYTE* /*pAbility*/)
-{
-    return nullptr;
-}
-
 // Least body: all four weapon slots count until the creature's classes
 // decide.
 int32_t CGameSprite::GetQuickWeaponSlotCount()
 {
     return NUM_QUICK_WEAPONS;
 }
-
-// Least body: the item's look and effects are not removed yet.
-void CGameSprite::UnequipSlot(int32_t /*nSlot*/) {}
-
-// Least body: nothing is taken off yet.
-void CGameSprite::UnequipAll(BOOL /*bLookOnly*/) {}
-
-// Least body: nothing is put on yet.
-void CGameSprite::EquipAll(BOOL /*bLookOnly*/) {}
 
 // Least bodies until the creature's status is built: every creature counts
 // as controllable and shows no overhead text.

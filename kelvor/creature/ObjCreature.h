@@ -136,10 +136,20 @@ public:
     // a new array owned by the caller, null when no item is written.
     void WriteItemTables(uint16_t* pSlotTable, BYTE** ppItemTable, uint32_t* pItemCount);
 
+    // The default weapons' item names, by companion index + 1 (the first
+    // for any creature that is no companion).
+    static const char* const DEFAULT_WEAPONS[9];
+
     CItem* m_items[NUM_SLOTS] = {};
     uint8_t m_selectedWeapon = SLOT_DEFAULT_WEAPON;
     uint16_t m_selectedAbility = 0;
     CGameSprite* m_owner = nullptr;
+
+private:
+    // Puts a new default weapon for the companion index in slot 10.
+    CItem* MakeDefaultWeapon(int32_t nCompanion);
+    void ReadSelection(const uint16_t* pSlotTable);
+    void EquipSelectedWeapon(CGameSprite* pCreature);
 };
 
 // ---- Resource holders ---------------------------------------------------------------------
@@ -575,8 +585,6 @@ public:
 
     // The launcher item a ranged ability needs, or null.
     CItem* GetLauncherItem(const BYTE* pAbility);
-    // The quiver item a launcher's ability shoots, or null.
-    CItem* GetAmmunitionItem(const BYTE* pAbility);
     // The slot (10 or 43..46) of the launcher that ability nAbility of the
     // item in nSlot needs, or -1.
     int32_t GetLauncherSlot(int32_t nSlot, int32_t nAbility);
@@ -591,6 +599,10 @@ public:
     void EquipSlot(int32_t nSlot);
     // Unequips the item of a slot (see the slot rules).
     void UnequipSlot(int32_t nSlot);
+    // The slot holding a launcher of kind 1..3 (10 or 43..46), or -1.
+    int32_t FindLauncherSlot(uint16_t nKind);
+    // The launcher the selected weapon's selected ability needs, or null.
+    CItem* GetSelectedLauncher();
 
     // ---- Buttons and quick slots ----
 
@@ -725,6 +737,8 @@ public:
     // the byte count, 0 with no buffer when none is attached.
     uint32_t MarshalAttachedVisualEffects(BYTE** ppBuffer);
     void UnmarshalAttachedVisualEffects(const BYTE* pRecords, uint32_t nByteCount);
+    // Hides one marked visual, searching from a random place.
+    void EndOneMarkedVisual();
 
     // ---- Item queries and quick weapons ----
 

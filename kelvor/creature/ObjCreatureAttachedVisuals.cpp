@@ -2,15 +2,211 @@
 // ended on request, and stored with the creature file as 36-byte records.
 #include "creature/ObjCreature.h"
 
+#include "app/CKelvorDravek.h"
 #include "frame/DkAssert.h"
+#include "game/CVtxGame.h"
+#include "projectile/NewSpellEffects.h"
+#include "util/ByteOrder.h"
 
-// Least body: no visual is stored yet.
+#include <new>
+
+namespace {
+
+// The 36-byte record.
+constexpr uint32_t kVisualCell = 0;
+constexpr uint32_t kVisualDrawFlags = 8;
+constexpr uint32_t kVisualBlendValue = 12;
+constexpr uint32_t kVisualPlayMode = 13;
+constexpr uint32_t kVisualGroup = 14;
+constexpr uint32_t kVisualTwoLayers = 15;
+constexpr uint32_t kVisualRemainingTicks = 16;
+constexpr uint32_t kVisualStartDelay = 20;
+constexpr uint32_t kVisualLoopTicks = 24;
+constexpr uint32_t kVisualColour = 28;
+constexpr uint32_t kVisualShownFacing = 32;
+constexpr uint32_t kVisualRadius = 34;
+
+// A group whose visuals end as soon as they are read back.
+constexpr uint8_t kGroupEndedOnLoad = 7;
+// At most this many marked visuals are kept before a new marked one that
+// will end by itself hides another.
+constexpr uint8_t kMarkedLimit = 5;
+
+uint32_t AttachedVisualGameTime()
+{
+    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    return pGame != nullptr ? pGame->m_clock.m_gameTime : 0;
+}
+
+// The group of a visual; a visual without an offset has none.
+uint8_t GroupOf(CSpellVisualCell* pVisual)
+{
+    auto* pOffset = dynamic_cast<CSpellVisualCellOffset*>(pVisual);
+    return pOffset != nullptr ? pOffset->kind : CSpellVisualCellOffset::NO_KIND;
+}
+
+bool IsMarked(CSpellVisualCell* pVisual)
+{
+    return pVisual->m_visible != 0;
+}
+
+// Whether a visual ends by itself: it has an expiry, or its play mode ends
+// it (2 repeated, 3 phases).
+bool EndsByItself(CSpellVisualCell* pVisual)
+{
+    return pVisual->endTime != 0 || pVisual->playMode == 2 || pVisual->playMode == 3;
+}
+
+// The finish request: a visual with a fade step fades out, any other ends
+// on its next step (one without an offset at once).
+void RequestFinish(CSpellVisualCell* pVisual)
+{
+    if (pVisual->fadeStep != 0) {
+        pVisual->fading = 1;
+        return;
+    }
+    if (auto* pOffset = dynamic_cast<CSpellVisualCellOffset*>(pVisual))
+        pOffset->finished = 1;
+    else
+        pVisual->End(0);
+}
+
+} // namespace
+
+int32_t CGameSprite::AttachVisualEffect(CSpellVisualCell* pVisual)
+{
+    DK_ASSERT(pVisual != nullptr);
+    pVisual->m_targetId = m_id;
+    pVisual->m_pos = m_pos;
+    pVisual->m_fixedPosition = {m_pos.x << 10, ((m_pos.y << 10) * 4) / 3};
+    pVisual->m_height = m_height;
+    pVisual->m_area = GetArea();
+
+    // A visual of a group takes the place of the one of its group.
+    const uint8_t nGroup = GroupOf(pVisual);
+    if (nGroup != CSpellVisualCellOffset::NO_KIND) {
+        for (int32_t i = 0; i < m_attachedEffectCount; ++i) {
+            if (GroupOf(m_attachedEffects[i]) == nGroup) {
+                delete m_attachedEffects[i];
+                m_attachedEffects[i] = pVisual;
+                return i;
+            }
+        }
+    }
+
+    if (m_attachedEffectCount < MAX_ATTACHED_EFFECTS) {
+        if (IsMarked(pVisual) && m_attachedEffectsMarked >= kMarkedLimit && EndsByItself(pVisual))
+            EndOneMarkedVisual();
+        const int32_t nIndex = m_attachedEffectCount++;
+        m_attachedEffects[nIndex] = pVisual;
+        if (IsMarked(pVisual))
+            ++m_attachedEffectsMarked;
+        return nIndex;
+    }
+
+    // Full: the first visual that would last on its own makes room.
+    for (int32_t i = 0; i < MAX_ATTACHED_EFFECTS; ++i) {
+        CSpellVisualCell* pOld = m_attachedEffects[i];
+        if (pOld->endTime == 0 || pOld->playMode == 1 || pOld->playMode == 4) {
+            RequestFinish(pOld);
+            delete pOld;
+            m_attachedEffects[i] = pVisual;
+            return i;
+        }
+    }
+    // Every place holds a visual that ends by itself: the new one is dropped.
+    delete pVisual;
+    return -1;
+}
+
+// Hides the first marked visual from a random place on, wrapping after the
+// last place, within as many steps as visuals are attached.
+void CGameSprite::EndOneMarkedVisual()
+{
+    int32_t nIndex = GetRandomInRange(MAX_ATTACHED_EFFECTS, 0);
+    for (int32_t nStep = 0; nStep < m_attachedEffectCount; ++nStep) {
+        CSpellVisualCell* pVisual = m_attachedEffects[nIndex];
+        if (pVisual != nullptr && IsMarked(pVisual)) {
+            pVisual->End(0);
+            --m_attachedEffectsMarked;
+            return;
+        }
+        nIndex = (nIndex + 1) % MAX_ATTACHED_EFFECTS;
+    }
+}
+
+void CGameSprite::EndAttachedVisualEffects(int32_t nGroup)
+{
+    const uint8_t nWanted = static_cast<uint8_t>(nGroup & 0xFF);
+    for (int32_t i = 0; i < m_attachedEffectCount; ++i) {
+        CSpellVisualCell* pVisual = m_attachedEffects[i];
+        if (nWanted == CSpellVisualCellOffset::NO_KIND || GroupOf(pVisual) == nWanted)
+            RequestFinish(pVisual);
+    }
+}
+
 uint32_t CGameSprite::MarshalAttachedVisualEffects(BYTE** ppBuffer)
 {
     DK_ASSERT(ppBuffer != nullptr);
     *ppBuffer = nullptr;
-    return 0;
+    if (m_attachedEffectCount == 0)
+        return 0;
+    const uint32_t nSize = uint32_t{m_attachedEffectCount} * ATTACHED_EFFECT_ENTRY_SIZE;
+    BYTE* pBuffer = new BYTE[nSize]();
+    const uint32_t now = AttachedVisualGameTime();
+    for (uint32_t i = 0; i < m_attachedEffectCount; ++i) {
+        CSpellVisualCell& visual = *m_attachedEffects[i];
+        auto* pOffset = dynamic_cast<CSpellVisualCellOffset*>(&visual);
+        BYTE* pRecord = pBuffer + i * ATTACHED_EFFECT_ENTRY_SIZE;
+        visual.m_cell.CopyTo(pRecord + kVisualCell);
+        platform::WriteLE32(pRecord + kVisualDrawFlags, visual.GetCreateValue1());
+        pRecord[kVisualBlendValue] = static_cast<BYTE>(visual.GetCreateValue2());
+        pRecord[kVisualPlayMode] = static_cast<BYTE>(visual.playMode);
+        pRecord[kVisualGroup] = GroupOf(&visual);
+        pRecord[kVisualTwoLayers] = pOffset != nullptr ? static_cast<BYTE>(pOffset->twoLayers) : 0;
+        const uint32_t nRemaining = visual.endTime != 0 ? visual.endTime - now : 0;
+        platform::WriteLE32(pRecord + kVisualRemainingTicks, nRemaining);
+        platform::WriteLE32(pRecord + kVisualStartDelay, visual.startDelay);
+        platform::WriteLE32(pRecord + kVisualLoopTicks, visual.loopTicks);
+        platform::WriteLE32(pRecord + kVisualColour, visual.paletteColour);
+        platform::WriteLE16(pRecord + kVisualShownFacing, static_cast<uint16_t>(visual.m_shownFacing));
+        platform::WriteLE16(pRecord + kVisualRadius, static_cast<uint16_t>(visual.m_sparkleColour));
+    }
+    *ppBuffer = pBuffer;
+    return nSize;
 }
 
-// Least body: the stored visuals are not read yet.
-void CGameSprite::UnmarshalAttachedVisualEffects(const BYTE* /*pRecords*/, uint32_t /*nByteCount*/) {}
+// Each whole record rebuilds one visual; a stored expiry is relative to the
+// game time of the save.
+void CGameSprite::UnmarshalAttachedVisualEffects(const BYTE* pRecords, uint32_t nByteCount)
+{
+    if (pRecords == nullptr)
+        return;
+    const uint32_t now = AttachedVisualGameTime();
+    for (uint32_t n = 0; n < nByteCount / ATTACHED_EFFECT_ENTRY_SIZE; ++n) {
+        const BYTE* pRecord = pRecords + static_cast<size_t>(n) * ATTACHED_EFFECT_ENTRY_SIZE;
+        auto* pVisual = new (std::nothrow) CSpellVisualCellOffset(
+            CResourceName::FromField(pRecord + kVisualCell), platform::ReadLE32(pRecord + kVisualDrawFlags),
+            pRecord[kVisualBlendValue], pRecord[kVisualPlayMode], pRecord[kVisualGroup], pRecord[kVisualTwoLayers]);
+        DK_ASSERT(pVisual != nullptr);
+        const uint32_t nRemaining = platform::ReadLE32(pRecord + kVisualRemainingTicks);
+        if (nRemaining != 0)
+            pVisual->endTime = now + nRemaining;
+        if (const uint32_t nDelay = platform::ReadLE32(pRecord + kVisualStartDelay); nDelay != 0) {
+            pVisual->startDelay = nDelay;
+            pVisual->SetVisible(0);
+        }
+        if (const uint32_t nLoop = platform::ReadLE32(pRecord + kVisualLoopTicks); nLoop != 0)
+            pVisual->loopTicks = nLoop;
+        const uint32_t nColour = platform::ReadLE32(pRecord + kVisualColour);
+        if (nColour != CSpellVisualCell::NO_COLOUR)
+            pVisual->paletteColour = nColour;
+        pVisual->m_shownFacing = platform::ReadLE16s(pRecord + kVisualShownFacing);
+        pVisual->SetSparkleColour(platform::ReadLE16s(pRecord + kVisualRadius));
+        if (pVisual->kind == kGroupEndedOnLoad) {
+            pVisual->End(0);
+            pVisual->animating = 0;
+        }
+        AttachVisualEffect(pVisual);
+    }
+}

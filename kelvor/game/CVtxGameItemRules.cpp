@@ -508,7 +508,7 @@ void ExchangeWithSlot(CGameSprite* pCreature, int16_t nSlot, CItem*& pCursor)
     CItem* pSelected = cEquipment.m_items[cEquipment.m_selectedWeapon];
     if (nSlot != cEquipment.m_selectedWeapon && pSelected != nullptr && pSlotItem != nullptr) {
         const BYTE* pAbility = pSelected->GetAbility(cEquipment.m_selectedAbility);
-        if (pAbility != nullptr && pCreature->GetAmmunitionItem(pAbility) == pSlotItem) {
+        if (pAbility != nullptr && pCreature->GetLauncherItem(pAbility) == pSlotItem) {
             pSlotItem->Unequip(pCreature, TRUE, FALSE);
             pSelected->Unequip(pCreature, TRUE, FALSE);
             cEquipment.m_selectedWeapon = Eq::SLOT_DEFAULT_WEAPON;
@@ -525,8 +525,8 @@ void ExchangeWithSlot(CGameSprite* pCreature, int16_t nSlot, CItem*& pCursor)
                 pCreature->m_quickWeapons[nRecord] = CActionButtonRecord();
             }
             pSlotItem->Unequip(pCreature, TRUE, FALSE);
-            if (CItem* pAmmunition = pCreature->GetAmmunitionItem(pSlotItem->GetAbility(0)))
-                pAmmunition->Unequip(pCreature, TRUE, FALSE);
+            if (CItem* pLauncher = pCreature->GetLauncherItem(pSlotItem->GetAbility(0)))
+                pLauncher->Unequip(pCreature, TRUE, FALSE);
         }
     }
     if (IsEquippingSlot(nSlot)) {

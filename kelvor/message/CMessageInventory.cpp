@@ -71,7 +71,7 @@ BOOL ReadLongText(CMessageReader& reader, CString& text)
 
 // One slot of the run: the message's item (taken out of the message)
 // replaces the creature's when they differ.
-void ReplaceSlot(CItem*& pMessageItem, CGameSprite* pCreature, int32_t nSlot, CItem* pAmmunition)
+void ReplaceSlot(CItem*& pMessageItem, CGameSprite* pCreature, int32_t nSlot, CItem* pLauncher)
 {
     CGameSpriteEquipment& equipment = pCreature->m_equipment;
     CItem* pNew = pMessageItem;
@@ -84,7 +84,7 @@ void ReplaceSlot(CItem*& pMessageItem, CGameSprite* pCreature, int32_t nSlot, CI
     }
     const BOOL bWorn = nSlot <= CGameSpriteEquipment::SLOT_LAST_WORN;
     if (pOld != nullptr) {
-        if (bWorn || (IsQuiverOrQuickWeapon(nSlot) && (nSlot == equipment.m_selectedWeapon || pOld == pAmmunition)))
+        if (bWorn || (IsQuiverOrQuickWeapon(nSlot) && (nSlot == equipment.m_selectedWeapon || pOld == pLauncher)))
             pCreature->UnequipSlot(nSlot);
         DisposeOf(pOld);
     }
@@ -190,15 +190,15 @@ void CMessageSetInventory::Run()
     if (pCreature == nullptr)
         return;
     CGameSpriteEquipment& equipment = pCreature->m_equipment;
-    CItem* pAmmunition = nullptr;
+    CItem* pLauncher = nullptr;
     CItem* pWeapon = equipment.m_selectedWeapon < SLOT_COUNT ? equipment.m_items[equipment.m_selectedWeapon] : nullptr;
     if (pWeapon == nullptr) {
         pCreature->SelectWeaponAbility(CGameSpriteEquipment::SLOT_DEFAULT_WEAPON, 0, 0, 0);
     } else if (const BYTE* pAbility = pWeapon->GetAbility(equipment.m_selectedAbility)) {
-        pAmmunition = pCreature->GetAmmunitionItem(pAbility);
+        pLauncher = pCreature->GetLauncherItem(pAbility);
     }
     for (int32_t nSlot = 0; nSlot < SLOT_COUNT; ++nSlot)
-        ReplaceSlot(m_items[nSlot], pCreature, nSlot, pAmmunition);
+        ReplaceSlot(m_items[nSlot], pCreature, nSlot, pLauncher);
     if (m_selectedWeapon != equipment.m_selectedWeapon ||
         static_cast<uint16_t>(m_selectedAbility) != equipment.m_selectedAbility)
         pCreature->SelectWeaponAbility(m_selectedWeapon, static_cast<uint8_t>(m_selectedAbility), 0, 1);

@@ -15,6 +15,7 @@
 #include "object/CGameDoor.h"
 #include "object/CGameTrigger.h"
 #include "util/ByteOrder.h"
+#include "video/DkVidImage.h"
 
 namespace {
 
@@ -253,4 +254,60 @@ CProjectile* CProjectile::CreateProjectile(uint16_t type, CGameObject* /*source*
     CProjectile* pProjectile = new CProjectile;
     pProjectile->m_projectileIndex = nIndex;
     return pProjectile;
+}
+
+// ---- Cell projectile ----------------------------------------------------------------------
+
+// Least bodies until the cell projectiles fly: the cell images are not
+// built, nothing moves or draws, and firing behaves as the base's.
+CProjectileCell::CProjectileCell(const CResourceName& /*cell*/)
+{
+    m_speed = 10;
+    m_drawFlags = 0x20000;
+}
+
+CProjectileCell::~CProjectileCell()
+{
+    delete m_pMainCell;
+    delete m_pSecondCell;
+}
+
+void CProjectileCell::Update() {}
+
+void CProjectileCell::Render(CGameArea* /*area*/, CDisplayMode* /*mode*/, int32_t /*surface*/) {}
+
+void CProjectileCell::Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y,
+                           int32_t height, int16_t extra)
+{
+    CProjectile::Fire(area, sourceId, targetId, x, y, height, extra);
+}
+
+void CProjectileCell::SetCellResource(const CResourceName& /*name*/) {}
+
+// Least body: only the facing shown is remembered.
+void CProjectileCell::UpdateCellSequence(CCellImage* /*image*/)
+{
+    m_shownFacing = m_facing;
+}
+
+void CProjectileCell::GetCellFrameRect(RECT* frame, POINT* centre, CCellImage* /*image*/)
+{
+    *frame = RECT{0, 0, 0, 0};
+    *centre = POINT{0, 0};
+}
+
+void CProjectileCell::MoveTowards(int32_t /*x*/, int32_t /*y*/) {}
+
+void CProjectileCell::ReplaceCell(const CResourceName& name)
+{
+    SetCellResource(name);
+}
+
+void CProjectileCell::SetCellColour(int16_t /*range*/, int16_t /*colour*/) {}
+
+void CProjectileCell::SetGlowBitmap(const CString& /*name*/) {}
+
+int32_t CProjectileCell::IsSourceReleased()
+{
+    return 1;
 }

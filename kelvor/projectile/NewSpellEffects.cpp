@@ -10,9 +10,24 @@ void CGameScreenTint::Reverse()
 
 CSpellVisualCell::CSpellVisualCell(const CResourceName& cell, int32_t value1, int32_t value2, int32_t value3,
                                    int32_t value4, int32_t value5)
-    : m_cell(cell), m_values{value1, value2, value3, value4, value5}
+    : CProjectileCell(cell), m_cell(cell), m_values{value1, value2, value3, value4, value5}
+{
+    m_speed = 0;
+    m_visible = 1;
+    wallOcclusion = value1;
+    m_drawFlags = static_cast<uint32_t>(value2);
+    blitFlags = value3;
+    m_blendValue = value4;
+    playMode = value5;
+}
+
+CSpellVisualCellOffset::CSpellVisualCellOffset(const CResourceName& cell, uint32_t drawFlags, int32_t blendValue,
+                                               int32_t nPlayMode, uint8_t nKind, int32_t nTwoLayers)
+    : CSpellVisualCell(cell, 1, static_cast<int32_t>(drawFlags), 0, blendValue, nPlayMode), kind(nKind),
+      twoLayers(nTwoLayers)
 {
 }
+
 
 BOOL CSpellVisualCell::PlaceInArea(CGameArea* area, const POINT& point, int32_t /*unused1*/, int32_t /*unused2*/,
                                    const CResourceName& /*name*/)

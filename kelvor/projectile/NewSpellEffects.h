@@ -27,14 +27,19 @@ public:
 
 // A spell visual playing one cell animation: placed in an area at a point,
 // or started as a projectile towards a target, where it plays on the
-// target's position. Once placed it belongs to its area and the registry;
-// until then to whoever made it. Least form: the cell, the construction
-// values and the control values are kept; the drawing comes with the spell
-// visuals.
-class CSpellVisualCell : public CProjectile {
+// target's position; or attached to a creature, which owns it then. Once
+// placed it belongs to its area and the registry; until then to whoever made
+// it. Least form: the cell, the construction, control, timing and end values
+// are kept; the drawing and the stepping come with the spell visuals.
+//
+// The construction values are, in order: wall occlusion, draw flags, blit
+// flags, blend value and play mode.
+class CSpellVisualCell : public CProjectileCell {
 public:
     static constexpr int CONTROL_COUNT = 3;
     static constexpr int VALUE_COUNT = 5;
+    // The palette colour of a visual whose cell keeps its own colours.
+    static constexpr uint32_t NO_COLOUR = 0xFFFFFF;
 
     CSpellVisualCell(const CResourceName& cell, int32_t value1, int32_t value2, int32_t value3, int32_t value4,
                      int32_t value5);
@@ -49,8 +54,49 @@ public:
     void Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
               int16_t extra) override;
 
+    // Ends the visual at once (0) by hiding it.
+    void End(int32_t visible) { SetVisible(visible); }
+    // The draw flags and the blend value it was made with.
+    uint32_t GetCreateValue1() { return GetDrawFlags(); }
+    int32_t GetCreateValue2() { return GetBlendValue(); }
+
     CResourceName m_cell;
     int32_t m_values[VALUE_COUNT] = {};      // the construction values
     int32_t m_controls[CONTROL_COUNT] = {};  // the three control values the script actions set
     int32_t m_reversedFlag = 0;              // 1 for a visual built in its negative form
+
+    int32_t animating = 1;                   // frames advance while nonzero
+    int32_t wallOcclusion = 0;
+    int32_t blitFlags = 0;
+    // 0 once and hold, 1 once then end, 2 repeated, 3 start, loop and end
+    // phases, 4 once then hide.
+    int32_t playMode = 0;
+    uint32_t endTime = 0;                    // game time at which it ends; 0 none
+    uint32_t loopTicks = 0;                  // updates of the loop phase, plus one
+    uint32_t startDelay = 0;                 // updates before it shows
+    uint8_t fadeStep = 0;                    // blend added per update while fading; 0 ends at once
+    int32_t fading = 0;
+    // The RGB tint of the cell's palette (NO_COLOUR none), kept until the
+    // cell image takes it.
+    uint32_t paletteColour = NO_COLOUR;
+};
+
+// A spell visual that belongs to one creature, drawn with it at an offset
+// from its position. Never registered nor in an area's object list: the
+// creature steps, draws, saves and deletes it.
+class CSpellVisualCellOffset : public CSpellVisualCell {
+public:
+    // The creature state the visual shows; 255 watches nothing.
+    static constexpr uint8_t NO_KIND = 255;
+
+    CSpellVisualCellOffset(const CResourceName& cell, uint32_t drawFlags, int32_t blendValue, int32_t nPlayMode,
+                           uint8_t nKind, int32_t nTwoLayers);
+
+    int32_t offsetX = 0;
+    int32_t offsetY = 0;
+    int32_t finished = 0;                    // done: the creature deletes it
+    uint8_t kind = NO_KIND;
+    int32_t twoLayers = 0;                   // two sequences per phase: front and back layer
+    uint16_t pulseCountdown = 0;
+    int32_t effectsLoaded = 0;
 };
