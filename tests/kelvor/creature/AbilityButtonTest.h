@@ -221,6 +221,40 @@ protected:
         };
     }
 
+    void TearDown() override
+    {
+        for (CGameSprite* pCreature : m_creatures)
+            FreeSpellEntries(*pCreature);
+        ScriptObjectTest::TearDown();
+    }
+    // Frees the known and memorised entries and the memorisation entries the
+    // tests gave a creature, leaving its lists empty and its entries null.
+    static void FreeSpellEntries(CGameSprite& creature)
+    {
+        for (auto& list : creature.m_knownSpells)
+            while (!list.IsEmpty())
+                delete list.RemoveHead();
+        auto freeCopies = [](CTypedPtrList<CPtrList, CMemorizedSpell*>& list) {
+            while (!list.IsEmpty())
+                delete list.RemoveHead();
+        };
+        for (auto& list : creature.m_memorizedPriest)
+            freeCopies(list);
+        for (auto& list : creature.m_memorizedMage)
+            freeCopies(list);
+        freeCopies(creature.m_memorizedInnate);
+        for (CMemorizationInfo*& pInfo : creature.m_memorizationPriest) {
+            delete pInfo;
+            pInfo = nullptr;
+        }
+        for (CMemorizationInfo*& pInfo : creature.m_memorizationMage) {
+            delete pInfo;
+            pInfo = nullptr;
+        }
+        delete creature.m_memorizationInnate;
+        creature.m_memorizationInnate = nullptr;
+    }
+
     // ---- Creatures ----
 
     // A registered creature of the class with every class level at nLevel.
@@ -234,6 +268,7 @@ protected:
         pCreature->SetSelectors(selector, TRUE, TRUE);
         CComputedStats& stats = pCreature->m_derivedStats;
         stats.m_level1 = stats.m_level2 = stats.m_level3 = nLevel;
+        m_creatures.push_back(pCreature);
         return *pCreature;
     }
     // The same, in the party.
@@ -282,6 +317,8 @@ protected:
         key.m_ability = nAbility;
         return key;
     }
+
+    std::vector<CGameSprite*> m_creatures;
 };
 
 // Takes a built list and frees it, records and all.

@@ -37,6 +37,7 @@ protected:
         const std::string record = fixtures::LayoutPanel(3, 0, 0, 400, 60).Bytes(0, 0);
         auto* pPanel = new CUILayoutPanel(&manager, reinterpret_cast<const uint8_t*>(record.data()));
         manager.AddPanel(pPanel);
+        manager.m_bLoaded = TRUE;
         pPanel->SetVisible(TRUE);
         pPanel->SetEnabled(TRUE);
         return *pPanel;
