@@ -72,27 +72,19 @@ void RemoveMemorizedCopies(CGameSprite& creature, CTypedPtrList<CPtrList, CMemor
 
 // ---- Scripts ----
 
-// Levels 0, 1, 2, 4, 5, 6 and 7 have a slot; a script for level 3 or any
-// other level is not kept. A script with no blocks would never act: its
-// level is left empty, but its name is recorded so that the creature file
-// still names it.
+// Levels 0, 1, 2, 4, 5, 6 and 7 have a slot, each with the place its name
+// is recorded in; a script for level 3 or any other level is not kept.
 void CGameSprite::SetScript(int16_t level, CCompiledScript* script)
 {
     if (level < 0 || level > 7 || level == 3) {
         delete script;
         return;
     }
-    // Without a script the level is emptied and its name left as it is.
-    if (script == nullptr) {
-        CGameAIBase::SetScript(level, nullptr);
-        return;
-    }
-    const CResourceName name = script->m_resourceName;
-    if (script->m_blocks.IsEmpty()) {
-        delete script;
-        script = nullptr;
-    }
     CGameAIBase::SetScript(level, script);
+    // Without a script the level is emptied and its name left as it is.
+    if (script == nullptr)
+        return;
+    const CResourceName name = script->m_resourceName;
     const uint32_t nPlace = kScriptNamePlace[level];
     if (nPlace == kNameSpecific)
         m_specificScript = name;

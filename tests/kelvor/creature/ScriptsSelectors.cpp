@@ -91,21 +91,6 @@ TEST_F(ScriptsSelectorsTest, LevelTwoAlsoNamesTheSpecificScriptAndLevelThreeNoth
     EXPECT_EQ(creature.m_specificScript, CResourceName("SECOND"));
 }
 
-// A script without blocks would never act: the level is left empty, and
-// the name stays recorded so that the creature file still names it.
-TEST_F(ScriptsSelectorsTest, AScriptWithoutBlocksLeavesItsLevelEmpty)
-{
-    CGameSprite& creature = NewCreature(CComputedStats::CLASS_FIGHTER);
-    creature.SetScript(4, NewScript("FULL"));
-    creature.SetScript(4, NewScript("EMPTY", false));
-    EXPECT_EQ(creature.m_scripts[3], nullptr);
-    EXPECT_EQ(BaseName(creature, CGameSprite::OFS_SCRIPT_LEVEL4), CResourceName("EMPTY"));
-
-    creature.SetScript(2, NewScript("EMPTY2", false));
-    EXPECT_EQ(creature.m_scripts[2], nullptr);
-    EXPECT_EQ(creature.m_specificScript, CResourceName("EMPTY2"));
-}
-
 // ---- Selectors ----
 
 TEST_F(ScriptsSelectorsTest, AResetKeepsOnlyTheGeneralKindAnEffectGave)
