@@ -191,22 +191,17 @@ int16_t CGameSprite::ExecuteAction()
     return CGameAIBase::ExecuteAction();
 }
 
-// The slot of the n-th item (from 0) of that resource name, or -1.
-int32_t CGameSprite::FindItemSlot(const CResourceName& name, int32_t n)
-{
-    for (int32_t nSlot = 0; nSlot < CGameSpriteEquipment::NUM_SLOTS; ++nSlot) {
-        const CItem* pItem = m_equipment.m_items[nSlot];
-        if (pItem != nullptr && pItem->m_resRef == name && n-- == 0)
-            return nSlot;
-    }
-    return -1;
-}
-
 void CGameSprite::AIUpdate() {}
 
+// The selected-weapon button shows the weapon in use from the start of an
+// action on, except for action 92.
 void CGameSprite::SetCurrentAction(const CScriptAction& action)
 {
     CGameAIBase::SetCurrentAction(action);
+    if (action.m_id == 92)
+        return;
+    m_shownWeaponSlot = m_equipment.m_selectedWeapon;
+    m_shownWeaponAbility = static_cast<uint8_t>(m_equipment.m_selectedAbility);
 }
 
 const uint8_t* CGameSprite::GetTerrainTable()
@@ -260,13 +255,6 @@ int32_t CGameSprite::ApplyEffects()
 void CGameSprite::CancelPathSearch()
 {
     m_pathRequest = nullptr;
-}
-
-// Least body: all four weapon slots count until the creature's classes
-// decide.
-int32_t CGameSprite::GetQuickWeaponSlotCount()
-{
-    return NUM_QUICK_WEAPONS;
 }
 
 // Least bodies until the creature's status is built: every creature counts
@@ -683,29 +671,37 @@ void CGameSprite::SetDirection(int16_t nDirection)
     m_desiredDirection = m_direction;
 }
 
-// Least body: the attack sequences 0 and 9 become 0 when the selected weapon
-// has the selected ability, else 8; the weapon kinds come with the
-// creature's combat code.
-void CGameSprite::ResolveAttackKind(uint8_t& nKind)
-{
-    if (nKind != 0 && nKind != 9)
-        return;
-    CItem* pWeapon = m_equipment.m_selectedWeapon < CGameSpriteEquipment::NUM_SLOTS
-                         ? m_equipment.m_items[m_equipment.m_selectedWeapon]
-                         : nullptr;
-    const BOOL bHasAbility = pWeapon != nullptr && pWeapon->GetAbility(m_equipment.m_selectedAbility) != nullptr;
-    nKind = bHasAbility ? 0 : 8;
-}
-
 // Least body: the blur trail is drawn with the creature's effects.
 void CGameSprite::ResetBlurTrail() {}
 
-// Least body: records the selection; the weapon's abilities and buttons
-// come with the creature's equipment code.
-void CGameSprite::SelectWeaponAbility(uint8_t slot, uint8_t ability, uint8_t /*feedback*/, uint8_t /*revert*/)
+// A bound weapon (item flag 0x10) refuses to be put away when asked to;
+// otherwise the weapon in use and its launcher come off, and the new one
+// goes on after its launcher. Least body: the ammunition a launcher shoots
+// is chosen with the creature AI.
+void CGameSprite::SelectWeaponAbility(uint8_t slot, uint8_t ability, uint8_t refuseWhenBound, uint8_t /*revert*/)
 {
+    if (slot >= CGameSpriteEquipment::NUM_SLOTS)
+        return;
+    CItem* pCurrent = SelectedWeapon();
+    if (refuseWhenBound != 0 && pCurrent != nullptr && (pCurrent->GetItemFlags() & 0x10) != 0) {
+        ShowEventFeedback(12, 0, 0, 0, 0xFFFFFFFF);
+        return;
+    }
+    if (pCurrent != nullptr) {
+        CItem* pLauncher = GetSelectedLauncher();
+        pCurrent->Unequip(this, TRUE, FALSE);
+        if (pLauncher != nullptr)
+            pLauncher->Unequip(this, TRUE, FALSE);
+    }
     m_equipment.m_selectedWeapon = slot;
     m_equipment.m_selectedAbility = ability;
+    m_shownWeaponSlot = slot;
+    m_shownWeaponAbility = ability;
+    if (CItem* pWeapon = m_equipment.m_items[slot]) {
+        if (CItem* pLauncher = GetSelectedLauncher())
+            pLauncher->Equip(this, FALSE);
+        pWeapon->Equip(this, FALSE);
+    }
 }
 
 // Least body: the creature may always speak until its states are read.

@@ -601,6 +601,8 @@ public:
     void UnequipSlot(int32_t nSlot);
     // The slot holding a launcher of kind 1..3 (10 or 43..46), or -1.
     int32_t FindLauncherSlot(uint16_t nKind);
+    // The item in the selected weapon slot, or null.
+    CItem* SelectedWeapon();
     // The launcher the selected weapon's selected ability needs, or null.
     CItem* GetSelectedLauncher();
 
@@ -750,6 +752,10 @@ public:
     int32_t GetQuickWeaponSlotCount();
     void GetQuickWeaponButton(int32_t nIndex, CActionButtonRecord& record);
     void ApplyItemAbilityEffects(CProjectile* pProjectile, CItem* pItem, int32_t nAbility, const POINT& ptTarget);
+    // The effects of one ability of the item, each delivered by its target
+    // byte (1 the creature, 2 the projectile, 3 the party, 4 every object of
+    // the area, 5 the same without the party).
+    void DeliverAbilityEffects(CProjectile* pProjectile, CItem* pItem, int32_t nAbility, const POINT& ptTarget);
     void ResolveAttackKind(uint8_t& nKind);
 
     // ---- Spells, scripts and selectors ----

@@ -119,19 +119,21 @@ int32_t CGameSprite::AttachVisualEffect(CSpellVisualCell* pVisual)
     return -1;
 }
 
-// Hides the first marked visual from a random place on, wrapping after the
-// last place, within as many steps as visuals are attached.
+// Hides the first marked visual from a random attached one on, wrapping
+// after the last. The start lies among the attached visuals, not among all
+// ten places, so that a marked visual is always found when there is one.
 void CGameSprite::EndOneMarkedVisual()
 {
-    int32_t nIndex = GetRandomInRange(MAX_ATTACHED_EFFECTS, 0);
-    for (int32_t nStep = 0; nStep < m_attachedEffectCount; ++nStep) {
+    const int32_t nCount = m_attachedEffectCount;
+    int32_t nIndex = GetRandomInRange(nCount, 0);
+    for (int32_t nStep = 0; nStep < nCount; ++nStep) {
         CSpellVisualCell* pVisual = m_attachedEffects[nIndex];
         if (pVisual != nullptr && IsMarked(pVisual)) {
             pVisual->End(0);
             --m_attachedEffectsMarked;
             return;
         }
-        nIndex = (nIndex + 1) % MAX_ATTACHED_EFFECTS;
+        nIndex = (nIndex + 1) % nCount;
     }
 }
 

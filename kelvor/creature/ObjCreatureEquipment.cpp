@@ -322,10 +322,15 @@ BOOL CGameSprite::HasLauncher(const BYTE* pAbility, CItem* pItem)
 
 // ---- Equipping ------------------------------------------------------------------------------
 
-// The launcher the selected weapon's selected ability needs, or null.
+CItem* CGameSprite::SelectedWeapon()
+{
+    return m_equipment.m_selectedWeapon < Equipment::NUM_SLOTS ? m_equipment.m_items[m_equipment.m_selectedWeapon]
+                                                                : nullptr;
+}
+
 CItem* CGameSprite::GetSelectedLauncher()
 {
-    CItem* pWeapon = m_equipment.m_items[m_equipment.m_selectedWeapon];
+    CItem* pWeapon = SelectedWeapon();
     return pWeapon != nullptr ? GetLauncherItem(pWeapon->GetAbility(m_equipment.m_selectedAbility)) : nullptr;
 }
 
@@ -334,7 +339,7 @@ void CGameSprite::EquipAll(BOOL bLookOnly)
     for (uint8_t nSlot : kWornOrder)
         if (m_equipment.m_items[nSlot] != nullptr)
             m_equipment.m_items[nSlot]->Equip(this, bLookOnly);
-    CItem* pWeapon = m_equipment.m_items[m_equipment.m_selectedWeapon];
+    CItem* pWeapon = SelectedWeapon();
     if (pWeapon != nullptr)
         pWeapon->Equip(this, bLookOnly);
     if (CItem* pLauncher = GetSelectedLauncher())
@@ -346,7 +351,7 @@ void CGameSprite::UnequipAll(BOOL bLookOnly)
     for (uint8_t nSlot : kWornOrder)
         if (m_equipment.m_items[nSlot] != nullptr)
             m_equipment.m_items[nSlot]->Unequip(this, TRUE, bLookOnly);
-    CItem* pWeapon = m_equipment.m_items[m_equipment.m_selectedWeapon];
+    CItem* pWeapon = SelectedWeapon();
     if (pWeapon != nullptr)
         pWeapon->Unequip(this, TRUE, bLookOnly);
     if (CItem* pLauncher = GetSelectedLauncher())

@@ -120,7 +120,9 @@ TEST_F(AttachedVisualsTest, ASixthMarkedVisualThatEndsByItselfHidesAnother)
         {"mode 3", 3, 0, 4},
         {"mode 1 without expiry", 1, 0, 5},
     };
-    for (const Case& c : cases) {
+    // Each case several times over, the hidden one being chosen at random.
+    for (int round = 0; round < 32; ++round) {
+        const Case& c = cases[round % 4];
         TearDown();
         SetUp();
         for (int i = 0; i < 5; ++i)
