@@ -36,6 +36,7 @@ constexpr uint16_t kItemTypeScroll = 11;
 constexpr uint16_t kOpcodeLearnSpell = 147;
 
 constexpr int16_t kKeySpell = 1;
+constexpr int16_t kKeyItem = 2;
 
 // The disabled-spell-type entries of the computed statistics.
 constexpr int kDisabledMage = 0;
@@ -121,12 +122,13 @@ void AddUsableItemButtons(CGameSprite& creature, CAbilityButtonList& list, BOOL 
 // One record per spell, counting its ready copies that the bar may offer.
 // Returns true once the page test (first only) has its record.
 bool AddSpellButtons(CGameSprite& creature, CAbilityButtonList& list,
-                            CTypedPtrList<CPtrList, CMemorizedSpell*>& copies, int nDisabledType, int16_t nCategory,
-                            BOOL bFirstOnly)
+                     CTypedPtrList<CPtrList, CMemorizedSpell*>& copies, int nDisabledType, int16_t nCategory,
+                     BOOL bFirstOnly)
 {
     for (POSITION pos = copies.GetHeadPosition(); pos != nullptr;) {
         const CMemorizedSpell* pCopy = copies.GetNext(pos);
-        if ((pCopy->m_flags & CMemorizedSpell::FLAG_READY) == 0 || (pCopy->m_flags & CMemorizedSpell::FLAG_DISABLED) != 0)
+        const bool bReady = (pCopy->m_flags & CMemorizedSpell::FLAG_READY) != 0;
+        if (!bReady || (pCopy->m_flags & CMemorizedSpell::FLAG_DISABLED) != 0)
             continue;
         CSpell spell(pCopy->m_resRef);
         spell.Demand();
@@ -221,8 +223,8 @@ CAbilityButtonList* CGameSprite::BuildItemAbilityButtonList(int32_t nSlot, int16
             pList->AddTail(pRecord);
             continue;
         }
-        for (int32_t nQuiver = CGameSpriteEquipment::SLOT_FIRST_QUIVER; nQuiver <= CGameSpriteEquipment::SLOT_LAST_QUIVER;
-             ++nQuiver) {
+        for (int32_t nQuiver = CGameSpriteEquipment::SLOT_FIRST_QUIVER;
+             nQuiver <= CGameSpriteEquipment::SLOT_LAST_QUIVER; ++nQuiver) {
             CItem* pAmmunition = items[nQuiver];
             if (pAmmunition == nullptr)
                 continue;
@@ -235,7 +237,7 @@ CAbilityButtonList* CGameSprite::BuildItemAbilityButtonList(int32_t nSlot, int16
                 CActionButtonRecord* pRecord = new CActionButtonRecord;
                 pRecord->m_icon = CResourceName::FromField(pAmmoAbility + kAbilityIcon);
                 pRecord->m_name = pAmmunition->GetName();
-                pRecord->m_key.m_type = 2;
+                pRecord->m_key.m_type = kKeyItem;
                 pRecord->m_key.m_slot = static_cast<int16_t>(nQuiver);
                 pRecord->m_key.m_ability = static_cast<int16_t>(a);
                 pRecord->m_key.m_target = static_cast<int16_t>(platform::ReadLE16(pAmmoAbility + kAbilityTarget));

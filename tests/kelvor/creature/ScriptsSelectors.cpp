@@ -208,7 +208,8 @@ TEST_F(ScriptsSelectorsTest, ClassRestrictedInnateAbilitiesFollowTheClass)
         SCOPED_TRACE(testing::Message() << int(c.classId) << " " << c.ability);
         CGameSprite& creature = NewCreature(c.classId);
         // Marked the other way first, so that the pass must change it.
-        AddCopy(creature.m_memorizedInnate, c.ability, kReady | (c.flags == kReady ? CMemorizedSpell::FLAG_DISABLED : 0));
+        const uint32_t nOtherWay = c.flags == kReady ? kDisabled : kReady;
+        AddCopy(creature.m_memorizedInnate, c.ability, nOtherWay);
         creature.UpdateInnateUsability();
         EXPECT_EQ(creature.m_memorizedInnate.GetHead()->m_flags, c.flags);
     }
