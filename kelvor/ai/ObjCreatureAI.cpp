@@ -4,6 +4,7 @@
 #include "creature/ObjCreature.h"
 
 #include "game/CItem.h"
+#include "game/CSpell.h"
 #include "message/CMessage.h"
 
 // A creature walking, or in one of the two special moves, stops that action
@@ -88,3 +89,21 @@ int16_t CGameSprite::JumpToPoint(int32_t x, int32_t y, BOOL /*sendUpdate*/)
 // Least body: the class-granted abilities are refreshed with the creature
 // AI's spell code.
 void CGameSprite::UpdateClassInnateAbilities() {}
+
+// Least body: the creature's level for the spell's kind (mage, priest, or
+// the average level for any other), as the computed statistics give it; the
+// low 8 bits count. 1 without a spell.
+int32_t CGameSprite::GetCasterLevel(CSpell* spell)
+{
+    if (spell == nullptr)
+        return 1;
+    const uint8_t nClass = m_typeAI.GetClass();
+    switch (spell->GetSpellType()) {
+    case 1:
+        return m_derivedStats.GetWizardCasterLevel(nClass);
+    case 2:
+        return m_derivedStats.GetPriestCasterLevel(nClass);
+    default:
+        return m_derivedStats.GetAverageLevel(nClass);
+    }
+}

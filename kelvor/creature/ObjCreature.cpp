@@ -159,30 +159,6 @@ int16_t CGameSprite::ExecuteAction()
     return CGameAIBase::ExecuteAction();
 }
 
-// A quick button refers to an item ability by slot and ability index, to a
-// spell by its name.
-static bool IsSameAbility(const CAbilityKey& a, const CAbilityKey& b)
-{
-    return a.m_type == b.m_type && a.m_slot == b.m_slot && a.m_ability == b.m_ability && a.m_resRef == b.m_resRef;
-}
-
-void CGameSprite::UpdateQuickSlots(const CAbilityKey& key, int32_t nChange, BOOL bForceEmpty)
-{
-    auto update = [&](CActionButtonRecord* buttons, int nCount) {
-        for (int i = 0; i < nCount; ++i) {
-            CActionButtonRecord& button = buttons[i];
-            if (!IsSameAbility(button.m_key, key))
-                continue;
-            button.m_count = static_cast<int16_t>(button.m_count + nChange);
-            if (bForceEmpty || (nChange != 0 && button.m_count <= 0))
-                button = CActionButtonRecord();
-        }
-    };
-    update(m_quickWeapons, NUM_QUICK_WEAPONS);
-    update(m_quickSpells, NUM_QUICK_SPELLS);
-    update(m_quickItems, NUM_QUICK_ITEMS);
-}
-
 void CGameSprite::AIUpdate() {}
 
 // The selected-weapon button shows the weapon in use from the start of an
@@ -194,11 +170,6 @@ void CGameSprite::SetCurrentAction(const CScriptAction& action)
         return;
     m_shownWeaponSlot = m_equipment.m_selectedWeapon;
     m_shownWeaponAbility = static_cast<uint8_t>(m_equipment.m_selectedAbility);
-}
-
-void CGameSprite::SetScript(int16_t level, CCompiledScript* script)
-{
-    CGameAIBase::SetScript(level, script);
 }
 
 const uint8_t* CGameSprite::GetTerrainTable()
@@ -216,29 +187,6 @@ void CGameSprite::ProcessPendingTriggers() {}
 void CGameSprite::OnAutoPauseEvent(uint32_t /*eventBit*/) {}
 
 void CGameSprite::WalkToPoint(const POINT& /*point*/, BOOL /*bDelayed*/) {}
-
-void CGameSprite::SetSelectors(const CAIObjectType& selector, BOOL bAlsoBase, BOOL bAlsoStart)
-{
-    m_typeAI = selector;
-    if (bAlsoBase)
-        m_baseTypeAI = selector;
-    if (bAlsoStart)
-        m_startTypeAI = selector;
-}
-
-void CGameSprite::CopyGeneralKind()
-{
-    m_typeAI.m_general = m_baseTypeAI.m_general;
-    m_startTypeAI.m_general = m_baseTypeAI.m_general;
-}
-
-void CGameSprite::ResetSelectors()
-{
-    const uint8_t nGeneral = m_baseTypeAI.m_general;
-    m_typeAI = m_startTypeAI;
-    m_baseTypeAI = m_startTypeAI;
-    m_baseTypeAI.m_general = nGeneral;
-}
 
 // ---- Operations the selection group and the items use ----
 
@@ -520,28 +468,6 @@ void CGameSprite::ReadPartyRecord(BYTE* pRecord, BOOL bPlace, BOOL bProgress)
             pGame->SelectCharacter(m_id, 0);
     }
     ReadRecordName(pRecord);
-}
-
-// Least bodies until the action bar's buttons are built from the items and
-// spells: the button keeps the ability key (slot and ability of an item, the
-// spell's name); a slot of -1 or a missing spell is an empty button.
-void CGameSprite::GetQuickItemButton(int32_t nSlot, int32_t nAbility, CActionButtonRecord& record)
-{
-    record = CActionButtonRecord();
-    if (nSlot < 0)
-        return;
-    record.m_key.m_type = 2;
-    record.m_key.m_slot = static_cast<int16_t>(nSlot);
-    record.m_key.m_ability = static_cast<int16_t>(nAbility);
-}
-
-void CGameSprite::GetQuickSpellButton(const CResourceName& spell, CActionButtonRecord& record)
-{
-    record = CActionButtonRecord();
-    if (!spell.IsValid())
-        return;
-    record.m_key.m_type = 1;
-    record.m_key.m_resRef = spell;
 }
 
 uint8_t CGameSprite::GetPlacementList()

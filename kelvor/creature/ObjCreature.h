@@ -641,18 +641,37 @@ public:
 
     // ---- Buttons and quick slots ----
 
+    // Fill a button for a memorised spell, or for an item ability; only the
+    // fields they name change (nothing when the spell or ability cannot be
+    // used), so callers pass the empty record or the button to refresh.
     void GetQuickSpellButton(const CResourceName& spell, CActionButtonRecord& record);
     void GetQuickItemButton(int32_t nSlot, int32_t nAbility, CActionButtonRecord& record);
+    // The button of the shown weapon (m_shownWeaponSlot and ability).
     void GetSelectedWeaponButton(CActionButtonRecord& record);
     // Selects quick weapon button n, or the default weapon for a negative n.
     void SelectQuickWeapon(int32_t n);
-    // Adds nChange to the count of the quick buttons whose key is the key;
-    // empties those that reach 0 (or all matches with bForceEmpty).
+    // For a party member: adds nChange to the count of the first quick
+    // weapon and item button and of every quick spell button whose key is
+    // the key, empties each one it changed that is left at 0 or less (each
+    // one it changed with bForceEmpty), and has the action bar show it.
     void UpdateQuickSlots(const CAbilityKey& key, int32_t nChange, BOOL bForceEmpty);
+    // The button's name and tooltip from its item's current name.
     void RefreshQuickItemSlot(int32_t n);
     void RefreshQuickWeaponSlot(int32_t n);
-    // Empties the quick spell buttons of the name (or containing it).
+    // Empties the quick spell buttons of the name (or containing it) of a
+    // creature selected alone.
     void RemoveQuickSpell(const CString& sName, BOOL bSubstring);
+    // The fields an item ability's button takes from the item: icon, names,
+    // key, tooltip, count and the launcher as second picture.
+    void FillItemAbilityButton(CItem* pItem, int32_t nSlot, int32_t nAbility, const BYTE* pAbility,
+                               CActionButtonRecord& record);
+    // The "TOOLTIP" table's string reference for an item's ability, or the
+    // item's name when the table gives none.
+    DWORD GetItemAbilityTooltip(CItem* pItem, int32_t nAbility);
+    // The index of the spell ability the creature casts (the last whose
+    // minimum caster level it reaches, stopping at the first it does not),
+    // with its record; -1 and null when even the first is out of reach.
+    int32_t ChooseSpellAbility(CSpell& spell, const BYTE*& pAbility);
 
     // ---- Known and memorised spells ----
 
@@ -782,10 +801,15 @@ public:
 
     // ---- Spells, scripts and selectors ----
 
+    // Disables the memorised class-restricted innate abilities the start
+    // selector's class may not use and enables every other one.
     void UpdateInnateUsability();
     // Called by the character screens after editing a character; empty.
     void OnStatsEdited(CComputedStats& /*stats*/) {}
+    // A cleric or druid learns the priest spells of each level it has slots
+    // for and knows nothing of yet.
     void LearnClassPriestSpells();
+    // Removes n memorised copies of a level (0-based), spent ones first.
     void RemoveMemorizedMageSpells(int32_t nLevel, int32_t n);
     void RemoveMemorizedPriestSpells(int32_t nLevel, int32_t n);
 

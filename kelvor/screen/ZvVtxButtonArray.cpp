@@ -1,5 +1,13 @@
 #include "screen/ZvVtxButtonArray.h"
 
+// The target kind and the tooltip only describe the button; they take no
+// part in which ability the key names.
+bool CAbilityKey::operator==(const CAbilityKey& other) const
+{
+    return m_type == other.m_type && m_slot == other.m_slot && m_ability == other.m_ability &&
+           m_resRef == other.m_resRef;
+}
+
 CZvVtxButtonArray::CZvVtxButtonArray()
     : m_pictureImage(CResourceName("AMGENB1")), m_digitImage(CResourceName("NUMBER"))
 {

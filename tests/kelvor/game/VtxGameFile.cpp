@@ -224,16 +224,27 @@ TEST_F(VtxGameFileTest, ThePartyRecordKeepsWhatTheCreatureFileDoesNot)
     pHero->m_mood = -2;
     pHero->m_localValues[0] = 11;
     pHero->m_localValues[23] = -7;
-    pHero->GetQuickItemButton(43, 1, pHero->m_quickWeapons[1]);
-    pHero->GetQuickSpellButton(CResourceName("SPWI112"), pHero->m_quickSpells[2]);
-    pHero->GetQuickItemButton(18, 0, pHero->m_quickItems[4]);
+    pHero->m_quickWeapons[1].m_key.m_slot = 43;
+    pHero->m_quickWeapons[1].m_key.m_ability = 1;
+    pHero->m_quickSpells[2].m_key.m_resRef = "SPWI112";
+    pHero->m_quickItems[4].m_key.m_slot = 18;
+    pHero->m_quickItems[4].m_key.m_ability = 0;
     pHero->m_talkCount = 9;
     pHero->m_stats.m_bestKillName = 0;   // stored as none
     pHero->m_stats.m_secondTallyCount = 12;
     pHero->m_stats.AddSpellUse(CResourceName("SPWI112"));
     pHero->m_voiceSet = "VOICE1";
 
-    ASSERT_TRUE(ReadIntoFreshGame(Write(), {{0, "AR0100"}}));
+    // The record keeps each quick button's slot and ability, or its spell.
+    const std::string file = Write();
+    const size_t nRecord = U32(file, 0x20);
+    EXPECT_EQ(U16(file, nRecord + 0x08C + 2), 43u);
+    EXPECT_EQ(U16(file, nRecord + 0x094 + 2), 1u);
+    EXPECT_EQ(file.substr(nRecord + 0x09C + 16, 8), std::string("SPWI112", 8));
+    EXPECT_EQ(U16(file, nRecord + 0x0B4 + 8), 18u);
+    EXPECT_EQ(U16(file, nRecord + 0x0BE + 8), 0u);
+
+    ASSERT_TRUE(ReadIntoFreshGame(file, {{0, "AR0100"}}));
     ASSERT_EQ(Game().m_partyCount, 1);
     CGameSprite* pRead = Creature(Game().m_partyIds[0]);
     EXPECT_EQ(pRead->m_name, CString("A name of more than thirty-two c"));
@@ -241,12 +252,11 @@ TEST_F(VtxGameFileTest, ThePartyRecordKeepsWhatTheCreatureFileDoesNot)
     EXPECT_EQ(pRead->m_mood, -2);
     EXPECT_EQ(pRead->m_localValues[0], 11);
     EXPECT_EQ(pRead->m_localValues[23], -7);
-    EXPECT_EQ(pRead->m_quickWeapons[0].m_key.m_slot, -1);
-    EXPECT_EQ(pRead->m_quickWeapons[1].m_key.m_slot, 43);
-    EXPECT_EQ(pRead->m_quickWeapons[1].m_key.m_ability, 1);
-    EXPECT_EQ(pRead->m_quickSpells[2].m_key.m_resRef, CResourceName("SPWI112"));
-    EXPECT_FALSE(pRead->m_quickSpells[0].m_key.m_resRef.IsValid());
-    EXPECT_EQ(pRead->m_quickItems[4].m_key.m_slot, 18);
+    // The buttons are rebuilt from what the creature holds: this one holds
+    // neither the items nor the spell, so they come back empty.
+    EXPECT_EQ(pRead->m_quickWeapons[1].m_key.m_slot, -1);
+    EXPECT_FALSE(pRead->m_quickSpells[2].m_key.m_resRef.IsValid());
+    EXPECT_EQ(pRead->m_quickItems[4].m_key.m_slot, -1);
     EXPECT_EQ(pRead->m_talkCount, 9);
     EXPECT_EQ(pRead->m_stats.m_bestKillName, 0xFFFFFFFFu);
     EXPECT_EQ(pRead->m_stats.m_secondTallyCount, 12u);

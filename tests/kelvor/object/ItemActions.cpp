@@ -96,6 +96,8 @@ TEST_F(ItemActionsTest, CollectTakesOneUnitOfAStackAndPassesNothingOn)
 TEST_F(ItemActionsTest, CollectMovesTheLastUnitAndEmptiesTheQuickSlots)
 {
     CGameSprite& member = NewMember();
+    // Only a creature in the party keeps quick buttons up to date.
+    member.m_inParty = 1;
     CItem& arrows = Give(member, 25, "ARROW", 1);
     member.m_quickItems[2].m_key.m_type = 2;
     member.m_quickItems[2].m_key.m_slot = 25;
