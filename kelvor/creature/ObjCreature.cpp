@@ -421,14 +421,23 @@ void CGameSprite::ReadPartyRecord(BYTE* pRecord, BOOL bPlace, BOOL bProgress)
     m_direction = static_cast<int16_t>(platform::ReadLE32(pRecord + 0x014) & 0xF);
     m_desiredDirection = m_direction;
     m_modalState = pRecord[kRecordModal];
-    for (int i = 0; i < NUM_QUICK_WEAPONS; ++i)
+    // The buttons are rebuilt from empty records: the button fillers write
+    // only what they find, and a button whose item or spell is gone stays
+    // empty instead of keeping what the creature file gave it.
+    for (int i = 0; i < NUM_QUICK_WEAPONS; ++i) {
+        m_quickWeapons[i] = CActionButtonRecord();
         GetQuickItemButton(platform::ReadLE16s(pRecord + kRecordWeaponSlots + 2 * i),
                            platform::ReadLE16s(pRecord + kRecordWeaponAbilities + 2 * i), m_quickWeapons[i]);
-    for (int i = 0; i < NUM_QUICK_SPELLS; ++i)
+    }
+    for (int i = 0; i < NUM_QUICK_SPELLS; ++i) {
+        m_quickSpells[i] = CActionButtonRecord();
         GetQuickSpellButton(CResourceName::FromField(pRecord + kRecordSpells + 8 * i), m_quickSpells[i]);
-    for (int i = 0; i < NUM_QUICK_ITEMS; ++i)
+    }
+    for (int i = 0; i < NUM_QUICK_ITEMS; ++i) {
+        m_quickItems[i] = CActionButtonRecord();
         GetQuickItemButton(platform::ReadLE16s(pRecord + kRecordItemSlots + 2 * i),
                            platform::ReadLE16s(pRecord + kRecordItemAbilities + 2 * i), m_quickItems[i]);
+    }
     m_talkCount = static_cast<int32_t>(platform::ReadLE32(pRecord + kRecordTalkCount));
     m_mood = platform::ReadLE16s(pRecord + kRecordMood);
     for (int i = 0; i < NUM_LOCAL_VALUES; ++i)

@@ -256,6 +256,7 @@ TEST_F(QuickSlotsTest, ChoosingTheWeaponInUseAgainStartsAnAttack)
     EXPECT_EQ(m_game->interactionMode, 0);
 
     // An empty button selects nothing.
+    creature.m_quickWeapons[2] = CActionButtonRecord();
     creature.SelectQuickWeapon(2);
     EXPECT_EQ(creature.m_equipment.m_selectedWeapon, 10);
     EXPECT_EQ(m_game->interactionMode, 0);
@@ -361,6 +362,7 @@ TEST_F(QuickSlotsTest, ARefreshShowsTheNameOfAnItemIdentifiedSince)
     creature.RefreshQuickWeaponSlot(0);
     EXPECT_EQ(creature.m_quickWeapons[0].m_name, kSwordName);
     // A button without a slot stays as it is.
+    creature.m_quickWeapons[1] = CActionButtonRecord();
     creature.RefreshQuickWeaponSlot(1);
     EXPECT_EQ(creature.m_quickWeapons[1].m_name, 0xFFFFFFFFu);
 }
