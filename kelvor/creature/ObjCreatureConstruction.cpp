@@ -214,25 +214,9 @@ CGameSprite::~CGameSprite()
     m_attachedEffectCount = 0;
     m_attachedEffectsMarked = 0;
 
-    // What the creature file gave: the spell lists and memorisation entries
-    // (the equipment clears itself without unequipping).
-    for (auto& list : m_knownSpells)
-        ConstructionDeleteAll(list);
-    for (auto& list : m_memorizedPriest)
-        ConstructionDeleteAll(list);
-    for (auto& list : m_memorizedMage)
-        ConstructionDeleteAll(list);
-    ConstructionDeleteAll(m_memorizedInnate);
-    for (CMemorizationInfo*& pInfo : m_memorizationPriest) {
-        delete pInfo;
-        pInfo = nullptr;
-    }
-    for (CMemorizationInfo*& pInfo : m_memorizationMage) {
-        delete pInfo;
-        pInfo = nullptr;
-    }
-    delete m_memorizationInnate;
-    m_memorizationInnate = nullptr;
+    // What the creature file gave: spell lists, memorisation entries,
+    // equipment (cleared without unequipping) and the base block.
+    ClearCreatureData(FALSE);
 }
 
 // The five script names of the base block go to levels 0, 4, 5, 6 and 7;

@@ -102,6 +102,7 @@ BOOL CGameSprite::ReadCreatureResource(const BYTE* pData, uint32_t nSize, uint16
 {
     if (pData == nullptr || nSize < 1 || !KvHasFileSignature(pData, nSize, kvfile::Cre))
         return FALSE;
+    ClearCreatureData(TRUE);
     // Every table subtracts its bytes; what is left must come out at exactly
     // 0, so the tables account for the whole file.
     int64_t nRemaining = nSize;
@@ -156,10 +157,10 @@ BOOL CGameSprite::ReadCreatureResource(const BYTE* pData, uint32_t nSize, uint16
     if (nVisualSize != 0)
         UnmarshalAttachedVisualEffects(pData + nVisualOffset, nVisualSize);
 
-    // The previous statistics start equal to the active ones, reloaded from
-    // the same block; the bonus record of a new creature is still clear.
+    // The previous statistics start equal to the active ones.
     m_derivedStats.Reload(m_baseStats, m_memorizationMage, m_memorizationPriest);
-    m_previousStats.Reload(m_baseStats, m_memorizationMage, m_memorizationPriest);
+    m_previousStats = m_derivedStats;
+    m_bonusStats.Clear();
     m_bonusStats.m_perClassProgress = m_derivedStats.m_perClassProgress;
     return TRUE;
 }
