@@ -8,9 +8,12 @@
 #include "frame/DkAssert.h"
 #include "game/CGameObjectRegistry.h"
 #include "game/CItem.h"
+#include "game/CSpell.h"
 #include "game/CVtxGame.h"
 #include "area/CPathSearch.h"
 #include "projectile/CParticle.h"
+#include "projectile/CProjectile.h"
+#include "resource/DkDataTypes.h"
 #include "projectile/NewSpellEffects.h"
 #include "script/CCompiledScript.h"
 #include "util/ByteOrder.h"
@@ -29,6 +32,14 @@ constexpr uint32_t kConstructionNotDeadStates = 0x800 | 0x40 | 0x80;
 constexpr uint16_t kConstructionFadelessAnimation = 0xE02D;
 constexpr int16_t kConstructionStartSequence = 7;
 constexpr uint8_t kConstructionDamageCloudKind = 9;
+// The state overlays in the order of m_stateOverlays; the two web overlays
+// take the game's two palettes.
+const char* const kConstructionStateOverlays[] = {"Sanctry", "WebEntD", "MinorGlb", "SpShield", "GreaseD", "WebEntD"};
+constexpr int kConstructionFirstWebOverlay = 1;
+constexpr int kConstructionSecondWebOverlay = 5;
+// The setting the creature gives its general sounds and its first turning
+// sound.
+constexpr int32_t kConstructionSoundVariance = 50;
 
 CVtxGame* ConstructionGame()
 {
@@ -59,12 +70,23 @@ CGameSprite::CGameSprite(const BYTE* /*pData*/, uint32_t /*nSize*/, uint16_t nSp
                          int32_t nHomeY, uint16_t nFacing)
 {
     m_objectType = TYPE_CREATURE;
+    m_statesImage.SetResource(CResourceName("STATES"));
     m_direction = static_cast<int16_t>(nFacing & 0xF);
     m_desiredDirection = m_direction;
     m_typeAI = CAIObjectType();
     m_baseTypeAI = CAIObjectType();
     m_startTypeAI = CAIObjectType();
     m_lastTalker = CAIObjectType();
+
+    static_assert(sizeof(kConstructionStateOverlays) / sizeof(kConstructionStateOverlays[0]) == NUM_STATE_OVERLAYS);
+    for (int nOverlay = 0; nOverlay < NUM_STATE_OVERLAYS; ++nOverlay) {
+        m_stateOverlays[nOverlay].m_image.SetResource(CResourceName(kConstructionStateOverlays[nOverlay]));
+        m_stateOverlays[nOverlay].m_shown = 0;
+    }
+    if (CVtxGame* pGame = ConstructionGame()) {
+        m_stateOverlays[kConstructionFirstWebOverlay].m_image.SetPalette(pGame->m_colorPalettes[0]);
+        m_stateOverlays[kConstructionSecondWebOverlay].m_image.SetPalette(pGame->m_colorPalettes[1]);
+    }
 
     m_spawnedFlag = nSpawnedFlag;
     m_expiryTime = nExpiryTime;
@@ -76,6 +98,11 @@ CGameSprite::CGameSprite(const BYTE* /*pData*/, uint32_t /*nSize*/, uint16_t nSp
     const uint32_t nHour = ConstructionGameTime() % kConstructionTicksPerDay / kConstructionTicksPerHour;
     m_scheduleActive = (m_scheduleHours >> nHour & 1) != 0;
     m_aiActive = TRUE;
+
+    // The state icons hold a second request, which the destructor cancels;
+    // the image's own goes with the image.
+    if (CBamResource* pStates = m_statesImage.GetResourceObject())
+        pStates->Request();
 }
 
 // Builds, reads and registers a creature; a refused file or a refused
@@ -117,6 +144,9 @@ void CGameSprite::CompleteConstruction()
     LoadName();
     PreloadSoundSetEntries();
     m_turnSoundIndex = 0;
+    m_generalSounds[0].m_volumeVariance = kConstructionSoundVariance;
+    m_generalSounds[1].m_volumeVariance = kConstructionSoundVariance;
+    m_turnSounds[0].m_volumeVariance = kConstructionSoundVariance;
 
     const uint16_t nAnimationId = platform::ReadLE16(m_baseStats + (OFS_ANIMATION_ID - BASE_STATS_OFFSET));
     m_animationRunning = (nAnimationId & 0xF000) != 0;
@@ -206,6 +236,17 @@ CGameSprite::~CGameSprite()
     ClearPath();
     delete m_pathRequest;
     m_pathRequest = nullptr;
+
+    // The casting state: the spell and its projectile are the creature's,
+    // the item in use is not.
+    delete m_castProjectile;
+    m_castProjectile = nullptr;
+    delete m_castSpell;
+    m_castSpell = nullptr;
+    m_useItem = nullptr;
+
+    if (CBamResource* pStates = m_statesImage.GetResourceObject())
+        pStates->CancelRequest();
 
     for (CSpellVisualCell*& pVisual : m_attachedEffects) {
         delete pVisual;

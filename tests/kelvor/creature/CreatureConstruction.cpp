@@ -7,10 +7,13 @@
 #include "game/CGameObjectRegistry.h"
 #include "game/CVtxGame.h"
 #include "projectile/CParticle.h"
+#include "resource/DkDataTypes.h"
 #include "script/CScriptAction.h"
 #include "util/ByteOrder.h"
 
 #include "kelvor/OverrideFolderTest.h"
+#include "fixtures/CellAnimWriter.h"
+#include "fixtures/CompiledScriptWriter.h"
 #include "fixtures/CreatureWriter.h"
 
 #include <gtest/gtest.h>
@@ -194,6 +197,99 @@ TEST_F(CreatureConstructionTest, DestructionFreesWhatTheFileGave)
     ASSERT_EQ(m_game->m_objectRegistry.Delete(pCreature->GetId(), CGameObjectRegistry::kGameThread, &pObject, INFINITE),
               CGameObjectRegistry::kDone);
     delete pObject;
+}
+
+// The images a creature holds from its construction, and scripts of one
+// block and of none, in the override folder.
+class CreatureConstructionResourcesTest : public CreatureConstructionTest {
+protected:
+    void SetUp() override
+    {
+        fixtures::CellAnimWriter cells;
+        cells.AddCycle({static_cast<uint16_t>(cells.AddFrame(1, 1, 0, 0, {1}, false))});
+        for (const char* name : {"STATES", "SANCTRY", "WEBENTD", "MINORGLB", "SPSHIELD", "GREASED"})
+            m_dir.WriteFile(std::string("override/") + name + ".BAM", cells.Bytes());
+        fixtures::ScriptBlockText block;
+        block.responses.push_back({});
+        m_dir.WriteFile("override/ONEBLOCK.BCS", fixtures::CompiledScriptWriter().AddBlock(block).Text());
+        InstallFiles("BCS", {{"NOBLOCK", fixtures::CompiledScriptWriter().Text()}});
+        CreatureConstructionTest::SetUp();
+    }
+};
+
+TEST_F(CreatureConstructionResourcesTest, AScriptWithoutBlocksLeavesItsLevelEmpty)
+{
+    // Levels 0, 4, 5, 6 and 7 sit in slots 0, 3, 4, 5 and 6.
+    CreatureWriter w;
+    w.SetName(CGameSprite::OFS_SCRIPT_LEVEL0, "ONEBLOCK");
+    w.SetName(CGameSprite::OFS_SCRIPT_LEVEL4, "NOBLOCK");
+    w.SetName(CGameSprite::OFS_SCRIPT_LEVEL5, "ONEBLOCK");
+    w.SetName(CGameSprite::OFS_SCRIPT_LEVEL6, "NOBLOCK");
+    w.SetName(CGameSprite::OFS_SCRIPT_LEVEL7, "UNKNOWN");
+    CGameSprite* pCreature = Build(w);
+    ASSERT_NE(pCreature, nullptr);
+    const struct {
+        int slot;
+        bool kept;
+    } kCases[] = {{0, true}, {1, false}, {2, false}, {3, false}, {4, true}, {5, false}, {6, false}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.slot);
+        CCompiledScript* pScript = pCreature->m_scripts[c.slot];
+        EXPECT_EQ(pScript != nullptr, c.kept);
+        if (pScript != nullptr)
+            EXPECT_EQ(pScript->m_blocks.GetCount(), 1);
+    }
+}
+
+TEST_F(CreatureConstructionResourcesTest, TheStateOverlaysStartHiddenAndTheWebsTakeTheGamePalettes)
+{
+    CGameSprite* pCreature = Build(CreatureWriter());
+    ASSERT_NE(pCreature, nullptr);
+    const struct {
+        const char* name;
+        BOOL customPalette;
+    } kOverlays[] = {{"SANCTRY", FALSE}, {"WEBENTD", TRUE},   {"MINORGLB", FALSE},
+                     {"SPSHIELD", FALSE}, {"GREASED", FALSE}, {"WEBENTD", TRUE}};
+    for (int i = 0; i < CGameSprite::NUM_STATE_OVERLAYS; ++i) {
+        SCOPED_TRACE(i);
+        const CGameSpriteStateOverlay& overlay = pCreature->m_stateOverlays[i];
+        EXPECT_EQ(overlay.m_shown, 0);
+        EXPECT_EQ(overlay.m_image.GetResourceName(), CResourceName(kOverlays[i].name));
+        EXPECT_NE(overlay.m_image.GetResourceObject(), nullptr);
+        EXPECT_EQ(overlay.m_image.m_customPalette, kOverlays[i].customPalette);
+    }
+}
+
+TEST_F(CreatureConstructionResourcesTest, EachCreatureHoldsTwoRequestsOfTheStateIconsAndGivesThemBack)
+{
+    CGameSprite* pFirst = Build(CreatureWriter());
+    ASSERT_NE(pFirst, nullptr);
+    CBamResource* pStates = pFirst->m_statesImage.GetResourceObject();
+    ASSERT_NE(pStates, nullptr);
+    EXPECT_EQ(pStates->GetRequestCount(), 2);
+
+    CGameSprite* pSecond = Build(CreatureWriter());
+    ASSERT_NE(pSecond, nullptr);
+    ASSERT_EQ(pSecond->m_statesImage.GetResourceObject(), pStates);
+    EXPECT_EQ(pStates->GetRequestCount(), 4);
+
+    CGameObject* pObject = nullptr;
+    ASSERT_EQ(m_game->m_objectRegistry.Delete(pFirst->GetId(), CGameObjectRegistry::kGameThread, &pObject, INFINITE),
+              CGameObjectRegistry::kDone);
+    delete pObject;
+    // The second creature keeps the resource object alive.
+    EXPECT_EQ(pStates->GetRequestCount(), 2);
+}
+
+TEST_F(CreatureConstructionTest, TheGeneralAndFirstTurningSoundsTakeTheirVariation)
+{
+    CGameSprite* pCreature = Build(CreatureWriter());
+    ASSERT_NE(pCreature, nullptr);
+    EXPECT_EQ(pCreature->m_generalSounds[0].m_volumeVariance, 50);
+    EXPECT_EQ(pCreature->m_generalSounds[1].m_volumeVariance, 50);
+    EXPECT_EQ(pCreature->m_turnSounds[0].m_volumeVariance, 50);
+    EXPECT_EQ(pCreature->m_turnSounds[1].m_volumeVariance, 0);
+    EXPECT_EQ(pCreature->m_turnSoundIndex, 0);
 }
 
 } // namespace
