@@ -6,7 +6,10 @@
 #include "app/CKelvorDravek.h"
 #include "game/CGameObjectRegistry.h"
 #include "game/CVtxGame.h"
+#include "game/CItem.h"
+#include "game/CSpell.h"
 #include "projectile/CParticle.h"
+#include "projectile/CProjectile.h"
 #include "resource/DkDataTypes.h"
 #include "script/CScriptAction.h"
 #include "util/ByteOrder.h"
@@ -279,6 +282,21 @@ TEST_F(CreatureConstructionResourcesTest, EachCreatureHoldsTwoRequestsOfTheState
     delete pObject;
     // The second creature keeps the resource object alive.
     EXPECT_EQ(pStates->GetRequestCount(), 2);
+}
+
+TEST_F(CreatureConstructionTest, DestructionFreesTheCastingSpellAndProjectile)
+{
+    // The leak check sees both go; the item in use is not the creature's.
+    CGameSprite* pCreature = Build(CreatureWriter());
+    ASSERT_NE(pCreature, nullptr);
+    CItem item;
+    pCreature->m_castSpell = new CSpell();
+    pCreature->m_castProjectile = new CProjectile();
+    pCreature->m_useItem = &item;
+    CGameObject* pObject = nullptr;
+    ASSERT_EQ(m_game->m_objectRegistry.Delete(pCreature->GetId(), CGameObjectRegistry::kGameThread, &pObject, INFINITE),
+              CGameObjectRegistry::kDone);
+    delete pObject;
 }
 
 TEST_F(CreatureConstructionTest, TheGeneralAndFirstTurningSoundsTakeTheirVariation)
