@@ -37,8 +37,9 @@ constexpr uint8_t kConstructionDamageCloudKind = 9;
 const char* const kConstructionStateOverlays[] = {"Sanctry", "WebEntD", "MinorGlb", "SpShield", "GreaseD", "WebEntD"};
 constexpr int kConstructionFirstWebOverlay = 1;
 constexpr int kConstructionSecondWebOverlay = 5;
-// The setting the creature gives its general sounds and its first turning
-// sound.
+// The second variation setting of the general sounds and the first turning
+// sound. It is not the pitch variation: with the sample's own frequency (0)
+// a pitch variation would drag playback down to the lowest rate.
 constexpr int32_t kConstructionSoundVariance = 50;
 
 CVtxGame* ConstructionGame()
