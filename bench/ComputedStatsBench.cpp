@@ -3,6 +3,7 @@
 // bonus record, 20 bonus writes as effects make them, add the bonus in (with
 // its limits), then read every statistic id by GetStat. The bonus pass must
 // allocate nothing: every allocation made inside it is counted.
+#include "AllocationCounter.h"
 #include "creature/CComputedStats.h"
 
 #include <benchmark/benchmark.h>
@@ -19,7 +20,7 @@ namespace {
 constexpr int kRecords = 1000;
 constexpr int kBaseSize = 0x310 - 8;
 
-std::atomic<long> g_allocations{0};
+using benchsupport::g_allocations;
 
 // A base block with every statistic non-zero, varied by the record.
 std::vector<uint8_t> BaseBlock(int n)
@@ -57,19 +58,6 @@ void WriteBonuses(CComputedStats& b, int n)
 
 } // namespace
 
-// Counting replacement of the global allocation pair.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(size_t bytes)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(bytes ? bytes : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 static void BM_ComputedStatsRebuild(benchmark::State& state)
 {

@@ -2,6 +2,7 @@
 // service, as the engine tick does while music plays. Every allocation made
 // while the stream plays is counted (the global operator new and the sound
 // library's memory functions); the run fails if there is any.
+#include "AllocationCounter.h"
 #include "Sound.h"
 
 #include "dsound/Mixer.h"
@@ -16,7 +17,7 @@
 
 namespace {
 
-std::atomic<long> g_allocations{0};
+using benchsupport::g_allocations;
 
 void* CountingAlloc(size_t bytes)
 {
@@ -44,19 +45,6 @@ int SourceSize(int) { return 0x7FFFFFFF; }
 
 } // namespace
 
-// The replacement pair hands out malloc blocks and frees them with free.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(size_t bytes)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(bytes ? bytes : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 static void BM_ServiceStreamRing(benchmark::State& state)
 {

@@ -2,7 +2,7 @@
 // for it (position clamped to the area, expiry in seconds, the level-2
 // script name, the selector name, the creature file beside the entry), the
 // creature built back from such an entry, and the entry's names applied.
-#include "kelvor/OverrideFolderTest.h"
+#include "kelvor/creature/CreatureGameTest.h"
 
 #include "area/CGameArea.h"
 #include "creature/ObjCreature.h"
@@ -32,21 +32,14 @@ using platform::WriteLE32;
 constexpr int32_t kAreaWidth = 1000;
 constexpr int32_t kAreaHeight = 800;
 
-class AreaActorTest : public OverrideFolderTest {
+class AreaActorTest : public CreatureGameTest {
 protected:
     void SetUp() override
     {
         InstallFiles("ITM", {{"CHARM", CharmItem()}});
-        m_game = std::make_unique<CVtxGame>();
-        m_app->m_pVtxGame = m_game.get();
+        CreatureGameTest::SetUp();
         m_area.viewport.worldWidth = kAreaWidth;
         m_area.viewport.worldHeight = kAreaHeight;
-    }
-    void TearDown() override
-    {
-        m_game->m_objectRegistry.Clear();
-        m_app->m_pVtxGame = nullptr;
-        m_game.reset();
     }
 
     // A worn item with one effect while it is equipped.
@@ -109,7 +102,6 @@ protected:
         return count;
     }
 
-    std::unique_ptr<CVtxGame> m_game;
     CGameArea m_area{0};
 };
 

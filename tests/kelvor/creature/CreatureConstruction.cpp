@@ -14,7 +14,7 @@
 #include "script/CScriptAction.h"
 #include "util/ByteOrder.h"
 
-#include "kelvor/OverrideFolderTest.h"
+#include "kelvor/creature/CreatureGameTest.h"
 #include "fixtures/CellAnimWriter.h"
 #include "fixtures/CompiledScriptWriter.h"
 #include "fixtures/CreatureWriter.h"
@@ -28,20 +28,8 @@ namespace {
 
 using fixtures::CreatureWriter;
 
-class CreatureConstructionTest : public OverrideFolderTest {
+class CreatureConstructionTest : public CreatureGameTest {
 protected:
-    void SetUp() override
-    {
-        m_game = std::make_unique<CVtxGame>();
-        m_app->m_pVtxGame = m_game.get();
-    }
-    void TearDown() override
-    {
-        m_game->m_objectRegistry.Clear();
-        m_game.reset();
-        m_app->m_pVtxGame = nullptr;
-    }
-
     CGameSprite* Build(const CreatureWriter& w, uint32_t nScheduleHours = 0x7FFFFFFF)
     {
         const std::string bytes = w.Bytes();
@@ -54,7 +42,6 @@ protected:
         return platform::ReadLE32(creature.m_baseStats + kState);
     }
 
-    std::unique_ptr<CVtxGame> m_game;
 };
 
 TEST_F(CreatureConstructionTest, TheScheduleHourComesFromTheClock)

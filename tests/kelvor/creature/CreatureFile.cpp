@@ -9,7 +9,7 @@
 #include "game/CVtxGame.h"
 #include "util/ByteOrder.h"
 
-#include "kelvor/OverrideFolderTest.h"
+#include "kelvor/creature/CreatureGameTest.h"
 #include "kelvor/creature/TestAnimationType.h"
 #include "fixtures/CreatureWriter.h"
 #include "fixtures/GameFormatWriter.h"
@@ -26,20 +26,8 @@ namespace {
 
 using fixtures::CreatureWriter;
 
-class CreatureFileTest : public OverrideFolderTest {
+class CreatureFileTest : public CreatureGameTest {
 protected:
-    void SetUp() override
-    {
-        m_game = std::make_unique<CVtxGame>();
-        m_app->m_pVtxGame = m_game.get();
-    }
-    void TearDown() override
-    {
-        m_game->m_objectRegistry.Clear();
-        m_game.reset();
-        m_app->m_pVtxGame = nullptr;
-    }
-
     // Builds from a heap copy of exactly the file's size, so that a read past
     // the end is caught.
     CGameSprite* Build(const std::string& bytes)
@@ -63,7 +51,6 @@ protected:
         return platform::ReadLE32(bytes.data() + offset);
     }
 
-    std::unique_ptr<CVtxGame> m_game;
 };
 
 TEST_F(CreatureFileTest, TheLeastFileBuildsARegisteredCreatureAndWritesItselfBack)
