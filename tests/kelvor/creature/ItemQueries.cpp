@@ -39,14 +39,15 @@ protected:
         m_area.reset();
     }
 
-    // Effect targets 1 (the user), 2 (the projectile) and 3 (the party), by
-    // opcode 11, 12 and 13.
-    static std::string WandFile()
+    // An item whose one ability carries an effect for each target kind of
+    // first..last, by opcode 10 + target: 1 the user, 2 the projectile, 3 the
+    // party, 4 every object of the area, 5 those outside the party.
+    static std::string EffectTargetItem(uint8_t first, uint8_t last)
     {
         Writer item = Writer::Item();
         Writer::ItemAbility ability;
         ability.type = 3;
-        for (uint8_t target = 1; target <= 3; ++target) {
+        for (uint8_t target = first; target <= last; ++target) {
             Writer::EffectRecord effect;
             effect.opcode = static_cast<uint16_t>(10 + target);
             effect.target = target;
@@ -55,22 +56,8 @@ protected:
         item.AddItemAbility(ability);
         return item.Bytes();
     }
-    // Effects for every object of the area (opcode 14) and for those
-    // outside the party (opcode 15).
-    static std::string NovaFile()
-    {
-        Writer item = Writer::Item();
-        Writer::ItemAbility ability;
-        ability.type = 3;
-        for (uint8_t target = 4; target <= 5; ++target) {
-            Writer::EffectRecord effect;
-            effect.opcode = static_cast<uint16_t>(10 + target);
-            effect.target = target;
-            ability.effects.push_back(effect);
-        }
-        item.AddItemAbility(ability);
-        return item.Bytes();
-    }
+    static std::string WandFile() { return EffectTargetItem(1, 3); }
+    static std::string NovaFile() { return EffectTargetItem(4, 5); }
     // A bow whose own ability carries one projectile effect (opcode 21).
     static std::string LongbowFile()
     {
