@@ -86,6 +86,27 @@ int16_t CGameSprite::JumpToPoint(int32_t x, int32_t y, BOOL /*sendUpdate*/)
     return 1;
 }
 
+// Least body: stands for playing a sound resource at the creature; the name
+// is only kept in m_lastSoundResource.
+void CGameSprite::PlaySoundResource(const CResourceName& sound)
+{
+    m_lastSoundResource = sound;
+}
+
+// Least body: stands for the countdown of the timed effect objects; there
+// are none yet, so none is left.
+int32_t CGameSprite::UpdateTimedEffectObjects(int32_t /*elapsed*/)
+{
+    return 0;
+}
+
+// Least body: stands for applying the pending state changes; there are none
+// to apply.
+BOOL CGameSprite::ProcessStateChanges()
+{
+    return TRUE;
+}
+
 // Least body: the class-granted abilities are refreshed with the creature
 // AI's spell code.
 void CGameSprite::UpdateClassInnateAbilities() {}

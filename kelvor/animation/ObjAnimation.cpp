@@ -259,3 +259,100 @@ uint8_t CGameAnimation::GetDirectionKind()
 {
     return GetAnimationType()->GetDirectionKind();
 }
+
+BOOL CGameAnimationType::IsDrawing() const
+{
+    return m_drawingFlag.load() != 0;
+}
+
+// The forwarders the creature's walking, sequence step and drawing use; each
+// answers as for no frame when no type is held.
+
+BOOL CGameAnimation::GetFrameSizeAndCentre(SIZE& size, POINT& ptCentre)
+{
+    return m_animationType != nullptr ? m_animationType->GetFrameSizeAndCentre(size, ptCentre) : FALSE;
+}
+
+BOOL CGameAnimation::UsesAreaTint()
+{
+    return m_animationType != nullptr ? m_animationType->UsesAreaTint() : TRUE;
+}
+
+void CGameAnimation::SetMoveScale(double fScale)
+{
+    if (m_animationType != nullptr)
+        m_animationType->SetMoveScale(fScale);
+}
+
+void CGameAnimation::ResetMoveScale()
+{
+    if (m_animationType != nullptr)
+        m_animationType->ResetMoveScale();
+}
+
+double CGameAnimation::GetBaseMoveScale()
+{
+    return m_animationType != nullptr ? m_animationType->GetBaseMoveScale() : 0.0;
+}
+
+BOOL CGameAnimation::CanWalk()
+{
+    return m_animationType != nullptr ? m_animationType->CanWalk() : FALSE;
+}
+
+char* CGameAnimation::GetWalkingSound(int16_t nTerrainKind)
+{
+    return m_animationType != nullptr ? m_animationType->GetWalkingSound(nTerrainKind)
+                                      : CGameAnimationType::s_emptySoundName;
+}
+
+int32_t CGameAnimation::GetEffectFlag()
+{
+    return m_animationType != nullptr ? m_animationType->GetEffectFlag() : 0;
+}
+
+BOOL CGameAnimation::IsMirrored()
+{
+    return m_animationType != nullptr ? m_animationType->IsMirrored() : FALSE;
+}
+
+BOOL CGameAnimation::IsSequenceStart()
+{
+    return m_animationType != nullptr ? m_animationType->IsSequenceStart() : TRUE;
+}
+
+BOOL CGameAnimation::IsSequenceEnd()
+{
+    return m_animationType != nullptr ? m_animationType->IsSequenceEnd() : TRUE;
+}
+
+int16_t CGameAnimation::GetCurrentFrame()
+{
+    return m_animationType != nullptr ? m_animationType->GetCurrentFrame() : -1;
+}
+
+void CGameAnimation::PrevFrame()
+{
+    if (m_animationType != nullptr)
+        m_animationType->PrevFrame();
+}
+
+void CGameAnimation::Render(CVantorix* pViewport, CDisplayMode* pTarget, int32_t nSurface, const RECT& rFrame,
+                            const POINT& ptPosition, const POINT& ptCentre, DWORD dwFlags, COLORREF rgbTint,
+                            const RECT& rScreen, uint8_t nPolygon, BOOL bOutline, int32_t nVerticalOffset,
+                            uint8_t nTranslucent)
+{
+    if (m_animationType != nullptr)
+        m_animationType->Render(pViewport, pTarget, nSurface, rFrame, ptPosition, ptCentre, dwFlags, rgbTint, rScreen,
+                                nPolygon, bOutline, nVerticalOffset, nTranslucent);
+}
+
+BOOL CGameAnimation::IsRunning()
+{
+    return m_animationType != nullptr ? m_animationType->IsRunning() : FALSE;
+}
+
+BOOL CGameAnimation::IsRebuilding()
+{
+    return m_animationType != nullptr ? m_animationType->IsRebuilding() : FALSE;
+}

@@ -526,11 +526,22 @@ public:
 
     // Refreshes m_visibleCountdown when a party member sees the creature.
     void CheckSeenByParty();
+    // The schedule step of the per-tick update and of the time jump: the
+    // creature is present only in the hours of m_scheduleHours.
+    void UpdateSchedule();
     // Moves the creature to the area's back list; 1 when moved or not
     // needed, 0 when already there or the move had to wait.
     BOOL MoveToBackList();
     // Moves the creature to the sorted list; results as MoveToBackList.
     BOOL MoveToFrontList();
+
+    // ---- Sequence step ----
+
+    // One step of the current animation sequence while the game runs
+    // (walking, the scripted move, fidgets, conjuring, dying).
+    void StepSequence();
+    // The step while the game is paused: only a few sequences play on.
+    void StepSequencePaused();
 
     // ---- Sound set ----
 
@@ -821,6 +832,9 @@ public:
     void DisplaySpeech(int32_t nSpeaker, int32_t nText, COLORREF nameColor, COLORREF textColor);
     void PlayTargetSelectionSound(CGameSprite* pOther);
     bool IsInDarkness();
+    // Whether a light colour under a tint counts as dark: red and green at
+    // most 100 and blue at most 200 after the tint (per component, / 255).
+    static BOOL IsDarkLight(COLORREF light, COLORREF tint);
     int32_t GetSearchChance();
     void SetWalkingSound();
     // The experience field of the creature's class, or null.
@@ -1423,6 +1437,9 @@ public:
     // Stand-in until the sound set plays: the entry PlaySoundSetEntry was last
     // asked for, -1 none.
     int32_t m_lastSoundSetEntry = -1;
+    // Stand-in until the AI plays sounds: the resource PlaySoundResource was
+    // last asked for, empty none.
+    CResourceName m_lastSoundResource;
     // Stand-in until the feedback texts show: the event ShowEventFeedback was
     // last asked for, -1 none.
     int32_t m_lastEventFeedback = -1;

@@ -1,0 +1,3 @@
+// The creature across a jump of game time (resting, travel): the schedule,
+// timed effects and recovery applied for the hours skipped at once.
+#include "creature/ObjCreature.h"
