@@ -265,76 +265,71 @@ BOOL CGameAnimationType::IsDrawing() const
     return m_drawingFlag.load() != 0;
 }
 
-// The forwarders the creature's walking, sequence step and drawing use; each
-// answers as for no frame when no type is held.
+// The forwarders the creature's walking, sequence step and drawing use.
 
 BOOL CGameAnimation::GetFrameSizeAndCentre(SIZE& size, POINT& ptCentre)
 {
-    return m_animationType != nullptr ? m_animationType->GetFrameSizeAndCentre(size, ptCentre) : FALSE;
+    return GetAnimationType()->GetFrameSizeAndCentre(size, ptCentre);
 }
 
 BOOL CGameAnimation::UsesAreaTint()
 {
-    return m_animationType != nullptr ? m_animationType->UsesAreaTint() : TRUE;
+    return GetAnimationType()->UsesAreaTint();
 }
 
 void CGameAnimation::SetMoveScale(double fScale)
 {
-    if (m_animationType != nullptr)
-        m_animationType->SetMoveScale(fScale);
+    GetAnimationType()->SetMoveScale(fScale);
 }
 
 void CGameAnimation::ResetMoveScale()
 {
-    if (m_animationType != nullptr)
-        m_animationType->ResetMoveScale();
+    GetAnimationType()->ResetMoveScale();
 }
 
 double CGameAnimation::GetBaseMoveScale()
 {
-    return m_animationType != nullptr ? m_animationType->GetBaseMoveScale() : 0.0;
+    return GetAnimationType()->GetBaseMoveScale();
 }
 
 BOOL CGameAnimation::CanWalk()
 {
-    return m_animationType != nullptr ? m_animationType->CanWalk() : FALSE;
+    return GetAnimationType()->CanWalk();
 }
 
 char* CGameAnimation::GetWalkingSound(int16_t nTerrainKind)
 {
-    return m_animationType != nullptr ? m_animationType->GetWalkingSound(nTerrainKind)
-                                      : CGameAnimationType::s_emptySoundName;
+    return GetAnimationType()->GetWalkingSound(nTerrainKind);
 }
 
 int32_t CGameAnimation::GetEffectFlag()
 {
-    return m_animationType != nullptr ? m_animationType->GetEffectFlag() : 0;
+    return GetAnimationType()->GetEffectFlag();
 }
 
 BOOL CGameAnimation::IsMirrored()
 {
-    return m_animationType != nullptr ? m_animationType->IsMirrored() : FALSE;
+    return GetAnimationType()->IsMirrored();
 }
 
 BOOL CGameAnimation::IsSequenceStart()
 {
-    return m_animationType != nullptr ? m_animationType->IsSequenceStart() : TRUE;
+    return GetAnimationType()->IsSequenceStart();
 }
 
 BOOL CGameAnimation::IsSequenceEnd()
 {
-    return m_animationType != nullptr ? m_animationType->IsSequenceEnd() : TRUE;
+    return GetAnimationType()->IsSequenceEnd();
 }
 
 int16_t CGameAnimation::GetCurrentFrame()
 {
-    return m_animationType != nullptr ? m_animationType->GetCurrentFrame() : -1;
+    return GetAnimationType()->GetCurrentFrame();
 }
 
 void CGameAnimation::PrevFrame()
 {
-    if (m_animationType != nullptr)
-        m_animationType->PrevFrame();
+    GetAnimationType()->PrevFrame();
 }
 
 void CGameAnimation::Render(CVantorix* pViewport, CDisplayMode* pTarget, int32_t nSurface, const RECT& rFrame,
@@ -342,17 +337,16 @@ void CGameAnimation::Render(CVantorix* pViewport, CDisplayMode* pTarget, int32_t
                             const RECT& rScreen, uint8_t nPolygon, BOOL bOutline, int32_t nVerticalOffset,
                             uint8_t nTranslucent)
 {
-    if (m_animationType != nullptr)
-        m_animationType->Render(pViewport, pTarget, nSurface, rFrame, ptPosition, ptCentre, dwFlags, rgbTint, rScreen,
+    GetAnimationType()->Render(pViewport, pTarget, nSurface, rFrame, ptPosition, ptCentre, dwFlags, rgbTint, rScreen,
                                 nPolygon, bOutline, nVerticalOffset, nTranslucent);
 }
 
 BOOL CGameAnimation::IsRunning()
 {
-    return m_animationType != nullptr ? m_animationType->IsRunning() : FALSE;
+    return GetAnimationType()->IsRunning();
 }
 
 BOOL CGameAnimation::IsRebuilding()
 {
-    return m_animationType != nullptr ? m_animationType->IsRebuilding() : FALSE;
+    return GetAnimationType()->IsRebuilding();
 }
