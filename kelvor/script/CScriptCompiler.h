@@ -15,7 +15,8 @@
 // integers, points and object selectors), CScriptCompilerTriggers.cpp,
 // CScriptCompilerActions.cpp, CScriptCompilerSignatures.cpp (IDS
 // declarations and their kinds), CScriptCompilerHelpers.cpp (special cases
-// and the IDS lists); TextBeforeChar and TextAfterChar are in ScriptText.cpp.
+// and the IDS lists), CScriptCompilerWriter.cpp (compiled scripts back into
+// source text); TextBeforeChar and TextAfterChar are in ScriptText.cpp.
 #pragma once
 
 #include "script/CCompiledScript.h"
@@ -137,6 +138,47 @@ public:
     // after it (empty without one).
     static CString TextBeforeChar(CString text, char ch);
     static CString TextAfterChar(CString text, char ch);
+
+    // The script writer: a compiled script back into the source text that
+    // the line driver reads (IF, trigger lines, THEN, RESPONSE #weight,
+    // action lines, END), appended to the output text. Two entries, a loaded
+    // script and a script in its compiled text form, which write the same
+    // source for the same script. Trigger, action and special-case names
+    // come from the three IDS lists; an integer parameter is written by its
+    // symbol in the IDS list that its declaration names, or as a number.
+    void WriteSourceFromScript(const CCompiledScript& script);
+    // Answers 1.
+    int32_t WriteSourceFromText(const CString& text);
+    void WriteBlock(const CScriptConditionResponse& block);
+    void WriteCondition(const CScriptCondition& condition);
+    void WriteResponseSet(const CScriptResponseSet& responseSet);
+    void WriteResponse(const CScriptResponse& response);
+    // A trigger whose parameters the writer cannot name is reported once and
+    // written with empty brackets; an action of such a kind is written with
+    // empty brackets and no report.
+    void WriteTrigger(const CScriptTrigger& trigger);
+    void WriteAction(const CScriptAction& action);
+    // The steps of the text entry, each given the content of one block ("CR",
+    // "CO", "RS", "RE", "TR", "AC"): the records are read from it as the
+    // compiled-script reader reads them and written as the loaded ones are.
+    void WriteBlockFromText(const CString& content);
+    void WriteConditionFromText(const CString& content);
+    void WriteResponseSetFromText(const CString& content);
+    void WriteResponseFromText(const CString& content);
+    void WriteTriggerFromText(const CString& content);
+    void WriteActionFromText(const CString& content);
+    // Special-case functions outermost first around a quoted name or a
+    // bracketed list of the nine values; a selector that every object fits
+    // writes nothing inside them. Instance id and region are not written.
+    void WriteSelector(const CAIObjectType& selector);
+    // The same for the content of one "OB" block.
+    void WriteSelectorFromText(const CString& content);
+    // The value's symbol in the IDS list of that name (its first eight
+    // characters), loaded for this one value; the number when the list or
+    // the symbol is missing.
+    void WriteIdsValue(int32_t value, const CString& idsName);
+    // Appends the text to the output text; answers 1.
+    int32_t EmitText(const CString& text);
 
     int16_t m_mode = MODE_NONE;
     int32_t m_lineNumber = 0;
