@@ -173,6 +173,14 @@ TEST_F(ParameterTextTest, FunctionsNestInnermostFirst)
     EXPECT_EQ(SpecialCases(five), (std::vector<uint8_t>{4, 3, 2, 3, 3}));
     EXPECT_EQ(Errors(), "Too many nested functions. Line Number:4\n");
 
+    // Six around a quoted name: the five innermost are kept with the name.
+    Compiler().m_errorText.Empty();
+    const CAIObjectType six =
+        Compiler().ParseObjectSelector("Player1(Nearest(Nearest(LastSeenBy(Nearest(LastSeenBy(\"Guard\"))))))");
+    EXPECT_EQ(SpecialCases(six), (std::vector<uint8_t>{2, 3, 2, 3, 3}));
+    EXPECT_EQ(std::string(six.m_name), "Guard");
+    EXPECT_EQ(Errors(), "Too many nested functions. Line Number:4\n");
+
     // Around a field list, which has no special case, five fit.
     Compiler().m_errorText.Empty();
     const CAIObjectType around =

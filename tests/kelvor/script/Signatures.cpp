@@ -52,6 +52,16 @@ TEST(Signatures, KindsFollowTheLettersOfTheParameters)
         {"N(Int:a)", -1},
         {"N( I :a)", 6},              // the first letter is trimmed
         {"N(I:a, I :b)", -1},         // later letters are not
+        {"N(P :a*,I:b)", 2},
+        {"N(P:a, I :b*)", -1},
+        {"N(O:a,O:b)", 8},
+        {"N(O:a,O:b,X:c,Y:d)", 8},
+        {"N(S:a,O:b,S:c)", 40},
+        {"N(S:a,O:b,S:c,S:d)", -1},   // kind 40 must end
+        {"N(S:a,S:b,I:c,X:d)", -1},   // so must kind 13
+        {"N(I:a,I:b,I:c,X:d)", 31},
+        {"N(O:a,,O:c)", 4},           // an empty parameter ends the list
+        {"N(O:a,)", 4},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CScriptCompiler::ClassifySignature(c.declaration), c.kind) << c.declaration;
@@ -94,7 +104,9 @@ TEST(Signatures, ParametersAreTheTrimmedPiecesBetweenTheBrackets)
 TEST(Signatures, DeclarationsAreFoundByNameWithoutCaseAndById)
 {
     CIdsSymbolList list;
-    for (const auto& [id, name] : {std::pair<int32_t, const char*>{16412, "See(O:Object*)"}, {3, "Attack(O:Target*)"}}) {
+    for (const auto& [id, name] : {std::pair<int32_t, const char*>{16412, "See(O:Object*)"},
+                                   {3, "Attack(O:Target*)"},
+                                   {16500, "HEARD(O:Object*,I:Range*)"}}) {
         auto* symbol = new CIdsSymbol;
         symbol->m_id = id;
         symbol->m_name = name;
@@ -104,6 +116,7 @@ TEST(Signatures, DeclarationsAreFoundByNameWithoutCaseAndById)
     EXPECT_EQ(S(CScriptCompiler::FindDeclarationByName(list, " ATTACK ")), "Attack(O:Target*)");
     EXPECT_EQ(S(CScriptCompiler::FindDeclarationByName(list, "See(O:Object*)")), "");
     EXPECT_EQ(S(CScriptCompiler::FindDeclarationByName(list, "Hear")), "");
+    EXPECT_EQ(S(CScriptCompiler::FindDeclarationByName(list, "heard")), "HEARD(O:Object*,I:Range*)");
     EXPECT_EQ(S(CScriptCompiler::FindDeclarationById(list, 3)), "Attack(O:Target*)");
     EXPECT_EQ(S(CScriptCompiler::FindDeclarationById(list, 4)), "");
 }
