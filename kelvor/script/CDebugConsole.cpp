@@ -1,6 +1,7 @@
 #include "script/CDebugConsole.h"
 
 #include "animation/ObjAnimation.h"
+#include "animation/zvanimation.h"
 #include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
 #include "area/CGameMaze.h"
@@ -253,7 +254,7 @@ const CConsoleCommand kConsoleCommands[] = {
     {"cpuid", nullptr, nullptr, [](CDebugConsole& c, const CConsoleArguments&) { c.CpuId(); }},
     {"queryvideomode", nullptr, nullptr, [](CDebugConsole& c, const CConsoleArguments&) { c.QueryVideoMode(); }},
     {"checkvar", nullptr, nullptr, ConsoleCheckVariable},
-    {"armageddon", "", "ConsoleWorld ends at 10:00,  Film at 11:00",
+    {"armageddon", "", "World ends at 10:00,  Film at 11:00",
      [](CDebugConsole& c, const CConsoleArguments&) { c.Armageddon(); }},
     {"setwalkscale", nullptr, nullptr,
      [](CDebugConsole& c, const CConsoleArguments& a) { c.SetWalkScale(a.String(0)); }},
@@ -597,9 +598,9 @@ void CDebugConsole::SetRunScale(const CString& sScale)
     SetMoveScaleUnderPointer(sScale, TRUE);
 }
 
-// The scales belong to the character animation class alone, whose scale
-// operations are not built yet: the object under the pointer is taken and
-// released, and nothing changes.
+// Only a creature drawn by the character animation class (or a class built
+// on it) has walking and running scales; anything else under the pointer is
+// released untouched.
 void CDebugConsole::SetMoveScaleUnderPointer(const CString& /*sScale*/, BOOL /*bRun*/)
 {
     CVtxGame* pGame = ConsoleGame();
@@ -611,6 +612,15 @@ void CDebugConsole::SetMoveScaleUnderPointer(const CString& /*sScale*/, BOOL /*b
     if (pGame->m_objectRegistry.GetDeny(nId, CGameObjectRegistry::kGameThread, &pObject, INFINITE) !=
         CGameObjectRegistry::kDone)
         return;
+    if (pObject->GetObjectType() == CGameObject::TYPE_CREATURE) {
+        CGameAnimation& animation = static_cast<CGameSprite*>(pObject)->GetAnimation();
+        auto* pCharacter = animation.m_animationType != nullptr
+                               ? dynamic_cast<CGameAnimationTypeZorvanthelCharacter*>(animation.GetAnimationType())
+                               : nullptr;
+        // The character class keeps no scales yet: the text goes to its
+        // SetWalkScale or SetRunScale once it has them.
+        static_cast<void>(pCharacter);
+    }
     pGame->m_objectRegistry.ReleaseDeny(nId, CGameObjectRegistry::kGameThread);
 }
 
