@@ -12,9 +12,14 @@
 #include "game/CVariableHash.h"
 #include "message/CMessage.h"
 #include "screen/ZvVtxScreenWorld.h"
+#include "sound/AudioMixer.h"
+
+#include "dsound/Mixer.h"
 
 #include "fixtures/CreatureWriter.h"
+#include "util/ByteOrder.h"
 #include "fixtures/GameFormatWriter.h"
+#include "fixtures/SoundResourceWriter.h"
 #include "kelvor/object/ScriptObjectTest.h"
 
 #include <algorithm>
@@ -38,13 +43,50 @@ protected:
         golem.scriptName = "GOLEM";
         m_dir.WriteFile("override/GOLEMXYZ.cre", golem.Bytes());
         m_dir.WriteFile("override/AR0100.are", std::string(16, '\0'));
+        for (const char* sound : {"override/VOICELNG.wav", "override/TRA076.wav"})
+            m_dir.WriteFile(sound, fixtures::RiffWaveWriter()
+                                       .AddChunk("fmt ", fixtures::PcmFormatBody(1, 22050, 16))
+                                       .AddChunk("data", std::string(4000, '\x11'))
+                                       .Bytes());
         InstallFiles("txt", {});
         ScriptObjectTest::SetUp();
         m_area->game = m_game.get();
         m_game->m_clock.m_gameTime = 200000;
     }
 
+    void TearDown() override
+    {
+        if (m_mixerStarted) {
+            m_app->m_audioMixer.ShutDown();
+            platform::HoldAudioCallback(false);
+        }
+        ScriptObjectTest::TearDown();
+    }
+
     void Run(const char* line) { ExecuteConsoleLine(CString(line)); }
+
+    // The mixer started with its callback held, so that a played sound keeps
+    // its voice in the playing list; the listener in the middle of the view.
+    void StartMixer()
+    {
+        platform::HoldAudioCallback(true);
+        m_mixerStarted = true;
+        CAudioMixer& mixer = m_app->m_audioMixer;
+        mixer.StartUp(nullptr, 12, 21);
+        ASSERT_TRUE(mixer.IsAvailable());
+        mixer.SetListenPosition(320, 150, 0);
+        mixer.SetCurrentArea(m_area.get());
+    }
+    // The channels of the playing voices.
+    std::vector<int32_t> PlayingChannels()
+    {
+        std::vector<int32_t> channels;
+        CAudioMixer& mixer = m_app->m_audioMixer;
+        for (POSITION pos = mixer.m_playing.GetHeadPosition(); pos != nullptr;)
+            channels.push_back(static_cast<CSoundVoice*>(mixer.m_playing.GetNext(pos))->m_channel);
+        return channels;
+    }
+    bool m_mixerStarted = false;
 
     // The message-panel lines shown so far, as (speaker, text).
     std::vector<std::pair<std::string, std::string>> Lines()
@@ -383,6 +425,59 @@ TEST_F(DebugConsoleTest, WalkAndRunScalesLeaveEverythingButTheCharacterClassAlon
     Run("setwalkscale(\"1.5\")");
     EXPECT_EQ(SharesHeld(), 0);
     EXPECT_TRUE(Lines().empty());
+}
+
+TEST_F(DebugConsoleTest, SoundsPlayTheFirstEightCharactersOfTheirNames)
+{
+    StartMixer();
+    Run("playsound(\"voicelngextra\",50,22050)");
+    EXPECT_EQ(PlayingChannels(), (std::vector<int32_t>{0}));
+    Run("movetopoint()");
+    auto channels = PlayingChannels();
+    std::sort(channels.begin(), channels.end());
+    EXPECT_EQ(channels, (std::vector<int32_t>{0, 5}));
+    EXPECT_EQ(Lines(), (std::vector<Line>{{"", "No matter where you go, there you are..."}}));
+}
+
+TEST_F(DebugConsoleTest, HandlersNoCommandReachesWorkWhenCalled)
+{
+    CGameSprite& selected = NewCreature(true);
+    CGameSprite& other = NewCreature(true);
+    m_game->selectionGroup.AddMember(&selected);
+    CDebugConsole console;
+
+    m_game->m_partyGold = 10;
+    console.AddFiveHundredGold();
+    console.AddPartyGold(-20);
+    EXPECT_EQ(m_game->m_partyGold, 490);
+
+    console.SetSelectedExperience(1234);
+    EXPECT_EQ(platform::ReadLE32(&Base(selected, CGameSprite::OFS_EXPERIENCE)), 1234u);
+    EXPECT_EQ(platform::ReadLE32(&Base(other, CGameSprite::OFS_EXPERIENCE)), 0u);
+
+    // Of the three test items only "potn08" is listed; the others report.
+    console.GiveTestPotions();
+    ASSERT_NE(selected.m_equipment.m_items[22], nullptr);
+    EXPECT_EQ(selected.m_equipment.m_items[22]->m_usageCount1, 5);
+    EXPECT_EQ(selected.m_equipment.m_items[23], nullptr);
+    EXPECT_EQ(Lines(), (std::vector<Line>{{"", "Error File potn20 does not exist\n"},
+                                           {"", "Error File scrlpet does not exist\n"}}));
+
+    m_area->viewport.viewRect = {0, 0, 640, 400};
+    m_area->pointerPos = {100, 50};
+    m_app->m_cMessageQueue.RemoveAll();
+    console.OrderSelectedToPointer();
+    const auto orders = Queued<CMessageInsertAction>();
+    ASSERT_EQ(orders.size(), 1u);
+    EXPECT_EQ(orders[0]->m_targetId, selected.GetId());
+    EXPECT_EQ(orders[0]->m_action.m_id, 48);
+
+    m_app->m_pScreenWorld->m_defaultTextLines.clear();
+    console.ChangeProtagonistStat(1, 3, 5);
+    EXPECT_EQ(Lines(), (std::vector<Line>{{"", "Don't you go messin' with my Stats!"}}));
+    EXPECT_EQ(ScriptEngineInit(), 1);
+    EXPECT_EQ(ScriptEngineUninit(), 1);
+    EXPECT_EQ(SharesHeld(), 0);
 }
 
 // ---- Creature commands ----
