@@ -383,6 +383,40 @@ TEST_F(DebugConsoleTest, AddTimeMovesTheClockAndWrapsAround32Bits)
     }
 }
 
+TEST_F(DebugConsoleTest, ExploreCommandsMarkTheFogOfWarOfTheVisibleArea)
+{
+    // A fog grid of 8 x 8 cells of 32 pixels.
+    CVisibility& fog = m_area->visibility;
+    fog.width = 8;
+    fog.height = 8;
+    fog.cells = new uint8_t[64]();
+    auto explored = [&] {
+        int n = 0;
+        for (int i = 0; i < 64; ++i)
+            n += (fog.cells[i] & CVisibility::ExploredBit) != 0;
+        return n;
+    };
+    Run("explorearea()");
+    EXPECT_EQ(explored(), 64);
+    Run("exploremapchunk(128,128,64,1)");
+    EXPECT_EQ(fog.GetCell(4, 4) & CVisibility::ExploredBit, 0);
+    EXPECT_NE(fog.GetCell(0, 0) & CVisibility::ExploredBit, 0);
+    Run("unexplorearea()");
+    EXPECT_EQ(explored(), 0);
+    Run("exploremapchunk(128,128,64)");
+    EXPECT_NE(fog.GetCell(4, 4) & CVisibility::ExploredBit, 0);
+    EXPECT_EQ(fog.GetCell(0, 0) & CVisibility::ExploredBit, 0);
+    // Points and radii at the ends of 32 bits reach the grid's edges at most.
+    Run("unexplorearea()");
+    Run("exploremapchunk(-2147483648,-2147483648,2147483647,0)");
+    Run("exploremapchunk(0,0,-2147483648,0)");
+    EXPECT_EQ(explored(), 0);
+    Run("exploremapchunk(2147483647,2147483647,2147483647,1)");
+    EXPECT_EQ(Lines(), (std::vector<Line>{{"", "Magellan would have wept to see it all at once."},
+                                           {"", "Holy $%@!, I can't see!"},
+                                           {"", "Holy $%@!, I can't see!"}}));
+}
+
 TEST_F(DebugConsoleTest, ArmageddonKillsEveryCreatureButTheFirstMemberOutsideTheFrontList)
 {
     CGameSprite& first = NewCreature(true);
