@@ -457,6 +457,12 @@ TEST_F(DebugConsoleTest, WalkAndRunScalesLeaveEverythingButTheCharacterClassAlon
     EXPECT_EQ(creature.GetAnimation().GetMoveScale(), 0.0);
     m_area->hoverObjectId = -1;
     Run("setwalkscale(\"1.5\")");
+    // A character under the pointer is taken and given back.
+    CGameSprite& character = NewCreature(false);
+    delete character.m_animation.m_animationType;
+    character.m_animation.m_animationType = new CGameAnimationTypeZorvanthelCharacter;
+    m_area->hoverObjectId = character.GetId();
+    Run("setrunscale(\"0.5\")");
     EXPECT_EQ(SharesHeld(), 0);
     EXPECT_TRUE(Lines().empty());
 }
