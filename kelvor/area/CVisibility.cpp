@@ -188,20 +188,22 @@ void CVisibility::UnexploreAll()
         cells[i] &= static_cast<uint8_t>(~ExploredBit);
 }
 
+// In 64 bits: the point and the radius come from scripts and typed console
+// lines and may lie anywhere in 32 bits.
 void CVisibility::ExploreAround(int32_t x, int32_t y, int32_t radius, BOOL clear)
 {
-    const int32_t left = std::max(x - radius, 0);
-    const int32_t top = std::max(y - radius, 0);
-    const int32_t right = std::min(x + radius, width * FogCellSize - 1);
-    const int32_t bottom = std::min(y + radius, height * FogCellSize - 1);
+    const int64_t left = std::max<int64_t>(int64_t{x} - radius, 0);
+    const int64_t top = std::max<int64_t>(int64_t{y} - radius, 0);
+    const int64_t right = std::min<int64_t>(int64_t{x} + radius, int64_t{width} * FogCellSize - 1);
+    const int64_t bottom = std::min<int64_t>(int64_t{y} + radius, int64_t{height} * FogCellSize - 1);
     if (left > right || top > bottom)
         return;
-    const int32_t limit = (radius / FogCellSize) * (radius / FogCellSize);
-    for (int32_t cy = top / FogCellSize; cy <= bottom / FogCellSize; ++cy) {
-        for (int32_t cx = left / FogCellSize; cx <= right / FogCellSize; ++cx) {
+    const int64_t limit = int64_t{radius / FogCellSize} * (radius / FogCellSize);
+    for (int64_t cy = top / FogCellSize; cy <= bottom / FogCellSize; ++cy) {
+        for (int64_t cx = left / FogCellSize; cx <= right / FogCellSize; ++cx) {
             if (std::abs((cy - y / FogCellSize) * (cx - x / FogCellSize)) >= limit)
                 continue;
-            if (uint8_t* pCell = CellAt(cx, cy))
+            if (uint8_t* pCell = CellAt(static_cast<int32_t>(cx), static_cast<int32_t>(cy)))
                 *pCell = clear ? static_cast<uint8_t>(*pCell & ~ExploredBit)
                                : static_cast<uint8_t>(*pCell | ExploredBit);
         }

@@ -10,6 +10,8 @@
 #include "message/CGameMessageLayer.h"
 #include "message/CGameMessageLayerSession.h"
 #include "message/CMessage.h"
+#include "screen/VtxScreenChapter.h"
+#include "screen/VtxScreenMultiPlayer.h"
 #include "screen/VtxScreenWorldMap.h"
 #include "screen/ckelvorprojector.h"
 #include "ui/DkUIControls.h"
@@ -165,6 +167,52 @@ void CZvVtxScreenWorld::MovePartyToArea(const CString& sAreaName, const char* sz
     m_travelLocation = szLocation;
 }
 
+// Least bodies of the debug operations until the world screen's own code is
+// built. Every selected party member gets the experience.
+void CZvVtxScreenWorld::SetSelectedExperience(int32_t nValue)
+{
+    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    if (pGame == nullptr)
+        return;
+    for (int16_t i = 0; i < pGame->m_partyCount; ++i) {
+        const int32_t nId = pGame->GetCharacterId(i);
+        CGameObject* pObject = nullptr;
+        if (!pGame->selectionGroup.IsMember(nId) ||
+            pGame->m_objectRegistry.GetDenyWait(nId, 0, &pObject, INFINITE) != CGameObjectRegistry::kDone)
+            continue;
+        if (pObject->GetObjectType() == CGameObject::TYPE_CREATURE)
+            platform::WriteLE32(static_cast<CGameSprite*>(pObject)->m_baseStats + CGameSprite::OFS_EXPERIENCE -
+                                    CGameSprite::BASE_STATS_OFFSET,
+                                static_cast<uint32_t>(nValue));
+        pGame->m_objectRegistry.ReleaseDeny(nId, 0);
+    }
+}
+
+void CZvVtxScreenWorld::AddPartyGold(int32_t nGold)
+{
+    if (g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pVtxGame != nullptr) {
+        CVtxGame* pGame = g_pKelvorDravek->m_pVtxGame;
+        pGame->SetPartyGold(static_cast<int32_t>(static_cast<uint32_t>(pGame->GetPartyGold()) +
+                                                 static_cast<uint32_t>(nGold)));
+    }
+}
+
+// 1: the chapter text screen with "CHPTXT1"; 0: the multiplayer screen in
+// entry mode 2; any other command nothing.
+void CZvVtxScreenWorld::ShowScreenForCommand(int32_t nCommand)
+{
+    if (g_pKelvorDravek == nullptr)
+        return;
+    if (nCommand == 1 && g_pKelvorDravek->m_pScreenChapter != nullptr) {
+        g_pKelvorDravek->m_pScreenChapter->LoadChapterText(CResourceName("CHPTXT1"));
+        SelectScreen(g_pKelvorDravek->m_pScreenChapter);
+    } else if (nCommand == 0 && g_pKelvorDravek->m_pScreenMultiPlayer != nullptr) {
+        g_pKelvorDravek->m_pScreenMultiPlayer->m_entryMode = 2;
+        g_pKelvorDravek->m_pScreenMultiPlayer->InitMode(2);
+        SelectScreen(g_pKelvorDravek->m_pScreenMultiPlayer);
+    }
+}
+
 void CZvVtxScreenWorld::ShowTextAtPoint(POINT, const CString&, DWORD) {}
 
 void CZvVtxScreenWorld::ShowObjectText(int32_t nOwnerId, const CString& sText, DWORD nColor)
@@ -172,8 +220,11 @@ void CZvVtxScreenWorld::ShowObjectText(int32_t nOwnerId, const CString& sText, D
     AddFloatingText(sText, nOwnerId, nColor);
 }
 
-POSITION CZvVtxScreenWorld::DisplayDialogTextDefault(const CString&, const CString&, int32_t, uint8_t)
+// Least body until the message panel's default colours are built: the line
+// is kept in m_defaultTextLines.
+POSITION CZvVtxScreenWorld::DisplayDialogTextDefault(const CString& sName, const CString& sText, int32_t, uint8_t)
 {
+    m_defaultTextLines.emplace_back(sName, sText);
     return nullptr;
 }
 

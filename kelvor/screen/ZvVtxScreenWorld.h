@@ -24,6 +24,8 @@
 #include "win32/Win32.h"
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 class CAIObjectType;
 class CGameArea;
@@ -394,6 +396,9 @@ public:
     // The last travel order of MovePartyToArea (area name, point text).
     CString m_travelArea;
     CString m_travelLocation;
+    // The lines DisplayDialogTextDefault showed (speaker name, text), oldest
+    // first; kept until the message panel shows them.
+    std::vector<std::pair<CString, CString>> m_defaultTextLines;
     // The response chosen in the dialogue text area (its string's data).
     int32_t m_chosenResponse = -1;
     uint8_t m_storeOpen = 0;                // the store was opened for this machine's character
