@@ -221,9 +221,12 @@ void CZvVtxScreenWorld::ShowObjectText(int32_t nOwnerId, const CString& sText, D
 }
 
 // Least body until the message panel's default colours are built: the line
-// is kept in m_defaultTextLines.
+// is kept in m_defaultTextLines, the oldest dropped beyond kDefaultTextLineLimit
+// so that a long game does not grow the list without end.
 POSITION CZvVtxScreenWorld::DisplayDialogTextDefault(const CString& sName, const CString& sText, int32_t, uint8_t)
 {
+    if (m_defaultTextLines.size() >= kDefaultTextLineLimit)
+        m_defaultTextLines.erase(m_defaultTextLines.begin());
     m_defaultTextLines.emplace_back(sName, sText);
     return nullptr;
 }

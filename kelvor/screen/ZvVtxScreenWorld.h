@@ -397,7 +397,9 @@ public:
     CString m_travelArea;
     CString m_travelLocation;
     // The lines DisplayDialogTextDefault showed (speaker name, text), oldest
-    // first; kept until the message panel shows them.
+    // first; kept until the message panel shows them, at most
+    // kDefaultTextLineLimit of them.
+    static constexpr size_t kDefaultTextLineLimit = 200;
     std::vector<std::pair<CString, CString>> m_defaultTextLines;
     // The response chosen in the dialogue text area (its string's data).
     int32_t m_chosenResponse = -1;
