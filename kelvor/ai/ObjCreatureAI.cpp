@@ -128,3 +128,40 @@ int32_t CGameSprite::GetCasterLevel(CSpell* spell)
         return m_derivedStats.GetAverageLevel(nClass);
     }
 }
+
+// The level of the proficiency slot that the item's weapon kind (its item
+// type) falls under; 0 for an item of no weapon kind.
+int32_t CGameSprite::GetWeaponProficiency(CItem* item)
+{
+    if (item == nullptr)
+        return 0;
+    int32_t nSlot = -1;
+    switch (item->GetItemType()) {
+    case 15:
+    case 27:
+        nSlot = 5;
+        break;
+    case 16:
+    case 19:
+    case 20:
+        nSlot = 1;
+        break;
+    case 17:
+    case 26:
+        nSlot = 4;
+        break;
+    case 21:
+        nSlot = 2;
+        break;
+    case 25:
+        nSlot = 3;
+        break;
+    case 28:
+    case 41:
+        nSlot = 0;
+        break;
+    default:
+        return 0;
+    }
+    return GetProficiency(nSlot);
+}

@@ -462,9 +462,11 @@ public:
 
     // ---- Party record ----
 
-    // Fills the 360-byte party record of a party member; bTransfer for the
-    // message layer's character transfer. The creature file the record
-    // refers to comes back through ppCreatureData (delete[] by the caller).
+    // Fills the 360-byte party record of a party member, or of one of the
+    // saved game's global creatures (membership is not required); bTransfer
+    // for the message layer's character transfer. The creature file the
+    // record refers to comes back through ppCreatureData (delete[] by the
+    // caller); the record's 32-bit creature-file field stays 0.
     void WritePartyRecord(BYTE* pRecord, BOOL bTransfer, BYTE** ppCreatureData);
     // Restores a party member from its record (a stored most-powerful-kill
     // reference of 0 is rewritten as -1 in the record); bPlace also loads its
@@ -756,7 +758,8 @@ public:
     // The attribute, class and level rules after the effects; ends with
     // RecalculateWeaponStats and answers its result.
     BOOL RecalculateLevelStats();
-    // THAC0, damage bonus and attacks for the selected weapon.
+    // THAC0, damage bonus and attacks for the selected weapon; false when
+    // no weapon ability is selected.
     BOOL RecalculateWeaponStats();
     // The six proficiency bytes, recomputed for the character screens.
     void RecomputeProficiencies();

@@ -63,4 +63,41 @@ void fuzz::MakeSeeds(Seeds& seeds)
     bodies.globals.back().areaName = "AR0100";
     bodies.globals.back().image = dead.Bytes();
     seeds.push_back(bodies.Bytes());
+
+    // A selected member in no area whose record carries every field the
+    // reader restores: a facing beyond 15, quick buttons of slots and spells
+    // it does not hold, a best kill stored as 0, a name text that fills its
+    // 32 bytes with no end, and coordinates of 0xFFFF; and a global creature
+    // with favourites and a voice set.
+    fixtures::CreatureWriter nameless;
+    nameless.Set32(0x08, 0xFFFFFFFF);
+    fixtures::GameFileWriter full;
+    full.party.push_back({});
+    fixtures::GameFileWriter::Record& member = full.party.back();
+    member.flags = 0x8001;
+    member.partyIndex = 0;
+    member.direction = 0x12345;
+    member.x = 0xFFFF;
+    member.y = 0xFFFF;
+    member.modalState = 0x1FF;
+    member.mood = -300;
+    member.localValues.fill(-1);
+    member.weaponSlots = {43, 44, 0xFFFF, 99};
+    member.weaponAbilities = {0, 1, 0xFFFF, 7};
+    member.spells = {"SPWI112", "", "NOSPELLX"};
+    member.itemSlots = {17, 18, 19, 20, 46};
+    member.itemAbilities = {0, 0, 2, 0xFFFF, 0};
+    member.nameText = std::string(32, 'K');
+    member.talkCount = 0xFFFFFFFF;
+    member.bestKillName = 0;
+    member.voiceSet = "VOICE1";
+    member.image = nameless.Bytes();
+    full.globals.push_back({});
+    fixtures::GameFileWriter::Record& global = full.globals.back();
+    global.bestKillName = 1234;
+    global.inParty = 1;
+    global.favouriteSpells = {{{"SPWI112", 4}, {"SPPR101", 0xFFFF}, {}, {"SPWI304", 1}}};
+    global.favouriteWeapons = {{{"SW1H01", 30}, {}, {}, {}}};
+    global.voiceSet = "VOICE2";
+    seeds.push_back(full.Bytes());
 }
