@@ -116,7 +116,13 @@ int16_t CGameSprite::ExecuteAction()
     return CGameAIBase::ExecuteAction();
 }
 
-void CGameSprite::AIUpdate() {}
+// Least body of the per-tick AI pass: the slow rules of morale and fatigue;
+// the scripts and actions come with the creature AI.
+void CGameSprite::AIUpdate()
+{
+    UpdateMorale();
+    UpdateFatigue();
+}
 
 // The selected-weapon button shows the weapon in use from the start of an
 // action on, except for action 92.

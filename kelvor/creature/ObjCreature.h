@@ -466,6 +466,15 @@ public:
     // of m_pArea, and whether a party member sees the creature's fog cell.
     BOOL IsOnScreen();
     BOOL IsCellSeenByParty();
+    // The steps of the time jump (SkipTime) for t elapsed ticks: morale's
+    // drift towards neutral, the intoxication that wears off, landing and
+    // facing, the actions that survive, and a non-party creature's return
+    // home or a dead one's removal (FALSE: removed and deleted).
+    static uint8_t GetMoraleAfterJump(uint8_t nMorale, uint32_t nRecoveryTime, uint8_t nAllegiance, uint32_t nTicks);
+    void RecoverOverJump(uint32_t nTicks);
+    void SettleAfterJump();
+    void KeepOnlyLastingActions();
+    BOOL ReturnHomeAfterJump(uint32_t nTicks);
     // Allocates and fills the 272-byte actor entry of an area's saved state
     // (delete[] by the caller), first clamping the creature's position to
     // within 100 pixels of the area. The creature file it carries comes back
@@ -794,7 +803,11 @@ public:
     BOOL IsInterruptible();
     // 1 while the creature's nerve holds.
     BOOL UpdateMorale();
+    // Brings fatigue in line with the fatigue points (one per 18000 ticks)
+    // since m_restTime.
     void UpdateFatigue();
+    // Queues the tired line (sound-set kind 8) for the creature.
+    void SayTired();
 
     // ---- Appearance ----
 
