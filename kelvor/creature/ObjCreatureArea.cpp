@@ -63,18 +63,35 @@ BOOL KeepsFootprint(CGameSprite& creature)
 }
 
 // The area's creature-id list: the item-list object the area loader places
-// (an area built without its loader has none, and keeps no ids).
+// (an area built without its loader has none, and keeps no ids). While an
+// area unloads, its objects leave in list order and the item-list object
+// may be gone before the creatures that follow it, with the area's pointer
+// not yet cleared: the pointer counts only while the registry holds it (a
+// comparison of pointers, the object itself is not read).
+CGameItemList* CreatureIdList(CGameArea* pArea)
+{
+    CGameItemList* pList = pArea->markerObject;
+    if (pList == nullptr || g_pObjectRegistry == nullptr)
+        return nullptr;
+    const CGameObjectRegistry& registry = *g_pObjectRegistry;
+    for (int32_t nSlot = 0; nSlot <= registry.m_highestIndex; ++nSlot)
+        if (registry.m_entries[nSlot].m_check != -1 && registry.m_entries[nSlot].m_object == pList)
+            return pList;
+    return nullptr;
+}
+
 void AddCreatureId(CGameArea* pArea, int32_t nId)
 {
-    if (pArea->markerObject != nullptr)
-        pArea->markerObject->m_ids.push_back(nId);
+    if (CGameItemList* pList = CreatureIdList(pArea))
+        pList->m_ids.push_back(nId);
 }
 
 void RemoveCreatureId(CGameArea* pArea, int32_t nId)
 {
-    if (pArea->markerObject == nullptr)
+    CGameItemList* pList = CreatureIdList(pArea);
+    if (pList == nullptr)
         return;
-    std::list<int32_t>& ids = pArea->markerObject->m_ids;
+    std::list<int32_t>& ids = pList->m_ids;
     const auto found = std::find(ids.begin(), ids.end(), nId);
     if (found != ids.end())
         ids.erase(found);
@@ -98,9 +115,10 @@ void RemoveFootprint(CGameSprite& creature)
                                              creature.GetAnimation().GetPersonalSpace());
 }
 
-// The message layer is told about arrivals except while the game is built,
-// an area is received or creatures move between areas, and while it builds
-// a received object itself.
+// The message layer is told about arrivals in a session (alone it sends
+// nothing, and the record is not built), except while the game is built,
+// an area is received or creatures move between areas, and while the layer
+// builds a received object itself.
 BOOL IsAnnouncementSuppressed(CVtxGame& game)
 {
     return game.m_buildingFlag != 0 || game.m_receivingAreaFlag != 0 || game.m_movingFlag != 0 ||
@@ -154,7 +172,7 @@ BOOL CGameSprite::IsPresentBySchedule() const
 // counters and the world map, and the message layer's announcement.
 void CGameSprite::EnterAreaRecords()
 {
-    m_exactPos = {m_pos.x * 1024, m_pos.y * 4096 / 3};
+    m_exactPos = {static_cast<int32_t>(int64_t{m_pos.x} * 1024), static_cast<int32_t>(int64_t{m_pos.y} * 4096 / 3)};
     m_motionAnchor = m_pos;
     const BOOL bPresent = IsPresentBySchedule();
     if (bPresent)
@@ -195,14 +213,13 @@ void CGameSprite::EnterAreaRecords()
     } else if (m_spawnedFlag == 1) {
         ++m_pArea->spawnedCreatureCount;
     }
-    if (IsAnnouncementSuppressed(*pGame))
+    if (!IsSessionActive() || IsAnnouncementSuppressed(*pGame))
         return;
     BYTE* pRecord = nullptr;
     uint32_t nSize = 0;
     BuildAreaAnnouncement(&pRecord, &nSize);
     g_pKelvorDravek->GetMessageLayer()->SendNewObject(m_id, GetObjectType(), pRecord, nSize);
-    if (IsSessionActive())
-        PostGameMessage(new CMessageUpdateCreature(this, m_id, m_id));
+    PostGameMessage(new CMessageUpdateCreature(this, m_id, m_id));
     delete[] pRecord;
 }
 
@@ -274,26 +291,21 @@ BOOL CGameSprite::UnregisterForDeletion()
     return nResult == CGameObjectRegistry::kDone;
 }
 
-// The character replacement: the area's list entry passes to the new
-// creature, so a party member's own area fields are simply cleared.
+// The character replacement: the area's list entry and the registry slot
+// pass to the new creature, so the creature's own area fields are simply
+// cleared. Unlike RemoveFromArea a creature outside the party is neither
+// unregistered nor deleted: the caller puts it back when the new creature
+// cannot be built, and the registry's replacement deletes it otherwise.
 void CGameSprite::LeaveAreaForReplacement()
 {
     if (m_pArea == nullptr)
         return;
-    if (LeaveAreaRecords()) {
-        m_pArea = nullptr;
-        m_listPosition = nullptr;
-        m_height = 0;
-        m_pos = {-1, -1};
-        return;
-    }
-    if (m_spawnedFlag == 1)
+    if (!LeaveAreaRecords() && m_spawnedFlag == 1)
         --m_pArea->spawnedCreatureCount;
-    CGameObject::RemoveFromArea();
-    if (g_pObjectRegistry == nullptr)
-        return;
-    if (UnregisterForDeletion())
-        delete this;
+    m_pArea = nullptr;
+    m_listPosition = nullptr;
+    m_height = 0;
+    m_pos = {-1, -1};
 }
 
 // What leaving undoes while the creature still stands in m_pArea: the

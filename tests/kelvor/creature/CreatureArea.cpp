@@ -6,10 +6,10 @@
 #include "creature/ObjCreature.h"
 
 #include "game/CGameObjectRegistry.h"
-#include "object/CGameItemList.h"
 #include "util/ByteOrder.h"
 
-#include "kelvor/area/AreaGameTest.h"
+#include "kelvor/area/PathSearchTest.h"
+#include "kelvor/creature/CreatureAreaTest.h"
 #include "kelvor/creature/TestAnimationType.h"
 
 #include <gtest/gtest.h>
@@ -22,68 +22,6 @@
 namespace {
 
 using creaturetest::TestAnimationType;
-
-constexpr int32_t kMapCellsX = 40;
-constexpr int32_t kMapCellsY = 30;
-
-// An area with a search map of 40 x 30 cells, cell counts, a fog map, a
-// creature-id list and a 320 x 200 view at (0, 0).
-class CreatureAreaTest : public AreaGameTest {
-protected:
-    void SetUp() override
-    {
-        AreaGameTest::SetUp();
-        CSearchBitmap& map = m_area->searchMap;
-        map.width = kMapCellsX;
-        map.height = kMapCellsY;
-        map.cellFlags = new uint8_t[kMapCellsX * kMapCellsY]();
-        m_area->occupancy = new uint8_t[kMapCellsX * kMapCellsY / 2]();
-        m_area->viewport.worldWidth = kMapCellsX * 16;
-        m_area->viewport.worldHeight = kMapCellsY * 12;
-        m_area->viewport.viewRect = {0, 0, 320, 200};
-        m_area->visibility.Init(m_area);
-        m_area->markerObject = CGameItemList::Create();
-        ASSERT_NE(m_area->markerObject, nullptr);
-    }
-
-    // A registered creature with the test animation (personal space 3).
-    CGameSprite* NewCreature()
-    {
-        const int32_t id = MakeCreature();
-        CGameSprite* pCreature = Creature(id);
-        delete pCreature->m_animation.m_animationType;
-        pCreature->m_animation.m_animationType = new TestAnimationType;
-        return pCreature;
-    }
-    void MakePartyMember(CGameSprite* pCreature)
-    {
-        pCreature->m_inParty = 1;
-        Game().m_partyIds[Game().m_partyCount++] = pCreature->GetId();
-    }
-    static void SetDead(CGameSprite* pCreature)
-    {
-        pCreature->GetDerivedStats().m_stateFlags |= CComputedStats::STATE_DEAD;
-    }
-
-    // The object count of the search-map cell under a point, the creature
-    // count of its cell, and whether the id list holds the id.
-    int SearchCount(POINT at) const
-    {
-        return (m_area->searchMap.cellFlags[(at.y / 12) * kMapCellsX + at.x / 16] & CSearchBitmap::ObjectCountMask) >>
-               CSearchBitmap::ObjectCountShift;
-    }
-    int CellCount(POINT at) const { return m_area->occupancy[((at.y / 12) * kMapCellsX + at.x / 16) / 2] >> 4; }
-    bool Listed(int32_t id) const
-    {
-        const std::list<int32_t>& ids = m_area->markerObject->m_ids;
-        return std::find(ids.begin(), ids.end(), id) != ids.end();
-    }
-    bool Registered(int32_t id)
-    {
-        CGameObject* pObject = nullptr;
-        return Game().m_objectRegistry.GetShareFast(id, &pObject) == CGameObjectRegistry::kDone;
-    }
-};
 
 // ---- Joining and leaving ----
 
@@ -352,6 +290,186 @@ TEST_F(CreatureAreaTest, OnScreenTakesTheFrameAtTheFootPoint)
     pCreature->m_pos = {319, 199};
     EXPECT_TRUE(pCreature->IsOnScreen());
     pCreature->m_pos = {330, 100};
+}
+
+// ---- Presence ----
+
+class CreaturePresenceTest : public CreatureAreaTest {
+protected:
+    static constexpr uint32_t kHoursEightToNineteen = 0x000FFF00;
+
+    // A walkable search map under the whole area, so that sight reaches.
+    void MakeWalkable()
+    {
+        InstallFiles("bmp", {{"TESTSR", pathtest::SearchBitmap(std::vector<std::string>(
+                                            kMapCellsY, std::string(kMapCellsX, '.')))}});
+        m_area->searchMap.Load(m_area, "TESTSR");
+        ASSERT_EQ(m_area->searchMap.width, kMapCellsX);
+        m_area->visibility.ExploreAll();
+    }
+    void SetTime(uint32_t nHour, uint32_t nTick = 0)
+    {
+        Game().m_clock.m_gameTime = nHour * 4500 + nTick;
+        Game().m_clock.m_running = 1;
+    }
+    // A present creature of hours 8..19 at (100, 100) on the sorted list.
+    CGameSprite* ScheduledCreature()
+    {
+        SetTime(12);
+        CGameSprite* pCreature = NewCreature();
+        pCreature->m_scheduleHours = kHoursEightToNineteen;
+        pCreature->AddToArea(m_area, {100, 100}, 0, 0);
+        return pCreature;
+    }
+};
+
+TEST_F(CreaturePresenceTest, ACreatureVanishesOutsideItsHoursOnlyOnceThePartyStoppedSeeingIt)
+{
+    CGameSprite* pCreature = ScheduledCreature();
+    const int32_t id = pCreature->GetId();
+    SetTime(19, 4499);
+    pCreature->UpdateSchedule();
+    EXPECT_TRUE(pCreature->m_scheduleActive);
+
+    SetTime(20);
+    pCreature->m_visibleCountdown = 2;   // the per-tick update counts it down
+    pCreature->UpdateSchedule();
+    EXPECT_TRUE(pCreature->m_scheduleActive);
+    pCreature->m_visibleCountdown = 0;
+    pCreature->SetPath(new int32_t[2]{1, 2}, 2);
+    Game().m_clock.m_running = 0;
+    pCreature->UpdateSchedule();   // only while the clock runs
+    EXPECT_TRUE(pCreature->m_scheduleActive);
+    Game().m_clock.m_running = 1;
+    pCreature->UpdateSchedule();
+    EXPECT_FALSE(pCreature->m_scheduleActive);
+    EXPECT_EQ(SearchCount({100, 100}), 0);
+    EXPECT_FALSE(Listed(id));
+    EXPECT_EQ(pCreature->m_path, nullptr);
+
+    // It stays away through its absent hours and comes back in its own.
+    pCreature->UpdateSchedule();
+    EXPECT_FALSE(pCreature->m_scheduleActive);
+    SetTime(8);
+    pCreature->m_visibleCountdown = 1;
+    pCreature->UpdateSchedule();   // counts down to 0, then returns
+    EXPECT_TRUE(pCreature->m_scheduleActive);
+    EXPECT_EQ(SearchCount({100, 100}), 1);
+    EXPECT_TRUE(Listed(id));
+}
+
+TEST_F(CreaturePresenceTest, AWatchedSpotKeepsTheCreatureAwayAndTheWatcherIsToldOnce)
+{
+    MakeWalkable();
+    CGameSprite* pCreature = ScheduledCreature();
+    const int32_t id = pCreature->GetId();
+    CGameSprite* pWatcher = NewCreature();
+    MakePartyMember(pWatcher);
+    pWatcher->AddToArea(m_area, {160, 100}, 0, 0);
+    SetTime(20);
+    pCreature->m_visibleCountdown = 0;
+    pCreature->UpdateSchedule();
+    ASSERT_FALSE(pCreature->m_scheduleActive);
+
+    // Back in its hours, on a tick of its seen check: the watcher sees the
+    // spot, gets trigger 51 (the countdown was 0) and the creature waits.
+    m_app->m_cMessageQueue.RemoveAll();
+    SetTime(8, static_cast<uint32_t>(id) & 7);
+    pCreature->UpdateSchedule();
+    EXPECT_FALSE(pCreature->m_scheduleActive);
+    EXPECT_EQ(pCreature->m_visibleCountdown, 32);
+    std::vector<CMessageAddTrigger*> triggers = QueuedOf<CMessageAddTrigger>();
+    ASSERT_EQ(triggers.size(), 1u);
+    EXPECT_EQ(triggers[0]->m_trigger.m_id, 51);
+    EXPECT_EQ(triggers[0]->m_targetId, pWatcher->GetId());
+    EXPECT_EQ(triggers[0]->m_callerId, id);
+
+    // A sighting with the countdown still running tells nobody.
+    SetTime(8, 8 + (static_cast<uint32_t>(id) & 7));
+    pCreature->UpdateSchedule();
+    EXPECT_EQ(pCreature->m_visibleCountdown, 32);
+    EXPECT_EQ(QueuedOf<CMessageAddTrigger>().size(), 1u);
+
+    // Once the watcher is gone the countdown runs out between checks.
+    pWatcher->RemoveFromArea();
+    pCreature->m_visibleCountdown = 2;
+    SetTime(8, 1 + (static_cast<uint32_t>(id) & 7));
+    pCreature->UpdateSchedule();
+    EXPECT_FALSE(pCreature->m_scheduleActive);
+    pCreature->UpdateSchedule();
+    EXPECT_TRUE(pCreature->m_scheduleActive);
+}
+
+TEST_F(CreaturePresenceTest, LivingPartyMembersAndFlyersCountAsSeenWithoutSight)
+{
+    CGameSprite* pMember = NewCreature();
+    MakePartyMember(pMember);
+    pMember->AddToArea(m_area, {100, 100}, 0, 0);
+    pMember->m_visibleCountdown = 0;
+    pMember->CheckSeenByParty();
+    EXPECT_EQ(pMember->m_visibleCountdown, 32);
+
+    CGameSprite* pFlyer = NewCreature();
+    static_cast<creaturetest::TestAnimationType*>(pFlyer->m_animation.m_animationType)->movementKind = 2;
+    pFlyer->AddToArea(m_area, {200, 100}, 0, 0);
+    pFlyer->m_visibleCountdown = 0;
+    pFlyer->CheckSeenByParty();
+    EXPECT_EQ(pFlyer->m_visibleCountdown, 32);
+    // A dead one needs a watcher like anyone else (there is no line of sight
+    // on this map).
+    pFlyer->m_visibleCountdown = 0;
+    SetDead(pFlyer);
+    pFlyer->CheckSeenByParty();
+    EXPECT_EQ(pFlyer->m_visibleCountdown, 0);
+    EXPECT_TRUE(QueuedOf<CMessageAddTrigger>().empty());
+}
+
+TEST_F(CreaturePresenceTest, ListMovesWaitForTheAreaAndTheDeadGiveUpTheirFootprint)
+{
+    CGameSprite* pCreature = NewCreature();
+    // On the front list, whose addition is still queued: moves either way
+    // are counted, and opposite ones cancel out.
+    pCreature->AddToArea(m_area, {100, 100}, 0, CGameObject::LIST_FRONT);
+    ASSERT_EQ(pCreature->m_listPosition, nullptr);
+    EXPECT_FALSE(pCreature->MoveToBackList());
+    EXPECT_FALSE(pCreature->MoveToBackList());
+    EXPECT_EQ(pCreature->m_pendingBackMoves, 2);
+    EXPECT_FALSE(pCreature->MoveToFrontList());
+    EXPECT_EQ(pCreature->m_pendingBackMoves, 1);
+    EXPECT_EQ(pCreature->m_pendingFrontMoves, 0);
+
+    struct Case {
+        bool dead;
+        int search;
+        int cell;
+        bool listed;
+    } cases[] = {{false, 1, 0, true}, {true, 0, 1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dead);
+        CGameSprite* pLying = NewCreature();
+        pLying->AddToArea(m_area, {300, 200}, 0, 0);
+        m_area->RefreshObjectLists();
+        ASSERT_NE(pLying->m_listPosition, nullptr);
+        if (c.dead)
+            SetDead(pLying);
+        EXPECT_TRUE(pLying->MoveToBackList());
+        EXPECT_EQ(pLying->m_listType, CGameObject::LIST_BACK);
+        EXPECT_EQ(SearchCount({300, 200}), c.search);
+        EXPECT_EQ(CellCount({300, 200}), c.cell);
+        EXPECT_EQ(Listed(pLying->GetId()), c.listed);
+        EXPECT_FALSE(pLying->MoveToBackList());   // already there
+        m_area->RefreshObjectLists();
+        pLying->m_derivedStats.m_stateFlags &= ~CComputedStats::STATE_DEAD;
+        pLying->m_derivedStats.m_stateFlags |= c.dead ? 0 : 0x1;   // a living one keeps its footprint
+        EXPECT_TRUE(pLying->MoveToFrontList());
+        EXPECT_EQ(pLying->m_listType, CGameObject::LIST_SORTED);
+        EXPECT_EQ(SearchCount({300, 200}), 1);
+        EXPECT_EQ(CellCount({300, 200}), 0);
+        EXPECT_TRUE(Listed(pLying->GetId()));
+        pLying->m_derivedStats.m_stateFlags = 0;
+        pLying->RemoveFromArea();
+        m_area->RefreshObjectLists();
+    }
 }
 
 } // namespace
