@@ -450,6 +450,9 @@ public:
     // Builds the record that announces the creature's arrival in an area to
     // the message layer; the buffer (delete[]) is the caller's.
     void BuildAreaAnnouncement(BYTE** ppBuffer, uint32_t* pSize);
+    // A party member as joining, leaving and the time jump see it: m_inParty
+    // set, or held in the game's party or character slots.
+    BOOL IsPartyCreature();
     // Present by schedule and active and drawn: only then does the creature
     // touch the search map and the area's creature-id list.
     BOOL IsPresentBySchedule() const;

@@ -162,6 +162,18 @@ void CGameSprite::PlaceInArea(CGameArea* pArea, int32_t x, int32_t y, int32_t nH
         EnterAreaRecords();
 }
 
+// m_inParty is set only by the party record; a member that joined through
+// the party services has it clear, and must neither count as spawned nor be
+// deleted when it leaves an area, so the game's party and character slots
+// count too.
+BOOL CGameSprite::IsPartyCreature()
+{
+    if (m_inParty)
+        return TRUE;
+    CVtxGame* pGame = AreaGame();
+    return pGame != nullptr && (pGame->GetCharacterIndex(m_id) != -1 || pGame->GetCharacterSlotOfId(m_id) != -1);
+}
+
 BOOL CGameSprite::IsPresentBySchedule() const
 {
     return m_scheduleActive && m_aiActive && m_renderActive;
@@ -198,7 +210,7 @@ void CGameSprite::EnterAreaRecords()
     CVtxGame* pGame = AreaGame();
     if (pGame == nullptr)
         return;
-    if (m_inParty) {
+    if (IsPartyCreature()) {
         if (pGame->GetCharacterIndex(m_id) != -1) {
             if (IsAlive()) {
                 m_lastSightPoint = m_pos;
@@ -358,7 +370,7 @@ BOOL CGameSprite::LeaveAreaRecords()
         DK_ASSERT(FALSE);
         break;
     }
-    return m_inParty != 0;
+    return IsPartyCreature();
 }
 
 // ---- Update-due test ----

@@ -89,7 +89,7 @@ BOOL CGameSprite::SkipTime(int32_t ticks)
     if (IsInterruptible())
         KeepOnlyLastingActions();
     UpdateScheduleForJump();
-    if (!m_inParty)
+    if (!IsPartyCreature())
         return ReturnHomeAfterJump(nTicks);
     if (pGame != nullptr && pGame->GetCharacterIndex(m_id) != -1) {
         ProcessStateChanges();
