@@ -165,3 +165,7 @@ int32_t CGameSprite::GetWeaponProficiency(CItem* item)
     }
     return GetProficiency(nSlot);
 }
+
+// Least body: stands for the AI's own step at the end of joining an area;
+// it has nothing to do yet.
+void CGameSprite::EnterAreaStep() {}
