@@ -530,6 +530,9 @@ void CGameArea::Unload()
     if (wedResource != nullptr) {
         partyCount = PartyNotCounted;
         objectListLock.Lock();
+        // The item-list object is deleted with the back list, before the
+        // creatures that lie there: none may reach it while it goes.
+        markerObject = nullptr;
         EmptyObjectList(objectsFront);
         EmptyObjectList(objectsSorted);
         EmptyObjectList(objectsBack);
@@ -537,7 +540,6 @@ void CGameArea::Unload()
         // none keeps the area after it is gone.
         for (CPtrList& pending : pendingAdd)
             EmptyObjectList(pending);
-        markerObject = nullptr;
         // The script object went with the lists; its id may be given again.
         areaScriptObjectId = -1;
         while (!floatingTexts.IsEmpty())

@@ -63,21 +63,11 @@ BOOL KeepsFootprint(CGameSprite& creature)
 }
 
 // The area's creature-id list: the item-list object the area loader places
-// (an area built without its loader has none, and keeps no ids). While an
-// area unloads, its objects leave in list order and the item-list object
-// may be gone before the creatures that follow it, with the area's pointer
-// not yet cleared: the pointer counts only while the registry holds it (a
-// comparison of pointers, the object itself is not read).
+// (an area built without its loader has none, and keeps no ids; an unloading
+// area forgets it before its objects leave).
 CGameItemList* CreatureIdList(CGameArea* pArea)
 {
-    CGameItemList* pList = pArea->markerObject;
-    if (pList == nullptr || g_pObjectRegistry == nullptr)
-        return nullptr;
-    const CGameObjectRegistry& registry = *g_pObjectRegistry;
-    for (int32_t nSlot = 0; nSlot <= registry.m_highestIndex; ++nSlot)
-        if (registry.m_entries[nSlot].m_check != -1 && registry.m_entries[nSlot].m_object == pList)
-            return pList;
-    return nullptr;
+    return pArea->markerObject;
 }
 
 void AddCreatureId(CGameArea* pArea, int32_t nId)
