@@ -108,8 +108,6 @@ void CGameSprite::PlaceInArea(CGameArea* pArea, int32_t x, int32_t y, int32_t nH
     m_infravisionCounted = nInfravisionCounted;
 }
 
-void CGameSprite::Render(CGameArea* /*area*/, CDisplayMode* /*mode*/, int32_t /*surface*/) {}
-
 BOOL CGameSprite::IsUpdateDue(BOOL clockRunning, uint32_t tickCounter)
 {
     return CGameAIBase::IsUpdateDue(clockRunning, tickCounter);

@@ -80,6 +80,11 @@ void CSpellVisualCellOffset::UpdateAttached(CGameSprite* pCreature)
         finished = 1;
 }
 
+void CSpellVisualCellOffset::RenderAttached(CGameArea* /*pArea*/, CDisplayMode* /*pMode*/, int32_t /*nSurface*/,
+                                            const POINT& /*ptAt*/, int32_t /*nHeight*/, BOOL /*bBehind*/)
+{
+}
+
 BOOL CSpellVisualCell::PlaceInArea(CGameArea* area, const POINT& point, int32_t /*unused1*/, int32_t /*unused2*/,
                                    const CResourceName& /*name*/)
 {

@@ -13,6 +13,7 @@
 #include "projectile/CProjectile.h"
 #include "resource/DkDataTypes.h"
 
+class CDisplayMode;
 class CGameSprite;
 
 class CGameScreenTint {
@@ -122,6 +123,11 @@ public:
     // position and height (its offset is added when drawn), and is finished once its end time has passed.
     // Least body: the animation and the fading come with the spell visuals.
     void UpdateAttached(CGameSprite* pCreature);
+    // Draws the visual for its creature at a point and height, in the pass
+    // behind the creature or in front of it. Least body: draws nothing; the
+    // drawing comes with the spell visuals.
+    void RenderAttached(CGameArea* pArea, CDisplayMode* pMode, int32_t nSurface, const POINT& ptAt, int32_t nHeight,
+                        BOOL bBehind);
 
     int32_t offsetX = 0;
     int32_t offsetY = 0;
