@@ -471,10 +471,23 @@ TEST_F(SequenceStepTest, DeadCompanionsLeaveTheArea)
     EXPECT_FALSE(m_creature->m_scheduleActive);
     EXPECT_FALSE(m_creature->m_renderActive);
 
-    // The lying one, the last of the party in its area.
+    // The lying one, with another party member still in its area: nobody is
+    // selected.
+    CGameSprite* pSecond = Make(fixtures::CreatureWriter().Bytes());
+    pSecond->m_pArea = nullptr;
+    Animate(pSecond, 0x6001);
+    Game().m_partyIds[2] = pSecond->GetId();
+    Game().m_partyCount = 3;
+    pSecond->AddToArea(m_area, POINT{400, 240}, 0, CGameObject::LIST_SORTED);
     m_creature->AddToArea(m_area, POINT{320, 240}, 0, CGameObject::LIST_SORTED);
-    EXPECT_FALSE(pProtagonist->m_selected);
     Start(10, 3);
+    Tick();
+    EXPECT_EQ(m_creature->GetArea(), nullptr);
+    EXPECT_FALSE(pProtagonist->m_selected);
+
+    // The last of the party in its area.
+    pSecond->RemoveFromArea();
+    m_creature->AddToArea(m_area, POINT{320, 240}, 0, CGameObject::LIST_SORTED);
     Tick();
     EXPECT_EQ(m_creature->GetArea(), nullptr);
     EXPECT_TRUE(pProtagonist->m_selected);
