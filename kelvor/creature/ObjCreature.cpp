@@ -68,8 +68,6 @@ void CGameSprite::OnClicked(const POINT& /*point*/) {}
 
 void CGameSprite::OnClickedThrough(const POINT& /*point*/) {}
 
-void CGameSprite::Render(CGameArea* /*area*/, CDisplayMode* /*mode*/, int32_t /*surface*/) {}
-
 void CGameSprite::SetCursor(int32_t /*restTicks*/) {}
 
 int32_t CGameSprite::EvaluateStatusTrigger(const CScriptTrigger& trigger)

@@ -525,7 +525,8 @@ public:
     void PreloadSoundSetEntries();
     // Party index + 8 for a party member, 14 for any other creature.
     uint8_t GetSoundChannel();
-    // The damage display: a hit overlay of the kind, or a particle cloud.
+    // The damage display: the hit overlay of the kind; with "Memory Level"
+    // 1 a particle cloud for kind 9, at any other level nothing for 6..9.
     void ShowDamageEffect(int32_t nUnused, uint16_t nValue, int16_t nKind);
     // 1 when an action 111 comes before the first queued action that is not
     // an instant one.

@@ -31,7 +31,6 @@ constexpr uint32_t kConstructionClearedFlag = 0x80000000;
 constexpr uint32_t kConstructionNotDeadStates = 0x800 | 0x40 | 0x80;
 constexpr uint16_t kConstructionFadelessAnimation = 0xE02D;
 constexpr int16_t kConstructionStartSequence = 7;
-constexpr uint8_t kConstructionDamageCloudKind = 9;
 // The state overlays in the order of m_stateOverlays; the two web overlays
 // take the game's two palettes.
 const char* const kConstructionStateOverlays[] = {"Sanctry", "WebEntD", "MinorGlb", "SpShield", "GreaseD", "WebEntD"};
@@ -322,17 +321,6 @@ uint8_t CGameSprite::GetSoundChannel()
     CVtxGame* pGame = ConstructionGame();
     const int16_t nIndex = pGame != nullptr ? pGame->GetCharacterIndex(m_id) : -1;
     return nIndex >= 0 ? static_cast<uint8_t>(kFirstPartyChannel + nIndex) : kOtherCreatureChannel;
-}
-
-// With "Memory Level" 1 a damage of kind 9 shows as a particle cloud. The
-// hit overlay of the other kinds comes with the creature's overlays.
-void CGameSprite::ShowDamageEffect(int32_t /*nUnused*/, uint16_t /*nValue*/, int16_t nKind)
-{
-    CVtxGame* pGame = ConstructionGame();
-    if (pGame == nullptr || pGame->m_options.m_memoryLevel != 1)
-        return;
-    if (nKind == kConstructionDamageCloudKind)
-        m_particleClouds.AddTail(new CParticleCloud);
 }
 
 // An action 111 counts as queued while only instant actions come before it.

@@ -358,6 +358,8 @@ bool IsOnceOrHeld(int16_t nSequence)
 void CGameSprite::StepSequence()
 {
     DK_ASSERT(m_animation.m_animationType != nullptr);
+    if (m_animation.m_animationType == nullptr)
+        return;
     switch (m_sequence) {
     case 0:
     case 29:
@@ -446,6 +448,8 @@ void CGameSprite::StepSequence()
 void CGameSprite::StepSequencePaused()
 {
     DK_ASSERT(m_animation.m_animationType != nullptr);
+    if (m_animation.m_animationType == nullptr)
+        return;
     const int16_t nSequence = m_sequence;
     if (nSequence >= 20 && nSequence <= 22)
         UpdateTurn();

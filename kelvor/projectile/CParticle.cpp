@@ -102,5 +102,11 @@ void CGameSparkle::Update()
     delete this;
 }
 
+CParticleCloud::CParticleCloud(CGameArea* area, int32_t x, int32_t y, int32_t height, uint16_t value, int16_t kind,
+                               int32_t frameHeight)
+    : m_area(area), m_point{x, y}, m_height(height), m_value(value), m_kind(kind), m_frameHeight(frameHeight)
+{
+}
+
 // Least body: a cloud owns nothing yet.
 CParticleCloud::~CParticleCloud() = default;

@@ -97,12 +97,23 @@ public:
 
 // The cloud of falling particles that shows a creature's damage (the
 // creature owns its clouds in m_particleClouds). Least form: the creature
-// keeps and deletes clouds; their construction values and their flight come
-// with the particle objects.
+// keeps and deletes clouds, which keep their construction values; their
+// particles and flight come with the particle objects.
 class CParticleCloud {
 public:
     CParticleCloud() = default;
+    // In an area at (x, y), starting at a height above the ground, with the
+    // damage value and kind and the height of the creature's frame.
+    CParticleCloud(CGameArea* area, int32_t x, int32_t y, int32_t height, uint16_t value, int16_t kind,
+                   int32_t frameHeight);
     CParticleCloud(const CParticleCloud&) = delete;
     CParticleCloud& operator=(const CParticleCloud&) = delete;
     virtual ~CParticleCloud();
+
+    CGameArea* m_area = nullptr;
+    POINT m_point = {0, 0};
+    int32_t m_height = 0;
+    uint16_t m_value = 0;
+    int16_t m_kind = 0;
+    int32_t m_frameHeight = 0;
 };

@@ -1,11 +1,50 @@
 #include "projectile/NewSpellEffects.h"
 
+#include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
+#include "creature/ObjCreature.h"
+#include "frame/DkAssert.h"
 #include "game/CGameObjectRegistry.h"
+#include "game/CVtxGame.h"
 
 void CGameScreenTint::Reverse()
 {
     m_reversed = 1;
+}
+
+CGameScreenShake::CGameScreenShake(CGameArea* area, uint32_t endTime, int32_t magnitude, int32_t x, int32_t y,
+                                   int32_t height, const CResourceName& sound, int32_t value1, int32_t value2,
+                                   int32_t value3)
+    : m_shakeArea(area), m_endTime(endTime), m_magnitude(magnitude), m_point{x, y}, m_sound(sound),
+      m_values{value1, value2, value3}
+{
+    m_height = height;
+}
+
+BOOL CGameScreenShake::PlaceInArea()
+{
+    if (m_shakeArea == nullptr || g_pObjectRegistry == nullptr)
+        return FALSE;
+    int32_t nId = -1;
+    if (g_pObjectRegistry->Add(&nId, this, INFINITE) != CGameObjectRegistry::kDone)
+        return FALSE;
+    m_id = nId;
+    AddToArea(m_shakeArea, m_point, m_height, LIST_FRONT);
+    return TRUE;
+}
+
+// Least body: counts the magnitude down; the shake ends when it reaches 0.
+void CGameScreenShake::Update()
+{
+    if (--m_magnitude > 0)
+        return;
+    RemoveFromArea();
+    CGameObject* pObject = nullptr;
+    if (g_pObjectRegistry == nullptr ||
+        g_pObjectRegistry->Delete(m_id, CGameObjectRegistry::kGameThread, &pObject, INFINITE) !=
+            CGameObjectRegistry::kDone)
+        return;
+    delete this;
 }
 
 CSpellVisualCell::CSpellVisualCell(const CResourceName& cell, int32_t value1, int32_t value2, int32_t value3,
@@ -28,6 +67,23 @@ CSpellVisualCellOffset::CSpellVisualCellOffset(const CResourceName& cell, uint32
 {
 }
 
+
+void CSpellVisualCellOffset::UpdateAttached(CGameSprite* pCreature)
+{
+    DK_ASSERT(pCreature != nullptr);
+    if (pCreature == nullptr)
+        return;
+    m_pos = pCreature->m_pos;
+    m_height = pCreature->m_height;
+    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    if (endTime != 0 && pGame != nullptr && pGame->m_clock.m_gameTime >= endTime)
+        finished = 1;
+}
+
+void CSpellVisualCellOffset::RenderAttached(CGameArea* /*pArea*/, CDisplayMode* /*pMode*/, int32_t /*nSurface*/,
+                                            const POINT& /*ptAt*/, int32_t /*nHeight*/, BOOL /*bBehind*/)
+{
+}
 
 BOOL CSpellVisualCell::PlaceInArea(CGameArea* area, const POINT& point, int32_t /*unused1*/, int32_t /*unused2*/,
                                    const CResourceName& /*name*/)

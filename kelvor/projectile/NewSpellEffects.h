@@ -13,6 +13,9 @@
 #include "projectile/CProjectile.h"
 #include "resource/DkDataTypes.h"
 
+class CDisplayMode;
+class CGameSprite;
+
 class CGameScreenTint {
 public:
     // Turns a tint that is fading in or holding into one that fades out.
@@ -23,6 +26,34 @@ public:
     // The release flag: while 0 the tint holds as long as its owner casts;
     // a script cast that has released its spell sets it to 1.
     int32_t keepUntilEnd = 0;
+};
+
+// A game object that shakes the area view by random offsets up to its
+// magnitude. Without an end time the magnitude falls by one each step and
+// the shake ends at 0. Least form: the shake keeps its construction values
+// and counts down on the game tick; moving the view comes with the screen
+// effects.
+class CGameScreenShake : public CGameObject {
+public:
+    // (area, end time (0 none), magnitude, x, y, height, sound (empty none),
+    // and three values the screen effects read: 0, 100, 0).
+    CGameScreenShake(CGameArea* area, uint32_t endTime, int32_t magnitude, int32_t x, int32_t y, int32_t height,
+                     const CResourceName& sound, int32_t value1, int32_t value2, int32_t value3);
+
+    // Registers the shake and puts it into its area's front list. False when
+    // there is no area or the registry refuses it: the shake then still
+    // belongs to the caller.
+    BOOL PlaceInArea();
+    // One step: the magnitude falls by one; at 0 the shake leaves its area,
+    // unregisters and deletes itself.
+    void Update() override;
+
+    CGameArea* m_shakeArea;
+    uint32_t m_endTime;
+    int32_t m_magnitude;
+    POINT m_point;
+    CResourceName m_sound;
+    int32_t m_values[3];
 };
 
 // A spell visual playing one cell animation: placed in an area at a point,
@@ -87,6 +118,16 @@ public:
 
     CSpellVisualCellOffset(const CResourceName& cell, uint32_t drawFlags, int32_t blendValue, int32_t nPlayMode,
                            uint8_t nKind, int32_t nTwoLayers);
+
+    // One tick of the visual on its creature: it follows the creature's
+    // position and height (its offset is added when drawn), and is finished once its end time has passed.
+    // Least body: the animation and the fading come with the spell visuals.
+    void UpdateAttached(CGameSprite* pCreature);
+    // Draws the visual for its creature at a point and height, in the pass
+    // behind the creature or in front of it. Least body: draws nothing; the
+    // drawing comes with the spell visuals.
+    void RenderAttached(CGameArea* pArea, CDisplayMode* pMode, int32_t nSurface, const POINT& ptAt, int32_t nHeight,
+                        BOOL bBehind);
 
     int32_t offsetX = 0;
     int32_t offsetY = 0;

@@ -430,4 +430,67 @@ TEST_F(SequenceStepTest, PausedStepPlaysOnlyAFewSequences)
     EXPECT_EQ(m_creature->m_sequence, 8);
 }
 
+// A dead companion leaves the area: lying, at once; dying, at the end of
+// its dying sequence, no longer drawn. When the lying one was the last party
+// member there, the protagonist is selected. The protagonist and creatures
+// outside the party stay where they lie.
+TEST_F(SequenceStepTest, DeadCompanionsLeaveTheArea)
+{
+    CGameArea* pOther = AddArea(1, "AR0200");
+    pOther->loaded = 1;
+    CGameSprite* pProtagonist = Make(fixtures::CreatureWriter().Bytes());
+    pProtagonist->m_pArea = nullptr;
+    pProtagonist->AddToArea(pOther, POINT{100, 100}, 0, CGameObject::LIST_SORTED);
+    Animate(pProtagonist, 0x6001);
+    m_creature->m_pArea = nullptr;
+    m_creature->AddToArea(m_area, POINT{320, 240}, 0, CGameObject::LIST_SORTED);
+    m_creature->GetDerivedStats().m_stateFlags |= CComputedStats::STATE_DEAD;
+    CGameSprite* pStranger = Make(fixtures::CreatureWriter().Bytes());
+    StepAnimationType* pStrangerAnim = Animate(pStranger, 0x6001);
+    pStranger->GetDerivedStats().m_stateFlags |= CComputedStats::STATE_DEAD;
+    Game().m_partyIds[0] = pProtagonist->GetId();
+    Game().m_partyIds[1] = m_creature->GetId();
+    Game().m_partyCount = 2;
+
+    // Outside the party a dead creature lies on, its frame held.
+    pStrangerAnim->framesPer[10] = 3;
+    pStranger->m_sequence = 10;
+    pStrangerAnim->sequence = 10;
+    pStrangerAnim->frame = 1;
+    pStranger->StepSequence();
+    EXPECT_EQ(pStranger->GetArea(), m_area);
+    EXPECT_EQ(pStrangerAnim->frame, 1);
+
+    // The dying companion leaves at the end of its sequence.
+    Start(6, 2);
+    m_creature->m_scheduleActive = TRUE;
+    Tick();
+    EXPECT_EQ(m_creature->GetArea(), m_area);
+    Tick();
+    EXPECT_EQ(m_creature->GetArea(), nullptr);
+    EXPECT_FALSE(m_creature->m_scheduleActive);
+    EXPECT_FALSE(m_creature->m_renderActive);
+
+    // The lying one, with another party member still in its area: nobody is
+    // selected.
+    CGameSprite* pSecond = Make(fixtures::CreatureWriter().Bytes());
+    pSecond->m_pArea = nullptr;
+    Animate(pSecond, 0x6001);
+    Game().m_partyIds[2] = pSecond->GetId();
+    Game().m_partyCount = 3;
+    pSecond->AddToArea(m_area, POINT{400, 240}, 0, CGameObject::LIST_SORTED);
+    m_creature->AddToArea(m_area, POINT{320, 240}, 0, CGameObject::LIST_SORTED);
+    Start(10, 3);
+    Tick();
+    EXPECT_EQ(m_creature->GetArea(), nullptr);
+    EXPECT_FALSE(pProtagonist->m_selected);
+
+    // The last of the party in its area.
+    pSecond->RemoveFromArea();
+    m_creature->AddToArea(m_area, POINT{320, 240}, 0, CGameObject::LIST_SORTED);
+    Tick();
+    EXPECT_EQ(m_creature->GetArea(), nullptr);
+    EXPECT_TRUE(pProtagonist->m_selected);
+}
+
 } // namespace
