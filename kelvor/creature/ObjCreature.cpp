@@ -332,7 +332,7 @@ void CGameSprite::WritePartyRecord(BYTE* pRecord, BOOL bTransfer, BYTE** ppCreat
     for (int i = 0; i < NUM_QUICK_SPELLS; ++i)
         m_quickSpells[i].m_key.m_resRef.CopyTo(pRecord + kRecordSpells + 8 * i);
     WriteQuickSlots(pRecord, kRecordItemSlots, kRecordItemAbilities, m_quickItems, NUM_QUICK_ITEMS);
-    if (static_cast<DWORD>(GetNameStrref()) == kNoNameRef)
+    if (platform::ReadLE32(m_baseStats + (OFS_NAME - BASE_STATS_OFFSET)) == kNoNameRef)
         std::memcpy(pRecord + kRecordName, static_cast<LPCSTR>(m_name),
                     std::min<size_t>(kRecordNameLength, static_cast<size_t>(m_name.GetLength())));
     platform::WriteLE32(pRecord + kRecordTalkCount, static_cast<uint32_t>(m_talkCount));
@@ -345,7 +345,7 @@ void CGameSprite::WritePartyRecord(BYTE* pRecord, BOOL bTransfer, BYTE** ppCreat
 // necessarily ended).
 void CGameSprite::ReadRecordName(const BYTE* pRecord)
 {
-    if (static_cast<DWORD>(GetNameStrref()) != kNoNameRef)
+    if (platform::ReadLE32(m_baseStats + (OFS_NAME - BASE_STATS_OFFSET)) != kNoNameRef)
         return;
     const char* pText = reinterpret_cast<const char*>(pRecord + kRecordName);
     m_name = CString(pText, static_cast<int>(strnlen(pText, kRecordNameLength)));
