@@ -27,11 +27,6 @@
 // Least body: the creature's tick is still to be written.
 void CGameSprite::Update() {}
 
-int32_t CGameSprite::GetTargetId()
-{
-    return m_orderTargetId;
-}
-
 POINT& CGameSprite::GetPosition(POINT& out)
 {
     return CGameAIBase::GetPosition(out);
@@ -40,28 +35,6 @@ POINT& CGameSprite::GetPosition(POINT& out)
 BOOL CGameSprite::CanSaveGame(DWORD& strRef)
 {
     return CGameAIBase::CanSaveGame(strRef);
-}
-
-BOOL CGameSprite::IsOver(const POINT& /*point*/)
-{
-    return FALSE;
-}
-
-// The rectangle's right and bottom edges count as inside; the animation's
-// selection rectangle stands at the creature's position.
-BOOL CGameSprite::IsInRect(const RECT& rect)
-{
-    const RECT* pSelect = m_animation.GetEllipseRect();
-    const RECT grown = {rect.left, rect.top, rect.right + 1, rect.bottom + 1};
-    const RECT placed = {pSelect->left + m_pos.x, pSelect->top + m_pos.y, pSelect->right + m_pos.x,
-                         pSelect->bottom + m_pos.y};
-    RECT both;
-    return IntersectRect(&both, &grown, &placed) ? TRUE : FALSE;
-}
-
-BOOL CGameSprite::IsPlaced()
-{
-    return CGameAIBase::IsPlaced();
 }
 
 void CGameSprite::OnClicked(const POINT& /*point*/) {}
@@ -131,19 +104,11 @@ void CGameSprite::SetCurrentAction(const CScriptAction& action)
     m_shownWeaponAbility = static_cast<uint8_t>(m_equipment.m_selectedAbility);
 }
 
-const uint8_t* CGameSprite::GetTerrainTable()
+// The pending triggers record their objects as for any scriptable object.
+void CGameSprite::ProcessPendingTriggers()
 {
-    return CGameAIBase::GetTerrainTable();
+    CGameAIBase::ProcessPendingTriggers();
 }
-
-const uint8_t* CGameSprite::GetVisibleTerrainTable()
-{
-    return CGameAIBase::GetVisibleTerrainTable();
-}
-
-void CGameSprite::ProcessPendingTriggers() {}
-
-void CGameSprite::OnAutoPauseEvent(uint32_t /*eventBit*/) {}
 
 void CGameSprite::WalkToPoint(const POINT& /*point*/, BOOL /*bDelayed*/) {}
 
@@ -200,26 +165,6 @@ void CGameSprite::StartCastingGlow(CSpell* /*spell*/, const BYTE* /*ability*/, c
 {
 }
 
-// Least body: the talk-table name comes with the creature's own work.
-const CString& CGameSprite::GetName()
-{
-    return m_name;
-}
-
-// Walking (action 23) with the area travel (action 93) queued next.
-BOOL CGameSprite::IsTravelPending()
-{
-    return m_curAction.m_id == 23 && !m_actionQueue.IsEmpty() && m_actionQueue.GetHead()->m_id == 93;
-}
-
-// Least body: records the entry; the sound set's lines and their texts
-// come with the creature's sound code.
-void CGameSprite::PlaySoundSetEntry(uint8_t nKind, int32_t /*nExtra*/, BOOL /*bSetTalkTicks*/, BOOL /*bForce*/,
-                                    int32_t /*nIndex*/)
-{
-    m_lastSoundSetEntry = nKind;
-}
-
 // Least body: records the event; its feedback text comes with the
 // creature's feedback code.
 void CGameSprite::ShowEventFeedback(int16_t code, int16_t /*value*/, int16_t /*flag*/, int16_t /*value2*/,
@@ -248,14 +193,6 @@ void CGameSprite::Unselect()
 }
 
 // ---- Least bodies the party services call ----
-
-// Least body until the creature's names are built: the long-name reference
-// of the creature file (its first field after the signature).
-int32_t CGameSprite::GetNameStrref()
-{
-    return static_cast<int32_t>(platform::ReadLE32(m_baseStats));
-}
-
 
 // Least body: the items stay where they are until the creature's inventory
 // code is built; nothing was dropped.
@@ -313,26 +250,11 @@ void CGameSprite::SelectWeaponAbility(uint8_t slot, uint8_t ability, uint8_t ref
     }
 }
 
-// Least body: the creature may always speak until its states are read.
 // Least body: alive while the dead state bit is clear.
 BOOL CGameSprite::IsAlive()
 {
     return (GetDerivedStats().m_stateFlags & CComputedStats::STATE_DEAD) == 0;
 }
-
-BOOL CGameSprite::CanSpeak(BOOL /*bDeathCry*/)
-{
-    return TRUE;
-}
-
-// Least body: records the entry as PlaySoundSetEntry does.
-void CGameSprite::SpeakSoundSetIndex(int32_t nIndex)
-{
-    m_lastSoundSetEntry = nIndex;
-}
-
-// Least body: the footstep sounds come with the creature's sound code.
-void CGameSprite::SetWalkingSound() {}
 
 // ---- Least bodies the status triggers read ------------------------------------------------
 

@@ -182,10 +182,14 @@ public:
 };
 
 // Holder of one exported-character resource (type 1016, "CHR V1.0"), used by
-// the exported-character reader.
+// the exported-character reader: construct it from the name, Demand or
+// GetDataSize, then Release each demand.
 class CChrResourceHolder {
 public:
     CChrResourceHolder() = default;
+    // Takes the resource object of the name and requests it.
+    explicit CChrResourceHolder(const CResourceName& name);
+    // Cancels the request and gives the resource object back.
     ~CChrResourceHolder();
 
     CChrResourceHolder(const CChrResourceHolder&) = delete;
@@ -602,6 +606,40 @@ public:
     int32_t GetSoundSetEntryLength(int32_t nIndex);
     // Gives the creature's own sound objects their channels.
     void AssignSoundChannels();
+    // A party member's voice set in place of the talk-table sound of entry
+    // nIndex: the entry takes the voice-set sound and loses its text, unless
+    // the suffix is conditional and the key table lacks that sound.
+    void ApplyVoiceSet(int32_t nIndex, CTalkEntry& entry);
+
+private:
+    // The creature file's string reference of entry nIndex (0..99).
+    DWORD GetSoundSetRef(int32_t nIndex);
+    // Entry nIndex fetched from the talk table; false (the entry empty) when
+    // the reference is 0 or the talk table cannot give it.
+    BOOL FetchSoundSetEntry(int32_t nIndex, CTalkEntry& entry);
+    // A random usable entry of start..start+count-1 fetched into entry; its
+    // index, or -1 when there is none.
+    int32_t FetchRandomSoundSetEntry(int16_t nStart, int16_t nCount, CTalkEntry& entry);
+    // The selection rotation of kinds 1 and 20: the cached entry of 26..31
+    // or the fetched one of 35..38 it gives (null: nothing), with its index.
+    CTalkEntry* NextSelectionEntry(uint8_t nKind, CTalkEntry& fetched, int32_t& nIndex);
+    // Whether a frequency option lets kind 20 or 22 play this time.
+    static BOOL PassesSoundFrequency(int32_t nOption, BOOL bForce);
+    // The attack cry's two delays; true when the cry may play (and starts
+    // the delays).
+    BOOL TakeAttackCryTurn();
+    // Kind 35 is heard only near the centre of the visible area's view.
+    BOOL IsNearViewCentre();
+    // The channel of a chosen entry by its kind's rule: 0 the creature's
+    // channel owned by its area; 1 and 2 the same without an area for a party
+    // member, channel 14 (1) or 6 (2) owned by the area for anyone else.
+    void SetSoundSetChannel(CSoundObject& sound, uint8_t nRule);
+    // Plays the chosen entry as the creature's speech; the talk ticks are set
+    // when a sound started and bSetTalkTicks asks for them.
+    void PlayChosenSoundSetEntry(CTalkEntry& entry, uint8_t nKind, BOOL bSetTalkTicks);
+    void SetTalkTicksFrom(CSoundObject& sound);
+
+public:
 
     // ---- Facing and sequence ----
 

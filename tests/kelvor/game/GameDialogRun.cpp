@@ -32,6 +32,9 @@ protected:
         m_dir.WriteFile("override/ACTION.ids", "IDS\n200 Wait()\n");
         m_hero = Add(NewCreature(), 1);
         m_speaker = Add(NewCreature(), 2);
+        // Named by their own text: no name reference to fetch instead.
+        for (int32_t id : {m_hero, m_speaker})
+            platform::WriteLE32(Get<CGameSprite>(id)->m_baseStats, 0xFFFFFFFF);
         Get<CGameSprite>(m_hero)->m_name = "Hero";
         Get<CGameSprite>(m_speaker)->m_name = "Guard";
         Game().m_gameMode = CVtxGame::kGameModeDialogLocked;

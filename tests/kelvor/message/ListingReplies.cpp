@@ -40,7 +40,8 @@ protected:
     // A named creature in a character slot; bJoin makes it a party member.
     int32_t Character(int16_t slot, const char* name, bool bJoin = true)
     {
-        static const std::string kImage = fixtures::CreatureWriter().Bytes();
+        // Named by its own text: no name reference to fetch instead.
+        static const std::string kImage = fixtures::CreatureWriter().Set32(0x08, 0xFFFFFFFF).Bytes();
         CGameSprite* pCreature = CGameSprite::Create(reinterpret_cast<const BYTE*>(kImage.data()),
                                                      static_cast<uint32_t>(kImage.size()));
         EXPECT_NE(pCreature, nullptr);

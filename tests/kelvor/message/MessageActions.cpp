@@ -92,6 +92,8 @@ TEST_F(MessageActionsTest, ClearAbortAndClearTriggersActOnTheirKindsOfTarget)
     EXPECT_TRUE(pCreature->m_actionQueue.IsEmpty());
     CMessageClearTriggers(creature, creature).Run();
     EXPECT_TRUE(pCreature->m_pendingTriggers.IsEmpty());
+    // What recording the triggers posted is not this test's.
+    m_app->m_cMessageQueue.RemoveAll();
 
     // Abort: only a current action 8, 137 or 139 stops, and its path goes.
     for (int16_t id : {8, 137, 139, 23}) {

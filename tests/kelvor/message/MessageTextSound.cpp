@@ -44,6 +44,7 @@ TEST_F(MessageTextSoundTest, DisplayTextNamesACharacterSlotOrATalkTableEntry)
     InstallTalkTable({"zero", "Speaker", "Spoken line"});
     CGameSprite* pHero = NewCreature();
     pHero->m_name = "Hero";
+    platform::WriteLE32(pHero->m_baseStats, 0xFFFFFFFF);   // named by its own text
     const int32_t hero = Add(pHero, 1);
     Game().m_fixedCharacterSlots[0] = hero;
     m_world->SetDialogShown(true);
