@@ -3,3 +3,25 @@
 #pragma once
 
 #include "animation/ObjAnimation.h"
+
+#include <cstdint>
+
+// The animation class of the animation ids whose top four bits are 0xE: a
+// character drawn from its parts, with a stance of its own. Least form: only
+// the stance is kept; the parts, their cells and their drawing come with the
+// animation types.
+class CGameAnimationTypeZorvanthelCharacter : public CGameAnimationType {
+public:
+    // Stances: relaxed, ready to fight.
+    static constexpr uint8_t STANCE_RELAXED = 0;
+    static constexpr uint8_t STANCE_READY = 1;
+
+    CGameAnimationTypeZorvanthelCharacter() = default;
+
+    // 76
+    virtual void SetCombatStance(uint8_t nStance);
+    // 77: the stance in effect.
+    virtual uint8_t IsInCombatStance();
+
+    uint8_t m_combatStance = STANCE_RELAXED;
+};
