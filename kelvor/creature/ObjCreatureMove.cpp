@@ -35,22 +35,22 @@ constexpr uint8_t kMovementFlying = 2;
 constexpr int32_t kRetryDelayRange = 15;
 constexpr double kPi = 3.1415926535;
 
-CVtxGame* Game()
+CVtxGame* WalkGame()
 {
     return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
 }
 
-POINT CellOf(const POINT& pixel)
+POINT WalkCellOf(const POINT& pixel)
 {
     return {pixel.x / kCellWidth, pixel.y / kCellHeight};
 }
 
-int32_t KeyOf(const POINT& cell)
+int32_t WalkKeyOf(const POINT& cell)
 {
     return cell.x + (kGridSize - 1 - cell.y) * kGridSize;
 }
 
-POINT CellOfKey(int32_t key)
+POINT WalkCellOfKey(int32_t key)
 {
     return {key % kGridSize, kGridSize - 1 - key / kGridSize};
 }
@@ -62,12 +62,12 @@ POINT CentreOf(const POINT& cell)
 
 // The search may poll a request's state outside the lock; every write and
 // every read here is made under the search lock as well.
-uint8_t StateOf(CSearchRequest* pRequest)
+uint8_t RequestStateOf(CSearchRequest* pRequest)
 {
     return std::atomic_ref<uint8_t>(pRequest->state).load(std::memory_order_relaxed);
 }
 
-void SetStateOf(CSearchRequest* pRequest, uint8_t state)
+void SetRequestState(CSearchRequest* pRequest, uint8_t state)
 {
     std::atomic_ref<uint8_t>(pRequest->state).store(state, std::memory_order_relaxed);
 }
@@ -76,7 +76,7 @@ void SetStateOf(CSearchRequest* pRequest, uint8_t state)
 // delay left, or being searched.
 bool ThreadMayHold(CSearchRequest* pRequest)
 {
-    const uint8_t state = StateOf(pRequest);
+    const uint8_t state = RequestStateOf(pRequest);
     return (state == CSearchRequest::StateQueued && pRequest->delay == 0) ||
            state == CSearchRequest::StateSearching;
 }
@@ -101,7 +101,7 @@ void QueueRequest(CVtxGame& game, CSearchRequest* pRequest)
 // caller holds the search lock.
 CSearchRequest* WithdrawAndCopy(CSearchRequest* pRequest)
 {
-    SetStateOf(pRequest, CSearchRequest::StateCancelled);
+    SetRequestState(pRequest, CSearchRequest::StateCancelled);
     CSearchRequest* pCopy = new (std::nothrow) CSearchRequest;
     if (pCopy != nullptr)
         pCopy->CopyRequest(*pRequest);
@@ -143,10 +143,10 @@ void CGameSprite::RequestPathSearch(CSearchRequest* pRequest, BOOL bRetry, BOOL 
         CancelPathSearch();
         m_pathRequest = pRequest;
     }
-    CVtxGame* pGame = Game();
+    CVtxGame* pGame = WalkGame();
     {
         SearchLockHold lock(pGame);
-        SetStateOf(pRequest, CSearchRequest::StateQueued);
+        SetRequestState(pRequest, CSearchRequest::StateQueued);
         pRequest->blockedRetry = bRetry ? 1 : 0;
         pRequest->delay = bRetry ? static_cast<uint8_t>(GetRandomInRange(kRetryDelayRange, 0)) : 0;
         pRequest->priority = bFresh ? 1 : 0;
@@ -163,11 +163,11 @@ void CGameSprite::CancelPathSearch()
 {
     if (m_pathRequest == nullptr)
         return;
-    CVtxGame* pGame = Game();
+    CVtxGame* pGame = WalkGame();
     SearchLockHold lock(pGame);
-    DK_ASSERT_MSG(StateOf(m_pathRequest) != CSearchRequest::StateCancelled, "held path request already withdrawn");
+    DK_ASSERT_MSG(RequestStateOf(m_pathRequest) != CSearchRequest::StateCancelled, "held path request already withdrawn");
     if (ThreadMayHold(m_pathRequest) && pGame != nullptr)
-        SetStateOf(m_pathRequest, CSearchRequest::StateCancelled);
+        SetRequestState(m_pathRequest, CSearchRequest::StateCancelled);
     else
         delete m_pathRequest;
     m_pathRequest = nullptr;
@@ -187,8 +187,8 @@ void CGameSprite::SetPath(int32_t* pPath, int16_t nLength)
     m_waypoint = {m_pos.x + 4, m_pos.y + 3};
     m_walkBackwards = FALSE;
     if (m_path != nullptr && m_pathLength >= 1 && m_pathLength <= 4) {
-        const POINT first = CellOfKey(m_path[0]);
-        const POINT last = CellOfKey(m_path[m_pathLength - 1]);
+        const POINT first = WalkCellOfKey(m_path[0]);
+        const POINT last = WalkCellOfKey(m_path[m_pathLength - 1]);
         if (std::abs(last.x - first.x) <= 4 && std::abs(last.y - first.y) <= 4)
             m_walkBackwards = TRUE;
     }
@@ -207,7 +207,7 @@ void CGameSprite::ClearPath()
 POINT& CGameSprite::GetPosition(POINT& out)
 {
     if (m_path != nullptr && m_pathIndex >= 1 && m_pathIndex <= m_pathLength)
-        out = CentreOf(CellOfKey(m_path[m_pathIndex - 1]));
+        out = CentreOf(WalkCellOfKey(m_path[m_pathIndex - 1]));
     else
         out = m_pos;
     return out;
@@ -225,12 +225,12 @@ void CGameSprite::FollowPath()
 
 void CGameSprite::TakeOverSearch()
 {
-    CVtxGame* pGame = Game();
+    CVtxGame* pGame = WalkGame();
     if (pGame == nullptr)
         return;
     CSingleLock lock(&pGame->searchLock, TRUE);
     CSearchRequest* pRequest = m_pathRequest;
-    const uint8_t state = StateOf(pRequest);
+    const uint8_t state = RequestStateOf(pRequest);
     DK_ASSERT_MSG(state != CSearchRequest::StateCancelled, "held path request already withdrawn");
     if (state == CSearchRequest::StateQueued) {
         if (pRequest->delay > 1) {
@@ -267,7 +267,7 @@ void CGameSprite::TakeOverSearch()
 // path's last cell while the creature walks the first part.
 void CGameSprite::TakeOverPath(CSingleLock& lock)
 {
-    CVtxGame* pGame = Game();
+    CVtxGame* pGame = WalkGame();
     CSearchRequest* pRequest = m_pathRequest;
     int32_t* pPath = pRequest->path;
     const int16_t nLength = pRequest->pathLength;
@@ -283,11 +283,11 @@ void CGameSprite::TakeOverPath(CSingleLock& lock)
         return;
     }
     CMessageQueue& queue = g_pKelvorDravek->m_cMessageQueue;
-    queue.AddMessage(new CMessageSetPath(KeyOf(CellOf(m_pos)), pPath, nLength, 1, m_destination.x, m_destination.y,
+    queue.AddMessage(new CMessageSetPath(WalkKeyOf(WalkCellOf(m_pos)), pPath, nLength, 1, m_destination.x, m_destination.y,
                                          GetId(), GetId()),
                      FALSE);
     if (pRequest->result == 0 && nLength != 1) {
-        const POINT last = CellOfKey(pPath[nLength - 1]);
+        const POINT last = WalkCellOfKey(pPath[nLength - 1]);
         pRequest->start[0] = last.x;
         pRequest->start[1] = last.y;
         RequestPathSearch(pRequest, FALSE, FALSE);
@@ -339,8 +339,8 @@ void CGameSprite::WalkPath()
     const int64_t scaledY = static_cast<int64_t>(m_exactPos.y) * 3;
     m_pos = {m_exactPos.x >> 10, static_cast<int32_t>((scaledY < 0 ? scaledY + 3 : scaledY) >> 12)};
 
-    const POINT oldCell = CellOf(m_motionAnchor);
-    const POINT newCell = CellOf(m_pos);
+    const POINT oldCell = WalkCellOf(m_motionAnchor);
+    const POINT newCell = WalkCellOf(m_pos);
     if ((oldCell.x != newCell.x || oldCell.y != newCell.y) && m_pArea != nullptr &&
         m_animation.GetMovementKind() != kMovementFlying) {
         CSearchBitmap& map = m_pArea->searchMap;
@@ -372,7 +372,7 @@ BOOL CGameSprite::StartNextCell()
         }
         return FALSE;
     }
-    const POINT cell = CellOfKey(m_path[m_pathIndex++]);
+    const POINT cell = WalkCellOfKey(m_path[m_pathIndex++]);
     m_waypoint = CentreOf(cell);
     // Distances count vertical pixels 4/3, a cell being 16 by 16 that way.
     const int32_t dx = cell.x * kCellWidth + 8 - m_pos.x;
@@ -406,14 +406,14 @@ BOOL CGameSprite::StartNextCell()
 void CGameSprite::SearchAgainWhenBlocked()
 {
     if (m_pathRequest == nullptr) {
-        const POINT goal = CentreOf(CellOfKey(m_path[m_pathLength - 1]));
+        const POINT goal = CentreOf(WalkCellOfKey(m_path[m_pathLength - 1]));
         WalkToPoint(goal, TRUE);
         return;
     }
-    CVtxGame* pGame = Game();
+    CVtxGame* pGame = WalkGame();
     SearchLockHold lock(pGame);
     CSearchRequest* pRequest = m_pathRequest;
-    DK_ASSERT_MSG(StateOf(pRequest) != CSearchRequest::StateCancelled, "held path request already withdrawn");
+    DK_ASSERT_MSG(RequestStateOf(pRequest) != CSearchRequest::StateCancelled, "held path request already withdrawn");
     if (ThreadMayHold(pRequest)) {
         CSearchRequest* pCopy = WithdrawAndCopy(pRequest);
         m_pathRequest = nullptr;
@@ -433,11 +433,11 @@ void CGameSprite::SearchAgainWhenBlocked()
 // sees from there, unless it stands on an impassable cell.
 void CGameSprite::MarkSightWhenMoved()
 {
-    CVtxGame* pGame = Game();
+    CVtxGame* pGame = WalkGame();
     if ((m_pos.x / 32 == m_lastSightPoint.x / 32 && m_pos.y / 32 == m_lastSightPoint.y / 32) || pGame == nullptr ||
         m_pArea == nullptr || pGame->GetCharacterIndex(GetId()) == -1)
         return;
-    if (m_pArea->searchMap.GetCost(CellOf(m_pos), m_terrainTable, nullptr, 0) == CSearchBitmap::Impassable) {
+    if (m_pArea->searchMap.GetCost(WalkCellOf(m_pos), m_terrainTable, nullptr, 0) == CSearchBitmap::Impassable) {
         m_sightMarked = 0;
         return;
     }

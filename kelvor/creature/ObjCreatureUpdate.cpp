@@ -32,14 +32,14 @@ constexpr uint32_t kWhite = 0xFFFFFF;
 
 constexpr int16_t kPortraitFlashStep = 5;
 
-CVtxGame* Game()
+CVtxGame* TickGame()
 {
     return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
 }
 
 // The hit pulse over 20 ticks: black to red with a little green and blue,
 // up to pale red, back down and to black. Green always equals blue.
-uint32_t PulseColor(uint32_t v)
+uint32_t HitPulseColor(uint32_t v)
 {
     int32_t red = 255;
     int32_t green = 0;
@@ -74,7 +74,7 @@ COLORREF DisplayTint()
 void CGameSprite::Update()
 {
     DK_ASSERT_MSG(m_animation.m_animationType != nullptr, "creature without animation type");
-    CVtxGame* pGame = Game();
+    CVtxGame* pGame = TickGame();
     if (pGame == nullptr)
         return;
     if (m_placed != 1) {
@@ -116,7 +116,7 @@ void CGameSprite::Update()
 // the creature has left its area (and may be deleted).
 BOOL CGameSprite::UpdateWhileClockRuns()
 {
-    CVtxGame* pGame = Game();
+    CVtxGame* pGame = TickGame();
     if (m_buttonRestoreTicks > 0) {
         --m_buttonRestoreTicks;
         CEngineScreen* pCurrent = g_pKelvorDravek->GetCurrentScreen();
@@ -140,7 +140,7 @@ BOOL CGameSprite::UpdateWhileClockRuns()
 // and once more when the pointer leaves it.
 void CGameSprite::UpdateHover()
 {
-    CVtxGame* pGame = Game();
+    CVtxGame* pGame = TickGame();
     const int16_t nIndex = pGame->GetCharacterIndex(GetId());
     if (m_pArea->hoverObjectId == GetId()) {
         m_hovered = TRUE;
@@ -155,13 +155,13 @@ void CGameSprite::UpdateHover()
 // and in the visible area turning and the sequence step.
 void CGameSprite::UpdateFull()
 {
-    CVtxGame* pGame = Game();
+    CVtxGame* pGame = TickGame();
     if (m_portraitFlash > 0) {
         m_portraitFlash = static_cast<int16_t>(std::max(0, m_portraitFlash - kPortraitFlashStep));
         pGame->InvalidatePortrait(pGame->GetCharacterIndex(GetId()), 1);
     }
     if (m_hitPulseTicks > 0) {
-        m_hitPulseColor = PulseColor(g_pDravek->m_tickCount.load() % 20);
+        m_hitPulseColor = HitPulseColor(g_pDravek->m_tickCount.load() % 20);
         --m_hitPulseTicks;
     }
     // The sight check casts lines to every party member: each creature takes
@@ -238,7 +238,7 @@ void CGameSprite::UpdateInfravisionCount()
 
 BOOL CGameSprite::SeesInDarkHere()
 {
-    CVtxGame* pGame = Game();
+    CVtxGame* pGame = TickGame();
     const BOOL bDayNight = (m_pArea->viewport.areaTypeFlags & kAreaDayNight) != 0;
     const uint32_t timeOfDay = pGame->m_clock.m_gameTime % kTicksPerDay;
     const uint32_t stateFlags = m_derivedStats.m_stateFlags;
