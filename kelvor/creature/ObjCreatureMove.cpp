@@ -449,7 +449,8 @@ void CGameSprite::MarkSightWhenMoved()
 // ---- Special moves ----
 
 // The request searches from the creature's cell (fresh) with its walking
-// terrain, or its flying terrain without occupying cells.
+// terrain, or its flying terrain without occupying cells. An ally's search
+// keeps out of what the party has never seen.
 void CGameSprite::WalkToPoint(const POINT& point, BOOL bDelayed)
 {
     m_pathSearchFailed = FALSE;
@@ -469,6 +470,7 @@ void CGameSprite::WalkToPoint(const POINT& point, BOOL bDelayed)
     const uint8_t* pTable = bFlying ? m_flyTerrainTable : m_terrainTable;
     std::copy(pTable, pTable + 16, pRequest->terrainTable);
     pRequest->searchMap = m_pArea != nullptr ? &m_pArea->searchMap : nullptr;
+    pRequest->allegiance = m_typeAI.m_allegiance;
     pRequest->occupiesMap = bFlying ? 0 : 1;
     pRequest->straighten = m_animation.CanWalk() ? 1 : 0;
     pRequest->sourceId = GetId();
