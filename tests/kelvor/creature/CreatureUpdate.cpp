@@ -276,4 +276,51 @@ TEST_F(CreatureUpdateTest, InfravisionCountFollowsSelectionHourAndLight)
     }
 }
 
+// A straight slide covers the radius along the facing in radius / speed
+// steps (vertical ones 3/4 as long); an orbit keeps its distance from the
+// centre beside the creature; both stand the creature ready near the end.
+TEST_F(CreatureUpdateTest, OrbitAndStraightMoves)
+{
+    m_anim->m_currentMoveScale = 4.0;
+    struct Case {
+        int16_t facing;
+        POINT end;
+    };
+    const Case cases[] = {{12, {360, 240}}, {4, {280, 240}}, {0, {320, 270}}, {8, {320, 210}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.facing);
+        m_creature->m_pos = {320, 240};
+        m_creature->SetDirection(c.facing);
+        m_creature->StartOrbitMove(0, 1, 40);
+        EXPECT_EQ(m_creature->m_sequence, 11);
+        EXPECT_EQ(m_creature->m_orbitStepCount, 10.0);
+        for (int i = 0; i < 8; ++i)
+            m_creature->StepOrbitMove();
+        EXPECT_EQ(m_creature->m_sequence, 11);
+        m_creature->StepOrbitMove();
+        EXPECT_EQ(m_creature->m_sequence, 8);
+        m_creature->StepOrbitMove();
+        m_creature->StepOrbitMove();
+        EXPECT_EQ(m_creature->m_pos.x, c.end.x);
+        EXPECT_EQ(m_creature->m_pos.y, c.end.y);
+    }
+
+    // A quarter circle from facing south, sense +1: the centre lies 40 to
+    // the east; the creature ends 40 east and 30 south of where it began.
+    m_creature->m_pos = {320, 240};
+    m_creature->SetDirection(0);
+    m_creature->StartOrbitMove(1, 1, 40);
+    EXPECT_EQ(m_creature->m_motionAnchor.x, 360);
+    EXPECT_EQ(m_creature->m_motionAnchor.y, 240);
+    for (int i = 0; i < 40 && m_creature->m_orbitStepsDone < m_creature->m_orbitStepCount; ++i) {
+        m_creature->StepOrbitMove();
+        const double dx = m_creature->m_pos.x - 360;
+        const double dy = (m_creature->m_pos.y - 240) * 4.0 / 3.0;
+        EXPECT_NEAR(dx * dx + dy * dy, 1600.0, 200.0);
+    }
+    EXPECT_NEAR(m_creature->m_pos.x, 360, 1);
+    EXPECT_NEAR(m_creature->m_pos.y, 270, 1);
+    EXPECT_EQ(m_creature->m_sequence, 8);
+}
+
 } // namespace
