@@ -246,7 +246,9 @@ TEST_F(CreatureUpdateTest, InfravisionCountFollowsSelectionHourAndLight)
     Game().m_partyCount = 1;
     m_creature->m_typeAI.m_race = 2;
     m_creature->Select();
-    SetTime(kNight);
+    // The exact time: the sight check's turn does not matter here.
+    auto At = [&](uint32_t time) { Game().m_clock.m_gameTime = time; };
+    At(kNight);
 
     struct Step {
         const char* change;
@@ -258,9 +260,12 @@ TEST_F(CreatureUpdateTest, InfravisionCountFollowsSelectionHourAndLight)
         {"second update", [] {}, 1},
         {"unselected", [&] { m_creature->Unselect(); }, 0},
         {"selected", [&] { m_creature->Select(); }, 1},
-        {"day", [&] { SetTime(kDay); }, 0},
-        {"night", [&] { SetTime(kNight); }, 1},
-        {"early morning", [&] { SetTime(26990); }, 1},
+        {"day", [&] { At(kDay); }, 0},
+        {"night", [&] { At(kNight); }, 1},
+        {"early morning", [&] { At(26990); }, 1},
+        {"morning", [&] { At(27000); }, 0},
+        {"dusk", [&] { At(98990); }, 0},
+        {"nightfall", [&] { At(99000); }, 1},
         {"lit", [&] { m_area->lightMap.SetResRef(CResourceName("LITELM")); }, 0},
         {"dark", [&] { m_area->lightMap.SetResRef(CResourceName("DARKLM")); }, 1},
         {"another race", [&] { m_creature->m_typeAI.m_race = 1; }, 0},

@@ -236,6 +236,8 @@ TEST_F(WalkingTest, CreaturesStandToTurnOnlyForFiveToEightDirections)
     };
     const std::vector<Case> cases = {
         {2, {{10, 10}, {10, 7}, {10, 4}, {10, 2}, {10, 1}}, 8, TRUE},
+        {3, {{10, 10}, {10, 7}, {10, 4}, {10, 2}, {10, 1}}, 8, TRUE},
+        {0, {{10, 10}, {10, 7}, {10, 4}, {10, 2}, {10, 1}}, 8, TRUE},
         {4, {{10, 10}, {10, 7}, {10, 4}, {10, 2}, {10, 1}}, 8, FALSE},
         {1, {{10, 10}, {12, 8}, {14, 6}, {16, 4}, {18, 2}}, 10, FALSE},
         {2, {{10, 10}, {10, 9}, {10, 8}}, 8, FALSE},   // short: walked backwards
