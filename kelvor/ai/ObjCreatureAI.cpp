@@ -128,3 +128,7 @@ int32_t CGameSprite::GetCasterLevel(CSpell* spell)
         return m_derivedStats.GetAverageLevel(nClass);
     }
 }
+
+// Least body: stands for the AI's own step at the end of joining an area;
+// it has nothing to do yet.
+void CGameSprite::EnterAreaStep() {}

@@ -24,11 +24,6 @@
 
 // ---- Least bodies of the virtual operations, in slot order ----
 
-void CGameSprite::AddToArea(CGameArea* area, const POINT& point, int32_t z, uint8_t listType)
-{
-    CGameAIBase::AddToArea(area, point, z, listType);
-}
-
 int32_t CGameSprite::GetTargetId()
 {
     return m_orderTargetId;
@@ -37,11 +32,6 @@ int32_t CGameSprite::GetTargetId()
 BOOL CGameSprite::CanSaveGame(DWORD& strRef)
 {
     return CGameAIBase::CanSaveGame(strRef);
-}
-
-BOOL CGameSprite::SkipTime(int32_t ticks)
-{
-    return CGameAIBase::SkipTime(ticks);
 }
 
 void CGameSprite::DebugDump(const CString& /*text*/, BOOL /*onScreen*/) {}
@@ -72,40 +62,7 @@ void CGameSprite::OnClicked(const POINT& /*point*/) {}
 
 void CGameSprite::OnClickedThrough(const POINT& /*point*/) {}
 
-void CGameSprite::RemoveFromArea()
-{
-    CGameObject::RemoveFromArea();
-}
-
-// Least bodies of the character replacement until the creature's area code
-// is built: the area's list entry holds the character's id, which the new
-// creature takes over, so the entry stays and only the creature's own area
-// fields change hands.
-void CGameSprite::LeaveAreaForReplacement()
-{
-    m_pArea = nullptr;
-    m_listPosition = nullptr;
-    m_pos = {-1, -1};
-    m_height = 0;
-}
-
-void CGameSprite::PlaceInArea(CGameArea* pArea, int32_t x, int32_t y, int32_t nHeight, uint8_t nListType,
-                              POSITION listPosition, uint8_t nInfravisionCounted)
-{
-    m_pArea = pArea;
-    m_pos = {x, y};
-    m_height = nHeight;
-    m_listType = nListType;
-    m_listPosition = listPosition;
-    m_infravisionCounted = nInfravisionCounted;
-}
-
 void CGameSprite::Render(CGameArea* /*area*/, CDisplayMode* /*mode*/, int32_t /*surface*/) {}
-
-BOOL CGameSprite::IsUpdateDue(BOOL clockRunning, uint32_t tickCounter)
-{
-    return CGameAIBase::IsUpdateDue(clockRunning, tickCounter);
-}
 
 void CGameSprite::SetCursor(int32_t /*restTicks*/) {}
 
@@ -151,7 +108,13 @@ int16_t CGameSprite::ExecuteAction()
     return CGameAIBase::ExecuteAction();
 }
 
-void CGameSprite::AIUpdate() {}
+// Least body of the per-tick AI pass: the slow rules of morale and fatigue;
+// the scripts and actions come with the creature AI.
+void CGameSprite::AIUpdate()
+{
+    UpdateMorale();
+    UpdateFatigue();
+}
 
 // The selected-weapon button shows the weapon in use from the start of an
 // action on, except for action 92.
@@ -452,13 +415,6 @@ void CGameSprite::ReadPartyRecord(BYTE* pRecord, BOOL bPlace, BOOL bProgress)
             pGame->SelectCharacter(m_id, 0);
     }
     ReadRecordName(pRecord);
-}
-
-uint8_t CGameSprite::GetPlacementList()
-{
-    const BOOL bDead =
-        (platform::ReadLE32(m_baseStats + (OFS_STATE_FLAGS - BASE_STATS_OFFSET)) & CComputedStats::STATE_DEAD) != 0;
-    return bDead && m_animation.CanMoveToBackList() ? CGameArea::LIST_BACK : CGameArea::LIST_SORTED;
 }
 
 // ---- Least bodies the creature messages call -----------------------------------------------------

@@ -450,6 +450,34 @@ public:
     // Builds the record that announces the creature's arrival in an area to
     // the message layer; the buffer (delete[]) is the caller's.
     void BuildAreaAnnouncement(BYTE** ppBuffer, uint32_t* pSize);
+    // A party member as joining, leaving and the time jump see it: m_inParty
+    // set, or held in the game's party or character slots.
+    BOOL IsPartyCreature();
+    // Present by schedule and active and drawn: only then does the creature
+    // touch the search map and the area's creature-id list.
+    BOOL IsPresentBySchedule() const;
+    // The records joining keeps in step, once m_pArea and the position are
+    // set (AddToArea and PlaceInArea).
+    void EnterAreaRecords();
+    // The records leaving undoes, while m_pArea is still set; TRUE for a
+    // party member (RemoveFromArea and LeaveAreaForReplacement).
+    BOOL LeaveAreaRecords();
+    // Takes the creature out of the registry, waiting while another thread
+    // holds it shared; TRUE when the caller may delete it.
+    BOOL UnregisterForDeletion();
+    // Whether the current frame at the creature's foot point meets the view
+    // of m_pArea, and whether a party member sees the creature's fog cell.
+    BOOL IsOnScreen();
+    BOOL IsCellSeenByParty();
+    // The steps of the time jump (SkipTime) for t elapsed ticks: morale's
+    // drift towards neutral, the intoxication that wears off, landing and
+    // facing, the actions that survive, and a non-party creature's return
+    // home or a dead one's removal (FALSE: removed and deleted).
+    static uint8_t GetMoraleAfterJump(uint8_t nMorale, uint32_t nRecoveryTime, uint8_t nAllegiance, uint32_t nTicks);
+    void RecoverOverJump(uint32_t nTicks);
+    void SettleAfterJump();
+    void KeepOnlyLastingActions();
+    BOOL ReturnHomeAfterJump(uint32_t nTicks);
     // Allocates and fills the 272-byte actor entry of an area's saved state
     // (delete[] by the caller), first clamping the creature's position to
     // within 100 pixels of the area. The creature file it carries comes back
@@ -565,9 +593,19 @@ public:
 
     // Refreshes m_visibleCountdown when a party member sees the creature.
     void CheckSeenByParty();
-    // The schedule step of the per-tick update and of the time jump: the
-    // creature is present only in the hours of m_scheduleHours.
+    // The schedule step of the per-tick update: the creature is present only
+    // in the hours of m_scheduleHours, and neither vanishes nor returns while
+    // the party sees it.
     void UpdateSchedule();
+    // The schedule step of the time jump: the same hours, without the seen
+    // rules.
+    void UpdateScheduleForJump();
+    // Whether the game time's hour is one of m_scheduleHours.
+    BOOL IsScheduledHour();
+    // The schedule's vanishing and returning; bTimeJump for the time jump's
+    // variant.
+    void VanishFromMap(BOOL bTimeJump);
+    void ReturnToMap(BOOL bTimeJump);
     // Moves the creature to the area's back list; 1 when moved or not
     // needed, 0 when already there or the move had to wait.
     BOOL MoveToBackList();
@@ -807,7 +845,11 @@ public:
     BOOL IsInterruptible();
     // 1 while the creature's nerve holds.
     BOOL UpdateMorale();
+    // Brings fatigue in line with the fatigue points (one per 18000 ticks)
+    // since m_restTime.
     void UpdateFatigue();
+    // Queues the tired line (sound-set kind 8) for the creature.
+    void SayTired();
 
     // ---- Appearance ----
 
@@ -892,6 +934,8 @@ public:
 
     // Per-tick AI pass, action runner and executor.
     void RunScripts();
+    // The AI's step at the end of joining an area.
+    void EnterAreaStep();
     int32_t RunInstantActions();
     // next: the queue node after action (null none).
     void SetDestinationMarker(const CScriptAction& action, POSITION next);

@@ -90,6 +90,9 @@ public:
     // The game state's remote object array, kept in step with the slots
     // (set by the game state; null for a registry of its own).
     CGameRemoteObjectArray* m_pRemoteArray = nullptr;
+    // Deletions refused because another thread held the object shared
+    // (read by tests that wait for a refusal).
+    std::atomic<uint32_t> m_sharedRefusals{0};
 
 private:
     // 0 when the id names a used slot, 3 when it is -1 or out of range, 2

@@ -69,6 +69,15 @@ protected:
         m_game->m_clock.m_gameTime = from + (phase + period - from % period) % period;
         EXPECT_FALSE(s.IsUpdateDue(TRUE, static_cast<uint32_t>(s.GetId())));
     }
+    // The spawned creatures leave the spawn point's area (and are deleted).
+    void RemoveEncounter()
+    {
+        m_pArea->RefreshObjectLists();
+        for (CGameSprite* pCreature : Objects<CGameSprite>(*m_pArea, CGameObject::TYPE_CREATURE))
+            if (pCreature->m_spawnedFlag == 1)
+                pCreature->RemoveFromArea();
+        m_pArea->RefreshObjectLists();
+    }
     // The creatures in the spawn point's area that are not party members.
     size_t Spawned()
     {
@@ -92,10 +101,17 @@ TEST_F(SpawnPointTest, ChancesOf0AreCertainAndTheIntervalGrowsOncePerEncounter)
     AddMember(m_pOther, {60, 60});
     TurnInPhase(spawn);
     EXPECT_EQ(Spawned(), 1u);
+    EXPECT_EQ(m_pArea->spawnedCreatureCount, 1);
     EXPECT_EQ(spawn.GetInterval(), 16);
     EXPECT_EQ(spawn.m_spawned, 1);
+    // While the encounter stands in the area the point waits.
     TurnInPhase(spawn, m_game->m_clock.m_gameTime + 1);
-    EXPECT_EQ(Spawned(), 2u);
+    EXPECT_EQ(Spawned(), 1u);
+    EXPECT_EQ(spawn.GetInterval(), 16);
+    RemoveEncounter();
+    EXPECT_EQ(m_pArea->spawnedCreatureCount, 0);
+    TurnInPhase(spawn, m_game->m_clock.m_gameTime + 1);
+    EXPECT_EQ(Spawned(), 1u);
     EXPECT_EQ(spawn.GetInterval(), 25);
     // The grown interval is saved.
     const std::string image = Save(*m_pArea);
@@ -204,9 +220,10 @@ TEST_F(SpawnPointTest, ASpawnOnlyOncePointNeverSpawnsAgain)
     AddMember(m_pOther, {60, 60});
     TurnInPhase(spawn);
     EXPECT_EQ(Spawned(), 1u);
+    RemoveEncounter();
     ASSERT_EQ(m_pArea->spawnedCreatureCount, 0);
     TurnInPhase(spawn, m_game->m_clock.m_gameTime + 1);
-    EXPECT_EQ(Spawned(), 1u);
+    EXPECT_EQ(Spawned(), 0u);
 }
 
 TEST_F(SpawnPointTest, TheSpawnedCreatureCarriesThePointsPlacementValues)
