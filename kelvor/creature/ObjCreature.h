@@ -548,8 +548,6 @@ private:
     void UpdatePaused();
     // One step of a tossed creature's rise and fall.
     void UpdateToss();
-    // Present by schedule, with AI and drawing on.
-    BOOL IsActiveInArea() const;
     // Keeps the area's count of creatures seeing in the dark.
     void UpdateInfravisionCount();
     BOOL SeesInDarkHere();

@@ -167,7 +167,7 @@ void CGameSprite::UpdateFull()
     // The sight check casts lines to every party member: each creature takes
     // its turn one tick in 8 (in 16 when it updates every fourth tick),
     // staggered by id, or at once when the party in the area changes.
-    if (IsActiveInArea()) {
+    if (IsPresentBySchedule()) {
         const uint32_t time = pGame->m_clock.m_gameTime;
         const uint32_t id = static_cast<uint32_t>(GetId());
         const bool bTurn = m_updateMask == 3 ? ((time >> 1) & 7) == ((id / 2) & 7) : (time & 7) == (id & 7);
@@ -181,7 +181,7 @@ void CGameSprite::UpdateFull()
     if (!m_animationRunning)
         return;
     UpdateToss();
-    if (IsActiveInArea() && m_pArea == pGame->GetVisibleArea()) {
+    if (IsPresentBySchedule() && m_pArea == pGame->GetVisibleArea()) {
         UpdateTurn();
         StepSequence();
     }
@@ -191,7 +191,7 @@ void CGameSprite::UpdateFull()
 // party still gets its sight check, and a few sequences play on.
 void CGameSprite::UpdatePaused()
 {
-    if (IsActiveInArea() && m_pArea->partyCount != m_lastAreaPartyCount)
+    if (IsPresentBySchedule() && m_pArea->partyCount != m_lastAreaPartyCount)
         CheckSeenByParty();
     m_lastAreaPartyCount = m_pArea->partyCount;
     StepSequencePaused();
@@ -215,11 +215,6 @@ void CGameSprite::UpdateToss()
     } else {
         m_animationRunning = FALSE;
     }
-}
-
-BOOL CGameSprite::IsActiveInArea() const
-{
-    return m_scheduleActive && m_aiActive && m_renderActive;
 }
 
 // A selected party member that sees in the dark counts in its area while
