@@ -140,8 +140,12 @@ RECT ViewAreaRect(CGameArea* pArea)
 
 // ---- Joining and leaving ----
 
+// A creature that already stands in an area (or whose list change is still
+// queued) is not placed again by the object base, and nothing else happens.
 void CGameSprite::AddToArea(CGameArea* area, const POINT& point, int32_t z, uint8_t listType)
 {
+    if (m_pArea != nullptr || m_listPosition != nullptr)
+        return;
     CGameObject::AddToArea(area, point, z, listType);
     if (m_pArea == nullptr)
         return;

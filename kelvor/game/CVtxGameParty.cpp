@@ -205,7 +205,9 @@ BOOL CVtxGame::ClearCharacterSlot(int16_t nSlot)
     if (CGameArea* pArea = pObject->m_pArea) {
         pArea->visibility.RemoveViewer(pObject->m_pos, nObjectId);
         pArea->DecrementPartyCount();
-        pObject->RemoveFromArea();
+        // The object base's removal: the creature's own would unregister and
+        // delete a creature that is no longer in the party, and it stays.
+        pObject->CGameObject::RemoveFromArea();
     }
     ReleaseDeny(nObjectId);
     return TRUE;

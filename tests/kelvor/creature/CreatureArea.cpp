@@ -92,6 +92,20 @@ TEST_F(CreatureAreaTest, JoiningAndLeavingKeepTheMapTheListsAndTheCountersInStep
     }
 }
 
+TEST_F(CreatureAreaTest, JoiningAgainWhileInAnAreaChangesNothing)
+{
+    CGameSprite* pCreature = NewCreature();
+    pCreature->m_spawnedFlag = 1;
+    pCreature->AddToArea(m_area, {100, 100}, 0, 0);
+    pCreature->AddToArea(m_area, {200, 100}, 0, 0);
+    EXPECT_EQ(pCreature->m_pos.x, 100);
+    EXPECT_EQ(SearchCount({100, 100}), 1);
+    EXPECT_EQ(SearchCount({200, 100}), 0);
+    EXPECT_EQ(m_area->spawnedCreatureCount, 1);
+    EXPECT_EQ(std::count(m_area->markerObject->m_ids.begin(), m_area->markerObject->m_ids.end(), pCreature->GetId()),
+              1);
+}
+
 TEST_F(CreatureAreaTest, APartyMemberWatchesTheAreaWhileItStandsThere)
 {
     CGameSprite* pMember = NewCreature();

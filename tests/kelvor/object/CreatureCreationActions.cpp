@@ -91,11 +91,12 @@ TEST_F(CreatureCreationActionsTest, NearestOpenSpotForItsSize)
 {
     CGameAreaScriptRunner& runner = NewRunner();
     const POINT wall = {20 * 16 + 3, 20 * 12 + 3};
+    // Looked up first: once placed, the creature's footprint covers it.
+    const POINT open = m_area->searchMap.GetNearestOpenSquare(20, 20, runner.GetVisibleTerrainTable(), 3, -1);
+    EXPECT_FALSE(open.x == 20 && open.y == 20);
     EXPECT_EQ(Create(runner, 7, "GUARD", wall), -1);
     CGameSprite* pCreature = Creature(Filed("GUARD"));
     ASSERT_NE(pCreature, nullptr);
-    const POINT open = m_area->searchMap.GetNearestOpenSquare(20, 20, runner.GetVisibleTerrainTable(), 3, -1);
-    EXPECT_FALSE(open.x == 20 && open.y == 20);
     EXPECT_EQ(pCreature->GetPos().x, open.x * 16);
     EXPECT_EQ(pCreature->GetPos().y, open.y * 12);
 }

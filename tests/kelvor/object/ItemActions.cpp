@@ -86,9 +86,11 @@ TEST_F(ItemActionsTest, CollectTakesOneUnitOfAStackAndPassesNothingOn)
     CGameSprite& member = NewMember();
     CItem& arrows = Give(member, 25, "ARROW", 5);
     CGameSprite& actor = NewCreature();
+    // The member seeing the actor arrive is told so; the action adds nothing.
+    const int32_t nQueued = QueuedCount();
     EXPECT_EQ(Run(actor, 116, "ARROW"), -1);
     EXPECT_EQ(arrows.GetUsageCount(0), 4);
-    EXPECT_EQ(QueuedCount(), 0);
+    EXPECT_EQ(QueuedCount(), nQueued);
     EXPECT_EQ(Slot(actor, 17), nullptr);
     EXPECT_EQ(SharesHeld(), 0);
 }
@@ -242,8 +244,11 @@ TEST_F(ItemActionsTest, MadeItemsTakeTheFirstFreeSlotOfTheirOwnersRange)
     FillSlots(other, 19, 41);
     EXPECT_EQ(Run(other, 82, "RING"), -1);
     EXPECT_NE(Slot(other, 42), nullptr);
-    EXPECT_EQ(Run(NewCreature(), 82, "NOSUCH"), -2);
     EXPECT_EQ(QueuedCount(), 0);
+    CGameSprite& stranger = NewCreature();
+    const int32_t nQueued = QueuedCount();   // the member sees it arrive
+    EXPECT_EQ(Run(stranger, 82, "NOSUCH"), -2);
+    EXPECT_EQ(QueuedCount(), nQueued);
 }
 
 TEST_F(ItemActionsTest, FullMemberDropsTheMadeItemOnTheGroundPile)
