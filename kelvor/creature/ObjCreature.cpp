@@ -24,14 +24,6 @@
 
 // ---- Least bodies of the virtual operations, in slot order ----
 
-// Least body: the creature's tick is still to be written.
-void CGameSprite::Update() {}
-
-POINT& CGameSprite::GetPosition(POINT& out)
-{
-    return CGameAIBase::GetPosition(out);
-}
-
 BOOL CGameSprite::CanSaveGame(DWORD& strRef)
 {
     return CGameAIBase::CanSaveGame(strRef);
@@ -110,17 +102,7 @@ void CGameSprite::ProcessPendingTriggers()
     CGameAIBase::ProcessPendingTriggers();
 }
 
-void CGameSprite::WalkToPoint(const POINT& /*point*/, BOOL /*bDelayed*/) {}
-
 // ---- Operations the selection group and the items use ----
-
-void CGameSprite::ClearPath()
-{
-    delete[] m_path;
-    m_path = nullptr;
-    m_pathLength = 0;
-    m_pathIndex = 0;
-}
 
 // The records are copied paths (arrays of cell keys); the parallel list
 // holds their lengths.
@@ -141,13 +123,6 @@ int32_t CGameSprite::ApplyEffects()
 
 // ---- Least bodies the messages call; the real work comes with the
 // creature's equipment, movement and sound code ----
-
-// Least body: the path request is only forgotten; the path-search queue's
-// withdrawal comes with the creature's movement.
-void CGameSprite::CancelPathSearch()
-{
-    m_pathRequest = nullptr;
-}
 
 // Least bodies until the creature's status is built: every creature counts
 // as controllable and shows no overhead text.
@@ -209,16 +184,6 @@ void CGameSprite::RenderPortraitFrame(const POINT& /*point*/, BOOL /*bPressed*/,
 }
 
 // ---- Least bodies the creature messages call -----------------------------------------------------
-
-// Least body: the walking step that reads the path comes with the creature's
-// movement code; the path index starts at 1.
-void CGameSprite::SetPath(int32_t* pPath, int16_t nLength)
-{
-    ClearPath();
-    m_path = pPath;
-    m_pathLength = pPath != nullptr ? nLength : 0;
-    m_pathIndex = 1;
-}
 
 // A bound weapon (item flag 0x10) refuses to be put away when asked to;
 // otherwise the weapon in use and its launcher come off, and the new one

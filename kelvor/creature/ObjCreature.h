@@ -543,6 +543,24 @@ public:
     // One step of a scripted orbit or straight move.
     void StepOrbitMove();
 
+private:
+    // The countdowns, expiry and schedule while the clock runs; FALSE when
+    // the creature has left its area.
+    BOOL UpdateWhileClockRuns();
+    // The pointer highlight.
+    void UpdateHover();
+    // The rest of the tick while the game runs, or off the visible area.
+    void UpdateFull();
+    // The rest of the tick while the game is paused in the visible area.
+    void UpdatePaused();
+    // One step of a tossed creature's rise and fall.
+    void UpdateToss();
+    // Keeps the area's count of creatures seeing in the dark.
+    void UpdateInfravisionCount();
+    BOOL SeesInDarkHere();
+
+public:
+
     // ---- Walking ----
 
     // Takes ownership of the request and hands it to the path-search thread
@@ -554,8 +572,27 @@ public:
     void SetPath(int32_t* pPath, int16_t nLength);
     // Frees the walking path.
     void ClearPath();
-    // The per-tick walking step.
+    // The per-tick walking step: takes over a finished search while there is
+    // no path, then walks the path.
     void FollowPath();
+
+private:
+    // The walking step without a path: counts a request's start delay down,
+    // queues it, or takes its result over.
+    void TakeOverSearch();
+    // Hands a finished search's path to the creature by message; the lock
+    // is the search lock, held on entry.
+    void TakeOverPath(CSingleLock& lock);
+    // The walking step along the path.
+    void WalkPath();
+    // At a waypoint: aims at the next cell, or ends the walk (answers FALSE).
+    BOOL StartNextCell();
+    // After a blocked step: a new search after a random delay.
+    void SearchAgainWhenBlocked();
+    // A party member's sight follows it into each new 32-pixel square.
+    void MarkSightWhenMoved();
+
+public:
 
     // ---- Presence ----
 
