@@ -232,14 +232,14 @@ int32_t CFloatMessage::MeasureText()
 BOOL CFloatMessage::IsBlockedByOlderText(const CGameArea& area, const RECT& box) const
 {
     for (POSITION pos = area.floatingTexts.GetHeadPosition(); pos != nullptr;) {
-        const CFloatMessage* pOlder = area.floatingTexts.GetNext(pos);
+        CFloatMessage* pOlder = area.floatingTexts.GetNext(pos);
         if (pOlder == this)
             break;
         if ((pOlder->m_flags & FLAG_STACK) == 0)
             continue;
         if (!pOlder->HasFont() || pOlder->m_x == -1 || pOlder->m_y == -1)
             return TRUE;
-        if (Overlap(box, StackBox(pOlder->m_x, pOlder->m_y, pOlder->m_textWidth, pOlder->m_lineCount)))
+        if (Overlap(box, StackBox(pOlder->m_x, pOlder->m_y, pOlder->MeasureText(), pOlder->m_lineCount)))
             return TRUE;
     }
     return FALSE;
