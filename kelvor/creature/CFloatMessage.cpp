@@ -352,15 +352,20 @@ void CFloatMessage::BreakLines()
         return;
     }
     for (int32_t start = 0; start < length;) {
-        int32_t n = 1;
+        // The width of the n characters from start grows by one glyph at a
+        // time (a string's width is the sum of its glyphs').
+        int32_t n = 0;
         int32_t width = 0;
         BOOL splitsWord = FALSE;
         for (;;) {
-            width = GetStringWidth(m_text.Mid(start, n), FALSE);
+            const int32_t glyph = GetStringWidth(m_text.Mid(start + n, 1), FALSE);
+            if (glyph < 0)
+                return;
+            width += glyph;
+            ++n;
             if (width < MAX_LINE_WIDTH) {
                 if (start + n >= length)
                     break;
-                ++n;
                 continue;
             }
             if (width > MAX_LINE_WIDTH) {
@@ -414,7 +419,9 @@ void CFloatMessage::Render()
     if (!view.displayMode->LockSurface(0, &desc, &R))
         return;
     const RECT clip = {0, 0, R.right - R.left, R.bottom - R.top};
+    // Fading texts are drawn translucent at their fade level.
     const BOOL fading = (m_flags & (FLAG_FADE_IN | FLAG_FADE_OUT)) != 0;
+    const DWORD translucent = CellFlagTranslucent;
     int32_t start = 0;
     for (int32_t i = 0; i < m_lineCount; ++i) {
         CString line = m_text.Mid(start, m_lineLengths[i]);
@@ -437,7 +444,7 @@ void CFloatMessage::Render()
             else if (box.right >= V.right)
                 left = V.right - w;
         }
-        DrawText(line, desc.lpSurface, desc.lPitch, left - vx, top - vy, clip, fading ? CellFlagTranslucent : 0,
+        DrawText(line, desc.lpSurface, desc.lPitch, left - vx, top - vy, clip, fading ? translucent : DWORD{0},
                  fading ? m_fadeLevel : -1, FALSE);
     }
     view.displayMode->UnlockSurface(0, desc.lpSurface);
