@@ -18,6 +18,7 @@
 #include "fixtures/TalkTableWriter.h"
 #include "game/StoryNames.h"
 #include "game/CItem.h"
+#include "game/CRuleTables.h"
 #include "game/CVariableHash.h"
 #include "message/CMessage.h"
 #include "object/CGameContainer.h"
@@ -33,6 +34,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -250,6 +252,37 @@ DWORD ScreenPixel(dravektest::ImageMode& mode, int x, int y)
     std::memcpy(&value, static_cast<BYTE*>(desc.lpSurface) + y * desc.lPitch + x * 4, 4);
     mode.GetSurface(0)->Unlock(nullptr);
     return value;
+}
+
+// The floating texts' font, the hit overlays and the rule tables the
+// creatures read come with the demo data.
+TEST_F(AreaDemoTest, TheTextFontHitOverlaysAndCreatureTablesAreThere)
+{
+    CFloatMessage text("Ready.", 10, 10, -1, RGB(255, 255, 255), 0, 0);
+    text.Render();
+    ASSERT_TRUE(text.HasFont());
+    EXPECT_EQ(text.m_lineCount, 1);
+    EXPECT_GT(text.m_textWidth, 0);
+    for (const auto& [name, frames] : {std::pair{DemoArea::SparkOverlay, 6}, std::pair{DemoArea::BloodOverlay, 5}}) {
+        SCOPED_TRACE(name);
+        CCellImage overlay{CResourceName(name)};
+        ASSERT_NE(overlay.GetResourceObject(), nullptr);
+        EXPECT_EQ(overlay.GetFrameCount(), frames);
+    }
+
+    CRuleTables& tables = m_game->m_ruleTables;
+    for (const auto& [hours, luck] : {std::pair{2, 0}, std::pair{7, 0}, std::pair{8, -1}, std::pair{16, -2}})
+        EXPECT_EQ(std::atoi(tables.FATIGMOD.GetAt(0, hours)), luck) << hours << " hours";
+    int32_t increment = 0, recovery = 0, maximum = 0;
+    tables.GetIntoxicationValues(10, increment, recovery, maximum);
+    EXPECT_EQ(increment, 20);
+    EXPECT_EQ(recovery, 10);
+    EXPECT_EQ(maximum, 80);
+    CString suffix;
+    EXPECT_TRUE(tables.GetCharacterSoundEntry(suffix, 26));
+    EXPECT_EQ(suffix, "26");
+    EXPECT_FALSE(tables.GetCharacterSoundEntry(suffix, 5));
+    EXPECT_EQ(suffix, "*");
 }
 
 // Surface 0 of a 320 x 240 32-bit mode, row by row.
