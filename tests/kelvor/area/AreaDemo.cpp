@@ -409,7 +409,7 @@ TEST_F(AreaDemoTest, TheSageAndTheBanditStandInTheAreaWithTheirItems)
 // cell, and the path handed back in state 3.
 void ServeSearchRequests(CVtxGame& game, CPathSearch& search, std::vector<uint8_t>& snapshot)
 {
-    game.searchLock.Lock();
+    CSingleLock lock(&game.searchLock, TRUE);
     while (!game.priorityRequests.IsEmpty() || !game.normalRequests.IsEmpty()) {
         CSearchRequest* pRequest =
             !game.priorityRequests.IsEmpty() ? game.priorityRequests.RemoveHead() : game.normalRequests.RemoveHead();
@@ -434,7 +434,6 @@ void ServeSearchRequests(CVtxGame& game, CPathSearch& search, std::vector<uint8_
         pRequest->path = search.TakePath(pRequest->pathLength);
         pRequest->state = CSearchRequest::StateDone;
     }
-    game.searchLock.Unlock();
 }
 
 // The bandit, told to walk, follows the path the search finds to the point
