@@ -6,6 +6,7 @@
 // bandit of its actor list with their items; and the bandit walking to a
 // point and drawn with a floating text over it.
 #include "kelvor/OverrideFolderTest.h"
+#include "kelvor/creature/TestAnimationType.h"
 #include "kelvor/game/VtxGamePartyTestSupport.h"
 
 #include "area/CPathSearch.h"
@@ -465,6 +466,15 @@ TEST_F(AreaDemoTest, DISABLED_TheBanditWalksToAPointAndIsDrawnWithAFloatingTextO
     // The first drawn frame lets the visible area's update go on.
     m_pArea->Render(&mode, 0);
 
+    // The demo creatures' animation cannot walk yet (its move scale is 0):
+    // the bandit walks and is drawn with the tests' animation type.
+    {
+        delete pBandit->m_animation.m_animationType;
+        auto* pType = new creaturetest::TestAnimationType;
+        pType->m_personalSpace = 1;
+        pBandit->m_animation.m_animationType = pType;
+    }
+    m_game->m_clock.m_running = 1;
     const POINT target = {DemoArea::HostileX - 160, DemoArea::HostileY + 96};
     pBandit->WalkToPoint(target, FALSE);
     std::vector<CPathNode*> nodes(CPathSearch::NodeTableSize);
@@ -473,6 +483,9 @@ TEST_F(AreaDemoTest, DISABLED_TheBanditWalksToAPointAndIsDrawnWithAFloatingTextO
     int ticks = 0;
     for (; ticks < 600; ++ticks) {
         ServeSearchRequests(*m_game, search, snapshot);
+        // The messages of the last tick (the found path among them) run at
+        // the start of the next.
+        m_app->m_cMessageQueue.RunMessages();
         ++m_app->m_tickCount;
         ++m_game->m_clock.m_gameTime;
         m_pArea->Update();
