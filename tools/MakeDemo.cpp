@@ -7,8 +7,10 @@
 // reads at start-up, the start menu's layout with its pictures and fonts,
 // the world map with its layout table, and the pieces of the demo area with
 // its greeting script and its creatures (whose sound-set lines the talk
-// table holds), and the tables of a new game's start and of area
-// loading with the portrait of a character without one, and one saved game
+// table holds with their short sounds), the floating texts' font, the hit
+// overlays and the voice-set, fatigue and intoxication tables, and the
+// tables of a new game's start and of area loading with the portrait of a
+// character without one, and one saved game
 // ".\save\000000000-Auto-Save" that the load screen lists with its picture,
 // time and area title. The program runs in a window there.
 #include "fixtures/BitmapWriter.h"
@@ -23,6 +25,7 @@
 
 #include <fstream>
 
+#include <algorithm>
 #include <map>
 #include <vector>
 #include <string>
@@ -97,18 +100,26 @@ bool WriteTalkTable(const std::filesystem::path& folder)
         {64192, "Time played: <HOURS_ELAPSED>h <MINUTES_ELAPSED>m"},
         {fixtures::DemoScreens::AreaTitleRef, fixtures::DemoScreens::AreaTitle},
     };
-    // The demo creatures' sound-set lines.
-    std::map<uint32_t, std::string> lines = messages;
-    for (const auto& line : fixtures::DemoArea::PartyMemberSounds)
-        lines[line.strRef] = line.text;
-    for (const auto& line : fixtures::DemoArea::NeutralSounds)
-        lines[line.strRef] = line.text;
-    for (const auto& line : fixtures::DemoArea::HostileSounds)
-        lines[line.strRef] = line.text;
-    const uint32_t last = lines.rbegin()->first;
+    // The demo creatures' sound-set lines, each with its short sound.
+    std::map<uint32_t, const fixtures::DemoArea::SoundLine*> voiced;
+    auto addLines = [&voiced](const auto& lines) {
+        for (const fixtures::DemoArea::SoundLine& line : lines)
+            voiced[line.strRef] = &line;
+    };
+    addLines(fixtures::DemoArea::PartyMemberSounds);
+    addLines(fixtures::DemoArea::NeutralSounds);
+    addLines(fixtures::DemoArea::HostileSounds);
+    addLines(fixtures::DemoArea::GoblinSounds);
+    const uint32_t last = std::max(messages.rbegin()->first, voiced.rbegin()->first);
     for (uint32_t n = 2; n <= last; ++n) {
-        auto it = lines.find(n);
-        tlk.AddEntry(it == lines.end() ? std::string() : it->second);
+        auto line = voiced.find(n);
+        if (line != voiced.end()) {
+            tlk.AddEntry(fixtures::TalkTableWriter::HasText | fixtures::TalkTableWriter::HasSound,
+                         line->second->sound, 0, 0, line->second->text);
+            continue;
+        }
+        auto it = messages.find(n);
+        tlk.AddEntry(it == messages.end() ? std::string() : it->second);
     }
     return tlk.WriteTo((folder / "dialog.tlk").string());
 }

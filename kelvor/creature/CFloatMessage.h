@@ -17,6 +17,8 @@
 
 #include <cstdint>
 
+class CGameArea;
+
 class CFloatMessage : public CCellFont {
 public:
     static constexpr int32_t LINE_HEIGHT = 14;     // pixels
@@ -80,6 +82,9 @@ public:
     int32_t GetKind() const;
     BOOL IsFinished() const;
 
+    // Whether the font's resource is set (the first draw sets it).
+    BOOL HasFont() const;
+
     // ---- Members after the base, in order -------------------------------------
     CString m_text;
     int32_t m_lineCount = 0;                 // lines after breaking, 0..10
@@ -106,4 +111,13 @@ public:
     // -1 not measured.
     int32_t m_lineWidths[MAX_LINES] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     int32_t m_textWidth = -1;
+
+private:
+    void ForgetWidths();
+    // The width of the whole text, measured once; -1 without a font.
+    int32_t MeasureText();
+    // The placing step of Update: FALSE when the step ends there.
+    BOOL Place();
+    BOOL IsBlockedByOlderText(const CGameArea& area, const RECT& box) const;
+    void StepFade();
 };

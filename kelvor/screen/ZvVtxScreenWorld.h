@@ -422,6 +422,10 @@ public:
     uint8_t m_chapterKeptPaused = 0;
     int32_t m_restRequestValue2 = 0;
     int32_t m_soundSetDelay = 0;            // the creatures' shared cry delay; the tick counts it down
+    // While set, the creatures' ground markers are drawn as at GUI feedback
+    // level 5 (every marker), whatever the option says; the game's
+    // feedback-off flag still wins over it.
+    uint8_t m_feedbackFlag = 0;
     CReactionRecordList m_reactionQueue;    // played front first; owns its records
     int32_t m_partySelectDelay = 0;         // ticks in which the tick opens no party selection
     uint8_t m_endGamePending = 0;           // the next tick plays the end-game movies

@@ -49,4 +49,7 @@ void fuzz::MakeSeeds(Seeds& seeds)
     const std::string triggerText = CompiledScriptWriter::Trigger(trigger);
     seeds.push_back(triggerText.substr(3, triggerText.size() - 6));
     seeds.push_back("1 2 3 4 5 6 7 8 9 [10.30.5.-1] \"open");
+    // A trigger whose first string held a double quote, an id beyond 16 bits
+    // and a negative point.
+    seeds.push_back("70000 -7 1 2 3 [4,-9] \"A\"B\" \"C\" " + selector);
 }

@@ -2,11 +2,15 @@
 // info region, the trapped chest with its compiled trap script, the ground
 // pile and its icons, the two statics in step, the looping ambient sound
 // and the selection markers; the story names of its variables and death
-// rule; a drawn frame with the door under the pointer; and the sage and the
-// bandit of its actor list with their items.
+// rule; a drawn frame with the door under the pointer; the sage and the
+// bandit of its actor list with their items; and the bandit walking to a
+// point and drawn with a floating text over it.
 #include "kelvor/OverrideFolderTest.h"
+#include "kelvor/creature/TestAnimationType.h"
 #include "kelvor/game/VtxGamePartyTestSupport.h"
 
+#include "area/CPathSearch.h"
+#include "area/CSearchBitmap.h"
 #include "area/Vantorix.h"
 #include "creature/CFloatMessage.h"
 #include "creature/ObjCreature.h"
@@ -15,6 +19,7 @@
 #include "fixtures/TalkTableWriter.h"
 #include "game/StoryNames.h"
 #include "game/CItem.h"
+#include "game/CRuleTables.h"
 #include "game/CVariableHash.h"
 #include "message/CMessage.h"
 #include "object/CGameContainer.h"
@@ -22,12 +27,15 @@
 #include "object/CGameSound.h"
 #include "object/CGameStatic.h"
 #include "object/CGameTrigger.h"
+#include "screen/ZvVtxScreenWorld.h"
 #include "script/CCompiledScript.h"
 
 #include "dravek/TestDisplayMode.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -247,6 +255,50 @@ DWORD ScreenPixel(dravektest::ImageMode& mode, int x, int y)
     return value;
 }
 
+// The floating texts' font, the hit overlays and the rule tables the
+// creatures read come with the demo data.
+TEST_F(AreaDemoTest, TheTextFontHitOverlaysAndCreatureTablesAreThere)
+{
+    CFloatMessage text("Ready.", 10, 10, -1, RGB(255, 255, 255), 0, 0);
+    text.Render();
+    ASSERT_TRUE(text.HasFont());
+    EXPECT_EQ(text.m_lineCount, 1);
+    EXPECT_GT(text.m_textWidth, 0);
+    for (const auto& [name, frames] : {std::pair{DemoArea::SparkOverlay, 6}, std::pair{DemoArea::BloodOverlay, 5}}) {
+        SCOPED_TRACE(name);
+        CCellImage overlay{CResourceName(name)};
+        ASSERT_NE(overlay.GetResourceObject(), nullptr);
+        EXPECT_EQ(overlay.GetFrameCount(), frames);
+    }
+
+    CRuleTables& tables = m_game->m_ruleTables;
+    for (const auto& [hours, luck] : {std::pair{2, 0}, std::pair{7, 0}, std::pair{8, -1}, std::pair{16, -2}})
+        EXPECT_EQ(std::atoi(tables.FATIGMOD.GetAt(0, hours)), luck) << hours << " hours";
+    int32_t increment = 0, recovery = 0, maximum = 0;
+    tables.GetIntoxicationValues(10, increment, recovery, maximum);
+    EXPECT_EQ(increment, 20);
+    EXPECT_EQ(recovery, 10);
+    EXPECT_EQ(maximum, 80);
+    CString suffix;
+    EXPECT_TRUE(tables.GetCharacterSoundEntry(suffix, 26));
+    EXPECT_EQ(suffix, "26");
+    EXPECT_FALSE(tables.GetCharacterSoundEntry(suffix, 5));
+    EXPECT_EQ(suffix, "*");
+}
+
+// Surface 0 of a 320 x 240 32-bit mode, row by row.
+std::vector<DWORD> Frame(dravektest::ImageMode& mode)
+{
+    std::vector<DWORD> pixels(size_t(320) * 240);
+    DDSURFACEDESC desc{};
+    desc.dwSize = sizeof(desc);
+    EXPECT_EQ(mode.GetSurface(0)->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
+    for (int y = 0; y < 240; ++y)
+        std::memcpy(&pixels[size_t(y) * 320], static_cast<BYTE*>(desc.lpSurface) + y * desc.lPitch, 320 * 4);
+    mode.GetSurface(0)->Unlock(nullptr);
+    return pixels;
+}
+
 TEST_F(AreaDemoTest, AFrameWithTheDoorUnderThePointerFillsItsOutlineInYellow)
 {
     std::vector<CGameDoor*> doors = Objects<CGameDoor>(CGameObject::TYPE_DOOR);
@@ -350,6 +402,127 @@ TEST_F(AreaDemoTest, TheSageAndTheBanditStandInTheAreaWithTheirItems)
             EXPECT_EQ(pItem->GetUsageCount(0), carried.count) << carried.name;
         }
     }
+}
+
+// Plays the path-search thread's part for every queued request, as the
+// thread does it: the search map's snapshot without the walker's own
+// footprint, the landed search from its start cell to the first goal's
+// cell, and the path handed back in state 3.
+void ServeSearchRequests(CVtxGame& game, CPathSearch& search, std::vector<uint8_t>& snapshot)
+{
+    CSingleLock lock(&game.searchLock, TRUE);
+    while (!game.priorityRequests.IsEmpty() || !game.normalRequests.IsEmpty()) {
+        CSearchRequest* pRequest =
+            !game.priorityRequests.IsEmpty() ? game.priorityRequests.RemoveHead() : game.normalRequests.RemoveHead();
+        if (pRequest->state == CSearchRequest::StateCancelled) {
+            delete pRequest;
+            continue;
+        }
+        CGameObject* pSource = nullptr;
+        ASSERT_EQ(game.m_objectRegistry.GetShareFast(pRequest->sourceId, &pSource), CGameObjectRegistry::kDone);
+        CSearchBitmap* pMap = pRequest->searchMap;
+        ASSERT_NE(pMap, nullptr);
+        ASSERT_GT(pRequest->goalPointCount, 0);
+        const uint8_t size = static_cast<CGameSprite*>(pSource)->GetAnimation().GetPersonalSpace();
+        const POINT here = {pSource->GetPos().x / 16, pSource->GetPos().y / 12};
+        pMap->TakeSnapshot(pRequest->terrainTable, snapshot.data(), pRequest->allegiance, size);
+        pMap->RemoveSnapshotObject(here, size);
+        const POINT start = pRequest->priority != 0 ? here : POINT{pRequest->start[0], pRequest->start[1]};
+        const POINT goal = {pRequest->goalPoints[0].x / 16, pRequest->goalPoints[0].y / 12};
+        const RECT bounds = {0, 0, pMap->width - 1, pMap->height - 1};
+        pRequest->result = search.Search(start, &goal, 1, 4000, 4000, pMap, pRequest, &bounds);
+        delete[] pRequest->path;
+        pRequest->path = search.TakePath(pRequest->pathLength);
+        pRequest->state = CSearchRequest::StateDone;
+    }
+}
+
+// The bandit, told to walk, follows the path the search finds to the point
+// and stands there; the frame then shows a floating text over it. Disabled
+// until creatures walk along found paths and are drawn.
+TEST_F(AreaDemoTest, DISABLED_TheBanditWalksToAPointAndIsDrawnWithAFloatingTextOverIt)
+{
+    // The area's script and the creatures read the demo's talk table.
+    fixtures::TalkTableWriter tlk;
+    tlk.AddTexts({{DemoArea::GreetingStrRef, DemoArea::GreetingText},
+                  {DemoArea::InfoStrRef, DemoArea::InfoText},
+                  {DemoArea::TrapStrRef, DemoArea::TrapText},
+                  {DemoArea::GoblinSounds[0].strRef, DemoArea::GoblinSounds[0].text}});
+    ASSERT_TRUE(tlk.WriteTo(m_dir / "dialog.tlk"));
+    ASSERT_TRUE(m_app->m_cTlkTable.AddFile(CString((m_dir / "dialog.tlk").c_str()), 0, MaleTalkGender, TRUE));
+    m_game->m_visibleAreaIndex = m_pArea->areaSlot;
+    CGameSprite* pBandit = nullptr;
+    for (CGameSprite* pCreature : Objects<CGameSprite>(CGameObject::TYPE_CREATURE))
+        if (pCreature->m_resRef == DemoArea::Hostile)
+            pBandit = pCreature;
+    ASSERT_NE(pBandit, nullptr);
+
+    dravektest::ImageMode mode(32, 320, 240);
+    m_app->m_display.m_currentBitDepth = 32;
+    m_app->m_display.SetCurrentDisplayMode(&mode);
+    CVantorix& view = m_pArea->viewport;
+    view.displayMode = &mode;
+    ASSERT_TRUE(view.InitViewport({0, 0, 320, 240}));
+    // The first drawn frame lets the visible area's update go on.
+    m_pArea->Render(&mode, 0);
+
+    // The demo creatures' animation cannot walk yet (its move scale is 0):
+    // the bandit walks and is drawn with the tests' animation type.
+    {
+        delete pBandit->m_animation.m_animationType;
+        auto* pType = new creaturetest::TestAnimationType;
+        pType->m_personalSpace = 1;
+        pBandit->m_animation.m_animationType = pType;
+    }
+    m_game->m_clock.m_running = 1;
+    const POINT target = {DemoArea::HostileX - 160, DemoArea::HostileY + 96};
+    pBandit->WalkToPoint(target, FALSE);
+    std::vector<CPathNode*> nodes(CPathSearch::NodeTableSize);
+    CPathSearch search(nodes.data());
+    std::vector<uint8_t> snapshot(CPathSearch::NodeTableSize);
+    int ticks = 0;
+    for (; ticks < 600; ++ticks) {
+        ServeSearchRequests(*m_game, search, snapshot);
+        // The messages of the last tick (the found path among them) run at
+        // the start of the next.
+        m_app->m_cMessageQueue.RunMessages();
+        ++m_app->m_tickCount;
+        ++m_game->m_clock.m_gameTime;
+        m_pArea->Update();
+        const POINT at = pBandit->GetPos();
+        if (std::abs(at.x - target.x) < 16 && std::abs(at.y - target.y) < 12 && pBandit->m_sequence == 7)
+            break;
+    }
+    ASSERT_LT(ticks, 600) << "stands at (" << pBandit->GetPos().x << ", " << pBandit->GetPos().y << ")";
+
+    // The text over the bandit, placed by the next update once the first
+    // draw has loaded its font.
+    m_app->m_pScreenWorld->ShowObjectText(pBandit->GetId(), "Your purse or your life!", RGB(255, 255, 0));
+    ASSERT_EQ(m_pArea->floatingTexts.GetCount(), 1);
+    CFloatMessage* pText = m_pArea->floatingTexts.GetHead();
+    const POINT at = pBandit->GetPos();
+    ASSERT_TRUE(view.SetViewPosition(at.x - 160, at.y - 160, TRUE));
+    m_pArea->Render(&mode, 0);
+    ++m_game->m_clock.m_gameTime;
+    m_pArea->Update();
+    ASSERT_TRUE(pText->m_placed);
+    m_pArea->Render(&mode, 0);
+    const std::vector<DWORD> withText = Frame(mode);
+    // The same frame with the text emptied differs only on the text's line,
+    // 100 pixels above the bandit and centred on it.
+    pText->SetText("");
+    m_pArea->Render(&mode, 0);
+    const std::vector<DWORD> without = Frame(mode);
+    int32_t vx = 0, vy = 0;
+    view.GetViewPosition(vx, vy);
+    const RECT line = {at.x - vx - 100, at.y - vy - 100, at.x - vx + 100, at.y - vy - 100 + 12};
+    int onLine = 0, elsewhere = 0;
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x)
+            if (withText[size_t(y * 320 + x)] != without[size_t(y * 320 + x)])
+                ++(x >= line.left && x < line.right && y >= line.top && y < line.bottom ? onLine : elsewhere);
+    EXPECT_GT(onLine, 100);
+    EXPECT_EQ(elsewhere, 0);
 }
 
 } // namespace

@@ -11,9 +11,13 @@ namespace {
 
 class AreaSongs : public AreaGameTest {
 protected:
+    // A text that has found its place over its owner, as one on screen has
+    // (a text still waiting for its place does not end by time).
     CFloatMessage* Text(const char* szText, int32_t nOwner, int32_t nKind)
     {
-        return new CFloatMessage(CString(szText), 10, 10, nOwner, 0xFFFFFF, 0, nKind);
+        auto* pText = new CFloatMessage(CString(szText), 10, 10, nOwner, 0xFFFFFF, 0, nKind);
+        pText->m_placed = TRUE;
+        return pText;
     }
     std::vector<std::string> Texts()
     {

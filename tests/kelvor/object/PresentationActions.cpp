@@ -296,8 +296,12 @@ TEST_F(PresentationActionsTest, EndingTextsTouchesOnlyTheActingObjects)
 {
     CGameAreaScriptRunner& runner = NewRunner();
     CGameAreaScriptRunner& other = Register(new CGameAreaScriptRunner, CGameObject::TYPE_AIBASE, {300, 300});
-    for (int32_t owner : {runner.GetId(), other.GetId(), runner.GetId(), -1})
+    // Texts that have found their places (one still waiting does not end by
+    // time).
+    for (int32_t owner : {runner.GetId(), other.GetId(), runner.GetId(), -1}) {
         m_area->floatingTexts.AddTail(new CFloatMessage(CString("text"), 0, 0, owner, 0, 0, 5));
+        m_area->floatingTexts.GetTail()->m_placed = TRUE;
+    }
     EXPECT_EQ(Run(runner, Action(214, 0)), -1);
     const auto texts = Texts();
     ASSERT_EQ(texts.size(), 4u);

@@ -3,6 +3,8 @@
 // the cleaning of source lines.
 #include "script/ScriptText.h"
 
+#include "script/CScriptCompiler.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -87,6 +89,31 @@ TEST(ScriptText, CleanScriptLineKeepsTheCompilersAlphabet)
     };
     for (const auto& [line, cleaned] : cases)
         EXPECT_EQ(S(CleanScriptLine(line)), cleaned) << line;
+}
+
+// The compiler's splitting at one character: without the character the
+// text before it is the whole text and the text after it is empty.
+TEST(ScriptText, CharacterSplitsWithAndWithoutTheCharacter)
+{
+    struct Case {
+        const char* text;
+        char ch;
+        const char* before;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"See(Player1)", '(', "See", "Player1)"},
+        {"I:Number*Stats", '*', "I:Number", "Stats"},
+        {"a,b,c", ',', "a", "b,c"},
+        {"NoBracket", '(', "NoBracket", ""},
+        {"", ':', "", ""},
+        {"ends with#", '#', "ends with", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(S(CScriptCompiler::TextBeforeChar(c.text, c.ch)), c.before);
+        EXPECT_EQ(S(CScriptCompiler::TextAfterChar(c.text, c.ch)), c.after);
+    }
 }
 
 } // namespace

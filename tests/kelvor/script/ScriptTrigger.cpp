@@ -73,6 +73,29 @@ TEST(ScriptTrigger, ReadingKeepsLowBitsAndUnreachedFields)
     EXPECT_EQ(trigger.m_flags, 1u);
     EXPECT_EQ(trigger.m_int3, 99);
 
+    // The values of a raised trigger with negative numbers and two strings
+    // come back unchanged; an id written beyond 16 bits keeps its low 16.
+    CScriptTrigger negative(-5, -7);
+    negative.m_flags = 1;
+    negative.m_int2 = 2;
+    negative.m_int3 = 3;
+    negative.m_point = {4, -9};
+    negative.m_string1 = "AB";
+    negative.m_string2 = "C";
+    const CScriptTrigger negativeBack = ReadBack(Text(negative));
+    EXPECT_EQ(negativeBack.m_id, -5);
+    EXPECT_EQ(negativeBack.m_int1, -7);
+    EXPECT_EQ(negativeBack.m_flags, 1u);
+    EXPECT_EQ(negativeBack.m_int2, 2);
+    EXPECT_EQ(negativeBack.m_int3, 3);
+    EXPECT_EQ(negativeBack.m_point.x, 4);
+    EXPECT_EQ(negativeBack.m_point.y, -9);
+    EXPECT_EQ(std::string(negativeBack.m_string1), "AB");
+    EXPECT_EQ(std::string(negativeBack.m_string2), "C");
+    std::string wide = Text(negative);
+    wide.replace(wide.find("-5 "), 2, "70000");
+    EXPECT_EQ(ReadBack(wide).m_id, static_cast<int16_t>(70000 & 0xFFFF));
+
     // A string holding a double quote is cut at it.
     CScriptTrigger quoted(1, 0);
     quoted.m_string1 = "a\"b";
@@ -102,6 +125,11 @@ TEST(ScriptTrigger, MatchesComparesIdFirstIntegerAndSelectorOnly)
     EXPECT_TRUE(raised.Matches(CScriptTrigger(20, CAIObjectType(40), 0)));
     EXPECT_FALSE(raised.Matches(CScriptTrigger(20, CAIObjectType(41), 0)));
     EXPECT_TRUE(raised.Matches(CScriptTrigger(20, CAIObjectType(0, 2), 7)));
+    // Neither the third integer nor the second string takes part.
+    CScriptTrigger pattern(20, 7);
+    pattern.m_int3 = 9;
+    pattern.m_string2 = "other";
+    EXPECT_TRUE(raised.Matches(pattern));
 
     CScriptTriggerList list;
     CScriptTrigger other(21, 0);
