@@ -438,9 +438,8 @@ void ServeSearchRequests(CVtxGame& game, CPathSearch& search, std::vector<uint8_
 }
 
 // The bandit, told to walk, follows the path the search finds to the point
-// and stands there; the frame then shows a floating text over it. Disabled
-// until creatures walk along found paths and are drawn.
-TEST_F(AreaDemoTest, DISABLED_TheBanditWalksToAPointAndIsDrawnWithAFloatingTextOverIt)
+// and stands there; the frame then shows a floating text over it.
+TEST_F(AreaDemoTest, TheBanditWalksToAPointAndIsDrawnWithAFloatingTextOverIt)
 {
     // The area's script and the creatures read the demo's talk table.
     fixtures::TalkTableWriter tlk;
