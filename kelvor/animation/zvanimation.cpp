@@ -2,6 +2,8 @@
 // parts.
 #include "animation/zvanimation.h"
 
+#include <cstdlib>
+
 // Least body: keeps the stance; the sequences it changes come with the
 // character's cells.
 void CGameAnimationTypeZorvanthelCharacter::SetCombatStance(uint8_t nStance)
@@ -12,4 +14,16 @@ void CGameAnimationTypeZorvanthelCharacter::SetCombatStance(uint8_t nStance)
 uint8_t CGameAnimationTypeZorvanthelCharacter::IsInCombatStance()
 {
     return m_combatStance;
+}
+
+// Least bodies: keep the scale; writing it to the animation settings file
+// comes with the character's cells.
+void CGameAnimationTypeZorvanthelCharacter::SetWalkScale(const CString& sScale)
+{
+    m_walkScale = std::strtof(static_cast<LPCSTR>(sScale), nullptr);
+}
+
+void CGameAnimationTypeZorvanthelCharacter::SetRunScale(const CString& sScale)
+{
+    m_runScale = std::strtof(static_cast<LPCSTR>(sScale), nullptr);
 }

@@ -23,5 +23,12 @@ public:
     // 77: the stance in effect.
     virtual uint8_t IsInCombatStance();
 
+    // The walking and running speed scales, given as decimal text (the
+    // debug console's setwalkscale and setrunscale).
+    void SetWalkScale(const CString& sScale);
+    void SetRunScale(const CString& sScale);
+
     uint8_t m_combatStance = STANCE_RELAXED;
+    float m_walkScale = 1.0f;
+    float m_runScale = 1.0f;
 };

@@ -601,7 +601,7 @@ void CDebugConsole::SetRunScale(const CString& sScale)
 // Only a creature drawn by the character animation class (or a class built
 // on it) has walking and running scales; anything else under the pointer is
 // released untouched.
-void CDebugConsole::SetMoveScaleUnderPointer(const CString& /*sScale*/, BOOL /*bRun*/)
+void CDebugConsole::SetMoveScaleUnderPointer(const CString& sScale, BOOL bRun)
 {
     CVtxGame* pGame = ConsoleGame();
     CGameArea* pArea = ConsoleArea();
@@ -617,9 +617,12 @@ void CDebugConsole::SetMoveScaleUnderPointer(const CString& /*sScale*/, BOOL /*b
         auto* pCharacter = animation.m_animationType != nullptr
                                ? dynamic_cast<CGameAnimationTypeZorvanthelCharacter*>(animation.GetAnimationType())
                                : nullptr;
-        // The character class keeps no scales yet: the text goes to its
-        // SetWalkScale or SetRunScale once it has them.
-        static_cast<void>(pCharacter);
+        if (pCharacter != nullptr) {
+            if (bRun)
+                pCharacter->SetRunScale(sScale);
+            else
+                pCharacter->SetWalkScale(sScale);
+        }
     }
     pGame->m_objectRegistry.ReleaseDeny(nId, CGameObjectRegistry::kGameThread);
 }

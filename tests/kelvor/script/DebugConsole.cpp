@@ -460,9 +460,13 @@ TEST_F(DebugConsoleTest, WalkAndRunScalesLeaveEverythingButTheCharacterClassAlon
     // A character under the pointer is taken and given back.
     CGameSprite& character = NewCreature(false);
     delete character.m_animation.m_animationType;
-    character.m_animation.m_animationType = new CGameAnimationTypeZorvanthelCharacter;
+    auto* pCharacter = new CGameAnimationTypeZorvanthelCharacter;
+    character.m_animation.m_animationType = pCharacter;
     m_area->hoverObjectId = character.GetId();
     Run("setrunscale(\"0.5\")");
+    Run("setwalkscale(\"1.25\")");
+    EXPECT_FLOAT_EQ(pCharacter->m_runScale, 0.5f);
+    EXPECT_FLOAT_EQ(pCharacter->m_walkScale, 1.25f);
     EXPECT_EQ(SharesHeld(), 0);
     EXPECT_TRUE(Lines().empty());
 }
