@@ -4,6 +4,7 @@
 #include "creature/CGameChunk.h"
 #include "creature/CGameExplosionRing.h"
 #include "creature/CGameMovingAnimation.h"
+#include "video/DkVideo.h"
 
 #include "kelvor/creature/VisualObjectTest.h"
 
@@ -131,6 +132,88 @@ TEST_F(MovingAnimationTest, TheWallRulesBounceEndOrHideInsideTheWall)
     EXPECT_EQ(pBouncing->m_velocityX, -4 * 1024);
     EXPECT_EQ(pBouncing->m_velocityY, 1024);
     EXPECT_TRUE(pBouncing->m_shown);
+}
+
+// An animation type that records its draws.
+class DrawnType : public TestAnimationType {
+public:
+    struct Draw {
+        POINT at;
+        DWORD flags;
+        uint8_t seeThrough;
+        BOOL fading;
+    };
+    void CalculateFrameRect(RECT& rFrame, const POINT& ptPosition, const POINT& ptCentre, int32_t /*nHeight*/,
+                            int32_t nWidth, int32_t nHeight) override
+    {
+        rFrame = RECT{ptPosition.x - ptCentre.x, ptPosition.y - ptCentre.y, ptPosition.x - ptCentre.x + nWidth,
+                      ptPosition.y - ptCentre.y + nHeight};
+    }
+    void Render(CVantorix* /*pViewport*/, CDisplayMode* /*pTarget*/, int32_t /*nSurface*/, const RECT& /*rFrame*/,
+                const POINT& ptPosition, const POINT& /*ptCentre*/, DWORD dwFlags, COLORREF /*rgbTint*/,
+                const RECT& /*rScreen*/, uint8_t nPolygon, BOOL bOutline, int32_t /*nVerticalOffset*/,
+                uint8_t /*nTranslucent*/) override
+    {
+        draws.push_back(Draw{ptPosition, dwFlags, nPolygon, bOutline});
+    }
+    std::vector<Draw> draws;
+};
+
+// Chunks and moving animations are drawn only in a cell someone sees and
+// inside the view; the moving animation not while hidden in a wall; both
+// fade below their threshold, and a chunk under the pointer is seen through.
+TEST_F(MovingAnimationTest, DrawingFollowsSightTheViewHidingFadingAndThePointer)
+{
+    Game().m_options.m_alwaysDither = 0;
+    m_area->visibility.Init(m_area);
+    *m_area->visibility.CellAt(2, 2) |= 1;   // x 64..95, y 64..95 seen
+    CEmptyDisplayMode mode;
+
+    CGameMovingAnimation* pMoving = CGameMovingAnimation::Create(0x500, kColors, CResourceName(), m_area, 70 * 1024,
+                                                                 80 * 1024, 0, 0, 0, 10, 5, 2);
+    CGameChunk* pChunk = CGameChunk::Create(0x100, kColors, CResourceName(), m_area, {90, 70}, 0, 0, 0, 0, 40, 32);
+    ASSERT_NE(pMoving, nullptr);
+    ASSERT_NE(pChunk, nullptr);
+    auto* pMovingType = new DrawnType;
+    delete pMoving->m_animation.m_animationType;
+    pMoving->m_animation.m_animationType = pMovingType;
+    auto* pChunkType = new DrawnType;
+    delete pChunk->m_animation.m_animationType;
+    pChunk->m_animation.m_animationType = pChunkType;
+
+    auto drawn = [&](CGameObject& object, DrawnType& type) {
+        type.draws.clear();
+        object.Render(m_area, &mode, 0);
+        return type.draws;
+    };
+    std::vector<DrawnType::Draw> draws = drawn(*pMoving, *pMovingType);
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0].at.x, 70);
+    EXPECT_EQ(draws[0].at.y, 80);
+    EXPECT_EQ(draws[0].flags, 0x30000u);
+    EXPECT_EQ(draws[0].seeThrough, 0);
+    EXPECT_FALSE(draws[0].fading);
+    pMoving->m_life = 4;
+    EXPECT_TRUE(drawn(*pMoving, *pMovingType).at(0).fading);
+    pMoving->m_shown = FALSE;
+    EXPECT_TRUE(drawn(*pMoving, *pMovingType).empty());
+    pMoving->m_shown = TRUE;
+    pMoving->m_pos = {130, 80};   // a cell nobody sees
+    EXPECT_TRUE(drawn(*pMoving, *pMovingType).empty());
+
+    draws = drawn(*pChunk, *pChunkType);
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0].seeThrough, 0);
+    EXPECT_FALSE(draws[0].fading);
+    m_area->hoverObjectId = pChunk->GetId();
+    pChunk->m_restTicks = 31;
+    draws = drawn(*pChunk, *pChunkType);
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0].seeThrough, 1);
+    EXPECT_TRUE(draws[0].fading);
+    m_area->viewport.viewRect = {0, 0, 20, 20};   // the view shows none of it
+    EXPECT_TRUE(drawn(*pChunk, *pChunkType).empty());
+    m_area->visibility.Free();
 }
 
 // The drawing thread holds the object shared while the game thread removes
