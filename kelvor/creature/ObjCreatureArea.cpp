@@ -282,19 +282,10 @@ void CGameSprite::RemoveFromArea()
         delete this;
 }
 
-// The registry refuses the deletion while the drawing or the path-search
-// thread holds the creature shared, which happens in ordinary play; the
-// refusal is waited out as the deny waits do (the registry itself pauses
-// before each refusal). The game thread's own holds never refuse it.
+// Waits out the holds of the drawing and the path-search threads.
 BOOL CGameSprite::UnregisterForDeletion()
 {
-    CGameObject* pObject = nullptr;
-    BYTE nResult;
-    do
-        nResult = g_pObjectRegistry->Delete(m_id, CGameObjectRegistry::kGameThread, &pObject, INFINITE);
-    while (nResult == CGameObjectRegistry::kShared);
-    DK_ASSERT(nResult == CGameObjectRegistry::kDone);
-    return nResult == CGameObjectRegistry::kDone;
+    return UnregisterWhenReleased(*g_pObjectRegistry, m_id);
 }
 
 // The character replacement: the area's list entry and the registry slot

@@ -413,3 +413,14 @@ int32_t CGameObjectRegistry::FindByCheck(int16_t nCheck)
             return (i << 16) | static_cast<uint16_t>(nCheck);
     return kNoObject;
 }
+
+BOOL UnregisterWhenReleased(CGameObjectRegistry& registry, int32_t nId)
+{
+    CGameObject* pObject = nullptr;
+    BYTE nResult;
+    do
+        nResult = registry.Delete(nId, CGameObjectRegistry::kGameThread, &pObject, INFINITE);
+    while (nResult == CGameObjectRegistry::kShared);
+    DK_ASSERT(nResult == CGameObjectRegistry::kDone);
+    return nResult == CGameObjectRegistry::kDone;
+}

@@ -194,3 +194,10 @@ public:
 
 // The program-wide registry: the game state's registry member.
 extern CGameObjectRegistry* g_pObjectRegistry;
+
+// Unregisters an object on the game thread for its deletion by the caller.
+// The registry refuses while the drawing or the path-search thread holds the
+// object shared, which happens in ordinary play; that refusal is waited out
+// (the registry itself pauses before each refusal). Any other refusal is an
+// assertion. TRUE when the id is gone from the registry.
+BOOL UnregisterWhenReleased(CGameObjectRegistry& registry, int32_t nId);
