@@ -325,4 +325,27 @@ TEST_F(MarkersTest, PortraitFrameColourAndHighlight)
     }
 }
 
+// While the creature talks its ring is white; the party portrait is redrawn
+// on each tick of it and on two ticks after, so that its frame drops the
+// talking colour.
+TEST_F(MarkersTest, TalkingWhitensTheRingAndThePortraitFollowsTheEndOfSpeech)
+{
+    CGameSprite* pMember = Placed({100, 100}, 2);
+    MakePartyMember(pMember);
+    pMember->m_talkTicks = 1;
+    pMember->m_marker.Update(pMember);
+    EXPECT_EQ(pMember->m_marker.m_color.load(), 0xFFFFFFu);
+    EXPECT_EQ(pMember->m_marker.m_highlight.load(), 1);
+    EXPECT_EQ(pMember->m_portraitRefreshTicks, 2);
+
+    pMember->m_talkTicks = 0;
+    std::vector<int> refresh;
+    for (int tick = 0; tick < 3; ++tick) {
+        pMember->m_marker.Update(pMember);
+        refresh.push_back(pMember->m_portraitRefreshTicks);
+    }
+    EXPECT_EQ(refresh, (std::vector<int>{1, 0, 0}));
+    EXPECT_EQ(pMember->m_marker.m_color.load(), kDarkGreen);
+}
+
 } // namespace
