@@ -45,7 +45,8 @@ TEST_F(SelectionTest, OverheadTextShowsTheNameAndAPartyMembersHitPoints)
         int16_t hitPoints;
         const char* text;
     };
-    for (const Case& c : {Case{true, 7, "Kestrel: 7/20"}, Case{false, 7, "Kestrel"}, Case{true, -3, "Kestrel: -3/20"}}) {
+    const Case cases[] = {{true, 7, "Kestrel: 7/20"}, {false, 7, "Kestrel"}, {true, -3, "Kestrel: -3/20"}};
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         CGameSprite* pCreature = NamedCreature(c.hitPoints, 20);
         if (c.party)
