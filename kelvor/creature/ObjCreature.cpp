@@ -124,14 +124,12 @@ int32_t CGameSprite::ApplyEffects()
 // ---- Least bodies the messages call; the real work comes with the
 // creature's equipment, movement and sound code ----
 
-// Least bodies until the creature's status is built: every creature counts
-// as controllable and shows no overhead text.
+// Least body until the creature's status is built: every creature counts as
+// controllable.
 BOOL CGameSprite::IsControllable(int32_t /*unused*/)
 {
     return TRUE;
 }
-
-void CGameSprite::ShowOverheadText(int32_t /*nUnused*/) {}
 
 // Least body: the casting aura and its sound come with the creature's
 // casting code.
@@ -148,25 +146,6 @@ void CGameSprite::ShowEventFeedback(int16_t code, int16_t /*value*/, int16_t /*f
     m_lastEventFeedback = code;
 }
 
-// The creature's side of the selection group: it joins or leaves the game's
-// group. Least bodies: the portrait and marker updates come with the
-// creature's selection code.
-void CGameSprite::Select()
-{
-    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-    m_selected = TRUE;
-    if (pGame != nullptr)
-        pGame->GetSelectionGroup()->AddMember(this);
-}
-
-void CGameSprite::Unselect()
-{
-    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-    m_selected = FALSE;
-    if (pGame != nullptr)
-        pGame->GetSelectionGroup()->RemoveMember(this);
-}
-
 // ---- Least bodies the party services call ----
 
 // Least body: the items stay where they are until the creature's inventory
@@ -174,13 +153,6 @@ void CGameSprite::Unselect()
 int16_t CGameSprite::DropInventory(uint8_t /*onlyKept*/)
 {
     return 0;
-}
-
-// Least body until the portraits' drawing is built: nothing is drawn over
-// the portrait button.
-void CGameSprite::RenderPortraitFrame(const POINT& /*point*/, BOOL /*bPressed*/, BOOL /*bHighlighted*/,
-                                      BOOL /*bDialogue*/)
-{
 }
 
 // ---- Least bodies the creature messages call -----------------------------------------------------

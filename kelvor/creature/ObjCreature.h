@@ -726,6 +726,9 @@ public:
     void RenderMapDot(const DDSURFACEDESC& desc, const RECT& rClip, const POINT& ptArea);
     // Draws the arrow that points to a party member outside the view.
     BOOL RenderLocator(CGameArea* pArea, CDisplayMode* pMode, int32_t nSurface);
+    // Ticks the party portrait is still redrawn after the creature stopped
+    // talking (the selection marker's update keeps it).
+    uint8_t m_portraitRefreshTicks = 0;
 
     // ---- Hit overlay ----
 

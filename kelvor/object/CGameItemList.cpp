@@ -7,17 +7,6 @@
 
 #include <new>
 
-namespace {
-
-// Stand-in until the creature's own marker drawing lands: the selection
-// marker under the creature.
-void RenderCreatureMarkers(CGameSprite& creature, CDisplayMode* pMode, int32_t surface)
-{
-    creature.m_marker.Render(pMode, surface, &creature);
-}
-
-} // namespace
-
 CGameItemList::~CGameItemList()
 {
     m_ids.clear();
@@ -79,7 +68,7 @@ void CGameItemList::Render(CGameArea* pArea, CDisplayMode* pMode, int32_t surfac
                                     creature.m_visibleCountdown > 0 && creature.GetArea() == pArea;
             if (considered && (creature.m_selected || pArea->hoverObjectId == id || pArea->hoverTargetId == id ||
                                creature.m_typeAI.m_allegiance == 255))
-                RenderCreatureMarkers(creature, pMode, surface);
+                creature.RenderMarkers(pMode, surface);
         }
         g_pObjectRegistry->ReleaseShare(id, CGameObjectRegistry::kDrawThread, INFINITE);
     }

@@ -41,13 +41,6 @@ CCellImage* NewImage(BOOL bLarge)
     return pImage;
 }
 
-// Stand-in until the creature keeps its speech countdown (positive while
-// its spoken sound plays): no creature speaks.
-int32_t SpeechCountdown(CGameSprite& /*creature*/)
-{
-    return 0;
-}
-
 // Redraws the creature's party portrait.
 void InvalidatePortrait(CGameSprite& creature)
 {
@@ -130,7 +123,7 @@ uint8_t CTargetMarker::SetStateLocked(uint8_t nState, BOOL bLarge)
 COLORREF CTargetMarker::StandingColor(CGameSprite& creature, bool& bHighlight)
 {
     bHighlight = false;
-    if (SpeechCountdown(creature) > 0 || IsDialogueFocus(creature)) {
+    if (creature.m_talkTicks > 0 || IsDialogueFocus(creature)) {
         bHighlight = true;
         return COLOR_WHITE;
     }
@@ -200,8 +193,16 @@ void CTargetMarker::Update(CGameSprite* pCreature)
     COLORREF color = StandingColor(*pCreature, highlight);
     if (highlight) {
         m_highlight = 1;
-        if (pCreature->IsControllable(0))
+        if (pCreature->IsControllable(0)) {
             InvalidatePortrait(*pCreature);
+            pCreature->m_portraitRefreshTicks = 2;
+        }
+    }
+    // The portrait frame shows the talking colour; once the speech ends the
+    // portrait is redrawn for two more ticks so that the frame drops it.
+    if (pCreature->m_talkTicks <= 0 && pCreature->m_portraitRefreshTicks > 0) {
+        --pCreature->m_portraitRefreshTicks;
+        InvalidatePortrait(*pCreature);
     }
 
     const uint32_t tick = TickCounter();

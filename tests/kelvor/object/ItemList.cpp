@@ -28,6 +28,11 @@ protected:
         AreaFileTest::SetUp();
         m_pArea = &NewArea();
         m_pArea->viewport.viewRect = {0, 0, 320, 240};
+        // Markers show only on explored ground.
+        m_pArea->viewport.worldWidth = 320;
+        m_pArea->viewport.worldHeight = 240;
+        m_pArea->visibility.Init(m_pArea);
+        m_pArea->visibility.ExploreAll();
         m_game->m_areaSlots[0] = m_pArea;
         m_game->m_visibleAreaIndex = 0;
         m_app->m_display.m_currentBitDepth = 32;
@@ -37,6 +42,7 @@ protected:
     void TearDown() override
     {
         m_app->m_display.SetCurrentDisplayMode(nullptr);
+        m_pArea->visibility.Free();
         m_game->m_areaSlots[0] = nullptr;
         AreaFileTest::TearDown();
     }
