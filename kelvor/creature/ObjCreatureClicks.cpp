@@ -203,7 +203,8 @@ BOOL UseLeaderAbility(CGameSprite& creature, CVtxGame& game)
     CGameObject* pObject = nullptr;
     if (game.m_objectRegistry.GetShareFast(leaderId, &pObject) != CGameObjectRegistry::kDone)
         return TRUE;
-    CGameSprite* pLeader = pObject->GetObjectType() == CGameObject::TYPE_CREATURE ? static_cast<CGameSprite*>(pObject) : nullptr;
+    CGameSprite* pLeader =
+        pObject->GetObjectType() == CGameObject::TYPE_CREATURE ? static_cast<CGameSprite*>(pObject) : nullptr;
     if (pLeader == nullptr || game.GetCharacterIndex(leaderId) == -1 || !IsAimedSpell(pLeader->m_castSpellId) ||
         pLeader->m_castCounter <= 0) {
         game.m_objectRegistry.ReleaseShareFast(leaderId);
