@@ -29,20 +29,9 @@ BOOL CGameSprite::CanSaveGame(DWORD& strRef)
     return CGameAIBase::CanSaveGame(strRef);
 }
 
-void CGameSprite::OnClicked(const POINT& /*point*/) {}
-
-void CGameSprite::OnClickedThrough(const POINT& /*point*/) {}
-
-void CGameSprite::SetCursor(int32_t /*restTicks*/) {}
-
 int32_t CGameSprite::EvaluateStatusTrigger(const CScriptTrigger& trigger)
 {
     return CGameAIBase::EvaluateStatusTrigger(trigger);
-}
-
-void CGameSprite::ClearQueuedActions()
-{
-    CGameAIBase::ClearQueuedActions();
 }
 
 int16_t CGameSprite::ShowFloatingText()

@@ -869,6 +869,9 @@ public:
     void UseItemButton(CActionButtonRecord record, BOOL bPrepareOnly);
     // Casting from a key binding.
     void CastSpellByResRef(const CResourceName& spell);
+    // Makes an ability aimed at the caster its current action at once,
+    // emptying the queue but keeping the pending spell name.
+    void GiveOrderAtOnce(const CScriptAction& action);
 
     // ---- Level and weapon statistics ----
 

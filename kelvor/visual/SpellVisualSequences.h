@@ -1,0 +1,53 @@
+// visual/: the visual sequences of single spells. Each class is the
+// projectile a spell sends, built with its picture's resource name.
+//
+// Least bodies until the sequences are built: the aimed-spell classes keep
+// what they were built with, and firing one records the launch (for the
+// tests to read) before it goes the way of any fired projectile. Made and
+// fired on the game-tick thread.
+#pragma once
+
+#include "projectile/CProjectile.h"
+
+#include <vector>
+
+// One launch of an aimed-spell projectile, as Fire received it.
+struct CSpellVisualLaunch {
+    CResourceName resource;
+    int32_t first = 0;
+    int32_t second = 0;
+    CGameArea* area = nullptr;
+    int32_t sourceId = -1;
+    int32_t targetId = -1;
+    POINT target = {0, 0};
+    int32_t height = 0;
+    int16_t extra = 0;
+};
+
+// The launches of the aimed-spell projectiles, oldest first (game tick).
+std::vector<CSpellVisualLaunch>& SpellVisualLaunches();
+
+// The ice-knife projectile ("S025PROJ").
+class CSpellVisualIcekn : public CProjectile {
+public:
+    explicit CSpellVisualIcekn(const CResourceName& resource);
+
+    void Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
+              int16_t extra) override;                                             // 35
+
+    CResourceName m_resource;
+};
+
+// The force projectile, with two values of its flight ("S045FMSL" 16 and 1,
+// "FRBLGREN" 1 and 0).
+class CSpellVisualForce : public CProjectile {
+public:
+    CSpellVisualForce(const CResourceName& resource, int32_t first, int32_t second);
+
+    void Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
+              int16_t extra) override;                                             // 35
+
+    CResourceName m_resource;
+    int32_t m_first = 0;
+    int32_t m_second = 0;
+};
