@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int32_t kSoundChannel = 15;
 constexpr int32_t kHeightListMode = 1;
 
 } // namespace
@@ -28,25 +27,19 @@ CGameChunk* CGameChunk::Create(uint16_t nAnimationId, const uint8_t* pColors, co
     auto* pChunk = new (std::nothrow) CGameChunk;
     if (pChunk == nullptr)
         return nullptr;
-    pChunk->m_animation.m_animationType = CGameAnimationType::Create(nAnimationId, pColors, 0, nullptr);
-    if (pChunk->m_animation.m_animationType == nullptr) {
+    if (!visualobject::SetUpAnimation(pChunk->m_animation, pChunk->m_sound, nAnimationId, pColors, sound, pArea)) {
         delete pChunk;
         return nullptr;
     }
-    pChunk->m_sound.SetResRef(sound);
-    pChunk->m_sound.SetChannel(kSoundChannel, pArea);
     pChunk->m_velocityX = nVelocityX;
     pChunk->m_velocityY = nVelocityY;
     pChunk->m_verticalSpeed = nVerticalSpeed;
     pChunk->m_restTicks = nRestTicks;
     pChunk->m_fadeThreshold = nFadeThreshold;
-    int32_t nId = -1;
-    if (g_pObjectRegistry->Add(&nId, pChunk, INFINITE) != CGameObjectRegistry::kDone) {
+    if (!visualobject::RegisterAndPlace(*pChunk, pArea, point, nHeight)) {
         delete pChunk;
         return nullptr;
     }
-    pChunk->m_id = nId;
-    pChunk->AddToArea(pArea, point, nHeight, LIST_SORTED);
     return pChunk;
 }
 

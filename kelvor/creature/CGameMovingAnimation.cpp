@@ -64,12 +64,35 @@ void RenderAnimation(CGameObject& object, CGameAnimation& animation, CGameArea* 
                      static_cast<uint8_t>(bSeeThrough), bFading, object.m_height, 0);
 }
 
+// Every visual object plays its sounds on this channel.
+constexpr int32_t kSoundChannel = 15;
+
+BOOL SetUpAnimation(CGameAnimation& animation, CSoundObject& sound, uint16_t nAnimationId, const uint8_t* pColors,
+                    const CResourceName& soundName, CGameArea* pArea)
+{
+    animation.m_animationType = CGameAnimationType::Create(nAnimationId, pColors, 0, nullptr);
+    if (animation.m_animationType == nullptr)
+        return FALSE;
+    sound.SetResRef(soundName);
+    sound.SetChannel(kSoundChannel, pArea);
+    return TRUE;
+}
+
+BOOL RegisterAndPlace(CGameObject& object, CGameArea* pArea, const POINT& point, int32_t nHeight)
+{
+    int32_t nId = -1;
+    if (g_pObjectRegistry->Add(&nId, &object, INFINITE) != CGameObjectRegistry::kDone)
+        return FALSE;
+    object.m_id = nId;
+    object.AddToArea(pArea, point, nHeight, CGameObject::LIST_SORTED);
+    return TRUE;
+}
+
 } // namespace visualobject
 
 namespace {
 
 constexpr int32_t kFixedShift = 10;
-constexpr int32_t kSoundChannel = 15;
 constexpr int32_t kSoundChance = 200;   // one tick in this many plays the sound
 
 } // namespace
@@ -86,13 +109,10 @@ CGameMovingAnimation* CGameMovingAnimation::Create(uint16_t nAnimationId, const 
     auto* pObject = new (std::nothrow) CGameMovingAnimation;
     if (pObject == nullptr)
         return nullptr;
-    pObject->m_animation.m_animationType = CGameAnimationType::Create(nAnimationId, pColors, 0, nullptr);
-    if (pObject->m_animation.m_animationType == nullptr) {
+    if (!visualobject::SetUpAnimation(pObject->m_animation, pObject->m_sound, nAnimationId, pColors, sound, pArea)) {
         delete pObject;
         return nullptr;
     }
-    pObject->m_sound.SetResRef(sound);
-    pObject->m_sound.SetChannel(kSoundChannel, pArea);
     pObject->m_fixedX = nX;
     pObject->m_fixedY = nY;
     pObject->m_velocityX = nVelocityX;
@@ -100,13 +120,10 @@ CGameMovingAnimation* CGameMovingAnimation::Create(uint16_t nAnimationId, const 
     pObject->m_life = nLife;
     pObject->m_fadeThreshold = nFadeThreshold;
     pObject->m_wallRule = nWallRule;
-    int32_t nId = -1;
-    if (g_pObjectRegistry->Add(&nId, pObject, INFINITE) != CGameObjectRegistry::kDone) {
+    if (!visualobject::RegisterAndPlace(*pObject, pArea, POINT{nX >> kFixedShift, nY >> kFixedShift}, nHeight)) {
         delete pObject;
         return nullptr;
     }
-    pObject->m_id = nId;
-    pObject->AddToArea(pArea, POINT{nX >> kFixedShift, nY >> kFixedShift}, nHeight, LIST_SORTED);
     return pObject;
 }
 

@@ -33,6 +33,14 @@ uint8_t CellCost(CGameArea* pArea, const POINT& cell);
 // visible and its placement meets the view.
 void RenderAnimation(CGameObject& object, CGameAnimation& animation, CGameArea* pArea, CDisplayMode* pMode,
                      int32_t nSurface, BOOL bSeeThrough, BOOL bFading);
+// The first steps of making a visual object: its animation type and its
+// sound on the visual objects' channel. FALSE when the animation type could
+// not be made.
+BOOL SetUpAnimation(CGameAnimation& animation, CSoundObject& sound, uint16_t nAnimationId, const uint8_t* pColors,
+                    const CResourceName& soundName, CGameArea* pArea);
+// The last steps: registers the object and stands it in the area. FALSE when
+// the registry refuses it; its creator then deletes it.
+BOOL RegisterAndPlace(CGameObject& object, CGameArea* pArea, const POINT& point, int32_t nHeight);
 
 } // namespace visualobject
 
