@@ -126,6 +126,38 @@ RECT ViewAreaRect(CGameArea* pArea)
             nViewY + (view.viewRect.bottom - view.viewRect.top)};
 }
 
+// Takes the creature's footprint and id off the map by the list it stands
+// on: a sorted creature and a back-list one that keeps its footprint leave
+// both, any other back-list creature only its cell's occupancy. A dead
+// creature's id is taken out only where the caller asks (it may already be
+// out of the list).
+void TakeOffMap(CGameSprite& creature, BOOL bSortedIdEvenIfDead, BOOL bBackIdEvenIfDead)
+{
+    CGameArea* pArea = creature.GetArea();
+    const bool bDead = IsDead(creature);
+    switch (creature.m_listType) {
+    case CGameObject::LIST_SORTED:
+        if (bSortedIdEvenIfDead || !bDead)
+            RemoveCreatureId(pArea, creature.GetId());
+        RemoveFootprint(creature);
+        break;
+    case CGameObject::LIST_BACK:
+        if (KeepsFootprint(creature)) {
+            if (bBackIdEvenIfDead || !bDead)
+                RemoveCreatureId(pArea, creature.GetId());
+            RemoveFootprint(creature);
+        } else {
+            pArea->DecrementCellOccupancy(creature.m_pos);
+        }
+        break;
+    case CGameObject::LIST_FRONT:
+        break;
+    default:
+        DK_ASSERT(FALSE);
+        break;
+    }
+}
+
 } // namespace
 
 // ---- Joining and leaving ----
@@ -329,32 +361,8 @@ BOOL CGameSprite::LeaveAreaRecords()
     m_desiredDirection = m_direction;
     if (pGame != nullptr)
         pGame->RemoveControlledCreature(m_id);
-    const BOOL bPresent = IsPresentBySchedule();
-    switch (m_listType) {
-    case LIST_SORTED:
-        if (bPresent) {
-            if (!IsDead(*this))
-                RemoveCreatureId(m_pArea, m_id);
-            RemoveFootprint(*this);
-        }
-        break;
-    case LIST_BACK:
-        if (bPresent) {
-            if (KeepsFootprint(*this)) {
-                if (!IsDead(*this))
-                    RemoveCreatureId(m_pArea, m_id);
-                RemoveFootprint(*this);
-            } else {
-                m_pArea->DecrementCellOccupancy(m_pos);
-            }
-        }
-        break;
-    case LIST_FRONT:
-        break;
-    default:
-        DK_ASSERT(FALSE);
-        break;
-    }
+    if (IsPresentBySchedule())
+        TakeOffMap(*this, FALSE, FALSE);
     return IsPartyCreature();
 }
 
@@ -512,26 +520,7 @@ void CGameSprite::VanishFromMap(BOOL bTimeJump)
         ClearPath();
         CancelPathSearch();
     }
-    switch (m_listType) {
-    case LIST_SORTED:
-        if (bTimeJump || !IsDead(*this))
-            RemoveCreatureId(m_pArea, m_id);
-        RemoveFootprint(*this);
-        break;
-    case LIST_BACK:
-        if (KeepsFootprint(*this)) {
-            RemoveCreatureId(m_pArea, m_id);
-            RemoveFootprint(*this);
-        } else {
-            m_pArea->DecrementCellOccupancy(m_pos);
-        }
-        break;
-    case LIST_FRONT:
-        break;
-    default:
-        DK_ASSERT(FALSE);
-        break;
-    }
+    TakeOffMap(*this, bTimeJump, TRUE);
 }
 
 // Comes back onto the map and settles on a free point where it blocks the
