@@ -4,6 +4,20 @@
 
 #include <cstdlib>
 
+// Least body: the id and the facing; the cells come with the character's
+// data.
+CGameAnimationTypeZorvanthelCharacter::CGameAnimationTypeZorvanthelCharacter(uint16_t animationId,
+                                                                             BYTE* /*colorBytes*/, uint16_t facing)
+    : m_currentDirection(static_cast<int16_t>(facing))
+{
+    m_animationId = animationId;
+}
+
+BOOL CGameAnimationTypeZorvanthelCharacter::IsMirrored()
+{
+    return g_bSpriteMirror.load() != 0 && m_currentDirection >= 9;
+}
+
 // Least body: keeps the stance; the sequences it changes come with the
 // character's cells.
 void CGameAnimationTypeZorvanthelCharacter::SetCombatStance(uint8_t nStance)

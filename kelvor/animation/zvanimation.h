@@ -17,6 +17,12 @@ public:
     static constexpr uint8_t STANCE_READY = 1;
 
     CGameAnimationTypeZorvanthelCharacter() = default;
+    // Least form of the factory's constructor: keeps the id and faces the
+    // given way; the colour bytes are not used.
+    CGameAnimationTypeZorvanthelCharacter(uint16_t animationId, BYTE* colorBytes, uint16_t facing);
+
+    // 31: the facings from 9 on are drawn mirrored while Sprite Mirror is on.
+    BOOL IsMirrored() override;
 
     // 76
     virtual void SetCombatStance(uint8_t nStance);
@@ -28,6 +34,7 @@ public:
     void SetWalkScale(const CString& sScale);
     void SetRunScale(const CString& sScale);
 
+    int16_t m_currentDirection = 0;
     uint8_t m_combatStance = STANCE_RELAXED;
     float m_walkScale = 1.0f;
     float m_runScale = 1.0f;
