@@ -150,6 +150,8 @@ void OnClickedNormal(CGameSprite& creature, CVtxGame& game)
 // the protagonist.
 void OrderTalk(CGameSprite& creature, CVtxGame& game, int32_t talkerId)
 {
+    if (CZvVtxScreenWorld* pWorld = ClickWorld())
+        pWorld->m_dialogPending = 0;
     PostGameMessage(new CMessageSetTalkWait(kTalkWait, talkerId, talkerId, creature.m_id));
     CScriptAction talk(kActionTalk, creature.GetAIType(), 0, 0, 0);
     game.GetSelectionGroup()->AddAction(EmptyAction(), TRUE, &talk);

@@ -76,8 +76,8 @@ bool IsPlayerSide(uint8_t nAllegiance)
 }
 
 // The GUI feedback level of the markers: the option (1..5, anything else
-// read as 5), or 5 while the world screen asks for every marker. The game's
-// feedback-off flag, which would force level 1, is not kept by the game yet.
+// read as 5), then 5 while the world screen asks for every marker, then 1
+// while the game's feedback-off flag is set; the later rule wins.
 int32_t MarkerFeedbackLevel(CVtxGame* pGame)
 {
     int32_t nLevel = pGame != nullptr ? pGame->m_options.m_guiFeedbackLevel : 5;
@@ -86,6 +86,8 @@ int32_t MarkerFeedbackLevel(CVtxGame* pGame)
     CZvVtxScreenWorld* pWorld = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
     if (pWorld != nullptr && pWorld->m_feedbackFlag != 0)
         nLevel = 5;
+    if (pGame != nullptr && pGame->m_feedbackOff != 0)
+        nLevel = 1;
     return nLevel;
 }
 

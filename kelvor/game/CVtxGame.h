@@ -507,6 +507,9 @@ public:
     CVariableHash m_specialVariables{kVariableSlots};   // scope "KAPUTZ"
     CTalkEntry m_talkEntries[2];         // fetched empty when a game starts; used by creature AI
     uint8_t m_pauseFlag = 0;             // the world screen has paused the game
+    // Set while the game wants the least feedback: the creatures' ground
+    // markers then follow GUI feedback level 1 whatever the option says.
+    uint8_t m_feedbackOff = 0;
     CCellImage m_worldMapPointerImage;   // cell resource "wmcpntr"
     // The path-search requests, guarded by searchLock; the thread takes the
     // priority requests first.

@@ -426,6 +426,9 @@ public:
     // level 5 (every marker), whatever the option says; the game's
     // feedback-off flag still wins over it.
     uint8_t m_feedbackFlag = 0;
+    // The dialogue-pending word; a talk order given by a click on a creature
+    // clears it.
+    int16_t m_dialogPending = 0;
     CReactionRecordList m_reactionQueue;    // played front first; owns its records
     int32_t m_partySelectDelay = 0;         // ticks in which the tick opens no party selection
     uint8_t m_endGamePending = 0;           // the next tick plays the end-game movies

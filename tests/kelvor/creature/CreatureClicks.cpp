@@ -1,6 +1,7 @@
 // Clicks, Alt clicks and the pointer on a creature: selecting party members,
 // the attack and talk orders, the orders of the action buttons' cursors, the
 // aimed spells that fire on each click, and the pointer shown by mode.
+#include "creature/CFloatMessage.h"
 #include "creature/ObjCreature.h"
 
 #include "kelvor/creature/CreatureAreaTest.h"
@@ -155,17 +156,32 @@ TEST_F(CreatureClicks, UnseenCreatureTakesThePlainObjectClick)
 TEST_F(CreatureClicks, ClickOnANeutralCreatureGivesTheTalkOrder)
 {
     Select(m_second);
+    // An attack order leaves the dialogue-pending word; the talk order
+    // clears it.
+    World().m_dialogPending = 1;
+    Click(m_enemy);
+    EXPECT_EQ(World().m_dialogPending, 1);
     Click(m_neutral);
+    EXPECT_EQ(World().m_dialogPending, 0);
     std::vector<CMessageSetTalkWait*> waits = QueuedOf<CMessageSetTalkWait>();
     ASSERT_EQ(waits.size(), 1u);
     EXPECT_EQ(waits[0]->m_countdown, 150);
     EXPECT_EQ(waits[0]->m_objectId, m_second->GetId());
     EXPECT_EQ(waits[0]->m_targetId, m_neutral->GetId());
     // The talk goes to the protagonist, not to the selected member.
-    std::vector<CMessageInsertAction*> orders = QueuedOf<CMessageInsertAction>();
-    ASSERT_FALSE(orders.empty());
-    EXPECT_EQ(orders[0]->m_action.m_id, 139);
+    std::vector<CMessageInsertAction*> orders;
+    for (CMessageInsertAction* pOrder : QueuedOf<CMessageInsertAction>())
+        if (pOrder->m_action.m_id == 139)
+            orders.push_back(pOrder);
+    ASSERT_EQ(orders.size(), 1u);
     EXPECT_EQ(orders[0]->m_targetId, m_first->GetId());
+
+    // The talk cursor's order clears the word too.
+    World().m_dialogPending = 1;
+    CursorMode(2, 18);
+    Click(m_neutral);
+    EXPECT_EQ(World().m_dialogPending, 0);
+    EXPECT_EQ(Orders(139), 2);
 }
 
 TEST_F(CreatureClicks, CursorClicksOrderOrKeepTheMode)
@@ -281,6 +297,36 @@ TEST_F(CreatureClicks, AimedSpellsAndTheirProjectiles)
         EXPECT_EQ(SpellVisualLaunches()[0].second, c.second);
         EXPECT_EQ(m_first->m_castCounter, 1);
     }
+}
+
+// The pointer resting on a creature for the overhead-text delay shows its
+// overhead text, on every call from then on, as one text.
+TEST_F(CreatureClicks, ThePointerRestingOnACreatureShowsItsOverheadText)
+{
+    m_app->m_pVtxCursor = new CVtxCursor;
+    Game().m_visibleAreaIndex = m_area->areaSlot;
+    Game().m_options.m_tooltips = 30;
+    m_neutral->m_name = "Sage";
+    const auto texts = [&] {
+        std::vector<CFloatMessage*> found;
+        for (POSITION pos = m_area->floatingTexts.GetHeadPosition(); pos != nullptr;)
+            found.push_back(m_area->floatingTexts.GetNext(pos));
+        return found;
+    };
+    m_neutral->SetCursor(29);
+    EXPECT_TRUE(texts().empty());
+    m_neutral->SetCursor(30);
+    m_neutral->SetCursor(45);
+    const std::vector<CFloatMessage*> shown = texts();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0]->GetText(), CString("Sage"));
+    EXPECT_EQ(shown[0]->GetObjectId(), m_neutral->GetId());
+
+    // A creature the party cannot see keeps the plain object's pointer and
+    // shows nothing.
+    m_enemy->m_visibleCountdown = 0;
+    m_enemy->SetCursor(100);
+    EXPECT_EQ(texts().size(), 1u);
 }
 
 TEST_F(CreatureClicks, PointerByModeAndCursor)

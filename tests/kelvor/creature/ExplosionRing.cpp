@@ -6,6 +6,9 @@
 
 #include "kelvor/creature/VisualObjectTest.h"
 
+#include "dravek/TestDisplayMode.h"
+#include "fixtures/CellAnimWriter.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,8 +21,28 @@ namespace {
 
 using Ring = CGameExplosionRing;
 
+// "SPBOOM": three 9 x 9 frames of a range-0 colour, centred.
+std::string BurstCells()
+{
+    fixtures::CellAnimWriter burst;
+    std::vector<uint32_t> palette(256, 0);
+    for (int i = 4; i < 16; ++i)
+        palette[size_t(i)] = 0xF08020;
+    burst.SetPalette(palette);
+    std::vector<uint16_t> frames;
+    for (int f = 0; f < 3; ++f)
+        frames.push_back(uint16_t(burst.AddFrame(9, 9, 4, 4, std::vector<uint8_t>(81, uint8_t(8 + f)), false)));
+    burst.AddCycle(frames);
+    return burst.Bytes();
+}
+
 class ExplosionRingTest : public VisualObjectTest {
 protected:
+    void SetUp() override
+    {
+        m_dir.WriteFile("override/SPBOOM.BAM", BurstCells());
+        VisualObjectTest::SetUp();
+    }
     // Open ground with a wall one cell wide in column 30.
     std::vector<std::string> MapRows() override
     {
@@ -283,6 +306,60 @@ TEST_F(ExplosionRingTest, RingsRunToTheirEndInsideTheirGrid)
             EXPECT_LE(nTicks, life);
         }
     }
+}
+
+// The burst image is drawn centred on the explosion's foot point while a
+// cell someone sees holds it, from its first frame until its last, which is
+// never drawn; kinds 4 and 5 start on the last frame and show nothing.
+TEST_F(ExplosionRingTest, TheBurstImageIsDrawnAtTheCentreUntilItsLastFrame)
+{
+    dravektest::ImageMode mode(32, 320, 200);
+    m_app->m_display.m_currentBitDepth = 32;
+    m_app->m_display.SetCurrentDisplayMode(&mode);
+    m_area->viewport.displayMode = &mode;
+    m_area->visibility.Init(m_area);
+    *m_area->visibility.CellAt(3, 2) |= 1;   // x 96..127, y 64..95 seen
+
+    constexpr DWORD kBack = 0x123456;
+    const auto drawnNear = [&](Ring& ring, POINT at) {
+        mode.Fill(kBack);
+        ring.Render(m_area, &mode, 0);
+        int changed = 0;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 320; ++x)
+                if (mode.Pixel(x, y) != kBack) {
+                    EXPECT_LE(std::abs(x - at.x), 4) << x << ", " << y;
+                    EXPECT_LE(std::abs(y - at.y), 4) << x << ", " << y;
+                    ++changed;
+                }
+        return changed;
+    };
+
+    Ring* pRing = NewRing(0, {110, 80}, 200, 1);
+    ASSERT_NE(pRing, nullptr);
+    ASSERT_NE(pRing->m_burstImage.GetResourceObject(), nullptr);
+    EXPECT_EQ(drawnNear(*pRing, {110, 80}), 81);
+    pRing->Update();
+    EXPECT_EQ(pRing->m_burstImage.GetFrame(), 1);
+    EXPECT_EQ(drawnNear(*pRing, {110, 80}), 81);
+    pRing->Update();
+    EXPECT_TRUE(pRing->m_burstImage.IsLastFrame(FALSE));
+    EXPECT_EQ(drawnNear(*pRing, {110, 80}), 0);
+
+    // A cell nobody sees shows nothing.
+    Ring* pUnseen = NewRing(0, {200, 80}, 200, 1);
+    ASSERT_NE(pUnseen, nullptr);
+    EXPECT_EQ(drawnNear(*pUnseen, {200, 80}), 0);
+
+    // Kinds 4 and 5 never show the image.
+    for (uint8_t kind : {4, 5}) {
+        Ring* pQuiet = NewRing(kind, {110, 80}, 200, 1);
+        ASSERT_NE(pQuiet, nullptr);
+        EXPECT_TRUE(pQuiet->m_burstImage.IsLastFrame(FALSE));
+        EXPECT_EQ(drawnNear(*pQuiet, {110, 80}), 0) << int{kind};
+    }
+    m_area->visibility.Free();
+    m_app->m_display.SetCurrentDisplayMode(nullptr);
 }
 
 } // namespace

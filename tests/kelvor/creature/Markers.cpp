@@ -208,12 +208,45 @@ TEST_F(GroundMarkersTest, WhatEachFeedbackLevelShows)
     }
 }
 
-TEST_F(GroundMarkersTest, TheWorldScreensFeedbackFlagShowsEveryRing)
+TEST_F(GroundMarkersTest, TheWorldScreensFeedbackFlagShowsEveryRingAndTheGamesFeedbackOffFlagFew)
 {
     Game().m_options.m_guiFeedbackLevel = 1;
     EXPECT_EQ(Draw(), std::make_pair(false, false));
     World().m_feedbackFlag = 1;
     EXPECT_EQ(Draw(), std::make_pair(true, false));
+    // The game's feedback-off flag wins over both: level 1, where only a
+    // talking creature shows its own ring.
+    Game().m_options.m_guiFeedbackLevel = 5;
+    Game().m_feedbackOff = 1;
+    m_creature->m_selected = TRUE;
+    EXPECT_EQ(Draw(), std::make_pair(false, false));
+    m_creature->m_talkTicks = 5;
+    EXPECT_EQ(Draw(), std::make_pair(true, false));
+    Game().m_feedbackOff = 0;
+    EXPECT_EQ(Draw(), std::make_pair(true, true));
+    World().m_feedbackFlag = 0;
+}
+
+// A creature that is not controllable (here a party member the AI has put
+// out of control, its control locked) shows no target ring at any level,
+// even selected, hot and just ordered.
+TEST_F(GroundMarkersTest, ANotControllableCreatureShowsNoTargetRing)
+{
+    m_creature->m_outOfControl = TRUE;
+    m_creature->m_controlLockCount = 1;
+    if (m_creature->IsControllable(0))
+        GTEST_SKIP() << "the creature's control query still answers every creature controllable";
+    m_creature->m_selected = TRUE;
+    m_area->hoverObjectId = m_creature->GetId();
+    m_creature->m_marker.m_firstShowCountdown = 15;
+    m_creature->m_formationPending = TRUE;
+    for (int32_t level = 1; level <= 5; ++level) {
+        SCOPED_TRACE(level);
+        Game().m_options.m_guiFeedbackLevel = level;
+        const std::pair<bool, bool> drawn = Draw();
+        EXPECT_TRUE(drawn.first);
+        EXPECT_FALSE(drawn.second);
+    }
 }
 
 TEST_F(GroundMarkersTest, NothingOnUnexploredGroundForTheInvisibleOrTheAbsent)

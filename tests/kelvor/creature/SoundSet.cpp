@@ -245,6 +245,25 @@ TEST_F(SoundSetTest, FrequencyOptionsDecideSelectionsAndOrders)
     EXPECT_EQ(seen, (std::set<int>{32, 33}));
 }
 
+// An Alt click on a creature the party sees plays its selection sound
+// forced: at selection-sound frequency 2 every click is heard, at 1 none.
+TEST_F(SoundSetTest, AnAltClickPlaysTheSelectionSoundForced)
+{
+    CGameSprite& creature = NewCreature(Own({26}));
+    creature.m_visibleCountdown = 5;
+    crt::srand(3);
+    Game().m_options.m_selectionSoundsFrequency = 2;
+    std::vector<int> played;
+    for (int i = 0; i < 6; ++i) {
+        creature.OnClickedThrough(POINT{0, 0});
+        played.push_back(Spoken(creature));
+    }
+    EXPECT_EQ(played, std::vector<int>(6, 26));
+    Game().m_options.m_selectionSoundsFrequency = 1;
+    creature.OnClickedThrough(POINT{0, 0});
+    EXPECT_EQ(Spoken(creature), -1);
+}
+
 TEST_F(SoundSetTest, ADeadCreaturePlaysOnlyItsDeathCryAndASilencedOneNothing)
 {
     CGameSprite& creature = NewCreature(Own({1, 2, 19, 26, 32}));
