@@ -85,12 +85,6 @@ void CGameSprite::SetCurrentAction(const CScriptAction& action)
     m_shownWeaponAbility = static_cast<uint8_t>(m_equipment.m_selectedAbility);
 }
 
-// The pending triggers record their objects as for any scriptable object.
-void CGameSprite::ProcessPendingTriggers()
-{
-    CGameAIBase::ProcessPendingTriggers();
-}
-
 // ---- Operations the selection group and the items use ----
 
 // The records are copied paths (arrays of cell keys); the parallel list
