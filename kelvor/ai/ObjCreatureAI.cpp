@@ -3,9 +3,37 @@
 // operations the messages call are here yet.
 #include "creature/ObjCreature.h"
 
+#include "app/CKelvorDravek.h"
+#include "game/CGameObjectRegistry.h"
 #include "game/CItem.h"
 #include "game/CSpell.h"
+#include "game/CVtxGame.h"
 #include "message/CMessage.h"
+#include "object/CGameDoor.h"
+#include "screen/ZvVtxScreenWorld.h"
+#include "script/CCompiledScript.h"
+
+namespace {
+
+CVtxGame* AIGame()
+{
+    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+}
+
+// The first ready copy of the spell in one memorised list is used up.
+BOOL ExpendFromList(CTypedPtrList<CPtrList, CMemorizedSpell*>& list, const CResourceName& spell)
+{
+    for (POSITION pos = list.GetHeadPosition(); pos != nullptr;) {
+        CMemorizedSpell* pEntry = list.GetNext(pos);
+        if ((pEntry->m_flags & CMemorizedSpell::FLAG_READY) != 0 && pEntry->m_resRef == spell) {
+            pEntry->m_flags &= ~CMemorizedSpell::FLAG_READY;
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+} // namespace
 
 // A creature walking, or in one of the two special moves, stops that action
 // and its path.
@@ -169,3 +197,138 @@ int32_t CGameSprite::GetWeaponProficiency(CItem* item)
 // Least body: stands for the AI's own step at the end of joining an area;
 // it has nothing to do yet.
 void CGameSprite::EnterAreaStep() {}
+
+// ---- Least bodies of the item, lock, trap and store actions; the skill
+// rolls and the walking into reach come with the creature AI's second
+// share ----
+
+// Least body: every ability may be used and no use is counted yet.
+int32_t CGameSprite::CheckItemUse(int16_t /*slot*/, int16_t /*ability*/)
+{
+    return 0;
+}
+
+// Least body: the theft fails quietly; without a victim the action fails.
+int16_t CGameSprite::PickPockets(CGameSprite* victim)
+{
+    return victim != nullptr ? ACTION_DONE : ACTION_ERROR;
+}
+
+// Least body: the trap stays; without a target the action fails.
+int16_t CGameSprite::RemoveTraps(CGameObject* target)
+{
+    return target != nullptr ? ACTION_DONE : ACTION_ERROR;
+}
+
+// Least body: the lock holds; without a target the action fails.
+int16_t CGameSprite::PickLock(CGameObject* target)
+{
+    return target != nullptr ? ACTION_DONE : ACTION_ERROR;
+}
+
+// Least body: the lock holds; without a target the action fails.
+int16_t CGameSprite::ForceOpen(CGameObject* target)
+{
+    return target != nullptr ? ACTION_DONE : ACTION_ERROR;
+}
+
+// Least body: only the script line; the berserk state comes with the
+// creature AI's second share.
+int16_t CGameSprite::Berserk()
+{
+    DebugLog("SCR: %s goes berserk\n", GetScriptName());
+    return ACTION_DONE;
+}
+
+// Least body: the door whose object id is int1 opens or closes at once,
+// wherever the creature stands; -2 when there is no such door.
+int16_t CGameSprite::ToggleDoorAction()
+{
+    CVtxGame* pGame = AIGame();
+    if (pGame == nullptr)
+        return ACTION_ERROR;
+    const int32_t nDoorId = m_curAction.m_int1;
+    CGameObject* pObject = nullptr;
+    if (pGame->m_objectRegistry.GetShareFast(nDoorId, &pObject) != CGameObjectRegistry::kDone)
+        return ACTION_ERROR;
+    int16_t nResult = ACTION_ERROR;
+    if (pObject->GetObjectType() == TYPE_DOOR) {
+        static_cast<CGameDoor*>(pObject)->ToggleOpen(m_typeAI);
+        nResult = ACTION_DONE;
+    }
+    pGame->m_objectRegistry.ReleaseShareFast(nDoorId);
+    return nResult;
+}
+
+// Uses up one ready memorised copy of the spell (priest lists, then mage,
+// then innate); -1 when one was used, -2 when none is ready.
+int16_t CGameSprite::ExpendMemorizedSpell(const CString& spell)
+{
+    const CResourceName name(spell);
+    for (auto& list : m_memorizedPriest) {
+        if (ExpendFromList(list, name))
+            return ACTION_DONE;
+    }
+    for (auto& list : m_memorizedMage) {
+        if (ExpendFromList(list, name))
+            return ACTION_DONE;
+    }
+    return ExpendFromList(m_memorizedInnate, name) ? ACTION_DONE : ACTION_ERROR;
+}
+
+// The spell of the first string, or of the spell number int1 when the
+// string is empty.
+int16_t CGameSprite::ExpendSpellAction()
+{
+    if (!m_curAction.m_string1.IsEmpty())
+        return ExpendMemorizedSpell(m_curAction.m_string1);
+    CResourceName name;
+    GetSpellResRef(m_curAction.m_int1, name);
+    return ExpendMemorizedSpell(name.GetString());
+}
+
+// The store of the first string opens for the target; without a target the
+// action fails.
+int16_t CGameSprite::StartStoreAction(CGameSprite* target)
+{
+    if (target == nullptr)
+        return ACTION_ERROR;
+    if (g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pScreenWorld != nullptr)
+        g_pKelvorDravek->m_pScreenWorld->StartStore(m_typeAI, target->GetAIType(),
+                                                    CResourceName(m_curAction.m_string1), 0);
+    return ACTION_DONE;
+}
+
+// Least body: the ammunition is not looked at yet; the best melee weapon is
+// chosen.
+int16_t CGameSprite::SelectRangedWeapon()
+{
+    return SelectBestMeleeWeapon();
+}
+
+// One more on the game's kill counter int1 (0..49); a full counter stays.
+int16_t CGameSprite::CountKillStatAction()
+{
+    CVtxGame* pGame = AIGame();
+    const int32_t nIndex = m_curAction.m_int1;
+    if (pGame != nullptr && nIndex >= 0 && nIndex < CKillStats::CounterCount)
+        pGame->m_killStats.Increment(nIndex);
+    return ACTION_DONE;
+}
+
+// The target creature shows hit overlay kind 4.
+int16_t CGameSprite::ShowHitOverlayAction(CGameSprite* target)
+{
+    if (target != nullptr)
+        target->SetHitOverlay(0, 4, 0);
+    return ACTION_DONE;
+}
+
+// Least body: the creature stops listening and goes at once; leaving the
+// party and the walk out of view come with the creature AI's second share.
+int16_t CGameSprite::WalkOutOfArea()
+{
+    m_listenCancel = 1;
+    m_removePending = TRUE;
+    return ACTION_DONE;
+}

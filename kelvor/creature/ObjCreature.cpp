@@ -59,13 +59,6 @@ void CGameSprite::ClearActions(BOOL flag)
     CGameAIBase::ClearActions(flag);
 }
 
-// Least body: the creature's own action cases come with its executor; until
-// then every id goes to the scriptable base's dispatch.
-int16_t CGameSprite::ExecuteAction()
-{
-    return CGameAIBase::ExecuteAction();
-}
-
 // Least body of the per-tick AI pass: the slow rules of morale and fatigue;
 // the scripts and actions come with the creature AI.
 void CGameSprite::AIUpdate()

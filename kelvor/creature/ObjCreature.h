@@ -1141,7 +1141,9 @@ public:
     int16_t ChangeColorAction();
     int16_t StartStoreAction(CGameSprite* target);
     int16_t CountKillStatAction();
-    int16_t ShowHitOverlayAction();
+    int16_t ShowHitOverlayAction(CGameSprite* target);
+    // Opens or closes the door whose object id is the action's int1.
+    int16_t ToggleDoorAction();
     int16_t AddToVariableOnce();
 
     // Proficiency slots 0..5 and the caster level.
