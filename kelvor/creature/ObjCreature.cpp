@@ -39,43 +39,12 @@ int16_t CGameSprite::ShowFloatingText()
     return 0;
 }
 
-void CGameSprite::SetTarget(CGameObject* /*object*/) {}
-
-// Least body: keeps the effect in the list its kind names (2 while equipped,
-// else the timed list); the immunity test and timing come with the effects.
-void CGameSprite::AddEffect(CGameEffect* effect, uint8_t listKind, uint8_t /*noSave*/)
-{
-    if (effect == nullptr)
-        return;
-    if (listKind == 2)
-        m_equippedEffects.AddTail(effect);
-    else
-        m_effects.AddTail(effect);
-    m_effectsDirty = TRUE;
-}
-
-void CGameSprite::ClearActions(BOOL flag)
-{
-    CGameAIBase::ClearActions(flag);
-}
-
 // Least body of the per-tick AI pass: the slow rules of morale and fatigue;
 // the scripts and actions come with the creature AI.
 void CGameSprite::AIUpdate()
 {
     UpdateMorale();
     UpdateFatigue();
-}
-
-// The selected-weapon button shows the weapon in use from the start of an
-// action on, except for action 92.
-void CGameSprite::SetCurrentAction(const CScriptAction& action)
-{
-    CGameAIBase::SetCurrentAction(action);
-    if (action.m_id == 92)
-        return;
-    m_shownWeaponSlot = m_equipment.m_selectedWeapon;
-    m_shownWeaponAbility = static_cast<uint8_t>(m_equipment.m_selectedAbility);
 }
 
 // ---- Operations the selection group and the items use ----
@@ -87,14 +56,6 @@ void CGameSprite::ClearWaypoints()
     while (!m_waypointRecords.IsEmpty())
         delete[] static_cast<int32_t*>(m_waypointRecords.RemoveHead());
     m_waypointList.RemoveAll();
-}
-
-// Least body of the immediate re-evaluation: the effect passes come with
-// the effects; the request is taken as served.
-int32_t CGameSprite::ApplyEffects()
-{
-    m_effectsDirty = FALSE;
-    return 1;
 }
 
 // ---- Least bodies the messages call; the real work comes with the
