@@ -286,7 +286,8 @@ std::string LocatorCells()
 bool WriteGameStateFiles(const std::filesystem::path& folder)
 {
     const std::filesystem::path overrideFolder = folder / "override";
-    const char* lists[] = {"ea",     "object", "faction", "specific", "team",     "general",  "race",    "stats",
+    // OBJECT comes with the demo area's script lists.
+    const char* lists[] = {"ea",               "faction", "specific", "team",     "general",  "race",    "stats",
                            "state",  "scrlev", "gender",  "class",    "spell",    "boolean",  "wprof",   "astyles",
                            "delta",  "GTimes", "eyesight", "animstat", "time",    "timeoday", "internal"};
     for (const char* list : lists)

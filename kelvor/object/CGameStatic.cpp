@@ -160,13 +160,12 @@ void CGameStatic::Update()
     }
 }
 
+// The drawing thread may hold the static while it is taken out: the
+// unregistering waits for that hold to end.
 void CGameStatic::RemoveFromArea()
 {
     CGameObject::RemoveFromArea();
-    CGameObject* pObject = nullptr;
-    if (g_pObjectRegistry == nullptr ||
-        g_pObjectRegistry->Delete(m_id, CGameObjectRegistry::kGameThread, &pObject, INFINITE) !=
-            CGameObjectRegistry::kDone) {
+    if (g_pObjectRegistry == nullptr || !UnregisterWhenReleased(*g_pObjectRegistry, m_id)) {
         DK_ASSERT(!"the registry refused to delete a static animation");
         return;
     }

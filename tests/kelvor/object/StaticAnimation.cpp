@@ -8,6 +8,8 @@
 #include "object/CGameStatic.h"
 #include "ui/Tvideo.h"
 
+#include <thread>
+
 namespace {
 
 using fixtures::AreaFileWriter;
@@ -166,6 +168,32 @@ TEST_F(StaticAnimationTest, TheViewsOverrideColourTintsEveryStatic)
     dravektest::ImageMode mode{32, 320, 240};
     statics[0]->Render(m_pArea, &mode, 0);
     EXPECT_EQ(statics[0]->m_pCell->m_imageState.GetTintColor(), 0x3366AAu);
+}
+
+// The drawing thread holds the static shared while the game thread takes it
+// out of its area: the removal waits for the hold to end, then the static is
+// unregistered and gone from the area's lists.
+TEST_F(StaticAnimationTest, RemovalWaitsWhileTheDrawingThreadHoldsTheStatic)
+{
+    std::vector<CGameStatic*> statics = LoadStatics({Static(0x1)});
+    ASSERT_EQ(statics.size(), 1u);
+    CGameObjectRegistry& registry = m_game->m_objectRegistry;
+    const int32_t id = statics[0]->GetId();
+    CGameObject* pHeld = nullptr;
+    ASSERT_EQ(registry.GetShare(id, CGameObjectRegistry::kDrawThread, &pHeld, INFINITE), CGameObjectRegistry::kDone);
+    const uint32_t nRefusedBefore = registry.m_sharedRefusals.load();
+    std::thread drawing([&] {
+        while (registry.m_sharedRefusals.load() == nRefusedBefore)
+            std::this_thread::yield();
+        registry.ReleaseShare(id, CGameObjectRegistry::kDrawThread, INFINITE);
+    });
+    statics[0]->RemoveFromArea();
+    drawing.join();
+    EXPECT_GT(registry.m_sharedRefusals.load(), nRefusedBefore);
+    CGameObject* pObject = nullptr;
+    EXPECT_NE(registry.GetShareFast(id, &pObject), CGameObjectRegistry::kDone);
+    m_pArea->RefreshObjectLists();
+    EXPECT_TRUE(Objects<CGameStatic>(*m_pArea, CGameObject::TYPE_STATIC_ANIMATION).empty());
 }
 
 } // namespace

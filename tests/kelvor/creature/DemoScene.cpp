@@ -1,0 +1,352 @@
+// The demo scene played without a window, on the demo data: the party
+// member with its portraits selected by a click, one attack order on the
+// bandit however often it is clicked, a drawn frame with the ground markers
+// and the portrait, an hour added through the console, the party record
+// written and read back; and the script writer writing the demo's compiled
+// scripts back into source that the compiler reads without an error.
+#include "kelvor/OverrideFolderTest.h"
+#include "kelvor/game/VtxGamePartyTestSupport.h"
+
+#include "area/Vantorix.h"
+#include "creature/ObjCreature.h"
+#include "fixtures/DemoAreaWriter.h"
+#include "game/CSelectionGroup.h"
+#include "message/CMessage.h"
+#include "screen/ZvVtxScreenWorld.h"
+#include "script/CCompiledScript.h"
+#include "script/CDebugConsole.h"
+#include "script/CScriptCompiler.h"
+#include "util/ByteOrder.h"
+
+#include "dravek/TestDisplayMode.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+using fixtures::DemoArea;
+
+constexpr size_t kPartyRecordSize = 360;
+
+class DemoSceneTest : public OverrideFolderTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(DemoArea::Write(m_dir.Path()));
+        InstallFiles("ARE", {});
+        m_game = std::make_unique<CVtxGame>();
+        m_app->m_pVtxGame = m_game.get();
+        m_portraits = InstallWorldScreen(*m_app);
+        m_pArea = m_game->LoadArea(DemoArea::Name, 0, 0, 0);
+        ASSERT_NE(m_pArea, nullptr);
+        ASSERT_EQ(m_pArea->loaded, 1);
+        m_pArea->RefreshObjectLists();
+        m_game->m_visibleAreaIndex = m_pArea->areaSlot;
+    }
+    void TearDown() override
+    {
+        m_app->m_pCurrentScreen.store(nullptr);
+        m_app->m_display.SetCurrentDisplayMode(nullptr);
+        if (m_app->m_pScreenWorld != nullptr)
+            m_app->m_pScreenWorld->m_videoMode = nullptr;
+        m_app->m_cMessageQueue.RemoveAll();
+        // The objects leave their areas before the areas go.
+        m_game->m_objectRegistry.Clear();
+        for (CGameArea*& pArea : m_game->m_areaSlots) {
+            if (pArea != nullptr)
+                pArea->loaded = 0;
+            delete pArea;
+            pArea = nullptr;
+        }
+        m_app->m_pVtxGame = nullptr;
+        m_game.reset();
+    }
+
+    std::string OverrideFile(const std::string& name)
+    {
+        std::ifstream in(m_dir / ("override/" + name), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // The area's creature made from the creature resource.
+    CGameSprite* AreaCreature(const char* resource)
+    {
+        for (CPtrList* pList : {&m_pArea->objectsFront, &m_pArea->objectsSorted, &m_pArea->objectsBack})
+            for (POSITION pos = pList->GetHeadPosition(); pos != nullptr;) {
+                const auto id = static_cast<int32_t>(reinterpret_cast<intptr_t>(pList->GetNext(pos)));
+                CGameObject* pObject = nullptr;
+                if (m_game->m_objectRegistry.GetShareFast(id, &pObject) == CGameObjectRegistry::kDone &&
+                    pObject->GetObjectType() == CGameObject::TYPE_CREATURE &&
+                    static_cast<CGameSprite*>(pObject)->m_resRef == resource)
+                    return static_cast<CGameSprite*>(pObject);
+            }
+        return nullptr;
+    }
+    // The demo's party member from its creature file, standing in the area
+    // in party slot 0.
+    CGameSprite* PartyMember(POINT at)
+    {
+        const std::string file = OverrideFile(std::string(DemoArea::PartyMember) + ".CRE");
+        CGameSprite* pCreature =
+            CGameSprite::Create(reinterpret_cast<const BYTE*>(file.data()), static_cast<uint32_t>(file.size()));
+        EXPECT_NE(pCreature, nullptr);
+        if (pCreature == nullptr)
+            return nullptr;
+        pCreature->AddToArea(m_pArea, at, 0, CGameObject::LIST_SORTED);
+        m_pArea->RefreshObjectLists();
+        m_game->m_partyIds[0] = pCreature->GetId();
+        m_game->m_partyCount = 1;
+        m_game->m_fixedCharacterSlots[0] = pCreature->GetId();
+        return pCreature;
+    }
+    // The attack orders queued against the creature.
+    int AttackOrders(int32_t targetId)
+    {
+        int n = 0;
+        for (POSITION pos = m_app->m_cMessageQueue.m_list.GetHeadPosition(); pos != nullptr;) {
+            CMessage* pMessage = m_app->m_cMessageQueue.m_list.GetNext(pos);
+            auto* pInsert = dynamic_cast<CMessageInsertAction*>(pMessage);
+            if (pInsert != nullptr && pInsert->m_action.m_id == 3 &&
+                pInsert->m_action.m_selector2.m_instanceId == targetId)
+                ++n;
+        }
+        return n;
+    }
+
+    std::unique_ptr<CVtxGame> m_game;
+    std::vector<PortraitProbe*> m_portraits;
+    CGameArea* m_pArea = nullptr;
+};
+
+// Surface 0 of the mode, row by row.
+std::vector<DWORD> Frame(dravektest::ImageMode& mode, int width, int height)
+{
+    std::vector<DWORD> pixels(size_t(width) * height);
+    DDSURFACEDESC desc{};
+    desc.dwSize = sizeof(desc);
+    EXPECT_EQ(mode.GetSurface(0)->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(&pixels[size_t(y) * width], static_cast<BYTE*>(desc.lpSurface) + y * desc.lPitch, size_t(width) * 4);
+    mode.GetSurface(0)->Unlock(nullptr);
+    return pixels;
+}
+
+// The pixels that differ between two frames within the box around a screen
+// point.
+int ChangedAround(const std::vector<DWORD>& a, const std::vector<DWORD>& b, int width, POINT at, int halfWidth,
+                  int halfHeight)
+{
+    int changed = 0;
+    const int height = static_cast<int>(a.size()) / width;
+    for (int y = std::max(0, int(at.y) - halfHeight); y <= std::min(height - 1, int(at.y) + halfHeight); ++y)
+        for (int x = std::max(0, int(at.x) - halfWidth); x <= std::min(width - 1, int(at.x) + halfWidth); ++x)
+            changed += a[size_t(y * width + x)] != b[size_t(y * width + x)];
+    return changed;
+}
+
+TEST_F(DemoSceneTest, SelectAttackDrawAddAnHourAndKeepThePartyRecord)
+{
+    CGameSprite* pMember = PartyMember(POINT{700, 400});
+    ASSERT_NE(pMember, nullptr);
+    CGameSprite* pBandit = AreaCreature(DemoArea::Hostile);
+    CGameSprite* pSage = AreaCreature(DemoArea::Neutral);
+    ASSERT_NE(pBandit, nullptr);
+    ASSERT_NE(pSage, nullptr);
+    // The party sees them all (the area's sight pass is not run here).
+    for (CGameSprite* pCreature : {pMember, pBandit, pSage})
+        pCreature->m_visibleCountdown = 10;
+
+    // The member's portraits come from its creature file: the small bitmap
+    // and the large portrait with a sequence for each expression.
+    EXPECT_TRUE(pMember->m_portraitBitmap.GetResRef() == CResourceName(DemoArea::SmallPortrait));
+    ASSERT_NE(pMember->m_portraitImage.GetResourceObject(), nullptr);
+    EXPECT_TRUE(pMember->m_portraitImage.GetResourceName() == CResourceName(DemoArea::LargePortrait));
+    EXPECT_EQ(pMember->m_portraitImage.GetSequenceCount(), DemoArea::PortraitExpressions);
+    EXPECT_LT(pMember->m_portraitImage.GetSequence(), DemoArea::PortraitExpressions);
+
+    // A click selects the member; two clicks on the bandit give one attack.
+    m_game->interactionMode = 0;
+    pMember->OnClicked(pMember->GetPos());
+    ASSERT_TRUE(pMember->m_selected);
+    EXPECT_EQ(m_game->GetSelectionGroup()->GetCount(), 1);
+    pBandit->OnClicked(pBandit->GetPos());
+    pBandit->OnClicked(pBandit->GetPos());
+    EXPECT_EQ(AttackOrders(pBandit->GetId()), 1);
+    EXPECT_EQ(m_game->targetObjectId, pBandit->GetId());
+
+    // A frame of 800 x 600 from (500, 200): the member at (200, 200), the
+    // bandit at (700, 100), the sage at (60, 220). At feedback level 5 the
+    // rings lie around the creatures' feet; with the game's feedback off
+    // (level 1) none of them is talking, under the pointer or just ordered,
+    // so none has one.
+    constexpr int kWidth = 800, kHeight = 600;
+    dravektest::ImageMode mode(32, kWidth, kHeight);
+    m_app->m_display.m_currentBitDepth = 32;
+    m_app->m_display.SetCurrentDisplayMode(&mode);
+    m_app->m_pScreenWorld->m_videoMode = &mode;
+    CVantorix& view = m_pArea->viewport;
+    view.displayMode = &mode;
+    ASSERT_TRUE(view.InitViewport({0, 0, kWidth, kHeight}));
+    ASSERT_TRUE(view.SetViewPosition(500, 200, TRUE));
+    m_pArea->visibility.ExploreAll();
+    m_pArea->hoverObjectId = -1;
+    m_game->m_options.m_guiFeedbackLevel = 5;
+    m_game->m_feedbackOff = 1;
+    m_pArea->Render(&mode, 0);
+    const std::vector<DWORD> without = Frame(mode, kWidth, kHeight);
+    m_game->m_feedbackOff = 0;
+    m_pArea->Render(&mode, 0);
+    const std::vector<DWORD> with = Frame(mode, kWidth, kHeight);
+    EXPECT_GT(ChangedAround(with, without, kWidth, {200, 200}, 40, 30), 20);
+    EXPECT_GT(ChangedAround(with, without, kWidth, {700, 100}, 40, 30), 20);
+    // The area's marker pass draws the rings of the selected, of the
+    // creature under the pointer and of enemies: not the sage's.
+    EXPECT_EQ(ChangedAround(with, without, kWidth, {60, 220}, 40, 30), 0);
+    EXPECT_EQ(ChangedAround(with, without, kWidth, {450, 450}, 100, 100), 0);
+
+    // The member's portrait in its frame: the large portrait fills the frame.
+    mode.Fill(0x123456);
+    const std::vector<DWORD> empty = Frame(mode, kWidth, kHeight);
+    pMember->RenderPortraitFrame(POINT{10, 500}, FALSE, FALSE, FALSE);
+    const std::vector<DWORD> portrait = Frame(mode, kWidth, kHeight);
+    const int inside = ChangedAround(portrait, empty, kWidth, {13 + 32, 503 + 25}, 30, 23);
+    EXPECT_EQ(inside, 61 * 47);
+    EXPECT_EQ(ChangedAround(portrait, empty, kWidth, {400, 200}, 100, 100), 0);
+
+    // An hour through the console.
+    const uint32_t before = m_game->m_clock.m_gameTime;
+    ExecuteConsoleLine(CString("addtime(0,1,0,0)"));
+    EXPECT_EQ(m_game->m_clock.m_gameTime - before, 4500u);
+
+    // The party record, and a creature read back from it and the creature
+    // file it comes with.
+    pMember->m_mood = 3;
+    std::vector<BYTE> record(kPartyRecordSize, 0);
+    BYTE* pData = nullptr;
+    pMember->WritePartyRecord(record.data(), FALSE, &pData);
+    ASSERT_NE(pData, nullptr);
+    EXPECT_EQ(platform::ReadLE16(&record[0x000]), 1);   // selected, in an area
+    EXPECT_EQ(platform::ReadLE16(&record[0x002]), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&record[0x018]), 6), DemoArea::Name);
+    EXPECT_EQ(platform::ReadLE16(&record[0x020]), 700);
+    EXPECT_EQ(platform::ReadLE16(&record[0x022]), 400);
+    EXPECT_EQ(platform::ReadLE16(&record[0x024]), 500);
+    EXPECT_EQ(platform::ReadLE16(&record[0x026]), 200);
+    const uint32_t size = platform::ReadLE32(&record[0x008]);
+    CGameSprite* pCopy = CGameSprite::Create(pData, size);
+    delete[] pData;
+    ASSERT_NE(pCopy, nullptr);
+    pCopy->ReadPartyRecord(record.data(), FALSE, FALSE);
+    EXPECT_EQ(pCopy->GetPos().x, 700);
+    EXPECT_EQ(pCopy->GetPos().y, 400);
+    EXPECT_TRUE(pCopy->m_savedAreaName == CResourceName(DemoArea::Name));
+    EXPECT_EQ(pCopy->m_mood, 3);
+    EXPECT_EQ(pCopy->m_name, pMember->m_name);
+    EXPECT_TRUE(pCopy->m_portraitImage.GetResourceName() == CResourceName(DemoArea::LargePortrait));
+    EXPECT_TRUE(pCopy->m_portraitBitmap.GetResRef() == CResourceName(DemoArea::SmallPortrait));
+}
+
+// The explosion rings' burst image: one sequence whose frames spread.
+TEST_F(DemoSceneTest, TheBurstImageSpreadsOverItsFrames)
+{
+    CCellImage burst{CResourceName(DemoArea::BurstImage)};
+    ASSERT_NE(burst.GetResourceObject(), nullptr);
+    EXPECT_EQ(burst.GetSequenceCount(), 1);
+    EXPECT_EQ(burst.GetSequenceLength(0), DemoArea::BurstFrames);
+}
+
+// The source the writer makes of a compiled script, from the loaded script
+// and from its compiled text form; both without an error.
+struct Written {
+    std::string fromScript;
+    std::string fromText;
+    std::string errors;
+};
+
+Written WriteBack(CScriptCompiler& compiler, const std::string& compiledText)
+{
+    Written written;
+    CCompiledScript script;
+    script.LoadFromBuffer(compiledText.data(), static_cast<int32_t>(compiledText.size()));
+    compiler.WriteSourceFromScript(script);
+    written.fromScript = static_cast<LPCSTR>(compiler.m_outputText);
+    compiler.m_outputText.Empty();
+    compiler.WriteSourceFromText(CString(compiledText.data(), static_cast<int>(compiledText.size())));
+    written.fromText = static_cast<LPCSTR>(compiler.m_outputText);
+    compiler.m_outputText.Empty();
+    written.errors = static_cast<LPCSTR>(compiler.m_errorText);
+    return written;
+}
+
+TEST_F(DemoSceneTest, TheScriptWriterWritesTheDemoScriptsBackAsSourceThatCompiles)
+{
+    CScriptCompiler compiler;
+    struct Case {
+        std::string resource;
+        const char* source;
+    };
+    const Case cases[] = {
+        {std::string(DemoArea::Name) + ".BCS",
+         "IF\n"
+         "\tGlobal(\"GLOBAL\",\"DEMO_GREETED\",0)\n"
+         "THEN\n"
+         "\tRESPONSE #100\n"
+         "\t\tSetGlobal(\"GLOBAL\",\"DEMO_GREETED\",1)\n"
+         "\t\tDisplayStringAtPoint([700.560],100)\n"
+         "\t\tPlayNamedSound(\"DEMOGRT\")\n"
+         "END\n\n"},
+        {std::string(DemoArea::TrapScript) + ".BCS",
+         "IF\n"
+         "\tTrapTriggered()\n"
+         "THEN\n"
+         "\tRESPONSE #100\n"
+         "\t\tDisplayStringAtPoint([300.480],102)\n"
+         "\t\tPlayNamedSound(\"DEMOSNAP\")\n"
+         "END\n\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.resource);
+        const std::string compiledText = OverrideFile(c.resource);
+        ASSERT_FALSE(compiledText.empty());
+        const Written written = WriteBack(compiler, compiledText);
+        EXPECT_EQ(written.fromScript, c.source);
+        EXPECT_EQ(written.fromText, c.source);
+        EXPECT_EQ(written.errors, "");
+
+        // The source compiles without an error into the same triggers and
+        // actions.
+        CCompiledScript* pCompiled = compiler.CompileText(CString(c.source));
+        EXPECT_EQ(std::string(static_cast<LPCSTR>(compiler.m_errorText)), "");
+        ASSERT_NE(pCompiled, nullptr);
+        CCompiledScript original;
+        original.LoadFromBuffer(compiledText.data(), static_cast<int32_t>(compiledText.size()));
+        ASSERT_EQ(pCompiled->m_blocks.GetCount(), original.m_blocks.GetCount());
+        CScriptConditionResponse* pBlock = pCompiled->m_blocks.GetHead();
+        CScriptConditionResponse* pOriginal = original.m_blocks.GetHead();
+        ASSERT_EQ(pBlock->m_condition.m_triggers.GetCount(), pOriginal->m_condition.m_triggers.GetCount());
+        EXPECT_EQ(pBlock->m_condition.m_triggers.GetHead()->m_id, pOriginal->m_condition.m_triggers.GetHead()->m_id);
+        EXPECT_EQ(pBlock->m_condition.m_triggers.GetHead()->m_int1,
+                  pOriginal->m_condition.m_triggers.GetHead()->m_int1);
+        CScriptResponse* pResponse = pBlock->m_responseSet.m_responses.GetHead();
+        CScriptResponse* pOriginalResponse = pOriginal->m_responseSet.m_responses.GetHead();
+        ASSERT_EQ(pResponse->m_actions.GetCount(), pOriginalResponse->m_actions.GetCount());
+        POSITION at = pResponse->m_actions.GetHeadPosition();
+        POSITION atOriginal = pOriginalResponse->m_actions.GetHeadPosition();
+        while (at != nullptr) {
+            const CScriptAction* pAction = pResponse->m_actions.GetNext(at);
+            const CScriptAction* pWas = pOriginalResponse->m_actions.GetNext(atOriginal);
+            EXPECT_EQ(pAction->m_id, pWas->m_id);
+            EXPECT_EQ(pAction->m_int1, pWas->m_int1);
+            EXPECT_EQ(pAction->m_point.x, pWas->m_point.x);
+            EXPECT_EQ(pAction->m_point.y, pWas->m_point.y);
+        }
+    }
+}
+
+} // namespace
