@@ -1,15 +1,44 @@
+// The animation-type root class CGameAnimationType (its operations that are
+// not inline in the header) and the factory that picks an animation type's
+// class by the animation id. The holder CGameAnimation is in
+// CGameAnimation.cpp.
 #include "animation/ObjAnimation.h"
 
-#include "frame/DkAssert.h"
+#include "animation/zvanimation.h"
+#include "frame/Dravek.h"
+
+#include <cstdio>
 
 std::atomic<int32_t> g_bSpriteMirror{1};
 
-// ---------------------------------------------------------------------------
-// CGameAnimationType: least bodies of the root's operations that have none
-// inline, so that a type can be built and held; the lookup bitmaps, sounds
-// and the class factory are still to be written.
+namespace {
 
-CGameAnimationType::CGameAnimationType() : m_animationId(0) {}
+// The lookup tables behind GetRandomBaseValue: 52 columns by 11 rows.
+constexpr uint8_t kLookupRows = 11;
+constexpr uint8_t kLookupColumns = 52;
+// The answer for a column past the table's right edge.
+constexpr uint8_t kPastLastColumn = 15;
+// PickSequenceSound gives up avoiding the last pick after this many re-picks.
+constexpr int32_t kMaxSoundRepicks = 3;
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// CGameAnimationType
+
+// The lookup bitmaps are only named here: each image looks its resource up
+// and queues it for a background load, and nothing waits for the load.
+CGameAnimationType::CGameAnimationType() : m_animationId(0)
+{
+    for (int32_t i = 0; i < SEQUENCE_SOUNDS; ++i)
+        m_sequenceSounds[i] = CResourceName(EMPTY_NAME);
+    m_lastSequenceSound = CResourceName(FIRST_LAST_SOUND);
+    for (int32_t i = 0; i < LOOKUP_BITMAPS; ++i) {
+        char szName[9];
+        std::snprintf(szName, sizeof(szName), "RNDBASE%d", i + 1);
+        m_lookupBitmaps[i].SetResRef(CResourceName(szName));
+    }
+}
 
 CDirectionOffset CGameAnimationType::GetDirectionOffset(int16_t nDirection)
 {
@@ -27,24 +56,52 @@ void CGameAnimationType::SetDirectionOffsets(int16_t x0, int16_t y0, int16_t x1,
         m_directionOffsets[i] = CDirectionOffset{values[i][0], values[i][1]};
 }
 
-// Least body: the lookup bitmaps are not read yet.
-uint8_t CGameAnimationType::GetRandomBaseValue(uint8_t /*nTable*/, uint8_t /*nRow*/, uint8_t /*nColumn*/)
+// A cell of one of the five lookup tables: the palette index of pixel
+// (column, row) of bitmap nTable. Outside the tables the answer is fixed: 0
+// for an unknown table or a row past the bottom, 15 for a column past the
+// right edge. A bitmap that cannot be loaded answers 0 for every cell.
+uint8_t CGameAnimationType::GetRandomBaseValue(uint8_t nTable, uint8_t nRow, uint8_t nColumn)
 {
-    return 0;
+    // Table 0 names no bitmap; it is answered as the tables past 5 are.
+    if (nTable < 1 || nTable > LOOKUP_BITMAPS || nRow >= kLookupRows)
+        return 0;
+    if (nColumn >= kLookupColumns)
+        return kPastLastColumn;
+    return m_lookupBitmaps[nTable - 1].GetPixelIndex(nColumn, nRow, FALSE);
 }
 
-// The personal space is odd and at least 1.
+// The personal space is odd: 0 stands for the default 3 and an even size is
+// raised by one. Without a rectangle the ellipse grows with the space, 16 by
+// 12 pixels per step beyond the centre cell.
 void CGameAnimationType::SetSize(uint8_t nSize, const RECT* pEllipse)
 {
-    m_personalSpace = static_cast<uint8_t>(nSize < 1 ? 1 : (nSize | 1));
-    if (pEllipse != nullptr)
+    if (nSize == 0)
+        nSize = 3;
+    else if ((nSize & 1) == 0)
+        ++nSize;
+    m_personalSpace = nSize;
+
+    if (pEllipse != nullptr) {
         m_ellipseRect = *pEllipse;
+        return;
+    }
+    const LONG r = (m_personalSpace - 1) / 2;
+    m_ellipseRect = RECT{-16 * r, -12 * r, 16 * r, 12 * r};
 }
 
-// Least body: no sequence sounds are picked yet.
+// One of the current sequence's sounds at random. With two or more names the
+// last pick is avoided, but only for three re-picks, so that a run of bad
+// rolls cannot hold the tick. Without names the first slot is answered as it
+// stands.
 CResourceName CGameAnimationType::PickSequenceSound()
 {
-    return CResourceName();
+    int32_t nIndex = GetRandomInRange(m_sequenceSoundCount, 0);
+    for (int32_t nRepicks = 0; m_sequenceSoundCount > 1 && nRepicks < kMaxSoundRepicks &&
+                               m_sequenceSounds[nIndex] == m_lastSequenceSound;
+         ++nRepicks)
+        nIndex = GetRandomInRange(m_sequenceSoundCount, 0);
+    m_lastSequenceSound = m_sequenceSounds[nIndex];
+    return m_sequenceSounds[nIndex];
 }
 
 void CGameAnimationType::SetSequenceSounds(const CResourceName* pNames, int32_t nCount)
@@ -54,184 +111,9 @@ void CGameAnimationType::SetSequenceSounds(const CResourceName* pNames, int32_t 
         m_sequenceSounds[i] = pNames[i];
 }
 
-// ---------------------------------------------------------------------------
-// CGameAnimation: the holder and the forwarders the items and the selection
-// group use; the other forwarders are still to be written.
-
-CGameAnimation::~CGameAnimation()
+BOOL CGameAnimationType::IsDrawing() const
 {
-    delete m_animationType;
-    m_animationType = nullptr;
-}
-
-void CGameAnimation::CalculateFrameRect(RECT& rFrame, const POINT& ptPosition, const POINT& ptCentre,
-                                        int32_t nVerticalOffset, int32_t nWidth, int32_t nHeight)
-{
-    GetAnimationType()->CalculateFrameRect(rFrame, ptPosition, ptCentre, nVerticalOffset, nWidth, nHeight);
-}
-
-void CGameAnimation::SetSize(uint8_t nSize, const RECT* pEllipse)
-{
-    m_animationType->SetSize(nSize, pEllipse);
-}
-
-CGameAnimationType* CGameAnimation::GetAnimationType()
-{
-    DK_ASSERT(m_animationType != nullptr);
-    return m_animationType;
-}
-
-void CGameAnimation::EquipArmor(char cCode, const uint8_t* pColors)
-{
-    GetAnimationType()->EquipArmor(cCode, pColors);
-}
-
-void CGameAnimation::EquipHelmet(char cCode, const uint8_t* pColors)
-{
-    GetAnimationType()->EquipHelmet(cCode, pColors);
-}
-
-void CGameAnimation::EquipShield(char cCode, const uint8_t* pColors)
-{
-    GetAnimationType()->EquipShield(cCode, pColors);
-}
-
-void CGameAnimation::EquipWeapon(const CString& sCode, const uint8_t* pColors, uint32_t dwItemFlags,
-                                 const uint8_t* pAnimationValues)
-{
-    GetAnimationType()->EquipWeapon(sCode, pColors, dwItemFlags, pAnimationValues);
-}
-
-uint8_t CGameAnimation::GetPersonalSpace()
-{
-    return GetAnimationType()->GetPersonalSpace();
-}
-
-RECT* CGameAnimation::GetEllipseRect()
-{
-    return GetAnimationType()->GetEllipseRect();
-}
-
-BOOL CGameAnimation::CanRecolor()
-{
-    return GetAnimationType()->CanRecolor();
-}
-
-BOOL CGameAnimation::CanMoveToBackList()
-{
-    return GetAnimationType()->CanMoveToBackList();
-}
-
-int16_t CGameAnimation::GetValueB()
-{
-    return GetAnimationType()->GetValueB();
-}
-
-int32_t CGameAnimation::GetWeaponColorRange()
-{
-    return GetAnimationType()->GetWeaponColorRange();
-}
-
-CColorSetup* CGameAnimation::GetColorSetupForChange()
-{
-    return GetAnimationType()->GetColorSetupForChange();
-}
-
-// The forwarders the creature messages use.
-
-CColorPalette* CGameAnimation::GetColorRangePalette(uint8_t nLocation)
-{
-    return GetAnimationType()->GetColorRangePalette(nLocation);
-}
-
-void CGameAnimation::GetPartResourceName(CString& sName, uint8_t nLocation)
-{
-    GetAnimationType()->GetPartResourceName(sName, nLocation);
-}
-
-uint8_t CGameAnimation::GetMovementKind()
-{
-    return GetAnimationType()->GetMovementKind();
-}
-
-void CGameAnimation::ResetColorEffects()
-{
-    GetAnimationType()->ResetColorEffects();
-}
-
-void CGameAnimation::SetColorRange(uint8_t nLocation, uint8_t nValue)
-{
-    GetAnimationType()->SetColorRange(nLocation, nValue);
-}
-
-void CGameAnimation::SetColorEffect(uint8_t nKind, uint8_t nLocation, uint32_t dwColor, uint8_t nPeriod)
-{
-    GetAnimationType()->SetColorEffect(nKind, nLocation, dwColor, nPeriod);
-}
-
-void CGameAnimation::SetRunMode(int32_t nRun, BOOL bAllowAppearanceChange)
-{
-    GetAnimationType()->SetRunMode(nRun, bAllowAppearanceChange);
-}
-
-// The forwarders the animation command of the game state uses.
-
-void CGameAnimation::GetCurrentFrameBounds(RECT& rFrame, POINT& ptCentre, int32_t nHeight)
-{
-    GetAnimationType()->GetCurrentFrameBounds(rFrame, ptCentre, nHeight);
-}
-
-void CGameAnimation::SetDirection(int16_t nDirection)
-{
-    GetAnimationType()->SetDirection(nDirection);
-}
-
-void CGameAnimation::NextFrame()
-{
-    GetAnimationType()->NextFrame();
-}
-
-int16_t CGameAnimation::SetSequence(int16_t nCode, int32_t nObjectId)
-{
-    m_sequenceCode = nCode;
-    return GetAnimationType()->SetSequence(nCode, nObjectId);
-}
-
-// The forwarders the creature's facing, sequence switch and appearance use.
-
-double CGameAnimation::GetMoveScale()
-{
-    return GetAnimationType()->GetMoveScale();
-}
-
-char* CGameAnimation::GetSequenceSound()
-{
-    return GetAnimationType()->GetSequenceSound();
-}
-
-BOOL CGameAnimation::HasRangePalette()
-{
-    return GetAnimationType()->HasRangePalette();
-}
-
-void CGameAnimation::UpdateColorRange(uint8_t nRange, uint16_t nValue)
-{
-    GetAnimationType()->UpdateColorRange(nRange, nValue);
-}
-
-void CGameAnimation::SetColorEffectAll(uint8_t nKind, uint32_t dwColor, uint8_t nPeriod)
-{
-    GetAnimationType()->SetColorEffectAll(nKind, dwColor, nPeriod);
-}
-
-// Least body: the class factory by the animation id's top bits is still to
-// be written; every id gets a root type that keeps its id.
-CGameAnimationType* CGameAnimationType::Create(uint16_t nAnimationId, const uint8_t* /*pColors*/,
-                                               uint16_t /*nFacing*/, const CColorSetup* /*pColorSetup*/)
-{
-    CGameAnimationType* pType = new CGameAnimationType;
-    pType->m_animationId = nAnimationId;
-    return pType;
+    return m_drawingFlag.load() != 0;
 }
 
 BOOL CGameAnimationType::IsProtagonistId(uint16_t nAnimationId)
@@ -254,99 +136,31 @@ BOOL CGameAnimationType::IsProtagonistId(uint16_t nAnimationId)
     }
 }
 
-// The forwarder the creature's facing uses.
-uint8_t CGameAnimation::GetDirectionKind()
-{
-    return GetAnimationType()->GetDirectionKind();
-}
+// ---------------------------------------------------------------------------
+// The factory
 
-BOOL CGameAnimationType::IsDrawing() const
+// The class comes from the top four bits of the id. Classes whose type is not
+// built yet get a bare root that keeps the id, so that the creature's
+// appearance still reads back; the 0xD ids are meant to be bare roots and
+// leave the id unset.
+CGameAnimationType* CGameAnimationType::Create(uint16_t nAnimationId, const uint8_t* pColors, uint16_t nFacing,
+                                               const CColorSetup* /*pColorSetup*/)
 {
-    return m_drawingFlag.load() != 0;
-}
+    ANIMATION_ASSERT(pColors != nullptr);
+    nFacing %= 16;
 
-// The forwarders the creature's walking, sequence step and drawing use.
-
-BOOL CGameAnimation::GetFrameSizeAndCentre(SIZE& size, POINT& ptCentre)
-{
-    return GetAnimationType()->GetFrameSizeAndCentre(size, ptCentre);
-}
-
-BOOL CGameAnimation::UsesAreaTint()
-{
-    return GetAnimationType()->UsesAreaTint();
-}
-
-void CGameAnimation::SetMoveScale(double fScale)
-{
-    GetAnimationType()->SetMoveScale(fScale);
-}
-
-void CGameAnimation::ResetMoveScale()
-{
-    GetAnimationType()->ResetMoveScale();
-}
-
-double CGameAnimation::GetBaseMoveScale()
-{
-    return GetAnimationType()->GetBaseMoveScale();
-}
-
-BOOL CGameAnimation::CanWalk()
-{
-    return GetAnimationType()->CanWalk();
-}
-
-char* CGameAnimation::GetWalkingSound(int16_t nTerrainKind)
-{
-    return GetAnimationType()->GetWalkingSound(nTerrainKind);
-}
-
-int32_t CGameAnimation::GetEffectFlag()
-{
-    return GetAnimationType()->GetEffectFlag();
-}
-
-BOOL CGameAnimation::IsMirrored()
-{
-    return GetAnimationType()->IsMirrored();
-}
-
-BOOL CGameAnimation::IsSequenceStart()
-{
-    return GetAnimationType()->IsSequenceStart();
-}
-
-BOOL CGameAnimation::IsSequenceEnd()
-{
-    return GetAnimationType()->IsSequenceEnd();
-}
-
-int16_t CGameAnimation::GetCurrentFrame()
-{
-    return GetAnimationType()->GetCurrentFrame();
-}
-
-void CGameAnimation::PrevFrame()
-{
-    GetAnimationType()->PrevFrame();
-}
-
-void CGameAnimation::Render(CVantorix* pViewport, CDisplayMode* pTarget, int32_t nSurface, const RECT& rFrame,
-                            const POINT& ptPosition, const POINT& ptCentre, DWORD dwFlags, COLORREF rgbTint,
-                            const RECT& rScreen, uint8_t nPolygon, BOOL bOutline, int32_t nVerticalOffset,
-                            uint8_t nTranslucent)
-{
-    GetAnimationType()->Render(pViewport, pTarget, nSurface, rFrame, ptPosition, ptCentre, dwFlags, rgbTint, rScreen,
-                                nPolygon, bOutline, nVerticalOffset, nTranslucent);
-}
-
-BOOL CGameAnimation::IsRunning()
-{
-    return GetAnimationType()->IsRunning();
-}
-
-BOOL CGameAnimation::IsRebuilding()
-{
-    return GetAnimationType()->IsRebuilding();
+    switch (nAnimationId & 0xF000) {
+    case 0x5000:
+    case 0xE000:
+        // The character class ignores the colour bytes and never writes
+        // through them.
+        return new CGameAnimationTypeZorvanthelCharacter(nAnimationId, const_cast<BYTE*>(pColors), nFacing);
+    case 0xD000:
+        return new CGameAnimationType;
+    default: {
+        CGameAnimationType* pType = new CGameAnimationType;
+        pType->m_animationId = nAnimationId;
+        return pType;
+    }
+    }
 }

@@ -16,11 +16,20 @@
 #include "mfc/Afx.h"
 #include "win32/Win32.h"
 
+#include "frame/DkAssert.h"
 #include "resource/DkDataTypes.h"
 #include "video/DkVidBitmap.h"
 
 #include <atomic>
 #include <cstdint>
+
+// A failed check of the animation types and their holder, reported under the
+// source name "ObjAnimation".
+#define ANIMATION_ASSERT(cond)                                         \
+    do {                                                               \
+        if (!(cond))                                                   \
+            ReportAssertionFailure(__LINE__, "ObjAnimation", nullptr); \
+    } while (0)
 
 class CColorPalette;
 class CColorSetup;
@@ -60,8 +69,8 @@ public:
     // bits 47, 48, 49, 50, 51, 81, 82 or 93.
     static BOOL IsProtagonistId(uint16_t nAnimationId);
 
-    // Sets the root defaults and binds the five lookup bitmaps (requested for
-    // a background load; never waits for them).
+    // Sets the root defaults (the id 0) and binds the five lookup bitmaps
+    // (requested for a background load; never waits for them).
     CGameAnimationType();
     CGameAnimationType(const CGameAnimationType&) = delete;
     CGameAnimationType& operator=(const CGameAnimationType&) = delete;
@@ -165,7 +174,9 @@ public:
     virtual BOOL GetFlagA() { return TRUE; }
     // 49
     virtual int16_t GetValueB() { return 45; }
-    // 50: the personal space (odd, at least 1) and the footprint ellipse.
+    // 50: the personal space (odd; 0 stands for 3) and the footprint
+    // ellipse: a copy of pEllipse, or 16 by 12 pixels per cell around the
+    // centre cell.
     virtual void SetSize(uint8_t nSize, const RECT* pEllipse);
     // 51
     virtual void SetRunMode(int32_t nRun, BOOL /*bAllowAppearanceChange*/) { m_runFlag = nRun; }
@@ -194,13 +205,13 @@ public:
     virtual int32_t GetWeaponColorRange() { return -1; }
     virtual void SetWeaponColorRange(int32_t /*nRange*/) {}
     // 66
-    virtual BOOL IsRebuilding() { return m_rebuildingFlag; }
+    virtual BOOL IsRebuilding() { return m_rebuildingFlag.load() != 0; }
     // Not one of the numbered slots: the direction kind, DIRECTION_KIND_FOUR
     // for a type drawn in four directions only (a creature then faces the
     // nearest of 0, 4, 8 and 12). The root answers that all sixteen are drawn.
     virtual uint8_t GetDirectionKind() { return DIRECTION_KIND_ALL; }
 
-    // The drawing flag.
+    // The drawing flag (a sequentially consistent load).
     BOOL IsDrawing() const;
 
     // ---- Members -------------------------------------------------------------------------
@@ -226,15 +237,23 @@ public:
     CResourceName m_lastSequenceSound;
     SIZE m_frameSize = {};           // filled by GetCurrentFrameBounds
     POINT m_frameCentre = {};        // filled by GetCurrentFrameBounds
-    std::atomic<int32_t> m_rebuildingFlag{0};
-    std::atomic<int32_t> m_drawingFlag{0}; // 1 while the creature's draw uses this type
+    // The hand-over between the tick and the drawing thread, in place of a
+    // lock: the draw stores 1 in m_drawingFlag and then reads
+    // m_rebuildingFlag; a rebuild stores 1 in m_rebuildingFlag and then reads
+    // m_drawingFlag. Each side writes one flag and then reads the other, which
+    // only excludes both going ahead when neither the store nor the load can
+    // be reordered: every access is a plain (sequentially consistent) load or
+    // store, never a relaxed or acquire/release one.
+    std::atomic<int32_t> m_rebuildingFlag{0}; // 1 while a class rebuilds its cells
+    std::atomic<int32_t> m_drawingFlag{0};    // 1 while the creature's draw uses this type
 
     // The shared empty sound name (never freed).
     static inline char s_emptySoundName[8] = {};
 };
 
 // The holder of a creature's or visual object's animation type. Every use of
-// the type through the holder asserts that one is held.
+// the type through the holder asserts that one is held, except SetSize, whose
+// callers always hold one. The bodies are in CGameAnimation.cpp.
 class CGameAnimation {
 public:
     CGameAnimation() = default;

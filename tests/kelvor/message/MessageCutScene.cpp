@@ -21,9 +21,10 @@ protected:
     // A creature with an animation type and a path, in the area's list.
     CGameSprite* WalkingCreatureIn(CGameArea* area, int32_t remoteId)
     {
+        static const uint8_t kColors[7] = {};
         CGameSprite* pCreature = NewCreature();
         delete pCreature->m_animation.m_animationType;
-        pCreature->m_animation.m_animationType = CGameAnimationType::Create(0x6000, nullptr, 0, nullptr);
+        pCreature->m_animation.m_animationType = CGameAnimationType::Create(0x6000, kColors, 0, nullptr);
         pCreature->m_animation.SetRunMode(1, TRUE);
         pCreature->m_path = new int32_t[2]{1, 2};
         pCreature->m_pathLength = 2;
