@@ -1,16 +1,411 @@
-// The character animation type: the animation of a character drawn from its
-// parts.
+// The character animation type: construction, the animation data, the cells,
+// facing, frame geometry, the change of id in place, run mode, the scales of
+// the debug console and the colour effects. Drawing is in
+// zvanimationRender.cpp.
 #include "animation/zvanimation.h"
 
-#include <cstdlib>
+#include "app/CIniFile.h"
+#include "app/CKelvorDravek.h"
+#include "frame/DkAssert.h"
+#include "game/CVtxGame.h"
+#include "ui/Tvideo.h"
+#include "video/DkVidImage.h"
 
-// Least body: the id and the facing; the cells come with the character's
-// data.
-CGameAnimationTypeZorvanthelCharacter::CGameAnimationTypeZorvanthelCharacter(uint16_t animationId,
-                                                                             BYTE* /*colorBytes*/, uint16_t facing)
-    : m_currentDirection(static_cast<int16_t>(facing))
+#include "crt/Crt.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace {
+
+// The INI keys of sequences 0 to 43: the cell stem, its sounds and the frame
+// at which they play.
+struct CharacterSequenceKeys {
+    const char* stem;
+    const char* sound;
+    const char* frame;
+};
+
+const CharacterSequenceKeys kCharacterSequenceKeys[CGameAnimationTypeZorvanthelCharacter::NAMED_SEQUENCES] = {
+    {"attack1", "at1sound", "at1frame"},       {"attack2", "at2sound", "at2frame"},
+    {"attack3", "at3sound", "at3frame"},       {"gethit", "hitsound", "hitframe"},
+    {"run", "runsound", "runframe"},           {"walk", "wlksound", "wlkframe"},
+    {"spell1", "sp1sound", "sp1frame"},        {"spell2", "sp2sound", "sp2frame"},
+    {"spell3", "sp3sound", "sp3frame"},        {"getup", "gupsound", "gupframe"},
+    {"dieforward", "dffsound", "dffframe"},    {"diebackward", "dfbsound", "dfbframe"},
+    {"diecollapse", "dclsound", "dclframe"},   {"talk1", "tk1sound", "tk1frame"},
+    {"talk2", "tk2sound", "tk2frame"},         {"talk3", "tk3sound", "tk3frame"},
+    {"standfidget1", "sf1sound", "sf1frame"},  {"standfidget2", "sf2sound", "sf2frame"},
+    {"stancefidget1", "cf1sound", "cf1frame"}, {"stancefidget2", "cf2sound", "cf2frame"},
+    {"stand", "stdsound", "stdframe"},         {"stance", "stcsound", "stcframe"},
+    {"stance2stand", "c2ssound", "c2sframe"},  {"stand2stance", "s2csound", "s2cframe"},
+    {"misc1", "ms1sound", "ms1frame"},         {"misc2", "ms2sound", "ms2frame"},
+    {"misc3", "ms3sound", "ms3frame"},         {"misc4", "ms4sound", "ms4frame"},
+    {"misc5", "ms5sound", "ms5frame"},         {"misc6", "ms6sound", "ms6frame"},
+    {"misc7", "ms7sound", "ms7frame"},         {"misc8", "ms8sound", "ms8frame"},
+    {"misc9", "ms9sound", "ms9frame"},         {"misc10", "ms10sound", "ms10frame"},
+    {"misc11", "ms11sound", "ms11frame"},      {"misc12", "ms12sound", "ms12frame"},
+    {"misc13", "ms13sound", "ms13frame"},      {"misc14", "ms14sound", "ms14frame"},
+    {"misc15", "ms15sound", "ms15frame"},      {"misc16", "ms16sound", "ms16frame"},
+    {"misc17", "ms17sound", "ms17frame"},      {"misc18", "ms18sound", "ms18frame"},
+    {"misc19", "ms19sound", "ms19frame"},      {"misc20", "ms20sound", "ms20frame"},
+};
+
+const char kCharacterSectionFormat[] = "%d";
+constexpr int32_t kCharacterMaxStem = 7;   // the stem and one letter make a resource name
+constexpr double kCharacterWalkScale = 6.0;
+constexpr double kCharacterRunScale = 8.0;
+constexpr DWORD kCharacterRebuildPollMs = 15;
+
+// The loaded animation data, or null without a game.
+CIniFile* CharacterAnimationData()
 {
-    m_animationId = animationId;
+    if (g_pKelvorDravek == nullptr || g_pKelvorDravek->m_pVtxGame == nullptr)
+        return nullptr;
+    return &g_pKelvorDravek->m_pVtxGame->m_resourceData;
+}
+
+// The value of a key of the section, or null when the data, the section or
+// the key is missing.
+const char* CharacterIniValue(const CString& sSection, const char* szKey)
+{
+    CIniFile* pData = CharacterAnimationData();
+    if (pData == nullptr)
+        return nullptr;
+    CIniEntry* pEntry = pData->GetValue(sSection, CString(szKey));
+    return pEntry != nullptr ? static_cast<LPCSTR>(pEntry->m_value) : nullptr;
+}
+
+int32_t CharacterIniInt(const CString& sSection, const char* szKey, int32_t nDefault)
+{
+    const char* szValue = CharacterIniValue(sSection, szKey);
+    return szValue != nullptr ? std::atoi(szValue) : nDefault;
+}
+
+double CharacterIniDouble(const CString& sSection, const char* szKey, double fDefault)
+{
+    const char* szValue = CharacterIniValue(sSection, szKey);
+    return szValue != nullptr ? std::strtod(szValue, nullptr) : fDefault;
+}
+
+bool IsEmptyCharacterName(const char* szValue)
+{
+    return _stricmp(szValue, CGameAnimationType::EMPTY_NAME) == 0;
+}
+
+bool IsCharacterSoundSeparator(char c)
+{
+    return c == ',' || c == ';' || c == ' ' || c == '\t';
+}
+
+// Splits a sound value into at most four names; a token that begins with
+// "//" ends the list.
+void SplitCharacterSoundNames(const char* szValue, CGameAnimationTypeZorvanthelCharacter::CSequenceSoundRecord& record)
+{
+    record.m_nameCount = 0;
+    const char* p = szValue;
+    while (record.m_nameCount < CGameAnimationType::SEQUENCE_SOUNDS) {
+        while (*p != '\0' && IsCharacterSoundSeparator(*p))
+            ++p;
+        if (*p == '\0' || (p[0] == '/' && p[1] == '/'))
+            break;
+        const char* pStart = p;
+        while (*p != '\0' && !IsCharacterSoundSeparator(*p))
+            ++p;
+        record.m_names[record.m_nameCount++] = CResourceName(CString(pStart, static_cast<int>(p - pStart)));
+    }
+}
+
+// Low 12 bits of the ids whose weapon takes colour range 0 by default.
+bool HasDefaultCharacterWeaponRange(uint16_t nAnimationId)
+{
+    const uint16_t nLow = nAnimationId & 0x0FFF;
+    return nLow == 2 || nLow == 13 || nLow == 71;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Construction and destruction
+
+CGameAnimationTypeZorvanthelCharacter::CGameAnimationTypeZorvanthelCharacter(uint16_t nAnimationId,
+                                                                             const BYTE* /*pColors*/,
+                                                                             uint16_t nFacing,
+                                                                             const char* szSectionFormat,
+                                                                             int32_t nBase)
+{
+    m_appearanceBusy &= ~1u;
+    m_rebuildingFlag.store(1);
+    m_weaponColorRange = -1;
+    ClearCells();
+    m_animationId = nAnimationId;
+    m_walkScale = kCharacterWalkScale;
+    m_runScale = kCharacterRunScale;
+    // Direction 0 faces down the screen; the numbers run clockwise.
+    SetDirectionOffsets(0, 10, -10, 10, -10, 0, -10, -10, 0, -10, 10, -10, 10, 0, 10, 10);
+    const char* szFormat = szSectionFormat != nullptr ? szSectionFormat : kCharacterSectionFormat;
+    InitAnimStateData(nAnimationId, szFormat, nBase);
+    const CString sSection = SectionName(szFormat, nBase);
+    ReadScalesAndPose(sSection);
+    m_bestiaryIndex = CharacterIniInt(sSection, "bestiary", -1);
+    for (int32_t i = 0; i < FOOTSTEPS; ++i) {
+        char szKey[16];
+        std::snprintf(szKey, sizeof(szKey), "foot%dwalk", i + 1);
+        m_footstepWalkFrames[i] = CharacterIniInt(sSection, szKey, -1);
+        std::snprintf(szKey, sizeof(szKey), "foot%drun", i + 1);
+        m_footstepRunFrames[i] = CharacterIniInt(sSection, szKey, -1);
+    }
+    m_firstMirroredDirection = 9;
+    SetDirection(static_cast<int16_t>(nFacing));
+    m_rebuildingFlag.store(0);
+}
+
+CGameAnimationTypeZorvanthelCharacter::~CGameAnimationTypeZorvanthelCharacter()
+{
+    m_rebuildingFlag.store(1);
+    FreeCells();
+}
+
+// The section of the stored id; a negative difference gives a negative name.
+CString CGameAnimationTypeZorvanthelCharacter::SectionName(const char* szSectionFormat, int32_t nBase) const
+{
+    CString sSection;
+    sSection.Format(szSectionFormat, static_cast<int32_t>(m_animationId) - nBase);
+    return sSection;
+}
+
+// Scales, stance and the idle pose the animation starts in: "stand" when it
+// has a cell, else "stance".
+void CGameAnimationTypeZorvanthelCharacter::ReadScalesAndPose(const CString& sSection)
+{
+    m_walkScale = CharacterIniDouble(sSection, "walkscale", kCharacterWalkScale);
+    m_runScale = CharacterIniDouble(sSection, "runscale", kCharacterRunScale);
+    m_baseMoveScale = m_walkScale;
+    m_currentMoveScale = m_walkScale;
+    m_combatStance = 0;
+    if (m_cells[SEQUENCE_STAND] != nullptr) {
+        m_currentSequence = SEQUENCE_STAND;
+        m_lastIdleWasStance = 0;
+        m_lastIdleWasStand = 1;
+    } else {
+        m_currentSequence = SEQUENCE_STANCE;
+        m_lastIdleWasStance = 1;
+        m_lastIdleWasStand = 0;
+    }
+    m_currentCell = m_cells[m_currentSequence];
+}
+
+// ---------------------------------------------------------------------------
+// Cells and the animation data
+
+void CGameAnimationTypeZorvanthelCharacter::FreeCells()
+{
+    for (int32_t s = 0; s < SEQUENCE_COUNT; ++s) {
+        delete m_cells[s];
+        m_cells[s] = nullptr;
+        delete m_eastCells[s];
+        m_eastCells[s] = nullptr;
+    }
+    m_currentCell = nullptr;
+}
+
+void CGameAnimationTypeZorvanthelCharacter::ClearCells()
+{
+    for (int32_t s = 0; s < SEQUENCE_COUNT; ++s) {
+        m_cells[s] = nullptr;
+        m_eastCells[s] = nullptr;
+    }
+    m_currentCell = nullptr;
+}
+
+BOOL CGameAnimationTypeZorvanthelCharacter::IsBaseSequence(int32_t nSequence)
+{
+    return nSequence >= 0 && nSequence < BASE_SEQUENCES;
+}
+
+BOOL CGameAnimationTypeZorvanthelCharacter::IsLuminanceId(uint16_t nAnimationId)
+{
+    return (nAnimationId & LUMINANCE_BIT) != 0;
+}
+
+CCellImage* CGameAnimationTypeZorvanthelCharacter::CreateCell(const CResourceName& name)
+{
+    return new CCellImage(name);
+}
+
+CCellImage* CGameAnimationTypeZorvanthelCharacter::CreateLuminanceCell(const CResourceName& name)
+{
+    auto* pCell = new LuminanceCell(name);
+    if (CBamResource* pResource = pCell->GetResourceObject(); pResource != nullptr) {
+        pResource->Demand();
+        pResource->Release();
+    }
+    return pCell;
+}
+
+// The cell is requested by its constructor; one demand and release parse
+// the resource now, and the request keeps it.
+CCellImage* CGameAnimationTypeZorvanthelCharacter::MakeCell(const char* szStem, char cSuffix)
+{
+    DK_ASSERT_MSG(std::strlen(szStem) <= static_cast<size_t>(kCharacterMaxStem), "cell stem longer than 7");
+    char szName[kCharacterMaxStem + 2];
+    std::snprintf(szName, sizeof(szName), "%s%c", szStem, cSuffix);
+    const CResourceName name(szName);
+    CCellImage* pCell = nullptr;
+    switch (m_cellClass) {
+    case CellClass::Luminance:
+        return CreateLuminanceCell(name);
+    case CellClass::Range:
+        pCell = new CRangeCell(name);
+        break;
+    case CellClass::RangeLuminance:
+        pCell = new CRangeLuminanceCell(name);
+        break;
+    case CellClass::Plain:
+        pCell = CreateCell(name);
+        break;
+    }
+    if (CBamResource* pResource = pCell->GetResourceObject(); pResource != nullptr) {
+        pResource->Demand();
+        pResource->Release();
+    }
+    return pCell;
+}
+
+void CGameAnimationTypeZorvanthelCharacter::InitAnimStateData(uint16_t nAnimationId, const char* szSectionFormat,
+                                                              int32_t nBase)
+{
+    const BOOL bLuminance = IsLuminanceId(m_animationId);
+    m_animationId = static_cast<uint16_t>(m_animationId & ~LUMINANCE_BIT);
+    FreeCells();
+    ClearCells();
+    if (_stricmp(szSectionFormat, kCharacterSectionFormat) == 0)
+        m_cellClass = bLuminance ? CellClass::Luminance : CellClass::Plain;
+    else
+        m_cellClass = bLuminance ? CellClass::RangeLuminance : CellClass::Range;
+    const CString sSection = SectionName(szSectionFormat, nBase);
+
+    // Unclamped here; SetWeaponColorRange clamps.
+    const char* szRange = CharacterIniValue(sSection, "weapon_clown_range");
+    if (szRange != nullptr)
+        m_weaponColorRange = std::atoi(szRange);
+    else
+        m_weaponColorRange = HasDefaultCharacterWeaponRange(nAnimationId) ? 0 : -1;
+
+    const BOOL bMirror = g_bSpriteMirror.load() != 0;
+    for (int32_t s = 0; s < NAMED_SEQUENCES; ++s) {
+        const BOOL bBase = IsBaseSequence(s);
+        const int32_t nCopy = s + NAMED_SEQUENCES;
+        const CharacterSequenceKeys& keys = kCharacterSequenceKeys[s];
+
+        const char* szStem = CharacterIniValue(sSection, keys.stem);
+        if (szStem != nullptr && !IsEmptyCharacterName(szStem)) {
+            m_cells[s] = MakeCell(szStem, 'b');
+            if (bBase)
+                m_cells[nCopy] = MakeCell(szStem, 'b');
+            if (!bMirror) {
+                m_eastCells[s] = MakeCell(szStem, 'e');
+                if (bBase)
+                    m_eastCells[nCopy] = MakeCell(szStem, 'e');
+            }
+        }
+
+        const char* szSound = CharacterIniValue(sSection, keys.sound);
+        if (szSound == nullptr)
+            szSound = EMPTY_NAME;
+        CSequenceSoundRecord& record = m_sequenceSoundRecords[s];
+        record.m_hasSound = IsEmptyCharacterName(szSound) ? 0 : 1;
+        SplitCharacterSoundNames(szSound, record);
+        record.m_soundFrame = CharacterIniInt(sSection, keys.frame, 0);
+        if (bBase)
+            m_sequenceSoundRecords[nCopy] = record;
+    }
+}
+
+int32_t CGameAnimationTypeZorvanthelCharacter::GetDirectionCount(int32_t nSequence)
+{
+    const int32_t nNamed = nSequence >= NAMED_SEQUENCES ? nSequence - NAMED_SEQUENCES : nSequence;
+    return nNamed == 4 || nNamed == 5 ? 16 : 8;   // run and walk
+}
+
+// ---------------------------------------------------------------------------
+// Facing and frames
+
+// A west image holds the cycles of directions 0 to 8 (0, 2, 4, 6, 8 for an
+// 8-direction sequence) and an east image those of 9 to 15. With Sprite
+// Mirror on, directions 9 to 15 show west cycles 7 to 1 (or 3 to 0), drawn
+// flipped.
+void CGameAnimationTypeZorvanthelCharacter::SetDirection(int16_t nDirection)
+{
+    if (m_currentCell == nullptr)
+        return;
+    const int16_t nFrame = m_currentCell->GetFrame();
+    const int32_t s = m_currentSequence;
+    const bool bEight = GetDirectionCount(s) == 8;
+    const int32_t d = nDirection;
+    int32_t nCycle = 0;
+    CCellImage* pCell = nullptr;
+    if (g_bSpriteMirror.load() != 0) {
+        pCell = m_cells[s];
+        if (pCell == nullptr) {
+            m_currentCell = m_cells[SEQUENCE_STAND];
+            return;
+        }
+        nCycle = d < 9 ? d : 16 - d;
+        if (bEight)
+            nCycle /= 2;
+    } else if (d < 9) {
+        pCell = m_cells[s] != nullptr ? m_cells[s] : m_cells[SEQUENCE_STAND];
+        nCycle = bEight ? d / 2 : d;
+    } else {
+        pCell = m_eastCells[s];
+        if (pCell == nullptr) {
+            m_currentCell = m_eastCells[SEQUENCE_STAND];
+            return;
+        }
+        nCycle = bEight ? (d - 10) / 2 : d - 9;
+    }
+    m_currentCell = pCell;
+    if (pCell == nullptr)
+        return;
+    m_currentDirection = nDirection;
+    pCell->SetSequence(static_cast<uint16_t>(nCycle));
+    pCell->SetFrame(nFrame);
+}
+
+void CGameAnimationTypeZorvanthelCharacter::GetCurrentFrameBounds(RECT& rFrame, POINT& ptCentre, int32_t /*nHeight*/)
+{
+    DK_ASSERT(m_currentCell != nullptr);
+    POINT ptCenter = {};
+    SIZE size = {};
+    m_currentCell->GetFrameCenter(ptCenter, FALSE);
+    m_currentCell->GetFrameSize(size, FALSE);
+    m_frameCentre = ptCenter;
+    m_frameSize = size;
+    ptCentre = ptCenter;
+    rFrame = RECT{0, 0, size.cx, size.cy};
+}
+
+BOOL CGameAnimationTypeZorvanthelCharacter::GetFrameSizeAndCentre(SIZE& size, POINT& ptCentre)
+{
+    size = m_frameSize;
+    ptCentre = m_frameCentre;
+    return TRUE;
+}
+
+// A mirrored frame is flipped about its centre: its left edge lies the
+// centre's distance from the right.
+void CGameAnimationTypeZorvanthelCharacter::CalculateFrameRect(RECT& rFrame, const POINT& ptPosition,
+                                                               const POINT& ptCentre, int32_t nVerticalOffset,
+                                                               int32_t nWidth, int32_t nHeight)
+{
+    const bool bMirrored = g_bSpriteMirror.load() != 0 && m_currentDirection >= m_firstMirroredDirection;
+    rFrame.left = bMirrored ? ptPosition.x + ptCentre.x - nWidth : ptPosition.x - ptCentre.x;
+    rFrame.top = nVerticalOffset + ptPosition.y - ptCentre.y;
+    rFrame.right = rFrame.left + nWidth;
+    rFrame.bottom = rFrame.top + nHeight;
 }
 
 BOOL CGameAnimationTypeZorvanthelCharacter::IsMirrored()
@@ -18,26 +413,202 @@ BOOL CGameAnimationTypeZorvanthelCharacter::IsMirrored()
     return g_bSpriteMirror.load() != 0 && m_currentDirection >= 9;
 }
 
-// Least body: keeps the stance; the sequences it changes come with the
-// character's cells.
-void CGameAnimationTypeZorvanthelCharacter::SetCombatStance(uint8_t nStance)
+BOOL CGameAnimationTypeZorvanthelCharacter::IsSequenceStart()
+{
+    DK_ASSERT(m_currentCell != nullptr);
+    return m_currentCell->GetFrame() == 0;
+}
+
+BOOL CGameAnimationTypeZorvanthelCharacter::IsSequenceEnd()
+{
+    DK_ASSERT(m_currentCell != nullptr);
+    return m_currentCell->IsLastFrame(FALSE);
+}
+
+int16_t CGameAnimationTypeZorvanthelCharacter::GetCurrentFrame()
+{
+    DK_ASSERT(m_currentCell != nullptr);
+    return m_currentCell->GetFrame();
+}
+
+void CGameAnimationTypeZorvanthelCharacter::NextFrame()
+{
+    DK_ASSERT(m_currentCell != nullptr);
+    m_currentCell->NextFrame();
+}
+
+void CGameAnimationTypeZorvanthelCharacter::PrevFrame()
+{
+    DK_ASSERT(m_currentCell != nullptr);
+    m_currentCell->PrevFrame();
+}
+
+void CGameAnimationTypeZorvanthelCharacter::GetPartResourceName(CString& sName, uint8_t /*nLocation*/)
+{
+    DK_ASSERT(m_currentCell != nullptr);
+    sName = m_currentCell->GetResourceName().GetString();
+}
+
+int16_t CGameAnimationTypeZorvanthelCharacter::GetCurrentSequence()
+{
+    return m_currentSequence;
+}
+
+CCellImage* CGameAnimationTypeZorvanthelCharacter::GetCurrentCell()
+{
+    return m_currentCell;
+}
+
+// ---------------------------------------------------------------------------
+// Changing the id in place
+
+// The tick thread and the drawing thread share the cells without a lock. The
+// drawing side stores its drawing flag and then loads this rebuilding flag;
+// this side stores the rebuilding flag and then loads the drawing flag. Both
+// flags are std::atomic with sequentially consistent loads and stores, so at
+// least one side sees the other's flag: the draw skips the animation, or
+// this side waits for the draw to end. Weaker orders would let both pass.
+// Rebuilding stays set until the new cells are in place.
+void CGameAnimationTypeZorvanthelCharacter::SetNewAnimation(uint16_t nAnimationId)
+{
+    m_rebuildingFlag.store(1);
+    while (m_drawingFlag.load() != 0)
+        Sleep(kCharacterRebuildPollMs);
+    m_animationId = nAnimationId;
+    FreeCells();
+    InitAnimStateData(nAnimationId, kCharacterSectionFormat, 0xE000);
+    ReadScalesAndPose(SectionName(kCharacterSectionFormat, 0xE000));
+    // The direction is not set again: the new cell keeps its own cycle.
+    m_rebuildingFlag.store(0);
+}
+
+// ---------------------------------------------------------------------------
+// Run mode, weapon colour range, stance
+
+void CGameAnimationTypeZorvanthelCharacter::SetRunMode(int32_t nRun, BOOL bAllowAppearanceChange)
+{
+    m_runFlag = nRun;
+    if (nRun == 1) {
+        CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+        if (bAllowAppearanceChange && IsProtagonistId(m_animationId) && pGame != nullptr &&
+            pGame->GetAppearance() == 1)
+            SetAppearance(0, TRUE, TRUE);
+        m_baseMoveScale = m_runScale;
+        m_currentMoveScale = m_runScale;
+    } else {
+        m_baseMoveScale = m_walkScale;
+        m_currentMoveScale = m_walkScale;
+    }
+}
+
+void CGameAnimationTypeZorvanthelCharacter::SetWeaponColorRange(int32_t nRange)
+{
+    m_weaponColorRange = nRange < -1 ? -1 : (nRange > 5 ? 6 : nRange);
+}
+
+void CGameAnimationTypeZorvanthelCharacter::SetCombatStance(int32_t nStance)
 {
     m_combatStance = nStance;
 }
 
-uint8_t CGameAnimationTypeZorvanthelCharacter::IsInCombatStance()
+int32_t CGameAnimationTypeZorvanthelCharacter::IsInCombatStance()
 {
     return m_combatStance;
 }
 
-// Least bodies: keep the scale; writing it to the animation settings file
-// comes with the character's cells.
+// ---------------------------------------------------------------------------
+// The debug console's scales
+
 void CGameAnimationTypeZorvanthelCharacter::SetWalkScale(const CString& sScale)
 {
-    m_walkScale = std::strtof(static_cast<LPCSTR>(sScale), nullptr);
+    m_walkScale = std::strtod(static_cast<LPCSTR>(sScale), nullptr);
+    WriteScale("walkscale", sScale);
 }
 
 void CGameAnimationTypeZorvanthelCharacter::SetRunScale(const CString& sScale)
 {
-    m_runScale = std::strtof(static_cast<LPCSTR>(sScale), nullptr);
+    m_runScale = std::strtod(static_cast<LPCSTR>(sScale), nullptr);
+    WriteScale("runscale", sScale);
+}
+
+// The section is the id less 0x6000 or 0xE000; ids of other classes have no
+// section and write nothing. The file is the one in the program's folder.
+void CGameAnimationTypeZorvanthelCharacter::WriteScale(const char* szKey, const CString& sScale)
+{
+    int32_t nBase = 0;
+    switch (m_animationId & 0xF000) {
+    case 0x6000:
+        nBase = 0x6000;
+        break;
+    case 0xE000:
+        nBase = 0xE000;
+        break;
+    default:
+        return;
+    }
+    const CString sSection = SectionName(kCharacterSectionFormat, nBase);
+    WritePrivateProfileStringA(sSection, szKey, sScale, SCALE_FILE);
+    if (CIniFile* pData = CharacterAnimationData(); pData != nullptr) {
+        if (CIniSection* pSection = pData->FindSection(sSection); pSection != nullptr)
+            pSection->SetValue(CString(szKey), sScale);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Colour effects: every cell takes them, shown or not
+
+template <class TVisit>
+void CGameAnimationTypeZorvanthelCharacter::ForEachShownCell(TVisit&& visit)
+{
+    const BOOL bEast = g_bSpriteMirror.load() == 0;
+    for (int32_t s = 0; s < SEQUENCE_COUNT; ++s) {
+        if (m_cells[s] != nullptr)
+            visit(*m_cells[s]);
+        if (bEast && m_eastCells[s] != nullptr)
+            visit(*m_eastCells[s]);
+    }
+}
+
+void CGameAnimationTypeZorvanthelCharacter::ResetColorEffect(uint8_t /*nLocation*/)
+{
+    ResetColorEffects();
+}
+
+void CGameAnimationTypeZorvanthelCharacter::ResetColorEffects()
+{
+    ForEachShownCell([](CCellImage& cell) {
+        cell.m_imageState.SetTintColor(RGB(255, 255, 255));
+        cell.ClearEffects();
+    });
+}
+
+void CGameAnimationTypeZorvanthelCharacter::SetColorEffect(uint8_t nKind, uint8_t /*nLocation*/, uint32_t dwColor,
+                                                           uint8_t nPeriod)
+{
+    SetColorEffectAll(nKind, dwColor, nPeriod);
+}
+
+void CGameAnimationTypeZorvanthelCharacter::SetColorEffectAll(uint8_t nKind, uint32_t dwColor, uint8_t nPeriod)
+{
+    ForEachShownCell([&](CCellImage& cell) {
+        if (nKind == 0) {
+            cell.m_imageState.SetTintColor(dwColor);
+        } else {
+            cell.SetEffect(nKind, dwColor, nPeriod);
+            cell.SetFadeBit(0);
+        }
+    });
+}
+
+// ---------------------------------------------------------------------------
+// The variant
+
+CGameAnimationTypeCharacterVariant::CGameAnimationTypeCharacterVariant(uint16_t nAnimationId, const BYTE* pColors,
+                                                                       uint16_t nFacing)
+    : CGameAnimationTypeZorvanthelCharacter(static_cast<uint16_t>(nAnimationId + 0x91F4), pColors, nFacing)
+{
+    if (m_animationId == 0x503A) {
+        m_ellipseRect = RECT{-32, -24, 32, 24};
+        m_personalSpace = 5;
+    }
 }

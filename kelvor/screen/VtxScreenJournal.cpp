@@ -82,3 +82,11 @@ void CVtxScreenJournal::ClearBeastKnown()
 {
     std::memset(m_beastKnown, 0, kBeastCount);
 }
+
+// The index comes from the animation data, so it is checked here.
+void CVtxScreenJournal::SetBeastKnown(int32_t nIndex)
+{
+    if (nIndex < 0 || nIndex >= kBeastCount)
+        return;
+    m_beastKnown[nIndex] = 1;
+}

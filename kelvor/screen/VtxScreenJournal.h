@@ -49,6 +49,9 @@ public:
     void WriteBeastKnown(uint8_t* pBuffer);
     void ReadBeastKnown(const uint8_t* pBuffer);
     void ClearBeastKnown();
+    // Marks one entry as known (drawing an animation that names it); an
+    // index outside 0..255 marks nothing.
+    void SetBeastKnown(int32_t nIndex);
 
     // The chapter to show (0 to 7); the menu buttons set it before they
     // switch here.

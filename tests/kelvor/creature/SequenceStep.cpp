@@ -25,9 +25,10 @@ namespace {
 // at its last frame.
 class StepAnimationType : public CGameAnimationTypeZorvanthelCharacter {
 public:
+    static constexpr BYTE kNoColors[7] = {};
     static constexpr int32_t SEQUENCES = 78;
 
-    StepAnimationType() { framesPer.fill(1); }
+    StepAnimationType() : CGameAnimationTypeZorvanthelCharacter(0x6001, kNoColors, 0) { framesPer.fill(1); }
 
     int16_t SetSequence(int16_t nCode, int32_t /*nObjectId*/) override
     {

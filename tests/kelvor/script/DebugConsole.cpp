@@ -460,13 +460,14 @@ TEST_F(DebugConsoleTest, WalkAndRunScalesLeaveEverythingButTheCharacterClassAlon
     // A character under the pointer is taken and given back.
     CGameSprite& character = NewCreature(false);
     delete character.m_animation.m_animationType;
-    auto* pCharacter = new CGameAnimationTypeZorvanthelCharacter;
+    const BYTE colors[7] = {};
+    auto* pCharacter = new CGameAnimationTypeZorvanthelCharacter(0xE032, colors, 0);
     character.m_animation.m_animationType = pCharacter;
     m_area->hoverObjectId = character.GetId();
     Run("setrunscale(\"0.5\")");
     Run("setwalkscale(\"1.25\")");
-    EXPECT_FLOAT_EQ(pCharacter->m_runScale, 0.5f);
-    EXPECT_FLOAT_EQ(pCharacter->m_walkScale, 1.25f);
+    EXPECT_DOUBLE_EQ(pCharacter->m_runScale, 0.5);
+    EXPECT_DOUBLE_EQ(pCharacter->m_walkScale, 1.25);
     EXPECT_EQ(SharesHeld(), 0);
     EXPECT_TRUE(Lines().empty());
 }

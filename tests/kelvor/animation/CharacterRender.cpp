@@ -1,0 +1,245 @@
+// The character animation's drawing: the frame drawn through the viewport's
+// steps into the display mode's surfaces (read back pixel by pixel), the
+// mirror, large frames in tiles, nothing while rebuilding, the tint flag, the
+// bestiary mark, and colour effects on every cell.
+#include "CharacterAnimationTest.h"
+
+#include "area/Vantorix.h"
+#include "screen/VtxScreenJournal.h"
+#include "video/DkVidImage.h"
+
+#include "dravek/TestDisplayMode.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using fixtures::AnimationData;
+using fixtures::CellSheet;
+using Character = CGameAnimationTypeZorvanthelCharacter;
+
+constexpr int kAttack = 0;
+constexpr int kWalk = 5;
+constexpr int kStand = 20;
+constexpr DWORD kBack = 0x010203;
+constexpr POINT kPosition = {100, 120};
+
+class CharacterRenderTest : public CharacterAnimationTest {
+protected:
+    void SetUp() override
+    {
+        CharacterAnimationTest::SetUp();
+        m_app->m_display.m_currentBitDepth = 32;
+        m_app->m_display.SetCurrentDisplayMode(&m_mode);
+        m_mode.Fill([](int, int) { return kBack; });
+        m_view.displayMode = &m_mode;
+        m_view.viewRect = {0, 0, 640, 480};
+        m_journal = new CVtxScreenJournal;
+        m_app->m_pScreenJournal = m_journal;   // the application deletes it
+    }
+    void TearDown() override
+    {
+        m_app->m_display.SetCurrentDisplayMode(nullptr);
+        CharacterAnimationTest::TearDown();
+    }
+
+    // Draws the current frame at kPosition as the creature's draw does; the
+    // frame's screen rectangle.
+    RECT Draw(Character& anim, DWORD dwFlags = 0, COLORREF rgbTint = 0xFFFFFF, POINT ptPosition = kPosition)
+    {
+        RECT rFrame{};
+        POINT ptCentre{};
+        anim.GetCurrentFrameBounds(rFrame, ptCentre, 0);
+        RECT rScreen{};
+        anim.CalculateFrameRect(rScreen, ptPosition, ptCentre, 0, rFrame.right, rFrame.bottom);
+        anim.Render(&m_view, &m_mode, 0, rFrame, ptPosition, ptCentre, dwFlags, rgbTint, rScreen, 0, FALSE, 0, 0);
+        return rScreen;
+    }
+    bool Untouched()
+    {
+        for (int y = 0; y < 480; y += 7)
+            for (int x = 0; x < 640; x += 7)
+                if (m_mode.Pixel(x, y) != kBack)
+                    return false;
+        return true;
+    }
+
+    dravektest::ImageMode m_mode{32, 640, 480};
+    CVantorix m_view;
+    CVtxScreenJournal* m_journal = nullptr;
+};
+
+// With Sprite Mirror on, the facings from 9 on draw the west image flipped:
+// the edge column of the frame lands on its right.
+TEST_F(CharacterRenderTest, MirroredFacingsDrawTheWestImageFlipped)
+{
+    Install(AnimationData().Animation(0xE032).Stem(kStand, "std"), {{"STDB", CellSheet(5, 1).Bytes()}});
+    struct Case {
+        uint16_t facing;
+        bool mirrored;
+    };
+    for (const Case& c : {Case{4, false}, Case{12, true}}) {
+        SCOPED_TRACE(c.facing);
+        m_mode.Fill([](int, int) { return kBack; });
+        auto anim = Make(0xE032, c.facing);
+        const RECT r = Draw(*anim);
+        // Both facings show cycle 2: 24 x 16, centre (3, 2).
+        ASSERT_EQ(r.right - r.left, CellSheet::Width(2, 0));
+        EXPECT_EQ(r.left, c.mirrored ? kPosition.x + 3 - 24 : kPosition.x - 3);
+        EXPECT_EQ(r.top, kPosition.y - 2);
+        const int y = r.top + 5;
+        EXPECT_EQ(m_mode.Pixel(r.left, y), c.mirrored ? CellSheet::Body(0) : CellSheet::Edge);
+        EXPECT_EQ(m_mode.Pixel(r.right - 1, y), c.mirrored ? CellSheet::Edge : CellSheet::Body(0));
+        EXPECT_EQ(m_mode.Pixel(r.left - 1, y), kBack);
+        EXPECT_EQ(m_mode.Pixel(r.right, y), kBack);
+        EXPECT_EQ(m_mode.Pixel(r.left + 5, r.bottom), kBack);
+    }
+}
+
+// A frame wider or taller than 160 pixels goes in tiles of equal size: 161
+// wide is two tiles of 80, which leave its last column out; 320 x 321 is
+// two columns and three rows of 160 x 107, which cover it all, also mirrored.
+TEST_F(CharacterRenderTest, LargeFramesAreDrawnInEqualTiles)
+{
+    AnimationData data;
+    data.Animation(0xE032).Stem(kStand, "wide");
+    data.Animation(0xE033).Stem(kStand, "big");
+    Install(data, {{"WIDEB", CellSheet::Large(161, 100)}, {"BIGB", CellSheet::Large(320, 321)}});
+
+    const POINT ptMiddle = {320, 240};
+    auto wide = Make(0xE032);
+    RECT r = Draw(*wide, 0, 0xFFFFFF, ptMiddle);
+    ASSERT_EQ(r.left, 320 - 80);
+    ASSERT_EQ(r.right - r.left, 161);
+    for (int y : {0, 37, 99})
+        for (int x : {0, 79, 80, 159})
+            EXPECT_EQ(m_mode.Pixel(r.left + x, r.top + y), CellSheet::LargeColor(x, y)) << x << "," << y;
+    EXPECT_EQ(m_mode.Pixel(r.left + 160, r.top + 10), kBack);
+
+    struct Case {
+        uint16_t facing;
+        bool mirrored;
+    };
+    for (const Case& c : {Case{0, false}, Case{12, true}}) {
+        SCOPED_TRACE(c.facing);
+        m_mode.Fill([](int, int) { return kBack; });
+        auto big = Make(0xE033, c.facing);
+        r = Draw(*big, 0, 0xFFFFFF, ptMiddle);
+        ASSERT_EQ(r.left, 160);
+        ASSERT_EQ(r.top, 80);
+        ASSERT_EQ(r.bottom - r.top, 321);
+        for (int y : {0, 106, 107, 213, 214, 320}) {
+            for (int x : {0, 159, 160, 319}) {
+                const int source = c.mirrored ? 319 - x : x;
+                EXPECT_EQ(m_mode.Pixel(r.left + x, r.top + y), CellSheet::LargeColor(source, y)) << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST_F(CharacterRenderTest, NothingIsDrawnOrMarkedWhileTheCellsAreRebuilt)
+{
+    AnimationData data;
+    data.Animation(0xE032).Stem(kStand, "std").Bestiary(5);
+    data.Animation(0xE033).Stem(kStand, "big").Bestiary(6);
+    Install(data, {{"STDB", CellSheet(5, 1).Bytes()}, {"BIGB", CellSheet::Large(320, 321)}});
+    for (uint16_t id : {0xE032, 0xE033}) {
+        auto anim = Make(id);
+        RECT rFrame{};
+        POINT ptCentre{};
+        anim->GetCurrentFrameBounds(rFrame, ptCentre, 0);
+        anim->m_rebuildingFlag.store(1);
+        Draw(*anim);
+        anim->RenderLarge(&m_view, &m_mode, 0, rFrame, kPosition, ptCentre, 0, 0xFFFFFF, rFrame, 0, FALSE, 0, 0);
+        anim->m_rebuildingFlag.store(0);
+    }
+    EXPECT_TRUE(Untouched());
+    EXPECT_EQ(m_journal->m_beastKnown[5], 0);
+    EXPECT_EQ(m_journal->m_beastKnown[6], 0);
+}
+
+TEST_F(CharacterRenderTest, ATintAskedForBecomesTheCurrentCellsTint)
+{
+    Install(AnimationData().Animation(0xE032).Stem(kStand, "std"), {{"STDB", CellSheet(5, 1).Bytes()}});
+    auto anim = Make(0xE032);
+    Draw(*anim, 0, 0x102030);
+    EXPECT_EQ(anim->GetCurrentCell()->m_imageState.GetTintColor(), 0xFFFFFFu);
+    Draw(*anim, 0x20000, 0x102030);
+    EXPECT_EQ(anim->GetCurrentCell()->m_imageState.GetTintColor(), 0x102030u);
+}
+
+// Drawing makes the animation's bestiary entry known; -1 and entries past
+// the journal's 256 mark nothing.
+TEST_F(CharacterRenderTest, DrawingMarksTheBestiaryEntryOfTheAnimation)
+{
+    AnimationData data;
+    data.Animation(0xE032).Stem(kStand, "std").Bestiary(17);
+    data.Animation(0xE033).Stem(kStand, "std");
+    data.Animation(0xE034).Stem(kStand, "std").Bestiary(300);
+    data.Animation(0xE035).Stem(kStand, "big").Bestiary(255);
+    Install(data, {{"STDB", CellSheet(5, 1).Bytes()}, {"BIGB", CellSheet::Large(161, 100)}});
+    for (uint16_t id : {0xE033, 0xE034})
+        Draw(*Make(id));
+    for (uint8_t known : m_journal->m_beastKnown)
+        ASSERT_EQ(known, 0);
+    Draw(*Make(0xE032));
+    Draw(*Make(0xE035));
+    int marked = 0;
+    for (uint8_t known : m_journal->m_beastKnown)
+        marked += known;
+    EXPECT_EQ(marked, 2);
+    EXPECT_EQ(m_journal->m_beastKnown[17], 1);
+    EXPECT_EQ(m_journal->m_beastKnown[255], 1);
+}
+
+TEST(JournalBestiary, SetBeastKnownMarksOneEntryInsideTheTable)
+{
+    CVtxScreenJournal journal;
+    for (int32_t index : {-1, 256, 1000, -300})
+        journal.SetBeastKnown(index);
+    for (uint8_t known : journal.m_beastKnown)
+        ASSERT_EQ(known, 0);
+    journal.SetBeastKnown(0);
+    journal.SetBeastKnown(255);
+    EXPECT_EQ(journal.m_beastKnown[0], 1);
+    EXPECT_EQ(journal.m_beastKnown[255], 1);
+    EXPECT_EQ(journal.m_beastKnown[1], 0);
+}
+
+// Colour effects reach every cell, shown or not, east cells included; the
+// location names no range in this class.
+TEST_F(CharacterRenderTest, ColourEffectsChangeEveryCellWhateverTheLocation)
+{
+    AnimationData data;
+    data.Animation(0xE032).Stem(kAttack, "atk").Stem(kWalk, "wlk").Stem(kStand, "std");
+    const std::string sheet = CellSheet(9, 1).Bytes();
+    Install(data, {{"ATKB", sheet}, {"ATKE", sheet}, {"WLKB", sheet}, {"WLKE", sheet}, {"STDB", sheet},
+                   {"STDE", sheet}});
+    g_bSpriteMirror.store(0);
+    auto anim = Make(0xE032);
+    std::vector<CCellImage*> cells;
+    for (int s : {kAttack, kWalk, kStand, kAttack + 44, kWalk + 44, kStand + 44}) {
+        cells.push_back(anim->m_cells[s]);
+        cells.push_back(anim->m_eastCells[s]);
+    }
+    for (CCellImage* pCell : cells)
+        ASSERT_NE(pCell, nullptr);
+
+    anim->SetColorEffect(0, 0x25, 0x123456, 0);
+    for (CCellImage* pCell : cells)
+        EXPECT_EQ(pCell->m_imageState.GetTintColor(), 0x123456u);
+    anim->SetColorEffect(1, 0x13, 0x00FF00, 7);
+    for (CCellImage* pCell : cells) {
+        const CImageEffects& effects = pCell->m_imageState.m_effects;
+        EXPECT_NE(effects.m_lightenEffects[0], nullptr);
+        EXPECT_EQ(effects.m_lightenPeriods[0], 7);
+        EXPECT_EQ(effects.m_fadeMask & 1, 1);
+    }
+    anim->ResetColorEffect(0x31);
+    for (CCellImage* pCell : cells) {
+        EXPECT_EQ(pCell->m_imageState.GetTintColor(), 0xFFFFFFu);
+        EXPECT_EQ(pCell->m_imageState.m_effects.m_lightenEffects[0], nullptr);
+    }
+}
+
+} // namespace
