@@ -86,13 +86,6 @@ int16_t CGameSprite::JumpToPoint(int32_t x, int32_t y, BOOL /*sendUpdate*/)
     return 1;
 }
 
-// Least body: stands for playing a sound resource at the creature; the name
-// is only kept in m_lastSoundResource.
-void CGameSprite::PlaySoundResource(const CResourceName& sound)
-{
-    m_lastSoundResource = sound;
-}
-
 // Least body: stands for the countdown of the timed effect objects; there
 // are none yet, so none is left.
 int32_t CGameSprite::UpdateTimedEffectObjects(int32_t /*elapsed*/)
