@@ -15,16 +15,18 @@
 namespace {
 
 // State bits of the derived statistics that take a creature out of the
-// player's hands.
-constexpr uint32_t kStateSleeping = 0x1;
-constexpr uint32_t kStateBerserk = 0x2;
+// player's hands: lying down; attacking whatever it sees (only while an
+// enemy is in sight); held in one of five ways; the no-dialogue state (not
+// for the two allegiances below); and two more.
+constexpr uint32_t kStateLyingDown = 0x1;
+constexpr uint32_t kStateAttacksOnSight = 0x2;
 constexpr uint32_t kStatesHeld = 0x80 | 0x40 | 0x20 | 0x8 | 0x4;
-constexpr uint32_t kStateCharmed = 0x2000;
-constexpr uint32_t kStateConfused = 0x100000;
-constexpr uint32_t kStateTakenOver = 0x80000000;
+constexpr uint32_t kStateNoDialogue = 0x2000;
+constexpr uint32_t kStateOutOfHand = 0x100000;
+constexpr uint32_t kStateOutOfHandToo = 0x80000000;
 
-// Allegiances: above this the creature is not on the party's side; a
-// charmed creature of these two stays the player's.
+// Allegiances: above this the creature is not on the party's side; these
+// two keep the player's hand on a creature in the no-dialogue state.
 constexpr uint8_t kPartySideLimit = 30;
 constexpr uint8_t kAllegianceFamiliar = 5;
 constexpr uint8_t kAllegianceControlled = 7;
@@ -82,15 +84,15 @@ BOOL CGameSprite::IsControllable(int32_t /*unused*/)
         return FALSE;
     if ((nState & kStatesHeld) != 0)
         return FALSE;
-    if ((nState & kStateBerserk) != 0 && m_enemyInSight)
+    if ((nState & kStateAttacksOnSight) != 0 && m_enemyInSight)
         return FALSE;
-    if ((nState & kStateSleeping) != 0)
+    if ((nState & kStateLyingDown) != 0)
         return FALSE;
-    if ((nState & kStateCharmed) != 0 && nAllegiance != kAllegianceControlled && nAllegiance != kAllegianceFamiliar)
+    if ((nState & kStateNoDialogue) != 0 && nAllegiance != kAllegianceControlled && nAllegiance != kAllegianceFamiliar)
         return FALSE;
-    if ((nState & kStateConfused) != 0)
+    if ((nState & kStateOutOfHand) != 0)
         return FALSE;
-    if ((nState & kStateTakenOver) != 0)
+    if ((nState & kStateOutOfHandToo) != 0)
         return FALSE;
     return TRUE;
 }
