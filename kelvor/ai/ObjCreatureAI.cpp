@@ -103,13 +103,6 @@ int16_t CGameSprite::JumpToPoint(int32_t x, int32_t y, BOOL /*sendUpdate*/)
     return 1;
 }
 
-// Least body: stands for playing a sound resource at the creature; the name
-// is only kept in m_lastSoundResource.
-void CGameSprite::PlaySoundResource(const CResourceName& sound)
-{
-    m_lastSoundResource = sound;
-}
-
 // Least body: stands for applying the pending state changes; there are none
 // to apply.
 BOOL CGameSprite::ProcessStateChanges()
