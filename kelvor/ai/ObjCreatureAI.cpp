@@ -78,14 +78,6 @@ int16_t CGameSprite::SelectLauncherFor(CItem* pLauncher)
     return static_cast<int16_t>(nBest);
 }
 
-// Least body: the creature is put at the point itself; the search for a
-// free point of the search map comes with the creature's movement.
-int16_t CGameSprite::JumpToPoint(int32_t x, int32_t y, BOOL /*sendUpdate*/)
-{
-    m_pos = {x, y};
-    return 1;
-}
-
 // Least body: stands for playing a sound resource at the creature; the name
 // is only kept in m_lastSoundResource.
 void CGameSprite::PlaySoundResource(const CResourceName& sound)

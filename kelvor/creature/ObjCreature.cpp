@@ -93,15 +93,6 @@ void CGameSprite::ProcessPendingTriggers()
 
 // ---- Operations the selection group and the items use ----
 
-// The records are copied paths (arrays of cell keys); the parallel list
-// holds their lengths.
-void CGameSprite::ClearWaypoints()
-{
-    while (!m_waypointRecords.IsEmpty())
-        delete[] static_cast<int32_t*>(m_waypointRecords.RemoveHead());
-    m_waypointList.RemoveAll();
-}
-
 // Least body of the immediate re-evaluation: the effect passes come with
 // the effects; the request is taken as served.
 int32_t CGameSprite::ApplyEffects()
