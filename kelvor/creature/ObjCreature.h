@@ -1094,6 +1094,9 @@ public:
     int16_t TravelToArea();
     void SnapshotFortressParty();
     int16_t LeaveArea();
+    // Handler of the two walk-out actions: leaves the party, stops listening,
+    // walks out of the visible part of the area and then goes.
+    int16_t WalkOutOfArea();
     int16_t TravelByWorldMap();
     int16_t UseDoor();
 
@@ -1472,6 +1475,12 @@ public:
     int32_t m_idleActionTicks = 0;
     POINT m_savedLocation = {0, 0};
     int16_t m_savedDirection = 0;
+    // Behaviour bits of the AI: BEHAVIOUR_NOT_INTERRUPTIBLE (action 86) holds
+    // back pending interruptions, 0x800 stops idle remarks, bits 24..30
+    // steer random walks. Not the creature file's flag word: that word gives
+    // 0x800 and 0x80000000 other meanings.
+    static constexpr uint32_t BEHAVIOUR_NOT_INTERRUPTIBLE = 0x80000000;
+    uint32_t m_behaviourFlags = 0;
 
     // State-change pass: re-entry guard, calls deferred while a pass ran,
     // forced evaluation, game time of the last regeneration.
