@@ -28,15 +28,6 @@
 
 namespace {
 
-constexpr int16_t kMoveActionToObject = 22;
-constexpr int16_t kMoveActionToPoint = 23;
-constexpr int16_t kMoveActionJump = 48;
-constexpr int16_t kMoveActionWait = 83;
-constexpr int16_t kMoveActionToPointAgain = 90;
-constexpr int16_t kMoveActionTravel = 93;
-constexpr int16_t kMoveActionFollow = 180;
-constexpr int16_t kMoveActionTimed = 303;
-
 constexpr int16_t kMoveDone = -1;
 constexpr int16_t kMoveFailed = -2;
 constexpr int16_t kMoveRunning = 1;
@@ -232,10 +223,11 @@ int16_t MoveRetry(CGameSprite& creature, const POINT& target)
     }
     creature.m_destination = target;
     if (creature.m_orderGiven == 0) {
-        const int16_t nId = action.m_id == kMoveActionToPointAgain ? kMoveActionToPointAgain : kMoveActionToPoint;
+        const int16_t nId = action.m_id == creatureai::kActionMoveToPoint90 ? creatureai::kActionMoveToPoint90
+                                                                             : creatureai::kActionMoveToPoint;
         creature.InsertAction(CScriptAction(nId, target, action.m_int1, action.m_int2));
         creature.InsertAction(
-            CScriptAction(kMoveActionWait, POINT{-1, -1}, 1 + GetRandomInRange(kMoveRetryWaitRange, 0), -1));
+            CScriptAction(creatureai::kActionWaitTicks, POINT{-1, -1}, 1 + GetRandomInRange(kMoveRetryWaitRange, 0), -1));
     }
     creature.DiscardPendingTravel();
     return kMoveFailed;
@@ -276,10 +268,10 @@ int32_t MoveReachTo(CGameSprite& creature, CGameObject* target)
 int16_t CGameSprite::MoveToPoint()
 {
     CScriptAction& action = m_curAction;
-    if (action.m_id == kMoveActionTimed) {
+    if (action.m_id == creatureai::kActionMoveToPointScripted) {
         const int32_t nLeft = action.m_int1 - 1;
         if (nLeft < 1) {
-            action.m_id = kMoveActionJump;
+            action.m_id = creatureai::kActionJumpToActionPoint;
             return JumpToPoint(action.m_point.x, action.m_point.y, TRUE);
         }
         action.m_int1 = nLeft;
@@ -324,7 +316,7 @@ int16_t CGameSprite::MoveToObject(CGameObject* target)
     if (target == nullptr)
         return kMoveFailed;
     CScriptAction& action = m_curAction;
-    if (action.m_id == kMoveActionToObject && action.m_int1 != 0) {
+    if (action.m_id == creatureai::kActionMoveToObject && action.m_int1 != 0) {
         if (action.m_int1 < 2) {
             DebugLog("FYI: MoveToObject() timeout!\n");
             return kMoveDone;
@@ -334,7 +326,7 @@ int16_t CGameSprite::MoveToObject(CGameObject* target)
     const POINT targetPos = target->m_pos;
     const int32_t nDistance = MoveCellDistance(MoveCellOf(m_pos), MoveCellOf(targetPos));
     const int32_t nReach = MoveReachTo(*this, target);
-    const bool bFollowing = action.m_id == kMoveActionFollow;
+    const bool bFollowing = action.m_id == creatureai::kActionMoveToObject180;
     if (bFollowing && nDistance <= nReach + kMoveFollowSlack) {
         if (m_path != nullptr)
             PostGameMessage(new CMessageClearPath(GetId(), GetId()));
@@ -385,7 +377,7 @@ void CGameSprite::DiscardPendingTravel()
     if (m_actionQueue.IsEmpty())
         return;
     CScriptAction* pHead = m_actionQueue.GetHead();
-    if (pHead->m_id != kMoveActionTravel)
+    if (pHead->m_id != creatureai::kActionTravelToArea)
         return;
     CVtxGame* pGame = MovementGame();
     CGameObject* pRegion = nullptr;
