@@ -225,9 +225,9 @@ int16_t MoveRetry(CGameSprite& creature, const POINT& target)
     if (creature.m_orderGiven == 0) {
         const int16_t nId = action.m_id == creatureai::kActionMoveToPoint90 ? creatureai::kActionMoveToPoint90
                                                                              : creatureai::kActionMoveToPoint;
+        const int32_t nWait = 1 + GetRandomInRange(kMoveRetryWaitRange, 0);
         creature.InsertAction(CScriptAction(nId, target, action.m_int1, action.m_int2));
-        creature.InsertAction(
-            CScriptAction(creatureai::kActionWaitTicks, POINT{-1, -1}, 1 + GetRandomInRange(kMoveRetryWaitRange, 0), -1));
+        creature.InsertAction(CScriptAction(creatureai::kActionWaitTicks, POINT{-1, -1}, nWait, -1));
     }
     creature.DiscardPendingTravel();
     return kMoveFailed;
