@@ -7,17 +7,6 @@
 #include "game/CSpell.h"
 #include "message/CMessage.h"
 
-// A creature walking, or in one of the two special moves, stops that action
-// and its path.
-void CGameSprite::CancelDialogueAction()
-{
-    const int16_t nId = m_curAction.m_id;
-    if (nId != 8 && nId != 137 && nId != 139)
-        return;
-    m_curAction = CScriptAction();
-    PostGameMessage(new CMessageClearPath(m_id, m_id));
-}
-
 // Least body: the first weapon slot that holds an item, else the default
 // weapon; the comparison of the weapons comes with the creature AI.
 int16_t CGameSprite::SelectBestMeleeWeapon()
@@ -83,13 +72,6 @@ int16_t CGameSprite::SelectLauncherFor(CItem* pLauncher)
 void CGameSprite::PlaySoundResource(const CResourceName& sound)
 {
     m_lastSoundResource = sound;
-}
-
-// Least body: stands for the countdown of the timed effect objects; there
-// are none yet, so none is left.
-int32_t CGameSprite::UpdateTimedEffectObjects(int32_t /*elapsed*/)
-{
-    return 0;
 }
 
 // Least body: stands for applying the pending state changes; there are none

@@ -39,26 +39,6 @@ int16_t CGameSprite::ShowFloatingText()
     return 0;
 }
 
-void CGameSprite::SetTarget(CGameObject* /*object*/) {}
-
-// Least body: keeps the effect in the list its kind names (2 while equipped,
-// else the timed list); the immunity test and timing come with the effects.
-void CGameSprite::AddEffect(CGameEffect* effect, uint8_t listKind, uint8_t /*noSave*/)
-{
-    if (effect == nullptr)
-        return;
-    if (listKind == 2)
-        m_equippedEffects.AddTail(effect);
-    else
-        m_effects.AddTail(effect);
-    m_effectsDirty = TRUE;
-}
-
-void CGameSprite::ClearActions(BOOL flag)
-{
-    CGameAIBase::ClearActions(flag);
-}
-
 // Least body: the creature's own action cases come with its executor; until
 // then every id goes to the scriptable base's dispatch.
 int16_t CGameSprite::ExecuteAction()
@@ -74,17 +54,6 @@ void CGameSprite::AIUpdate()
     UpdateFatigue();
 }
 
-// The selected-weapon button shows the weapon in use from the start of an
-// action on, except for action 92.
-void CGameSprite::SetCurrentAction(const CScriptAction& action)
-{
-    CGameAIBase::SetCurrentAction(action);
-    if (action.m_id == 92)
-        return;
-    m_shownWeaponSlot = m_equipment.m_selectedWeapon;
-    m_shownWeaponAbility = static_cast<uint8_t>(m_equipment.m_selectedAbility);
-}
-
 // The pending triggers record their objects as for any scriptable object.
 void CGameSprite::ProcessPendingTriggers()
 {
@@ -92,14 +61,6 @@ void CGameSprite::ProcessPendingTriggers()
 }
 
 // ---- Operations the selection group and the items use ----
-
-// Least body of the immediate re-evaluation: the effect passes come with
-// the effects; the request is taken as served.
-int32_t CGameSprite::ApplyEffects()
-{
-    m_effectsDirty = FALSE;
-    return 1;
-}
 
 // ---- Least bodies the messages call; the real work comes with the
 // creature's equipment, movement and sound code ----

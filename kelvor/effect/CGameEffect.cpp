@@ -6,6 +6,8 @@
 
 #include "effect/CGameEffectDeath.h"
 
+#include "creature/ObjCreature.h"
+
 #include "app/CKelvorDravek.h"
 #include "frame/DkAssert.h"
 #include "game/CVtxGame.h"
@@ -132,6 +134,19 @@ int32_t CGameEffect::CheckSave(CGameSprite* /*target*/, uint8_t* /*deathRoll*/, 
     return 1;
 }
 
+// Least body of the acceptance test until the effects' own rules come: the
+// creature's own answer, then the saving throw unless skipSave; no
+// probability roll, immunity list or level range is applied yet.
+int32_t CGameEffect::CheckImmunity(CGameSprite* target, uint8_t* deathRoll, uint8_t* wandsRoll, uint8_t* polyRoll,
+                                   uint8_t* breathRoll, uint8_t* spellRoll, uint8_t* resistRoll, int32_t skipSave)
+{
+    if (target == nullptr || target->AcceptsEffect(this) == 0)
+        return 0;
+    if (skipSave == 0 && CheckSave(target, deathRoll, wandsRoll, polyRoll, breathRoll, spellRoll, resistRoll) == 0)
+        return 0;
+    return 1;
+}
+
 // Least body: every opcode the factory builds is a plain effect until the
 // opcode classes exist (13 has its class); 61, 176 to 185 and anything past
 // 212 give none.
@@ -246,6 +261,33 @@ void CEffectList::RemoveAllOfOpcode(uint16_t opcode, POSITION keptPosition, int3
     }
 }
 
+// Least body of a list pass: each element's timing step runs once; a
+// finished element goes. The positions are kept in the members, so that a
+// step may remove other elements of the list (RemoveAllOfOpcode, RemoveAll)
+// while the pass runs. permanentChanged tells the caller that a step changed
+// the base statistics, and that the derived ones must be built again.
+int32_t CEffectList::ProcessEffects(CGameSprite* target)
+{
+    int32_t nResult = 1;
+    permanentChanged = 0;
+    nextPosition = GetHeadPosition();
+    while (nextPosition != nullptr) {
+        currentPosition = nextPosition;
+        CGameEffect* pEffect = GetNext(nextPosition);
+        pEffect->permanentApplied = 0;
+        if (pEffect->ProcessTiming(target) == 0)
+            nResult = 0;
+        if (pEffect->permanentApplied != 0)
+            permanentChanged = 1;
+        if (pEffect->done != 0) {
+            RemoveAt(currentPosition);
+            delete pEffect;
+        }
+    }
+    currentPosition = nullptr;
+    return nResult;
+}
+
 int32_t CEffectList::IsImmune(CGameEffect* effect)
 {
     for (POSITION pos = GetHeadPosition(); pos != nullptr;) {
@@ -274,6 +316,24 @@ uint32_t EffectClockNow()
 constexpr uint16_t kScreenTintOpcode = 195;
 
 } // namespace
+
+// A delayed effect (its delay running, modes 6 to 8) or one running for a
+// time (0x1000) whose tick has come.
+int32_t CGameEffect::IsTimerDue()
+{
+    const uint16_t nMode = static_cast<uint16_t>(timing & ~TIMING_DISPELLABLE);
+    const bool bTimed = nMode == TIMING_DELAY_DURATION || nMode == TIMING_DELAY_PERMANENT ||
+                        nMode == TIMING_DELAY_EQUIPPED || nMode == TIMING_RUNNING;
+    return bTimed && duration <= EffectClockNow() ? 1 : 0;
+}
+
+int32_t CEffectList::AnyTimerDue()
+{
+    for (POSITION pos = GetHeadPosition(); pos != nullptr;)
+        if (GetNext(pos)->IsTimerDue() != 0)
+            return 1;
+    return 0;
+}
 
 // Whatever the timing mode, the stored duration is the object's duration
 // less the clock (wrapping, so a time already past stores negative).
@@ -327,3 +387,10 @@ void CEffectList::Unmarshal(const uint8_t* data, uint32_t size)
 const DWORD CGameEffect::nameColorTable[CGameEffect::NAME_COLOR_COUNT] = {
     0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0x75A1B8,
 };
+
+// Only the step classes that effects make have a body.
+int32_t CEffectStep::Step(CGameSprite* /*target*/, int32_t /*elapsedTicks*/)
+{
+    DK_ASSERT_MSG(false, "CEffectStep::Step of the base class");
+    return 0;
+}

@@ -25,6 +25,10 @@ using fixtures::AbilityFileWriter;
 using Ability = AbilityFileWriter::SpellAbility;
 using Effect = AbilityFileWriter::EffectRecord;
 
+// A new current action puts a caster in its standing sequence; a cast that
+// plays no sequence of its own leaves it there.
+constexpr int16_t kNewActionSequence = 8;
+
 // An animation type that counts the frames it is stepped.
 class CountingAnimation : public CGameAnimationType {
 public:
@@ -204,7 +208,7 @@ TEST_F(SpellCastingTest, NoAbilityWithinReachFailsWithoutATrace)
     for (int16_t id : {113, 181}) {
         caster.m_lastEventFeedback = -1;
         EXPECT_EQ(Cast(caster, id, &target, "", 2302), -2);
-        EXPECT_EQ(caster.m_sequence, 0);
+        EXPECT_EQ(caster.m_sequence, kNewActionSequence);
         EXPECT_EQ(caster.m_lastEventFeedback, -1);
     }
     // A spell that does not exist has no ability either.
@@ -262,9 +266,9 @@ TEST_F(SpellCastingTest, CastNowSkipsTheTargetCheckAndTheWait)
     CGameSprite& corpse = NewCreature(1, {260, 200});
     corpse.GetDerivedStats().m_stateFlags |= CComputedStats::STATE_DEAD;
     EXPECT_EQ(Cast(caster, 113, &corpse, "SPWI303", 3), -2);
-    EXPECT_EQ(caster.m_sequence, 0);
+    EXPECT_EQ(caster.m_sequence, kNewActionSequence);
     EXPECT_EQ(Cast(caster, 181, &corpse, "SPWI303", 3), -1);
-    EXPECT_EQ(caster.m_sequence, 0);
+    EXPECT_EQ(caster.m_sequence, kNewActionSequence);
     EXPECT_EQ(QueuedEffects(), (std::vector<std::pair<uint16_t, int32_t>>{{110, caster.GetId()}}));
 }
 
@@ -407,7 +411,7 @@ TEST_F(SpellCastingTest, EffectsAtOnceFromTheFirstAbility)
               (std::vector<std::pair<uint16_t, int32_t>>{{12, target.GetId()}, {13, caster.GetId()}}));
     EXPECT_EQ(QueuedEffect(12)->duration, 100u);
     EXPECT_EQ(QueuedEffect(12)->source.x, 200);
-    EXPECT_EQ(caster.m_sequence, 0);
+    EXPECT_EQ(caster.m_sequence, kNewActionSequence);
     EXPECT_EQ(caster.m_lastEventFeedback, -1);
     // A dead creature with a spell for creatures: refused.
     m_app->m_cMessageQueue.RemoveAll();
