@@ -95,14 +95,6 @@ int16_t CGameSprite::SelectLauncherFor(CItem* pLauncher)
     return static_cast<int16_t>(nBest);
 }
 
-// Least body: the creature is put at the point itself; the search for a
-// free point of the search map comes with the creature's movement.
-int16_t CGameSprite::JumpToPoint(int32_t x, int32_t y, BOOL /*sendUpdate*/)
-{
-    m_pos = {x, y};
-    return 1;
-}
-
 // Least body: stands for applying the pending state changes; there are none
 // to apply.
 BOOL CGameSprite::ProcessStateChanges()

@@ -49,15 +49,6 @@ void CGameSprite::AIUpdate()
 
 // ---- Operations the selection group and the items use ----
 
-// The records are copied paths (arrays of cell keys); the parallel list
-// holds their lengths.
-void CGameSprite::ClearWaypoints()
-{
-    while (!m_waypointRecords.IsEmpty())
-        delete[] static_cast<int32_t*>(m_waypointRecords.RemoveHead());
-    m_waypointList.RemoveAll();
-}
-
 // ---- Least bodies the messages call; the real work comes with the
 // creature's equipment, movement and sound code ----
 
