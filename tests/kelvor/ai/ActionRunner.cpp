@@ -253,6 +253,9 @@ TEST_F(ActionRunnerTest, ADeadOrLyingCreatureOnlyKeepsCountingUnlessItsActionIsI
 TEST_F(ActionRunnerTest, CountersEndAfterOneRound)
 {
     ProbeSprite& probe = NewProbe();
+    // A cast that goes on: a new action would stop the counting.
+    probe.results[40] = {0, 0, 0};
+    probe.m_curAction = Action(40);
     probe.m_castTicks = 49;
     probe.m_attackStep = 49;
     probe.m_castCounting = 1;

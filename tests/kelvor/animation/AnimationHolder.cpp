@@ -34,8 +34,9 @@ TEST(AnimationFactory, TheTopFourBitsPickTheClass)
         ASSERT_NE(pType, nullptr);
         EXPECT_EQ(dynamic_cast<CGameAnimationTypeZorvanthelCharacter*>(pType) != nullptr, c.character)
             << std::hex << c.id;
+        // The character class keeps its luminance bit apart from the id.
         if (c.character)
-            EXPECT_EQ(pType->m_animationId, c.id) << std::hex << c.id;
+            EXPECT_EQ(pType->m_animationId, c.id & ~0x800) << std::hex << c.id;
         delete pType;
     }
 }

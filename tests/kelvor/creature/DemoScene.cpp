@@ -40,9 +40,12 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(DemoArea::Write(m_dir.Path()));
+        ASSERT_TRUE(DemoArea::WriteAnimationData(m_dir.Path()));
         InstallFiles("ARE", {});
         m_game = std::make_unique<CVtxGame>();
         m_app->m_pVtxGame = m_game.get();
+        // The party member's animation reads its stems from here.
+        m_game->m_resourceData.LoadFromResource("resdata");
         m_portraits = InstallWorldScreen(*m_app);
         m_pArea = m_game->LoadArea(DemoArea::Name, 0, 0, 0);
         ASSERT_NE(m_pArea, nullptr);
