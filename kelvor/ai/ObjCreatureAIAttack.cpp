@@ -598,15 +598,17 @@ int16_t CGameSprite::AttackStep(CGameSprite* target)
         return 1;
     }
     if (nCode >= atk::kCodeFirstAttack) {
-        // Attack n of the round begins; with a half attack the last one
-        // happens in every other round on average.
+        // Attack n of the round begins. A count of 6 to 10 stands for 1 to 5
+        // whole attacks and a half: the attack after the whole ones happens
+        // in half of the rounds (2.5 attacks strike a third time every other
+        // round on average).
         const int32_t n = nCode - 9;
         bool bHappens = false;
         if (a <= 5) {
             bHappens = n <= a;
         } else {
-            const int32_t k = a - 5;
-            bHappens = n < k || (n == k && GetRandomInRange(2, 0) == 0);
+            const int32_t nWhole = a - 5;
+            bHappens = n <= nWhole || (n == nWhole + 1 && GetRandomInRange(2, 0) == 0);
         }
         m_useInReach = bHappens ? 1 : 0;
         m_strikeArmed = bHappens ? 1 : 0;
