@@ -57,14 +57,13 @@ constexpr int kSpellChannel = 3;
 // Range of a spell ability record, in search-map cells.
 constexpr uint32_t kAbilityRangeOffset = 14;
 
-// Loads the named sound into one of the creature's sound objects, unless it
-// holds that name already, and plays it at the creature. An empty name
-// leaves the object without a sound.
+// Loads the named sound into one of the creature's sound objects and plays
+// it at the creature. The object keeps a sound of the same name without
+// asking for it again; an empty or unknown name leaves it without a sound.
 void PlayInSoundObject(CGameSprite& self, CSoundObject& sound, int nChannel, const CResourceName& name)
 {
     sound.SetChannel(nChannel, self.m_pArea);
-    if (!(sound.GetResRef() == name))
-        sound.SetResRef(name);
+    sound.SetResRef(name);
     sound.PlayAt(self.m_pos.x, self.m_pos.y, 0, FALSE);
 }
 
