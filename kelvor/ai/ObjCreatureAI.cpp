@@ -124,42 +124,9 @@ int32_t CGameSprite::GetCasterLevel(CSpell* spell)
     }
 }
 
-// The level of the proficiency slot that the item's weapon kind (its item
-// type) falls under; 0 for an item of no weapon kind.
-int32_t CGameSprite::GetWeaponProficiency(CItem* item)
-{
-    if (item == nullptr)
-        return 0;
-    int32_t nSlot = -1;
-    switch (item->GetItemType()) {
-    case 15:
-    case 27:
-        nSlot = 5;
-        break;
-    case 16:
-    case 19:
-    case 20:
-        nSlot = 1;
-        break;
-    case 17:
-    case 26:
-        nSlot = 4;
-        break;
-    case 21:
-        nSlot = 2;
-        break;
-    case 25:
-        nSlot = 3;
-        break;
-    case 28:
-    case 41:
-        nSlot = 0;
-        break;
-    default:
-        return 0;
-    }
-    return GetProficiency(nSlot);
-}
+// Least body: the status line comes with the creature's feedback code; only
+// a party member would show one.
+void CGameSprite::ShowStatusFeedback(int32_t /*kind*/) {}
 
 // Least body: stands for the AI's own step at the end of joining an area;
 // it has nothing to do yet.
@@ -169,10 +136,13 @@ void CGameSprite::EnterAreaStep() {}
 // rolls and the walking into reach come with the creature AI's second
 // share ----
 
-// Least body: every ability may be used and no use is counted yet.
-int32_t CGameSprite::CheckItemUse(int16_t /*slot*/, int16_t /*ability*/)
+// Least body: the item stays in its slot whatever its depletion kind; the
+// answer is whether the ability has no uses left.
+int32_t CGameSprite::CheckItemUse(int16_t slot, int16_t ability)
 {
-    return 0;
+    if (slot < 0 || slot >= CGameSpriteEquipment::NUM_SLOTS || m_equipment.m_items[slot] == nullptr)
+        return 0;
+    return m_equipment.m_items[slot]->GetUsageCount(ability) <= 0 ? 1 : 0;
 }
 
 // Least body: the theft fails quietly; without a victim the action fails.

@@ -52,13 +52,6 @@ void CGameSprite::AIUpdate()
 // ---- Least bodies the messages call; the real work comes with the
 // creature's equipment, movement and sound code ----
 
-// Least body: the casting aura and its sound come with the creature's
-// casting code.
-void CGameSprite::StartCastingGlow(CSpell* /*spell*/, const BYTE* /*ability*/, const POINT& /*point*/,
-                                   CGameObject* /*target*/)
-{
-}
-
 // ---- Least bodies the party services call ----
 
 // Least body: the items stay where they are until the creature's inventory

@@ -1124,7 +1124,9 @@ public:
     int16_t SelectBestMeleeWeapon();
     int16_t SelectRangedWeapon();
     int16_t SelectLauncherFor(CItem* ammunition);
-    // 0: the ability may be used, 1: it may not.
+    // The bookkeeping after one use of an item ability in a slot: a spent
+    // item is removed, replaced or kept as its depletion kind says. 0: the
+    // ability may be used again, 1: it may not.
     int32_t CheckItemUse(int16_t slot, int16_t ability);
     int16_t PickPockets(CGameSprite* victim);
     int16_t RemoveTraps(CGameObject* target);

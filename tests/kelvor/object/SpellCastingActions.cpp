@@ -235,6 +235,12 @@ TEST_F(SpellCastingTest, CreatureWaitsOutTheCastingTime)
         ASSERT_EQ(caster.m_curAction.m_id, 113) << nTurn;
         EXPECT_EQ(caster.m_sequence, 3);
         EXPECT_EQ(Frames(caster), nTurn >= 39 ? 1 : 0) << nTurn;
+        if (nTurn == 0) {
+            // The start of the cast hands the spell's casting effect to the
+            // target.
+            EXPECT_EQ(QueuedEffects(), (std::vector<std::pair<uint16_t, int32_t>>{{120, target.GetId()}}));
+            m_app->m_cMessageQueue.RemoveAll();
+        }
         EXPECT_TRUE(Queued<CMessageAddEffect>().empty()) << nTurn;
     }
     EXPECT_EQ(caster.m_castingTime, 8);
@@ -272,7 +278,9 @@ TEST_F(SpellCastingTest, CastNowSkipsTheTargetCheckAndTheWait)
     EXPECT_EQ(caster.m_sequence, kNewActionSequence);
     EXPECT_EQ(Cast(caster, 181, &corpse, "SPWI303", 3), -1);
     EXPECT_EQ(caster.m_sequence, kNewActionSequence);
-    EXPECT_EQ(QueuedEffects(), (std::vector<std::pair<uint16_t, int32_t>>{{110, caster.GetId()}}));
+    // The casting effect goes to the corpse as the cast starts.
+    EXPECT_EQ(QueuedEffects(),
+              (std::vector<std::pair<uint16_t, int32_t>>{{120, corpse.GetId()}, {110, caster.GetId()}}));
 }
 
 TEST_F(SpellCastingTest, DoorAppliesItsCastingEffectsAndFiresAtOnce)
