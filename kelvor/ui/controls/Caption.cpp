@@ -1,4 +1,5 @@
 #include "ui/controls/Caption.h"
+#include "ui/controls/ControlRecord.h"
 
 #include "app/CKelvorDravek.h"
 #include "frame/DkAssert.h"
@@ -13,19 +14,15 @@
 
 namespace {
 
+using controlrecord::NameAt;
+using controlrecord::CurrentMode;
+
 // Record fields after the common part.
 constexpr int kStrRefAt = 0x0E;
 constexpr int kFontAt = 0x12;
 constexpr int kFirstColorAt = 0x1A;
 constexpr int kSecondColorAt = 0x1E;
 constexpr int kFlagsAt = 0x22;
-
-CResourceName NameAt(const uint8_t* pRecord, int nOffset)
-{
-    char sz[9] = {};
-    std::memcpy(sz, pRecord + nOffset, 8);
-    return CResourceName(sz);
-}
 
 int32_t CountLineFeeds(const CString& s)
 {
@@ -34,15 +31,6 @@ int32_t CountLineFeeds(const CString& s)
         if (s[i] == '\n')
             ++n;
     return n;
-}
-
-// The display mode of the current screen, or null.
-CDisplayMode* CurrentMode()
-{
-    if (g_pDravek == nullptr)
-        return nullptr;
-    CEngineScreen* pScreen = g_pDravek->GetCurrentScreen();
-    return pScreen != nullptr ? pScreen->m_videoMode : nullptr;
 }
 
 } // namespace

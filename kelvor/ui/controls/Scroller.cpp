@@ -1,4 +1,5 @@
 #include "ui/controls/Scroller.h"
+#include "ui/controls/ControlRecord.h"
 
 #include "frame/DkAssert.h"
 #include "frame/DkEngineScreen.h"
@@ -12,6 +13,9 @@
 #include <cstring>
 
 namespace {
+
+using controlrecord::NameAt;
+using controlrecord::CurrentMode;
 
 // Scroll-bar record fields after the common part.
 constexpr int kGraphicsAt = 0x0E;
@@ -27,21 +31,6 @@ constexpr int kTextAreaAt = 0x24;
 // Arrow direction values.
 constexpr uint8_t kUp = 1;
 constexpr uint8_t kDown = 2;
-
-CResourceName NameAt(const uint8_t* pRecord, int nOffset)
-{
-    char sz[9] = {};
-    std::memcpy(sz, pRecord + nOffset, 8);
-    return CResourceName(sz);
-}
-
-CDisplayMode* CurrentMode()
-{
-    if (g_pDravek == nullptr)
-        return nullptr;
-    CEngineScreen* pScreen = g_pDravek->GetCurrentScreen();
-    return pScreen != nullptr ? pScreen->m_videoMode : nullptr;
-}
 
 } // namespace
 

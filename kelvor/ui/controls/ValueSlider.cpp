@@ -1,4 +1,5 @@
 #include "ui/controls/ValueSlider.h"
+#include "ui/controls/ControlRecord.h"
 
 #include "frame/DkAssert.h"
 #include "frame/DkEngineScreen.h"
@@ -14,6 +15,8 @@ int32_t CUIControlValueSlider::s_nKnobMarginY = 5;
 
 namespace {
 
+using controlrecord::NameAt;
+
 // Record fields after the common part.
 constexpr int kBackgroundAt = 0x0E;
 constexpr int kKnobAt = 0x16;
@@ -28,13 +31,6 @@ constexpr int kTrackTopAt = 0x2C;
 constexpr int kTrackBottomAt = 0x2E;
 constexpr int kTrackLeftAt = 0x30;
 constexpr int kTrackRightAt = 0x32;
-
-CResourceName NameAt(const uint8_t* pRecord, int nOffset)
-{
-    char sz[9] = {};
-    std::memcpy(sz, pRecord + nOffset, 8);
-    return CResourceName(sz);
-}
 
 } // namespace
 
