@@ -312,7 +312,7 @@ bool WriteGameStateFiles(const std::filesystem::path& folder)
            WriteFile(overrideFolder / "MONTHS.2da", months.Text()) &&
            WriteFile(overrideFolder / "YEARS.2da", years.Text()) &&
            WriteFile(overrideFolder / "CACHVALD.2da", sizes.Text()) &&
-           WriteFile(overrideFolder / "resdata.ini", "[1]\nwalkscale=1.0\nrunscale=1.5\n") &&
+           fixtures::DemoArea::WriteAnimationData(folder.string()) &&
            WriteFile(overrideFolder / "MPALETTE.bmp", PaletteBitmap(0xFFFFFF)) &&
            WriteFile(overrideFolder / "PAL12.bmp", PaletteBitmap(0x60A0FF)) &&
            WriteFile(overrideFolder / "PAL12C.bmp", PaletteBitmap(0xFFA060)) &&

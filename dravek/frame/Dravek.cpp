@@ -3,6 +3,7 @@
 #include "frame/Dravek.h"
 
 #include "frame/DkAssert.h"
+#include "frame/DkWorkerThread.h"
 #include "frame/DkEngineScreen.h"
 #include "crt/Crt.h"
 
@@ -12,14 +13,14 @@ CDravek* g_pDravek = nullptr;
 
 namespace {
 
-// How long the destructor keeps nudging a worker thread that has not ended.
-constexpr int WorkerStopAttempts = 200;
+// How long each wait for a stopping worker thread lasts before it is resumed
+// again.
 constexpr DWORD WorkerStopSliceMs = 25;
 
-// Sets the stop flag (and the thread's stop event, when it has one) and lets a
-// worker thread run until it ends: it may be suspended (the resource thread
-// suspends itself when idle) or waiting (the network thread waits on its stop
-// event). Closes the handle.
+} // namespace
+
+// Resumes the thread as often as it was suspended, in slices, until it has
+// ended: a thread that was about to suspend itself again is resumed again.
 void StopWorkerThread(std::atomic<LONG>& stopFlag, HANDLE& hThread, HANDLE hStopEvent)
 {
     stopFlag.store(1);
@@ -27,7 +28,7 @@ void StopWorkerThread(std::atomic<LONG>& stopFlag, HANDLE& hThread, HANDLE hStop
         SetEvent(hStopEvent);
     if (hThread == nullptr)
         return;
-    for (int i = 0; i < WorkerStopAttempts; ++i) {
+    for (;;) {
         while (true) {
             DWORD previous = ResumeThread(hThread);
             if (previous == static_cast<DWORD>(-1) || previous <= 1)
@@ -39,8 +40,6 @@ void StopWorkerThread(std::atomic<LONG>& stopFlag, HANDLE& hThread, HANDLE hStop
     CloseHandle(hThread);
     hThread = nullptr;
 }
-
-} // namespace
 
 CDravek::CDravek()
     : m_screenList(10),

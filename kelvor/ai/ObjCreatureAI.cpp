@@ -95,21 +95,6 @@ int16_t CGameSprite::SelectLauncherFor(CItem* pLauncher)
     return static_cast<int16_t>(nBest);
 }
 
-// Least body: the creature is put at the point itself; the search for a
-// free point of the search map comes with the creature's movement.
-int16_t CGameSprite::JumpToPoint(int32_t x, int32_t y, BOOL /*sendUpdate*/)
-{
-    m_pos = {x, y};
-    return 1;
-}
-
-// Least body: stands for playing a sound resource at the creature; the name
-// is only kept in m_lastSoundResource.
-void CGameSprite::PlaySoundResource(const CResourceName& sound)
-{
-    m_lastSoundResource = sound;
-}
-
 // Least body: stands for applying the pending state changes; there are none
 // to apply.
 BOOL CGameSprite::ProcessStateChanges()
@@ -151,13 +136,6 @@ BOOL CGameSprite::UpdateUsedItem(int32_t slot, int32_t ability)
 // Least body: the status line comes with the creature's feedback code; only
 // a party member would show one.
 void CGameSprite::ShowStatusFeedback(int32_t /*kind*/) {}
-
-// Least body until the movement handlers are built: the creature does not
-// walk, and the move keeps running while there is a target.
-int16_t CGameSprite::MoveToObject(CGameObject* target)
-{
-    return target != nullptr ? 1 : ACTION_ERROR;
-}
 
 // Least body: stands for the AI's own step at the end of joining an area;
 // it has nothing to do yet.

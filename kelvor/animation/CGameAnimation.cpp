@@ -26,7 +26,7 @@ void CGameAnimation::SetSize(uint8_t nSize, const RECT* pEllipse)
 
 CGameAnimationType* CGameAnimation::GetAnimationType()
 {
-    ANIMATION_ASSERT(m_animationType != nullptr);
+    OBJANIMATION_ASSERT(m_animationType != nullptr);
     return m_animationType;
 }
 

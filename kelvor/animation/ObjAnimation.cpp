@@ -146,7 +146,7 @@ BOOL CGameAnimationType::IsProtagonistId(uint16_t nAnimationId)
 CGameAnimationType* CGameAnimationType::Create(uint16_t nAnimationId, const uint8_t* pColors, uint16_t nFacing,
                                                const CColorSetup* /*pColorSetup*/)
 {
-    ANIMATION_ASSERT(pColors != nullptr);
+    OBJANIMATION_ASSERT(pColors != nullptr);
     nFacing %= 16;
 
     switch (nAnimationId & 0xF000) {

@@ -25,7 +25,7 @@
 
 // A failed check of the animation types and their holder, reported under the
 // source name "ObjAnimation".
-#define ANIMATION_ASSERT(cond)                                         \
+#define OBJANIMATION_ASSERT(cond)                                      \
     do {                                                               \
         if (!(cond))                                                   \
             ReportAssertionFailure(__LINE__, "ObjAnimation", nullptr); \

@@ -249,7 +249,6 @@ CCellImage* CGameAnimationTypeZorvanthelCharacter::CreateLuminanceCell(const CRe
 // the resource now, and the request keeps it.
 CCellImage* CGameAnimationTypeZorvanthelCharacter::MakeCell(const char* szStem, char cSuffix)
 {
-    DK_ASSERT_MSG(std::strlen(szStem) <= static_cast<size_t>(kCharacterMaxStem), "cell stem longer than 7");
     char szName[kCharacterMaxStem + 2];
     std::snprintf(szName, sizeof(szName), "%s%c", szStem, cSuffix);
     const CResourceName name(szName);
@@ -293,6 +292,15 @@ void CGameAnimationTypeZorvanthelCharacter::InitAnimStateData(uint16_t nAnimatio
         m_weaponColorRange = std::atoi(szRange);
     else
         m_weaponColorRange = HasDefaultCharacterWeaponRange(nAnimationId) ? 0 : -1;
+
+    // A stem and its letter make the cell's resource name: a longer stem is
+    // bad data, reported before any cell is built.
+    for (const CharacterSequenceKeys& keys : kCharacterSequenceKeys) {
+        const char* szStem = CharacterIniValue(sSection, keys.stem);
+        DK_ASSERT_MSG(szStem == nullptr || IsEmptyCharacterName(szStem) ||
+                          std::strlen(szStem) <= static_cast<size_t>(kCharacterMaxStem),
+                      "cell stem longer than 7");
+    }
 
     const BOOL bMirror = g_bSpriteMirror.load() != 0;
     for (int32_t s = 0; s < NAMED_SEQUENCES; ++s) {

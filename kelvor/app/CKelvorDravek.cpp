@@ -8,6 +8,7 @@
 #include "area/CPathSearch.h"
 #include "game/CVtxGame.h"
 #include "frame/DkAssert.h"
+#include "frame/DkWorkerThread.h"
 #include "app/KvResTypes.h"
 #include "animation/ObjAnimation.h"
 #include "ui/VtxCursor.h"
@@ -71,25 +72,6 @@ BOOL FileExists(const CString& sPath)
 {
     const DWORD dwAttributes = GetFileAttributesA(sPath);
     return dwAttributes != INVALID_FILE_ATTRIBUTES && (dwAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
-
-// Sets the stop flag and resumes the thread until it has ended (a thread
-// that was about to suspend itself is resumed again), then closes its handle.
-void StopWorkerThread(std::atomic<LONG>& stopFlag, HANDLE& hThread, HANDLE hStopEvent)
-{
-    stopFlag.store(1);
-    if (hStopEvent != nullptr)
-        SetEvent(hStopEvent);
-    if (hThread == nullptr)
-        return;
-    for (;;) {
-        ResumeThread(hThread);
-        const DWORD dwWait = WaitForSingleObject(hThread, 20);
-        if (dwWait != WAIT_TIMEOUT)
-            break;
-    }
-    CloseHandle(hThread);
-    hThread = nullptr;
 }
 
 // The network thread's idle wait, cut short by the stop: the stop event is set

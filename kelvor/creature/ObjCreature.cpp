@@ -49,32 +49,8 @@ void CGameSprite::AIUpdate()
 
 // ---- Operations the selection group and the items use ----
 
-// The records are copied paths (arrays of cell keys); the parallel list
-// holds their lengths.
-void CGameSprite::ClearWaypoints()
-{
-    while (!m_waypointRecords.IsEmpty())
-        delete[] static_cast<int32_t*>(m_waypointRecords.RemoveHead());
-    m_waypointList.RemoveAll();
-}
-
 // ---- Least bodies the messages call; the real work comes with the
 // creature's equipment, movement and sound code ----
-
-// Least body until the creature's status is built: every creature counts as
-// controllable.
-BOOL CGameSprite::IsControllable(int32_t /*unused*/)
-{
-    return TRUE;
-}
-
-// Least body: records the event; its feedback text comes with the
-// creature's feedback code.
-void CGameSprite::ShowEventFeedback(int16_t code, int16_t /*value*/, int16_t /*flag*/, int16_t /*value2*/,
-                                    DWORD /*strRef*/)
-{
-    m_lastEventFeedback = code;
-}
 
 // ---- Least bodies the party services call ----
 
@@ -117,24 +93,7 @@ void CGameSprite::SelectWeaponAbility(uint8_t slot, uint8_t ability, uint8_t ref
     }
 }
 
-// Least body: alive while the dead state bit is clear.
-BOOL CGameSprite::IsAlive()
-{
-    return (GetDerivedStats().m_stateFlags & CComputedStats::STATE_DEAD) == 0;
-}
-
 // ---- Least bodies the status triggers read ------------------------------------------------
-
-int16_t CGameSprite::GetCounter(int32_t index)
-{
-    return index >= 0 && index < NUM_COUNTERS ? m_counters[index] : 0;
-}
-
-void CGameSprite::SetCounter(int32_t index, int32_t value)
-{
-    if (index >= 0 && index < NUM_COUNTERS)
-        m_counters[index] = static_cast<int16_t>(value);
-}
 
 int16_t CGameSprite::GetBaseHitPoints()
 {

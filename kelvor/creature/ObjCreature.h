@@ -309,10 +309,16 @@ public:
         OFS_ATTACHED_EFFECTS_SIZE = 0x298,
         OFS_EXPERIENCE_MAGE = 0x29C,
         OFS_EXPERIENCE_THIEF = 0x2A0,
+        // The death variable: a 32-character name, NUL-padded, counted in
+        // "KAPUTZ" when the creature dies (creature flag bits 0x20, 0x40).
+        OFS_DEATH_VARIABLE = 0x2A4,
         // Four signed bytes: the increments of the "GOOD", "LAW", "LADY" and
         // "MURDER" variables when the creature dies (creature flag bits
         // 0x400, 0x800, 0x1000 and 0x2000 apply them).
         OFS_ALIGNMENT_MODIFIERS = 0x2C4,
+        // The ten signed 16-bit counters of GetCounter and SetCounter, kept
+        // in the base record so that they are saved with the creature.
+        OFS_COUNTERS = 0x2C8,
         OFS_ANIMATION_SIZE = 0x2DD,
         OFS_COLOR_COUNT = 0x2DF,
         OFS_ANIMATION_FLAGS = 0x2E0,
@@ -1014,8 +1020,6 @@ public:
     // Queries, special values, death globals.
     BOOL IsControllable(int32_t unused);
     BOOL IsAlive();
-    int16_t GetSpecialValue(int32_t index);
-    void SetSpecialValue(int32_t index, int32_t value);
     void SetDeathGlobals();
     void PlaySoundResource(const CResourceName& sound);
     void ShowEventFeedback(int16_t code, int16_t value, int16_t flag, int16_t value2, DWORD strRef);
@@ -1236,8 +1240,6 @@ public:
     // Values compared by script triggers.
     int32_t m_localValues[NUM_LOCAL_VALUES] = {};
     int16_t m_mood = 0;
-    // The script counters of GetCounter and SetCounter.
-    int16_t m_counters[NUM_COUNTERS] = {};
     // A flag byte that an effect sets to 1.
     uint8_t m_effectMarked = 0;
     // The last object that talked with the creature.
@@ -1581,12 +1583,6 @@ public:
     // Stand-in until the sound set plays: the entry PlaySoundSetEntry was last
     // asked for, -1 none.
     int32_t m_lastSoundSetEntry = -1;
-    // Stand-in until the AI plays sounds: the resource PlaySoundResource was
-    // last asked for, empty none.
-    CResourceName m_lastSoundResource;
-    // Stand-in until the feedback texts show: the event ShowEventFeedback was
-    // last asked for, -1 none.
-    int32_t m_lastEventFeedback = -1;
     int32_t m_lastInjuryHitPoints = 0;
     uint8_t m_sequenceRestart = 0;
     uint8_t m_sequenceCounters[2] = {};

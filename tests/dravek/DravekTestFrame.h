@@ -5,6 +5,7 @@
 #include "frame/Dravek.h"
 
 #include "frame/DkEngineScreen.h"
+#include "frame/DkWorkerThread.h"
 #include "backend/TestHooks.h"
 #include "win32/Input.h"
 
@@ -20,6 +21,13 @@ using CallLog = std::vector<std::string>;
 class TestFrame : public CDravek {
 public:
     TestFrame() { g_pDravek = this; }
+    // The thread bodies below are this class's: the threads end before it
+    // goes away.
+    ~TestFrame() override
+    {
+        StopWorkerThread(m_stopResourceThread, m_hResourceThread, nullptr);
+        StopWorkerThread(m_stopNetworkThread, m_hNetworkThread, m_hNetworkStopEvent);
+    }
 
     void NetworkThreadMain() override
     {

@@ -371,11 +371,77 @@ TEST_F(ActionRunnerTest, OwnWorkRows)
     EXPECT_EQ(probe.m_savedLocation.y, 40);
     EXPECT_EQ(probe.m_savedDirection, 7);
 
+    CAIObjectType selector;
+    selector.m_allegiance = 255;
+    selector.m_race = 4;
+    probe.m_curAction = Action(kActionTakeSelector);
+    probe.m_curAction.m_selector2 = selector;
+    EXPECT_EQ(probe.CGameSprite::ExecuteAction(), CGameAIBase::ACTION_DONE);
+    for (const CAIObjectType* pType : {&probe.m_typeAI, &probe.m_baseTypeAI, &probe.m_startTypeAI}) {
+        EXPECT_EQ(pType->m_allegiance, 255);
+        EXPECT_EQ(pType->m_race, 4);
+    }
+
     // Actions that mean nothing to a creature fail, so the queue goes on.
     for (int16_t id : {kActionUnsupported5, kActionUnsupported6, kActionUnsupported12}) {
         probe.m_curAction = Action(id);
         EXPECT_EQ(probe.CGameSprite::ExecuteAction(), CGameAIBase::ACTION_ERROR) << id;
     }
+}
+
+TEST_F(ActionRunnerTest, PaceIsSetForCreaturesOutsideThePartyOnly)
+{
+    ProbeSprite& probe = NewProbe();
+    CGameAnimationType* pType = probe.GetAnimation().m_animationType;
+    // No door has the id: the toggle fails, after the pace was set.
+    probe.m_curAction = Action(kActionToggleDoorRun, -1);
+    EXPECT_EQ(probe.CGameSprite::ExecuteAction(), CGameAIBase::ACTION_ERROR);
+    EXPECT_EQ(pType->m_runFlag, 1);
+    probe.m_curAction = Action(kActionToggleDoor, -1);
+    probe.CGameSprite::ExecuteAction();
+    EXPECT_EQ(pType->m_runFlag, 0);
+
+    // A party member keeps the pace the player chose.
+    m_game->m_partyIds[0] = probe.GetId();
+    m_game->m_partyCount = 1;
+    probe.m_curAction = Action(kActionToggleDoorRun, -1);
+    probe.CGameSprite::ExecuteAction();
+    EXPECT_EQ(pType->m_runFlag, 0);
+    m_game->m_partyIds[0] = -1;
+    m_game->m_partyCount = 0;
+}
+
+TEST_F(ActionRunnerTest, ExpendSpellUsesOneReadyCopyByNameOrNumber)
+{
+    ProbeSprite& probe = NewProbe();
+    for (const char* name : {"SPWI112", "SPWI112", "SPPR101"}) {
+        auto* pEntry = new CMemorizedSpell;
+        pEntry->m_resRef = CResourceName(name);
+        pEntry->m_flags = CMemorizedSpell::FLAG_READY;
+        (name[3] == 'W' ? probe.m_memorizedMage[0] : probe.m_memorizedPriest[0]).AddTail(pEntry);
+    }
+    const struct {
+        const char* name;
+        int32_t number;
+        int16_t result;
+    } cases[] = {{"SPWI112", 0, -1}, {"", 2112, -1}, {"SPWI112", 0, -2}, {"", 1101, -1}, {"SPPR101", 0, -2}};
+    for (const auto& c : cases) {
+        probe.m_curAction = Action(kActionExpendSpell, c.number);
+        probe.m_curAction.m_string1 = c.name;
+        EXPECT_EQ(probe.CGameSprite::ExecuteAction(), c.result) << c.name << " " << c.number;
+    }
+}
+
+TEST_F(ActionRunnerTest, KillCounterCountsWithinItsRange)
+{
+    ProbeSprite& probe = NewProbe();
+    m_game->m_killStats.Set(49, 65535);
+    for (int32_t index : {3, 3, 49, 50, -1}) {
+        probe.m_curAction = Action(kActionCountKill, index);
+        EXPECT_EQ(probe.CGameSprite::ExecuteAction(), CGameAIBase::ACTION_DONE);
+    }
+    EXPECT_EQ(m_game->m_killStats.Get(3), 2);
+    EXPECT_EQ(m_game->m_killStats.Get(49), 65535);
 }
 
 } // namespace

@@ -400,6 +400,23 @@ TEST_F(CharacterAnimationTest, ScalesFromTheConsoleAreWrittenBesideTheProgram)
     EXPECT_EQ(m_game->m_resourceData.FindSection("51"), nullptr);
 }
 
+// The variant builds the character of its id shifted by 0x91F4; the one
+// that lands on 0x503A has the larger footprint.
+TEST_F(CharacterAnimationTest, TheVariantShiftsItsIdAndWidensOneFootprint)
+{
+    Install(AnimationData().Animation(0x503A).Scales("3", "4"), {});
+    CGameAnimationTypeCharacterVariant wide(0xBE46, m_colors, 0);
+    EXPECT_EQ(wide.m_animationId, 0x503A);
+    EXPECT_DOUBLE_EQ(wide.m_walkScale, 3.0);
+    EXPECT_EQ(wide.GetPersonalSpace(), 5);
+    EXPECT_EQ(wide.GetEllipseRect()->left, -32);
+    EXPECT_EQ(wide.GetEllipseRect()->bottom, 24);
+    CGameAnimationTypeCharacterVariant other(0xBE47, m_colors, 0);
+    EXPECT_EQ(other.m_animationId, 0x503B);
+    EXPECT_EQ(other.GetPersonalSpace(), 3);
+    EXPECT_EQ(other.GetEllipseRect()->left, -16);
+}
+
 using CharacterAnimationDeathTest = CharacterAnimationTest;
 
 TEST_F(CharacterAnimationDeathTest, AStemOfEightCharactersAndAMissingCellAreAssertions)

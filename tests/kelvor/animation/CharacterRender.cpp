@@ -8,9 +8,15 @@
 #include "screen/VtxScreenJournal.h"
 #include "video/DkVidImage.h"
 
+#include "backend/TestHooks.h"
 #include "dravek/TestDisplayMode.h"
+#include "fixtures/DemoAreaWriter.h"
+#include "fixtures/LookupBitmap.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -240,6 +246,99 @@ TEST_F(CharacterRenderTest, ColourEffectsChangeEveryCellWhateverTheLocation)
         EXPECT_EQ(pCell->m_imageState.GetTintColor(), 0xFFFFFFu);
         EXPECT_EQ(pCell->m_imageState.m_effects.m_lightenEffects[0], nullptr);
     }
+}
+
+// The demo data's party member, built from its animation data and drawn
+// through the program's own display mode into the window's frame.
+class DemoCharacterTest : public CharacterAnimationTest {
+protected:
+    void SetUp() override
+    {
+        CharacterAnimationTest::SetUp();
+        static bool registered = false;
+        if (!registered) {
+            WNDCLASSA wc{};
+            wc.lpfnWndProc = DefWindowProcA;
+            wc.lpszClassName = "DemoCharacterTest";
+            ASSERT_NE(RegisterClassA(&wc), 0);
+            registered = true;
+        }
+        testhooks::SetDesktopDepth(32);
+        m_hwnd = CreateWindowExA(0, "DemoCharacterTest", "test", WS_POPUP | WS_VISIBLE, 0, 0, 1280, 800, nullptr,
+                                 nullptr, nullptr, nullptr);
+        ASSERT_NE(m_hwnd, nullptr);
+    }
+    void TearDown() override
+    {
+        m_app->m_display.SetCurrentDisplayMode(nullptr);
+        m_app->m_display.ReleaseDirectDraw();
+        if (m_hwnd != nullptr)
+            DestroyWindow(m_hwnd);
+        CharacterAnimationTest::TearDown();
+    }
+
+    HWND m_hwnd = nullptr;
+};
+
+TEST_F(DemoCharacterTest, ThePartyMembersAnimationDrawsIntoTheShownFrame)
+{
+    using fixtures::DemoArea;
+    ASSERT_TRUE(DemoArea::WriteAnimationData(m_dir.Path()));
+    InstallFiles("BAM", {});
+    m_game->m_resourceData.LoadFromResource("resdata");
+
+    CDisplay& display = m_app->m_display;
+    ASSERT_TRUE(display.StartDirectDraw(m_hwnd, FALSE));
+    CDisplayMode* pMode = display.GetDisplayMode(0);
+    ASSERT_NE(pMode, nullptr);
+    ASSERT_TRUE(pMode->Activate(nullptr, m_hwnd, FALSE));
+    display.SetCurrentDisplayMode(pMode);
+    ASSERT_EQ(display.m_currentBitDepth, 32);
+    ASSERT_TRUE(pMode->FillSurface(0, 0));
+
+    // Facing right (12): the west cells, mirrored.
+    auto anim = Make(DemoArea::PartyMemberAnimation, 12);
+    ASSERT_NE(anim->GetCurrentCell(), nullptr);
+    EXPECT_EQ(anim->GetCurrentSequence(), 20);
+    EXPECT_EQ(NameOf(anim->GetCurrentCell()), "DPCSTDB");
+    EXPECT_TRUE(anim->IsMirrored());
+    // The lookup bitmaps are there for the animation types.
+    EXPECT_EQ(anim->GetRandomBaseValue(2, 3, 4), fixtures::LookupBitmap::Pattern(2, 3, 4));
+
+    CVantorix view;
+    view.displayMode = pMode;
+    view.viewRect = {0, 0, 1280, 800};
+    RECT rFrame{};
+    POINT ptCentre{};
+    anim->GetCurrentFrameBounds(rFrame, ptCentre, 0);
+    const POINT ptFeet = {640, 400};
+    RECT rScreen{};
+    anim->CalculateFrameRect(rScreen, ptFeet, ptCentre, 0, rFrame.right, rFrame.bottom);
+    ASSERT_EQ(rScreen.right - rScreen.left, DemoArea::PartyMemberFrameWidth);
+    anim->Render(&view, pMode, 0, rFrame, ptFeet, ptCentre, 0, 0xFFFFFF, rScreen, 0, FALSE, 0, 0);
+    ASSERT_TRUE(pMode->Present());
+
+    const testhooks::Frame shown = testhooks::CapturedFrame();
+    ASSERT_EQ(shown.width, 1280);
+    auto at = [&](LONG x, LONG y) { return shown.pixels[size_t(y) * size_t(shown.width) + size_t(x)]; };
+    // The row through the figure: one run of its width, the edge column on
+    // the right. The window's picture is not pixel-exact with the surface
+    // (it lands a few pixels off), so the run is looked for around the frame
+    // rectangle.
+    const LONG y = rScreen.top + 10;
+    std::vector<uint32_t> run;
+    LONG first = -1;
+    for (LONG x = rScreen.left - 12; x < rScreen.right + 12; ++x)
+        if (at(x, y) != 0) {
+            if (first < 0)
+                first = x;
+            run.push_back(at(x, y));
+        }
+    ASSERT_EQ(run.size(), size_t(DemoArea::PartyMemberFrameWidth));
+    EXPECT_LE(std::abs(first - rScreen.left), 8);
+    EXPECT_EQ(run.front(), DemoArea::PartyMemberBody);
+    EXPECT_EQ(run[run.size() - 2], DemoArea::PartyMemberBody);
+    EXPECT_EQ(run.back(), DemoArea::PartyMemberEdge);
 }
 
 } // namespace

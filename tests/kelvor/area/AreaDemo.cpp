@@ -468,9 +468,10 @@ TEST_F(AreaDemoTest, TheBanditWalksToAPointAndIsDrawnWithAFloatingTextOverIt)
     // The demo creatures' animation cannot walk yet (its move scale is 0):
     // the bandit walks and is drawn with the tests' animation type.
     {
+        const uint8_t nSpace = pBandit->m_animation.GetPersonalSpace();
         delete pBandit->m_animation.m_animationType;
         auto* pType = new creaturetest::TestAnimationType;
-        pType->m_personalSpace = 1;
+        pType->m_personalSpace = nSpace;
         pBandit->m_animation.m_animationType = pType;
     }
     m_game->m_clock.m_running = 1;

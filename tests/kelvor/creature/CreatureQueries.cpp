@@ -12,6 +12,7 @@
 
 #include "kelvor/area/AreaGameTest.h"
 #include "kelvor/area/PathSearchTest.h"
+#include "kelvor/ai/FeedbackProbe.h"
 #include "kelvor/creature/TestAnimationType.h"
 
 #include "fixtures/BitmapWriter.h"
@@ -369,7 +370,9 @@ TEST_F(QueriesInAreaTest, SearchChanceByClassRaceAndModalState)
 
 TEST_F(QueriesInAreaTest, LeavingModalStateThreeShowsFeedbackAndEveryChangeDropsThePendingAbility)
 {
+    FeedbackProbe feedback(*m_app, Game(), m_dir / "feedback.tlk");
     CGameSprite& creature = NewCreature();
+    FeedbackProbe::Speaker(creature);
     struct Case {
         uint8_t from;
         uint8_t to;
@@ -377,10 +380,10 @@ TEST_F(QueriesInAreaTest, LeavingModalStateThreeShowsFeedbackAndEveryChangeDrops
     } cases[] = {{3, 0, true}, {3, 1, true}, {3, 3, false}, {2, 0, false}, {0, 3, false}};
     for (const Case& c : cases) {
         creature.m_modalState = c.from;
-        creature.m_lastEventFeedback = -1;
         creature.m_pendingButton.m_key.m_resRef = CResourceName("SPWI112");
         creature.SetModalState(c.to);
-        EXPECT_EQ(creature.m_lastEventFeedback, c.feedback ? 23 : -1) << int(c.from) << "->" << int(c.to);
+        EXPECT_EQ(feedback.Shown(), c.feedback ? std::vector<std::string>{FeedbackProbe::Line(45)} : std::vector<std::string>{})
+            << int(c.from) << "->" << int(c.to);
         EXPECT_TRUE(creature.m_pendingButton.m_key.m_resRef.IsEmpty());
         EXPECT_EQ(creature.m_modalState, c.to);
     }

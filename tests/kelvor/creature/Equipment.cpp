@@ -2,6 +2,7 @@
 // back, the default weapons, the selected weapon, the launcher lookup and
 // equipping.
 #include "kelvor/creature/EquipmentTestSupport.h"
+#include "kelvor/ai/FeedbackProbe.h"
 
 #include "script/CScriptAction.h"
 
@@ -317,7 +318,9 @@ TEST_F(EquipmentTest, EquippingFollowsTheSlotRules)
 
 TEST_F(EquipmentTest, SelectingAWeaponChangesWhatIsEquippedUnlessTheWeaponInUseIsBound)
 {
+    FeedbackProbe feedback(*m_app, *m_game, m_dir / "feedback.tlk");
     CGameSprite& creature = NewCreature();
+    FeedbackProbe::Speaker(creature);
     SlotTable table = EmptySlotTable();
     table[9] = 0;     // slot 43: the bow
     table[10] = 1;    // slot 44: the sword
@@ -336,12 +339,12 @@ TEST_F(EquipmentTest, SelectingAWeaponChangesWhatIsEquippedUnlessTheWeaponInUseI
     EXPECT_EQ(EquippedMarkers(creature), (std::vector<int32_t>{15}));
     creature.SelectWeaponAbility(45, 0, 1, 0);
     EXPECT_EQ(EquippedMarkers(creature), (std::vector<int32_t>{21}));
-    EXPECT_EQ(creature.m_lastEventFeedback, -1);
+    EXPECT_TRUE(feedback.Shown().empty());
 
     // A bound weapon stays when asked to refuse, with feedback 12.
     creature.SelectWeaponAbility(44, 0, 1, 0);
     EXPECT_EQ(creature.m_equipment.m_selectedWeapon, 45);
-    EXPECT_EQ(creature.m_lastEventFeedback, 12);
+    EXPECT_EQ(feedback.Shown(), std::vector<std::string>{FeedbackProbe::Line(15)});
     EXPECT_EQ(EquippedMarkers(creature), (std::vector<int32_t>{21}));
     creature.SelectWeaponAbility(44, 0, 0, 0);
     EXPECT_EQ(creature.m_equipment.m_selectedWeapon, 44);

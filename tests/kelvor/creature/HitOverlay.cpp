@@ -11,6 +11,7 @@
 #include "kelvor/area/AreaGameTest.h"
 #include "kelvor/creature/TestAnimationType.h"
 #include "fixtures/CellAnimWriter.h"
+#include "fixtures/SoundResourceWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,10 @@ protected:
     void SetUp() override
     {
         AreaGameTest::SetUp();
+        m_dir.WriteFile("override/AR_PORT.WAV", fixtures::RiffWaveWriter()
+                                                    .AddChunk("fmt ", fixtures::PcmFormatBody(1, 22050, 16))
+                                                    .AddChunk("data", std::string(2000, '\x11'))
+                                                    .Bytes());
         InstallFiles("BAM", {{"DMGSPARK", Overlay(4)},
                              {"BLOODS", Overlay(10)},
                              {"BLOODM", Overlay(4)},
@@ -203,19 +208,28 @@ TEST_F(HitOverlayTest, CriticalHitsShakeTheScreen)
 }
 
 // The arrival sound plays on the next drawn frame, once, even when the
-// arrival overlay has no image to draw.
+// arrival overlay has no image to draw. The mixer's audio callback is held,
+// so a started sound stays in its playing list.
 TEST_F(HitOverlayTest, ArrivalSoundPlaysOnTheNextDrawnFrame)
 {
+    platform::HoldAudioCallback(true);
+    Mixer().StartUp(nullptr, 12, 21);
+    ASSERT_TRUE(Mixer().IsAvailable());
+    Mixer().SetListenPosition(300, 200, 0);
+    Mixer().SetCurrentArea(m_area);
     CEmptyDisplayMode mode;
     m_creature->SetHitOverlay(5, 0, 0);
     EXPECT_EQ(Image().GetResourceObject(), nullptr); // "EF02TPR2" is not there
-    EXPECT_TRUE(m_creature->m_lastSoundResource.IsEmpty());
+    EXPECT_EQ(Mixer().GetPlayingCount(), 0);
     m_creature->RenderHitOverlay(&mode, 0);
-    EXPECT_EQ(m_creature->m_lastSoundResource, CResourceName("AR_PORT"));
+    ASSERT_EQ(Mixer().GetPlayingCount(), 1);
+    EXPECT_EQ(static_cast<CSoundVoice*>(Mixer().m_playing.GetHead())->m_channel, 15);
     EXPECT_FALSE(m_creature->m_arrivalSoundPending);
-    m_creature->m_lastSoundResource = CResourceName();
     m_creature->RenderHitOverlay(&mode, 0);
-    EXPECT_TRUE(m_creature->m_lastSoundResource.IsEmpty());
+    EXPECT_EQ(Mixer().GetPlayingCount(), 1);
+
+    Mixer().ShutDown();
+    platform::HoldAudioCallback(false);
 }
 
 // A finished attached visual ends: the shield drop shows for most groups

@@ -3,6 +3,7 @@
 // in hand (proficiency, specialisation, extra attacks, ranged and strength
 // bonuses, racial weapons).
 #include "EquipmentTestSupport.h"
+#include "kelvor/ai/FeedbackProbe.h"
 
 #include "game/CGameObjectRegistry.h"
 #include "game/CRuleTables.h"
@@ -340,17 +341,18 @@ TEST_F(LevelStatsTest, ExperienceCapAndLevelUpNotice)
     EXPECT_EQ(fighter.m_derivedStats.m_experience, 9000u);
     EXPECT_FALSE(fighter.m_levelUpReady);
 
+    FeedbackProbe feedback(*m_app, *m_game, m_dir / "feedback.tlk");
+    FeedbackProbe::Speaker(fighter);
     JoinParty(fighter);
     fighter.RecalculateLevelStats();
     EXPECT_EQ(fighter.m_derivedStats.m_experience, 8000u);
     EXPECT_TRUE(fighter.m_levelUpReady);
-    EXPECT_EQ(fighter.m_lastEventFeedback, 21);
+    EXPECT_EQ(feedback.Shown(), std::vector<std::string>{FeedbackProbe::Line(39)});
     EXPECT_EQ(fighter.m_derivedStats.m_level1, 1);   // only the notice; the levels stay
 
-    fighter.m_lastEventFeedback = -1;
     fighter.RecalculateLevelStats();
     EXPECT_TRUE(fighter.m_levelUpReady);
-    EXPECT_EQ(fighter.m_lastEventFeedback, -1);
+    EXPECT_TRUE(feedback.Shown().empty());
 
     fighter.m_derivedStats.m_level1 = 9;
     fighter.RecalculateLevelStats();

@@ -3,6 +3,7 @@
 // entries, innate abilities granted and withdrawn with their quick buttons,
 // and the class-derived turning, backstab and lay-on-hands values.
 #include "AbilityButtonTest.h"
+#include "kelvor/ai/FeedbackProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -137,17 +138,18 @@ TEST_F(SpellsTest, SettingTheNumberMemorisableMakesTheEntryWhenMissing)
 
 TEST_F(SpellsTest, EachGrantOfAnInnateAbilityAddsOneReadyUse)
 {
+    FeedbackProbe feedback(*m_app, *m_game, m_dir / "feedback.tlk");
     CGameSprite& creature = NewCreature(CComputedStats::CLASS_FIGHTER);
+    FeedbackProbe::Speaker(creature);
     creature.SetInnateMemorizationCount(0, 1);
     AddCopy(creature.m_memorizedInnate, "SPIN102");
     creature.AddKnownInnateAbility(CResourceName("SPIN102"), 0);
 
     creature.AddInnateAbility(CResourceName("SPIN101"), TRUE);
-    EXPECT_EQ(creature.m_lastEventFeedback, 36);
-    creature.m_lastEventFeedback = -1;
+    EXPECT_EQ(feedback.Shown(), std::vector<std::string>{FeedbackProbe::Line(53)});
     creature.AddInnateAbility(CResourceName("SPIN101"), FALSE);
     creature.AddInnateAbility(CResourceName("SPIN101"), FALSE);
-    EXPECT_EQ(creature.m_lastEventFeedback, -1);
+    EXPECT_TRUE(feedback.Shown().empty());
 
     EXPECT_EQ(creature.m_knownSpells[CGameSprite::KNOWN_LIST_INNATE].GetCount(), 2);
     EXPECT_EQ(creature.m_memorizationInnate->m_memorizable, 4);
@@ -158,7 +160,7 @@ TEST_F(SpellsTest, EachGrantOfAnInnateAbilityAddsOneReadyUse)
 
     // An ability whose spell does not load is granted without feedback.
     creature.AddInnateAbility(CResourceName("SPIN999"), TRUE);
-    EXPECT_EQ(creature.m_lastEventFeedback, -1);
+    EXPECT_TRUE(feedback.Shown().empty());
     EXPECT_EQ(creature.m_memorizedInnate.GetCount(), 5);
 }
 

@@ -12,6 +12,7 @@
 
 #include "fixtures/BitmapWriter.h"
 #include "kelvor/OverrideFolderTest.h"
+#include "kelvor/ai/FeedbackProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -279,8 +280,10 @@ TEST_F(SelectionGroupTest, FormationTwelveKeepsPresentOffsetsAndEmptySlotsStayZe
 
 TEST_F(SelectionGroupTest, AGroupOfOneWalksStraightToThePoint)
 {
+    FeedbackProbe feedback(*m_app, *m_game, m_dir / "feedback.tlk");
     m_game->m_clock.m_running = 1;
     CGameSprite* alone = AddMember({100, 100}, 0);
+    FeedbackProbe::Speaker(*alone);
     Group().MoveToPoint({300, 300}, FALSE, 3, {280, 500});
     const std::vector<CScriptAction> queue = Queue(alone);
     ASSERT_EQ(queue.size(), 1u);
@@ -303,7 +306,7 @@ TEST_F(SelectionGroupTest, AGroupOfOneWalksStraightToThePoint)
     alone->m_derivedStats.m_encumbrance = 2;
     Group().MoveToPoint({300, 300}, FALSE, 3, kNone);
     EXPECT_TRUE(Queue(alone).empty());
-    EXPECT_EQ(alone->m_lastEventFeedback, 15);
+    EXPECT_EQ(feedback.Shown(), std::vector<std::string>{FeedbackProbe::Line(41)});
     EXPECT_EQ(alone->m_lastSoundSetEntry, -1);
 }
 
@@ -326,21 +329,25 @@ TEST_F(SelectionGroupTest, AppendKeepsWalkingTurningAndWaitingMembersRunning)
 
 TEST_F(SelectionGroupTest, AMemberThatCannotMoveGetsNothingAndTheNextStillGetsItsSlot)
 {
+    FeedbackProbe feedback(*m_app, *m_game, m_dir / "feedback.tlk");
     CGameSprite* leader = AddMember({100, 300}, 0);
     CGameSprite* stuck = AddMember({132, 300}, 1);
     CGameSprite* burdened = AddMember({164, 300}, 2);
+    for (CGameSprite* pMember : {leader, stuck, burdened})
+        FeedbackProbe::Speaker(*pMember);
     stuck->m_derivedStats.m_encumbrance = 2;
     burdened->m_derivedStats.m_encumbrance = 1;
     Group().MoveToPoint({100, 96}, FALSE, 2, kNone);
     EXPECT_EQ(QueueIds(leader), (std::vector<int16_t>{23, 84}));
     EXPECT_TRUE(Queue(stuck).empty());
-    EXPECT_EQ(stuck->m_lastEventFeedback, 15);
+    EXPECT_EQ(feedback.Shown(stuck->GetId()), std::vector<std::string>{FeedbackProbe::Line(41)});
     EXPECT_EQ(stuck->m_orderGiven, 0);
     // The stuck member used slot 1: the burdened one turns to slot 2's
     // direction 6 plus heading 359's 15.
     const std::vector<CScriptAction> queue = Queue(burdened);
     ASSERT_EQ(QueueIds(burdened), (std::vector<int16_t>{23, 84}));
-    EXPECT_EQ(burdened->m_lastEventFeedback, 14);
+    EXPECT_EQ(feedback.Shown(burdened->GetId()), std::vector<std::string>{FeedbackProbe::Line(40)});
+    EXPECT_TRUE(feedback.Shown().empty());
     EXPECT_EQ(queue[1].m_int1, 5);
 }
 
@@ -432,8 +439,10 @@ TEST_F(SelectionGroupTest, SingleFileFollowWakesEveryMemberAndHandsOutTheLeaders
 
 TEST_F(SelectionGroupTest, AttackTriggerStopAndLeaderActionsGoOutAsMessages)
 {
+    FeedbackProbe feedback(*m_app, *m_game, m_dir / "feedback.tlk");
     CGameSprite* first = AddMember({100, 100}, 1);
     CGameSprite* second = AddMember({120, 100}, 2);
+    FeedbackProbe::Speaker(*second);
     CGameSprite* slot0 = AddCreature({140, 100}, 0);
     CGameSprite* target = AddCreature({300, 100});
 
@@ -478,7 +487,7 @@ TEST_F(SelectionGroupTest, AttackTriggerStopAndLeaderActionsGoOutAsMessages)
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(static_cast<CMessageInsertAction*>(sent[0].message)->m_action.m_id, 139);
     EXPECT_EQ(first->m_lastSoundSetEntry, 22);
-    EXPECT_EQ(second->m_lastEventFeedback, 15);
+    EXPECT_EQ(feedback.Shown(second->GetId()), std::vector<std::string>{FeedbackProbe::Line(41)});
     m_app->m_cMessageQueue.RemoveAll();
 
     // Triggers go to every member; the stop acts at once and its message

@@ -8,6 +8,7 @@
 #include "screen/ZvVtxScreenWorld.h"
 
 #include "kelvor/OverrideFolderTest.h"
+#include "fixtures/IniWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,16 @@ protected:
         EXPECT_EQ(m_game->m_objectRegistry.Add(&m_leaderId, m_leader, INFINITE), CGameObjectRegistry::kDone);
         m_leader->m_id = m_leaderId;
         m_leader->m_animation.m_animationType = new CountingType;
+        // The character rows (ids 0x5000 and up) draw from the animation
+        // data: each gets a standing cell, whose resource need not exist.
+        fixtures::IniWriter data;
+        for (int cls = 0; cls < 4; ++cls)
+            for (int gender = 0; gender < 2; ++gender)
+                for (int race = 0; race < 4; ++race)
+                    data.Section(std::to_string(0x5000 + cls * 0x100 + gender * 0x10 + race - 0xE000))
+                        .Set("stand", "NOCELL");
+        InstallFiles("ini", {{"resdata", data.Text()}});
+        m_game->m_resourceData.LoadFromResource("resdata");
     }
     void TearDown() override
     {

@@ -7,6 +7,7 @@
 #include "message/CMessage.h"
 
 #include "kelvor/OverrideFolderTest.h"
+#include "kelvor/ai/FeedbackProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -75,10 +76,13 @@ const POINT kNone = {-1, -1};
 
 TEST_F(VtxGamePartyOrdersTest, TheFirstActionGoesToTheLowestFilledSlotAndOverloadedCreaturesStay)
 {
+    FeedbackProbe feedback(*m_app, *m_game, m_dir / "feedback.tlk");
     m_game->m_fixedCharacterSlots[0] = -1;
     CGameSprite* slot2 = AddCreature(2);
     CGameSprite* slot3 = AddCreature(3);
     CGameSprite* slot5 = AddCreature(5);
+    for (CGameSprite* pSprite : {slot2, slot3, slot5})
+        FeedbackProbe::Speaker(*pSprite);
     slot3->m_derivedStats.m_encumbrance = 2;
     slot5->m_derivedStats.m_encumbrance = 1;
     slot2->AddAction(CScriptAction(40, kNone, 0, 0));
@@ -86,8 +90,9 @@ TEST_F(VtxGamePartyOrdersTest, TheFirstActionGoesToTheLowestFilledSlotAndOverloa
     const CScriptAction first(10, kNone, 0, 0);
     EXPECT_EQ(m_game->GiveActionToAllCharacters(CScriptAction(23, {5, 5}, 0, -1), 1, &first), 1);
     EXPECT_EQ(Inserted(), (std::vector<std::pair<int32_t, int16_t>>{{slot2->GetId(), 10}, {slot5->GetId(), 23}}));
-    EXPECT_EQ(slot3->m_lastEventFeedback, 15);
-    EXPECT_EQ(slot5->m_lastEventFeedback, 14);
+    EXPECT_EQ(feedback.Shown(slot3->GetId()), std::vector<std::string>{FeedbackProbe::Line(41)});
+    EXPECT_EQ(feedback.Shown(slot5->GetId()), std::vector<std::string>{FeedbackProbe::Line(40)});
+    EXPECT_TRUE(feedback.Shown().empty());
     for (CGameSprite* pSprite : {slot2, slot3, slot5}) {
         EXPECT_TRUE(pSprite->m_actionQueue.IsEmpty());
         EXPECT_EQ(pSprite->m_orderTimer, 75);

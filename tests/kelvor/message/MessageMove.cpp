@@ -20,6 +20,9 @@ protected:
         MessageTest::SetUp();
         m_area = std::make_unique<CGameArea>(0);
         m_area->resourceName = CResourceName("AR0100");
+        // As large as the search grid, so that a jump anywhere on it stays.
+        m_area->viewport.worldWidth = 320 * 16;
+        m_area->viewport.worldHeight = 320 * 12;
         Game().m_areaSlots[0] = m_area.get();
         m_creature = NewCreature();
         m_id = Add(m_creature, kRemoteA);

@@ -14,6 +14,7 @@
 
 #include "fixtures/GameFormatWriter.h"
 #include "ScriptObjectTest.h"
+#include "kelvor/ai/FeedbackProbe.h"
 #include "fixtures/CreatureWriter.h"
 
 #include <string>
@@ -182,13 +183,14 @@ protected:
 
 TEST_F(SpellCastingTest, AbilityFollowsTheCasterLevel)
 {
+    FeedbackProbe feedback(*m_app, *m_game, m_dir / "feedback.tlk");
     CGameSprite& caster = NewCreature(5);
     CGameSprite& target = NewCreature(1, {260, 200});
     // Spell by number: the creature's level 5 reaches the abilities of
     // levels 1 and 4; the second one's effect flies to the target.
     EXPECT_EQ(Cast(caster, 181, &target, "", 2301), -1);
     EXPECT_EQ(Opcodes(target.m_effects), std::vector<uint16_t>{102});
-    EXPECT_EQ(caster.m_lastEventFeedback, 5);
+    EXPECT_EQ(feedback.Shown(caster.GetId()), std::vector<std::string>{"Casting"});
     // Named, the level is I1.
     EXPECT_EQ(Cast(caster, 181, &target, "SPWI301", 9), -1);
     EXPECT_EQ(Opcodes(target.m_effects), (std::vector<uint16_t>{102, 103}));
@@ -203,13 +205,13 @@ TEST_F(SpellCastingTest, AbilityFollowsTheCasterLevel)
 
 TEST_F(SpellCastingTest, NoAbilityWithinReachFailsWithoutATrace)
 {
+    FeedbackProbe feedback(*m_app, *m_game, m_dir / "feedback.tlk");
     CGameSprite& caster = NewCreature(5);
     CGameSprite& target = NewCreature(1, {260, 200});
     for (int16_t id : {113, 181}) {
-        caster.m_lastEventFeedback = -1;
         EXPECT_EQ(Cast(caster, id, &target, "", 2302), -2);
         EXPECT_EQ(caster.m_sequence, kNewActionSequence);
-        EXPECT_EQ(caster.m_lastEventFeedback, -1);
+        EXPECT_TRUE(feedback.Shown().empty());
     }
     // A spell that does not exist has no ability either.
     EXPECT_EQ(Cast(caster, 114, nullptr, "NOSUCH", 3), -2);
@@ -222,6 +224,7 @@ TEST_F(SpellCastingTest, NoAbilityWithinReachFailsWithoutATrace)
 
 TEST_F(SpellCastingTest, CreatureWaitsOutTheCastingTime)
 {
+    FeedbackProbe feedback(*m_app, *m_game, m_dir / "feedback.tlk");
     CGameSprite& caster = NewCreature(5);
     CGameSprite& target = NewCreature(1, {260, 200});
     Start(caster, 113, &target, "SPWI303", 3);
@@ -244,7 +247,7 @@ TEST_F(SpellCastingTest, CreatureWaitsOutTheCastingTime)
     caster.ProcessCurrentAction();
     EXPECT_EQ(caster.m_curAction.m_id, 0);
     EXPECT_EQ(QueuedEffects(), (std::vector<std::pair<uint16_t, int32_t>>{{110, caster.GetId()}}));
-    EXPECT_EQ(caster.m_lastEventFeedback, 5);
+    EXPECT_EQ(feedback.Shown(caster.GetId()), std::vector<std::string>{"Casting"});
     EXPECT_EQ(Frames(caster), 1);
     EXPECT_EQ(SharesHeld(), 0);
 }
@@ -410,6 +413,7 @@ TEST_F(SpellCastingTest, CastReleasesTheRunningScreenTint)
 
 TEST_F(SpellCastingTest, EffectsAtOnceFromTheFirstAbility)
 {
+    FeedbackProbe feedback(*m_app, *m_game, m_dir / "feedback.tlk");
     CGameSprite& caster = NewCreature(9);
     CGameSprite& target = NewCreature(1, {260, 200});
     // The rule of 1104 uses the first ability's minimum level 2, not the
@@ -420,7 +424,7 @@ TEST_F(SpellCastingTest, EffectsAtOnceFromTheFirstAbility)
     EXPECT_EQ(QueuedEffect(12)->duration, 100u);
     EXPECT_EQ(QueuedEffect(12)->source.x, 200);
     EXPECT_EQ(caster.m_sequence, kNewActionSequence);
-    EXPECT_EQ(caster.m_lastEventFeedback, -1);
+    EXPECT_TRUE(feedback.Shown().empty());
     // A dead creature with a spell for creatures: refused.
     m_app->m_cMessageQueue.RemoveAll();
     target.GetDerivedStats().m_stateFlags |= CComputedStats::STATE_DEAD;
