@@ -28,6 +28,12 @@ constexpr int kTextAreaAt = 0x24;
 constexpr uint8_t kUp = 1;
 constexpr uint8_t kDown = 2;
 
+} // namespace
+
+// Named: other controls of the folder, compiled in the same unity batches,
+// have file-local helpers of these names.
+namespace scroller {
+
 CResourceName NameAt(const uint8_t* pRecord, int nOffset)
 {
     char sz[9] = {};
@@ -43,7 +49,7 @@ CDisplayMode* CurrentMode()
     return pScreen != nullptr ? pScreen->m_videoMode : nullptr;
 }
 
-} // namespace
+} // namespace scroller
 
 // ---- CUIControlScrollerArrow ----------------------------------------------------
 
@@ -123,7 +129,7 @@ CUIControlScroller::CUIControlScroller(CUILayoutPanel* pPanel, const uint8_t* pR
     DK_ASSERT(pRecord != nullptr);
     if (pRecord == nullptr)
         return;
-    const CResourceName cGraphics = NameAt(pRecord, kGraphicsAt);
+    const CResourceName cGraphics = scroller::NameAt(pRecord, kGraphicsAt);
     m_nSequence = platform::ReadLE16(pRecord + kSequenceAt);
     m_cGraphics.SetResource(cGraphics);
     m_cGraphics.SetSequence(m_nSequence);
@@ -371,7 +377,7 @@ void CUIControlScroller::Render(BOOL bForce)
     if (m_nRedraw > 0)
         --m_nRedraw;
 
-    CDisplayMode* pMode = CurrentMode();
+    CDisplayMode* pMode = scroller::CurrentMode();
     if (pMode == nullptr || m_pPanel == nullptr || !DemandCellResource(m_cGraphics))
         return;
     m_cGraphics.PreparePalette(0);
