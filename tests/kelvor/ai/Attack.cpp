@@ -8,6 +8,7 @@
 #include "crt/Crt.h"
 #include "effect/CGameEffect.h"
 #include "frame/Dravek.h"
+#include "area/CPathSearch.h"
 #include "game/CItem.h"
 
 #include "fixtures/GameFormatWriter.h"
@@ -118,6 +119,24 @@ protected:
 
     void TearDown() override
     {
+        // Path requests of walks toward targets are never served here: each
+        // queued one is taken off its list and its creature let go of it.
+        {
+            CSingleLock lock(&m_game->searchLock, TRUE);
+            for (auto* pList : {&m_game->priorityRequests, &m_game->normalRequests})
+                while (!pList->IsEmpty()) {
+                    CSearchRequest* pRequest = pList->RemoveHead();
+                    CGameObject* pSource = nullptr;
+                    if (m_game->m_objectRegistry.GetShareFast(pRequest->sourceId, &pSource) ==
+                        CGameObjectRegistry::kDone) {
+                        auto* pCreature = static_cast<CGameSprite*>(pSource);
+                        if (pCreature->m_pathRequest == pRequest)
+                            pCreature->m_pathRequest = nullptr;
+                        m_game->m_objectRegistry.ReleaseShareFast(pRequest->sourceId);
+                    }
+                    delete pRequest;
+                }
+        }
         for (CGameSprite* pCreature : m_armed)
             for (CItem*& pItem : pCreature->m_equipment.m_items) {
                 delete pItem;
