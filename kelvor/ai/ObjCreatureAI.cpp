@@ -110,13 +110,6 @@ void CGameSprite::PlaySoundResource(const CResourceName& sound)
     m_lastSoundResource = sound;
 }
 
-// Least body: stands for applying the pending state changes; there are none
-// to apply.
-BOOL CGameSprite::ProcessStateChanges()
-{
-    return TRUE;
-}
-
 // Least body: the class-granted abilities are refreshed with the creature
 // AI's spell code.
 void CGameSprite::UpdateClassInnateAbilities() {}
