@@ -95,13 +95,6 @@ int16_t CGameSprite::SelectLauncherFor(CItem* pLauncher)
     return static_cast<int16_t>(nBest);
 }
 
-// Least body: stands for applying the pending state changes; there are none
-// to apply.
-BOOL CGameSprite::ProcessStateChanges()
-{
-    return TRUE;
-}
-
 // Least body: the class-granted abilities are refreshed with the creature
 // AI's spell code.
 void CGameSprite::UpdateClassInnateAbilities() {}

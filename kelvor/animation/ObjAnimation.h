@@ -328,4 +328,10 @@ public:
     // ---- Members ---------------------------------------------------------------------------
     CGameAnimationType* m_animationType = nullptr; // owned; may be null
     int16_t m_sequenceCode = 0;                     // the last code asked for through SetSequence
+    // A creature's draw (main thread) takes this lock around reading
+    // m_animationType and raising that type's drawing flag; the tick thread
+    // takes it around putting a new type in place of the old one. After the
+    // swap no draw can reach the old type but through a drawing flag it
+    // raised before the swap, so the old type may go once its flag is clear.
+    CCriticalSection m_swapLock;
 };

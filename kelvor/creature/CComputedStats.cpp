@@ -191,6 +191,9 @@ void CComputedStats::Reload(const uint8_t* pBaseStats, CMemorizationInfo* const*
     LoadLevelInfo(m_priestLevelInfo, ppPriestInfo);
     std::fill(std::begin(m_disabledButtons), std::end(m_disabledButtons), 0u);
     std::fill(std::begin(m_disabledSpellTypes), std::end(m_disabledSpellTypes), 0u);
+    m_webHeld = 0;
+    m_immobilized = 0;
+    m_fastRegeneration = 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -289,6 +292,9 @@ void CComputedStats::Clear()
     m_perClassProgress = 0;
     m_experienceMage = 0;
     m_experienceThief = 0;
+    m_webHeld = 0;
+    m_immobilized = 0;
+    m_fastRegeneration = 0;
     ClearContainers();
     LoadLevelInfo(m_mageLevelInfo, nullptr);
     LoadLevelInfo(m_priestLevelInfo, nullptr);
@@ -399,6 +405,9 @@ CComputedStats& CComputedStats::operator=(const CComputedStats& other)
     std::copy(std::begin(other.m_disabledButtons), std::end(other.m_disabledButtons), std::begin(m_disabledButtons));
     std::copy(std::begin(other.m_disabledSpellTypes), std::end(other.m_disabledSpellTypes),
               std::begin(m_disabledSpellTypes));
+    m_webHeld = other.m_webHeld;
+    m_immobilized = other.m_immobilized;
+    m_fastRegeneration = other.m_fastRegeneration;
     return *this;
 }
 
@@ -504,6 +513,9 @@ CComputedStats& CComputedStats::operator+=(const CComputedStats& o)
     m_stateFlag70 |= o.m_stateFlag70;
     m_animationFormBonus |= o.m_animationFormBonus;
     m_perClassProgress |= o.m_perClassProgress;
+    m_webHeld |= o.m_webHeld;
+    m_immobilized |= o.m_immobilized;
+    m_fastRegeneration |= o.m_fastRegeneration;
 
     AddWrapping(m_experienceMage, o.m_experienceMage);
     AddWrapping(m_experienceThief, o.m_experienceThief);

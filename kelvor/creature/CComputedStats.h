@@ -133,8 +133,8 @@ public:
     // array, and each pointer, may be null).
     void Reload(const uint8_t* pBaseStats, CMemorizationInfo* const* ppMageInfo,
                 CMemorizationInfo* const* ppPriestInfo);
-    // Every scalar 0, containers emptied, level tables at their defaults;
-    // the flag arrays are left as they are.
+    // Every scalar 0, containers emptied, level tables at their defaults,
+    // the movement blocks 0; the flag arrays are left as they are.
     void Clear();
     // A copy of other; owned elements are copied, never shared.
     CComputedStats& operator=(const CComputedStats& other);
@@ -275,6 +275,15 @@ public:
     // ---- Flag arrays -------------------------------------------------------------
     uint32_t m_disabledButtons[DISABLED_BUTTONS] = {};         // 1: action button 0..5 disabled
     uint32_t m_disabledSpellTypes[DISABLED_SPELL_TYPES] = {};  // 1: wizard, priest, innate casting disabled
+
+    // ---- Movement blocks and regeneration ---------------------------------------
+    // Set to 1 by state effects; while either block is set the creature
+    // cannot move. Not statistics that scripts read, and not part of the
+    // scalar image.
+    uint32_t m_webHeld = 0;      // held in a web (its overlay stops the walk too)
+    uint32_t m_immobilized = 0;  // held in place by any other effect
+    // 1: hit points come back at the fast pace of the constitution table.
+    uint32_t m_fastRegeneration = 0;
 
 private:
     // Empties the seven containers (freeing owned elements) and the

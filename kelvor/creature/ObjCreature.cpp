@@ -39,14 +39,6 @@ int16_t CGameSprite::ShowFloatingText()
     return 0;
 }
 
-// Least body of the per-tick AI pass: the slow rules of morale and fatigue;
-// the scripts and actions come with the creature AI.
-void CGameSprite::AIUpdate()
-{
-    UpdateMorale();
-    UpdateFatigue();
-}
-
 // ---- Operations the selection group and the items use ----
 
 // ---- Least bodies the messages call; the real work comes with the

@@ -993,6 +993,9 @@ public:
     void SetDestinationMarker(const CScriptAction& action, POSITION next);
     void UpdateDestinationMarker(const CScriptAction& action, POSITION next);
     void UpdateEnemyInSight();
+    // The walking step toward the current waypoint for the move scale now in
+    // force ((0, 0) on the waypoint itself).
+    void RecomputeStepVector();
     void RunActionStep(int32_t unused);
     void UpdateModalState();
     void QueueReputationRemark();

@@ -47,17 +47,33 @@ constexpr uint8_t kBlurTranslucency = 180;
 constexpr uint32_t kPulsePeriod = 80;
 constexpr int32_t kPulseHalf = 40;
 
-// Holds the animation type's drawing flag at 1 for as long as the render
-// uses the type, on every way out.
+// Takes the holder's animation type for one draw and holds its drawing flag
+// at 1 for as long as the render uses it, on every way out. The type is read
+// and its flag raised under the holder's swap lock: a type that the tick
+// thread swaps out is then either flagged by this draw before the swap (and
+// kept until the flag drops) or never reached by it. The render uses the
+// type it took, never the holder's pointer again.
 class CDrawingMark {
 public:
-    explicit CDrawingMark(CGameAnimationType& type) : m_type(type) { m_type.m_drawingFlag.store(1); }
-    ~CDrawingMark() { m_type.m_drawingFlag.store(0); }
+    explicit CDrawingMark(CGameAnimation& holder)
+    {
+        CSingleLock lock(&holder.m_swapLock, TRUE);
+        m_pType = holder.m_animationType;
+        if (m_pType != nullptr)
+            m_pType->m_drawingFlag.store(1);
+    }
+    ~CDrawingMark()
+    {
+        if (m_pType != nullptr)
+            m_pType->m_drawingFlag.store(0);
+    }
     CDrawingMark(const CDrawingMark&) = delete;
     CDrawingMark& operator=(const CDrawingMark&) = delete;
 
+    CGameAnimationType* Type() const { return m_pType; }
+
 private:
-    CGameAnimationType& m_type;
+    CGameAnimationType* m_pType = nullptr;
 };
 
 CVtxGame* RenderGame()
@@ -99,8 +115,9 @@ struct CCreatureDraw {
 
 // A dead creature's visuals sit at the bottom centre of its placement; a
 // living one's at its position plus each visual's own offset.
-void RenderAttachedVisuals(CGameSprite& creature, CGameArea* pArea, CDisplayMode* pMode, int32_t nSurface,
-                           const POINT& ptPos, const RECT& rFrame, const POINT& ptCentre, BOOL bBehind)
+void RenderAttachedVisuals(CGameSprite& creature, CGameAnimationType& type, CGameArea* pArea, CDisplayMode* pMode,
+                           int32_t nSurface, const POINT& ptPos, const RECT& rFrame, const POINT& ptCentre,
+                           BOOL bBehind)
 {
     const bool bDead = (creature.m_derivedStats.m_stateFlags & kStateDead) != 0;
     for (int32_t i = 0; i < creature.m_attachedEffectCount; ++i) {
@@ -111,8 +128,8 @@ void RenderAttachedVisuals(CGameSprite& creature, CGameArea* pArea, CDisplayMode
         POINT ptVisual = ptPos;
         if (bDead) {
             RECT rScreen = {0, 0, 0, 0};
-            creature.m_animation.CalculateFrameRect(rScreen, ptPos, ptCentre, creature.m_height,
-                                                    rFrame.right - rFrame.left, rFrame.bottom - rFrame.top);
+            type.CalculateFrameRect(rScreen, ptPos, ptCentre, creature.m_height, rFrame.right - rFrame.left,
+                                    rFrame.bottom - rFrame.top);
             ptVisual = POINT{(rScreen.left + rScreen.right) / 2, rScreen.bottom};
         } else if (pOffset != nullptr) {
             ptVisual.x += pOffset->offsetX;
@@ -130,10 +147,12 @@ void CGameSprite::Render(CGameArea* pArea, CDisplayMode* pMode, int32_t nSurface
     if (!m_renderActive)
         return;
     DK_ASSERT(pMode != nullptr);
-    if (!m_scheduleActive || m_animation.m_animationType == nullptr || pMode == nullptr)
+    if (!m_scheduleActive || pMode == nullptr)
         return;
-    CGameAnimationType& type = *m_animation.m_animationType;
-    const CDrawingMark mark(type);
+    const CDrawingMark mark(m_animation);
+    if (mark.Type() == nullptr)
+        return;
+    CGameAnimationType& type = *mark.Type();
     if (type.IsRebuilding())
         return;
 
@@ -167,7 +186,7 @@ void CGameSprite::Render(CGameArea* pArea, CDisplayMode* pMode, int32_t nSurface
     view.GetViewPosition(nViewX, nViewY);
     draw.rClip = RECT{nViewX, nViewY, nViewX + (view.viewRect.right - view.viewRect.left),
                       nViewY + (view.viewRect.bottom - view.viewRect.top)};
-    m_animation.GetCurrentFrameBounds(draw.rFrame, draw.ptCentre, m_height);
+    type.GetCurrentFrameBounds(draw.rFrame, draw.ptCentre, m_height);
     const POINT ptPos = {ptAt.x, ptAt.y + pArea->GetHeightOffset(ptAt, m_listType)};
     draw.bDither = pArea->hoverObjectId == m_id || (pGame != nullptr && pGame->m_options.m_alwaysDither != 0);
 
@@ -200,16 +219,16 @@ void CGameSprite::Render(CGameArea* pArea, CDisplayMode* pMode, int32_t nSurface
     // Draws the animation at a point when its placement meets the view.
     auto drawAt = [&](POINT ptDraw, uint8_t nLevel) {
         RECT rScreen = {0, 0, 0, 0};
-        m_animation.CalculateFrameRect(rScreen, ptDraw, draw.ptCentre, m_height, draw.rFrame.right - draw.rFrame.left,
-                                       draw.rFrame.bottom - draw.rFrame.top);
+        type.CalculateFrameRect(rScreen, ptDraw, draw.ptCentre, m_height, draw.rFrame.right - draw.rFrame.left,
+                                draw.rFrame.bottom - draw.rFrame.top);
         if (!Meets(rScreen, draw.rClip))
             return false;
-        m_animation.Render(draw.pView, draw.pMode, draw.nSurface, draw.rFrame, ptDraw, draw.ptCentre, draw.dwFlags,
-                           draw.light, rScreen, static_cast<uint8_t>(draw.bDither), draw.bDimmed, m_height, nLevel);
+        type.Render(draw.pView, draw.pMode, draw.nSurface, draw.rFrame, ptDraw, draw.ptCentre, draw.dwFlags, draw.light,
+                    rScreen, static_cast<uint8_t>(draw.bDither), draw.bDimmed, m_height, nLevel);
         return true;
     };
 
-    RenderAttachedVisuals(*this, pArea, pMode, nSurface, ptPos, draw.rFrame, draw.ptCentre, TRUE);
+    RenderAttachedVisuals(*this, type, pArea, pMode, nSurface, ptPos, draw.rFrame, draw.ptCentre, TRUE);
 
     if (m_blurred && (m_pos.x != m_motionAnchor.x || m_pos.y != m_motionAnchor.y)) {
         const POINT step = {(m_pos.x - m_motionAnchor.x) >> 1, (m_pos.y - m_motionAnchor.y) >> 1};
@@ -224,7 +243,7 @@ void CGameSprite::Render(CGameArea* pArea, CDisplayMode* pMode, int32_t nSurface
     }
 
     RenderHitOverlay(pMode, nSurface);
-    RenderAttachedVisuals(*this, pArea, pMode, nSurface, ptPos, draw.rFrame, draw.ptCentre, FALSE);
+    RenderAttachedVisuals(*this, type, pArea, pMode, nSurface, ptPos, draw.rFrame, draw.ptCentre, FALSE);
 
     // Mirror images stand 48 pixels apart around the creature, on open
     // ground that has been explored.

@@ -519,6 +519,9 @@ TEST_F(CurrentActionTest, EachEffectJoinsTheListItsKindAndTimingName)
 TEST_F(CurrentActionTest, ATakenEffectTakesItsFirstStepAndAsksForAReevaluation)
 {
     CGameSprite* pCreature = Member();
+    // With the clock standing the intake would run the state-change pass at
+    // once, which re-evaluates and clears the request.
+    Game().m_clock.m_running = 1;
     pCreature->m_effectsDirty = FALSE;
     pCreature->m_derivedStats.m_luck = 4;
     pCreature->m_previousStats.m_luck = 0;

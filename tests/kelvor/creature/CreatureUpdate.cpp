@@ -245,6 +245,9 @@ TEST_F(CreatureUpdateTest, InfravisionCountFollowsSelectionHourAndLight)
     Game().m_partyIds[0] = m_id;
     Game().m_partyCount = 1;
     m_creature->m_typeAI.m_race = 2;
+    // The race and state set here stand: no re-evaluation of the effects
+    // rebuilds them from the record.
+    m_creature->m_effectsDirty = FALSE;
     m_creature->Select();
     // The exact time: the sight check's turn does not matter here.
     auto At = [&](uint32_t time) { Game().m_clock.m_gameTime = time; };

@@ -178,6 +178,10 @@ TEST_F(MoraleFatigueTest, TheAiPassRunsMoraleAndFatigue)
     Fatigue() = 0;
     m_creature->m_restTime = 0;
     Game().m_clock.m_gameTime = 36000;
+    // Morale and fatigue belong to the full pass: time runs and the
+    // creature is present.
+    Game().m_clock.m_running = 1;
+    m_creature->m_scheduleActive = TRUE;
     m_creature->AIUpdate();
     EXPECT_EQ(Morale(), 20);
     EXPECT_EQ(QueuedOf<CMessageAddEffect>().size(), 1u);
