@@ -15,6 +15,7 @@
 #include "kelvor/object/ScriptObjectTest.h"
 #include "fixtures/CreatureWriter.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,15 @@ protected:
             m_dir.WriteFile("override/" + file.first, file.second);
         InstallFiles("bmp", {{"CASTSR", pathtest::SearchBitmap(std::vector<std::string>(40, std::string(40, '.')))}});
         m_area->searchMap.Load(m_area.get(), "CASTSR");
+        // The whole area explored and in sight, for the sight tests that
+        // look at the fog of war.
+        CVisibility& fog = m_area->visibility;
+        if (fog.cells == nullptr) {
+            m_area->viewport.worldWidth = 40 * 16;
+            m_area->viewport.worldHeight = 40 * 12;
+            fog.Init(m_area.get());
+        }
+        std::memset(fog.cells, 0xFF, static_cast<size_t>(fog.width) * fog.height);
     }
 
     // A creature at a point (area pixels; cells are 16 by 12) in the area.
