@@ -139,41 +139,24 @@ int32_t CGameSprite::GetCasterLevel(CSpell* spell)
     }
 }
 
-// The level of the proficiency slot that the item's weapon kind (its item
-// type) falls under; 0 for an item of no weapon kind.
-int32_t CGameSprite::GetWeaponProficiency(CItem* item)
+// Least body: the item stays in its slot whatever its depletion kind; the
+// answer is whether the ability has no uses left.
+BOOL CGameSprite::UpdateUsedItem(int32_t slot, int32_t ability)
 {
-    if (item == nullptr)
-        return 0;
-    int32_t nSlot = -1;
-    switch (item->GetItemType()) {
-    case 15:
-    case 27:
-        nSlot = 5;
-        break;
-    case 16:
-    case 19:
-    case 20:
-        nSlot = 1;
-        break;
-    case 17:
-    case 26:
-        nSlot = 4;
-        break;
-    case 21:
-        nSlot = 2;
-        break;
-    case 25:
-        nSlot = 3;
-        break;
-    case 28:
-    case 41:
-        nSlot = 0;
-        break;
-    default:
-        return 0;
-    }
-    return GetProficiency(nSlot);
+    if (slot < 0 || slot >= CGameSpriteEquipment::NUM_SLOTS || m_equipment.m_items[slot] == nullptr)
+        return FALSE;
+    return m_equipment.m_items[slot]->GetUsageCount(ability) <= 0;
+}
+
+// Least body: the status line comes with the creature's feedback code; only
+// a party member would show one.
+void CGameSprite::ShowStatusFeedback(int32_t /*kind*/) {}
+
+// Least body until the movement handlers are built: the creature does not
+// walk, and the move keeps running while there is a target.
+int16_t CGameSprite::MoveToObject(CGameObject* target)
+{
+    return target != nullptr ? 1 : ACTION_ERROR;
 }
 
 // Least body: stands for the AI's own step at the end of joining an area;

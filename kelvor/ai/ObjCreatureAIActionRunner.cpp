@@ -343,6 +343,12 @@ const Row kRows[] = {
      [](CGameSprite& s, CGameObject* t) { return s.ShowHitOverlayAction(AsCreature(t)); }},
     {kActionSetSavedLocation, Pace::Keep, nullptr, nullptr, &SetSavedLocation},
     {kActionClearPath, Pace::Keep, nullptr, nullptr, &ClearOwnPath},
+    {kActionAttack, Pace::Walk, nullptr, &TakeCreature, [](CGameSprite& s, CGameObject* t) { return s.Attack(t); }},
+    {kActionAttack98, Pace::Walk, nullptr, &TakeCreature, [](CGameSprite& s, CGameObject* t) { return s.Attack(t); }},
+    {kActionAttackOneRound, Pace::Keep, nullptr, &TakeCreature, [](CGameSprite& s, CGameObject* t) { return s.Attack(t); }},
+    {kActionAttackRun, Pace::Run, nullptr, &TakeCreature, [](CGameSprite& s, CGameObject* t) { return s.Attack(t); }},
+    {kActionAttackRun252, Pace::Run, nullptr, &TakeCreature, [](CGameSprite& s, CGameObject* t) { return s.Attack(t); }},
+    {kActionAttackNearest, Pace::Keep, nullptr, nullptr, [](CGameSprite& s, CGameObject*) { return s.AttackNearest(); }},
 };
 
 // Ids 0..303 have a place; every id above goes to the scriptable base.

@@ -68,13 +68,6 @@ BOOL CGameSprite::IsControllable(int32_t /*unused*/)
     return TRUE;
 }
 
-// Least body: the casting aura and its sound come with the creature's
-// casting code.
-void CGameSprite::StartCastingGlow(CSpell* /*spell*/, const BYTE* /*ability*/, const POINT& /*point*/,
-                                   CGameObject* /*target*/)
-{
-}
-
 // Least body: records the event; its feedback text comes with the
 // creature's feedback code.
 void CGameSprite::ShowEventFeedback(int16_t code, int16_t /*value*/, int16_t /*flag*/, int16_t /*value2*/,

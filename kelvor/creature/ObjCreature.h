@@ -1118,6 +1118,10 @@ public:
     int16_t TakePartyItems();
     int16_t OpenContainer();
     int16_t SelectBestMeleeWeapon();
+    // The bookkeeping after one use of an item ability in a slot: a spent
+    // item is removed, replaced or kept as its depletion kind says. TRUE
+    // when the use left the item spent.
+    BOOL UpdateUsedItem(int32_t slot, int32_t ability);
     int16_t SelectRangedWeapon();
     int16_t SelectLauncherFor(CItem* ammunition);
     // 0: the ability may be used, 1: it may not.
