@@ -149,8 +149,12 @@ BOOL CGameSprite::UpdateUsedItem(int32_t slot, int32_t ability)
 }
 
 // Least body: the status line comes with the creature's feedback code; only
-// a party member would show one.
-void CGameSprite::ShowStatusFeedback(int32_t /*kind*/) {}
+// a party member would show one. The kind is recorded in
+// m_lastStatusFeedback.
+void CGameSprite::ShowStatusFeedback(int32_t kind)
+{
+    m_lastStatusFeedback = kind;
+}
 
 // Least body until the movement handlers are built: the creature does not
 // walk, and the move keeps running while there is a target.

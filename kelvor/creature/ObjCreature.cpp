@@ -190,12 +190,3 @@ void CGameSprite::SetProficiency(int32_t slot, int32_t level)
     uint8_t& nByte = m_baseStats[OFS_PROFICIENCIES - BASE_STATS_OFFSET + slot];
     nByte = static_cast<uint8_t>((nByte & ~0x7) | (level & 0x7));
 }
-
-// ---- Least bodies the casting and item-use actions call ------------------------------------
-
-// Least body: records the kind; the status line comes with the creature's
-// feedback texts.
-void CGameSprite::ShowStatusFeedback(int32_t kind)
-{
-    m_lastStatusFeedback = kind;
-}
