@@ -91,11 +91,16 @@ protected:
         list.AddTail(pCopy);
         return pCopy;
     }
+    // The opcodes of the spells' own effects (200 and up) in a list; the
+    // casting glow's effect is left out.
     static std::vector<uint16_t> Opcodes(CEffectList& list)
     {
         std::vector<uint16_t> out;
-        for (POSITION pos = list.GetHeadPosition(); pos != nullptr;)
-            out.push_back(list.GetNext(pos)->opcode);
+        for (POSITION pos = list.GetHeadPosition(); pos != nullptr;) {
+            const uint16_t nOpcode = list.GetNext(pos)->opcode;
+            if (nOpcode >= 200)
+                out.push_back(nOpcode);
+        }
         return out;
     }
     // A cast of the caster at itself, run to its end; the result.
@@ -142,7 +147,7 @@ TEST_F(CreatureCastingTest, CastingTimeSetsSequenceThresholdAndExtraFrame)
         EXPECT_EQ(caster.m_sequence, 3);
         EXPECT_EQ(caster.m_castTicks, n);
         EXPECT_EQ(Frames(caster), n >= 7 ? 1 : 0) << n;
-        EXPECT_TRUE(caster.m_effects.IsEmpty());
+        EXPECT_TRUE(Opcodes(caster.m_effects).empty());
     }
     EXPECT_EQ(caster.m_castingTime, 3);
     EXPECT_EQ(Tick(caster), -1);
@@ -287,7 +292,7 @@ TEST_F(CreatureCastingTest, AnInterruptionLosesTheSpellOrFizzlesIt)
         }
         EXPECT_EQ(caster.m_castTicks, interruptAt);
         EXPECT_EQ(nResult, interruptAt < 19 ? -1 : -2);
-        EXPECT_TRUE(caster.m_effects.IsEmpty());
+        EXPECT_TRUE(Opcodes(caster.m_effects).empty());
         EXPECT_EQ(caster.m_lastStatusFeedback, -1);
     }
 }
