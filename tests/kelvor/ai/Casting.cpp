@@ -24,7 +24,7 @@ using fixtures::AbilityFileWriter;
 
 constexpr uint32_t kStateInvisible = 0x2000000;
 
-struct SpellSpec {
+struct TestSpell {
     uint16_t spellType;       // 1 mage, 2 priest, 4 innate
     uint16_t level;
     int16_t castingTime;
@@ -35,23 +35,23 @@ struct SpellSpec {
     uint16_t targetKind = 1;  // of the first ability
 };
 
-std::string MakeSpell(const SpellSpec& spec)
+std::string MakeSpell(const TestSpell& fields)
 {
     AbilityFileWriter::SpellHeader header;
-    header.spellType = spec.spellType;
-    header.level = spec.level;
+    header.spellType = fields.spellType;
+    header.level = fields.level;
     AbilityFileWriter::SpellAbility ability;
     ability.minLevel = 0;
     ability.range = 20;
-    ability.targetKind = spec.targetKind;
-    ability.castingSpeed = spec.castingTime;
-    ability.projectileType = spec.projectileType;
+    ability.targetKind = fields.targetKind;
+    ability.castingSpeed = fields.castingTime;
+    ability.projectileType = fields.projectileType;
     ability.effectCount = 1;
     AbilityFileWriter::EffectRecord effect;
-    effect.opcode = spec.effectOpcode;
+    effect.opcode = fields.effectOpcode;
     effect.target = 1;
-    effect.timing = spec.effectTiming;
-    effect.duration = spec.effectDuration;
+    effect.timing = fields.effectTiming;
+    effect.duration = fields.effectDuration;
     return AbilityFileWriter::Spell().SetSpellHeader(header).AddSpellAbility(ability).AddEffectRecord(effect).Bytes();
 }
 

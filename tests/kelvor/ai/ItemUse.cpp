@@ -29,7 +29,7 @@ constexpr int32_t Column(int32_t n)
 }
 constexpr int32_t kRow = 8 * 12 + 6;
 
-struct ItemSpec {
+struct TestItem {
     uint32_t itemFlags = 0;
     uint16_t range = 2;
     uint16_t effects = 1;          // effect blocks for the projectile
@@ -38,17 +38,17 @@ struct ItemSpec {
     uint16_t projectileType = 1;
 };
 
-std::string MakeItem(const ItemSpec& spec)
+std::string MakeItem(const TestItem& fields)
 {
     AbilityFileWriter::ItemHeader header;
-    header.flags = spec.itemFlags;
+    header.flags = fields.itemFlags;
     AbilityFileWriter::ItemAbility ability;
     ability.type = 3;
-    ability.range = spec.range;
-    ability.charges = spec.charges;
-    ability.chargeDepletion = spec.depletion;
-    ability.projectileType = spec.projectileType;
-    for (uint16_t n = 0; n < spec.effects; ++n) {
+    ability.range = fields.range;
+    ability.charges = fields.charges;
+    ability.chargeDepletion = fields.depletion;
+    ability.projectileType = fields.projectileType;
+    for (uint16_t n = 0; n < fields.effects; ++n) {
         AbilityFileWriter::EffectRecord effect;
         effect.opcode = 50;
         effect.target = 2;
@@ -62,13 +62,13 @@ class CreatureItemUseTest : public CastingTest {
 protected:
     std::vector<std::pair<std::string, std::string>> GameFiles() override
     {
-        ItemSpec quick;
+        TestItem quick;
         quick.itemFlags = 0x800;
-        ItemSpec empty;
+        TestItem empty;
         empty.effects = 0;
-        ItemSpec spent;
+        TestItem spent;
         spent.depletion = 3;
-        ItemSpec badProjectile;
+        TestItem badProjectile;
         badProjectile.projectileType = 290;
         return {{"WAND.ITM", MakeItem({})},
                 {"QUICK.ITM", MakeItem(quick)},
