@@ -118,8 +118,12 @@ int32_t CGameSprite::GetCasterLevel(CSpell* spell)
 }
 
 // Least body: the status line comes with the creature's feedback code; only
-// a party member would show one.
-void CGameSprite::ShowStatusFeedback(int32_t /*kind*/) {}
+// a party member would show one. The kind is recorded in
+// m_lastStatusFeedback.
+void CGameSprite::ShowStatusFeedback(int32_t kind)
+{
+    m_lastStatusFeedback = kind;
+}
 
 // Least body: stands for the AI's own step at the end of joining an area;
 // it has nothing to do yet.

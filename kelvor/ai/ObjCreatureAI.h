@@ -4,7 +4,12 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+
+class CGameEffect;
+class CGameSprite;
+class CProjectile;
 
 namespace creatureai {
 
@@ -148,5 +153,43 @@ inline int32_t GetReachSizeTerm(int32_t nOwnPersonalSpace, int32_t nTargetPerson
     const int32_t nTerm = ((nOwnPersonalSpace - 1) >> 1) + ((nTargetPersonalSpace - 1) >> 1) - 1;
     return std::max<int32_t>(nTerm, 0);
 }
+
+// The number a spell's resource name stands for: 1000 for a priest spell
+// ('P' as third character), 2000 for a mage spell ('W'), 3000 for any other,
+// plus the decimal value of the up to three digits from the fifth character
+// on ("SPPR502" 1502, "SPWI504" 2504, "SPIN101" 3101). Only the characters
+// the name has are read: a name without a third character is of neither
+// kind, and one without digits there adds 0.
+inline int32_t SpellNumberFromName(const char* pName)
+{
+    if (pName == nullptr)
+        return 3000;
+    size_t nLength = 0;
+    while (nLength < 7 && pName[nLength] != '\0')
+        ++nLength;
+    int32_t nNumber = 3000;
+    if (nLength > 2 && pName[2] == 'P')
+        nNumber = 1000;
+    else if (nLength > 2 && pName[2] == 'W')
+        nNumber = 2000;
+    int32_t nDigits = 0;
+    for (size_t i = 4; i < nLength && pName[i] >= '0' && pName[i] <= '9'; ++i)
+        nDigits = nDigits * 10 + (pName[i] - '0');
+    return nNumber + nDigits;
+}
+
+// Shared by the spell-casting and item-use handlers (bodies beside the
+// casting handlers).
+//
+// An invisible caster acting on something shows itself: a permanent
+// force-visible effect reaches it through the message queue.
+void ShowCasterVisible(CGameSprite& caster);
+// The fizzle visual and its sound at the caster.
+void ShowFizzleVisual(CGameSprite& caster);
+// An effect of a released spell or used item goes where its target kind
+// says: 2 into the projectile, 3 a copy to each party member, 4 every object
+// of the caster's area, 5 those of them outside the party. Kind 1 (the
+// caster) is the callers' own; it and every other kind are deleted here.
+void HandOutByTargetKind(CGameSprite& caster, CGameEffect* pEffect, CProjectile& projectile);
 
 } // namespace creatureai

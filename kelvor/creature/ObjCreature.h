@@ -1533,6 +1533,9 @@ public:
     CItem* m_useItem = nullptr;
     int16_t m_useItemSlot = 0;
     int16_t m_useAbilityIndex = 0;
+    // Stand-in until the status lines show: the kind ShowStatusFeedback was
+    // last asked for, -1 none.
+    int32_t m_lastStatusFeedback = -1;
 
     // Sequence actions.
     int16_t m_oneShotSequence = -1;
