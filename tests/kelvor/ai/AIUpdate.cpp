@@ -8,6 +8,7 @@
 #include "frame/Dravek.h"
 #include "script/CCompiledScript.h"
 
+#include "kelvor/ai/FeedbackProbe.h"
 #include "kelvor/creature/CreatureAreaTest.h"
 #include "kelvor/creature/TestAnimationType.h"
 
@@ -217,6 +218,8 @@ TEST_F(CreatureAIPassTest, AMoraleBreakPicksItsActionByTheRoll)
         bool panicBit;
         bool enemyInSight;
     } cases[] = {{9, 24, true, false}, {10, 184, true, false}, {90, 124, false, true}};
+    // The break is announced over the creature: its line needs a talk table.
+    FeedbackProbe feedback(*m_app, Game(), m_dir / "feedback.tlk");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.roll);
         ActionRecordingSprite& creature = NewActor();

@@ -34,6 +34,10 @@ protected:
     void SetUp() override
     {
         ScriptObjectTest::SetUp();
+        // Time runs: with the clock standing, every effect a cast hands out
+        // would run the state-change pass at once and rebuild the statistics
+        // the tests set by hand.
+        m_game->m_clock.m_running = 1;
         for (const auto& file : GameFiles())
             m_dir.WriteFile("override/" + file.first, file.second);
         InstallFiles("bmp", {{"CASTSR", pathtest::SearchBitmap(std::vector<std::string>(40, std::string(40, '.')))}});

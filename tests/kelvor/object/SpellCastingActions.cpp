@@ -312,6 +312,9 @@ TEST_F(SpellCastingTest, CreatureScalesDurationsByTheSpellTypesPercentage)
         {"SPWI351", 100, 25, 15},
         {"SPWI350", 100, 100, 60},
     };
+    // With the clock standing the casting effects would run the state-change
+    // pass at once, which rebuilds the percentages set here.
+    m_game->m_clock.m_running = 1;
     for (const Case& c : cases) {
         m_app->m_cMessageQueue.RemoveAll();
         CGameSprite& caster = NewCreature(5);
