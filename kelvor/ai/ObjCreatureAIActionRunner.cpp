@@ -112,7 +112,7 @@ CGameObject* TakeAnyAI(CGameSprite& self)
 
 // The destination marker of the rows that show one: the current action and
 // the head of the queue.
-[[maybe_unused]] void ShowMarker(CGameSprite& self)
+void ShowMarker(CGameSprite& self)
 {
     self.SetDestinationMarker(self.m_curAction, self.m_actionQueue.GetHeadPosition());
 }
@@ -349,6 +349,29 @@ const Row kRows[] = {
     {kActionAttackRun, Pace::Run, nullptr, &TakeCreature, [](CGameSprite& s, CGameObject* t) { return s.Attack(t); }},
     {kActionAttackRun252, Pace::Run, nullptr, &TakeCreature, [](CGameSprite& s, CGameObject* t) { return s.Attack(t); }},
     {kActionAttackNearest, Pace::Keep, nullptr, nullptr, [](CGameSprite& s, CGameObject*) { return s.AttackNearest(); }},
+    {kActionMoveToObject, Pace::Walk, nullptr, &TakeAnyAI, [](CGameSprite& s, CGameObject* t) { return s.MoveToObject(t); }},
+    {kActionMoveToObject180, Pace::Walk, nullptr, &TakeAnyAI,
+     [](CGameSprite& s, CGameObject* t) { return s.MoveToObject(t); }},
+    {kActionMoveToObjectRun, Pace::Run, nullptr, &TakeAnyAI,
+     [](CGameSprite& s, CGameObject* t) { return s.MoveToObject(t); }},
+    {kActionMoveToObjectRun254, Pace::Run, nullptr, &TakeAnyAI,
+     [](CGameSprite& s, CGameObject* t) { return s.MoveToObject(t); }},
+    {kActionMoveToPoint, Pace::Walk, &ShowMarker, nullptr, [](CGameSprite& s, CGameObject*) { return s.MoveToPoint(); }},
+    {kActionMoveToPoint90, Pace::Walk, &ShowMarker, nullptr, [](CGameSprite& s, CGameObject*) { return s.MoveToPoint(); }},
+    {kActionMoveToPointRun, Pace::Run, &ShowMarker, nullptr, [](CGameSprite& s, CGameObject*) { return s.MoveToPoint(); }},
+    {kActionMoveToPointRun249, Pace::Run, &ShowMarker, nullptr,
+     [](CGameSprite& s, CGameObject*) { return s.MoveToPoint(); }},
+    {kActionMoveToPointScripted, Pace::Keep, nullptr, nullptr,
+     [](CGameSprite& s, CGameObject*) { return s.MoveToPoint(); }},
+    {kActionJumpToActionPoint, Pace::Keep, nullptr, nullptr,
+     [](CGameSprite& s, CGameObject*) { return s.JumpToActionPoint(); }},
+    {kActionFaceDirection, Pace::Keep, nullptr, nullptr, [](CGameSprite& s, CGameObject*) { return s.FaceDirection(); }},
+    {kActionFaceObject, Pace::Keep, nullptr, nullptr, [](CGameSprite& s, CGameObject*) { return s.FaceObject(); }},
+    {kActionSaveLocation, Pace::Keep, nullptr, nullptr, [](CGameSprite& s, CGameObject*) { return s.SaveLocation(); }},
+    {kActionReturnToSavedLocation, Pace::Walk, nullptr, nullptr,
+     [](CGameSprite& s, CGameObject*) { return s.ReturnToSavedLocation(); }},
+    {kActionReturnToSavedLocationRun, Pace::Run, nullptr, nullptr,
+     [](CGameSprite& s, CGameObject*) { return s.ReturnToSavedLocation(); }},
 };
 
 // Ids 0..303 have a place; every id above goes to the scriptable base.

@@ -183,6 +183,22 @@ protected:
 
 // ---- The move to a point ----
 
+// The runner hands the move and facing actions to their handlers: a move
+// asks for a path and is still running, a turn to a direction is done.
+TEST_F(MovementTest, TheRunnerHandsMovesAndTurnsToTheirHandlers)
+{
+    for (int16_t id : {kActionMoveToPoint, kActionMoveToPoint90, kActionMoveToPointRun, kActionMoveToPointRun249}) {
+        CGameSprite* pMover = NewPlaced(Centre(10, 14));
+        Begin(pMover, Move(id, Centre(20, 14)));
+        pMover->RunActionStep(0);
+        EXPECT_EQ(pMover->m_curAction.m_id, id);
+        EXPECT_NE(pMover->m_pathRequest, nullptr) << id;
+    }
+    Begin(m_walker, Move(kActionFaceDirection, {0, 0}, 4));
+    m_walker->RunActionStep(0);
+    EXPECT_EQ(m_walker->m_desiredDirection, 4);
+}
+
 TEST_F(MovementTest, AMoveIntoTheOwnCellIsDoneButAnOverloadedCreatureFailsIt)
 {
     // Anywhere in the creature's cell counts as arrived.
