@@ -629,12 +629,12 @@ void CGameSprite::UpdateDestinationMarker(const CScriptAction& action, POSITION 
     if (m_formationPending)
         return;
     SetDestinationMarker(action, next);
-    if ((action.m_id != 23 && action.m_id != 27) || m_markedTargetId == -1)
+    if ((action.m_id != 23 && action.m_id != 27) || m_target.m_id == -1)
         return;
     CVtxGame* pGame = aiupdate::Game();
     if (m_selected && IsControllable(0) && pGame != nullptr) {
         CGameObject* pObject = nullptr;
-        const int32_t nMarkedId = m_markedTargetId;
+        const int32_t nMarkedId = m_target.m_id;
         if (pGame->m_objectRegistry.GetShareFast(nMarkedId, &pObject) != CGameObjectRegistry::kDone)
             return;
         if (pObject->GetObjectType() == TYPE_CREATURE) {
@@ -644,7 +644,7 @@ void CGameSprite::UpdateDestinationMarker(const CScriptAction& action, POSITION 
         }
         pGame->m_objectRegistry.ReleaseShareFast(nMarkedId);
     }
-    m_markedTargetId = -1;
+    m_target.m_id = -1;
 }
 
 // Refreshed on the creature's 51-tick phase from the nearest enemy within

@@ -1469,10 +1469,6 @@ public:
     // The move scale kept while cut-scene mode lasts.
     uint8_t m_savedMoveScale = 0;
     int32_t m_moveScaleSaved = 0;
-    // Shown destination ((-1, -1) none) and the object whose target marker
-    // this creature raised (-1 none).
-    POINT m_destinationMarker = {0, 0};
-    int32_t m_markedTargetId = -1;
 
     // Action runner: casting counter (-1 idle) and its flags, attack round
     // step (-1 new round, -2 none), steps run with action 0.
