@@ -144,6 +144,17 @@ enum : int16_t {
     kActionMoveToPointScripted = 303,
 };
 
+// Bits of the computed state word (CComputedStats::m_stateFlags) that the
+// AI's topics read.
+constexpr uint32_t kStateLying = 0x1;
+constexpr uint32_t kStateConfused = 0x2;
+constexpr uint32_t kStatePanic = 0x4;
+constexpr uint32_t kStateHeldStill = 0x40;
+constexpr uint32_t kStateFrozenStill = 0x80;
+constexpr uint32_t kStateDead = 0x800;
+constexpr uint32_t kStateSilenced = 0x1000;
+constexpr uint32_t kStateInvisible = 0x2000000;
+
 // The reach a creature adds for its own size and its target's: half of each
 // personal space (less one) and one less. The original kept this in 8 bits,
 // where two personal spaces of 1 wrapped to 255 and put every target within

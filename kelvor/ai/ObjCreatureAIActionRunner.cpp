@@ -49,7 +49,7 @@ BOOL IsPartyMember(int32_t nId)
 }
 
 // State bits of the active derived statistics the runner reads.
-constexpr uint32_t kStateLying = 0x1;
+using creatureai::kStateLying;
 constexpr uint32_t kStateRepeatCast = 0x400000;
 
 // The repeat-cast mark lives in the creature file's flag word (creature-file

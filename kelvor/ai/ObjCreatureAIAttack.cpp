@@ -108,13 +108,13 @@ bool HasDice(const Ability& a)
 
 // ---- Creature state bits (active statistics) --------------------------------
 
-constexpr uint32_t kStateLying = 0x1;
+using creatureai::kStateLying;
 constexpr uint32_t kStateBlessed = 0x2;
 constexpr uint32_t kStateAlwaysHit = 0x20;
-constexpr uint32_t kStateDead = 0x800;
+using creatureai::kStateDead;
 constexpr uint32_t kStateNoCritical = 0x8000;
 constexpr uint32_t kStateKeenEdge = 0x10000;
-constexpr uint32_t kStateInvisible = 0x2000000;
+using creatureai::kStateInvisible;
 
 uint32_t State(const CGameSprite& creature)
 {

@@ -30,8 +30,8 @@
 namespace spellcast {
 
 // State bits of the active derived statistics read here.
-constexpr uint32_t kStateSilenced = 0x1000;
-constexpr uint32_t kStateInvisible = 0x2000000;
+using creatureai::kStateSilenced;
+using creatureai::kStateInvisible;
 
 constexpr uint16_t kOpcodeForceVisible = 136;
 constexpr int16_t kTriggerTargetUnseen = 38;

@@ -20,7 +20,7 @@
 // unity batches, where unnamed namespaces of neighbouring files meet.
 namespace itemuse {
 
-constexpr uint32_t kStateInvisible = 0x2000000;
+using creatureai::kStateInvisible;
 // With item flag 0x40 this state spoils the use as a fizzle.
 constexpr uint32_t kStateSpoilsMagic = 0x10000000;
 constexpr uint32_t kItemFlagMagical = 0x40;

@@ -6,6 +6,7 @@
 // thread.
 #include "creature/ObjCreature.h"
 
+#include "ai/ObjCreatureAI.h"
 #include "app/CKelvorDravek.h"
 #include "app/KvUtil.h"
 #include "area/CGameArea.h"
@@ -25,12 +26,12 @@ constexpr uint32_t kPassPeriod = 15;
 // Intoxication wears off once a game hour.
 constexpr uint32_t kIntoxicationPeriod = 4500;
 
-constexpr uint32_t kStateConfused = 0x2;
-constexpr uint32_t kStatePanic = 0x4;
-constexpr uint32_t kStateHeldStill = 0x40;
-constexpr uint32_t kStateFrozenStill = 0x80;
+using creatureai::kStateConfused;
+using creatureai::kStatePanic;
+using creatureai::kStateHeldStill;
+using creatureai::kStateFrozenStill;
 constexpr uint32_t kStateMirrorImage = 0x100;
-constexpr uint32_t kStateInvisible = 0x2000000;
+using creatureai::kStateInvisible;
 constexpr uint32_t kStateBlurred = 0x20000000;
 
 constexpr uint16_t kOpcodeHeal = 17;

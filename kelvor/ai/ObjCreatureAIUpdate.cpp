@@ -4,6 +4,7 @@
 // reached through the registry with thread index 0 and changed by messages.
 #include "creature/ObjCreature.h"
 
+#include "ai/ObjCreatureAI.h"
 #include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
 #include "crt/Crt.h"
@@ -77,11 +78,11 @@ void CGameSprite::SetDestinationMarker(const CScriptAction& action, POSITION nex
 
 namespace aiupdate {
 
-constexpr uint32_t kStateLying = 0x1;
-constexpr uint32_t kStateConfused = 0x2;
-constexpr uint32_t kStatePanic = 0x4;
-constexpr uint32_t kStateHeldStill = 0x40;
-constexpr uint32_t kStateFrozenStill = 0x80;
+using creatureai::kStateLying;
+using creatureai::kStateConfused;
+using creatureai::kStatePanic;
+using creatureai::kStateHeldStill;
+using creatureai::kStateFrozenStill;
 constexpr uint32_t kStateTurned = 0x2000;
 constexpr uint32_t kStateStandsIdle = 0x100000;
 constexpr uint32_t kStateRandomBehaviour = 0x80000000;

@@ -4,6 +4,8 @@
 // at the caster. Runs on the game tick.
 #include "creature/ObjCreature.h"
 
+#include "ai/ObjCreatureAI.h"
+
 #include "app/CKelvorDravek.h"
 #include "game/CSpell.h"
 #include "game/CVtxGame.h"
@@ -61,10 +63,7 @@ int32_t CastNumber(const CResourceName& spell)
 {
     char name[12] = {};
     spell.CopyTerminated(name);
-    const char kind = static_cast<char>(std::toupper(static_cast<unsigned char>(name[2])));
-    const int32_t base = kind == 'P' ? 1000 : kind == 'W' ? 2000 : 3000;
-    char digits[4] = {name[4], name[5], name[6], 0};
-    return base + std::atoi(digits);
+    return creatureai::SpellNumberFromName(name);
 }
 
 // The last ability, in order, whose minimum caster level the level reaches;

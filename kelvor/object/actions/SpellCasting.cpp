@@ -9,6 +9,7 @@
 // casts at once. The effects of the chosen ability travel in a projectile
 // or go out through the message queue by their target type.
 #include "object/CGameAIBase.h"
+#include "ai/ObjCreatureAI.h"
 
 #include <algorithm>
 #include <cctype>
@@ -154,26 +155,11 @@ CResourceName SpellNameOf(CGameAIBase& self)
     return name;
 }
 
-// The number a spell name stands for: the kind from its third character,
-// the number from its fifth to seventh. A short name has fewer of these;
-// the characters it lacks count as absent (no digits: number 0).
-int32_t SpellNumberFromName(const CString& name)
-{
-    const int nLength = name.GetLength();
-    int32_t nKind = 3000;
-    if (nLength > 2 && name[2] == 'P')
-        nKind = 1000;
-    else if (nLength > 2 && name[2] == 'W')
-        nKind = 2000;
-    const CString digits = nLength > 4 ? name.Mid(4, 3) : CString();
-    return nKind + std::atoi(digits);
-}
-
 int32_t SpellNumberOf(CGameAIBase& self, const CResourceName& name)
 {
     if (self.m_curAction.m_string1.IsEmpty())
         return self.m_curAction.m_int1;
-    return SpellNumberFromName(name.GetString());
+    return creatureai::SpellNumberFromName(static_cast<LPCSTR>(name.GetString()));
 }
 
 // I1 for a named spell; a creature's first class level for a spell cast by
