@@ -305,6 +305,7 @@ void CVtxGame::DestroyGame(BOOL bShowProgress, BOOL bNested)
     step();
 
     interactionMode = 0;
+    m_respawnPending = 0;
     areaPointer = 4;
     targetKind = 255;
     m_highlightAll = 0;

@@ -445,6 +445,9 @@ public:
     // new game and load game.
     std::atomic<uint8_t> m_startPendingFlag{0};
     uint8_t m_movingFlag = 0;            // 1 while creatures are moved from area to area
+    // Set while a marked follower waits to be brought back into the party's
+    // area; cleared when the game is destroyed.
+    int32_t m_respawnPending = 0;
     int16_t interactionMode = 0;         // 0 normal, 1 point targeting, 2 object targeting, 3 guard area
     uint8_t targetKind = 255;            // the action the interaction mode will perform; 255 none
     // While set, trigger regions draw their outlines; cleared when a game is
