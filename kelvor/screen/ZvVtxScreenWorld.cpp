@@ -442,6 +442,19 @@ int32_t CZvVtxScreenWorld::StartStore(const CAIObjectType& /*cOwner*/, const CAI
     return 0;
 }
 
+// Least body: records the start; the dialogue panel does not open yet.
+int32_t CZvVtxScreenWorld::StartDialog(CGameSprite* pGabber, CGameSprite* pOwner, uint8_t bAsk, uint8_t bSecond)
+{
+    m_startDialogCalls.push_back({pGabber, pOwner, bAsk, bSecond});
+    return 1;
+}
+
+// Least body: counts the opening; the container panel does not show yet.
+void CZvVtxScreenWorld::OpenContainerPanel()
+{
+    ++m_containerPanelOpens;
+}
+
 int32_t CZvVtxScreenWorld::GetDialogPanelId()
 {
     return PanelDialog;

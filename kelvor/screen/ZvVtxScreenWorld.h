@@ -401,6 +401,16 @@ public:
     // kDefaultTextLineLimit of them.
     static constexpr size_t kDefaultTextLineLimit = 200;
     std::vector<std::pair<CString, CString>> m_defaultTextLines;
+    // The calls the least dialogue start and container panel took: their
+    // bodies do not open a panel yet.
+    struct StartDialogCall {
+        CGameSprite* m_gabber;
+        CGameSprite* m_owner;
+        uint8_t m_ask;
+        uint8_t m_second;
+    };
+    std::vector<StartDialogCall> m_startDialogCalls;
+    int32_t m_containerPanelOpens = 0;
     // The response chosen in the dialogue text area (its string's data).
     int32_t m_chosenResponse = -1;
     uint8_t m_storeOpen = 0;                // the store was opened for this machine's character
