@@ -6,6 +6,7 @@
 // bandit of its actor list with their items; and the bandit walking to a
 // point and drawn with a floating text over it.
 #include "kelvor/OverrideFolderTest.h"
+#include "kelvor/area/SearchServer.h"
 #include "kelvor/creature/TestAnimationType.h"
 #include "kelvor/game/VtxGamePartyTestSupport.h"
 
@@ -404,39 +405,6 @@ TEST_F(AreaDemoTest, TheSageAndTheBanditStandInTheAreaWithTheirItems)
     }
 }
 
-// Plays the path-search thread's part for every queued request, as the
-// thread does it: the search map's snapshot without the walker's own
-// footprint, the landed search from its start cell to the first goal's
-// cell, and the path handed back in state 3.
-void ServeSearchRequests(CVtxGame& game, CPathSearch& search, std::vector<uint8_t>& snapshot)
-{
-    CSingleLock lock(&game.searchLock, TRUE);
-    while (!game.priorityRequests.IsEmpty() || !game.normalRequests.IsEmpty()) {
-        CSearchRequest* pRequest =
-            !game.priorityRequests.IsEmpty() ? game.priorityRequests.RemoveHead() : game.normalRequests.RemoveHead();
-        if (pRequest->state == CSearchRequest::StateCancelled) {
-            delete pRequest;
-            continue;
-        }
-        CGameObject* pSource = nullptr;
-        ASSERT_EQ(game.m_objectRegistry.GetShareFast(pRequest->sourceId, &pSource), CGameObjectRegistry::kDone);
-        CSearchBitmap* pMap = pRequest->searchMap;
-        ASSERT_NE(pMap, nullptr);
-        ASSERT_GT(pRequest->goalPointCount, 0);
-        const uint8_t size = static_cast<CGameSprite*>(pSource)->GetAnimation().GetPersonalSpace();
-        const POINT here = {pSource->GetPos().x / 16, pSource->GetPos().y / 12};
-        pMap->TakeSnapshot(pRequest->terrainTable, snapshot.data(), pRequest->allegiance, size);
-        pMap->RemoveSnapshotObject(here, size);
-        const POINT start = pRequest->priority != 0 ? here : POINT{pRequest->start[0], pRequest->start[1]};
-        const POINT goal = {pRequest->goalPoints[0].x / 16, pRequest->goalPoints[0].y / 12};
-        const RECT bounds = {0, 0, pMap->width - 1, pMap->height - 1};
-        pRequest->result = search.Search(start, &goal, 1, 4000, 4000, pMap, pRequest, &bounds);
-        delete[] pRequest->path;
-        pRequest->path = search.TakePath(pRequest->pathLength);
-        pRequest->state = CSearchRequest::StateDone;
-    }
-}
-
 // The bandit, told to walk, follows the path the search finds to the point
 // and stands there; the frame then shows a floating text over it.
 TEST_F(AreaDemoTest, TheBanditWalksToAPointAndIsDrawnWithAFloatingTextOverIt)
@@ -482,7 +450,7 @@ TEST_F(AreaDemoTest, TheBanditWalksToAPointAndIsDrawnWithAFloatingTextOverIt)
     std::vector<uint8_t> snapshot(CPathSearch::NodeTableSize);
     int ticks = 0;
     for (; ticks < 600; ++ticks) {
-        ServeSearchRequests(*m_game, search, snapshot);
+        pathtest::ServeSearchRequests(*m_game, search, snapshot);
         // The messages of the last tick (the found path among them) run at
         // the start of the next.
         m_app->m_cMessageQueue.RunMessages();

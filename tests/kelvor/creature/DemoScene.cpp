@@ -1,15 +1,18 @@
 // The demo scene played without a window, on the demo data: the party
 // member with its portraits selected by a click, one attack order on the
-// bandit however often it is clicked, a drawn frame with the ground markers
+// bandit however often it is clicked, a ground click that walks the member
+// beside the bandit and the combat round it then fights, a drawn frame with the ground markers
 // and the portrait, an hour added through the console, the party record
 // written and read back; and the script writer writing the demo's compiled
 // scripts back into source that the compiler reads without an error.
 #include "kelvor/OverrideFolderTest.h"
+#include "kelvor/area/SearchServer.h"
 #include "kelvor/game/VtxGamePartyTestSupport.h"
 
 #include "area/Vantorix.h"
 #include "creature/ObjCreature.h"
 #include "fixtures/DemoAreaWriter.h"
+#include "fixtures/TalkTableWriter.h"
 #include "game/CSelectionGroup.h"
 #include "message/CMessage.h"
 #include "screen/ZvVtxScreenWorld.h"
@@ -26,6 +29,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -107,6 +111,21 @@ protected:
         m_game->m_partyCount = 1;
         m_game->m_fixedCharacterSlots[0] = pCreature->GetId();
         return pCreature;
+    }
+    // The demo's texts the area script and the creatures' sound sets show.
+    void InstallTalkTable()
+    {
+        std::map<uint32_t, std::string> texts = {{DemoArea::GreetingStrRef, DemoArea::GreetingText},
+                                                 {DemoArea::InfoStrRef, DemoArea::InfoText},
+                                                 {DemoArea::TrapStrRef, DemoArea::TrapText}};
+        for (const DemoArea::SoundLine& line : DemoArea::PartyMemberSounds)
+            texts[line.strRef] = line.text;
+        for (const DemoArea::SoundLine& line : DemoArea::HostileSounds)
+            texts[line.strRef] = line.text;
+        fixtures::TalkTableWriter tlk;
+        tlk.AddTexts(texts);
+        ASSERT_TRUE(tlk.WriteTo(m_dir / "dialog.tlk"));
+        ASSERT_TRUE(m_app->m_cTlkTable.AddFile(CString((m_dir / "dialog.tlk").c_str()), 0, MaleTalkGender, TRUE));
     }
     // The attack orders queued against the creature.
     int AttackOrders(int32_t targetId)
@@ -253,6 +272,105 @@ TEST_F(DemoSceneTest, SelectAttackDrawAddAnHourAndKeepThePartyRecord)
     EXPECT_EQ(pCopy->m_name, pMember->m_name);
     EXPECT_TRUE(pCopy->m_portraitImage.GetResourceName() == CResourceName(DemoArea::LargePortrait));
     EXPECT_TRUE(pCopy->m_portraitBitmap.GetResRef() == CResourceName(DemoArea::SmallPortrait));
+}
+
+// A click on open ground walks the selected member there: the area's click
+// handling gives the order, the runner asks for the path, the search (played
+// here on the tick) finds it and the member walks it to the point. A click
+// on the bandit then starts the attack, and one round strikes once, on the
+// tick the demo's timing table marks.
+TEST_F(DemoSceneTest, AGroundClickWalksTheMemberBesideTheBanditAndOneCombatRoundStrikesOnce)
+{
+    InstallTalkTable();
+    CGameSprite* pMember = PartyMember(POINT{DemoArea::PartyMemberX, DemoArea::PartyMemberY});
+    ASSERT_NE(pMember, nullptr);
+    CGameSprite* pBandit = AreaCreature(DemoArea::Hostile);
+    ASSERT_NE(pBandit, nullptr);
+    for (CGameSprite* pCreature : {pMember, pBandit})
+        pCreature->m_visibleCountdown = 10;
+    m_game->interactionMode = 0;
+    pMember->OnClicked(pMember->GetPos());
+    ASSERT_TRUE(pMember->m_selected);
+
+    dravektest::ImageMode mode(32, 800, 600);
+    m_app->m_display.m_currentBitDepth = 32;
+    m_app->m_display.SetCurrentDisplayMode(&mode);
+    CVantorix& view = m_pArea->viewport;
+    view.displayMode = &mode;
+    ASSERT_TRUE(view.InitViewport({0, 0, 800, 600}));
+    ASSERT_TRUE(view.SetViewPosition(500, 100, TRUE));
+    // Everything is explored and in sight (the area's sight pass is not
+    // run here): the member's sight of the bandit holds.
+    for (int32_t y = 0; y < m_pArea->visibility.height; ++y)
+        for (int32_t x = 0; x < m_pArea->visibility.width; ++x)
+            *m_pArea->visibility.CellAt(x, y) = 0xFF;
+    m_pArea->hoverObjectId = -1;
+    // The first drawn frame lets the visible area's update go on.
+    m_pArea->Render(&mode, 0);
+
+    const POINT ground = {DemoArea::WalkX, DemoArea::WalkY};
+    const POINT onScreen = {ground.x - 500, ground.y - 100};
+    m_pArea->OnLButtonDown(onScreen);
+    m_pArea->OnMouseMove(onScreen);
+    m_pArea->OnLButtonUp(onScreen);
+    ASSERT_FALSE(pMember->m_actionQueue.IsEmpty());
+    EXPECT_EQ(pMember->m_actionQueue.GetHead()->m_id, 23);
+
+    m_game->m_clock.m_running = 1;
+    std::vector<CPathNode*> nodes(CPathSearch::NodeTableSize);
+    CPathSearch search(nodes.data());
+    std::vector<uint8_t> snapshot(CPathSearch::NodeTableSize);
+    // One tick: the path-search thread's part, the messages of the last
+    // tick, then the area's update (the creatures' actions among it).
+    auto tick = [&]() {
+        pathtest::ServeSearchRequests(*m_game, search, snapshot);
+        m_app->m_cMessageQueue.RunMessages();
+        ++m_app->m_tickCount;
+        ++m_game->m_clock.m_gameTime;
+        m_pArea->Update();
+    };
+    bool bWalked = false;
+    int ticks = 0;
+    for (; ticks < 600; ++ticks) {
+        tick();
+        const POINT at = pMember->GetPos();
+        bWalked = bWalked || at.x != DemoArea::PartyMemberX || at.y != DemoArea::PartyMemberY;
+        if (bWalked && pMember->m_curAction.m_id == 0 && pMember->m_actionQueue.IsEmpty() &&
+            pMember->m_pathRequest == nullptr)
+            break;
+    }
+    ASSERT_LT(ticks, 600) << "at (" << pMember->GetPos().x << ", " << pMember->GetPos().y << ") action "
+                          << pMember->m_curAction.m_id << " queued " << pMember->m_actionQueue.GetCount()
+                          << " request " << (pMember->m_pathRequest != nullptr) << " sequence " << int(pMember->m_sequence);
+    EXPECT_LE(std::abs(pMember->GetPos().x - ground.x), 16);
+    EXPECT_LE(std::abs(pMember->GetPos().y - ground.y), 12);
+
+    // The attack: the member walks into reach if it must, then fights. The
+    // strikes of the first round are the bandit's "attacked" triggers; the
+    // messages a tick posts are counted before the next tick runs them.
+    for (CGameSprite* pCreature : {pMember, pBandit})
+        pCreature->m_visibleCountdown = 10;
+    pBandit->OnClicked(pBandit->GetPos());
+    ASSERT_EQ(AttackOrders(pBandit->GetId()), 1);
+    int strikes = 0;
+    bool bBegan = false, bEnded = false;
+    int16_t lastStep = -2;
+    for (ticks = 0; ticks < 600 && !bEnded; ++ticks) {
+        tick();
+        for (POSITION pos = m_app->m_cMessageQueue.m_list.GetHeadPosition(); pos != nullptr;) {
+            auto* pTrigger = dynamic_cast<CMessageAddTrigger*>(m_app->m_cMessageQueue.m_list.GetNext(pos));
+            if (pTrigger != nullptr && pTrigger->m_targetId == pBandit->GetId() && pTrigger->m_trigger.m_id == 2)
+                ++strikes;
+        }
+        // The round is over when its step falls back.
+        const int16_t step = pMember->m_attackStep;
+        bEnded = bBegan && step < lastStep;
+        bBegan = bBegan || step >= 0;
+        lastStep = step;
+    }
+    ASSERT_TRUE(bEnded) << "the round did not end; step " << pMember->m_attackStep;
+    EXPECT_EQ(strikes, 1);
+    EXPECT_EQ(pMember->m_curAction.m_id, 3);
 }
 
 // The explosion rings' burst image: one sequence whose frames spread.
