@@ -97,8 +97,12 @@ CString MazeExitArea(int32_t nLocation)
     return s;
 }
 
+// Sleeps while a frame is due or being drawn (the main thread's draw step
+// clears both); an engine that drives no frames is not waited for.
 void WaitForFrame(DWORD nSleepMs)
 {
+    if (!g_pDravek->m_engineActive.load())
+        return;
     while ((g_pDravek->m_frameDue.load() != 0 || g_pDravek->m_inDraw.load() != 0) && !g_pDravek->m_shuttingDown.load())
         Sleep(nSleepMs);
 }
