@@ -510,9 +510,9 @@ BOOL SaveAreaLeftBehind(Trip& trip, CGameSprite*& pMember, Placement& placement,
 // The member's cell near its formation point: searched again around the
 // previous member's cell, then around the entrance, while a wall stands
 // between this cell and the previous one.
-POINT ChooseCell(Trip& trip, CGameSprite& member, Placement& placement)
+POINT ChooseCell(Trip& trip, CGameSprite& member, int nSlot, Placement& placement)
 {
-    const POINT offset = placement.pFormation[InSession() ? 0 : placement.nPlaced];
+    const POINT offset = placement.pFormation[nSlot != -1 ? nSlot : placement.nPlaced];
     ++placement.nPlaced;
     CSearchBitmap& map = placement.pDestination->searchMap;
     const uint8_t nSize = member.GetAnimation().GetPersonalSpace();
@@ -555,8 +555,9 @@ void BringViewOver(Trip& trip, CGameArea& destination, POINT at)
     trip.game.UnselectAll();
 }
 
-// One member into the destination. FALSE when a hold was lost (fatal).
-BOOL PlaceMember(Trip& trip, int32_t nId, Placement& placement)
+// One member into the destination; in a session it takes the formation
+// point of its party slot. FALSE when a hold was lost (fatal).
+BOOL PlaceMember(Trip& trip, int32_t nId, int nSlot, Placement& placement)
 {
     CVtxGame& game = trip.game;
     CGameSprite* pMember = Deny(nId);
@@ -575,7 +576,7 @@ BOOL PlaceMember(Trip& trip, int32_t nId, Placement& placement)
     game.m_movingFlag = 1;
     if (pMember->m_pArea != nullptr)
         pMember->RemoveFromArea();
-    const POINT at = ChooseCell(trip, *pMember, placement);
+    const POINT at = ChooseCell(trip, *pMember, nSlot, placement);
     if (!pMember->IsAlive() && pMember->GetAnimation().CanMoveToBackList()) {
         pMember->AddToArea(placement.pDestination, at, 0, CGameArea::LIST_BACK);
     } else {
@@ -597,19 +598,24 @@ BOOL PlaceMember(Trip& trip, int32_t nId, Placement& placement)
     return TRUE;
 }
 
-// The members to place: every party slot in a session, else the party in
-// order.
-int CollectMembers(CVtxGame& game, int32_t (&members)[CVtxGame::kCharacterSlotCount])
+// The members to place: every occupied party slot in a session (with its
+// slot), else the party in order (slot -1).
+int CollectMembers(CVtxGame& game, int32_t (&members)[CVtxGame::kCharacterSlotCount],
+                   int (&slots)[CVtxGame::kCharacterSlotCount])
 {
     int nMembers = 0;
     if (InSession()) {
-        for (int32_t nId : game.m_partyIds)
-            if (nId != -1)
-                members[nMembers++] = nId;
+        for (int i = 0; i < CVtxGame::kCharacterSlotCount; ++i)
+            if (game.m_partyIds[i] != -1) {
+                slots[nMembers] = i;
+                members[nMembers++] = game.m_partyIds[i];
+            }
         return nMembers;
     }
-    for (int16_t i = 0; i < game.m_partyCount && i < CVtxGame::kCharacterSlotCount; ++i)
+    for (int16_t i = 0; i < game.m_partyCount && i < CVtxGame::kCharacterSlotCount; ++i) {
+        slots[nMembers] = -1;
         members[nMembers++] = game.GetCharacterId(i);
+    }
     return nMembers;
 }
 
@@ -669,9 +675,10 @@ int16_t TravelToOtherArea(Trip& trip)
         return fail();
 
     int32_t members[CVtxGame::kCharacterSlotCount];
-    const int nMembers = CollectMembers(game, members);
+    int slots[CVtxGame::kCharacterSlotCount];
+    const int nMembers = CollectMembers(game, members, slots);
     for (int i = 0; i < nMembers; ++i) {
-        if (!PlaceMember(trip, members[i], placement)) {
+        if (!PlaceMember(trip, members[i], slots[i], placement)) {
             game.UpdateActionBarForSelection();
             delete[] placement.pFormation;
             return fail();

@@ -335,6 +335,8 @@ TEST_F(AreaTravelTest, ADeadMemberArrivesAsABodyInTheBackList)
     EXPECT_EQ(party[1]->m_pArea, m_other);
     EXPECT_EQ(party[1]->m_listType, CGameObject::LIST_BACK);
     EXPECT_EQ(party[1]->m_direction, 9);
+    // Without int2 nobody shows the arrival overlay.
+    EXPECT_EQ(party[0]->m_hitOverlayKind, 0);
     EXPECT_FALSE(Game().selectionGroup.IsMember(party[1]->GetId()));
     EXPECT_TRUE(Game().selectionGroup.IsMember(party[0]->GetId()));
     EXPECT_EQ(m_area->imageStored, 0);
@@ -538,6 +540,60 @@ TEST_F(AreaTravelTest, TheExitNumberOfAShortAreaNameAndMissingVariables)
     EXPECT_EQ(Global(story::kMazeExitLocation)->m_intValue, 77);
     EXPECT_EQ(Global(story::kMazeExitX), nullptr);
     EXPECT_EQ(Global(story::kMazeExitY), nullptr);
+}
+
+// The story cases that choose the destination: the sabotaged exit, the
+// shadow movie once before its areas, the last area alone; the region's own
+// destination otherwise.
+TEST_F(AreaTravelTest, StoryCasesChooseTheDestination)
+{
+    struct Case {
+        const char* current;
+        const char* region;
+        const char* destination;
+        const char* entrance;
+        int32_t sabotage;
+        int32_t moviePlayed;
+        int16_t result;
+        const char* arrivedIn;   // null: nobody moved
+        int32_t moviePlayedAfter;
+    };
+    const Case cases[] = {
+        {"AR0502", "to0512", "AR0200", "E1", 5, 0, kDone, "AR0513", 0},
+        {"AR0502", "TO0512", "AR0200", "E1", 7, 0, kDone, "AR0513", 0},
+        {"AR0502", "to0512", "AR0200", "E1", 6, 0, kDone, "AR0200", 0},
+        {"AR0502", "to0513", "AR0200", "E1", 5, 0, kDone, "AR0200", 0},
+        {"AR0100", "door", "AR0206", "FR0201", 0, 0, kRunning, nullptr, 1},
+        {"AR0100", "door", "ar0200", "fr0201", 0, 1, kDone, "AR0200", 1},
+        {"AR0100", "door", "AR1800", "FR1700", 0, 0, kDone, "AR1800", 0},
+    };
+    uint8_t nSlot = 2;
+    for (const char* szArea : {"AR0513", "AR0206", "AR1800"}) {
+        CGameArea* pArea = NewLoadedArea(nSlot++, szArea);
+        AddEntrance(pArea, "E1", Centre(20, 15), 4);
+        AddEntrance(pArea, "FR0201", Centre(20, 15), 4);
+        AddEntrance(pArea, "FR1700", Centre(20, 15), 4);
+    }
+    AddEntrance(m_other, "E1", Centre(20, 15), 4);
+    AddEntrance(m_other, "FR0201", Centre(20, 15), 4);
+    SetGlobal(story::kSabotage, 0);
+    SetGlobal(story::kShadowMoviePlayed, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.current) + " " + c.region + " " + c.destination);
+        m_area->resourceName = c.current;
+        NeverSave(m_area);
+        Global(story::kSabotage)->m_intValue = c.sabotage;
+        Global(story::kShadowMoviePlayed)->m_intValue = c.moviePlayed;
+        Game().m_visibleAreaIndex = 0;
+        CGameSprite* pTraveller = NewMember(Centre(4, 4));
+        EXPECT_EQ(Travel(pTraveller, NewRegion(c.destination, c.entrance, c.region)), c.result);
+        if (c.arrivedIn == nullptr)
+            EXPECT_EQ(pTraveller->m_pArea, m_area);
+        else
+            EXPECT_EQ(pTraveller->m_pArea, Game().GetLoadedArea(c.arrivedIn));
+        EXPECT_EQ(Global(story::kShadowMoviePlayed)->m_intValue, c.moviePlayedAfter);
+        EmptyParty();
+    }
 }
 
 } // namespace
