@@ -343,6 +343,8 @@ const Row kRows[] = {
      [](CGameSprite& s, CGameObject* t) { return s.ShowHitOverlayAction(AsCreature(t)); }},
     {kActionSetSavedLocation, Pace::Keep, nullptr, nullptr, &SetSavedLocation},
     {kActionClearPath, Pace::Keep, nullptr, nullptr, &ClearOwnPath},
+    {kActionTravelToArea, Pace::Keep, nullptr, nullptr,
+     [](CGameSprite& s, CGameObject*) { return s.TravelToArea(); }},
     {kActionAttack, Pace::Walk, nullptr, &TakeCreature, [](CGameSprite& s, CGameObject* t) { return s.Attack(t); }},
     {kActionAttack98, Pace::Walk, nullptr, &TakeCreature, [](CGameSprite& s, CGameObject* t) { return s.Attack(t); }},
     {kActionAttackOneRound, Pace::Keep, nullptr, &TakeCreature, [](CGameSprite& s, CGameObject* t) { return s.Attack(t); }},

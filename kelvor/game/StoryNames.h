@@ -67,6 +67,72 @@ constexpr const char* kFortressCompanions[kFortressCompanionCount] = {"ALDRIC", 
 constexpr const char* kStoryCounter = "LADY";
 constexpr const char* kMazeVisited = "AR1900_Visited";
 
+// ---- The travel action's story cases (variables "GLOBAL") ----
+
+// The counter value from which the gate closes.
+constexpr int32_t kStoryGateCounter = 50;
+// The maze: entered through a listed exit once the gate is closed, left
+// again to the area its exit location names (at the stored point).
+constexpr const char* kMazeArea = "AR1900";
+constexpr const char* kMazeEntrance = "mazeentr";
+constexpr const char* kMazeEnterMovie = "MAZE1";
+constexpr const char* kMazeEndMovie = "MAZE2";
+constexpr int32_t kMazeEndGameOverValue = 1;
+constexpr const char* kMazeExitLocation = "Maze_Exit_Location";
+constexpr const char* kMazeExitX = "Maze_Exit_Xpos";
+constexpr const char* kMazeExitY = "Maze_Exit_Ypos";
+constexpr const char* kMazeExitTaken = "Kobold_Maze_Exit";
+// Matched exactly (case and all): the entrance that means the stored point.
+constexpr const char* kMazeExitEntrance = "MAZESPECIAL";
+// With this value or more the travel opens the world map instead.
+constexpr const char* kPregnantQuest = "Pregnant_Quest";
+constexpr int32_t kPregnantQuestWorldMap = 3;
+// The last area: only the protagonist goes on.
+constexpr const char* kFinalArea = "AR1800";
+constexpr const char* kFinalEntrance = "FR1700";
+// The sabotaged exit: with one of the two values it leads elsewhere.
+constexpr const char* kSabotageArea = "AR0502";
+constexpr const char* kSabotageRegion = "to0512";
+constexpr const char* kSabotage = "Sabotage";
+constexpr int32_t kSabotageValues[2] = {5, 7};
+constexpr const char* kSabotagedDestination = "AR0513";
+// The fortress port: the party splits up before the travel.
+constexpr const char* kFortressPortArea = "AR0202";
+constexpr const char* kFortressPortRegion = "Fort_Port";
+// The shadow movie plays once on the way into either area at that entrance.
+constexpr const char* kShadowAreas[2] = {"AR0200", "AR0206"};
+constexpr const char* kShadowEntrance = "FR0201";
+constexpr const char* kShadowMovie = "SS_MSLAB";
+constexpr const char* kShadowMoviePlayed = "Played_Shadow_Movie";
+// The last journey: alone and without auto-save.
+constexpr const char* kLastJourneyArea = "AR3017";
+constexpr const char* kLastJourneyEntrance = "FR0502";
+// Areas whose name holds this tag are never auto-saved into, except these.
+constexpr const char* kNoAutoSaveTag = "AR13";
+constexpr const char* kAutoSaveTagExceptions[4] = {"AR13FY", "AR13FD", "AR13WZ", "AR13EN"};
+
+// ---- The fortress snapshot (variables "GLOBAL") ----
+
+constexpr const char* kFortressPartyAlive = "Fortress_Party_Alive";
+constexpr const char* kFortressPartyRoof = "Fortress_Party_Roof";
+constexpr const char* kFortressDeathCounter = "Fortress_Death_Counter";
+constexpr const char* kFortressParty = "Fortress_Party";
+// Each companion's variable is this prefix followed by its name in
+// kFortressCompanions; its creature file name is the name followed by
+// kFortressCreatureExtension (the key the placing action reads).
+constexpr const char* kFortressCompanionVariablePrefix = "Fortress_";
+constexpr const char* kFortressCreatureExtension = ".CRE";
+// Whether a companion (in kFortressCompanions order) counts for the roof.
+constexpr bool kFortressRoofCompanions[kFortressCompanionCount] = {true, false, true, true, false, true, true};
+// The section marker of a used snapshot number.
+constexpr const char* kFortressSectionKey = "Existance";
+constexpr const char* kFortressSectionMark = "234";
+// Story items the companions hand over (never from slot 10), and the charged
+// item every member's copies of which are spent on the way.
+constexpr const char* kFortressStoryItems[3] = {"BSPHERE", "NTOKEN", "BLADEIM"};
+constexpr const char* kFortressChargedItem = "PORTKEY";
+constexpr const char* kFortressSpentItem = "PORTKEYX";
+
 // ---- Voice lines of the voice message (settings with these defaults) ----
 
 constexpr const char* kVoiceSection = "Game Options";
