@@ -128,11 +128,13 @@ int16_t CGameSprite::PlayGivenSequenceOnce(int16_t sequence)
 }
 
 // Action 218. One of the linked sequences is not asked for while another of
-// them shows.
+// them shows. The test guards the start only: once the action has started
+// one of them itself, it waits for its end like any other.
 int16_t CGameSprite::PlaySequenceOnce()
 {
     using namespace sequenceactions;
-    if (SeqActIsLinkedSequence(m_curAction.m_int1) && SeqActIsLinkedSequence(m_sequence))
+    if (m_sequenceActionStarted == 0 && SeqActIsLinkedSequence(m_curAction.m_int1) &&
+        SeqActIsLinkedSequence(m_sequence))
         return ACTION_DONE;
     return PlayGivenSequenceOnce(static_cast<int16_t>(m_curAction.m_int1));
 }
