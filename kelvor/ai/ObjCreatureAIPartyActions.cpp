@@ -155,7 +155,8 @@ void PartyMarkVisited(CGameSprite& self)
 void PartyLayBesideProtagonist(CGameSprite& self, CVtxGame& game)
 {
     const int16_t nHitPoints = self.GetBaseHitPoints();
-    if (nHitPoints >= 1 || nHitPoints <= kPartyDeadHitPoints || (self.m_derivedStats.m_stateFlags & kPartyStateHeld) != 0)
+    if (nHitPoints >= 1 || nHitPoints <= kPartyDeadHitPoints ||
+        (self.m_derivedStats.m_stateFlags & kPartyStateHeld) != 0)
         return;
     const int32_t nProtagonist = game.GetCharacterSlot(0);
     CGameSprite* pProtagonist = vtxgame::ShareCreature(nProtagonist);
