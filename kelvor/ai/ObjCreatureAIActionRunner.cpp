@@ -314,6 +314,31 @@ const Row kRows[] = {
      [](CGameSprite& s, CGameObject*) { return s.WalkOutOfArea(); }},
     {kActionDestroySelf, Pace::Keep, nullptr, nullptr, &DestroySelf},
     {kActionBerserk, Pace::Keep, nullptr, nullptr, [](CGameSprite& s, CGameObject*) { return s.Berserk(); }},
+    {kActionBecomeHostile, Pace::Keep, nullptr, nullptr,
+     [](CGameSprite& s, CGameObject*) { return s.BecomeHostile(); }},
+    {kActionShout, Pace::Keep, nullptr, nullptr, [](CGameSprite& s, CGameObject*) { return s.ShoutToNearby(); }},
+    {kActionJoinParty, Pace::Keep, nullptr, nullptr, [](CGameSprite& s, CGameObject*) { return s.JoinParty(); }},
+    {kActionLeaveParty, Pace::Keep, nullptr, nullptr, [](CGameSprite& s, CGameObject*) { return s.LeaveParty(); }},
+    {kActionPanic, Pace::Keep, nullptr, nullptr, [](CGameSprite& s, CGameObject*) { return s.Panic(); }},
+    {kActionPatternSequence, Pace::Keep, nullptr, nullptr,
+     [](CGameSprite& s, CGameObject*) {
+         s.m_attackStep = 0;
+         return s.RunPatternSequence();
+     }},
+    {kActionSequence4Once, Pace::Keep, nullptr, nullptr,
+     [](CGameSprite& s, CGameObject*) { return s.PlaySequence4Once(); }},
+    {kActionSequence6ForTicks, Pace::Keep, nullptr, nullptr,
+     [](CGameSprite& s, CGameObject*) { return s.PlaySequence6ForTicks(); }},
+    {kActionPlaySequenceOnTarget, Pace::Keep, nullptr, &TakeCreature,
+     [](CGameSprite& s, CGameObject* t) {
+         CGameSprite* pTarget = AsCreature(t);
+         return pTarget != nullptr ? pTarget->PlayGivenSequenceOnce(static_cast<int16_t>(s.m_curAction.m_int1))
+                                   : CGameAIBase::ACTION_DONE;
+     }},
+    {kActionPlaySequenceOnce, Pace::Keep, nullptr, nullptr,
+     [](CGameSprite& s, CGameObject*) { return s.PlaySequenceOnce(); }},
+    {kActionPlaySequenceForSeconds, Pace::Keep, nullptr, nullptr,
+     [](CGameSprite& s, CGameObject*) { return s.PlaySequenceForSeconds(); }},
     {kActionFollowWithView, Pace::Keep, nullptr, nullptr, &FollowWithView},
     {kActionToggleDoor, Pace::Walk, nullptr, nullptr,
      [](CGameSprite& s, CGameObject*) { return s.ToggleDoorAction(); }},
