@@ -738,10 +738,3 @@ int16_t CGameSprite::TravelToArea()
     }
     return areatravel::Travel(trip);
 }
-
-// Stand-in until the party actions bring the real leave: the creature stays
-// where it is.
-int16_t CGameSprite::LeaveParty()
-{
-    return ACTION_DONE;
-}
