@@ -285,8 +285,9 @@ void CGameSprite::SelectWeaponAbility(uint8_t slot, uint8_t ability, uint8_t fee
 // Action 92: the player's or a script's choice.
 int16_t CGameSprite::SelectWeaponAction()
 {
-    SelectWeaponAbility(static_cast<uint8_t>(m_curAction.m_int1 & 0xFF), static_cast<uint8_t>(m_curAction.m_int2 & 0xFF),
-                        1, 1);
+    const uint8_t nSlot = static_cast<uint8_t>(m_curAction.m_int1 & 0xFF);
+    const uint8_t nAbility = static_cast<uint8_t>(m_curAction.m_int2 & 0xFF);
+    SelectWeaponAbility(nSlot, nAbility, 1, 1);
     return ACTION_DONE;
 }
 
