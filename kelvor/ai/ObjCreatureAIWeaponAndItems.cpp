@@ -217,7 +217,9 @@ BOOL DropCoins(CGameSprite& creature, GroundPile& pile)
 
 } // namespace weaponitems
 
-using namespace weaponitems;
+// The member bodies below name the file's pieces through a using-directive of
+// their own: one at file scope would reach the neighbouring files of a unity
+// batch.
 
 // ---- Weapon selection -------------------------------------------------------------------
 
@@ -230,6 +232,7 @@ using namespace weaponitems;
 // end after at most four.
 void CGameSprite::SelectWeaponAbility(uint8_t slot, uint8_t ability, uint8_t feedback, uint8_t revert)
 {
+    using namespace weaponitems;
     const uint8_t nOldSlot = m_equipment.m_selectedWeapon;
     const uint16_t nOldAbility = m_equipment.m_selectedAbility;
     if (CItem* pOld = ItemIn(*this, nOldSlot)) {
@@ -297,6 +300,7 @@ int16_t CGameSprite::SelectWeaponAction()
 // is held for the transfer either way.
 int16_t CGameSprite::DropItemSlot(int16_t slot)
 {
+    using namespace weaponitems;
     if (slot < 0)
         return ACTION_ERROR;
     GroundPile pile;
@@ -324,6 +328,7 @@ int16_t CGameSprite::DropItemAction()
 // afterwards.
 int16_t CGameSprite::DropInventory(uint8_t onlyKept)
 {
+    using namespace weaponitems;
     CVtxGame* pGame = Game();
     if (pGame == nullptr || pGame->GetCharacterId(0) == m_id || m_pArea == nullptr)
         return ACTION_DONE;
@@ -368,6 +373,7 @@ int16_t CGameSprite::DropInventory(uint8_t onlyKept)
 // once; the target receives a copy when the message runs.
 int16_t CGameSprite::GiveItem(CGameSprite* target)
 {
+    using namespace weaponitems;
     if (target == nullptr)
         return ACTION_ERROR;
     const int32_t nSlot = FindItemSlot(CResourceName(m_curAction.m_string1), 0);
@@ -395,6 +401,7 @@ int16_t CGameSprite::GiveItem(CGameSprite* target)
 // not be reached; -1 otherwise, also when no member was tried.
 int16_t CGameSprite::TakePartyItems()
 {
+    using namespace weaponitems;
     const CScriptAction& action = m_curAction;
     CVtxGame* pGame = Game();
     if (action.m_int3 != 0 || pGame == nullptr)
@@ -430,6 +437,7 @@ int16_t CGameSprite::TakePartyItems()
 // container panel is open.
 int16_t CGameSprite::OpenContainer()
 {
+    using namespace weaponitems;
     if (m_actionTicks > 0)
         return ACTION_INTERRUPTABLE;
     if (!IsPartyMember(m_id) || !IsControllable(0) || !m_selected)
@@ -479,6 +487,7 @@ int16_t CGameSprite::OpenContainer()
 // no area.
 void CGameSprite::ShowFloatingFeedback(int32_t /*value*/, DWORD strRef, int32_t /*flag*/, COLORREF color)
 {
+    using namespace weaponitems;
     if (m_pArea == nullptr || g_pKelvorDravek == nullptr)
         return;
     CTalkEntry entry;
