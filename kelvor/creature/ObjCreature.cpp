@@ -46,44 +46,7 @@ int16_t CGameSprite::ShowFloatingText()
 
 // ---- Least bodies the party services call ----
 
-// Least body: the items stay where they are until the creature's inventory
-// code is built; nothing was dropped.
-int16_t CGameSprite::DropInventory(uint8_t /*onlyKept*/)
-{
-    return 0;
-}
-
 // ---- Least bodies the creature messages call -----------------------------------------------------
-
-// A bound weapon (item flag 0x10) refuses to be put away when asked to;
-// otherwise the weapon in use and its launcher come off, and the new one
-// goes on after its launcher. Least body: the ammunition a launcher shoots
-// is chosen with the creature AI.
-void CGameSprite::SelectWeaponAbility(uint8_t slot, uint8_t ability, uint8_t refuseWhenBound, uint8_t /*revert*/)
-{
-    if (slot >= CGameSpriteEquipment::NUM_SLOTS)
-        return;
-    CItem* pCurrent = SelectedWeapon();
-    if (refuseWhenBound != 0 && pCurrent != nullptr && (pCurrent->GetItemFlags() & 0x10) != 0) {
-        ShowEventFeedback(12, 0, 0, 0, 0xFFFFFFFF);
-        return;
-    }
-    if (pCurrent != nullptr) {
-        CItem* pLauncher = GetSelectedLauncher();
-        pCurrent->Unequip(this, TRUE, FALSE);
-        if (pLauncher != nullptr)
-            pLauncher->Unequip(this, TRUE, FALSE);
-    }
-    m_equipment.m_selectedWeapon = slot;
-    m_equipment.m_selectedAbility = ability;
-    m_shownWeaponSlot = slot;
-    m_shownWeaponAbility = ability;
-    if (CItem* pWeapon = m_equipment.m_items[slot]) {
-        if (CItem* pLauncher = GetSelectedLauncher())
-            pLauncher->Equip(this, FALSE);
-        pWeapon->Equip(this, FALSE);
-    }
-}
 
 // ---- Least bodies the status triggers read ------------------------------------------------
 
