@@ -275,7 +275,8 @@ int16_t ApproachAndRequest(CGameSprite& self, const Partner& partner, CGameSprit
 {
     if (IsWithinTalkReach(self, partner, 0) && IsInSight(self, partner))
         return StartRequestedDialog(self, partner, pSecond, true);
-    const int16_t r = partner.creature != nullptr ? self.MoveToObject(partner.creature) : self.WalkToPoint(partner.point);
+    const int16_t r =
+        partner.creature != nullptr ? self.MoveToObject(partner.creature) : self.WalkToPoint(partner.point);
     if (r == kDone)
         return kRunning;
     if (r == kFailed)

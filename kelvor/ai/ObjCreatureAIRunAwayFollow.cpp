@@ -240,7 +240,8 @@ int16_t CGameSprite::RunAwayFrom(CGameObject* target)
     if (m_pArea == nullptr)
         return k;
     CGameArea& area = *m_pArea;
-    if (m_curAction.m_id == creatureai::kActionRunAwayFrom184 && !IsFleeingPartyMember(*this) && IsAtAreaEdge(*this, area)) {
+    if (m_curAction.m_id == creatureai::kActionRunAwayFrom184 && !IsFleeingPartyMember(*this) &&
+        IsAtAreaEdge(*this, area)) {
         m_baseStats[OFS_MORALE - BASE_STATS_OFFSET] = kCalmMorale;
         return kDone;
     }

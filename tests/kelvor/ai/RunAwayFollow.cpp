@@ -8,7 +8,10 @@
 #include "ai/ObjCreatureAI.h"
 #include "area/CPathSearch.h"
 #include "area/CSearchBitmap.h"
+#include "game/CItem.h"
 #include "message/CMessage.h"
+
+#include "fixtures/GameFormatWriter.h"
 
 #include "kelvor/area/PathSearchTest.h"
 #include "kelvor/creature/CreatureAreaTest.h"
@@ -49,6 +52,8 @@ protected:
     void SetUp() override
     {
         CreatureAreaTest::SetUp();
+        m_dir.WriteFile("override/STICK.itm", ItemFile(1));
+        m_dir.WriteFile("override/DARTS.itm", ItemFile(2));
         const std::vector<std::string> rows(kMapCellsY, std::string(kMapCellsX, '.'));
         InstallFiles("bmp", {{"RUNSR", pathtest::SearchBitmap(rows)}});
         m_area->searchMap.Load(m_area, "RUNSR");
@@ -56,7 +61,44 @@ protected:
     void TearDown() override
     {
         DropQueued();
+        for (CGameSprite* pCreature : m_creatures)
+            for (CItem*& pItem : pCreature->m_equipment.m_items) {
+                delete pItem;
+                pItem = nullptr;
+            }
         CreatureAreaTest::TearDown();
+    }
+
+    // A weapon of one ability of that type (1 melee, 2 missile), range 1.
+    static std::string ItemFile(uint8_t nType)
+    {
+        fixtures::AbilityFileWriter::ItemAbility ability;
+        ability.type = nType;
+        ability.range = 1;
+        fixtures::AbilityFileWriter::ItemHeader header;
+        header.itemType = 20;
+        return fixtures::AbilityFileWriter::Item().SetItemHeader(header).AddItemAbility(ability).Bytes();
+    }
+    static void Arm(CGameSprite* pCreature, const char* szItem)
+    {
+        constexpr int32_t kSlot = CGameSpriteEquipment::SLOT_FIRST_WEAPON;
+        pCreature->m_equipment.m_items[kSlot] = new CItem(CResourceName(szItem), 1, 1, 1, 0, 0);
+        pCreature->m_equipment.m_selectedWeapon = kSlot;
+        pCreature->m_equipment.m_selectedAbility = 0;
+    }
+    // A creature in the area's sorted object list, the whole area seen.
+    CGameSprite* NewListed(POINT at, uint8_t nAllegiance)
+    {
+        CGameSprite* pCreature = NewCreature();
+        pCreature->m_typeAI = CAIObjectType(nAllegiance, 1, 1, 2, 0, 1, 0, pCreature->GetId());
+        pCreature->AddToArea(m_area, at, 0, CGameObject::LIST_SORTED);
+        m_area->RefreshObjectLists();
+        pCreature->m_scheduleActive = TRUE;
+        for (int32_t y = 0; y < m_area->visibility.height; ++y)
+            for (int32_t x = 0; x < m_area->visibility.width; ++x)
+                *m_area->visibility.CellAt(x, y) = 0xFF;
+        m_creatures.push_back(pCreature);
+        return pCreature;
     }
 
     CGameSprite* NewPlaced(POINT at, uint8_t personalSpace = 3)
@@ -218,6 +260,45 @@ TEST_F(RunAwayFollowTest, AFarRunnerPicksAPointAwayAndKeepsItWhileItsRequestIsOu
     EXPECT_TRUE(Same(pRunner->m_destination, goal));
     EXPECT_EQ(pRunner->m_pathRequest, pRequest);
     EXPECT_EQ(QueuedRequests(), 1u);
+}
+
+// The runner strikes at the nearest enemy within its melee weapon's reach
+// (range + 1 and the size term of both, in cells) when int2 is 0: a new
+// attack round starts and it turns to the enemy. Not with int2 set, a
+// missile weapon, no weapon, or no enemy in reach.
+TEST_F(RunAwayFollowTest, ARunnerStrikesBackAtAnEnemyWithinItsWeaponsReach)
+{
+    struct Case {
+        const char* what;
+        const char* weapon;  // null: none
+        int32_t enemyCells;
+        int32_t noStrike;
+        bool strikes;
+    };
+    const Case cases[] = {
+        {"melee, enemy 2 cells away", "STICK", 2, 0, true},
+        {"melee, enemy 3 cells away", "STICK", 3, 0, true},
+        {"melee, enemy 5 cells away", "STICK", 5, 0, false},
+        {"int2 set", "STICK", 2, 1, false},
+        {"missile weapon", "DARTS", 2, 0, false},
+        {"no weapon", nullptr, 2, 0, false},
+    };
+    // Each pair on its own row, out of reach of the others.
+    int32_t nRow = 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_app->m_cMessageQueue.RemoveAll();
+        CGameSprite* pRunner = NewListed(Centre(10, nRow), 128);
+        CGameSprite* pEnemy = NewListed(Centre(10 + c.enemyCells, nRow), 255);
+        nRow += 5;
+        if (c.weapon != nullptr)
+            Arm(pRunner, c.weapon);
+        Begin(pRunner, RunFrom(kActionRunAwayFrom, *pEnemy, 100, c.noStrike));
+        pRunner->m_attackStep = -2;
+        ASSERT_EQ(pRunner->RunAwayFrom(pEnemy), 1);
+        EXPECT_EQ(pRunner->m_attackStep != -2, c.strikes);
+        EXPECT_EQ(QueuedOf<CMessageTurnTowards>().size(), c.strikes ? 1u : 0u);
+    }
 }
 
 // ---- Following ----
