@@ -49,9 +49,8 @@ constexpr uint16_t kOpcodeEndSanctuary = 160;
 constexpr uint16_t kWideTalkerAnimation = 0xE00E;
 constexpr int32_t kWideTalkerExtraReach = 16;
 
+// Party members' talk counts never rise.
 constexpr uint8_t kPartySide = 2;
-// A partner at or beyond this side refuses a talk it is asked for.
-constexpr uint8_t kHostileSideFrom = 200;
 
 // The creature-file byte that widens the talk distance.
 constexpr uint32_t kOfsTalkSize = 0x2DC;
