@@ -203,4 +203,12 @@ void ShowFizzleVisual(CGameSprite& caster);
 // caster) is the callers' own; it and every other kind are deleted here.
 void HandOutByTargetKind(CGameSprite& caster, CGameEffect* pEffect, CProjectile& projectile);
 
+// The executor's steps of the two dialogue actions that walk (bodies beside
+// the dialogue handlers). Action 8 waits while the visible area fades, is
+// done for a creature already in the running dialogue, and talks to the
+// protagonist; action 139 asks the target of the action, or joins the
+// running dialogue without one.
+int16_t RunInitiateDialogAction(CGameSprite& self);
+int16_t RunRequestDialogAction(CGameSprite& self);
+
 } // namespace creatureai

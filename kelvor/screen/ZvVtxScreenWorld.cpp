@@ -442,11 +442,33 @@ int32_t CZvVtxScreenWorld::StartStore(const CAIObjectType& /*cOwner*/, const CAI
     return 0;
 }
 
-// Least body: records the start; the dialogue panel does not open yet.
+// Least body: records the start and gives the refusals the creatures rely
+// on; otherwise it answers m_startDialogAnswer. The dialogue panel does not
+// open yet. While a dialogue runs, the second dialogue is refused (the
+// running one goes on with its speaker otherwise); an asked talk is refused
+// by a partner of a hostile side.
 int32_t CZvVtxScreenWorld::StartDialog(CGameSprite* pGabber, CGameSprite* pOwner, uint8_t bAsk, uint8_t bSecond)
 {
+    constexpr uint8_t kHostileSideFrom = 200;
     m_startDialogCalls.push_back({pGabber, pOwner, bAsk, bSecond});
-    return 1;
+    const bool bRunning = !m_dialog.m_participants.IsEmpty();
+    if (bRunning && bSecond != 0)
+        return 0;
+    if (bAsk != 0 && bSecond == 0) {
+        uint8_t nPartnerSide = 0;
+        if (pOwner != nullptr) {
+            nPartnerSide = pOwner->GetAIType().m_allegiance;
+        } else if (bRunning) {
+            CGameObject* pSpeaker = nullptr;
+            if (m_dialog.GetCurrentSpeaker(&pSpeaker) == CGameObjectRegistry::kDone && pSpeaker != nullptr) {
+                nPartnerSide = pSpeaker->GetAIType().m_allegiance;
+                g_pObjectRegistry->ReleaseShareFast(pSpeaker->GetId());
+            }
+        }
+        if (nPartnerSide >= kHostileSideFrom)
+            return 0;
+    }
+    return m_startDialogAnswer;
 }
 
 // Least body: counts the opening; the container panel does not show yet.

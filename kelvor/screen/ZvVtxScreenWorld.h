@@ -410,6 +410,8 @@ public:
         uint8_t m_second;
     };
     std::vector<StartDialogCall> m_startDialogCalls;
+    // What the least dialogue start answers when it does not refuse.
+    int32_t m_startDialogAnswer = 1;
     int32_t m_containerPanelOpens = 0;
     // The response chosen in the dialogue text area (its string's data).
     int32_t m_chosenResponse = -1;
