@@ -12,6 +12,7 @@
 #include "kelvor/area/PathSearchTest.h"
 #include "kelvor/creature/CreatureAreaTest.h"
 #include "kelvor/creature/TestAnimationType.h"
+#include "kelvor/message/LayerSessionRig.h"
 
 #include <gtest/gtest.h>
 
@@ -363,6 +364,82 @@ TEST_F(LeaveAreaTest, TheExecutorRunsTheActionToItsEnd)
     m_traveller->RunActionStep(0);
     EXPECT_EQ(m_traveller->m_pArea, m_target);
     EXPECT_EQ(m_traveller->m_curAction.m_id, kActionNone);
+}
+
+// On a session's client an area that is not loaded is asked of the host
+// first, with the area name and the picture name in the record; the
+// action waits for the answer, and the host's refusal or its own move ends
+// it. An action with int2 set asks nothing.
+class LeaveAreaSessionTest : public layertest::LayerSessionTest {
+protected:
+    void SetUp() override
+    {
+        LayerSessionTest::SetUp();
+        m_traveller = NewCreature();
+        Add(m_traveller, 1);
+        Game().m_partyIds[0] = m_traveller->GetId();
+        Game().m_partyCount = 1;
+        CGameObject* pObject = nullptr;
+        ASSERT_EQ(Registry().GetDenyWait(m_traveller->GetId(), CGameObjectRegistry::kGameThread, &pObject, INFINITE),
+                  CGameObjectRegistry::kDone);
+        CScriptAction action;
+        action.m_id = kActionLeaveArea;
+        action.m_string1 = "AR0500";
+        action.m_string2 = "PIC1";
+        action.m_point = {300, 200};
+        action.m_int1 = 3;
+        m_traveller->m_curAction = action;
+    }
+    void TearDown() override
+    {
+        Registry().ReleaseDeny(m_traveller->GetId(), CGameObjectRegistry::kGameThread);
+        LayerSessionTest::TearDown();
+    }
+
+    CGameSprite* m_traveller = nullptr;
+};
+
+TEST_F(LeaveAreaSessionTest, AClientAsksTheHostAndFollowsItsAnswer)
+{
+    JoinHostedBy("Ho");
+    EXPECT_EQ(m_traveller->LeaveArea(), kRunning);
+    const auto asked = Sent("Ho", 'a', 'A');
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(std::string(asked[0].begin(), asked[0].end()),
+              Head('a', 'A') + fixtures::PayloadBuilder()
+                                   .U32(kOwner)
+                                   .U32(1)
+                                   .U32(300)
+                                   .U32(200)
+                                   .U16(3)
+                                   .U8(4)
+                                   .Raw("PIC1")
+                                   .U8(6)
+                                   .Raw("AR0500")
+                                   .Bytes());
+    EXPECT_EQ(m_traveller->LeaveArea(), kRunning);
+
+    struct Case {
+        uint8_t answer;
+        int16_t result;
+    };
+    for (const Case& c : {Case{4, kRunning}, Case{0, kFailed}, Case{1, kDone}}) {
+        SCOPED_TRACE(c.answer);
+        if (c.answer != 4)
+            EXPECT_EQ(m_traveller->LeaveArea(), kRunning);   // asks again
+        Deliver("Ho", 'a', 'B', std::string(1, static_cast<char>(c.answer)));
+        EXPECT_EQ(m_traveller->LeaveArea(), c.result);
+    }
+    EXPECT_EQ(m_traveller->m_pArea, nullptr);
+    // The hold the tick thread had is there again.
+    CGameObject* pObject = nullptr;
+    EXPECT_NE(Registry().GetShare(m_traveller->GetId(), CGameObjectRegistry::kGameThread + 1, &pObject, 0),
+              CGameObjectRegistry::kDone);
+
+    Sent("Ho", 'a', 'A');   // the requests above
+    m_traveller->m_curAction.m_int2 = 1;
+    EXPECT_EQ(m_traveller->LeaveArea(), kFailed);   // no such area here
+    EXPECT_TRUE(Sent("Ho", 'a', 'A').empty());
 }
 
 } // namespace

@@ -9,9 +9,11 @@
 #include "dsound/Mixer.h"
 #include "fixtures/SoundResourceWriter.h"
 #include "kelvor/creature/CreatureAreaTest.h"
+#include "kelvor/message/LayerSessionRig.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 namespace {
@@ -248,6 +250,64 @@ TEST_F(WorldMapTravelTest, TheExecutorEndsTheActionOnItsTick)
     m_runner->RunActionStep(0);
     EXPECT_TRUE(MapOpened());
     EXPECT_EQ(m_runner->m_curAction.m_id, kActionNone);
+}
+
+// In a session the travel goes through the host: a client only asks for it
+// and ends the action; the host opens the world map for every machine and
+// for itself.
+class WorldMapSessionTest : public layertest::LayerWorldTest {
+protected:
+    static constexpr POINT kPoint = {300, 200};
+
+    void SetUp() override
+    {
+        LayerWorldTest::SetUp();
+        m_map = std::make_unique<CVtxScreenWorldMap>();
+        m_app->m_pScreenWorldMap = m_map.get();
+        m_runner = NewCreature();
+        Add(m_runner, 1);
+        m_runner->m_typeAI.m_allegiance = 2;
+        m_runner->m_pos = kPoint;
+        Game().m_partyIds[0] = m_runner->GetId();
+        Game().m_partyCount = 1;
+        CScriptAction action;
+        action.m_id = kActionTravelByWorldMap;
+        action.m_point = kPoint;
+        action.m_int1 = 7;
+        m_runner->m_curAction = action;
+    }
+    void TearDown() override
+    {
+        m_app->m_pScreenWorldMap = nullptr;
+        LayerWorldTest::TearDown();
+        m_map.reset();
+    }
+
+    std::unique_ptr<CVtxScreenWorldMap> m_map;
+    CGameSprite* m_runner = nullptr;
+};
+
+TEST_F(WorldMapSessionTest, AClientOnlyAsksTheHost)
+{
+    JoinHostedBy("Ho");
+    EXPECT_EQ(m_runner->TravelByWorldMap(), kDone);
+    const auto asked = Sent("Ho", 'L', 'A');
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(std::string(asked[0].begin(), asked[0].end()),
+              Head('L', 'A') + fixtures::PayloadBuilder().U32(7).Bytes());
+    EXPECT_EQ(m_map->m_mayChoose, 0);
+}
+
+TEST_F(WorldMapSessionTest, TheHostTellsEveryMachineAndOpensTheMap)
+{
+    HostWith({"Cy"});
+    EXPECT_EQ(m_runner->TravelByWorldMap(), kDone);
+    const auto told = Sent("Cy", 'L', 'C');
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(std::string(told[0].begin(), told[0].end()),
+              Head('L', 'C') + fixtures::PayloadBuilder().U8(1).U32(Net().GetLocalPlayerId()).U32(7).Bytes());
+    EXPECT_EQ(m_map->m_mayChoose, 1);
+    EXPECT_EQ(m_map->m_direction, 7);
 }
 
 } // namespace
