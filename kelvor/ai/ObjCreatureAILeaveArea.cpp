@@ -257,11 +257,10 @@ BOOL ChangedArea(const CGameArea* pOld, const CGameArea& newArea)
 
 int16_t CGameSprite::LeaveArea()
 {
-    using namespace leavearea;
-    CVtxGame* pGame = Game();
+    CVtxGame* pGame = leavearea::Game();
     DK_ASSERT(pGame != nullptr);
     if (pGame == nullptr)
-        return kFailed;
+        return leavearea::kFailed;
 
     // The action is read once: the move below may clear the queue.
     const POINT requested = m_curAction.m_point;
@@ -270,83 +269,83 @@ int16_t CGameSprite::LeaveArea()
     const CString sDesignator = m_curAction.m_string2;
     const int16_t nFacing = static_cast<int16_t>(m_curAction.m_int1);
     const BOOL bSessionAsk = m_curAction.m_int2 == 0;
-    const BOOL bFollower = m_curAction.m_int3 == kFollowerMark;
+    const BOOL bFollower = m_curAction.m_int3 == leavearea::kFollowerMark;
 
     if (bFollower && pGame->m_respawnPending)
-        return kRunning;
+        return leavearea::kRunning;
     const CResourceName picture(sDesignator);
     if (m_pArea != nullptr)
         m_pArea->SaveMusicPosition();
     if (!IsPartyCreature())
-        return kFailed;
+        return leavearea::kFailed;
 
     const int32_t nId = GetId();
-    GiveUpHold(nId);
+    leavearea::GiveUpHold(nId);
     CGameMessageLayer& messageLayer = *g_pKelvorDravek->GetMessageLayer();
-    if (InSession() && bSessionAsk && pGame->GetLoadedArea(sTarget) == nullptr) {
+    if (leavearea::InSession() && bSessionAsk && pGame->GetLoadedArea(sTarget) == nullptr) {
         const uint8_t nReply =
             messageLayer.RequestAreaTransition(nId, requested.x, requested.y, nFacing, sTarget, picture.GetString());
-        RetakeHold(*this);
-        if (nReply == kReplyAsking || nReply == kReplyPopupOpen)
-            return kRunning;
-        if (nReply == kReplyRefused)
-            return kFailed;
-        if (nReply == kReplyMoved)
-            return kDone;
-        GiveUpHold(nId);
+        leavearea::RetakeHold(*this);
+        if (nReply == leavearea::kReplyAsking || nReply == leavearea::kReplyPopupOpen)
+            return leavearea::kRunning;
+        if (nReply == leavearea::kReplyRefused)
+            return leavearea::kFailed;
+        if (nReply == leavearea::kReplyMoved)
+            return leavearea::kDone;
+        leavearea::GiveUpHold(nId);
     }
     CGameArea* pLoaded = pGame->GetLoadedArea(sTarget);
     if (pLoaded != nullptr && pLoaded->loaded == 0) {
-        RetakeHold(*this);
-        return kRunning;
+        leavearea::RetakeHold(*this);
+        return leavearea::kRunning;
     }
 
     messageLayer.ClearAreaTransitionRequest();
-    if (InSession())
-        LeaveAreaMapScreen();
-    SilenceAreaSounds();
+    if (leavearea::InSession())
+        leavearea::LeaveAreaMapScreen();
+    leavearea::SilenceAreaSounds();
 
     // A follower takes the area as loaded: the first character brought it.
     const BOOL bLoadNeeded = pLoaded == nullptr && !bFollower;
     if (!picture.IsEmpty()) {
-        pGame->m_travelNumber = kNamedPicture;
+        pGame->m_travelNumber = leavearea::kNamedPicture;
         pGame->m_travelArea = picture;
     } else {
-        pGame->m_travelNumber = static_cast<uint8_t>(rand() % kRandomPictures);
+        pGame->m_travelNumber = static_cast<uint8_t>(rand() % leavearea::kRandomPictures);
     }
     BOOL bScreenOpen = FALSE;
     if (bLoadNeeded) {
-        WaitForDrawing(kOpeningWaitMs);
-        OpenLoadingScreen(kLoadAndSaveWork);
+        leavearea::WaitForDrawing(leavearea::kOpeningWaitMs);
+        leavearea::OpenLoadingScreen(leavearea::kLoadAndSaveWork);
         bScreenOpen = TRUE;
     }
-    CGameArea* pNewArea = pGame->LoadArea(sTarget, kNamedPicture, 0, static_cast<BYTE>(bLoadNeeded));
+    CGameArea* pNewArea = pGame->LoadArea(sTarget, leavearea::kNamedPicture, 0, static_cast<BYTE>(bLoadNeeded));
 
-    const BOOL bHeld = RetakeHold(*this);
+    const BOOL bHeld = leavearea::RetakeHold(*this);
     DK_ASSERT_MSG(bHeld, "traveller lost during the area load");
     if (!bHeld || pNewArea == nullptr) {
         if (bScreenOpen)
-            CloseLoadingScreen();
-        return kFailed;
+            leavearea::CloseLoadingScreen();
+        return leavearea::kFailed;
     }
 
     const int32_t nWidth = pNewArea->viewport.worldWidth;
     const int32_t nHeight = pNewArea->viewport.worldHeight;
-    const POINT arrival = ArrivalPoint(requested, sDesignator, nWidth, nHeight);
+    const POINT arrival = leavearea::ArrivalPoint(requested, sDesignator, nWidth, nHeight);
     const POINT targetCell = {arrival.x / CSelectionGroup::CellWidth, arrival.y / CSelectionGroup::CellHeight};
 
     m_clearActionsOnRemove = FALSE;
     BOOL bSaved = FALSE;
     CResource* pAreaResource = nullptr;
-    if (m_pArea != nullptr && MayWriteAreas() && IsAreaSaveable(*m_pArea)) {
+    if (m_pArea != nullptr && leavearea::MayWriteAreas() && leavearea::IsAreaSaveable(*m_pArea)) {
         if (!bLoadNeeded && !bFollower) {
-            GiveUpHold(nId);
-            WaitForDrawing(kOpeningWaitMs);
-            RetakeHold(*this);
-            OpenLoadingScreen(kSaveOnlyWork);
+            leavearea::GiveUpHold(nId);
+            leavearea::WaitForDrawing(leavearea::kOpeningWaitMs);
+            leavearea::RetakeHold(*this);
+            leavearea::OpenLoadingScreen(leavearea::kSaveOnlyWork);
             bScreenOpen = TRUE;
         }
-        WriteAreaLeftBehind(*pGame, *m_pArea, pAreaResource);
+        leavearea::WriteAreaLeftBehind(*pGame, *m_pArea, pAreaResource);
         bSaved = TRUE;
     }
 
@@ -367,24 +366,24 @@ int16_t CGameSprite::LeaveArea()
     pGame->m_movingFlag = 0;
     SetDirection(nFacing);
 
-    FollowIntoArea(*pGame, *pNewArea, at);
-    if (ChangedArea(pOldArea, *pNewArea))
+    leavearea::FollowIntoArea(*pGame, *pNewArea, at);
+    if (leavearea::ChangedArea(pOldArea, *pNewArea))
         pGame->SelectCharacter(nId, 0);
     pGame->UpdateActionBarForSelection();
     if (m_pArea != nullptr || m_pos.x != -1 || m_pos.y != -1)
         g_pKelvorDravek->m_cMessageQueue.AddMessage(new CMessageUpdateCreature(this, nId, nId), 0);
 
     if (!bFollower && bSaved && bLoadNeeded) {
-        FillAndCloseLoadingScreen();
+        leavearea::FillAndCloseLoadingScreen();
         bScreenOpen = FALSE;
     }
     if (pGame->m_respawnPending) {
         pGame->m_respawnPending = 0;
-        pNewArea->viewport.lightingOverride = kNoFade;
+        pNewArea->viewport.lightingOverride = leavearea::kNoFade;
     }
-    ResumeAreaSounds(pGame->GetVisibleArea());
+    leavearea::ResumeAreaSounds(pGame->GetVisibleArea());
     if (bScreenOpen)
-        CloseLoadingScreen();
-    ReleaseAreaResource(pAreaResource);
-    return kDone;
+        leavearea::CloseLoadingScreen();
+    leavearea::ReleaseAreaResource(pAreaResource);
+    return leavearea::kDone;
 }

@@ -82,11 +82,10 @@ Gathering CheckMember(CGameSprite& runner, CGameSprite& member, POINT point, BOO
 
 int16_t CGameSprite::TravelByWorldMap()
 {
-    using namespace worldmaptravel;
-    CVtxGame* pGame = Game();
+    CVtxGame* pGame = worldmaptravel::Game();
     DK_ASSERT(pGame != nullptr);
     if (pGame == nullptr)
-        return kFailed;
+        return worldmaptravel::kFailed;
 
     const int16_t nOwnIndex = pGame->GetCharacterIndex(GetId());
     const POINT point = m_curAction.m_point;
@@ -94,16 +93,16 @@ int16_t CGameSprite::TravelByWorldMap()
     if (m_pArea != nullptr)
         m_pArea->SaveMusicPosition();
     if (nOwnIndex == -1 || !IsControllable(0))
-        return kDone;
-    const int64_t nOwnDistance = Distance(point, m_pos);
-    if (nOwnDistance > kReachLimit)
-        return kDone;
+        return worldmaptravel::kDone;
+    const int64_t nOwnDistance = worldmaptravel::Distance(point, m_pos);
+    if (nOwnDistance > worldmaptravel::kReachLimit)
+        return worldmaptravel::kDone;
     if (!pGame->m_permissions.GetPermission(CGamePermission::AREA_TRANSITION)) {
-        ShowNotice(*pGame, kRefusedNotice);
-        return kDone;
+        worldmaptravel::ShowNotice(*pGame, worldmaptravel::kRefusedNotice);
+        return worldmaptravel::kDone;
     }
 
-    BOOL bGathered = nOwnDistance <= kGatheredLimit;
+    BOOL bGathered = nOwnDistance <= worldmaptravel::kGatheredLimit;
     for (int16_t i = 0; i < pGame->m_partyCount; ++i) {
         if (i == nOwnIndex)
             continue;
@@ -112,20 +111,22 @@ int16_t CGameSprite::TravelByWorldMap()
         const BOOL bHeld = g_pObjectRegistry->GetShareFast(nMemberId, &pObject) == CGameObjectRegistry::kDone;
         DK_ASSERT_MSG(bHeld, "party member cannot be held");
         if (!bHeld)
-            return kFailed;
+            return worldmaptravel::kFailed;
         CGameSprite& member = *static_cast<CGameSprite*>(pObject);
-        const Gathering gathering = member.IsAlive() ? CheckMember(*this, member, point, bGathered) : Gathering::Fine;
+        const worldmaptravel::Gathering gathering = member.IsAlive()
+                                                        ? worldmaptravel::CheckMember(*this, member, point, bGathered)
+                                                        : worldmaptravel::Gathering::Fine;
         g_pObjectRegistry->ReleaseShare(nMemberId, CGameObjectRegistry::kGameThread, INFINITE);
-        if (gathering == Gathering::SilentStop)
-            return kFailed;
-        if (gathering == Gathering::NoticeStop) {
-            ShowNotice(*pGame, kNotGatheredNotice);
-            return kFailed;
+        if (gathering == worldmaptravel::Gathering::SilentStop)
+            return worldmaptravel::kFailed;
+        if (gathering == worldmaptravel::Gathering::NoticeStop) {
+            worldmaptravel::ShowNotice(*pGame, worldmaptravel::kNotGatheredNotice);
+            return worldmaptravel::kFailed;
         }
     }
     if (!bGathered) {
-        ShowNotice(*pGame, kNotGatheredNotice);
-        return kFailed;
+        worldmaptravel::ShowNotice(*pGame, worldmaptravel::kNotGatheredNotice);
+        return worldmaptravel::kFailed;
     }
 
     pGame->UnselectAll();
@@ -133,7 +134,7 @@ int16_t CGameSprite::TravelByWorldMap()
         CGameMessageLayer& messageLayer = *g_pKelvorDravek->GetMessageLayer();
         if (!LayerNetwork().IsHost()) {
             messageLayer.RequestWorldMap(static_cast<uint32_t>(static_cast<int32_t>(nEntry)));
-            return kDone;
+            return worldmaptravel::kDone;
         }
         messageLayer.SendWorldMapStatus(1, LayerNetwork().GetLocalPlayerId(),
                                         static_cast<uint32_t>(static_cast<int32_t>(nEntry)));
@@ -141,9 +142,9 @@ int16_t CGameSprite::TravelByWorldMap()
     CVtxScreenWorldMap* pMap = g_pKelvorDravek->m_pScreenWorldMap;
     DK_ASSERT_MSG(pMap != nullptr, "no world-map screen");
     if (pMap == nullptr)
-        return kFailed;
-    pMap->StartTravel(kTravelMode, nEntry, kLocalTraveller);
+        return worldmaptravel::kFailed;
+    pMap->StartTravel(worldmaptravel::kTravelMode, nEntry, worldmaptravel::kLocalTraveller);
     if (CEngineScreen* pCurrent = g_pDravek->GetCurrentScreen())
         pCurrent->SelectScreen(pMap);
-    return kDone;
+    return worldmaptravel::kDone;
 }
