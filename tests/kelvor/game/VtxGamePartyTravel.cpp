@@ -258,7 +258,9 @@ TEST_F(PartyTravelTest, TheHostRemovesLatePlayersAtTenSecondsLeft)
     // Cy was asked for its character and told of the save before it left.
     EXPECT_EQ(P("Cy").answered.at(0), (Bytes{0xFF, 'O', 'A', 1, 0}));
     EXPECT_EQ(P("Cy").answered.at(1), (Bytes{0xFF, 'U', 'B', 'E'}));
-    EXPECT_EQ(AreaOf(behind), "AR0300");
+    // Once Cy is removed its character is the host's own, and the host's
+    // stragglers' travel brings it into the party's area.
+    EXPECT_EQ(AreaOf(behind), "AR0200");
     EXPECT_EQ(SlotOf("Cy"), -1);
     std::vector<uint32_t> shown;
     for (const Bytes& record : Sent("Cy", 'B', 'A'))
