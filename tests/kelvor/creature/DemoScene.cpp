@@ -9,18 +9,21 @@
 #include "kelvor/area/SearchServer.h"
 #include "kelvor/game/VtxGamePartyTestSupport.h"
 
+#include "ai/ObjCreatureAI.h"
 #include "area/Vantorix.h"
 #include "creature/ObjCreature.h"
 #include "fixtures/DemoAreaWriter.h"
 #include "fixtures/TalkTableWriter.h"
 #include "game/CSelectionGroup.h"
 #include "message/CMessage.h"
+#include "object/CGameTrigger.h"
 #include "screen/ZvVtxScreenWorld.h"
 #include "script/CCompiledScript.h"
 #include "script/CDebugConsole.h"
 #include "script/CScriptCompiler.h"
 #include "util/ByteOrder.h"
 
+#include "backend/TestHooks.h"
 #include "dravek/TestDisplayMode.h"
 
 #include <gtest/gtest.h>
@@ -111,6 +114,20 @@ protected:
         m_game->m_partyCount = 1;
         m_game->m_fixedCharacterSlots[0] = pCreature->GetId();
         return pCreature;
+    }
+    // The area's travel region of the name.
+    CGameTrigger* AreaRegion(const char* name)
+    {
+        for (CPtrList* pList : {&m_pArea->objectsFront, &m_pArea->objectsSorted, &m_pArea->objectsBack})
+            for (POSITION pos = pList->GetHeadPosition(); pos != nullptr;) {
+                const auto id = static_cast<int32_t>(reinterpret_cast<intptr_t>(pList->GetNext(pos)));
+                CGameObject* pObject = nullptr;
+                if (m_game->m_objectRegistry.GetShareFast(id, &pObject) == CGameObjectRegistry::kDone &&
+                    pObject->GetObjectType() == CGameObject::TYPE_TRIGGER_REGION &&
+                    std::string(static_cast<CGameTrigger*>(pObject)->m_scriptName) == name)
+                    return static_cast<CGameTrigger*>(pObject);
+            }
+        return nullptr;
     }
     // The demo's texts the area script and the creatures' sound sets show.
     void InstallTalkTable()
@@ -371,6 +388,52 @@ TEST_F(DemoSceneTest, AGroundClickWalksTheMemberBesideTheBanditAndOneCombatRound
     ASSERT_TRUE(bEnded) << "the round did not end; step " << pMember->m_attackStep;
     EXPECT_EQ(strikes, 1);
     EXPECT_EQ(pMember->m_curAction.m_id, 3);
+}
+
+// The travel region at the first area's west edge takes the party into the
+// second demo area, at its entrance from the east; that area's own region
+// leads back to the first. The loading screen's waits end at once: no frame
+// is due and the drawing side answers every sleep.
+TEST_F(DemoSceneTest, TheTravelRegionTakesThePartyIntoTheSecondArea)
+{
+    InstallTalkTable();
+    CGameSprite* pMember = PartyMember(POINT{DemoArea::FirstEntranceX, DemoArea::FirstEntranceY});
+    ASSERT_NE(pMember, nullptr);
+    CGameTrigger* pRegion = AreaRegion(DemoArea::TravelRegion);
+    ASSERT_NE(pRegion, nullptr);
+    EXPECT_TRUE(pRegion->m_destinationArea == CResourceName(DemoArea::SecondArea));
+
+    m_app->m_frameDue.store(0);
+    m_app->m_inDraw.store(0);
+    m_app->m_engineActive.store(1);
+    testhooks::SetSleepHook([this](DWORD) {
+        m_app->m_frameDue.store(0);
+        m_app->m_inDraw.store(0);
+    });
+    pMember->m_curAction = CScriptAction(creatureai::kActionTravelToArea, pRegion->GetId());
+    pMember->m_actionTicks = 0;
+    CGameObject* pHeld = nullptr;
+    ASSERT_EQ(m_game->m_objectRegistry.GetDenyWait(pMember->GetId(), 0, &pHeld, INFINITE), CGameObjectRegistry::kDone);
+    const int16_t result = pMember->ExecuteAction();
+    m_game->m_objectRegistry.ReleaseDeny(pMember->GetId(), 0);
+    testhooks::SetSleepHook(nullptr);
+    m_app->m_engineActive.store(0);
+
+    EXPECT_EQ(result, -1);
+    CGameArea* pSecond = m_game->GetLoadedArea(DemoArea::SecondArea);
+    ASSERT_NE(pSecond, nullptr);
+    ASSERT_EQ(pMember->m_pArea, pSecond);
+    EXPECT_LE(std::abs(pMember->GetPos().x - DemoArea::SecondEntranceX), 32);
+    EXPECT_LE(std::abs(pMember->GetPos().y - DemoArea::SecondEntranceY), 24);
+    EXPECT_EQ(m_game->GetVisibleArea(), pSecond);
+
+    // The way back: the second area's region names the first area's
+    // entrance.
+    m_pArea = pSecond;
+    CGameTrigger* pBack = AreaRegion(DemoArea::SecondTravelRegion);
+    ASSERT_NE(pBack, nullptr);
+    EXPECT_TRUE(pBack->m_destinationArea == CResourceName(DemoArea::Name));
+    EXPECT_EQ(std::string(pBack->m_destinationEntrance), DemoArea::FirstEntrance);
 }
 
 // The explosion rings' burst image: one sequence whose frames spread.
