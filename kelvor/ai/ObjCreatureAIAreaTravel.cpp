@@ -13,6 +13,7 @@
 #include "crt/Crt.h"
 #include "frame/DkAssert.h"
 #include "game/CGameObjectRegistry.h"
+#include "game/CVtxGameHolds.h"
 #include "game/CSelectionGroup.h"
 #include "game/CVtxGame.h"
 #include "game/StoryNames.h"
@@ -133,25 +134,6 @@ void FinishLoadingScreen()
     CloseLoadingScreen();
 }
 
-CGameSprite* Deny(int32_t nId)
-{
-    CGameObject* pObject = nullptr;
-    if (nId == -1 ||
-        g_pObjectRegistry->GetDenyWait(nId, CGameObjectRegistry::kGameThread, &pObject, INFINITE) !=
-            CGameObjectRegistry::kDone)
-        return nullptr;
-    if (pObject->GetObjectType() != CGameObject::TYPE_CREATURE) {
-        g_pObjectRegistry->ReleaseDeny(nId, CGameObjectRegistry::kGameThread);
-        return nullptr;
-    }
-    return static_cast<CGameSprite*>(pObject);
-}
-
-void ReleaseDeny(int32_t nId)
-{
-    g_pObjectRegistry->ReleaseDeny(nId, CGameObjectRegistry::kGameThread);
-}
-
 void HidePointer()
 {
     if (g_pKelvorDravek->m_pVtxCursor != nullptr)
@@ -174,13 +156,13 @@ void OthersLeaveParty(CVtxGame& game)
         const int32_t nId = game.m_partyIds[i];
         if (nId == -1 || nId == nFirst)
             continue;
-        CGameSprite* pMember = Deny(nId);
+        CGameSprite* pMember = vtxgame::DenyCreature(nId);
         if (pMember == nullptr)
             continue;
         pMember->ClearQueuedActions();
         pMember->m_orderGiven = 1;
         pMember->LeaveParty();
-        ReleaseDeny(nId);
+        vtxgame::ReleaseDeny(nId);
     }
 }
 
@@ -377,7 +359,7 @@ void HandOverEmptyOrders(Trip& trip)
     for (int32_t nId : trip.game.m_partyIds) {
         if (nId == -1 || nId == trip.traveller.GetId())
             continue;
-        CGameSprite* pMember = Deny(nId);
+        CGameSprite* pMember = vtxgame::DenyCreature(nId);
         if (pMember == nullptr)
             continue;
         CScriptAction next;
@@ -386,7 +368,7 @@ void HandOverEmptyOrders(Trip& trip)
         while (pMember->m_curAction.m_id == kActionTravelToArea)
             pMember->SetCurrentAction(pMember->GetNextAction(next));
         pMember->SetCurrentAction(empty);
-        ReleaseDeny(nId);
+        vtxgame::ReleaseDeny(nId);
     }
 }
 
@@ -409,9 +391,9 @@ int16_t TravelWithinArea(Trip& trip)
         for (int32_t nId : trip.game.m_partyIds) {
             if (nId == -1 || nId == self.GetId())
                 continue;
-            if (CGameSprite* pMember = Deny(nId)) {
+            if (CGameSprite* pMember = vtxgame::DenyCreature(nId)) {
                 pMember->TravelToArea();
-                ReleaseDeny(nId);
+                vtxgame::ReleaseDeny(nId);
             }
         }
     }
@@ -479,12 +461,12 @@ BOOL SaveAreaLeftBehind(Trip& trip, CGameSprite*& pMember, Placement& placement,
     if (!placement.bDisplayOpen) {
         const int32_t nMemberId = pMember->GetId();
         const int32_t nTravellerId = trip.traveller.GetId();
-        ReleaseDeny(nMemberId);
-        ReleaseDeny(nTravellerId);
+        vtxgame::ReleaseDeny(nMemberId);
+        vtxgame::ReleaseDeny(nTravellerId);
         OpenLoadingScreen(kSaveOnlyWork);
         placement.bDisplayOpen = TRUE;
-        CGameSprite* pTraveller = Deny(nTravellerId);
-        pMember = Deny(nMemberId);
+        CGameSprite* pTraveller = vtxgame::DenyCreature(nTravellerId);
+        pMember = vtxgame::DenyCreature(nMemberId);
         DK_ASSERT_MSG(pTraveller == &trip.traveller && pMember != nullptr, "travelling member lost");
         if (pTraveller != &trip.traveller || pMember == nullptr)
             return FALSE;
@@ -560,12 +542,12 @@ void BringViewOver(Trip& trip, CGameArea& destination, POINT at)
 BOOL PlaceMember(Trip& trip, int32_t nId, int nSlot, Placement& placement)
 {
     CVtxGame& game = trip.game;
-    CGameSprite* pMember = Deny(nId);
+    CGameSprite* pMember = vtxgame::DenyCreature(nId);
     DK_ASSERT_MSG(pMember != nullptr, "travelling member lost");
     if (pMember == nullptr)
         return FALSE;
     if (SameName(trip.sDestination, story::kMazeArea) && nId != game.m_partyIds[0]) {
-        ReleaseDeny(nId);
+        vtxgame::ReleaseDeny(nId);
         return TRUE;
     }
     pMember->m_travelRegionId = -1;
@@ -594,7 +576,7 @@ BOOL PlaceMember(Trip& trip, int32_t nId, int nSlot, Placement& placement)
         pWritten->CancelRequest();
         g_pDravek->m_dimm.ReleaseResourceObject(pWritten);
     }
-    ReleaseDeny(nId);
+    vtxgame::ReleaseDeny(nId);
     return TRUE;
 }
 
@@ -626,7 +608,7 @@ int16_t TravelToOtherArea(Trip& trip)
     CVtxGame& game = trip.game;
     CGameSprite& self = trip.traveller;
     const int32_t nTravellerId = self.GetId();
-    ReleaseDeny(nTravellerId);
+    vtxgame::ReleaseDeny(nTravellerId);
     g_pKelvorDravek->GetMessageLayer()->ClearAreaTransitionRequest();
     if (InSession()) {
         CEngineScreen* pCurrent = g_pDravek->GetCurrentScreen();
@@ -651,7 +633,7 @@ int16_t TravelToOtherArea(Trip& trip)
             CloseLoadingScreen();
         return kFailed;
     };
-    CGameSprite* pRetaken = Deny(nTravellerId);
+    CGameSprite* pRetaken = vtxgame::DenyCreature(nTravellerId);
     DK_ASSERT_MSG(pRetaken == &self, "traveller lost during the area load");
     if (pRetaken != &self)
         return fail();
