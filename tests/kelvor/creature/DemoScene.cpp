@@ -139,6 +139,10 @@ protected:
             texts[line.strRef] = line.text;
         for (const DemoArea::SoundLine& line : DemoArea::HostileSounds)
             texts[line.strRef] = line.text;
+        // The game's own lines (the party's named remarks among them, picked
+        // at random) lie far beyond the demo's: the table reaches them, as
+        // the demo's talk table does.
+        texts[70000] = "";
         fixtures::TalkTableWriter tlk;
         tlk.AddTexts(texts);
         ASSERT_TRUE(tlk.WriteTo(m_dir / "dialog.tlk"));
