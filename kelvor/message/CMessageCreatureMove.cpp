@@ -13,7 +13,8 @@
 // and the full creature update of an area entry.
 
 // Path, pending search, queue and current action go; the creature stands
-// (sequence 6) and forgets its pending formation destination.
+// ready (sequence code 8, as its run does: code 6 is the dying sequence) and
+// forgets its pending formation destination.
 CMessageStopActions::CMessageStopActions(CGameSprite* creature, int32_t callerId, int32_t targetId)
     : CMessage(callerId, targetId)
 {
@@ -21,7 +22,7 @@ CMessageStopActions::CMessageStopActions(CGameSprite* creature, int32_t callerId
     creature->CancelPathSearch();
     creature->ClearQueuedActions();
     creature->m_curAction = CScriptAction();
-    creature->SetSequence(6);
+    creature->SetSequence(8);
     creature->m_destination = {-1, -1};
 }
 

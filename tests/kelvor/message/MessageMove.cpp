@@ -174,6 +174,13 @@ TEST_F(MessageMoveTest, SequenceStopSignalsAndVisualStates)
     stop.Run();
     EXPECT_EQ(m_creature->m_sequence, 8);
     EXPECT_EQ(m_creature->m_destination.x, -1);
+    // Made with the creature, the message stops it at once: it stands
+    // ready, as its run makes it stand.
+    m_creature->SetSequence(36);
+    m_creature->m_destination = {5, 5};
+    CMessageStopActions stopNow(m_creature, m_id, m_id);
+    EXPECT_EQ(m_creature->m_sequence, 8);
+    EXPECT_EQ(m_creature->m_destination.x, -1);
 
     CMessageGroupSignal signal(m_id, m_id);
     signal.Run();
