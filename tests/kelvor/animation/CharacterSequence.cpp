@@ -7,6 +7,7 @@
 
 #include "creature/CFloatMessage.h"
 #include "creature/ObjCreature.h"
+#include "game/CItem.h"
 #include "game/CVariableHash.h"
 #include "message/CMessage.h"
 
@@ -612,6 +613,71 @@ TEST_F(CharacterSequenceTest, TheNormalLookComesBackThroughTheArmourAndStopsTheP
     m_creature->m_curAction.m_id = 3;
     anim->EquipArmor('1', m_colors);
     EXPECT_EQ(m_creature->m_curAction.m_id, 3);
+}
+
+TEST_F(CharacterSequenceTest, TheFirstLookTakesTheDefaultWeaponAndTheRobeGoesToTheInventory)
+{
+    AnimationData data;
+    data.Animation(0xE032).Sequences({20, 21});
+    data.Animation(0xE052).Stem(20, "LOOK1");
+    Install(data, {{"LOOK1B", CellSheet(9, 2).Bytes()}});
+    fixtures::TalkTableWriter tlk;
+    tlk.AddTexts({{37097, "normal look"}, {40388, "robe kept"}});
+    ASSERT_TRUE(tlk.WriteTo(m_dir / "notices.tlk"));
+    ASSERT_TRUE(m_app->m_cTlkTable.AddFile(CString((m_dir / "notices.tlk").c_str()), 0, MaleTalkGender, TRUE));
+    constexpr int kRobeSlot = 8;
+    struct Case {
+        const char* name;
+        BOOL robeCheck;
+        bool inventoryFull;
+        bool robeMoved;
+        const char* notice;   // shown besides the look's own, or null
+    };
+    const Case cases[] = {
+        {"moved", TRUE, false, true, nullptr},
+        {"no room", TRUE, true, false, "robe kept"},
+        {"not checked", FALSE, false, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Character* anim = Protagonist(Make(0xE032));
+        CGameSpriteEquipment& equipment = m_creature->m_equipment;
+        Appearance(0);
+        m_area->resourceName = "AR0201";
+        for (CItem*& pItem : equipment.m_items) {
+            delete pItem;
+            pItem = nullptr;
+        }
+        equipment.m_items[kRobeSlot] = new CItem(CResourceName("CLCK06"), 1, 0, 0, 0, 0);
+        CItem* pRobe = equipment.m_items[kRobeSlot];
+        if (c.inventoryFull)
+            for (int slot = CGameSpriteEquipment::SLOT_FIRST_INVENTORY; slot <= CGameSpriteEquipment::SLOT_LAST_INVENTORY;
+                 ++slot)
+                equipment.m_items[slot] = new CItem(CResourceName("ROCK"), 1, 0, 0, 0, 0);
+        equipment.m_items[43] = new CItem(CResourceName("SWORD"), 1, 0, 0, 0, 0);
+        equipment.m_selectedWeapon = 43;
+        equipment.m_selectedAbility = 1;
+
+        anim->SetAppearance(1, FALSE, c.robeCheck);
+        EXPECT_EQ(anim->m_animationId, 0xE052);
+        EXPECT_EQ(equipment.m_selectedWeapon, CGameSpriteEquipment::SLOT_DEFAULT_WEAPON);
+        EXPECT_EQ(equipment.m_selectedAbility, 0);
+        EXPECT_EQ(equipment.m_items[kRobeSlot] == pRobe, !c.robeMoved);
+        EXPECT_EQ(equipment.m_items[CGameSpriteEquipment::SLOT_FIRST_INVENTORY] == pRobe, c.robeMoved);
+        EXPECT_EQ(anim->m_appearanceBusy, 0u);
+        std::vector<std::string> shown;
+        for (POSITION pos = m_area->floatingTexts.GetHeadPosition(); pos != nullptr;) {
+            const POSITION here = pos;
+            CFloatMessage* pText = m_area->floatingTexts.GetNext(pos);
+            shown.push_back(static_cast<LPCSTR>(pText->m_text));
+            m_area->floatingTexts.RemoveAt(here);
+            delete pText;
+        }
+        EXPECT_EQ(shown, c.notice != nullptr ? std::vector<std::string>{c.notice} : std::vector<std::string>{});
+        m_creature->m_pArea = nullptr;
+        m_game->m_objectRegistry.Clear();
+        m_creature = nullptr;
+    }
 }
 
 } // namespace
