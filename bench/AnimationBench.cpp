@@ -1,5 +1,6 @@
 // The character animation: building and deleting one from cached resources
-// (68 cells, 136 with Sprite Mirror off), turning and stepping a frame, and
+// (68 cells, 136 with Sprite Mirror off), turning and stepping a frame,
+// asking for a sequence, turning and stepping as a creature's tick does, and
 // drawing a 160 x 160 frame and, in tiles, a 320 x 321 frame through the
 // viewport at 16 and 32 bits per pixel.
 #include "animation/zvanimation.h"
@@ -105,6 +106,24 @@ void BM_CharacterTurnAndStep(benchmark::State& state)
     benchmark::DoNotOptimize(anim.GetCurrentFrame());
 }
 BENCHMARK(BM_CharacterTurnAndStep);
+
+// A creature's tick on its animation: the sequence it asks for (the idle
+// choice, walking, a random attack), its facing and the next frame.
+void BM_CharacterSequenceTick(benchmark::State& state)
+{
+    AnimationScene scene;
+    Character anim(kEveryStem, kColors, 0);
+    const int16_t nCode = static_cast<int16_t>(state.range(0));
+    int16_t nDirection = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(anim.SetSequence(nCode, -1));
+        anim.SetDirection(nDirection);
+        anim.NextFrame();
+        nDirection = static_cast<int16_t>((nDirection + 1) & 15);
+    }
+    benchmark::DoNotOptimize(anim.GetCurrentFrame());
+}
+BENCHMARK(BM_CharacterSequenceTick)->ArgName("code")->Arg(8)->Arg(11)->Arg(0);
 
 void RenderFrame(benchmark::State& state, uint16_t nAnimationId)
 {

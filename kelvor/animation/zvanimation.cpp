@@ -1,13 +1,22 @@
 // The character animation type: construction, the animation data, the cells,
 // facing, frame geometry, the change of id in place, run mode, the scales of
-// the debug console and the colour effects. Drawing is in
+// the debug console, the colour effects, and the sequences, sounds and
+// appearance changes a creature asks for. Drawing is in
 // zvanimationRender.cpp.
 #include "animation/zvanimation.h"
 
 #include "app/CIniFile.h"
 #include "app/CKelvorDravek.h"
+#include "area/CGameArea.h"
+#include "creature/ObjCreature.h"
 #include "frame/DkAssert.h"
+#include "frame/Dravek.h"
+#include "game/CGameObjectRegistry.h"
+#include "game/CItem.h"
+#include "game/CVariableHash.h"
 #include "game/CVtxGame.h"
+#include "message/CMessage.h"
+#include "projectile/ZvGlobals.h"
 #include "ui/Tvideo.h"
 #include "video/DkVidImage.h"
 
@@ -16,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <new>
 
 namespace {
@@ -606,6 +616,536 @@ void CGameAnimationTypeZorvanthelCharacter::SetColorEffectAll(uint8_t nKind, uin
             cell.SetFadeBit(0);
         }
     });
+}
+
+// ---------------------------------------------------------------------------
+// Sequences
+
+namespace charseq {
+
+// The sequences the code table names.
+constexpr int16_t kZvSeqGetHit = 3;
+constexpr int16_t kZvSeqRun = 4;
+constexpr int16_t kZvSeqWalk = 5;
+constexpr int16_t kZvSeqSpell1 = 6;
+constexpr int16_t kZvSeqSpell2 = 7;
+constexpr int16_t kZvSeqSpell3 = 8;
+constexpr int16_t kZvSeqGetUp = 9;
+constexpr int16_t kZvSeqDieForward = 10;
+constexpr int16_t kZvSeqDieBackward = 11;
+constexpr int16_t kZvSeqDieCollapse = 12;
+constexpr int16_t kZvSeqStandFidget1 = 16;
+constexpr int16_t kZvSeqStanceToStand = 22;
+constexpr int16_t kZvSeqStandToStance = 23;
+
+// Codes with a rule of their own.
+constexpr int16_t kZvCodeAttack = 0;
+constexpr int16_t kZvCodeCast = 2;
+constexpr int16_t kZvCodeConjure = 3;
+constexpr int16_t kZvCodeHit = 4;
+constexpr int16_t kZvCodeDie = 6;
+constexpr int16_t kZvCodeReady = 8;
+constexpr int16_t kZvCodeWalk = 11;
+constexpr int16_t kZvCodeToStance = 27;
+constexpr int16_t kZvCodeToStand = 28;
+constexpr int16_t kZvCodeGetUp = 35;
+constexpr int16_t kZvCodeLieDown = 66;
+
+// Sound of a sequence queued at once: channel and positional flag of the
+// message.
+constexpr uint8_t kZvImmediateSoundChannel = 15;
+constexpr uint8_t kZvImmediateSoundPositional = 1;
+// An object whose flags word has this bit never has the sound queued.
+constexpr uint32_t kZvNoImmediateSoundFlag = 0x800;
+
+// A sequence and the code it answers, for the "first existing of" rules.
+struct CharacterSequenceChoice {
+    int16_t sequence;
+    int16_t code;
+};
+
+} // namespace charseq
+
+using namespace charseq;
+
+void CGameAnimationTypeZorvanthelCharacter::TakeStancePose()
+{
+    m_combatStance = 1;
+    m_lastIdleWasStand = 0;
+    m_lastIdleWasStance = 1;
+}
+
+// Sequences 22, 23 and 16 to 19 are transitions and fidgets: they run to the
+// end of their cycle before the idle pose is chosen again.
+int16_t CGameAnimationTypeZorvanthelCharacter::ChooseIdleSequence(int16_t nCode, int16_t& nSequence, bool& bRestart)
+{
+    static constexpr int16_t kOngoingCodes[8] = {23, 24, 25, 26, -1, -1, 28, 27};   // sequences 16..23
+    const int16_t s = nSequence;
+    const bool bOngoing = s == kZvSeqStanceToStand || s == kZvSeqStandToStance || (s >= 16 && s <= 19);
+    if (bOngoing && m_currentCell != nullptr && !m_currentCell->IsLastFrame(FALSE)) {
+        bRestart = false;
+        return kOngoingCodes[s - kZvSeqStandFidget1];
+    }
+    auto has = [this](int16_t n) { return m_cells[n] != nullptr; };
+    int16_t nCodeOut = nCode;
+    // Going to a sequence restarts it only when it is not the one shown.
+    auto goTo = [&](int16_t n) {
+        if (nSequence == n) {
+            bRestart = false;
+        } else {
+            nSequence = n;
+            nCodeOut = kZvCodeReady;
+        }
+    };
+    if ((m_combatStance == 1 && has(SEQUENCE_STANCE)) || !has(SEQUENCE_STAND)) {
+        if (m_lastIdleWasStand == 1) {
+            if (has(kZvSeqStandToStance)) {
+                nSequence = kZvSeqStandToStance;
+                nCodeOut = kZvCodeToStance;
+            } else {
+                goTo(has(SEQUENCE_STANCE) ? SEQUENCE_STANCE : SEQUENCE_STAND);
+            }
+            m_lastIdleWasStand = 0;
+            m_lastIdleWasStance = 1;
+        } else {
+            goTo(SEQUENCE_STANCE);
+        }
+    } else if (m_lastIdleWasStance == 1) {
+        if (has(kZvSeqStanceToStand)) {
+            nSequence = kZvSeqStanceToStand;
+            nCodeOut = kZvCodeToStand;
+        } else {
+            goTo(has(SEQUENCE_STAND) ? SEQUENCE_STAND : SEQUENCE_STANCE);
+        }
+        m_lastIdleWasStance = 0;
+        m_lastIdleWasStand = 1;
+    } else {
+        goTo(SEQUENCE_STAND);
+    }
+    return nCodeOut;
+}
+
+// A code whose sequences do not exist leaves the sequence shown and still
+// runs the common steps.
+int16_t CGameAnimationTypeZorvanthelCharacter::SetSequence(int16_t nCode, int32_t nObjectId)
+{
+    int16_t s = m_currentSequence;
+    int16_t nEffect = nCode;
+    bool bRestart = true;
+    bool bQuiet = false;
+    bool bReverse = false;
+    auto has = [this](int32_t n) { return n >= 0 && n < SEQUENCE_COUNT && m_cells[n] != nullptr; };
+    // The first existing sequence of a list takes its code.
+    auto firstOf = [&](std::initializer_list<CharacterSequenceChoice> choices) {
+        for (const CharacterSequenceChoice& choice : choices) {
+            if (has(choice.sequence)) {
+                s = choice.sequence;
+                nEffect = choice.code;
+                return;
+            }
+        }
+    };
+    auto dying = [&] {
+        s = has(kZvSeqDieForward) ? kZvSeqDieForward : (has(kZvSeqDieBackward) ? kZvSeqDieBackward : kZvSeqDieCollapse);
+        nEffect = kZvCodeDie;
+    };
+
+    switch (nCode) {
+    case 0: case 9: case 12: case 13: case 14:
+        // From the pick downwards, the first attack that exists.
+        for (int16_t n = static_cast<int16_t>(GetRandomInRange(3, 0)); n >= 0; --n) {
+            if (has(n)) {
+                s = n;
+                nEffect = kZvCodeAttack;
+                TakeStancePose();
+                break;
+            }
+        }
+        break;
+    case 29: case 30: case 31:
+        if (has(nCode - 29)) {
+            s = static_cast<int16_t>(nCode - 29);
+            nEffect = kZvCodeAttack;
+        }
+        TakeStancePose();
+        break;
+    case 2: case 32:
+        s = kZvSeqSpell2;
+        nEffect = kZvCodeCast;
+        break;
+    case 33:
+        s = kZvSeqSpell2;
+        nEffect = kZvCodeConjure;
+        break;
+    case 34:
+        s = kZvSeqSpell3;
+        nEffect = kZvCodeConjure;
+        break;
+    case 3:
+        s = kZvSeqSpell1;
+        nEffect = kZvCodeConjure;
+        break;
+    case 4:
+        s = kZvSeqGetHit;
+        nEffect = kZvCodeHit;
+        TakeStancePose();
+        break;
+    case 5:
+        nEffect = kZvCodeReady;
+        if (has(SEQUENCE_STANCE)) {
+            s = SEQUENCE_STANCE;
+            TakeStancePose();
+        } else {
+            s = SEQUENCE_STAND;
+            m_combatStance = 0;
+            m_lastIdleWasStand = 1;
+            m_lastIdleWasStance = 0;
+        }
+        break;
+    case 1: case 6:
+        dying();
+        break;
+    case 10:
+        // Lying down at once: the last frame of the death, without its sound.
+        dying();
+        bQuiet = true;
+        bReverse = true;
+        break;
+    case 7: case 8:
+        nEffect = ChooseIdleSequence(nCode, s, bRestart);
+        break;
+    case 15: case 16:
+        s = (m_combatStance == 1 && has(SEQUENCE_STANCE)) || !has(SEQUENCE_STAND) ? SEQUENCE_STANCE : SEQUENCE_STAND;
+        nEffect = kZvCodeReady;
+        break;
+    case 11: {
+        const bool bRunning = m_runFlag != 0;
+        s = bRunning && has(kZvSeqRun) ? kZvSeqRun : kZvSeqWalk;
+        nEffect = kZvCodeWalk;
+        m_baseMoveScale = bRunning ? m_runScale : m_walkScale;
+        m_currentMoveScale = m_baseMoveScale;
+        break;
+    }
+    case 20: firstOf({{13, 20}}); break;
+    case 21: firstOf({{14, 21}, {13, 20}}); break;
+    case 22: firstOf({{15, 22}, {14, 21}, {13, 20}}); break;
+    case 23: firstOf({{16, 23}, {18, 25}}); break;
+    case 24: firstOf({{17, 24}, {16, 23}, {19, 26}, {18, 25}}); break;
+    case 25: firstOf({{18, 25}}); break;
+    case 26: firstOf({{19, 26}, {18, 25}}); break;
+    case 27:
+        if (has(kZvSeqStandToStance)) {
+            s = kZvSeqStandToStance;
+            nEffect = kZvCodeToStance;
+        } else {
+            s = has(SEQUENCE_STANCE) ? SEQUENCE_STANCE : SEQUENCE_STAND;
+            nEffect = kZvCodeReady;
+        }
+        break;
+    case 28:
+        if (has(kZvSeqStanceToStand)) {
+            s = kZvSeqStanceToStand;
+            nEffect = kZvCodeToStand;
+        } else {
+            s = has(SEQUENCE_STAND) ? SEQUENCE_STAND : SEQUENCE_STANCE;
+            nEffect = kZvCodeReady;
+        }
+        break;
+    case kZvCodeGetUp:
+        firstOf({{kZvSeqGetUp, kZvCodeGetUp}});
+        break;
+    case kZvCodeLieDown:
+        firstOf({{56, kZvCodeLieDown}, {55, kZvCodeLieDown}, {54, kZvCodeLieDown}});
+        break;
+    default:
+        // 36 to 65 show sequences 24 to 53, 67 to 77 sequences 57 to 67; the
+        // code stays. Other codes change nothing here.
+        if (nCode >= 36 && nCode <= 65 && has(nCode - 12))
+            s = static_cast<int16_t>(nCode - 12);
+        else if (nCode >= 67 && nCode <= 77 && has(nCode - 10))
+            s = static_cast<int16_t>(nCode - 10);
+        break;
+    }
+    ApplySequence(s, nEffect, nObjectId, bRestart, bQuiet, bReverse);
+    return nEffect;
+}
+
+void CGameAnimationTypeZorvanthelCharacter::ApplySequence(int16_t nSequence, int16_t nCode, int32_t nObjectId,
+                                                          bool bRestart, bool bQuiet, bool bReverse)
+{
+    m_currentSequence = nSequence;
+    SetDirection(m_currentDirection);
+
+    const CSequenceSoundRecord& record = m_sequenceSoundRecords[nSequence];
+    if (record.m_hasSound != 0) {
+        if (record.m_soundFrame == 0 && !bQuiet && nCode != kZvCodeLieDown)
+            QueueImmediateSound(record, nObjectId);
+        SetSoundPending(1);
+        SetSequenceSounds(record.m_names, record.m_nameCount);
+    } else {
+        SetSoundPending(0);
+        SetSequenceSounds(nullptr, 0);
+    }
+    SetSoundFrame(record.m_soundFrame);
+
+    if (bRestart && m_currentCell != nullptr) {
+        m_currentCell->SetFrame(0);
+        // A cycle without frames stays at frame 0.
+        if (bReverse && m_currentCell->GetFrameCount() > 0)
+            m_currentCell->SetFrame(static_cast<int16_t>(m_currentCell->GetFrameCount() - 1));
+    }
+}
+
+// A sound list whose first token was a comment has no name to play.
+void CGameAnimationTypeZorvanthelCharacter::QueueImmediateSound(const CSequenceSoundRecord& record,
+                                                                int32_t nObjectId)
+{
+    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    if (pGame == nullptr || record.m_nameCount <= 0)
+        return;
+    CGameObjectRegistry& registry = pGame->m_objectRegistry;
+    CGameObject* pObject = nullptr;
+    if (registry.GetShareFast(nObjectId, &pObject) != CGameObjectRegistry::kDone)
+        return;
+    // Only scriptable objects (odd type codes) have a flags word.
+    const bool bHasFlags = (pObject->GetObjectType() & CGameObject::TYPE_AIBASE) != 0;
+    const uint32_t dwFlags = bHasFlags ? static_cast<CGameAIBase*>(pObject)->m_flags : 0;
+    if ((dwFlags & kZvNoImmediateSoundFlag) == 0) {
+        const int32_t nPick = GetRandomInRange(record.m_nameCount, 0);
+        auto* pMessage = new CMessagePlaySound(record.m_names[nPick], nObjectId, nObjectId);
+        pMessage->m_channel = kZvImmediateSoundChannel;
+        pMessage->m_positional = kZvImmediateSoundPositional;
+        g_pKelvorDravek->m_cMessageQueue.AddMessage(pMessage, TRUE);
+    }
+    registry.ReleaseShareFast(nObjectId);
+}
+
+BOOL CGameAnimationTypeZorvanthelCharacter::IsFootstepFrame(BOOL bRunning)
+{
+    if (m_currentCell == nullptr)
+        return FALSE;
+    const int16_t nFrame = m_currentCell->GetFrame();
+    const int32_t* pFrames = bRunning == 1 ? m_footstepRunFrames : m_footstepWalkFrames;
+    for (int32_t i = 0; i < FOOTSTEPS; ++i) {
+        if (pFrames[i] == nFrame)
+            return TRUE;
+    }
+    return FALSE;
+}
+
+// ---------------------------------------------------------------------------
+// Walking sounds
+
+char* CGameAnimationTypeZorvanthelCharacter::GetWalkingSound(int16_t nTerrainKind)
+{
+    const char* szStem = nullptr;
+    int32_t nChoices = 4;
+    if (m_animationId == 0x6403) {
+        szStem = "WAL_19";
+        nChoices = 5;
+    } else {
+        switch (nTerrainKind) {
+        case 1: case 15: szStem = "WAL_04"; break;
+        case 2: case 6: szStem = "WAL_01"; break;
+        case 3: case 9: szStem = "WAL_02"; break;
+        case 4: szStem = "WAL_05"; break;
+        case 5: szStem = "WAL_06"; break;
+        case 7: szStem = "WAL_03"; break;
+        default: return nullptr;
+        }
+    }
+    char* pName = new (std::nothrow) char[8];
+    DK_ASSERT(pName != nullptr);
+    std::memset(pName, 0, 8);
+    std::memcpy(pName, szStem, 6);
+    // The last pick of the range stands for the stem alone.
+    const int32_t nPick = GetRandomInRange(nChoices, 0);
+    if (nPick != nChoices - 1)
+        pName[6] = static_cast<char>('a' + nPick);
+    return pName;
+}
+
+// ---------------------------------------------------------------------------
+// Items and appearance
+
+namespace charlook {
+
+// The protagonist's looks by weapon code; other codes give 0x6032.
+constexpr uint16_t kZvProtagonistAxe = 0x602F;
+constexpr uint16_t kZvProtagonistClub = 0x6030;
+constexpr uint16_t kZvProtagonistDagger = 0x6031;
+constexpr uint16_t kZvProtagonistPlain = 0x6032;
+constexpr uint16_t kZvProtagonistHammer = 0x6033;
+// A current id with this low byte keeps its look for other codes.
+constexpr uint8_t kZvProtagonistKeepsLook = 0x51;
+// The two special looks.
+constexpr uint16_t kZvAppearanceFirst = 0xE052;
+constexpr uint16_t kZvAppearanceSecond = 0xE05D;
+// The sequence code the second look cannot show, and the one it shows
+// instead.
+constexpr int16_t kZvHeldSequenceCode = 36;
+constexpr int16_t kZvReadySequenceCode = 8;
+
+constexpr const char* kZvAppearanceVariable = "Appearance";
+constexpr int16_t kZvEventAppearance = 41;
+// The faction robe's item and the worn slot it takes.
+constexpr const char* kZvFactionRobe = "CLCK06";
+constexpr int16_t kZvRobeSlot = 8;
+
+CVtxGame* ZvCharacterGame()
+{
+    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+}
+
+CGameVariable* ZvAppearanceVariable(CVtxGame& game)
+{
+    return game.GetVariables()->FindVariable(kZvAppearanceVariable);
+}
+
+void ZvSetAppearanceVariable(CGameVariable* pVariable, int32_t nValue)
+{
+    if (pVariable != nullptr)
+        pVariable->m_intValue = nValue;
+}
+
+} // namespace charlook
+
+using namespace charlook;
+
+void CGameAnimationTypeZorvanthelCharacter::EquipArmor(char cCode, const uint8_t* /*pColors*/)
+{
+    if (!IsProtagonistId(m_animationId))
+        return;
+    const int32_t nKind = cCode == 'z' ? 1 : (cCode == 'd' ? 2 : 0);
+    SetAppearance(nKind, TRUE, FALSE);
+}
+
+void CGameAnimationTypeZorvanthelCharacter::EquipWeapon(const CString& sCode, const uint8_t* /*pColors*/,
+                                                        uint32_t /*dwItemFlags*/,
+                                                        const uint8_t* /*pAnimationValues*/)
+{
+    if (!IsProtagonistId(m_animationId))
+        return;
+    uint16_t nNewId = kZvProtagonistPlain;
+    if (sCode == "AX")
+        nNewId = kZvProtagonistAxe;
+    else if (sCode == "CL")
+        nNewId = kZvProtagonistClub;
+    else if (sCode == "DD")
+        nNewId = kZvProtagonistDagger;
+    else if (sCode == "WH")
+        nNewId = kZvProtagonistHammer;
+    else if ((m_animationId & 0xFF) == kZvProtagonistKeepsLook)
+        nNewId = m_animationId;
+    if ((nNewId & 0x0FFF) == (m_animationId & 0x0FFF))
+        return;
+    // A special look ends before the weapon shows.
+    if (CVtxGame* pGame = ZvCharacterGame(); pGame != nullptr) {
+        const CGameVariable* pVariable = ZvAppearanceVariable(*pGame);
+        if (pVariable != nullptr && pVariable->m_intValue != 0)
+            SetAppearance(0, TRUE, TRUE);
+    }
+    SetNewAnimation(nNewId);
+}
+
+// The variable is set to 0 before the equipment calls, so that the
+// EquipWeapon they cause starts no second change; the busy bit keeps the
+// robe's own armour change out while the robe is moved.
+void CGameAnimationTypeZorvanthelCharacter::SetAppearance(int32_t nKind, BOOL bWithMessage, BOOL bWithRobeCheck)
+{
+    CVtxGame* pGame = ZvCharacterGame();
+    if ((m_appearanceBusy & 1) != 0 || pGame == nullptr || pGame->m_blockingFlag != 0 ||
+        !IsProtagonistId(m_animationId))
+        return;
+    const int32_t nProtagonistId = pGame->GetCharacterId(0);
+    CGameObject* pObject = nullptr;
+    if (pGame->m_objectRegistry.GetShareFast(nProtagonistId, &pObject) != CGameObjectRegistry::kDone)
+        return;
+    if (pObject->GetObjectType() != CGameObject::TYPE_CREATURE) {
+        pGame->m_objectRegistry.ReleaseShareFast(nProtagonistId);
+        return;
+    }
+    auto* pCreature = static_cast<CGameSprite*>(pObject);
+    if ((nKind == 1 || nKind == 2) &&
+        (pCreature->GetArea() == nullptr ||
+         !IsAreaGroupAr0201(CString(pCreature->GetArea()->resourceName.GetString())))) {
+        pGame->m_objectRegistry.ReleaseShareFast(nProtagonistId);
+        return;
+    }
+
+    CGameVariable* pVariable = ZvAppearanceVariable(*pGame);
+    CGameSpriteEquipment& equipment = pCreature->m_equipment;
+    CGameAnimation& holder = pCreature->GetAnimation();
+    bool bChanged = false;
+    bool bRobeCheck = false;
+    if (nKind == 1) {
+        ZvSetAppearanceVariable(pVariable, 0);
+        if (CItem* pWeapon = equipment.m_items[equipment.m_selectedWeapon]; pWeapon != nullptr)
+            pWeapon->Unequip(pCreature, TRUE, FALSE);
+        if (CItem* pDefault = equipment.m_items[CGameSpriteEquipment::SLOT_DEFAULT_WEAPON]; pDefault != nullptr)
+            pDefault->Equip(pCreature, FALSE);
+        equipment.m_selectedWeapon = CGameSpriteEquipment::SLOT_DEFAULT_WEAPON;
+        equipment.m_selectedAbility = 0;
+        ZvSetAppearanceVariable(pVariable, 1);
+        SetNewAnimation(kZvAppearanceFirst);
+        holder.SetSequence(pCreature->m_sequence, nProtagonistId);
+        bChanged = true;
+        bRobeCheck = true;
+    } else if (nKind == 2) {
+        ZvSetAppearanceVariable(pVariable, 2);
+        if (pCreature->m_sequence == kZvHeldSequenceCode) {
+            pCreature->m_sequence = kZvReadySequenceCode;
+            holder.SetSequence(kZvReadySequenceCode, nProtagonistId);
+        }
+        SetNewAnimation(kZvAppearanceSecond);
+        holder.SetSequence(pCreature->m_sequence, nProtagonistId);
+        bChanged = true;
+    } else if (nKind == 0 && pVariable != nullptr && pVariable->m_intValue != 0) {
+        ZvSetAppearanceVariable(pVariable, 0);
+        if (CItem* pWeapon = equipment.m_items[equipment.m_selectedWeapon]; pWeapon != nullptr)
+            pWeapon->Equip(pCreature, FALSE);
+        ZvSetAppearanceVariable(pVariable, 0);
+        SetNewAnimation(m_animationId);
+        holder.SetSequence(pCreature->m_sequence, nProtagonistId);
+        pCreature->ShowEventFeedback(kZvEventAppearance, 0, 0, 0, 0xFFFFFFFF);
+        bChanged = true;
+        bRobeCheck = true;
+    }
+
+    // Making the message stops the protagonist at once.
+    if (bChanged && bWithMessage)
+        g_pKelvorDravek->m_cMessageQueue.AddMessage(
+            new CMessageStopActions(pCreature, nProtagonistId, nProtagonistId), FALSE);
+    if (bRobeCheck && bWithRobeCheck) {
+        m_appearanceBusy |= 1;
+        MoveRobeToInventory(pCreature);
+        m_appearanceBusy &= ~1u;
+    }
+    pGame->m_objectRegistry.ReleaseShareFast(nProtagonistId);
+}
+
+// The robe goes from the armour slot into a free inventory slot of the
+// protagonist; when that fails it stays worn and the feedback says so.
+void CGameAnimationTypeZorvanthelCharacter::MoveRobeToInventory(CGameSprite* pCreature)
+{
+    CItem* pArmour = pCreature->m_equipment.m_items[kZvRobeSlot];
+    if (pArmour == nullptr || pArmour->m_resRef != CResourceName(kZvFactionRobe))
+        return;
+    CVtxGame* pGame = ZvCharacterGame();
+    const int16_t nFree = pGame->FindEmptyInventorySlot(0);
+    bool bMoved = false;
+    if (nFree >= 0) {
+        CItem* pCursor = nullptr;
+        DWORD dwReason = 0;
+        if (pGame->SwapItemWithCharacter(0, kZvRobeSlot, pCursor, dwReason, 1, FALSE) && pCursor != nullptr) {
+            bMoved = pGame->AddItemToCharacter(0, pCursor, nFree, dwReason, 1, FALSE) != FALSE;
+            // Refused: back into the slot it came from.
+            if (!bMoved && pCursor != nullptr && pCreature->m_equipment.m_items[kZvRobeSlot] == nullptr)
+                pCreature->m_equipment.m_items[kZvRobeSlot] = pCursor;
+        }
+    }
+    if (!bMoved)
+        pCreature->ShowEventFeedback(kZvEventAppearance, 1, 0, 0, 0xFFFFFFFF);
 }
 
 // ---------------------------------------------------------------------------

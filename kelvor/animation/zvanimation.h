@@ -16,6 +16,7 @@
 #include <cstdint>
 
 class CCellImage;
+class CGameSprite;
 
 class CGameAnimationTypeZorvanthelCharacter : public CGameAnimationType {
 public:
@@ -83,6 +84,26 @@ public:
     // Clamped to -1 .. 6.
     void SetWeaponColorRange(int32_t nRange) override;
     BOOL IsRebuilding() override { return m_rebuildingFlag.load() != 0; }
+
+    // ---- Sequences, sounds and appearance --------------------------------------------------
+    // Protagonist ids only: 'z' and 'd' switch to the special looks, any
+    // other code back to the normal one (with message, without robe check).
+    void EquipArmor(char cCode, const uint8_t* pColors) override;
+    // Protagonist ids only: the weapon code picks the protagonist's id
+    // ("AX", "CL", "DD", "WH", else 0x6032) and the cells are rebuilt for it.
+    void EquipWeapon(const CString& sCode, const uint8_t* pColors, uint32_t dwItemFlags,
+                     const uint8_t* pAnimationValues) override;
+    // "WAL_nn" with an optional letter, a new 8-byte name the caller frees,
+    // or null for a terrain without footsteps.
+    char* GetWalkingSound(int16_t nTerrainKind) override;
+    // Maps the creature's sequence code to one of the 68 sequences, keeps
+    // the idle pose, puts the cell in place and takes the sequence's
+    // sounds; answers the code in effect.
+    int16_t SetSequence(int16_t nCode, int32_t nObjectId) override;
+    BOOL IsFootstepFrame(BOOL bRunning) override;
+    // Switches the protagonist between the normal look (kind 0) and the
+    // special looks 1 and 2.
+    void SetAppearance(int32_t nKind, BOOL bWithMessage, BOOL bWithRobeCheck) override;
 
     // ---- Virtual operations this class adds, in slot order (67 to 79) -----------------------
     // 67: deletes every cell and east cell and nulls the pointers.
@@ -152,6 +173,18 @@ private:
     CString SectionName(const char* szSectionFormat, int32_t nBase) const;
     void ReadScalesAndPose(const CString& sSection);
     void WriteScale(const char* szKey, const CString& sScale);
+    // The idle choice of codes 7 and 8: the next sequence and the code in
+    // effect; clears bRestart while a transition or fidget goes on.
+    int16_t ChooseIdleSequence(int16_t nCode, int16_t& nSequence, bool& bRestart);
+    // The common steps after the code table: the cell, the sounds, the frame.
+    void ApplySequence(int16_t nSequence, int16_t nCode, int32_t nObjectId, bool bRestart, bool bQuiet,
+                       bool bReverse);
+    // Queues the sequence's sound at once for the object (sound frame 0).
+    void QueueImmediateSound(const CSequenceSoundRecord& record, int32_t nObjectId);
+    // Takes the stance pose: combat stance, last idle was stance.
+    void TakeStancePose();
+    // Moves the faction robe out of the protagonist's armour slot.
+    void MoveRobeToInventory(CGameSprite* pCreature);
     // Every cell, and every east cell while Sprite Mirror is 0.
     template <class TVisit>
     void ForEachShownCell(TVisit&& visit);

@@ -453,6 +453,9 @@ public:
     // While set, trigger regions draw their outlines; cleared when a game is
     // set up.
     uint8_t m_highlightAll = 0;
+    // While set, the protagonist's appearance does not change (the
+    // character animation's SetAppearance returns at once).
+    uint8_t m_blockingFlag = 0;
     CResourceName m_inputResource;       // the spell or item that action uses
     // The current pointer number of the world screen (4 normal; the cursor
     // sets 101 while it shows a tooltip; the area view refreshes the pointer

@@ -2,8 +2,9 @@
 // reads it: the game loads the text, and character animations are built
 // from the sections of three ids (a plain one, one with a negative section
 // name and one with the luminance bit), turned through every facing of
-// every sequence with a cell, stepped, and rebuilt for another id. A stem
-// longer than seven characters is the reader's assertion.
+// every sequence with a cell, stepped, asked for every sequence code, and
+// rebuilt for another id. A stem longer than seven characters is the
+// reader's assertion.
 #include "FuzzResources.h"
 
 #include "animation/zvanimation.h"
@@ -15,6 +16,16 @@
 #include <memory>
 
 namespace {
+
+// Every sequence code the creatures ask for, with the sounds and frames of
+// the data (no object: nothing is queued).
+void AskEveryCode(CGameAnimationTypeZorvanthelCharacter& anim)
+{
+    for (int16_t code = 0; code <= 80; ++code) {
+        anim.SetSequence(code, -1);
+        anim.IsFootstepFrame(code & 1);
+    }
+}
 
 void TurnAndStep(CGameAnimationTypeZorvanthelCharacter& anim)
 {
@@ -64,8 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             fuzz::RunInput([&] {
                 CGameAnimationTypeZorvanthelCharacter anim(id, colors, 3);
                 TurnAndStep(anim);
+                AskEveryCode(anim);
                 anim.SetNewAnimation(0xE033);
                 TurnAndStep(anim);
+                AskEveryCode(anim);
                 anim.SetColorEffectAll(1, 0x102030, 4);
                 anim.ResetColorEffects();
             });
