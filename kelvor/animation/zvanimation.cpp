@@ -1125,7 +1125,8 @@ void CGameAnimationTypeZorvanthelCharacter::SetAppearance(int32_t nKind, BOOL bW
 }
 
 // The robe goes from the armour slot into a free inventory slot of the
-// protagonist; when that fails it stays worn and the feedback says so.
+// protagonist; when that fails the protagonist drops it and the feedback
+// says so.
 void CGameAnimationTypeZorvanthelCharacter::MoveRobeToInventory(CGameSprite* pCreature)
 {
     CItem* pArmour = pCreature->m_equipment.m_items[kZvRobeSlot];
@@ -1144,8 +1145,10 @@ void CGameAnimationTypeZorvanthelCharacter::MoveRobeToInventory(CGameSprite* pCr
                 pCreature->m_equipment.m_items[kZvRobeSlot] = pCursor;
         }
     }
-    if (!bMoved)
+    if (!bMoved) {
+        pCreature->DropItemSlot(kZvRobeSlot);
         pCreature->ShowEventFeedback(kZvEventAppearance, 1, 0, 0, 0xFFFFFFFF);
+    }
 }
 
 // ---------------------------------------------------------------------------
