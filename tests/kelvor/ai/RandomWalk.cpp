@@ -369,4 +369,33 @@ TEST_F(RandomWalkTest, KinPullsThePointByUpToHalfTheView)
     }
 }
 
+// The executor runs the handler for all three ids; a creature outside the
+// party walks for 85 and runs for 250, and 130 keeps the pace it had.
+TEST_F(RandomWalkTest, TheExecutorRunsTheHandlerAtEachIdsPace)
+{
+    struct Case {
+        int16_t id;
+        int32_t runBefore;
+        int32_t runAfter;
+    };
+    const Case cases[] = {
+        {kActionRandomWalk, 1, 0},
+        {kActionRandomWalkRun, 0, 1},
+        {kActionRandomTurn, 1, 1},
+        {kActionRandomTurn, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "id " << c.id << ", run " << c.runBefore);
+        CGameSprite* pCreature = NewWalker(Centre(20, 15), c.id);
+        pCreature->m_animation.m_animationType->m_runFlag = c.runBefore;
+        crt::srand(SeedForKind(1));
+        EXPECT_EQ(pCreature->ExecuteAction(), kQueued);
+        EXPECT_EQ(pCreature->m_animation.m_animationType->m_runFlag, c.runAfter);
+        const std::vector<CScriptAction> queue = Queue(pCreature);
+        ClearQueue(pCreature);
+        ASSERT_EQ(queue.size(), 3u);
+        ExpectRequeued(queue[2], c.id);
+    }
+}
+
 } // namespace
