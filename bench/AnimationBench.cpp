@@ -165,3 +165,121 @@ void BM_CharacterRenderLarge(benchmark::State& state)
 BENCHMARK(BM_CharacterRenderLarge)->ArgName("bits")->Arg(16)->Arg(32);
 
 } // namespace
+
+// BM_RandomWalkWorstCase: one run of the random walk (action 85) that finds
+// no point: on ground that is impassable everywhere every candidate takes
+// all 100 draws, and with a view far wider than the wander radius each of
+// the 20 candidates lies outside it, so the run makes 2,000 cost probes of
+// the search map before it queues its long wait. The counter per_run is the
+// time of one such run.
+#include "area/CGameArea.h"
+#include "area/CSearchBitmap.h"
+#include "creature/ObjCreature.h"
+#include "crt/Crt.h"
+#include "frame/Dravek.h"
+#include "game/CGameObjectRegistry.h"
+
+#include "fixtures/BitmapWriter.h"
+#include "fixtures/CreatureWriter.h"
+
+#include <vector>
+
+namespace {
+
+constexpr int32_t kWalkMapWidth = 40;
+constexpr int32_t kWalkMapHeight = 30;
+constexpr int16_t kActionRandomWalk = 85;
+
+struct RandomWalkScene {
+    RandomWalkScene()
+    {
+        // Terrain 0 everywhere: impassable for every creature.
+        fixtures::BitmapWriter bmp(kWalkMapWidth, kWalkMapHeight, 4);
+        bmp.SetPalette(std::vector<uint32_t>(16, 0));
+        dir.WriteFile("override/RWBENCSR.bmp", bmp.Bytes());
+        dir.WriteFile("Dravek.key", fixtures::KeyFileWriter()
+                                        .AddResource("GONE", 1012, fixtures::KeyFileWriter::FolderLocator(0))
+                                        .Bytes());
+        app->m_dimm.AddIndexedFolder(".\\override\\", FALSE);
+        app->m_dimm.LoadKeyTable(".\\Dravek.key");
+        app->m_dimm.SetMemoryBudget(100000000);
+        game = std::make_unique<CVtxGame>();
+        app->m_pVtxGame = game.get();
+        area = std::make_unique<CGameArea>(0);
+        area->game = game.get();
+        area->loaded = 1;
+        area->searchMap.Load(area.get(), "RWBENCSR");
+        area->viewport.worldWidth = kWalkMapWidth * 16;
+        area->viewport.worldHeight = kWalkMapHeight * 12;
+        // Random offsets never exceed 327 of a range, so with a view this wide
+        // every one lies more than the radius away.
+        area->viewport.viewRect = {0, 0, 6400, 6400};
+
+        const std::string image = fixtures::CreatureWriter().Bytes();
+        walker = CGameSprite::Create(reinterpret_cast<const BYTE*>(image.data()), static_cast<uint32_t>(image.size()));
+        if (walker == nullptr)
+            return;
+        walker->m_pArea = area.get();
+        walker->m_pos = {320, 180};
+        walker->m_homePoint = walker->m_pos;
+        walker->m_wanderRange = 3200;
+        walker->m_behaviourFlags = 0;
+        // A seed whose second draw chooses the walk rather than the turn.
+        for (seed = 1;; ++seed) {
+            crt::srand(seed);
+            GetRandomInRange(16, 0);
+            if (GetRandomInRange(2, 0) == 0)
+                break;
+        }
+    }
+    ~RandomWalkScene()
+    {
+        if (walker != nullptr) {
+            while (!walker->m_actionQueue.IsEmpty())
+                delete walker->m_actionQueue.RemoveHead();
+            walker->m_pArea = nullptr;
+        }
+        game->m_objectRegistry.Clear();
+        area.reset();
+        app->m_pVtxGame = nullptr;
+        game.reset();
+    }
+
+    fixtures::TempFolder dir{/*enter=*/true};
+    std::unique_ptr<CKelvorDravek> app = std::make_unique<CKelvorDravek>();
+    std::unique_ptr<CVtxGame> game;
+    std::unique_ptr<CGameArea> area;
+    CGameSprite* walker = nullptr;
+    unsigned int seed = 1;
+};
+
+void BM_RandomWalkWorstCase(benchmark::State& state)
+{
+    RandomWalkScene scene;
+    if (scene.walker == nullptr) {
+        state.SkipWithError("no creature");
+        return;
+    }
+    CGameSprite& walker = *scene.walker;
+    walker.m_curAction = CScriptAction(kActionRandomWalk, POINT{-1, -1}, 0, -1);
+    crt::srand(scene.seed);
+    if (walker.RandomWalk() != -2) {
+        state.SkipWithError("the search found a point");
+        return;
+    }
+    for (auto _ : state) {
+        crt::srand(scene.seed);
+        benchmark::DoNotOptimize(walker.RandomWalk());
+        // The wait and the action it queued; two deletions beside 2,000
+        // probes.
+        while (!walker.m_actionQueue.IsEmpty())
+            delete walker.m_actionQueue.RemoveHead();
+    }
+    state.counters["probes"] = 2000;
+    state.counters["per_run"] =
+        benchmark::Counter(static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_RandomWalkWorstCase);
+
+} // namespace
