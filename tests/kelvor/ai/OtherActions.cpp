@@ -102,6 +102,12 @@ protected:
             actions.push_back(*creature.m_actionQueue.GetNext(pos));
         return actions;
     }
+    // Empties the creature's queue (it owns the queued actions).
+    static void DropQueue(CGameSprite& creature)
+    {
+        while (!creature.m_actionQueue.IsEmpty())
+            delete creature.m_actionQueue.RemoveHead();
+    }
     std::vector<CGameEffect*> EffectsFor(int32_t id)
     {
         std::vector<CGameEffect*> effects;
@@ -300,7 +306,7 @@ TEST_F(OtherActionsTest, AttackingOneOfAKindReachesEveryCreatureOfTheKind)
     EXPECT_EQ(pFound, &other);
 
     // Nobody of the kind left: the loop ends and queues nothing.
-    attacker.m_actionQueue.RemoveAll();
+    DropQueue(attacker);
     other.RemoveFromArea();
     m_pArea->RefreshObjectLists();
     EXPECT_EQ(Run(attacker, queued[1]), kDone);
@@ -356,6 +362,38 @@ TEST_F(OtherActionsTest, TheArcWanderSnapsToAMainDirectionAndQueuesAnArc)
     }
 }
 
+// A wanderer from whose place no arc ends inside the area tries 999 draws
+// and then jumps to the thousandth end, pulled 10 pixels inside the edge it
+// passed; only the wander itself is queued again.
+TEST_F(OtherActionsTest, TheArcWanderJumpsWhenNoDrawEndsInsideTheArea)
+{
+    const int32_t nWidth = m_pArea->viewport.worldWidth;
+    CGameSprite& wanderer = NewCreature({40, 60});
+    wanderer.m_pos = {-2000, -2000};
+    wanderer.m_desiredDirection = 0;
+    EXPECT_EQ(Run(wanderer, kActionRandomArcMove), kDone);
+    const std::vector<CScriptAction> queued = QueueOf(wanderer);
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0].m_id, kActionRandomArcMove);
+    EXPECT_GE(wanderer.m_pos.x, 0);
+    EXPECT_LT(wanderer.m_pos.x, nWidth);
+    EXPECT_GE(wanderer.m_pos.y, 0);
+    EXPECT_LT(wanderer.m_pos.y, 2 * 12);
+}
+
+// Actions 11, 13, 14 and 20 end at once, found target or not.
+TEST_F(OtherActionsTest, TheFourEmptyActionsEndAtOnce)
+{
+    CGameSprite& creature = NewCreature({40, 60});
+    CAIObjectType nobody;
+    nobody.m_name = "NOBODY";
+    for (int16_t nId : {kActionFinishAtOnce11, kActionFinishAtOnce13, kActionFinishAtOnce14, kActionFinishAtOnce20}) {
+        SCOPED_TRACE(nId);
+        EXPECT_EQ(Run(creature, CScriptAction(nId, nobody, 0, 0, 0)), kDone);
+        EXPECT_TRUE(QueueOf(creature).empty());
+    }
+}
+
 // The arc move starts the orbit on its first tick and ends when the
 // creature stands again, clearing the not-interruptible flag.
 TEST_F(OtherActionsTest, TheArcMoveEndsWhenTheCreatureStands)
@@ -402,7 +440,7 @@ TEST_F(OtherActionsTest, AMoveByOffsetWalksOrRunsByCells)
         EXPECT_EQ(queued[0].m_point.y, 60 - 24);
         EXPECT_EQ(queued[0].m_int2, -1);
 
-        mover.m_actionQueue.RemoveAll();
+        DropQueue(mover);
         mover.SetCurrentAction(action);
         mover.m_orderGiven = 1;
         EXPECT_EQ(mover.ExecuteAction(), 1);
