@@ -316,12 +316,14 @@ int16_t CGameSprite::ChangeColorAction()
     const int32_t c = m_curAction.m_int2;
     const uint8_t nRange = static_cast<uint8_t>(v & 7);
     if ((v & kColorOfRecord) != 0) {
+        // The record's seven colour entries and the three lead bytes in
+        // front of them, which the appearance set-up reads.
         if (nRange != kColorRangeNone) {
-            uint8_t* pColors = BaseByte(*this, CGameSprite::OFS_COLORS);
-            pColors[nRange] = static_cast<uint8_t>(c & 0xFF);
-            pColors[-3] = 32;
-            pColors[-2] = 0;
-            pColors[-1] = 32;
+            BaseByte(*this, CGameSprite::OFS_COLOR_ENTRIES)[nRange] = static_cast<uint8_t>(c & 0xFF);
+            uint8_t* pLeads = BaseByte(*this, CGameSprite::OFS_COLOR_LEADS);
+            pLeads[0] = 32;
+            pLeads[1] = 0;
+            pLeads[2] = 32;
         }
         return kDone;
     }

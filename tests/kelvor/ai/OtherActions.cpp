@@ -448,13 +448,15 @@ TEST_F(OtherActionsTest, AMoveByOffsetWalksOrRunsByCells)
     }
 }
 
-// With bit 0x4000 the stored colour bytes change (range 7 changes nothing);
+// With bit 0x4000 the creature record's colour bytes change (range 7 changes nothing);
 // without it the animation's range is refilled, and range 7 fails.
 TEST_F(OtherActionsTest, TheColourChangeTakesARangeOfTheRecordOrTheAnimation)
 {
     CGameSprite& creature = NewCreature({40, 60});
     ActionAnimation& animation = GiveAnimation(creature);
-    uint8_t* pColors = creature.m_baseStats + (CGameSprite::OFS_COLORS - CGameSprite::BASE_STATS_OFFSET);
+    // The three lead bytes and the seven colour bytes of the record.
+    uint8_t* pColors = creature.m_baseStats + (CGameSprite::OFS_COLOR_ENTRIES - CGameSprite::BASE_STATS_OFFSET);
+    ASSERT_EQ(CGameSprite::OFS_COLOR_LEADS + 3, CGameSprite::OFS_COLOR_ENTRIES);
     const std::vector<uint8_t> before(pColors - 3, pColors + 7);
 
     EXPECT_EQ(Run(creature, kActionChangeColor, 0x4007, 0x55), kDone);
