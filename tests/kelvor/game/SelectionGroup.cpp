@@ -506,7 +506,7 @@ TEST_F(SelectionGroupTest, AttackTriggerStopAndLeaderActionsGoOutAsMessages)
     EXPECT_EQ(Messages().size(), 2u);
     EXPECT_TRUE(Queue(second).empty());
     EXPECT_EQ(second->m_curAction.m_id, 0);
-    EXPECT_EQ(second->m_sequence, 6);
+    EXPECT_EQ(second->m_sequence, 8);   // standing ready
     EXPECT_EQ(second->m_destination.x, -1);
     EXPECT_EQ(second->m_path, nullptr);
 }
