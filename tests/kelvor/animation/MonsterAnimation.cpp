@@ -3,6 +3,8 @@
 // ids and walking sounds.
 #include "SheetAnimationTest.h"
 
+#include "fixtures/LookupBitmap.h"
+
 #include <string>
 
 namespace {
@@ -149,6 +151,83 @@ TEST_F(MonsterAnimationTest, AOneLetterKindAlwaysGetsTheBareWalkingSound)
         EXPECT_STREQ(pName, "WAL_31");
         delete[] pName;
     }
+}
+
+} // namespace
+
+namespace {
+
+// The zombie's lookup tables 1 and 2 are "rbzomb1" and "rbzomb2"; 3 to 5 stay
+// the shared ones.
+TEST_F(MonsterAnimationTest, TheZombieReadsItsOwnLookupTables)
+{
+    Install({}, {{"rbzomb1", fixtures::LookupBitmap(3).Bytes()},
+                 {"rbzomb2", fixtures::LookupBitmap(4).Bytes()},
+                 {"RNDBASE1", fixtures::LookupBitmap(1).Bytes()},
+                 {"RNDBASE3", fixtures::LookupBitmap(5).Bytes()}});
+    auto zombie = Make(0x7D00);
+    auto ghoul = Make(0x7700);
+    for (int row : {0, 4, 10}) {
+        for (int column : {0, 7, 51}) {
+            EXPECT_EQ(zombie->GetRandomBaseValue(1, row, column), fixtures::LookupBitmap::Pattern(3, row, column));
+            EXPECT_EQ(zombie->GetRandomBaseValue(2, row, column), fixtures::LookupBitmap::Pattern(4, row, column));
+            EXPECT_EQ(zombie->GetRandomBaseValue(3, row, column), fixtures::LookupBitmap::Pattern(5, row, column));
+            EXPECT_EQ(ghoul->GetRandomBaseValue(1, row, column), fixtures::LookupBitmap::Pattern(1, row, column));
+        }
+    }
+}
+
+// Colour effects act on every image: per range while the creature has
+// colour ranges, on the whole image (the tint for kind 0) otherwise.
+TEST_F(MonsterAnimationTest, ColourEffectsReachEveryImage)
+{
+    g_bSpriteMirror.store(0);   // the east images take effects too
+    Files cells = CellSheet::Family("MOGH", 2, 6);
+    for (const auto& f : CellSheet::Family("METT", 2, 6))
+        cells.push_back(f);
+    Install(cells);
+    auto ranged = Make(0x7000);
+    auto plain = Make(0x7600);
+    auto images = [](CGameAnimationType& anim) {
+        CSheetFamily& sheets = AsMonster(anim).m_sheets;
+        return std::vector<CCellImage*>{&sheets.m_sheets[0], &sheets.m_sheets[1], &sheets.m_eastSheets[0],
+                                        &sheets.m_eastSheets[1]};
+    };
+
+    ranged->SetColorEffect(1, 0x02, 0x112233, 1);
+    plain->SetColorEffect(1, 0x02, 0x112233, 1);
+    plain->SetColorEffect(0, 0x00, 0x445566, 1);
+    for (CCellImage* pImage : images(*ranged)) {
+        const CImageEffects& e = pImage->m_imageState.m_effects;
+        EXPECT_NE(e.m_lightenEffects[2], nullptr);
+        EXPECT_EQ(e.m_lightenEffects[0], nullptr);
+        EXPECT_EQ(e.m_fadeMask, 1u << 2);
+    }
+    for (CCellImage* pImage : images(*plain)) {
+        const CImageEffects& e = pImage->m_imageState.m_effects;
+        EXPECT_NE(e.m_lightenEffects[0], nullptr);
+        EXPECT_EQ(e.m_fadeMask, 1u);
+        EXPECT_EQ(e.m_tintColor, 0x445566u);
+    }
+
+    ranged->ResetColorEffect(0x02);
+    plain->ResetColorEffects();
+    for (CCellImage* pImage : images(*ranged)) {
+        EXPECT_EQ(pImage->m_imageState.m_effects.m_lightenEffects[2], nullptr);
+        EXPECT_EQ(pImage->m_imageState.m_effects.m_fadeMask, 0u);
+    }
+    for (CCellImage* pImage : images(*plain)) {
+        const CImageEffects& e = pImage->m_imageState.m_effects;
+        EXPECT_EQ(e.m_lightenEffects[0], nullptr);
+        EXPECT_EQ(e.m_fadeMask, 0u);
+        EXPECT_EQ(e.m_tintColor, 0xFFFFFFu);
+    }
+
+    ranged->SetColorEffectAll(2, 0x010101, 4);
+    for (CCellImage* pImage : images(*ranged))
+        for (int r = 0; r < 7; ++r)
+            EXPECT_NE(pImage->m_imageState.m_effects.m_brightenEffects[r], nullptr) << r;
+    EXPECT_EXIT(ranged->SetColorEffect(1, 0x52, 0, 1), ::testing::ExitedWithCode(3), "ObjAnimation");
 }
 
 } // namespace
