@@ -155,6 +155,8 @@ CGameAnimationType* CGameAnimationType::Create(uint16_t nAnimationId, const uint
         // The character class ignores the colour bytes and never writes
         // through them.
         return new CGameAnimationTypeZorvanthelCharacter(nAnimationId, const_cast<BYTE*>(pColors), nFacing);
+    case 0x7000:
+        return new CGameAnimationTypeMonster(nAnimationId, pColors, nFacing);
     case 0xD000:
         return new CGameAnimationType;
     default: {

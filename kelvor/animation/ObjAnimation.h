@@ -19,6 +19,8 @@
 #include "frame/DkAssert.h"
 #include "resource/DkDataTypes.h"
 #include "video/DkVidBitmap.h"
+#include "video/DkVidImage.h"
+#include "video/DkVidPal.h"
 
 #include <atomic>
 #include <cstdint>
@@ -249,6 +251,174 @@ public:
 
     // The shared empty sound name (never freed).
     static inline char s_emptySoundName[8] = {};
+};
+
+// The shared mechanism of the sheet-based creature animations (monsters,
+// animals and townsfolk): the pictures lie in one to three cell sheets of rows
+// of eight cycles (one cycle per pair of facings), the eastern facings come
+// from east sheets or are drawn as mirror images of the western ones, a
+// sequence code picks a sheet and a row, the seven colour ranges go through
+// one palette and drawing goes through the area viewport. Each member class
+// holds one of these and forwards its slots to it; the member brings its
+// kinds, its sequence table and the switches of its draw.
+class CSheetFamily {
+public:
+    static constexpr int32_t MAX_SHEETS = 3;
+    static constexpr int32_t COLOR_RANGES = 7;
+    // Sequence codes with a row in every member's table.
+    static constexpr int16_t FIRST_CODE = 1;
+    static constexpr int16_t LAST_CODE = 16;
+    // Colour-location parts: the body, and the three parts these creatures
+    // lack (their colour operations do nothing).
+    static constexpr uint8_t PART_BODY = 0x00;
+    static constexpr uint8_t PART_LAST_ABSENT = 0x30;
+
+    // One row of a member's sequence table: the sheet (0 for G1 .. 2 for
+    // G3), the row in it and the code in effect.
+    struct CSequenceEntry {
+        uint8_t sheet;
+        int16_t row;
+        int16_t code;
+    };
+    // A member's table: entry i answers code i + 1.
+    using CSequenceTable = CSequenceEntry[LAST_CODE];
+
+    // What a member's Render does beyond the shared steps.
+    struct CRenderSwitches {
+        BOOL forcedTranslucent = FALSE;    // always drawn at least half transparent
+        BOOL wallPolygonPass = TRUE;       // the viewport's wall-polygon step
+        CBitmapImage* pVariant = nullptr;  // the cell draws through this bitmap's palette
+    };
+
+    // nSheets images (and east images) and a range palette; the owner is
+    // the member whose own SetDirection and PrevFrame the sequence step calls.
+    CSheetFamily(CGameAnimationType& owner, int32_t nSheets);
+    CSheetFamily(const CSheetFamily&) = delete;
+    CSheetFamily& operator=(const CSheetFamily&) = delete;
+
+    // ---- Construction steps ----------------------------------------------------------------
+    // Loads stem + "G1" .. into the sheets (and stem + "G1E" .. into the east
+    // images while Sprite Mirror is off) and selects the first sheet.
+    void LoadSheets(const CString& sStem);
+    // Loads one sheet (and its east image while Sprite Mirror is off) by name.
+    void LoadSheet(int32_t nSheet, const CString& sName, const CString& sEastName);
+    // Selects a sheet's images; the current cell becomes the sheet image.
+    void SelectSheet(int32_t nSheet);
+    // Fills the seven colour ranges from "MPALETTE" and hands the palette to
+    // every image (only while the creature has colour ranges).
+    void ApplyColors(const uint8_t* pColors);
+    // With Sprite Mirror on, entry 1 of the palette becomes the colour key
+    // (with colour ranges) or the sheets stop drawing their shadow.
+    void PrepareMirror();
+    // The last construction steps: starting row, highest stored direction and
+    // the owner's SetDirection with the facing.
+    void Finish(int16_t nRow, uint8_t nLastStoredDirection, int16_t nFacing);
+    // The direction offsets every member sets.
+    static void SetFamilyDirectionOffsets(CGameAnimationType& type);
+
+    // ---- Shared slot bodies ----------------------------------------------------------------
+    void GetCurrentFrameBounds(RECT& rFrame, POINT& ptCentre);
+    void CalculateFrameRect(RECT& rFrame, const POINT& ptPosition, const POINT& ptCentre, int32_t nVerticalOffset,
+                            int32_t nWidth, int32_t nHeight, BOOL bMirrored) const;
+    void SetDirection(int16_t nDirection);
+    BOOL IsMirrored() const;
+    BOOL IsSequenceStart();
+    BOOL IsSequenceEnd();
+    void NextFrame();
+    void PrevFrame();
+    // Looks the code up in the table, selects its sheet and row, faces the
+    // current direction again and sets the frame; the code in effect.
+    int16_t SetSequence(const CSequenceTable& table, int16_t nCode);
+    void Render(CVantorix* pViewport, CDisplayMode* pTarget, int32_t nSurface, const RECT& rFrame,
+                const POINT& ptPosition, const POINT& ptCentre, DWORD dwFlags, COLORREF rgbTint, const RECT& rScreen,
+                uint8_t nPolygon, BOOL bOutline, int32_t nVerticalOffset, uint8_t nTranslucent,
+                const CRenderSwitches& switches);
+    void ResetColorEffect(uint8_t nLocation);
+    void ResetColorEffects();
+    void SetColorEffect(uint8_t nKind, uint8_t nLocation, uint32_t dwColor, uint8_t nPeriod);
+    void SetColorEffectAll(uint8_t nKind, uint32_t dwColor, uint8_t nPeriod);
+    void SetColorRange(uint8_t nLocation, uint8_t nValue);
+    void SetColorRangeAll(uint8_t nValue);
+    CColorPalette* GetColorRangePalette(uint8_t nLocation);
+
+    // TRUE for a body location, FALSE for a part these creatures lack; any
+    // other part is reported through the assertion routine.
+    static BOOL IsBodyLocation(uint8_t nLocation);
+    // A new 8-byte walking-sound name from a seven-character base ("WAL_nn "):
+    // its seventh character becomes one of nLetters letters at random, the
+    // last of them standing for the name alone. The caller frees it.
+    static char* MakeWalkingSound(const char* szBase, int32_t nLetters);
+    // The alpha of a draw that is always at least half transparent: 128
+    // without a translucency byte, else byte * 128 / 255 + 128, kept within
+    // 255 (the byte 255 would give 256).
+    static int32_t ForcedTranslucentAlpha(uint8_t nTranslucent);
+
+    // ---- Members -----------------------------------------------------------------------------
+    CGameAnimationType& m_owner;
+    int32_t m_sheetCount;
+    CCellImage* m_currentCell = nullptr;   // the image drawn and advanced
+    CCellImage* m_baseCell = nullptr;      // the selected sheet's image
+    CCellImage* m_eastCell = nullptr;      // the selected sheet's east image
+    CCellImage m_sheets[MAX_SHEETS];       // stem + "G1", "G2", "G3"
+    CCellImage m_eastSheets[MAX_SHEETS];   // stem + "G1E", ...: loaded only while Sprite Mirror is off
+    CColorPalette m_palette{1};            // the seven colour ranges
+    int16_t m_sheetRow = 0;                // row of eight cycles in the selected sheet
+    int16_t m_direction = 0;               // facing 0 to 15
+    int32_t m_hasColorRanges = 1;          // 1: recoloured through m_palette
+    uint8_t m_lastStoredDirection = 9;     // 7 or 9
+
+private:
+    // Every sheet image, and every east image while Sprite Mirror is off.
+    template <class TVisit>
+    void ForEachImage(TVisit&& visit);
+};
+
+// The monsters (animation ids 0x7000 to 0x7FFF): drawn from sheets G1 and G2
+// (G2 holds the sequences of codes 9 and 12 to 14), several with colour
+// variants that swap the whole palette of the drawing from a bitmap, some
+// always half transparent.
+class CGameAnimationTypeMonster : public CGameAnimationType {
+public:
+    CGameAnimationTypeMonster(uint16_t nAnimationId, const uint8_t* pColors, uint16_t nFacing);
+    ~CGameAnimationTypeMonster() override = default;
+
+    // ---- Overrides of the root's operations, in slot order ----------------------------------
+    void GetCurrentFrameBounds(RECT& rFrame, POINT& ptCentre, int32_t nHeight) override;
+    void CalculateFrameRect(RECT& rFrame, const POINT& ptPosition, const POINT& ptCentre, int32_t nVerticalOffset,
+                            int32_t nWidth, int32_t nHeight) override;
+    void SetDirection(int16_t nDirection) override;
+    CColorPalette* GetColorRangePalette(uint8_t nLocation) override;
+    void GetPartResourceName(CString& sName, uint8_t nLocation) override;
+    BOOL UsesAreaTint() override { return m_usesAreaTint != 0; }
+    char* GetWalkingSound(int16_t nTerrainKind) override;
+    BOOL CanRecolor() override { return m_sheets.m_hasColorRanges != 0; }
+    BOOL IsMirrored() override;
+    BOOL IsSequenceStart() override;
+    BOOL IsSequenceEnd() override;
+    void NextFrame() override;
+    void PrevFrame() override;
+    void Render(CVantorix* pViewport, CDisplayMode* pTarget, int32_t nSurface, const RECT& rFrame,
+                const POINT& ptPosition, const POINT& ptCentre, DWORD dwFlags, COLORREF rgbTint, const RECT& rScreen,
+                uint8_t nPolygon, BOOL bOutline, int32_t nVerticalOffset, uint8_t nTranslucent) override;
+    void ResetColorEffect(uint8_t nLocation) override;
+    void ResetColorEffects() override;
+    void SetColorEffect(uint8_t nKind, uint8_t nLocation, uint32_t dwColor, uint8_t nPeriod) override;
+    void SetColorEffectAll(uint8_t nKind, uint32_t dwColor, uint8_t nPeriod) override;
+    void SetColorRange(uint8_t nLocation, uint8_t nValue) override;
+    void SetColorRangeAll(uint8_t nValue) override;
+    int16_t SetSequence(int16_t nCode, int32_t nObjectId) override;
+
+    // ---- Members ---------------------------------------------------------------------------
+    CSheetFamily m_sheets{*this, 2};
+    CString m_stem;                  // the kind's resource stem
+    int32_t m_forcedTranslucent = 0; // 1: always drawn at least half transparent
+    int32_t m_hasVariant = 0;        // 1: m_variantImage holds a colour variant
+    CBitmapImage m_variantImage;     // the colour-variant bitmap (resource type 1)
+    uint8_t m_usesAreaTint = 1;
+
+private:
+    // The kind's constants; FALSE for a kind or nibble the class refuses.
+    BOOL ApplyKind();
 };
 
 // The holder of a creature's or visual object's animation type. Every use of
