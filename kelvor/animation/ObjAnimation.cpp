@@ -150,6 +150,12 @@ CGameAnimationType* CGameAnimationType::Create(uint16_t nAnimationId, const uint
     nFacing %= 16;
 
     switch (nAnimationId & 0xF000) {
+    case 0x0000:
+        return new CGameAnimationTypeEffect(nAnimationId, pColors, nFacing);
+    case 0x2000:
+        return new CGameAnimationTypeGearScenery(nAnimationId, pColors, nFacing);
+    case 0x3000:
+        return new CGameAnimationTypeHeadScenery(nAnimationId, pColors, nFacing);
     case 0x5000:
     case 0xE000:
         // The character class ignores the colour bytes and never writes
@@ -159,6 +165,8 @@ CGameAnimationType* CGameAnimationType::Create(uint16_t nAnimationId, const uint
         return new CGameAnimationTypeMonster(nAnimationId, pColors, nFacing);
     case 0xD000:
         return new CGameAnimationType;
+    case 0xF000:
+        return new CGameAnimationTypeLargeScenery(nAnimationId, pColors, nFacing);
     default: {
         CGameAnimationType* pType = new CGameAnimationType;
         pType->m_animationId = nAnimationId;

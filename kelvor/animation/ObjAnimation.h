@@ -18,6 +18,7 @@
 
 #include "frame/DkAssert.h"
 #include "resource/DkDataTypes.h"
+#include "sound/SoundObject.h"
 #include "video/DkVidBitmap.h"
 #include "video/DkVidImage.h"
 #include "video/DkVidPal.h"
@@ -36,6 +37,7 @@
 class CColorPalette;
 class CColorSetup;
 class CDisplayMode;
+class CGameArea;
 class CSevenSlotArrays;
 class CVantorix;
 
@@ -504,4 +506,149 @@ public:
     // swap no draw can reach the old type but through a drawing flag it
     // raised before the swap, so the old type may go once its flag is clear.
     CCriticalSection m_swapLock;
+};
+
+// The small visual effects on the ground of an area (animation ids 0x0000 to
+// 0x0FFF): blood, smoke, markers and glyphs, stinking clouds, grease and webs.
+// The kind (id & 0x0F00) and variant (id & 0x00F0) pick the cell and the
+// starting cycle; the effect has no directions, ignores sequence requests and
+// loops, or runs the dense cloud's random schedule, on every tick.
+class CGameAnimationTypeEffect : public CGameAnimationType {
+public:
+    // The facing is not used; pColors are the seven colour values of the
+    // recoloured kinds.
+    CGameAnimationTypeEffect(uint16_t nAnimationId, const uint8_t* pColors, uint16_t nFacing);
+    ~CGameAnimationTypeEffect() override = default;
+
+    void GetCurrentFrameBounds(RECT& rFrame, POINT& ptCentre, int32_t nHeight) override;
+    void CalculateFrameRect(RECT& rFrame, const POINT& ptPosition, const POINT& ptCentre, int32_t nVerticalOffset,
+                            int32_t nWidth, int32_t nHeight) override;
+    BOOL CanMoveToBackList() override { return TRUE; }
+    BOOL UsesAreaTint() override { return FALSE; }
+    BOOL IsSequenceEnd() override;
+    void NextFrame() override;
+    void Render(CVantorix* pViewport, CDisplayMode* pTarget, int32_t nSurface, const RECT& rFrame,
+                const POINT& ptPosition, const POINT& ptCentre, DWORD dwFlags, COLORREF rgbTint,
+                const RECT& rScreen, uint8_t nPolygon, BOOL bOutline, int32_t nVerticalOffset,
+                uint8_t nTranslucent) override;
+    // Changes nothing.
+    int16_t SetSequence(int16_t /*nCode*/, int32_t /*nObjectId*/) override { return 8; }
+
+    // The alpha of a forced-translucent draw for the caller's translucency.
+    static int32_t ForcedAlpha(uint8_t nTranslucent);
+
+    CCellImage* m_currentCell = nullptr;   // drawn and advanced; m_mainCell once built
+    CCellImage* m_shadowCell = nullptr;    // drawn under it; m_secondCell or null
+    CCellImage m_mainCell;
+    CCellImage m_secondCell;
+    CColorPalette m_palette{1};            // the colour ranges of the recoloured kinds
+    uint8_t m_noTint = 0;                  // 1: the caller's tint is ignored
+    uint8_t m_forcedTranslucent = 0;       // 1: always drawn at least half transparent
+    uint8_t m_visible = 1;                 // nothing is drawn while 0
+
+private:
+    // The dense cloud's schedule at the last frame of a cycle.
+    void StepCloud();
+};
+
+// The head with the moving arm of area "AR0501" (ids 0x3000 to 0x3FFF): the
+// head steps at a changing pace, the arm swings now and then with a sound and
+// throws sparks while it passes two frames, and two flame visuals burn in the
+// area. The flames belong to the area; they are reached by id, so a flame the
+// area has already ended is skipped.
+class CGameAnimationTypeHeadScenery : public CGameAnimationType {
+public:
+    static constexpr int32_t CELLS = 3;
+
+    CGameAnimationTypeHeadScenery(uint16_t nAnimationId, const uint8_t* pColors, uint16_t nFacing);
+    // Ends both flames that still exist.
+    ~CGameAnimationTypeHeadScenery() override;
+
+    void GetCurrentFrameBounds(RECT& rFrame, POINT& ptCentre, int32_t nHeight) override;
+    void CalculateFrameRect(RECT& rFrame, const POINT& ptPosition, const POINT& ptCentre, int32_t nVerticalOffset,
+                            int32_t nWidth, int32_t nHeight) override;
+    BOOL IsSequenceStart() override { return TRUE; }
+    BOOL IsSequenceEnd() override { return TRUE; }
+    void NextFrame() override;
+    void PrevFrame() override {}
+    void Render(CVantorix* pViewport, CDisplayMode* pTarget, int32_t nSurface, const RECT& rFrame,
+                const POINT& ptPosition, const POINT& ptCentre, DWORD dwFlags, COLORREF rgbTint,
+                const RECT& rScreen, uint8_t nPolygon, BOOL bOutline, int32_t nVerticalOffset,
+                uint8_t nTranslucent) override;
+    int16_t SetSequence(int16_t nCode, int32_t /*nObjectId*/) override { return nCode; }
+
+    CGameArea* m_area = nullptr;           // "AR0501" when built, or null
+    CSoundObject m_armSound;
+    CCellImage m_headCell;
+    CCellImage m_armCell;
+    CCellImage m_armLowerCell;             // the arm's second part: the arm sheet's cycle 1
+    POINT m_cellPositions[CELLS] = {};     // head, arm, second part
+    uint8_t m_headRateMask = 1;            // the head steps when (tick & mask) is 0
+    uint8_t m_armCountdown = 0;            // ticks until the arm swings
+    int32_t m_armMoving = 0;
+    int32_t m_flameIds[2] = {-1, -1};      // the flame visuals' object ids
+
+private:
+    void ThrowSparks();
+};
+
+// The very large picture "POSMAIN" (ids 0xF000 to 0xFFFF), drawn in tiles of
+// at most 160 by 160 pixels, with its shadow visual "POSSHAD" in the area.
+// The shadow belongs to the area and follows the picture's frame; it is
+// reached by id, so a shadow the area has already ended is skipped.
+class CGameAnimationTypeLargeScenery : public CGameAnimationType {
+public:
+    static constexpr LONG TILE_LIMIT = 160;
+
+    CGameAnimationTypeLargeScenery(uint16_t nAnimationId, const uint8_t* pColors, uint16_t nFacing);
+    // The shadow stays with its area.
+    ~CGameAnimationTypeLargeScenery() override;
+
+    void GetCurrentFrameBounds(RECT& rFrame, POINT& ptCentre, int32_t nHeight) override;
+    void CalculateFrameRect(RECT& rFrame, const POINT& ptPosition, const POINT& ptCentre, int32_t nVerticalOffset,
+                            int32_t nWidth, int32_t nHeight) override;
+    BOOL IsSequenceStart() override { return TRUE; }
+    BOOL IsSequenceEnd() override { return TRUE; }
+    void NextFrame() override;
+    void PrevFrame() override {}
+    void Render(CVantorix* pViewport, CDisplayMode* pTarget, int32_t nSurface, const RECT& rFrame,
+                const POINT& ptPosition, const POINT& ptCentre, DWORD dwFlags, COLORREF rgbTint,
+                const RECT& rScreen, uint8_t nPolygon, BOOL bOutline, int32_t nVerticalOffset,
+                uint8_t nTranslucent) override;
+    int16_t SetSequence(int16_t nCode, int32_t nObjectId) override;
+
+    CGameArea* m_area = nullptr;           // the current area when built, or null
+    CCellImage* m_mainCell = nullptr;      // owned
+    int32_t m_shadowId = -1;               // the shadow visual's object id; -1 none
+};
+
+// The gears of area "AR0502" (ids 0x2000 to 0x2FFF): two cells whose cycles
+// are the tiles of a 2 by 2 and a 3 by 2 grid, all stepping together, and a
+// looping sound that sequence codes switch on and off.
+class CGameAnimationTypeGearScenery : public CGameAnimationType {
+public:
+    static constexpr int32_t GEAR_CELLS = 2;
+    static constexpr int32_t TILES = 6;
+
+    CGameAnimationTypeGearScenery(uint16_t nAnimationId, const uint8_t* pColors, uint16_t nFacing);
+    ~CGameAnimationTypeGearScenery() override = default;
+
+    // Leaves both outputs as they are.
+    void GetCurrentFrameBounds(RECT& /*rFrame*/, POINT& /*ptCentre*/, int32_t /*nHeight*/) override {}
+    void CalculateFrameRect(RECT& rFrame, const POINT& ptPosition, const POINT& ptCentre, int32_t nVerticalOffset,
+                            int32_t nWidth, int32_t nHeight) override;
+    BOOL IsSequenceStart() override { return TRUE; }
+    BOOL IsSequenceEnd() override { return TRUE; }
+    void NextFrame() override;
+    void PrevFrame() override {}
+    void Render(CVantorix* pViewport, CDisplayMode* pTarget, int32_t nSurface, const RECT& rFrame,
+                const POINT& ptPosition, const POINT& ptCentre, DWORD dwFlags, COLORREF rgbTint,
+                const RECT& rScreen, uint8_t nPolygon, BOOL bOutline, int32_t nVerticalOffset,
+                uint8_t nTranslucent) override;
+    int16_t SetSequence(int16_t nCode, int32_t nObjectId) override;
+
+    CGameArea* m_area = nullptr;           // "AR0502" when built, or null
+    CSoundObject m_gearSound;
+    CCellImage m_gearCells[GEAR_CELLS];
+    POINT m_tileOffsets[GEAR_CELLS][TILES] = {}; // each cycle's tile from the position
 };

@@ -413,8 +413,10 @@ void CGameTrigger::RunPortalVisuals()
         auto* pSparkle = new CGameSparkleVariant(3, 1, 200, 30, 1000, 10, 10);
         pSparkle->AddToArea(m_pArea, at, 30, LIST_FRONT);
     }
+    // The portal's visual is the variant kind, which never keeps the game
+    // from being saved while the portal shows.
     if (m_visualRequest.exchange(0) == 1 && m_pArea != nullptr) {
-        auto* pVisual = new CSpellVisualCell(CResourceName("EF03TPR3"), 1, 64, 0, 0, 1);
+        auto* pVisual = new CSpellVisualCellVariant(CResourceName("EF03TPR3"), 1, 64, 0, 0, 1);
         if (!pVisual->PlaceInArea(m_pArea, m_pos, 0, LIST_BACK, CResourceName()))
             delete pVisual;
     }

@@ -102,6 +102,23 @@ void CGameSparkle::Update()
     delete this;
 }
 
+void CGameSparkle::SetTarget(int32_t x, int32_t y)
+{
+    m_target = POINT{x, y};
+}
+
+void CGameSparkle::SetFallBase(int32_t value)
+{
+    m_fallBase = value;
+}
+
+CGameSparkleCells::CGameSparkleCells(const CResourceName& cell, uint16_t mode, uint8_t count, int32_t lifetime,
+                                     int32_t value4, int32_t flag)
+    : CGameSparkle(0, mode, 0, count, 0, 0, 0), m_cell(cell), m_lifetime(lifetime), m_value4(value4),
+      m_cellFlag(flag)
+{
+}
+
 CParticleCloud::CParticleCloud(CGameArea* area, int32_t x, int32_t y, int32_t height, uint16_t value, int16_t kind,
                                int32_t frameHeight)
     : m_area(area), m_point{x, y}, m_height(height), m_value(value), m_kind(kind), m_frameHeight(frameHeight)

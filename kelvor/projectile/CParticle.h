@@ -10,6 +10,7 @@
 
 #include "mfc/Afx.h"
 #include "object/CGameObject.h"
+#include "resource/DkDataTypes.h"
 #include "win32/Win32.h"
 
 #include <cstdint>
@@ -72,6 +73,11 @@ public:
     void AddToArea(CGameArea* area, const POINT& point, int32_t z, uint8_t listType) override;
     // Leaves the area and deletes itself once its sparks have landed.
     void Update() override;
+    // The point the sparks are thrown toward (a directed burst, mode bit 4).
+    void SetTarget(int32_t x, int32_t y);
+    // The start value of a burst's first spark; each further spark starts
+    // 10 higher.
+    void SetFallBase(int32_t value);
 
     uint16_t m_colourSet;
     uint16_t m_mode;
@@ -81,6 +87,7 @@ public:
     int16_t m_spreadWidth;
     int16_t m_spreadHeight;
     int32_t m_fallBase = 50;
+    POINT m_target = {0, 0};
 };
 
 // The travel regions' sparkle: it never keeps the game from being saved.
@@ -93,6 +100,22 @@ public:
         strRef = static_cast<DWORD>(-1);
         return TRUE;
     }
+};
+
+// A sparkle whose sparks show a cell animation instead of points. Least
+// form: it keeps the cell and its construction values and lands as the
+// plain sparkle does; the cell sparks come with the projectiles.
+class CGameSparkleCells : public CGameSparkle {
+public:
+    // The cell, the mode (as the plain sparkle's), the spark count, the
+    // lifetime, a fourth value and the flag.
+    CGameSparkleCells(const CResourceName& cell, uint16_t mode, uint8_t count, int32_t lifetime, int32_t value4,
+                      int32_t flag);
+
+    CResourceName m_cell;
+    int32_t m_lifetime;
+    int32_t m_value4;
+    int32_t m_cellFlag;
 };
 
 // The cloud of falling particles that shows a creature's damage (the

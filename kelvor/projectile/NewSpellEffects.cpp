@@ -6,6 +6,7 @@
 #include "frame/DkAssert.h"
 #include "game/CGameObjectRegistry.h"
 #include "game/CVtxGame.h"
+#include "video/DkVidImage.h"
 
 void CGameScreenTint::Reverse()
 {
@@ -58,6 +59,13 @@ CSpellVisualCell::CSpellVisualCell(const CResourceName& cell, int32_t value1, in
     blitFlags = value3;
     m_blendValue = value4;
     playMode = value5;
+}
+
+CSpellVisualCellVariant::CSpellVisualCellVariant(const CResourceName& cell, int32_t value1, int32_t value2,
+                                                 int32_t value3, int32_t value4, int32_t value5)
+    : CSpellVisualCell(cell, value1, value2, value3, value4, value5)
+{
+    m_pMainCell = new CCellImage(cell);
 }
 
 CSpellVisualCellOffset::CSpellVisualCellOffset(const CResourceName& cell, uint32_t drawFlags, int32_t blendValue,

@@ -108,6 +108,27 @@ public:
     uint32_t paletteColour = NO_COLOUR;
 };
 
+// A spell visual of the same kind that an owner other than the spell code
+// places and steers: the owner may set its cell's frame and stop its own
+// frame stepping (animating 0). It never keeps the game from being saved,
+// so a portal or a piece of scenery on screen does not block a save.
+class CSpellVisualCellVariant : public CSpellVisualCell {
+public:
+    // The construction values as CSpellVisualCell's; the cell image of the
+    // resource is built here.
+    CSpellVisualCellVariant(const CResourceName& cell, int32_t value1, int32_t value2, int32_t value3,
+                            int32_t value4, int32_t value5);
+
+    BOOL CanSaveGame(DWORD& strRef) override
+    {
+        strRef = static_cast<DWORD>(-1);
+        return TRUE;
+    }
+
+    // The image its frames are stepped or set on; never null.
+    CCellImage* GetCellImage() { return m_pMainCell; }
+};
+
 // A spell visual that belongs to one creature, drawn with it at an offset
 // from its position. Never registered nor in an area's object list: the
 // creature steps, draws, saves and deletes it.

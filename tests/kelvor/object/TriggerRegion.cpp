@@ -8,6 +8,7 @@
 #include "fixtures/TalkTableWriter.h"
 #include "object/CGameTrigger.h"
 #include "projectile/CParticle.h"
+#include "projectile/NewSpellEffects.h"
 
 #include <cstring>
 
@@ -419,6 +420,37 @@ TEST_F(TriggerRegionTest, FindTrapsDetectsATrappedRegionAndHighlightsIt)
     // Skipped time shortens a proximity region's highlight.
     region.SkipTime(1000);
     EXPECT_EQ(region.m_highlightTicks, 0);
+}
+
+// The portal's visual, placed while the portal shows, lets the game be
+// saved, as the portal's sparkle does.
+TEST_F(TriggerRegionTest, AShownPortalDoesNotRefuseASave)
+{
+    Writer::Region record = Travel("AR0200", "FR0100");
+    record.pointer = CGameTrigger::POINTER_PORTAL;
+    CGameTrigger& region = LoadRegion(record);
+    region.SetPortalActive(1);
+    region.SetPortalShown(1);
+    PrepareDrawing();
+    region.Render(m_pArea, &m_mode, 0);
+    EXPECT_FALSE(Scan(region));
+
+    int visuals = 0;
+    for (POSITION pos = m_pArea->pendingAdd[CGameObject::LIST_FRONT].GetHeadPosition(); pos != nullptr;) {
+        const auto id =
+            static_cast<int32_t>(reinterpret_cast<intptr_t>(m_pArea->pendingAdd[CGameObject::LIST_FRONT].GetNext(pos)));
+        CGameObject* pObject = nullptr;
+        if (m_game->m_objectRegistry.GetShareFast(id, &pObject) != CGameObjectRegistry::kDone)
+            continue;
+        m_game->m_objectRegistry.ReleaseShareFast(id);
+        if (dynamic_cast<CSpellVisualCell*>(pObject) == nullptr)
+            continue;
+        ++visuals;
+        DWORD strRef = 0;
+        EXPECT_TRUE(pObject->CanSaveGame(strRef));
+        EXPECT_EQ(strRef, static_cast<DWORD>(-1));
+    }
+    EXPECT_EQ(visuals, 1);
 }
 
 } // namespace
