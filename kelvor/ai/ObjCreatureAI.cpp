@@ -95,10 +95,6 @@ int16_t CGameSprite::SelectLauncherFor(CItem* pLauncher)
     return static_cast<int16_t>(nBest);
 }
 
-// Least body: the class-granted abilities are refreshed with the creature
-// AI's spell code.
-void CGameSprite::UpdateClassInnateAbilities() {}
-
 // Least body: the creature's level for the spell's kind (mage, priest, or
 // the average level for any other), as the computed statistics give it; the
 // low 8 bits count. 1 without a spell.

@@ -29,11 +29,6 @@ BOOL CGameSprite::CanSaveGame(DWORD& strRef)
     return CGameAIBase::CanSaveGame(strRef);
 }
 
-int32_t CGameSprite::EvaluateStatusTrigger(const CScriptTrigger& trigger)
-{
-    return CGameAIBase::EvaluateStatusTrigger(trigger);
-}
-
 int16_t CGameSprite::ShowFloatingText()
 {
     return 0;

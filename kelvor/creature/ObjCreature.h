@@ -1309,6 +1309,9 @@ public:
     // Facing 0..15: the one being turned to, and the current one.
     int16_t m_desiredDirection = 0;
     int16_t m_direction = 0;
+    // Width of the creature's field of view: a cone kind 0..7, or 8 for
+    // every direction.
+    int16_t m_visionCone = 8;
     // The owned walking path: an array of cell keys x + (319 - y) * 320.
     int32_t* m_path = nullptr;
     int16_t m_pathLength = 0;
