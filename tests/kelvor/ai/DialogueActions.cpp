@@ -13,6 +13,7 @@
 #include "message/CMessage.h"
 #include "screen/ZvVtxScreenWorld.h"
 
+#include "kelvor/area/SearchServer.h"
 #include "kelvor/area/PathSearchTest.h"
 #include "kelvor/creature/CreatureAreaTest.h"
 #include "kelvor/creature/TestAnimationType.h"
@@ -119,16 +120,7 @@ protected:
     bool HasPathRequest(CGameSprite* pCreature) const { return pCreature->m_pathRequest != nullptr; }
     void DropQueued()
     {
-        CSingleLock lock(&Game().searchLock, TRUE);
-        for (auto* pList : {&Game().priorityRequests, &Game().normalRequests})
-            while (!pList->IsEmpty()) {
-                CSearchRequest* pRequest = pList->RemoveHead();
-                bool bHeld = false;
-                for (CGameSprite* pCreature : m_creatures)
-                    bHeld = bHeld || pCreature->m_pathRequest == pRequest;
-                if (!bHeld)
-                    delete pRequest;
-            }
+        pathtest::DropQueuedRequests(Game(), m_creatures);
     }
 
     CGameSprite* m_talker = nullptr;

@@ -8,6 +8,7 @@
 #include "ai/ObjCreatureAI.h"
 #include "area/CPathSearch.h"
 
+#include "kelvor/area/SearchServer.h"
 #include "kelvor/creature/CreatureAreaTest.h"
 
 #include <gtest/gtest.h>
@@ -105,16 +106,7 @@ protected:
     }
     void DropQueued()
     {
-        CSingleLock lock(&Game().searchLock, TRUE);
-        for (auto* pList : {&Game().priorityRequests, &Game().normalRequests})
-            while (!pList->IsEmpty()) {
-                CSearchRequest* pRequest = pList->RemoveHead();
-                bool bHeld = false;
-                for (CGameSprite* pCreature : m_creatures)
-                    bHeld = bHeld || pCreature->m_pathRequest == pRequest;
-                if (!bHeld)
-                    delete pRequest;
-            }
+        pathtest::DropQueuedRequests(Game(), m_creatures);
     }
 
     std::vector<CGameSprite*> m_creatures;

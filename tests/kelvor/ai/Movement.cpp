@@ -12,6 +12,7 @@
 #include "message/CMessage.h"
 #include "object/CGameTrigger.h"
 
+#include "kelvor/area/SearchServer.h"
 #include "kelvor/ai/FeedbackProbe.h"
 #include "kelvor/area/PathSearchTest.h"
 #include "kelvor/creature/CreatureAreaTest.h"
@@ -150,16 +151,7 @@ protected:
     // them.
     void DropQueued()
     {
-        CSingleLock lock(&Game().searchLock, TRUE);
-        for (auto* pList : {&Game().priorityRequests, &Game().normalRequests})
-            while (!pList->IsEmpty()) {
-                CSearchRequest* pRequest = pList->RemoveHead();
-                bool bHeld = false;
-                for (CGameSprite* pCreature : m_creatures)
-                    bHeld = bHeld || pCreature->m_pathRequest == pRequest;
-                if (!bHeld)
-                    delete pRequest;
-            }
+        pathtest::DropQueuedRequests(Game(), m_creatures);
     }
     std::vector<CScriptAction> Queued(CGameSprite* pCreature)
     {

@@ -13,6 +13,7 @@
 
 #include "fixtures/GameFormatWriter.h"
 
+#include "kelvor/area/SearchServer.h"
 #include "kelvor/area/PathSearchTest.h"
 #include "kelvor/creature/CreatureAreaTest.h"
 #include "kelvor/creature/TestAnimationType.h"
@@ -136,16 +137,7 @@ protected:
     }
     void DropQueued()
     {
-        CSingleLock lock(&Game().searchLock, TRUE);
-        for (auto* pList : {&Game().priorityRequests, &Game().normalRequests})
-            while (!pList->IsEmpty()) {
-                CSearchRequest* pRequest = pList->RemoveHead();
-                bool bHeld = false;
-                for (CGameSprite* pCreature : m_creatures)
-                    bHeld = bHeld || pCreature->m_pathRequest == pRequest;
-                if (!bHeld)
-                    delete pRequest;
-            }
+        pathtest::DropQueuedRequests(Game(), m_creatures);
     }
 
     std::vector<CGameSprite*> m_creatures;

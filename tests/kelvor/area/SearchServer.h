@@ -1,5 +1,5 @@
 // Plays the path-search thread's part on the game tick, for tests that walk
-// creatures without the thread.
+// creatures without the thread, and clears what is left queued.
 #pragma once
 
 #include "area/CPathSearch.h"
@@ -57,6 +57,22 @@ inline void ServeSearchRequests(CVtxGame& game, CPathSearch& search, std::vector
         pRequest->path = search.TakePath(pRequest->pathLength);
         pRequest->state = CSearchRequest::StateDone;
     }
+}
+
+// Requests still queued at a test's end belong to the lists unless one of
+// the creatures holds them: those the creatures do not hold are deleted.
+inline void DropQueuedRequests(CVtxGame& game, const std::vector<CGameSprite*>& creatures)
+{
+    CSingleLock lock(&game.searchLock, TRUE);
+    for (auto* pList : {&game.priorityRequests, &game.normalRequests})
+        while (!pList->IsEmpty()) {
+            CSearchRequest* pRequest = pList->RemoveHead();
+            bool bHeld = false;
+            for (CGameSprite* pCreature : creatures)
+                bHeld = bHeld || pCreature->m_pathRequest == pRequest;
+            if (!bHeld)
+                delete pRequest;
+        }
 }
 
 } // namespace pathtest
