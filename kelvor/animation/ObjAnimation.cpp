@@ -156,6 +156,8 @@ CGameAnimationType* CGameAnimationType::Create(uint16_t nAnimationId, const uint
         return new CGameAnimationTypeGearScenery(nAnimationId, pColors, nFacing);
     case 0x3000:
         return new CGameAnimationTypeHeadScenery(nAnimationId, pColors, nFacing);
+    case 0x4000:
+        return new CGameAnimationTypeFixedFacing(nAnimationId, pColors, nFacing);
     case 0x5000:
     case 0xE000:
         // The character class ignores the colour bytes and never writes
@@ -163,6 +165,8 @@ CGameAnimationType* CGameAnimationType::Create(uint16_t nAnimationId, const uint
         return new CGameAnimationTypeZorvanthelCharacter(nAnimationId, const_cast<BYTE*>(pColors), nFacing);
     case 0x7000:
         return new CGameAnimationTypeMonster(nAnimationId, pColors, nFacing);
+    case 0xB000:
+        return new CGameAnimationTypeStanding(nAnimationId, pColors, nFacing);
     case 0xD000:
         return new CGameAnimationType;
     case 0xF000:

@@ -423,6 +423,89 @@ private:
     BOOL ApplyKind();
 };
 
+// The fixed-facing figures (animation ids 0x4000 to 0x4FFF): one cell
+// resource named by the stem alone that stores all sixteen facings of each
+// sequence (cycle = 16 * row + facing). The figure keeps the facing it was
+// built with: SetDirection stays the root's, which does nothing.
+class CGameAnimationTypeFixedFacing : public CGameAnimationType {
+public:
+    CGameAnimationTypeFixedFacing(uint16_t nAnimationId, const uint8_t* pColors, uint16_t nFacing);
+    ~CGameAnimationTypeFixedFacing() override = default;
+
+    // ---- Overrides of the root's operations, in slot order ----------------------------------
+    void GetCurrentFrameBounds(RECT& rFrame, POINT& ptCentre, int32_t nHeight) override;
+    void CalculateFrameRect(RECT& rFrame, const POINT& ptPosition, const POINT& ptCentre, int32_t nVerticalOffset,
+                            int32_t nWidth, int32_t nHeight) override;
+    BOOL CanMoveToBackList() override { return m_backList != 0; }
+    BOOL CanRecolor() override { return m_sheets.m_hasColorRanges != 0; }
+    BOOL IsSequenceStart() override;
+    BOOL IsSequenceEnd() override;
+    void NextFrame() override;
+    void PrevFrame() override;
+    void Render(CVantorix* pViewport, CDisplayMode* pTarget, int32_t nSurface, const RECT& rFrame,
+                const POINT& ptPosition, const POINT& ptCentre, DWORD dwFlags, COLORREF rgbTint, const RECT& rScreen,
+                uint8_t nPolygon, BOOL bOutline, int32_t nVerticalOffset, uint8_t nTranslucent) override;
+    void ResetColorEffect(uint8_t nLocation) override;
+    void ResetColorEffects() override;
+    void SetColorEffect(uint8_t nKind, uint8_t nLocation, uint32_t dwColor, uint8_t nPeriod) override;
+    void SetColorEffectAll(uint8_t nKind, uint32_t dwColor, uint8_t nPeriod) override;
+    void SetColorRange(uint8_t nLocation, uint8_t nValue) override;
+    void SetColorRangeAll(uint8_t nValue) override;
+    int16_t SetSequence(int16_t nCode, int32_t nObjectId) override;
+
+    // ---- Members ---------------------------------------------------------------------------
+    // One sheet: the image named by the stem; its east image stays unused.
+    CSheetFamily m_sheets{*this, 1};
+    CString m_stem;          // the kind's resource name
+    int16_t m_facing = 0;    // the facing given at construction; never changes
+    uint8_t m_backList = 0;  // what CanMoveToBackList answers
+
+private:
+    // The kind's constants; FALSE for a kind or nibble the class refuses.
+    BOOL ApplyKind();
+};
+
+// The standing animals and townsfolk (animation ids 0xB000 to 0xBFFF): one
+// sheet G1, facings up to 7 stored, never walking (move scales 0, the walking
+// code answered with the idle one).
+class CGameAnimationTypeStanding : public CGameAnimationType {
+public:
+    CGameAnimationTypeStanding(uint16_t nAnimationId, const uint8_t* pColors, uint16_t nFacing);
+    ~CGameAnimationTypeStanding() override = default;
+
+    // ---- Overrides of the root's operations, in slot order ----------------------------------
+    void GetCurrentFrameBounds(RECT& rFrame, POINT& ptCentre, int32_t nHeight) override;
+    void CalculateFrameRect(RECT& rFrame, const POINT& ptPosition, const POINT& ptCentre, int32_t nVerticalOffset,
+                            int32_t nWidth, int32_t nHeight) override;
+    void SetDirection(int16_t nDirection) override;
+    BOOL CanRecolor() override { return m_sheets.m_hasColorRanges != 0; }
+    int32_t GetEffectFlag() override { return m_childFlag; }
+    BOOL IsMirrored() override;
+    BOOL IsSequenceStart() override;
+    BOOL IsSequenceEnd() override;
+    void NextFrame() override;
+    void PrevFrame() override;
+    void Render(CVantorix* pViewport, CDisplayMode* pTarget, int32_t nSurface, const RECT& rFrame,
+                const POINT& ptPosition, const POINT& ptCentre, DWORD dwFlags, COLORREF rgbTint, const RECT& rScreen,
+                uint8_t nPolygon, BOOL bOutline, int32_t nVerticalOffset, uint8_t nTranslucent) override;
+    void ResetColorEffect(uint8_t nLocation) override;
+    void ResetColorEffects() override;
+    void SetColorEffect(uint8_t nKind, uint8_t nLocation, uint32_t dwColor, uint8_t nPeriod) override;
+    void SetColorEffectAll(uint8_t nKind, uint32_t dwColor, uint8_t nPeriod) override;
+    void SetColorRange(uint8_t nLocation, uint8_t nValue) override;
+    void SetColorRangeAll(uint8_t nValue) override;
+    int16_t SetSequence(int16_t nCode, int32_t nObjectId) override;
+
+    // ---- Members ---------------------------------------------------------------------------
+    CSheetFamily m_sheets{*this, 1};
+    CString m_stem;          // the kind's resource stem
+    int32_t m_childFlag = 0; // 1: a child (while the memory level is 0)
+
+private:
+    // The kind's constants; FALSE for a kind the class refuses.
+    BOOL ApplyKind();
+};
+
 // The holder of a creature's or visual object's animation type. Every use of
 // the type through the holder asserts that one is held, except SetSize, whose
 // callers always hold one. The bodies are in CGameAnimation.cpp.
