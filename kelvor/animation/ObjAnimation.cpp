@@ -167,6 +167,10 @@ CGameAnimationType* CGameAnimationType::Create(uint16_t nAnimationId, const uint
         return new CGameAnimationTypeMonster(nAnimationId, pColors, nFacing);
     case 0xB000:
         return new CGameAnimationTypeStanding(nAnimationId, pColors, nFacing);
+    case 0x9000:
+        return new CGameAnimationTypeThreeSheetMonster(nAnimationId, pColors, nFacing);
+    case 0xC000:
+        return new CGameAnimationTypeAmbient(nAnimationId, pColors, nFacing);
     case 0xD000:
         return new CGameAnimationType;
     case 0xF000:

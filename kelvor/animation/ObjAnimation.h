@@ -506,6 +506,95 @@ private:
     BOOL ApplyKind();
 };
 
+// The ambient creatures (animation ids 0xC000 to 0xCFFF): animals and
+// townsfolk drawn from one sheet, G1, with walking sounds by terrain. The
+// flying kinds (0x000 and 0x500) have movement kind 2 and play every
+// sequence but 11 as the idle row.
+class CGameAnimationTypeAmbient : public CGameAnimationType {
+public:
+    CGameAnimationTypeAmbient(uint16_t nAnimationId, const uint8_t* pColors, uint16_t nFacing);
+    ~CGameAnimationTypeAmbient() override = default;
+
+    // ---- Overrides of the root's operations, in slot order ----------------------------------
+    void GetCurrentFrameBounds(RECT& rFrame, POINT& ptCentre, int32_t nHeight) override;
+    void CalculateFrameRect(RECT& rFrame, const POINT& ptPosition, const POINT& ptCentre, int32_t nVerticalOffset,
+                            int32_t nWidth, int32_t nHeight) override;
+    void SetDirection(int16_t nDirection) override;
+    CColorPalette* GetColorRangePalette(uint8_t nLocation) override;
+    void GetPartResourceName(CString& sName, uint8_t nLocation) override;
+    BOOL UsesAreaTint() override { return m_movementKind != 2; }
+    uint8_t GetMovementKind() override { return m_movementKind; }
+    BOOL CanWalk() override { return m_walkFlag != 0; }
+    char* GetWalkingSound(int16_t nTerrainKind) override;
+    BOOL CanRecolor() override { return m_sheets.m_hasColorRanges != 0; }
+    int32_t GetEffectFlag() override { return m_childFlag; }
+    BOOL IsMirrored() override;
+    BOOL IsSequenceStart() override;
+    BOOL IsSequenceEnd() override;
+    void NextFrame() override;
+    void PrevFrame() override;
+    void Render(CVantorix* pViewport, CDisplayMode* pTarget, int32_t nSurface, const RECT& rFrame,
+                const POINT& ptPosition, const POINT& ptCentre, DWORD dwFlags, COLORREF rgbTint, const RECT& rScreen,
+                uint8_t nPolygon, BOOL bOutline, int32_t nVerticalOffset, uint8_t nTranslucent) override;
+    void ResetColorEffect(uint8_t nLocation) override;
+    void ResetColorEffects() override;
+    void SetColorEffect(uint8_t nKind, uint8_t nLocation, uint32_t dwColor, uint8_t nPeriod) override;
+    void SetColorEffectAll(uint8_t nKind, uint32_t dwColor, uint8_t nPeriod) override;
+    void SetColorRange(uint8_t nLocation, uint8_t nValue) override;
+    void SetColorRangeAll(uint8_t nValue) override;
+    int16_t SetSequence(int16_t nCode, int32_t nObjectId) override;
+
+    // ---- Members ---------------------------------------------------------------------------
+    CSheetFamily m_sheets{*this, 1};
+    CString m_stem;             // the kind's resource stem
+    int32_t m_childFlag = 0;    // what GetEffectFlag answers
+    int32_t m_walkFlag = 0;     // what CanWalk answers
+    uint8_t m_movementKind = 0; // 2 for the flying kinds
+
+private:
+    // The kind's constants; FALSE for a kind the class refuses.
+    BOOL ApplyKind();
+    // The one bat id (0xC500) that draws on its own terms: see Render.
+    BOOL IsPlainBat() const { return m_animationId == 0xC500; }
+    void RenderPlainBat(CVantorix* pViewport, const RECT& rFrame, const POINT& ptPosition, const POINT& ptCentre,
+                        DWORD dwFlags, BOOL bOutline, int32_t nVerticalOffset, uint8_t nTranslucent,
+                        int32_t nSurface);
+};
+
+// The three-sheet monster (animation ids 0x9000 to 0x9FFF, one kind): its
+// pictures are spread over sheets G1, G2 and G3.
+class CGameAnimationTypeThreeSheetMonster : public CGameAnimationType {
+public:
+    CGameAnimationTypeThreeSheetMonster(uint16_t nAnimationId, const uint8_t* pColors, uint16_t nFacing);
+    ~CGameAnimationTypeThreeSheetMonster() override = default;
+
+    // ---- Overrides of the root's operations, in slot order ----------------------------------
+    void GetCurrentFrameBounds(RECT& rFrame, POINT& ptCentre, int32_t nHeight) override;
+    void CalculateFrameRect(RECT& rFrame, const POINT& ptPosition, const POINT& ptCentre, int32_t nVerticalOffset,
+                            int32_t nWidth, int32_t nHeight) override;
+    void SetDirection(int16_t nDirection) override;
+    char* GetWalkingSound(int16_t nTerrainKind) override;
+    BOOL CanRecolor() override { return m_sheets.m_hasColorRanges != 0; }
+    BOOL IsMirrored() override;
+    BOOL IsSequenceStart() override;
+    BOOL IsSequenceEnd() override;
+    void NextFrame() override;
+    void PrevFrame() override;
+    void Render(CVantorix* pViewport, CDisplayMode* pTarget, int32_t nSurface, const RECT& rFrame,
+                const POINT& ptPosition, const POINT& ptCentre, DWORD dwFlags, COLORREF rgbTint, const RECT& rScreen,
+                uint8_t nPolygon, BOOL bOutline, int32_t nVerticalOffset, uint8_t nTranslucent) override;
+    void ResetColorEffect(uint8_t nLocation) override;
+    void ResetColorEffects() override;
+    void SetColorEffect(uint8_t nKind, uint8_t nLocation, uint32_t dwColor, uint8_t nPeriod) override;
+    void SetColorEffectAll(uint8_t nKind, uint32_t dwColor, uint8_t nPeriod) override;
+    void SetColorRange(uint8_t nLocation, uint8_t nValue) override;
+    void SetColorRangeAll(uint8_t nValue) override;
+    int16_t SetSequence(int16_t nCode, int32_t nObjectId) override;
+
+    // ---- Members ---------------------------------------------------------------------------
+    CSheetFamily m_sheets{*this, 3};
+};
+
 // The holder of a creature's or visual object's animation type. Every use of
 // the type through the holder asserts that one is held, except SetSize, whose
 // callers always hold one. The bodies are in CGameAnimation.cpp.
