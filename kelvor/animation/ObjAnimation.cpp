@@ -152,6 +152,8 @@ CGameAnimationType* CGameAnimationType::Create(uint16_t nAnimationId, const uint
     switch (nAnimationId & 0xF000) {
     case 0x0000:
         return new CGameAnimationTypeEffect(nAnimationId, pColors, nFacing);
+    case 0x1000:
+        return new CGameAnimationTypeSplitMonster(nAnimationId, pColors, nFacing);
     case 0x2000:
         return new CGameAnimationTypeGearScenery(nAnimationId, pColors, nFacing);
     case 0x3000:
@@ -171,6 +173,8 @@ CGameAnimationType* CGameAnimationType::Create(uint16_t nAnimationId, const uint
         return new CGameAnimationTypeThreeSheetMonster(nAnimationId, pColors, nFacing);
     case 0xC000:
         return new CGameAnimationTypeAmbient(nAnimationId, pColors, nFacing);
+    case 0xA000:
+        return new CGameAnimationTypeLargeMonster(nAnimationId, pColors, nFacing);
     case 0xD000:
         return new CGameAnimationType;
     case 0xF000:

@@ -595,6 +595,109 @@ public:
     CSheetFamily m_sheets{*this, 3};
 };
 
+// The large monsters (animation ids 0xA000 to 0xAFFF): drawn from sheets G1,
+// G2 and G3 whose rows hold 16 cycles, one per facing, with east sheets while
+// Sprite Mirror is off.
+class CGameAnimationTypeLargeMonster : public CGameAnimationType {
+public:
+    CGameAnimationTypeLargeMonster(uint16_t nAnimationId, const uint8_t* pColors, uint16_t nFacing);
+    ~CGameAnimationTypeLargeMonster() override = default;
+
+    // ---- Overrides of the root's operations, in slot order ----------------------------------
+    void GetCurrentFrameBounds(RECT& rFrame, POINT& ptCentre, int32_t nHeight) override;
+    void CalculateFrameRect(RECT& rFrame, const POINT& ptPosition, const POINT& ptCentre, int32_t nVerticalOffset,
+                            int32_t nWidth, int32_t nHeight) override;
+    void SetDirection(int16_t nDirection) override;
+    BOOL CanWalk() override { return TRUE; }
+    char* GetSoundB() override;
+    char* GetWalkingSound(int16_t nTerrainKind) override;
+    BOOL CanRecolor() override { return m_sheets.m_hasColorRanges != 0; }
+    BOOL IsMirrored() override;
+    BOOL IsSequenceStart() override;
+    BOOL IsSequenceEnd() override;
+    void NextFrame() override;
+    void PrevFrame() override;
+    void Render(CVantorix* pViewport, CDisplayMode* pTarget, int32_t nSurface, const RECT& rFrame,
+                const POINT& ptPosition, const POINT& ptCentre, DWORD dwFlags, COLORREF rgbTint, const RECT& rScreen,
+                uint8_t nPolygon, BOOL bOutline, int32_t nVerticalOffset, uint8_t nTranslucent) override;
+    void ResetColorEffect(uint8_t nLocation) override;
+    void ResetColorEffects() override;
+    void SetColorEffect(uint8_t nKind, uint8_t nLocation, uint32_t dwColor, uint8_t nPeriod) override;
+    void SetColorEffectAll(uint8_t nKind, uint32_t dwColor, uint8_t nPeriod) override;
+    void SetColorRange(uint8_t nLocation, uint8_t nValue) override;
+    void SetColorRangeAll(uint8_t nValue) override;
+    int16_t SetSequence(int16_t nCode, int32_t nObjectId) override;
+
+    // ---- Members ---------------------------------------------------------------------------
+    CSheetFamily m_sheets{*this, 3};
+    CString m_stem; // the kind's resource stem
+
+private:
+    // The kind's constants; FALSE for a kind the class refuses.
+    BOOL ApplyKind();
+};
+
+// The split large monster (ids 0x1000 to 0x1FFF): the large monster's
+// pictures, each sheet cut into pieces that are separate cell resources
+// (stem + "G1" + piece digit ...). It has no east sheets and always draws the
+// facings 10 to 15 mirrored.
+class CGameAnimationTypeSplitMonster : public CGameAnimationType {
+public:
+    CGameAnimationTypeSplitMonster(uint16_t nAnimationId, const uint8_t* pColors, uint16_t nFacing);
+    ~CGameAnimationTypeSplitMonster() override;
+    CGameAnimationTypeSplitMonster(const CGameAnimationTypeSplitMonster&) = delete;
+    CGameAnimationTypeSplitMonster& operator=(const CGameAnimationTypeSplitMonster&) = delete;
+
+    // ---- Overrides of the root's operations, in slot order ----------------------------------
+    void GetCurrentFrameBounds(RECT& rFrame, POINT& ptCentre, int32_t nHeight) override;
+    void CalculateFrameRect(RECT& rFrame, const POINT& ptPosition, const POINT& ptCentre, int32_t nVerticalOffset,
+                            int32_t nWidth, int32_t nHeight) override;
+    void SetDirection(int16_t nDirection) override;
+    BOOL CanWalk() override { return TRUE; }
+    char* GetSoundB() override;
+    char* GetWalkingSound(int16_t nTerrainKind) override;
+    BOOL CanRecolor() override { return m_hasColorRanges != 0; }
+    BOOL IsMirrored() override { return m_direction > m_lastStoredDirection; }
+    BOOL IsSequenceStart() override;
+    BOOL IsSequenceEnd() override;
+    void NextFrame() override;
+    void PrevFrame() override;
+    void Render(CVantorix* pViewport, CDisplayMode* pTarget, int32_t nSurface, const RECT& rFrame,
+                const POINT& ptPosition, const POINT& ptCentre, DWORD dwFlags, COLORREF rgbTint, const RECT& rScreen,
+                uint8_t nPolygon, BOOL bOutline, int32_t nVerticalOffset, uint8_t nTranslucent) override;
+    void ResetColorEffect(uint8_t nLocation) override;
+    void ResetColorEffects() override;
+    void SetColorEffect(uint8_t nKind, uint8_t nLocation, uint32_t dwColor, uint8_t nPeriod) override;
+    void SetColorEffectAll(uint8_t nKind, uint32_t dwColor, uint8_t nPeriod) override;
+    void SetColorRange(uint8_t nLocation, uint8_t nValue) override;
+    void SetColorRangeAll(uint8_t nValue) override;
+    int16_t SetSequence(int16_t nCode, int32_t nObjectId) override;
+
+    // ---- Members ---------------------------------------------------------------------------
+    CCellImage* m_currentCell = nullptr; // first piece of the sheet drawn
+    CCellImage* m_baseCell = nullptr;    // first piece of the selected sheet
+    CCellImage* m_groupG1 = nullptr;     // first piece of each sheet, all in one array
+    CCellImage* m_groupG2 = nullptr;
+    CCellImage* m_groupG3 = nullptr;
+    CColorPalette m_palette{1};
+    int16_t m_sheetRow = 0;
+    int16_t m_direction = 0;
+    int32_t m_hasColorRanges = 0;
+    uint8_t m_lastStoredDirection = 9;
+    uint8_t m_pieceCount = 1;
+    CString m_stem;
+
+private:
+    // The kind's constants; FALSE for a kind the class refuses.
+    BOOL ApplyKind();
+    // Every piece of all three sheets.
+    template <class TVisit>
+    void ForEachPiece(TVisit&& visit);
+    // The cycle of facing d in the selected row, across the mirror for the
+    // facings above the highest stored one.
+    int32_t CycleFor(int16_t nDirection) const;
+};
+
 // The holder of a creature's or visual object's animation type. Every use of
 // the type through the holder asserts that one is held, except SetSize, whose
 // callers always hold one. The bodies are in CGameAnimation.cpp.
