@@ -163,6 +163,8 @@ CGameAnimationType* CGameAnimationType::Create(uint16_t nAnimationId, const uint
         return new CGameAnimationTypeZorvanthelCharacter(nAnimationId, const_cast<BYTE*>(pColors), nFacing);
     case 0x7000:
         return new CGameAnimationTypeMonster(nAnimationId, pColors, nFacing);
+    case 0x8000:
+        return new CGameAnimationTypeArmedMonster(nAnimationId, pColors, nFacing);
     case 0xD000:
         return new CGameAnimationType;
     case 0xF000:
