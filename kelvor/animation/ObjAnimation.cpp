@@ -175,6 +175,8 @@ CGameAnimationType* CGameAnimationType::Create(uint16_t nAnimationId, const uint
         return new CGameAnimationTypeAmbient(nAnimationId, pColors, nFacing);
     case 0xA000:
         return new CGameAnimationTypeLargeMonster(nAnimationId, pColors, nFacing);
+    case 0x8000:
+        return new CGameAnimationTypeArmedMonster(nAnimationId, pColors, nFacing);
     case 0xD000:
         return new CGameAnimationType;
     case 0xF000:

@@ -698,6 +698,82 @@ private:
     int32_t CycleFor(int16_t nDirection) const;
 };
 
+// The armed monsters (animation ids 0x8000 to 0x8FFF): a body drawn from
+// sheets G1 and G2 and a second layer with the weapon the creature holds,
+// loaded from stem + the weapon code's first letter + "G1"/"G2" when the
+// code is one of the kind's two, and drawn in front of or behind the body by
+// facing. The body always draws through its colour ranges (group 0x00); the
+// weapon has ranges of its own (group 0x10).
+class CGameAnimationTypeArmedMonster : public CGameAnimationType {
+public:
+    CGameAnimationTypeArmedMonster(uint16_t nAnimationId, const uint8_t* pColors, uint16_t nFacing);
+    ~CGameAnimationTypeArmedMonster() override = default;
+
+    // ---- Overrides of the root's operations, in slot order ----------------------------------
+    void GetCurrentFrameBounds(RECT& rFrame, POINT& ptCentre, int32_t nHeight) override;
+    void CalculateFrameRect(RECT& rFrame, const POINT& ptPosition, const POINT& ptCentre, int32_t nVerticalOffset,
+                            int32_t nWidth, int32_t nHeight) override;
+    void SetDirection(int16_t nDirection) override;
+    // pAnimationValues must not be null; pColors must not be null when the
+    // code is one of the kind's weapon codes. Flag 0x80 holds the weapon on
+    // the other side of the body.
+    void EquipWeapon(const CString& sCode, const uint8_t* pColors, uint32_t dwItemFlags,
+                     const uint8_t* pAnimationValues) override;
+    char* GetWalkingSound(int16_t nTerrainKind) override;
+    BOOL IsMirrored() override;
+    BOOL IsSequenceStart() override;
+    BOOL IsSequenceEnd() override;
+    void NextFrame() override;
+    void PrevFrame() override;
+    void Render(CVantorix* pViewport, CDisplayMode* pTarget, int32_t nSurface, const RECT& rFrame,
+                const POINT& ptPosition, const POINT& ptCentre, DWORD dwFlags, COLORREF rgbTint, const RECT& rScreen,
+                uint8_t nPolygon, BOOL bOutline, int32_t nVerticalOffset, uint8_t nTranslucent) override;
+    void ResetColorEffect(uint8_t nLocation) override;
+    void ResetColorEffects() override;
+    void SetColorEffect(uint8_t nKind, uint8_t nLocation, uint32_t dwColor, uint8_t nPeriod) override;
+    void SetColorEffectAll(uint8_t nKind, uint32_t dwColor, uint8_t nPeriod) override;
+    void SetColorRange(uint8_t nLocation, uint8_t nValue) override;
+    void SetColorRangeAll(uint8_t nValue) override;
+    int16_t SetSequence(int16_t nCode, int32_t nObjectId) override;
+
+    // TRUE while the weapon layer is drawn.
+    BOOL IsWeaponDrawn() const { return m_weaponVisible != 0 && m_weaponCell != nullptr; }
+
+    // ---- Members ---------------------------------------------------------------------------
+    static constexpr uint8_t PART_WEAPON = 0x10;
+    static constexpr uint32_t ITEM_FLAG_OTHER_SIDE = 0x80;
+
+    CSheetFamily m_sheets{*this, 2};   // the body
+    CString m_stem;                    // the kind's resource stem
+    CCellImage* m_weaponCell = nullptr;      // the weapon image drawn; null while none is loaded
+    CCellImage* m_weaponBaseCell = nullptr;  // weapon image of the body's sheet number
+    CCellImage* m_weaponEastCell = nullptr;  // its east image
+    CCellImage m_weaponSheets[2];            // stem + letter + "G1", "G2"
+    CCellImage m_weaponEastSheets[2];        // stem + letter + "G1E", "G2E": only while Sprite Mirror is off
+    CColorPalette m_weaponPalette{1};        // the weapon's colour ranges
+    int32_t m_weaponVisible = 1;       // 1: the layer is drawn and follows the body's frame
+    int32_t m_weaponOtherSide = 0;     // 1: held on the other side (swaps the drawing order)
+    uint8_t m_weaponIndex = 0;         // which weapon code is loaded (0 also when none)
+    CString m_weaponCodes[2];          // the weapon codes the kind accepts
+
+private:
+    // The kind's constants; FALSE for a kind the class refuses.
+    BOOL ApplyKind();
+    // Points the weapon layer at the image of the facing and gives it the
+    // body's cycle.
+    void FaceWeapon();
+    // The weapon's images of one sheet number become its base and east images.
+    void SelectWeaponSheet(int32_t nSheet);
+    // Every weapon image, and every east one while Sprite Mirror is off.
+    template <class TVisit>
+    void ForEachWeaponImage(TVisit&& visit);
+    // Drops the weapon layer; the images keep their names.
+    void RemoveWeapon();
+    // The location's range in the weapon group, or -1 for a range past the
+    // seventh (reported).
+    static int32_t WeaponRange(uint8_t nLocation);
+};
+
 // The holder of a creature's or visual object's animation type. Every use of
 // the type through the holder asserts that one is held, except SetSize, whose
 // callers always hold one. The bodies are in CGameAnimation.cpp.
