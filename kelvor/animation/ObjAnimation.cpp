@@ -172,16 +172,16 @@ CGameAnimationType* CGameAnimationType::Create(uint16_t nAnimationId, const uint
             new CGameAnimationTypeClown(nAnimationId, pColors, nFacing, pColorSetup));
     case 0x7000:
         return new CGameAnimationTypeMonster(nAnimationId, pColors, nFacing);
-    case 0xB000:
-        return new CGameAnimationTypeStanding(nAnimationId, pColors, nFacing);
-    case 0x9000:
-        return new CGameAnimationTypeThreeSheetMonster(nAnimationId, pColors, nFacing);
-    case 0xC000:
-        return new CGameAnimationTypeAmbient(nAnimationId, pColors, nFacing);
-    case 0xA000:
-        return new CGameAnimationTypeLargeMonster(nAnimationId, pColors, nFacing);
     case 0x8000:
         return new CGameAnimationTypeArmedMonster(nAnimationId, pColors, nFacing);
+    case 0x9000:
+        return new CGameAnimationTypeThreeSheetMonster(nAnimationId, pColors, nFacing);
+    case 0xA000:
+        return new CGameAnimationTypeLargeMonster(nAnimationId, pColors, nFacing);
+    case 0xB000:
+        return new CGameAnimationTypeStanding(nAnimationId, pColors, nFacing);
+    case 0xC000:
+        return new CGameAnimationTypeAmbient(nAnimationId, pColors, nFacing);
     case 0xD000:
         return new CGameAnimationType;
     case 0xF000:
