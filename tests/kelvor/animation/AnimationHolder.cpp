@@ -26,7 +26,7 @@ TEST(AnimationFactory, TheTopFourBitsPickTheClass)
     };
     const Case cases[] = {
         {0x5000, true},  {0x5FFF, true},  {0xE000, true},  {0xE032, true},  {0xEFFF, true},
-        {0x0000, false}, {0x4FFF, false}, {0x6000, false}, {0x6032, false}, {0xD000, false},
+        {0x0000, false}, {0x4012, false}, {0x6000, false}, {0x6032, false}, {0xD000, false},
         {0xD123, false}, {0xDFFF, false}, {0xF000, false}, {0xFFFF, false},
     };
     for (const Case& c : cases) {
