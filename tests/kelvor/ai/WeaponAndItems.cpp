@@ -33,7 +33,7 @@ using Eq = CGameSpriteEquipment;
 // An item of a type with one ability (type, launcher kind); with a marker,
 // one equipping effect (while equipped) whose first parameter is the
 // marker, so that what is equipped can be read off the creature.
-struct ItemSpec {
+struct ItemRecipe {
     uint16_t itemType = 34;
     uint8_t abilityType = 1;
     uint16_t launcherKind = 0;
@@ -42,23 +42,23 @@ struct ItemSpec {
     uint16_t maxStack = 1;
 };
 
-std::string ItemFile(const ItemSpec& spec)
+std::string ItemFile(const ItemRecipe& recipe)
 {
     AbilityFileWriter item = AbilityFileWriter::Item();
     AbilityFileWriter::ItemHeader header;
-    header.itemType = spec.itemType;
-    header.flags = spec.flags;
-    header.maxStack = spec.maxStack;
+    header.itemType = recipe.itemType;
+    header.flags = recipe.flags;
+    header.maxStack = recipe.maxStack;
     item.SetItemHeader(header);
-    if (spec.marker != 0) {
+    if (recipe.marker != 0) {
         AbilityFileWriter::EffectRecord effect;
-        effect.param1 = spec.marker;
+        effect.param1 = recipe.marker;
         effect.timing = CGameEffect::TIMING_WHILE_EQUIPPED;
         item.AddEffectRecord(effect).SetHeaderEffectCount(1);
     }
     AbilityFileWriter::ItemAbility ability;
-    ability.type = spec.abilityType;
-    ability.launcherKind = spec.launcherKind;
+    ability.type = recipe.abilityType;
+    ability.launcherKind = recipe.launcherKind;
     item.AddItemAbility(ability);
     return item.Bytes();
 }
