@@ -7,7 +7,7 @@
 #include "area/CGameMaze.h"
 #include "creature/CFloatMessage.h"
 #include "creature/ObjCreature.h"
-#include "effect/CGameEffectDeath.h"
+#include "effect/EffectOpcodes.h"
 #include "game/CGameObjectRegistry.h"
 #include "game/CItem.h"
 #include "game/CSelectionGroup.h"

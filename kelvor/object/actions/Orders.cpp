@@ -8,7 +8,7 @@
 #include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
 #include "creature/ObjCreature.h"
-#include "effect/CGameEffectDeath.h"
+#include "effect/EffectOpcodes.h"
 #include "game/CVtxGame.h"
 #include "message/CMessage.h"
 #include "object/CGameAIBase.h"

@@ -1,5 +1,4 @@
-// The effect record's stored form, the effect list's stored form against the
-// game clock, removal by opcode during a pass, and the immunity test.
+// The effect list's stored form against the game clock, removal by opcode during a pass, and the immunity test.
 #include "effect/CGameEffect.h"
 
 #include "app/CKelvorDravek.h"
@@ -38,47 +37,6 @@ protected:
     std::unique_ptr<CKelvorDravek> m_app = std::make_unique<CKelvorDravek>();
     std::unique_ptr<CVtxGame> m_game = std::make_unique<CVtxGame>();
 };
-
-TEST(EffectRecord, WriteMirrorsReadFieldByField)
-{
-    // Every byte distinct, so a field written at the wrong offset or width
-    // shows.
-    uint8_t stored[CGameEffectRecord::RECORD_SIZE];
-    for (uint32_t i = 0; i < sizeof stored; ++i)
-        stored[i] = static_cast<uint8_t>(0x80 + i);
-    CGameEffectRecord record;
-    ReadEffectRecord(stored, record);
-    EXPECT_LT(record.duration, 0);
-
-    uint8_t written[CGameEffectRecord::RECORD_SIZE + 1];
-    std::memset(written, 0xEE, sizeof written);
-    WriteEffectRecord(record, written);
-    EXPECT_EQ(std::memcmp(written, stored, sizeof stored), 0);
-    EXPECT_EQ(written[CGameEffectRecord::RECORD_SIZE], 0xEE);
-}
-
-TEST(EffectRecord, TheValueFormStartsFromAnEmptyRecord)
-{
-    CGameEffectRecord record;
-    record.target = 3;
-    record.power = 4;
-    record.special = 9;
-    record.diceSides = 6;
-    std::memcpy(record.resource, "SPWI101", 7);
-    InitEffectRecord(record, 17, -3, 4, 0x100, 60);
-    EXPECT_EQ(record.opcode, 17);
-    EXPECT_EQ(record.param1, -3);
-    EXPECT_EQ(record.param2, 4);
-    EXPECT_EQ(record.timing, 0x100);
-    EXPECT_EQ(record.duration, 60);
-    EXPECT_EQ(record.probability, 100);
-    EXPECT_EQ(record.target, 0);
-    EXPECT_EQ(record.power, 0);
-    EXPECT_EQ(record.special, 0);
-    EXPECT_EQ(record.diceSides, 0);
-    for (uint8_t c : record.resource)
-        EXPECT_EQ(c, 0);
-}
 
 TEST_F(EffectListTest, StoredDurationsAreRelativeToTheClockAndComeBackAgainstTheNewOne)
 {

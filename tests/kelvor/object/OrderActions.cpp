@@ -4,7 +4,7 @@
 #include "object/CGameAIBase.h"
 
 #include "creature/ObjCreature.h"
-#include "effect/CGameEffectDeath.h"
+#include "effect/EffectOpcodes.h"
 #include "object/CGameContainer.h"
 #include "object/CGameDoor.h"
 #include "object/CGameStatic.h"

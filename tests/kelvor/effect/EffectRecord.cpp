@@ -1,12 +1,14 @@
-// The effect object: built from a record or from values, its record, and
+// The effect record's stored form, and the effect object: built from a
+// record or from values, its record, and
 // copies that keep the class (the death opcode's own) and restart the
 // object's own state.
 #include "effect/CGameEffect.h"
 
-#include "effect/CGameEffectDeath.h"
+#include "effect/EffectOpcodes.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -30,6 +32,47 @@ CGameEffectRecord Record(uint16_t opcode)
     record.saveBonus = -2;
     record.special = 11;
     return record;
+}
+
+TEST(EffectRecord, WriteMirrorsReadFieldByField)
+{
+    // Every byte distinct, so a field written at the wrong offset or width
+    // shows.
+    uint8_t stored[CGameEffectRecord::RECORD_SIZE];
+    for (uint32_t i = 0; i < sizeof stored; ++i)
+        stored[i] = static_cast<uint8_t>(0x80 + i);
+    CGameEffectRecord record;
+    ReadEffectRecord(stored, record);
+    EXPECT_LT(record.duration, 0);
+
+    uint8_t written[CGameEffectRecord::RECORD_SIZE + 1];
+    std::memset(written, 0xEE, sizeof written);
+    WriteEffectRecord(record, written);
+    EXPECT_EQ(std::memcmp(written, stored, sizeof stored), 0);
+    EXPECT_EQ(written[CGameEffectRecord::RECORD_SIZE], 0xEE);
+}
+
+TEST(EffectRecord, TheValueFormStartsFromAnEmptyRecord)
+{
+    CGameEffectRecord record;
+    record.target = 3;
+    record.power = 4;
+    record.special = 9;
+    record.diceSides = 6;
+    std::memcpy(record.resource, "SPWI101", 7);
+    InitEffectRecord(record, 17, -3, 4, 0x100, 60);
+    EXPECT_EQ(record.opcode, 17);
+    EXPECT_EQ(record.param1, -3);
+    EXPECT_EQ(record.param2, 4);
+    EXPECT_EQ(record.timing, 0x100);
+    EXPECT_EQ(record.duration, 60);
+    EXPECT_EQ(record.probability, 100);
+    EXPECT_EQ(record.target, 0);
+    EXPECT_EQ(record.power, 0);
+    EXPECT_EQ(record.special, 0);
+    EXPECT_EQ(record.diceSides, 0);
+    for (uint8_t c : record.resource)
+        EXPECT_EQ(c, 0);
 }
 
 TEST(GameEffect, CopyKeepsTheRecordAndWhereItCameFromButStartsAfresh)

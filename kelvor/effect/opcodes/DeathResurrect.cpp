@@ -1,7 +1,7 @@
 // Opcode 13. Least body: the effect is built, copied and carried to its
 // creature; the dying itself (triggers, story variables, the dying
 // sequence, the dropped inventory) comes with the effect's own work.
-#include "effect/CGameEffectDeath.h"
+#include "effect/EffectOpcodes.h"
 
 CGameEffectDeath::CGameEffectDeath(uint16_t opcode, int32_t param1, int32_t param2, uint16_t timing,
                                    uint32_t duration, const POINT& source, int32_t sourceId, uint8_t target,

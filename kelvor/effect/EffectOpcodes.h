@@ -1,10 +1,17 @@
-// Opcode 13, "DEATH": the effect that kills its target creature; its second
-// parameter says how the creature dies. Script actions, the debug console
-// and killing blows hand it to a creature.
+// The opcode classes and the step classes of the effect system, grouped by
+// topic; their bodies are in effect/opcodes/ (one file per topic) and
+// effect/EffectSteps.cpp. Like the rest of the effect system they run on the
+// game-tick thread and take no lock.
 #pragma once
 
 #include "effect/CGameEffect.h"
 
+// ---------------------------------------------------------------------------
+// Death and resurrection
+
+// Opcode 13, "DEATH": the effect that kills its target creature; its second
+// parameter says how the creature dies. Script actions, the debug console
+// and killing blows hand it to a creature.
 class CGameEffectDeath : public CGameEffect {
 public:
     static constexpr uint16_t OPCODE = 13;

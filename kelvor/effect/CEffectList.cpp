@@ -1,0 +1,163 @@
+// The creature's effect lists: the pass over their elements, removal while
+// a pass runs, and the stored form with relative durations.
+#include "effect/CGameEffect.h"
+
+#include "frame/DkAssert.h"
+
+namespace effectlist {
+
+// The stored screen tint: it belongs to the moment and is not read back.
+constexpr uint16_t kScreenTintOpcode = 195;
+
+} // namespace effectlist
+
+using effectlist::kScreenTintOpcode;
+
+CEffectList::~CEffectList()
+{
+    Clear();
+}
+
+void CEffectList::Clear()
+{
+    while (!IsEmpty())
+        delete RemoveHead();
+}
+
+int32_t CEffectList::RemoveEffect(CGameEffect* effect)
+{
+    for (POSITION pos = GetHeadPosition(); pos != nullptr;) {
+        const POSITION here = pos;
+        CGameEffect* pElement = GetNext(pos);
+        if (pElement->Matches(*effect, 0)) {
+            RemoveAt(here);
+            delete pElement;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+void CEffectList::RemoveAllOfOpcode(uint16_t opcode, POSITION keptPosition, int32_t param2)
+{
+    bool bKeptSeen = false;
+    for (POSITION pos = GetHeadPosition(); pos != nullptr;) {
+        const POSITION here = pos;
+        CGameEffect* pElement = GetNext(pos);
+        if (here == keptPosition) {
+            bKeptSeen = true;
+            continue;
+        }
+        if (pElement->opcode != opcode || (param2 != -1 && pElement->param2 != param2))
+            continue;
+        // A running pass never goes on with a deleted element.
+        if (nextPosition == here)
+            nextPosition = pos;
+        RemoveAt(here);
+        delete pElement;
+    }
+    // The pass whose current element asked goes on with whatever follows it
+    // now.
+    if (bKeptSeen) {
+        POSITION after = keptPosition;
+        GetNext(after);
+        nextPosition = after;
+    }
+}
+
+// Least body of a list pass: each element's timing step runs once; a
+// finished element goes. The positions are kept in the members, so that a
+// step may remove other elements of the list (RemoveAllOfOpcode, RemoveAll)
+// while the pass runs. permanentChanged tells the caller that a step changed
+// the base statistics, and that the derived ones must be built again.
+int32_t CEffectList::ProcessEffects(CGameSprite* target)
+{
+    int32_t nResult = 1;
+    permanentChanged = 0;
+    nextPosition = GetHeadPosition();
+    while (nextPosition != nullptr) {
+        currentPosition = nextPosition;
+        CGameEffect* pEffect = GetNext(nextPosition);
+        pEffect->permanentApplied = 0;
+        if (pEffect->ProcessTiming(target) == 0)
+            nResult = 0;
+        if (pEffect->permanentApplied != 0)
+            permanentChanged = 1;
+        if (pEffect->done != 0) {
+            RemoveAt(currentPosition);
+            delete pEffect;
+        }
+    }
+    currentPosition = nullptr;
+    return nResult;
+}
+
+int32_t CEffectList::IsImmune(CGameEffect* effect)
+{
+    for (POSITION pos = GetHeadPosition(); pos != nullptr;) {
+        const CGameEffect* pElement = GetNext(pos);
+        if (*pElement == *effect)
+            return 1;
+        if (pElement->matchOpcode != 0 && pElement->opcode == effect->opcode)
+            return 1;
+        if (pElement->matchOpcodeParam2 != 0 && pElement->opcode == effect->opcode &&
+            pElement->param2 == effect->param2)
+            return 1;
+    }
+    return 0;
+}
+
+
+int32_t CEffectList::AnyTimerDue()
+{
+    for (POSITION pos = GetHeadPosition(); pos != nullptr;)
+        if (GetNext(pos)->IsTimerDue() != 0)
+            return 1;
+    return 0;
+}
+
+// Whatever the timing mode, the stored duration is the object's duration
+// less the clock (wrapping, so a time already past stores negative).
+uint32_t CEffectList::Marshal(uint8_t** data)
+{
+    DK_ASSERT(data != nullptr);
+    *data = nullptr;
+    const uint32_t nCount = static_cast<uint32_t>(GetCount());
+    if (nCount == 0)
+        return 0;
+    const uint32_t nSize = nCount * CGameEffectRecord::RECORD_SIZE;
+    uint8_t* pBuffer = new uint8_t[nSize];
+    const uint32_t now = GetEffectClock();
+    uint8_t* p = pBuffer;
+    for (POSITION pos = GetHeadPosition(); pos != nullptr; p += CGameEffectRecord::RECORD_SIZE) {
+        CGameEffectRecord* pRecord = GetNext(pos)->GetRecord();
+        pRecord->duration = static_cast<int32_t>(static_cast<uint32_t>(pRecord->duration) - now);
+        WriteEffectRecord(*pRecord, p);
+        delete pRecord;
+    }
+    *data = pBuffer;
+    return nSize;
+}
+
+// The effect is built with the stored (relative) duration, so that its
+// durationSeconds keeps that value, and the clock is added afterwards.
+void CEffectList::Unmarshal(const uint8_t* data, uint32_t size)
+{
+    if (size % CGameEffectRecord::RECORD_SIZE != 0 || (size != 0 && data == nullptr))
+        return;
+    const uint32_t now = GetEffectClock();
+    const POINT none = {-1, -1};
+    for (uint32_t offset = 0; offset < size; offset += CGameEffectRecord::RECORD_SIZE) {
+        CGameEffectRecord record;
+        ReadEffectRecord(data + offset, record);
+        CGameEffect* pEffect = CGameEffect::CreateEffect(record, none, -1, none);
+        if (pEffect == nullptr)
+            continue;
+        if (pEffect->opcode == kScreenTintOpcode) {
+            delete pEffect;
+            continue;
+        }
+        pEffect->duration += now;
+        AddTail(pEffect);
+    }
+}
