@@ -335,7 +335,6 @@ struct EveryClassScene : AnimationScene {
         }
         g_bSpriteMirror.store(1);
     }
-    ~EveryClassScene() { kept.clear(); }
 
     const CColorSetup setup = SevenRanges();
     std::vector<std::unique_ptr<CGameAnimationType>> kept;
