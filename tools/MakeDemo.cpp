@@ -313,7 +313,6 @@ bool WriteGameStateFiles(const std::filesystem::path& folder)
            WriteFile(overrideFolder / "YEARS.2da", years.Text()) &&
            WriteFile(overrideFolder / "CACHVALD.2da", sizes.Text()) &&
            fixtures::DemoArea::WriteAnimationData(folder.string()) &&
-           WriteFile(overrideFolder / "MPALETTE.bmp", PaletteBitmap(0xFFFFFF)) &&
            WriteFile(overrideFolder / "PAL12.bmp", PaletteBitmap(0x60A0FF)) &&
            WriteFile(overrideFolder / "PAL12C.bmp", PaletteBitmap(0xFFA060)) &&
            WriteFile(overrideFolder / "wmcpntr.bam", LocatorCells()) &&

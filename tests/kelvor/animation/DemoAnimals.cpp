@@ -1,0 +1,227 @@
+// The demo area's two animals, played without a window on the demo data:
+// the wolf (monster animation type, drawn through its colour variant's
+// palette) and the cat (ambient animation type) stand near the start; as
+// the area runs, the cat's script walks it to random points; the drawn
+// frames show both where they stand.
+#include "kelvor/OverrideFolderTest.h"
+#include "kelvor/area/SearchServer.h"
+#include "kelvor/game/VtxGamePartyTestSupport.h"
+
+#include "ai/ObjCreatureAI.h"
+#include "animation/ObjAnimation.h"
+#include "area/Vantorix.h"
+#include "crt/Crt.h"
+#include "creature/ObjCreature.h"
+#include "fixtures/DemoAreaWriter.h"
+#include "fixtures/TalkTableWriter.h"
+#include "screen/ZvVtxScreenWorld.h"
+
+#include "dravek/TestDisplayMode.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using fixtures::DemoArea;
+
+// The action is the creature's current one or waits in its queue.
+bool Holds(CGameSprite& creature, int16_t id)
+{
+    if (creature.m_curAction.m_id == id)
+        return true;
+    for (POSITION pos = creature.m_actionQueue.GetHeadPosition(); pos != nullptr;)
+        if (creature.m_actionQueue.GetNext(pos)->m_id == id)
+            return true;
+    return false;
+}
+
+constexpr int kWidth = 800, kHeight = 600;
+
+class DemoAnimalsTest : public OverrideFolderTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(DemoArea::Write(m_dir.Path()));
+        ASSERT_TRUE(DemoArea::WriteAnimationData(m_dir.Path()));
+        InstallFiles("ARE", {});
+        m_game = std::make_unique<CVtxGame>();
+        m_app->m_pVtxGame = m_game.get();
+        m_game->m_resourceData.LoadFromResource("resdata");
+        InstallWorldScreen(*m_app);
+        m_pArea = m_game->LoadArea(DemoArea::Name, 0, 0, 0);
+        ASSERT_NE(m_pArea, nullptr);
+        ASSERT_EQ(m_pArea->loaded, 1);
+        m_pArea->RefreshObjectLists();
+        m_game->m_visibleAreaIndex = m_pArea->areaSlot;
+
+        m_app->m_display.m_currentBitDepth = 32;
+        m_app->m_display.SetCurrentDisplayMode(&m_mode);
+        m_app->m_pScreenWorld->m_videoMode = &m_mode;
+        m_pArea->viewport.displayMode = &m_mode;
+        ASSERT_TRUE(m_pArea->viewport.InitViewport({0, 0, kWidth, kHeight}));
+        // Everything is explored and in sight (the area's sight pass is not
+        // run here), so that the creatures are drawn undimmed.
+        for (int32_t y = 0; y < m_pArea->visibility.height; ++y)
+            for (int32_t x = 0; x < m_pArea->visibility.width; ++x)
+                *m_pArea->visibility.CellAt(x, y) = 0xFF;
+        m_pArea->hoverObjectId = -1;
+
+        // The area script floats its greeting from the talk table as the
+        // area runs.
+        fixtures::TalkTableWriter tlk;
+        tlk.AddTexts({{DemoArea::GreetingStrRef, DemoArea::GreetingText}});
+        ASSERT_TRUE(tlk.WriteTo(m_dir / "dialog.tlk"));
+        ASSERT_TRUE(m_app->m_cTlkTable.AddFile(CString((m_dir / "dialog.tlk").c_str()), 0, MaleTalkGender, TRUE));
+    }
+    void TearDown() override
+    {
+        m_app->m_pCurrentScreen.store(nullptr);
+        m_app->m_display.SetCurrentDisplayMode(nullptr);
+        if (m_app->m_pScreenWorld != nullptr)
+            m_app->m_pScreenWorld->m_videoMode = nullptr;
+        m_app->m_cMessageQueue.RemoveAll();
+        m_game->m_objectRegistry.Clear();
+        for (CGameArea*& pArea : m_game->m_areaSlots) {
+            if (pArea != nullptr)
+                pArea->loaded = 0;
+            delete pArea;
+            pArea = nullptr;
+        }
+        m_app->m_pVtxGame = nullptr;
+        m_game.reset();
+    }
+
+    // The area's creature made from the creature resource.
+    CGameSprite* AreaCreature(const char* resource)
+    {
+        for (CPtrList* pList : {&m_pArea->objectsFront, &m_pArea->objectsSorted, &m_pArea->objectsBack})
+            for (POSITION pos = pList->GetHeadPosition(); pos != nullptr;) {
+                const auto id = static_cast<int32_t>(reinterpret_cast<intptr_t>(pList->GetNext(pos)));
+                CGameObject* pObject = nullptr;
+                if (m_game->m_objectRegistry.GetShareFast(id, &pObject) == CGameObjectRegistry::kDone &&
+                    pObject->GetObjectType() == CGameObject::TYPE_CREATURE &&
+                    static_cast<CGameSprite*>(pObject)->m_resRef == resource)
+                    return static_cast<CGameSprite*>(pObject);
+            }
+        return nullptr;
+    }
+
+    // The area drawn with its view's top-left corner at (x, y); surface 0
+    // row by row.
+    std::vector<DWORD> Draw(int32_t x, int32_t y)
+    {
+        EXPECT_TRUE(m_pArea->viewport.SetViewPosition(x, y, TRUE));
+        int32_t viewX = 0, viewY = 0;
+        m_pArea->viewport.GetViewPosition(viewX, viewY);
+        m_view = {viewX, viewY};
+        m_pArea->Render(&m_mode, 0);
+        std::vector<DWORD> pixels(size_t(kWidth) * kHeight);
+        DDSURFACEDESC desc{};
+        desc.dwSize = sizeof(desc);
+        EXPECT_EQ(m_mode.GetSurface(0)->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
+        for (int row = 0; row < kHeight; ++row)
+            std::memcpy(&pixels[size_t(row) * kWidth], static_cast<BYTE*>(desc.lpSurface) + row * desc.lPitch,
+                        size_t(kWidth) * 4);
+        m_mode.GetSurface(0)->Unlock(nullptr);
+        return pixels;
+    }
+
+    // The pixels of the colour, as the area's light at the point shows it,
+    // in the last drawn frame's box around an area point: halfWidth to each
+    // side, height above and 4 below. The light scales each channel; the
+    // renderer's rounding may differ by one.
+    int CountLit(const std::vector<DWORD>& frame, POINT at, int halfWidth, int height, DWORD colour)
+    {
+        const COLORREF light = m_pArea->GetLightColor(at, 0);
+        DWORD lit[3];
+        for (int k = 0; k < 3; ++k)
+            lit[k] = ((colour >> (8 * k)) & 0xFF) * ((light >> (8 * (2 - k))) & 0xFF) / 255;
+        int count = 0;
+        const int cx = at.x - m_view.x, cy = at.y - m_view.y;
+        for (int y = std::max(0, cy - height); y <= std::min(kHeight - 1, cy + 4); ++y)
+            for (int x = std::max(0, cx - halfWidth); x <= std::min(kWidth - 1, cx + halfWidth); ++x) {
+                const DWORD pixel = frame[size_t(y) * kWidth + size_t(x)];
+                bool same = true;
+                for (int k = 0; k < 3; ++k)
+                    same = same && std::abs(int((pixel >> (8 * k)) & 0xFF) - int(lit[k])) <= 1;
+                count += same;
+            }
+        return count;
+    }
+
+    std::unique_ptr<CVtxGame> m_game;
+    CGameArea* m_pArea = nullptr;
+    dravektest::ImageMode m_mode{32, kWidth, kHeight};
+    POINT m_view{0, 0};
+};
+
+TEST_F(DemoAnimalsTest, TheCatWandersAsTheAreaRunsAndBothAnimalsAreDrawn)
+{
+    CGameSprite* pWolf = AreaCreature(DemoArea::Wolf);
+    CGameSprite* pCat = AreaCreature(DemoArea::Cat);
+    ASSERT_NE(pWolf, nullptr);
+    ASSERT_NE(pCat, nullptr);
+    EXPECT_EQ(pWolf->GetPos().x, DemoArea::WolfX);
+    EXPECT_EQ(pWolf->GetPos().y, DemoArea::WolfY);
+    EXPECT_EQ(pCat->GetPos().x, DemoArea::CatX);
+    EXPECT_EQ(pCat->GetPos().y, DemoArea::CatY);
+    // The animation ids name the monster and the ambient type.
+    for (CGameSprite* pCreature : {pWolf, pCat})
+        pCreature->m_visibleCountdown = 10;
+    EXPECT_NE(dynamic_cast<CGameAnimationTypeMonster*>(pWolf->m_animation.GetAnimationType()), nullptr);
+    EXPECT_NE(dynamic_cast<CGameAnimationTypeAmbient*>(pCat->m_animation.GetAnimationType()), nullptr);
+
+    // Both in one view from the start. The wolf wears its variant's coat:
+    // none of its sheets' own brown shows.
+    std::vector<DWORD> frame = Draw(200, 150);
+    EXPECT_GT(CountLit(frame, pWolf->GetPos(), 32, 40, DemoArea::WolfColours[0]), 150);
+    EXPECT_GT(CountLit(frame, pWolf->GetPos(), 32, 40, DemoArea::WolfColours[1]), 40);
+    EXPECT_EQ(CountLit(frame, pWolf->GetPos(), 32, 40, DemoArea::WolfSheetBody), 0);
+    EXPECT_GT(CountLit(frame, pCat->GetPos(), 18, 24, DemoArea::CatColours[0]), 30);
+    EXPECT_GT(CountLit(frame, pCat->GetPos(), 18, 24, DemoArea::CatColours[1]), 15);
+
+    // The area runs: the cat's script puts the random walk in its queue;
+    // each run of it queues a step (a walk to a random point or a pause)
+    // and itself again behind it. The draws are the game's own random
+    // numbers, seeded here.
+    crt::srand(1);
+    m_game->m_clock.m_running = 1;
+    std::vector<CPathNode*> nodes(CPathSearch::NodeTableSize);
+    CPathSearch search(nodes.data());
+    std::vector<uint8_t> snapshot(CPathSearch::NodeTableSize);
+    const POINT start = pCat->GetPos();
+    bool bWandering = false, bStepped = false;
+    int ticks = 0;
+    for (; ticks < 6000; ++ticks) {
+        pathtest::ServeSearchRequests(*m_game, search, snapshot);
+        m_app->m_cMessageQueue.RunMessages();
+        ++m_app->m_tickCount;
+        ++m_game->m_clock.m_gameTime;
+        m_pArea->Update();
+        bWandering = bWandering || Holds(*pCat, creatureai::kActionRandomWalk);
+        bStepped = bStepped || (pCat->m_curAction.m_id == creatureai::kActionMoveToPoint &&
+                                pCat->m_curAction.m_int1 == -2 && Holds(*pCat, creatureai::kActionRandomWalk));
+        const POINT at = pCat->GetPos();
+        if (std::abs(at.x - start.x) + std::abs(at.y - start.y) > 40)
+            break;
+    }
+    ASSERT_LT(ticks, 6000) << "the cat stayed near (" << pCat->GetPos().x << ", " << pCat->GetPos().y << ")";
+    EXPECT_TRUE(bWandering);
+    EXPECT_TRUE(bStepped);
+    EXPECT_EQ(pWolf->GetPos().x, DemoArea::WolfX);
+    EXPECT_EQ(pWolf->GetPos().y, DemoArea::WolfY);
+
+    // The next frame, around where the cat went, shows it there.
+    const POINT at = pCat->GetPos();
+    pCat->m_visibleCountdown = 10;
+    frame = Draw(std::max(0, int(at.x) - kWidth / 2), std::max(0, int(at.y) - kHeight / 2));
+    EXPECT_GT(CountLit(frame, at, 18, 24, DemoArea::CatColours[0]) + CountLit(frame, at, 18, 24, DemoArea::CatColours[1]),
+              30);
+}
+
+} // namespace
