@@ -7,7 +7,8 @@
 // reads at start-up, the start menu's layout with its pictures and fonts,
 // the world map with its layout table, and the pieces of the demo area with
 // its greeting script and its creatures (whose sound-set lines the talk
-// table holds with their short sounds), the floating texts' font, the hit
+// table holds with their short sounds; a wolf and a cat that wanders among
+// them, with the colour gradients "MPALETTE"), the floating texts' font, the hit
 // overlays and the voice-set, fatigue and intoxication tables, and the
 // tables of a new game's start and of area loading with the portrait of a
 // character without one, and one saved game

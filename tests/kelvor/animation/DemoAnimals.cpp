@@ -170,9 +170,9 @@ TEST_F(DemoAnimalsTest, TheCatWandersAsTheAreaRunsAndBothAnimalsAreDrawn)
     EXPECT_EQ(pWolf->GetPos().y, DemoArea::WolfY);
     EXPECT_EQ(pCat->GetPos().x, DemoArea::CatX);
     EXPECT_EQ(pCat->GetPos().y, DemoArea::CatY);
-    // The animation ids name the monster and the ambient type.
     for (CGameSprite* pCreature : {pWolf, pCat})
         pCreature->m_visibleCountdown = 10;
+    // The animation ids name the monster and the ambient type.
     EXPECT_NE(dynamic_cast<CGameAnimationTypeMonster*>(pWolf->m_animation.GetAnimationType()), nullptr);
     EXPECT_NE(dynamic_cast<CGameAnimationTypeAmbient*>(pCat->m_animation.GetAnimationType()), nullptr);
 
@@ -206,8 +206,9 @@ TEST_F(DemoAnimalsTest, TheCatWandersAsTheAreaRunsAndBothAnimalsAreDrawn)
         bWandering = bWandering || Holds(*pCat, creatureai::kActionRandomWalk);
         bStepped = bStepped || (pCat->m_curAction.m_id == creatureai::kActionMoveToPoint &&
                                 pCat->m_curAction.m_int1 == -2 && Holds(*pCat, creatureai::kActionRandomWalk));
+        // Far enough that the boxes counted below do not meet.
         const POINT at = pCat->GetPos();
-        if (std::abs(at.x - start.x) + std::abs(at.y - start.y) > 40)
+        if (std::abs(at.x - start.x) > 40 || std::abs(at.y - start.y) > 32)
             break;
     }
     ASSERT_LT(ticks, 6000) << "the cat stayed near (" << pCat->GetPos().x << ", " << pCat->GetPos().y << ")";
@@ -216,12 +217,17 @@ TEST_F(DemoAnimalsTest, TheCatWandersAsTheAreaRunsAndBothAnimalsAreDrawn)
     EXPECT_EQ(pWolf->GetPos().x, DemoArea::WolfX);
     EXPECT_EQ(pWolf->GetPos().y, DemoArea::WolfY);
 
-    // The next frame, around where the cat went, shows it there.
+    // The next frame shows the cat where it went, and no longer where it
+    // stood.
     const POINT at = pCat->GetPos();
     pCat->m_visibleCountdown = 10;
-    frame = Draw(std::max(0, int(at.x) - kWidth / 2), std::max(0, int(at.y) - kHeight / 2));
-    EXPECT_GT(CountLit(frame, at, 18, 24, DemoArea::CatColours[0]) + CountLit(frame, at, 18, 24, DemoArea::CatColours[1]),
-              30);
+    frame = Draw(200, 150);
+    auto catPixels = [&](POINT point) {
+        return CountLit(frame, point, 18, 24, DemoArea::CatColours[0]) +
+               CountLit(frame, point, 18, 24, DemoArea::CatColours[1]);
+    };
+    EXPECT_GT(catPixels(at), 30);
+    EXPECT_EQ(catPixels(start), 0);
 }
 
 } // namespace
