@@ -2,7 +2,7 @@
 // the wolf (monster animation type, drawn through its colour variant's
 // palette) and the cat (ambient animation type) stand near the start; as
 // the area runs, the cat's script walks it to random points; the drawn
-// frames show both where they stand.
+// frames, and the picture the backend shows, hold both where they stand.
 #include "kelvor/OverrideFolderTest.h"
 #include "kelvor/area/SearchServer.h"
 #include "kelvor/game/VtxGamePartyTestSupport.h"
@@ -16,6 +16,7 @@
 #include "fixtures/TalkTableWriter.h"
 #include "screen/ZvVtxScreenWorld.h"
 
+#include "backend/TestHooks.h"
 #include "dravek/TestDisplayMode.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -111,41 +113,56 @@ protected:
         return nullptr;
     }
 
-    // The area drawn with its view's top-left corner at (x, y); surface 0
-    // row by row.
-    std::vector<DWORD> Draw(int32_t x, int32_t y)
+    // A drawn frame: its pixels row by row, where the view stood, and how
+    // far off the creatures may land in it.
+    struct Shot {
+        int width = 0;
+        int height = 0;
+        std::vector<uint32_t> pixels;
+        POINT view{0, 0};
+        int slack = 0;
+    };
+
+    // Puts the view's top-left corner at (x, y); where it went.
+    POINT MoveView(int32_t x, int32_t y)
     {
         EXPECT_TRUE(m_pArea->viewport.SetViewPosition(x, y, TRUE));
         int32_t viewX = 0, viewY = 0;
         m_pArea->viewport.GetViewPosition(viewX, viewY);
-        m_view = {viewX, viewY};
+        return POINT{viewX, viewY};
+    }
+
+    // The area drawn into the in-memory mode from (x, y); its surface 0.
+    Shot Draw(int32_t x, int32_t y)
+    {
+        Shot shot{kWidth, kHeight, std::vector<uint32_t>(size_t(kWidth) * kHeight), MoveView(x, y), 0};
         m_pArea->Render(&m_mode, 0);
-        std::vector<DWORD> pixels(size_t(kWidth) * kHeight);
         DDSURFACEDESC desc{};
         desc.dwSize = sizeof(desc);
         EXPECT_EQ(m_mode.GetSurface(0)->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
         for (int row = 0; row < kHeight; ++row)
-            std::memcpy(&pixels[size_t(row) * kWidth], static_cast<BYTE*>(desc.lpSurface) + row * desc.lPitch,
+            std::memcpy(&shot.pixels[size_t(row) * kWidth], static_cast<BYTE*>(desc.lpSurface) + row * desc.lPitch,
                         size_t(kWidth) * 4);
         m_mode.GetSurface(0)->Unlock(nullptr);
-        return pixels;
+        return shot;
     }
 
     // The pixels of the colour, as the area's light at the point shows it,
-    // in the last drawn frame's box around an area point: halfWidth to each
-    // side, height above and 4 below. The light scales each channel; the
-    // renderer's rounding may differ by one.
-    int CountLit(const std::vector<DWORD>& frame, POINT at, int halfWidth, int height, DWORD colour)
+    // in the frame's box around an area point: halfWidth to each side,
+    // height above and 4 below, widened by the frame's slack. The light
+    // scales each channel; the renderer's rounding may differ by one.
+    int CountLit(const Shot& shot, POINT at, int halfWidth, int height, DWORD colour)
     {
         const COLORREF light = m_pArea->GetLightColor(at, 0);
         DWORD lit[3];
         for (int k = 0; k < 3; ++k)
             lit[k] = ((colour >> (8 * k)) & 0xFF) * ((light >> (8 * (2 - k))) & 0xFF) / 255;
         int count = 0;
-        const int cx = at.x - m_view.x, cy = at.y - m_view.y;
-        for (int y = std::max(0, cy - height); y <= std::min(kHeight - 1, cy + 4); ++y)
-            for (int x = std::max(0, cx - halfWidth); x <= std::min(kWidth - 1, cx + halfWidth); ++x) {
-                const DWORD pixel = frame[size_t(y) * kWidth + size_t(x)];
+        const int cx = at.x - shot.view.x, cy = at.y - shot.view.y;
+        const int w = halfWidth + shot.slack;
+        for (int y = std::max(0, cy - height - shot.slack); y <= std::min(shot.height - 1, cy + 4 + shot.slack); ++y)
+            for (int x = std::max(0, cx - w); x <= std::min(shot.width - 1, cx + w); ++x) {
+                const uint32_t pixel = shot.pixels[size_t(y) * size_t(shot.width) + size_t(x)];
                 bool same = true;
                 for (int k = 0; k < 3; ++k)
                     same = same && std::abs(int((pixel >> (8 * k)) & 0xFF) - int(lit[k])) <= 1;
@@ -157,7 +174,6 @@ protected:
     std::unique_ptr<CVtxGame> m_game;
     CGameArea* m_pArea = nullptr;
     dravektest::ImageMode m_mode{32, kWidth, kHeight};
-    POINT m_view{0, 0};
 };
 
 TEST_F(DemoAnimalsTest, TheCatWandersAsTheAreaRunsAndBothAnimalsAreDrawn)
@@ -178,7 +194,7 @@ TEST_F(DemoAnimalsTest, TheCatWandersAsTheAreaRunsAndBothAnimalsAreDrawn)
 
     // Both in one view from the start. The wolf wears its variant's coat:
     // none of its sheets' own brown shows.
-    std::vector<DWORD> frame = Draw(200, 150);
+    Shot frame = Draw(200, 150);
     EXPECT_GT(CountLit(frame, pWolf->GetPos(), 32, 40, DemoArea::WolfColours[0]), 150);
     EXPECT_GT(CountLit(frame, pWolf->GetPos(), 32, 40, DemoArea::WolfColours[1]), 40);
     EXPECT_EQ(CountLit(frame, pWolf->GetPos(), 32, 40, DemoArea::WolfSheetBody), 0);
@@ -228,6 +244,65 @@ TEST_F(DemoAnimalsTest, TheCatWandersAsTheAreaRunsAndBothAnimalsAreDrawn)
     };
     EXPECT_GT(catPixels(at), 30);
     EXPECT_EQ(catPixels(start), 0);
+}
+
+// The frame the program shows: the area drawn through the display mode of a
+// window and presented. The backend's captured picture holds both animals,
+// the wolf in its variant's coat. The picture is not pixel-exact with the
+// surface (it may land a few pixels off), so the boxes are wider.
+TEST_F(DemoAnimalsTest, TheShownFrameHoldsBothAnimals)
+{
+    CGameSprite* pWolf = AreaCreature(DemoArea::Wolf);
+    CGameSprite* pCat = AreaCreature(DemoArea::Cat);
+    ASSERT_NE(pWolf, nullptr);
+    ASSERT_NE(pCat, nullptr);
+    for (CGameSprite* pCreature : {pWolf, pCat})
+        pCreature->m_visibleCountdown = 10;
+
+    static bool registered = false;
+    if (!registered) {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.lpszClassName = "DemoAnimalsTest";
+        ASSERT_NE(RegisterClassA(&wc), 0);
+        registered = true;
+    }
+    testhooks::SetDesktopDepth(32);
+    // The window and the program's display mode go before the fixture's
+    // own teardown.
+    struct Window {
+        CDisplay& display;
+        HWND hwnd;
+        ~Window()
+        {
+            display.SetCurrentDisplayMode(nullptr);
+            display.ReleaseDirectDraw();
+            if (hwnd != nullptr)
+                DestroyWindow(hwnd);
+        }
+    } window{m_app->m_display, CreateWindowExA(0, "DemoAnimalsTest", "test", WS_POPUP | WS_VISIBLE, 0, 0, 1280,
+                                               800, nullptr, nullptr, nullptr, nullptr)};
+    ASSERT_NE(window.hwnd, nullptr);
+    ASSERT_TRUE(window.display.StartDirectDraw(window.hwnd, FALSE));
+    CDisplayMode* pMode = window.display.GetDisplayMode(0);
+    ASSERT_NE(pMode, nullptr);
+    ASSERT_TRUE(pMode->Activate(nullptr, window.hwnd, FALSE));
+    window.display.SetCurrentDisplayMode(pMode);
+    ASSERT_EQ(window.display.m_currentBitDepth, 32);
+    m_app->m_pScreenWorld->m_videoMode = pMode;
+    m_pArea->viewport.displayMode = pMode;
+    ASSERT_TRUE(m_pArea->viewport.InitViewport({0, 0, kWidth, kHeight}));
+
+    const POINT view = MoveView(200, 150);
+    m_pArea->Render(pMode, 0);
+    ASSERT_TRUE(pMode->Present());
+    testhooks::Frame captured = testhooks::CapturedFrame();
+    ASSERT_GE(captured.width, kWidth);
+    const Shot shown{captured.width, captured.height, std::move(captured.pixels), view, 12};
+    EXPECT_GT(CountLit(shown, pWolf->GetPos(), 32, 40, DemoArea::WolfColours[0]), 150);
+    EXPECT_EQ(CountLit(shown, pWolf->GetPos(), 32, 40, DemoArea::WolfSheetBody), 0);
+    EXPECT_GT(CountLit(shown, pCat->GetPos(), 18, 24, DemoArea::CatColours[0]), 30);
+    m_pArea->viewport.displayMode = &m_mode;
 }
 
 } // namespace
