@@ -7,7 +7,8 @@
 // reads at start-up, the start menu's layout with its pictures and fonts,
 // the world map with its layout table, and the pieces of the demo area with
 // its greeting script and its creatures (whose sound-set lines the talk
-// table holds with their short sounds), the floating texts' font, the hit
+// table holds with their short sounds; a wolf and a cat that wanders among
+// them, with the colour gradients "MPALETTE"), the floating texts' font, the hit
 // overlays and the voice-set, fatigue and intoxication tables, and the
 // tables of a new game's start and of area loading with the portrait of a
 // character without one, and one saved game
@@ -313,7 +314,6 @@ bool WriteGameStateFiles(const std::filesystem::path& folder)
            WriteFile(overrideFolder / "YEARS.2da", years.Text()) &&
            WriteFile(overrideFolder / "CACHVALD.2da", sizes.Text()) &&
            fixtures::DemoArea::WriteAnimationData(folder.string()) &&
-           WriteFile(overrideFolder / "MPALETTE.bmp", PaletteBitmap(0xFFFFFF)) &&
            WriteFile(overrideFolder / "PAL12.bmp", PaletteBitmap(0x60A0FF)) &&
            WriteFile(overrideFolder / "PAL12C.bmp", PaletteBitmap(0xFFA060)) &&
            WriteFile(overrideFolder / "wmcpntr.bam", LocatorCells()) &&

@@ -497,6 +497,13 @@ TEST_F(DemoSceneTest, TheScriptWriterWritesTheDemoScriptsBackAsSourceThatCompile
          "\t\tDisplayStringAtPoint([300.480],102)\n"
          "\t\tPlayNamedSound(\"DEMOSNAP\")\n"
          "END\n\n"},
+        {std::string(DemoArea::CatScript) + ".BCS",
+         "IF\n"
+         "\tTrue()\n"
+         "THEN\n"
+         "\tRESPONSE #100\n"
+         "\t\tRandomWalk()\n"
+         "END\n\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.resource);
