@@ -48,9 +48,12 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(DemoArea::Write(m_dir.Path()));
+        ASSERT_TRUE(DemoArea::WriteAnimationData(m_dir.Path()));
         InstallFiles("ARE", {});
         m_game = std::make_unique<CVtxGame>();
         m_app->m_pVtxGame = m_game.get();
+        // The character animations read their stems from here.
+        m_game->m_resourceData.LoadFromResource("resdata");
         m_portraits = InstallWorldScreen(*m_app);
         m_pArea = m_game->LoadArea(DemoArea::Name, 0, 0, 0);
         ASSERT_NE(m_pArea, nullptr);
@@ -433,8 +436,8 @@ TEST_F(AreaDemoTest, TheBanditWalksToAPointAndIsDrawnWithAFloatingTextOverIt)
     // The first drawn frame lets the visible area's update go on.
     m_pArea->Render(&mode, 0);
 
-    // The demo creatures' animation cannot walk yet (its move scale is 0):
-    // the bandit walks and is drawn with the tests' animation type.
+    // The bandit walks and is drawn with the tests' animation type, whose
+    // move scale and frame the test controls.
     {
         const uint8_t nSpace = pBandit->m_animation.GetPersonalSpace();
         delete pBandit->m_animation.m_animationType;
