@@ -10,6 +10,7 @@
 #include "kelvor/creature/TestAnimationType.h"
 #include "kelvor/game/VtxGamePartyTestSupport.h"
 
+#include "animation/zvanimation.h"
 #include "area/CPathSearch.h"
 #include "area/CSearchBitmap.h"
 #include "area/Vantorix.h"
@@ -398,6 +399,14 @@ TEST_F(AreaDemoTest, TheSageAndTheBanditStandInTheAreaWithTheirItems)
         EXPECT_EQ(pFound->GetPos().x, e.at.x);
         EXPECT_EQ(pFound->GetPos().y, e.at.y);
         EXPECT_EQ(pFound->m_typeAI.m_allegiance, e.allegiance);
+        // A clown animation that stands in the figure the demo's animation
+        // data names for it.
+        ASSERT_NE(dynamic_cast<CGameAnimationTypeClown*>(pFound->m_animation.m_animationType), nullptr);
+        RECT frame = {};
+        POINT centre = {};
+        pFound->m_animation.GetCurrentFrameBounds(frame, centre, 0);
+        EXPECT_EQ(frame.right - frame.left, DemoArea::PartyMemberFrameWidth);
+        EXPECT_EQ(frame.bottom - frame.top, DemoArea::PartyMemberFrameHeight);
         for (int n = 0; n < 2; ++n) {
             const DemoArea::CarriedItem& carried = e.items[n];
             CItem* pItem = pFound->m_equipment.m_items[carried.slot];
