@@ -144,7 +144,7 @@ BOOL CGameAnimationType::IsProtagonistId(uint16_t nAnimationId)
 // appearance still reads back; the 0xD ids are meant to be bare roots and
 // leave the id unset.
 CGameAnimationType* CGameAnimationType::Create(uint16_t nAnimationId, const uint8_t* pColors, uint16_t nFacing,
-                                               const CColorSetup* /*pColorSetup*/)
+                                               const CColorSetup* pColorSetup)
 {
     OBJANIMATION_ASSERT(pColors != nullptr);
     nFacing %= 16;
@@ -165,6 +165,11 @@ CGameAnimationType* CGameAnimationType::Create(uint16_t nAnimationId, const uint
         // The character class ignores the colour bytes and never writes
         // through them.
         return new CGameAnimationTypeZorvanthelCharacter(nAnimationId, const_cast<BYTE*>(pColors), nFacing);
+    case 0x6000:
+        // The character part is a virtual base: the root part's address is
+        // not the clown's.
+        return static_cast<CGameAnimationType*>(
+            new CGameAnimationTypeClown(nAnimationId, pColors, nFacing, pColorSetup));
     case 0x7000:
         return new CGameAnimationTypeMonster(nAnimationId, pColors, nFacing);
     case 0x8000:

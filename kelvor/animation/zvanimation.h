@@ -12,6 +12,8 @@
 #pragma once
 
 #include "animation/ObjAnimation.h"
+#include "app/KvUtil.h"
+#include "ui/Tvideo.h"
 
 #include <cstdint>
 
@@ -168,10 +170,6 @@ public:
 private:
     // A new cell of the class InitAnimStateData chose, loaded once.
     CCellImage* MakeCell(const char* szStem, char cSuffix);
-    // The section name of the stored id, and the scales, idle pose and
-    // current cell that construction and SetNewAnimation read from it.
-    CString SectionName(const char* szSectionFormat, int32_t nBase) const;
-    void ReadScalesAndPose(const CString& sSection);
     void WriteScale(const char* szKey, const CString& sScale);
     // The idle choice of codes 7 and 8: the next sequence and the code in
     // effect; clears bRestart while a transition or fidget goes on.
@@ -190,6 +188,10 @@ private:
     void ForEachShownCell(TVisit&& visit);
 
 protected:
+    // The section name of the stored id, and the scales, idle pose and
+    // current cell that construction and SetNewAnimation read from it.
+    CString SectionName(const char* szSectionFormat, int32_t nBase) const;
+    void ReadScalesAndPose(const CString& sSection);
     // The tiles of RenderLarge, without its rebuilding check.
     void RenderTiles(CVantorix* pViewport, int32_t nSurface, const RECT& rFrame, const POINT& ptPosition,
                      const POINT& ptCentre, DWORD dwFlags, COLORREF rgbTint, uint8_t nPolygon, BOOL bOutline,
@@ -213,4 +215,73 @@ public:
     void Render(CVantorix* pViewport, CDisplayMode* pTarget, int32_t nSurface, const RECT& rFrame,
                 const POINT& ptPosition, const POINT& ptCentre, DWORD dwFlags, COLORREF rgbTint, const RECT& rScreen,
                 uint8_t nPolygon, BOOL bOutline, int32_t nVerticalOffset, uint8_t nTranslucent) override;
+};
+
+// The character animation drawn through one range palette: the top entries
+// hold up to seven colour ranges, each filled from a row of a gradient
+// bitmap, that may cycle their colours or pulse in brightness frame by frame.
+// The range flags of the colour set-up say which: bit 3 used, bit 0 cycles
+// (gradient from level B), bit 1 pulses, bits 4 to 6 the palette slot.
+// The character part is a virtual base; the factory answers its root part.
+class CGameAnimationTypeClown : public virtual CGameAnimationTypeZorvanthelCharacter {
+public:
+    static constexpr int32_t RANGES = 7;
+
+    // Builds the character part for (id + 0x8000) with range cells read
+    // through the "%u" section format, then the colour tables.
+    CGameAnimationTypeClown(uint16_t nAnimationId, const BYTE* pColors, uint16_t nFacing,
+                            const CColorSetup* pColorSetup);
+    ~CGameAnimationTypeClown() override;
+
+    // ---- Overrides of the root's operations, in slot order ----------------------------------
+    void SetDirection(int16_t nDirection) override;
+    CColorPalette* GetColorRangePalette(uint8_t /*nLocation*/) override { return &m_rangePalette; }
+    BOOL CanRecolor() override { return TRUE; }
+    void NextFrame() override;
+    void PrevFrame() override;
+    // Refills range (nRange & 0xF) from row nValue of its gradient.
+    void UpdateColorRange(uint8_t nRange, uint16_t nValue) override;
+    void SetColorRangeAll(uint8_t /*nValue*/) override {}
+    int16_t SetSequence(int16_t nCode, int32_t nObjectId) override;
+    // The caller may change the range flags; they are counted again.
+    CColorSetup* GetColorSetupForChange() override;
+    CSevenSlotArrays* GetRangeColorTables() override { return &m_rangeColorTables; }
+    BOOL HasRangePalette() override { return TRUE; }
+
+    // ---- Overrides of the character class's operations ----------------------------------------
+    void FreeCells() override;
+    void ClearCells() override;
+    // Reads nothing: points every cell at the range palette, lays the palette
+    // out from the colour set-up and refreshes its low entries.
+    void InitAnimStateData(uint16_t nAnimationId, const char* szSectionFormat, int32_t nBase) override;
+    CCellImage* CreateCell(const CResourceName& name) override;
+    CCellImage* CreateLuminanceCell(const CResourceName& name) override;
+    void SetNewAnimation(uint16_t nAnimationId) override;
+
+    // ---- Own virtual operations ---------------------------------------------------------------
+    virtual void SetAllColorRanges(uint16_t nValue);
+    // Copies the current cell's palette below the ranges when the sequence
+    // changed since the last copy.
+    virtual void RefreshRangePalette();
+    // One frame of cycling and pulsing.
+    virtual void AnimateColorRanges();
+
+    // ---- Members, in order -------------------------------------------------------------------
+    CColorSetup m_colorSetup;
+    CSevenSlotArrays m_rangeColorTables;
+    int32_t m_cyclePositions[RANGES] = {};
+    int32_t m_pulseValues[RANGES] = {};
+    uint32_t m_tableLength = 0;
+    CRangePalette m_rangePalette;
+    int16_t m_lastPaletteSequence = -1;
+    int32_t m_animatedRangeCount = 0;
+    int32_t m_recountWanted = 0;
+
+private:
+    // The gradient bitmap of range r (null when the game has none).
+    CBitmapImage* GradientOf(int32_t nRange);
+    // Fills the table of range r from a gradient row: at most the table
+    // length of entries.
+    void FillTable(int32_t nRange, CBitmapImage* pGradient, int32_t nRow);
+    void CountAnimatedRanges();
 };

@@ -26,7 +26,7 @@ TEST(AnimationFactory, TheTopFourBitsPickTheClass)
     };
     const Case cases[] = {
         {0x5000, true},  {0x5FFF, true},  {0xE000, true},  {0xE032, true},  {0xEFFF, true},
-        {0x0000, false}, {0x4012, false}, {0x6000, false}, {0x6032, false}, {0xD000, false},
+        {0x6000, true},  {0x6032, true},  {0x0000, false}, {0x4012, false}, {0xD000, false},
         {0xD123, false}, {0xDFFF, false}, {0xF000, false}, {0xFFFF, false},
     };
     for (const Case& c : cases) {
@@ -34,9 +34,12 @@ TEST(AnimationFactory, TheTopFourBitsPickTheClass)
         ASSERT_NE(pType, nullptr);
         EXPECT_EQ(dynamic_cast<CGameAnimationTypeZorvanthelCharacter*>(pType) != nullptr, c.character)
             << std::hex << c.id;
-        // The character class keeps its luminance bit apart from the id.
+        // The character class keeps its luminance bit apart from the id; the
+        // clown (0x6) builds its character part as 0xE.
+        const bool clown = (c.id & 0xF000) == 0x6000;
+        EXPECT_EQ(dynamic_cast<CGameAnimationTypeClown*>(pType) != nullptr, clown) << std::hex << c.id;
         if (c.character)
-            EXPECT_EQ(pType->m_animationId, c.id & ~0x800) << std::hex << c.id;
+            EXPECT_EQ(pType->m_animationId, (clown ? c.id | 0x8000 : c.id) & ~0x800) << std::hex << c.id;
         delete pType;
     }
 }

@@ -10,6 +10,7 @@
 #include "kelvor/creature/TestAnimationType.h"
 #include "kelvor/game/VtxGamePartyTestSupport.h"
 
+#include "animation/zvanimation.h"
 #include "area/CPathSearch.h"
 #include "area/CSearchBitmap.h"
 #include "area/Vantorix.h"
@@ -48,9 +49,12 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(DemoArea::Write(m_dir.Path()));
+        ASSERT_TRUE(DemoArea::WriteAnimationData(m_dir.Path()));
         InstallFiles("ARE", {});
         m_game = std::make_unique<CVtxGame>();
         m_app->m_pVtxGame = m_game.get();
+        // The character animations read their stems from here.
+        m_game->m_resourceData.LoadFromResource("resdata");
         m_portraits = InstallWorldScreen(*m_app);
         m_pArea = m_game->LoadArea(DemoArea::Name, 0, 0, 0);
         ASSERT_NE(m_pArea, nullptr);
@@ -395,6 +399,14 @@ TEST_F(AreaDemoTest, TheSageAndTheBanditStandInTheAreaWithTheirItems)
         EXPECT_EQ(pFound->GetPos().x, e.at.x);
         EXPECT_EQ(pFound->GetPos().y, e.at.y);
         EXPECT_EQ(pFound->m_typeAI.m_allegiance, e.allegiance);
+        // A clown animation that stands in the figure the demo's animation
+        // data names for it.
+        ASSERT_NE(dynamic_cast<CGameAnimationTypeClown*>(pFound->m_animation.m_animationType), nullptr);
+        RECT frame = {};
+        POINT centre = {};
+        pFound->m_animation.GetCurrentFrameBounds(frame, centre, 0);
+        EXPECT_EQ(frame.right - frame.left, DemoArea::PartyMemberFrameWidth);
+        EXPECT_EQ(frame.bottom - frame.top, DemoArea::PartyMemberFrameHeight);
         for (int n = 0; n < 2; ++n) {
             const DemoArea::CarriedItem& carried = e.items[n];
             CItem* pItem = pFound->m_equipment.m_items[carried.slot];
@@ -433,8 +445,8 @@ TEST_F(AreaDemoTest, TheBanditWalksToAPointAndIsDrawnWithAFloatingTextOverIt)
     // The first drawn frame lets the visible area's update go on.
     m_pArea->Render(&mode, 0);
 
-    // The demo creatures' animation cannot walk yet (its move scale is 0):
-    // the bandit walks and is drawn with the tests' animation type.
+    // The bandit walks and is drawn with the tests' animation type, whose
+    // move scale and frame the test controls.
     {
         const uint8_t nSpace = pBandit->m_animation.GetPersonalSpace();
         delete pBandit->m_animation.m_animationType;

@@ -247,9 +247,12 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(fixtures::DemoArea::Write(m_dir.Path()));
+        ASSERT_TRUE(fixtures::DemoArea::WriteAnimationData(m_dir.Path()));
         InstallFiles("ARE", {});
         m_game = std::make_unique<CVtxGame>();
         m_app->m_pVtxGame = m_game.get();
+        // The character animations read their stems from here.
+        m_game->m_resourceData.LoadFromResource("resdata");
         m_portraits = InstallWorldScreen(*m_app);
     }
     void TearDown() override

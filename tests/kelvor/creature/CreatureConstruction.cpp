@@ -154,7 +154,11 @@ TEST_F(CreatureConstructionTest, TheFileValuesAreTakenOver)
 
 TEST_F(CreatureConstructionTest, ADamageCloudNeedsTheMemoryLevel)
 {
-    CGameSprite* pCreature = Build(CreatureWriter());
+    // A bare root animation: placing the cloud asks the frame's bounds,
+    // which a character animation has only with its animation data.
+    CreatureWriter w;
+    w.animationId = 0xD000;
+    CGameSprite* pCreature = Build(w);
     ASSERT_NE(pCreature, nullptr);
     m_game->m_options.m_memoryLevel = 0;
     pCreature->ShowDamageEffect(0, 5, 9);

@@ -3,6 +3,7 @@
 #include "game/CVtxGame.h"
 
 #include "animation/ObjAnimation.h"
+#include "animation/zvanimation.h"
 #include "creature/ObjCreature.h"
 #include "game/CGameObjectRegistry.h"
 #include "screen/ZvVtxScreenWorld.h"
@@ -48,14 +49,21 @@ protected:
         EXPECT_EQ(m_game->m_objectRegistry.Add(&m_leaderId, m_leader, INFINITE), CGameObjectRegistry::kDone);
         m_leader->m_id = m_leaderId;
         m_leader->m_animation.m_animationType = new CountingType;
-        // The character rows (ids 0x5000 and up) draw from the animation
-        // data: each gets a standing cell, whose resource need not exist.
+        // The character rows (ids 0x5000 and up) and the clown rows (0x6000
+        // and up, the fixed ones 0x6400 to 0x6405 among them; their
+        // character part reads the section of the low twelve bits) draw from
+        // the animation data: each gets a standing cell, whose resource need
+        // not exist.
         fixtures::IniWriter data;
         for (int cls = 0; cls < 4; ++cls)
             for (int gender = 0; gender < 2; ++gender)
-                for (int race = 0; race < 4; ++race)
-                    data.Section(std::to_string(0x5000 + cls * 0x100 + gender * 0x10 + race - 0xE000))
-                        .Set("stand", "NOCELL");
+                for (int race = 0; race < 4; ++race) {
+                    const int low = cls * 0x100 + gender * 0x10 + race;
+                    data.Section(std::to_string(0x5000 + low - 0xE000)).Set("stand", "NOCELL");
+                    data.Section(std::to_string(low)).Set("stand", "NOCELL");
+                }
+        for (int low = 0x400; low <= 0x405; ++low)
+            data.Section(std::to_string(low)).Set("stand", "NOCELL");
         InstallFiles("ini", {{"resdata", data.Text()}});
         m_game->m_resourceData.LoadFromResource("resdata");
     }
@@ -68,6 +76,16 @@ protected:
     }
     void Select() { m_game->GetSelectionGroup()->m_memberList.AddTail(reinterpret_cast<void*>(intptr_t{m_leaderId})); }
     uint16_t LeaderAnimationId() { return m_leader->m_animation.GetAnimationType()->m_animationId; }
+    bool LeaderIsClown()
+    {
+        return dynamic_cast<CGameAnimationTypeClown*>(m_leader->m_animation.GetAnimationType()) != nullptr;
+    }
+    // The id a row's animation type keeps: a clown row (0x6) builds its
+    // character part as 0xE with the same low twelve bits.
+    static uint16_t TypeIdOf(uint16_t rowId)
+    {
+        return (rowId & 0xF000) == 0x6000 ? static_cast<uint16_t>(rowId | 0x8000) : rowId;
+    }
 
     std::unique_ptr<CVtxGame> m_game;
     std::unique_ptr<RecordingWorld> m_world;
@@ -105,7 +123,8 @@ TEST_F(VtxGameAnimationNamesTest, StepsWrapAroundTheTableKeepingFacingAndSequenc
     m_leader->m_animation.m_sequenceCode = 6;
     m_game->RunAnimationDebugCommand('7');
     EXPECT_EQ(m_world->shown.back(), "CLERIC MALE HUMAN");
-    EXPECT_EQ(LeaderAnimationId(), 0x6000);
+    EXPECT_TRUE(LeaderIsClown());
+    EXPECT_EQ(LeaderAnimationId(), TypeIdOf(0x6000));
     EXPECT_EQ(m_leader->m_animation.m_sequenceCode, 6);
     m_game->RunAnimationDebugCommand('6');
     EXPECT_EQ(m_world->shown.back(), "CARRIONCRAWLER");
@@ -126,7 +145,8 @@ TEST_F(VtxGameAnimationNamesTest, StepsWrapAroundTheTableKeepingFacingAndSequenc
         m_game->m_animationTestState[3] = static_cast<int16_t>(row.position - 1);
         m_game->RunAnimationDebugCommand('7');
         EXPECT_EQ(m_world->shown.back(), row.name);
-        EXPECT_EQ(LeaderAnimationId(), row.id);
+        EXPECT_EQ(LeaderIsClown(), (row.id & 0xF000) == 0x6000) << row.name;
+        EXPECT_EQ(LeaderAnimationId(), TypeIdOf(row.id)) << row.name;
     }
 }
 

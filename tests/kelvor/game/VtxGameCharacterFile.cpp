@@ -3,6 +3,7 @@
 // files and names that are refused.
 #include "game/CVtxGame.h"
 
+#include "animation/zvanimation.h"
 #include "creature/ObjCreature.h"
 #include "resource/DkDimm.h"
 
@@ -98,7 +99,9 @@ TEST_F(VtxGameCharacterFileTest, ExportWritesTheHeaderAndTheImageAndLeavesNoKeyE
     EXPECT_EQ(pCopy->GetArea(), nullptr);
     // It comes with the animation its file names, ready to be placed.
     ASSERT_NE(pCopy->m_animation.m_animationType, nullptr);
-    EXPECT_EQ(pCopy->m_animation.m_animationType->m_animationId, 0x6200);
+    // 0x6200 is a clown, which keeps its character part's id, 0xE200.
+    EXPECT_NE(dynamic_cast<CGameAnimationTypeClown*>(pCopy->m_animation.m_animationType), nullptr);
+    EXPECT_EQ(pCopy->m_animation.m_animationType->m_animationId, 0xE200);
     m_game->m_objectRegistry.ReleaseShareFast(nId);
     EXPECT_EQ(m_app->m_dimm.GetResourceLocator(CResourceName("HERO"), 1016), 0xFFFFFFFFu);
 }

@@ -3,6 +3,7 @@
 
 #include "LayerSessionRig.h"
 
+#include "animation/zvanimation.h"
 #include "area/CGameArea.h"
 #include "fixtures/CreatureWriter.h"
 #include "util/ByteOrder.h"
@@ -275,7 +276,9 @@ TEST_F(FullCharacterTest, ACharacterTravelsWithItsStatisticsAnimationCodesAndRec
     const std::string frame = CharacterFrame("Cy", 1);
     ASSERT_EQ(frame.size(), 3u + 157 + 8 + 360 + fixtures::CreatureWriter::MinimalSize);
     EXPECT_EQ(frame.substr(3, 3), std::string("\x01\x00\x01", 3));
-    EXPECT_EQ(frame.substr(3 + 153, 2), std::string("\x00\x60", 2));      // the animation id
+    // The animation id is the animation type's: the file's 0x6000 is a
+    // clown, which keeps its character part's id, 0xE000.
+    EXPECT_EQ(frame.substr(3 + 153, 2), std::string("\x00\xE0", 2));
     EXPECT_EQ(frame.substr(3 + 155, 2), std::string("\x02\x00", 2));      // two codes
     EXPECT_EQ(frame.substr(kCodes, 8), std::string("\x27\x00\x00\x00\x78\x56\x34\x12", 8));
     const size_t record = kCodes + 8;
@@ -295,6 +298,7 @@ TEST_F(FullCharacterTest, AReceivedCharacterKeepsItsIdSelectionPlaceAndFacing)
     const int32_t id = PutCharacter(1);
     std::string frame = CharacterFrame("Cy", 1);
     frame[3 + 153] = 0x01;   // another animation id: 0x6001
+    frame[3 + 154] = 0x60;
 
     CGameSprite* old = Creature(id);
     old->AddToArea(m_area.get(), POINT{320, 240}, 0, CGameObject::LIST_SORTED);
@@ -320,7 +324,9 @@ TEST_F(FullCharacterTest, AReceivedCharacterKeepsItsIdSelectionPlaceAndFacing)
     EXPECT_EQ(now->m_controllingPlayer, 0x77);
     EXPECT_EQ(now->m_remoteId, 0x1234);
     ASSERT_NE(now->m_animation.m_animationType, nullptr);
-    EXPECT_EQ(now->m_animation.m_animationType->m_animationId, 0x6001);
+    // Rebuilt as a clown, which keeps its character part's id.
+    EXPECT_NE(dynamic_cast<CGameAnimationTypeClown*>(now->m_animation.m_animationType), nullptr);
+    EXPECT_EQ(now->m_animation.m_animationType->m_animationId, 0xE001);
     EXPECT_EQ(Layer().m_bCreatingRemoteObject, 0);
     EXPECT_TRUE(Sent("Cy", 'N', 'E').empty());   // the replaced creature's removal is not announced
 }

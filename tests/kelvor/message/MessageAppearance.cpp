@@ -1,6 +1,7 @@
 // Runs of the creature appearance messages.
 #include "MessageTestSupport.h"
 
+#include "animation/zvanimation.h"
 #include "object/CGameDoor.h"
 
 #include <gtest/gtest.h>
@@ -89,7 +90,9 @@ TEST_F(MessageAppearanceTest, AnAnimationChangeOutsideAnyAreaReplacesTheType)
 {
     CMessageSetAnimation(0x6100, m_id, m_id).Run();
     ASSERT_NE(m_creature->m_animation.m_animationType, nullptr);
-    EXPECT_EQ(m_creature->m_animation.m_animationType->m_animationId, 0x6100);
+    // 0x6100 is a clown, which keeps its character part's id, 0xE100.
+    EXPECT_NE(dynamic_cast<CGameAnimationTypeClown*>(m_creature->m_animation.m_animationType), nullptr);
+    EXPECT_EQ(m_creature->m_animation.m_animationType->m_animationId, 0xE100);
     CMessageSetDirection(9, m_id, m_id).Run();
     EXPECT_EQ(m_creature->m_desiredDirection, 9);
 }

@@ -450,7 +450,10 @@ TEST_F(DebugConsoleTest, ArmageddonKillsEveryCreatureButTheFirstMemberOutsideThe
 
 TEST_F(DebugConsoleTest, WalkAndRunScalesLeaveEverythingButTheCharacterClassAlone)
 {
+    // A creature whose animation is not of the character class.
     CGameSprite& creature = NewCreature(false);
+    delete creature.m_animation.m_animationType;
+    creature.m_animation.m_animationType = new CGameAnimationType;
     m_area->hoverObjectId = creature.GetId();
     Run("setwalkscale(\"1.5\")");
     Run("setrunscale(\"2.5\")");
