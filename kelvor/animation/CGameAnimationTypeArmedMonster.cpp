@@ -53,14 +53,6 @@ bool SpriteMirrorOn()
     return g_bSpriteMirror.load() != 0;
 }
 
-// The game's colour-gradient image, or null without a game.
-CBitmapImage* GradientImage()
-{
-    if (g_pKelvorDravek == nullptr || g_pKelvorDravek->m_pVtxGame == nullptr)
-        return nullptr;
-    return &g_pKelvorDravek->m_pVtxGame->m_masterPalette;
-}
-
 } // namespace armedmonster
 
 CGameAnimationTypeArmedMonster::CGameAnimationTypeArmedMonster(uint16_t nAnimationId, const uint8_t* pColors,
@@ -184,7 +176,7 @@ void CGameAnimationTypeArmedMonster::EquipWeapon(const CString& sCode, const uin
     }
 
     if (pColors != nullptr)
-        if (CBitmapImage* pGradient = armedmonster::GradientImage())
+        if (CBitmapImage* pGradient = CSheetFamily::GradientImage())
             for (int32_t r = 0; r < CSheetFamily::COLOR_RANGES; ++r)
                 m_weaponPalette.SetRangeFromBitmap(r, pColors[r], *pGradient);
 
@@ -342,10 +334,7 @@ void CGameAnimationTypeArmedMonster::ResetColorEffect(uint8_t nLocation)
     const int32_t nRange = WeaponRange(nLocation);
     if (nRange < 0)
         return;
-    ForEachWeaponImage([nRange](CCellImage& image) {
-        image.ClearRangeEffect(nRange);
-        image.ClearFadeBit(nRange);
-    });
+    ForEachWeaponImage([nRange](CCellImage& image) { CSheetFamily::ResetImageColorEffect(image, TRUE, nRange); });
 }
 
 void CGameAnimationTypeArmedMonster::ResetColorEffects()
@@ -367,9 +356,7 @@ void CGameAnimationTypeArmedMonster::SetColorEffect(uint8_t nKind, uint8_t nLoca
     if (nRange < 0 || m_weaponCell == nullptr)
         return;
     ForEachWeaponImage([&](CCellImage& image) {
-        image.SetRangeEffect(nKind, nRange, dwColor, nPeriod);
-        if (nKind != 0)
-            image.SetFadeBit(nRange);
+        CSheetFamily::SetImageColorEffect(image, TRUE, nRange, nKind, dwColor, nPeriod);
     });
 }
 
@@ -391,7 +378,7 @@ void CGameAnimationTypeArmedMonster::SetColorRange(uint8_t nLocation, uint8_t nV
     const int32_t nRange = WeaponRange(nLocation);
     if (nRange < 0 || m_weaponCell == nullptr)
         return;
-    if (CBitmapImage* pGradient = armedmonster::GradientImage())
+    if (CBitmapImage* pGradient = CSheetFamily::GradientImage())
         m_weaponPalette.SetRangeFromBitmap(nRange, nValue, *pGradient);
 }
 

@@ -223,9 +223,9 @@ CGameAnimationTypeSplitMonster::CGameAnimationTypeSplitMonster(uint16_t nAnimati
     m_baseCell = m_currentCell = m_groupG1;
 
     if (m_hasColorRanges == 1) {
-        if (g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pVtxGame != nullptr)
+        if (CBitmapImage* pGradient = CSheetFamily::GradientImage())
             for (int32_t r = 0; r < CSheetFamily::COLOR_RANGES; ++r)
-                m_palette.SetRangeFromBitmap(r, pColors[r], g_pKelvorDravek->m_pVtxGame->m_masterPalette);
+                m_palette.SetRangeFromBitmap(r, pColors[r], *pGradient);
         ForEachPiece([this](CCellImage& image) { image.SetPalette(m_palette); });
     }
     m_sheetRow = 0;
@@ -425,19 +425,9 @@ void CGameAnimationTypeSplitMonster::ResetColorEffect(uint8_t nLocation)
 {
     if (!CSheetFamily::IsBodyLocation(nLocation))
         return;
-    const int nRange = nLocation & 0x0F;
-    if (m_hasColorRanges == 1) {
-        ForEachPiece([nRange](CCellImage& image) {
-            image.ClearRangeEffect(nRange);
-            image.ClearFadeBit(nRange);
-        });
-        return;
-    }
-    ForEachPiece([](CCellImage& image) {
-        image.m_imageState.SetTintColor(0xFFFFFF);
-        image.ClearEffects();
-        image.ClearFadeMask();
-    });
+    const BOOL bRanges = m_hasColorRanges == 1;
+    const int32_t nRange = nLocation & 0x0F;
+    ForEachPiece([&](CCellImage& image) { CSheetFamily::ResetImageColorEffect(image, bRanges, nRange); });
 }
 
 void CGameAnimationTypeSplitMonster::ResetColorEffects()
@@ -455,22 +445,10 @@ void CGameAnimationTypeSplitMonster::SetColorEffect(uint8_t nKind, uint8_t nLoca
 {
     if (!CSheetFamily::IsBodyLocation(nLocation))
         return;
-    const int nRange = nLocation & 0x0F;
-    if (m_hasColorRanges == 1) {
-        ForEachPiece([&](CCellImage& image) {
-            image.SetRangeEffect(nKind, nRange, dwColor, nPeriod);
-            if (nKind != 0)
-                image.SetFadeBit(nRange);
-        });
-        return;
-    }
+    const BOOL bRanges = m_hasColorRanges == 1;
+    const int32_t nRange = nLocation & 0x0F;
     ForEachPiece([&](CCellImage& image) {
-        if (nKind == 0) {
-            image.m_imageState.SetTintColor(dwColor);
-        } else {
-            image.SetEffect(nKind, dwColor, nPeriod);
-            image.SetFadeBit(0);
-        }
+        CSheetFamily::SetImageColorEffect(image, bRanges, nRange, nKind, dwColor, nPeriod);
     });
 }
 
@@ -488,8 +466,8 @@ void CGameAnimationTypeSplitMonster::SetColorRange(uint8_t nLocation, uint8_t nV
 {
     if (m_hasColorRanges != 1 || !CSheetFamily::IsBodyLocation(nLocation))
         return;
-    if (g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pVtxGame != nullptr)
-        m_palette.SetRangeFromBitmap(nLocation & 0x0F, nValue, g_pKelvorDravek->m_pVtxGame->m_masterPalette);
+    if (CBitmapImage* pGradient = CSheetFamily::GradientImage())
+        m_palette.SetRangeFromBitmap(nLocation & 0x0F, nValue, *pGradient);
 }
 
 void CGameAnimationTypeSplitMonster::SetColorRangeAll(uint8_t nValue)

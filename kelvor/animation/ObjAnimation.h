@@ -386,6 +386,14 @@ public:
     // The image's own tint darkened by the given one, channel by channel:
     // own + given - 255, at least 0.
     static COLORREF DarkenTint(COLORREF rgbOwn, COLORREF rgbGiven);
+    // The colour-effect steps on one image: with colour ranges on range
+    // nRange (its effect and fade bit), without them on the whole image
+    // (kind 0 of SetImageColorEffect sets the tint).
+    static void ResetImageColorEffect(CCellImage& image, BOOL bRanges, int32_t nRange);
+    static void SetImageColorEffect(CCellImage& image, BOOL bRanges, int32_t nRange, uint8_t nKind, uint32_t dwColor,
+                                    uint8_t nPeriod);
+    // The game's colour-gradient image ("MPALETTE"), or null without a game.
+    static CBitmapImage* GradientImage();
 
     // ---- Members -----------------------------------------------------------------------------
     CGameAnimationType& m_owner;

@@ -37,14 +37,6 @@ bool SpriteMirrorOn()
     return g_bSpriteMirror.load() != 0;
 }
 
-// The game's colour-gradient image, or null without a game.
-CBitmapImage* GradientImage()
-{
-    if (g_pKelvorDravek == nullptr || g_pKelvorDravek->m_pVtxGame == nullptr)
-        return nullptr;
-    return &g_pKelvorDravek->m_pVtxGame->m_masterPalette;
-}
-
 // One channel of the combined tint: the given tint darkens the cell's.
 BYTE CombineChannel(BYTE nOwn, BYTE nGiven)
 {
@@ -112,7 +104,7 @@ void CSheetFamily::ApplyColors(const uint8_t* pColors)
 {
     if (m_hasColorRanges != 1)
         return;
-    if (CBitmapImage* pGradient = sheetfamily::GradientImage())
+    if (CBitmapImage* pGradient = GradientImage())
         for (int32_t r = 0; r < COLOR_RANGES; ++r)
             m_palette.SetRangeFromBitmap(r, pColors[r], *pGradient);
     ForEachImage([this](CCellImage& image) { image.SetPalette(m_palette); });
@@ -368,23 +360,49 @@ BOOL CSheetFamily::IsBodyLocation(uint8_t nLocation)
     return FALSE;
 }
 
+CBitmapImage* CSheetFamily::GradientImage()
+{
+    if (g_pKelvorDravek == nullptr || g_pKelvorDravek->m_pVtxGame == nullptr)
+        return nullptr;
+    return &g_pKelvorDravek->m_pVtxGame->m_masterPalette;
+}
+
+void CSheetFamily::ResetImageColorEffect(CCellImage& image, BOOL bRanges, int32_t nRange)
+{
+    if (bRanges) {
+        image.ClearRangeEffect(nRange);
+        image.ClearFadeBit(nRange);
+        return;
+    }
+    image.m_imageState.SetTintColor(0xFFFFFF);
+    image.ClearEffects();
+    image.ClearFadeMask();
+}
+
+void CSheetFamily::SetImageColorEffect(CCellImage& image, BOOL bRanges, int32_t nRange, uint8_t nKind,
+                                       uint32_t dwColor, uint8_t nPeriod)
+{
+    if (bRanges) {
+        image.SetRangeEffect(nKind, nRange, dwColor, nPeriod);
+        if (nKind != 0)
+            image.SetFadeBit(nRange);
+        return;
+    }
+    if (nKind == 0) {
+        image.m_imageState.SetTintColor(dwColor);
+    } else {
+        image.SetEffect(nKind, dwColor, nPeriod);
+        image.SetFadeBit(0);
+    }
+}
+
 void CSheetFamily::ResetColorEffect(uint8_t nLocation)
 {
     if (!IsBodyLocation(nLocation))
         return;
-    const int nRange = nLocation & 0x0F;
-    if (m_hasColorRanges == 1) {
-        ForEachImage([nRange](CCellImage& image) {
-            image.ClearRangeEffect(nRange);
-            image.ClearFadeBit(nRange);
-        });
-        return;
-    }
-    ForEachImage([](CCellImage& image) {
-        image.m_imageState.SetTintColor(0xFFFFFF);
-        image.ClearEffects();
-        image.ClearFadeMask();
-    });
+    const BOOL bRanges = m_hasColorRanges == 1;
+    const int32_t nRange = nLocation & 0x0F;
+    ForEachImage([&](CCellImage& image) { ResetImageColorEffect(image, bRanges, nRange); });
 }
 
 void CSheetFamily::ResetColorEffects()
@@ -401,23 +419,10 @@ void CSheetFamily::SetColorEffect(uint8_t nKind, uint8_t nLocation, uint32_t dwC
 {
     if (!IsBodyLocation(nLocation))
         return;
-    const int nRange = nLocation & 0x0F;
-    if (m_hasColorRanges == 1) {
-        ForEachImage([&](CCellImage& image) {
-            image.SetRangeEffect(nKind, nRange, dwColor, nPeriod);
-            if (nKind != 0)
-                image.SetFadeBit(nRange);
-        });
-        return;
-    }
-    ForEachImage([&](CCellImage& image) {
-        if (nKind == 0) {
-            image.m_imageState.SetTintColor(dwColor);
-        } else {
-            image.SetEffect(nKind, dwColor, nPeriod);
-            image.SetFadeBit(0);
-        }
-    });
+    const BOOL bRanges = m_hasColorRanges == 1;
+    const int32_t nRange = nLocation & 0x0F;
+    ForEachImage(
+        [&](CCellImage& image) { SetImageColorEffect(image, bRanges, nRange, nKind, dwColor, nPeriod); });
 }
 
 void CSheetFamily::SetColorEffectAll(uint8_t nKind, uint32_t dwColor, uint8_t nPeriod)
@@ -434,7 +439,7 @@ void CSheetFamily::SetColorRange(uint8_t nLocation, uint8_t nValue)
 {
     if (m_hasColorRanges != 1 || !IsBodyLocation(nLocation))
         return;
-    if (CBitmapImage* pGradient = sheetfamily::GradientImage())
+    if (CBitmapImage* pGradient = GradientImage())
         m_palette.SetRangeFromBitmap(nLocation & 0x0F, nValue, *pGradient);
 }
 
