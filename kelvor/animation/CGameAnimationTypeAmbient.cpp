@@ -90,15 +90,8 @@ CGameAnimationTypeAmbient::CGameAnimationTypeAmbient(uint16_t nAnimationId, cons
     m_sheets.ApplyColors(pColors);
     // The plain bat drops its shadow entry even while Sprite Mirror is off,
     // on the east image too.
-    if (IsPlainBat() && g_bSpriteMirror.load() == 0) {
-        if (m_sheets.m_hasColorRanges == 1) {
-            CDisplayMode* pMode = CColorPalette::GetCurrentDisplayMode();
-            m_sheets.m_palette.SetEntry(ImageShadowIndex, pMode != nullptr ? pMode->GetColorKeyRGB() : ImageColorKeyRGB);
-        } else {
-            m_sheets.m_sheets[0].SetDrawShadow(0);
-            m_sheets.m_eastSheets[0].SetDrawShadow(0);
-        }
-    }
+    if (IsPlainBat() && g_bSpriteMirror.load() == 0)
+        m_sheets.DropShadowEntry();
     m_sheets.Finish(ambientanimation::kStartRow, ambientanimation::kLastStoredDirection,
                     static_cast<int16_t>(nFacing));
 }

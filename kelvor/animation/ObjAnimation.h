@@ -333,9 +333,11 @@ public:
     // Fills the seven colour ranges from "MPALETTE" and hands the palette to
     // every image (only while the creature has colour ranges).
     void ApplyColors(const uint8_t* pColors);
-    // With Sprite Mirror on, entry 1 of the palette becomes the colour key
-    // (with colour ranges) or the sheets stop drawing their shadow.
+    // With Sprite Mirror on, DropShadowEntry.
     void PrepareMirror();
+    // Entry 1 of the palette becomes the colour key (with colour ranges), or
+    // every image loaded stops drawing its shadow.
+    void DropShadowEntry();
     // The last construction steps: starting row, highest stored direction and
     // the owner's SetDirection with the facing.
     void Finish(int16_t nRow, uint8_t nLastStoredDirection, int16_t nFacing);

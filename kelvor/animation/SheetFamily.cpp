@@ -115,16 +115,19 @@ void CSheetFamily::ApplyColors(const uint8_t* pColors)
 // shadow at all.
 void CSheetFamily::PrepareMirror()
 {
-    if (!sheetfamily::SpriteMirrorOn())
-        return;
+    if (sheetfamily::SpriteMirrorOn())
+        DropShadowEntry();
+}
+
+void CSheetFamily::DropShadowEntry()
+{
     if (m_hasColorRanges == 1) {
         CDisplayMode* pMode = CColorPalette::GetCurrentDisplayMode();
         const COLORREF rgbKey = pMode != nullptr ? pMode->GetColorKeyRGB() : ImageColorKeyRGB;
         m_palette.SetEntry(ImageShadowIndex, rgbKey);
         return;
     }
-    for (int32_t i = 0; i < m_sheetCount; ++i)
-        m_sheets[i].SetDrawShadow(0);
+    ForEachImage([](CCellImage& image) { image.SetDrawShadow(0); });
 }
 
 void CSheetFamily::Finish(int16_t nRow, uint8_t nLastStoredDirection, int16_t nFacing)
