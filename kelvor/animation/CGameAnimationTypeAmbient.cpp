@@ -29,11 +29,6 @@ bool IsAbsentPart(uint8_t nLocation)
     return nLocation == 0x10 || nLocation == 0x20 || nLocation == 0x30;
 }
 
-// The viewport's cell-step preparation: 1 from the screen, 2 cleared.
-constexpr DWORD kPrepareFromScreen = 1;
-constexpr DWORD kPrepareCleared = 2;
-constexpr DWORD kMirrorX = 4;
-
 constexpr CSheetFamily::CSequenceTable kSequences = {
     {0, 4, 1},  {0, 1, 8},  {0, 1, 8},  {0, 3, 4},  {0, 1, 8},  {0, 4, 6},  {0, 2, 7},  {0, 1, 8},
     {0, 1, 8},  {0, 5, 10}, {0, 0, 11}, {0, 1, 8},  {0, 1, 8},  {0, 1, 8},  {0, 1, 8},  {0, 1, 8},
@@ -95,15 +90,8 @@ CGameAnimationTypeAmbient::CGameAnimationTypeAmbient(uint16_t nAnimationId, cons
     m_sheets.ApplyColors(pColors);
     // The plain bat drops its shadow entry even while Sprite Mirror is off,
     // on the east image too.
-    if (IsPlainBat() && g_bSpriteMirror.load() == 0) {
-        if (m_sheets.m_hasColorRanges == 1) {
-            CDisplayMode* pMode = CColorPalette::GetCurrentDisplayMode();
-            m_sheets.m_palette.SetEntry(ImageShadowIndex, pMode != nullptr ? pMode->GetColorKeyRGB() : ImageColorKeyRGB);
-        } else {
-            m_sheets.m_sheets[0].SetDrawShadow(0);
-            m_sheets.m_eastSheets[0].SetDrawShadow(0);
-        }
-    }
+    if (IsPlainBat() && g_bSpriteMirror.load() == 0)
+        m_sheets.DropShadowEntry();
     m_sheets.Finish(ambientanimation::kStartRow, ambientanimation::kLastStoredDirection,
                     static_cast<int16_t>(nFacing));
 }
@@ -275,54 +263,23 @@ void CGameAnimationTypeAmbient::PrevFrame()
     m_sheets.PrevFrame();
 }
 
+// The plain bat flies above the walls: it draws with its own tint only,
+// without the wall-polygon pass, and as its images are always prepared as
+// for Sprite Mirror (see the constructor), without the translucent-shadow
+// flag and from a cleared work surface unless it is translucent.
 void CGameAnimationTypeAmbient::Render(CVantorix* pViewport, CDisplayMode* pTarget, int32_t nSurface,
                                        const RECT& rFrame, const POINT& ptPosition, const POINT& ptCentre,
                                        DWORD dwFlags, COLORREF rgbTint, const RECT& rScreen, uint8_t nPolygon,
                                        BOOL bOutline, int32_t nVerticalOffset, uint8_t nTranslucent)
 {
+    CSheetFamily::CRenderSwitches switches;
     if (IsPlainBat()) {
-        OBJANIMATION_ASSERT(pTarget != nullptr);
-        if (pTarget == nullptr)
-            return;
-        RenderPlainBat(pViewport, rFrame, ptPosition, ptCentre, dwFlags, bOutline, nVerticalOffset, nTranslucent,
-                       nSurface);
-        return;
+        switches.tint = CSheetFamily::CTintUse::Ignore;
+        switches.mirrorPrepared = CSheetFamily::CMirrorPrepared::Always;
+        switches.wallPolygonPass = FALSE;
     }
-    const CSheetFamily::CRenderSwitches switches;
     m_sheets.Render(pViewport, pTarget, nSurface, rFrame, ptPosition, ptCentre, dwFlags, rgbTint, rScreen, nPolygon,
                     bOutline, nVerticalOffset, nTranslucent, switches);
-}
-
-// The plain bat flies above the walls: it draws with its own tint only,
-// without the translucent-shadow flag and without the wall-polygon pass, and
-// starts from a cleared work surface unless it is translucent.
-void CGameAnimationTypeAmbient::RenderPlainBat(CVantorix* pViewport, const RECT& rFrame, const POINT& ptPosition,
-                                               const POINT& ptCentre, DWORD dwFlags, BOOL bOutline,
-                                               int32_t nVerticalOffset, uint8_t nTranslucent, int32_t nSurface)
-{
-    CCellImage* pCell = m_sheets.m_currentCell;
-    OBJANIMATION_ASSERT(pViewport != nullptr);
-    OBJANIMATION_ASSERT(pCell != nullptr);
-    if (pViewport == nullptr || pCell == nullptr)
-        return;
-
-    const POINT ptDraw = {ptPosition.x, ptPosition.y + nVerticalOffset};
-    const DWORD dwMirror = IsMirrored() ? ambientanimation::kMirrorX : 0;
-    const DWORD dwPrepare = nTranslucent > 0 ? ambientanimation::kPrepareFromScreen : ambientanimation::kPrepareCleared;
-    pViewport->DrawCell(rFrame, dwPrepare | dwMirror, nSurface, ptDraw, ptCentre);
-    if (!pViewport->LockBackBuffer(rFrame))
-        return;
-
-    DWORD dwCellFlags = dwFlags;
-    if (nTranslucent != 0)
-        dwCellFlags |= CellFlagTranslucent;
-    pViewport->RenderIntoBackBuffer(pCell, ptCentre.x, ptCentre.y, dwCellFlags, nTranslucent);
-
-    if (bOutline)
-        pViewport->UnlockBackBuffer(&rFrame, POINT{ptDraw.x + ptCentre.x, ptDraw.y + ptCentre.y});
-    else
-        pViewport->UnlockBackBuffer(nullptr, POINT{0, 0});
-    pViewport->DrawSurface(nSurface, rFrame, ptDraw.x, ptDraw.y, ptCentre.x, ptCentre.y, dwMirror);
 }
 
 void CGameAnimationTypeAmbient::ResetColorEffect(uint8_t nLocation)

@@ -17,21 +17,10 @@ constexpr int16_t kStartRow = 2;
 constexpr uint8_t kLastStoredDirection = 9;
 constexpr int32_t kWeaponSheets = 2;
 constexpr int32_t kDirections = 16;
-// Work-surface preparation of the viewport's cell step: 1 starts from what
-// is on screen, 2 from a cleared surface.
-constexpr DWORD kPrepareFromScreen = 1;
-constexpr DWORD kPrepareCleared = 2;
-// The viewport's horizontal mirror.
-constexpr DWORD kMirrorX = 4;
 
-// The sequence table. Codes 1, 6 and 10 are drawn without the weapon; the
-// rows of codes 12 to 14 depend on the weapon loaded and are filled in by
-// SetSequence.
-constexpr CSheetFamily::CSequenceTable kSequences = {
-    {0, 4, 1},  {0, 1, 8},  {0, 1, 8},  {0, 3, 4},  {0, 1, 8},  {0, 4, 6},  {0, 2, 7},  {0, 1, 8},
-    {1, 2, 9},  {0, 5, 10}, {0, 0, 11}, {1, 0, 0},  {1, 1, 0},  {1, 0, 0},  {0, 1, 8},  {0, 1, 8},
-};
-
+// The sequence table is the monsters' (CSheetFamily::MONSTER_SEQUENCES) but
+// for the rows of codes 12 to 14, which depend on the weapon loaded and are
+// filled in by SetSequence. Codes 1, 6 and 10 are drawn without the weapon.
 bool HidesWeapon(int16_t nCode)
 {
     return nCode == 1 || nCode == 6 || nCode == 10;
@@ -62,14 +51,6 @@ const Kind* FindKind(uint16_t nAnimationId)
 bool SpriteMirrorOn()
 {
     return g_bSpriteMirror.load() != 0;
-}
-
-// The game's colour-gradient image, or null without a game.
-CBitmapImage* GradientImage()
-{
-    if (g_pKelvorDravek == nullptr || g_pKelvorDravek->m_pVtxGame == nullptr)
-        return nullptr;
-    return &g_pKelvorDravek->m_pVtxGame->m_masterPalette;
 }
 
 } // namespace armedmonster
@@ -195,7 +176,7 @@ void CGameAnimationTypeArmedMonster::EquipWeapon(const CString& sCode, const uin
     }
 
     if (pColors != nullptr)
-        if (CBitmapImage* pGradient = armedmonster::GradientImage())
+        if (CBitmapImage* pGradient = CSheetFamily::GradientImage())
             for (int32_t r = 0; r < CSheetFamily::COLOR_RANGES; ++r)
                 m_weaponPalette.SetRangeFromBitmap(r, pColors[r], *pGradient);
 
@@ -285,10 +266,11 @@ int16_t CGameAnimationTypeArmedMonster::SetSequence(int16_t nCode, int32_t /*nOb
 {
     m_weaponVisible = 1;
     if (nCode < CSheetFamily::FIRST_CODE || nCode > CSheetFamily::LAST_CODE)
-        return m_sheets.SetSequence(armedmonster::kSequences, nCode);
+        return m_sheets.SetSequence(CSheetFamily::MONSTER_SEQUENCES, nCode);
 
     CSheetFamily::CSequenceTable table;
-    std::copy(std::begin(armedmonster::kSequences), std::end(armedmonster::kSequences), std::begin(table));
+    std::copy(std::begin(CSheetFamily::MONSTER_SEQUENCES), std::end(CSheetFamily::MONSTER_SEQUENCES),
+              std::begin(table));
     const bool bArmed = m_weaponIndex != 0;
     table[11].row = bArmed ? 2 : 0;
     table[12].row = bArmed ? 2 : 1;
@@ -307,77 +289,30 @@ int16_t CGameAnimationTypeArmedMonster::SetSequence(int16_t nCode, int32_t /*nOb
 
 // The weapon is drawn before or after the body by facing (folded onto the
 // stored side while Sprite Mirror is on); held on the other side, the order
-// of the side facings turns round.
+// of the side facings turns round. The caller's tint becomes both layers'
+// and stays after the draw.
 void CGameAnimationTypeArmedMonster::Render(CVantorix* pViewport, CDisplayMode* pTarget, int32_t nSurface,
                                             const RECT& rFrame, const POINT& ptPosition, const POINT& ptCentre,
                                             DWORD dwFlags, COLORREF rgbTint, const RECT& rScreen, uint8_t nPolygon,
                                             BOOL bOutline, int32_t nVerticalOffset, uint8_t nTranslucent)
 {
-    CCellImage* pBody = m_sheets.m_currentCell;
-    OBJANIMATION_ASSERT(pViewport != nullptr);
-    OBJANIMATION_ASSERT(pTarget != nullptr);
-    OBJANIMATION_ASSERT(pBody != nullptr);
-    if (pViewport == nullptr || pTarget == nullptr || pBody == nullptr)
-        return;
-
-    const bool bMirrorOn = armedmonster::SpriteMirrorOn();
-    const POINT ptDraw = {ptPosition.x, ptPosition.y + nVerticalOffset};
-    const DWORD dwMirror = IsMirrored() ? armedmonster::kMirrorX : 0;
-    if (!bMirrorOn)
-        dwFlags |= CellFlagTranslucentShadow;
-    const DWORD dwPrepare =
-        bMirrorOn && nTranslucent == 0 ? armedmonster::kPrepareCleared : armedmonster::kPrepareFromScreen;
-
-    pViewport->DrawCell(rFrame, dwPrepare | dwMirror, nSurface, ptDraw, ptCentre);
-    if (!pViewport->LockBackBuffer(rFrame))
-        return;
-
-    // The tint stays in the images after the draw.
-    const bool bWeapon = IsWeaponDrawn() != FALSE;
-    pBody->m_imageState.SetTintColor(rgbTint);
-    if (bWeapon)
-        m_weaponCell->m_imageState.SetTintColor(rgbTint);
-    if (nTranslucent != 0)
-        dwFlags |= CellFlagTranslucent;
-
     const int16_t nDirection = m_sheets.m_direction;
-    const int32_t f =
-        bMirrorOn && nDirection > armedmonster::kLastStoredDirection ? armedmonster::kDirections - nDirection
-                                                                     : nDirection;
-    auto draw = [&](CCellImage* pImage) {
-        pViewport->RenderIntoBackBuffer(pImage, ptCentre.x, ptCentre.y, dwFlags, nTranslucent);
-    };
-    auto weapon = [&](bool bNow) {
-        if (bNow && bWeapon)
-            draw(m_weaponCell);
-    };
+    const int32_t f = armedmonster::SpriteMirrorOn() && nDirection > armedmonster::kLastStoredDirection
+                          ? armedmonster::kDirections - nDirection
+                          : nDirection;
+    OBJANIMATION_ASSERT(f >= 0 && f < armedmonster::kDirections);
     const bool bOther = m_weaponOtherSide != 0;
-    if (f >= 0 && f <= 2) {
-        draw(pBody);
-        weapon(true);
-    } else if (f >= 3 && f <= 7) {
-        weapon(!bOther);
-        draw(pBody);
-        weapon(bOther);
-    } else if (f == 8) {
-        weapon(true);
-        draw(pBody);
-    } else if (f >= 9 && f <= 15) {
-        weapon(bOther);
-        draw(pBody);
-        weapon(!bOther);
-    } else {
-        OBJANIMATION_ASSERT(FALSE);
-    }
-
-    const RECT rRaised = {rScreen.left, rScreen.top - nVerticalOffset, rScreen.right, rScreen.bottom - nVerticalOffset};
-    pViewport->DrawPolygon(ptDraw.x, ptDraw.y - nVerticalOffset, nVerticalOffset, ptCentre, rRaised, nPolygon,
-                           dwMirror);
-    if (bOutline)
-        pViewport->UnlockBackBuffer(&rFrame, POINT{ptDraw.x + ptCentre.x, ptDraw.y + ptCentre.y});
-    else
-        pViewport->UnlockBackBuffer(nullptr, POINT{0, 0});
-    pViewport->DrawSurface(nSurface, rFrame, ptDraw.x, ptDraw.y, ptCentre.x, ptCentre.y, dwMirror);
+    CSheetFamily::CRenderSwitches switches;
+    switches.tint = CSheetFamily::CTintUse::Replace;
+    switches.pLayer = IsWeaponDrawn() ? m_weaponCell : nullptr;
+    if (f >= 3 && f <= 7)
+        switches.layerBehind = !bOther;
+    else if (f == 8)
+        switches.layerBehind = TRUE;
+    else if (f >= 9)
+        switches.layerBehind = bOther;
+    m_sheets.Render(pViewport, pTarget, nSurface, rFrame, ptPosition, ptCentre, dwFlags, rgbTint, rScreen, nPolygon,
+                    bOutline, nVerticalOffset, nTranslucent, switches);
 }
 
 // ---- Colours ---------------------------------------------------------------------------------
@@ -399,10 +334,7 @@ void CGameAnimationTypeArmedMonster::ResetColorEffect(uint8_t nLocation)
     const int32_t nRange = WeaponRange(nLocation);
     if (nRange < 0)
         return;
-    ForEachWeaponImage([nRange](CCellImage& image) {
-        image.ClearRangeEffect(nRange);
-        image.ClearFadeBit(nRange);
-    });
+    ForEachWeaponImage([nRange](CCellImage& image) { CSheetFamily::ResetImageColorEffect(image, TRUE, nRange); });
 }
 
 void CGameAnimationTypeArmedMonster::ResetColorEffects()
@@ -424,9 +356,7 @@ void CGameAnimationTypeArmedMonster::SetColorEffect(uint8_t nKind, uint8_t nLoca
     if (nRange < 0 || m_weaponCell == nullptr)
         return;
     ForEachWeaponImage([&](CCellImage& image) {
-        image.SetRangeEffect(nKind, nRange, dwColor, nPeriod);
-        if (nKind != 0)
-            image.SetFadeBit(nRange);
+        CSheetFamily::SetImageColorEffect(image, TRUE, nRange, nKind, dwColor, nPeriod);
     });
 }
 
@@ -448,7 +378,7 @@ void CGameAnimationTypeArmedMonster::SetColorRange(uint8_t nLocation, uint8_t nV
     const int32_t nRange = WeaponRange(nLocation);
     if (nRange < 0 || m_weaponCell == nullptr)
         return;
-    if (CBitmapImage* pGradient = armedmonster::GradientImage())
+    if (CBitmapImage* pGradient = CSheetFamily::GradientImage())
         m_weaponPalette.SetRangeFromBitmap(nRange, nValue, *pGradient);
 }
 

@@ -1,39 +1,23 @@
 // The fixed-facing animation type (ids 0x4000 to 0x4FFF): figures drawn from
 // one cell resource that stores sixteen facings per sequence and that keep
-// the facing they were built with. The colour and frame steps are the sheet
-// family's; the facing, the sequence step and the draw are its own, since
-// the figure is never mirrored and never turns.
+// the facing they were built with. The colour, frame and draw steps are the
+// sheet family's (drawn as never mirrored); the facing and the sequence step
+// are its own, since the figure never turns.
 #include "animation/ObjAnimation.h"
 
 #include "area/Vantorix.h"
 #include "frame/Dravek.h"
 #include "video/DkVideo.h"
 
-#include <algorithm>
 
 namespace fixedfacinganimation {
 
 constexpr int16_t kStartRow = 1;
 // Cycles in one stored sequence: one per facing.
 constexpr int32_t kCyclesPerRow = 16;
-// The viewport's cell step starts from what is on screen, never mirrored.
-constexpr DWORD kPrepareFromScreen = 1;
 
 constexpr RECT kBigEllipse = {-24, -18, 24, 18};
 constexpr uint8_t kBigPersonalSpace = 5;
-
-// Code i + 1: the stored sequence and the code in effect. The sheet column
-// is unused (there is one image).
-constexpr CSheetFamily::CSequenceTable kSequences = {
-    {0, 3, 1}, {0, 0, 8}, {0, 0, 8}, {0, 2, 4}, {0, 0, 8}, {0, 3, 6}, {0, 1, 7},  {0, 0, 8},
-    {0, 0, 8}, {0, 4, 10}, {0, 0, 8}, {0, 0, 8}, {0, 0, 8}, {0, 0, 8}, {0, 0, 8}, {0, 0, 8},
-};
-
-// One channel of the combined tint: the given tint darkens the cell's.
-BYTE CombineChannel(BYTE nOwn, BYTE nGiven)
-{
-    return static_cast<BYTE>(std::max(0, int32_t(nOwn) + int32_t(nGiven) - 255));
-}
 
 } // namespace fixedfacinganimation
 
@@ -157,45 +141,19 @@ void CGameAnimationTypeFixedFacing::PrevFrame()
     m_sheets.PrevFrame();
 }
 
-// The family's draw without mirroring: the cell step always starts from the
-// screen, the shadow is always drawn translucent and there is no
-// wall-polygon step.
+// The family's draw for images never prepared for mirroring: never
+// mirrored, the cell step always starts from the screen, the shadow is
+// always drawn translucent, and there is no wall-polygon step.
 void CGameAnimationTypeFixedFacing::Render(CVantorix* pViewport, CDisplayMode* pTarget, int32_t nSurface,
                                            const RECT& rFrame, const POINT& ptPosition, const POINT& ptCentre,
-                                           DWORD dwFlags, COLORREF rgbTint, const RECT& /*rScreen*/,
-                                           uint8_t /*nPolygon*/, BOOL bOutline, int32_t nVerticalOffset,
-                                           uint8_t nTranslucent)
+                                           DWORD dwFlags, COLORREF rgbTint, const RECT& rScreen, uint8_t nPolygon,
+                                           BOOL bOutline, int32_t nVerticalOffset, uint8_t nTranslucent)
 {
-    CCellImage* pCell = m_sheets.m_currentCell;
-    OBJANIMATION_ASSERT(pViewport != nullptr);
-    OBJANIMATION_ASSERT(pTarget != nullptr);
-    OBJANIMATION_ASSERT(pCell != nullptr);
-    if (pViewport == nullptr || pTarget == nullptr || pCell == nullptr)
-        return;
-
-    const POINT ptDraw = {ptPosition.x, ptPosition.y + nVerticalOffset};
-    pViewport->DrawCell(rFrame, fixedfacinganimation::kPrepareFromScreen, nSurface, ptDraw, ptCentre);
-    if (!pViewport->LockBackBuffer(rFrame))
-        return;
-
-    const COLORREF rgbOwn = pCell->m_imageState.GetTintColor();
-    pCell->m_imageState.SetTintColor(RGB(fixedfacinganimation::CombineChannel(GetRValue(rgbOwn), GetRValue(rgbTint)),
-                                         fixedfacinganimation::CombineChannel(GetGValue(rgbOwn), GetGValue(rgbTint)),
-                                         fixedfacinganimation::CombineChannel(GetBValue(rgbOwn), GetBValue(rgbTint))));
-    DWORD dwCellFlags = dwFlags | CellFlagTranslucentShadow;
-    int32_t nAlpha = 0;
-    if (nTranslucent != 0) {
-        dwCellFlags |= CellFlagTranslucent;
-        nAlpha = nTranslucent;
-    }
-    pViewport->RenderIntoBackBuffer(pCell, ptCentre.x, ptCentre.y, dwCellFlags, nAlpha);
-    pCell->m_imageState.SetTintColor(rgbOwn);
-
-    if (bOutline)
-        pViewport->UnlockBackBuffer(&rFrame, POINT{ptDraw.x + ptCentre.x, ptDraw.y + ptCentre.y});
-    else
-        pViewport->UnlockBackBuffer(nullptr, POINT{0, 0});
-    pViewport->DrawSurface(nSurface, rFrame, ptDraw.x, ptDraw.y, ptCentre.x, ptCentre.y, 0);
+    CSheetFamily::CRenderSwitches switches;
+    switches.wallPolygonPass = FALSE;
+    switches.mirrorPrepared = CSheetFamily::CMirrorPrepared::Never;
+    m_sheets.Render(pViewport, pTarget, nSurface, rFrame, ptPosition, ptCentre, dwFlags, rgbTint, rScreen, nPolygon,
+                    bOutline, nVerticalOffset, nTranslucent, switches);
 }
 
 void CGameAnimationTypeFixedFacing::ResetColorEffect(uint8_t nLocation)
@@ -229,14 +187,15 @@ void CGameAnimationTypeFixedFacing::SetColorRangeAll(uint8_t nValue)
     m_sheets.SetColorRangeAll(nValue);
 }
 
-// The stored sequence's cycle for the built facing; the idle codes in effect
-// (7 and 8) start on a random frame, code 1 one frame back.
+// The standing figures' table gives the stored sequence (its row) and the
+// code in effect; the cycle is the stored sequence's for the built facing,
+// and the frame starts as the family's.
 int16_t CGameAnimationTypeFixedFacing::SetSequence(int16_t nCode, int32_t /*nObjectId*/)
 {
     OBJANIMATION_ASSERT(nCode >= CSheetFamily::FIRST_CODE && nCode <= CSheetFamily::LAST_CODE);
     if (nCode < CSheetFamily::FIRST_CODE || nCode > CSheetFamily::LAST_CODE)
         return nCode;
-    const CSheetFamily::CSequenceEntry& entry = fixedfacinganimation::kSequences[nCode - CSheetFamily::FIRST_CODE];
+    const CSheetFamily::CSequenceEntry& entry = CSheetFamily::STANDING_SEQUENCES[nCode - CSheetFamily::FIRST_CODE];
     CCellImage* pCell = m_sheets.m_baseCell;
     m_sheets.m_currentCell = pCell;
     OBJANIMATION_ASSERT(pCell != nullptr);
@@ -244,11 +203,6 @@ int16_t CGameAnimationTypeFixedFacing::SetSequence(int16_t nCode, int32_t /*nObj
         return entry.code;
     m_sheets.m_sheetRow = entry.row;
     pCell->SetSequence(static_cast<uint16_t>(fixedfacinganimation::kCyclesPerRow * entry.row + m_facing));
-    if (entry.code == 7 || entry.code == 8)
-        pCell->SetFrame(static_cast<int16_t>(GetRandomInRange(pCell->GetFrameCount(), 0)));
-    else
-        pCell->SetFrame(0);
-    if (entry.code == 1)
-        PrevFrame();
+    m_sheets.StartFrame(entry.code, TRUE);
     return entry.code;
 }

@@ -41,12 +41,6 @@ int32_t MirroredCycle(int16_t nRow, int16_t nDirection, bool bFirstRowOfG1)
     return kCyclesPerRow * nRow + (bFirstRowOfG1 ? 16 - nDirection : 17 - nDirection);
 }
 
-// One channel of the combined tint: the given tint darkens the cell's.
-BYTE CombineChannel(BYTE nOwn, BYTE nGiven)
-{
-    return static_cast<BYTE>(std::max(0, int32_t(nOwn) + int32_t(nGiven) - 255));
-}
-
 } // namespace largemonster
 
 // ---- Large monster ----------------------------------------------------------------------------
@@ -200,25 +194,7 @@ void CGameAnimationTypeLargeMonster::SetColorRangeAll(uint8_t nValue)
 // frame 0 here: only the idle code 7 starts on a random frame.
 int16_t CGameAnimationTypeLargeMonster::SetSequence(int16_t nCode, int32_t /*nObjectId*/)
 {
-    OBJANIMATION_ASSERT(nCode >= CSheetFamily::FIRST_CODE && nCode <= CSheetFamily::LAST_CODE);
-    if (nCode < CSheetFamily::FIRST_CODE || nCode > CSheetFamily::LAST_CODE)
-        return nCode;
-    const CSheetFamily::CSequenceEntry& entry = largemonster::kSequences[nCode - CSheetFamily::FIRST_CODE];
-    CSheetFamily& s = m_sheets;
-    s.m_baseCell = &s.m_sheets[entry.sheet];
-    s.m_eastCell = &s.m_eastSheets[entry.sheet];
-    s.m_sheetRow = entry.row;
-    SetDirection(s.m_direction);
-    OBJANIMATION_ASSERT(s.m_currentCell != nullptr);
-    if (s.m_currentCell == nullptr)
-        return entry.code;
-    if (entry.code == largemonster::kRandomFrameCode)
-        s.m_currentCell->SetFrame(static_cast<int16_t>(GetRandomInRange(s.m_currentCell->GetFrameCount(), 0)));
-    else
-        s.m_currentCell->SetFrame(0);
-    if (entry.code == 1)
-        PrevFrame();
-    return entry.code;
+    return m_sheets.SetSequence(largemonster::kSequences, nCode, FALSE);
 }
 
 // ---- Split monster ----------------------------------------------------------------------------
@@ -247,9 +223,9 @@ CGameAnimationTypeSplitMonster::CGameAnimationTypeSplitMonster(uint16_t nAnimati
     m_baseCell = m_currentCell = m_groupG1;
 
     if (m_hasColorRanges == 1) {
-        if (g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pVtxGame != nullptr)
+        if (CBitmapImage* pGradient = CSheetFamily::GradientImage())
             for (int32_t r = 0; r < CSheetFamily::COLOR_RANGES; ++r)
-                m_palette.SetRangeFromBitmap(r, pColors[r], g_pKelvorDravek->m_pVtxGame->m_masterPalette);
+                m_palette.SetRangeFromBitmap(r, pColors[r], *pGradient);
         ForEachPiece([this](CCellImage& image) { image.SetPalette(m_palette); });
     }
     m_sheetRow = 0;
@@ -427,9 +403,7 @@ void CGameAnimationTypeSplitMonster::Render(CVantorix* pViewport, CDisplayMode* 
         if (!pViewport->LockBackBuffer(rPiece))
             continue;
         const COLORREF rgbOwn = piece.m_imageState.GetTintColor();
-        piece.m_imageState.SetTintColor(RGB(largemonster::CombineChannel(GetRValue(rgbOwn), GetRValue(rgbTint)),
-                                            largemonster::CombineChannel(GetGValue(rgbOwn), GetGValue(rgbTint)),
-                                            largemonster::CombineChannel(GetBValue(rgbOwn), GetBValue(rgbTint))));
+        piece.m_imageState.SetTintColor(CSheetFamily::DarkenTint(rgbOwn, rgbTint));
         pViewport->RenderIntoBackBuffer(&piece, centre.x, centre.y, dwCellFlags, nTranslucent);
         piece.m_imageState.SetTintColor(rgbOwn);
 
@@ -451,19 +425,9 @@ void CGameAnimationTypeSplitMonster::ResetColorEffect(uint8_t nLocation)
 {
     if (!CSheetFamily::IsBodyLocation(nLocation))
         return;
-    const int nRange = nLocation & 0x0F;
-    if (m_hasColorRanges == 1) {
-        ForEachPiece([nRange](CCellImage& image) {
-            image.ClearRangeEffect(nRange);
-            image.ClearFadeBit(nRange);
-        });
-        return;
-    }
-    ForEachPiece([](CCellImage& image) {
-        image.m_imageState.SetTintColor(0xFFFFFF);
-        image.ClearEffects();
-        image.ClearFadeMask();
-    });
+    const BOOL bRanges = m_hasColorRanges == 1;
+    const int32_t nRange = nLocation & 0x0F;
+    ForEachPiece([&](CCellImage& image) { CSheetFamily::ResetImageColorEffect(image, bRanges, nRange); });
 }
 
 void CGameAnimationTypeSplitMonster::ResetColorEffects()
@@ -481,22 +445,10 @@ void CGameAnimationTypeSplitMonster::SetColorEffect(uint8_t nKind, uint8_t nLoca
 {
     if (!CSheetFamily::IsBodyLocation(nLocation))
         return;
-    const int nRange = nLocation & 0x0F;
-    if (m_hasColorRanges == 1) {
-        ForEachPiece([&](CCellImage& image) {
-            image.SetRangeEffect(nKind, nRange, dwColor, nPeriod);
-            if (nKind != 0)
-                image.SetFadeBit(nRange);
-        });
-        return;
-    }
+    const BOOL bRanges = m_hasColorRanges == 1;
+    const int32_t nRange = nLocation & 0x0F;
     ForEachPiece([&](CCellImage& image) {
-        if (nKind == 0) {
-            image.m_imageState.SetTintColor(dwColor);
-        } else {
-            image.SetEffect(nKind, dwColor, nPeriod);
-            image.SetFadeBit(0);
-        }
+        CSheetFamily::SetImageColorEffect(image, bRanges, nRange, nKind, dwColor, nPeriod);
     });
 }
 
@@ -514,8 +466,8 @@ void CGameAnimationTypeSplitMonster::SetColorRange(uint8_t nLocation, uint8_t nV
 {
     if (m_hasColorRanges != 1 || !CSheetFamily::IsBodyLocation(nLocation))
         return;
-    if (g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pVtxGame != nullptr)
-        m_palette.SetRangeFromBitmap(nLocation & 0x0F, nValue, g_pKelvorDravek->m_pVtxGame->m_masterPalette);
+    if (CBitmapImage* pGradient = CSheetFamily::GradientImage())
+        m_palette.SetRangeFromBitmap(nLocation & 0x0F, nValue, *pGradient);
 }
 
 void CGameAnimationTypeSplitMonster::SetColorRangeAll(uint8_t nValue)

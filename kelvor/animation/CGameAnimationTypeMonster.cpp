@@ -15,13 +15,6 @@ constexpr int32_t kSheets = 2;
 constexpr RECT kBigEllipse = {-24, -18, 24, 18};
 constexpr uint8_t kBigPersonalSpace = 5;
 
-// The sequence table: G2 holds codes 9 and 12 to 14, G1 the others; the codes
-// without a row of their own play the idle row and answer 8.
-constexpr CSheetFamily::CSequenceTable kSequences = {
-    {0, 4, 1},  {0, 1, 8},  {0, 1, 8},  {0, 3, 4},  {0, 1, 8},  {0, 4, 6},  {0, 2, 7},  {0, 1, 8},
-    {1, 2, 9},  {0, 5, 10}, {0, 0, 11}, {1, 0, 0},  {1, 1, 0},  {1, 0, 0},  {0, 1, 8},  {0, 1, 8},
-};
-
 // Walking sounds by kind (kind >> 8); kinds without a row have none.
 struct WalkingSound {
     const char* base;
@@ -338,5 +331,5 @@ void CGameAnimationTypeMonster::SetColorRangeAll(uint8_t nValue)
 
 int16_t CGameAnimationTypeMonster::SetSequence(int16_t nCode, int32_t /*nObjectId*/)
 {
-    return m_sheets.SetSequence(monsteranimation::kSequences, nCode);
+    return m_sheets.SetSequence(CSheetFamily::MONSTER_SEQUENCES, nCode);
 }

@@ -15,13 +15,6 @@ constexpr uint8_t kLastStoredDirection = 7;
 constexpr RECT kBigEllipse = {-24, -18, 24, 18};
 constexpr uint8_t kBigPersonalSpace = 5;
 
-// Every code uses G1; the codes without a row of their own, the walking
-// request 11 among them, play the idle row and answer 8.
-constexpr CSheetFamily::CSequenceTable kSequences = {
-    {0, 3, 1}, {0, 0, 8}, {0, 0, 8}, {0, 2, 4}, {0, 0, 8}, {0, 3, 6}, {0, 1, 7},  {0, 0, 8},
-    {0, 0, 8}, {0, 4, 10}, {0, 0, 8}, {0, 0, 8}, {0, 0, 8}, {0, 0, 8}, {0, 0, 8}, {0, 0, 8},
-};
-
 // The game's memory-level option (0 without a game).
 int32_t MemoryLevel()
 {
@@ -192,5 +185,5 @@ void CGameAnimationTypeStanding::SetColorRangeAll(uint8_t nValue)
 
 int16_t CGameAnimationTypeStanding::SetSequence(int16_t nCode, int32_t /*nObjectId*/)
 {
-    return m_sheets.SetSequence(standinganimation::kSequences, nCode);
+    return m_sheets.SetSequence(CSheetFamily::STANDING_SEQUENCES, nCode);
 }

@@ -284,12 +284,36 @@ public:
     };
     // A member's table: entry i answers code i + 1.
     using CSequenceTable = CSequenceEntry[LAST_CODE];
+    // The tables two members each share. The monsters' (the monster and the
+    // armed monster): G2 holds codes 9 and 12 to 14, G1 the others, and the
+    // codes without a row of their own play the idle row and answer 8. The
+    // standing figures' (the standing and the fixed-facing type): one sheet,
+    // and the codes without a row of their own, the walking request 11 among
+    // them, play the idle row and answer 8.
+    static const CSequenceTable MONSTER_SEQUENCES;
+    static const CSequenceTable STANDING_SEQUENCES;
+
+    // How the caller's tint reaches the drawn images.
+    enum class CTintUse : uint8_t {
+        Darken,  // darkens each image's own tint for this draw only
+        Replace, // becomes the images' tint and stays after the draw
+        Ignore,  // the images draw with their own tint
+    };
+    // Whether the images were prepared as for Sprite Mirror (their shadow
+    // entry dropped, see PrepareMirror): such a draw starts from a cleared
+    // work surface unless it is translucent and leaves out the translucent
+    // shadow. Images never prepared are never drawn mirrored either.
+    enum class CMirrorPrepared : uint8_t { BySetting, Always, Never };
 
     // What a member's Render does beyond the shared steps.
     struct CRenderSwitches {
         BOOL forcedTranslucent = FALSE;    // always drawn at least half transparent
         BOOL wallPolygonPass = TRUE;       // the viewport's wall-polygon step
         CBitmapImage* pVariant = nullptr;  // the cell draws through this bitmap's palette
+        CTintUse tint = CTintUse::Darken;
+        CMirrorPrepared mirrorPrepared = CMirrorPrepared::BySetting;
+        CCellImage* pLayer = nullptr;      // a second image drawn with the same flags, or null
+        BOOL layerBehind = FALSE;          // the layer is drawn before the current cell
     };
 
     // nSheets images (and east images) and a range palette; the owner is
@@ -309,9 +333,11 @@ public:
     // Fills the seven colour ranges from "MPALETTE" and hands the palette to
     // every image (only while the creature has colour ranges).
     void ApplyColors(const uint8_t* pColors);
-    // With Sprite Mirror on, entry 1 of the palette becomes the colour key
-    // (with colour ranges) or the sheets stop drawing their shadow.
+    // With Sprite Mirror on, DropShadowEntry.
     void PrepareMirror();
+    // Entry 1 of the palette becomes the colour key (with colour ranges), or
+    // every image loaded stops drawing its shadow.
+    void DropShadowEntry();
     // The last construction steps: starting row, highest stored direction and
     // the owner's SetDirection with the facing.
     void Finish(int16_t nRow, uint8_t nLastStoredDirection, int16_t nFacing);
@@ -329,8 +355,13 @@ public:
     void NextFrame();
     void PrevFrame();
     // Looks the code up in the table, selects its sheet and row, faces the
-    // current direction again and sets the frame; the code in effect.
-    int16_t SetSequence(const CSequenceTable& table, int16_t nCode);
+    // current direction again and starts the frame (StartFrame); the code in
+    // effect.
+    int16_t SetSequence(const CSequenceTable& table, int16_t nCode, BOOL bEightStartsRandom = TRUE);
+    // The first frame of the current cell for the code in effect: a random
+    // one for code 7 (and for code 8 with bEightStartsRandom), else frame 0,
+    // then one frame back (through the owner) for code 1.
+    void StartFrame(int16_t nCodeInEffect, BOOL bEightStartsRandom);
     void Render(CVantorix* pViewport, CDisplayMode* pTarget, int32_t nSurface, const RECT& rFrame,
                 const POINT& ptPosition, const POINT& ptCentre, DWORD dwFlags, COLORREF rgbTint, const RECT& rScreen,
                 uint8_t nPolygon, BOOL bOutline, int32_t nVerticalOffset, uint8_t nTranslucent,
@@ -354,6 +385,17 @@ public:
     // without a translucency byte, else byte * 128 / 255 + 128, kept within
     // 255 (the byte 255 would give 256).
     static int32_t ForcedTranslucentAlpha(uint8_t nTranslucent);
+    // The image's own tint darkened by the given one, channel by channel:
+    // own + given - 255, at least 0.
+    static COLORREF DarkenTint(COLORREF rgbOwn, COLORREF rgbGiven);
+    // The colour-effect steps on one image: with colour ranges on range
+    // nRange (its effect and fade bit), without them on the whole image
+    // (kind 0 of SetImageColorEffect sets the tint).
+    static void ResetImageColorEffect(CCellImage& image, BOOL bRanges, int32_t nRange);
+    static void SetImageColorEffect(CCellImage& image, BOOL bRanges, int32_t nRange, uint8_t nKind, uint32_t dwColor,
+                                    uint8_t nPeriod);
+    // The game's colour-gradient image ("MPALETTE"), or null without a game.
+    static CBitmapImage* GradientImage();
 
     // ---- Members -----------------------------------------------------------------------------
     CGameAnimationType& m_owner;
@@ -556,9 +598,6 @@ private:
     BOOL ApplyKind();
     // The one bat id (0xC500) that draws on its own terms: see Render.
     BOOL IsPlainBat() const { return m_animationId == 0xC500; }
-    void RenderPlainBat(CVantorix* pViewport, const RECT& rFrame, const POINT& ptPosition, const POINT& ptCentre,
-                        DWORD dwFlags, BOOL bOutline, int32_t nVerticalOffset, uint8_t nTranslucent,
-                        int32_t nSurface);
 };
 
 // The three-sheet monster (animation ids 0x9000 to 0x9FFF, one kind): its

@@ -37,14 +37,6 @@ bool SpriteMirrorOn()
     return g_bSpriteMirror.load() != 0;
 }
 
-// The game's colour-gradient image, or null without a game.
-CBitmapImage* GradientImage()
-{
-    if (g_pKelvorDravek == nullptr || g_pKelvorDravek->m_pVtxGame == nullptr)
-        return nullptr;
-    return &g_pKelvorDravek->m_pVtxGame->m_masterPalette;
-}
-
 // One channel of the combined tint: the given tint darkens the cell's.
 BYTE CombineChannel(BYTE nOwn, BYTE nGiven)
 {
@@ -52,6 +44,16 @@ BYTE CombineChannel(BYTE nOwn, BYTE nGiven)
 }
 
 } // namespace sheetfamily
+
+const CSheetFamily::CSequenceTable CSheetFamily::MONSTER_SEQUENCES = {
+    {0, 4, 1},  {0, 1, 8},  {0, 1, 8},  {0, 3, 4},  {0, 1, 8},  {0, 4, 6},  {0, 2, 7},  {0, 1, 8},
+    {1, 2, 9},  {0, 5, 10}, {0, 0, 11}, {1, 0, 0},  {1, 1, 0},  {1, 0, 0},  {0, 1, 8},  {0, 1, 8},
+};
+
+const CSheetFamily::CSequenceTable CSheetFamily::STANDING_SEQUENCES = {
+    {0, 3, 1}, {0, 0, 8}, {0, 0, 8}, {0, 2, 4}, {0, 0, 8}, {0, 3, 6}, {0, 1, 7},  {0, 0, 8},
+    {0, 0, 8}, {0, 4, 10}, {0, 0, 8}, {0, 0, 8}, {0, 0, 8}, {0, 0, 8}, {0, 0, 8}, {0, 0, 8},
+};
 
 CSheetFamily::CSheetFamily(CGameAnimationType& owner, int32_t nSheets) : m_owner(owner), m_sheetCount(nSheets)
 {
@@ -102,7 +104,7 @@ void CSheetFamily::ApplyColors(const uint8_t* pColors)
 {
     if (m_hasColorRanges != 1)
         return;
-    if (CBitmapImage* pGradient = sheetfamily::GradientImage())
+    if (CBitmapImage* pGradient = GradientImage())
         for (int32_t r = 0; r < COLOR_RANGES; ++r)
             m_palette.SetRangeFromBitmap(r, pColors[r], *pGradient);
     ForEachImage([this](CCellImage& image) { image.SetPalette(m_palette); });
@@ -113,16 +115,19 @@ void CSheetFamily::ApplyColors(const uint8_t* pColors)
 // shadow at all.
 void CSheetFamily::PrepareMirror()
 {
-    if (!sheetfamily::SpriteMirrorOn())
-        return;
+    if (sheetfamily::SpriteMirrorOn())
+        DropShadowEntry();
+}
+
+void CSheetFamily::DropShadowEntry()
+{
     if (m_hasColorRanges == 1) {
         CDisplayMode* pMode = CColorPalette::GetCurrentDisplayMode();
         const COLORREF rgbKey = pMode != nullptr ? pMode->GetColorKeyRGB() : ImageColorKeyRGB;
         m_palette.SetEntry(ImageShadowIndex, rgbKey);
         return;
     }
-    for (int32_t i = 0; i < m_sheetCount; ++i)
-        m_sheets[i].SetDrawShadow(0);
+    ForEachImage([](CCellImage& image) { image.SetDrawShadow(0); });
 }
 
 void CSheetFamily::Finish(int16_t nRow, uint8_t nLastStoredDirection, int16_t nFacing)
@@ -216,9 +221,9 @@ void CSheetFamily::PrevFrame()
     m_currentCell->PrevFrame();
 }
 
-// The idle codes in effect (7 and 8) start on a random frame so that a group
-// of creatures does not idle in step; code 1 starts one frame back.
-int16_t CSheetFamily::SetSequence(const CSequenceTable& table, int16_t nCode)
+// The idle codes in effect start on a random frame so that a group of
+// creatures does not idle in step; code 1 starts one frame back.
+int16_t CSheetFamily::SetSequence(const CSequenceTable& table, int16_t nCode, BOOL bEightStartsRandom)
 {
     OBJANIMATION_ASSERT(nCode >= FIRST_CODE && nCode <= LAST_CODE);
     if (nCode < FIRST_CODE || nCode > LAST_CODE)
@@ -229,15 +234,21 @@ int16_t CSheetFamily::SetSequence(const CSequenceTable& table, int16_t nCode)
     m_eastCell = &m_eastSheets[entry.sheet];
     m_sheetRow = entry.row;
     m_owner.SetDirection(m_direction);
+    StartFrame(entry.code, bEightStartsRandom);
+    return entry.code;
+}
 
+void CSheetFamily::StartFrame(int16_t nCodeInEffect, BOOL bEightStartsRandom)
+{
     OBJANIMATION_ASSERT(m_currentCell != nullptr);
-    if (entry.code == 7 || entry.code == 8)
+    if (m_currentCell == nullptr)
+        return;
+    if (nCodeInEffect == 7 || (bEightStartsRandom && nCodeInEffect == 8))
         m_currentCell->SetFrame(static_cast<int16_t>(GetRandomInRange(m_currentCell->GetFrameCount(), 0)));
     else
         m_currentCell->SetFrame(0);
-    if (entry.code == 1)
+    if (nCodeInEffect == 1)
         m_owner.PrevFrame();
-    return entry.code;
 }
 
 // ---- Drawing ---------------------------------------------------------------------------------
@@ -247,6 +258,13 @@ int32_t CSheetFamily::ForcedTranslucentAlpha(uint8_t nTranslucent)
     if (nTranslucent == 0)
         return sheetfamily::kHalfAlpha;
     return std::min(sheetfamily::kMaxAlpha, nTranslucent * sheetfamily::kHalfAlpha / 255 + sheetfamily::kHalfAlpha);
+}
+
+COLORREF CSheetFamily::DarkenTint(COLORREF rgbOwn, COLORREF rgbGiven)
+{
+    return RGB(sheetfamily::CombineChannel(GetRValue(rgbOwn), GetRValue(rgbGiven)),
+               sheetfamily::CombineChannel(GetGValue(rgbOwn), GetGValue(rgbGiven)),
+               sheetfamily::CombineChannel(GetBValue(rgbOwn), GetBValue(rgbGiven)));
 }
 
 void CSheetFamily::Render(CVantorix* pViewport, CDisplayMode* pTarget, int32_t nSurface, const RECT& rFrame,
@@ -260,22 +278,32 @@ void CSheetFamily::Render(CVantorix* pViewport, CDisplayMode* pTarget, int32_t n
     if (pViewport == nullptr || pTarget == nullptr || m_currentCell == nullptr)
         return;
 
-    const bool bMirrorOn = sheetfamily::SpriteMirrorOn();
+    bool bPrepared = sheetfamily::SpriteMirrorOn();
+    if (switches.mirrorPrepared != CMirrorPrepared::BySetting)
+        bPrepared = switches.mirrorPrepared == CMirrorPrepared::Always;
     const POINT ptDraw = {ptPosition.x, ptPosition.y + nVerticalOffset};
-    const DWORD dwMirror = IsMirrored() ? sheetfamily::kMirrorX : 0;
-    if (!bMirrorOn)
+    const bool bMirrored = switches.mirrorPrepared != CMirrorPrepared::Never && IsMirrored();
+    const DWORD dwMirror = bMirrored ? sheetfamily::kMirrorX : 0;
+    if (!bPrepared)
         dwFlags |= CellFlagTranslucentShadow;
-    const bool bCleared = bMirrorOn && !switches.forcedTranslucent && nTranslucent == 0;
+    const bool bCleared = bPrepared && !switches.forcedTranslucent && nTranslucent == 0;
     const DWORD dwPrepare = bCleared ? sheetfamily::kPrepareCleared : sheetfamily::kPrepareFromScreen;
 
     pViewport->DrawCell(rFrame, dwPrepare | dwMirror, nSurface, ptDraw, ptCentre);
     if (!pViewport->LockBackBuffer(rFrame))
         return;
 
-    const COLORREF rgbOwn = m_currentCell->m_imageState.GetTintColor();
-    m_currentCell->m_imageState.SetTintColor(RGB(sheetfamily::CombineChannel(GetRValue(rgbOwn), GetRValue(rgbTint)),
-                                                 sheetfamily::CombineChannel(GetGValue(rgbOwn), GetGValue(rgbTint)),
-                                                 sheetfamily::CombineChannel(GetBValue(rgbOwn), GetBValue(rgbTint))));
+    CCellImage* const images[2] = {m_currentCell, switches.pLayer};
+    COLORREF rgbOwn[2] = {};
+    for (int32_t i = 0; i < 2; ++i) {
+        if (images[i] == nullptr)
+            continue;
+        rgbOwn[i] = images[i]->m_imageState.GetTintColor();
+        if (switches.tint == CTintUse::Darken)
+            images[i]->m_imageState.SetTintColor(DarkenTint(rgbOwn[i], rgbTint));
+        else if (switches.tint == CTintUse::Replace)
+            images[i]->m_imageState.SetTintColor(rgbTint);
+    }
 
     // The cell keeps the variant's palette until the next draw sets it again.
     CBmpResource* pVariant = switches.pVariant != nullptr ? switches.pVariant->GetResource() : nullptr;
@@ -291,11 +319,22 @@ void CSheetFamily::Render(CVantorix* pViewport, CDisplayMode* pTarget, int32_t n
         dwCellFlags |= CellFlagTranslucent;
         nAlpha = nTranslucent;
     }
-    pViewport->RenderIntoBackBuffer(m_currentCell, ptCentre.x, ptCentre.y, dwCellFlags, nAlpha);
+    auto draw = [&](CCellImage* pImage) {
+        if (pImage != nullptr)
+            pViewport->RenderIntoBackBuffer(pImage, ptCentre.x, ptCentre.y, dwCellFlags, nAlpha);
+    };
+    if (switches.layerBehind)
+        draw(switches.pLayer);
+    draw(m_currentCell);
+    if (!switches.layerBehind)
+        draw(switches.pLayer);
 
     if (pVariant != nullptr)
         pVariant->Release();
-    m_currentCell->m_imageState.SetTintColor(rgbOwn);
+    if (switches.tint == CTintUse::Darken)
+        for (int32_t i = 0; i < 2; ++i)
+            if (images[i] != nullptr)
+                images[i]->m_imageState.SetTintColor(rgbOwn[i]);
 
     if (switches.wallPolygonPass) {
         const RECT rRaised = {rScreen.left, rScreen.top - nVerticalOffset, rScreen.right,
@@ -324,23 +363,49 @@ BOOL CSheetFamily::IsBodyLocation(uint8_t nLocation)
     return FALSE;
 }
 
+CBitmapImage* CSheetFamily::GradientImage()
+{
+    if (g_pKelvorDravek == nullptr || g_pKelvorDravek->m_pVtxGame == nullptr)
+        return nullptr;
+    return &g_pKelvorDravek->m_pVtxGame->m_masterPalette;
+}
+
+void CSheetFamily::ResetImageColorEffect(CCellImage& image, BOOL bRanges, int32_t nRange)
+{
+    if (bRanges) {
+        image.ClearRangeEffect(nRange);
+        image.ClearFadeBit(nRange);
+        return;
+    }
+    image.m_imageState.SetTintColor(0xFFFFFF);
+    image.ClearEffects();
+    image.ClearFadeMask();
+}
+
+void CSheetFamily::SetImageColorEffect(CCellImage& image, BOOL bRanges, int32_t nRange, uint8_t nKind,
+                                       uint32_t dwColor, uint8_t nPeriod)
+{
+    if (bRanges) {
+        image.SetRangeEffect(nKind, nRange, dwColor, nPeriod);
+        if (nKind != 0)
+            image.SetFadeBit(nRange);
+        return;
+    }
+    if (nKind == 0) {
+        image.m_imageState.SetTintColor(dwColor);
+    } else {
+        image.SetEffect(nKind, dwColor, nPeriod);
+        image.SetFadeBit(0);
+    }
+}
+
 void CSheetFamily::ResetColorEffect(uint8_t nLocation)
 {
     if (!IsBodyLocation(nLocation))
         return;
-    const int nRange = nLocation & 0x0F;
-    if (m_hasColorRanges == 1) {
-        ForEachImage([nRange](CCellImage& image) {
-            image.ClearRangeEffect(nRange);
-            image.ClearFadeBit(nRange);
-        });
-        return;
-    }
-    ForEachImage([](CCellImage& image) {
-        image.m_imageState.SetTintColor(0xFFFFFF);
-        image.ClearEffects();
-        image.ClearFadeMask();
-    });
+    const BOOL bRanges = m_hasColorRanges == 1;
+    const int32_t nRange = nLocation & 0x0F;
+    ForEachImage([&](CCellImage& image) { ResetImageColorEffect(image, bRanges, nRange); });
 }
 
 void CSheetFamily::ResetColorEffects()
@@ -357,23 +422,10 @@ void CSheetFamily::SetColorEffect(uint8_t nKind, uint8_t nLocation, uint32_t dwC
 {
     if (!IsBodyLocation(nLocation))
         return;
-    const int nRange = nLocation & 0x0F;
-    if (m_hasColorRanges == 1) {
-        ForEachImage([&](CCellImage& image) {
-            image.SetRangeEffect(nKind, nRange, dwColor, nPeriod);
-            if (nKind != 0)
-                image.SetFadeBit(nRange);
-        });
-        return;
-    }
-    ForEachImage([&](CCellImage& image) {
-        if (nKind == 0) {
-            image.m_imageState.SetTintColor(dwColor);
-        } else {
-            image.SetEffect(nKind, dwColor, nPeriod);
-            image.SetFadeBit(0);
-        }
-    });
+    const BOOL bRanges = m_hasColorRanges == 1;
+    const int32_t nRange = nLocation & 0x0F;
+    ForEachImage(
+        [&](CCellImage& image) { SetImageColorEffect(image, bRanges, nRange, nKind, dwColor, nPeriod); });
 }
 
 void CSheetFamily::SetColorEffectAll(uint8_t nKind, uint32_t dwColor, uint8_t nPeriod)
@@ -390,7 +442,7 @@ void CSheetFamily::SetColorRange(uint8_t nLocation, uint8_t nValue)
 {
     if (m_hasColorRanges != 1 || !IsBodyLocation(nLocation))
         return;
-    if (CBitmapImage* pGradient = sheetfamily::GradientImage())
+    if (CBitmapImage* pGradient = GradientImage())
         m_palette.SetRangeFromBitmap(nLocation & 0x0F, nValue, *pGradient);
 }
 

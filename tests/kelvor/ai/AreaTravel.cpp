@@ -13,6 +13,7 @@
 #include "screen/ZvVtxScreenWorld.h"
 
 #include "backend/TestHooks.h"
+#include "kelvor/ai/ActionTestSupport.h"
 #include "kelvor/area/PathSearchTest.h"
 #include "kelvor/creature/CreatureAreaTest.h"
 #include "kelvor/creature/TestAnimationType.h"
@@ -26,18 +27,11 @@
 
 namespace {
 
+using namespace aitest;
 using namespace creatureai;
 
-constexpr int16_t kDone = -1;
-constexpr int16_t kFailed = -2;
-constexpr int16_t kRunning = 0;
 constexpr uint32_t kAreaNeverSaved = 1;   // bit 0 of the area header's flags word
 constexpr uint32_t kAreaFlagsOffset = 20 - 8;
-
-POINT Centre(int32_t x, int32_t y)
-{
-    return {x * 16 + 8, y * 12 + 6};
-}
 
 POINT CellOf(POINT at)
 {
@@ -456,7 +450,7 @@ TEST_F(AreaTravelTest, AListedExitLeadsIntoTheMazeAfterItsMovie)
     // "to0200" is a listed exit of "AR0100".
     CGameTrigger* pRegion = NewRegion("AR0200", "E1", "to0200");
 
-    EXPECT_EQ(Travel(party[0], pRegion, 0), kRunning);
+    EXPECT_EQ(Travel(party[0], pRegion, 0), kBusy);
     EXPECT_EQ(party[0]->m_pArea, m_area);
     EXPECT_EQ(Global(story::kMazeExitLocation)->m_intValue, 0);
 
@@ -481,7 +475,7 @@ TEST_F(AreaTravelTest, AListedExitAfterTheMazeEndsTheGame)
     std::vector<CGameSprite*> party = NewParty(1);
     CGameTrigger* pRegion = NewRegion("AR0200", "E1", "TO0200");
 
-    EXPECT_EQ(Travel(party[0], pRegion, 0), kRunning);
+    EXPECT_EQ(Travel(party[0], pRegion, 0), kBusy);
     EXPECT_EQ(Global(story::kGameOver)->m_intValue, 0);
     EXPECT_EQ(Travel(party[0], pRegion, 1), kDone);
     EXPECT_EQ(Global(story::kGameOver)->m_intValue, 1);
@@ -563,7 +557,7 @@ TEST_F(AreaTravelTest, StoryCasesChooseTheDestination)
         {"AR0502", "TO0512", "AR0200", "E1", 7, 0, kDone, "AR0513", 0},
         {"AR0502", "to0512", "AR0200", "E1", 6, 0, kDone, "AR0200", 0},
         {"AR0502", "to0513", "AR0200", "E1", 5, 0, kDone, "AR0200", 0},
-        {"AR0100", "door", "AR0206", "FR0201", 0, 0, kRunning, nullptr, 1},
+        {"AR0100", "door", "AR0206", "FR0201", 0, 0, kBusy, nullptr, 1},
         {"AR0100", "door", "ar0200", "fr0201", 0, 1, kDone, "AR0200", 1},
         {"AR0100", "door", "AR1800", "FR1700", 0, 0, kDone, "AR1800", 0},
     };

@@ -2,6 +2,7 @@
 // tables, the action that attacks for one round, the roll to hit, the damage
 // effect and the reach of creatures of the smallest size. The handlers are
 // called directly; the runner's count of the round's ticks is done here.
+#include "kelvor/ai/ActionTestSupport.h"
 #include "kelvor/object/DoorTestSupport.h"
 
 #include "ai/ObjCreatureAI.h"
@@ -19,6 +20,8 @@
 #include <vector>
 
 namespace {
+
+using namespace aitest;
 
 using fixtures::LookupBitmap;
 using Writer = fixtures::AbilityFileWriter;
@@ -89,9 +92,7 @@ protected:
         m_dir.WriteFile("override/DARTS.itm", ItemFile(missile));
         DoorTest::SetUp();
         m_pArea = &Load(fixtures::AreaFileWriter().Bytes());
-        for (int32_t y = 0; y < m_pArea->visibility.height; ++y)
-            for (int32_t x = 0; x < m_pArea->visibility.width; ++x)
-                *m_pArea->visibility.CellAt(x, y) = 0xFF;
+        SeeWholeArea(*m_pArea);
     }
 
     static CScriptAction Action(int16_t id, int32_t int1)
@@ -100,10 +101,6 @@ protected:
         action.m_id = id;
         action.m_int1 = int1;
         return action;
-    }
-    static CAIObjectType Bound(const CGameObject& object)
-    {
-        return CAIObjectType(0, 0, 0, 0, 0, 0, 0, object.GetId());
     }
     template <class M>
     std::vector<M*> Queued()

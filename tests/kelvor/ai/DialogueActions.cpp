@@ -13,6 +13,7 @@
 #include "message/CMessage.h"
 #include "screen/ZvVtxScreenWorld.h"
 
+#include "kelvor/ai/ActionTestSupport.h"
 #include "kelvor/area/SearchServer.h"
 #include "kelvor/area/PathSearchTest.h"
 #include "kelvor/creature/CreatureAreaTest.h"
@@ -26,25 +27,12 @@
 
 namespace {
 
+using namespace aitest;
 using namespace creatureai;
 using creaturetest::TestAnimationType;
 
-constexpr int16_t kDone = -1;
-constexpr int16_t kFailed = -2;
-constexpr int16_t kRunning = 1;
-
 constexpr uint8_t kNeutral = 128;
 constexpr uint8_t kPartySide = 2;
-
-POINT Centre(int32_t x, int32_t y)
-{
-    return {x * 16 + 8, y * 12 + 6};
-}
-
-CAIObjectType Bound(const CGameObject& object)
-{
-    return CAIObjectType(0, 0, 0, 0, 0, 0, 0, object.GetId());
-}
 
 // A 40 x 30 map of open ground with a wall ('0', blocking sight and
 // walking) down column 30; the talker stands at cell (10, 10).

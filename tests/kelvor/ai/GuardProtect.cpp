@@ -15,6 +15,7 @@
 
 #include "fixtures/GameFormatWriter.h"
 
+#include "kelvor/ai/ActionTestSupport.h"
 #include "kelvor/area/SearchServer.h"
 #include "kelvor/area/PathSearchTest.h"
 #include "kelvor/creature/CreatureAreaTest.h"
@@ -27,22 +28,9 @@
 
 namespace {
 
+using namespace aitest;
 using namespace creatureai;
 using creaturetest::TestAnimationType;
-
-constexpr int16_t kDone = -1;
-constexpr int16_t kFailed = -2;
-constexpr int16_t kRunning = 1;
-
-POINT Centre(int32_t x, int32_t y)
-{
-    return {x * 16 + 8, y * 12 + 6};
-}
-
-CAIObjectType Bound(const CGameObject& object)
-{
-    return CAIObjectType(0, 0, 0, 0, 0, 0, 0, object.GetId());
-}
 
 // What one tick of a guard did.
 enum class Did { Nothing, Struck, Approached };
@@ -53,10 +41,10 @@ protected:
     void SetUp() override
     {
         CreatureAreaTest::SetUp();
-        m_dir.WriteFile("override/STICK.itm", ItemFile(1, 0, 0));
-        m_dir.WriteFile("override/DARTS.itm", ItemFile(2, 0, 0));
-        m_dir.WriteFile("override/SLING.itm", ItemFile(4, 0, 0));
-        m_dir.WriteFile("override/WAND.itm", ItemFile(1, 5, 3));
+        m_dir.WriteFile("override/STICK.itm", WeaponItemFile(1));
+        m_dir.WriteFile("override/DARTS.itm", WeaponItemFile(2));
+        m_dir.WriteFile("override/SLING.itm", WeaponItemFile(4));
+        m_dir.WriteFile("override/WAND.itm", WeaponItemFile(1, 5, 3));
         const std::vector<std::string> rows(kMapCellsY, std::string(kMapCellsX, '.'));
         InstallFiles("bmp", {{"GUARDSR", pathtest::SearchBitmap(rows)}});
         m_area->searchMap.Load(m_area, "GUARDSR");
@@ -75,27 +63,6 @@ protected:
         CreatureAreaTest::TearDown();
     }
 
-    // A weapon of one ability of that type (1 melee, 2 missile, 4
-    // launcher), range 1, with the charges and their depletion kind.
-    static std::string ItemFile(uint8_t nType, uint16_t nCharges, uint16_t nDepletion)
-    {
-        fixtures::AbilityFileWriter::ItemAbility ability;
-        ability.type = nType;
-        ability.range = 1;
-        ability.charges = nCharges;
-        ability.chargeDepletion = nDepletion;
-        fixtures::AbilityFileWriter::ItemHeader header;
-        header.itemType = 20;
-        return fixtures::AbilityFileWriter::Item().SetItemHeader(header).AddItemAbility(ability).Bytes();
-    }
-    // The weapon in hand; a usage count of 0 makes a charged item spent.
-    static void Arm(CGameSprite* pCreature, const char* szItem, int16_t nUses = 1)
-    {
-        constexpr int32_t kSlot = CGameSpriteEquipment::SLOT_FIRST_WEAPON;
-        pCreature->m_equipment.m_items[kSlot] = new CItem(CResourceName(szItem), nUses, nUses, nUses, 0, 0);
-        pCreature->m_equipment.m_selectedWeapon = kSlot;
-        pCreature->m_equipment.m_selectedAbility = 0;
-    }
     // A creature in the area's sorted object list, the whole area seen.
     CGameSprite* NewListed(POINT at, uint8_t nAllegiance, uint8_t nPersonalSpace = 3)
     {
@@ -105,9 +72,7 @@ protected:
         pCreature->AddToArea(m_area, at, 0, CGameObject::LIST_SORTED);
         m_area->RefreshObjectLists();
         pCreature->m_scheduleActive = TRUE;
-        for (int32_t y = 0; y < m_area->visibility.height; ++y)
-            for (int32_t x = 0; x < m_area->visibility.width; ++x)
-                *m_area->visibility.CellAt(x, y) = 0xFF;
+        SeeWholeArea(*m_area);
         m_creatures.push_back(pCreature);
         return pCreature;
     }

@@ -9,6 +9,7 @@
 #include "util/ByteOrder.h"
 
 #include "dravek/TestDisplayMode.h"
+#include "kelvor/ai/ActionTestSupport.h"
 #include "kelvor/area/PathSearchTest.h"
 #include "kelvor/creature/CreatureAreaTest.h"
 #include "kelvor/creature/TestAnimationType.h"
@@ -22,21 +23,9 @@
 
 namespace {
 
+using namespace aitest;
 using namespace creatureai;
 using creaturetest::TestAnimationType;
-
-constexpr int16_t kDone = -1;
-constexpr int16_t kFailed = -2;
-
-POINT Centre(int32_t x, int32_t y)
-{
-    return {x * 16 + 8, y * 12 + 6};
-}
-
-CAIObjectType Bound(const CGameObject& object)
-{
-    return CAIObjectType(0, 0, 0, 0, 0, 0, 0, object.GetId());
-}
 
 // A 40 x 30 search map of open ground; cells (20..22, 3) are terrain 8,
 // impassable for the walking terrain and open for the sight terrain.

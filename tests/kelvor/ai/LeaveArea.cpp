@@ -9,6 +9,7 @@
 #include "message/CMessage.h"
 #include "object/CGameItemList.h"
 
+#include "kelvor/ai/ActionTestSupport.h"
 #include "kelvor/area/PathSearchTest.h"
 #include "kelvor/creature/CreatureAreaTest.h"
 #include "kelvor/creature/TestAnimationType.h"
@@ -21,17 +22,10 @@
 
 namespace {
 
+using namespace aitest;
 using namespace creatureai;
 
-constexpr int16_t kRunning = 0;
-constexpr int16_t kDone = -1;
-constexpr int16_t kFailed = -2;
 constexpr int32_t kFollowerMark = 1234567;
-
-POINT CellCentre(int32_t x, int32_t y)
-{
-    return {x * 16 + 8, y * 12 + 6};
-}
 
 // The application with its loading screen watched: each opening and each
 // closing, with the work counters as they stood when it closed.
@@ -78,7 +72,7 @@ protected:
                              {"LVSMALL", pathtest::SearchBitmap(std::vector<std::string>(30, std::string(40, '.')))},
                              {"LVWALL", pathtest::SearchBitmap(walled)}});
         ShapeTarget("LVOPEN", 100, 150);
-        m_traveller = NewMember(CellCentre(5, 5));
+        m_traveller = NewMember(Centre(5, 5));
     }
     void TearDown() override
     {
@@ -177,8 +171,8 @@ TEST_F(LeaveAreaTest, TheArrivalCellFollowsThePointOrTheDesignator)
         Order(m_traveller, "AR0200", c.point, c.designator);
         ASSERT_EQ(m_traveller->LeaveArea(), kDone);
         EXPECT_EQ(m_traveller->m_pArea, m_target);
-        EXPECT_EQ(m_traveller->m_pos.x, CellCentre(c.cell.x, c.cell.y).x);
-        EXPECT_EQ(m_traveller->m_pos.y, CellCentre(c.cell.x, c.cell.y).y);
+        EXPECT_EQ(m_traveller->m_pos.x, Centre(c.cell.x, c.cell.y).x);
+        EXPECT_EQ(m_traveller->m_pos.y, Centre(c.cell.x, c.cell.y).y);
         // The next case may reshape the area under it.
         m_traveller->RemoveFromArea();
     }
@@ -211,12 +205,12 @@ TEST_F(LeaveAreaTest, ACreatureOutsideThePartyFails)
 {
     CGameSprite* pOutsider = NewCreature();
     pOutsider->m_scheduleActive = TRUE;
-    pOutsider->AddToArea(m_area, CellCentre(9, 9), 0, CGameObject::LIST_SORTED);
+    pOutsider->AddToArea(m_area, Centre(9, 9), 0, CGameObject::LIST_SORTED);
     Order(pOutsider, "AR0200", {200, 300}, "");
 
     EXPECT_EQ(pOutsider->LeaveArea(), kFailed);
     EXPECT_EQ(pOutsider->m_pArea, m_area);
-    EXPECT_EQ(pOutsider->m_pos.x, CellCentre(9, 9).x);
+    EXPECT_EQ(pOutsider->m_pos.x, Centre(9, 9).x);
     EXPECT_TRUE(Probe().m_opened.empty());
 }
 
@@ -226,14 +220,14 @@ TEST_F(LeaveAreaTest, ACreatureOutsideThePartyFails)
 // screen even for an area that was not loaded.
 TEST_F(LeaveAreaTest, AMarkedFollowerWaitsForTheFirstCharacterAndNeedsNoLoadingScreen)
 {
-    CGameSprite* pFollower = NewMember(CellCentre(8, 8));
+    CGameSprite* pFollower = NewMember(Centre(8, 8));
     Game().m_respawnPending = 1;
     m_target->viewport.lightingOverride = 0;
     Order(pFollower, "AR0200", {400, 400}, "", 0, kFollowerMark);
     Order(m_traveller, "AR0200", {300, 300}, "");
 
-    EXPECT_EQ(pFollower->LeaveArea(), kRunning);
-    EXPECT_EQ(pFollower->LeaveArea(), kRunning);
+    EXPECT_EQ(pFollower->LeaveArea(), kBusy);
+    EXPECT_EQ(pFollower->LeaveArea(), kBusy);
     EXPECT_EQ(pFollower->m_pArea, m_area);
 
     EXPECT_EQ(m_traveller->LeaveArea(), kDone);
@@ -257,7 +251,7 @@ TEST_F(LeaveAreaTest, AnAreaThatCannotBeLoadedFailsAfterClosingTheLoadingScreen)
     ASSERT_EQ(Probe().m_closed.size(), 1u);
     EXPECT_EQ(Probe().m_closed[0].total, 28000000u);
     EXPECT_EQ(m_traveller->m_pArea, m_area);
-    EXPECT_EQ(m_traveller->m_pos.x, CellCentre(5, 5).x);
+    EXPECT_EQ(m_traveller->m_pos.x, Centre(5, 5).x);
 
     Probe().m_opened.clear();
     Probe().m_closed.clear();
@@ -271,7 +265,7 @@ TEST_F(LeaveAreaTest, ALoadedAreaThatIsNotReadyIsWaitedFor)
 {
     m_target->loaded = 0;
     Order(m_traveller, "AR0200", {300, 300}, "");
-    EXPECT_EQ(m_traveller->LeaveArea(), kRunning);
+    EXPECT_EQ(m_traveller->LeaveArea(), kBusy);
     EXPECT_EQ(m_traveller->m_pArea, m_area);
     m_target->loaded = 1;
     EXPECT_EQ(m_traveller->LeaveArea(), kDone);
@@ -309,7 +303,7 @@ TEST_F(LeaveAreaTest, TheAreaLeftBehindIsSavedOnceUnderItsOwnLoadingScreen)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Probe().m_opened.clear();
-        CGameSprite* pMember = NewMember(CellCentre(9, 9));
+        CGameSprite* pMember = NewMember(Centre(9, 9));
         m_area->imageStored = c.stored;
         m_area->header[12] = c.flags;
         Order(pMember, "AR0200", {300, 300}, "", 0, c.mark);
@@ -348,7 +342,7 @@ TEST_F(LeaveAreaTest, ChangingAreaSelectsTheCreatureAndAnUnplacedOneCountsAsChan
     ASSERT_EQ(m_traveller->LeaveArea(), kDone);
     EXPECT_FALSE(m_traveller->m_selected);
 
-    CGameSprite* pMember = NewMember(CellCentre(3, 3));
+    CGameSprite* pMember = NewMember(Centre(3, 3));
     pMember->RemoveFromArea();
     ASSERT_EQ(pMember->m_pArea, nullptr);
     Order(pMember, "AR0200", {700, 700}, "");
@@ -402,7 +396,7 @@ protected:
 TEST_F(LeaveAreaSessionTest, AClientAsksTheHostAndFollowsItsAnswer)
 {
     JoinHostedBy("Ho");
-    EXPECT_EQ(m_traveller->LeaveArea(), kRunning);
+    EXPECT_EQ(m_traveller->LeaveArea(), kBusy);
     const auto asked = Sent("Ho", 'a', 'A');
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(std::string(asked[0].begin(), asked[0].end()),
@@ -417,16 +411,16 @@ TEST_F(LeaveAreaSessionTest, AClientAsksTheHostAndFollowsItsAnswer)
                                    .U8(6)
                                    .Raw("AR0500")
                                    .Bytes());
-    EXPECT_EQ(m_traveller->LeaveArea(), kRunning);
+    EXPECT_EQ(m_traveller->LeaveArea(), kBusy);
 
     struct Case {
         uint8_t answer;
         int16_t result;
     };
-    for (const Case& c : {Case{4, kRunning}, Case{0, kFailed}, Case{1, kDone}}) {
+    for (const Case& c : {Case{4, kBusy}, Case{0, kFailed}, Case{1, kDone}}) {
         SCOPED_TRACE(c.answer);
         if (c.answer != 4)
-            EXPECT_EQ(m_traveller->LeaveArea(), kRunning);   // asks again
+            EXPECT_EQ(m_traveller->LeaveArea(), kBusy); // asks again
         Deliver("Ho", 'a', 'B', std::string(1, static_cast<char>(c.answer)));
         EXPECT_EQ(m_traveller->LeaveArea(), c.result);
     }

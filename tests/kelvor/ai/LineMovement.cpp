@@ -8,6 +8,7 @@
 #include "ai/ObjCreatureAI.h"
 #include "area/CPathSearch.h"
 
+#include "kelvor/ai/ActionTestSupport.h"
 #include "kelvor/area/SearchServer.h"
 #include "kelvor/creature/CreatureAreaTest.h"
 
@@ -18,17 +19,10 @@
 
 namespace {
 
+using namespace aitest;
 using namespace creatureai;
 
-constexpr int16_t kDone = -1;
-constexpr int16_t kFailed = -2;
-constexpr int16_t kRunning = 1;
 constexpr uint32_t kOnLeadersPath = 0x10000000;
-
-POINT Centre(int32_t x, int32_t y)
-{
-    return {x * 16 + 8, y * 12 + 6};
-}
 
 int32_t KeyOf(int32_t x, int32_t y)
 {

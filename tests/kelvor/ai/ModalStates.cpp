@@ -1,6 +1,7 @@
 // The work of the creature's modal states on its 51-tick phase: the party
 // aura, the search for traps, hiding and turning, and the party members'
 // search for secret doors, in an area loaded from an area file.
+#include "kelvor/ai/ActionTestSupport.h"
 #include "kelvor/object/DoorTestSupport.h"
 
 #include "crt/Crt.h"
@@ -13,6 +14,8 @@
 #include <vector>
 
 namespace {
+
+using namespace aitest;
 
 using Writer = fixtures::AreaFileWriter;
 
@@ -68,10 +71,7 @@ protected:
     CGameArea& LoadArea(const Writer& writer)
     {
         m_pArea = &Load(writer.Bytes());
-        // Everything has been seen, so that sight tests pass on the fog.
-        for (int32_t y = 0; y < m_pArea->visibility.height; ++y)
-            for (int32_t x = 0; x < m_pArea->visibility.width; ++x)
-                *m_pArea->visibility.CellAt(x, y) = 0xFF;
+        SeeWholeArea(*m_pArea);
         return *m_pArea;
     }
 

@@ -12,6 +12,7 @@
 #include "message/CMessage.h"
 #include "object/CGameTrigger.h"
 
+#include "kelvor/ai/ActionTestSupport.h"
 #include "kelvor/area/SearchServer.h"
 #include "kelvor/ai/FeedbackProbe.h"
 #include "kelvor/area/PathSearchTest.h"
@@ -26,17 +27,9 @@
 
 namespace {
 
+using namespace aitest;
 using namespace creatureai;
 using creaturetest::TestAnimationType;
-
-constexpr int16_t kDone = -1;
-constexpr int16_t kFailed = -2;
-constexpr int16_t kRunning = 1;
-
-POINT Centre(int32_t x, int32_t y)
-{
-    return {x * 16 + 8, y * 12 + 6};
-}
 
 POINT Corner(int32_t x, int32_t y)
 {
@@ -48,12 +41,6 @@ using Cell = std::pair<int32_t, int32_t>;
 Cell C(const POINT& p)
 {
     return {p.x, p.y};
-}
-
-// The selector bound to one object.
-CAIObjectType Bound(const CGameObject& object)
-{
-    return CAIObjectType(0, 0, 0, 0, 0, 0, 0, object.GetId());
 }
 
 // A 40 x 30 search map of open ground with a wall ('0', impassable for

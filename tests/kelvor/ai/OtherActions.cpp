@@ -2,6 +2,7 @@
 // resting, attacking every creature of a kind, waiting for an arrival
 // signal, the arc wander and the arc move, a move by a cell offset and the
 // colour change.
+#include "kelvor/ai/ActionTestSupport.h"
 #include "kelvor/object/DoorTestSupport.h"
 
 #include "ai/ObjCreatureAI.h"
@@ -18,11 +19,9 @@
 
 namespace {
 
+using namespace aitest;
 using namespace creatureai;
 using Writer = fixtures::AreaFileWriter;
-
-constexpr int16_t kDone = -1;
-constexpr int16_t kFailed = -2;
 
 // The test animation, with its run mode answered as set and the colour
 // ranges it is asked to refill recorded.
@@ -58,10 +57,7 @@ protected:
     void LoadArea()
     {
         m_pArea = &Load(Writer().Bytes());
-        // Everything has been seen, so that sight tests pass on the fog.
-        for (int32_t y = 0; y < m_pArea->visibility.height; ++y)
-            for (int32_t x = 0; x < m_pArea->visibility.width; ++x)
-                *m_pArea->visibility.CellAt(x, y) = 0xFF;
+        SeeWholeArea(*m_pArea);
     }
     void StartMixer()
     {

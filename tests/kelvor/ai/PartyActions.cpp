@@ -1,6 +1,7 @@
 // Joining and leaving the party (with the waiting characters that take a
 // freed place), turning hostile, calling every object around and panicking,
 // in an area loaded from an area file with a door and a container.
+#include "kelvor/ai/ActionTestSupport.h"
 #include "kelvor/object/DoorTestSupport.h"
 
 #include "ai/ObjCreatureAI.h"
@@ -20,11 +21,9 @@
 
 namespace {
 
+using namespace aitest;
 using namespace creatureai;
 using Writer = fixtures::AreaFileWriter;
-
-constexpr int16_t kDone = -1;
-constexpr int16_t kFailed = -2;
 
 // The test animation, with the back-list answer chosen by the test.
 class LyingAnimation : public creaturetest::TestAnimationType {

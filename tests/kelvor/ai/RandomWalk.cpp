@@ -10,6 +10,7 @@
 #include "crt/Crt.h"
 #include "frame/Dravek.h"
 
+#include "kelvor/ai/ActionTestSupport.h"
 #include "kelvor/area/PathSearchTest.h"
 #include "kelvor/creature/CreatureAreaTest.h"
 
@@ -22,15 +23,11 @@
 
 namespace {
 
+using namespace aitest;
 using namespace creatureai;
 
 constexpr int16_t kQueued = -1;
 constexpr int16_t kNoPoint = -2;
-
-POINT Centre(int32_t x, int32_t y)
-{
-    return {x * 16 + 8, y * 12 + 6};
-}
 
 // The number of draws made since the generator was seeded with the seed:
 // the position of its next value in the seeded sequence.
@@ -78,9 +75,7 @@ protected:
         pCreature->AddToArea(m_area, at, 0, CGameObject::LIST_SORTED);
         m_area->RefreshObjectLists();
         pCreature->m_scheduleActive = TRUE;
-        for (int32_t y = 0; y < m_area->visibility.height; ++y)
-            for (int32_t x = 0; x < m_area->visibility.width; ++x)
-                *m_area->visibility.CellAt(x, y) = 0xFF;
+        SeeWholeArea(*m_area);
         pCreature->m_curAction = CScriptAction(nId, POINT{-1, -1}, 0, -1);
         pCreature->m_orderGiven = 0;
         return pCreature;

@@ -13,6 +13,7 @@
 
 #include "fixtures/GameFormatWriter.h"
 
+#include "kelvor/ai/ActionTestSupport.h"
 #include "kelvor/area/SearchServer.h"
 #include "kelvor/area/PathSearchTest.h"
 #include "kelvor/creature/CreatureAreaTest.h"
@@ -25,22 +26,9 @@
 
 namespace {
 
+using namespace aitest;
 using namespace creatureai;
 using creaturetest::TestAnimationType;
-
-constexpr int16_t kDone = -1;
-constexpr int16_t kFailed = -2;
-constexpr int16_t kRunning = 1;
-
-POINT Centre(int32_t x, int32_t y)
-{
-    return {x * 16 + 8, y * 12 + 6};
-}
-
-CAIObjectType Bound(const CGameObject& object)
-{
-    return CAIObjectType(0, 0, 0, 0, 0, 0, 0, object.GetId());
-}
 
 bool Same(const POINT& a, const POINT& b)
 {
@@ -53,8 +41,8 @@ protected:
     void SetUp() override
     {
         CreatureAreaTest::SetUp();
-        m_dir.WriteFile("override/STICK.itm", ItemFile(1));
-        m_dir.WriteFile("override/DARTS.itm", ItemFile(2));
+        m_dir.WriteFile("override/STICK.itm", WeaponItemFile(1));
+        m_dir.WriteFile("override/DARTS.itm", WeaponItemFile(2));
         const std::vector<std::string> rows(kMapCellsY, std::string(kMapCellsX, '.'));
         InstallFiles("bmp", {{"RUNSR", pathtest::SearchBitmap(rows)}});
         m_area->searchMap.Load(m_area, "RUNSR");
@@ -70,23 +58,6 @@ protected:
         CreatureAreaTest::TearDown();
     }
 
-    // A weapon of one ability of that type (1 melee, 2 missile), range 1.
-    static std::string ItemFile(uint8_t nType)
-    {
-        fixtures::AbilityFileWriter::ItemAbility ability;
-        ability.type = nType;
-        ability.range = 1;
-        fixtures::AbilityFileWriter::ItemHeader header;
-        header.itemType = 20;
-        return fixtures::AbilityFileWriter::Item().SetItemHeader(header).AddItemAbility(ability).Bytes();
-    }
-    static void Arm(CGameSprite* pCreature, const char* szItem)
-    {
-        constexpr int32_t kSlot = CGameSpriteEquipment::SLOT_FIRST_WEAPON;
-        pCreature->m_equipment.m_items[kSlot] = new CItem(CResourceName(szItem), 1, 1, 1, 0, 0);
-        pCreature->m_equipment.m_selectedWeapon = kSlot;
-        pCreature->m_equipment.m_selectedAbility = 0;
-    }
     // A creature in the area's sorted object list, the whole area seen.
     CGameSprite* NewListed(POINT at, uint8_t nAllegiance)
     {
@@ -95,9 +66,7 @@ protected:
         pCreature->AddToArea(m_area, at, 0, CGameObject::LIST_SORTED);
         m_area->RefreshObjectLists();
         pCreature->m_scheduleActive = TRUE;
-        for (int32_t y = 0; y < m_area->visibility.height; ++y)
-            for (int32_t x = 0; x < m_area->visibility.width; ++x)
-                *m_area->visibility.CellAt(x, y) = 0xFF;
+        SeeWholeArea(*m_area);
         m_creatures.push_back(pCreature);
         return pCreature;
     }

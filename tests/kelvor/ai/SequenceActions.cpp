@@ -12,6 +12,7 @@
 #include "script/CScriptAction.h"
 #include "util/ByteOrder.h"
 
+#include "kelvor/ai/ActionTestSupport.h"
 #include "kelvor/creature/CreatureAreaTest.h"
 #include "kelvor/creature/TestAnimationType.h"
 
@@ -23,9 +24,8 @@
 
 namespace {
 
+using namespace aitest;
 using namespace creatureai;
-
-constexpr int16_t kDone = -1;
 
 // The test animation with a frame count for any code and pattern-bitmap
 // answers by column; it records what the pattern was asked for.

@@ -8,6 +8,7 @@
 #include "crt/Crt.h"
 #include "dsound/Mixer.h"
 #include "fixtures/SoundResourceWriter.h"
+#include "kelvor/ai/ActionTestSupport.h"
 #include "kelvor/creature/CreatureAreaTest.h"
 #include "kelvor/message/LayerSessionRig.h"
 
@@ -18,10 +19,8 @@
 
 namespace {
 
+using namespace aitest;
 using namespace creatureai;
-
-constexpr int16_t kDone = -1;
-constexpr int16_t kFailed = -2;
 
 // The party's area, the world-map screen and the two notices; the point of
 // the action is (300, 200) and its entry number 7.
