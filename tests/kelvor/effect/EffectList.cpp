@@ -3,6 +3,10 @@
 
 #include "kelvor/effect/EffectHarness.h"
 
+#include "game/CItem.h"
+
+#include "fixtures/GameFormatWriter.h"
+
 #include "app/CKelvorDravek.h"
 #include "game/CVtxGame.h"
 
@@ -399,6 +403,48 @@ TEST_F(EffectPassTest, StoredFormMovesWithTheClock)
         EXPECT_EQ(pFirst->durationSeconds, 600);
         EXPECT_EQ(pFirst->firstApply, 1);
     }
+}
+
+
+// An equipped ring whose own equipping effect takes the ring off: item
+// removal deletes the ring's effects from the list whose pass runs the
+// body, the running one and the one after it included.
+TEST_F(EffectPassTest, ItemTakenOffByItsOwnEffect)
+{
+    fixtures::AbilityFileWriter ring = fixtures::AbilityFileWriter::Item();
+    for (int32_t marker : {1, 2}) {
+        fixtures::AbilityFileWriter::EffectRecord effect;
+        effect.opcode = 43;
+        effect.param1 = marker;
+        effect.timing = CGameEffect::TIMING_WHILE_EQUIPPED;
+        ring.AddEffectRecord(effect);
+    }
+    ring.SetHeaderEffectCount(2);
+    InstallFiles("itm", {{"RING", ring.Bytes()}});
+    CItem item(CResourceName("RING"), 1, 0, 0, 0, 0);
+    item.Equip(m_creature, FALSE);
+    CEffectList& list = m_creature->m_equippedEffects;
+    ASSERT_EQ(list.GetCount(), 2);
+
+    // The ring's first effect gets the body that takes the ring off.
+    CGameEffect* pPlain = list.RemoveHead();
+    CGameEffectRecord* pRecord = pPlain->GetRecord();
+    efftest::FunctionEffect* pTakeOff =
+        MakeFunction(*pRecord, [this, &item](efftest::FunctionEffect&, CGameSprite* target) {
+            m_ran.push_back("take off");
+            item.Unequip(target, FALSE, FALSE);
+            return 1;
+        });
+    delete pRecord;
+    pTakeOff->target = pPlain->target;
+    delete pPlain;
+    m_names[pTakeOff] = "take off";
+    list.AddHead(pTakeOff);
+    Add(list, Noting(44, "last", {}, CGameEffect::TIMING_WHILE_EQUIPPED), "last");
+
+    EXPECT_EQ(list.ProcessEffects(m_creature), 1);
+    EXPECT_EQ(m_ran, (std::vector<std::string>{"take off", "last"}));
+    EXPECT_EQ(Names(list), (std::vector<std::string>{"last"}));
 }
 
 } // namespace
