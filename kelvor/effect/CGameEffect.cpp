@@ -103,12 +103,10 @@ CGameEffectRecord* CGameEffect::GetRecord()
 // Only the opcode classes have a body.
 int32_t CGameEffect::ApplyEffect(CGameSprite* /*target*/)
 {
-    // Least body: the two state opcodes a network message applies (43 and
-    // 134) do nothing until their opcode classes come.
-    if (opcode == 43 || opcode == 134)
-        return 1;
-    DK_ASSERT_MSG(false, "CGameEffect::ApplyEffect of the base class");
-    return 0;
+    // Least body: the factory still builds a plain effect for the opcodes
+    // whose classes come later; now that the timing step runs bodies, such
+    // an effect does nothing and answers 1 rather than stop at an assertion.
+    return 1;
 }
 
 
