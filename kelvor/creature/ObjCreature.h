@@ -1566,16 +1566,10 @@ public:
     uint32_t m_partyTimeMark = 0;
     int16_t m_secondActionId = 0;
 
-    // Effects: returned-hit charges, absorbing pools, shield-visual states,
-    // the direction to the last damage source, the death time, the six save
+    // Effects (the spell protection states are the ward groups above): the
+    // direction to the last damage source, the death time, the six save
     // rolls (1..20 for death, wands, polymorph, breath, spell; 0..99), visual-state
     // refresh, character animation, the restart of the animation timing.
-    uint8_t m_spellCharges = 0;
-    int16_t m_spellAbsorbPool = 0;
-    int16_t m_spellAbsorbPool2 = 0;
-    uint8_t m_spellState1 = 0;
-    uint8_t m_spellState2 = 0;
-    uint8_t m_spellState4 = 0;
     int16_t m_lastHitDirection = 0;
     uint32_t m_deathTime = 0;
     uint8_t m_saveRolls[6] = {};
