@@ -484,3 +484,34 @@ TEST_F(EffectStepsTest, FlashFadesThroughItsFlashesAndEndsDarkGrey)
 }
 
 } // namespace
+
+namespace {
+
+// Programming errors end the program through the assertion routine: the
+// base class's Step, and a poison or disease step of a mode no opcode makes.
+TEST(EffectStepsDeathTest, BaseStepAndUnknownModesAssert)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    class BareStep : public CEffectStep {};
+    EXPECT_EXIT(BareStep().Step(nullptr, 1), ::testing::ExitedWithCode(3), "base class");
+    for (int16_t mode : {int16_t(1), int16_t(4)}) {
+        EXPECT_EXIT(
+            {
+                CEffectStepPoison poison;
+                poison.mode = mode;
+                poison.Step(nullptr, 15);
+            },
+            ::testing::ExitedWithCode(3), "unknown mode")
+            << mode;
+        EXPECT_EXIT(
+            {
+                CEffectStepDisease disease;
+                disease.mode = mode;
+                disease.Step(nullptr, 15);
+            },
+            ::testing::ExitedWithCode(3), "unknown mode")
+            << mode;
+    }
+}
+
+} // namespace
