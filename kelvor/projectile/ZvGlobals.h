@@ -106,3 +106,11 @@ BOOL IsAreaGroupAr0201(const CString& sAreaName);
 // projectiles are built: a creature there counts as one without the item
 // that lets such magic work. False for a null object or one in no area.
 BOOL IsAreaGroupAr0900(CGameObject* pObject);
+
+// Whether an object stands in AR1000 or AR1001; a least body like
+// IsAreaGroupAr0900 (no item exempts a creature yet).
+BOOL IsAreaGroupAr1000(CGameObject* pObject);
+
+// Whether an object stands in AR1200, AR1201, AR1202, AR1203 or AR1204; a
+// least body like IsAreaGroupAr0900.
+BOOL IsAreaGroupAr1200(CGameObject* pObject);
