@@ -87,17 +87,25 @@ public:
     static int32_t ResistanceOf(int32_t kind, CGameSprite* target);
     static BOOL IsPhysicalKind(int32_t kind);
 
+    // The DEATH effect a hit hands over: opcode 13 with the given param2,
+    // from this effect's source and source id, certain, everything else 0.
+    CGameEffect* MakeDeath(int32_t param2OfDeath) const;
+
     // Set by BoostFromSourceSpell.
     int32_t boostMaxRoll = 0;   // every die rolls its maximum
     int32_t boostBonus = 0;     // added to the amount
     int32_t boostDoubled = 0;   // the returned hits are doubled
+
+protected:
+    // Gives the creature its death through the timed list, without a
+    // saving throw.
+    virtual void HandOverDeath(CGameSprite* target, CGameEffect* death);
 
 private:
     int32_t RollDice(CGameSprite* target);
     int32_t SourceFailsAttackerSave(CGameSprite* target);
     void ShowShieldVisual(CGameSprite* target, int16_t direction);
     int32_t ReturnHitToEnemies(CGameSprite* target, int16_t direction);
-    void HandOverDeath(CGameSprite* target, int32_t param2OfDeath);
     void PlayPainCry(CGameSprite* target);
     void ShowHoverText(CGameSprite* target);
     void ShowHitVisual(int32_t kind, CGameSprite* target, int16_t direction, int32_t lost);

@@ -28,6 +28,23 @@ void CSpellVisualMode::Reset()
     m_savedActions.RemoveAll();
 }
 
+// Least body until the spell visuals are built: entering keeps the value and
+// the owner and turns the mode on, leaving turns it off and forgets them; no
+// object is frozen or given back, the music is left alone.
+void CSpellVisualMode::SetMode(CGameArea* /*area*/, int32_t value, int32_t /*pauseMusic*/, int32_t ownerId)
+{
+    ++m_setModeCalls;
+    if (value != 0) {
+        m_modeValue = value;
+        m_ownerId = ownerId;
+        m_activeFlag = 1;
+        return;
+    }
+    m_modeValue = 0;
+    m_ownerId = -1;
+    m_activeFlag = 0;
+}
+
 const char* const COMPANION_SCRIPT_NAMES[8] = {"HERO", "ALDRIC", "BRYNNE", "CAEL", "DESSA", "EDRIK", "FAYE", "GORLAN"};
 
 int32_t GetCompanionIndex(const CString& name)

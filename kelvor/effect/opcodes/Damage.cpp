@@ -204,13 +204,15 @@ int32_t CGameEffectDamage::ReturnHitToEnemies(CGameSprite* target, int16_t direc
     return 1;
 }
 
-// Death goes to the creature as a DEATH effect from this effect's source,
-// through the timed list and without a saving throw.
-void CGameEffectDamage::HandOverDeath(CGameSprite* target, int32_t param2OfDeath)
+CGameEffect* CGameEffectDamage::MakeDeath(int32_t param2OfDeath) const
 {
-    auto* pDeath = new CGameEffectDeath(CGameEffectDeath::OPCODE, 0, param2OfDeath, 0, 0, source, sourceId, 0, 100,
-                                        0, CResourceName(), 0, 0, 0, 0, 0);
-    target->AddEffect(pDeath, 1, 1);
+    return new CGameEffectDeath(CGameEffectDeath::OPCODE, 0, param2OfDeath, 0, 0, source, sourceId, 0, 100, 0,
+                                CResourceName(), 0, 0, 0, 0, 0);
+}
+
+void CGameEffectDamage::HandOverDeath(CGameSprite* target, CGameEffect* death)
+{
+    target->AddEffect(death, 1, 1);
 }
 
 int32_t CGameEffectDamage::ApplyEffect(CGameSprite* target)
@@ -237,7 +239,8 @@ int32_t CGameEffectDamage::ApplyEffect(CGameSprite* target)
 
     const uint32_t nState = ReadStateFlags(target);
     if ((nState & damageopcode::kStatePetrified) != 0 || (nState & damageopcode::kStateBit40) != 0) {
-        HandOverDeath(target, (nState & damageopcode::kStatePetrified) != 0 ? damageopcode::kDeathPetrified : damageopcode::kDeathStateBit40);
+        HandOverDeath(target, MakeDeath((nState & damageopcode::kStatePetrified) != 0 ? damageopcode::kDeathPetrified
+                                                                                : damageopcode::kDeathStateBit40));
         done = 1;
         return 1;
     }
@@ -323,7 +326,7 @@ int32_t CGameEffectDamage::ApplyEffect(CGameSprite* target)
             target->SetSequence(4);
     }
     if (nNewHitPoints <= 0)
-        HandOverDeath(target, damageopcode::kDeathByDamage);
+        HandOverDeath(target, MakeDeath(damageopcode::kDeathByDamage));
     PlayLowHealthCries(target, nOldHitPoints, nNewHitPoints);
     done = 1;
     return 1;
