@@ -49,6 +49,14 @@ protected:
         return std::make_unique<RecordingDamage>(Record(CGameEffectDamage::OPCODE, param1, param2, 0, 0),
                                                  POINT{-1, -1}, -1, POINT{-1, -1});
     }
+    // "EFFTEXT" with opcode 12's text reference. The game bound the table
+    // before the file was there: it is unbound first so that it reads again.
+    void InstallEffText(int32_t textRef)
+    {
+        InstallTables({{CGameEffectDamage::OPCODE, textRef}});
+        Game().m_ruleTables.EFFTEXT.Load(CResourceName());
+        Game().m_ruleTables.EFFTEXT.Load("EFFTEXT");
+    }
     // The spell visual of the cell in one of the area's object lists.
     CSpellVisualCell* VisualInArea(const char* cell)
     {
@@ -463,4 +471,96 @@ TEST_F(DamageTest, TheSourceSpellAndAreaBoostTheHit)
     EXPECT_EQ(pHit->param1, 8);
     EXPECT_EQ(HitPoints(pVictim), 22);
     EXPECT_EQ(Magic02().size(), 1u);
+}
+
+// The victim learns who hit it and with what kind; an unknown source raises
+// nothing.
+TEST_F(DamageTest, StartingRaisesTheHitTriggersNamingTheSource)
+{
+    CGameSprite* pSource = Victim(40, 30, {100, 100});
+    pSource->GetAIType().m_allegiance = 255;
+    CGameSprite* pVictim = Victim(40, 30);
+    ClearQueue();
+    auto pHit = Hit(5, 0x80000);
+    pHit->sourceId = pSource->m_id;
+    pHit->OnActivate(pVictim);
+    const std::vector<CMessageAddTrigger*> triggers = QueuedOf<CMessageAddTrigger>();
+    ASSERT_EQ(triggers.size(), 2u);
+    EXPECT_EQ(triggers[0]->m_trigger.m_id, 32);
+    EXPECT_EQ(triggers[0]->m_trigger.m_int1, 8);
+    EXPECT_EQ(triggers[1]->m_trigger.m_id, 2);
+    EXPECT_EQ(triggers[1]->m_trigger.m_int1, 0);
+    for (CMessageAddTrigger* pTrigger : triggers) {
+        EXPECT_TRUE(pTrigger->m_trigger.m_selector == pSource->GetAIType());
+        EXPECT_EQ(pTrigger->m_callerId, pSource->m_id);
+        EXPECT_EQ(pTrigger->m_targetId, pVictim->m_id);
+    }
+
+    ClearQueue();
+    pHit->sourceId = 99999;
+    pHit->OnActivate(pVictim);
+    EXPECT_TRUE(QueuedOf<CMessageAddTrigger>().empty());
+}
+
+// The short text at the start needs bit 8 without bit 2; the detailed one
+// with the amount needs bit 2. The name colour comes from the third colour
+// byte, entry 0 for a byte past the table.
+TEST_F(DamageTest, EffectTextsFollowTheTextLevelAndTheNameColour)
+{
+    InstallTexts({{500, "Damaged"}});
+    InstallEffText(500);
+    CGameSprite* pVictim = Victim(40, 30);
+    SetBase8(pVictim, CGameSprite::OFS_COLORS + 2, 3);
+    struct Case {
+        int32_t level;
+        size_t shortTexts;
+        size_t detailedTexts;
+    };
+    const Case cases[] = {{8, 1, 0}, {10, 0, 1}, {62, 0, 1}, {2, 0, 1}, {1, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        Game().m_options.effectTextLevel = c.level;
+        ClearQueue();
+        auto pHit = Hit(7, 0);
+        pHit->OnActivateLate(pVictim);
+        pHit->ShowDamageText(pVictim);
+        const std::vector<CMessageDisplayText*> shortTexts = QueuedOf<CMessageDisplayText>();
+        const std::vector<CMessageDisplayString*> detailed = QueuedOf<CMessageDisplayString>();
+        ASSERT_EQ(shortTexts.size(), c.shortTexts);
+        ASSERT_EQ(detailed.size(), c.detailedTexts);
+        if (!shortTexts.empty()) {
+            EXPECT_EQ(shortTexts[0]->m_textRef, 500u);
+            EXPECT_EQ(shortTexts[0]->m_nameRef, static_cast<DWORD>(pVictim->GetNameStrref()));
+            EXPECT_EQ(shortTexts[0]->m_nameColor, CGameEffect::nameColorTable[3]);
+            EXPECT_EQ(shortTexts[0]->m_textColor, 0xBED7D7u);
+            EXPECT_EQ(shortTexts[0]->m_marker, -1);
+            EXPECT_EQ(shortTexts[0]->m_targetId, pVictim->m_id);
+        }
+        if (!detailed.empty()) {
+            EXPECT_STREQ(static_cast<LPCSTR>(detailed[0]->m_text), "Damaged (7)");
+            EXPECT_EQ(detailed[0]->m_nameColor, CGameEffect::nameColorTable[3]);
+            EXPECT_EQ(detailed[0]->m_textColor, 0xBED7D7u);
+        }
+    }
+
+    SetBase8(pVictim, CGameSprite::OFS_COLORS + 2, 200);
+    Game().m_options.effectTextLevel = 8;
+    ClearQueue();
+    Hit(7, 0)->OnActivateLate(pVictim);
+    ASSERT_EQ(QueuedOf<CMessageDisplayText>().size(), 1u);
+    EXPECT_EQ(QueuedOf<CMessageDisplayText>()[0]->m_nameColor, CGameEffect::nameColorTable[0]);
+}
+
+TEST_F(DamageTest, NoEffectTextWithoutATextReference)
+{
+    InstallEffText(-1);
+    CGameSprite* pVictim = Victim(40, 30);
+    for (int32_t level : {8, 2}) {
+        Game().m_options.effectTextLevel = level;
+        ClearQueue();
+        auto pHit = Hit(7, 0);
+        pHit->OnActivateLate(pVictim);
+        pHit->ShowDamageText(pVictim);
+        EXPECT_EQ(QueuedCount(), 0u) << level;
+    }
 }
