@@ -107,7 +107,6 @@ CGameEffect* CGameEffectDamage::Copy()
     CGameEffectRecord* pRecord = GetRecord();
     auto* pCopy = new CGameEffectDamage(*pRecord, source, sourceId, targetPoint);
     delete pRecord;
-    pCopy->targetId = targetId;
     pCopy->sourceResource = sourceResource;
     return pCopy;
 }

@@ -100,10 +100,14 @@ TEST_F(DamageTest, TheFactoryBuildsTheDamageClassAndItsCopyKeepsTheSourceSpell)
     ASSERT_NE(pDamage, nullptr);
     EXPECT_EQ(pDamage->HasProperty(), 1);
     pDamage->sourceResource = CResourceName("SPWI803");
+    pDamage->targetId = 99;
+    pDamage->done = 1;
     std::unique_ptr<CGameEffect> pCopy(pDamage->Copy());
     ASSERT_NE(dynamic_cast<CGameEffectDamage*>(pCopy.get()), nullptr);
     EXPECT_EQ(pCopy->sourceResource, CResourceName("SPWI803"));
     EXPECT_EQ(pCopy->param2, 0x80000);
+    EXPECT_EQ(pCopy->targetId, -1);
+    EXPECT_EQ(pCopy->done, 0);
 }
 
 // Resistance applies to mode 0 only; a party member's hit is raised by the
@@ -299,7 +303,6 @@ TEST_F(DamageTest, TheReturnWardSendsTheHitToNearEnemiesAndLosesItsGlow)
     EXPECT_EQ(pReturned->timing, 1);
     EXPECT_EQ(pReturned->target, 2);
     EXPECT_EQ(pReturned->sourceId, pVictim->m_id);
-    (void)pFar;
     (void)pFriend;
 
     EXPECT_EQ(pVictim->m_wardGroup3, 0);
