@@ -26,6 +26,7 @@ Maker ClassOf(uint16_t opcode)
     case CGameEffectStoneToFlesh::OPCODE: return &Make<CGameEffectStoneToFlesh>;
     case CGameEffectPetrification::OPCODE: return &Make<CGameEffectPetrification>;
     case CGameEffectDeath::OPCODE: return &Make<CGameEffectDeath>;
+    case CGameEffectDamage::OPCODE: return &Make<CGameEffectDamage>;
     default: return nullptr;
     }
 }
