@@ -15,5 +15,12 @@ CGameEffect* CGameEffect::CreateEffect(CGameEffectRecord& record, const POINT& s
         record.diceSides = 0;
     if (record.opcode == CGameEffectDeath::OPCODE)
         return new CGameEffectDeath(record, source, sourceId, targetPoint);
+    switch (record.opcode) {
+    case CGameEffectAC::OPCODE: return new CGameEffectAC(record, source, sourceId, targetPoint);
+    case CGameEffectAttackNo::OPCODE: return new CGameEffectAttackNo(record, source, sourceId, targetPoint);
+    case CGameEffectChr::OPCODE: return new CGameEffectChr(record, source, sourceId, targetPoint);
+    case CGameEffectCon::OPCODE: return new CGameEffectCon(record, source, sourceId, targetPoint);
+    default: break;
+    }
     return new CGameEffect(record, source, sourceId, targetPoint);
 }
