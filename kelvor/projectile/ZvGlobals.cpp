@@ -1,5 +1,7 @@
 #include "projectile/ZvGlobals.h"
 
+#include <initializer_list>
+
 #include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
 #include "creature/ObjCreature.h"
@@ -25,24 +27,29 @@ void CSpellVisualMode::Reset()
     m_ownerId = -1;
     m_activeFlag = 0;
     activeTint = nullptr;
+    m_musicPaused = 0;
     m_savedActions.RemoveAll();
 }
 
 // Least body until the spell visuals are built: entering keeps the value and
 // the owner and turns the mode on, leaving turns it off and forgets them; no
-// object is frozen or given back, the music is left alone.
-void CSpellVisualMode::SetMode(CGameArea* /*area*/, int32_t value, int32_t /*pauseMusic*/, int32_t ownerId)
+// object is frozen or given back; the music pause is only noted.
+void CSpellVisualMode::SetMode(CGameArea* /*area*/, int32_t value, int32_t pauseMusic, int32_t ownerId)
 {
     ++m_setModeCalls;
     if (value != 0) {
         m_modeValue = value;
         m_ownerId = ownerId;
         m_activeFlag = 1;
+        if (pauseMusic != 0)
+            m_musicPaused = 1;
         return;
     }
     m_modeValue = 0;
     m_ownerId = -1;
     m_activeFlag = 0;
+    if (pauseMusic != 0)
+        m_musicPaused = 0;
 }
 
 const char* const COMPANION_SCRIPT_NAMES[8] = {"HERO", "ALDRIC", "BRYNNE", "CAEL", "DESSA", "EDRIK", "FAYE", "GORLAN"};

@@ -45,7 +45,8 @@ public:
     // Mode off, no owner, no tint; forgets the saved records without
     // deleting them.
     void Reset();
-    // Enters the mode (value not 0) or leaves it (value 0).
+    // Enters the mode (value not 0) or leaves it (value 0); a non-zero
+    // pauseMusic pauses the music on entering and resumes it on leaving.
     void SetMode(CGameArea* area, int32_t value, int32_t pauseMusic, int32_t ownerId);
     // A sound played once through a temporary sound object; positioned
     // only when x, y and z are all nonzero.
@@ -82,6 +83,7 @@ public:
     int32_t m_entryRedirectFlag = 0;    // set by sequences: entering changes the interaction mode instead
     CGameScreenTint* activeTint = nullptr; // the screen tint that is showing
     int32_t m_setModeCalls = 0;         // SetMode calls so far (its least body counts them)
+    int32_t m_musicPaused = 0;          // 1 while the mode holds the music paused
 };
 
 extern CSpellVisualMode* g_pSpellVisualMode;
