@@ -15,5 +15,7 @@ CGameEffect* CGameEffect::CreateEffect(CGameEffectRecord& record, const POINT& s
         record.diceSides = 0;
     if (record.opcode == CGameEffectDeath::OPCODE)
         return new CGameEffectDeath(record, source, sourceId, targetPoint);
+    if (record.opcode == CGameEffectResurrect::OPCODE)
+        return new CGameEffectResurrect(record, source, sourceId, targetPoint);
     return new CGameEffect(record, source, sourceId, targetPoint);
 }

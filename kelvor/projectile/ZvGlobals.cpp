@@ -26,6 +26,21 @@ void CSpellVisualMode::Reset()
     m_savedActions.RemoveAll();
 }
 
+// Least body: the mode's flags and owner only; the music pause and the
+// visuals come with the spell visuals.
+void CSpellVisualMode::SetMode(CGameArea* /*area*/, int32_t value, int32_t /*pauseMusic*/, int32_t ownerId)
+{
+    if (value != 0) {
+        m_modeValue = value;
+        m_ownerId = ownerId;
+        m_activeFlag = 1;
+    } else {
+        m_modeValue = 0;
+        m_ownerId = -1;
+        m_activeFlag = 0;
+    }
+}
+
 const char* const COMPANION_SCRIPT_NAMES[8] = {"HERO", "ALDRIC", "BRYNNE", "CAEL", "DESSA", "EDRIK", "FAYE", "GORLAN"};
 
 int32_t GetCompanionIndex(const CString& name)
