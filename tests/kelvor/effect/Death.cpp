@@ -151,6 +151,27 @@ TEST_F(DeathTest, DeathFromASourceTellsTheKillerTheVictimAndTheOnlookers)
     EXPECT_EQ(std::find(onlookers.begin(), onlookers.end(), pFarAway->GetId()), onlookers.end());
 }
 
+// Handed over as any effect is, the death runs in the creature's evaluation:
+// the timed list ends empty, the death included, and the item effects stay
+// but for the two visual opcodes.
+TEST_F(DeathTest, HandedOverLikeAnyEffectTheDeathLeavesNoTimedEffects)
+{
+    CGameSprite* pVictim = CreatureAt({100, 100});
+    CGameSprite* pKiller = CreatureAt({130, 100});
+    for (uint16_t opcode : {109, 20, 162})
+        pVictim->m_equippedEffects.AddTail(Make(Record(opcode)));
+    pVictim->m_effects.AddTail(Make(Record(30, 0, 0, CGameEffect::TIMING_RUNNING, 100000)));
+
+    CGameEffectRecord record = Record(CGameEffectDeath::OPCODE, 0, 0, CGameEffect::TIMING_DURATION, 0);
+    CGameEffect* pDeath = CGameEffect::CreateEffect(record, pKiller->GetPos(), pKiller->GetId(), {-1, -1});
+    pVictim->AddEffect(pDeath, 1, 1);
+
+    EXPECT_TRUE(pVictim->m_effects.IsEmpty());
+    EXPECT_EQ(Opcodes(pVictim->m_equippedEffects), (std::vector<uint16_t>{20}));
+    EXPECT_NE(BaseState(pVictim) & kDead, 0u);
+    EXPECT_EQ(TriggersOf(75).size(), 1u);
+}
+
 // The start hook reads the permanent state before the body runs: a creature
 // already dead, frozen or turned to stone sends its killer nothing; without a
 // source the creature tells itself.
@@ -414,4 +435,16 @@ TEST_F(ResurrectTest, WithoutTheProtagonistAPartyMemberIsRevivedButNotPlaced)
     EXPECT_EQ(BaseState(pMember) & kDead, 0u);
     EXPECT_EQ(HitPoints(pMember), 1);
     EXPECT_EQ(pMember->GetArea(), nullptr);
+}
+
+TEST(DeathEffects, TheFactoryBuildsTheResurrectionAndItsCopyKeepsTheClass)
+{
+    CGameEffectRecord record;
+    InitEffectRecord(record, CGameEffectResurrect::OPCODE, 0, 0, CGameEffect::TIMING_PERMANENT, 0);
+    std::unique_ptr<CGameEffect> made(CGameEffect::CreateEffect(record, {5, 6}, 7, {-1, -1}));
+    ASSERT_NE(dynamic_cast<CGameEffectResurrect*>(made.get()), nullptr);
+    std::unique_ptr<CGameEffect> copy(made->Copy());
+    EXPECT_NE(dynamic_cast<CGameEffectResurrect*>(copy.get()), nullptr);
+    EXPECT_EQ(copy->sourceId, 7);
+    EXPECT_EQ(copy->source.x, 5);
 }
