@@ -17,5 +17,7 @@ CGameEffect* CGameEffect::CreateEffect(CGameEffectRecord& record, const POINT& s
         return new CGameEffectDeath(record, source, sourceId, targetPoint);
     if (record.opcode == CGameEffectResurrect::OPCODE)
         return new CGameEffectResurrect(record, source, sourceId, targetPoint);
+    if (record.opcode == CGameEffectDamage::OPCODE)
+        return new CGameEffectDamage(record, source, sourceId, targetPoint);
     return new CGameEffect(record, source, sourceId, targetPoint);
 }

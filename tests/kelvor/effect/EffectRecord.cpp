@@ -77,7 +77,8 @@ TEST(EffectRecord, TheValueFormStartsFromAnEmptyRecord)
 
 TEST(GameEffect, CopyKeepsTheRecordAndWhereItCameFromButStartsAfresh)
 {
-    CGameEffectRecord record = Record(12);
+    // Not the damage opcode, whose copy keeps the source spell.
+    CGameEffectRecord record = Record(20);
     std::unique_ptr<CGameEffect> effect(CGameEffect::CreateEffect(record, {5, 6}, 42, {7, 8}));
     ASSERT_NE(effect, nullptr);
     // The factory mends a dice-sides value of -1 in the caller's record too.
