@@ -309,8 +309,10 @@ TEST_F(DeathTest, ProtagonistDeathsKeepTheStoryVariables)
 
         EXPECT_EQ(Global("Death_Fortress"), c.deathsAfter);
         EXPECT_EQ(Global("Game_Over"), c.gameOverAfter);
-        // The game's death sequence starts.
+        // The game's death sequence starts; the party may react.
         EXPECT_EQ(Game().m_gameMode, CVtxGame::kGameModeCutScene);
+        ASSERT_FALSE(World().m_reactionEvents.IsEmpty());
+        EXPECT_EQ(World().m_reactionEvents.GetTail(), CString("HERO"));
         Game().m_partyCount = 0;
     }
 }
