@@ -1577,6 +1577,9 @@ public:
     // animation timing. The protections that damage wears down are the ward
     // groups above.
     int16_t m_lastHitDirection = 0;
+    // The selector of the object that last hit the creature; NOTHING until a
+    // hit records one.
+    CAIObjectType m_lastHitter = CAIObjectType::NOTHING;
     uint32_t m_deathTime = 0;
     uint8_t m_saveRolls[6] = {};
     int32_t m_visualRefresh = 0;

@@ -26,6 +26,7 @@ Maker ClassOf(uint16_t opcode)
     case CGameEffectStoneToFlesh::OPCODE: return &Make<CGameEffectStoneToFlesh>;
     case CGameEffectPetrification::OPCODE: return &Make<CGameEffectPetrification>;
     case CGameEffectDeath::OPCODE: return &Make<CGameEffectDeath>;
+    case CGameEffectResurrect::OPCODE: return &Make<CGameEffectResurrect>;
     case CGameEffectAC::OPCODE: return &Make<CGameEffectAC>;
     case CGameEffectAttackNo::OPCODE: return &Make<CGameEffectAttackNo>;
     case CGameEffectChr::OPCODE: return &Make<CGameEffectChr>;
