@@ -93,11 +93,20 @@ private:
     CGameObject* m_pObject = nullptr;
 };
 
+// An effect of the opcode's own class from the creature, built by the
+// factory so that its body is the opcode's.
+CGameEffect* CreatureEffect(CGameSprite& self, uint16_t opcode, int32_t param1, int32_t param2, uint16_t timing,
+                            uint32_t duration)
+{
+    CGameEffectRecord record;
+    InitEffectRecord(record, opcode, param1, param2, timing, static_cast<int32_t>(duration));
+    return CGameEffect::CreateEffect(record, self.m_pos, self.GetId(), POINT{-1, -1});
+}
+
 // An effect that lasts until an absolute game time, from the creature.
 CGameEffect* TimedEffect(CGameSprite& self, uint16_t opcode, int32_t param1, int32_t param2, uint32_t endTime)
 {
-    return new CGameEffect(opcode, param1, param2, CGameEffect::TIMING_RUNNING, endTime, self.m_pos, self.GetId(),
-                           0, 100, 0, CResourceName(), 0, 0, 0, 0, 0);
+    return CreatureEffect(self, opcode, param1, param2, CGameEffect::TIMING_RUNNING, endTime);
 }
 
 // A trap of a door, region or container as the search sees it.
@@ -341,19 +350,15 @@ bool TurnCreature(CGameSprite& self, CGameSprite& target)
         const uint8_t nAlignment = target.m_typeAI.m_alignment;
         CGameEffect* pEffect;
         if (nAlignment == 0x13 || nAlignment == 0x23 || nAlignment == 0x33)
-            pEffect = new CGameEffect(kOpcodeTurnedCharm, 0, 3, CGameEffect::TIMING_DURATION, 60, self.m_pos, self.GetId(),
-                                      0, 100, 0, CResourceName(), 0, 0, 0, 0, 0);
+            pEffect = CreatureEffect(self, kOpcodeTurnedCharm, 0, 3, CGameEffect::TIMING_DURATION, 60);
         else
-            pEffect = new CGameEffect(kOpcodeDestroy, 0, 8, CGameEffect::TIMING_DURATION, 0, self.m_pos,
-                                      self.GetId(), 0, 100, 0, CResourceName(), 0, 0, 0, 0, 0);
+            pEffect = CreatureEffect(self, kOpcodeDestroy, 0, 8, CGameEffect::TIMING_DURATION, 0);
         PostGameMessage(new CMessageAddEffect(pEffect, self.GetId(), nTargetId));
         return true;
     }
     if (nTurning >= nLevel + nRoll) {
-        PostGameMessage(new CMessageAddEffect(new CGameEffect(kOpcodeTurned, 0, 0, CGameEffect::TIMING_DURATION, 0,
-                                                              self.m_pos, self.GetId(), 0, 100, 0, CResourceName(),
-                                                              0, 0, 0, 0, 0),
-                                              self.GetId(), nTargetId));
+        PostGameMessage(new CMessageAddEffect(
+            CreatureEffect(self, kOpcodeTurned, 0, 0, CGameEffect::TIMING_DURATION, 0), self.GetId(), nTargetId));
         PostGameMessage(new CMessageAddTrigger(CScriptTrigger(kTriggerTurned, self.m_typeAI, 0), self.GetId(),
                                                nTargetId));
         CScriptAction flee;

@@ -175,9 +175,9 @@ BOOL CGameSprite::ReturnHomeAfterJump(uint32_t nTicks)
         CheckSeenByParty();
     }
     if (m_derivedStats.m_maxHitPoints != GetBaseHitPoints()) {
-        auto* pHeal = new CGameEffect(kOpcodeHeal, kHealFully, 0, 0, 0, POINT{-1, -1}, -1, 0, 100, 0,
-                                      CResourceName(), 0, 0, 0, 0, 0);
-        pHeal->sourceId = m_id;
+        CGameEffectRecord record;
+        InitEffectRecord(record, kOpcodeHeal, kHealFully, 0, 0, 0);
+        CGameEffect* pHeal = CGameEffect::CreateEffect(record, POINT{-1, -1}, m_id, POINT{-1, -1});
         pHeal->targetId = m_id;
         PostGameMessage(new CMessageAddEffect(pHeal, m_id, m_id));
     }
