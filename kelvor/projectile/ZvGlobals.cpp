@@ -1,7 +1,5 @@
 #include "projectile/ZvGlobals.h"
 
-#include <initializer_list>
-
 #include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
 #include "creature/ObjCreature.h"

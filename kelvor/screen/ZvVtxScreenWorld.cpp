@@ -498,12 +498,6 @@ int32_t CZvVtxScreenWorld::SuspendViewFollow(int32_t nResume)
     return 1;
 }
 
-// Least body until the party's reactions are built: the event is kept.
-void CZvVtxScreenWorld::ReactToEvent(const CString& sEventName)
-{
-    m_reactedEvents.push_back(sEventName);
-}
-
 // A save in a network game pauses play for everybody: the session stops
 // taking players and play is paused, both as they were kept for the end.
 void CZvVtxScreenWorld::BeginSavePause()

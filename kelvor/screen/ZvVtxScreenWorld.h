@@ -414,8 +414,6 @@ public:
     // What the least dialogue start answers when it does not refuse.
     int32_t m_startDialogAnswer = 1;
     int32_t m_containerPanelOpens = 0;
-    // The event names the least ReactToEvent took, oldest first.
-    std::vector<CString> m_reactedEvents;
     // The response chosen in the dialogue text area (its string's data).
     int32_t m_chosenResponse = -1;
     uint8_t m_storeOpen = 0;                // the store was opened for this machine's character
