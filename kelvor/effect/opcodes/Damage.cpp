@@ -101,14 +101,10 @@ using damageopcode::ReadStateFlags;
 using damageopcode::SharedObject;
 using damageopcode::WriteHitPoints;
 
-// Keeps the source spell's name, which the other classes' copies drop.
+// The shared copy keeps the source spell's name for this opcode.
 CGameEffect* CGameEffectDamage::Copy()
 {
-    CGameEffectRecord* pRecord = GetRecord();
-    auto* pCopy = new CGameEffectDamage(*pRecord, source, sourceId, targetPoint);
-    delete pRecord;
-    pCopy->sourceResource = sourceResource;
-    return pCopy;
+    return CopyAs<CGameEffectDamage>();
 }
 
 void CGameEffectDamage::BoostFromSourceSpell()
