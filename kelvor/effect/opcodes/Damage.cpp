@@ -101,7 +101,7 @@ using damageopcode::ReadStateFlags;
 using damageopcode::SharedObject;
 using damageopcode::WriteHitPoints;
 
-// Keeps the source spell's name, which the other classes' copies drop.
+// The shared copy keeps the source spell's name for this opcode.
 CGameEffect* CGameEffectDamage::Copy()
 {
     return CopyAs<CGameEffectDamage>();

@@ -79,16 +79,6 @@ void QueueSoundSetEntry(CGameSprite* target, uint8_t nEntry, int32_t nSecondFlag
     Queue(new CMessagePlaySoundSetEntry(nEntry, 1, nSecondFlag, -1, target->m_id, target->m_id));
 }
 
-// Every effect of the opcode in the list gets the value as its param1.
-void SetParam1OfOpcode(CEffectList& list, uint16_t opcode, int32_t value)
-{
-    for (POSITION pos = list.GetHeadPosition(); pos != nullptr;) {
-        CGameEffect* pEffect = list.GetNext(pos);
-        if (pEffect->opcode == opcode)
-            pEffect->param1 = value;
-    }
-}
-
 // The share of the maximum, in whole percent.
 int32_t Percent(int32_t hitPoints, int32_t maximum)
 {
@@ -105,8 +95,8 @@ int32_t CGameEffectDamage::CheckSave(CGameSprite* target, uint8_t* deathRoll, ui
         const int32_t nLeft = target->m_mirrorImageCount - 1;
         damagereactions::Queue(new CMessageSetVisualState(damagereactions::kVisualStateMirrorImages,
                                                           static_cast<uint8_t>(nLeft), target->m_id, target->m_id));
-        damagereactions::SetParam1OfOpcode(target->m_effects, damagereactions::kOpcodeMirrorImage, nLeft);
-        damagereactions::SetParam1OfOpcode(target->m_equippedEffects, damagereactions::kOpcodeMirrorImage, nLeft);
+        target->m_effects.SetParam1OfOpcode(damagereactions::kOpcodeMirrorImage, nLeft);
+        target->m_equippedEffects.SetParam1OfOpcode(damagereactions::kOpcodeMirrorImage, nLeft);
         return 0;
     }
     const int32_t nBase =
@@ -263,11 +253,8 @@ void CGameEffectDamage::ShowHitVisual(int32_t kind, CGameSprite* target, int16_t
 {
     if (IsPhysicalKind(kind))
         target->ShowDamageEffect(0, static_cast<uint16_t>(direction), HitVisualKind(special, lost));
-    else if (kind == KIND_ACID) {
-        CSoundObject sound;
-        sound.SetResRef(CResourceName("ADDER06"));
-        damagereactions::PlayAtCreature(sound, target);
-    }
+    else if (kind == KIND_ACID)
+        PlaySound(CResourceName("ADDER06"), target);
 }
 
 // Red over a creature of allegiance 2, white over any other.

@@ -215,18 +215,53 @@ TEST_F(DamageTest, AKillingHitHandsOverDeathAndStateWordsTurnTheHitIntoDeath)
     }
 }
 
-// The death goes through the creature's own AddEffect; without a death
-// body yet it is kept in the timed list.
+// The death goes through the creature's own AddEffect, which takes it (and,
+// with the clock running, leaves the creature flagged for re-evaluation); a
+// hit that does not kill hands nothing over.
 TEST_F(DamageTest, TheRealHandOverGoesThroughAddEffect)
 {
-    CGameSprite* pVictim = Victim(40, 5);
-    std::unique_ptr<CGameEffect> pHit(Make(Record(12, 12, 0)));
-    pHit->ApplyEffect(pVictim);
-    bool bHanded = false;
-    for (CGameEffect* pEffect : Elements(pVictim->m_effects))
-        bHanded |= pEffect->opcode == CGameEffectDeath::OPCODE && pEffect->param2 == 4;
-    const bool bDead = (Base16(pVictim, CGameSprite::OFS_STATE_FLAGS) & 0x800) != 0;
-    EXPECT_TRUE(bHanded || bDead);
+    SetClockRunning(true);
+    for (const int32_t hitPoints : {5, 50}) {
+        SCOPED_TRACE(hitPoints);
+        CGameSprite* pVictim = Victim(100, hitPoints);
+        pVictim->m_effectsDirty = FALSE;
+        std::unique_ptr<CGameEffect> pHit(Make(Record(12, 12, 0)));
+        pHit->ApplyEffect(pVictim);
+        EXPECT_EQ(pVictim->m_effectsDirty != FALSE, hitPoints == 5);
+    }
+}
+
+// A saved throw marks the hit to land at half; with "NEG" it is avoided.
+TEST_F(DamageTest, ASuccessfulSaveHalvesTheHitOrWithNegAvoidsIt)
+{
+    struct Case {
+        const char* what;
+        const char* resource;
+        uint8_t roll;
+        int32_t answer;
+        uint8_t targetAfter;
+        int32_t hitPointsAfter;   // after a crushing 9 on 30
+    };
+    const Case cases[] = {
+        {"saved", "", 20, 1, CGameEffectDamage::TARGET_SAVED, 26},
+        {"saved with NEG", "NEG", 20, 0, 0, 30},
+        {"failed", "", 1, 1, 0, 21},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CGameSprite* pVictim = Victim(40, 30);
+        SetSaves(pVictim, 10, 10, 10, 10, 10);
+        auto pHit = Hit(9, 0);
+        pHit->saveType = 1;
+        pHit->resource = CResourceName(c.resource);
+        uint8_t rolls[6] = {c.roll, c.roll, c.roll, c.roll, c.roll, 99};
+        EXPECT_EQ(pHit->CheckSave(pVictim, &rolls[0], &rolls[1], &rolls[2], &rolls[3], &rolls[4], &rolls[5]),
+                  c.answer);
+        EXPECT_EQ(pHit->target, c.targetAfter);
+        if (c.answer != 0)
+            pHit->ApplyEffect(pVictim);
+        EXPECT_EQ(HitPoints(pVictim), c.hitPointsAfter);
+    }
 }
 
 TEST_F(DamageTest, TheWardPoolsAbsorbAndWearDown)
