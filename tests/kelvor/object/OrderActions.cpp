@@ -259,8 +259,9 @@ TEST_F(OrderActionsTest, DeathEffectsReachTheLivingOnly)
         EXPECT_EQ(pEffect->source.x, -1);
     }
     RunQueue();
-    ASSERT_EQ(living.m_effects.GetCount(), 1);
-    EXPECT_EQ(living.m_effects.GetHead()->param2, 4);
+    // The death runs at once and leaves the creature dead, its timed list empty.
+    EXPECT_TRUE(living.m_effects.IsEmpty());
+    EXPECT_NE(living.GetDerivedStats().m_stateFlags & CComputedStats::STATE_DEAD, 0u);
 }
 
 TEST_F(OrderActionsTest, LightningNeedsTheActorsAreaTheDeathDoesNot)
