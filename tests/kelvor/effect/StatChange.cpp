@@ -7,6 +7,8 @@
 
 #include "kelvor/object/CreatureActionTest.h"
 
+#include "EffectHarness.h"
+
 #include <cstdlib>
 #include <memory>
 #include <typeinfo>
@@ -372,6 +374,36 @@ TEST_F(StatChangeTest, AttacksPerRoundKeepTheirRange)
         }
         EXPECT_EQ(creature.m_derivedStats.m_numberOfAttacks, c.derived);
     }
+}
+
+// Through the creature's evaluation: a permanent change is in force after
+// one ApplyEffects, a temporary one is made again at every evaluation and
+// the equipped list runs before the timed one.
+class StatChangeEvaluationTest : public EffectHarness {};
+
+TEST_F(StatChangeEvaluationTest, PermanentChangeIsInForceAfterOneEvaluation)
+{
+    CGameSprite* pCreature = NewCreatureAt({100, 100});
+    ASSERT_NE(pCreature, nullptr);
+    SetBase8(pCreature, kOfsConstitution, 10);
+    SetBase8(pCreature, CGameSprite::OFS_CHARISMA, 10);
+    pCreature->m_effects.AddTail(Make(Record(CGameEffectCon::OPCODE, 2, STAT_CHANGE_ADD)));
+    pCreature->m_effects.AddTail(
+        Make(Record(CGameEffectChr::OPCODE, 3, STAT_CHANGE_ADD, CGameEffect::TIMING_DURATION, 60)));
+    // Set to 5 while equipped; the timed +3 then adds to that.
+    pCreature->m_equippedEffects.AddTail(
+        Make(Record(CGameEffectChr::OPCODE, 5, STAT_CHANGE_SET, CGameEffect::TIMING_WHILE_EQUIPPED)));
+
+    EXPECT_EQ(pCreature->ApplyEffects(), 1);
+    EXPECT_EQ(Base8(pCreature, kOfsConstitution), 12);
+    EXPECT_EQ(Stats(pCreature).m_constitution, 12);
+    EXPECT_EQ(Opcodes(pCreature->m_effects), (std::vector<uint16_t>{CGameEffectChr::OPCODE}));
+    EXPECT_EQ(Stats(pCreature).m_charisma, 8);
+    EXPECT_EQ(Base8(pCreature, CGameSprite::OFS_CHARISMA), 10);
+
+    EXPECT_EQ(pCreature->ApplyEffects(), 1);
+    EXPECT_EQ(Stats(pCreature).m_constitution, 12);
+    EXPECT_EQ(Stats(pCreature).m_charisma, 8);
 }
 
 } // namespace
