@@ -275,11 +275,7 @@ CGameEffectDeath* CGameEffectDeath::Make(int32_t param2)
 
 CGameEffect* CGameEffectDeath::Copy()
 {
-    auto* pCopy = new CGameEffectDeath(opcode, param1, param2, timing, duration, source, sourceId, target,
-                                       probability, power, resource, diceCount, diceSides, saveType, saveBonus,
-                                       special);
-    pCopy->targetPoint = targetPoint;
-    return pCopy;
+    return CopyAs<CGameEffectDeath>();
 }
 
 // The state tested for trigger 75 is the one before the body runs: a
@@ -435,11 +431,7 @@ CGameEffectResurrect* CGameEffectResurrect::Make(int32_t sourceId)
 
 CGameEffect* CGameEffectResurrect::Copy()
 {
-    auto* pCopy = new CGameEffectResurrect(opcode, param1, param2, timing, duration, source, sourceId, target,
-                                           probability, power, resource, diceCount, diceSides, saveType, saveBonus,
-                                           special);
-    pCopy->targetPoint = targetPoint;
-    return pCopy;
+    return CopyAs<CGameEffectResurrect>();
 }
 
 int32_t CGameEffectResurrect::ApplyEffect(CGameSprite* target)

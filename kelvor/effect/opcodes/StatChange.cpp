@@ -92,17 +92,6 @@ void MarkPermanent(CGameEffect& effect)
     effect.permanentApplied = 1;
 }
 
-// A copy of an opcode class: the record as it now stands, with the source,
-// source id and target point.
-template <typename T>
-CGameEffect* CopyOf(CGameEffect& effect)
-{
-    CGameEffectRecord* pRecord = effect.GetRecord();
-    CGameEffect* pCopy = new T(*pRecord, effect.source, effect.sourceId, effect.targetPoint);
-    delete pRecord;
-    return pCopy;
-}
-
 } // namespace statchange
 
 // ---- The rule --------------------------------------------------------------
@@ -253,7 +242,7 @@ void ShowCompanionFeedback(CGameSprite* target, int32_t category)
 
 CGameEffect* CGameEffectAC::Copy()
 {
-    return statchange::CopyOf<CGameEffectAC>(*this);
+    return CopyAs<CGameEffectAC>();
 }
 
 // The arithmetic is 16-bit, on the low 16 bits of param1 (lower is better).
@@ -289,7 +278,7 @@ int32_t CGameEffectAC::ApplyEffect(CGameSprite* target)
 
 CGameEffect* CGameEffectAttackNo::Copy()
 {
-    return statchange::CopyOf<CGameEffectAttackNo>(*this);
+    return CopyAs<CGameEffectAttackNo>();
 }
 
 int32_t CGameEffectAttackNo::ApplyEffect(CGameSprite* target)
@@ -346,7 +335,7 @@ int32_t CGameEffectAttackNo::ApplyEffect(CGameSprite* target)
 
 CGameEffect* CGameEffectChr::Copy()
 {
-    return statchange::CopyOf<CGameEffectChr>(*this);
+    return CopyAs<CGameEffectChr>();
 }
 
 int32_t CGameEffectChr::ApplyEffect(CGameSprite* target)
@@ -363,7 +352,7 @@ int32_t CGameEffectChr::ApplyEffect(CGameSprite* target)
 
 CGameEffect* CGameEffectCon::Copy()
 {
-    return statchange::CopyOf<CGameEffectCon>(*this);
+    return CopyAs<CGameEffectCon>();
 }
 
 int32_t CGameEffectCon::ApplyEffect(CGameSprite* target)
