@@ -342,8 +342,12 @@ void CGameSprite::AddEffect(CGameEffect* effect, uint8_t listKind, uint8_t noSav
         ProcessStateChanges();
 }
 
-// Each step object runs once with the elapsed value; one that was asked to
-// stop, or that finishes or stops in its step, goes.
+// Each step object runs once with the elapsed value, head to tail; one that
+// was asked to stop goes without running, one that finishes or is stopped in
+// its step goes after it. The successor is taken before a step runs, so a
+// step may append steps (they run in the same pass). Called with 1 at the end
+// of each state pass while the clock runs, and once with the whole gap when
+// the creature catches up on a long absence.
 int32_t CGameSprite::UpdateTimedEffectObjects(int32_t elapsed)
 {
     for (POSITION pos = m_effectTimers.GetHeadPosition(); pos != nullptr;) {

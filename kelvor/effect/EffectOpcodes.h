@@ -34,3 +34,118 @@ public:
     CGameEffect* Copy() override;                                                  // 1
     int32_t ApplyEffect(CGameSprite* target) override;                             // 2
 };
+
+// ---------------------------------------------------------------------------
+// Step objects
+//
+// The work an effect body leaves on its target creature: each class's Step
+// runs from the creature's step list (UpdateTimedEffectObjects) once per
+// game tick while the clock runs, or once with the whole gap when the
+// creature catches up on a long absence, so every step that counts time
+// takes large elapsed tick counts. Steps are created, run, stopped and
+// deleted only on the game tick and take no lock; they are never saved.
+
+// Kind 2: fades the creature's colour effect toward a target colour over
+// `length` calls. Mode 0 falls from the start colour, modes 1 and 2 rise;
+// the mode byte is also the colour-effect kind handed to the animation.
+class CEffectStepColorPulse : public CEffectStep {
+public:
+    // One colour channel: its goal, its value now and its change per call
+    // (8-bit, the value changes modulo 256).
+    struct Channel {
+        uint8_t target = 0;
+        uint8_t current = 255;
+        int8_t delta = 0;
+    };
+
+    CEffectStepColorPulse() { kind = KIND_COLOR_PULSE; }
+
+    int32_t Step(CGameSprite* target, int32_t elapsedTicks) override;   // 1
+
+    // The three current values as a COLORREF (0x00BBGGRR).
+    uint32_t CurrentColor() const;
+
+    int16_t tick = 0;          // Step calls so far
+    int16_t length = 0;        // calls the pulse lasts; 0 is taken as 1
+    int32_t clearAtEnd = 0;    // clear the creature's colour effects at the end
+    Channel red;
+    Channel green;
+    Channel blue;
+    uint8_t mode = 0;
+
+private:
+    void MoveChannels();
+};
+
+// The layout the poison, disease and regeneration steps share. Which
+// members a kind reads is told on each class.
+class CEffectStepCounter : public CEffectStep {
+public:
+    // Ticks from the game clock until an effect's absolute end tick, as the
+    // signed 32-bit difference: a step made from an effect that runs for
+    // more than 32767 ticks must not start already over.
+    static int32_t TicksUntil(uint32_t endTick);
+
+    int16_t mode = 0;          // poison and disease: 0, 2 or 3
+    int16_t amount = -1;       // mode 0: the step ends once this is 0 or less
+    int16_t damage = 1;        // mode 2: hit points per second; regeneration: hit points per heal
+    int16_t interval = 1;      // mode 3: a loss every interval + 1 seconds; regeneration: calls between heals
+    int32_t remaining = 0;     // ticks left (32-bit: long effects keep their whole time)
+    int16_t tickCount = 0;     // ticks toward the next whole second (0..14)
+    int16_t secondCount = 0;   // mode 3: seconds toward the next loss; regeneration: its call counter
+};
+
+// Kind 3: takes hit points second by second (damage kind 0x200000) and keeps
+// the creature's poisoned state bit set.
+class CEffectStepPoison : public CEffectStepCounter {
+public:
+    CEffectStepPoison() { kind = KIND_POISON; }
+
+    int32_t Step(CGameSprite* target, int32_t elapsedTicks) override;   // 1
+};
+
+// Kind 4: the poison's work with the diseased state bit; a call that reaches
+// the losses counts its ticks twice, so a disease runs out after about
+// fifteen sixteenths of its time.
+class CEffectStepDisease : public CEffectStepCounter {
+public:
+    CEffectStepDisease() { kind = KIND_DISEASE; }
+
+    int32_t Step(CGameSprite* target, int32_t elapsedTicks) override;   // 1
+};
+
+// Kind 5: heals `damage` hit points every `interval` + 1 calls while the
+// creature is below its maximum. It counts calls, so a catch-up call heals
+// at most once.
+class CEffectStepRegeneration : public CEffectStepCounter {
+public:
+    CEffectStepRegeneration() { kind = KIND_REGENERATION; }
+
+    int32_t Step(CGameSprite* target, int32_t elapsedTicks) override;   // 1
+};
+
+// Flashes the creature in fading grey with a hit overlay and a sound, then
+// leaves it dark grey. Nothing creates it yet; it has a fire and a shock
+// variant. It takes the kind no opcode makes, which a dispel stops.
+class CEffectStepFlash : public CEffectStep {
+public:
+    enum Variant : uint8_t { VARIANT_FIRE = 0, VARIANT_SHOCK = 1 };
+
+    // startGrey is the grey (all three channels) of the first flash.
+    CEffectStepFlash(Variant variant, uint8_t startGrey);
+
+    int32_t Step(CGameSprite* target, int32_t elapsedTicks) override;   // 1
+    // Sound "FIRE", hit overlay kind 1.
+    int32_t StepFire(CGameSprite* target, int32_t elapsedTicks);
+    // Sound "ELEC2", hit overlay kind 2.
+    int32_t StepShock(CGameSprite* target, int32_t elapsedTicks);
+
+    Variant variant;
+    int16_t flashes = 0;       // flashes left; 4..9 after the first call
+    int16_t tick = 0;          // Step calls so far
+    uint8_t grey;
+    uint8_t greyStep = 0;      // how much darker each flash gets
+
+private:
+    int32_t Flash(CGameSprite* target, const char* sound, uint8_t overlayKind);
+};
