@@ -185,7 +185,9 @@ public:
     // non-zero. Removes the finished elements.
     int32_t ProcessEffects(CGameSprite* target);
     // Removes and deletes the first element matching the effect (Matches
-    // with sameSource 0); 1 when one was found.
+    // with sameSource 0); 1 when one was found. During a pass the current
+    // element is only marked done (the pass removes it), and nextPosition
+    // moves on past a removed element; the same holds for the two below.
     int32_t RemoveEffect(CGameEffect* effect);
     // Removes and deletes every element of the opcode (and of param2 unless
     // it is -1) except the one at keptPosition.
@@ -202,16 +204,22 @@ public:
     // The stored form: 48 bytes per element, each duration made relative to
     // the game clock (end tick minus the clock, signed). Answers the byte
     // size; a non-empty list stores a new buffer (owned by the caller) in
-    // data, an empty one stores null.
+    // data, an empty one leaves data as it was.
     uint32_t Marshal(uint8_t** data);
     // Appends the effects of a stored form, the game clock added back to each
     // duration; stored screen tints (opcode 195) are dropped. A size that is
-    // no multiple of 48 is damaged data: nothing is appended.
+    // no multiple of 48 is damaged data: its whole records are read, the
+    // rest ignored.
     void Unmarshal(const uint8_t* data, uint32_t size);
 
     POSITION nextPosition = nullptr;     // during a pass: the element the pass goes on with
     POSITION currentPosition = nullptr;  // during a pass: the element whose timing step runs
     int32_t permanentChanged = 0;        // the last pass saw an effect change base statistics
+
+private:
+    // Removes and deletes the element at here (pos: the position after it),
+    // or marks it done when it is the current element of a running pass.
+    void DiscardAt(POSITION here, POSITION pos);
 };
 
 // A piece of work an effect body leaves on a creature, run once per game
