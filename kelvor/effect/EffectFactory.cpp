@@ -26,6 +26,9 @@ Maker ClassOf(uint16_t opcode)
     case CGameEffectStoneToFlesh::OPCODE: return &Make<CGameEffectStoneToFlesh>;
     case CGameEffectPetrification::OPCODE: return &Make<CGameEffectPetrification>;
     case CGameEffectDeath::OPCODE: return &Make<CGameEffectDeath>;
+    case CGameEffectHeal::OPCODE: return &Make<CGameEffectHeal>;
+    case CGameEffectHitPoints::OPCODE: return &Make<CGameEffectHitPoints>;
+    case CGameEffectPoison::OPCODE: return &Make<CGameEffectPoison>;
     default: return nullptr;
     }
 }
