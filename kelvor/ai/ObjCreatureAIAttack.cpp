@@ -692,7 +692,7 @@ int16_t CGameSprite::AttackStep(CGameSprite* target)
                 atk::DeliverAbilityEffects(*this, *target, pItem, nAbility);
                 if (pAmmunition != nullptr)
                     atk::DeliverAbilityEffects(*this, *target, pAmmunition, 0);
-                if (target->m_spellState2 == 0 && target->m_spellState1 != 0) {
+                if (target->m_wardGroup2 == 0 && target->m_wardGroup1 != 0) {
                     CGameEffectRecord record;
                     InitEffectRecord(record, atk::kOpcodeDamage, 0, 0x100000, 0, 0);
                     const POINT none = {-1, -1};

@@ -1447,7 +1447,12 @@ public:
     // Where the creature stood when it last entered a trigger region.
     POINT m_lastTriggerPoint = {-1, -1};
     // The trigger region the creature stands in (-1 none), and the
-    // protection states of attached visual effect groups 0, 1, 2, 3, 4, 7.
+    // protection states of attached visual effect groups 0, 1, 2, 3, 4, 7:
+    // group 0 a pool of hit points that absorbs damage and group 7 one worn
+    // down without reducing it (both read and written as signed 16-bit),
+    // groups 1 and 2 shields that only show on a hit, group 3 the charges
+    // that return each hit to nearby enemies, group 4 the shield under which
+    // an attacker failing a save vs spell at -4 does no harm.
     int32_t m_insideTrigger = -1;
     uint16_t m_wardGroup0 = 0;
     uint8_t m_wardGroup1 = 0;
@@ -1566,17 +1571,15 @@ public:
     uint32_t m_partyTimeMark = 0;
     int16_t m_secondActionId = 0;
 
-    // Effects: returned-hit charges, absorbing pools, shield-visual states,
-    // the direction to the last damage source, the death time, the six save
-    // rolls (1..20 for death, wands, polymorph, breath, spell; 0..99), visual-state
-    // refresh, character animation, the restart of the animation timing.
-    uint8_t m_spellCharges = 0;
-    int16_t m_spellAbsorbPool = 0;
-    int16_t m_spellAbsorbPool2 = 0;
-    uint8_t m_spellState1 = 0;
-    uint8_t m_spellState2 = 0;
-    uint8_t m_spellState4 = 0;
+    // Effects: the direction to the last damage source, the death time, the
+    // six save rolls (1..20 for death, wands, polymorph, breath, spell;
+    // 0..99), visual-state refresh, character animation, the restart of the
+    // animation timing. The protections that damage wears down are the ward
+    // groups above.
     int16_t m_lastHitDirection = 0;
+    // The selector of the object that last hit the creature; NOTHING until a
+    // hit records one.
+    CAIObjectType m_lastHitter = CAIObjectType::NOTHING;
     uint32_t m_deathTime = 0;
     uint8_t m_saveRolls[6] = {};
     int32_t m_visualRefresh = 0;

@@ -25,7 +25,9 @@ Maker ClassOf(uint16_t opcode)
     switch (opcode) {
     case CGameEffectStoneToFlesh::OPCODE: return &Make<CGameEffectStoneToFlesh>;
     case CGameEffectPetrification::OPCODE: return &Make<CGameEffectPetrification>;
+    case CGameEffectDamage::OPCODE: return &Make<CGameEffectDamage>;
     case CGameEffectDeath::OPCODE: return &Make<CGameEffectDeath>;
+    case CGameEffectResurrect::OPCODE: return &Make<CGameEffectResurrect>;
     case CGameEffectHeal::OPCODE: return &Make<CGameEffectHeal>;
     case CGameEffectHitPoints::OPCODE: return &Make<CGameEffectHitPoints>;
     case CGameEffectPoison::OPCODE: return &Make<CGameEffectPoison>;

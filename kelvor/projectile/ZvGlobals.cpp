@@ -7,6 +7,8 @@
 #include "game/CVtxGame.h"
 #include "script/CAIObjectType.h"
 
+#include <initializer_list>
+
 CSpellVisualMode* g_pSpellVisualMode = nullptr;
 
 // Least bodies until the spell visuals are built: the mode publishes itself
@@ -24,6 +26,23 @@ void CSpellVisualMode::Reset()
     m_activeFlag = 0;
     activeTint = nullptr;
     m_savedActions.RemoveAll();
+}
+
+// Least body until the spell visuals are built: entering keeps the value and
+// the owner and turns the mode on, leaving turns it off and forgets them; no
+// object is frozen or given back, the music is left alone.
+void CSpellVisualMode::SetMode(CGameArea* /*area*/, int32_t value, int32_t /*pauseMusic*/, int32_t ownerId)
+{
+    ++m_setModeCalls;
+    if (value != 0) {
+        m_modeValue = value;
+        m_ownerId = ownerId;
+        m_activeFlag = 1;
+        return;
+    }
+    m_modeValue = 0;
+    m_ownerId = -1;
+    m_activeFlag = 0;
 }
 
 const char* const COMPANION_SCRIPT_NAMES[8] = {"HERO", "ALDRIC", "BRYNNE", "CAEL", "DESSA", "EDRIK", "FAYE", "GORLAN"};
@@ -67,15 +86,36 @@ BOOL IsAreaGroupAr0201(const CString& sAreaName)
     return FALSE;
 }
 
-BOOL IsAreaGroupAr0900(CGameObject* pObject)
+namespace zvglobals {
+
+// Whether the object's area is one of the names (without regard to case);
+// false for a null object or one in no area.
+BOOL StandsInOneOf(CGameObject* pObject, std::initializer_list<const char*> areas)
 {
     if (pObject == nullptr || pObject->GetArea() == nullptr)
         return FALSE;
     const CString sArea = pObject->GetArea()->resourceName.GetString();
-    for (const char* szArea : {"AR0900", "AR0901", "AR0902", "AR0904", "AR3015", "AR3016"})
+    for (const char* szArea : areas)
         if (sArea.CompareNoCase(szArea) == 0)
             return TRUE;
     return FALSE;
+}
+
+} // namespace zvglobals
+
+BOOL IsAreaGroupAr0900(CGameObject* pObject)
+{
+    return zvglobals::StandsInOneOf(pObject, {"AR0900", "AR0901", "AR0902", "AR0904", "AR3015", "AR3016"});
+}
+
+BOOL IsAreaGroupAr1000(CGameObject* pObject)
+{
+    return zvglobals::StandsInOneOf(pObject, {"AR1000", "AR1001"});
+}
+
+BOOL IsAreaGroupAr1200(CGameObject* pObject)
+{
+    return zvglobals::StandsInOneOf(pObject, {"AR1200", "AR1201", "AR1202", "AR1203", "AR1204"});
 }
 
 // Two decimal numbers separated by a full stop or a comma, optionally in

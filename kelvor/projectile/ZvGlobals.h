@@ -81,6 +81,7 @@ public:
     int32_t m_activeFlag = 0;           // 1 while the mode is on
     int32_t m_entryRedirectFlag = 0;    // set by sequences: entering changes the interaction mode instead
     CGameScreenTint* activeTint = nullptr; // the screen tint that is showing
+    int32_t m_setModeCalls = 0;         // SetMode calls so far (its least body counts them)
 };
 
 extern CSpellVisualMode* g_pSpellVisualMode;
@@ -106,3 +107,11 @@ BOOL IsAreaGroupAr0201(const CString& sAreaName);
 // projectiles are built: a creature there counts as one without the item
 // that lets such magic work. False for a null object or one in no area.
 BOOL IsAreaGroupAr0900(CGameObject* pObject);
+
+// Whether an object stands in AR1000 or AR1001; a least body like
+// IsAreaGroupAr0900 (no item exempts a creature yet).
+BOOL IsAreaGroupAr1000(CGameObject* pObject);
+
+// Whether an object stands in AR1200, AR1201, AR1202, AR1203 or AR1204; a
+// least body like IsAreaGroupAr0900.
+BOOL IsAreaGroupAr1200(CGameObject* pObject);

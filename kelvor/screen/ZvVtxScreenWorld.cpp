@@ -91,7 +91,6 @@ void CZvVtxScreenWorld::ResetChatLines()
 // or shown).
 void CZvVtxScreenWorld::OnActivate() { CGameScreen::OnActivate(); }
 void CZvVtxScreenWorld::OnDeactivate() { CGameScreen::OnDeactivate(); }
-void CZvVtxScreenWorld::OnGameStart() { CGameScreen::OnGameStart(); }
 void CZvVtxScreenWorld::OnGameEnd() { CGameScreen::OnGameEnd(); }
 void CZvVtxScreenWorld::OnMouseMove(LONG x, LONG y) { CGameScreen::OnMouseMove(x, y); }
 void CZvVtxScreenWorld::OnKeysPressed(SHORT nKeys) { CGameScreen::OnKeysPressed(nKeys); }
@@ -792,3 +791,27 @@ void CZvVtxScreenWorld::RestParty(int32_t nHours, uint8_t bFlag)
 // Least body until the world screen's dialogue panel work: the host carries
 // on a conversation a departed player led; nothing is shown of it yet.
 void CZvVtxScreenWorld::TakeOverConversation() {}
+
+// A game starting fetches the texts of the floating hit-point numbers, with
+// their sounds; the rest keeps the game-screen behaviour until it is built.
+void CZvVtxScreenWorld::OnGameStart()
+{
+    CGameScreen::OnGameStart();
+    if (g_pKelvorDravek == nullptr)
+        return;
+    CTalkEntry entry;
+    g_pKelvorDravek->m_cTlkTable.Fetch(kHitPointLossTextRef, entry);
+    m_hitPointLossText.m_text = entry.m_text;
+    m_hitPointLossText.m_sound.SetResRef(entry.m_sound.GetResRef());
+    CTalkEntry gain;
+    g_pKelvorDravek->m_cTlkTable.Fetch(kHitPointGainTextRef, gain);
+    m_hitPointGainText.m_text = gain.m_text;
+    m_hitPointGainText.m_sound.SetResRef(gain.m_sound.GetResRef());
+}
+
+// Least body until the party's spoken reactions are built: the event names
+// are kept, oldest first.
+void CZvVtxScreenWorld::ReactToEvent(const CString& sEventName)
+{
+    m_reactionEvents.AddTail(sEventName);
+}

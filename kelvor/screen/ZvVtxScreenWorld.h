@@ -473,6 +473,12 @@ public:
     int32_t m_keptValue = 1;
     int32_t m_scrollBits = 0;               // keyboard scroll directions held
     int32_t m_gameOverInput = 0;            // mouse input taken while the area refuses input
+    // The texts before the floating hit-point numbers, fetched when a game
+    // starts.
+    static constexpr DWORD kHitPointLossTextRef = 22036;
+    static constexpr DWORD kHitPointGainTextRef = 28895;
     CTextRecord m_hitPointLossText;         // talk-table entry 22036
     CTextRecord m_hitPointGainText;         // talk-table entry 28895
+    // The events ReactToEvent was given, oldest first (its least body).
+    CStringList m_reactionEvents;
 };

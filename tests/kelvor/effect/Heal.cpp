@@ -170,12 +170,14 @@ TEST_F(HealTest, TheGainFloatsOverAPlayerCharacterOnTheWorldScreen)
 }
 
 // The dead are healed only when the high half of param2 is exactly 1, and
-// then the resurrection effect of the factory raises them first.
+// then the resurrection raises them first (to 1 hit point) and the mode
+// heals on from there.
 TEST_F(HealTest, HealRaisesTheDeadOnlyWhenAsked)
 {
     CGameSprite* pCreature = Creature(30, 0);
     ASSERT_NE(pCreature, nullptr);
     SetDead(pCreature);
+    SetBase32(pCreature, CGameSprite::OFS_STATE_FLAGS, CComputedStats::STATE_DEAD);
     for (int32_t flags : {0x00000, 0x20000, 0x30000}) {
         auto pHeal = Effect(CGameEffectHeal::OPCODE, 10, flags);
         pHeal->ApplyEffect(pCreature);
@@ -183,16 +185,10 @@ TEST_F(HealTest, HealRaisesTheDeadOnlyWhenAsked)
         EXPECT_EQ(pHeal->done, 1);
     }
 
-    const int32_t nPlainCalls = CGameEffect::plainApplyCalls.count;
-    Effect(CGameEffectHeal::OPCODE, 0, 0x10000 | CGameEffectHeal::MODE_FULL)->ApplyEffect(pCreature);
-    EXPECT_EQ(HitPoints(pCreature), 30);
-    if (CGameEffect::HasOwnClass(32)) {
-        EXPECT_EQ(Stats(pCreature).m_stateFlags & CComputedStats::STATE_DEAD, 0u);
-    } else {
-        // The factory's stand-in for the resurrection class was applied.
-        EXPECT_EQ(CGameEffect::plainApplyCalls.count, nPlainCalls + 1);
-        EXPECT_EQ(CGameEffect::plainApplyCalls.lastOpcode, 32);
-    }
+    Effect(CGameEffectHeal::OPCODE, 5, 0x10000 | CGameEffectHeal::MODE_ADD)->ApplyEffect(pCreature);
+    EXPECT_EQ(HitPoints(pCreature), 6);
+    EXPECT_EQ(Stats(pCreature).m_stateFlags & CComputedStats::STATE_DEAD, 0u);
+    EXPECT_EQ(Base16(pCreature, CGameSprite::OFS_STATE_FLAGS) & CComputedStats::STATE_DEAD, 0u);
 }
 
 // The maximum hit points by mode: a permanent effect changes the base
