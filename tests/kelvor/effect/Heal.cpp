@@ -271,6 +271,30 @@ TEST_F(HealTest, HitPointsLeavesTheDeadAndHealsOnce)
     EXPECT_EQ(HitPoints(pDying), -10);
 }
 
+// Through the creature's lists: a temporary add counts once per
+// evaluation (the active maximum starts again from the base record), a
+// permanent one changes the base record once and is in the statistics after
+// one evaluation.
+TEST_F(HealTest, HitPointsThroughTheEvaluation)
+{
+    SetClock(1000);
+    CGameSprite* pCreature = Creature(20, 10);
+    ASSERT_NE(pCreature, nullptr);
+    pCreature->AddEffect(Make(Record(CGameEffectHitPoints::OPCODE, 5, 0, CGameEffect::TIMING_DURATION, 60)), 1, 1);
+    ASSERT_EQ(pCreature->m_effects.GetCount(), 1);
+    pCreature->ApplyEffects();
+    pCreature->ApplyEffects();
+    EXPECT_EQ(Stats(pCreature).m_maxHitPoints, 25);
+    EXPECT_EQ(PermanentMaximum(pCreature), 20);
+    EXPECT_EQ(HitPoints(pCreature), 15);
+
+    pCreature->m_effects.AddTail(Make(Record(CGameEffectHitPoints::OPCODE, 300, 1, CGameEffect::TIMING_PERMANENT)));
+    pCreature->ApplyEffects();
+    EXPECT_EQ(PermanentMaximum(pCreature), 44);
+    EXPECT_EQ(Stats(pCreature).m_maxHitPoints, 49);
+    EXPECT_EQ(pCreature->m_effects.GetCount(), 1);
+}
+
 // Each poison mode's step: what param1 means in it, the effect's source, and
 // the poisoned state at once.
 TEST_F(HealTest, PoisonHandsOverAStepAndPoisonsAtOnce)
