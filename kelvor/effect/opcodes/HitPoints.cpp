@@ -102,10 +102,9 @@ CGameEffect* CGameEffectHeal::Copy()
 
 int32_t CGameEffectHeal::ApplyEffect(CGameSprite* target)
 {
-    using namespace hitpointopcodes;
     const uint16_t nMode = static_cast<uint16_t>(param2 & 0xFFFF);
     const uint16_t nFlags = static_cast<uint16_t>(static_cast<uint32_t>(param2) >> 16);
-    const int32_t nOld = HitPoints(target);
+    const int32_t nOld = hitpointopcodes::HitPoints(target);
     const int32_t nMaximum = target->m_previousStats.m_maxHitPoints;
 
     // Nothing to heal: no dice are rolled either.
@@ -115,7 +114,7 @@ int32_t CGameEffectHeal::ApplyEffect(CGameSprite* target)
     }
     if (firstApply != 0) {
         firstApply = 0;
-        AddDice(*this, target);
+        hitpointopcodes::AddDice(*this, target);
     }
     if (nOld <= 0) {
         if (nFlags != FLAG_RAISE_DEAD) {
@@ -126,7 +125,7 @@ int32_t CGameEffectHeal::ApplyEffect(CGameSprite* target)
     }
 
     // 64-bit sums: a "heal fully" of 0x7FFFFFFF must not wrap.
-    const int64_t nCurrent = HitPoints(target);
+    const int64_t nCurrent = hitpointopcodes::HitPoints(target);
     int64_t nNew = nCurrent;
     switch (nMode) {
     case MODE_ADD: nNew = std::min<int64_t>(nCurrent + param1, nMaximum); break;
@@ -136,20 +135,18 @@ int32_t CGameEffectHeal::ApplyEffect(CGameSprite* target)
     default: break;
     }
     if (nNew != nCurrent)
-        StoreHitPoints(target, static_cast<int32_t>(std::clamp<int64_t>(nNew, -32768, 32767)));
+        hitpointopcodes::StoreHitPoints(target, static_cast<int32_t>(std::clamp<int64_t>(nNew, -32768, 32767)));
 
-    CVtxGame* pGame = Game();
+    CVtxGame* pGame = hitpointopcodes::Game();
     if (pGame != nullptr) {
         const int16_t nPartyIndex = pGame->GetCharacterIndex(target->GetId());
         if (nPartyIndex != -1)
             pGame->InvalidatePortrait(nPartyIndex, 1);
     }
-    if (g_pKelvorDravek != nullptr)
-        g_pKelvorDravek->m_cMessageQueue.AddMessage(new CMessageUpdateCreature(target, target->GetId(), target->GetId()),
-                                                    FALSE);
+    PostGameMessage(new CMessageUpdateCreature(target, target->GetId(), target->GetId()));
 
-    const int32_t nNow = HitPoints(target);
-    if (nNow > nOld && WorldScreenIsCurrent())
+    const int32_t nNow = hitpointopcodes::HitPoints(target);
+    if (nNow > nOld && hitpointopcodes::WorldScreenIsCurrent())
         ShowGain(target, nNow - nOld);
     done = 1;
     return 1;
@@ -170,19 +167,18 @@ void CGameEffectHeal::RaiseFirst(CGameSprite* target)
 
 void CGameEffectHeal::ShowGain(CGameSprite* target, int32_t gained)
 {
-    using namespace hitpointopcodes;
     CString sText;
     sText.Format("%s %d", static_cast<LPCSTR>(g_pKelvorDravek->m_pScreenWorld->m_hitPointGainText.m_text), gained);
-    if (target->GetAIType().m_allegiance != kAllegiancePlayer)
+    if (target->GetAIType().m_allegiance != hitpointopcodes::kAllegiancePlayer)
         return;
-    CVtxGame* pGame = Game();
+    CVtxGame* pGame = hitpointopcodes::Game();
     CGameArea* pArea = pGame != nullptr ? pGame->GetVisibleArea() : nullptr;
     if (pArea == nullptr)
         return;
-    auto* pText = new CFloatMessage(sText, -1, -1, target->GetId(), kGainColour, 0, 0);
+    auto* pText = new CFloatMessage(sText, -1, -1, target->GetId(), hitpointopcodes::kGainColour, 0, 0);
     pText->SetFontName(CFloatMessage::DEFAULT_FONT);
-    pText->SetFlags(kGainFlags);
-    pText->SetDuration(kGainTicks);
+    pText->SetFlags(hitpointopcodes::kGainFlags);
+    pText->SetDuration(hitpointopcodes::kGainTicks);
     pArea->AddFloatingText(pText, FALSE);
 }
 
@@ -195,55 +191,55 @@ CGameEffect* CGameEffectHitPoints::Copy()
 
 int32_t CGameEffectHitPoints::ApplyEffect(CGameSprite* target)
 {
-    using namespace hitpointopcodes;
-    if (HitPoints(target) < -9 || (PermanentState(target) & kStatesBeyondChange) != 0) {
+    const bool bBeyondChange = (hitpointopcodes::PermanentState(target) & hitpointopcodes::kStatesBeyondChange) != 0;
+    if (hitpointopcodes::HitPoints(target) < -9 || bBeyondChange) {
         done = 1;
         return 1;
     }
     if (firstApply != 0)
-        AddDice(*this, target);
+        hitpointopcodes::AddDice(*this, target);
 
     const int32_t nChange = static_cast<int16_t>(param1 & 0xFFFF);
     const int32_t nSetTo = param1 & 0xFF;
-    const bool bPermanent = IsPermanent(*this);
+    const bool bPermanent = hitpointopcodes::IsPermanent(*this);
     const int32_t nSavedMaximum = target->m_previousStats.m_maxHitPoints;
     uint16_t& nActive = target->m_derivedStats.m_maxHitPoints;
-    const int32_t nPermanent = PermanentMaximum(target);
+    const int32_t nPermanent = hitpointopcodes::PermanentMaximum(target);
 
     switch (param2) {
     case MODE_ADD:
         if (bPermanent) {
-            StorePermanentMaximum(target, nPermanent + nChange);
+            hitpointopcodes::StorePermanentMaximum(target, nPermanent + nChange);
             nActive = static_cast<uint16_t>(nActive + nChange);
-            StoreHitPoints(target, HitPoints(target) + nChange);
+            hitpointopcodes::StoreHitPoints(target, hitpointopcodes::HitPoints(target) + nChange);
         } else {
             nActive = static_cast<uint16_t>(nActive + nChange);
             if (firstApply != 0)
-                StoreHitPoints(target, HitPoints(target) + nChange);
+                hitpointopcodes::StoreHitPoints(target, hitpointopcodes::HitPoints(target) + nChange);
         }
         break;
     case MODE_SET:
     case MODE_SET_TOO:
         if (bPermanent)
-            StorePermanentMaximum(target, nSetTo);
+            hitpointopcodes::StorePermanentMaximum(target, nSetTo);
         else
             nActive = static_cast<uint16_t>(nSetTo);
         break;
     case MODE_PERCENT_HEALING:
     case MODE_PERCENT: {
-        const int32_t nNew = PercentOfMaximum(nPermanent, nChange);
+        const int32_t nNew = hitpointopcodes::PercentOfMaximum(nPermanent, nChange);
         if (bPermanent)
-            StorePermanentMaximum(target, nNew);
+            hitpointopcodes::StorePermanentMaximum(target, nNew);
         else
             nActive = static_cast<uint16_t>(nNew);
         // The rise above the saved maximum is healed.
         if (param2 == MODE_PERCENT_HEALING && nNew > nSavedMaximum)
-            StoreHitPoints(target, HitPoints(target) + nNew - nSavedMaximum);
+            hitpointopcodes::StoreHitPoints(target, hitpointopcodes::HitPoints(target) + nNew - nSavedMaximum);
         break;
     }
     case MODE_ADD_MAXIMUM:
         if (bPermanent)
-            StorePermanentMaximum(target, nPermanent + nChange);
+            hitpointopcodes::StorePermanentMaximum(target, nPermanent + nChange);
         nActive = static_cast<uint16_t>(nActive + nChange);
         break;
     default:
@@ -269,7 +265,6 @@ CGameEffect* CGameEffectPoison::Copy()
 
 int32_t CGameEffectPoison::ApplyEffect(CGameSprite* target)
 {
-    using namespace hitpointopcodes;
     const int16_t nParam = static_cast<int16_t>(param1 & 0xFFFF);
     auto* pStep = new CEffectStepPoison;
     switch (param2 & 0xFFFF) {
@@ -279,7 +274,7 @@ int32_t CGameEffectPoison::ApplyEffect(CGameSprite* target)
         break;
     case 1:
         pStep->mode = 0;
-        pStep->amount = static_cast<int16_t>(HitPoints(target) * param1 / 100);
+        pStep->amount = static_cast<int16_t>(hitpointopcodes::HitPoints(target) * param1 / 100);
         break;
     case 2:
         pStep->mode = 2;
@@ -302,7 +297,7 @@ int32_t CGameEffectPoison::ApplyEffect(CGameSprite* target)
     // The ticks until the effect's end tick, in 32 bits: a poison of more
     // than 32767 ticks keeps its whole time.
     pStep->remaining = CEffectStepCounter::TicksUntil(duration);
-    target->m_derivedStats.m_stateFlags |= kStatePoisoned;
+    target->m_derivedStats.m_stateFlags |= hitpointopcodes::kStatePoisoned;
     target->m_effectTimers.AddTail(pStep);
     done = 1;
     return 1;
