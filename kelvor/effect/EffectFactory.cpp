@@ -25,6 +25,7 @@ Maker ClassOf(uint16_t opcode)
     switch (opcode) {
     case CGameEffectStoneToFlesh::OPCODE: return &Make<CGameEffectStoneToFlesh>;
     case CGameEffectPetrification::OPCODE: return &Make<CGameEffectPetrification>;
+    case CGameEffectDamage::OPCODE: return &Make<CGameEffectDamage>;
     case CGameEffectDeath::OPCODE: return &Make<CGameEffectDeath>;
     case CGameEffectResurrect::OPCODE: return &Make<CGameEffectResurrect>;
     case CGameEffectAC::OPCODE: return &Make<CGameEffectAC>;
@@ -32,6 +33,9 @@ Maker ClassOf(uint16_t opcode)
     case CGameEffectChr::OPCODE: return &Make<CGameEffectChr>;
     case CGameEffectCon::OPCODE: return &Make<CGameEffectCon>;
     case CGameEffectDamage::OPCODE: return &Make<CGameEffectDamage>;
+    case CGameEffectHeal::OPCODE: return &Make<CGameEffectHeal>;
+    case CGameEffectHitPoints::OPCODE: return &Make<CGameEffectHitPoints>;
+    case CGameEffectPoison::OPCODE: return &Make<CGameEffectPoison>;
     default: return nullptr;
     }
 }

@@ -331,6 +331,92 @@ public:
 };
 
 // ---------------------------------------------------------------------------
+// Healing, hit points and poison
+
+// Opcode 17, "HEAL": restores the current hit points of the base record,
+// measured against the maximum of the saved statistics. The low 16 bits of
+// param2 are the mode (0 add param1, 1 set to param1, 2 add param1 % of the
+// maximum, 4 heal fully); a high half of exactly 1 raises a dead creature
+// first. A dice class: the dice are added to param1 on the first
+// application.
+class CGameEffectHeal : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = 17;
+
+    enum Mode : uint16_t {
+        MODE_ADD = 0,
+        MODE_SET = 1,
+        MODE_PERCENT = 2,
+        MODE_NONE = 3,
+        MODE_FULL = 4,
+    };
+    static constexpr uint16_t FLAG_RAISE_DEAD = 1;   // the high half of param2
+
+    CGameEffectHeal(const CGameEffectRecord& record, const POINT& source, int32_t sourceId, const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+
+private:
+    // The resurrection effect (opcode 32) built by the factory, applied at
+    // once and deleted.
+    void RaiseFirst(CGameSprite* target);
+    // The gain floated over a player character on the world screen.
+    void ShowGain(CGameSprite* target, int32_t gained);
+};
+
+// Opcode 18, "HITPOINTS": the maximum hit points. param2 is the mode (0 add,
+// 1 and 4 set to the low byte of param1, 2 percentage of the permanent
+// maximum with the rise healed, 3 add to the maximum only, 5 percentage
+// without healing); a permanent effect changes the base record once, any
+// other timing the active maximum at every evaluation. A dice class.
+class CGameEffectHitPoints : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = 18;
+
+    enum Mode : int32_t {
+        MODE_ADD = 0,
+        MODE_SET = 1,
+        MODE_PERCENT_HEALING = 2,
+        MODE_ADD_MAXIMUM = 3,
+        MODE_SET_TOO = 4,
+        MODE_PERCENT = 5,
+    };
+
+    CGameEffectHitPoints(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                         const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+    void OnActivate(CGameSprite* /*target*/) override {}                           // 4
+};
+
+// Opcode 25, "POISON": hands the creature a poison step (step kind 3) that
+// takes its hit points second by second until the effect's end tick, and
+// sets the poisoned state bit at once. The low 16 bits of param2 choose how
+// param1 is read: 0 hit points in all, 1 percent of the current hit points
+// in all, 2 hit points per second, 3 one hit point every param1 + 1 seconds.
+class CGameEffectPoison : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = 25;
+
+    CGameEffectPoison(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                      const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// ---------------------------------------------------------------------------
 // Step objects
 //
 // The work an effect body leaves on its target creature: each class's Step
