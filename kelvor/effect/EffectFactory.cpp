@@ -23,19 +23,18 @@ CGameEffect* Make(const CGameEffectRecord& record, const POINT& source, int32_t 
 Maker ClassOf(uint16_t opcode)
 {
     switch (opcode) {
-    case CGameEffectStoneToFlesh::OPCODE: return &Make<CGameEffectStoneToFlesh>;
-    case CGameEffectPetrification::OPCODE: return &Make<CGameEffectPetrification>;
-    case CGameEffectDamage::OPCODE: return &Make<CGameEffectDamage>;
-    case CGameEffectDeath::OPCODE: return &Make<CGameEffectDeath>;
-    case CGameEffectResurrect::OPCODE: return &Make<CGameEffectResurrect>;
     case CGameEffectAC::OPCODE: return &Make<CGameEffectAC>;
     case CGameEffectAttackNo::OPCODE: return &Make<CGameEffectAttackNo>;
     case CGameEffectChr::OPCODE: return &Make<CGameEffectChr>;
     case CGameEffectCon::OPCODE: return &Make<CGameEffectCon>;
     case CGameEffectDamage::OPCODE: return &Make<CGameEffectDamage>;
+    case CGameEffectDeath::OPCODE: return &Make<CGameEffectDeath>;
     case CGameEffectHeal::OPCODE: return &Make<CGameEffectHeal>;
     case CGameEffectHitPoints::OPCODE: return &Make<CGameEffectHitPoints>;
     case CGameEffectPoison::OPCODE: return &Make<CGameEffectPoison>;
+    case CGameEffectResurrect::OPCODE: return &Make<CGameEffectResurrect>;
+    case CGameEffectStoneToFlesh::OPCODE: return &Make<CGameEffectStoneToFlesh>;
+    case CGameEffectPetrification::OPCODE: return &Make<CGameEffectPetrification>;
     default: return nullptr;
     }
 }
