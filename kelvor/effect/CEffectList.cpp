@@ -24,14 +24,32 @@ void CEffectList::Clear()
         delete RemoveHead();
 }
 
+// Takes the element at here out of the list, here being the element just
+// passed by an iteration that goes on at pos. The current element of a
+// running pass is never deleted under it: it is marked done and the pass
+// removes it. A running pass never goes on with a deleted element.
+void CEffectList::DiscardAt(POSITION here, POSITION pos)
+{
+    CGameEffect* pElement = GetAt(here);
+    if (here == currentPosition) {
+        pElement->done = 1;
+        return;
+    }
+    if (nextPosition == here)
+        nextPosition = pos;
+    RemoveAt(here);
+    delete pElement;
+}
+
+// Item removal calls this from inside opcode bodies, so it keeps the rules of
+// the other removals during a pass.
 int32_t CEffectList::RemoveEffect(CGameEffect* effect)
 {
     for (POSITION pos = GetHeadPosition(); pos != nullptr;) {
         const POSITION here = pos;
         CGameEffect* pElement = GetNext(pos);
         if (pElement->Matches(*effect, 0)) {
-            RemoveAt(here);
-            delete pElement;
+            DiscardAt(here, pos);
             return 1;
         }
     }
@@ -50,11 +68,7 @@ void CEffectList::RemoveAllOfOpcode(uint16_t opcode, POSITION keptPosition, int3
         }
         if (pElement->opcode != opcode || (param2 != -1 && pElement->param2 != param2))
             continue;
-        // A running pass never goes on with a deleted element.
-        if (nextPosition == here)
-            nextPosition = pos;
-        RemoveAt(here);
-        delete pElement;
+        DiscardAt(here, pos);
     }
     // The pass whose current element asked goes on with whatever follows it
     // now.
@@ -65,30 +79,61 @@ void CEffectList::RemoveAllOfOpcode(uint16_t opcode, POSITION keptPosition, int3
     }
 }
 
-// Least body of a list pass: each element's timing step runs once; a
-// finished element goes. The positions are kept in the members, so that a
-// step may remove other elements of the list (RemoveAllOfOpcode, RemoveAll)
-// while the pass runs. permanentChanged tells the caller that a step changed
-// the base statistics, and that the derived ones must be built again.
+void CEffectList::RemoveAll(POSITION keptPosition, int32_t dispellableOnly)
+{
+    for (POSITION pos = GetHeadPosition(); pos != nullptr;) {
+        const POSITION here = pos;
+        CGameEffect* pElement = GetNext(pos);
+        if (here == keptPosition)
+            continue;
+        if (dispellableOnly != 0 && (pElement->timing & CGameEffect::TIMING_DISPELLABLE) == 0)
+            continue;
+        DiscardAt(here, pos);
+    }
+    // A running pass ends after its current element.
+    nextPosition = nullptr;
+}
+
+int32_t CEffectList::SetParam1OfOpcode(uint16_t opcode, int32_t value)
+{
+    for (POSITION pos = GetHeadPosition(); pos != nullptr;) {
+        CGameEffect* pElement = GetNext(pos);
+        if (pElement->opcode == opcode)
+            pElement->param1 = value;
+    }
+    return 1;
+}
+
+// Each element's timing step runs once; a finished element goes. The
+// positions are kept in the members, so that a step may remove other
+// elements of the list (RemoveAllOfOpcode, RemoveAll, RemoveEffect) while the
+// pass runs. Once a step answers 0 the later elements' steps do not run in
+// this pass, but finished ones are still removed. permanentChanged tells the
+// caller that a step changed the base statistics, and that the derived ones
+// must be built again.
 int32_t CEffectList::ProcessEffects(CGameSprite* target)
 {
     int32_t nResult = 1;
-    permanentChanged = 0;
+    int32_t nAnyPermanent = 0;
     nextPosition = GetHeadPosition();
+    currentPosition = nextPosition;
     while (nextPosition != nullptr) {
-        currentPosition = nextPosition;
         CGameEffect* pEffect = GetNext(nextPosition);
-        pEffect->permanentApplied = 0;
-        if (pEffect->ProcessTiming(target) == 0)
-            nResult = 0;
+        if (nResult != 0) {
+            pEffect->permanentApplied = 0;
+            nResult = pEffect->ProcessTiming(target) != 0 ? 1 : 0;
+        }
         if (pEffect->permanentApplied != 0)
-            permanentChanged = 1;
-        if (pEffect->done != 0) {
+            nAnyPermanent = 1;
+        if (currentPosition != nullptr && pEffect->done != 0) {
             RemoveAt(currentPosition);
             delete pEffect;
         }
+        currentPosition = nextPosition;
     }
+    nextPosition = nullptr;
     currentPosition = nullptr;
+    permanentChanged = nAnyPermanent;
     return nResult;
 }
 
@@ -116,12 +161,12 @@ int32_t CEffectList::AnyTimerDue()
     return 0;
 }
 
+// An empty list stores nothing and leaves the out pointer as it was.
 // Whatever the timing mode, the stored duration is the object's duration
 // less the clock (wrapping, so a time already past stores negative).
 uint32_t CEffectList::Marshal(uint8_t** data)
 {
     DK_ASSERT(data != nullptr);
-    *data = nullptr;
     const uint32_t nCount = static_cast<uint32_t>(GetCount());
     if (nCount == 0)
         return 0;
@@ -140,14 +185,18 @@ uint32_t CEffectList::Marshal(uint8_t** data)
 }
 
 // The effect is built with the stored (relative) duration, so that its
-// durationSeconds keeps that value, and the clock is added afterwards.
+// durationSeconds keeps that value, and the clock is added afterwards. A
+// size that is no multiple of the record size is damaged data: the whole
+// records are read and the rest ignored. A record whose opcode has no class
+// gives no effect and is skipped.
 void CEffectList::Unmarshal(const uint8_t* data, uint32_t size)
 {
-    if (size % CGameEffectRecord::RECORD_SIZE != 0 || (size != 0 && data == nullptr))
+    if (data == nullptr)
         return;
+    const uint32_t nWhole = size - size % CGameEffectRecord::RECORD_SIZE;
     const uint32_t now = GetEffectClock();
     const POINT none = {-1, -1};
-    for (uint32_t offset = 0; offset < size; offset += CGameEffectRecord::RECORD_SIZE) {
+    for (uint32_t offset = 0; offset < nWhole; offset += CGameEffectRecord::RECORD_SIZE) {
         CGameEffectRecord record;
         ReadEffectRecord(data + offset, record);
         CGameEffect* pEffect = CGameEffect::CreateEffect(record, none, -1, none);

@@ -1,6 +1,7 @@
 // The effect record and the effect object every opcode class derives from.
 #include "effect/CGameEffect.h"
 
+#include "creature/ObjCreature.h"
 #include "frame/DkAssert.h"
 #include "util/ByteOrder.h"
 
@@ -63,21 +64,29 @@ CGameEffect::CGameEffect(uint16_t opcode, int32_t param1, int32_t param2, uint16
                          uint8_t power, const CResourceName& resource, int32_t diceCount, int32_t diceSides,
                          int32_t saveType, int32_t saveBonus, int32_t special)
     : opcode(opcode), target(target), power(power), param1(param1), param2(param2), timing(timing),
-      duration(duration), probability(probability), resource(resource), diceCount(diceCount),
+      duration(duration), probability(probability), resource(CResourceName::FromField(resource.GetData())),
+      diceCount(diceCount),
       diceSides(diceSides), saveType(saveType), saveBonus(saveBonus), special(special), source(source),
       sourceId(sourceId), durationSeconds(static_cast<int32_t>(duration))
 {
 }
 
-// Least body: until each opcode has its class the factory builds plain
-// effects, and those copy themselves here as an opcode class does: the
-// record as it now stands, with the source, source id and target point.
+CGameEffect::PlainApplyCalls CGameEffect::plainApplyCalls;
+
+// Every opcode class replaces Copy. While the opcode issues are under way the
+// factory builds a plain effect for an opcode whose class is not built yet,
+// and such a plain effect copies itself as its class will.
 CGameEffect* CGameEffect::Copy()
 {
-    CGameEffectRecord* pRecord = GetRecord();
-    CGameEffect* pCopy = new CGameEffect(*pRecord, source, sourceId, targetPoint);
-    delete pRecord;
-    return pCopy;
+    DK_ASSERT_MSG(!HasOwnClass(opcode), "CGameEffect::Copy of the base class");
+    return CopyAs<CGameEffect>();
+}
+
+void CGameEffect::KeepOnCopy(CGameEffect& copy) const
+{
+    // The damage texts name the spell or item that dealt the damage.
+    if (opcode == 12)
+        copy.sourceResource = sourceResource;
 }
 
 CGameEffectRecord* CGameEffect::GetRecord()
@@ -100,18 +109,39 @@ CGameEffectRecord* CGameEffect::GetRecord()
     return pRecord;
 }
 
-// Only the opcode classes have a body.
+// Every opcode class replaces ApplyEffect. A plain effect standing in for a
+// class not built yet does nothing and answers 1, counted for the tests; so
+// do 43 and 134, which the state message still applies as plain effects.
 int32_t CGameEffect::ApplyEffect(CGameSprite* /*target*/)
 {
-    // Least body: the two state opcodes a network message applies (43 and
-    // 134) do nothing until their opcode classes come.
-    if (opcode == 43 || opcode == 134)
+    if (!HasOwnClass(opcode) || opcode == 43 || opcode == 134) {
+        ++plainApplyCalls.count;
+        plainApplyCalls.lastOpcode = opcode;
         return 1;
+    }
     DK_ASSERT_MSG(false, "CGameEffect::ApplyEffect of the base class");
     return 0;
 }
 
+int32_t CGameEffect::HasProperty()
+{
+    // The dice classes: CHR, DAMAGE, HEAL, HITPOINTS, LUCK and 186 to 202.
+    const bool bDice = opcode == 6 || opcode == 12 || opcode == 17 || opcode == 18 || opcode == 22 ||
+                       (opcode >= 186 && opcode <= 202);
+    return bDice ? 1 : 0;
+}
 
+// The sound is the effect's own: a new name replaces the old one, and unless
+// it loops it plays on when the effect is gone.
+BOOL CGameEffect::PlaySound(const CResourceName& name, CGameSprite* target)
+{
+    sound.Stop();
+    sound.SetResRef(name);
+    if (!sound.IsLooping())
+        sound.SetFireAndForget(TRUE);
+    sound.SetChannel(15, target->m_pArea);
+    return sound.PlayAt(target->m_pos.x, target->m_pos.y, 0, FALSE);
+}
 
 void InitEffectRecord(CGameEffectRecord& record, uint16_t opcode)
 {
@@ -134,7 +164,6 @@ void InitEffectRecord(CGameEffectRecord& record, uint16_t opcode, int32_t param1
                       int32_t duration)
 {
     InitEffectRecord(record, opcode);
-    std::memset(record.resource, 0, sizeof(record.resource));
     record.param1 = param1;
     record.param2 = param2;
     record.timing = timing;
@@ -157,11 +186,23 @@ int32_t CGameEffect::Matches(const CGameEffect& other, int32_t sameSource) const
     return 1;
 }
 
-
-// Least body of the name colour table until the effects' colours are
-// filled: entry 10 is the dialogue speaker's name colour, the entries
-// before it white, the rest 0.
+// The name colours by a creature's third base colour. Entry 10 is also the
+// dialogue speaker's name colour; the entries past the first eight are light
+// colours that read well on the dark text panels.
 const DWORD CGameEffect::nameColorTable[CGameEffect::NAME_COLOR_COUNT] = {
-    0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0x75A1B8,
+    0x7B7174, 0x4F7DA2, 0x6ABCED, 0x41A0D3, 0x2F89F1, 0xAEBBBF, 0x8DA2A2, 0x47A085,
+    0xAC97D7, 0xD1AB6A, 0x75A1B8, 0xE985D4, 0x9DC972, 0x7D90D7, 0xE3938B, 0x5AE18D,
+    0xB784D0, 0xDDDA91, 0x62BBD9, 0xE56FA5, 0xA2D797, 0x776AD1, 0xDEA276, 0x85E9CC,
+    0xC972C9, 0xBDD77D, 0x8BAFE3, 0xE15A6A, 0x84D091, 0xB491DD, 0xD9BC62, 0x6FE0E5,
+    0xD797C2, 0x90D16A, 0x767FDE, 0xE99A85, 0x72C99E, 0xC57DD7, 0xDBE38B, 0x5AAEE1,
+    0xD0849D, 0x94DD91, 0x8062D9, 0xE5B06F, 0x97D7CD, 0xD16AC4, 0xB2DE76, 0x85A2E9,
+    0xC97372, 0x7DD798, 0xBF8BE3, 0xE1D15A, 0x84C3D0, 0xDD91BA, 0x7FD962, 0x756FE5,
+    0xD7AD97, 0x6AD1AB, 0xD676DE, 0xD3E985, 0x729DC9, 0xD77D8F, 0x8BE393, 0x8E5AE1,
+    0xD0B884, 0x91DDDB, 0xD962BA, 0xA4E56F, 0x97A1D7, 0xD1786A, 0x76DEA3, 0xCD85E9,
+    0xC8C972, 0x7DBCD7, 0xE38BAF, 0x69E15A, 0x9284D0, 0xDDB591, 0x62D9BD, 0xE56FDF,
+    0xC1D797, 0x6A90D1, 0xDE767E, 0x85E99B, 0x9F72C9, 0xD7C67D, 0x8BDBE3, 0xE15AAD,
+    0x9DD084, 0x9193DD, 0xD98162, 0x6FE5B1, 0xCD97D7, 0xC3D16A, 0x76B2DE, 0xE985A1,
+    0x72C973, 0x997DD7, 0xE3C08B, 0x5AE1D2, 0xD084C3, 0xB9DD91, 0x627ED9, 0xE5766F,
+    0x97D7AD, 0xAC6AD1, 0xDED776, 0x85D3E9, 0xC9729C, 0x8FD77D, 0x948BE3, 0xE18F5A,
+    0x84D0B8, 0xDB91DD, 0xBAD962,
 };
-

@@ -43,8 +43,8 @@ public:
 // bytes 2 to 17 and 28 to 47, sets the probability to 100 and leaves the
 // resource name as it is.
 void InitEffectRecord(CGameEffectRecord& record, uint16_t opcode);
-// Fills a record that code builds for itself from its first values: the
-// probability 100, every other field 0, the resource name emptied.
+// The same, then sets the two parameters, the timing and the duration; the
+// resource name is left as it is.
 void InitEffectRecord(CGameEffectRecord& record, uint16_t opcode, int32_t param1, int32_t param2, uint16_t timing,
                       int32_t duration);
 // Reads the 48-byte stored form (little-endian, field by field).
@@ -79,7 +79,8 @@ public:
     // put in order: bytes after the first NUL become NUL, letters upper
     // case), the source, source id and target point.
     CGameEffect(const CGameEffectRecord& record, const POINT& source, int32_t sourceId, const POINT& targetPoint);
-    // From values, in this order; the target point and target id stay unset.
+    // From values, in this order; the resource name is put in order as
+    // above; the target point and target id stay unset.
     CGameEffect(uint16_t opcode, int32_t param1, int32_t param2, uint16_t timing, uint32_t duration,
                 const POINT& source, int32_t sourceId, uint8_t target, uint16_t probability, uint8_t power,
                 const CResourceName& resource, int32_t diceCount, int32_t diceSides, int32_t saveType,
@@ -102,14 +103,19 @@ public:
     // effect goes on, 0 it was saved or resisted.
     virtual int32_t CheckSave(CGameSprite* target, uint8_t* deathRoll, uint8_t* wandsRoll, uint8_t* polyRoll,
                               uint8_t* breathRoll, uint8_t* spellRoll, uint8_t* resistRoll); // 5
-    // 1 in the dice classes.
-    virtual int32_t HasProperty() { return 0; }                                    // 6
+    // 1 in the dice classes (opcodes 6, 12, 17, 18, 22 and 186 to 202). The
+    // base answers by the opcode, so a plain effect standing in for a class
+    // not built yet answers as that class will.
+    virtual int32_t HasProperty();                                                 // 6
     virtual void OnActivateLate(CGameSprite* /*target*/) {}                        // 7
 
     // The effect factory: an object of the record's opcode class. A record
     // whose diceSides is -1 is changed to 0 in the caller's record itself.
     static CGameEffect* CreateEffect(CGameEffectRecord& record, const POINT& source, int32_t sourceId,
                                      const POINT& targetPoint);
+    // True when the factory builds an opcode class of its own for the
+    // opcode (false for a plain effect standing in, and for no effect).
+    static bool HasOwnClass(uint16_t opcode);
 
     // A new record (owned by the caller) of the fourteen record fields,
     // duration as it now stands.
@@ -167,6 +173,36 @@ public:
     // The colour of a creature's name in effect texts (COLORREF), by its
     // third base colour.
     static const DWORD nameColorTable[NAME_COLOR_COUNT];
+
+    // The base ApplyEffect's record of the plain effects it answered for (an
+    // opcode whose class is not built yet): how many calls, and the last
+    // opcode. Game-tick thread only, like the rest of the effect system.
+    struct PlainApplyCalls {
+        int32_t count = 0;
+        uint16_t lastOpcode = 0;
+    };
+    static PlainApplyCalls plainApplyCalls;
+
+protected:
+    // The copy every class's Copy makes: a new T built by the record
+    // constructor from GetRecord (timing and duration as they now stand), this
+    // effect's source, source id and target point. The copy starts afresh:
+    // firstApply 1, done 0, durationSeconds the current duration, no target
+    // id, a silent sound; only a damage effect (opcode 12) keeps its
+    // sourceResource. Classes with members of their own set those afterwards.
+    template <class T>
+    T* CopyAs()
+    {
+        CGameEffectRecord* pRecord = GetRecord();
+        T* pCopy = new T(*pRecord, source, sourceId, targetPoint);
+        delete pRecord;
+        KeepOnCopy(*pCopy);
+        return pCopy;
+    }
+
+private:
+    // What a copy takes over beyond the record: the sourceResource of opcode 12.
+    void KeepOnCopy(CGameEffect& copy) const;
 };
 
 // An owning list of effects in insertion order: removing an element or
@@ -185,7 +221,9 @@ public:
     // non-zero. Removes the finished elements.
     int32_t ProcessEffects(CGameSprite* target);
     // Removes and deletes the first element matching the effect (Matches
-    // with sameSource 0); 1 when one was found.
+    // with sameSource 0); 1 when one was found. During a pass the current
+    // element is only marked done (the pass removes it), and nextPosition
+    // moves on past a removed element; the same holds for the two below.
     int32_t RemoveEffect(CGameEffect* effect);
     // Removes and deletes every element of the opcode (and of param2 unless
     // it is -1) except the one at keptPosition.
@@ -202,16 +240,22 @@ public:
     // The stored form: 48 bytes per element, each duration made relative to
     // the game clock (end tick minus the clock, signed). Answers the byte
     // size; a non-empty list stores a new buffer (owned by the caller) in
-    // data, an empty one stores null.
+    // data, an empty one leaves data as it was.
     uint32_t Marshal(uint8_t** data);
     // Appends the effects of a stored form, the game clock added back to each
     // duration; stored screen tints (opcode 195) are dropped. A size that is
-    // no multiple of 48 is damaged data: nothing is appended.
+    // no multiple of 48 is damaged data: its whole records are read, the
+    // rest ignored.
     void Unmarshal(const uint8_t* data, uint32_t size);
 
     POSITION nextPosition = nullptr;     // during a pass: the element the pass goes on with
     POSITION currentPosition = nullptr;  // during a pass: the element whose timing step runs
     int32_t permanentChanged = 0;        // the last pass saw an effect change base statistics
+
+private:
+    // Removes and deletes the element at here (pos: the position after it),
+    // or marks it done when it is the current element of a running pass.
+    void DiscardAt(POSITION here, POSITION pos);
 };
 
 // A piece of work an effect body leaves on a creature, run once per game

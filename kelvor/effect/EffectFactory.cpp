@@ -1,19 +1,237 @@
-// The effect factory: the record's opcode picks the class of the effect.
+// The effect factory: the record's opcode picks the class of the effect. The
+// opcode name table lives here too.
 #include "effect/CGameEffect.h"
 
 #include "effect/EffectOpcodes.h"
 
-// Least body: every opcode the factory builds is a plain effect until the
-// opcode classes exist (13 has its class); 61, 176 to 185 and anything past
-// 212 give none.
+#include <new>
+
+namespace effectfactory {
+
+using Maker = CGameEffect* (*)(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                               const POINT& targetPoint);
+
+// A failed allocation gives no effect.
+template <class T>
+CGameEffect* Make(const CGameEffectRecord& record, const POINT& source, int32_t sourceId, const POINT& targetPoint)
+{
+    return new (std::nothrow) T(record, source, sourceId, targetPoint);
+}
+
+// The class of each opcode that has one built, one row per class; null for
+// an opcode whose class is not built yet and for one that has no class.
+Maker ClassOf(uint16_t opcode)
+{
+    switch (opcode) {
+    case CGameEffectStoneToFlesh::OPCODE: return &Make<CGameEffectStoneToFlesh>;
+    case CGameEffectPetrification::OPCODE: return &Make<CGameEffectPetrification>;
+    case CGameEffectDeath::OPCODE: return &Make<CGameEffectDeath>;
+    default: return nullptr;
+    }
+}
+
+// Opcodes no class is ever built for: the record is a data error.
+bool IsWithoutClass(uint16_t opcode)
+{
+    return opcode >= CGameEffect::OPCODE_COUNT || opcode == 61 || (opcode >= 176 && opcode <= 185);
+}
+
+} // namespace effectfactory
+
+// A record whose opcode has no class gives no effect: every caller skips it.
+// An opcode whose class comes later gets a plain effect, which copies itself
+// and answers its ApplyEffect with 1 meanwhile.
 CGameEffect* CGameEffect::CreateEffect(CGameEffectRecord& record, const POINT& source, int32_t sourceId,
                                        const POINT& targetPoint)
 {
-    if (record.opcode >= OPCODE_COUNT || record.opcode == 61 || (record.opcode >= 176 && record.opcode <= 185))
-        return nullptr;
     if (record.diceSides == -1)
         record.diceSides = 0;
-    if (record.opcode == CGameEffectDeath::OPCODE)
-        return new CGameEffectDeath(record, source, sourceId, targetPoint);
-    return new CGameEffect(record, source, sourceId, targetPoint);
+    if (effectfactory::IsWithoutClass(record.opcode))
+        return nullptr;
+    if (effectfactory::Maker make = effectfactory::ClassOf(record.opcode))
+        return make(record, source, sourceId, targetPoint);
+    return new (std::nothrow) CGameEffect(record, source, sourceId, targetPoint);
 }
+
+bool CGameEffect::HasOwnClass(uint16_t opcode)
+{
+    return effectfactory::ClassOf(opcode) != nullptr;
+}
+
+// The names as stored: padded with blanks to 26 characters, 84 to 108 with
+// blanks and tabs, the longest and 150 onwards unpadded, 61 empty, and
+// one-letter fillers from 154.
+const CString CGameEffect::opcodeNameTable[CGameEffect::OPCODE_NAME_COUNT] = {
+    "AC                        ", // 0
+    "ATTACKNO                  ", // 1
+    "AWAKEN                    ", // 2
+    "BERSERK                   ", // 3
+    "CALM                      ", // 4
+    "CHARM                     ", // 5
+    "CHR                       ", // 6
+    "COLORCHANGE               ", // 7
+    "COLORGLOW_SOLID           ", // 8
+    "COLORGLOW_PULSE           ", // 9
+    "CON                       ", // 10
+    "CUREPOISON                ", // 11
+    "DAMAGE                    ", // 12
+    "DEATH                     ", // 13
+    "DEFROST                   ", // 14
+    "DEX                       ", // 15
+    "HASTE                     ", // 16
+    "HEAL                      ", // 17
+    "HITPOINTS                 ", // 18
+    "INT                       ", // 19
+    "INVISIBLE                 ", // 20
+    "LORE                      ", // 21
+    "LUCK                      ", // 22
+    "MORALE                    ", // 23
+    "PANIC                     ", // 24
+    "POISON                    ", // 25
+    "REMOVECURSE               ", // 26
+    "RESISTACID                ", // 27
+    "RESISTCOLD                ", // 28
+    "RESISTELECTRICITY         ", // 29
+    "RESISTFIRE                ", // 30
+    "RESISTMAGIC               ", // 31
+    "RESURRECT                 ", // 32
+    "SAVEVSDEATH               ", // 33
+    "SAVEVSWANDS               ", // 34
+    "SAVEVSPOLY                ", // 35
+    "SAVEVSBREATH              ", // 36
+    "SAVEVSSPELL               ", // 37
+    "SILENCE                   ", // 38
+    "SLEEP                     ", // 39
+    "SLOW                      ", // 40
+    "SPARKLE                   ", // 41
+    "SPELLMEMORIZATIONMAGE     ", // 42
+    "STONETOFLESH              ", // 43
+    "STR                       ", // 44
+    "STUN                      ", // 45
+    "UNSTUN                    ", // 46
+    "VISIBLE                   ", // 47
+    "VOCALIZE                  ", // 48
+    "WIS                       ", // 49
+    "SINGLECOLORPULSEALL       ", // 50
+    "COLORTINT_SOLID           ", // 51
+    "COLORLIGHT_SOLID          ", // 52
+    "ANIMATION_CHANGE          ", // 53
+    "THAC0                     ", // 54
+    "SLAY                      ", // 55
+    "ALIGNMENTREVERSAL         ", // 56
+    "ALIGNMENTCHANGE           ", // 57
+    "DISPELEFFECTS             ", // 58
+    "SKILLSTEALTH              ", // 59
+    "CASTINGFAILURE            ", // 60
+    "", // 61
+    "SPELLMEMORIZATIONCLERIC   ", // 62
+    "INFRAVISION               ", // 63
+    "INFRAVISIONOFF            ", // 64
+    "BLUR                      ", // 65
+    "TRANSLUCENT               ", // 66
+    "SUMMON                    ", // 67
+    "UNSUMMON                  ", // 68
+    "NONDETECTION              ", // 69
+    "ENDNONDETECTION           ", // 70
+    "SEXCHANGE                 ", // 71
+    "AICHANGE                  ", // 72
+    "DAMAGEMOD                 ", // 73
+    "BLINDNESS                 ", // 74
+    "CUREBLINDESS              ", // 75
+    "FEEBLEMINDEDNESS          ", // 76
+    "CUREFEEBLEMINDEDNESS      ", // 77
+    "DISEASE                   ", // 78
+    "CUREDISEASE               ", // 79
+    "DEAFNESS                  ", // 80
+    "CUREDEAFNESS              ", // 81
+    "SETAISCRIPT               ", // 82
+    "IMMUNITYTOPROJECTILE      ", // 83
+    "RESISTMAGICFIRE \t\t", // 84
+    "RESISTMAGICCOLD \t\t", // 85
+    "RESISTSLASHING \t\t", // 86
+    "RESISTCRUSHING \t\t", // 87
+    "RESISTPIERCING \t\t", // 88
+    "RESISTMISSILE \t\t", // 89
+    "SKILLLOCKPICKING \t\t", // 90
+    "SKILLTRAPS  \t", // 91
+    "SKILLPICKPOCKET \t\t", // 92
+    "FATIGUE     \t", // 93
+    "INTOXICATION \t\t", // 94
+    "SKILLTRACKING \t\t", // 95
+    "LEVEL       \t", // 96
+    "STREXTRA    \t", // 97
+    "REGENERATION \t\t", // 98
+    "DURATIONMOD \t", // 99
+    "PROTECTIONFROMCREATURE \t\t", // 100
+    "IMMUNITYTOEFFECT \t\t", // 101
+    "IMMUNITYTOSPELLLEVEL \t\t", // 102
+    "NAME        \t", // 103
+    "XP          \t", // 104
+    "GOLD        \t", // 105
+    "MORALEBREAK \t", // 106
+    "PORTRAIT    \t", // 107
+    "REPUTATION  \t", // 108
+    "HOLD_CREATURE             ", // 109
+    "RETREAT_FROM              ", // 110
+    "CREATE_WEAPON             ", // 111
+    "DESTROY_WEAPON            ", // 112
+    "EQUIP_WEAPON              ", // 113
+    "DITHER                    ", // 114
+    "DETECT_ALIGNMENT          ", // 115
+    "DISPEL_INVISIBLE          ", // 116
+    "SHOW_AREA                 ", // 117
+    "SHOW_CREATURES            ", // 118
+    "MIRROR_IMAGE              ", // 119
+    "IMMUNITY_TO_WEAPON        ", // 120
+    "VISUAL_ANIMATION_EFFECT   ", // 121
+    "CREATE_ITEM               ", // 122
+    "DESTROY_ITEM              ", // 123
+    "TELEPORT                  ", // 124
+    "KNOCK                     ", // 125
+    "MOVEMENT_RATE             ", // 126
+    "RANDOM_SUMMON             ", // 127
+    "CONFUSION                 ", // 128
+    "NON_CUMULATIVE_AID        ", // 129
+    "NON_CUMULATIVE_BLESS      ", // 130
+    "NON_CUMULATIVE_CHANT      ", // 131
+    "NON_CUMULATIVE_DRAW_UPON_HOLY_MIGHT", // 132
+    "NON_CUMULATIVE_LUCK       ", // 133
+    "PETRIFICATION             ", // 134
+    "POLYMORPH                 ", // 135
+    "FORCE_VISIBLE             ", // 136
+    "NON_CUMULATIVE_CHANTBAD   ", // 137
+    "SETSEQUENCE               ", // 138
+    "DISPLAYSTRING             ", // 139
+    "CASTINGGLOW               ", // 140
+    "VISUALSPELLHIT            ", // 141
+    "PORTRAITICON              ", // 142
+    "REPLACE_ITEM              ", // 143
+    "DISABLE_BUTTON            ", // 144
+    "DISABLE_SPELLTYPE         ", // 145
+    "CAST_SPELL                ", // 146
+    "LEARN_SPELL               ", // 147
+    "CAST_SPELL_POINT          ", // 148
+    "IDENTIFY                  ", // 149
+    "DETECTTRAPS", // 150
+    "REPLACESELF", // 151
+    "PLAYMOVIE", // 152
+    "SANCTUARY", // 153
+    "e", // 154
+    "f", // 155
+    "g", // 156
+    "h", // 157
+    "i", // 158
+    "j", // 159
+    "k", // 160
+    "l", // 161
+    "m", // 162
+    "n", // 163
+    "o", // 164
+    "p", // 165
+    "q", // 166
+    "q", // 167
+    "q", // 168
+    "q", // 169
+    "q", // 170
+    "q", // 171
+};

@@ -7,6 +7,41 @@
 #include "effect/CGameEffect.h"
 
 // ---------------------------------------------------------------------------
+// Least classes
+
+// Opcode 43, "STONETOFLESH". Least class: its body comes with the state
+// opcodes; until then it does nothing and answers 1.
+class CGameEffectStoneToFlesh : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = 43;
+
+    CGameEffectStoneToFlesh(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                            const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 134, "PETRIFICATION". Least class: its body comes with the
+// movement opcodes; until then it does nothing and answers 1.
+class CGameEffectPetrification : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = 134;
+
+    CGameEffectPetrification(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                             const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// ---------------------------------------------------------------------------
 // Death and resurrection
 
 // Opcode 13, "DEATH": the effect that kills its target creature; its second
