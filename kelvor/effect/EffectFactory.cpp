@@ -26,6 +26,10 @@ Maker ClassOf(uint16_t opcode)
     case CGameEffectStoneToFlesh::OPCODE: return &Make<CGameEffectStoneToFlesh>;
     case CGameEffectPetrification::OPCODE: return &Make<CGameEffectPetrification>;
     case CGameEffectDeath::OPCODE: return &Make<CGameEffectDeath>;
+    case CGameEffectAC::OPCODE: return &Make<CGameEffectAC>;
+    case CGameEffectAttackNo::OPCODE: return &Make<CGameEffectAttackNo>;
+    case CGameEffectChr::OPCODE: return &Make<CGameEffectChr>;
+    case CGameEffectCon::OPCODE: return &Make<CGameEffectCon>;
     default: return nullptr;
     }
 }

@@ -1,5 +1,7 @@
 #include "projectile/ZvGlobals.h"
 
+#include <initializer_list>
+
 #include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
 #include "creature/ObjCreature.h"
@@ -23,7 +25,27 @@ void CSpellVisualMode::Reset()
     m_ownerId = -1;
     m_activeFlag = 0;
     activeTint = nullptr;
+    m_musicPaused = 0;
     m_savedActions.RemoveAll();
+}
+
+// Least body until the spell visuals are built: the mode's state and the
+// music pause are kept; no object is frozen or given its action back yet.
+void CSpellVisualMode::SetMode(CGameArea* /*area*/, int32_t value, int32_t pauseMusic, int32_t ownerId)
+{
+    if (value != 0) {
+        m_modeValue = value;
+        m_ownerId = ownerId;
+        m_activeFlag = 1;
+        if (pauseMusic != 0)
+            m_musicPaused = 1;
+        return;
+    }
+    m_modeValue = 0;
+    m_ownerId = -1;
+    m_activeFlag = 0;
+    if (pauseMusic != 0)
+        m_musicPaused = 0;
 }
 
 const char* const COMPANION_SCRIPT_NAMES[8] = {"HERO", "ALDRIC", "BRYNNE", "CAEL", "DESSA", "EDRIK", "FAYE", "GORLAN"};
@@ -67,15 +89,38 @@ BOOL IsAreaGroupAr0201(const CString& sAreaName)
     return FALSE;
 }
 
-BOOL IsAreaGroupAr0900(CGameObject* pObject)
+namespace zvglobals {
+
+// Whether the object stands in one of the named areas; false for a null
+// object or one in no area.
+BOOL IsInAreaOf(CGameObject* pObject, std::initializer_list<const char*> areas)
 {
     if (pObject == nullptr || pObject->GetArea() == nullptr)
         return FALSE;
     const CString sArea = pObject->GetArea()->resourceName.GetString();
-    for (const char* szArea : {"AR0900", "AR0901", "AR0902", "AR0904", "AR3015", "AR3016"})
+    for (const char* szArea : areas)
         if (sArea.CompareNoCase(szArea) == 0)
             return TRUE;
     return FALSE;
+}
+
+} // namespace zvglobals
+
+BOOL IsAreaGroupAr0900(CGameObject* pObject)
+{
+    return zvglobals::IsInAreaOf(pObject, {"AR0900", "AR0901", "AR0902", "AR0904", "AR3015", "AR3016"});
+}
+
+// Least bodies as for the group above: a creature there counts as one
+// without the group's item.
+BOOL IsAreaGroupAr1000(CGameObject* pObject)
+{
+    return zvglobals::IsInAreaOf(pObject, {"AR1000", "AR1001"});
+}
+
+BOOL IsAreaGroupAr1200(CGameObject* pObject)
+{
+    return zvglobals::IsInAreaOf(pObject, {"AR1200", "AR1201", "AR1202", "AR1203", "AR1204"});
 }
 
 // Two decimal numbers separated by a full stop or a comma, optionally in

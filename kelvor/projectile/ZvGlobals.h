@@ -45,7 +45,8 @@ public:
     // Mode off, no owner, no tint; forgets the saved records without
     // deleting them.
     void Reset();
-    // Enters the mode (value not 0) or leaves it (value 0).
+    // Enters the mode (value not 0) or leaves it (value 0); a non-zero
+    // pauseMusic pauses the music on entering and resumes it on leaving.
     void SetMode(CGameArea* area, int32_t value, int32_t pauseMusic, int32_t ownerId);
     // A sound played once through a temporary sound object; positioned
     // only when x, y and z are all nonzero.
@@ -81,6 +82,7 @@ public:
     int32_t m_activeFlag = 0;           // 1 while the mode is on
     int32_t m_entryRedirectFlag = 0;    // set by sequences: entering changes the interaction mode instead
     CGameScreenTint* activeTint = nullptr; // the screen tint that is showing
+    int32_t m_musicPaused = 0;          // 1 while the mode holds the music paused
 };
 
 extern CSpellVisualMode* g_pSpellVisualMode;
@@ -106,3 +108,7 @@ BOOL IsAreaGroupAr0201(const CString& sAreaName);
 // projectiles are built: a creature there counts as one without the item
 // that lets such magic work. False for a null object or one in no area.
 BOOL IsAreaGroupAr0900(CGameObject* pObject);
+// The same for the areas AR1000 and AR1001.
+BOOL IsAreaGroupAr1000(CGameObject* pObject);
+// The same for the areas AR1200 to AR1204.
+BOOL IsAreaGroupAr1200(CGameObject* pObject);

@@ -91,7 +91,22 @@ void CZvVtxScreenWorld::ResetChatLines()
 // or shown).
 void CZvVtxScreenWorld::OnActivate() { CGameScreen::OnActivate(); }
 void CZvVtxScreenWorld::OnDeactivate() { CGameScreen::OnDeactivate(); }
-void CZvVtxScreenWorld::OnGameStart() { CGameScreen::OnGameStart(); }
+// A game's start fetches the texts (with their sounds) shown over a
+// creature that loses or gains hit points.
+void CZvVtxScreenWorld::OnGameStart()
+{
+    CGameScreen::OnGameStart();
+    if (g_pKelvorDravek == nullptr)
+        return;
+    const auto fetch = [](DWORD nStrref, CTextRecord& record) {
+        CTalkEntry entry;
+        g_pKelvorDravek->m_cTlkTable.Fetch(nStrref, entry);
+        record.m_text = entry.m_text;
+        record.m_sound.SetResRef(entry.m_sound.GetResRef());
+    };
+    fetch(kHitPointLossStrref, m_hitPointLossText);
+    fetch(kHitPointGainStrref, m_hitPointGainText);
+}
 void CZvVtxScreenWorld::OnGameEnd() { CGameScreen::OnGameEnd(); }
 void CZvVtxScreenWorld::OnMouseMove(LONG x, LONG y) { CGameScreen::OnMouseMove(x, y); }
 void CZvVtxScreenWorld::OnKeysPressed(SHORT nKeys) { CGameScreen::OnKeysPressed(nKeys); }
@@ -497,6 +512,12 @@ int32_t CZvVtxScreenWorld::SuspendViewFollow(int32_t nResume)
         m_followId = m_savedFollowId;
     }
     return 1;
+}
+
+// Least body until the party's reactions are built: the event is kept.
+void CZvVtxScreenWorld::ReactToEvent(const CString& sEventName)
+{
+    m_reactedEvents.push_back(sEventName);
 }
 
 // A save in a network game pauses play for everybody: the session stops

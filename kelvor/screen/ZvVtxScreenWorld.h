@@ -311,7 +311,8 @@ public:
     void UpdateProtagonistAlignment();
     void MakeAreaComment();
     void UpdateBanter();
-    // The party's spoken reactions to a named event.
+    // The party's spoken reactions to a named event (a dead creature's
+    // script name queues a controllable member's reaction to its fall).
     void ReactToEvent(const CString& sEventName);
     void PlayReactionQueue();
 
@@ -413,6 +414,8 @@ public:
     // What the least dialogue start answers when it does not refuse.
     int32_t m_startDialogAnswer = 1;
     int32_t m_containerPanelOpens = 0;
+    // The event names the least ReactToEvent took, oldest first.
+    std::vector<CString> m_reactedEvents;
     // The response chosen in the dialogue text area (its string's data).
     int32_t m_chosenResponse = -1;
     uint8_t m_storeOpen = 0;                // the store was opened for this machine's character
@@ -473,6 +476,9 @@ public:
     int32_t m_keptValue = 1;
     int32_t m_scrollBits = 0;               // keyboard scroll directions held
     int32_t m_gameOverInput = 0;            // mouse input taken while the area refuses input
+    // Fetched when a game starts.
+    static constexpr DWORD kHitPointLossStrref = 22036;
+    static constexpr DWORD kHitPointGainStrref = 28895;
     CTextRecord m_hitPointLossText;         // talk-table entry 22036
     CTextRecord m_hitPointGainText;         // talk-table entry 28895
 };
