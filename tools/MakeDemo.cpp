@@ -53,7 +53,7 @@ bool WriteTalkTable(const std::filesystem::path& folder)
     tlk.AddEntry("<NO TEXT>");
     tlk.AddEntry("Vesharn demo");
     // The frame's own messages: the close query and the display-mode texts.
-    const std::map<uint32_t, std::string> messages = {
+    std::map<uint32_t, std::string> messages = {
         {31573, "The desktop's colour depth is not supported. Switch to 16, 24 or 32 bits per pixel."},
         {31574, "The display could not be taken over for full-screen play."},
         {31575, "Do you want to quit?"},
@@ -71,7 +71,6 @@ bool WriteTalkTable(const std::filesystem::path& folder)
         {19264, "New area revealed on the world map"},
         // A few remarks of the protagonist.
         {29454, "So it begins."},
-        {34849, "I have seen worse."},
         {37079, "My pack is full; it will have to stay here."},
         {37096, "I should remember that."},
         // The demo area's greeting.
@@ -101,6 +100,10 @@ bool WriteTalkTable(const std::filesystem::path& folder)
         {64192, "Time played: <HOURS_ELAPSED>h <MINUTES_ELAPSED>m"},
         {fixtures::DemoScreens::AreaTitleRef, fixtures::DemoScreens::AreaTitle},
     };
+    // The lines the effects show and speak (the protagonist's raised
+    // strength among them).
+    for (const auto& text : fixtures::DemoArea::EffectTexts())
+        messages[text.first] = text.second;
     // The demo creatures' sound-set lines, each with its short sound.
     std::map<uint32_t, const fixtures::DemoArea::SoundLine*> voiced;
     auto addLines = [&voiced](const auto& lines) {

@@ -229,8 +229,10 @@ CGameSprite::~CGameSprite()
     ConstructionDeleteAll(m_particleClouds);
     m_equippedEffects.Clear();
     m_effects.Clear();
-    // m_effectTimers stays empty until the effects make step objects; their
-    // deletion comes with them.
+    // The step list does not own its steps: those still in it, finished or
+    // not, are the creature's.
+    while (!m_effectTimers.IsEmpty())
+        delete m_effectTimers.RemoveHead();
 
     ClearWaypoints();
     ClearPath();

@@ -4,6 +4,7 @@
 #include "creature/ObjCreature.h"
 
 #include "app/CKelvorDravek.h"
+#include "effect/CGameEffect.h"
 #include "game/CGameObjectRegistry.h"
 #include "game/CVtxGame.h"
 #include "game/CItem.h"
@@ -191,6 +192,35 @@ TEST_F(CreatureConstructionTest, DestructionFreesWhatTheFileGave)
     ASSERT_EQ(m_game->m_objectRegistry.Delete(pCreature->GetId(), CGameObjectRegistry::kGameThread, &pObject, INFINITE),
               CGameObjectRegistry::kDone);
     delete pObject;
+}
+
+// A step object that counts its deletions.
+class CountedStep : public CEffectStep {
+public:
+    explicit CountedStep(int& deleted) : m_deleted(deleted) {}
+    ~CountedStep() override { ++m_deleted; }
+    int32_t Step(CGameSprite* /*target*/, int32_t /*elapsedTicks*/) override { return 0; }
+
+private:
+    int& m_deleted;
+};
+
+TEST_F(CreatureConstructionTest, DestructionDeletesTheStepObjectsLeft)
+{
+    // The step list does not own its steps: the creature deletes those still
+    // in it, finished or not.
+    CGameSprite* pCreature = Build(CreatureWriter());
+    ASSERT_NE(pCreature, nullptr);
+    int deleted = 0;
+    pCreature->m_effectTimers.AddTail(new CountedStep(deleted));
+    CountedStep* pFinished = new CountedStep(deleted);
+    pFinished->done = 1;
+    pCreature->m_effectTimers.AddTail(pFinished);
+    CGameObject* pObject = nullptr;
+    ASSERT_EQ(m_game->m_objectRegistry.Delete(pCreature->GetId(), CGameObjectRegistry::kGameThread, &pObject, INFINITE),
+              CGameObjectRegistry::kDone);
+    delete pObject;
+    EXPECT_EQ(deleted, 2);
 }
 
 // The images a creature holds from its construction, and scripts of one
