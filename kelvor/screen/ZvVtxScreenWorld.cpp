@@ -799,14 +799,16 @@ void CZvVtxScreenWorld::OnGameStart()
     CGameScreen::OnGameStart();
     if (g_pKelvorDravek == nullptr)
         return;
-    CTalkEntry entry;
-    g_pKelvorDravek->m_cTlkTable.Fetch(kHitPointLossTextRef, entry);
-    m_hitPointLossText.m_text = entry.m_text;
-    m_hitPointLossText.m_sound.SetResRef(entry.m_sound.GetResRef());
-    CTalkEntry gain;
-    g_pKelvorDravek->m_cTlkTable.Fetch(kHitPointGainTextRef, gain);
-    m_hitPointGainText.m_text = gain.m_text;
-    m_hitPointGainText.m_sound.SetResRef(gain.m_sound.GetResRef());
+    // A talk table without the lines leaves the texts empty.
+    const auto fetch = [](DWORD nStrref, CTextRecord& record) {
+        CTalkEntry entry;
+        if (!g_pKelvorDravek->m_cTlkTable.IsFetchable(nStrref) || !g_pKelvorDravek->m_cTlkTable.Fetch(nStrref, entry))
+            return;
+        record.m_text = entry.m_text;
+        record.m_sound.SetResRef(entry.m_sound.GetResRef());
+    };
+    fetch(kHitPointLossTextRef, m_hitPointLossText);
+    fetch(kHitPointGainTextRef, m_hitPointGainText);
 }
 
 // Least body until the party's spoken reactions are built: the event names

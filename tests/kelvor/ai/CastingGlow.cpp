@@ -107,6 +107,12 @@ TEST_F(CastingGlowTest, GlowFollowsTheSpellsGlowKind)
         CGameSprite& caster = Caster();
         StartGlow(caster, c.spell);
         const CGameEffect* pGlow = Glow(caster);
+        if (c.opcode == 0) {
+            // The plain kind's effect lasts no time: its first step ends it.
+            EXPECT_EQ(pGlow, nullptr) << c.spell;
+            EXPECT_TRUE(caster.m_auraSound.GetResRef() == c.sound) << c.spell;
+            continue;
+        }
         ASSERT_NE(pGlow, nullptr) << c.spell;
         EXPECT_EQ(pGlow->opcode, c.opcode) << c.spell;
         EXPECT_TRUE(pGlow->resource == c.resource) << c.spell;

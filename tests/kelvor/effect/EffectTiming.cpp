@@ -206,13 +206,13 @@ TEST_F(EffectTimingTest, ImmunityListSpellLevelAndLevelRange)
     };
     const Case cases[] = {
         {"immunity pattern", 77, 0, 0, 0, 3, 0, 0},
-        {"spell level 3", 200, 3, 0, 0, 3, 0, 0},
-        {"spell level 4", 200, 4, 0, 0, 3, 1, 0},
-        {"level 3 in 2..5", 200, 0, 5, 2, 3, 1, 2},
-        {"level 6 above 5", 200, 0, 5, 2, 6, 0, 2},
-        {"level 1 below 2", 200, 0, 5, 2, 1, 0, 2},
-        {"negative maximum never excludes", 200, 0, -1, 0, 200, 1, 0},
-        {"minimum above 0xFFFF is dropped", 200, 0, 0, 0x10000, 3, 1, 0},
+        {"spell level 3", 203, 3, 0, 0, 3, 0, 0},
+        {"spell level 4", 203, 4, 0, 0, 3, 1, 0},
+        {"level 3 in 2..5", 203, 0, 5, 2, 3, 1, 2},
+        {"level 6 above 5", 203, 0, 5, 2, 6, 0, 2},
+        {"level 1 below 2", 203, 0, 5, 2, 1, 0, 2},
+        {"negative maximum never excludes", 203, 0, -1, 0, 200, 1, 0},
+        {"minimum above 0xFFFF is dropped", 203, 0, 0, 0x10000, 3, 1, 0},
     };
     for (const Case& c : cases) {
         stats.m_level1 = c.level;

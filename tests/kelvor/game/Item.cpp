@@ -51,6 +51,8 @@ std::string Weapon()
         .SetAbility16(0, CItem::AbilityAttackMotionOffset + 4, 20)
         .SetEffect16(0, 12, 0x102)
         .SetEffect16(1, 12, 1)
+        .SetEffect16(0, 18, 100)    // certain
+        .SetEffect16(1, 18, 100)
         .SetHeader16(CItem::ItemTypeOffset, 16)
         .SetHeader16(CItem::AppearanceOffset, 'S' | 'S' << 8)
         .SetHeader32(CItem::ItemFlagsOffset, 0x40)
@@ -90,6 +92,9 @@ protected:
     std::unique_ptr<CGameSprite> Creature(RecordingType*& pType)
     {
         auto sprite = std::make_unique<CGameSprite>(nullptr, 0);
+        // A creature with an identity: one still carrying the start
+        // selector takes no effects.
+        sprite->m_typeAI = CAIObjectType(128, 1, 1, 2, 0, 1, 0, sprite->GetId());
         pType = new RecordingType;
         sprite->GetAnimation().m_animationType = pType;
         return sprite;

@@ -79,7 +79,7 @@ TEST_F(ProjectileTest, FiredProjectileHandsItsEffectsToAScriptableTarget)
 {
     CGameSprite& target = NewCreature({300, 240});
     auto effect = [] {
-        return new CGameEffect(12, 0, 0, 1, 0, {-1, -1}, -1, 2, 100, 0, CResourceName(), 0, 0, 0, 0, 0);
+        return new CGameEffect(8, 0, 0, 1, 0, {-1, -1}, -1, 2, 100, 0, CResourceName(), 0, 0, 0, 0, 0);
     };
     CProjectile* pApplying = CProjectile::CreateProjectile(1, nullptr, 1, nullptr);
     pApplying->m_applyEffectsFlag = 1;
