@@ -35,14 +35,6 @@ CVtxGame* Game()
     return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
 }
 
-void Queue(CMessage* message)
-{
-    if (g_pKelvorDravek != nullptr)
-        g_pKelvorDravek->m_cMessageQueue.AddMessage(message, 0);
-    else
-        delete message;
-}
-
 // The string reference of opcode 12's effect text in "EFFTEXT"; -1 when the
 // row has none or holds no number.
 int32_t EffectTextRef()
@@ -76,7 +68,7 @@ void PlayAtCreature(CSoundObject& sound, CGameSprite* target)
 
 void QueueSoundSetEntry(CGameSprite* target, uint8_t nEntry, int32_t nSecondFlag)
 {
-    Queue(new CMessagePlaySoundSetEntry(nEntry, 1, nSecondFlag, -1, target->m_id, target->m_id));
+    PostGameMessage(new CMessagePlaySoundSetEntry(nEntry, 1, nSecondFlag, -1, target->m_id, target->m_id));
 }
 
 // The share of the maximum, in whole percent.
@@ -93,7 +85,7 @@ int32_t CGameEffectDamage::CheckSave(CGameSprite* target, uint8_t* deathRoll, ui
     // A mirror image takes the hit and is gone.
     if (target->m_mirrorImageCount > 0) {
         const int32_t nLeft = target->m_mirrorImageCount - 1;
-        damagereactions::Queue(new CMessageSetVisualState(damagereactions::kVisualStateMirrorImages,
+        PostGameMessage(new CMessageSetVisualState(damagereactions::kVisualStateMirrorImages,
                                                           static_cast<uint8_t>(nLeft), target->m_id, target->m_id));
         target->m_effects.SetParam1OfOpcode(damagereactions::kOpcodeMirrorImage, nLeft);
         target->m_equippedEffects.SetParam1OfOpcode(damagereactions::kOpcodeMirrorImage, nLeft);
@@ -117,9 +109,9 @@ void CGameEffectDamage::OnActivate(CGameSprite* target)
     if (g_pObjectRegistry->GetShareFast(sourceId, &pSource) != CGameObjectRegistry::kDone)
         return;
     const CAIObjectType selector = pSource->GetAIType();
-    damagereactions::Queue(
+    PostGameMessage(
         new CMessageAddTrigger(CScriptTrigger(32, selector, param2 >> 16), sourceId, target->m_id));
-    damagereactions::Queue(new CMessageAddTrigger(CScriptTrigger(2, selector, 0), sourceId, target->m_id));
+    PostGameMessage(new CMessageAddTrigger(CScriptTrigger(2, selector, 0), sourceId, target->m_id));
     g_pObjectRegistry->ReleaseShareFast(sourceId);
 }
 
@@ -134,7 +126,7 @@ void CGameEffectDamage::OnActivateLate(CGameSprite* target)
     const int32_t nTextRef = damagereactions::EffectTextRef();
     if (nTextRef == -1)
         return;
-    damagereactions::Queue(new CMessageDisplayText(static_cast<DWORD>(target->GetNameStrref()),
+    PostGameMessage(new CMessageDisplayText(static_cast<DWORD>(target->GetNameStrref()),
                                                    static_cast<DWORD>(nTextRef), damagereactions::NameColour(target),
                                                    damagereactions::kEffectTextColour, -1, 0, target->m_id,
                                                    target->m_id));
@@ -156,7 +148,7 @@ void CGameEffectDamage::ShowDamageText(CGameSprite* target)
         return;
     CString sText;
     sText.Format("%s (%d)", static_cast<LPCSTR>(entry.m_text), param1);
-    damagereactions::Queue(new CMessageDisplayString(target->GetName(), sText, damagereactions::NameColour(target),
+    PostGameMessage(new CMessageDisplayString(target->GetName(), sText, damagereactions::NameColour(target),
                                                      damagereactions::kEffectTextColour, -1, 0, target->m_id,
                                                      target->m_id));
 }
