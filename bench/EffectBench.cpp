@@ -1,0 +1,372 @@
+// The effect system's hot paths.
+//
+// BM_ApplyEffects200: one re-evaluation (CGameSprite::ApplyEffects) of a
+// creature carrying 200 effects: 20 item effects (timing 2) and 180 running
+// effects (timing 0x1000, none near its end), a mix of the add and set forms
+// of armour class, attacks per round, charisma, constitution and maximum hit
+// points. Its baseline is the least such a pass can cost: a copy of a
+// 150-byte statistics image and one virtual call per effect, each adding to
+// a field, over 200 objects in a std::vector. Counters: apply_ns (one
+// re-evaluation), baseline_ns and x_baseline (their ratio).
+//
+// BM_DueCheck200: HasDueEffects of 200 creatures carrying 50 running effects
+// each, none due, so that every list is walked to its end; one iteration
+// is the check of all 200.
+//
+// BM_CreateCopyDelete/<opcode>: the factory's object for a record of the
+// opcode, its copy, and both deleted.
+//
+// BM_Marshal100 and BM_Unmarshal100: the stored form of a list of 100
+// effects, written, and read back into an empty list (which is emptied
+// again).
+//
+// BM_DamageHit: one 5-point hit on a creature standing in the visible area,
+// with the messages and floating text it leaves (the hit points are put back,
+// and the message queue and the area's floating texts emptied, in each
+// iteration).
+//
+// BM_TimedSteps200: UpdateTimedEffectObjects of 200 creatures carrying 5
+// regeneration steps each (at full health, so the steps count and heal
+// nobody); one iteration is the 200 calls.
+#include "app/CKelvorDravek.h"
+#include "area/CGameArea.h"
+#include "creature/CComputedStats.h"
+#include "creature/CFloatMessage.h"
+#include "creature/ObjCreature.h"
+#include "effect/CGameEffect.h"
+#include "effect/EffectOpcodes.h"
+#include "game/CVtxGame.h"
+#include "message/CMessage.h"
+#include "object/CGameItemList.h"
+#include "screen/ZvVtxScreenWorld.h"
+
+#include "fixtures/CreatureWriter.h"
+#include "fixtures/TalkTableWriter.h"
+#include "fixtures/TempFolder.h"
+
+#include "BenchRatio.h"
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kClock = 50000;
+// Far enough that no running effect or step ends while a benchmark runs.
+constexpr uint32_t kFarTicks = 100000000;
+
+constexpr int32_t kMapCellsX = 40;
+constexpr int32_t kMapCellsY = 30;
+
+// A game with one visible area and a world screen, and creatures made from a
+// creature file with 100 hit points.
+struct EffectWorld {
+    EffectWorld()
+    {
+        fixtures::TalkTableWriter tlk;
+        tlk.AddEntry("");
+        tlk.WriteTo(dir / "dialog.tlk");
+        app->m_cTlkTable.AddFile(CString((dir / "dialog.tlk").c_str()), 0, MaleTalkGender, TRUE);
+        game = std::make_unique<CVtxGame>();
+        app->m_pVtxGame = game.get();
+        app->m_pScreenWorld = new CZvVtxScreenWorld;
+        app->m_pCurrentScreen.store(app->m_pScreenWorld);
+
+        area = new CGameArea(0);
+        area->resourceName = "AR0100";
+        area->game = game.get();
+        game->m_areaSlots[0] = area;
+        area->loaded = 1;
+        CSearchBitmap& map = area->searchMap;
+        map.width = kMapCellsX;
+        map.height = kMapCellsY;
+        map.cellFlags = new uint8_t[kMapCellsX * kMapCellsY]();
+        area->occupancy = new uint8_t[kMapCellsX * kMapCellsY / 2]();
+        area->viewport.worldWidth = kMapCellsX * 16;
+        area->viewport.worldHeight = kMapCellsY * 12;
+        area->viewport.viewRect = {0, 0, 320, 200};
+        area->visibility.Init(area);
+        area->markerObject = CGameItemList::Create();
+        game->m_visibleAreaIndex = 0;
+        game->m_clock.m_gameTime = kClock;
+        // A running clock keeps the creatures from evaluating themselves
+        // while effects are handed to them.
+        game->m_clock.m_running = 1;
+    }
+    ~EffectWorld()
+    {
+        app->m_pCurrentScreen.store(nullptr);
+        app->m_cMessageQueue.RemoveAll();
+        game->m_objectRegistry.Clear();
+        area->loaded = 0;
+        game->m_areaSlots[0] = nullptr;
+        delete area;
+        app->m_pVtxGame = nullptr;
+        game.reset();
+    }
+
+    // A registered creature with a plain animation, standing in the area
+    // when placed.
+    CGameSprite* NewCreature(bool placed)
+    {
+        static const std::string kImage = [] {
+            fixtures::CreatureWriter w;
+            w.hitPoints = 100;
+            w.maxHitPoints = 100;
+            return w.Bytes();
+        }();
+        CGameSprite* pCreature =
+            CGameSprite::Create(reinterpret_cast<const BYTE*>(kImage.data()), static_cast<uint32_t>(kImage.size()));
+        if (pCreature == nullptr)
+            return nullptr;
+        delete pCreature->GetAnimation().m_animationType;
+        pCreature->GetAnimation().m_animationType = new CGameAnimationType;
+        if (placed)
+            pCreature->AddToArea(area, {200, 150}, 0, CGameObject::LIST_SORTED);
+        return pCreature;
+    }
+
+    fixtures::TempFolder dir{/*enter=*/true};
+    std::unique_ptr<CKelvorDravek> app = std::make_unique<CKelvorDravek>();
+    std::unique_ptr<CVtxGame> game;
+    CGameArea* area = nullptr;
+};
+
+CGameEffectRecord Record(uint16_t opcode, int32_t param1, int32_t param2, uint16_t timing, int32_t duration)
+{
+    CGameEffectRecord record;
+    InitEffectRecord(record, opcode, param1, param2, timing, duration);
+    return record;
+}
+
+CGameEffect* Make(CGameEffectRecord record)
+{
+    return CGameEffect::CreateEffect(record, {-1, -1}, -1, {-1, -1});
+}
+
+// The i-th statistic effect of the mix: opcode by i, add and set in turn.
+// Already past its first timing step: a running effect carries its
+// absolute end tick.
+CGameEffect* StatEffect(int i, uint16_t timing)
+{
+    static constexpr uint16_t kOpcodes[] = {0, 1, 6, 10, 18};
+    const uint16_t opcode = kOpcodes[i % 5];
+    const int32_t param2 = (i / 5) % 2;   // 0 add, 1 set
+    const int32_t param1 = param2 == 0 ? 1 : (opcode == 18 ? 80 : (opcode == 1 ? 2 : 12));
+    const int32_t duration = timing == CGameEffect::TIMING_RUNNING ? static_cast<int32_t>(kClock + kFarTicks) : 0;
+    return Make(Record(opcode, param1, param2, timing, duration));
+}
+
+// ---- Re-evaluation against its baseline ----
+
+// The baseline's objects: each adds to one field of the image.
+struct FieldAdd {
+    virtual ~FieldAdd() = default;
+    virtual void Apply(std::array<uint8_t, 150>& image) const = 0;
+};
+template <size_t Field>
+struct FieldAddAt : FieldAdd {
+    void Apply(std::array<uint8_t, 150>& image) const override { image[Field] += 1; }
+};
+
+void BM_ApplyEffects200(benchmark::State& state)
+{
+    EffectWorld world;
+    CGameSprite* pCreature = world.NewCreature(false);
+    if (pCreature == nullptr) {
+        state.SkipWithError("no creature");
+        return;
+    }
+    for (int i = 0; i < 20; ++i)
+        pCreature->m_equippedEffects.AddTail(StatEffect(i, CGameEffect::TIMING_WHILE_EQUIPPED));
+    for (int i = 0; i < 180; ++i)
+        pCreature->m_effects.AddTail(StatEffect(i, CGameEffect::TIMING_RUNNING));
+    CGameEffect::plainApplyCalls = {};
+    pCreature->ApplyEffects();
+    if (pCreature->m_effects.GetCount() != 180 || pCreature->m_equippedEffects.GetCount() != 20) {
+        state.SkipWithError("an effect ended during the evaluation");
+        return;
+    }
+    // Every effect of the mix runs its own class's body.
+    if (CGameEffect::plainApplyCalls.count != 0) {
+        state.SkipWithError("a plain effect stood in for a statistic opcode");
+        return;
+    }
+
+    std::array<uint8_t, 150> source{};
+    std::array<uint8_t, 150> image{};
+    std::vector<std::unique_ptr<FieldAdd>> objects;
+    for (int i = 0; i < 200; ++i) {
+        switch (i % 5) {
+        case 0: objects.push_back(std::make_unique<FieldAddAt<3>>()); break;
+        case 1: objects.push_back(std::make_unique<FieldAddAt<17>>()); break;
+        case 2: objects.push_back(std::make_unique<FieldAddAt<40>>()); break;
+        case 3: objects.push_back(std::make_unique<FieldAddAt<77>>()); break;
+        default: objects.push_back(std::make_unique<FieldAddAt<120>>()); break;
+        }
+    }
+    auto subject = [&] { benchmark::DoNotOptimize(pCreature->ApplyEffects()); };
+    auto baseline = [&] {
+        benchmark::DoNotOptimize(source.data());
+        std::memcpy(image.data(), source.data(), image.size());
+        for (const auto& pObject : objects)
+            pObject->Apply(image);
+        benchmark::DoNotOptimize(image.data());
+    };
+
+    benchratio::Result result;
+    for (auto _ : state)
+        result = benchratio::Measure(subject, baseline);
+    benchratio::Report(state, result);
+    state.counters["apply_ns"] = result.subjectNs;
+}
+BENCHMARK(BM_ApplyEffects200)->Iterations(1)->Unit(benchmark::kMicrosecond);
+
+// ---- The due check ----
+
+void BM_DueCheck200(benchmark::State& state)
+{
+    EffectWorld world;
+    std::vector<CGameSprite*> creatures;
+    for (int c = 0; c < 200; ++c) {
+        CGameSprite* pCreature = world.NewCreature(false);
+        if (pCreature == nullptr) {
+            state.SkipWithError("no creature");
+            return;
+        }
+        for (int i = 0; i < 50; ++i)
+            pCreature->m_effects.AddTail(StatEffect(i, CGameEffect::TIMING_RUNNING));
+        creatures.push_back(pCreature);
+    }
+    int32_t due = 0;
+    for (auto _ : state) {
+        for (CGameSprite* pCreature : creatures)
+            due += pCreature->HasDueEffects();
+        benchmark::DoNotOptimize(due);
+    }
+    if (due != 0)
+        state.SkipWithError("an effect was due");
+}
+BENCHMARK(BM_DueCheck200)->Unit(benchmark::kMicrosecond);
+
+// ---- Factory, copy and stored form ----
+
+void BM_CreateCopyDelete(benchmark::State& state)
+{
+    EffectWorld world;
+    const auto opcode = static_cast<uint16_t>(state.range(0));
+    const CGameEffectRecord record = Record(opcode, 3, 0, CGameEffect::TIMING_DURATION, 10);
+    for (auto _ : state) {
+        CGameEffectRecord copy = record;
+        CGameEffect* pEffect = CGameEffect::CreateEffect(copy, {-1, -1}, -1, {-1, -1});
+        CGameEffect* pCopy = pEffect->Copy();
+        benchmark::DoNotOptimize(pCopy);
+        delete pCopy;
+        delete pEffect;
+    }
+}
+BENCHMARK(BM_CreateCopyDelete)->ArgsProduct({{0, 1, 6, 10, 12, 13, 17, 18, 25, 32, 43, 134}});
+
+// A list of 100 running effects of the statistic mix.
+void Fill100(CEffectList& list)
+{
+    for (int i = 0; i < 100; ++i)
+        list.AddTail(StatEffect(i, CGameEffect::TIMING_RUNNING));
+}
+
+void BM_Marshal100(benchmark::State& state)
+{
+    EffectWorld world;
+    CEffectList list;
+    Fill100(list);
+    for (auto _ : state) {
+        uint8_t* pData = nullptr;
+        benchmark::DoNotOptimize(list.Marshal(&pData));
+        delete[] pData;
+    }
+}
+BENCHMARK(BM_Marshal100);
+
+void BM_Unmarshal100(benchmark::State& state)
+{
+    EffectWorld world;
+    CEffectList source;
+    Fill100(source);
+    uint8_t* pData = nullptr;
+    const uint32_t nSize = source.Marshal(&pData);
+    std::unique_ptr<uint8_t[]> data(pData);
+    CEffectList list;
+    for (auto _ : state) {
+        list.Unmarshal(data.get(), nSize);
+        benchmark::DoNotOptimize(list.GetCount());
+        list.Clear();
+    }
+}
+BENCHMARK(BM_Unmarshal100);
+
+// ---- A hit ----
+
+void BM_DamageHit(benchmark::State& state)
+{
+    EffectWorld world;
+    CGameSprite* pVictim = world.NewCreature(true);
+    if (pVictim == nullptr) {
+        state.SkipWithError("no creature");
+        return;
+    }
+    pVictim->m_previousStats.m_maxHitPoints = 100;
+    pVictim->m_derivedStats.m_maxHitPoints = 100;
+    pVictim->GetAIType().m_allegiance = 128;
+    uint8_t* pHitPoints = pVictim->m_baseStats + (CGameSprite::OFS_HIT_POINTS - CGameSprite::BASE_STATS_OFFSET);
+    for (auto _ : state) {
+        pHitPoints[0] = 100;
+        pHitPoints[1] = 0;
+        CGameEffect* pHit = Make(Record(CGameEffectDamage::OPCODE, 5, 0, CGameEffect::TIMING_DURATION, 0));
+        benchmark::DoNotOptimize(pHit->ApplyEffect(pVictim));
+        delete pHit;
+        world.app->m_cMessageQueue.RemoveAll();
+        while (!world.area->floatingTexts.IsEmpty())
+            delete world.area->floatingTexts.RemoveHead();
+    }
+    if (pHitPoints[0] != 95)
+        state.SkipWithError("the hit did not land");
+}
+BENCHMARK(BM_DamageHit);
+
+// ---- Per-tick steps ----
+
+void BM_TimedSteps200(benchmark::State& state)
+{
+    EffectWorld world;
+    std::vector<CGameSprite*> creatures;
+    for (int c = 0; c < 200; ++c) {
+        CGameSprite* pCreature = world.NewCreature(false);
+        if (pCreature == nullptr) {
+            state.SkipWithError("no creature");
+            return;
+        }
+        pCreature->m_previousStats.m_maxHitPoints = 100;
+        for (int i = 0; i < 5; ++i) {
+            auto* pStep = new CEffectStepRegeneration;
+            pStep->damage = 1;
+            pStep->interval = static_cast<int16_t>(i);
+            pStep->remaining = static_cast<int32_t>(kFarTicks);
+            pCreature->m_effectTimers.AddTail(pStep);
+        }
+        creatures.push_back(pCreature);
+    }
+    for (auto _ : state) {
+        for (CGameSprite* pCreature : creatures)
+            benchmark::DoNotOptimize(pCreature->UpdateTimedEffectObjects(1));
+    }
+    if (creatures.front()->m_effectTimers.GetCount() != 5)
+        state.SkipWithError("a step ended");
+}
+BENCHMARK(BM_TimedSteps200)->Unit(benchmark::kMicrosecond);
+
+} // namespace
