@@ -66,7 +66,7 @@ constexpr const char* kNoRepeatSpell = "SPWI504";
 // The counters of a cast and an attack round run for one round of 51 ticks.
 constexpr int16_t kRoundTicks = 51;
 
-constexpr uint16_t kOpcodeMorale = 23;
+constexpr uint16_t kOpcodeMorale = CGameEffect::OPCODE_MORALE;
 
 uint32_t CreatureFlags(const CGameSprite& creature)
 {

@@ -155,8 +155,8 @@ constexpr int32_t kStatusWeaponUnusable = 1;
 constexpr int32_t kStatusNoTarget = 32;
 constexpr int32_t kStatusRoundDone = 64;
 
-constexpr uint16_t kOpcodeDamage = 12;
-constexpr uint16_t kOpcodeForceVisible = 136;
+constexpr uint16_t kOpcodeDamage = CGameEffect::OPCODE_DAMAGE;
+constexpr uint16_t kOpcodeForceVisible = CGameEffect::OPCODE_FORCE_VISIBLE;
 
 // Battle music: song type 3, with its transition value.
 constexpr int16_t kSongBattle = 3;

@@ -33,7 +33,7 @@ namespace spellcast {
 using creatureai::kStateSilenced;
 using creatureai::kStateInvisible;
 
-constexpr uint16_t kOpcodeForceVisible = 136;
+constexpr uint16_t kOpcodeForceVisible = CGameEffect::OPCODE_FORCE_VISIBLE;
 constexpr int16_t kTriggerTargetUnseen = 38;
 constexpr int32_t kStatusTargetUnseen = 32;
 constexpr int32_t kStatusDone = 64;

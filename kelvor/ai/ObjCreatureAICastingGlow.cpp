@@ -27,7 +27,7 @@ struct Glow {
     const char* sound;
 };
 
-constexpr uint16_t kOpcodeGlow = 191;
+constexpr uint16_t kOpcodeGlow = CGameEffect::OPCODE_SPELL_VISUAL_FLAGS_LAST;
 // The glow effect's timing field.
 constexpr uint16_t kGlowTiming = 4;
 

@@ -43,7 +43,7 @@ constexpr uint32_t kStateConfused = creatureai::kStateConfused;
 constexpr int16_t kTriggerDialogueStarted = 7;
 constexpr int16_t kTriggerNothingToSay = 164;
 // The effect that ends a creature's sanctuary when it starts talking.
-constexpr uint16_t kOpcodeEndSanctuary = 160;
+constexpr uint16_t kOpcodeEndSanctuary = CGameEffect::OPCODE_REMOVE_SANCTUARY;
 
 // An animation that is spoken to from farther away, and by how many cells.
 constexpr uint16_t kWideTalkerAnimation = 0xE00E;

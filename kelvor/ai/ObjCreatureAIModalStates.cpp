@@ -45,16 +45,16 @@ constexpr int16_t kFeedbackHideFailed = 13;
 constexpr int16_t kFeedbackHidden = 17;
 constexpr int32_t kHideRetryTicks = 90;
 constexpr uint32_t kHiddenTicks = 306;
-constexpr uint16_t kOpcodeInvisible = 20;
+constexpr uint16_t kOpcodeInvisible = CGameEffect::OPCODE_INVISIBLE;
 
 constexpr uint8_t kGeneralUndead = 4;
 constexpr int32_t kTurnDestroyMargin = 5;
 constexpr int32_t kTurnRandomRange = 4;
 constexpr int16_t kTriggerTurned = 8;
 constexpr int16_t kActionRunAway = 184;
-constexpr uint16_t kOpcodeTurned = 141;
-constexpr uint16_t kOpcodeDestroy = 13;
-constexpr uint16_t kOpcodeTurnedCharm = 5;
+constexpr uint16_t kOpcodeTurned = CGameEffect::OPCODE_VISUALSPELLHIT;
+constexpr uint16_t kOpcodeDestroy = CGameEffect::OPCODE_DEATH;
+constexpr uint16_t kOpcodeTurnedCharm = CGameEffect::OPCODE_CHARM;
 
 CVtxGame* ModalGame()
 {

@@ -34,10 +34,10 @@ constexpr int16_t kFeedbackHidden = 17;
 constexpr int32_t kHideRetryTicks = 90;
 // The hiding effect lasts six rounds of 51 ticks.
 constexpr uint32_t kHiddenTicks = 306;
-constexpr uint16_t kOpcodeInvisible = 20;
+constexpr uint16_t kOpcodeInvisible = CGameEffect::OPCODE_INVISIBLE;
 constexpr int32_t kHideButtonKind = 7;
 
-constexpr uint16_t kOpcodeRest = 93;
+constexpr uint16_t kOpcodeRest = CGameEffect::OPCODE_FATIGUE;
 constexpr intptr_t kRestedIcon = 39;
 
 constexpr int16_t kSequenceStand = 8;

@@ -50,10 +50,10 @@ constexpr int32_t kReputationEventInnocent = 0;
 constexpr int32_t kReputationEventGuard = 3;
 
 // The effects a wake-up ends: sleep, unconsciousness and the like.
-constexpr uint16_t kOpcodeHold = 109;
-constexpr uint16_t kOpcodeSleepVisual = 162;
-constexpr uint16_t kOpcodeSleepState = 8;
-constexpr uint16_t kOpcodeStateBit = 186;
+constexpr uint16_t kOpcodeHold = CGameEffect::OPCODE_HOLD_CREATURE;
+constexpr uint16_t kOpcodeSleepVisual = CGameEffect::OPCODE_REMOVE_HOLD;
+constexpr uint16_t kOpcodeSleepState = CGameEffect::OPCODE_COLORGLOW_SOLID;
+constexpr uint16_t kOpcodeStateBit = CGameEffect::OPCODE_STATE_FLAGS;
 constexpr int32_t kSleepVisualGroup = 17;
 
 CVtxGame* TriggerGame()
@@ -118,8 +118,8 @@ void OnAttackedTrigger(CGameSprite& self, const CScriptTrigger& trigger)
             if (self.m_typeAI.m_allegiance <= kAllegianceLastAlly &&
                 pAttacker->GetAIType().m_allegiance <= kAllegianceLastAlly && !InParty(*pGame, self.m_id)) {
                 self.BecomeHostile();
-                self.m_effects.RemoveAllOfOpcode(5, nullptr, -1);
-                self.m_equippedEffects.RemoveAllOfOpcode(5, nullptr, -1);
+                self.m_effects.RemoveAllOfOpcode(CGameEffect::OPCODE_CHARM, nullptr, -1);
+                self.m_equippedEffects.RemoveAllOfOpcode(CGameEffect::OPCODE_CHARM, nullptr, -1);
             }
             g_pObjectRegistry->ReleaseShare(pAttacker->GetId(), CGameObjectRegistry::kGameThread, INFINITE);
         }

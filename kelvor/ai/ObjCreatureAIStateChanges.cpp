@@ -34,7 +34,7 @@ constexpr uint32_t kStateMirrorImage = 0x100;
 using creatureai::kStateInvisible;
 constexpr uint32_t kStateBlurred = 0x20000000;
 
-constexpr uint16_t kOpcodeHeal = 17;
+constexpr uint16_t kOpcodeHeal = CGameEffect::OPCODE_HEAL;
 constexpr uint8_t kPartyAllegiance = 2;
 constexpr uint8_t kAllyLimit = 31;
 constexpr uint8_t kControlledAllegianceA = 5;

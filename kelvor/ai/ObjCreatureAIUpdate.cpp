@@ -412,10 +412,10 @@ void ActRandomly(CGameSprite& self)
     CScriptAction* pAction = nullptr;
     if (nRoll == 0) {
         CGameEffectRecord record;
-        InitEffectRecord(record, 110, 0, 8, 0, 10);
+        InitEffectRecord(record, CGameEffect::OPCODE_RETREAT_FROM, 0, 8, 0, 10);
         for (POSITION pos = self.m_effects.GetHeadPosition(); pos != nullptr;) {
             const CGameEffect* pEffect = self.m_effects.GetNext(pos);
-            if (pEffect->opcode == 128) {
+            if (pEffect->opcode == CGameEffect::OPCODE_CONFUSION) {
                 record.timing = static_cast<uint16_t>(pEffect->timing & ~CGameEffect::TIMING_DISPELLABLE);
                 record.duration = static_cast<int32_t>(pEffect->duration);
                 break;
@@ -424,7 +424,7 @@ void ActRandomly(CGameSprite& self)
         self.AddEffect(CGameEffect::CreateEffect(record, self.m_pos, self.m_id, self.m_pos), 1, 1);
         self.m_derivedStats.m_stateFlags &= ~kStateRandomBehaviour;
         ClearRecordState(self, kStateRandomBehaviour);
-        self.m_effects.RemoveAllOfOpcode(128, nullptr, -1);
+        self.m_effects.RemoveAllOfOpcode(CGameEffect::OPCODE_CONFUSION, nullptr, -1);
         pAction = &ForcedAction(85);
         pAction->m_int1 = kForever;
     } else if (nRoll <= 5) {

@@ -33,7 +33,7 @@ constexpr uint16_t kAbilityUnidentifiedOnly = 0x200;
 // An item of this type offers only its first ability; a scroll's ability
 // whose first effect is the learning opcode is not used from the bar.
 constexpr uint16_t kItemTypeScroll = 11;
-constexpr uint16_t kOpcodeLearnSpell = 147;
+constexpr uint16_t kOpcodeLearnSpell = CGameEffect::OPCODE_LEARN_SPELL;
 
 constexpr int16_t kKeySpell = 1;
 constexpr int16_t kKeyItem = 2;

@@ -106,8 +106,8 @@ void ClearWardOfGroup(CGameSprite& creature, uint8_t nGroup)
         break;
     case 7:
         creature.m_wardGroup7 = 0;
-        creature.m_effects.RemoveAllOfOpcode(8, nullptr, -1);
-        creature.m_effects.RemoveAllOfOpcode(0, nullptr, 16);
+        creature.m_effects.RemoveAllOfOpcode(CGameEffect::OPCODE_COLORGLOW_SOLID, nullptr, -1);
+        creature.m_effects.RemoveAllOfOpcode(CGameEffect::OPCODE_AC, nullptr, 16);
         creature.m_effectsDirty = TRUE;
         break;
     default:

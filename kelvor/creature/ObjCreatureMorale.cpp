@@ -20,7 +20,7 @@ constexpr uint32_t kTicksPerRecoveryUnit = 15;
 // One fatigue point for every four game hours (18000 ticks) since the rest
 // time.
 constexpr uint32_t kTicksPerFatiguePoint = 18000;
-constexpr uint16_t kOpcodeFatigue = 93;
+constexpr uint16_t kOpcodeFatigue = CGameEffect::OPCODE_FATIGUE;
 constexpr uintptr_t kFatigueIcon = 39;
 // From this many fatigue points on the creature says it is tired.
 constexpr uint32_t kTiredPoints = 7;

@@ -61,7 +61,7 @@ constexpr uint32_t kStateDead = 0x800;
 constexpr int32_t kFadeDelayTicks = 45;
 constexpr int32_t kFadeStep = 20;
 constexpr int32_t kFadeFull = 255;
-constexpr uint16_t kOpcodeTranslucency = 66;
+constexpr uint16_t kOpcodeTranslucency = CGameEffect::OPCODE_TRANSLUCENT;
 constexpr int16_t kHitFlashTicks = 128;
 
 // A creature of this allegiance or above never waits for a talker.

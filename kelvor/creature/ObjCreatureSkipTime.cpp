@@ -28,7 +28,7 @@ constexpr uint8_t kSteadyAllegiance = 2;
 constexpr int16_t kKeptAction = 96;
 // A dead body with this creature flag stays in the area.
 constexpr uint32_t kFlagBodyStays = 0x4;
-constexpr uint16_t kOpcodeHeal = 17;
+constexpr uint16_t kOpcodeHeal = CGameEffect::OPCODE_HEAL;
 constexpr int32_t kHealFully = 0x7FFFFFFF;
 constexpr int16_t kSequenceDying = 6;
 constexpr int16_t kSequenceLying = 10;

@@ -85,7 +85,7 @@ CGameEffect* CGameEffect::Copy()
 void CGameEffect::KeepOnCopy(CGameEffect& copy) const
 {
     // The damage texts name the spell or item that dealt the damage.
-    if (opcode == 12)
+    if (opcode == OPCODE_DAMAGE)
         copy.sourceResource = sourceResource;
 }
 
@@ -114,7 +114,7 @@ CGameEffectRecord* CGameEffect::GetRecord()
 // do 43 and 134, which the state message still applies as plain effects.
 int32_t CGameEffect::ApplyEffect(CGameSprite* /*target*/)
 {
-    if (!HasOwnClass(opcode) || opcode == 43 || opcode == 134) {
+    if (!HasOwnClass(opcode) || opcode == OPCODE_STONETOFLESH || opcode == OPCODE_PETRIFICATION) {
         ++plainApplyCalls.count;
         plainApplyCalls.lastOpcode = opcode;
         return 1;
@@ -126,8 +126,9 @@ int32_t CGameEffect::ApplyEffect(CGameSprite* /*target*/)
 int32_t CGameEffect::HasProperty()
 {
     // The dice classes: CHR, DAMAGE, HEAL, HITPOINTS, LUCK and 186 to 202.
-    const bool bDice = opcode == 6 || opcode == 12 || opcode == 17 || opcode == 18 || opcode == 22 ||
-                       (opcode >= 186 && opcode <= 202);
+    const bool bDice = opcode == OPCODE_CHR || opcode == OPCODE_DAMAGE || opcode == OPCODE_HEAL ||
+                       opcode == OPCODE_HITPOINTS || opcode == OPCODE_LUCK ||
+                       (opcode >= OPCODE_STATE_FLAGS && opcode <= OPCODE_INERT);
     return bDice ? 1 : 0;
 }
 

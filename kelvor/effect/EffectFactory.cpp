@@ -33,8 +33,30 @@ Maker ClassOf(uint16_t opcode)
     case CGameEffectHitPoints::OPCODE: return &Make<CGameEffectHitPoints>;
     case CGameEffectPoison::OPCODE: return &Make<CGameEffectPoison>;
     case CGameEffectResurrect::OPCODE: return &Make<CGameEffectResurrect>;
+    // ability, save, resistance, lore, luck, morale and mage-slot statistics
+    // (end of ability rows)
+    // wisdom, THAC0, skills, resistances and other statistics
+    // (end of wisdom rows)
+    // level, experience and gold
+    // (end of level rows)
+    // state opcodes
     case CGameEffectStoneToFlesh::OPCODE: return &Make<CGameEffectStoneToFlesh>;
+    // (end of state rows)
+    // colour opcodes
+    // (end of colour rows)
+    // spell visuals
+    // (end of spell visual rows)
+    // conditions and cures
+    // (end of condition rows)
+    // protection states and cures
+    // (end of protection rows)
+    // regeneration
+    // (end of regeneration rows)
+    // immunities, protections, dispelling, weapon immunity and plain setters
+    // (end of immunity rows)
+    // confusion, petrification, teleport and movement
     case CGameEffectPetrification::OPCODE: return &Make<CGameEffectPetrification>;
+    // (end of movement rows)
     default: return nullptr;
     }
 }
@@ -42,7 +64,8 @@ Maker ClassOf(uint16_t opcode)
 // Opcodes no class is ever built for: the record is a data error.
 bool IsWithoutClass(uint16_t opcode)
 {
-    return opcode >= CGameEffect::OPCODE_COUNT || opcode == 61 || (opcode >= 176 && opcode <= 185);
+    return opcode >= CGameEffect::OPCODE_COUNT || opcode == 61 ||
+           (opcode > CGameEffect::OPCODE_HOLD_CREATURE_TYPE && opcode < CGameEffect::OPCODE_STATE_FLAGS);
 }
 
 } // namespace effectfactory

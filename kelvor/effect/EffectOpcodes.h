@@ -74,7 +74,7 @@ void ShowCompanionFeedback(CGameSprite* target, int32_t category);
 // modifiers); 16 makes param1 the armour class when that is better.
 class CGameEffectAC : public CGameEffect {
 public:
-    static constexpr uint16_t OPCODE = 0;
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_AC;
     CGameEffectAC(const CGameEffectRecord& record, const POINT& source, int32_t sourceId, const POINT& targetPoint)
         : CGameEffect(record, source, sourceId, targetPoint)
     {
@@ -88,7 +88,7 @@ public:
 // leaves.
 class CGameEffectAttackNo : public CGameEffect {
 public:
-    static constexpr uint16_t OPCODE = 1;
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_ATTACKNO;
     CGameEffectAttackNo(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
                         const POINT& targetPoint)
         : CGameEffect(record, source, sourceId, targetPoint)
@@ -101,7 +101,7 @@ public:
 // Opcode 6, "CHR": charisma by the statistic rule, with dice.
 class CGameEffectChr : public CGameEffect {
 public:
-    static constexpr uint16_t OPCODE = 6;
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_CHR;
     CGameEffectChr(const CGameEffectRecord& record, const POINT& source, int32_t sourceId, const POINT& targetPoint)
         : CGameEffect(record, source, sourceId, targetPoint)
     {
@@ -114,46 +114,11 @@ public:
 // Opcode 10, "CON": constitution by the statistic rule.
 class CGameEffectCon : public CGameEffect {
 public:
-    static constexpr uint16_t OPCODE = 10;
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_CON;
     CGameEffectCon(const CGameEffectRecord& record, const POINT& source, int32_t sourceId, const POINT& targetPoint)
         : CGameEffect(record, source, sourceId, targetPoint)
     {
     }
-    CGameEffect* Copy() override;                                                  // 1
-    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
-};
-
-// ---------------------------------------------------------------------------
-// Least classes
-
-// Opcode 43, "STONETOFLESH". Least class: its body comes with the state
-// opcodes; until then it does nothing and answers 1.
-class CGameEffectStoneToFlesh : public CGameEffect {
-public:
-    static constexpr uint16_t OPCODE = 43;
-
-    CGameEffectStoneToFlesh(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
-                            const POINT& targetPoint)
-        : CGameEffect(record, source, sourceId, targetPoint)
-    {
-    }
-
-    CGameEffect* Copy() override;                                                  // 1
-    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
-};
-
-// Opcode 134, "PETRIFICATION". Least class: its body comes with the
-// movement opcodes; until then it does nothing and answers 1.
-class CGameEffectPetrification : public CGameEffect {
-public:
-    static constexpr uint16_t OPCODE = 134;
-
-    CGameEffectPetrification(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
-                             const POINT& targetPoint)
-        : CGameEffect(record, source, sourceId, targetPoint)
-    {
-    }
-
     CGameEffect* Copy() override;                                                  // 1
     int32_t ApplyEffect(CGameSprite* target) override;                             // 2
 };
@@ -168,7 +133,7 @@ public:
 // creature's death. A damage effect works exactly once.
 class CGameEffectDamage : public CGameEffect {
 public:
-    static constexpr uint16_t OPCODE = 12;
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_DAMAGE;
 
     // Damage kinds, param2 & 0xFFFF0000.
     enum : int32_t {
@@ -276,7 +241,7 @@ private:
 // it into a corpse.
 class CGameEffectDeath : public CGameEffect {
 public:
-    static constexpr uint16_t OPCODE = 13;
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_DEATH;
 
     // From a record, as the effect factory builds them.
     CGameEffectDeath(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
@@ -307,7 +272,7 @@ public:
 // The healing opcode builds and applies one directly.
 class CGameEffectResurrect : public CGameEffect {
 public:
-    static constexpr uint16_t OPCODE = 32;
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_RESURRECT;
     // Beyond this squared distance in search-map cells a revived party member
     // is put next to the protagonist instead of near its own cell.
     static constexpr int32_t FAR_CELL_DISTANCE_SQUARED = 2700;
@@ -341,7 +306,7 @@ public:
 // application.
 class CGameEffectHeal : public CGameEffect {
 public:
-    static constexpr uint16_t OPCODE = 17;
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_HEAL;
 
     enum Mode : uint16_t {
         MODE_ADD = 0,
@@ -375,7 +340,7 @@ private:
 // other timing the active maximum at every evaluation. A dice class.
 class CGameEffectHitPoints : public CGameEffect {
 public:
-    static constexpr uint16_t OPCODE = 18;
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_HITPOINTS;
 
     enum Mode : int32_t {
         MODE_ADD = 0,
@@ -404,7 +369,7 @@ public:
 // in all, 2 hit points per second, 3 one hit point every param1 + 1 seconds.
 class CGameEffectPoison : public CGameEffect {
 public:
-    static constexpr uint16_t OPCODE = 25;
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_POISON;
 
     CGameEffectPoison(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
                       const POINT& targetPoint)
@@ -415,6 +380,91 @@ public:
     CGameEffect* Copy() override;                                                  // 1
     int32_t ApplyEffect(CGameSprite* target) override;                             // 2
 };
+
+// ---------------------------------------------------------------------------
+// Ability, save, resistance, lore, luck, morale and mage-slot statistics
+
+// (end of ability)
+
+// ---------------------------------------------------------------------------
+// Wisdom, THAC0, skills, resistances and other statistics
+
+// (end of wisdom)
+
+// ---------------------------------------------------------------------------
+// Level, experience and gold
+
+// (end of level)
+
+// ---------------------------------------------------------------------------
+// State opcodes
+
+// Opcode 43, "STONETOFLESH". For now it does nothing and answers 1.
+class CGameEffectStoneToFlesh : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_STONETOFLESH;
+
+    CGameEffectStoneToFlesh(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                            const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// (end of state opcodes)
+
+// ---------------------------------------------------------------------------
+// Colour opcodes
+
+// (end of colour opcodes)
+
+// ---------------------------------------------------------------------------
+// Spell visuals
+
+// (end of spell visuals)
+
+// ---------------------------------------------------------------------------
+// Conditions and cures
+
+// (end of conditions)
+
+// ---------------------------------------------------------------------------
+// Protection states and cures
+
+// (end of protection states)
+
+// ---------------------------------------------------------------------------
+// Regeneration
+
+// (end of regeneration)
+
+// ---------------------------------------------------------------------------
+// Immunities, protections and dispelling; weapon immunity and plain setters
+
+// (end of immunities)
+
+// ---------------------------------------------------------------------------
+// Confusion, petrification, teleport and movement
+
+// Opcode 134, "PETRIFICATION". For now it does nothing and answers 1.
+class CGameEffectPetrification : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_PETRIFICATION;
+
+    CGameEffectPetrification(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                             const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// (end of confusion)
 
 // ---------------------------------------------------------------------------
 // Step objects

@@ -17,8 +17,8 @@ constexpr uint32_t kStatePoisoned = 0x4000;
 constexpr uint32_t kStateDiseased = 0x80000;
 // The damage kind of the hit points poison and disease take.
 constexpr int32_t kStepDamageKind = 0x200000;
-constexpr uint16_t kOpcodeDamage = 12;
-constexpr uint16_t kOpcodeHeal = 17;
+constexpr uint16_t kOpcodeDamage = CGameEffect::OPCODE_DAMAGE;
+constexpr uint16_t kOpcodeHeal = CGameEffect::OPCODE_HEAL;
 // Effects the steps hand their creature go to its timed list without a
 // saving throw.
 constexpr uint8_t kTimedList = 1;

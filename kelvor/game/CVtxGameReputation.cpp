@@ -25,8 +25,8 @@ namespace {
 
 constexpr int16_t kReputationMin = 10;
 constexpr int16_t kReputationMax = 200;
-constexpr uint16_t kOpcodeExperience = 104;
-constexpr uint16_t kOpcodeReputation = 108;
+constexpr uint16_t kOpcodeExperience = CGameEffect::OPCODE_XP;
+constexpr uint16_t kOpcodeReputation = CGameEffect::OPCODE_REPUTATION;
 constexpr int16_t kFeedbackExperience = 2;
 constexpr int16_t kFeedbackReputation = 5;
 

@@ -27,7 +27,7 @@ constexpr int kTriggerRaised = 2;
 constexpr int kLastRestDreamed = 3;
 
 constexpr int16_t kActionRest = 96;
-constexpr uint16_t kOpcodeHeal = 17;
+constexpr uint16_t kOpcodeHeal = CGameEffect::OPCODE_HEAL;
 constexpr int32_t kHealProtagonist = 4;
 constexpr uint32_t kRestTicks = 36000;   // eight game hours
 constexpr int16_t kFeedbackRest = 7;

@@ -83,9 +83,9 @@ constexpr int16_t kTriggerTrapFound = 84;
 constexpr int16_t kTriggerOpened = 157;
 
 // Effect opcodes.
-constexpr uint16_t kOpcodeKnock = 125;
-constexpr uint16_t kOpcodeCastSpell = 146;
-constexpr uint16_t kOpcodeDetectTraps = 150;
+constexpr uint16_t kOpcodeKnock = CGameEffect::OPCODE_KNOCK;
+constexpr uint16_t kOpcodeCastSpell = CGameEffect::OPCODE_CAST_SPELL;
+constexpr uint16_t kOpcodeDetectTraps = CGameEffect::OPCODE_DETECTTRAPS;
 
 // Highlight countdowns after a find and a magical unlock.
 constexpr uint16_t kFoundHighlight = 204;

@@ -499,9 +499,9 @@ constexpr DWORD kColourUsable = 0x00FF00;
 constexpr DWORD kColourHighlight = 0x0000FF;
 
 // Effect opcodes a door answers.
-constexpr uint16_t kOpcodeKnock = 125;
-constexpr uint16_t kOpcodeCastAt = 146;
-constexpr uint16_t kOpcodeFindTraps = 150;
+constexpr uint16_t kOpcodeKnock = CGameEffect::OPCODE_KNOCK;
+constexpr uint16_t kOpcodeCastAt = CGameEffect::OPCODE_CAST_SPELL;
+constexpr uint16_t kOpcodeFindTraps = CGameEffect::OPCODE_DETECTTRAPS;
 constexpr int16_t kTriggerTrapFound = 84;
 
 // A selected member this close to a use point (squared, 4/3 vertical

@@ -79,8 +79,8 @@ constexpr int16_t kTriggerClicked = 112;
 constexpr int16_t kTriggerInfo = 121;
 constexpr int16_t kTriggerEntered = 159;
 
-constexpr uint16_t kOpcodeCastSpell = 146;
-constexpr uint16_t kOpcodeDetectTraps = 150;
+constexpr uint16_t kOpcodeCastSpell = CGameEffect::OPCODE_CAST_SPELL;
+constexpr uint16_t kOpcodeDetectTraps = CGameEffect::OPCODE_DETECTTRAPS;
 constexpr uint16_t kFoundHighlight = 204;
 
 constexpr int32_t kPointerPlain = 0;

@@ -195,7 +195,7 @@ int32_t CGameEffectDamage::ReturnHitToEnemies(CGameSprite* target, int16_t direc
         PostGameMessage(new CMessageAddEffect(pReturned, target->m_id, nId));
     }
     if (--target->m_wardGroup3 == 0)
-        target->m_effects.RemoveAllOfOpcode(9, nullptr, 0x30000C);
+        target->m_effects.RemoveAllOfOpcode(CGameEffect::OPCODE_COLORGLOW_PULSE, nullptr, 0x30000C);
     return 1;
 }
 

@@ -27,7 +27,7 @@ constexpr uint8_t kSoundSetPain = 12;
 constexpr uint8_t kSoundSetLowHealth = 14;
 constexpr uint32_t kFeedbackLowHealth = 8;
 constexpr uint8_t kVisualStateMirrorImages = 3;
-constexpr uint16_t kOpcodeMirrorImage = 159;
+constexpr uint16_t kOpcodeMirrorImage = CGameEffect::OPCODE_MIRROR_IMAGE_COUNT;
 constexpr uint8_t kHoverPointer = 101;
 
 CVtxGame* Game()

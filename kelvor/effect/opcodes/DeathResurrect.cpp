@@ -44,8 +44,8 @@ constexpr int16_t kSequenceDying = 6;
 constexpr int16_t kSequenceDead = 10;
 constexpr int16_t kSequenceRising = 8;
 
-constexpr uint16_t kOpcodeSpellVisualOne = 109;
-constexpr uint16_t kOpcodeSpellVisualTwo = 162;
+constexpr uint16_t kOpcodeSpellVisualOne = CGameEffect::OPCODE_HOLD_CREATURE;
+constexpr uint16_t kOpcodeSpellVisualTwo = CGameEffect::OPCODE_REMOVE_HOLD;
 constexpr uint16_t kAnimationEndsSpellVisual = 0xE038;
 constexpr uint32_t kDeathLineEvent = 16;
 constexpr uint8_t kSoundDyingRemembered = 13;

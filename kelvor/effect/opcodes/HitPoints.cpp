@@ -17,7 +17,7 @@
 
 namespace hitpointopcodes {
 
-constexpr uint16_t kOpcodeResurrect = 32;
+constexpr uint16_t kOpcodeResurrect = CGameEffect::OPCODE_RESURRECT;
 // The states in which the maximum hit points are left alone: dead, dead
 // for good, stone and frozen.
 constexpr uint32_t kStatesBeyondChange = 0x800 | 0x200 | 0x80 | 0x40;

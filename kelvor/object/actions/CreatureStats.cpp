@@ -47,7 +47,7 @@ constexpr DWORD kGainColor = 0xFA00;
 constexpr DWORD kLossColor = 0xFF;
 
 // The experience effect and its name-table entry "XP".
-constexpr uint16_t kOpcodeExperience = 104;
+constexpr uint16_t kOpcodeExperience = CGameEffect::OPCODE_XP;
 constexpr int32_t kStatLevel = 34;
 constexpr int32_t kStatArmorClass = 2;
 constexpr int16_t kFeedbackExperience = 2;

@@ -41,7 +41,7 @@ constexpr uint32_t kStateDead = 0x800;
 constexpr uint32_t kStateCastMarked = 0x2000000;
 
 // The effect a marked creature gets on its own when it starts a cast.
-constexpr uint16_t kOpcodeForceVisible = 136;
+constexpr uint16_t kOpcodeForceVisible = CGameEffect::OPCODE_FORCE_VISIBLE;
 constexpr uint16_t kTimingPermanent = 1;
 
 constexpr uint16_t kTargetKindCreature = 1;
