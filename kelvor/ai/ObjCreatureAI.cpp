@@ -20,19 +20,6 @@ CVtxGame* AIGame()
     return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
 }
 
-// The first ready copy of the spell in one memorised list is used up.
-BOOL ExpendFromList(CTypedPtrList<CPtrList, CMemorizedSpell*>& list, const CResourceName& spell)
-{
-    for (POSITION pos = list.GetHeadPosition(); pos != nullptr;) {
-        CMemorizedSpell* pEntry = list.GetNext(pos);
-        if ((pEntry->m_flags & CMemorizedSpell::FLAG_READY) != 0 && pEntry->m_resRef == spell) {
-            pEntry->m_flags &= ~CMemorizedSpell::FLAG_READY;
-            return TRUE;
-        }
-    }
-    return FALSE;
-}
-
 } // namespace
 
 // Least body: the first weapon slot that holds an item, else the default
@@ -93,24 +80,6 @@ int16_t CGameSprite::SelectLauncherFor(CItem* pLauncher)
         break;
     }
     return static_cast<int16_t>(nBest);
-}
-
-// Least body: the creature's level for the spell's kind (mage, priest, or
-// the average level for any other), as the computed statistics give it; the
-// low 8 bits count. 1 without a spell.
-int32_t CGameSprite::GetCasterLevel(CSpell* spell)
-{
-    if (spell == nullptr)
-        return 1;
-    const uint8_t nClass = m_typeAI.GetClass();
-    switch (spell->GetSpellType()) {
-    case 1:
-        return m_derivedStats.GetWizardCasterLevel(nClass);
-    case 2:
-        return m_derivedStats.GetPriestCasterLevel(nClass);
-    default:
-        return m_derivedStats.GetAverageLevel(nClass);
-    }
 }
 
 // Least body: the status line comes with the creature's feedback code; only
@@ -188,33 +157,6 @@ int16_t CGameSprite::ToggleDoorAction()
     }
     pGame->m_objectRegistry.ReleaseShareFast(nDoorId);
     return nResult;
-}
-
-// Uses up one ready memorised copy of the spell (priest lists, then mage,
-// then innate); -1 when one was used, -2 when none is ready.
-int16_t CGameSprite::ExpendMemorizedSpell(const CString& spell)
-{
-    const CResourceName name(spell);
-    for (auto& list : m_memorizedPriest) {
-        if (ExpendFromList(list, name))
-            return ACTION_DONE;
-    }
-    for (auto& list : m_memorizedMage) {
-        if (ExpendFromList(list, name))
-            return ACTION_DONE;
-    }
-    return ExpendFromList(m_memorizedInnate, name) ? ACTION_DONE : ACTION_ERROR;
-}
-
-// The spell of the first string, or of the spell number int1 when the
-// string is empty.
-int16_t CGameSprite::ExpendSpellAction()
-{
-    if (!m_curAction.m_string1.IsEmpty())
-        return ExpendMemorizedSpell(m_curAction.m_string1);
-    CResourceName name;
-    GetSpellResRef(m_curAction.m_int1, name);
-    return ExpendMemorizedSpell(name.GetString());
 }
 
 // The store of the first string opens for the target; without a target the

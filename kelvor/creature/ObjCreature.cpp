@@ -71,31 +71,3 @@ void CGameSprite::SetGold(uint32_t nGold)
     m_derivedStats.m_gold = nGold;
 }
 
-// Proficiency slots 0..5 follow one another in the base record; the low 3
-// bits of a slot's byte are its level. Scripts name the slot, so a slot
-// outside 0..5 reads 0 rather than some other field of the record.
-int32_t CGameSprite::GetProficiency(int32_t slot)
-{
-    if (slot < 0 || slot > 5)
-        return 0;
-    return m_baseStats[OFS_PROFICIENCIES - BASE_STATS_OFFSET + slot] & 0x7;
-}
-
-int32_t CGameSprite::GetProficiencyPoints()
-{
-    return m_baseStats[OFS_PROFICIENCY_POINTS - BASE_STATS_OFFSET];
-}
-
-void CGameSprite::SetProficiencyPoints(int32_t value)
-{
-    m_baseStats[OFS_PROFICIENCY_POINTS - BASE_STATS_OFFSET] = static_cast<uint8_t>(value);
-}
-
-// The upper five bits of the slot's byte belong to something else and stay.
-void CGameSprite::SetProficiency(int32_t slot, int32_t level)
-{
-    if (slot < 0 || slot > 5)
-        return;
-    uint8_t& nByte = m_baseStats[OFS_PROFICIENCIES - BASE_STATS_OFFSET + slot];
-    nByte = static_cast<uint8_t>((nByte & ~0x7) | (level & 0x7));
-}

@@ -414,27 +414,6 @@ TEST_F(ActionRunnerTest, PaceIsSetForCreaturesOutsideThePartyOnly)
     m_game->m_partyCount = 0;
 }
 
-TEST_F(ActionRunnerTest, ExpendSpellUsesOneReadyCopyByNameOrNumber)
-{
-    ProbeSprite& probe = NewProbe();
-    for (const char* name : {"SPWI112", "SPWI112", "SPPR101"}) {
-        auto* pEntry = new CMemorizedSpell;
-        pEntry->m_resRef = CResourceName(name);
-        pEntry->m_flags = CMemorizedSpell::FLAG_READY;
-        (name[3] == 'W' ? probe.m_memorizedMage[0] : probe.m_memorizedPriest[0]).AddTail(pEntry);
-    }
-    const struct {
-        const char* name;
-        int32_t number;
-        int16_t result;
-    } cases[] = {{"SPWI112", 0, -1}, {"", 2112, -1}, {"SPWI112", 0, -2}, {"", 1101, -1}, {"SPPR101", 0, -2}};
-    for (const auto& c : cases) {
-        probe.m_curAction = Action(kActionExpendSpell, c.number);
-        probe.m_curAction.m_string1 = c.name;
-        EXPECT_EQ(probe.CGameSprite::ExecuteAction(), c.result) << c.name << " " << c.number;
-    }
-}
-
 TEST_F(ActionRunnerTest, KillCounterCountsWithinItsRange)
 {
     ProbeSprite& probe = NewProbe();
