@@ -22,66 +22,6 @@ CVtxGame* AIGame()
 
 } // namespace
 
-// Least body: the first weapon slot that holds an item, else the default
-// weapon; the comparison of the weapons comes with the creature AI.
-int16_t CGameSprite::SelectBestMeleeWeapon()
-{
-    CGameSpriteEquipment& equipment = m_equipment;
-    equipment.m_selectedWeapon = CGameSpriteEquipment::SLOT_DEFAULT_WEAPON;
-    for (uint8_t nSlot = CGameSpriteEquipment::SLOT_FIRST_WEAPON; nSlot <= CGameSpriteEquipment::SLOT_LAST_WEAPON;
-         ++nSlot) {
-        if (equipment.m_items[nSlot] != nullptr) {
-            equipment.m_selectedWeapon = nSlot;
-            break;
-        }
-    }
-    equipment.m_selectedAbility = 0;
-    return 1;
-}
-
-// Least body: the quiver slot whose first ability is ranged, fits the
-// launcher and has the most uses becomes the weapon in use (ability 0), and
-// the launcher's quick weapon button shows that slot's first weapon button.
-// Without such a slot the best melee weapon is chosen and the answer is -1.
-int16_t CGameSprite::SelectLauncherFor(CItem* pLauncher)
-{
-    int32_t nBest = -1;
-    int16_t nBestCount = 0;
-    for (int32_t nSlot = CGameSpriteEquipment::SLOT_FIRST_QUIVER; nSlot <= CGameSpriteEquipment::SLOT_LAST_QUIVER;
-         ++nSlot) {
-        CItem* pItem = m_equipment.m_items[nSlot];
-        const BYTE* pAbility = pItem != nullptr ? pItem->GetAbility(0) : nullptr;
-        if (pAbility == nullptr || pAbility[0] != 2 || !HasLauncher(pAbility, pLauncher))
-            continue;
-        const int16_t nCount = pItem->GetUsageCount(0);
-        if (nBest < 0 || nCount > nBestCount) {
-            nBest = nSlot;
-            nBestCount = nCount;
-        }
-    }
-    if (nBest < 0) {
-        SelectBestMeleeWeapon();
-        return -1;
-    }
-    m_equipment.m_selectedWeapon = static_cast<uint8_t>(nBest);
-    m_equipment.m_selectedAbility = 0;
-    for (int32_t nSlot = CGameSpriteEquipment::SLOT_FIRST_WEAPON; nSlot <= CGameSpriteEquipment::SLOT_LAST_WEAPON;
-         ++nSlot) {
-        if (pLauncher == nullptr || m_equipment.m_items[nSlot] != pLauncher)
-            continue;
-        CAbilityButtonList* pButtons = BuildItemAbilityButtonList(nBest, 1, -1);
-        if (pButtons == nullptr)
-            break;
-        if (!pButtons->IsEmpty())
-            m_quickWeapons[nSlot - CGameSpriteEquipment::SLOT_FIRST_WEAPON] = *pButtons->GetHead();
-        while (!pButtons->IsEmpty())
-            delete pButtons->RemoveHead();
-        delete pButtons;
-        break;
-    }
-    return static_cast<int16_t>(nBest);
-}
-
 // Least body: the status line comes with the creature's feedback code; only
 // a party member would show one. The kind is recorded in
 // m_lastStatusFeedback.
@@ -97,15 +37,6 @@ void CGameSprite::EnterAreaStep() {}
 // ---- Least bodies of the item, lock, trap and store actions; the skill
 // rolls and the walking into reach come with the creature AI's second
 // share ----
-
-// Least body: the item stays in its slot whatever its depletion kind; the
-// answer is whether the ability has no uses left.
-int32_t CGameSprite::CheckItemUse(int16_t slot, int16_t ability)
-{
-    if (slot < 0 || slot >= CGameSpriteEquipment::NUM_SLOTS || m_equipment.m_items[slot] == nullptr)
-        return 0;
-    return m_equipment.m_items[slot]->GetUsageCount(ability) <= 0 ? 1 : 0;
-}
 
 // Least body: the theft fails quietly; without a victim the action fails.
 int16_t CGameSprite::PickPockets(CGameSprite* victim)
@@ -169,13 +100,6 @@ int16_t CGameSprite::StartStoreAction(CGameSprite* target)
         g_pKelvorDravek->m_pScreenWorld->StartStore(m_typeAI, target->GetAIType(),
                                                     CResourceName(m_curAction.m_string1), 0);
     return ACTION_DONE;
-}
-
-// Least body: the ammunition is not looked at yet; the best melee weapon is
-// chosen.
-int16_t CGameSprite::SelectRangedWeapon()
-{
-    return SelectBestMeleeWeapon();
 }
 
 // One more on the game's kill counter int1 (0..49); a full counter stays.

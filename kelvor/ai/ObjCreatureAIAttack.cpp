@@ -7,6 +7,7 @@
 #include "creature/ObjCreature.h"
 
 #include "ai/ObjCreatureAI.h"
+#include "ai/ItemAbilityRecord.h"
 #include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
 #include "effect/CGameEffect.h"
@@ -34,66 +35,21 @@ CVtxGame* Game()
     return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
 }
 
-// ---- The item ability record (56 bytes) --------------------------------------
+// ---- The item ability record --------------------------------------------------
 
-constexpr uint32_t kOfsType = 0;
-constexpr uint32_t kOfsRange = 14;
-constexpr uint32_t kOfsSpeed = 18;
-constexpr uint32_t kOfsToHit = 20;
-constexpr uint32_t kOfsDieSides = 22;
-constexpr uint32_t kOfsDieCount = 24;
-constexpr uint32_t kOfsDamageBonus = 26;
-constexpr uint32_t kOfsDamageType = 28;
-constexpr uint32_t kOfsCharges = 34;
-constexpr uint32_t kOfsChargeBehaviour = 36;
-constexpr uint32_t kOfsFlags = 38;
-constexpr uint32_t kOfsProjectileType = 42;
+using itemability::Ability;
+using itemability::kTypeMelee;
+using itemability::kTypeMissile;
+using itemability::kTypeLauncher;
+using itemability::kChargesKeptWhenUsedUp;
+using itemability::kFlagAddsStrength;
 
-constexpr uint8_t kTypeMelee = 1;
-constexpr uint8_t kTypeMissile = 2;
-constexpr uint8_t kTypeLauncher = 4;
-// Charge behaviour of an ability that stays on the item when used up.
-constexpr uint16_t kChargesKeptWhenUsedUp = 3;
-// Ability flag: the strength damage bonus counts.
-constexpr uint32_t kFlagAddsStrength = 0x1;
 // The to-hit value of an ability that never misses.
 constexpr int16_t kSureHit = 32767;
 
-// The fields the attack reads. A slot without an ability record fights with
-// the default melee record: type 1, range 2, to-hit -1, nothing else.
-struct Ability {
-    uint8_t type = kTypeMelee;
-    uint16_t range = 2;
-    uint16_t speed = 0;
-    int16_t toHit = -1;
-    uint16_t dieSides = 0;
-    uint16_t dieCount = 0;
-    int16_t damageBonus = 0;
-    uint16_t damageType = 0;
-    uint16_t charges = 0;
-    uint16_t chargeBehaviour = 0;
-    uint32_t flags = 0;
-    uint16_t projectileType = 0;
-};
-
-Ability ReadAbility(const BYTE* p)
+inline Ability ReadAbility(const BYTE* p)
 {
-    Ability a;
-    if (p == nullptr)
-        return a;
-    a.type = p[kOfsType];
-    a.range = platform::ReadLE16(p + kOfsRange);
-    a.speed = platform::ReadLE16(p + kOfsSpeed);
-    a.toHit = platform::ReadLE16s(p + kOfsToHit);
-    a.dieSides = platform::ReadLE16(p + kOfsDieSides);
-    a.dieCount = platform::ReadLE16(p + kOfsDieCount);
-    a.damageBonus = platform::ReadLE16s(p + kOfsDamageBonus);
-    a.damageType = platform::ReadLE16(p + kOfsDamageType);
-    a.charges = platform::ReadLE16(p + kOfsCharges);
-    a.chargeBehaviour = platform::ReadLE16(p + kOfsChargeBehaviour);
-    a.flags = platform::ReadLE32(p + kOfsFlags);
-    a.projectileType = platform::ReadLE16(p + kOfsProjectileType);
-    return a;
+    return itemability::Read(p);
 }
 
 Ability ItemAbility(CItem* pItem, int32_t nAbility)

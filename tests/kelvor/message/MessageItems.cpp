@@ -205,13 +205,16 @@ TEST_F(MessageItemsTest, DestroyItemEmptiesTheSlotAndAlwaysPostsTheInventory)
     CMessageDestroyItem(30, creature, creature).Run();
     EXPECT_EQ(m_screen.refreshed, std::vector<int32_t>{creature});
 
-    // The selected weapon slot: the best melee weapon is picked again.
+    // The selected weapon slot: the best melee weapon is looked for again.
+    // These items have no resource, so no melee ability: the fist is asked
+    // for, and with no usable fist the selection falls back to where it was.
     pCreature->m_equipment.m_items[43] = NewItem("AXE");
     pCreature->m_equipment.m_items[45] = NewItem("MACE");
     pCreature->m_equipment.m_selectedWeapon = 43;
     CMessageDestroyItem(43, creature, creature).Run();
     EXPECT_EQ(pCreature->m_equipment.m_items[43], nullptr);
-    EXPECT_EQ(pCreature->m_equipment.m_selectedWeapon, 45);
+    EXPECT_EQ(pCreature->m_equipment.m_selectedWeapon, 43);
+    pCreature->m_equipment.m_selectedWeapon = 45;
     EXPECT_EQ(DisposableCount(), 1);
     // Another slot leaves the selection alone; numbers outside 0..46 do
     // nothing at all.
