@@ -38,12 +38,6 @@ void CGameSprite::EnterAreaStep() {}
 // rolls and the walking into reach come with the creature AI's second
 // share ----
 
-// Least body: the theft fails quietly; without a victim the action fails.
-int16_t CGameSprite::PickPockets(CGameSprite* victim)
-{
-    return victim != nullptr ? ACTION_DONE : ACTION_ERROR;
-}
-
 // Least body: the trap stays; without a target the action fails.
 int16_t CGameSprite::RemoveTraps(CGameObject* target)
 {

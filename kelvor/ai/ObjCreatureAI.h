@@ -155,6 +155,14 @@ constexpr uint32_t kStateDead = 0x800;
 constexpr uint32_t kStateSilenced = 0x1000;
 constexpr uint32_t kStateInvisible = 0x2000000;
 
+// The search-map cell of an area point: 16 x 12 pixels a cell.
+constexpr int32_t kSearchCellWidth = 16;
+constexpr int32_t kSearchCellHeight = 12;
+inline POINT SearchCellOf(const POINT& point)
+{
+    return {point.x / kSearchCellWidth, point.y / kSearchCellHeight};
+}
+
 // The reach a creature adds for its own size and its target's: half of each
 // personal space (less one) and one less. The original kept this in 8 bits,
 // where two personal spaces of 1 wrapped to 255 and put every target within
