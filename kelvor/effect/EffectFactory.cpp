@@ -34,10 +34,30 @@ Maker ClassOf(uint16_t opcode)
     case CGameEffectPoison::OPCODE: return &Make<CGameEffectPoison>;
     case CGameEffectResurrect::OPCODE: return &Make<CGameEffectResurrect>;
     // ability, save, resistance, lore, luck, morale and mage-slot statistics
+    case CGameEffectDex::OPCODE: return &Make<CGameEffectDex>;
+    case CGameEffectInt::OPCODE: return &Make<CGameEffectInt>;
+    case CGameEffectLore::OPCODE: return &Make<CGameEffectLore>;
+    case CGameEffectLuck::OPCODE: return &Make<CGameEffectLuck>;
+    case CGameEffectMorale::OPCODE: return &Make<CGameEffectMorale>;
+    case CGameEffectResistAcid::OPCODE: return &Make<CGameEffectResistAcid>;
+    case CGameEffectResistCold::OPCODE: return &Make<CGameEffectResistCold>;
+    case CGameEffectResistElectricity::OPCODE: return &Make<CGameEffectResistElectricity>;
+    case CGameEffectResistFire::OPCODE: return &Make<CGameEffectResistFire>;
+    case CGameEffectResistMagic::OPCODE: return &Make<CGameEffectResistMagic>;
+    case CGameEffectSaveVsDeath::OPCODE: return &Make<CGameEffectSaveVsDeath>;
+    case CGameEffectSaveVsWands::OPCODE: return &Make<CGameEffectSaveVsWands>;
+    case CGameEffectSaveVsPoly::OPCODE: return &Make<CGameEffectSaveVsPoly>;
+    case CGameEffectSaveVsBreath::OPCODE: return &Make<CGameEffectSaveVsBreath>;
+    case CGameEffectSaveVsSpell::OPCODE: return &Make<CGameEffectSaveVsSpell>;
+    case CGameEffectSpellMemorizationMage::OPCODE: return &Make<CGameEffectSpellMemorizationMage>;
+    case CGameEffectStr::OPCODE: return &Make<CGameEffectStr>;
     // (end of ability rows)
     // wisdom, THAC0, skills, resistances and other statistics
     // (end of wisdom rows)
     // level, experience and gold
+    case CGameEffectLevel::OPCODE: return &Make<CGameEffectLevel>;
+    case CGameEffectXP::OPCODE: return &Make<CGameEffectXP>;
+    case CGameEffectGold::OPCODE: return &Make<CGameEffectGold>;
     // (end of level rows)
     // state opcodes
     case CGameEffectStoneToFlesh::OPCODE: return &Make<CGameEffectStoneToFlesh>;

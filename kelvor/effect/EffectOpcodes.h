@@ -384,6 +384,245 @@ public:
 // ---------------------------------------------------------------------------
 // Ability, save, resistance, lore, luck, morale and mage-slot statistics
 
+// The statistics below follow the statistic rule with their own ranges:
+// ability scores 1..25 (a permanent add is announced like constitution's),
+// saving throws 0..20 (an add lowers the save, which makes it better),
+// elemental resistances and lore 0..100, luck -20..20.
+
+// Opcode 15, "DEX": dexterity.
+class CGameEffectDex : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_DEX;
+    CGameEffectDex(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                   const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 19, "INT": intelligence.
+class CGameEffectInt : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_INT;
+    CGameEffectInt(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                   const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 21, "LORE": lore.
+class CGameEffectLore : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_LORE;
+    CGameEffectLore(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                    const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 22, "LUCK": luck, with dice. Luck effects do not add up: the first
+// one an evaluation reaches marks the active state and acts, every later one
+// ends at once (a permanent one leaves the mark in the base state, so every
+// later luck effect on the creature ends without acting).
+class CGameEffectLuck : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_LUCK;
+    CGameEffectLuck(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                    const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+    int32_t HasProperty() override { return 1; }                                   // 6
+};
+
+// Opcode 23, "MORALE": the base morale (0..20) whatever the timing; it is
+// not a computed statistic, so the effect ends without asking for another
+// evaluation.
+class CGameEffectMorale : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_MORALE;
+    CGameEffectMorale(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                      const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 27, "RESISTACID": acid resistance.
+class CGameEffectResistAcid : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_RESISTACID;
+    CGameEffectResistAcid(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                          const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 28, "RESISTCOLD": cold resistance.
+class CGameEffectResistCold : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_RESISTCOLD;
+    CGameEffectResistCold(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                          const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 29, "RESISTELECTRICITY": electricity resistance.
+class CGameEffectResistElectricity : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_RESISTELECTRICITY;
+    CGameEffectResistElectricity(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                                 const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 30, "RESISTFIRE": fire resistance.
+class CGameEffectResistFire : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_RESISTFIRE;
+    CGameEffectResistFire(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                          const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 31, "RESISTMAGIC": the resistance to damage of the magic kind
+// (not the magic resistance of the saving throw). It has no base value, so
+// it never changes anything for good: whatever the timing it works on the
+// current evaluation and stays.
+class CGameEffectResistMagic : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_RESISTMAGIC;
+    CGameEffectResistMagic(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                           const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 33, "SAVEVSDEATH": the save against death.
+class CGameEffectSaveVsDeath : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_SAVEVSDEATH;
+    CGameEffectSaveVsDeath(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                           const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 34, "SAVEVSWANDS": the save against wands.
+class CGameEffectSaveVsWands : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_SAVEVSWANDS;
+    CGameEffectSaveVsWands(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                           const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 35, "SAVEVSPOLY": the save against polymorph.
+class CGameEffectSaveVsPoly : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_SAVEVSPOLY;
+    CGameEffectSaveVsPoly(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                          const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 36, "SAVEVSBREATH": the save against breath.
+class CGameEffectSaveVsBreath : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_SAVEVSBREATH;
+    CGameEffectSaveVsBreath(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                            const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 37, "SAVEVSSPELL": the save against spells.
+class CGameEffectSaveVsSpell : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_SAVEVSSPELL;
+    CGameEffectSaveVsSpell(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                           const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 42, "SPELLMEMORIZATIONMAGE": more wizard spell slots in the
+// active level table, whatever the timing. param2 0 doubles the slots of the
+// levels 1..param1; otherwise param2 is a mask of levels (bit 0 level 1)
+// each of which, when it has slots, gains param1. It stays: every
+// evaluation rebuilds the table first.
+class CGameEffectSpellMemorizationMage : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_SPELLMEMORIZATIONMAGE;
+    CGameEffectSpellMemorizationMage(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                                     const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 44, "STR": strength.
+class CGameEffectStr : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_STR;
+    CGameEffectStr(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                   const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
 // (end of ability)
 
 // ---------------------------------------------------------------------------
@@ -393,6 +632,53 @@ public:
 
 // ---------------------------------------------------------------------------
 // Level, experience and gold
+
+// The three follow the modes of the statistic rule with a twist each.
+
+// Opcode 96, "LEVEL": the first class level, 0..100. An add that would take
+// the base level below 0 kills the creature (a DEATH effect, whatever the
+// timing) and leaves the base level at 0.
+class CGameEffectLevel : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_LEVEL;
+    CGameEffectLevel(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                     const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 104, "XP": the experience of the creature's class. The protagonist
+// gains the wisdom bonus of "wisxpbon" on top of an add. Experience never
+// goes below 0.
+class CGameEffectXP : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_XP;
+    CGameEffectXP(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                  const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 105, "GOLD": the creature's gold, or the party's when the creature
+// is a party member (then whatever the timing, and the effect ends). Gold
+// never goes below 0.
+class CGameEffectGold : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_GOLD;
+    CGameEffectGold(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                    const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
 
 // (end of level)
 
