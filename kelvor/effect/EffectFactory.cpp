@@ -53,6 +53,28 @@ Maker ClassOf(uint16_t opcode)
     case CGameEffectStr::OPCODE: return &Make<CGameEffectStr>;
     // (end of ability rows)
     // wisdom, THAC0, skills, resistances and other statistics
+    case CGameEffectWis::OPCODE: return &Make<CGameEffectWis>;
+    case CGameEffectTHAC0::OPCODE: return &Make<CGameEffectTHAC0>;
+    case CGameEffectSkillStealth::OPCODE: return &Make<CGameEffectSkillStealth>;
+    case CGameEffectCastingFailure::OPCODE: return &Make<CGameEffectCastingFailure>;
+    case CGameEffectSpellMemorizationCleric::OPCODE: return &Make<CGameEffectSpellMemorizationCleric>;
+    case CGameEffectDamageMod::OPCODE: return &Make<CGameEffectDamageMod>;
+    case CGameEffectResistMagicFire::OPCODE: return &Make<CGameEffectResistMagicFire>;
+    case CGameEffectResistMagicCold::OPCODE: return &Make<CGameEffectResistMagicCold>;
+    case CGameEffectResistSlashing::OPCODE: return &Make<CGameEffectResistSlashing>;
+    case CGameEffectResistCrushing::OPCODE: return &Make<CGameEffectResistCrushing>;
+    case CGameEffectResistPiercing::OPCODE: return &Make<CGameEffectResistPiercing>;
+    case CGameEffectResistMissile::OPCODE: return &Make<CGameEffectResistMissile>;
+    case CGameEffectSkillLockPicking::OPCODE: return &Make<CGameEffectSkillLockPicking>;
+    case CGameEffectSkillTraps::OPCODE: return &Make<CGameEffectSkillTraps>;
+    case CGameEffectSkillPickPocket::OPCODE: return &Make<CGameEffectSkillPickPocket>;
+    case CGameEffectFatigue::OPCODE: return &Make<CGameEffectFatigue>;
+    case CGameEffectIntoxication::OPCODE: return &Make<CGameEffectIntoxication>;
+    case CGameEffectSkillTracking::OPCODE: return &Make<CGameEffectSkillTracking>;
+    case CGameEffectStrExtra::OPCODE: return &Make<CGameEffectStrExtra>;
+    case CGameEffectDurationMod::OPCODE: return &Make<CGameEffectDurationMod>;
+    case CGameEffectMoraleBreak::OPCODE: return &Make<CGameEffectMoraleBreak>;
+    case CGameEffectReputation::OPCODE: return &Make<CGameEffectReputation>;
     // (end of wisdom rows)
     // level, experience and gold
     case CGameEffectLevel::OPCODE: return &Make<CGameEffectLevel>;

@@ -628,6 +628,308 @@ public:
 // ---------------------------------------------------------------------------
 // Wisdom, THAC0, skills, resistances and other statistics
 
+// The statistics below change by the statistic rule with bounds of their
+// own. A permanent result is bounded as a whole number and then stored in
+// its base field (a field without an upper bound keeps the low bits); a
+// permanent set reads the low byte of param1 with the sign of the base
+// field, a temporary one signed. A temporary add goes unbounded into the
+// bonus record. The four classes that set a value while they last never end
+// themselves: the reload resets their values and they write them again at
+// every evaluation.
+
+// Opcode 49, "WIS": wisdom by the statistic rule; a permanent add is
+// announced (category 3 for a rise or no change, 60 for a fall).
+class CGameEffectWis : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_WIS;
+    CGameEffectWis(const CGameEffectRecord& record, const POINT& source, int32_t sourceId, const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 54, "THAC0": the to-hit number, 1..25; an add subtracts, so a
+// positive param1 makes the creature hit more easily.
+class CGameEffectTHAC0 : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_THAC0;
+    CGameEffectTHAC0(const CGameEffectRecord& record, const POINT& source, int32_t sourceId, const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 59, "SKILLSTEALTH": the stealth skill, without bounds.
+class CGameEffectSkillStealth : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_SKILLSTEALTH;
+    CGameEffectSkillStealth(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                            const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 60, "CASTINGFAILURE": while it lasts, the chance that a mage
+// (param2 0) or priest (param2 1) spell fails is the low byte of param1.
+class CGameEffectCastingFailure : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_CASTINGFAILURE;
+    CGameEffectCastingFailure(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                              const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 62, "SPELLMEMORIZATIONCLERIC": more priest spell slots while it
+// lasts. param2 is a mask of levels 1..6 whose slots (where there are any)
+// grow by param1; param2 0 doubles the slots of levels 1..param1.
+class CGameEffectSpellMemorizationCleric : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_SPELLMEMORIZATIONCLERIC;
+    CGameEffectSpellMemorizationCleric(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                                       const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 73, "DAMAGEMOD": while it lasts, the damage bonus is the low byte
+// of param1, signed, within -20..20.
+class CGameEffectDamageMod : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_DAMAGEMOD;
+    CGameEffectDamageMod(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                         const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 84, "RESISTMAGICFIRE": magical fire resistance, 0..100.
+class CGameEffectResistMagicFire : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_RESISTMAGICFIRE;
+    CGameEffectResistMagicFire(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                               const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 85, "RESISTMAGICCOLD": magical cold resistance, 0..100.
+class CGameEffectResistMagicCold : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_RESISTMAGICCOLD;
+    CGameEffectResistMagicCold(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                               const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 86, "RESISTSLASHING": slashing resistance, 0..100.
+class CGameEffectResistSlashing : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_RESISTSLASHING;
+    CGameEffectResistSlashing(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                              const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 87, "RESISTCRUSHING": crushing resistance, 0..100.
+class CGameEffectResistCrushing : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_RESISTCRUSHING;
+    CGameEffectResistCrushing(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                              const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 88, "RESISTPIERCING": piercing resistance, 0..100.
+class CGameEffectResistPiercing : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_RESISTPIERCING;
+    CGameEffectResistPiercing(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                              const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 89, "RESISTMISSILE": missile resistance, 0..100.
+class CGameEffectResistMissile : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_RESISTMISSILE;
+    CGameEffectResistMissile(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                             const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 90, "SKILLLOCKPICKING": the lock-picking skill, at least 0.
+class CGameEffectSkillLockPicking : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_SKILLLOCKPICKING;
+    CGameEffectSkillLockPicking(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                                const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 91, "SKILLTRAPS": the trap-finding skill, at least 0.
+class CGameEffectSkillTraps : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_SKILLTRAPS;
+    CGameEffectSkillTraps(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                          const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 92, "SKILLPICKPOCKET": the pickpocket skill, at least 0.
+class CGameEffectSkillPickPocket : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_SKILLPICKPOCKET;
+    CGameEffectSkillPickPocket(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                               const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 93, "FATIGUE": fatigue, 0..100.
+class CGameEffectFatigue : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_FATIGUE;
+    CGameEffectFatigue(const CGameEffectRecord& record, const POINT& source, int32_t sourceId, const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 94, "INTOXICATION": intoxication, 0..100.
+class CGameEffectIntoxication : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_INTOXICATION;
+    CGameEffectIntoxication(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                            const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 95, "SKILLTRACKING": the tracking skill, at least 0.
+class CGameEffectSkillTracking : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_SKILLTRACKING;
+    CGameEffectSkillTracking(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                             const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 97, "STREXTRA": the percentile bonus of strength, 0..100.
+class CGameEffectStrExtra : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_STREXTRA;
+    CGameEffectStrExtra(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                        const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 99, "DURATIONMOD": while it lasts, the percentage applied to the
+// durations of mage (param2 0) or priest (param2 1) spells is the low byte
+// of param1.
+class CGameEffectDurationMod : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_DURATIONMOD;
+    CGameEffectDurationMod(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                           const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 106, "MORALEBREAK": the morale at which the creature breaks, at
+// least 0; a set reads its low byte unsigned, a temporary add 16 bits.
+class CGameEffectMoraleBreak : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_MORALEBREAK;
+    CGameEffectMoraleBreak(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                           const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 108, "REPUTATION": reputation, at least 0; adds and percentages
+// read 16 bits of param1, a set its low byte unsigned.
+class CGameEffectReputation : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_REPUTATION;
+    CGameEffectReputation(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                          const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
 // (end of wisdom)
 
 // ---------------------------------------------------------------------------
