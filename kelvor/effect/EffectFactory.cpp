@@ -85,6 +85,12 @@ Maker ClassOf(uint16_t opcode)
     case CGameEffectStoneToFlesh::OPCODE: return &Make<CGameEffectStoneToFlesh>;
     // (end of state rows)
     // colour opcodes
+    case CGameEffectColorChange::OPCODE: return &Make<CGameEffectColorChange>;
+    case CGameEffectColorGlowSolid::OPCODE: return &Make<CGameEffectColorGlowSolid>;
+    case CGameEffectColorGlowPulse::OPCODE: return &Make<CGameEffectColorGlowPulse>;
+    case CGameEffectSingleColorPulseAll::OPCODE: return &Make<CGameEffectSingleColorPulseAll>;
+    case CGameEffectColorTintSolid::OPCODE: return &Make<CGameEffectColorTintSolid>;
+    case CGameEffectColorLightSolid::OPCODE: return &Make<CGameEffectColorLightSolid>;
     // (end of colour rows)
     // spell visuals
     // (end of spell visual rows)

@@ -1007,6 +1007,99 @@ public:
 // ---------------------------------------------------------------------------
 // Colour opcodes
 
+// The colour opcodes. The range and colour-effect opcodes work again at
+// every evaluation while they last: each adds its entry to the computed
+// statistics (which every evaluation empties) and calls the animation again.
+// Their colours come in param1 as 0xBBGGRR00; shifted right arithmetically
+// they give the COLORREF 0x00BBGGRR (a negative param1 keeps its top byte,
+// which the animation ignores). The creature must have an animation type.
+
+// Opcode 7, "COLORCHANGE": the palette colour (param1 low byte) of one
+// colour range (param2 low byte).
+class CGameEffectColorChange : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_COLORCHANGE;
+    CGameEffectColorChange(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                           const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 8, "COLORGLOW_SOLID": a steady glow on the range of param2's low
+// byte.
+class CGameEffectColorGlowSolid : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_COLORGLOW_SOLID;
+    CGameEffectColorGlowSolid(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                              const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 9, "COLORGLOW_PULSE": a glow on the range of param2's low byte
+// that pulses with the period in param2's bits 16..23.
+class CGameEffectColorGlowPulse : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_COLORGLOW_PULSE;
+    CGameEffectColorGlowPulse(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                              const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 50, "SINGLECOLORPULSEALL": hands the creature a colour-pulse step
+// (step kind 2) that rises over the whole creature toward param1's colour
+// for param2 >> 16 calls, then clears the colour effects; the effect ends at
+// once.
+class CGameEffectSingleColorPulseAll : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_SINGLECOLORPULSEALL;
+    CGameEffectSingleColorPulseAll(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                                   const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 51, "COLORTINT_SOLID": a steady tint on the range of param2's low
+// byte.
+class CGameEffectColorTintSolid : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_COLORTINT_SOLID;
+    CGameEffectColorTintSolid(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                              const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 52, "COLORLIGHT_SOLID": a steady light on the range of param2's low
+// byte.
+class CGameEffectColorLightSolid : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_COLORLIGHT_SOLID;
+    CGameEffectColorLightSolid(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                               const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
 // (end of colour opcodes)
 
 // ---------------------------------------------------------------------------

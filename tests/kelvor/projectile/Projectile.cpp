@@ -78,8 +78,12 @@ TEST_F(ProjectileTest, FactoryKnowsTypesOneTo289)
 TEST_F(ProjectileTest, FiredProjectileHandsItsEffectsToAScriptableTarget)
 {
     CGameSprite& target = NewCreature({300, 240});
+    // A permanent glow: it acts and stays in the target's list.
     auto effect = [] {
-        return new CGameEffect(8, 0, 0, 1, 0, {-1, -1}, -1, 2, 100, 0, CResourceName(), 0, 0, 0, 0, 0);
+        CGameEffectRecord record;
+        InitEffectRecord(record, CGameEffect::OPCODE_COLORGLOW_SOLID, 0, 0, CGameEffect::TIMING_PERMANENT, 0);
+        record.target = 2;
+        return CGameEffect::CreateEffect(record, {-1, -1}, -1, {-1, -1});
     };
     CProjectile* pApplying = CProjectile::CreateProjectile(1, nullptr, 1, nullptr);
     pApplying->m_applyEffectsFlag = 1;
