@@ -101,6 +101,17 @@ Maker ClassOf(uint16_t opcode)
     // regeneration
     // (end of regeneration rows)
     // immunities, protections, dispelling, weapon immunity and plain setters
+    case CGameEffectDispelEffects::OPCODE: return &Make<CGameEffectDispelEffects>;
+    case CGameEffectTranslucent::OPCODE: return &Make<CGameEffectTranslucent>;
+    case CGameEffectImmunityToProjectile::OPCODE: return &Make<CGameEffectImmunityToProjectile>;
+    case CGameEffectProtectionFromCreature::OPCODE: return &Make<CGameEffectProtectionFromCreature>;
+    case CGameEffectImmunityToEffect::OPCODE: return &Make<CGameEffectImmunityToEffect>;
+    case CGameEffectImmunityToSpellLevel::OPCODE: return &Make<CGameEffectImmunityToSpellLevel>;
+    case CGameEffectImmunityToWeapon::OPCODE: return &Make<CGameEffectImmunityToWeapon>;
+    case CGameEffectMagicResistanceBonus::OPCODE: return &Make<CGameEffectMagicResistanceBonus>;
+    case CGameEffectSetHitBonus::OPCODE: return &Make<CGameEffectSetHitBonus>;
+    case CGameEffectImmunityToPortraitIcon::OPCODE: return &Make<CGameEffectImmunityToPortraitIcon>;
+    case CGameEffectPoisonResistance::OPCODE: return &Make<CGameEffectPoisonResistance>;
     // (end of immunity rows)
     // confusion, petrification, teleport and movement
     case CGameEffectPetrification::OPCODE: return &Make<CGameEffectPetrification>;

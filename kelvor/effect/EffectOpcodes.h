@@ -1125,6 +1125,193 @@ public:
 // ---------------------------------------------------------------------------
 // Immunities, protections and dispelling; weapon immunity and plain setters
 
+// The classes below fill the immunity and protection lists of the computed
+// statistics, or write one computed value. The evaluation rebuilds the
+// computed statistics (and empties those lists) each time, so none of them
+// ends itself: each stays in its list and writes again at every evaluation
+// for as long as it lasts. DISPELEFFECTS is the exception and acts once.
+
+// Opcode 58, "DISPELEFFECTS": removes every other timed effect and the
+// dispellable equipped ones, stops the colour, aura, beam and source-turning
+// steps, finishes the attached visuals outside groups 8 and 10, and has the
+// creature's colours set up afresh.
+class CGameEffectDispelEffects : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_DISPELEFFECTS;
+
+    CGameEffectDispelEffects(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                             const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 66, "TRANSLUCENT": the translucency is the low byte of param1.
+class CGameEffectTranslucent : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_TRANSLUCENT;
+
+    CGameEffectTranslucent(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                           const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 83, "IMMUNITYTOPROJECTILE": projectiles of type param2 deliver no
+// effects to the creature.
+class CGameEffectImmunityToProjectile : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_IMMUNITYTOPROJECTILE;
+
+    CGameEffectImmunityToProjectile(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                                    const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 100, "PROTECTIONFROMCREATURE": searchers that fit a selector pass
+// the creature over. param2 2..8 names the selector byte (allegiance,
+// general, race, class, specific, gender, alignment) that gets the low byte
+// of param1; any other param2 leaves the selector empty, and the empty
+// selector fits every searcher.
+class CGameEffectProtectionFromCreature : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_PROTECTIONFROMCREATURE;
+
+    CGameEffectProtectionFromCreature(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                                      const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 101, "IMMUNITYTOEFFECT": every arriving effect of opcode param2 is
+// refused. An opcode the factory builds nothing for adds no entry.
+class CGameEffectImmunityToEffect : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_IMMUNITYTOEFFECT;
+
+    CGameEffectImmunityToEffect(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                                const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 102, "IMMUNITYTOSPELLLEVEL": effects of spell level param1 (0..9)
+// are refused; other values change nothing.
+class CGameEffectImmunityToSpellLevel : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_IMMUNITYTOSPELLLEVEL;
+
+    CGameEffectImmunityToSpellLevel(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                                    const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 120, "IMMUNITY_TO_WEAPON": adds the weapon-immunity entry of the
+// row param2 (0..11) names; param2 0 covers weapons of enchantment up to
+// param1, the others weapons with or without one item flag. Any other
+// param2 adds nothing.
+class CGameEffectImmunityToWeapon : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_IMMUNITY_TO_WEAPON;
+    static constexpr int32_t ROW_COUNT = 12;
+
+    CGameEffectImmunityToWeapon(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                                const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 166: the magic resistance; param2 0 adds the low byte of param1
+// (wrapping in the signed byte), 1 sets it, other values change nothing.
+class CGameEffectMagicResistanceBonus : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_MAGIC_RESISTANCE_BONUS;
+
+    CGameEffectMagicResistanceBonus(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                                    const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 167: the to-hit bonus is the low byte of param1.
+class CGameEffectSetHitBonus : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_SET_HIT_BONUS;
+
+    CGameEffectSetHitBonus(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                           const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 169: immunity to one portrait icon, an entry refusing the
+// PORTRAITICON effects whose param2 equals this effect's param2.
+class CGameEffectImmunityToPortraitIcon : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_IMMUNITY_TO_PORTRAIT_ICON;
+
+    CGameEffectImmunityToPortraitIcon(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                                      const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 173: the poison resistance (percent) is the low byte of param1.
+class CGameEffectPoisonResistance : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_POISON_RESISTANCE;
+
+    CGameEffectPoisonResistance(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                                const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
 // (end of immunities)
 
 // ---------------------------------------------------------------------------

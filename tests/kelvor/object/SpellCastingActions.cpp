@@ -81,8 +81,17 @@ protected:
             ability.firstEffect = n;
             levels.AddSpellAbility(ability);
         }
-        for (uint16_t n = 0; n < 3; ++n)
-            levels.AddEffectRecord(MakeEffect(static_cast<uint16_t>(101 + n), 2));
+        // The markers must not make the target refuse what comes after
+        // them: the effect immunity names an opcode without a class and the
+        // spell-level immunity a level beyond the nine.
+        for (uint16_t n = 0; n < 3; ++n) {
+            Effect marker = MakeEffect(static_cast<uint16_t>(101 + n), 2);
+            if (marker.opcode == CGameEffect::OPCODE_IMMUNITYTOEFFECT)
+                marker.param2 = 61;
+            if (marker.opcode == CGameEffect::OPCODE_IMMUNITYTOSPELLLEVEL)
+                marker.param1 = 10;
+            levels.AddEffectRecord(marker);
+        }
         // A slow spell (speed 8) with one casting effect for the target
         // (opcode 120) and an effect for the caster (opcode 110).
         auto timed = [](int16_t speed) {
