@@ -97,6 +97,18 @@ Maker ClassOf(uint16_t opcode)
     // conditions and cures
     // (end of condition rows)
     // protection states and cures
+    case CGameEffectSanctuary::OPCODE: return &Make<CGameEffectSanctuary>;
+    case CGameEffectWebEntangle::OPCODE: return &Make<CGameEffectWebEntangle>;
+    case CGameEffectMinorGlobe::OPCODE: return &Make<CGameEffectMinorGlobe>;
+    case CGameEffectSpellShield::OPCODE: return &Make<CGameEffectSpellShield>;
+    case CGameEffectWebHold::OPCODE: return &Make<CGameEffectWebHold>;
+    case CGameEffectGrease::OPCODE: return &Make<CGameEffectGrease>;
+    case CGameEffectRemoveSanctuary::OPCODE: return &Make<CGameEffectRemoveSanctuary>;
+    case CGameEffectRemovePanic::OPCODE: return &Make<CGameEffectRemovePanic>;
+    case CGameEffectRemoveHold::OPCODE: return &Make<CGameEffectRemoveHold>;
+    case CGameEffectRemoveIntoxication::OPCODE: return &Make<CGameEffectRemoveIntoxication>;
+    case CGameEffectImmobilize::OPCODE: return &Make<CGameEffectImmobilize>;
+    case CGameEffectHoldCreatureType::OPCODE: return &Make<CGameEffectHoldCreatureType>;
     // (end of protection rows)
     // regeneration
     // (end of regeneration rows)
@@ -114,7 +126,13 @@ Maker ClassOf(uint16_t opcode)
     case CGameEffectPoisonResistance::OPCODE: return &Make<CGameEffectPoisonResistance>;
     // (end of immunity rows)
     // confusion, petrification, teleport and movement
+    case CGameEffectTeleport::OPCODE: return &Make<CGameEffectTeleport>;
+    case CGameEffectKnock::OPCODE: return &Make<CGameEffectKnock>;
+    case CGameEffectMovementRate::OPCODE: return &Make<CGameEffectMovementRate>;
+    case CGameEffectConfusion::OPCODE: return &Make<CGameEffectConfusion>;
     case CGameEffectPetrification::OPCODE: return &Make<CGameEffectPetrification>;
+    case CGameEffectDetectTraps::OPCODE: return &Make<CGameEffectDetectTraps>;
+    case CGameEffectRestoreMovementRate::OPCODE: return &Make<CGameEffectRestoreMovementRate>;
     // (end of movement rows)
     default: return nullptr;
     }

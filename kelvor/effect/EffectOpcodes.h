@@ -1115,6 +1115,189 @@ public:
 // ---------------------------------------------------------------------------
 // Protection states and cures
 
+// Opcode 153, "SANCTUARY": the sanctuary flag, the gold glow on the 28
+// colour ranges and the "Sanctry" overlay, while it lasts.
+class CGameEffectSanctuary : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_SANCTUARY;
+
+    CGameEffectSanctuary(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                         const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 154: the web-entangle flag and its overlay; ends the grease state.
+class CGameEffectWebEntangle : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_WEB_ENTANGLE;
+
+    CGameEffectWebEntangle(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                           const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 155: the minor-globe flag and its overlay.
+class CGameEffectMinorGlobe : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_MINOR_GLOBE;
+
+    CGameEffectMinorGlobe(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                          const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 156: the spell-shield flag and its overlay; ends on the dead.
+class CGameEffectSpellShield : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_SPELL_SHIELD;
+
+    CGameEffectSpellShield(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                           const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 157: held in a web (m_webHeld and the held state bit).
+class CGameEffectWebHold : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_WEB_HOLD;
+
+    CGameEffectWebHold(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                       const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 158: the grease flag and its overlay; ends the web-entangle state.
+class CGameEffectGrease : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_GREASE;
+
+    CGameEffectGrease(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                      const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 160: ends every sanctuary effect and the flag, then itself.
+class CGameEffectRemoveSanctuary : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_REMOVE_SANCTUARY;
+
+    CGameEffectRemoveSanctuary(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                               const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 161: ends panic and its portrait icon effects, then itself.
+class CGameEffectRemovePanic : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_REMOVE_PANIC;
+
+    CGameEffectRemovePanic(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                           const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 162: ends the held state and the hold effects, then itself.
+class CGameEffectRemoveHold : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_REMOVE_HOLD;
+
+    CGameEffectRemoveHold(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                          const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 164: ends intoxication and its effects, then itself.
+class CGameEffectRemoveIntoxication : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_REMOVE_INTOXICATION;
+
+    CGameEffectRemoveIntoxication(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                                  const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 165: the creature cannot act while it lasts (m_immobilized).
+class CGameEffectImmobilize : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_IMMOBILIZE;
+
+    CGameEffectImmobilize(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                          const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 175: holds the creature while the field of its own selector that
+// param2 picks (2 allegiance .. 8 alignment) equals param1 (0: any value).
+class CGameEffectHoldCreatureType : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_HOLD_CREATURE_TYPE;
+
+    CGameEffectHoldCreatureType(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                                const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+    void OnActivateLate(CGameSprite* target) override;                             // 7
+};
+
 // (end of protection states)
 
 // ---------------------------------------------------------------------------
@@ -1317,13 +1500,107 @@ public:
 // ---------------------------------------------------------------------------
 // Confusion, petrification, teleport and movement
 
-// Opcode 134, "PETRIFICATION". For now it does nothing and answers 1.
+// Opcode 124, "TELEPORT": the creature jumps to the effect's target point.
+class CGameEffectTeleport : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_TELEPORT;
+
+    CGameEffectTeleport(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                        const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 125, "KNOCK": ends at once.
+class CGameEffectKnock : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_KNOCK;
+
+    CGameEffectKnock(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                     const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 126, "MOVEMENT_RATE": holds the current movement scale at the low
+// byte of param1 while it lasts.
+class CGameEffectMovementRate : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_MOVEMENT_RATE;
+
+    CGameEffectMovementRate(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                            const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 128, "CONFUSION": the confused state bit, with a yellow glow and a
+// floating text at its first application.
+class CGameEffectConfusion : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_CONFUSION;
+
+    CGameEffectConfusion(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                         const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 134, "PETRIFICATION": turns the creature to stone; the protagonist
+// falls instead. Answers 0, so the rest of the list pass waits.
 class CGameEffectPetrification : public CGameEffect {
 public:
     static constexpr uint16_t OPCODE = CGameEffect::OPCODE_PETRIFICATION;
 
     CGameEffectPetrification(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
                              const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 150, "DETECTTRAPS": ends at once.
+class CGameEffectDetectTraps : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_DETECTTRAPS;
+
+    CGameEffectDetectTraps(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                           const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 163: puts a slowed movement scale back and ends the movement-rate
+// effects; a creature faster than its own scale keeps its speed.
+class CGameEffectRestoreMovementRate : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_RESTORE_MOVEMENT_RATE;
+
+    CGameEffectRestoreMovementRate(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                                   const POINT& targetPoint)
         : CGameEffect(record, source, sourceId, targetPoint)
     {
     }

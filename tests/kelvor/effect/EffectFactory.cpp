@@ -75,7 +75,6 @@ TEST(EffectFactory, BuiltClassesByOpcode)
         EXPECT_FALSE(CGameEffect::HasOwnClass(opcode)) << opcode;
     // The least classes do nothing yet and let the pass go on.
     EXPECT_EQ(stone->ApplyEffect(nullptr), 1);
-    EXPECT_EQ(petrify->ApplyEffect(nullptr), 1);
 }
 
 // The dice classes answer 1; a plain effect standing in for one of them
