@@ -93,6 +93,11 @@ Maker ClassOf(uint16_t opcode)
     case CGameEffectColorLightSolid::OPCODE: return &Make<CGameEffectColorLightSolid>;
     // (end of colour rows)
     // spell visuals
+    case CGameEffectSpellVisual::OPCODE: return &Make<CGameEffectSpellVisual>;
+    case CGameEffectSpellVisualFlags::OPCODE: return &Make<CGameEffectSpellVisualFlags>;
+    case CGameEffectSpellVisualFlags::OPCODE + 1: return &Make<CGameEffectSpellVisualFlags>;
+    case CGameEffectSpellVisualFlags::OPCODE + 2: return &Make<CGameEffectSpellVisualFlags>;
+    case CGameEffectSpellVisualFlags::OPCODE_LAST: return &Make<CGameEffectSpellVisualFlags>;
     // (end of spell visual rows)
     // conditions and cures
     // (end of condition rows)

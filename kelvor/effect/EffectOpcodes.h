@@ -1105,6 +1105,60 @@ public:
 // ---------------------------------------------------------------------------
 // Spell visuals
 
+// Opcode 187: shows the effect's cell animation on the target, attached to
+// it (param2 bit 0x1: a cell of two layers) or, with bit 0x2, placed in its
+// area at a random point of its frame. Works once and ends; the visual lives
+// on by itself and, unless the effect is permanent, ends when the effect
+// would have expired.
+class CGameEffectSpellVisual : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_SPELL_VISUAL;
+
+    CGameEffectSpellVisual(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                           const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+    int32_t HasProperty() override { return 1; }                                  // 6
+};
+
+// Opcodes 188 to 191, one class for all four (each effect keeps its own
+// opcode): the cell animation as opcode 187 shows it, with the options of
+// param2: 0x1 a random point of the frame, 0x10 wall occlusion, 0x100 a
+// visual with after-images, 0x1000 attached, 0x30000 the object list (three:
+// a cell of two layers), 0x300000 the colour mode (cell flags 1, 2, 8 or
+// 0x40; mode 1 makes param1 the transparency and the low byte of diceSides
+// the fade step, the others tint with param1 when it is not 0).
+class CGameEffectSpellVisualFlags : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_SPELL_VISUAL_FLAGS_FIRST;
+    static constexpr uint16_t OPCODE_LAST = CGameEffect::OPCODE_SPELL_VISUAL_FLAGS_LAST;
+
+    static constexpr int32_t RANDOM_OFFSET = 0x1;
+    static constexpr int32_t WALL_OCCLUSION = 0x10;
+    static constexpr int32_t AFTER_IMAGES = 0x100;
+    static constexpr int32_t ATTACHED = 0x1000;
+    static constexpr int32_t LIST_SHIFT = 16;
+    static constexpr int32_t COLOUR_MODE_SHIFT = 20;
+    // The list bits' value that means a cell of two layers.
+    static constexpr int32_t TWO_LAYERS = 3;
+    // The colour mode in which param1 is the transparency.
+    static constexpr int32_t COLOUR_MODE_TRANSLUCENT = 1;
+
+    CGameEffectSpellVisualFlags(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                                const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+    int32_t HasProperty() override { return 1; }                                  // 6
+};
+
 // (end of spell visuals)
 
 // ---------------------------------------------------------------------------

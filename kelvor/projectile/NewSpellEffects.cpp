@@ -52,6 +52,8 @@ CSpellVisualCell::CSpellVisualCell(const CResourceName& cell, int32_t value1, in
                                    int32_t value4, int32_t value5)
     : CProjectileCell(cell), m_cell(cell), m_values{value1, value2, value3, value4, value5}
 {
+    m_pMainCell = new CCellImage(cell);
+    m_pMainCell->SetSequence(0);
     m_speed = 0;
     m_visible = 1;
     wallOcclusion = value1;
@@ -65,7 +67,17 @@ CSpellVisualCellVariant::CSpellVisualCellVariant(const CResourceName& cell, int3
                                                  int32_t value3, int32_t value4, int32_t value5)
     : CSpellVisualCell(cell, value1, value2, value3, value4, value5)
 {
-    m_pMainCell = new CCellImage(cell);
+}
+
+CSpellVisualCellPulse::CSpellVisualCellPulse(const CResourceName& cell, int32_t value1, int32_t value2,
+                                             int32_t value3, int32_t value4, int32_t value5, uint8_t nMaxImages,
+                                             uint8_t nSpacingShift, uint8_t nLevelBase, uint8_t nLevelStep)
+    : CSpellVisualCell(cell, value1, value2, value3, value4, value5), maxImages(nMaxImages), levelBase(nLevelBase),
+      levelStep(nLevelStep), spacingShift(nSpacingShift)
+{
+    // The default level counts back from the oldest image, at 250.
+    if (levelBase == DEFAULT_LEVEL)
+        levelBase = static_cast<uint8_t>(-6 - (maxImages - 1) * levelStep);
 }
 
 CSpellVisualCellOffset::CSpellVisualCellOffset(const CResourceName& cell, uint32_t drawFlags, int32_t blendValue,
@@ -104,6 +116,27 @@ BOOL CSpellVisualCell::PlaceInArea(CGameArea* area, const POINT& point, int32_t 
     m_id = nId;
     m_area = area;
     AddToArea(area, point, 0, LIST_FRONT);
+    return TRUE;
+}
+
+BOOL CSpellVisualCell::PlaceInArea(CGameArea* area, const POINT& point, int32_t height, uint8_t listType,
+                                   const CResourceName& sound, int32_t channel, int32_t looping, int32_t /*unused*/)
+{
+    if (area == nullptr || g_pObjectRegistry == nullptr)
+        return FALSE;
+    int32_t nId = -1;
+    if (g_pObjectRegistry->Add(&nId, this, INFINITE) != CGameObjectRegistry::kDone)
+        return FALSE;
+    m_id = nId;
+    m_area = area;
+    m_destination = point;
+    AddToArea(area, point, height, listType);
+    m_fixedPosition = {point.x << 10, ((point.y << 10) * 4) / 3};
+    if (!sound.IsEmpty()) {
+        SetFireSound(sound);
+        m_fireSoundLooping = looping;
+        soundChannel = channel;
+    }
     return TRUE;
 }
 

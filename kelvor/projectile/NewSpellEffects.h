@@ -3,9 +3,9 @@
 // that scripts place at a point or start towards a creature. Runs on the
 // game tick.
 //
-// Only what the cut-scene message and the script actions use is here yet;
-// the tint's drawing and timing and the visual's animation come with the
-// spell visuals.
+// Only what the cut-scene message, the script actions, the creatures and the
+// effects use is here yet; the tint's drawing and timing and the visual's
+// animation come with the spell visuals.
 #pragma once
 
 #include <cstdint>
@@ -64,8 +64,10 @@ public:
 // are kept; the drawing and the stepping come with the spell visuals.
 //
 // The construction values are, in order: wall occlusion, draw flags, blit
-// flags, blend value and play mode. Hiding the visual (SetVisible (0)) ends
-// it at once.
+// flags, blend value and play mode. The main cell image of the resource is
+// built with the visual, showing sequence 0, so that its makers can read the
+// cell's sequence count and choose a sequence before placing it. Hiding the
+// visual (SetVisible (0)) ends it at once.
 class CSpellVisualCell : public CProjectileCell {
 public:
     static constexpr int CONTROL_COUNT = 3;
@@ -81,6 +83,12 @@ public:
     // visual then still belongs to the caller.
     BOOL PlaceInArea(CGameArea* area, const POINT& point, int32_t unused1, int32_t unused2,
                      const CResourceName& name);
+    // The same at a height and in one of the area's object lists (0 sorted,
+    // 1 back, 2 front). A sound name that is not empty becomes the fire
+    // sound with the looping flag; the channel is kept for when the sound
+    // plays. The last argument is not used.
+    BOOL PlaceInArea(CGameArea* area, const POINT& point, int32_t height, uint8_t listType,
+                     const CResourceName& sound, int32_t channel, int32_t looping, int32_t unused);
     // The visual plays on the target's point; the caller gives it up (it is
     // deleted when it cannot be placed).
     void Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
@@ -103,9 +111,36 @@ public:
     uint32_t startDelay = 0;                 // updates before it shows
     uint8_t fadeStep = 0;                    // blend added per update while fading; 0 ends at once
     int32_t fading = 0;
-    // The RGB tint of the cell's palette (NO_COLOUR none), kept until the
-    // cell image takes it.
+    // The RGB tint of the cell's palette (NO_COLOUR none); an attached
+    // visual is stored with it.
     uint32_t paletteColour = NO_COLOUR;
+    int32_t soundChannel = 0;                // the channel the fire sound plays on
+};
+
+// A spell visual that, while it moves, draws translucent after-images of
+// itself back along its last step. Least form: the after-image values are
+// kept; the stepping and the drawing come with the spell visuals, until then
+// it is shown as a plain spell visual.
+class CSpellVisualCellPulse : public CSpellVisualCell {
+public:
+    // The newest image's level when the maker leaves it to the visual.
+    static constexpr uint8_t DEFAULT_LEVEL = 255;
+
+    // The CSpellVisualCell construction values, then the most images drawn,
+    // the shift of the spacing between them, the newest image's blend level
+    // (DEFAULT_LEVEL: the level that makes the oldest image come out at
+    // 250) and the level added per image further back.
+    CSpellVisualCellPulse(const CResourceName& cell, int32_t value1, int32_t value2, int32_t value3,
+                          int32_t value4, int32_t value5, uint8_t nMaxImages, uint8_t nSpacingShift,
+                          uint8_t nLevelBase, uint8_t nLevelStep);
+
+    uint8_t imageCount = 1;                  // images drawn now, the visual itself included
+    uint8_t maxImages;
+    int32_t lastX = 0;                       // the position at the previous step
+    int32_t lastY = 0;
+    uint8_t levelBase;
+    uint8_t levelStep;
+    uint8_t spacingShift;
 };
 
 // A spell visual of the same kind that an owner other than the spell code

@@ -5,6 +5,7 @@
 
 #include "effect/CGameEffect.h"
 #include "game/CSpell.h"
+#include "projectile/NewSpellEffects.h"
 
 #include "fixtures/GameFormatWriter.h"
 #include "fixtures/SoundResourceWriter.h"
@@ -110,6 +111,15 @@ TEST_F(CastingGlowTest, GlowFollowsTheSpellsGlowKind)
         if (c.opcode == 0) {
             // The plain kind's effect lasts no time: its first step ends it.
             EXPECT_EQ(pGlow, nullptr) << c.spell;
+            EXPECT_TRUE(caster.m_auraSound.GetResRef() == c.sound) << c.spell;
+            continue;
+        }
+        if (c.duration == 0) {
+            // Without a delay the glow works at its first step and ends; the
+            // visual it started stays on the caster.
+            EXPECT_EQ(pGlow, nullptr) << c.spell;
+            ASSERT_EQ(caster.m_attachedEffectCount, 1) << c.spell;
+            EXPECT_TRUE(caster.m_attachedEffects[0]->m_cell == CResourceName(c.resource)) << c.spell;
             EXPECT_TRUE(caster.m_auraSound.GetResRef() == c.sound) << c.spell;
             continue;
         }
