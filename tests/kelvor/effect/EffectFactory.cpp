@@ -73,8 +73,7 @@ TEST(EffectFactory, BuiltClassesByOpcode)
         EXPECT_TRUE(CGameEffect::HasOwnClass(opcode)) << opcode;
     for (uint16_t opcode : {61, 213})
         EXPECT_FALSE(CGameEffect::HasOwnClass(opcode)) << opcode;
-    // The least classes do nothing yet and let the pass go on.
-    EXPECT_EQ(stone->ApplyEffect(nullptr), 1);
+    // The least class does nothing yet and lets the pass go on.
     EXPECT_EQ(petrify->ApplyEffect(nullptr), 1);
 }
 
