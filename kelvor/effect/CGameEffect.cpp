@@ -110,11 +110,10 @@ CGameEffectRecord* CGameEffect::GetRecord()
 }
 
 // Every opcode class replaces ApplyEffect. A plain effect standing in for a
-// class not built yet does nothing and answers 1, counted for the tests; so
-// do 43 and 134, which the state message still applies as plain effects.
+// class not built yet does nothing and answers 1, counted for the tests.
 int32_t CGameEffect::ApplyEffect(CGameSprite* /*target*/)
 {
-    if (!HasOwnClass(opcode) || opcode == OPCODE_STONETOFLESH || opcode == OPCODE_PETRIFICATION) {
+    if (!HasOwnClass(opcode)) {
         ++plainApplyCalls.count;
         plainApplyCalls.lastOpcode = opcode;
         return 1;

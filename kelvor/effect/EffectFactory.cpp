@@ -82,7 +82,26 @@ Maker ClassOf(uint16_t opcode)
     case CGameEffectGold::OPCODE: return &Make<CGameEffectGold>;
     // (end of level rows)
     // state opcodes
+    case CGameEffectAwaken::OPCODE: return &Make<CGameEffectAwaken>;
+    case CGameEffectBerserk::OPCODE: return &Make<CGameEffectBerserk>;
+    case CGameEffectCalm::OPCODE: return &Make<CGameEffectCalm>;
+    case CGameEffectCharm::OPCODE: return &Make<CGameEffectCharm>;
+    case CGameEffectCurePoison::OPCODE: return &Make<CGameEffectCurePoison>;
+    case CGameEffectDefrost::OPCODE: return &Make<CGameEffectDefrost>;
+    case CGameEffectHaste::OPCODE: return &Make<CGameEffectHaste>;
+    case CGameEffectInvisible::OPCODE: return &Make<CGameEffectInvisible>;
+    case CGameEffectPanic::OPCODE: return &Make<CGameEffectPanic>;
+    case CGameEffectSilence::OPCODE: return &Make<CGameEffectSilence>;
+    case CGameEffectSleep::OPCODE: return &Make<CGameEffectSleep>;
+    case CGameEffectSlow::OPCODE: return &Make<CGameEffectSlow>;
     case CGameEffectStoneToFlesh::OPCODE: return &Make<CGameEffectStoneToFlesh>;
+    case CGameEffectStun::OPCODE: return &Make<CGameEffectStun>;
+    case CGameEffectBlur::OPCODE: return &Make<CGameEffectBlur>;
+    case CGameEffectStateFlags::OPCODE: return &Make<CGameEffectStateFlags>;
+    case CGameEffectPlaceholder197::OPCODE: return &Make<CGameEffectPlaceholder197>;
+    case CGameEffectPlaceholder198::OPCODE: return &Make<CGameEffectPlaceholder198>;
+    case CGameEffectPlaceholder199::OPCODE: return &Make<CGameEffectPlaceholder199>;
+    case CGameEffectPlaceholder200::OPCODE: return &Make<CGameEffectPlaceholder200>;
     // (end of state rows)
     // colour opcodes
     case CGameEffectColorChange::OPCODE: return &Make<CGameEffectColorChange>;

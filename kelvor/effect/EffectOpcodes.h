@@ -987,7 +987,223 @@ public:
 // ---------------------------------------------------------------------------
 // State opcodes
 
-// Opcode 43, "STONETOFLESH". For now it does nothing and answers 1.
+// The state opcodes set or clear bits of the creature's state word: in the
+// derived statistics for a temporary effect, which sets them again at every
+// evaluation while it lasts, and in the base record as well for a permanent
+// one (timing mode 1 without the dispellable bit).
+
+// Opcode 2, "AWAKEN": ends at once and changes nothing.
+class CGameEffectAwaken : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_AWAKEN;
+
+    CGameEffectAwaken(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                      const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 3, "BERSERK": the berserk bit (0x2), on party members only; on any
+// other creature it waits in its list and changes nothing.
+class CGameEffectBerserk : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_BERSERK;
+
+    CGameEffectBerserk(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                       const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 4, "CALM": clears the berserk bit in both state words and removes
+// every berserk effect from both lists; ends at once.
+class CGameEffectCalm : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_CALM;
+
+    CGameEffectCalm(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                    const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 5, "CHARM": moves the creature to another side by the allegiance
+// of its selectors and sets the charmed bit (0x2000). param1 is the general
+// kind that may be charmed (0 any), param2 the charm kind 0..3: 0 and 1
+// make the creature an ally (7, or 254 when the charmer is hostile), 2 and
+// 3 a neutral one (5); 1 and 3 leave a creature outside the party the
+// charmer's enemy once the charm ends.
+//
+// The side is chosen once, at the first application, and kept for the
+// effect's life in diceCount (the allegiance, -1 before the first
+// application) and diceSides (1 when creature and charmer were both party
+// members). The immunity test reads the record's two values as a level range
+// first; OnActivate then clears them.
+class CGameEffectCharm : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_CHARM;
+
+    CGameEffectCharm(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                     const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+    // Sets diceCount and diceSides to -1: no side chosen yet.
+    void OnActivate(CGameSprite* target) override;                                 // 4
+};
+
+// Opcode 11, "CUREPOISON": removes the poison effects, their steps and the
+// poison portrait icon, and clears the poisoned bit (0x4000) in both state
+// words; ends at once.
+class CGameEffectCurePoison : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_CUREPOISON;
+
+    CGameEffectCurePoison(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                          const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 14, "DEFROST": a frozen creature (active bit 0x40) thaws with one
+// hit point and its general kind back. Only the active bit is cleared, so a
+// creature frozen for good freezes again at its next evaluation.
+class CGameEffectDefrost : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_DEFROST;
+
+    CGameEffectDefrost(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                       const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 16, "HASTE": ends at once and changes nothing.
+class CGameEffectHaste : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_HASTE;
+
+    CGameEffectHaste(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                     const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 20, "INVISIBLE": turns on the shimmering display and, by param2,
+// the invisible bit (0x2000000): 0 sets the bit (for good when permanent),
+// 1 keeps only the display while the effect lasts, any other value ends the
+// effect after the display.
+class CGameEffectInvisible : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_INVISIBLE;
+
+    CGameEffectInvisible(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                         const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 24, "PANIC": the panic bit (0x4) and a morale break of 20, so that
+// the morale check always finds the creature broken; the creature is out of
+// its player's control.
+class CGameEffectPanic : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_PANIC;
+
+    CGameEffectPanic(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                     const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 38, "SILENCE": the silenced bit (0x1000).
+class CGameEffectSilence : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_SILENCE;
+
+    CGameEffectSilence(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                       const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 39, "SLEEP": the asleep bit (0x20) and the held flag while the
+// effect lasts; a dead creature is left alone. At its first application a
+// timed sleep hands the creature what belongs to its time: the end of the
+// hold when the sleep ends (opcode 162), a glow and a sleep marker visual;
+// the creature drops its queued actions and lies down (sequence 8).
+class CGameEffectSleep : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_SLEEP;
+
+    CGameEffectSleep(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                     const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 40, "SLOW": ends at once and changes nothing.
+class CGameEffectSlow : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_SLOW;
+
+    CGameEffectSlow(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                    const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 43, "STONETOFLESH": a creature turned to stone (bit 0x80 in
+// either state word) gets its file's colours back and lives again with one
+// hit point; a creature with creature flag 0x800 is given the dialogue
+// "MULTIJ". Ends at once.
 class CGameEffectStoneToFlesh : public CGameEffect {
 public:
     static constexpr uint16_t OPCODE = CGameEffect::OPCODE_STONETOFLESH;
@@ -1000,6 +1216,121 @@ public:
 
     CGameEffect* Copy() override;                                                  // 1
     int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 45, "STUN": the stunned bit (0x8).
+class CGameEffectStun : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_STUN;
+
+    CGameEffectStun(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                    const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 65, "BLUR": the blurred bit (0x20000000) and the ghost images
+// drawn around the creature (visual state kind 0).
+class CGameEffectBlur : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_BLUR;
+
+    CGameEffectBlur(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                    const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 186: sets (param1 1) or clears (param1 -1) the bits of param2 in
+// the state word. A timed effect changes the derived word at every
+// evaluation while it lasts; a permanent one changes the base word once (a
+// set also the derived word) and ends, without asking for a new
+// evaluation. Any other param1 changes nothing.
+class CGameEffectStateFlags : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_STATE_FLAGS;
+
+    enum : int32_t { MODE_SET = 1, MODE_CLEAR = -1 };   // param1
+
+    CGameEffectStateFlags(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                          const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+    int32_t HasProperty() override { return 1; }                                   // 6
+};
+
+// Opcodes 197 to 200: reserved numbers whose effects end at once and change
+// nothing.
+class CGameEffectPlaceholder197 : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_PLACEHOLDER197;
+
+    CGameEffectPlaceholder197(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                              const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+    int32_t HasProperty() override { return 1; }                                   // 6
+};
+
+class CGameEffectPlaceholder198 : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_PLACEHOLDER198;
+
+    CGameEffectPlaceholder198(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                              const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+    int32_t HasProperty() override { return 1; }                                   // 6
+};
+
+class CGameEffectPlaceholder199 : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_PLACEHOLDER199;
+
+    CGameEffectPlaceholder199(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                              const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+    int32_t HasProperty() override { return 1; }                                   // 6
+};
+
+class CGameEffectPlaceholder200 : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_PLACEHOLDER200;
+
+    CGameEffectPlaceholder200(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                              const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+    int32_t HasProperty() override { return 1; }                                   // 6
 };
 
 // (end of state opcodes)

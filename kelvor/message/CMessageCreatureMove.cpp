@@ -384,7 +384,8 @@ BOOL CMessageApplyStateEffect::UnmarshalMessage(const uint8_t* data, uint32_t si
     return reader.ReadTarget(m_targetId) && reader.ReadU8(m_which);
 }
 
-// A passing effect of opcode 134 (which 1) or 43, applied once.
+// A passing effect of petrification (which 1) or stone to flesh, built by
+// the factory so that its own class does the work, applied once.
 void CMessageApplyStateEffect::Run()
 {
     CMessageTargetHold hold(m_targetId);
@@ -392,9 +393,13 @@ void CMessageApplyStateEffect::Run()
     if (pCreature == nullptr)
         return;
     const POINT noPoint = {-1, -1};
-    CGameEffect effect(m_which == 1 ? 134 : 43, 0, 0, 0, 0, noPoint, -1, 0, 100, 0, CResourceName(), 0, 0, 0, 0,
-                       0);
-    effect.ApplyEffect(pCreature);
+    CGameEffectRecord record;
+    InitEffectRecord(record, m_which == 1 ? CGameEffect::OPCODE_PETRIFICATION : CGameEffect::OPCODE_STONETOFLESH);
+    CGameEffect* pEffect = CGameEffect::CreateEffect(record, noPoint, -1, noPoint);
+    if (pEffect == nullptr)
+        return;
+    pEffect->ApplyEffect(pCreature);
+    delete pEffect;
 }
 
 // ---- "6" ---------------------------------------------------------------------

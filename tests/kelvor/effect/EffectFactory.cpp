@@ -73,8 +73,6 @@ TEST(EffectFactory, BuiltClassesByOpcode)
         EXPECT_TRUE(CGameEffect::HasOwnClass(opcode)) << opcode;
     for (uint16_t opcode : {61, 213})
         EXPECT_FALSE(CGameEffect::HasOwnClass(opcode)) << opcode;
-    // The least classes do nothing yet and let the pass go on.
-    EXPECT_EQ(stone->ApplyEffect(nullptr), 1);
 }
 
 // The dice classes answer 1; a plain effect standing in for one of them

@@ -414,7 +414,7 @@ TEST_F(EffectPassTest, ItemTakenOffByItsOwnEffect)
     fixtures::AbilityFileWriter ring = fixtures::AbilityFileWriter::Item();
     for (int32_t marker : {1, 2}) {
         fixtures::AbilityFileWriter::EffectRecord effect;
-        effect.opcode = 43;
+        effect.opcode = CGameEffect::OPCODE_STATE_FLAGS;   // no bits: stays while worn, changes nothing
         effect.param1 = marker;
         effect.timing = CGameEffect::TIMING_WHILE_EQUIPPED;
         ring.AddEffectRecord(effect);

@@ -3,6 +3,7 @@
 #include "MessageTestSupport.h"
 
 #include "area/CGameArea.h"
+#include "util/ByteOrder.h"
 
 #include <gtest/gtest.h>
 
@@ -215,7 +216,35 @@ TEST_F(MessageMoveTest, SequenceStopSignalsAndVisualStates)
     for (const auto& k : kinds)
         EXPECT_EQ(k.value(), 3) << int(k.kind);
     CMessageApplyStateEffect effect(1, m_id, m_id);
-    effect.Run();   // opcodes 43 and 134 do nothing yet, and do not assert
+    effect.Run();   // applied through the opcode's own class, not the base
+}
+
+// Which 0 is stone to flesh, through its class: a stone creature gets its
+// file's colours back, one hit point and, with creature flag 0x800, the
+// shared dialogue; a creature of flesh is left alone.
+TEST_F(MessageMoveTest, StateEffectZeroTurnsStoneToFlesh)
+{
+    const auto base = [&](uint32_t offset) {
+        return m_creature->m_baseStats + (offset - CGameSprite::BASE_STATS_OFFSET);
+    };
+    platform::WriteLE32(base(CGameSprite::OFS_STATE_FLAGS), 0x80 | 0x8);
+    platform::WriteLE32(base(CGameSprite::OFS_FLAGS), 0x800);
+    platform::WriteLE16(base(CGameSprite::OFS_HIT_POINTS), 0);
+    m_creature->GetDerivedStats().m_stateFlags = 0x80;
+
+    CMessageApplyStateEffect effect(0, m_id, m_id);
+    effect.Run();
+    EXPECT_EQ(platform::ReadLE32(base(CGameSprite::OFS_STATE_FLAGS)), 0x8u);
+    EXPECT_EQ(m_creature->GetDerivedStats().m_stateFlags, 0u);
+    EXPECT_EQ(platform::ReadLE16(base(CGameSprite::OFS_HIT_POINTS)), 1);
+    EXPECT_TRUE(m_creature->m_colorEffectsChanged);
+    EXPECT_EQ(m_creature->m_dialog, CResourceName("MULTIJ"));
+
+    platform::WriteLE16(base(CGameSprite::OFS_HIT_POINTS), 5);
+    m_creature->m_dialog = CResourceName();
+    effect.Run();
+    EXPECT_EQ(platform::ReadLE16(base(CGameSprite::OFS_HIT_POINTS)), 5);
+    EXPECT_TRUE(m_creature->m_dialog.IsEmpty());
 }
 
 TEST_F(MessageMoveTest, UpdateCreatureMatchesItsArea)
