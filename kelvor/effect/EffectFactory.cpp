@@ -119,6 +119,24 @@ Maker ClassOf(uint16_t opcode)
     case CGameEffectSpellVisualFlags::OPCODE_LAST: return &Make<CGameEffectSpellVisualFlags>;
     // (end of spell visual rows)
     // conditions and cures
+    case CGameEffectUnstun::OPCODE: return &Make<CGameEffectUnstun>;
+    case CGameEffectVisible::OPCODE: return &Make<CGameEffectVisible>;
+    case CGameEffectVocalize::OPCODE: return &Make<CGameEffectVocalize>;
+    case CGameEffectInfravision::OPCODE: return &Make<CGameEffectInfravision>;
+    case CGameEffectInfravisionOff::OPCODE: return &Make<CGameEffectInfravisionOff>;
+    case CGameEffectNonDetection::OPCODE: return &Make<CGameEffectNonDetection>;
+    case CGameEffectEndNonDetection::OPCODE: return &Make<CGameEffectEndNonDetection>;
+    case CGameEffectBlindness::OPCODE: return &Make<CGameEffectBlindness>;
+    case CGameEffectCureBlindess::OPCODE: return &Make<CGameEffectCureBlindess>;
+    case CGameEffectFeeblemindedness::OPCODE: return &Make<CGameEffectFeeblemindedness>;
+    case CGameEffectCureFeeblemindedness::OPCODE: return &Make<CGameEffectCureFeeblemindedness>;
+    case CGameEffectDisease::OPCODE: return &Make<CGameEffectDisease>;
+    case CGameEffectCureDisease::OPCODE: return &Make<CGameEffectCureDisease>;
+    case CGameEffectDeafness::OPCODE: return &Make<CGameEffectDeafness>;
+    case CGameEffectCureDeafness::OPCODE: return &Make<CGameEffectCureDeafness>;
+    case CGameEffectHoldCreature::OPCODE: return &Make<CGameEffectHoldCreature>;
+    case CGameEffectDispelInvisible::OPCODE: return &Make<CGameEffectDispelInvisible>;
+    case CGameEffectForceVisible::OPCODE: return &Make<CGameEffectForceVisible>;
     // (end of condition rows)
     // protection states and cures
     case CGameEffectSanctuary::OPCODE: return &Make<CGameEffectSanctuary>;
@@ -135,6 +153,7 @@ Maker ClassOf(uint16_t opcode)
     case CGameEffectHoldCreatureType::OPCODE: return &Make<CGameEffectHoldCreatureType>;
     // (end of protection rows)
     // regeneration
+    case CGameEffectRegeneration::OPCODE: return &Make<CGameEffectRegeneration>;
     // (end of regeneration rows)
     // immunities, protections, dispelling, weapon immunity and plain setters
     case CGameEffectDispelEffects::OPCODE: return &Make<CGameEffectDispelEffects>;

@@ -1495,6 +1495,189 @@ public:
 // ---------------------------------------------------------------------------
 // Conditions and cures
 
+// The condition opcodes set their state bit in the computed state word
+// while they last; a permanent one (timing mode 1) also writes the base
+// record, including its penalties, and ends. The cures clear their bit in
+// both words and delete the effects that set it from both lists; they leave
+// the permanent penalties of a condition alone. None has members of its own.
+
+// Opcode 46, "UNSTUN": ends being stunned and held; deletes the STUN and
+// HOLD_CREATURE effects. The held state bit stays until the next evaluation.
+class CGameEffectUnstun : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_UNSTUN;
+    using CGameEffect::CGameEffect;
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 47, "VISIBLE": ends invisibility unless the creature had
+// nondetection at its last evaluation.
+class CGameEffectVisible : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_VISIBLE;
+    using CGameEffect::CGameEffect;
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 48, "VOCALIZE": ends silence.
+class CGameEffectVocalize : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_VOCALIZE;
+    using CGameEffect::CGameEffect;
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 63, "INFRAVISION".
+class CGameEffectInfravision : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_INFRAVISION;
+    using CGameEffect::CGameEffect;
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 64, "INFRAVISIONOFF".
+class CGameEffectInfravisionOff : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_INFRAVISIONOFF;
+    using CGameEffect::CGameEffect;
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 69, "NONDETECTION": detection does not find the creature.
+class CGameEffectNonDetection : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_NONDETECTION;
+    using CGameEffect::CGameEffect;
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 70, "ENDNONDETECTION".
+class CGameEffectEndNonDetection : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_ENDNONDETECTION;
+    using CGameEffect::CGameEffect;
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 74, "BLINDNESS": THAC0 and armour class 4 points worse.
+class CGameEffectBlindness : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_BLINDNESS;
+    using CGameEffect::CGameEffect;
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 75, "CUREBLINDESS".
+class CGameEffectCureBlindess : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_CUREBLINDESS;
+    using CGameEffect::CGameEffect;
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 76, "FEEBLEMINDEDNESS": intelligence 3.
+class CGameEffectFeeblemindedness : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_FEEBLEMINDEDNESS;
+    using CGameEffect::CGameEffect;
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 77, "CUREFEEBLEMINDEDNESS".
+class CGameEffectCureFeeblemindedness : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_CUREFEEBLEMINDEDNESS;
+    using CGameEffect::CGameEffect;
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 78, "DISEASE": sets the diseased bit. The low 16 bits of param2
+// choose the kind: 0 to 3 hand the creature a disease step (kind 4) that
+// takes hit points as the poison modes 0 (param1 in all), 0 (param1 percent
+// of the current hit points in all), 2 (param1 a second) and 3 (one every
+// param1 + 1 seconds) do, and end; 4 to 9 lower strength, dexterity,
+// constitution, intelligence, wisdom or charisma by the low byte of param1
+// while the effect lasts.
+class CGameEffectDisease : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_DISEASE;
+    using CGameEffect::CGameEffect;
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 79, "CUREDISEASE": also stops the disease steps.
+class CGameEffectCureDisease : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_CUREDISEASE;
+    using CGameEffect::CGameEffect;
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 80, "DEAFNESS": 50 more percent of spell failure, mage and priest;
+// it has no permanent form and always stays.
+class CGameEffectDeafness : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_DEAFNESS;
+    using CGameEffect::CGameEffect;
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 81, "CUREDEAFNESS".
+class CGameEffectCureDeafness : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_CUREDEAFNESS;
+    using CGameEffect::CGameEffect;
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 109, "HOLD_CREATURE": holds a living creature whose selector byte
+// named by param2 (2 allegiance, 3 general, 4 race, 5 class, 6 specific,
+// 7 gender, 8 alignment) equals the low byte of param1 (0 holds any). On
+// its first application a permanent hold empties the creature's action
+// queue; any other hands the creature an end of the hold (opcode 162) for
+// the hold's end tick. It never ends by itself.
+class CGameEffectHoldCreature : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_HOLD_CREATURE;
+    using CGameEffect::CGameEffect;
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 116, "DISPEL_INVISIBLE": as VISIBLE.
+class CGameEffectDispelInvisible : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_DISPEL_INVISIBLE;
+    using CGameEffect::CGameEffect;
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 136, "FORCE_VISIBLE": ends invisibility whatever the creature's
+// nondetection.
+class CGameEffectForceVisible : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_FORCE_VISIBLE;
+    using CGameEffect::CGameEffect;
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
 // (end of conditions)
 
 // ---------------------------------------------------------------------------
@@ -1687,6 +1870,35 @@ public:
 
 // ---------------------------------------------------------------------------
 // Regeneration
+
+// Opcode 98, "REGENERATION": heals the creature at intervals, by param2:
+// 0 its whole maximum every second, 1 param1 percent of the maximum every
+// second, 2 param1 every second, 3 one point every param1 seconds (the
+// maximum is the base record's). While its source lasts (timing mode 2, an
+// equipped item) the effect counts the time itself and hands the creature a
+// HEAL (opcode 17) at each interval while it is below the maximum of its
+// saved statistics; any other effect hands the work to a regeneration step
+// (kind 5) on its first application and idles until its time ends. It never
+// ends by itself.
+class CGameEffectRegeneration : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_REGENERATION;
+
+    // A new object, from the factory or a copy, starts its counting afresh.
+    CGameEffectRegeneration(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                            const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+
+    // Used only while the source lasts; 0 for a param2 outside 0..3.
+    int32_t amount = 0;          // hit points per heal
+    int32_t interval = 0;        // ticks between heals
+    uint32_t nextHealTime = 0;   // game tick of the next heal
+};
 
 // (end of regeneration)
 
