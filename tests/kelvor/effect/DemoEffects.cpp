@@ -230,7 +230,7 @@ TEST_F(DemoAreaWearerTest, TheRingsWearerGlows)
 }
 
 // The ring's fire resistance is added to the wearer's own while it is worn.
-TEST_F(DemoAreaWearerTest, DISABLED_TheRingsWearersFireResistanceRaised)
+TEST_F(DemoAreaWearerTest, TheRingsWearersFireResistanceRaised)
 {
     CGameSprite* pSage = AreaCreature(DemoArea::Neutral);
     ASSERT_NE(pSage, nullptr);

@@ -156,7 +156,7 @@ TEST_F(MovementOpcodeTest, PetrificationStopsTheRestOfThePass)
 
 // The state message with which 1 turns a companion to stone through the
 // opcode's own class.
-TEST_F(MovementOpcodeTest, DISABLED_StateMessagePetrifiesThroughTheClass)
+TEST_F(MovementOpcodeTest, StateMessagePetrifiesThroughTheClass)
 {
     CGameSprite* pHero = CreatureAt({100, 100}, "HERO");
     CGameSprite* pFriend = CreatureAt({200, 100}, "BRYNNE");

@@ -5,6 +5,7 @@
 // and the opcodes that only end.
 #include "kelvor/effect/EffectHarness.h"
 
+#include "projectile/NewSpellEffects.h"
 #include "script/CScriptAction.h"
 #include "util/ByteOrder.h"
 
@@ -525,10 +526,11 @@ TEST_F(StateOpcodeTest, TimedSleepHandsOutItsWakeUpOnce)
     EXPECT_EQ(pCreature->m_castInterrupted, 1);
     EXPECT_EQ(pCreature->m_sequence, 8);
 
+    // The marker (opcode 191, attached by its param2) shows its visual at
+    // once and ends.
     const std::vector<CGameEffect*> effects = Elements(pCreature->m_effects);
     ASSERT_EQ(Opcodes(pCreature->m_effects),
               (std::vector<uint16_t>{CGameEffect::OPCODE_REMOVE_HOLD, CGameEffect::OPCODE_COLORGLOW_SOLID,
-                                     CGameEffect::OPCODE_SPELL_VISUAL_FLAGS_LAST,
                                      CGameEffect::OPCODE_SLEEP}));
     const CGameEffect& wakeUp = *effects[0];
     EXPECT_EQ(wakeUp.timing, CGameEffect::TIMING_DELAY_PERMANENT);
@@ -538,20 +540,16 @@ TEST_F(StateOpcodeTest, TimedSleepHandsOutItsWakeUpOnce)
     EXPECT_EQ(glow.param1, 0x32003200);
     EXPECT_EQ(glow.param2, 5);
     EXPECT_EQ(glow.duration, 1000u + 450u);
-    const CGameEffect& marker = *effects[2];
-    EXPECT_EQ(marker.param1, 0);
-    EXPECT_EQ(marker.param2, 0x301010);
-    EXPECT_EQ(marker.resource, CResourceName("I001ZZZZ"));
-    EXPECT_EQ(marker.duration, 1000u + 450u);
-    EXPECT_EQ(marker.sourceId, pCaster->GetId());
-    EXPECT_EQ(marker.source.x, pCreature->GetPos().x);
-    EXPECT_EQ(marker.source.y, pCreature->GetPos().y);
-    EXPECT_EQ(marker.probability, 100);
+    ASSERT_EQ(pCreature->m_attachedEffectCount, 1);
+    const CSpellVisualCell& marker = *pCreature->m_attachedEffects[0];
+    EXPECT_EQ(marker.m_cell, CResourceName("I001ZZZZ"));
+    EXPECT_EQ(marker.endTime, 1000u + 450u);
 
     // Later evaluations set the state again and hand out nothing more.
     SetClock(1000 + 15);
     EXPECT_EQ(pCreature->ApplyEffects(), 1);
-    EXPECT_EQ(pCreature->m_effects.GetCount(), 4);
+    EXPECT_EQ(pCreature->m_effects.GetCount(), 3);
+    EXPECT_EQ(pCreature->m_attachedEffectCount, 1);
     EXPECT_EQ(DerivedState(pCreature) & 0x20, 0x20u);
     EXPECT_EQ(Stats(pCreature).m_held, 1u);
 }
