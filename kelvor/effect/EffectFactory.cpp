@@ -177,6 +177,20 @@ Maker ClassOf(uint16_t opcode)
     case CGameEffectDetectTraps::OPCODE: return &Make<CGameEffectDetectTraps>;
     case CGameEffectRestoreMovementRate::OPCODE: return &Make<CGameEffectRestoreMovementRate>;
     // (end of movement rows)
+    // summoning, random summons and creature replacement
+    // (end of summoning rows)
+    // shape, sex, mirror images, name and portrait
+    // (end of shape rows)
+    // allegiance, alignment and behaviour
+    // (end of allegiance rows)
+    // weapons, area view, detection and the inert classes
+    // (end of weapons rows)
+    // item opcodes
+    // (end of item opcodes rows)
+    // polymorph
+    // (end of polymorph rows)
+    // spell casting, learning and locks
+    // (end of spell casting rows)
     default: return nullptr;
     }
 }

@@ -2209,6 +2209,41 @@ public:
 // (end of confusion)
 
 // ---------------------------------------------------------------------------
+// Summoning, random summons and creature replacement
+
+// (end of summoning)
+
+// ---------------------------------------------------------------------------
+// Shape, sex, mirror images, name and portrait
+
+// (end of shape)
+
+// ---------------------------------------------------------------------------
+// Allegiance, alignment and behaviour
+
+// (end of allegiance)
+
+// ---------------------------------------------------------------------------
+// Weapons, area view, detection and the inert classes
+
+// (end of weapons)
+
+// ---------------------------------------------------------------------------
+// Item opcodes
+
+// (end of item opcodes)
+
+// ---------------------------------------------------------------------------
+// Polymorph
+
+// (end of polymorph)
+
+// ---------------------------------------------------------------------------
+// Spell casting, learning and locks
+
+// (end of spell casting)
+
+// ---------------------------------------------------------------------------
 // Step objects
 //
 // The work an effect body leaves on its target creature: each class's Step
