@@ -3,8 +3,10 @@
 // BM_ApplyEffects200: one re-evaluation (CGameSprite::ApplyEffects) of a
 // creature carrying 200 effects: 20 item effects (timing 2) and 180 running
 // effects (timing 0x1000, none near its end), a mix of the add and set forms
-// of armour class, attacks per round, charisma, constitution and maximum hit
-// points. Its baseline is the least such a pass can cost: a copy of a
+// of armour class, attacks per round, charisma, constitution, maximum hit
+// points, dexterity, strength, a save, two resistances, THAC0 and a skill,
+// with a colour glow, a state flag, an effect immunity and a weapon
+// immunity. Its baseline is the least such a pass can cost: a copy of a
 // 150-byte statistics image and one virtual call per effect, each adding to
 // a field, over 200 objects in a std::vector. Counters: apply_ns (one
 // re-evaluation), baseline_ns and x_baseline (their ratio).
@@ -149,17 +151,44 @@ CGameEffect* Make(CGameEffectRecord record)
     return CGameEffect::CreateEffect(record, {-1, -1}, -1, {-1, -1});
 }
 
-// The i-th statistic effect of the mix: opcode by i, add and set in turn.
+// The effects of the mix, each with its add (or only) form and its set
+// form: the statistic changes, ability, skill and resistance changes, a
+// colour glow, a state flag, an effect immunity and a weapon immunity.
+struct MixEntry {
+    uint16_t opcode;
+    int32_t addParam1, addParam2;
+    int32_t setParam1, setParam2;
+};
+constexpr MixEntry kMix[] = {
+    {CGameEffect::OPCODE_AC, 1, 0, 12, 16},
+    {CGameEffect::OPCODE_ATTACKNO, 1, 0, 2, 1},
+    {CGameEffect::OPCODE_CHR, 1, 0, 12, 1},
+    {CGameEffect::OPCODE_CON, 1, 0, 12, 1},
+    {CGameEffect::OPCODE_HITPOINTS, 1, 0, 80, 1},
+    {CGameEffect::OPCODE_DEX, 1, 0, 12, 1},
+    {CGameEffect::OPCODE_STR, 1, 0, 12, 1},
+    {CGameEffect::OPCODE_SAVEVSSPELL, 1, 0, 10, 1},
+    {CGameEffect::OPCODE_RESISTFIRE, 5, 0, 20, 1},
+    {CGameEffect::OPCODE_THAC0, 1, 0, 15, 1},
+    {CGameEffect::OPCODE_SKILLLOCKPICKING, 5, 0, 20, 1},
+    {CGameEffect::OPCODE_RESISTSLASHING, 5, 0, 20, 1},
+    {CGameEffect::OPCODE_COLORGLOW_SOLID, 0x00FF0000, 2, 0x0000FF00, 3},
+    {CGameEffect::OPCODE_STATE_FLAGS, 1, 0x10, 1, 0x20},
+    {CGameEffect::OPCODE_IMMUNITYTOEFFECT, 0, 61, 0, 176},
+    {CGameEffect::OPCODE_IMMUNITY_TO_WEAPON, 2, 0, 1, 5},
+};
+constexpr int kMixSize = static_cast<int>(sizeof(kMix) / sizeof(kMix[0]));
+
+// The i-th effect of the mix: entry by i, add and set form in turn.
 // Already past its first timing step: a running effect carries its
 // absolute end tick.
 CGameEffect* StatEffect(int i, uint16_t timing)
 {
-    static constexpr uint16_t kOpcodes[] = {0, 1, 6, 10, 18};
-    const uint16_t opcode = kOpcodes[i % 5];
-    const int32_t param2 = (i / 5) % 2;   // 0 add, 1 set
-    const int32_t param1 = param2 == 0 ? 1 : (opcode == 18 ? 80 : (opcode == 1 ? 2 : 12));
+    const MixEntry& entry = kMix[i % kMixSize];
+    const bool bSet = (i / kMixSize) % 2 != 0;
     const int32_t duration = timing == CGameEffect::TIMING_RUNNING ? static_cast<int32_t>(kClock + kFarTicks) : 0;
-    return Make(Record(opcode, param1, param2, timing, duration));
+    return Make(Record(entry.opcode, bSet ? entry.setParam1 : entry.addParam1, bSet ? entry.setParam2 : entry.addParam2,
+                       timing, duration));
 }
 
 // ---- Re-evaluation against its baseline ----
@@ -194,7 +223,7 @@ void BM_ApplyEffects200(benchmark::State& state)
     }
     // Every effect of the mix runs its own class's body.
     if (CGameEffect::plainApplyCalls.count != 0) {
-        state.SkipWithError("a plain effect stood in for a statistic opcode");
+        state.SkipWithError("a plain effect stood in for an opcode of the mix");
         return;
     }
 
@@ -270,7 +299,12 @@ void BM_CreateCopyDelete(benchmark::State& state)
         delete pEffect;
     }
 }
-BENCHMARK(BM_CreateCopyDelete)->ArgsProduct({{0, 1, 6, 10, 12, 13, 17, 18, 25, 32, 43, 134}});
+// Every opcode that has a class of its own.
+BENCHMARK(BM_CreateCopyDelete)->Apply([](benchmark::internal::Benchmark* pBench) {
+    for (int opcode = 0; opcode < CGameEffect::OPCODE_COUNT; ++opcode)
+        if (CGameEffect::HasOwnClass(static_cast<uint16_t>(opcode)))
+            pBench->Arg(opcode);
+});
 
 // A list of 100 running effects of the statistic mix.
 void Fill100(CEffectList& list)

@@ -38,13 +38,6 @@ uint32_t AttachedVisualGameTime()
     return pGame != nullptr ? pGame->m_clock.m_gameTime : 0;
 }
 
-// The group of a visual; a visual without an offset has none.
-uint8_t GroupOf(CSpellVisualCell* pVisual)
-{
-    auto* pOffset = dynamic_cast<CSpellVisualCellOffset*>(pVisual);
-    return pOffset != nullptr ? pOffset->kind : CSpellVisualCellOffset::NO_KIND;
-}
-
 bool IsMarked(CSpellVisualCell* pVisual)
 {
     return pVisual->m_visible != 0;
@@ -55,20 +48,6 @@ bool IsMarked(CSpellVisualCell* pVisual)
 bool EndsByItself(CSpellVisualCell* pVisual)
 {
     return pVisual->endTime != 0 || pVisual->playMode == 2 || pVisual->playMode == 3;
-}
-
-// The finish request: a visual with a fade step fades out, any other ends
-// on its next step (one without an offset at once).
-void RequestFinish(CSpellVisualCell* pVisual)
-{
-    if (pVisual->fadeStep != 0) {
-        pVisual->fading = 1;
-        return;
-    }
-    if (auto* pOffset = dynamic_cast<CSpellVisualCellOffset*>(pVisual))
-        pOffset->finished = 1;
-    else
-        pVisual->SetVisible(0);
 }
 
 } // namespace
@@ -83,10 +62,10 @@ int32_t CGameSprite::AttachVisualEffect(CSpellVisualCell* pVisual)
     pVisual->m_area = GetArea();
 
     // A visual of a group takes the place of the one of its group.
-    const uint8_t nGroup = GroupOf(pVisual);
+    const uint8_t nGroup = GetVisualGroup(pVisual);
     if (nGroup != CSpellVisualCellOffset::NO_KIND) {
         for (int32_t i = 0; i < m_attachedEffectCount; ++i) {
-            if (GroupOf(m_attachedEffects[i]) == nGroup) {
+            if (GetVisualGroup(m_attachedEffects[i]) == nGroup) {
                 delete m_attachedEffects[i];
                 m_attachedEffects[i] = pVisual;
                 return i;
@@ -108,7 +87,7 @@ int32_t CGameSprite::AttachVisualEffect(CSpellVisualCell* pVisual)
     for (int32_t i = 0; i < MAX_ATTACHED_EFFECTS; ++i) {
         CSpellVisualCell* pOld = m_attachedEffects[i];
         if (pOld->endTime == 0 || pOld->playMode == 1 || pOld->playMode == 4) {
-            RequestFinish(pOld);
+            RequestVisualFinish(pOld);
             delete pOld;
             m_attachedEffects[i] = pVisual;
             return i;
@@ -142,8 +121,8 @@ void CGameSprite::EndAttachedVisualEffects(int32_t nGroup)
     const uint8_t nWanted = static_cast<uint8_t>(nGroup & 0xFF);
     for (int32_t i = 0; i < m_attachedEffectCount; ++i) {
         CSpellVisualCell* pVisual = m_attachedEffects[i];
-        if (nWanted == CSpellVisualCellOffset::NO_KIND || GroupOf(pVisual) == nWanted)
-            RequestFinish(pVisual);
+        if (nWanted == CSpellVisualCellOffset::NO_KIND || GetVisualGroup(pVisual) == nWanted)
+            RequestVisualFinish(pVisual);
     }
 }
 
@@ -164,7 +143,7 @@ uint32_t CGameSprite::MarshalAttachedVisualEffects(BYTE** ppBuffer)
         platform::WriteLE32(pRecord + kVisualDrawFlags, visual.GetDrawFlags());
         pRecord[kVisualBlendValue] = static_cast<BYTE>(visual.GetBlendValue());
         pRecord[kVisualPlayMode] = static_cast<BYTE>(visual.playMode);
-        pRecord[kVisualGroup] = GroupOf(&visual);
+        pRecord[kVisualGroup] = GetVisualGroup(&visual);
         pRecord[kVisualTwoLayers] = pOffset != nullptr ? static_cast<BYTE>(pOffset->twoLayers) : 0;
         const uint32_t nRemaining = visual.endTime != 0 ? visual.endTime - now : 0;
         platform::WriteLE32(pRecord + kVisualRemainingTicks, nRemaining);

@@ -149,3 +149,21 @@ void CSpellVisualCell::Fire(CGameArea* area, int32_t sourceId, int32_t targetId,
     if (!PlaceInArea(area, m_destination, 0, 0, CResourceName()))
         delete this;
 }
+
+uint8_t GetVisualGroup(CSpellVisualCell* pVisual)
+{
+    auto* pOffset = dynamic_cast<CSpellVisualCellOffset*>(pVisual);
+    return pOffset != nullptr ? pOffset->kind : CSpellVisualCellOffset::NO_KIND;
+}
+
+void RequestVisualFinish(CSpellVisualCell* pVisual)
+{
+    if (pVisual->fadeStep != 0) {
+        pVisual->fading = 1;
+        return;
+    }
+    if (auto* pOffset = dynamic_cast<CSpellVisualCellOffset*>(pVisual))
+        pOffset->finished = 1;
+    else
+        pVisual->SetVisible(0);
+}

@@ -193,3 +193,11 @@ public:
     uint16_t pulseCountdown = 0;
     int32_t effectsLoaded = 0;
 };
+
+// The group of a visual (the kind of an offset visual); a visual without
+// an offset has none (NO_KIND).
+uint8_t GetVisualGroup(CSpellVisualCell* pVisual);
+// The finish request the creature makes of an attached visual: one with a
+// fade step starts fading, any other ends on its next step (one without an
+// offset at once).
+void RequestVisualFinish(CSpellVisualCell* pVisual);

@@ -72,28 +72,6 @@ CGameEffect* MakeImmunityEntry(int32_t opcode, int32_t param2)
     return CGameEffect::CreateEffect(record, {-1, -1}, -1, {-1, -1});
 }
 
-uint8_t VisualGroupOf(CSpellVisualCell* pVisual)
-{
-    auto* pOffset = dynamic_cast<CSpellVisualCellOffset*>(pVisual);
-    return pOffset != nullptr ? pOffset->kind : CSpellVisualCellOffset::NO_KIND;
-}
-
-// The finish request the creature makes of the visuals of a group: one that
-// fades starts fading, any other ends at its next update. A visual without
-// a group cannot be reached by group (255 is every group), so the dispel
-// asks each visual itself.
-void FinishVisual(CSpellVisualCell* pVisual)
-{
-    if (pVisual->fadeStep != 0) {
-        pVisual->fading = 1;
-        return;
-    }
-    if (auto* pOffset = dynamic_cast<CSpellVisualCellOffset*>(pVisual))
-        pOffset->finished = 1;
-    else
-        pVisual->SetVisible(0);
-}
-
 } // namespace immunityopcodes
 
 // ---------------------------------------------------------------------------
@@ -119,9 +97,9 @@ int32_t CGameEffectDispelEffects::ApplyEffect(CGameSprite* target)
         CSpellVisualCell* pVisual = target->m_attachedEffects[i];
         if (pVisual == nullptr)
             continue;
-        const uint8_t nGroup = immunityopcodes::VisualGroupOf(pVisual);
+        const uint8_t nGroup = GetVisualGroup(pVisual);
         if (nGroup != immunityopcodes::kKeptVisualGroupA && nGroup != immunityopcodes::kKeptVisualGroupB)
-            immunityopcodes::FinishVisual(pVisual);
+            RequestVisualFinish(pVisual);
     }
 
     // The next state pass clears the colour effects and puts the base
