@@ -4,6 +4,7 @@
 // the area runs, the cat's script walks it to random points; the drawn
 // frames, and the picture the backend shows, hold both where they stand.
 #include "kelvor/OverrideFolderTest.h"
+#include "kelvor/area/DemoAreaTest.h"
 #include "kelvor/area/SearchServer.h"
 #include "kelvor/game/VtxGamePartyTestSupport.h"
 
@@ -44,22 +45,13 @@ bool Holds(CGameSprite& creature, int16_t id)
 
 constexpr int kWidth = 800, kHeight = 600;
 
-class DemoAnimalsTest : public OverrideFolderTest {
+class DemoAnimalsTest : public DemoAreaTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(DemoArea::Write(m_dir.Path()));
-        ASSERT_TRUE(DemoArea::WriteAnimationData(m_dir.Path()));
-        InstallFiles("ARE", {});
-        m_game = std::make_unique<CVtxGame>();
-        m_app->m_pVtxGame = m_game.get();
-        m_game->m_resourceData.LoadFromResource("resdata");
-        InstallWorldScreen(*m_app);
-        m_pArea = m_game->LoadArea(DemoArea::Name, 0, 0, 0);
-        ASSERT_NE(m_pArea, nullptr);
-        ASSERT_EQ(m_pArea->loaded, 1);
-        m_pArea->RefreshObjectLists();
-        m_game->m_visibleAreaIndex = m_pArea->areaSlot;
+        DemoAreaTest::SetUp();
+        if (HasFatalFailure())
+            return;
 
         m_app->m_display.m_currentBitDepth = 32;
         m_app->m_display.SetCurrentDisplayMode(&m_mode);
@@ -80,39 +72,6 @@ protected:
         ASSERT_TRUE(tlk.WriteTo(m_dir / "dialog.tlk"));
         ASSERT_TRUE(m_app->m_cTlkTable.AddFile(CString((m_dir / "dialog.tlk").c_str()), 0, MaleTalkGender, TRUE));
     }
-    void TearDown() override
-    {
-        m_app->m_pCurrentScreen.store(nullptr);
-        m_app->m_display.SetCurrentDisplayMode(nullptr);
-        if (m_app->m_pScreenWorld != nullptr)
-            m_app->m_pScreenWorld->m_videoMode = nullptr;
-        m_app->m_cMessageQueue.RemoveAll();
-        m_game->m_objectRegistry.Clear();
-        for (CGameArea*& pArea : m_game->m_areaSlots) {
-            if (pArea != nullptr)
-                pArea->loaded = 0;
-            delete pArea;
-            pArea = nullptr;
-        }
-        m_app->m_pVtxGame = nullptr;
-        m_game.reset();
-    }
-
-    // The area's creature made from the creature resource.
-    CGameSprite* AreaCreature(const char* resource)
-    {
-        for (CPtrList* pList : {&m_pArea->objectsFront, &m_pArea->objectsSorted, &m_pArea->objectsBack})
-            for (POSITION pos = pList->GetHeadPosition(); pos != nullptr;) {
-                const auto id = static_cast<int32_t>(reinterpret_cast<intptr_t>(pList->GetNext(pos)));
-                CGameObject* pObject = nullptr;
-                if (m_game->m_objectRegistry.GetShareFast(id, &pObject) == CGameObjectRegistry::kDone &&
-                    pObject->GetObjectType() == CGameObject::TYPE_CREATURE &&
-                    static_cast<CGameSprite*>(pObject)->m_resRef == resource)
-                    return static_cast<CGameSprite*>(pObject);
-            }
-        return nullptr;
-    }
-
     // A drawn frame: its pixels row by row, where the view stood, and how
     // far off the creatures may land in it.
     struct Shot {
@@ -171,8 +130,6 @@ protected:
         return count;
     }
 
-    std::unique_ptr<CVtxGame> m_game;
-    CGameArea* m_pArea = nullptr;
     dravektest::ImageMode m_mode{32, kWidth, kHeight};
 };
 

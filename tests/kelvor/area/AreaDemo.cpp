@@ -5,6 +5,7 @@
 // rule; a drawn frame with the door under the pointer; the sage and the
 // bandit of its actor list with their items; and the bandit walking to a
 // point and drawn with a floating text over it.
+#include "kelvor/area/DemoAreaTest.h"
 #include "kelvor/OverrideFolderTest.h"
 #include "kelvor/area/SearchServer.h"
 #include "kelvor/creature/TestAnimationType.h"
@@ -44,50 +45,8 @@ namespace {
 
 using fixtures::DemoArea;
 
-class AreaDemoTest : public OverrideFolderTest {
+class AreaDemoTest : public DemoAreaTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(DemoArea::Write(m_dir.Path()));
-        ASSERT_TRUE(DemoArea::WriteAnimationData(m_dir.Path()));
-        InstallFiles("ARE", {});
-        m_game = std::make_unique<CVtxGame>();
-        m_app->m_pVtxGame = m_game.get();
-        // The character animations read their stems from here.
-        m_game->m_resourceData.LoadFromResource("resdata");
-        m_portraits = InstallWorldScreen(*m_app);
-        m_pArea = m_game->LoadArea(DemoArea::Name, 0, 0, 0);
-        ASSERT_NE(m_pArea, nullptr);
-        ASSERT_EQ(m_pArea->loaded, 1);
-        m_pArea->RefreshObjectLists();
-    }
-    void TearDown() override
-    {
-        m_app->m_pCurrentScreen.store(nullptr);
-        m_app->m_display.SetCurrentDisplayMode(nullptr);
-        m_app->m_cMessageQueue.RemoveAll();
-        for (CGameArea*& pArea : m_game->m_areaSlots) {
-            delete pArea;
-            pArea = nullptr;
-        }
-        m_app->m_pVtxGame = nullptr;
-        m_game.reset();
-    }
-    // The area's objects of one type, in list order (front, sorted, back).
-    template <class T>
-    std::vector<T*> Objects(uint8_t type)
-    {
-        std::vector<T*> found;
-        for (CPtrList* pList : {&m_pArea->objectsFront, &m_pArea->objectsSorted, &m_pArea->objectsBack})
-            for (POSITION pos = pList->GetHeadPosition(); pos != nullptr;) {
-                const auto id = static_cast<int32_t>(reinterpret_cast<intptr_t>(pList->GetNext(pos)));
-                CGameObject* pObject = nullptr;
-                if (m_game->m_objectRegistry.GetShareFast(id, &pObject) == CGameObjectRegistry::kDone &&
-                    pObject->GetObjectType() == type)
-                    found.push_back(static_cast<T*>(pObject));
-            }
-        return found;
-    }
     // A selected party member standing at the point.
     CGameSprite& NewMember(POINT at)
     {
@@ -104,9 +63,6 @@ protected:
         return *pCreature;
     }
 
-    std::unique_ptr<CVtxGame> m_game;
-    std::vector<PortraitProbe*> m_portraits;
-    CGameArea* m_pArea = nullptr;
 };
 
 TEST_F(AreaDemoTest, TheInfoRegionShowsItsTalkText)

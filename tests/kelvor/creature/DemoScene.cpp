@@ -6,6 +6,7 @@
 // written and read back; and the script writer writing the demo's compiled
 // scripts back into source that the compiler reads without an error.
 #include "kelvor/OverrideFolderTest.h"
+#include "kelvor/area/DemoAreaTest.h"
 #include "kelvor/area/SearchServer.h"
 #include "kelvor/game/VtxGamePartyTestSupport.h"
 
@@ -42,61 +43,12 @@ using fixtures::DemoArea;
 
 constexpr size_t kPartyRecordSize = 360;
 
-class DemoSceneTest : public OverrideFolderTest {
+class DemoSceneTest : public DemoAreaTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(DemoArea::Write(m_dir.Path()));
-        ASSERT_TRUE(DemoArea::WriteAnimationData(m_dir.Path()));
-        InstallFiles("ARE", {});
-        m_game = std::make_unique<CVtxGame>();
-        m_app->m_pVtxGame = m_game.get();
-        // The party member's animation reads its stems from here.
-        m_game->m_resourceData.LoadFromResource("resdata");
-        m_portraits = InstallWorldScreen(*m_app);
-        m_pArea = m_game->LoadArea(DemoArea::Name, 0, 0, 0);
-        ASSERT_NE(m_pArea, nullptr);
-        ASSERT_EQ(m_pArea->loaded, 1);
-        m_pArea->RefreshObjectLists();
-        m_game->m_visibleAreaIndex = m_pArea->areaSlot;
-    }
-    void TearDown() override
-    {
-        m_app->m_pCurrentScreen.store(nullptr);
-        m_app->m_display.SetCurrentDisplayMode(nullptr);
-        if (m_app->m_pScreenWorld != nullptr)
-            m_app->m_pScreenWorld->m_videoMode = nullptr;
-        m_app->m_cMessageQueue.RemoveAll();
-        // The objects leave their areas before the areas go.
-        m_game->m_objectRegistry.Clear();
-        for (CGameArea*& pArea : m_game->m_areaSlots) {
-            if (pArea != nullptr)
-                pArea->loaded = 0;
-            delete pArea;
-            pArea = nullptr;
-        }
-        m_app->m_pVtxGame = nullptr;
-        m_game.reset();
-    }
-
     std::string OverrideFile(const std::string& name)
     {
         std::ifstream in(m_dir / ("override/" + name), std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    // The area's creature made from the creature resource.
-    CGameSprite* AreaCreature(const char* resource)
-    {
-        for (CPtrList* pList : {&m_pArea->objectsFront, &m_pArea->objectsSorted, &m_pArea->objectsBack})
-            for (POSITION pos = pList->GetHeadPosition(); pos != nullptr;) {
-                const auto id = static_cast<int32_t>(reinterpret_cast<intptr_t>(pList->GetNext(pos)));
-                CGameObject* pObject = nullptr;
-                if (m_game->m_objectRegistry.GetShareFast(id, &pObject) == CGameObjectRegistry::kDone &&
-                    pObject->GetObjectType() == CGameObject::TYPE_CREATURE &&
-                    static_cast<CGameSprite*>(pObject)->m_resRef == resource)
-                    return static_cast<CGameSprite*>(pObject);
-            }
-        return nullptr;
     }
     // The demo's party member from its creature file, standing in the area
     // in party slot 0.
@@ -162,9 +114,6 @@ protected:
         return n;
     }
 
-    std::unique_ptr<CVtxGame> m_game;
-    std::vector<PortraitProbe*> m_portraits;
-    CGameArea* m_pArea = nullptr;
 };
 
 // Surface 0 of the mode, row by row.

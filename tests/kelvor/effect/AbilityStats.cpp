@@ -44,23 +44,6 @@ constexpr uint32_t kAnyoneClumsier = 68461;
 
 class AbilityStatsTest : public EffectHarness {
 protected:
-    CGameSprite* NewNamed(const char* scriptName)
-    {
-        CGameSprite* pCreature = NewCreatureAt({100, 100});
-        if (pCreature != nullptr)
-            std::strncpy(pCreature->m_scriptName, scriptName, sizeof pCreature->m_scriptName - 1);
-        return pCreature;
-    }
-    static std::unique_ptr<CGameEffect> Effect(uint16_t opcode, int32_t param1, int32_t param2, uint16_t timing)
-    {
-        return std::unique_ptr<CGameEffect>(Make(Record(opcode, param1, param2, timing)));
-    }
-    // The computed statistics as an evaluation starts them.
-    static void Reload(CGameSprite* pCreature)
-    {
-        pCreature->m_derivedStats.Reload(pCreature->m_baseStats, nullptr, nullptr);
-        pCreature->m_bonusStats.Clear();
-    }
     std::vector<std::string> Floating()
     {
         std::vector<std::string> texts;

@@ -58,11 +58,6 @@ protected:
         }
         return pCreature;
     }
-    static std::unique_ptr<CGameEffect> Effect(uint16_t opcode, int32_t param1 = 0, int32_t param2 = 0,
-                                               uint16_t timing = kPermanent, int32_t duration = 0)
-    {
-        return std::unique_ptr<CGameEffect>(Make(Record(opcode, param1, param2, timing, duration)));
-    }
     // Hands the creature a new effect as any source does.
     static void Give(CGameSprite* pCreature, uint16_t opcode, int32_t param1 = 0, int32_t param2 = 0,
                      uint16_t timing = kPermanent, int32_t duration = 0)

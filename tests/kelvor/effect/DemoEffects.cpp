@@ -4,6 +4,7 @@
 // equipping effects make it glow and resist fire; the effect-text table, the
 // experience bonus by wisdom, the animation data's armour and the talk-table
 // lines the effects read are in the demo data.
+#include "kelvor/area/DemoAreaTest.h"
 #include "kelvor/effect/EffectHarness.h"
 #include "kelvor/OverrideFolderTest.h"
 #include "kelvor/game/VtxGamePartyTestSupport.h"
@@ -145,48 +146,8 @@ TEST_F(DemoEffectsTest, EveryLineTheEffectsFetchHasItsText)
 
 // The demo area loaded as the game loads it: its actors come from their
 // creature files, and the sage puts on the ring it wears.
-class DemoAreaWearerTest : public OverrideFolderTest {
+class DemoAreaWearerTest : public DemoAreaTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(DemoArea::Write(m_dir.Path()));
-        ASSERT_TRUE(DemoArea::WriteAnimationData(m_dir.Path()));
-        InstallFiles("ARE", {});
-        m_game = std::make_unique<CVtxGame>();
-        m_app->m_pVtxGame = m_game.get();
-        m_game->m_resourceData.LoadFromResource("resdata");
-        m_portraits = InstallWorldScreen(*m_app);
-        m_pArea = m_game->LoadArea(DemoArea::Name, 0, 0, 0);
-        ASSERT_NE(m_pArea, nullptr);
-        ASSERT_EQ(m_pArea->loaded, 1);
-        m_pArea->RefreshObjectLists();
-    }
-    void TearDown() override
-    {
-        m_app->m_pCurrentScreen.store(nullptr);
-        m_app->m_cMessageQueue.RemoveAll();
-        for (CGameArea*& pArea : m_game->m_areaSlots) {
-            delete pArea;
-            pArea = nullptr;
-        }
-        m_app->m_pVtxGame = nullptr;
-        m_game.reset();
-    }
-
-    // The area's creature read from the resource.
-    CGameSprite* AreaCreature(const char* resource)
-    {
-        for (CPtrList* pList : {&m_pArea->objectsFront, &m_pArea->objectsSorted, &m_pArea->objectsBack})
-            for (POSITION pos = pList->GetHeadPosition(); pos != nullptr;) {
-                const auto id = static_cast<int32_t>(reinterpret_cast<intptr_t>(pList->GetNext(pos)));
-                CGameObject* pObject = nullptr;
-                if (m_game->m_objectRegistry.GetShareFast(id, &pObject) == CGameObjectRegistry::kDone &&
-                    pObject->GetObjectType() == CGameObject::TYPE_CREATURE &&
-                    static_cast<CGameSprite*>(pObject)->m_resRef == resource)
-                    return static_cast<CGameSprite*>(pObject);
-            }
-        return nullptr;
-    }
     static bool Glows(CGameSprite* pCreature)
     {
         const CColorEffectList& list = pCreature->GetDerivedStats().m_colorEffects;
@@ -199,9 +160,6 @@ protected:
         return false;
     }
 
-    std::unique_ptr<CVtxGame> m_game;
-    std::vector<PortraitProbe*> m_portraits;
-    CGameArea* m_pArea = nullptr;
 };
 
 // The ring's glow is in the wearer's statistics at every evaluation while it

@@ -86,6 +86,58 @@ inline FunctionEffect::Body CureBody(uint16_t curedOpcode, bool endsItself)
 
 } // namespace efftest
 
+// A creature that notes each effect it is handed: the record's fields, the
+// list kind, the skip-save flag, the effect clock and the caller's count
+// (`call`, which a test sets). It keeps the effect itself (in `effect`), so
+// that a test sees exactly what was built whatever the opcode classes do,
+// or with passOn takes it as any creature does.
+class NotingCreature : public CGameSprite {
+public:
+    struct Handed {
+        uint16_t opcode;
+        int32_t param1;
+        int32_t param2;
+        uint16_t timing;
+        int32_t sourceId;
+        uint8_t listKind;
+        uint8_t noSave;
+        int32_t call;
+        uint32_t tick;                         // the effect clock when handed
+        std::shared_ptr<CGameEffect> effect;   // null when passed on
+    };
+
+    using CGameSprite::CGameSprite;
+
+    void AddEffect(CGameEffect* effect, uint8_t listKind, uint8_t noSave) override
+    {
+        if (effect != nullptr)
+            handed.push_back({effect->opcode, effect->param1, effect->param2, effect->timing, effect->sourceId,
+                              listKind, noSave, call, GetEffectClock(), nullptr});
+        if (passOn) {
+            CGameSprite::AddEffect(effect, listKind, noSave);
+            return;
+        }
+        if (effect != nullptr)
+            handed.back().effect.reset(effect);
+    }
+    // Registers the creature and finishes it as CGameSprite::Create does.
+    bool Register()
+    {
+        int32_t nId = -1;
+        if (g_pObjectRegistry->Add(&nId, this, INFINITE) != CGameObjectRegistry::kDone)
+            return false;
+        m_id = nId;
+        m_baseTypeAI.m_instanceId = nId;
+        m_startTypeAI.m_instanceId = nId;
+        CompleteConstruction();
+        return true;
+    }
+
+    std::vector<Handed> handed;
+    int32_t call = 0;
+    bool passOn = false;
+};
+
 class EffectHarness : public CreatureAreaTest {
 protected:
     // ---- Clock ----
@@ -96,6 +148,37 @@ protected:
     void SetClockRunning(bool bRunning) { Game().m_clock.m_running = bRunning ? 1 : 0; }
 
     // ---- Creatures ----
+
+    // A registered creature from the default creature file that notes the
+    // effects it is handed; it has the file's animation, in no area.
+    NotingCreature* NewNotingCreature(bool bPassOn = false)
+    {
+        const std::string image = fixtures::CreatureWriter().Bytes();
+        const BYTE* pData = reinterpret_cast<const BYTE*>(image.data());
+        auto* pCreature = new NotingCreature(pData, static_cast<uint32_t>(image.size()));
+        EXPECT_TRUE(pCreature->ReadCreatureResource(pData, static_cast<uint32_t>(image.size()), 0));
+        if (!pCreature->Register()) {
+            ADD_FAILURE() << "creature not registered";
+            delete pCreature;
+            return nullptr;
+        }
+        pCreature->passOn = bPassOn;
+        return pCreature;
+    }
+    // A creature at (100, 100) with a script name.
+    CGameSprite* NewNamed(const char* scriptName)
+    {
+        CGameSprite* pCreature = NewCreatureAt({100, 100});
+        if (pCreature != nullptr)
+            std::strncpy(pCreature->m_scriptName, scriptName, sizeof pCreature->m_scriptName - 1);
+        return pCreature;
+    }
+    // The computed statistics as an evaluation starts them.
+    static void Reload(CGameSprite* pCreature)
+    {
+        pCreature->m_derivedStats.Reload(pCreature->m_baseStats, nullptr, nullptr);
+        pCreature->m_bonusStats.Clear();
+    }
 
     // A registered creature from a creature file, with the test animation;
     // the default file unless the test gives one.
@@ -147,6 +230,11 @@ protected:
         const uint8_t* p = BaseField(pCreature, nFileOffset);
         return static_cast<uint16_t>(p[0] | (p[1] << 8));
     }
+    static uint32_t Base32(CGameSprite* pCreature, uint32_t nFileOffset)
+    {
+        const uint8_t* p = BaseField(pCreature, nFileOffset);
+        return static_cast<uint32_t>(p[0] | (p[1] << 8) | (p[2] << 16)) | (static_cast<uint32_t>(p[3]) << 24);
+    }
 
     // The derived (active) statistics.
     static CComputedStats& Stats(CGameSprite* pCreature) { return pCreature->GetDerivedStats(); }
@@ -180,6 +268,12 @@ protected:
     static CGameEffect* Make(CGameEffectRecord record)
     {
         return CGameEffect::CreateEffect(record, {-1, -1}, -1, {-1, -1});
+    }
+    // An effect of the opcode as the factory builds it, owned by the test.
+    static std::unique_ptr<CGameEffect> Effect(uint16_t opcode, int32_t param1 = 0, int32_t param2 = 0,
+                                               uint16_t timing = CGameEffect::TIMING_PERMANENT, int32_t duration = 0)
+    {
+        return std::unique_ptr<CGameEffect>(Make(Record(opcode, param1, param2, timing, duration)));
     }
     static efftest::FunctionEffect* MakeFunction(const CGameEffectRecord& record,
                                                  efftest::FunctionEffect::Body body = {})

@@ -7,47 +7,6 @@
 
 namespace {
 
-// An effect a step handed its creature.
-struct Handed {
-    uint16_t opcode;
-    int32_t param1;
-    int32_t param2;
-    int32_t sourceId;
-    uint8_t listKind;
-    uint8_t noSave;
-    int32_t call;   // the step call that handed it
-};
-
-// A creature that notes each effect it is handed instead of taking it, so
-// that a test sees exactly what a step built whatever the opcode classes do.
-class HandedCreature : public CGameSprite {
-public:
-    using CGameSprite::CGameSprite;
-
-    void AddEffect(CGameEffect* effect, uint8_t listKind, uint8_t noSave) override
-    {
-        if (effect != nullptr)
-            handed.push_back({effect->opcode, effect->param1, effect->param2, effect->sourceId, listKind, noSave,
-                              call});
-        delete effect;
-    }
-    // Registers the creature and finishes it as CGameSprite::Create does.
-    bool Register()
-    {
-        int32_t nId = -1;
-        if (g_pObjectRegistry->Add(&nId, this, INFINITE) != CGameObjectRegistry::kDone)
-            return false;
-        m_id = nId;
-        m_baseTypeAI.m_instanceId = nId;
-        m_startTypeAI.m_instanceId = nId;
-        CompleteConstruction();
-        return true;
-    }
-
-    std::vector<Handed> handed;
-    int32_t call = 0;
-};
-
 // An animation that notes the colour effects it is given.
 class TintAnimation : public creaturetest::TestAnimationType {
 public:
@@ -111,17 +70,11 @@ protected:
         EffectHarness::TearDown();
     }
 
-    HandedCreature* NewHandedCreature()
+    NotingCreature* NewHandedCreature()
     {
-        const std::string image = fixtures::CreatureWriter().Bytes();
-        const BYTE* pData = reinterpret_cast<const BYTE*>(image.data());
-        auto* pCreature = new HandedCreature(pData, static_cast<uint32_t>(image.size()));
-        EXPECT_TRUE(pCreature->ReadCreatureResource(pData, static_cast<uint32_t>(image.size()), 0));
-        if (!pCreature->Register()) {
-            ADD_FAILURE() << "creature not registered";
-            delete pCreature;
+        NotingCreature* pCreature = NewNotingCreature();
+        if (pCreature == nullptr)
             return nullptr;
-        }
         delete pCreature->m_animation.m_animationType;
         m_animation = new TintAnimation;
         pCreature->m_animation.m_animationType = m_animation;
@@ -138,7 +91,7 @@ protected:
 
     // Steps the step with the elapsed ticks until it is done or the calls
     // run out; answers the calls made.
-    static int32_t Run(CEffectStep& step, HandedCreature* pCreature, int32_t maxCalls, int32_t elapsedTicks = 1)
+    static int32_t Run(CEffectStep& step, NotingCreature* pCreature, int32_t maxCalls, int32_t elapsedTicks = 1)
     {
         int32_t nCalls = 0;
         while (nCalls < maxCalls && step.done == 0) {
@@ -147,17 +100,17 @@ protected:
         }
         return nCalls;
     }
-    static std::vector<int32_t> Calls(const HandedCreature* pCreature)
+    static std::vector<int32_t> Calls(const NotingCreature* pCreature)
     {
         std::vector<int32_t> calls;
-        for (const Handed& h : pCreature->handed)
+        for (const NotingCreature::Handed& h : pCreature->handed)
             calls.push_back(h.call);
         return calls;
     }
-    static void ExpectAll(const HandedCreature* pCreature, uint16_t opcode, int32_t param1, int32_t param2,
+    static void ExpectAll(const NotingCreature* pCreature, uint16_t opcode, int32_t param1, int32_t param2,
                           int32_t sourceId)
     {
-        for (const Handed& h : pCreature->handed) {
+        for (const NotingCreature::Handed& h : pCreature->handed) {
             EXPECT_EQ(h.opcode, opcode);
             EXPECT_EQ(h.param1, param1);
             EXPECT_EQ(h.param2, param2);
@@ -247,7 +200,7 @@ TEST_F(EffectStepsTest, StepStoppedDuringItsRunIsDeleted)
 // throw) at calls 15, 30 and 45, and the step ends with the last one.
 TEST_F(EffectStepsTest, PoisonLosesEverySecondUntilItsTimeIsUp)
 {
-    HandedCreature* pCreature = NewHandedCreature();
+    NotingCreature* pCreature = NewHandedCreature();
     ASSERT_NE(pCreature, nullptr);
     CEffectStepPoison poison;
     poison.mode = 2;
@@ -267,7 +220,7 @@ TEST_F(EffectStepsTest, PoisonLosesEverySecondUntilItsTimeIsUp)
 TEST_F(EffectStepsTest, PoisonCatchUpHurtsOnlyForTheTimeLeft)
 {
     for (int16_t tickCount : {int16_t(0), int16_t(14)}) {
-        HandedCreature* pCreature = NewHandedCreature();
+        NotingCreature* pCreature = NewHandedCreature();
         ASSERT_NE(pCreature, nullptr);
         CEffectStepPoison poison;
         poison.mode = 2;
@@ -286,7 +239,7 @@ TEST_F(EffectStepsTest, PoisonCatchUpHurtsOnlyForTheTimeLeft)
 // neither ends at once nor stops hurting.
 TEST_F(EffectStepsTest, LongPoisonDoesNotEndAtOnce)
 {
-    HandedCreature* pCreature = NewHandedCreature();
+    NotingCreature* pCreature = NewHandedCreature();
     ASSERT_NE(pCreature, nullptr);
     SetClock(1000);
     CEffectStepPoison poison;
@@ -323,7 +276,7 @@ TEST_F(EffectStepsTest, PoisonModes)
         {3, 1, 0, {15, 30, 45, 60, 75, 90}, 90},
     };
     for (const Case& c : cases) {
-        HandedCreature* pCreature = NewHandedCreature();
+        NotingCreature* pCreature = NewHandedCreature();
         ASSERT_NE(pCreature, nullptr);
         CEffectStepPoison poison;
         poison.mode = c.mode;
@@ -340,7 +293,7 @@ TEST_F(EffectStepsTest, PoisonModes)
 // ticks end after 141 calls, with a loss at each whole second before.
 TEST_F(EffectStepsTest, DiseaseEndsEarlyAndSetsItsOwnState)
 {
-    HandedCreature* pCreature = NewHandedCreature();
+    NotingCreature* pCreature = NewHandedCreature();
     ASSERT_NE(pCreature, nullptr);
     CEffectStepDisease disease;
     EXPECT_EQ(disease.kind, CEffectStep::KIND_DISEASE);
@@ -364,7 +317,7 @@ TEST_F(EffectStepsTest, DiseaseEndsEarlyAndSetsItsOwnState)
 TEST_F(EffectStepsTest, RegenerationHealsEveryIntervalPlusOneCallsBelowTheMaximum)
 {
     for (uint16_t hitPoints : {uint16_t(10), uint16_t(20)}) {
-        HandedCreature* pCreature = NewHandedCreature();
+        NotingCreature* pCreature = NewHandedCreature();
         ASSERT_NE(pCreature, nullptr);
         SetBase16(pCreature, CGameSprite::OFS_HIT_POINTS, hitPoints);
         pCreature->m_previousStats.m_maxHitPoints = 20;
@@ -388,7 +341,7 @@ TEST_F(EffectStepsTest, RegenerationHealsEveryIntervalPlusOneCallsBelowTheMaximu
 TEST_F(EffectStepsTest, PulseOfLengthOneShowsItsStartColourOnce)
 {
     for (int32_t clearAtEnd : {0, 1}) {
-        HandedCreature* pCreature = NewHandedCreature();
+        NotingCreature* pCreature = NewHandedCreature();
         ASSERT_NE(pCreature, nullptr);
         pCreature->m_effectsDirty = FALSE;
         CEffectStepColorPulse pulse;
@@ -427,7 +380,7 @@ TEST_F(EffectStepsTest, PulseMovesItsColourByTheDeltas)
         {1, 3, 0xF0, {0x60, 0x60, 0x60}, {0xF0F0F0, 0x101010}},
     };
     for (const Case& c : cases) {
-        HandedCreature* pCreature = NewHandedCreature();
+        NotingCreature* pCreature = NewHandedCreature();
         ASSERT_NE(pCreature, nullptr);
         CEffectStepColorPulse pulse;
         pulse.mode = c.mode;
@@ -458,7 +411,7 @@ TEST_F(EffectStepsTest, FlashFadesThroughItsFlashesAndEndsDarkGrey)
         unsigned seed;
     };
     for (const Case& c : {Case{CEffectStepFlash::VARIANT_FIRE, 3u}, Case{CEffectStepFlash::VARIANT_SHOCK, 11u}}) {
-        HandedCreature* pCreature = NewHandedCreature();
+        NotingCreature* pCreature = NewHandedCreature();
         ASSERT_NE(pCreature, nullptr);
         ClearQueue();
         crt::srand(c.seed);

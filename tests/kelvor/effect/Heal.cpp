@@ -53,11 +53,6 @@ protected:
         return Base16(pCreature, CGameSprite::OFS_MAX_HIT_POINTS);
     }
     // The factory's object of the opcode, owned by the test.
-    static std::unique_ptr<CGameEffect> Effect(uint16_t opcode, int32_t param1, int32_t param2,
-                                               uint16_t timing = CGameEffect::TIMING_PERMANENT)
-    {
-        return std::unique_ptr<CGameEffect>(Make(Record(opcode, param1, param2, timing, 0)));
-    }
     static CEffectStepPoison* OnlyPoisonStep(CGameSprite* pCreature)
     {
         if (pCreature->m_effectTimers.GetCount() != 1)

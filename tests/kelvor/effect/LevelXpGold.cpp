@@ -20,70 +20,8 @@ constexpr uint16_t kPermanent = CGameEffect::TIMING_PERMANENT;
 constexpr uint16_t kTemporary = CGameEffect::TIMING_RUNNING;
 constexpr uint32_t kStateDead = 0x800;
 
-// A creature that keeps each effect it is handed instead of taking it.
-class HandedCreature : public CGameSprite {
-public:
-    using CGameSprite::CGameSprite;
-
-    void AddEffect(CGameEffect* effect, uint8_t listKind, uint8_t noSave) override
-    {
-        handed.emplace_back(effect);
-        listKinds.push_back(listKind);
-        noSaves.push_back(noSave);
-    }
-    bool Register()
-    {
-        int32_t nId = -1;
-        if (g_pObjectRegistry->Add(&nId, this, INFINITE) != CGameObjectRegistry::kDone)
-            return false;
-        m_id = nId;
-        m_baseTypeAI.m_instanceId = nId;
-        m_startTypeAI.m_instanceId = nId;
-        CompleteConstruction();
-        return true;
-    }
-
-    std::vector<std::unique_ptr<CGameEffect>> handed;
-    std::vector<uint8_t> listKinds;
-    std::vector<uint8_t> noSaves;
-};
-
 class LevelXpGoldTest : public EffectHarness {
 protected:
-    HandedCreature* NewHandedCreature()
-    {
-        const std::string image = fixtures::CreatureWriter().Bytes();
-        const BYTE* pData = reinterpret_cast<const BYTE*>(image.data());
-        auto* pCreature = new HandedCreature(pData, static_cast<uint32_t>(image.size()));
-        EXPECT_TRUE(pCreature->ReadCreatureResource(pData, static_cast<uint32_t>(image.size()), 0));
-        if (!pCreature->Register()) {
-            ADD_FAILURE() << "creature not registered";
-            delete pCreature;
-            return nullptr;
-        }
-        return pCreature;
-    }
-    CGameSprite* NewNamed(const char* scriptName)
-    {
-        CGameSprite* pCreature = NewCreatureAt({100, 100});
-        if (pCreature != nullptr)
-            std::strncpy(pCreature->m_scriptName, scriptName, sizeof pCreature->m_scriptName - 1);
-        return pCreature;
-    }
-    static std::unique_ptr<CGameEffect> Effect(uint16_t opcode, int32_t param1, int32_t param2, uint16_t timing)
-    {
-        return std::unique_ptr<CGameEffect>(Make(Record(opcode, param1, param2, timing)));
-    }
-    static void Reload(CGameSprite* pCreature)
-    {
-        pCreature->m_derivedStats.Reload(pCreature->m_baseStats, nullptr, nullptr);
-        pCreature->m_bonusStats.Clear();
-    }
-    static uint32_t Base32(CGameSprite* pCreature, uint32_t nFileOffset)
-    {
-        const uint8_t* p = BaseField(pCreature, nFileOffset);
-        return static_cast<uint32_t>(p[0] | (p[1] << 8) | (p[2] << 16)) | (static_cast<uint32_t>(p[3]) << 24);
-    }
     // "wisxpbon": wisdom 17 gives 10 % more experience, 18 gives 15 %.
     void InstallWisdomBonus()
     {
@@ -135,7 +73,7 @@ TEST_F(LevelXpGoldTest, LevelDrainedBelowZeroKills)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.timing) + " " + std::to_string(c.param1));
-        HandedCreature* pCreature = NewHandedCreature();
+        NotingCreature* pCreature = NewNotingCreature();
         ASSERT_NE(pCreature, nullptr);
         SetBase8(pCreature, CGameSprite::OFS_LEVEL1, 3);
         auto effect = Effect(CGameEffect::OPCODE_LEVEL, c.param1, STAT_CHANGE_ADD, c.timing);
@@ -148,14 +86,14 @@ TEST_F(LevelXpGoldTest, LevelDrainedBelowZeroKills)
             continue;
         }
         ASSERT_EQ(pCreature->handed.size(), 1u);
-        const CGameEffect& death = *pCreature->handed[0];
+        const CGameEffect& death = *pCreature->handed[0].effect;
         EXPECT_EQ(typeid(death), typeid(CGameEffectDeath));
         EXPECT_EQ(death.param2, 4);
         EXPECT_EQ(death.timing, kPermanent);
         EXPECT_EQ(death.sourceId, -1);
         EXPECT_EQ(death.probability, 100);
-        EXPECT_EQ(pCreature->listKinds[0], 1);
-        EXPECT_EQ(pCreature->noSaves[0], 1);
+        EXPECT_EQ(pCreature->handed[0].listKind, 1);
+        EXPECT_EQ(pCreature->handed[0].noSave, 1);
     }
 }
 

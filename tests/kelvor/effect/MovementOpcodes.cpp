@@ -31,11 +31,6 @@ protected:
             std::strncpy(pCreature->m_scriptName, scriptName, sizeof pCreature->m_scriptName);
         return pCreature;
     }
-    static std::unique_ptr<CGameEffect> Effect(uint16_t opcode, int32_t param1 = 0, int32_t param2 = 0,
-                                               uint16_t timing = CGameEffect::TIMING_PERMANENT)
-    {
-        return std::unique_ptr<CGameEffect>(Make(Record(opcode, param1, param2, timing, 0)));
-    }
     static uint32_t BaseState(CGameSprite* pCreature)
     {
         const uint8_t* p = BaseField(pCreature, CGameSprite::OFS_STATE_FLAGS);

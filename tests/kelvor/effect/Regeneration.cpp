@@ -7,53 +7,15 @@
 
 namespace regenerationtest {
 
-// An effect the creature was handed, and the game tick it came at.
-struct Handed {
-    uint16_t opcode;
-    int32_t param1;
-    int32_t param2;
-    uint16_t timing;
-    uint8_t listKind;
-    uint8_t noSave;
-    uint32_t tick;
-};
-
-// A creature that notes each effect it is handed and then takes it as any
-// creature does.
-class NotingCreature : public CGameSprite {
-public:
-    using CGameSprite::CGameSprite;
-
-    void AddEffect(CGameEffect* effect, uint8_t listKind, uint8_t noSave) override
-    {
-        if (effect != nullptr)
-            handed.push_back({effect->opcode, effect->param1, effect->param2, effect->timing, listKind, noSave,
-                              GetEffectClock()});
-        CGameSprite::AddEffect(effect, listKind, noSave);
-    }
-    // Registers the creature and finishes it as CGameSprite::Create does.
-    bool Register()
-    {
-        int32_t nId = -1;
-        if (g_pObjectRegistry->Add(&nId, this, INFINITE) != CGameObjectRegistry::kDone)
-            return false;
-        m_id = nId;
-        m_baseTypeAI.m_instanceId = nId;
-        m_startTypeAI.m_instanceId = nId;
-        CompleteConstruction();
-        return true;
-    }
-    std::vector<Handed> Heals() const
-    {
-        std::vector<Handed> heals;
-        for (const Handed& h : handed)
-            if (h.opcode == CGameEffect::OPCODE_HEAL)
-                heals.push_back(h);
-        return heals;
-    }
-
-    std::vector<Handed> handed;
-};
+// The heals the creature was handed.
+std::vector<NotingCreature::Handed> Heals(const NotingCreature* pCreature)
+{
+    std::vector<NotingCreature::Handed> heals;
+    for (const NotingCreature::Handed& h : pCreature->handed)
+        if (h.opcode == CGameEffect::OPCODE_HEAL)
+            heals.push_back(h);
+    return heals;
+}
 
 constexpr uint16_t kTimed = CGameEffect::TIMING_DURATION;
 constexpr uint16_t kEquipped = CGameEffect::TIMING_WHILE_EQUIPPED;
@@ -85,15 +47,9 @@ protected:
     // statistics evaluated.
     NotingCreature* Creature(uint16_t maximum, uint16_t hitPoints)
     {
-        const std::string image = fixtures::CreatureWriter().Bytes();
-        const BYTE* pData = reinterpret_cast<const BYTE*>(image.data());
-        auto* pCreature = new NotingCreature(pData, static_cast<uint32_t>(image.size()));
-        EXPECT_TRUE(pCreature->ReadCreatureResource(pData, static_cast<uint32_t>(image.size()), 0));
-        if (!pCreature->Register()) {
-            ADD_FAILURE() << "creature not registered";
-            delete pCreature;
+        NotingCreature* pCreature = NewNotingCreature(true);
+        if (pCreature == nullptr)
             return nullptr;
-        }
         delete pCreature->m_animation.m_animationType;
         pCreature->m_animation.m_animationType = new creaturetest::TestAnimationType;
         pCreature->AddToArea(m_area, {200, 150}, 0, 0);
@@ -149,7 +105,7 @@ TEST_F(RegenerationTest, WhileWornItHealsAtEachIntervalBelowTheMaximum)
         }
         const std::string label = "param2 " + std::to_string(c.param2);
         std::vector<uint32_t> ticks;
-        for (const Handed& heal : pCreature->Heals()) {
+        for (const NotingCreature::Handed& heal : Heals(pCreature)) {
             ticks.push_back(heal.tick);
             EXPECT_EQ(heal.param1, c.healed) << label;
             EXPECT_EQ(heal.param2, 0) << label;
@@ -189,7 +145,7 @@ TEST_F(RegenerationTest, ATimedEffectHandsItsWorkToOneStep)
         pCreature->UpdateTimedEffectObjects(1);
     }
     std::vector<uint32_t> ticks;
-    for (const Handed& heal : pCreature->Heals())
+    for (const NotingCreature::Handed& heal : Heals(pCreature))
         ticks.push_back(heal.tick);
     EXPECT_EQ(ticks, (std::vector<uint32_t>{1016, 1032, 1048, 1064, 1080, 1096, 1112}));
     EXPECT_EQ(HitPoints(pCreature), 20);
@@ -212,7 +168,7 @@ TEST_F(RegenerationTest, ALongRegenerationKeepsItsWholeTime)
     }
     ASSERT_EQ(pCreature->m_effectTimers.GetCount(), 1);
     EXPECT_EQ(static_cast<CEffectStepCounter*>(pCreature->m_effectTimers.GetHead())->remaining, 44980);
-    EXPECT_EQ(pCreature->Heals().size(), 1u);
+    EXPECT_EQ(Heals(pCreature).size(), 1u);
 }
 
 // A param2 outside 0..3 is bad data: no step, and a worn effect keeps its

@@ -72,11 +72,6 @@ protected:
         return static_cast<int16_t>(Base16(pCreature, CGameSprite::OFS_HIT_POINTS));
     }
     // The factory's object of the opcode, owned by the test.
-    static std::unique_ptr<CGameEffect> Effect(uint16_t opcode, int32_t param1 = 0, int32_t param2 = 0,
-                                               uint16_t timing = CGameEffect::TIMING_PERMANENT)
-    {
-        return std::unique_ptr<CGameEffect>(Make(Record(opcode, param1, param2, timing, 0)));
-    }
     // A timed effect handed to the creature's timed list (its first timing
     // step runs the body once).
     static void Give(CGameSprite* pCreature, uint16_t opcode, int32_t param1, int32_t param2, int32_t seconds,
