@@ -180,6 +180,12 @@ Maker ClassOf(uint16_t opcode)
     // summoning, random summons and creature replacement
     // (end of summoning rows)
     // shape, sex, mirror images, name and portrait
+    case CGameEffectAnimationChange::OPCODE: return &Make<CGameEffectAnimationChange>;
+    case CGameEffectSexChange::OPCODE: return &Make<CGameEffectSexChange>;
+    case CGameEffectName::OPCODE: return &Make<CGameEffectName>;
+    case CGameEffectPortrait::OPCODE: return &Make<CGameEffectPortrait>;
+    case CGameEffectMirrorImage::OPCODE: return &Make<CGameEffectMirrorImage>;
+    case CGameEffectMirrorImageCount::OPCODE: return &Make<CGameEffectMirrorImageCount>;
     // (end of shape rows)
     // allegiance, alignment and behaviour
     // (end of allegiance rows)

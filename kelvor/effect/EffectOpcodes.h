@@ -2216,6 +2216,81 @@ public:
 // ---------------------------------------------------------------------------
 // Shape, sex, mirror images, name and portrait
 
+#include "app/KvUtil.h"   // CColorSetup, held by value below
+
+// Opcode 53, "ANIMATION_CHANGE": gives the creature the animation of the
+// low 16 bits of param1. A permanent change writes param1 into the base
+// record and ends; a lasting one stays and builds its animation again at
+// every evaluation (the evaluation first rebuilds from the base id).
+class CGameEffectAnimationChange : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_ANIMATION_CHANGE;
+    // Both constructors start without colours: an empty set-up and a null
+    // pointer. Code that builds the effect itself may fill colorSetup and
+    // point colorSetupPtr at it.
+    using CGameEffect::CGameEffect;
+    // The copy has colours only when this effect has, and then its pointer
+    // points at its own set-up.
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+
+    CColorSetup colorSetup;
+    CColorSetup* colorSetupPtr = nullptr;   // null or &colorSetup
+};
+
+// Opcode 71, "SEXCHANGE": param2 0 swaps the sex of the animation (bit 0x10
+// of the base animation id) and the gender 1 <-> 2 of the selectors; param2 1
+// sets gender param1 (1 clears the bit, 2 sets it). A permanent change also
+// writes the base id and the kept selector and ends; a lasting one works
+// again on the restored selectors at every evaluation.
+class CGameEffectSexChange : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_SEXCHANGE;
+    using CGameEffect::CGameEffect;
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 103, "NAME": the name's string reference becomes param1; ends.
+class CGameEffectName : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_NAME;
+    using CGameEffect::CGameEffect;
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 107, "PORTRAIT": with param2 0 the portrait becomes the resource;
+// ends either way.
+class CGameEffectPortrait : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_PORTRAIT;
+    using CGameEffect::CGameEffect;
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 119, "MIRROR_IMAGE": hands the creature an image count (opcode 159)
+// of level / 3 + 2 images, at most 8, with this effect's timing; ends.
+class CGameEffectMirrorImage : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_MIRROR_IMAGE;
+    using CGameEffect::CGameEffect;
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 159: param1 images are left. Sets the mirror-image state and shows
+// the count; stays while images are left, ends at 0 or on a dead creature.
+// The damage opcode lowers param1 as images take hits.
+class CGameEffectMirrorImageCount : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_MIRROR_IMAGE_COUNT;
+    using CGameEffect::CGameEffect;
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
 // (end of shape)
 
 // ---------------------------------------------------------------------------
