@@ -188,6 +188,12 @@ Maker ClassOf(uint16_t opcode)
     case CGameEffectMirrorImageCount::OPCODE: return &Make<CGameEffectMirrorImageCount>;
     // (end of shape rows)
     // allegiance, alignment and behaviour
+    case CGameEffectSlay::OPCODE: return &Make<CGameEffectSlay>;
+    case CGameEffectAlignmentReversal::OPCODE: return &Make<CGameEffectAlignmentReversal>;
+    case CGameEffectAlignmentChange::OPCODE: return &Make<CGameEffectAlignmentChange>;
+    case CGameEffectAIChange::OPCODE: return &Make<CGameEffectAIChange>;
+    case CGameEffectSetAIScript::OPCODE: return &Make<CGameEffectSetAIScript>;
+    case CGameEffectRetreatFrom::OPCODE: return &Make<CGameEffectRetreatFrom>;
     // (end of allegiance rows)
     // weapons, area view, detection and the inert classes
     // (end of weapons rows)

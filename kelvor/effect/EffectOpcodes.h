@@ -2296,6 +2296,113 @@ public:
 // ---------------------------------------------------------------------------
 // Allegiance, alignment and behaviour
 
+// What follows changes a creature's selector bytes (allegiance, kind,
+// class, alignment) or turns it on its enemy. Each body writes the
+// creature's own selector and m_baseTypeAI; what it writes into
+// m_startTypeAI is what survives the reset at the start of every
+// evaluation, so a permanent change ends the effect and a temporary one
+// writes itself again at each evaluation.
+
+// Opcode 55: kills the creature when one of its selector bytes (param2 2..8:
+// allegiance, general, race, class, specific, gender, alignment) equals
+// param1, or any creature when param1 is 0.
+class CGameEffectSlay : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_SLAY;
+
+    CGameEffectSlay(const CGameEffectRecord& record, const POINT& source, int32_t sourceId, const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 56: good and evil, law and chaos change places.
+class CGameEffectAlignmentReversal : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_ALIGNMENTREVERSAL;
+
+    CGameEffectAlignmentReversal(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                                 const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    // 0xHL with H and L in 1..3 gives 0x(4-H)(4-L); any other value gives 0.
+    static uint8_t ReverseAlignment(uint8_t alignment);
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 57: the alignment becomes the low byte of param2; a permanent
+// change shows the creature's own line about it.
+class CGameEffectAlignmentChange : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_ALIGNMENTCHANGE;
+
+    CGameEffectAlignmentChange(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                               const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 72: selector byte param2 (0 allegiance, 1 general, 2 race, 3 class,
+// 4 specific, 5 gender, 6 alignment) becomes the low byte of param1.
+class CGameEffectAIChange : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_AICHANGE;
+
+    CGameEffectAIChange(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                        const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 82: the creature turns hostile and goes after the effect's source
+// until the effect's time is up or the source is dead (the work is a
+// CEffectStepTurnOnSource); ends after its first application.
+class CGameEffectSetAIScript : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_SETAISCRIPT;
+
+    CGameEffectSetAIScript(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                           const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 110: unless the creature is of the kind param1/param2 names, the
+// source gives it an action: param2 7 a random walk, 8 a long random walk,
+// otherwise running away from the source.
+class CGameEffectRetreatFrom : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_RETREAT_FROM;
+
+    CGameEffectRetreatFrom(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                           const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
 // (end of allegiance)
 
 // ---------------------------------------------------------------------------
@@ -2431,4 +2538,16 @@ public:
 
 private:
     int32_t Flash(CGameSprite* target, const char* sound, uint8_t overlayKind);
+};
+
+// Kind 10: every tick puts an attack on the source at the head of the
+// creature's action queue; once `remaining` runs out or the source is dead
+// the creature's actions and path are dropped. The creature stays hostile.
+class CEffectStepTurnOnSource : public CEffectStep {
+public:
+    CEffectStepTurnOnSource() { kind = KIND_TURN_ON_SOURCE; }
+
+    int32_t Step(CGameSprite* target, int32_t elapsedTicks) override;   // 1
+
+    int32_t remaining = 0;     // ticks left
 };
