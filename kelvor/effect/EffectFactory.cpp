@@ -198,6 +198,11 @@ Maker ClassOf(uint16_t opcode)
     // weapons, area view, detection and the inert classes
     // (end of weapons rows)
     // item opcodes
+    case CGameEffectRemoveCurse::OPCODE: return &Make<CGameEffectRemoveCurse>;
+    case CGameEffectCreateItem::OPCODE: return &Make<CGameEffectCreateItem>;
+    case CGameEffectDestroyItem::OPCODE: return &Make<CGameEffectDestroyItem>;
+    case CGameEffectReplaceItem::OPCODE: return &Make<CGameEffectReplaceItem>;
+    case CGameEffectIdentify::OPCODE: return &Make<CGameEffectIdentify>;
     // (end of item opcodes rows)
     // polymorph
     // (end of polymorph rows)

@@ -2413,6 +2413,96 @@ public:
 // ---------------------------------------------------------------------------
 // Item opcodes
 
+
+// The item bodies below end in the pass that applies them (REPLACE_ITEM
+// tries again while no item object can be made). CREATE_ITEM and
+// REPLACE_ITEM leave a DESTROY_ITEM (opcode 123) on the creature's timed
+// list, delayed until the creating effect would end, so that a timed item
+// goes away with its effect; a permanent one leaves none.
+
+// Opcode 26, "REMOVECURSE": param2 1 ends the recurring texts (opcode 211
+// and the steps of kind 9) and touches no item; any other value moves every
+// cursed item (item flag 0x10) out of its slot into the backpack (dropped at
+// the creature's feet when that is full) and chooses the best melee weapon
+// again when the weapon in use was among them.
+class CGameEffectRemoveCurse : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_REMOVECURSE;
+
+    CGameEffectRemoveCurse(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                           const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 122, "CREATE_ITEM": a new item of the resource name in the first
+// free backpack slot (22..41 for a party member, 17..42 for any other
+// creature). A name the key table does not list makes nothing.
+class CGameEffectCreateItem : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_CREATE_ITEM;
+
+    CGameEffectCreateItem(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                          const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 123, "DESTROY_ITEM": destroys the carried item of the resource name
+// in the lowest slot (only that one) and has the creature re-evaluate.
+class CGameEffectDestroyItem : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_DESTROY_ITEM;
+
+    CGameEffectDestroyItem(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                           const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 143, "REPLACE_ITEM": a new item of the resource name in slot param1
+// (0..46), the item that was there destroyed, the slot equipped.
+class CGameEffectReplaceItem : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_REPLACE_ITEM;
+
+    CGameEffectReplaceItem(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                           const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 149, "IDENTIFY": ends at once and changes nothing.
+class CGameEffectIdentify : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_IDENTIFY;
+
+    CGameEffectIdentify(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                        const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
 // (end of item opcodes)
 
 // ---------------------------------------------------------------------------
