@@ -207,6 +207,13 @@ Maker ClassOf(uint16_t opcode)
     // polymorph
     // (end of polymorph rows)
     // spell casting, learning and locks
+    case CGameEffectDisableButton::OPCODE: return &Make<CGameEffectDisableButton>;
+    case CGameEffectDisableSpellType::OPCODE: return &Make<CGameEffectDisableSpellType>;
+    case CGameEffectCastSpell::OPCODE: return &Make<CGameEffectCastSpell>;
+    case CGameEffectLearnSpell::OPCODE: return &Make<CGameEffectLearnSpell>;
+    case CGameEffectCastSpellPoint::OPCODE: return &Make<CGameEffectCastSpellPoint>;
+    case CGameEffectAddInnateAbility::OPCODE: return &Make<CGameEffectAddInnateAbility>;
+    case CGameEffectRemoveInnateAbility::OPCODE: return &Make<CGameEffectRemoveInnateAbility>;
     // (end of spell casting rows)
     default: return nullptr;
     }

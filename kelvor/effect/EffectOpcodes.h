@@ -2513,6 +2513,120 @@ public:
 // ---------------------------------------------------------------------------
 // Spell casting, learning and locks
 
+// Opcode 144, "DISABLE_BUTTON": one kind of action button (param2, 0..5)
+// is disabled while the effect lasts; the flag is set again at every
+// evaluation, since the derived statistics start each one cleared.
+class CGameEffectDisableButton : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_DISABLE_BUTTON;
+
+    CGameEffectDisableButton(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                             const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 145, "DISABLE_SPELLTYPE": the creature cannot use mage (0), priest
+// (1) or innate (2) spells while the effect lasts; the quick spell buttons of
+// that kind are emptied at every evaluation.
+class CGameEffectDisableSpellType : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_DISABLE_SPELLTYPE;
+
+    CGameEffectDisableSpellType(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                                const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 146, "CAST_SPELL": the source creature casts the spell at the
+// target, at a caster level no lower than the spell's first ability asks.
+// Ends at once.
+class CGameEffectCastSpell : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_CAST_SPELL;
+
+    CGameEffectCastSpell(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                         const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 147, "LEARN_SPELL": adds the spell to the known mage (param2 0),
+// priest (1) or innate (2) list at the level its name carries. Ends at once.
+class CGameEffectLearnSpell : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_LEARN_SPELL;
+
+    CGameEffectLearnSpell(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                          const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 148, "CAST_SPELL_POINT": as CAST_SPELL, aimed at the effect's
+// target point. Ends at once.
+class CGameEffectCastSpellPoint : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_CAST_SPELL_POINT;
+
+    CGameEffectCastSpellPoint(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                              const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 171: grants one memorised use of an innate ability that the
+// resources know. Ends at once.
+class CGameEffectAddInnateAbility : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_ADD_INNATE_ABILITY;
+
+    CGameEffectAddInnateAbility(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                                const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 172: takes one use of an innate ability away. Ends at once.
+class CGameEffectRemoveInnateAbility : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_REMOVE_INNATE_ABILITY;
+
+    CGameEffectRemoveInnateAbility(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                                   const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
 // (end of spell casting)
 
 // ---------------------------------------------------------------------------
