@@ -2,6 +2,7 @@
 // against the skill, which of the victim's slots may be taken and in which
 // order they are searched, where the thief puts the item, and the coins.
 #include "kelvor/ai/ActionTestSupport.h"
+#include "kelvor/ai/FeedbackProbe.h"
 #include "kelvor/object/DoorTestSupport.h"
 
 #include "ai/ObjCreatureAI.h"
@@ -11,6 +12,9 @@
 #include "effect/CGameEffect.h"
 
 #include <functional>
+#include <initializer_list>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -55,9 +59,11 @@ protected:
         DoorTest::SetUp();
         m_pArea = &Load(fixtures::AreaFileWriter().Bytes());
         SeeWholeArea(*m_pArea);
+        m_feedback = std::make_unique<FeedbackProbe>(*m_app, *m_game, m_dir / "feedback.tlk");
     }
     void TearDown() override
     {
+        m_feedback.reset();
         m_game->m_partyCount = 0;
         DropPathRequests(*m_game);
         DoorTest::TearDown();
@@ -69,6 +75,7 @@ protected:
         CGameSprite& thief = partyMember ? NewMember(Centre(5, 5), false) : NewCreature(Centre(5, 5));
         thief.m_derivedStats.m_pickPockets = skill;
         thief.m_typeAI.m_instanceId = thief.GetId();
+        FeedbackProbe::Speaker(thief);
         return thief;
     }
     CGameSprite& Victim(int32_t cells, uint8_t personalSpace = 3)
@@ -114,6 +121,19 @@ protected:
                 ids.push_back(pMessage->m_trigger.m_id);
         return ids;
     }
+    // The feedback shown over the thief since the last call, as the lines
+    // of its categories.
+    std::vector<std::string> Said(CGameSprite& thief) { return m_feedback->Shown(thief.GetId()); }
+    static std::vector<std::string> Lines(std::initializer_list<int32_t> categories)
+    {
+        std::vector<std::string> lines;
+        for (int32_t category : categories)
+            lines.push_back(FeedbackProbe::Line(category));
+        return lines;
+    }
+
+    std::unique_ptr<FeedbackProbe> m_feedback;
+
     std::vector<int16_t> SlotsTaken(int32_t victimId)
     {
         std::vector<int16_t> slots;
@@ -141,6 +161,7 @@ TEST_F(PickPocketsTest, RefusalsFailBeforeAnyWalkOrRoll)
     Give(enemy, kBackpack);
     enemy.m_typeAI = CAIObjectType(255, 1, 1, 2, 0, 1, 0, enemy.GetId());
     EXPECT_EQ(thief.PickPockets(&enemy), kFailed);
+    EXPECT_EQ(Said(thief), Lines({49}));
     EXPECT_EQ(thief.m_destination.x, -1);
     EXPECT_EQ(thief.m_pathRequest, nullptr);
     EXPECT_EQ(m_app->m_cMessageQueue.m_list.GetCount(), 0);
@@ -169,6 +190,7 @@ TEST_F(PickPocketsTest, TheRollAgainstTheSkillDecidesWhetherTheVictimNotices)
                 EXPECT_EQ(pMessage->m_trigger.m_selector.m_instanceId, thief.GetId());
         EXPECT_EQ(SlotsTaken(victim.GetId()).size(), c.noticed ? 0u : 1u);
         EXPECT_EQ(thief.m_equipment.m_items[kBackpack] != nullptr, !c.noticed);
+        EXPECT_EQ(Said(thief), Lines({c.noticed ? 50 : 66}));
         thief.RemoveFromArea();
         victim.RemoveFromArea();
         m_game->m_partyCount = 0;
@@ -223,6 +245,7 @@ TEST_F(PickPocketsTest, WornHeldAndBarredItemsAreNeverTaken)
         crt::srand(SeedForTheft(1, start, false));
         EXPECT_EQ(thief.PickPockets(&victim), kDone);
         EXPECT_TRUE(SlotsTaken(victim.GetId()).empty());
+        EXPECT_EQ(Said(thief), Lines({51}));
         for (int32_t slot = 0; slot < CGameSpriteEquipment::NUM_SLOTS; ++slot)
             EXPECT_EQ(thief.m_equipment.m_items[slot], before[slot]) << slot;
     }
@@ -281,6 +304,7 @@ TEST_F(PickPocketsTest, TheThiefNeedsRoomInItsOwnRange)
         Give(victim, 30);
         crt::srand(SeedForTheft(1, 30, false));
         EXPECT_EQ(thief.PickPockets(&victim), c.result);
+        EXPECT_EQ(Said(thief), Lines({c.result == kFailed ? 52 : 66}));
         EXPECT_EQ(SlotsTaken(victim.GetId()).size(), c.slot >= 0 ? 1u : 0u);
         for (int32_t slot = CGameSpriteEquipment::SLOT_FIRST_QUICK_ITEM; slot < kBackpack; ++slot)
             EXPECT_EQ(thief.m_equipment.m_items[slot] != nullptr, slot == c.slot) << slot;
@@ -310,6 +334,7 @@ TEST_F(PickPocketsTest, AnOutsiderMayTakeCoinsInstead)
             EXPECT_EQ(gold[0]->m_mode, 1);
         }
         EXPECT_EQ(SlotsTaken(victim.GetId()).size(), partyMember ? 1u : 0u);
+        EXPECT_EQ(Said(thief), Lines({66}));
         thief.RemoveFromArea();
         victim.RemoveFromArea();
         m_game->m_partyCount = 0;

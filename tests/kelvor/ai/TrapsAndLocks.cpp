@@ -2,6 +2,7 @@
 // trigger regions of an area loaded from an area file; and the demo's thief
 // at work on the demo chest.
 #include "kelvor/ai/ActionTestSupport.h"
+#include "kelvor/ai/FeedbackProbe.h"
 #include "kelvor/object/DoorTestSupport.h"
 
 #include "ai/ObjCreatureAI.h"
@@ -16,6 +17,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -88,8 +90,14 @@ protected:
         return r;
     }
 
+    void SetUp() override
+    {
+        DoorTest::SetUp();
+        m_feedback = std::make_unique<FeedbackProbe>(*m_app, *m_game, m_dir / "feedback.tlk");
+    }
     void TearDown() override
     {
+        m_feedback.reset();
         DropPathRequests(*m_game);
         DoorTest::TearDown();
     }
@@ -113,8 +121,18 @@ protected:
     {
         CGameSprite& actor = NewCreature(at);
         actor.m_derivedStats.m_luck = kSureLuck;
+        FeedbackProbe::Speaker(actor);
         return actor;
     }
+
+    // The feedback shown over the actor since the last call: the line of
+    // the category, or nothing for -1.
+    std::vector<std::string> Said(CGameSprite& actor) { return m_feedback->Shown(actor.GetId()); }
+    static std::vector<std::string> Line(int32_t category)
+    {
+        return category < 0 ? std::vector<std::string>{} : std::vector<std::string>{FeedbackProbe::Line(category)};
+    }
+    std::unique_ptr<FeedbackProbe> m_feedback;
 
     std::vector<int16_t> TriggersSentTo(int32_t id)
     {
@@ -152,19 +170,20 @@ TEST_F(TrapsAndLocksTest, TrapRemovalBeatsMissesOrSetsOffTheTrap)
         std::vector<int16_t> triggers;
         bool trapStays;
         size_t statusMessages;
+        int32_t said;   // 34 removed, 35 failed
     } cases[] = {
-        {"door beaten", Door, 0, 30, 31, {86}, false, 1},
-        {"door missed by 30", Door, 0, 70, 31, {82, 95}, false, 1},
-        {"re-arming door missed by 30", Door, CGameDoor::FLAG_RESET_TRAP, 70, 31, {82, 95}, true, 0},
-        {"door missed by 20", Door, 0, 60, 31, {95}, true, 0},
-        {"door of 100 against 120", Door, 0, 100, 111, {82, 95}, false, 1},
-        {"region beaten", Region, 0, 30, 31, {86}, false, 1},
-        {"region missed by 30", Region, 0, 70, 31, {76, 95}, true, 0},
-        {"switched-off region", Region, CGameTrigger::FLAG_DEACTIVATED, 30, 31, {}, true, 0},
-        {"container beaten", Container, 0, 30, 31, {86}, false, 1},
-        {"container missed by 30", Container, 0, 70, 31, {82, 95}, false, 1},
-        {"re-arming container missed by 30", Container, CGameContainer::FLAG_RESET_TRAP, 70, 31, {82, 95}, true, 0},
-        {"container of 100 against 120", Container, 0, 100, 111, {82, 95}, false, 1},
+        {"door beaten", Door, 0, 30, 31, {86}, false, 1, 34},
+        {"door missed by 30", Door, 0, 70, 31, {82, 95}, false, 1, 35},
+        {"re-arming door missed by 30", Door, CGameDoor::FLAG_RESET_TRAP, 70, 31, {82, 95}, true, 0, 35},
+        {"door missed by 20", Door, 0, 60, 31, {95}, true, 0, 35},
+        {"door of 100 against 120", Door, 0, 100, 111, {82, 95}, false, 1, 35},
+        {"region beaten", Region, 0, 30, 31, {86}, false, 1, 34},
+        {"region missed by 30", Region, 0, 70, 31, {76, 95}, true, 0, 35},
+        {"switched-off region", Region, CGameTrigger::FLAG_DEACTIVATED, 30, 31, {}, true, 0, -1},
+        {"container beaten", Container, 0, 30, 31, {86}, false, 1, 34},
+        {"container missed by 30", Container, 0, 70, 31, {82, 95}, false, 1, 35},
+        {"re-arming container missed by 30", Container, CGameContainer::FLAG_RESET_TRAP, 70, 31, {82, 95}, true, 0, 35},
+        {"container of 100 against 120", Container, 0, 100, 111, {82, 95}, false, 1, 35},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -208,6 +227,7 @@ TEST_F(TrapsAndLocksTest, TrapRemovalBeatsMissesOrSetsOffTheTrap)
         actor.m_derivedStats.m_findTraps = c.skill;
 
         EXPECT_EQ(actor.RemoveTraps(pObject), kDone);
+        EXPECT_EQ(Said(actor), Line(c.said));
         EXPECT_TRUE(WokeScriptsOf(pObject->GetId()));
         EXPECT_EQ(TriggersSentTo(pObject->GetId()), c.triggers);
         EXPECT_EQ(*pTrapped != 0, c.trapStays);
@@ -241,14 +261,15 @@ TEST_F(TrapsAndLocksTest, LockPickingOpensADoorAtOnceAndAContainerByItsMessage)
         int32_t difficulty;
         int8_t skill;
         std::vector<int16_t> triggers;
+        int32_t said;   // 32 picked, 33 resisted
     } cases[] = {
-        {"container of 45 against 49", false, true, 45, 40, {87}},
-        {"door of 45 against 49", true, true, 45, 40, {87}},
-        {"container of 100", false, true, 100, 127, {96}},
-        {"door of 100", true, true, 100, 127, {96}},
-        {"door of 49 against 49", true, true, 49, 40, {96}},
-        {"container of 0 against -11", false, true, 0, -20, {96}},
-        {"unlocked container", false, false, 0, 40, {}},
+        {"container of 45 against 49", false, true, 45, 40, {87}, 32},
+        {"door of 45 against 49", true, true, 45, 40, {87}, 32},
+        {"container of 100", false, true, 100, 127, {96}, 33},
+        {"door of 100", true, true, 100, 127, {96}, 33},
+        {"door of 49 against 49", true, true, 49, 40, {96}, 33},
+        {"container of 0 against -11", false, true, 0, -20, {96}, 33},
+        {"unlocked container", false, false, 0, 40, {}, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -274,6 +295,7 @@ TEST_F(TrapsAndLocksTest, LockPickingOpensADoorAtOnceAndAContainerByItsMessage)
         actor.m_derivedStats.m_lockPicking = c.skill;
 
         EXPECT_EQ(actor.PickLock(pObject), kDone);
+        EXPECT_EQ(Said(actor), Line(c.said));
         EXPECT_TRUE(WokeScriptsOf(pObject->GetId()));
         EXPECT_EQ(TriggersSentTo(pObject->GetId()), c.triggers);
         const bool bPicked = c.triggers == std::vector<int16_t>{87};
@@ -339,13 +361,14 @@ TEST_F(TrapsAndLocksTest, ForcingALockUsesStrengthAndOpensTheDoor)
         int32_t difficulty;
         std::vector<int16_t> triggers;
         bool opened;
+        int32_t said;   // 46 forced or not locked, 47 resisted
     } cases[] = {
-        {"locked door of 50 against 54", true, true, 50, {87}, true},
-        {"locked door of 54 against 54", true, true, 54, {}, false},
-        {"locked door of 100", true, true, 100, {}, false},
-        {"unlocked door", true, false, 0, {}, false},
-        {"locked container of 50", false, true, 50, {87}, true},
-        {"locked container of 60", false, true, 60, {96}, false},
+        {"locked door of 50 against 54", true, true, 50, {87}, true, 46},
+        {"locked door of 54 against 54", true, true, 54, {}, false, 47},
+        {"locked door of 100", true, true, 100, {}, false, 47},
+        {"unlocked door", true, false, 0, {}, false, 46},
+        {"locked container of 50", false, true, 50, {87}, true, 46},
+        {"locked container of 60", false, true, 60, {96}, false, 47},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -369,6 +392,7 @@ TEST_F(TrapsAndLocksTest, ForcingALockUsesStrengthAndOpensTheDoor)
         actor.m_derivedStats.m_strengthExtra = 0;
 
         EXPECT_EQ(actor.ForceOpen(pObject), kDone);
+        EXPECT_EQ(Said(actor), Line(c.said));
         EXPECT_EQ(TriggersSentTo(pObject->GetId()), c.triggers);
         if (c.door) {
             CGameDoor& door = *static_cast<CGameDoor*>(pObject);
