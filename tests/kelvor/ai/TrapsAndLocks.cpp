@@ -1,6 +1,6 @@
 // Removing traps, picking locks and forcing them, on doors, containers and
 // trigger regions of an area loaded from an area file; and the demo's thief
-// at work on the demo chest.
+// at work on the demo chest, and the demo's summoning tables.
 #include "kelvor/ai/ActionTestSupport.h"
 #include "kelvor/ai/FeedbackProbe.h"
 #include "kelvor/object/DoorTestSupport.h"
@@ -11,6 +11,7 @@
 #include "fixtures/DemoAreaWriter.h"
 #include "fixtures/TempFolder.h"
 #include "fixtures/TwoDaWriter.h"
+#include "app/C2daTable.h"
 #include "game/CRuleTables.h"
 #include "object/CGameContainer.h"
 #include "object/CGameTrigger.h"
@@ -492,6 +493,26 @@ TEST_F(DemoChestTest, TheThiefDisarmsAndOpensTheDemoChest)
     RunMessages();
     EXPECT_EQ(pChest->m_trapped, 0);
     EXPECT_EQ(pChest->m_flags & CGameContainer::FLAG_LOCKED, 0u);
+}
+
+} // namespace
+
+namespace {
+
+// The demo's summoning tables name creatures the demo folder holds, one a
+// row in the first column, so that a summoning draw always finds its file.
+TEST_F(DemoChestTest, TheDemoSummoningTablesNameDemoCreatures)
+{
+    for (const char* name : fixtures::DemoArea::SummoningTables) {
+        SCOPED_TRACE(name);
+        C2daTable table;
+        table.Parse(DemoFile(std::string(name) + ".2da").c_str());
+        ASSERT_GT(table.GetHeight(), 0);
+        for (uint16_t row = 0; row < table.GetHeight(); ++row) {
+            const std::string creature = static_cast<LPCSTR>(table.GetAt(0, row));
+            EXPECT_FALSE(DemoFile(creature + ".CRE").empty()) << creature;
+        }
+    }
 }
 
 } // namespace
