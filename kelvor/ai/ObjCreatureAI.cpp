@@ -38,24 +38,6 @@ void CGameSprite::EnterAreaStep() {}
 // rolls and the walking into reach come with the creature AI's second
 // share ----
 
-// Least body: the trap stays; without a target the action fails.
-int16_t CGameSprite::RemoveTraps(CGameObject* target)
-{
-    return target != nullptr ? ACTION_DONE : ACTION_ERROR;
-}
-
-// Least body: the lock holds; without a target the action fails.
-int16_t CGameSprite::PickLock(CGameObject* target)
-{
-    return target != nullptr ? ACTION_DONE : ACTION_ERROR;
-}
-
-// Least body: the lock holds; without a target the action fails.
-int16_t CGameSprite::ForceOpen(CGameObject* target)
-{
-    return target != nullptr ? ACTION_DONE : ACTION_ERROR;
-}
-
 // Least body: only the script line; the berserk state comes with the
 // creature AI's second share.
 int16_t CGameSprite::Berserk()
