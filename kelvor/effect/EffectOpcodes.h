@@ -6,6 +6,8 @@
 
 #include "effect/CGameEffect.h"
 
+#include "app/KvUtil.h"
+
 class CComputedStats;
 
 // ---------------------------------------------------------------------------
@@ -2216,7 +2218,6 @@ public:
 // ---------------------------------------------------------------------------
 // Shape, sex, mirror images, name and portrait
 
-#include "app/KvUtil.h"   // CColorSetup, held by value below
 
 // Opcode 53, "ANIMATION_CHANGE": gives the creature the animation of the
 // low 16 bits of param1. A permanent change writes param1 into the base

@@ -12,6 +12,7 @@
 #include "creature/CFloatMessage.h"
 #include "creature/ObjCreature.h"
 #include "game/CGameObjectRegistry.h"
+#include "ai/ObjCreatureAI.h"
 #include "game/CVtxGame.h"
 #include "message/CMessage.h"
 #include "script/CAIObjectType.h"
@@ -22,11 +23,11 @@
 namespace allegianceopcodes {
 
 // Actions the bodies hand out.
-constexpr int16_t kActionBecomeHostile = 10;
-constexpr int16_t kActionRandomWalk = 85;
-constexpr int16_t kActionRunAwayFrom = 184;
-constexpr int16_t kActionRandomWalkRun = 250;
-constexpr int16_t kActionAttackRun = 251;
+using creatureai::kActionBecomeHostile;
+using creatureai::kActionRandomWalk;
+constexpr int16_t kActionRunAwayFrom = creatureai::kActionRunAwayFrom184;
+using creatureai::kActionRandomWalkRun;
+using creatureai::kActionAttackRun;
 
 // A random walk that does not end by itself.
 constexpr int32_t kEndlessWalk = 0x7FFFFFFF;

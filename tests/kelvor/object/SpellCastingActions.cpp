@@ -72,7 +72,7 @@ protected:
     {
         ScriptObjectTest::SetUp();
         // Abilities from levels 1, 4 and 7, each with an effect for the
-        // target of opcode 101, 102 or 103.
+        // target of opcode 101, 102 or 186.
         AbilityFileWriter levels = AbilityFileWriter::Spell();
         for (uint16_t n = 0; n < 3; ++n) {
             Ability ability;
@@ -81,11 +81,15 @@ protected:
             ability.firstEffect = n;
             levels.AddSpellAbility(ability);
         }
-        // The markers must not make the target refuse what comes after
-        // them: the effect immunity names an opcode without a class and the
-        // spell-level immunity a level beyond the nine.
+        // The markers must stay on the target and not make it refuse what
+        // comes after them: the effect immunity names an opcode without a
+        // class, the spell-level immunity a level beyond the nine, and the
+        // state flag sets no bit for a minute.
         for (uint16_t n = 0; n < 3; ++n) {
-            Effect marker = MakeEffect(static_cast<uint16_t>(101 + n), 2);
+            Effect marker = n < 2 ? MakeEffect(static_cast<uint16_t>(101 + n), 2)
+                                  : MakeEffect(CGameEffect::OPCODE_STATE_FLAGS, 2, CGameEffect::TIMING_DURATION, 60);
+            if (marker.opcode == CGameEffect::OPCODE_STATE_FLAGS)
+                marker.param1 = 1;
             if (marker.opcode == CGameEffect::OPCODE_IMMUNITYTOEFFECT)
                 marker.param2 = 61;
             if (marker.opcode == CGameEffect::OPCODE_IMMUNITYTOSPELLLEVEL)
@@ -202,13 +206,13 @@ TEST_F(SpellCastingTest, AbilityFollowsTheCasterLevel)
     EXPECT_EQ(feedback.Shown(caster.GetId()), std::vector<std::string>{"Casting"});
     // Named, the level is I1.
     EXPECT_EQ(Cast(caster, 181, &target, "SPWI301", 9), -1);
-    EXPECT_EQ(Opcodes(target.m_effects), (std::vector<uint16_t>{102, 103}));
+    EXPECT_EQ(Opcodes(target.m_effects), (std::vector<uint16_t>{102, 186}));
     // A spell by number with a level in I2 becomes the named form.
     EXPECT_EQ(Cast(caster, 181, &target, "", 2301, 1), -1);
     EXPECT_EQ(caster.m_curAction.m_string1, CString("SPWI301"));
     EXPECT_EQ(caster.m_curAction.m_int1, 1);
     EXPECT_EQ(caster.m_curAction.m_int2, 0);
-    EXPECT_EQ(Opcodes(target.m_effects), (std::vector<uint16_t>{102, 103, 101}));
+    EXPECT_EQ(Opcodes(target.m_effects), (std::vector<uint16_t>{102, 186, 101}));
     EXPECT_EQ(SharesHeld(), 0);
 }
 
