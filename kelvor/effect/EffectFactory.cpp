@@ -178,6 +178,11 @@ Maker ClassOf(uint16_t opcode)
     case CGameEffectRestoreMovementRate::OPCODE: return &Make<CGameEffectRestoreMovementRate>;
     // (end of movement rows)
     // summoning, random summons and creature replacement
+    case CGameEffectSummon::OPCODE: return &Make<CGameEffectSummon>;
+    case CGameEffectUnsummon::OPCODE: return &Make<CGameEffectUnsummon>;
+    case CGameEffectRandomSummon::OPCODE: return &Make<CGameEffectRandomSummon>;
+    case CGameEffectReplaceSelf::OPCODE: return &Make<CGameEffectReplaceSelf>;
+    case CGameEffectLeaveArea::OPCODE: return &Make<CGameEffectLeaveArea>;
     // (end of summoning rows)
     // shape, sex, mirror images, name and portrait
     case CGameEffectAnimationChange::OPCODE: return &Make<CGameEffectAnimationChange>;

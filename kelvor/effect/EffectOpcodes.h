@@ -2213,6 +2213,104 @@ public:
 // ---------------------------------------------------------------------------
 // Summoning, random summons and creature replacement
 
+// Opcode 67, "SUMMON": the target is the summoner. Makes one creature from
+// `resource` on the open square nearest to targetPoint, hands it the
+// summoner's side and, unless the effect is permanent, an UNSUMMON due when
+// this effect would end. Ends when the creature stands in the area, and also
+// when nothing could ever be made (a dead summoner, no area, no creature
+// resource); a creature that cannot be built or held is tried again at the
+// next pass.
+class CGameEffectSummon : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_SUMMON;
+
+    CGameEffectSummon(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                      const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 68, "UNSUMMON": the target leaves its area at its next update
+// unless it has joined the party. Ends at once.
+class CGameEffectUnsummon : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_UNSUMMON;
+
+    CGameEffectUnsummon(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                        const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 127, "RANDOM_SUMMON": the target is the summoner. param2 picks a
+// summoning table (and whether the summoner's side is turned round); one
+// creature name is drawn from it, and creatures of that name are made until
+// their experience has used up the budget in param1 (at least one). The
+// loop stops early at a creature that cannot be made or held, or one worth
+// no experience.
+class CGameEffectRandomSummon : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_RANDOM_SUMMON;
+
+    CGameEffectRandomSummon(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                            const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 151, "REPLACESELF": a creature from `resource` takes the target's
+// place; a target outside the party leaves its area. Tried again at the next
+// pass while the creature cannot be built or held.
+class CGameEffectReplaceSelf : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_REPLACESELF;
+
+    CGameEffectReplaceSelf(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                           const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 168: the target leaves its area at its next update, party members
+// too. Never ends by itself; the creature's removal takes it away.
+class CGameEffectLeaveArea : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_LEAVE_AREA;
+
+    CGameEffectLeaveArea(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                         const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+class CProjectile;
+
+// Gives the summoning visual of a random summon the colour of its param2:
+// the plain variants of the animal tables (3 and 4) colour range 0 of a
+// cell visual; every other variant, and a visual without cells, keeps its
+// own colour.
+void ColourSummoningVisual(CProjectile* visual, int32_t param2);
+
 // (end of summoning)
 
 // ---------------------------------------------------------------------------

@@ -303,7 +303,13 @@ void CProjectileCell::ReplaceCell(const CResourceName& name)
     SetCellResource(name);
 }
 
-void CProjectileCell::SetCellColour(int16_t /*range*/, int16_t /*colour*/) {}
+// Least body: the row is remembered for its range; a range outside the
+// palette changes nothing.
+void CProjectileCell::SetCellColour(int16_t range, int16_t colour)
+{
+    if (range >= 0 && range < RANGE_COUNT)
+        m_rangeColours[range] = colour;
+}
 
 void CProjectileCell::SetGlowBitmap(const CString& /*name*/) {}
 

@@ -152,6 +152,9 @@ public:
 // homing line, sinking from its launch height to the target's middle.
 class CProjectileCell : public CProjectile {
 public:
+    // Colour ranges 0..6 of the range palette (12 entries each from entry 4).
+    static constexpr int16_t RANGE_COUNT = 7;
+
     // Builds the main cell of the resource name; speed 10, draw flags
     // 0x20000, the standard terrain table.
     explicit CProjectileCell(const CResourceName& cell);
@@ -202,4 +205,7 @@ public:
     CBitmapImage m_glowBitmap;              // its palette replaces the cell's while drawing
     uint8_t m_useGlowBitmap = 0;
     int32_t m_blendValue = 0;               // with draw flag 2 the translucency level
+    // The gradient row each colour range was last given (-1: none); kept
+    // until the rows are read from the colour-gradient image.
+    int16_t m_rangeColours[RANGE_COUNT] = {-1, -1, -1, -1, -1, -1, -1};
 };
