@@ -184,10 +184,18 @@ Maker ClassOf(uint16_t opcode)
     // allegiance, alignment and behaviour
     // (end of allegiance rows)
     // weapons, area view, detection and the inert classes
+    case CGameEffectCreateWeapon::OPCODE: return &Make<CGameEffectCreateWeapon>;
+    case CGameEffectDestroyWeapon::OPCODE: return &Make<CGameEffectDestroyWeapon>;
+    case CGameEffectEquipWeapon::OPCODE: return &Make<CGameEffectEquipWeapon>;
+    case CGameEffectDither::OPCODE: return &Make<CGameEffectDither>;
+    case CGameEffectDetectAlignment::OPCODE: return &Make<CGameEffectDetectAlignment>;
+    case CGameEffectShowArea::OPCODE: return &Make<CGameEffectShowArea>;
+    case CGameEffectShowCreatures::OPCODE: return &Make<CGameEffectShowCreatures>;
     // (end of weapons rows)
     // item opcodes
     // (end of item opcodes rows)
     // polymorph
+    case CGameEffectPolymorph::OPCODE: return &Make<CGameEffectPolymorph>;
     // (end of polymorph rows)
     // spell casting, learning and locks
     // (end of spell casting rows)
