@@ -166,7 +166,7 @@ TEST_F(PolymorphTest, TheFormGivesTheBodyAndTheCreatureKeepsItsMind)
         for (int i = 0; i < 6; ++i)
             EXPECT_EQ(stats.m_disabledButtons[i], buttons[i]) << "button " << i;
 
-        // The form's clown animation reports its character part's id.
+        // The form's clown animation reports the id of its character body.
         ASSERT_NE(pCreature->m_animation.m_animationType, nullptr);
         EXPECT_EQ(pCreature->m_animation.m_animationType->m_animationId, kFormAnimationShown);
         EXPECT_EQ(SearchCount(at), nFootprint);
