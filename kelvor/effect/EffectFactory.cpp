@@ -201,6 +201,13 @@ Maker ClassOf(uint16_t opcode)
     case CGameEffectRetreatFrom::OPCODE: return &Make<CGameEffectRetreatFrom>;
     // (end of allegiance rows)
     // weapons, area view, detection and the inert classes
+    case CGameEffectCreateWeapon::OPCODE: return &Make<CGameEffectCreateWeapon>;
+    case CGameEffectDestroyWeapon::OPCODE: return &Make<CGameEffectDestroyWeapon>;
+    case CGameEffectEquipWeapon::OPCODE: return &Make<CGameEffectEquipWeapon>;
+    case CGameEffectDither::OPCODE: return &Make<CGameEffectDither>;
+    case CGameEffectDetectAlignment::OPCODE: return &Make<CGameEffectDetectAlignment>;
+    case CGameEffectShowArea::OPCODE: return &Make<CGameEffectShowArea>;
+    case CGameEffectShowCreatures::OPCODE: return &Make<CGameEffectShowCreatures>;
     // (end of weapons rows)
     // item opcodes
     case CGameEffectRemoveCurse::OPCODE: return &Make<CGameEffectRemoveCurse>;
@@ -210,6 +217,7 @@ Maker ClassOf(uint16_t opcode)
     case CGameEffectIdentify::OPCODE: return &Make<CGameEffectIdentify>;
     // (end of item opcodes rows)
     // polymorph
+    case CGameEffectPolymorph::OPCODE: return &Make<CGameEffectPolymorph>;
     // (end of polymorph rows)
     // spell casting, learning and locks
     case CGameEffectDisableButton::OPCODE: return &Make<CGameEffectDisableButton>;

@@ -2507,6 +2507,120 @@ public:
 // ---------------------------------------------------------------------------
 // Weapons, area view, detection and the inert classes
 
+// Takes the item out of one inventory slot (nothing for an empty slot or a
+// slot outside the 47): it is unequipped, handed to the game's disposable
+// list, and the best melee weapon is chosen when it was the selected one.
+// The creature code uses it too.
+void DestroyItemInSlot(CGameSprite* creature, int32_t slot);
+
+// Opcode 111: kept for the opcode table; it ends at once and does nothing.
+class CGameEffectCreateWeapon : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_CREATE_WEAPON;
+
+    CGameEffectCreateWeapon(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                            const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 112: destroys the first item of the resource name the creature
+// carries; the selected weapon gives way to the fist.
+class CGameEffectDestroyWeapon : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_DESTROY_WEAPON;
+
+    CGameEffectDestroyWeapon(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                             const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 113: does nothing and stays until its timing ends it.
+class CGameEffectEquipWeapon : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_EQUIP_WEAPON;
+
+    CGameEffectEquipWeapon(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                           const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 114: does nothing and stays until its timing ends it.
+class CGameEffectDither : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_DITHER;
+
+    CGameEffectDither(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                      const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 115: a creature of the alignment group in param2 (0 evil, 1 neutral,
+// 2 good) flashes in the group's colour and sounds the group's sound.
+class CGameEffectDetectAlignment : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_DETECT_ALIGNMENT;
+
+    CGameEffectDetectAlignment(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                               const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 117: uncovers the whole map of the area on screen, whichever area
+// the creature stands in.
+class CGameEffectShowArea : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_SHOW_AREA;
+
+    CGameEffectShowArea(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                        const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 118: does nothing and stays until its timing ends it.
+class CGameEffectShowCreatures : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_SHOW_CREATURES;
+
+    CGameEffectShowCreatures(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                             const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
 // (end of weapons)
 
 // ---------------------------------------------------------------------------
@@ -2606,6 +2720,26 @@ public:
 
 // ---------------------------------------------------------------------------
 // Polymorph
+
+// Opcode 135: gives the creature the body of the creature resource named by
+// `resource` (animation, armour classes, strength, dexterity, constitution
+// and attacks) while it keeps its own mind; mage and priest casting and four
+// action buttons are locked. The form is built and thrown away at every
+// evaluation, since the evaluation rebuilds the statistics each time. An
+// empty resource ends every polymorph of the creature.
+class CGameEffectPolymorph : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_POLYMORPH;
+
+    CGameEffectPolymorph(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                         const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
 
 // (end of polymorph)
 
