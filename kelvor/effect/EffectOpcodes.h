@@ -9,6 +9,7 @@
 #include "app/KvUtil.h"
 
 class CComputedStats;
+class CItem;
 
 // ---------------------------------------------------------------------------
 // Statistic changes
@@ -2508,10 +2509,19 @@ public:
 // Weapons, area view, detection and the inert classes
 
 // Takes the item out of one inventory slot (nothing for an empty slot or a
-// slot outside the 47): it is unequipped, handed to the game's disposable
-// list, and the best melee weapon is chosen when it was the selected one.
+// slot outside the 47): it is unequipped when its effects are on the
+// creature, handed to the game's disposable list, and the best melee weapon
+// is chosen when it was the selected one.
 // The creature code uses it too.
 void DestroyItemInSlot(CGameSprite* creature, int32_t slot);
+// Whether the item in the slot has its equipping effects on the creature:
+// worn, the weapon in use, or the launcher that weapon shoots from. Only
+// such an item is unequipped when it goes: unequipping a copy from the
+// backpack would take the effects of an equal item still worn.
+bool IsEquippedSlot(CGameSprite& creature, int32_t slot);
+// An item taken out of play: the game deletes it at the end of the tick
+// (it may still be drawn or read this tick), or at once without a game.
+void DisposeItem(CItem* item);
 
 // Opcode 111: kept for the opcode table; it ends at once and does nothing.
 class CGameEffectCreateWeapon : public CGameEffect {

@@ -101,19 +101,17 @@ void HandOver(const CGameEffect& effect, CGameEffect* pFollowUp, CGameSprite* ta
         target->AddEffect(pFollowUp, kTimedList, kNoSave);
 }
 
-// Whether the item in the slot has its equipping effects on the creature:
-// worn, the weapon in use, or the launcher that weapon shoots from.
-bool IsEquippedSlot(CGameSprite& creature, int32_t nSlot)
+} // namespace itemopcodes
+
+bool IsEquippedSlot(CGameSprite& creature, int32_t slot)
 {
-    if (nSlot <= Equipment::SLOT_LAST_WORN)
+    if (slot <= CGameSpriteEquipment::SLOT_LAST_WORN)
         return true;
     const int32_t nSelected = creature.m_equipment.m_selectedWeapon;
-    if (nSlot == nSelected)
+    if (slot == nSelected)
         return true;
-    return nSlot == creature.GetLauncherSlot(nSelected, creature.m_equipment.m_selectedAbility);
+    return slot == creature.GetLauncherSlot(nSelected, creature.m_equipment.m_selectedAbility);
 }
-
-} // namespace itemopcodes
 
 // ---- Opcode 26 ---------------------------------------------------------------------------------
 
@@ -242,10 +240,7 @@ int32_t CGameEffectDestroyItem::ApplyEffect(CGameSprite* target)
         equipment.m_items[nSlot] = nullptr;
         if (bEquipped)
             pItem->Unequip(target, TRUE, FALSE);
-        if (CVtxGame* pGame = Game())
-            pGame->AddDisposableItem(pItem);
-        else
-            delete pItem;
+        DisposeItem(pItem);
         break;
     }
     target->m_effectsDirty = TRUE;

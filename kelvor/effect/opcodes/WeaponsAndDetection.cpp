@@ -35,14 +35,6 @@ bool SessionActive()
 // An item that leaves the game goes to the disposable list (the game deletes
 // it when no draw can still reach it); without a game there is nobody to
 // hand it to.
-void Dispose(CItem* pItem)
-{
-    if (CVtxGame* pGame = Game())
-        pGame->AddDisposableItem(pItem);
-    else
-        delete pItem;
-}
-
 // The alignment groups: the alignments each finds, the pulse colour
 // (0xBBGGRR00) and the sound.
 struct AlignmentGroup {
@@ -74,6 +66,14 @@ DWORD NameColour(CGameSprite* target)
 
 } // namespace weaponopcodes
 
+void DisposeItem(CItem* item)
+{
+    if (CVtxGame* pGame = weaponopcodes::Game())
+        pGame->AddDisposableItem(item);
+    else
+        delete item;
+}
+
 void DestroyItemInSlot(CGameSprite* creature, int32_t slot)
 {
     using namespace weaponopcodes;
@@ -82,9 +82,11 @@ void DestroyItemInSlot(CGameSprite* creature, int32_t slot)
     CItem* pItem = creature->m_equipment.m_items[slot];
     if (pItem == nullptr)
         return;
+    const bool bEquipped = IsEquippedSlot(*creature, slot);
     creature->m_equipment.m_items[slot] = nullptr;
-    pItem->Unequip(creature, TRUE, FALSE);
-    Dispose(pItem);
+    if (bEquipped)
+        pItem->Unequip(creature, TRUE, FALSE);
+    DisposeItem(pItem);
     if (SessionActive())
         PostGameMessage(new CMessageSetInventory(creature, creature->GetId(), creature->GetId()));
     if (slot == creature->m_equipment.m_selectedWeapon)
@@ -155,13 +157,15 @@ int32_t CGameEffectDestroyWeapon::ApplyEffect(CGameSprite* target)
         CItem* pItem = equipment.m_items[nSlot];
         if (pItem == nullptr || pItem->m_resRef != resource)
             continue;
+        const bool bEquipped = IsEquippedSlot(*target, nSlot);
         if (equipment.m_selectedWeapon == nSlot) {
             equipment.m_selectedWeapon = kFistSlot;
             equipment.m_selectedAbility = 0;
         }
         equipment.m_items[nSlot] = nullptr;
-        pItem->Unequip(target, TRUE, FALSE);
-        Dispose(pItem);
+        if (bEquipped)
+            pItem->Unequip(target, TRUE, FALSE);
+        DisposeItem(pItem);
         if (SessionActive())
             PostGameMessage(new CMessageSetInventory(target, target->GetId(), target->GetId()));
         if (equipment.m_selectedWeapon == nSlot)

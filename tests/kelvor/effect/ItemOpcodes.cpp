@@ -294,6 +294,16 @@ TEST_F(ItemOpcodeTest, DestroyUnequipsOnlyAnItemInUse)
     Give(pCreature, ItemEffect(CGameEffect::OPCODE_DESTROY_ITEM, "RING", kPermanent, 0));
     EXPECT_TRUE(SlotsOf(pCreature, "RING").empty());
     EXPECT_EQ(pCreature->m_equippedEffects.GetCount(), 1);
+
+    // The slot routine the weapon opcodes and the creature use keeps the
+    // same rule.
+    Put(pCreature, 21, "BLADE");
+    DestroyItemInSlot(pCreature, 21);
+    EXPECT_EQ(SlotsOf(pCreature, "BLADE"), std::vector<int32_t>{43});
+    EXPECT_EQ(pCreature->m_equippedEffects.GetCount(), 1);
+    DestroyItemInSlot(pCreature, 43);
+    EXPECT_TRUE(SlotsOf(pCreature, "BLADE").empty());
+    EXPECT_EQ(pCreature->m_equippedEffects.GetCount(), 0);
 }
 
 // The new item takes the slot and is equipped, the old one is taken off and
