@@ -24,16 +24,6 @@
 
 // ---- Least bodies of the virtual operations, in slot order ----
 
-BOOL CGameSprite::CanSaveGame(DWORD& strRef)
-{
-    return CGameAIBase::CanSaveGame(strRef);
-}
-
-int16_t CGameSprite::ShowFloatingText()
-{
-    return 0;
-}
-
 // ---- Operations the selection group and the items use ----
 
 // ---- Least bodies the messages call; the real work comes with the

@@ -1151,8 +1151,6 @@ public:
     int16_t StartStoreAction(CGameSprite* target);
     int16_t CountKillStatAction();
     int16_t ShowHitOverlayAction(CGameSprite* target);
-    // Opens or closes the door whose object id is the action's int1.
-    int16_t ToggleDoorAction();
     int16_t AddToVariableOnce();
 
     // Proficiency slots 0..5 and the caster level.

@@ -434,10 +434,11 @@ int16_t CZvVtxScreenWorld::EndStore()
     return 0;
 }
 
-// Least body: no store screen opens yet.
-int32_t CZvVtxScreenWorld::StartStore(const CAIObjectType& /*cOwner*/, const CAIObjectType& /*cCustomer*/,
-                                      const CResourceName& /*cStore*/, uint8_t /*bAnnounce*/)
+// Least body: no store screen opens yet; the request is recorded.
+int32_t CZvVtxScreenWorld::StartStore(const CAIObjectType& cOwner, const CAIObjectType& cCustomer,
+                                      const CResourceName& cStore, uint8_t bAnnounce)
 {
+    m_startStoreCalls.push_back({cOwner, cCustomer, cStore, bAnnounce});
     return 0;
 }
 

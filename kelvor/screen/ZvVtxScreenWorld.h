@@ -411,6 +411,14 @@ public:
         uint8_t m_second;
     };
     std::vector<StartDialogCall> m_startDialogCalls;
+    // The stores asked for: the least store start opens no panel yet.
+    struct StartStoreCall {
+        CAIObjectType m_owner;
+        CAIObjectType m_customer;
+        CResourceName m_store;
+        uint8_t m_announce;
+    };
+    std::vector<StartStoreCall> m_startStoreCalls;
     // What the least dialogue start answers when it does not refuse.
     int32_t m_startDialogAnswer = 1;
     int32_t m_containerPanelOpens = 0;
