@@ -11,9 +11,15 @@
 // a field, over 200 objects in a std::vector. Counters: apply_ns (one
 // re-evaluation), baseline_ns and x_baseline (their ratio).
 //
+// BM_ApplyEffectsPolymorphed: one re-evaluation of a creature carrying the
+// same 200 effects and a running POLYMORPH, whose form is built from its
+// creature resource (held in the resource cache) at every evaluation.
+//
 // BM_DueCheck200: HasDueEffects of 200 creatures carrying 50 running effects
 // each, none due, so that every list is walked to its end; one iteration
-// is the check of all 200.
+// is the check of all 200. BM_DueCheck200Summoned: the same creatures
+// summoned, each with the UNSUMMON its summoning left waiting (a delayed
+// effect, not due).
 //
 // BM_CreateCopyDelete/<opcode>: the factory's object for a record of the
 // opcode, its copy, and both deleted.
@@ -43,6 +49,7 @@
 #include "screen/ZvVtxScreenWorld.h"
 
 #include "fixtures/CreatureWriter.h"
+#include "fixtures/KeyFileWriter.h"
 #include "fixtures/TalkTableWriter.h"
 #include "fixtures/TempFolder.h"
 
@@ -256,10 +263,55 @@ void BM_ApplyEffects200(benchmark::State& state)
 }
 BENCHMARK(BM_ApplyEffects200)->Iterations(1)->Unit(benchmark::kMicrosecond);
 
+// The form's creature file in the override folder, found through the key
+// table as the game finds it.
+void InstallForm(EffectWorld& world)
+{
+    fixtures::CreatureWriter form;
+    form.hitPoints = 60;
+    form.maxHitPoints = 60;
+    world.dir.WriteFile("override/FORM.CRE", form.Bytes());
+    world.dir.WriteFile("Dravek.key", fixtures::KeyFileWriter()
+                                          .AddResource("GONE", 1012, fixtures::KeyFileWriter::FolderLocator(0))
+                                          .Bytes());
+    CDimm& dimm = world.app->m_dimm;
+    dimm.AddIndexedFolder(".\\override\\", FALSE);
+    dimm.LoadKeyTable(".\\Dravek.key");
+    dimm.SetMemoryBudget(100000000);
+}
+
+void BM_ApplyEffectsPolymorphed(benchmark::State& state)
+{
+    EffectWorld world;
+    InstallForm(world);
+    CGameSprite* pCreature = world.NewCreature(false);
+    if (pCreature == nullptr) {
+        state.SkipWithError("no creature");
+        return;
+    }
+    for (int i = 0; i < 20; ++i)
+        pCreature->m_equippedEffects.AddTail(StatEffect(i, CGameEffect::TIMING_WHILE_EQUIPPED));
+    for (int i = 0; i < 180; ++i)
+        pCreature->m_effects.AddTail(StatEffect(i, CGameEffect::TIMING_RUNNING));
+    CGameEffectRecord record =
+        Record(CGameEffect::OPCODE_POLYMORPH, 0, 0, CGameEffect::TIMING_RUNNING, static_cast<int32_t>(kClock + kFarTicks));
+    CResourceName("FORM").CopyTo(record.resource);
+    pCreature->m_effects.AddTail(Make(record));
+    pCreature->ApplyEffects();
+    if (pCreature->m_effects.GetCount() != 181) {
+        state.SkipWithError("the polymorph ended during the evaluation");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(pCreature->ApplyEffects());
+}
+BENCHMARK(BM_ApplyEffectsPolymorphed)->Unit(benchmark::kMicrosecond);
+
 // ---- The due check ----
 
 void BM_DueCheck200(benchmark::State& state)
 {
+    const bool bSummoned = state.range(0) != 0;
     EffectWorld world;
     std::vector<CGameSprite*> creatures;
     for (int c = 0; c < 200; ++c) {
@@ -270,6 +322,10 @@ void BM_DueCheck200(benchmark::State& state)
         }
         for (int i = 0; i < 50; ++i)
             pCreature->m_effects.AddTail(StatEffect(i, CGameEffect::TIMING_RUNNING));
+        if (bSummoned)
+            pCreature->m_effects.AddTail(Make(Record(CGameEffect::OPCODE_UNSUMMON, 0, 0,
+                                                     CGameEffect::TIMING_DELAY_PERMANENT,
+                                                     static_cast<int32_t>(kClock + kFarTicks))));
         creatures.push_back(pCreature);
     }
     int32_t due = 0;
@@ -281,7 +337,8 @@ void BM_DueCheck200(benchmark::State& state)
     if (due != 0)
         state.SkipWithError("an effect was due");
 }
-BENCHMARK(BM_DueCheck200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DueCheck200)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DueCheck200)->Arg(1)->Name("BM_DueCheck200Summoned")->Unit(benchmark::kMicrosecond);
 
 // ---- Factory, copy and stored form ----
 

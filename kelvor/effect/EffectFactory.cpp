@@ -228,6 +228,30 @@ Maker ClassOf(uint16_t opcode)
     case CGameEffectAddInnateAbility::OPCODE: return &Make<CGameEffectAddInnateAbility>;
     case CGameEffectRemoveInnateAbility::OPCODE: return &Make<CGameEffectRemoveInnateAbility>;
     // (end of spell casting rows)
+    // sparkle
+    // (end of sparkle rows)
+    // visual, text, sound and movie opcodes
+    // (end of visual text sound rows)
+    // non-cumulative bonuses and the curse
+    // (end of non-cumulative rows)
+    // protection spell states
+    // (end of protection spell rows)
+    // hit point transfer
+    // (end of hit point transfer rows)
+    // screen shake, flash and tint
+    // (end of screen rows)
+    // projectile spell
+    // (end of projectile spell rows)
+    // blessing and curse aura
+    // (end of aura rows)
+    // evil-seeking beam
+    // (end of beam rows)
+    // hostile double
+    // (end of hostile double rows)
+    // hit point and armour bonus
+    // (end of hit point bonus rows)
+    // scene, markers and recurring text
+    // (end of scene rows)
     default: return nullptr;
     }
 }

@@ -2873,6 +2873,66 @@ public:
 // (end of spell casting)
 
 // ---------------------------------------------------------------------------
+// Sparkle
+
+// (end of sparkle)
+
+// ---------------------------------------------------------------------------
+// Visual, text, sound and movie opcodes
+
+// (end of visual text sound)
+
+// ---------------------------------------------------------------------------
+// Non-cumulative bonuses and the curse
+
+// (end of non-cumulative)
+
+// ---------------------------------------------------------------------------
+// Protection spell states
+
+// (end of protection spell)
+
+// ---------------------------------------------------------------------------
+// Hit point transfer
+
+// (end of hit point transfer)
+
+// ---------------------------------------------------------------------------
+// Screen shake, flash and tint
+
+// (end of screen)
+
+// ---------------------------------------------------------------------------
+// Projectile spell
+
+// (end of projectile spell)
+
+// ---------------------------------------------------------------------------
+// Blessing and curse aura
+
+// (end of aura)
+
+// ---------------------------------------------------------------------------
+// Evil-seeking beam
+
+// (end of beam)
+
+// ---------------------------------------------------------------------------
+// Hostile double
+
+// (end of hostile double)
+
+// ---------------------------------------------------------------------------
+// Hit point and armour bonus
+
+// (end of hit point bonus)
+
+// ---------------------------------------------------------------------------
+// Scene, markers and recurring text
+
+// (end of scene)
+
+// ---------------------------------------------------------------------------
 // Step objects
 //
 // The work an effect body leaves on its target creature: each class's Step

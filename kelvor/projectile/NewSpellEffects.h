@@ -111,6 +111,7 @@ public:
     uint32_t startDelay = 0;                 // updates before it shows
     uint8_t fadeStep = 0;                    // blend added per update while fading; 0 ends at once
     int32_t fading = 0;
+    int32_t followTarget = 0;                // moves with its target object
     // The RGB tint of the cell's palette (NO_COLOUR none); an attached
     // visual is stored with it.
     uint32_t paletteColour = NO_COLOUR;

@@ -7,14 +7,25 @@
 #include "game/CVtxGame.h"
 #include "script/CAIObjectType.h"
 
+#include <cmath>
 #include <initializer_list>
 
 CSpellVisualMode* g_pSpellVisualMode = nullptr;
 
-// Least bodies until the spell visuals are built: the mode publishes itself
-// and starts off; the tables stay empty until then.
-CSpellVisualMode::CSpellVisualMode() : m_sineTable{}, m_scaledSineTable{}, m_cosineTable{}, m_scaledCosineTable{}
+// The mode publishes itself and starts off. The tables hold whole degrees;
+// the scaled ones give the vertical part of a circle on the playfield,
+// whose vertical distances count 3/4 of horizontal ones.
+CSpellVisualMode::CSpellVisualMode()
 {
+    // The degree factor is kept in this form, not as pi / 180.
+    constexpr double kRadiansPerDegree = 0.017453292519444445;
+    for (int d = 0; d < TABLE_SIZE; ++d) {
+        const double r = d * kRadiansPerDegree;
+        m_sineTable[d] = std::sin(r);
+        m_scaledSineTable[d] = std::sin(r) * 3.0 / 4.0;
+        m_cosineTable[d] = std::cos(r);
+        m_scaledCosineTable[d] = std::cos(r) * 3.0 / 4.0;
+    }
     g_pSpellVisualMode = this;
     Reset();
 }

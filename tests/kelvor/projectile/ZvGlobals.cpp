@@ -85,3 +85,20 @@ TEST_F(ZvGlobalsTest, WorldScreenFetchesTheHitPointTextsWhenAGameStarts)
 }
 
 } // namespace
+
+// The tables by whole degrees: 90 gives sine 1 and scaled sine 0.75, 180 a
+// cosine of -1 and a scaled cosine of -0.75.
+TEST(SpellVisualModeTables, WholeDegreesAndTheThreeQuarterScale)
+{
+    CSpellVisualMode* const pPublished = g_pSpellVisualMode;
+    {
+        CSpellVisualMode mode;
+        EXPECT_DOUBLE_EQ(mode.m_sineTable[90], 1.0);
+        EXPECT_DOUBLE_EQ(mode.m_scaledSineTable[90], 0.75);
+        EXPECT_NEAR(mode.m_cosineTable[90], 0.0, 1e-9);
+        EXPECT_DOUBLE_EQ(mode.m_cosineTable[180], -1.0);
+        EXPECT_DOUBLE_EQ(mode.m_scaledCosineTable[180], -0.75);
+        EXPECT_NEAR(mode.m_sineTable[359], -0.0174524, 1e-6);
+    }
+    g_pSpellVisualMode = pPublished;
+}
