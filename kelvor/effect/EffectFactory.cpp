@@ -231,6 +231,15 @@ Maker ClassOf(uint16_t opcode)
     // sparkle
     // (end of sparkle rows)
     // visual, text, sound and movie opcodes
+    case CGameEffectVisualAnimationEffect::OPCODE: return &Make<CGameEffectVisualAnimationEffect>;
+    case CGameEffectSetSequence::OPCODE: return &Make<CGameEffectSetSequence>;
+    case CGameEffectDisplayString::OPCODE: return &Make<CGameEffectDisplayString>;
+    case CGameEffectCastingGlow::OPCODE: return &Make<CGameEffectCastingGlow>;
+    case CGameEffectVisualSpellHit::OPCODE: return &Make<CGameEffectVisualSpellHit>;
+    case CGameEffectPortraitIcon::OPCODE: return &Make<CGameEffectPortraitIcon>;
+    case CGameEffectPlayMovie::OPCODE: return &Make<CGameEffectPlayMovie>;
+    case CGameEffectHitOverlay::OPCODE: return &Make<CGameEffectHitOverlay>;
+    case CGameEffectPlaySound::OPCODE: return &Make<CGameEffectPlaySound>;
     // (end of visual text sound rows)
     // non-cumulative bonuses and the curse
     // (end of non-cumulative rows)

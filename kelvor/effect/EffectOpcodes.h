@@ -2880,6 +2880,148 @@ public:
 // ---------------------------------------------------------------------------
 // Visual, text, sound and movie opcodes
 
+// Opcode 121: does nothing and stays for its duration.
+class CGameEffectVisualAnimationEffect : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_VISUAL_ANIMATION_EFFECT;
+
+    CGameEffectVisualAnimationEffect(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                                     const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 138: plays animation sequence param2 (low byte); it waits while
+// the creature's saved statistics say it is dead.
+class CGameEffectSetSequence : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_SETSEQUENCE;
+
+    CGameEffectSetSequence(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                           const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 139: shows talk-table string param1 (-1 none) with the creature's
+// name in its name colour, when the effect texts allow it; ends at once.
+class CGameEffectDisplayString : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_DISPLAYSTRING;
+
+    CGameEffectDisplayString(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                             const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 140: the glow of spell school param2 (9..16) around the creature,
+// shown in the area the player looks at for the ticks the effect has left
+// (as a byte); ends at once.
+class CGameEffectCastingGlow : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_CASTINGGLOW;
+
+    CGameEffectCastingGlow(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                           const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 141: the spell-hit visual param2 picks, on the creature in its
+// area; ends at once. Values without a visual show nothing.
+class CGameEffectVisualSpellHit : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_VISUALSPELLHIT;
+
+    CGameEffectVisualSpellHit(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                              const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 142: ends at once and changes nothing.
+class CGameEffectPortraitIcon : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_PORTRAITICON;
+
+    CGameEffectPortraitIcon(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                            const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 152: plays the movie resource when the key table lists it (param2
+// goes to the projector); ends at once.
+class CGameEffectPlayMovie : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_PLAYMOVIE;
+
+    CGameEffectPlayMovie(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                         const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 170: the hit overlay param2 picks (1..9), renewed at every
+// evaluation while the effect lasts.
+class CGameEffectHitOverlay : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_HIT_OVERLAY;
+
+    CGameEffectHitOverlay(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                          const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 174: plays the sound resource at the creature; ends at once.
+class CGameEffectPlaySound : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_PLAY_SOUND;
+
+    CGameEffectPlaySound(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                         const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
 // (end of visual text sound)
 
 // ---------------------------------------------------------------------------

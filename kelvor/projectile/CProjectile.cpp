@@ -204,11 +204,15 @@ int16_t CProjectile::GetDirection(int32_t x, int32_t y)
 // Least body: the projectile's sounds come with the projectile classes.
 void CProjectile::PlaySound(CResourceName /*name*/, int32_t /*looping*/, int32_t /*fireAndForget*/) {}
 
-// Least body for a creature until the animations give their heights: a
-// creature launches from the height of any other object.
-int32_t CProjectile::GetLaunchHeight(CGameObject* /*source*/)
+// A creature launches from the height its animation gives; any other object
+// from a fixed height.
+int32_t CProjectile::GetLaunchHeight(CGameObject* source)
 {
-    return m_launchFromHeightFlag != 0 ? kNonCreatureLaunchHeight : 0;
+    if (m_launchFromHeightFlag == 0)
+        return 0;
+    if (source == nullptr || source->GetObjectType() != CGameObject::TYPE_CREATURE)
+        return kNonCreatureLaunchHeight;
+    return static_cast<CGameSprite*>(source)->GetAnimation().GetValueB();
 }
 
 BYTE CProjectile::GetObjectPosition(int32_t objectId, POINT* point, uint8_t edge)
@@ -316,4 +320,118 @@ void CProjectileCell::SetGlowBitmap(const CString& /*name*/) {}
 int32_t CProjectileCell::IsSourceReleased()
 {
     return 1;
+}
+
+// ---- Shown-in-place visuals -----------------------------------------------------------------
+
+namespace projectileplacing {
+
+// Registers the projectile and adds it to the area's sorted list at the
+// point; false when there is no area or the registry refuses it.
+bool Enter(CProjectile& projectile, CGameArea* area, const POINT& point, int32_t height)
+{
+    if (area == nullptr || g_pObjectRegistry == nullptr)
+        return false;
+    int32_t nId = -1;
+    if (g_pObjectRegistry->Add(&nId, &projectile, INFINITE) != CGameObjectRegistry::kDone)
+        return false;
+    projectile.m_id = nId;
+    projectile.m_area = area;
+    projectile.m_destination = point;
+    projectile.AddToArea(area, point, height, CGameObject::LIST_SORTED);
+    return true;
+}
+
+// The common Fire of the visuals below: it plays where it is fired; the
+// caller gives it up, so one that cannot enter the area is deleted.
+void FireInPlace(CProjectile& projectile, CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y,
+                 int32_t height)
+{
+    projectile.m_sourceId = sourceId;
+    projectile.m_targetId = targetId;
+    if (!Enter(projectile, area, POINT{x, y}, height))
+        delete &projectile;
+}
+
+} // namespace projectileplacing
+
+CProjectileBurst::CProjectileBurst(const CResourceName& cell, const CResourceName& sound, const CResourceName& bitmap,
+                                   uint32_t drawFlags, int32_t blendValue)
+    : CProjectileCell(cell), m_cell(cell), m_bitmap(bitmap)
+{
+    m_useGlowBitmap = bitmap.IsEmpty() ? 0 : 1;
+    SetFireSound(sound);
+    m_drawFlags = drawFlags;
+    m_blendValue = blendValue;
+}
+
+void CProjectileBurst::Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y,
+                            int32_t height, int16_t /*extra*/)
+{
+    projectileplacing::FireInPlace(*this, area, sourceId, targetId, x, y, height);
+}
+
+CProjectileStrike::CProjectileStrike(const CResourceName& cell, const CResourceName& sound, uint8_t colour,
+                                     int32_t blendFlag, int32_t randomFrameFlag, uint16_t life)
+    : CProjectileCell(cell), m_cell(cell), m_blendFlag(blendFlag), m_randomFrameFlag(randomFrameFlag), m_life(life)
+{
+    if (colour != NO_COLOUR)
+        SetCellColour(0, colour);
+    SetFireSound(sound);
+}
+
+void CProjectileStrike::Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y,
+                             int32_t height, int16_t /*extra*/)
+{
+    projectileplacing::FireInPlace(*this, area, sourceId, targetId, x, y, height);
+}
+
+CProjectileDimensionDoor::CProjectileDimensionDoor(const CResourceName& baseName, const CResourceName& sound,
+                                                   const CResourceName& bitmap, uint32_t drawFlags,
+                                                   int32_t blendValue)
+    : CProjectileCell(baseName), m_baseName(baseName), m_cell(baseName), m_bitmap(bitmap)
+{
+    m_cell.Append("2");
+    m_useGlowBitmap = bitmap.IsEmpty() ? 0 : 1;
+    SetFireSound(sound);
+    m_drawFlags = drawFlags;
+    m_blendValue = blendValue;
+}
+
+void CProjectileDimensionDoor::Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y,
+                                    int32_t height, int16_t /*extra*/)
+{
+    projectileplacing::FireInPlace(*this, area, sourceId, targetId, x, y, height);
+}
+
+CProjectileCastingGlow::CProjectileCastingGlow(const CResourceName& cell, const CResourceName& sound,
+                                               const CResourceName& bitmap, uint32_t drawFlags, uint8_t duration,
+                                               int32_t blendValue, uint8_t startDelay)
+    : CProjectileCell(cell), m_cell(cell), m_bitmap(bitmap), m_duration(duration), m_loopCounter(duration),
+      m_startDelay(startDelay)
+{
+    m_useGlowBitmap = bitmap.IsEmpty() ? 0 : 1;
+    SetFireSound(sound);
+    m_drawFlags = drawFlags;
+    m_blendValue = blendValue;
+    SetLaunchFromHeight(1);
+}
+
+void CProjectileCastingGlow::Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y,
+                                  int32_t height, int16_t /*extra*/)
+{
+    projectileplacing::FireInPlace(*this, area, sourceId, targetId, x, y, height);
+}
+
+CProjectileBoom::CProjectileBoom()
+    : CProjectileCell(CResourceName("SPBOOM"))
+{
+    SetCellColour(0, DEFAULT_COLOUR);
+    SetDirectionCount(1);
+}
+
+void CProjectileBoom::PlaceAt(CGameArea* area, int32_t x, int32_t y)
+{
+    if (!projectileplacing::Enter(*this, area, POINT{x, y}, 0))
+        delete this;
 }

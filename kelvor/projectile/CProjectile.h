@@ -209,3 +209,87 @@ public:
     // until the rows are read from the colour-gradient image.
     int16_t m_rangeColours[RANGE_COUNT] = {-1, -1, -1, -1, -1, -1, -1};
 };
+
+// The shown-in-place visuals of the spell family. Least forms until they
+// play: each keeps its construction values and, fired, registers itself and
+// enters its area at the point it is given (or is deleted when it cannot),
+// where it stays until the area lets it go; nothing moves or draws yet.
+
+// A spell hit on a creature: a cell recoloured by a palette bitmap when one
+// is named.
+class CProjectileBurst : public CProjectileCell {
+public:
+    CProjectileBurst(const CResourceName& cell, const CResourceName& sound, const CResourceName& bitmap,
+                     uint32_t drawFlags, int32_t blendValue);
+
+    void Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
+              int16_t extra) override;                                             // 35
+
+    CResourceName m_cell;
+    CResourceName m_bitmap;                 // the palette bitmap; empty keeps the cell's colours
+};
+
+// A pillar of cell sequences on its target that lasts a number of ticks.
+class CProjectileStrike : public CProjectileCell {
+public:
+    static constexpr uint8_t NO_COLOUR = 255;
+
+    // A colour other than NO_COLOUR becomes colour range 0.
+    CProjectileStrike(const CResourceName& cell, const CResourceName& sound, uint8_t colour, int32_t blendFlag,
+                      int32_t randomFrameFlag, uint16_t life);
+
+    void Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
+              int16_t extra) override;                                             // 35
+
+    CResourceName m_cell;
+    int32_t m_blendFlag = 0;                // nonzero draws translucent
+    int32_t m_randomFrameFlag = 0;
+    uint16_t m_life = 0;                    // ticks left
+};
+
+// The opening, holding and closing door of a base cell and the cell of the
+// base name followed by "2".
+class CProjectileDimensionDoor : public CProjectileCell {
+public:
+    CProjectileDimensionDoor(const CResourceName& baseName, const CResourceName& sound, const CResourceName& bitmap,
+                             uint32_t drawFlags, int32_t blendValue);
+
+    void Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
+              int16_t extra) override;                                             // 35
+
+    CResourceName m_baseName;
+    CResourceName m_cell;                   // the base name with "2"
+    CResourceName m_bitmap;
+    uint8_t m_stage = 0;                    // 0..5
+};
+
+// The glow of a spell school around a casting creature, shown for its
+// duration in ticks after its start delay. It launches from the height of
+// its creature.
+class CProjectileCastingGlow : public CProjectileCell {
+public:
+    CProjectileCastingGlow(const CResourceName& cell, const CResourceName& sound, const CResourceName& bitmap,
+                           uint32_t drawFlags, uint8_t duration, int32_t blendValue, uint8_t startDelay);
+
+    void Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
+              int16_t extra) override;                                             // 35
+
+    CResourceName m_cell;
+    CResourceName m_bitmap;
+    uint8_t m_duration = 0;                 // the lifetime it was given, in ticks
+    uint8_t m_loopCounter = 0;
+    uint8_t m_startDelay = 0;
+};
+
+// An explosion of the cell "SPBOOM" that plays once where it is placed; it
+// never flies and never delivers what it carries.
+class CProjectileBoom : public CProjectileCell {
+public:
+    static constexpr int16_t DEFAULT_COLOUR = 67;
+
+    CProjectileBoom();
+
+    // Registers it and adds it to the area at (x, y); it deletes itself when
+    // the registry refuses it.
+    virtual void PlaceAt(CGameArea* area, int32_t x, int32_t y);                   // 74
+};
