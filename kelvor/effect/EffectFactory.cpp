@@ -233,6 +233,13 @@ Maker ClassOf(uint16_t opcode)
     // visual, text, sound and movie opcodes
     // (end of visual text sound rows)
     // non-cumulative bonuses and the curse
+    case CGameEffectNonCumulativeAid::OPCODE: return &Make<CGameEffectNonCumulativeAid>;
+    case CGameEffectNonCumulativeBless::OPCODE: return &Make<CGameEffectNonCumulativeBless>;
+    case CGameEffectNonCumulativeChant::OPCODE: return &Make<CGameEffectNonCumulativeChant>;
+    case CGameEffectNonCumulativeDrawUponHolyMight::OPCODE: return &Make<CGameEffectNonCumulativeDrawUponHolyMight>;
+    case CGameEffectNonCumulativeLuck::OPCODE: return &Make<CGameEffectNonCumulativeLuck>;
+    case CGameEffectNonCumulativeChantBad::OPCODE: return &Make<CGameEffectNonCumulativeChantBad>;
+    case CGameEffectNonCumulativeCurse::OPCODE: return &Make<CGameEffectNonCumulativeCurse>;
     // (end of non-cumulative rows)
     // protection spell states
     // (end of protection spell rows)
@@ -243,6 +250,7 @@ Maker ClassOf(uint16_t opcode)
     // projectile spell
     // (end of projectile spell rows)
     // blessing and curse aura
+    case CGameEffectBlessCurseAura::OPCODE: return &Make<CGameEffectBlessCurseAura>;
     // (end of aura rows)
     // evil-seeking beam
     // (end of beam rows)
