@@ -242,6 +242,13 @@ Maker ClassOf(uint16_t opcode)
     case CGameEffectPlaySound::OPCODE: return &Make<CGameEffectPlaySound>;
     // (end of visual text sound rows)
     // non-cumulative bonuses and the curse
+    case CGameEffectNonCumulativeAid::OPCODE: return &Make<CGameEffectNonCumulativeAid>;
+    case CGameEffectNonCumulativeBless::OPCODE: return &Make<CGameEffectNonCumulativeBless>;
+    case CGameEffectNonCumulativeChant::OPCODE: return &Make<CGameEffectNonCumulativeChant>;
+    case CGameEffectNonCumulativeDrawUponHolyMight::OPCODE: return &Make<CGameEffectNonCumulativeDrawUponHolyMight>;
+    case CGameEffectNonCumulativeLuck::OPCODE: return &Make<CGameEffectNonCumulativeLuck>;
+    case CGameEffectNonCumulativeChantBad::OPCODE: return &Make<CGameEffectNonCumulativeChantBad>;
+    case CGameEffectNonCumulativeCurse::OPCODE: return &Make<CGameEffectNonCumulativeCurse>;
     // (end of non-cumulative rows)
     // protection spell states
     // (end of protection spell rows)
@@ -252,6 +259,7 @@ Maker ClassOf(uint16_t opcode)
     // projectile spell
     // (end of projectile spell rows)
     // blessing and curse aura
+    case CGameEffectBlessCurseAura::OPCODE: return &Make<CGameEffectBlessCurseAura>;
     // (end of aura rows)
     // evil-seeking beam
     // (end of beam rows)

@@ -3027,6 +3027,85 @@ public:
 // ---------------------------------------------------------------------------
 // Non-cumulative bonuses and the curse
 
+// Bonuses of blessing-type spells that do not stack: however many effects of
+// one kind a creature holds, the first in list order acts once per statistics
+// pass. Each kind keeps a guard bit of the active state word, which the pass
+// starts clear (the active statistics are rebuilt from the base record).
+// AID (guard 0x8000000): to-hit, damage and saves by param1, and a hit-point
+// bonus of 8 per point fixed at its first application (kept in param2, so a
+// reloaded effect keeps it) with a one-time heal of that much on a wounded
+// creature. BLESS (guard 0x800000): to-hit, damage and saves by param1, the
+// base morale raised by param1 at every pass (kept within 0..20) unless the
+// creature's allegiance is 2, and a glow for the seconds left plus 2 on its
+// first application. LUCK (guard 0x4000000): luck by param1. CHANT and
+// CHANTBAD end at once; DRAW_UPON_HOLY_MIGHT stays and changes nothing.
+class CGameEffectNonCumulativeAid : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_NON_CUMULATIVE_AID;
+    using CGameEffect::CGameEffect;
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+class CGameEffectNonCumulativeBless : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_NON_CUMULATIVE_BLESS;
+    using CGameEffect::CGameEffect;
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+class CGameEffectNonCumulativeChant : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_NON_CUMULATIVE_CHANT;
+    using CGameEffect::CGameEffect;
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+class CGameEffectNonCumulativeDrawUponHolyMight : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_NON_CUMULATIVE_DRAW_UPON_HOLY_MIGHT;
+    using CGameEffect::CGameEffect;
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+class CGameEffectNonCumulativeLuck : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_NON_CUMULATIVE_LUCK;
+    using CGameEffect::CGameEffect;
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+class CGameEffectNonCumulativeChantBad : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_NON_CUMULATIVE_CHANTBAD;
+    using CGameEffect::CGameEffect;
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// The mirror of the bless: once per statistics pass (guard bit 0x10 of the
+// active state word) THAC0 and the five saves worsen and the damage bonus
+// falls by the low byte of param1, all on 8-bit values that wrap. It stays
+// for its duration.
+class CGameEffectNonCumulativeCurse : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_NON_CUMULATIVE_CURSE;
+    using CGameEffect::CGameEffect;
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
 // (end of non-cumulative)
 
 // ---------------------------------------------------------------------------
@@ -3051,6 +3130,37 @@ public:
 
 // ---------------------------------------------------------------------------
 // Blessing and curse aura
+
+// Makes its target the centre of a pulsing aura: the first application
+// starts an aura step (kind 6) for the time the effect has left; the effect
+// then stays in the list until its time ends and does nothing more.
+class CGameEffectBlessCurseAura : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_BLESS_CURSE_AURA;
+    using CGameEffect::CGameEffect;
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Kind 6: at its first call and then every period + 1 calls, hands every
+// object within `radius` of the holder (the holder too) a six-second bless
+// (opcode 130), or the curse (opcode 203) when the object is the holder's
+// enemy, each carrying `param1`. It counts down `remaining` by the elapsed
+// ticks and ends once that is used up; a holder in no area keeps counting
+// but hands out nothing.
+class CEffectStepAura : public CEffectStep {
+public:
+    CEffectStepAura() { kind = KIND_AURA; }
+
+    int32_t Step(CGameSprite* target, int32_t elapsedTicks) override;   // 1
+
+    uint16_t countdown = 0;    // calls left before the next pulse
+    uint16_t radius = 720;     // reach of a pulse, in area units
+    uint16_t period = 75;      // countdown's value after a pulse
+    int32_t remaining = 0;     // game ticks of life left
+    int32_t param1 = 0;        // the amount every pulse effect carries
+};
 
 // (end of aura)
 
