@@ -235,6 +235,7 @@ Maker ClassOf(uint16_t opcode)
     // non-cumulative bonuses and the curse
     // (end of non-cumulative rows)
     // protection spell states
+    case CGameEffectProtectionSpell::OPCODE: return &Make<CGameEffectProtectionSpell>;
     // (end of protection spell rows)
     // hit point transfer
     // (end of hit point transfer rows)
