@@ -251,6 +251,7 @@ Maker ClassOf(uint16_t opcode)
     case CGameEffectNonCumulativeCurse::OPCODE: return &Make<CGameEffectNonCumulativeCurse>;
     // (end of non-cumulative rows)
     // protection spell states
+    case CGameEffectProtectionSpell::OPCODE: return &Make<CGameEffectProtectionSpell>;
     // (end of protection spell rows)
     // hit point transfer
     // (end of hit point transfer rows)

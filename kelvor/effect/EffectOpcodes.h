@@ -3111,6 +3111,26 @@ public:
 // ---------------------------------------------------------------------------
 // Protection spell states
 
+// Opcode 201: one of seventeen spell states chosen by param2. The state may
+// set a ward value of the creature, hand it follow-up effects whose strength
+// grows with the caster's level for the state's spell, and attaches a
+// looping visual of group param2; the ward value and the visual end
+// together. States 3 and 16 fizzle while their ward is still up.
+class CGameEffectProtectionSpell : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_PROTECTION_SPELL;
+
+    CGameEffectProtectionSpell(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                               const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+    int32_t HasProperty() override { return 1; }                                  // 6
+};
+
 // (end of protection spell)
 
 // ---------------------------------------------------------------------------
