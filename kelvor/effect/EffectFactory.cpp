@@ -254,10 +254,12 @@ Maker ClassOf(uint16_t opcode)
     case CGameEffectProtectionSpell::OPCODE: return &Make<CGameEffectProtectionSpell>;
     // (end of protection spell rows)
     // hit point transfer
+    case CGameEffectHitPointTransfer::OPCODE: return &Make<CGameEffectHitPointTransfer>;
     // (end of hit point transfer rows)
     // screen shake, flash and tint
     // (end of screen rows)
     // projectile spell
+    case CGameEffectProjectileSpell::OPCODE: return &Make<CGameEffectProjectileSpell>;
     // (end of projectile spell rows)
     // blessing and curse aura
     case CGameEffectBlessCurseAura::OPCODE: return &Make<CGameEffectBlessCurseAura>;

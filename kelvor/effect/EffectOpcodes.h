@@ -3136,6 +3136,33 @@ public:
 // ---------------------------------------------------------------------------
 // Hit point transfer
 
+// Opcode 192: moves hit points between the caster (sourceId) and the target
+// by the low 16 bits of param2: 0 the caster gives, 1 the caster drains, 2
+// the two swap, 3 the target gains and the caster loses a percentage of
+// their maxima. Dice are added to param1. Three spells are weakened, or lost
+// to a saving throw, where the caster stands in one of the magic-altering
+// area groups. The other side's loss goes out as a queued damage effect;
+// the change shows as floating text. Works once and ends.
+class CGameEffectHitPointTransfer : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_HIT_POINT_TRANSFER;
+
+    enum Mode : int32_t { MODE_GIVE = 0, MODE_DRAIN = 1, MODE_SWAP = 2, MODE_PERCENT = 3 };
+    // The damage kind of what the other side loses.
+    static constexpr int32_t DAMAGE_KIND = 0x400000;
+
+    CGameEffectHitPointTransfer(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                                const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    // 0 when the caster cannot be read (nothing done); 1 otherwise.
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+    int32_t HasProperty() override { return 1; }                                  // 6
+};
+
 // (end of hit point transfer)
 
 // ---------------------------------------------------------------------------
@@ -3145,6 +3172,32 @@ public:
 
 // ---------------------------------------------------------------------------
 // Projectile spell
+
+// Opcode 196: launches one of three spell projectiles from the source at
+// the target, loaded with the effects it delivers (param2 0: an acid glow,
+// tint and visual with damage spread over time, the number of hits growing
+// with the target's caster level; 1: a lightning hit of random dice; 2: the
+// raising visual, which also flies at the dead). Works once and ends.
+class CGameEffectProjectileSpell : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_PROJECTILE_SPELL;
+
+    enum Kind : int32_t { KIND_ACID = 0, KIND_LIGHTNING = 1, KIND_RAISING = 2 };
+    static constexpr uint16_t ACID_PROJECTILE = 220;
+    static constexpr uint16_t LIGHTNING_PROJECTILE = 224;
+    // Ticks between the acid's hits.
+    static constexpr uint32_t ACID_HIT_INTERVAL = 75;
+
+    CGameEffectProjectileSpell(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                               const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+    int32_t HasProperty() override { return 1; }                                  // 6
+};
 
 // (end of projectile spell)
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "projectile/CProjectile.h"
+#include "projectile/NewSpellEffects.h"
 
 #include <vector>
 
@@ -50,4 +51,15 @@ public:
     CResourceName m_resource;
     int32_t m_first = 0;
     int32_t m_second = 0;
+};
+
+// The raising visual ("SP62RDED"): one cell played once over the target,
+// draw flags 0x40. Least body: a plain spell visual on its cell; firing it
+// records the launch and places it as any spell visual.
+class CSpellVisualBless : public CSpellVisualCell {
+public:
+    explicit CSpellVisualBless(const CResourceName& cell);
+
+    void Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
+              int16_t extra) override;                                             // 35
 };

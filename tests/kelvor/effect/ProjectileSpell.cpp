@@ -1,0 +1,204 @@
+// The spell projectiles launched at the target: what the acid and the
+// lightning carry (as the target receives it), the lightning's dice, the
+// raising visual, and which targets are passed over.
+#include "kelvor/effect/EffectHarness.h"
+
+#include "crt/Crt.h"
+#include "visual/SpellVisualSequences.h"
+
+#include "fixtures/GameFormatWriter.h"
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace {
+
+class ProjectileSpellTest : public EffectHarness {
+protected:
+    void SetUp() override
+    {
+        EffectHarness::SetUp();
+        fixtures::AbilityFileWriter::SpellHeader header;
+        header.spellType = 1;
+        InstallFiles("spl", {{"SPWI201", fixtures::AbilityFileWriter::Spell()
+                                             .SetSpellHeader(header)
+                                             .AddSpellAbility(fixtures::AbilityFileWriter::SpellAbility())
+                                             .Bytes()}});
+        m_caster = NewCreatureAt({100, 100});
+        ASSERT_NE(m_caster, nullptr);
+        SpellVisualLaunches().clear();
+    }
+
+    // A mage of the level standing at (300, 200), 12 above the ground, that
+    // keeps what it is handed.
+    NotingCreature* Target(uint8_t level)
+    {
+        NotingCreature* pTarget = NewNotingCreature();
+        if (pTarget == nullptr)
+            return nullptr;
+        pTarget->AddToArea(m_area, {300, 200}, 12, 0);
+        pTarget->m_typeAI.m_class = CComputedStats::CLASS_MAGE;
+        pTarget->m_derivedStats.m_level1 = level;
+        SetBase16(pTarget, CGameSprite::OFS_HIT_POINTS, 10);
+        return pTarget;
+    }
+    std::unique_ptr<CGameEffect> Spell(NotingCreature* pTarget, int32_t kind)
+    {
+        auto pEffect = Effect(CGameEffect::OPCODE_PROJECTILE_SPELL, 0, kind);
+        EXPECT_NE(dynamic_cast<CGameEffectProjectileSpell*>(pEffect.get()), nullptr);
+        pEffect->sourceId = m_caster->GetId();
+        pEffect->targetId = pTarget->GetId();
+        return pEffect;
+    }
+    static std::vector<uint16_t> HandedOpcodes(const NotingCreature& target)
+    {
+        std::vector<uint16_t> opcodes;
+        for (const NotingCreature::Handed& handed : target.handed)
+            opcodes.push_back(handed.opcode);
+        return opcodes;
+    }
+
+    CGameSprite* m_caster = nullptr;
+};
+
+// The acid carries a glow and a tint of 5 seconds per hit from the caster,
+// the acid visual, and one hit per three caster levels (plus one) from the
+// target itself, delayed by 75 ticks each; all of it reaches the target.
+TEST_F(ProjectileSpellTest, TheAcidCarriesOneHitPerThreeLevels)
+{
+    struct Case {
+        uint8_t level;
+        int32_t hits;
+    };
+    for (const Case& c : {Case{7, 3}, Case{2, 1}, Case{3, 2}}) {
+        SCOPED_TRACE(static_cast<int>(c.level));
+        NotingCreature* pTarget = Target(c.level);
+        ASSERT_NE(pTarget, nullptr);
+        auto pEffect = Spell(pTarget, CGameEffectProjectileSpell::KIND_ACID);
+        EXPECT_EQ(pEffect->ApplyEffect(pTarget), 1);
+        EXPECT_EQ(pEffect->done, 1);
+
+        std::vector<uint16_t> expected = {CGameEffect::OPCODE_COLORGLOW_PULSE, CGameEffect::OPCODE_COLORTINT_SOLID,
+                                          CGameEffect::OPCODE_SPELL_VISUAL_FLAGS_LAST};
+        expected.insert(expected.end(), c.hits, CGameEffect::OPCODE_DAMAGE);
+        ASSERT_EQ(HandedOpcodes(*pTarget), expected);
+        for (int i = 0; i < 2; ++i) {
+            const CGameEffect& glow = *pTarget->handed[i].effect;
+            EXPECT_EQ(glow.param1, 0x6E6400);
+            EXPECT_EQ(glow.param2, 0x100000);
+            EXPECT_EQ(glow.timing, CGameEffect::TIMING_DISPELLABLE);
+            EXPECT_EQ(glow.duration, static_cast<uint32_t>(5 * c.hits));
+            EXPECT_EQ(glow.sourceId, m_caster->GetId());
+        }
+        const CGameEffect& visual = *pTarget->handed[2].effect;
+        EXPECT_NE(dynamic_cast<const CGameEffectSpellVisualFlags*>(&visual), nullptr);
+        EXPECT_TRUE(visual.resource == "S019ACID");
+        EXPECT_EQ(visual.param2, 0x320001);
+        EXPECT_EQ(visual.timing, 0x101);
+        EXPECT_EQ(visual.power, 2);
+        EXPECT_EQ(visual.target, 2);
+        EXPECT_EQ(visual.sourceId, pTarget->GetId());
+        for (int i = 0; i < c.hits; ++i) {
+            const CGameEffect& hit = *pTarget->handed[3 + i].effect;
+            EXPECT_NE(dynamic_cast<const CGameEffectDamage*>(&hit), nullptr);
+            EXPECT_EQ(hit.timing, 0x104);
+            EXPECT_EQ(hit.duration, static_cast<uint32_t>(75 * i));
+            EXPECT_EQ(hit.param2, CGameEffectDamage::KIND_ACID);
+            EXPECT_EQ(hit.diceCount, 2);
+            EXPECT_EQ(hit.diceSides, 4);
+            EXPECT_EQ(hit.saveType, 0);
+            EXPECT_EQ(hit.power, 2);
+            EXPECT_EQ(hit.sourceId, pTarget->GetId());
+        }
+    }
+}
+
+// The lightning carries its visual and one hit, saved against as a spell,
+// whose dice the roll 1..4 chooses; the roll of 4 takes the tables' first
+// entry (2 dice of 2 sides) instead of reading past their end.
+TEST_F(ProjectileSpellTest, TheLightningsDiceFollowTheRoll)
+{
+    const std::map<int, std::pair<int32_t, int32_t>> dice = {{1, {4, 12}}, {2, {5, 4}}, {3, {2, 6}}, {4, {2, 2}}};
+    std::map<int, bool> seen;
+    for (unsigned seed = 1; seen.size() < dice.size() && seed < 200; ++seed) {
+        crt::srand(seed);
+        const int roll = 1 + crt::rand() % 4;
+        if (seen[roll])
+            continue;
+        seen[roll] = true;
+        SCOPED_TRACE(roll);
+        NotingCreature* pTarget = Target(1);
+        ASSERT_NE(pTarget, nullptr);
+        crt::srand(seed);
+        Spell(pTarget, CGameEffectProjectileSpell::KIND_LIGHTNING)->ApplyEffect(pTarget);
+        ASSERT_EQ(HandedOpcodes(*pTarget), (std::vector<uint16_t>{CGameEffect::OPCODE_SPELL_VISUAL_FLAGS_LAST,
+                                                                   CGameEffect::OPCODE_DAMAGE}));
+        const CGameEffect& visual = *pTarget->handed[0].effect;
+        EXPECT_TRUE(visual.resource == "S031DELC");
+        EXPECT_EQ(visual.power, 3);
+        const CGameEffect& hit = *pTarget->handed[1].effect;
+        EXPECT_EQ(hit.param2, CGameEffectDamage::KIND_ELECTRICITY);
+        EXPECT_EQ(hit.timing, 0x101);
+        EXPECT_EQ(hit.saveType, 1);
+        EXPECT_EQ(hit.power, 3);
+        EXPECT_EQ(hit.diceCount, dice.at(roll).first);
+        EXPECT_EQ(hit.diceSides, dice.at(roll).second);
+    }
+    EXPECT_EQ(seen.size(), dice.size());
+}
+
+// The raising visual flies at its target's point and height, in the front
+// list, even at the dead; the acid and lightning pass over the dead (dead
+// state, or 10 or more below 0); another kind, or a second pass, only ends.
+TEST_F(ProjectileSpellTest, OnlyTheRaisingFliesAtTheDead)
+{
+    struct Case {
+        const char* name;
+        int32_t kind;
+        int16_t hitPoints;
+        uint32_t state;
+        bool firstPassDone;
+        bool raises;
+    };
+    const Case cases[] = {
+        {"raising a living target", 2, 10, 0, false, true},
+        {"raising the dead", 2, -20, CComputedStats::STATE_DEAD, false, true},
+        {"acid on the dead", 0, 10, CComputedStats::STATE_DEAD, false, false},
+        {"lightning on the dead", 1, 10, CComputedStats::STATE_DEAD, false, false},
+        {"acid at -10", 0, -10, 0, false, false},
+        {"lightning at -10", 1, -10, 0, false, false},
+        {"another kind", 3, 10, 0, false, false},
+        {"second pass", 0, 10, 0, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SpellVisualLaunches().clear();
+        NotingCreature* pTarget = Target(7);
+        ASSERT_NE(pTarget, nullptr);
+        SetBase16(pTarget, CGameSprite::OFS_HIT_POINTS, static_cast<uint16_t>(c.hitPoints));
+        SetBase32(pTarget, CGameSprite::OFS_STATE_FLAGS, c.state);
+        auto pEffect = Spell(pTarget, c.kind);
+        if (c.firstPassDone)
+            pEffect->firstApply = 0;
+        EXPECT_EQ(pEffect->ApplyEffect(pTarget), 1);
+        EXPECT_EQ(pEffect->done, 1);
+        EXPECT_TRUE(pTarget->handed.empty());
+        if (!c.raises) {
+            EXPECT_TRUE(SpellVisualLaunches().empty());
+            continue;
+        }
+        ASSERT_EQ(SpellVisualLaunches().size(), 1u);
+        const CSpellVisualLaunch& launch = SpellVisualLaunches()[0];
+        EXPECT_TRUE(launch.resource == "SP62RDED");
+        EXPECT_EQ(launch.area, m_area);
+        EXPECT_EQ(launch.sourceId, m_caster->GetId());
+        EXPECT_EQ(launch.targetId, pTarget->GetId());
+        EXPECT_EQ(launch.target.x, 300);
+        EXPECT_EQ(launch.target.y, 200);
+        EXPECT_EQ(launch.height, 12);
+        EXPECT_EQ(launch.extra, 2);
+    }
+}
+
+} // namespace
