@@ -267,6 +267,7 @@ Maker ClassOf(uint16_t opcode)
     // evil-seeking beam
     // (end of beam rows)
     // hostile double
+    case CGameEffectHostileDouble::OPCODE: return &Make<CGameEffectHostileDouble>;
     // (end of hostile double rows)
     // hit point and armour bonus
     // (end of hit point bonus rows)

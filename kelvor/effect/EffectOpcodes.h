@@ -3245,6 +3245,58 @@ public:
 // ---------------------------------------------------------------------------
 // Hostile double
 
+// The double's step keeps its two orders by value.
+#include "script/CScriptAction.h"
+
+// Opcode 209: conjures a hostile double of the target that steps out of it,
+// stalks and strikes it, then returns into it and vanishes; the work is done
+// by a step on the target. A target with a character animation (or 0xE041)
+// only fizzles. The effect ends after its first pass in every case.
+class CGameEffectHostileDouble : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_HOSTILE_DOUBLE;
+
+    CGameEffectHostileDouble(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                             const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Kind 11: the double's life on its holder. Emerging (phase 255 with
+// lifetime left), stalking (phase is the strike reach in squared cells),
+// returning (phase 255, lifetime spent). The destructor lets the double go.
+class CEffectStepHostileDouble : public CEffectStep {
+public:
+    static constexpr uint16_t EMERGE_CALLS = 45;
+    static constexpr uint8_t NO_REACH = 255;
+
+    CEffectStepHostileDouble() { kind = KIND_HOSTILE_DOUBLE; }
+    ~CEffectStepHostileDouble() override;                                          // 0
+
+    int32_t Step(CGameSprite* target, int32_t elapsedTicks) override;             // 1
+
+    // One-time set-up on the holder: the strike, the orders and the double.
+    void Init(CGameSprite* holder);
+
+    // The angle (degrees) the stalking doubles wander by; one for the whole
+    // program, shared by every double.
+    static int32_t wanderAngle;
+
+    int16_t speed = 0;          // stalking: move scale; returning: countdown drop per call
+    uint16_t countdown = 0;     // emerging: calls left; stalking: calls to a strike; returning: approach
+    uint16_t period = 75;       // calls between two strikes
+    int32_t lifetime = 0;       // game ticks of stalking left
+    CGameEffect* damageEffect = nullptr;   // owned; the holder gets copies
+    int32_t doubleId = -1;
+    CScriptAction approachAction;
+    CScriptAction strikeAction;
+    uint8_t phase = NO_REACH;
+};
+
 // (end of hostile double)
 
 // ---------------------------------------------------------------------------
