@@ -272,6 +272,12 @@ Maker ClassOf(uint16_t opcode)
     // hit point and armour bonus
     // (end of hit point bonus rows)
     // scene, markers and recurring text
+    case CGameEffectInert::OPCODE: return &Make<CGameEffectInert>;
+    case CGameEffectCenterView::OPCODE: return &Make<CGameEffectCenterView>;
+    case CGameEffectSpellVisualMode::OPCODE: return &Make<CGameEffectSpellVisualMode>;
+    case CGameEffectAnimationCombatBonus::OPCODE: return &Make<CGameEffectAnimationCombatBonus>;
+    case CGameEffectRecurringText::OPCODE: return &Make<CGameEffectRecurringText>;
+    case CGameEffectSpeakWithDeadMarker::OPCODE: return &Make<CGameEffectSpeakWithDeadMarker>;
     // (end of scene rows)
     default: return nullptr;
     }

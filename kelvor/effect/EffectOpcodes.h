@@ -3307,6 +3307,129 @@ public:
 // ---------------------------------------------------------------------------
 // Scene, markers and recurring text
 
+// The six classes below add no members: their record and the timing step
+// are all they keep. Like every effect, they run on the game tick only.
+
+// Opcode 202: does nothing; the effect goes after its first pass. A dice
+// class, so the immunity test never reads its dice as a level range.
+class CGameEffectInert : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_INERT;
+
+    CGameEffectInert(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                     const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+    int32_t HasProperty() override { return 1; }                                   // 6
+};
+
+// Opcode 205: once, outside cut scenes and only on a creature, scrolls the
+// view so that the point 45 units (the animation's centre height) above the
+// creature's feet is in the middle of the visible area's viewport. param1's
+// low 16 bits (signed) are the scroll speed, 0 jumping at once; param2 0
+// suspends the view's following of a creature, anything else restores it.
+class CGameEffectCenterView : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_CENTER_VIEW;
+
+    CGameEffectCenterView(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                          const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 207: once, enters (param2 0) or leaves (any other param2) the
+// spell-visual mode for the visible area, the target as its owner; a
+// non-zero param1 holds the music paused while the mode is on.
+class CGameEffectSpellVisualMode : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_SPELL_VISUAL_MODE;
+
+    CGameEffectSpellVisualMode(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                               const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 208: while the creature lives, raises the derived flag that gives
+// one animation better attacks and damage (m_animationFormBonus); the first
+// pass after its death ends the effect.
+class CGameEffectAnimationCombatBonus : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_ANIMATION_COMBAT_BONUS;
+
+    CGameEffectAnimationCombatBonus(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                                    const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 211: on its first application hands the creature a recurring-text
+// step (kind 9), which outlives the effect; the effect itself stays until
+// its time ends.
+class CGameEffectRecurringText : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_RECURRING_TEXT;
+
+    CGameEffectRecurringText(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                             const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Opcode 212: does nothing while it lasts. Its end, however the effect goes
+// (its time runs out, it is removed, its creature is deleted), sets the
+// global "Speak_with_Dead" back to 0; nothing is done while no live game
+// holds the variables.
+class CGameEffectSpeakWithDeadMarker : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_SPEAK_WITH_DEAD_MARKER;
+
+    CGameEffectSpeakWithDeadMarker(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                                   const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+    ~CGameEffectSpeakWithDeadMarker() override;                                    // 0
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Kind 9: every 76 calls, the first call included, the holder plays
+// sequence 4 and shows a fixed talk-table text over its head in green. It
+// counts calls, not ticks, so a catch-up call shows the text once. It never
+// ends by itself: only a stop request or the holder's deletion ends it (its
+// holder's death does not). Runs on the game tick only, like every step.
+class CEffectStepRecurringText : public CEffectStep {
+public:
+    CEffectStepRecurringText() { kind = KIND_RECURRING_TEXT; }
+
+    int32_t Step(CGameSprite* target, int32_t elapsedTicks) override;   // 1
+
+    uint16_t countdown = 0;      // calls left before the next showing
+};
+
 // (end of scene)
 
 // ---------------------------------------------------------------------------
