@@ -245,10 +245,12 @@ Maker ClassOf(uint16_t opcode)
     // blessing and curse aura
     // (end of aura rows)
     // evil-seeking beam
+    case CGameEffectEvilBeam::OPCODE: return &Make<CGameEffectEvilBeam>;
     // (end of beam rows)
     // hostile double
     // (end of hostile double rows)
     // hit point and armour bonus
+    case CGameEffectHitPointArmorBonus::OPCODE: return &Make<CGameEffectHitPointArmorBonus>;
     // (end of hit point bonus rows)
     // scene, markers and recurring text
     // (end of scene rows)
