@@ -265,11 +265,13 @@ Maker ClassOf(uint16_t opcode)
     case CGameEffectBlessCurseAura::OPCODE: return &Make<CGameEffectBlessCurseAura>;
     // (end of aura rows)
     // evil-seeking beam
+    case CGameEffectEvilBeam::OPCODE: return &Make<CGameEffectEvilBeam>;
     // (end of beam rows)
     // hostile double
     case CGameEffectHostileDouble::OPCODE: return &Make<CGameEffectHostileDouble>;
     // (end of hostile double rows)
     // hit point and armour bonus
+    case CGameEffectHitPointArmorBonus::OPCODE: return &Make<CGameEffectHitPointArmorBonus>;
     // (end of hit point bonus rows)
     // scene, markers and recurring text
     case CGameEffectInert::OPCODE: return &Make<CGameEffectInert>;

@@ -3240,6 +3240,65 @@ public:
 // ---------------------------------------------------------------------------
 // Evil-seeking beam
 
+// Opcode 210: starts a beam step (kind 7) on the creature once and stays in
+// the list, doing nothing more, until its own time is up.
+class CGameEffectEvilBeam : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_EVIL_BEAM;
+
+    CGameEffectEvilBeam(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                        const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
+// Kind 7: every `period` + 1 calls finds the evil objects in a band 120 wide
+// reaching `length` ahead of the holder, hands each a copy of the purple
+// glow and, to a creature not yet glowing so, a visual. The holder carries
+// the beam's state bit while the step lives. Runs on the game tick like
+// every step and takes no lock of its own.
+class CEffectStepEvilBeam : public CEffectStep {
+public:
+    static constexpr int DIRECTION_COUNT = 16;
+    // 1000 times the unit step of each facing (one per 22.5 degrees; 0 down
+    // the screen, 4 left, 8 up, 12 right).
+    static constexpr int16_t directionX[DIRECTION_COUNT] = {0,    -383, -707, -924, -1000, -924, -707, -383,
+                                                            0,    383,  707,  924,  1000,  924,  707,  383};
+    static constexpr int16_t directionY[DIRECTION_COUNT] = {1000, 924,  707,  383,  0,   -383, -707, -924,
+                                                            -1000, -924, -707, -383, 0,  383,  707,  924};
+    static constexpr uint32_t STATE_BEAM = 0x1000000;
+    static constexpr uint16_t DEFAULT_LENGTH = 4320;
+    static constexpr uint16_t DEFAULT_PERIOD = 75;
+
+    // The band's four corners for a holder at a point and height facing a
+    // direction: the near left and right edge, then the far ones.
+    struct Band {
+        POINT points[4];
+        RECT bounds;
+    };
+
+    CEffectStepEvilBeam() { kind = KIND_EVIL_BEAM; }
+    ~CEffectStepEvilBeam() override;                                               // 0
+
+    int32_t Step(CGameSprite* target, int32_t elapsedTicks) override;              // 1
+    // Builds the glow the pulses hand out (once, by the creating effect).
+    void PrepareGlow(CGameSprite* holder);
+    Band BuildBand(const POINT& at, int32_t height, int16_t facing) const;
+
+    uint16_t countdown = 0;                // calls left before the next pulse
+    uint16_t length = DEFAULT_LENGTH;      // how far the band reaches
+    uint16_t period = DEFAULT_PERIOD;      // countdown after a pulse
+    int32_t remaining = 0;                 // ticks of life left
+    CGameEffect* glow = nullptr;           // owned; the pulses hand out copies
+
+private:
+    void Pulse(CGameSprite* holder);
+};
+
 // (end of beam)
 
 // ---------------------------------------------------------------------------
@@ -3301,6 +3360,38 @@ public:
 
 // ---------------------------------------------------------------------------
 // Hit point and armour bonus
+
+// Opcode 206: raises the maximum hit points by a rolled amount (healed once
+// when the effect starts) and improves the armour class by 1, or by 2 with
+// an amount from the caster level. Only the first such effect in a pass
+// acts. From two spells the source's area can give the target a save
+// against the whole effect, halve the amount or cut it to 1.
+class CGameEffectHitPointArmorBonus : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_HIT_POINT_ARMOR_BONUS;
+    // The flag bits; they live only in the object, never in the record.
+    static constexpr uint32_t FLAG_RESISTED = 0x1;         // saved against: ends at once
+    static constexpr uint32_t FLAG_AREA_CHECK_DONE = 0x2;  // the source's area was looked at
+    static constexpr uint32_t STATE_ACTED = 0x40000000;    // one such effect acted this pass
+
+    CGameEffectHitPointArmorBonus(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                                  const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+
+    uint32_t flags = 0;
+
+private:
+    // False when the target saved against the area's check (the effect is
+    // over then).
+    bool CheckSourceArea(CGameSprite* target);
+    void FixAmount(CGameSprite* target);
+    void PlayWarning();
+};
 
 // (end of hit point bonus)
 
