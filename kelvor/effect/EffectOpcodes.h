@@ -7,6 +7,7 @@
 #include "effect/CGameEffect.h"
 
 #include "app/KvUtil.h"
+#include "script/CScriptAction.h"
 
 class CComputedStats;
 class CItem;
@@ -3305,7 +3306,6 @@ private:
 // Hostile double
 
 // The double's step keeps its two orders by value.
-#include "script/CScriptAction.h"
 
 // Opcode 209: conjures a hostile double of the target that steps out of it,
 // stalks and strikes it, then returns into it and vanishes; the work is done
