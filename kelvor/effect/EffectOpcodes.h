@@ -2922,7 +2922,8 @@ class CGameEffectScreenShake : public CGameEffect {
 public:
     static constexpr uint16_t OPCODE = CGameEffect::OPCODE_SCREEN_SHAKE;
 
-    CGameEffectScreenShake(const CGameEffectRecord& record, const POINT& source, int32_t sourceId, const POINT& targetPoint)
+    CGameEffectScreenShake(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                           const POINT& targetPoint)
         : CGameEffect(record, source, sourceId, targetPoint)
     {
     }
@@ -2937,7 +2938,8 @@ class CGameEffectScreenFlash : public CGameEffect {
 public:
     static constexpr uint16_t OPCODE = CGameEffect::OPCODE_SCREEN_FLASH;
 
-    CGameEffectScreenFlash(const CGameEffectRecord& record, const POINT& source, int32_t sourceId, const POINT& targetPoint)
+    CGameEffectScreenFlash(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                           const POINT& targetPoint)
         : CGameEffect(record, source, sourceId, targetPoint)
     {
     }
@@ -2954,7 +2956,8 @@ class CGameEffectScreenTint : public CGameEffect {
 public:
     static constexpr uint16_t OPCODE = CGameEffect::OPCODE_SCREEN_TINT;
 
-    CGameEffectScreenTint(const CGameEffectRecord& record, const POINT& source, int32_t sourceId, const POINT& targetPoint)
+    CGameEffectScreenTint(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                          const POINT& targetPoint)
         : CGameEffect(record, source, sourceId, targetPoint)
     {
     }
