@@ -229,6 +229,7 @@ Maker ClassOf(uint16_t opcode)
     case CGameEffectRemoveInnateAbility::OPCODE: return &Make<CGameEffectRemoveInnateAbility>;
     // (end of spell casting rows)
     // sparkle
+    case CGameEffectSparkle::OPCODE: return &Make<CGameEffectSparkle>;
     // (end of sparkle rows)
     // visual, text, sound and movie opcodes
     case CGameEffectVisualAnimationEffect::OPCODE: return &Make<CGameEffectVisualAnimationEffect>;
@@ -257,6 +258,9 @@ Maker ClassOf(uint16_t opcode)
     case CGameEffectHitPointTransfer::OPCODE: return &Make<CGameEffectHitPointTransfer>;
     // (end of hit point transfer rows)
     // screen shake, flash and tint
+    case CGameEffectScreenShake::OPCODE: return &Make<CGameEffectScreenShake>;
+    case CGameEffectScreenFlash::OPCODE: return &Make<CGameEffectScreenFlash>;
+    case CGameEffectScreenTint::OPCODE: return &Make<CGameEffectScreenTint>;
     // (end of screen rows)
     // projectile spell
     case CGameEffectProjectileSpell::OPCODE: return &Make<CGameEffectProjectileSpell>;

@@ -2876,6 +2876,22 @@ public:
 // ---------------------------------------------------------------------------
 // Sparkle
 
+// Opcode 41: sparkle emitters on the creature, or flying from it toward the
+// caster's point; param2's low half picks the shape, param1 the colour set
+// (or, with a cell resource, the sparks per tick). Ends at once.
+class CGameEffectSparkle : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_SPARKLE;
+
+    CGameEffectSparkle(const CGameEffectRecord& record, const POINT& source, int32_t sourceId, const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+};
+
 // (end of sparkle)
 
 // ---------------------------------------------------------------------------
@@ -3168,6 +3184,57 @@ public:
 
 // ---------------------------------------------------------------------------
 // Screen shake, flash and tint
+
+// Opcode 193: shakes the view of the visible area by param1 at the
+// target's position. Ends at once; the shake lives on by itself.
+class CGameEffectScreenShake : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_SCREEN_SHAKE;
+
+    CGameEffectScreenShake(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                           const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+    int32_t HasProperty() override { return 1; }                                   // 6
+};
+
+// Opcode 194: flashes the view in the colour param1. Ends at once.
+class CGameEffectScreenFlash : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_SCREEN_FLASH;
+
+    CGameEffectScreenFlash(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                           const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+    int32_t HasProperty() override { return 1; }                                   // 6
+};
+
+// Opcode 195: tints the visible area toward the colour param1 and back, or
+// (param2 200) turns the running tint back. One tint runs at a time. Ends
+// at once.
+class CGameEffectScreenTint : public CGameEffect {
+public:
+    static constexpr uint16_t OPCODE = CGameEffect::OPCODE_SCREEN_TINT;
+
+    CGameEffectScreenTint(const CGameEffectRecord& record, const POINT& source, int32_t sourceId,
+                          const POINT& targetPoint)
+        : CGameEffect(record, source, sourceId, targetPoint)
+    {
+    }
+
+    CGameEffect* Copy() override;                                                  // 1
+    int32_t ApplyEffect(CGameSprite* target) override;                             // 2
+    int32_t HasProperty() override { return 1; }                                   // 6
+};
 
 // (end of screen)
 

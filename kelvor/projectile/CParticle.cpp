@@ -112,10 +112,11 @@ void CGameSparkle::SetFallBase(int32_t value)
     m_fallBase = value;
 }
 
-CGameSparkleCells::CGameSparkleCells(const CResourceName& cell, uint16_t mode, uint8_t count, int32_t lifetime,
-                                     int32_t value4, int32_t flag)
-    : CGameSparkle(0, mode, 0, count, 0, 0, 0), m_cell(cell), m_lifetime(lifetime), m_value4(value4),
-      m_cellFlag(flag)
+CGameSparkleCells::CGameSparkleCells(const CResourceName& cell, uint16_t mode, uint16_t emissionTicks,
+                                     int32_t speed, int32_t perTick, int32_t flag)
+    : CGameSparkle(CELL_COLOUR_SET, mode, emissionTicks, static_cast<uint8_t>(perTick),
+                   static_cast<uint16_t>(speed), CELL_SPREAD, CELL_SPREAD),
+      m_cell(cell), m_cellFlag(flag)
 {
 }
 

@@ -16,8 +16,33 @@
 class CDisplayMode;
 class CGameSprite;
 
-class CGameScreenTint {
+// A tint laid over the whole view of an area: from the current colour it
+// steps toward the darker or lighter one and back. At most one runs at a
+// time; while it is in its area the spell-visual mode points at it
+// (activeTint). Least form: the tint keeps its construction values and
+// holds until its end time or until it is reversed; the stepping and the
+// drawing come with the screen effects.
+class CGameScreenTint : public CGameObject {
 public:
+    CGameScreenTint() = default;
+    // (area, kind, mode, current, darker and lighter colours, the red, green
+    // and blue steps, sound (empty none), two values the screen effects
+    // read (0, 100), end time (0 none), source id, target id, target byte
+    // and a last value).
+    CGameScreenTint(CGameArea* area, int32_t kind, int32_t mode, COLORREF current, COLORREF darker,
+                    COLORREF lighter, int32_t redStep, int32_t greenStep, int32_t blueStep,
+                    const CResourceName& sound, int32_t value1, int32_t value2, uint32_t endTime, int32_t sourceId,
+                    int32_t targetId, uint8_t targetByte, int32_t value3);
+    ~CGameScreenTint() override;
+
+    // Registers the tint, puts it into its area's front list and makes it
+    // the running tint. False when there is no area or the registry refuses
+    // it: the tint then still belongs to the caller.
+    BOOL PlaceInArea();
+    // Leaves the area, unregisters and deletes itself once reversed or once
+    // the game time reaches its end time.
+    void Update() override;
+
     // Turns a tint that is fading in or holding into one that fades out.
     // Least body: marks the tint as reversed.
     void Reverse();
@@ -26,26 +51,41 @@ public:
     // The release flag: while 0 the tint holds as long as its owner casts;
     // a script cast that has released its spell sets it to 1.
     int32_t keepUntilEnd = 0;
+
+    CGameArea* m_tintArea = nullptr;
+    int32_t m_kind = 0;
+    int32_t m_mode = 0;
+    COLORREF m_current = 0;
+    COLORREF m_darker = 0;
+    COLORREF m_lighter = 0;
+    int32_t m_steps[3] = {};  // red, green, blue
+    CResourceName m_sound;
+    int32_t m_values[3] = {};
+    uint32_t m_endTime = 0;
+    int32_t m_sourceId = -1;
+    int32_t m_targetId = -1;
+    uint8_t m_targetByte = 0;
 };
 
 // A game object that shakes the area view by random offsets up to its
 // magnitude. Without an end time the magnitude falls by one each step and
-// the shake ends at 0. Least form: the shake keeps its construction values
-// and counts down on the game tick; moving the view comes with the screen
-// effects.
+// the shake ends at 0; with one it shakes until the game time reaches it.
+// Least form: the shake keeps its construction values and counts down on
+// the game tick; moving the view comes with the screen effects.
 class CGameScreenShake : public CGameObject {
 public:
-    // (area, end time (0 none), magnitude, x, y, height, sound (empty none),
-    // and three values the screen effects read: 0, 100, 0).
-    CGameScreenShake(CGameArea* area, uint32_t endTime, int32_t magnitude, int32_t x, int32_t y, int32_t height,
-                     const CResourceName& sound, int32_t value1, int32_t value2, int32_t value3);
+    // (area, a value the screen effects read (0), magnitude, x, y, height,
+    // sound (empty none), two more such values (0, 100), end time (0 none)).
+    CGameScreenShake(CGameArea* area, int32_t value0, int32_t magnitude, int32_t x, int32_t y, int32_t height,
+                     const CResourceName& sound, int32_t value1, int32_t value2, uint32_t endTime);
 
     // Registers the shake and puts it into its area's front list. False when
     // there is no area or the registry refuses it: the shake then still
     // belongs to the caller.
     BOOL PlaceInArea();
-    // One step: the magnitude falls by one; at 0 the shake leaves its area,
-    // unregisters and deletes itself.
+    // One step: without an end time the magnitude falls by one and the
+    // shake ends at 0; with one it ends once the game time reaches it. An
+    // ended shake leaves its area, unregisters and deletes itself.
     void Update() override;
 
     CGameArea* m_shakeArea;
@@ -54,6 +94,31 @@ public:
     POINT m_point;
     CResourceName m_sound;
     int32_t m_values[3];
+};
+
+// A flash of one colour over the whole view of the visible area. Least
+// form: it keeps its colour and values and ends at its first update; the
+// drawing comes with the screen effects.
+class CGameScreenFlash : public CGameObject {
+public:
+    // (red, green, blue (each value's low byte), the object list to enter,
+    // sound (empty none), two values the screen effects read (0, 100)).
+    CGameScreenFlash(int32_t red, int32_t green, int32_t blue, uint8_t listType, const CResourceName& sound,
+                     int32_t value1, int32_t value2);
+
+    // Registers the flash and puts it into the visible area. False when
+    // there is no visible area or the registry refuses it: the flash then
+    // still belongs to the caller.
+    BOOL PlaceInArea();
+    // Leaves the area, unregisters and deletes itself.
+    void Update() override;
+
+    uint8_t m_red;
+    uint8_t m_green;
+    uint8_t m_blue;
+    uint8_t m_listType;
+    CResourceName m_sound;
+    int32_t m_values[2];
 };
 
 // A spell visual playing one cell animation: placed in an area at a point,

@@ -5,6 +5,7 @@
 #include "creature/ObjCreature.h"
 #include "game/CGameObjectRegistry.h"
 #include "game/CVtxGame.h"
+#include "projectile/NewSpellEffects.h"
 #include "script/CAIObjectType.h"
 
 #include <cmath>
@@ -136,6 +137,18 @@ BOOL IsAreaGroupAr1200(CGameObject* pObject)
 
 // Two decimal numbers separated by a full stop or a comma, optionally in
 // square brackets; the trimmed text is at least five characters long.
+// The flash goes to the front of the visible area; null when it cannot be
+// placed there (it is deleted then).
+CGameScreenFlash* CSpellVisualMode::MakeScreenFlash(int32_t /*unused*/, uint8_t r, uint8_t g, uint8_t b)
+{
+    auto* pFlash = new CGameScreenFlash(r, g, b, CGameObject::LIST_FRONT, CResourceName(), 0, 100);
+    if (!pFlash->PlaceInArea()) {
+        delete pFlash;
+        return nullptr;
+    }
+    return pFlash;
+}
+
 POINT CSpellVisualMode::ParsePoint(const char* text)
 {
     const POINT none = {-1, -1};
