@@ -71,15 +71,12 @@ CGameEffect::CGameEffect(uint16_t opcode, int32_t param1, int32_t param2, uint16
 {
 }
 
-CGameEffect::PlainApplyCalls CGameEffect::plainApplyCalls;
-
-// Every opcode class replaces Copy. While the opcode issues are under way the
-// factory builds a plain effect for an opcode whose class is not built yet,
-// and such a plain effect copies itself as its class will.
+// Every opcode class replaces Copy: reaching the base is a programming
+// error.
 CGameEffect* CGameEffect::Copy()
 {
-    DK_ASSERT_MSG(!HasOwnClass(opcode), "CGameEffect::Copy of the base class");
-    return CopyAs<CGameEffect>();
+    DK_ASSERT_MSG(false, "CGameEffect::Copy of the base class");
+    return nullptr;
 }
 
 void CGameEffect::KeepOnCopy(CGameEffect& copy) const
@@ -109,15 +106,10 @@ CGameEffectRecord* CGameEffect::GetRecord()
     return pRecord;
 }
 
-// Every opcode class replaces ApplyEffect. A plain effect standing in for a
-// class not built yet does nothing and answers 1, counted for the tests.
+// Every opcode class replaces ApplyEffect: reaching the base is a
+// programming error.
 int32_t CGameEffect::ApplyEffect(CGameSprite* /*target*/)
 {
-    if (!HasOwnClass(opcode)) {
-        ++plainApplyCalls.count;
-        plainApplyCalls.lastOpcode = opcode;
-        return 1;
-    }
     DK_ASSERT_MSG(false, "CGameEffect::ApplyEffect of the base class");
     return 0;
 }

@@ -308,9 +308,8 @@ public:
     // effect goes on, 0 it was saved or resisted.
     virtual int32_t CheckSave(CGameSprite* target, uint8_t* deathRoll, uint8_t* wandsRoll, uint8_t* polyRoll,
                               uint8_t* breathRoll, uint8_t* spellRoll, uint8_t* resistRoll); // 5
-    // 1 in the dice classes (opcodes 6, 12, 17, 18, 22 and 186 to 202). The
-    // base answers by the opcode, so a plain effect standing in for a class
-    // not built yet answers as that class will.
+    // 1 in the dice classes (opcodes 6, 12, 17, 18, 22 and 186 to 202); the
+    // base answers by the opcode.
     virtual int32_t HasProperty();                                                 // 6
     virtual void OnActivateLate(CGameSprite* /*target*/) {}                        // 7
 
@@ -318,8 +317,8 @@ public:
     // whose diceSides is -1 is changed to 0 in the caller's record itself.
     static CGameEffect* CreateEffect(CGameEffectRecord& record, const POINT& source, int32_t sourceId,
                                      const POINT& targetPoint);
-    // True when the factory builds an opcode class of its own for the
-    // opcode (false for a plain effect standing in, and for no effect).
+    // True when the factory builds an object for the opcode (false for 61,
+    // 176..185 and past 212).
     static bool HasOwnClass(uint16_t opcode);
 
     // A new record (owned by the caller) of the fourteen record fields,
@@ -379,14 +378,6 @@ public:
     // third base colour.
     static const DWORD nameColorTable[NAME_COLOR_COUNT];
 
-    // The base ApplyEffect's record of the plain effects it answered for (an
-    // opcode whose class is not built yet): how many calls, and the last
-    // opcode. Game-tick thread only, like the rest of the effect system.
-    struct PlainApplyCalls {
-        int32_t count = 0;
-        uint16_t lastOpcode = 0;
-    };
-    static PlainApplyCalls plainApplyCalls;
 
 protected:
     // The copy every class's Copy makes: a new T built by the record

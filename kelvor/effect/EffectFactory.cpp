@@ -18,8 +18,8 @@ CGameEffect* Make(const CGameEffectRecord& record, const POINT& source, int32_t 
     return new (std::nothrow) T(record, source, sourceId, targetPoint);
 }
 
-// The class of each opcode that has one built, one row per class; null for
-// an opcode whose class is not built yet and for one that has no class.
+// The class of each opcode, one row per class; null for an opcode that has
+// no class.
 Maker ClassOf(uint16_t opcode)
 {
     switch (opcode) {
@@ -289,28 +289,18 @@ Maker ClassOf(uint16_t opcode)
     }
 }
 
-// Opcodes no class is ever built for: the record is a data error.
-bool IsWithoutClass(uint16_t opcode)
-{
-    return opcode >= CGameEffect::OPCODE_COUNT || opcode == 61 ||
-           (opcode > CGameEffect::OPCODE_HOLD_CREATURE_TYPE && opcode < CGameEffect::OPCODE_STATE_FLAGS);
-}
-
 } // namespace effectfactory
 
-// A record whose opcode has no class gives no effect: every caller skips it.
-// An opcode whose class comes later gets a plain effect, which copies itself
-// and answers its ApplyEffect with 1 meanwhile.
+// A record whose opcode has no class (61, 176..185, past 212) is a data
+// error and gives no effect: every caller skips it.
 CGameEffect* CGameEffect::CreateEffect(CGameEffectRecord& record, const POINT& source, int32_t sourceId,
                                        const POINT& targetPoint)
 {
     if (record.diceSides == -1)
         record.diceSides = 0;
-    if (effectfactory::IsWithoutClass(record.opcode))
-        return nullptr;
     if (effectfactory::Maker make = effectfactory::ClassOf(record.opcode))
         return make(record, source, sourceId, targetPoint);
-    return new (std::nothrow) CGameEffect(record, source, sourceId, targetPoint);
+    return nullptr;
 }
 
 bool CGameEffect::HasOwnClass(uint16_t opcode)

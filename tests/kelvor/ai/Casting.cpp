@@ -35,6 +35,11 @@ struct TestSpell {
     uint16_t targetKind = 1;  // of the first ability
 };
 
+// The effects that show which spell reached the caster: opcodes that do
+// nothing and stay for their time.
+constexpr uint16_t kMarkerSlow = CGameEffect::OPCODE_EQUIP_WEAPON;
+constexpr uint16_t kMarkerQuick = CGameEffect::OPCODE_DITHER;
+
 std::string MakeSpell(const TestSpell& fields)
 {
     AbilityFileWriter::SpellHeader header;
@@ -60,8 +65,8 @@ protected:
     std::vector<std::pair<std::string, std::string>> GameFiles() override
     {
         return {
-            {"SPWI201.SPL", MakeSpell({1, 2, 3, 201})},
-            {"SPWI202.SPL", MakeSpell({1, 2, 0, 202, 0, 60})},
+            {"SPWI201.SPL", MakeSpell({1, 2, 3, kMarkerSlow})},
+            {"SPWI202.SPL", MakeSpell({1, 2, 0, kMarkerQuick, 0, 60})},
             {"SPPR201.SPL", MakeSpell({2, 2, 0, 203, 0, 60})},
             {"SPIN101.SPL", MakeSpell({4, 1, 0, 204})},
             {"SPIN108.SPL", MakeSpell({4, 1, 0, 205})},
@@ -98,7 +103,7 @@ protected:
         std::vector<uint16_t> out;
         for (POSITION pos = list.GetHeadPosition(); pos != nullptr;) {
             const uint16_t nOpcode = list.GetNext(pos)->opcode;
-            if (nOpcode >= 200)
+            if (nOpcode == kMarkerSlow || nOpcode == kMarkerQuick || nOpcode >= 200)
                 out.push_back(nOpcode);
         }
         return out;
@@ -130,7 +135,7 @@ TEST_F(CreatureCastingTest, ACasterFacingAwayTurnsBeforeAnythingElse)
     // Once it faces the target, the cast goes on (casting time 0: at once).
     Face(caster, target.m_pos);
     EXPECT_EQ(Tick(caster), -1);
-    EXPECT_EQ(Opcodes(caster.m_effects), std::vector<uint16_t>{202});
+    EXPECT_EQ(Opcodes(caster.m_effects), std::vector<uint16_t>{kMarkerQuick});
     EXPECT_EQ(SharesHeld(), 0);
 }
 
@@ -152,7 +157,7 @@ TEST_F(CreatureCastingTest, CastingTimeSetsSequenceThresholdAndExtraFrame)
     EXPECT_EQ(caster.m_castingTime, 3);
     EXPECT_EQ(Tick(caster), -1);
     EXPECT_EQ(caster.m_castTicks, 19);
-    EXPECT_EQ(Opcodes(caster.m_effects), std::vector<uint16_t>{201});
+    EXPECT_EQ(Opcodes(caster.m_effects), std::vector<uint16_t>{kMarkerSlow});
     EXPECT_EQ(caster.m_lastStatusFeedback, 64);
     // In range and in sight: the caster was told to stop walking.
     EXPECT_FALSE(Queued<CMessageClearPath>().empty());
@@ -167,7 +172,7 @@ TEST_F(CreatureCastingTest, CastingTimeZeroReleasesOnTheTickTheCopyIsUsed)
     EXPECT_EQ(Tick(caster), -1);
     EXPECT_EQ(pCopy->m_flags & CMemorizedSpell::FLAG_READY, 0u);
     EXPECT_EQ(caster.m_sequence, 2);
-    EXPECT_EQ(Opcodes(caster.m_effects), std::vector<uint16_t>{202});
+    EXPECT_EQ(Opcodes(caster.m_effects), std::vector<uint16_t>{kMarkerQuick});
 }
 
 // The two spells for the dead reach a dead creature anywhere without

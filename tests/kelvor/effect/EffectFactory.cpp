@@ -85,26 +85,31 @@ TEST(EffectFactory, DicePropertyByOpcode)
         EXPECT_EQ(Make(opcode)->HasProperty(), 0) << opcode;
 }
 
-// An opcode whose class comes later gets a plain effect: it copies itself,
-// and its ApplyEffect does nothing, answers 1 and is counted. A class that
-// does not replace ApplyEffect is a programming error.
-TEST(EffectFactory, PlainEffectStandsInForAClassToCome)
+// Every opcode but 61 and 176..185 has a class of its own, which its copy
+// keeps; 188..191 share one. Exactly the dice classes answer 1 to
+// HasProperty.
+TEST(EffectFactory, EveryOpcodeHasItsClass)
 {
-    if (CGameEffect::HasOwnClass(212))
-        GTEST_SKIP() << "opcode 212 has its class";
-    std::unique_ptr<CGameEffect> plain = Make(212);
-    plain->param1 = 9;
-    EXPECT_EQ(TypeOf(*plain), typeid(CGameEffect));
-    std::unique_ptr<CGameEffect> copy(plain->Copy());
-    EXPECT_EQ(TypeOf(*copy), typeid(CGameEffect));
-    EXPECT_EQ(copy->opcode, 212);
-    EXPECT_EQ(copy->param1, 9);
-
-    CGameEffect::plainApplyCalls = {};
-    EXPECT_EQ(plain->ApplyEffect(nullptr), 1);
-    EXPECT_EQ(copy->ApplyEffect(nullptr), 1);
-    EXPECT_EQ(CGameEffect::plainApplyCalls.count, 2);
-    EXPECT_EQ(CGameEffect::plainApplyCalls.lastOpcode, 212);
+    for (int opcode = 0; opcode <= 213; ++opcode) {
+        SCOPED_TRACE(opcode);
+        const bool bWithout = opcode == 61 || (opcode >= 176 && opcode <= 185) || opcode > 212;
+        EXPECT_EQ(CGameEffect::HasOwnClass(static_cast<uint16_t>(opcode)), !bWithout);
+        std::unique_ptr<CGameEffect> effect = Make(static_cast<uint16_t>(opcode));
+        if (bWithout) {
+            EXPECT_EQ(effect, nullptr);
+            continue;
+        }
+        ASSERT_NE(effect, nullptr);
+        EXPECT_NE(TypeOf(*effect), typeid(CGameEffect));
+        std::unique_ptr<CGameEffect> copy(effect->Copy());
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(TypeOf(*copy), TypeOf(*effect));
+        EXPECT_EQ(copy->opcode, opcode);
+        const bool bDice = opcode == 6 || opcode == 12 || opcode == 17 || opcode == 18 || opcode == 22 ||
+                           (opcode >= 186 && opcode <= 202);
+        EXPECT_EQ(effect->HasProperty(), bDice ? 1 : 0);
+    }
+    EXPECT_EQ(TypeOf(*Make(188)), TypeOf(*Make(191)));
 }
 
 class ClassWithoutBody : public CGameEffect {
@@ -112,13 +117,19 @@ public:
     using CGameEffect::CGameEffect;
 };
 
-TEST(EffectFactoryDeathTest, BaseBodiesOfAnOpcodeWithItsClassAssert)
+// A plain effect, or a class that does not replace the two bodies, is a
+// programming error.
+TEST(EffectFactoryDeathTest, BaseBodiesAssert)
 {
     CGameEffectRecord record;
     InitEffectRecord(record, CGameEffectDeath::OPCODE);
     ClassWithoutBody effect(record, {-1, -1}, -1, {-1, -1});
     EXPECT_EXIT(effect.ApplyEffect(nullptr), ::testing::ExitedWithCode(3), "");
     EXPECT_EXIT(delete effect.Copy(), ::testing::ExitedWithCode(3), "");
+    InitEffectRecord(record, CGameEffect::OPCODE_SPEAK_WITH_DEAD_MARKER);
+    CGameEffect plain(record, {-1, -1}, -1, {-1, -1});
+    EXPECT_EXIT(plain.ApplyEffect(nullptr), ::testing::ExitedWithCode(3), "");
+    EXPECT_EXIT(delete plain.Copy(), ::testing::ExitedWithCode(3), "");
 }
 
 // A stored list with a record the factory builds nothing for: the reader
