@@ -5,8 +5,16 @@
 // effects (timing 0x1000, none near its end), a mix of the add and set forms
 // of armour class, attacks per round, charisma, constitution, maximum hit
 // points, dexterity, strength, a save, two resistances, THAC0 and a skill,
-// with a colour glow, a state flag, an effect immunity and a weapon
-// immunity. Its baseline is the least such a pass can cost: a copy of a
+// with a colour glow, a state flag, an effect immunity, a weapon immunity,
+// AID, BLESS, LUCK and the hit-point bonus.
+//
+// BM_AuraPulse100: one pulse of a blessing aura over 100 creatures within
+// its reach (each handed its blessing; the handed effects are cleared
+// between iterations, outside the timing). BM_BeamPulse100: one pulse of an
+// evil-seeking beam over 100 evil creatures in its band, each already
+// marked, so that a pulse finds them all and hands each a glow but fires no
+// visual (the handed glows are cleared between iterations, outside the
+// timing). Its baseline is the least such a pass can cost: a copy of a
 // 150-byte statistics image and one virtual call per effect, each adding to
 // a field, over 200 objects in a std::vector. Counters: apply_ns (one
 // re-evaluation), baseline_ns and x_baseline (their ratio).
@@ -121,7 +129,7 @@ struct EffectWorld {
 
     // A registered creature with a plain animation, standing in the area
     // when placed.
-    CGameSprite* NewCreature(bool placed)
+    CGameSprite* NewCreature(bool placed, POINT at = {200, 150})
     {
         static const std::string kImage = [] {
             fixtures::CreatureWriter w;
@@ -136,7 +144,7 @@ struct EffectWorld {
         delete pCreature->GetAnimation().m_animationType;
         pCreature->GetAnimation().m_animationType = new CGameAnimationType;
         if (placed)
-            pCreature->AddToArea(area, {200, 150}, 0, CGameObject::LIST_SORTED);
+            pCreature->AddToArea(area, at, 0, CGameObject::LIST_SORTED);
         return pCreature;
     }
 
@@ -183,6 +191,12 @@ constexpr MixEntry kMix[] = {
     {CGameEffect::OPCODE_STATE_FLAGS, 1, 0x10, 1, 0x20},
     {CGameEffect::OPCODE_IMMUNITYTOEFFECT, 0, 61, 0, 176},
     {CGameEffect::OPCODE_IMMUNITY_TO_WEAPON, 2, 0, 1, 5},
+    // Of the non-cumulative kinds and the hit-point bonus only the first of
+    // each acts; the others return at once.
+    {CGameEffect::OPCODE_NON_CUMULATIVE_AID, 2, 0, 2, 0},
+    {CGameEffect::OPCODE_NON_CUMULATIVE_BLESS, 1, 0, 1, 0},
+    {CGameEffect::OPCODE_NON_CUMULATIVE_LUCK, 1, 0, 1, 0},
+    {CGameEffect::OPCODE_HIT_POINT_ARMOR_BONUS, 5, 0, 5, 0},
 };
 constexpr int kMixSize = static_cast<int>(sizeof(kMix) / sizeof(kMix[0]));
 
@@ -223,7 +237,9 @@ void BM_ApplyEffects200(benchmark::State& state)
     for (int i = 0; i < 180; ++i)
         pCreature->m_effects.AddTail(StatEffect(i, CGameEffect::TIMING_RUNNING));
     pCreature->ApplyEffects();
-    if (pCreature->m_effects.GetCount() != 180 || pCreature->m_equippedEffects.GetCount() != 20) {
+    // A blessing hands out its glow at its first evaluation: the lists may
+    // grow, but nothing of the mix ends.
+    if (pCreature->m_effects.GetCount() < 180 || pCreature->m_equippedEffects.GetCount() < 20) {
         state.SkipWithError("an effect ended during the evaluation");
         return;
     }
@@ -300,6 +316,103 @@ void BM_ApplyEffectsPolymorphed(benchmark::State& state)
         benchmark::DoNotOptimize(pCreature->ApplyEffects());
 }
 BENCHMARK(BM_ApplyEffectsPolymorphed)->Unit(benchmark::kMicrosecond);
+
+// ---- Aura and beam pulses ----
+
+// A holder at (200, 150) and 100 creatures: within the aura's reach, or in
+// the beam's band straight ahead (facing 0 runs down the screen).
+std::vector<CGameSprite*> PulseTargets(EffectWorld& world, bool bInBand)
+{
+    std::vector<CGameSprite*> targets;
+    for (int i = 0; i < 100; ++i) {
+        const POINT at = bInBand ? POINT{200 + (i % 5) * 4 - 8, 200 + (i / 5) * 12} : POINT{100 + (i % 10) * 20, 60 + (i / 10) * 20};
+        CGameSprite* pCreature = world.NewCreature(true, at);
+        if (pCreature == nullptr)
+            return {};
+        if (bInBand)
+            pCreature->GetAIType().m_alignment = 0x33;   // evil
+        targets.push_back(pCreature);
+    }
+    world.area->RefreshObjectLists();
+    return targets;
+}
+
+void BM_AuraPulse100(benchmark::State& state)
+{
+    EffectWorld world;
+    CGameSprite* pHolder = world.NewCreature(true);
+    std::vector<CGameSprite*> targets = PulseTargets(world, false);
+    if (pHolder == nullptr || targets.size() != 100) {
+        state.SkipWithError("no creatures");
+        return;
+    }
+    CEffectStepAura step;
+    step.remaining = static_cast<int32_t>(kFarTicks);
+    step.param1 = 1;
+    auto clear = [&] {
+        for (CGameSprite* pCreature : targets)
+            pCreature->m_effects.Clear();
+        pHolder->m_effects.Clear();
+    };
+    step.countdown = 0;
+    step.Step(pHolder, 1);
+    if (targets.back()->m_effects.GetCount() == 0) {
+        state.SkipWithError("a creature out of the aura's reach");
+        return;
+    }
+    clear();
+    for (auto _ : state) {
+        step.countdown = 0;
+        benchmark::DoNotOptimize(step.Step(pHolder, 1));
+        state.PauseTiming();
+        clear();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_AuraPulse100)->Unit(benchmark::kMicrosecond);
+
+void BM_BeamPulse100(benchmark::State& state)
+{
+    EffectWorld world;
+    CGameSprite* pHolder = world.NewCreature(true);
+    std::vector<CGameSprite*> targets = PulseTargets(world, true);
+    if (pHolder == nullptr || targets.size() != 100) {
+        state.SkipWithError("no creatures");
+        return;
+    }
+    pHolder->m_direction = 0;
+    CEffectStepEvilBeam step;
+    step.remaining = static_cast<int32_t>(kFarTicks);
+    step.PrepareGlow(pHolder);
+    // The first pulse marks every creature in the band.
+    step.countdown = 0;
+    step.Step(pHolder, 1);
+    for (CGameSprite* pCreature : targets) {
+        if (pCreature->m_effects.GetCount() == 0) {
+            state.SkipWithError("a creature outside the beam's band");
+            return;
+        }
+    }
+    // Every pulse hands each a copy of the glow: the copies of this
+    // iteration, the colour steps and colour entries they add and the
+    // messages they post go again, outside the timing, so each list keeps
+    // its one glow.
+    for (auto _ : state) {
+        step.countdown = 0;
+        benchmark::DoNotOptimize(step.Step(pHolder, 1));
+        state.PauseTiming();
+        for (CGameSprite* pCreature : targets) {
+            while (pCreature->m_effects.GetCount() > 1)
+                delete pCreature->m_effects.RemoveTail();
+            while (!pCreature->m_effectTimers.IsEmpty())
+                delete pCreature->m_effectTimers.RemoveHead();
+            pCreature->GetDerivedStats().m_colorEffects.Clear();
+        }
+        world.app->m_cMessageQueue.RemoveAll();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_BeamPulse100)->Unit(benchmark::kMicrosecond);
 
 // ---- The due check ----
 

@@ -18,47 +18,94 @@ CGameEffect* Make(const CGameEffectRecord& record, const POINT& source, int32_t 
     return new (std::nothrow) T(record, source, sourceId, targetPoint);
 }
 
-// The class of each opcode, one row per class; null for an opcode that has
-// no class.
+// The class of each opcode, one row per opcode in opcode order (188..191
+// share one class); null for an opcode that has no class.
 Maker ClassOf(uint16_t opcode)
 {
     switch (opcode) {
     case CGameEffectAC::OPCODE: return &Make<CGameEffectAC>;
     case CGameEffectAttackNo::OPCODE: return &Make<CGameEffectAttackNo>;
+    case CGameEffectAwaken::OPCODE: return &Make<CGameEffectAwaken>;
+    case CGameEffectBerserk::OPCODE: return &Make<CGameEffectBerserk>;
+    case CGameEffectCalm::OPCODE: return &Make<CGameEffectCalm>;
+    case CGameEffectCharm::OPCODE: return &Make<CGameEffectCharm>;
     case CGameEffectChr::OPCODE: return &Make<CGameEffectChr>;
+    case CGameEffectColorChange::OPCODE: return &Make<CGameEffectColorChange>;
+    case CGameEffectColorGlowSolid::OPCODE: return &Make<CGameEffectColorGlowSolid>;
+    case CGameEffectColorGlowPulse::OPCODE: return &Make<CGameEffectColorGlowPulse>;
     case CGameEffectCon::OPCODE: return &Make<CGameEffectCon>;
+    case CGameEffectCurePoison::OPCODE: return &Make<CGameEffectCurePoison>;
     case CGameEffectDamage::OPCODE: return &Make<CGameEffectDamage>;
     case CGameEffectDeath::OPCODE: return &Make<CGameEffectDeath>;
+    case CGameEffectDefrost::OPCODE: return &Make<CGameEffectDefrost>;
+    case CGameEffectDex::OPCODE: return &Make<CGameEffectDex>;
+    case CGameEffectHaste::OPCODE: return &Make<CGameEffectHaste>;
     case CGameEffectHeal::OPCODE: return &Make<CGameEffectHeal>;
     case CGameEffectHitPoints::OPCODE: return &Make<CGameEffectHitPoints>;
-    case CGameEffectPoison::OPCODE: return &Make<CGameEffectPoison>;
-    case CGameEffectResurrect::OPCODE: return &Make<CGameEffectResurrect>;
-    // ability, save, resistance, lore, luck, morale and mage-slot statistics
-    case CGameEffectDex::OPCODE: return &Make<CGameEffectDex>;
     case CGameEffectInt::OPCODE: return &Make<CGameEffectInt>;
+    case CGameEffectInvisible::OPCODE: return &Make<CGameEffectInvisible>;
     case CGameEffectLore::OPCODE: return &Make<CGameEffectLore>;
     case CGameEffectLuck::OPCODE: return &Make<CGameEffectLuck>;
     case CGameEffectMorale::OPCODE: return &Make<CGameEffectMorale>;
+    case CGameEffectPanic::OPCODE: return &Make<CGameEffectPanic>;
+    case CGameEffectPoison::OPCODE: return &Make<CGameEffectPoison>;
+    case CGameEffectRemoveCurse::OPCODE: return &Make<CGameEffectRemoveCurse>;
     case CGameEffectResistAcid::OPCODE: return &Make<CGameEffectResistAcid>;
     case CGameEffectResistCold::OPCODE: return &Make<CGameEffectResistCold>;
     case CGameEffectResistElectricity::OPCODE: return &Make<CGameEffectResistElectricity>;
     case CGameEffectResistFire::OPCODE: return &Make<CGameEffectResistFire>;
     case CGameEffectResistMagic::OPCODE: return &Make<CGameEffectResistMagic>;
+    case CGameEffectResurrect::OPCODE: return &Make<CGameEffectResurrect>;
     case CGameEffectSaveVsDeath::OPCODE: return &Make<CGameEffectSaveVsDeath>;
     case CGameEffectSaveVsWands::OPCODE: return &Make<CGameEffectSaveVsWands>;
     case CGameEffectSaveVsPoly::OPCODE: return &Make<CGameEffectSaveVsPoly>;
     case CGameEffectSaveVsBreath::OPCODE: return &Make<CGameEffectSaveVsBreath>;
     case CGameEffectSaveVsSpell::OPCODE: return &Make<CGameEffectSaveVsSpell>;
+    case CGameEffectSilence::OPCODE: return &Make<CGameEffectSilence>;
+    case CGameEffectSleep::OPCODE: return &Make<CGameEffectSleep>;
+    case CGameEffectSlow::OPCODE: return &Make<CGameEffectSlow>;
+    case CGameEffectSparkle::OPCODE: return &Make<CGameEffectSparkle>;
     case CGameEffectSpellMemorizationMage::OPCODE: return &Make<CGameEffectSpellMemorizationMage>;
+    case CGameEffectStoneToFlesh::OPCODE: return &Make<CGameEffectStoneToFlesh>;
     case CGameEffectStr::OPCODE: return &Make<CGameEffectStr>;
-    // (end of ability rows)
-    // wisdom, THAC0, skills, resistances and other statistics
+    case CGameEffectStun::OPCODE: return &Make<CGameEffectStun>;
+    case CGameEffectUnstun::OPCODE: return &Make<CGameEffectUnstun>;
+    case CGameEffectVisible::OPCODE: return &Make<CGameEffectVisible>;
+    case CGameEffectVocalize::OPCODE: return &Make<CGameEffectVocalize>;
     case CGameEffectWis::OPCODE: return &Make<CGameEffectWis>;
+    case CGameEffectSingleColorPulseAll::OPCODE: return &Make<CGameEffectSingleColorPulseAll>;
+    case CGameEffectColorTintSolid::OPCODE: return &Make<CGameEffectColorTintSolid>;
+    case CGameEffectColorLightSolid::OPCODE: return &Make<CGameEffectColorLightSolid>;
+    case CGameEffectAnimationChange::OPCODE: return &Make<CGameEffectAnimationChange>;
     case CGameEffectTHAC0::OPCODE: return &Make<CGameEffectTHAC0>;
+    case CGameEffectSlay::OPCODE: return &Make<CGameEffectSlay>;
+    case CGameEffectAlignmentReversal::OPCODE: return &Make<CGameEffectAlignmentReversal>;
+    case CGameEffectAlignmentChange::OPCODE: return &Make<CGameEffectAlignmentChange>;
+    case CGameEffectDispelEffects::OPCODE: return &Make<CGameEffectDispelEffects>;
     case CGameEffectSkillStealth::OPCODE: return &Make<CGameEffectSkillStealth>;
     case CGameEffectCastingFailure::OPCODE: return &Make<CGameEffectCastingFailure>;
     case CGameEffectSpellMemorizationCleric::OPCODE: return &Make<CGameEffectSpellMemorizationCleric>;
+    case CGameEffectInfravision::OPCODE: return &Make<CGameEffectInfravision>;
+    case CGameEffectInfravisionOff::OPCODE: return &Make<CGameEffectInfravisionOff>;
+    case CGameEffectBlur::OPCODE: return &Make<CGameEffectBlur>;
+    case CGameEffectTranslucent::OPCODE: return &Make<CGameEffectTranslucent>;
+    case CGameEffectSummon::OPCODE: return &Make<CGameEffectSummon>;
+    case CGameEffectUnsummon::OPCODE: return &Make<CGameEffectUnsummon>;
+    case CGameEffectNonDetection::OPCODE: return &Make<CGameEffectNonDetection>;
+    case CGameEffectEndNonDetection::OPCODE: return &Make<CGameEffectEndNonDetection>;
+    case CGameEffectSexChange::OPCODE: return &Make<CGameEffectSexChange>;
+    case CGameEffectAIChange::OPCODE: return &Make<CGameEffectAIChange>;
     case CGameEffectDamageMod::OPCODE: return &Make<CGameEffectDamageMod>;
+    case CGameEffectBlindness::OPCODE: return &Make<CGameEffectBlindness>;
+    case CGameEffectCureBlindess::OPCODE: return &Make<CGameEffectCureBlindess>;
+    case CGameEffectFeeblemindedness::OPCODE: return &Make<CGameEffectFeeblemindedness>;
+    case CGameEffectCureFeeblemindedness::OPCODE: return &Make<CGameEffectCureFeeblemindedness>;
+    case CGameEffectDisease::OPCODE: return &Make<CGameEffectDisease>;
+    case CGameEffectCureDisease::OPCODE: return &Make<CGameEffectCureDisease>;
+    case CGameEffectDeafness::OPCODE: return &Make<CGameEffectDeafness>;
+    case CGameEffectCureDeafness::OPCODE: return &Make<CGameEffectCureDeafness>;
+    case CGameEffectSetAIScript::OPCODE: return &Make<CGameEffectSetAIScript>;
+    case CGameEffectImmunityToProjectile::OPCODE: return &Make<CGameEffectImmunityToProjectile>;
     case CGameEffectResistMagicFire::OPCODE: return &Make<CGameEffectResistMagicFire>;
     case CGameEffectResistMagicCold::OPCODE: return &Make<CGameEffectResistMagicCold>;
     case CGameEffectResistSlashing::OPCODE: return &Make<CGameEffectResistSlashing>;
@@ -71,220 +118,113 @@ Maker ClassOf(uint16_t opcode)
     case CGameEffectFatigue::OPCODE: return &Make<CGameEffectFatigue>;
     case CGameEffectIntoxication::OPCODE: return &Make<CGameEffectIntoxication>;
     case CGameEffectSkillTracking::OPCODE: return &Make<CGameEffectSkillTracking>;
-    case CGameEffectStrExtra::OPCODE: return &Make<CGameEffectStrExtra>;
-    case CGameEffectDurationMod::OPCODE: return &Make<CGameEffectDurationMod>;
-    case CGameEffectMoraleBreak::OPCODE: return &Make<CGameEffectMoraleBreak>;
-    case CGameEffectReputation::OPCODE: return &Make<CGameEffectReputation>;
-    // (end of wisdom rows)
-    // level, experience and gold
     case CGameEffectLevel::OPCODE: return &Make<CGameEffectLevel>;
+    case CGameEffectStrExtra::OPCODE: return &Make<CGameEffectStrExtra>;
+    case CGameEffectRegeneration::OPCODE: return &Make<CGameEffectRegeneration>;
+    case CGameEffectDurationMod::OPCODE: return &Make<CGameEffectDurationMod>;
+    case CGameEffectProtectionFromCreature::OPCODE: return &Make<CGameEffectProtectionFromCreature>;
+    case CGameEffectImmunityToEffect::OPCODE: return &Make<CGameEffectImmunityToEffect>;
+    case CGameEffectImmunityToSpellLevel::OPCODE: return &Make<CGameEffectImmunityToSpellLevel>;
+    case CGameEffectName::OPCODE: return &Make<CGameEffectName>;
     case CGameEffectXP::OPCODE: return &Make<CGameEffectXP>;
     case CGameEffectGold::OPCODE: return &Make<CGameEffectGold>;
-    // (end of level rows)
-    // state opcodes
-    case CGameEffectAwaken::OPCODE: return &Make<CGameEffectAwaken>;
-    case CGameEffectBerserk::OPCODE: return &Make<CGameEffectBerserk>;
-    case CGameEffectCalm::OPCODE: return &Make<CGameEffectCalm>;
-    case CGameEffectCharm::OPCODE: return &Make<CGameEffectCharm>;
-    case CGameEffectCurePoison::OPCODE: return &Make<CGameEffectCurePoison>;
-    case CGameEffectDefrost::OPCODE: return &Make<CGameEffectDefrost>;
-    case CGameEffectHaste::OPCODE: return &Make<CGameEffectHaste>;
-    case CGameEffectInvisible::OPCODE: return &Make<CGameEffectInvisible>;
-    case CGameEffectPanic::OPCODE: return &Make<CGameEffectPanic>;
-    case CGameEffectSilence::OPCODE: return &Make<CGameEffectSilence>;
-    case CGameEffectSleep::OPCODE: return &Make<CGameEffectSleep>;
-    case CGameEffectSlow::OPCODE: return &Make<CGameEffectSlow>;
-    case CGameEffectStoneToFlesh::OPCODE: return &Make<CGameEffectStoneToFlesh>;
-    case CGameEffectStun::OPCODE: return &Make<CGameEffectStun>;
-    case CGameEffectBlur::OPCODE: return &Make<CGameEffectBlur>;
-    case CGameEffectStateFlags::OPCODE: return &Make<CGameEffectStateFlags>;
-    case CGameEffectPlaceholder197::OPCODE: return &Make<CGameEffectPlaceholder197>;
-    case CGameEffectPlaceholder198::OPCODE: return &Make<CGameEffectPlaceholder198>;
-    case CGameEffectPlaceholder199::OPCODE: return &Make<CGameEffectPlaceholder199>;
-    case CGameEffectPlaceholder200::OPCODE: return &Make<CGameEffectPlaceholder200>;
-    // (end of state rows)
-    // colour opcodes
-    case CGameEffectColorChange::OPCODE: return &Make<CGameEffectColorChange>;
-    case CGameEffectColorGlowSolid::OPCODE: return &Make<CGameEffectColorGlowSolid>;
-    case CGameEffectColorGlowPulse::OPCODE: return &Make<CGameEffectColorGlowPulse>;
-    case CGameEffectSingleColorPulseAll::OPCODE: return &Make<CGameEffectSingleColorPulseAll>;
-    case CGameEffectColorTintSolid::OPCODE: return &Make<CGameEffectColorTintSolid>;
-    case CGameEffectColorLightSolid::OPCODE: return &Make<CGameEffectColorLightSolid>;
-    // (end of colour rows)
-    // spell visuals
-    case CGameEffectSpellVisual::OPCODE: return &Make<CGameEffectSpellVisual>;
-    case CGameEffectSpellVisualFlags::OPCODE: return &Make<CGameEffectSpellVisualFlags>;
-    case CGameEffectSpellVisualFlags::OPCODE + 1: return &Make<CGameEffectSpellVisualFlags>;
-    case CGameEffectSpellVisualFlags::OPCODE + 2: return &Make<CGameEffectSpellVisualFlags>;
-    case CGameEffectSpellVisualFlags::OPCODE_LAST: return &Make<CGameEffectSpellVisualFlags>;
-    // (end of spell visual rows)
-    // conditions and cures
-    case CGameEffectUnstun::OPCODE: return &Make<CGameEffectUnstun>;
-    case CGameEffectVisible::OPCODE: return &Make<CGameEffectVisible>;
-    case CGameEffectVocalize::OPCODE: return &Make<CGameEffectVocalize>;
-    case CGameEffectInfravision::OPCODE: return &Make<CGameEffectInfravision>;
-    case CGameEffectInfravisionOff::OPCODE: return &Make<CGameEffectInfravisionOff>;
-    case CGameEffectNonDetection::OPCODE: return &Make<CGameEffectNonDetection>;
-    case CGameEffectEndNonDetection::OPCODE: return &Make<CGameEffectEndNonDetection>;
-    case CGameEffectBlindness::OPCODE: return &Make<CGameEffectBlindness>;
-    case CGameEffectCureBlindess::OPCODE: return &Make<CGameEffectCureBlindess>;
-    case CGameEffectFeeblemindedness::OPCODE: return &Make<CGameEffectFeeblemindedness>;
-    case CGameEffectCureFeeblemindedness::OPCODE: return &Make<CGameEffectCureFeeblemindedness>;
-    case CGameEffectDisease::OPCODE: return &Make<CGameEffectDisease>;
-    case CGameEffectCureDisease::OPCODE: return &Make<CGameEffectCureDisease>;
-    case CGameEffectDeafness::OPCODE: return &Make<CGameEffectDeafness>;
-    case CGameEffectCureDeafness::OPCODE: return &Make<CGameEffectCureDeafness>;
+    case CGameEffectMoraleBreak::OPCODE: return &Make<CGameEffectMoraleBreak>;
+    case CGameEffectPortrait::OPCODE: return &Make<CGameEffectPortrait>;
+    case CGameEffectReputation::OPCODE: return &Make<CGameEffectReputation>;
     case CGameEffectHoldCreature::OPCODE: return &Make<CGameEffectHoldCreature>;
+    case CGameEffectRetreatFrom::OPCODE: return &Make<CGameEffectRetreatFrom>;
+    case CGameEffectCreateWeapon::OPCODE: return &Make<CGameEffectCreateWeapon>;
+    case CGameEffectDestroyWeapon::OPCODE: return &Make<CGameEffectDestroyWeapon>;
+    case CGameEffectEquipWeapon::OPCODE: return &Make<CGameEffectEquipWeapon>;
+    case CGameEffectDither::OPCODE: return &Make<CGameEffectDither>;
+    case CGameEffectDetectAlignment::OPCODE: return &Make<CGameEffectDetectAlignment>;
     case CGameEffectDispelInvisible::OPCODE: return &Make<CGameEffectDispelInvisible>;
+    case CGameEffectShowArea::OPCODE: return &Make<CGameEffectShowArea>;
+    case CGameEffectShowCreatures::OPCODE: return &Make<CGameEffectShowCreatures>;
+    case CGameEffectMirrorImage::OPCODE: return &Make<CGameEffectMirrorImage>;
+    case CGameEffectImmunityToWeapon::OPCODE: return &Make<CGameEffectImmunityToWeapon>;
+    case CGameEffectVisualAnimationEffect::OPCODE: return &Make<CGameEffectVisualAnimationEffect>;
+    case CGameEffectCreateItem::OPCODE: return &Make<CGameEffectCreateItem>;
+    case CGameEffectDestroyItem::OPCODE: return &Make<CGameEffectDestroyItem>;
+    case CGameEffectTeleport::OPCODE: return &Make<CGameEffectTeleport>;
+    case CGameEffectKnock::OPCODE: return &Make<CGameEffectKnock>;
+    case CGameEffectMovementRate::OPCODE: return &Make<CGameEffectMovementRate>;
+    case CGameEffectRandomSummon::OPCODE: return &Make<CGameEffectRandomSummon>;
+    case CGameEffectConfusion::OPCODE: return &Make<CGameEffectConfusion>;
+    case CGameEffectNonCumulativeAid::OPCODE: return &Make<CGameEffectNonCumulativeAid>;
+    case CGameEffectNonCumulativeBless::OPCODE: return &Make<CGameEffectNonCumulativeBless>;
+    case CGameEffectNonCumulativeChant::OPCODE: return &Make<CGameEffectNonCumulativeChant>;
+    case CGameEffectNonCumulativeDrawUponHolyMight::OPCODE: return &Make<CGameEffectNonCumulativeDrawUponHolyMight>;
+    case CGameEffectNonCumulativeLuck::OPCODE: return &Make<CGameEffectNonCumulativeLuck>;
+    case CGameEffectPetrification::OPCODE: return &Make<CGameEffectPetrification>;
+    case CGameEffectPolymorph::OPCODE: return &Make<CGameEffectPolymorph>;
     case CGameEffectForceVisible::OPCODE: return &Make<CGameEffectForceVisible>;
-    // (end of condition rows)
-    // protection states and cures
+    case CGameEffectNonCumulativeChantBad::OPCODE: return &Make<CGameEffectNonCumulativeChantBad>;
+    case CGameEffectSetSequence::OPCODE: return &Make<CGameEffectSetSequence>;
+    case CGameEffectDisplayString::OPCODE: return &Make<CGameEffectDisplayString>;
+    case CGameEffectCastingGlow::OPCODE: return &Make<CGameEffectCastingGlow>;
+    case CGameEffectVisualSpellHit::OPCODE: return &Make<CGameEffectVisualSpellHit>;
+    case CGameEffectPortraitIcon::OPCODE: return &Make<CGameEffectPortraitIcon>;
+    case CGameEffectReplaceItem::OPCODE: return &Make<CGameEffectReplaceItem>;
+    case CGameEffectDisableButton::OPCODE: return &Make<CGameEffectDisableButton>;
+    case CGameEffectDisableSpellType::OPCODE: return &Make<CGameEffectDisableSpellType>;
+    case CGameEffectCastSpell::OPCODE: return &Make<CGameEffectCastSpell>;
+    case CGameEffectLearnSpell::OPCODE: return &Make<CGameEffectLearnSpell>;
+    case CGameEffectCastSpellPoint::OPCODE: return &Make<CGameEffectCastSpellPoint>;
+    case CGameEffectIdentify::OPCODE: return &Make<CGameEffectIdentify>;
+    case CGameEffectDetectTraps::OPCODE: return &Make<CGameEffectDetectTraps>;
+    case CGameEffectReplaceSelf::OPCODE: return &Make<CGameEffectReplaceSelf>;
+    case CGameEffectPlayMovie::OPCODE: return &Make<CGameEffectPlayMovie>;
     case CGameEffectSanctuary::OPCODE: return &Make<CGameEffectSanctuary>;
     case CGameEffectWebEntangle::OPCODE: return &Make<CGameEffectWebEntangle>;
     case CGameEffectMinorGlobe::OPCODE: return &Make<CGameEffectMinorGlobe>;
     case CGameEffectSpellShield::OPCODE: return &Make<CGameEffectSpellShield>;
     case CGameEffectWebHold::OPCODE: return &Make<CGameEffectWebHold>;
     case CGameEffectGrease::OPCODE: return &Make<CGameEffectGrease>;
+    case CGameEffectMirrorImageCount::OPCODE: return &Make<CGameEffectMirrorImageCount>;
     case CGameEffectRemoveSanctuary::OPCODE: return &Make<CGameEffectRemoveSanctuary>;
     case CGameEffectRemovePanic::OPCODE: return &Make<CGameEffectRemovePanic>;
     case CGameEffectRemoveHold::OPCODE: return &Make<CGameEffectRemoveHold>;
+    case CGameEffectRestoreMovementRate::OPCODE: return &Make<CGameEffectRestoreMovementRate>;
     case CGameEffectRemoveIntoxication::OPCODE: return &Make<CGameEffectRemoveIntoxication>;
     case CGameEffectImmobilize::OPCODE: return &Make<CGameEffectImmobilize>;
-    case CGameEffectHoldCreatureType::OPCODE: return &Make<CGameEffectHoldCreatureType>;
-    // (end of protection rows)
-    // regeneration
-    case CGameEffectRegeneration::OPCODE: return &Make<CGameEffectRegeneration>;
-    // (end of regeneration rows)
-    // immunities, protections, dispelling, weapon immunity and plain setters
-    case CGameEffectDispelEffects::OPCODE: return &Make<CGameEffectDispelEffects>;
-    case CGameEffectTranslucent::OPCODE: return &Make<CGameEffectTranslucent>;
-    case CGameEffectImmunityToProjectile::OPCODE: return &Make<CGameEffectImmunityToProjectile>;
-    case CGameEffectProtectionFromCreature::OPCODE: return &Make<CGameEffectProtectionFromCreature>;
-    case CGameEffectImmunityToEffect::OPCODE: return &Make<CGameEffectImmunityToEffect>;
-    case CGameEffectImmunityToSpellLevel::OPCODE: return &Make<CGameEffectImmunityToSpellLevel>;
-    case CGameEffectImmunityToWeapon::OPCODE: return &Make<CGameEffectImmunityToWeapon>;
     case CGameEffectMagicResistanceBonus::OPCODE: return &Make<CGameEffectMagicResistanceBonus>;
     case CGameEffectSetHitBonus::OPCODE: return &Make<CGameEffectSetHitBonus>;
-    case CGameEffectImmunityToPortraitIcon::OPCODE: return &Make<CGameEffectImmunityToPortraitIcon>;
-    case CGameEffectPoisonResistance::OPCODE: return &Make<CGameEffectPoisonResistance>;
-    // (end of immunity rows)
-    // confusion, petrification, teleport and movement
-    case CGameEffectTeleport::OPCODE: return &Make<CGameEffectTeleport>;
-    case CGameEffectKnock::OPCODE: return &Make<CGameEffectKnock>;
-    case CGameEffectMovementRate::OPCODE: return &Make<CGameEffectMovementRate>;
-    case CGameEffectConfusion::OPCODE: return &Make<CGameEffectConfusion>;
-    case CGameEffectPetrification::OPCODE: return &Make<CGameEffectPetrification>;
-    case CGameEffectDetectTraps::OPCODE: return &Make<CGameEffectDetectTraps>;
-    case CGameEffectRestoreMovementRate::OPCODE: return &Make<CGameEffectRestoreMovementRate>;
-    // (end of movement rows)
-    // summoning, random summons and creature replacement
-    case CGameEffectSummon::OPCODE: return &Make<CGameEffectSummon>;
-    case CGameEffectUnsummon::OPCODE: return &Make<CGameEffectUnsummon>;
-    case CGameEffectRandomSummon::OPCODE: return &Make<CGameEffectRandomSummon>;
-    case CGameEffectReplaceSelf::OPCODE: return &Make<CGameEffectReplaceSelf>;
     case CGameEffectLeaveArea::OPCODE: return &Make<CGameEffectLeaveArea>;
-    // (end of summoning rows)
-    // shape, sex, mirror images, name and portrait
-    case CGameEffectAnimationChange::OPCODE: return &Make<CGameEffectAnimationChange>;
-    case CGameEffectSexChange::OPCODE: return &Make<CGameEffectSexChange>;
-    case CGameEffectName::OPCODE: return &Make<CGameEffectName>;
-    case CGameEffectPortrait::OPCODE: return &Make<CGameEffectPortrait>;
-    case CGameEffectMirrorImage::OPCODE: return &Make<CGameEffectMirrorImage>;
-    case CGameEffectMirrorImageCount::OPCODE: return &Make<CGameEffectMirrorImageCount>;
-    // (end of shape rows)
-    // allegiance, alignment and behaviour
-    case CGameEffectSlay::OPCODE: return &Make<CGameEffectSlay>;
-    case CGameEffectAlignmentReversal::OPCODE: return &Make<CGameEffectAlignmentReversal>;
-    case CGameEffectAlignmentChange::OPCODE: return &Make<CGameEffectAlignmentChange>;
-    case CGameEffectAIChange::OPCODE: return &Make<CGameEffectAIChange>;
-    case CGameEffectSetAIScript::OPCODE: return &Make<CGameEffectSetAIScript>;
-    case CGameEffectRetreatFrom::OPCODE: return &Make<CGameEffectRetreatFrom>;
-    // (end of allegiance rows)
-    // weapons, area view, detection and the inert classes
-    case CGameEffectCreateWeapon::OPCODE: return &Make<CGameEffectCreateWeapon>;
-    case CGameEffectDestroyWeapon::OPCODE: return &Make<CGameEffectDestroyWeapon>;
-    case CGameEffectEquipWeapon::OPCODE: return &Make<CGameEffectEquipWeapon>;
-    case CGameEffectDither::OPCODE: return &Make<CGameEffectDither>;
-    case CGameEffectDetectAlignment::OPCODE: return &Make<CGameEffectDetectAlignment>;
-    case CGameEffectShowArea::OPCODE: return &Make<CGameEffectShowArea>;
-    case CGameEffectShowCreatures::OPCODE: return &Make<CGameEffectShowCreatures>;
-    // (end of weapons rows)
-    // item opcodes
-    case CGameEffectRemoveCurse::OPCODE: return &Make<CGameEffectRemoveCurse>;
-    case CGameEffectCreateItem::OPCODE: return &Make<CGameEffectCreateItem>;
-    case CGameEffectDestroyItem::OPCODE: return &Make<CGameEffectDestroyItem>;
-    case CGameEffectReplaceItem::OPCODE: return &Make<CGameEffectReplaceItem>;
-    case CGameEffectIdentify::OPCODE: return &Make<CGameEffectIdentify>;
-    // (end of item opcodes rows)
-    // polymorph
-    case CGameEffectPolymorph::OPCODE: return &Make<CGameEffectPolymorph>;
-    // (end of polymorph rows)
-    // spell casting, learning and locks
-    case CGameEffectDisableButton::OPCODE: return &Make<CGameEffectDisableButton>;
-    case CGameEffectDisableSpellType::OPCODE: return &Make<CGameEffectDisableSpellType>;
-    case CGameEffectCastSpell::OPCODE: return &Make<CGameEffectCastSpell>;
-    case CGameEffectLearnSpell::OPCODE: return &Make<CGameEffectLearnSpell>;
-    case CGameEffectCastSpellPoint::OPCODE: return &Make<CGameEffectCastSpellPoint>;
+    case CGameEffectImmunityToPortraitIcon::OPCODE: return &Make<CGameEffectImmunityToPortraitIcon>;
+    case CGameEffectHitOverlay::OPCODE: return &Make<CGameEffectHitOverlay>;
     case CGameEffectAddInnateAbility::OPCODE: return &Make<CGameEffectAddInnateAbility>;
     case CGameEffectRemoveInnateAbility::OPCODE: return &Make<CGameEffectRemoveInnateAbility>;
-    // (end of spell casting rows)
-    // sparkle
-    case CGameEffectSparkle::OPCODE: return &Make<CGameEffectSparkle>;
-    // (end of sparkle rows)
-    // visual, text, sound and movie opcodes
-    case CGameEffectVisualAnimationEffect::OPCODE: return &Make<CGameEffectVisualAnimationEffect>;
-    case CGameEffectSetSequence::OPCODE: return &Make<CGameEffectSetSequence>;
-    case CGameEffectDisplayString::OPCODE: return &Make<CGameEffectDisplayString>;
-    case CGameEffectCastingGlow::OPCODE: return &Make<CGameEffectCastingGlow>;
-    case CGameEffectVisualSpellHit::OPCODE: return &Make<CGameEffectVisualSpellHit>;
-    case CGameEffectPortraitIcon::OPCODE: return &Make<CGameEffectPortraitIcon>;
-    case CGameEffectPlayMovie::OPCODE: return &Make<CGameEffectPlayMovie>;
-    case CGameEffectHitOverlay::OPCODE: return &Make<CGameEffectHitOverlay>;
+    case CGameEffectPoisonResistance::OPCODE: return &Make<CGameEffectPoisonResistance>;
     case CGameEffectPlaySound::OPCODE: return &Make<CGameEffectPlaySound>;
-    // (end of visual text sound rows)
-    // non-cumulative bonuses and the curse
-    case CGameEffectNonCumulativeAid::OPCODE: return &Make<CGameEffectNonCumulativeAid>;
-    case CGameEffectNonCumulativeBless::OPCODE: return &Make<CGameEffectNonCumulativeBless>;
-    case CGameEffectNonCumulativeChant::OPCODE: return &Make<CGameEffectNonCumulativeChant>;
-    case CGameEffectNonCumulativeDrawUponHolyMight::OPCODE: return &Make<CGameEffectNonCumulativeDrawUponHolyMight>;
-    case CGameEffectNonCumulativeLuck::OPCODE: return &Make<CGameEffectNonCumulativeLuck>;
-    case CGameEffectNonCumulativeChantBad::OPCODE: return &Make<CGameEffectNonCumulativeChantBad>;
-    case CGameEffectNonCumulativeCurse::OPCODE: return &Make<CGameEffectNonCumulativeCurse>;
-    // (end of non-cumulative rows)
-    // protection spell states
-    case CGameEffectProtectionSpell::OPCODE: return &Make<CGameEffectProtectionSpell>;
-    // (end of protection spell rows)
-    // hit point transfer
+    case CGameEffectHoldCreatureType::OPCODE: return &Make<CGameEffectHoldCreatureType>;
+    case CGameEffectStateFlags::OPCODE: return &Make<CGameEffectStateFlags>;
+    case CGameEffectSpellVisual::OPCODE: return &Make<CGameEffectSpellVisual>;
+    case CGameEffectSpellVisualFlags::OPCODE: return &Make<CGameEffectSpellVisualFlags>;
+    case CGameEffectSpellVisualFlags::OPCODE + 1: return &Make<CGameEffectSpellVisualFlags>;
+    case CGameEffectSpellVisualFlags::OPCODE + 2: return &Make<CGameEffectSpellVisualFlags>;
+    case CGameEffectSpellVisualFlags::OPCODE_LAST: return &Make<CGameEffectSpellVisualFlags>;
     case CGameEffectHitPointTransfer::OPCODE: return &Make<CGameEffectHitPointTransfer>;
-    // (end of hit point transfer rows)
-    // screen shake, flash and tint
     case CGameEffectScreenShake::OPCODE: return &Make<CGameEffectScreenShake>;
     case CGameEffectScreenFlash::OPCODE: return &Make<CGameEffectScreenFlash>;
     case CGameEffectScreenTint::OPCODE: return &Make<CGameEffectScreenTint>;
-    // (end of screen rows)
-    // projectile spell
     case CGameEffectProjectileSpell::OPCODE: return &Make<CGameEffectProjectileSpell>;
-    // (end of projectile spell rows)
-    // blessing and curse aura
-    case CGameEffectBlessCurseAura::OPCODE: return &Make<CGameEffectBlessCurseAura>;
-    // (end of aura rows)
-    // evil-seeking beam
-    case CGameEffectEvilBeam::OPCODE: return &Make<CGameEffectEvilBeam>;
-    // (end of beam rows)
-    // hostile double
-    case CGameEffectHostileDouble::OPCODE: return &Make<CGameEffectHostileDouble>;
-    // (end of hostile double rows)
-    // hit point and armour bonus
-    case CGameEffectHitPointArmorBonus::OPCODE: return &Make<CGameEffectHitPointArmorBonus>;
-    // (end of hit point bonus rows)
-    // scene, markers and recurring text
+    case CGameEffectPlaceholder197::OPCODE: return &Make<CGameEffectPlaceholder197>;
+    case CGameEffectPlaceholder198::OPCODE: return &Make<CGameEffectPlaceholder198>;
+    case CGameEffectPlaceholder199::OPCODE: return &Make<CGameEffectPlaceholder199>;
+    case CGameEffectPlaceholder200::OPCODE: return &Make<CGameEffectPlaceholder200>;
+    case CGameEffectProtectionSpell::OPCODE: return &Make<CGameEffectProtectionSpell>;
     case CGameEffectInert::OPCODE: return &Make<CGameEffectInert>;
+    case CGameEffectNonCumulativeCurse::OPCODE: return &Make<CGameEffectNonCumulativeCurse>;
+    case CGameEffectBlessCurseAura::OPCODE: return &Make<CGameEffectBlessCurseAura>;
     case CGameEffectCenterView::OPCODE: return &Make<CGameEffectCenterView>;
+    case CGameEffectHitPointArmorBonus::OPCODE: return &Make<CGameEffectHitPointArmorBonus>;
     case CGameEffectSpellVisualMode::OPCODE: return &Make<CGameEffectSpellVisualMode>;
     case CGameEffectAnimationCombatBonus::OPCODE: return &Make<CGameEffectAnimationCombatBonus>;
+    case CGameEffectHostileDouble::OPCODE: return &Make<CGameEffectHostileDouble>;
+    case CGameEffectEvilBeam::OPCODE: return &Make<CGameEffectEvilBeam>;
     case CGameEffectRecurringText::OPCODE: return &Make<CGameEffectRecurringText>;
     case CGameEffectSpeakWithDeadMarker::OPCODE: return &Make<CGameEffectSpeakWithDeadMarker>;
-    // (end of scene rows)
     default: return nullptr;
     }
 }

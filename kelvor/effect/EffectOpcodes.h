@@ -627,7 +627,6 @@ public:
     int32_t ApplyEffect(CGameSprite* target) override;                             // 2
 };
 
-// (end of ability)
 
 // ---------------------------------------------------------------------------
 // Wisdom, THAC0, skills, resistances and other statistics
@@ -934,7 +933,6 @@ public:
     int32_t ApplyEffect(CGameSprite* target) override;                             // 2
 };
 
-// (end of wisdom)
 
 // ---------------------------------------------------------------------------
 // Level, experience and gold
@@ -986,7 +984,6 @@ public:
     int32_t ApplyEffect(CGameSprite* target) override;                             // 2
 };
 
-// (end of level)
 
 // ---------------------------------------------------------------------------
 // State opcodes
@@ -1337,7 +1334,6 @@ public:
     int32_t HasProperty() override { return 1; }                                   // 6
 };
 
-// (end of state opcodes)
 
 // ---------------------------------------------------------------------------
 // Colour opcodes
@@ -1435,7 +1431,6 @@ public:
     int32_t ApplyEffect(CGameSprite* target) override;                             // 2
 };
 
-// (end of colour opcodes)
 
 // ---------------------------------------------------------------------------
 // Spell visuals
@@ -1494,7 +1489,6 @@ public:
     int32_t HasProperty() override { return 1; }                                  // 6
 };
 
-// (end of spell visuals)
 
 // ---------------------------------------------------------------------------
 // Conditions and cures
@@ -1682,7 +1676,6 @@ public:
     int32_t ApplyEffect(CGameSprite* target) override;                             // 2
 };
 
-// (end of conditions)
 
 // ---------------------------------------------------------------------------
 // Protection states and cures
@@ -1870,7 +1863,6 @@ public:
     void OnActivateLate(CGameSprite* target) override;                             // 7
 };
 
-// (end of protection states)
 
 // ---------------------------------------------------------------------------
 // Regeneration
@@ -1904,7 +1896,6 @@ public:
     uint32_t nextHealTime = 0;   // game tick of the next heal
 };
 
-// (end of regeneration)
 
 // ---------------------------------------------------------------------------
 // Immunities, protections and dispelling; weapon immunity and plain setters
@@ -2096,7 +2087,6 @@ public:
     int32_t ApplyEffect(CGameSprite* target) override;                             // 2
 };
 
-// (end of immunities)
 
 // ---------------------------------------------------------------------------
 // Confusion, petrification, teleport and movement
@@ -2210,7 +2200,6 @@ public:
     int32_t ApplyEffect(CGameSprite* target) override;                             // 2
 };
 
-// (end of confusion)
 
 // ---------------------------------------------------------------------------
 // Summoning, random summons and creature replacement
@@ -2313,7 +2302,6 @@ class CProjectile;
 // own colour.
 void ColourSummoningVisual(CProjectile* visual, int32_t param2);
 
-// (end of summoning)
 
 // ---------------------------------------------------------------------------
 // Shape, sex, mirror images, name and portrait
@@ -2392,7 +2380,6 @@ public:
     int32_t ApplyEffect(CGameSprite* target) override;                             // 2
 };
 
-// (end of shape)
 
 // ---------------------------------------------------------------------------
 // Allegiance, alignment and behaviour
@@ -2504,7 +2491,6 @@ public:
     int32_t ApplyEffect(CGameSprite* target) override;                             // 2
 };
 
-// (end of allegiance)
 
 // ---------------------------------------------------------------------------
 // Weapons, area view, detection and the inert classes
@@ -2632,7 +2618,6 @@ public:
     int32_t ApplyEffect(CGameSprite* target) override;                             // 2
 };
 
-// (end of weapons)
 
 // ---------------------------------------------------------------------------
 // Item opcodes
@@ -2727,7 +2712,6 @@ public:
     int32_t ApplyEffect(CGameSprite* target) override;                             // 2
 };
 
-// (end of item opcodes)
 
 // ---------------------------------------------------------------------------
 // Polymorph
@@ -2752,7 +2736,6 @@ public:
     int32_t ApplyEffect(CGameSprite* target) override;                             // 2
 };
 
-// (end of polymorph)
 
 // ---------------------------------------------------------------------------
 // Spell casting, learning and locks
@@ -2871,7 +2854,6 @@ public:
     int32_t ApplyEffect(CGameSprite* target) override;                             // 2
 };
 
-// (end of spell casting)
 
 // ---------------------------------------------------------------------------
 // Sparkle
@@ -2892,7 +2874,6 @@ public:
     int32_t ApplyEffect(CGameSprite* target) override;                             // 2
 };
 
-// (end of sparkle)
 
 // ---------------------------------------------------------------------------
 // Visual, text, sound and movie opcodes
@@ -3039,7 +3020,6 @@ public:
     int32_t ApplyEffect(CGameSprite* target) override;                             // 2
 };
 
-// (end of visual text sound)
 
 // ---------------------------------------------------------------------------
 // Non-cumulative bonuses and the curse
@@ -3123,7 +3103,6 @@ public:
     int32_t ApplyEffect(CGameSprite* target) override;                             // 2
 };
 
-// (end of non-cumulative)
 
 // ---------------------------------------------------------------------------
 // Protection spell states
@@ -3148,7 +3127,6 @@ public:
     int32_t HasProperty() override { return 1; }                                  // 6
 };
 
-// (end of protection spell)
 
 // ---------------------------------------------------------------------------
 // Hit point transfer
@@ -3180,7 +3158,6 @@ public:
     int32_t HasProperty() override { return 1; }                                  // 6
 };
 
-// (end of hit point transfer)
 
 // ---------------------------------------------------------------------------
 // Screen shake, flash and tint
@@ -3236,7 +3213,6 @@ public:
     int32_t HasProperty() override { return 1; }                                   // 6
 };
 
-// (end of screen)
 
 // ---------------------------------------------------------------------------
 // Projectile spell
@@ -3267,7 +3243,6 @@ public:
     int32_t HasProperty() override { return 1; }                                  // 6
 };
 
-// (end of projectile spell)
 
 // ---------------------------------------------------------------------------
 // Blessing and curse aura
@@ -3303,7 +3278,6 @@ public:
     int32_t param1 = 0;        // the amount every pulse effect carries
 };
 
-// (end of aura)
 
 // ---------------------------------------------------------------------------
 // Evil-seeking beam
@@ -3367,7 +3341,6 @@ private:
     void Pulse(CGameSprite* holder);
 };
 
-// (end of beam)
 
 // ---------------------------------------------------------------------------
 // Hostile double
@@ -3423,7 +3396,6 @@ public:
     uint8_t phase = NO_REACH;
 };
 
-// (end of hostile double)
 
 // ---------------------------------------------------------------------------
 // Hit point and armour bonus
@@ -3460,7 +3432,6 @@ private:
     void PlayWarning();
 };
 
-// (end of hit point bonus)
 
 // ---------------------------------------------------------------------------
 // Scene, markers and recurring text
@@ -3588,7 +3559,6 @@ public:
     uint16_t countdown = 0;      // calls left before the next showing
 };
 
-// (end of scene)
 
 // ---------------------------------------------------------------------------
 // Step objects
