@@ -60,8 +60,6 @@ constexpr uint8_t kColorRanges = 7;
 constexpr uint32_t kAnimationFlagHigh = 0x2;
 constexpr uint16_t kAnimationHighBit = 0x800;
 
-// The holder's old type stays until the draw that took it lets go.
-constexpr DWORD kDrawWaitStep = 15;
 
 CVtxGame* Game()
 {
@@ -144,22 +142,6 @@ uint8_t ExpectedEncumbrance(CGameSprite& self, CVtxGame& game)
     return nAllowance < nWeight ? 1 : 0;
 }
 
-// The new type takes the old one's place under the holder's swap lock; a
-// draw that took the old type before the swap still has its drawing flag
-// up, and the old type goes only when the flag is down.
-void SwapAnimationType(CGameAnimation& holder, CGameAnimationType* pNew)
-{
-    CGameAnimationType* pOld = nullptr;
-    {
-        CSingleLock lock(&holder.m_swapLock, TRUE);
-        pOld = holder.m_animationType;
-        holder.m_animationType = pNew;
-    }
-    while (pOld != nullptr && pOld->IsDrawing())
-        Sleep(kDrawWaitStep);
-    delete pOld;
-}
-
 // The creature leaves and re-enters the search map around the change,
 // since the new type may have another footprint; a flying creature has
 // none. A creature dying or lying dead starts that sequence afresh.
@@ -179,7 +161,7 @@ void RebuildAnimation(CGameSprite& self)
     const uint16_t nFacing = static_cast<uint16_t>(self.m_direction);
     CGameAnimationType* pNew =
         CGameAnimationType::Create(nId, &BaseByte(self, CGameSprite::OFS_COLORS), nFacing, &setup);
-    SwapAnimationType(self.m_animation, pNew);
+    self.m_animation.ReplaceAnimationType(pNew);
     DK_ASSERT_MSG(self.m_animation.m_animationType != nullptr, "creature without animation type");
     self.m_animation.SetSize(BaseByte(self, CGameSprite::OFS_ANIMATION_SIZE), nullptr);
     self.ApplyDirectionKind(nFacing);

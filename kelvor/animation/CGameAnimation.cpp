@@ -11,6 +11,22 @@ CGameAnimation::~CGameAnimation()
     m_animationType = nullptr;
 }
 
+// A draw that took the old type before the swap still has its drawing flag
+// up; the old type goes only when the flag is down.
+void CGameAnimation::ReplaceAnimationType(CGameAnimationType* pNew)
+{
+    constexpr DWORD kDrawWaitStep = 15;
+    CGameAnimationType* pOld = nullptr;
+    {
+        CSingleLock lock(&m_swapLock, TRUE);
+        pOld = m_animationType;
+        m_animationType = pNew;
+    }
+    while (pOld != nullptr && pOld->IsDrawing())
+        Sleep(kDrawWaitStep);
+    delete pOld;
+}
+
 void CGameAnimation::CalculateFrameRect(RECT& rFrame, const POINT& ptPosition, const POINT& ptCentre,
                                         int32_t nVerticalOffset, int32_t nWidth, int32_t nHeight)
 {

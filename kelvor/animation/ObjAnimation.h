@@ -833,6 +833,9 @@ public:
 
     // The held type.
     CGameAnimationType* GetAnimationType();
+    // Tick thread: puts the new type in the old one's place under the swap
+    // lock, then deletes the old one once no draw holds its drawing flag.
+    void ReplaceAnimationType(CGameAnimationType* pNew);
 
     // ---- Forwarders to the held type -----------------------------------------------------
     void GetCurrentFrameBounds(RECT& rFrame, POINT& ptCentre, int32_t nHeight);

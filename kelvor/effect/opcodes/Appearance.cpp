@@ -27,7 +27,6 @@ constexpr int32_t kImagesMin = 2;
 constexpr int32_t kImagesMax = 8;
 constexpr int32_t kSexToggle = 0;
 constexpr int32_t kSexSet = 1;
-constexpr DWORD kDrawWaitStep = 15;
 
 uint8_t* BaseField(CGameSprite* target, uint32_t fileOffset)
 {
@@ -59,15 +58,7 @@ void ReplaceAnimationType(CGameSprite* target, uint16_t animationId, const CColo
                                    static_cast<uint16_t>(target->m_direction), colors);
     if (pNew == nullptr)
         return;
-    CGameAnimationType* pOld = nullptr;
-    {
-        CSingleLock lock(&target->m_animation.m_swapLock, TRUE);
-        pOld = target->m_animation.m_animationType;
-        target->m_animation.m_animationType = pNew;
-    }
-    while (pOld != nullptr && pOld->IsDrawing())
-        Sleep(kDrawWaitStep);
-    delete pOld;
+    target->m_animation.ReplaceAnimationType(pNew);
 }
 
 // A creature that flies has no footprint in its area's search map.

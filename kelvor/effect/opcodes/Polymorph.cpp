@@ -18,7 +18,6 @@ constexpr int16_t kSequenceChange = 8;
 constexpr uint8_t kNoFootprint = 2;
 // The item of a form's natural weapon, taken when the form ends.
 constexpr int32_t kFormWeaponSlot = CGameSpriteEquipment::SLOT_OVERRIDE_WEAPON;
-constexpr DWORD kDrawWaitStep = 15;
 // The flag-word bit that adds the high bit to the base animation id.
 constexpr uint8_t kAnimationFlagHigh = 0x2;
 constexpr uint16_t kAnimationHighBit = 0x800;
@@ -62,21 +61,6 @@ void DiscardForm(CGameObjectRegistry& registry, int32_t nFormId)
             CGameObjectRegistry::kDone &&
         pObject != nullptr)
         delete pObject;
-}
-
-// The new type takes the old one's place under the swap lock, so that a
-// draw never meets a deleted type; the old one goes once no draw uses it.
-void SwapAnimationType(CGameAnimation& holder, CGameAnimationType* pNew)
-{
-    CGameAnimationType* pOld = nullptr;
-    {
-        CSingleLock lock(&holder.m_swapLock, TRUE);
-        pOld = holder.m_animationType;
-        holder.m_animationType = pNew;
-    }
-    while (pOld != nullptr && pOld->IsDrawing())
-        Sleep(kDrawWaitStep);
-    delete pOld;
 }
 
 // The id the form's animation was built from: the base record's id, its
@@ -176,7 +160,7 @@ int32_t CGameEffectPolymorph::ApplyEffect(CGameSprite* target)
     const uint8_t* pFormColours = pForm->m_baseStats + (CGameSprite::OFS_COLORS - CGameSprite::BASE_STATS_OFFSET);
     if (CGameAnimationType* pNew = CGameAnimationType::Create(nFormAnimation, pFormColours,
                                                               static_cast<uint16_t>(target->m_direction), &setup))
-        SwapAnimationType(target->m_animation, pNew);
+        target->m_animation.ReplaceAnimationType(pNew);
 
     if (pArea != nullptr && target->m_animation.GetMovementKind() != kNoFootprint)
         pArea->searchMap.AddObject(cell, target->m_animation.GetPersonalSpace());

@@ -57,24 +57,6 @@ protected:
         Game().m_ruleTables.EFFTEXT.Load(CResourceName());
         Game().m_ruleTables.EFFTEXT.Load("EFFTEXT");
     }
-    // The spell visual of the cell in one of the area's object lists.
-    CSpellVisualCell* VisualInArea(const char* cell)
-    {
-        m_area->RefreshObjectLists();
-        for (CPtrList* pList : {&m_area->objectsSorted, &m_area->objectsBack, &m_area->objectsFront}) {
-            for (POSITION pos = pList->GetHeadPosition(); pos != nullptr;) {
-                const int32_t nId = static_cast<int32_t>(reinterpret_cast<intptr_t>(pList->GetNext(pos)));
-                CGameObject* pObject = nullptr;
-                if (Game().m_objectRegistry.GetShareFast(nId, &pObject) != CGameObjectRegistry::kDone)
-                    continue;
-                Game().m_objectRegistry.ReleaseShareFast(nId);
-                auto* pVisual = dynamic_cast<CSpellVisualCell*>(pObject);
-                if (pVisual != nullptr && pVisual->m_cell == CResourceName(cell))
-                    return pVisual;
-            }
-        }
-        return nullptr;
-    }
     std::vector<CMessagePlaySound*> Magic02()
     {
         std::vector<CMessagePlaySound*> found;

@@ -14,6 +14,7 @@
 #include "creature/ObjCreature.h"
 #include "game/CVtxGame.h"
 #include "message/CMessage.h"
+#include "projectile/NewSpellEffects.h"
 #include "screen/ZvVtxScreenWorld.h"
 
 #include "fixtures/CreatureWriter.h"
@@ -146,6 +147,32 @@ protected:
     uint32_t Clock() { return Game().m_clock.m_gameTime; }
     // A running clock keeps AddEffect from evaluating the creature at once.
     void SetClockRunning(bool bRunning) { Game().m_clock.m_running = bRunning ? 1 : 0; }
+
+    // The spell visuals of the cell in the area's object lists (sorted,
+    // back, front), and the first of them or null.
+    std::vector<CSpellVisualCell*> VisualsInArea(const char* cell)
+    {
+        std::vector<CSpellVisualCell*> found;
+        m_area->RefreshObjectLists();
+        for (CPtrList* pList : {&m_area->objectsSorted, &m_area->objectsBack, &m_area->objectsFront}) {
+            for (POSITION pos = pList->GetHeadPosition(); pos != nullptr;) {
+                const int32_t nId = static_cast<int32_t>(reinterpret_cast<intptr_t>(pList->GetNext(pos)));
+                CGameObject* pObject = nullptr;
+                if (Game().m_objectRegistry.GetShareFast(nId, &pObject) != CGameObjectRegistry::kDone)
+                    continue;
+                Game().m_objectRegistry.ReleaseShareFast(nId);
+                auto* pVisual = dynamic_cast<CSpellVisualCell*>(pObject);
+                if (pVisual != nullptr && pVisual->m_cell == CResourceName(cell))
+                    found.push_back(pVisual);
+            }
+        }
+        return found;
+    }
+    CSpellVisualCell* VisualInArea(const char* cell)
+    {
+        const std::vector<CSpellVisualCell*> found = VisualsInArea(cell);
+        return found.empty() ? nullptr : found.front();
+    }
 
     // ---- Creatures ----
 

@@ -80,23 +80,6 @@ protected:
         return dynamic_cast<CGameSprite*>(pObject);
     }
 
-    CSpellVisualCell* VisualInArea(const char* cell)
-    {
-        m_area->RefreshObjectLists();
-        for (CPtrList* pList : {&m_area->objectsSorted, &m_area->objectsBack, &m_area->objectsFront}) {
-            for (POSITION pos = pList->GetHeadPosition(); pos != nullptr;) {
-                const int32_t nId = static_cast<int32_t>(reinterpret_cast<intptr_t>(pList->GetNext(pos)));
-                CGameObject* pObject = nullptr;
-                if (Game().m_objectRegistry.GetShareFast(nId, &pObject) != CGameObjectRegistry::kDone)
-                    continue;
-                Game().m_objectRegistry.ReleaseShareFast(nId);
-                auto* pVisual = dynamic_cast<CSpellVisualCell*>(pObject);
-                if (pVisual != nullptr && pVisual->m_cell == CResourceName(cell))
-                    return pVisual;
-            }
-        }
-        return nullptr;
-    }
 
     // A step built by hand with a double the test places in the given cell,
     // stalking with the reach and a strike due when countdown is 0.

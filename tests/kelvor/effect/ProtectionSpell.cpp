@@ -76,24 +76,6 @@ protected:
         return nullptr;
     }
 
-    std::vector<CSpellVisualCell*> VisualsInArea(const char* cell)
-    {
-        std::vector<CSpellVisualCell*> found;
-        m_area->RefreshObjectLists();
-        for (CPtrList* pList : {&m_area->objectsSorted, &m_area->objectsBack, &m_area->objectsFront}) {
-            for (POSITION pos = pList->GetHeadPosition(); pos != nullptr;) {
-                const int32_t nId = static_cast<int32_t>(reinterpret_cast<intptr_t>(pList->GetNext(pos)));
-                CGameObject* pObject = nullptr;
-                if (Game().m_objectRegistry.GetShareFast(nId, &pObject) != CGameObjectRegistry::kDone)
-                    continue;
-                Game().m_objectRegistry.ReleaseShareFast(nId);
-                auto* pVisual = dynamic_cast<CSpellVisualCell*>(pObject);
-                if (pVisual != nullptr && pVisual->m_cell == CResourceName(cell))
-                    found.push_back(pVisual);
-            }
-        }
-        return found;
-    }
 
     static std::vector<uint16_t> HandedOpcodes(const NotingCreature& creature)
     {
