@@ -13,7 +13,9 @@
 #include "area/CGameArea.h"
 #include "creature/ccoloreffects.h"
 #include "fixtures/DemoAreaWriter.h"
+#include "fixtures/TalkTableWriter.h"
 #include "game/CItem.h"
+#include "projectile/CProjectile.h"
 #include "projectile/ZvGlobals.h"
 
 #include <cstdlib>
@@ -196,6 +198,60 @@ TEST_F(DemoAreaWearerTest, TheRingsWearersFireResistanceRaised)
         static_cast<int8_t>(pSage->m_baseStats[CGameSprite::OFS_RESIST_FIRE - CGameSprite::BASE_STATS_OFFSET]);
     pSage->ApplyEffects();
     EXPECT_EQ(static_cast<int32_t>(pSage->GetDerivedStats().m_resistFire), nOwn + DemoArea::RingFireResistance);
+}
+
+} // namespace
+
+namespace {
+
+// The sage's script applies the ward once as the area runs: the absorbing
+// ward with its visual, and the casting glow in the visible area.
+TEST_F(DemoAreaWearerTest, TheSageWardsItselfOnceAsTheAreaRuns)
+{
+    CGameSprite* pSage = AreaCreature(DemoArea::Neutral);
+    ASSERT_NE(pSage, nullptr);
+    // The lines the effects fetch, as the demo's talk table has them.
+    fixtures::TalkTableWriter tlk;
+    tlk.AddTexts(DemoArea::EffectTexts());
+    ASSERT_TRUE(tlk.WriteTo(m_dir / "dialog.tlk"));
+    ASSERT_TRUE(m_app->m_cTlkTable.AddFile(CString((m_dir / "dialog.tlk").c_str()), 0, MaleTalkGender, TRUE));
+    pSage->m_visibleCountdown = 10;
+    std::srand(1);
+    m_game->m_clock.m_running = 1;
+    int ticks = 0;
+    for (; ticks < 600 && pSage->m_wardGroup0 == 0; ++ticks) {
+        m_app->m_cMessageQueue.RunMessages();
+        ++m_app->m_tickCount;
+        ++m_game->m_clock.m_gameTime;
+        m_pArea->Update();
+    }
+    ASSERT_LT(ticks, 600) << "the sage never warded itself";
+    // 3 + the level + 0..9.
+    EXPECT_GE(static_cast<int16_t>(pSage->m_wardGroup0), 4);
+    EXPECT_LE(static_cast<int16_t>(pSage->m_wardGroup0), 3 + 30 + 9);
+    bool bVisual = false;
+    for (int32_t i = 0; i < pSage->m_attachedEffectCount; ++i)
+        bVisual = bVisual || pSage->m_attachedEffects[i]->m_cell == CResourceName(DemoArea::WardVisual);
+    EXPECT_TRUE(bVisual);
+    int nGlows = 0;
+    for (CPtrList* pList : {&m_pArea->objectsFront, &m_pArea->objectsSorted, &m_pArea->objectsBack})
+        for (POSITION pos = pList->GetHeadPosition(); pos != nullptr;) {
+            const auto id = static_cast<int32_t>(reinterpret_cast<intptr_t>(pList->GetNext(pos)));
+            CGameObject* pObject = nullptr;
+            if (m_game->m_objectRegistry.GetShareFast(id, &pObject) == CGameObjectRegistry::kDone)
+                nGlows += dynamic_cast<CProjectileCastingGlow*>(pObject) != nullptr ? 1 : 0;
+        }
+    EXPECT_EQ(nGlows, 1);
+
+    // The ward ends with its visual, and the global keeps the script from
+    // casting it again.
+    for (int i = 0; i < 300; ++i) {
+        m_app->m_cMessageQueue.RunMessages();
+        ++m_app->m_tickCount;
+        ++m_game->m_clock.m_gameTime;
+        m_pArea->Update();
+    }
+    EXPECT_EQ(pSage->m_wardGroup0, 0);
 }
 
 } // namespace
