@@ -1068,7 +1068,7 @@ void CGameAnimationTypeZorvanthelCharacter::SetAppearance(int32_t nKind, BOOL bW
     auto* pCreature = static_cast<CGameSprite*>(pObject);
     if ((nKind == 1 || nKind == 2) &&
         (pCreature->GetArea() == nullptr ||
-         !IsAreaGroupAr0201(CString(pCreature->GetArea()->resourceName.GetString())))) {
+         !IsAreaGroupAr0201(pCreature->GetArea()->resourceName))) {
         pGame->m_objectRegistry.ReleaseShareFast(nProtagonistId);
         return;
     }

@@ -130,7 +130,7 @@ bool AcceptsType(SlotCategory eCategory, uint16_t nType, int32_t nCompanion)
 bool StandsInAreaGroupAr0201(CGameSprite* pCreature)
 {
     const CGameArea* pArea = pCreature->GetArea();
-    return pArea != nullptr && IsAreaGroupAr0201(pArea->resourceName.GetString());
+    return pArea != nullptr && IsAreaGroupAr0201(pArea->resourceName);
 }
 
 // The slot rule; weapon types: also refuse a weapon of type 15, 18 or 27

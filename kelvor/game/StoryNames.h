@@ -147,4 +147,12 @@ constexpr const char* kCompanionVoiceDefault = "COMPAN61";
 // bonus of the effects of spell 3101.
 constexpr const char* kTauntSaveBonus = "Taunt_Save_Bonus";
 
+// ---- Protective items ----
+
+// The items whose carrier the magic of an area group spares (the groups of
+// AR0900, AR1000 and AR1200).
+constexpr const char* kAr0900Ward = "WARDAMUL";
+constexpr const char* kAr1000Ward = "WARDRING";
+constexpr const char* kAr1200Ward = "WARDCLOK";
+
 } // namespace story

@@ -95,25 +95,30 @@ extern const char* const COMPANION_SCRIPT_NAMES[8];
 // The companion index of a script name, compared without regard to case: 0
 // the protagonist, 1 to 7 the companions, -1 anyone else.
 int32_t GetCompanionIndex(const CString& name);
+// The companion index of the object's script name; -1 when the object
+// cannot be taken.
+int32_t GetCompanionIndexById(int32_t id);
+// Whether a member of the party is the companion of the index.
+BOOL IsCompanionInParty(int32_t index);
 
-// Whether a living member of the party fits the selector (the member's own
-// selector matched against it). Runs on the game-tick thread.
+// Whether a living character fits the selector: the object it names when
+// that one holds a party slot, else a party member (its own selector
+// matched against it) or, after them, a character waiting outside the party
+// slots. Runs on the game-tick thread.
 BOOL IsLivingPartyMember(const CAIObjectType& selector);
 
-// Whether an area name (without regard to case) is AR0201, AR0202 or
-// AR0203, the areas of one story location.
-BOOL IsAreaGroupAr0201(const CString& sAreaName);
+// Whether an area name is AR0201, AR0202 or AR0203, the areas of one story
+// location.
+BOOL IsAreaGroupAr0201(CResourceName areaName);
 
 // Whether an object stands in one of the areas where opening magic fails
-// (AR0900, AR0901, AR0902, AR0904, AR3015, AR3016). Least body until the
-// projectiles are built: a creature there counts as one without the item
-// that lets such magic work. False for a null object or one in no area.
+// (AR0900, AR0901, AR0902, AR0904, AR3015, AR3016) and is not spared: a
+// creature carrying the group's protective item is. False for a null
+// object or one in no area.
 BOOL IsAreaGroupAr0900(CGameObject* pObject);
 
-// Whether an object stands in AR1000 or AR1001; a least body like
-// IsAreaGroupAr0900 (no item exempts a creature yet).
+// The same for AR1000 and AR1001, with their own protective item.
 BOOL IsAreaGroupAr1000(CGameObject* pObject);
 
-// Whether an object stands in AR1200, AR1201, AR1202, AR1203 or AR1204; a
-// least body like IsAreaGroupAr0900.
+// The same for AR1200 to AR1204, with their own protective item.
 BOOL IsAreaGroupAr1200(CGameObject* pObject);
