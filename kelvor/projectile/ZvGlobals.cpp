@@ -8,9 +8,15 @@
 #include "game/StoryNames.h"
 #include "message/CMessage.h"
 #include "projectile/NewSpellEffects.h"
+#include "screen/ZvVtxScreenWorld.h"
+#include "sound/SoundObject.h"
+#include "ui/VtxCursor.h"
 #include "script/CAIObjectType.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <initializer_list>
 
 CSpellVisualMode* g_pSpellVisualMode = nullptr;
@@ -38,30 +44,305 @@ void CSpellVisualMode::Reset()
     m_modeValue = 0;
     m_ownerId = -1;
     m_activeFlag = 0;
+    m_entryRedirectFlag = 0;
     activeTint = nullptr;
     m_musicPaused = 0;
-    m_savedActions.RemoveAll();
+    DeleteSavedActions();
 }
 
-// Least body until the spell visuals are built: entering keeps the value and
-// the owner and turns the mode on, leaving turns it off and forgets them; no
-// object is frozen or given back; the music pause is only noted.
-void CSpellVisualMode::SetMode(CGameArea* /*area*/, int32_t value, int32_t pauseMusic, int32_t ownerId)
+CSpellVisualMode::~CSpellVisualMode()
 {
-    ++m_setModeCalls;
-    if (value != 0) {
-        m_modeValue = value;
-        m_ownerId = ownerId;
-        m_activeFlag = 1;
-        if (pauseMusic != 0)
-            m_musicPaused = 1;
+    DeleteSavedActions();
+    if (g_pSpellVisualMode == this)
+        g_pSpellVisualMode = nullptr;
+}
+
+// The mode owns its records: a reset at game start drops them with their
+// objects unrestored, but must not leak them.
+void CSpellVisualMode::DeleteSavedActions()
+{
+    while (!m_savedActions.IsEmpty())
+        delete m_savedActions.RemoveHead();
+}
+
+namespace spellvisualmode {
+
+// Actions that keep running under the mode: the casts and two more that
+// must not be cut off halfway.
+bool KeepsRunning(int16_t id)
+{
+    switch (id) {
+    case 31: case 95: case 113: case 114: case 160: case 181: case 191: case 192:
+        return true;
+    default:
+        return false;
+    }
+}
+
+constexpr int16_t kWaitAction = 63;
+constexpr int32_t kWaitForever = 0x7FFFFFFF;
+constexpr int16_t kResumeAction = 133;
+constexpr int16_t kSequenceFrozen = 8;
+constexpr uint32_t kFrozenBit = 0x80000000u;
+
+CVtxGame* Game()
+{
+    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+}
+
+CZvVtxScreenWorld* World()
+{
+    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
+}
+
+bool IsLivingCreature(CGameObject* pObject)
+{
+    return pObject->GetObjectType() == CGameObject::TYPE_CREATURE &&
+           (static_cast<CGameSprite*>(pObject)->GetDerivedStats().m_stateFlags & CComputedStats::STATE_DEAD) == 0;
+}
+
+// Freezes one object that runs actions; the record keeps what it gives back.
+void Freeze(CGameAIBase* pObject, CSavedActionRecord* pRecord, bool bLiving)
+{
+    const CScriptAction wait(kWaitAction, kWaitForever);
+    if (KeepsRunning(pObject->m_curAction.m_id)) {
+        pObject->GetNextAction(pRecord->m_action);
+        pObject->AddAction(wait);
+        pObject->AddAction(CScriptAction(kResumeAction, POINT{-1, -1}, 0, -1));
         return;
     }
-    m_modeValue = 0;
-    m_ownerId = -1;
-    m_activeFlag = 0;
+    pRecord->m_action = pObject->m_curAction;
+    pObject->ClearQueuedActions();
+    pObject->SetCurrentAction(wait);
+    if (bLiving) {
+        auto* pCreature = static_cast<CGameSprite*>(pObject);
+        pCreature->SetSequence(kSequenceFrozen);
+        pCreature->m_destination = {-1, -1};
+    }
+}
+
+// Blanks one surface under the view, again while it was lost or still busy.
+void FillBlack(CDisplayMode* pMode, int nSurface, const RECT& rect)
+{
+    LPDIRECTDRAWSURFACE pSurface = pMode->GetSurface(nSurface);
+    if (pSurface == nullptr || g_pDravek == nullptr)
+        return;
+    DDBLTFX fx = {};
+    fx.dwSize = sizeof(fx);
+    fx.dwFillColor = 0;
+    CSoftwareBlitter& blitter = g_pDravek->m_display.m_softwareBlitter;
+    // Bounded, so that a surface that never comes back cannot hang the tick.
+    for (int32_t i = 0; i < CDisplayMode::MaxSurfaceRepeats; ++i) {
+        const HRESULT hr = blitter.Blt(pSurface, &rect, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx);
+        pMode->CheckSurfaceLost(hr);
+        if (hr != DDERR_SURFACELOST && hr != DDERR_WASSTILLDRAWING)
+            break;
+    }
+}
+
+} // namespace spellvisualmode
+
+void CSpellVisualMode::SetMode(CGameArea* area, int32_t value, int32_t pauseMusic, int32_t ownerId)
+{
+    using namespace spellvisualmode;
+    ++m_setModeCalls;
+    CVtxGame* pGame = Game();
+    if (value != 0)
+        Enter(pGame, area, value, pauseMusic, ownerId);
+    else
+        Leave(pGame, area, pauseMusic, ownerId);
+}
+
+void CSpellVisualMode::Enter(CVtxGame* pGame, CGameArea* area, int32_t value, int32_t pauseMusic, int32_t ownerId)
+{
+    using namespace spellvisualmode;
+    if (pGame != nullptr && (pGame->cutSceneMode != 0 || pGame->m_gameMode == CVtxGame::kGameModeCutScene)) {
+        m_ownerId = -1;
+        return;
+    }
+    if (m_activeFlag != 0 || m_modeValue != 0 || m_ownerId >= 0 || area == nullptr)
+        return;
+    if (m_entryRedirectFlag != 0) {
+        if (pGame != nullptr) {
+            pGame->SetInteractionMode(2);
+            pGame->targetKind = 20;
+            pGame->m_inputResource = CResourceName();
+        }
+        return;
+    }
     if (pauseMusic != 0)
-        m_musicPaused = 0;
+        ++m_musicPaused;
+    m_modeValue = value;
+    m_activeFlag = 1;
+    m_ownerId = ownerId;
+    if (pGame != nullptr) {
+        pGame->m_gameMode = 0;
+        pGame->areaPointer = 4;
+    }
+    area->edgeScrollState = 0;
+    area->cursorFlags &= ~1u;
+    if (g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pVtxCursor != nullptr)
+        g_pKelvorDravek->m_pVtxCursor->SetCursor(0, 0, -1);
+    if (CZvVtxScreenWorld* pWorld = World()) {
+        pWorld->ClosePopupPanel();
+        pWorld->EnableMainPanels(FALSE);
+    }
+
+    CPtrList ids;
+    area->GetAllObjectIds(ids);
+    if (g_pObjectRegistry == nullptr)
+        return;
+    for (POSITION pos = ids.GetHeadPosition(); pos != nullptr;) {
+        const int32_t id = static_cast<int32_t>(reinterpret_cast<intptr_t>(ids.GetNext(pos)));
+        CGameObject* pObject = nullptr;
+        if (g_pObjectRegistry->GetShareFast(id, &pObject) != CGameObjectRegistry::kDone)
+            continue;
+        const bool bLiving = IsLivingCreature(pObject);
+        if (!bLiving && (pObject->GetObjectType() & 1) == 0) {
+            g_pObjectRegistry->ReleaseShareFast(id);
+            continue;
+        }
+        auto* pRecord = new CSavedActionRecord;
+        pRecord->m_objectId = id;
+        auto* pActor = static_cast<CGameAIBase*>(pObject);
+        if (bLiving) {
+            auto* pCreature = static_cast<CGameSprite*>(pObject);
+            pRecord->m_savedFlags = static_cast<int32_t>(pActor->m_flags);
+            pRecord->m_hasFlags = 1;
+            pCreature->ClearPath();
+            pCreature->CancelPathSearch();
+            pActor->m_flags |= kFrozenBit;
+        }
+        Freeze(pActor, pRecord, bLiving);
+        m_savedActions.AddTail(pRecord);
+        g_pObjectRegistry->ReleaseShareFast(id);
+    }
+}
+
+void CSpellVisualMode::Leave(CVtxGame* pGame, CGameArea* area, int32_t pauseMusic, int32_t ownerId)
+{
+    using namespace spellvisualmode;
+    if (m_activeFlag == 0 || m_modeValue == 0)
+        return;
+    if (m_ownerId != -1 && m_ownerId != ownerId)
+        return;
+    if (pauseMusic != 0 && m_musicPaused > 0)
+        --m_musicPaused;
+    m_modeValue = 0;
+    m_activeFlag = 0;
+    m_ownerId = -1;
+    if (pGame != nullptr)
+        pGame->m_gameMode = -1;
+    if (area != nullptr) {
+        area->edgeScrollState = 0;
+        area->cursorFlags &= ~1u;
+    }
+    if (CZvVtxScreenWorld* pWorld = World()) {
+        pWorld->EnableMainPanels(TRUE);
+        // Portraits and menu buttons exist only once the screen's layout
+        // has been loaded.
+        CUIManager* pManager = pWorld->GetUIManager();
+        if (pManager != nullptr && pManager->GetPanel(0) != nullptr && pManager->GetPanel(1) != nullptr &&
+            pManager->GetPanel(2) != nullptr) {
+            pWorld->RefreshPortraits(1, 0);
+            pWorld->RefreshMenuButtons();
+        }
+        if (pManager != nullptr)
+            pManager->InvalidateAll();
+    }
+    while (!m_savedActions.IsEmpty()) {
+        CSavedActionRecord* pRecord = m_savedActions.RemoveHead();
+        CGameObject* pObject = nullptr;
+        const int32_t id = pRecord->m_objectId;
+        if (g_pObjectRegistry != nullptr && g_pObjectRegistry->GetShareFast(id, &pObject) == CGameObjectRegistry::kDone) {
+            auto* pActor = static_cast<CGameAIBase*>(pObject);
+            const bool bCreature = pObject->GetObjectType() == CGameObject::TYPE_CREATURE;
+            if (bCreature && pRecord->m_hasFlags != 0)
+                pActor->m_flags = static_cast<uint32_t>(pRecord->m_savedFlags);
+            if (bCreature ? IsLivingCreature(pObject) : (pObject->GetObjectType() & 1) != 0) {
+                pActor->ClearQueuedActions();
+                pActor->SetCurrentAction(pRecord->m_action);
+            }
+            g_pObjectRegistry->ReleaseShareFast(id);
+        }
+        delete pRecord;
+    }
+}
+
+void CSpellVisualMode::PlaySoundAt(const CResourceName& name, CGameArea* area, int32_t x, int32_t y, int32_t z,
+                                   int32_t looping, int32_t channel, int32_t range)
+{
+    CSoundObject sound(name, range, channel, looping, 0x7FFFFFFF);
+    if (looping == 0)
+        sound.SetFireAndForget(TRUE);
+    sound.SetChannel(channel, area);
+    sound.SetArea(area);
+    if (x != 0 && y != 0 && z != 0)
+        sound.PlayAt(x, y, z, FALSE);
+    else
+        sound.Play(FALSE);
+}
+
+void CSpellVisualMode::ClearViewport(CVantorix* viewport)
+{
+    using namespace spellvisualmode;
+    if (viewport == nullptr)
+        return;
+    viewport->SetViewRect(RECT{0, 0, 640, 480});
+    CDisplayMode* pMode = g_pDravek != nullptr ? g_pDravek->m_display.GetCurrentDisplayMode() : nullptr;
+    if (pMode != nullptr) {
+        const RECT rect = viewport->viewRect;
+        FillBlack(pMode, 0, rect);
+        if (pMode->GetSurfaceCount() > 1)
+            FillBlack(pMode, 1, rect);
+    }
+    viewport->SetViewRect(RECT{0, 0, SCREEN_WIDTH, SCREEN_HEIGHT});
+}
+
+int32_t CSpellVisualMode::DrawLightning(CDisplayMode* mode, CVantorix* viewport, int32_t surface, const RECT& clip,
+                                        int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t widthStart,
+                                        int32_t widthEnd, int32_t widthStep, const DWORD* colours,
+                                        int32_t colourCount, int32_t repeat)
+{
+    DK_ASSERT(widthStart >= widthEnd);
+    DK_ASSERT(widthStep >= 0);
+    DK_ASSERT(colours != nullptr);
+    POINT* pPoints = nullptr;
+    const int32_t nPoints = viewport->MakeJaggedLine(&pPoints, x1, y1, x2, y2);
+    int32_t index = 0;
+    int32_t drawn = 0;
+    for (int32_t width = widthStart; width >= widthEnd; width -= widthStep) {
+        DK_ASSERT(index < colourCount);
+        mode->DrawPolyline(surface, clip, pPoints, nPoints, colours[index], width);
+        if (repeat > 0 && ++drawn % repeat == 0)
+            ++index;
+        // A zero step draws the one width once rather than for ever.
+        if (widthStep == 0)
+            break;
+    }
+    delete[] pPoints;
+    return 1;
+}
+
+int32_t CSpellVisualMode::DrawLightningRamp(CDisplayMode* mode, CVantorix* viewport, int32_t surface,
+                                            const RECT& clip, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                                            int32_t widthStart, int32_t widthEnd, int32_t widthStep,
+                                            DWORD startColour, DWORD maximum, DWORD increment, int32_t /*repeat*/)
+{
+    DK_ASSERT(widthStart >= widthEnd);
+    DK_ASSERT(widthStep >= 0);
+    POINT* pPoints = nullptr;
+    const int32_t nPoints = viewport->MakeJaggedLine(&pPoints, x1, y1, x2, y2);
+    DWORD colour = startColour;
+    for (int32_t width = widthStart; width >= widthEnd; width -= widthStep) {
+        mode->DrawPolyline(surface, clip, pPoints, nPoints, colour, width);
+        if (maximum >= increment && colour <= maximum - increment)
+            colour += increment;
+        if (widthStep == 0)
+            break;
+    }
+    delete[] pPoints;
+    return 1;
 }
 
 const char* const COMPANION_SCRIPT_NAMES[8] = {"HERO", "ALDRIC", "BRYNNE", "CAEL", "DESSA", "EDRIK", "FAYE", "GORLAN"};
@@ -256,31 +537,25 @@ POINT CSpellVisualMode::ParsePoint(const char* text)
     CString sText(text);
     sText.TrimLeft();
     sText.TrimRight();
-    if (sText.GetLength() < 5)
+    if (sText.GetLength() <= 4)
         return none;
-    if (sText[0] == '[' && sText[sText.GetLength() - 1] == ']')
-        sText = sText.Mid(1, sText.GetLength() - 2);
-    int nSeparator = sText.Find('.');
-    if (nSeparator < 0)
-        nSeparator = sText.Find(',');
-    if (nSeparator <= 0 || nSeparator + 1 >= sText.GetLength())
-        return none;
-    const auto parse = [](const CString& sNumber, LONG& value) {
-        const CString sTrimmed = sNumber;
-        if (sTrimmed.IsEmpty() || sTrimmed.GetLength() > 9)
-            return false;
-        LONG nValue = 0;
-        for (int i = 0; i < sTrimmed.GetLength(); ++i) {
-            const char c = sTrimmed[i];
-            if (c < '0' || c > '9')
-                return false;
-            nValue = nValue * 10 + (c - '0');
+    if (sText[0] == '[')
+        sText = sText.Mid(1);
+    if (!sText.IsEmpty() && sText[sText.GetLength() - 1] == ']')
+        sText = sText.Left(sText.GetLength() - 1);
+    int nSeparator = -1;
+    for (int i = 0; i < sText.GetLength(); ++i)
+        if (sText[i] == '.' || sText[i] == ',') {
+            nSeparator = i;
+            break;
         }
-        value = nValue;
-        return true;
-    };
-    POINT point;
-    if (!parse(sText.Left(nSeparator), point.x) || !parse(sText.Mid(nSeparator + 1), point.y))
+    if (nSeparator <= 0 || nSeparator >= sText.GetLength() - 1)
         return none;
-    return point;
+    // The leading number, 0 when there is none; clamped rather than
+    // overflowing on a long run of digits.
+    const auto leading = [](const CString& sNumber) -> LONG {
+        const long long value = std::strtoll(static_cast<const char*>(sNumber), nullptr, 10);
+        return static_cast<LONG>(std::clamp<long long>(value, INT32_MIN, INT32_MAX));
+    };
+    return POINT{leading(sText.Left(nSeparator)), leading(sText.Mid(nSeparator + 1))};
 }

@@ -21,6 +21,7 @@ class CGameObject;
 class CGameScreenFlash;
 class CGameScreenTint;
 class CVantorix;
+class CVtxGame;
 
 // What a frozen object had: its action, the creature's flags word and the
 // object's id. The mode owns the records in its list.
@@ -29,6 +30,7 @@ public:
     CScriptAction m_action;
     int32_t m_savedFlags = 0;   // a living creature's flags word
     int32_t m_objectId = -1;
+    int32_t m_hasFlags = 0;     // 1 when m_savedFlags was taken (a living creature)
 };
 
 // One object, made by the game-state object, which publishes it through
@@ -39,11 +41,13 @@ public:
 
     // Fills the tables, publishes itself, then resets.
     CSpellVisualMode();
+    // Deletes the saved records.
+    ~CSpellVisualMode();
     CSpellVisualMode(const CSpellVisualMode&) = delete;
     CSpellVisualMode& operator=(const CSpellVisualMode&) = delete;
 
-    // Mode off, no owner, no tint; forgets the saved records without
-    // deleting them.
+    // Mode off, no owner, no tint; the saved records are deleted without
+    // giving their objects anything back.
     void Reset();
     // Enters the mode (value not 0) or leaves it (value 0); a non-zero
     // pauseMusic pauses the music on entering and resumes it on leaving.
@@ -82,8 +86,13 @@ public:
     int32_t m_activeFlag = 0;           // 1 while the mode is on
     int32_t m_entryRedirectFlag = 0;    // set by sequences: entering changes the interaction mode instead
     CGameScreenTint* activeTint = nullptr; // the screen tint that is showing
-    int32_t m_setModeCalls = 0;         // SetMode calls so far (its least body counts them)
-    int32_t m_musicPaused = 0;          // 1 while the mode holds the music paused
+    int32_t m_setModeCalls = 0;         // SetMode calls so far
+    int32_t m_musicPaused = 0;          // pauses asked for by entering, less the resumes of leaving
+
+private:
+    void Enter(CVtxGame* pGame, CGameArea* area, int32_t value, int32_t pauseMusic, int32_t ownerId);
+    void Leave(CVtxGame* pGame, CGameArea* area, int32_t pauseMusic, int32_t ownerId);
+    void DeleteSavedActions();
 };
 
 extern CSpellVisualMode* g_pSpellVisualMode;

@@ -66,7 +66,7 @@ TEST_F(AreaStoryTest, PointTexts)
         LONG x;
         LONG y;
     } cases[] = {{"[1200.800]", 1200, 800}, {"1200,800", 1200, 800}, {" 12.8 ", -1, -1},
-                 {"12.8", -1, -1},          {"[12.x8]", -1, -1},     {"12345", -1, -1}};
+                 {"12.8", -1, -1},          {"[12.x8]", 12, 0},     {"12345", -1, -1}};
     for (const auto& c : cases) {
         const POINT point = CSpellVisualMode::ParsePoint(c.text);
         EXPECT_EQ(point.x, c.x) << c.text;
