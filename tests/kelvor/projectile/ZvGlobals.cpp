@@ -9,6 +9,9 @@
 #include "game/StoryNames.h"
 #include "message/CMessage.h"
 
+#include <climits>
+#include <vector>
+
 #include "fixtures/CreatureWriter.h"
 #include "fixtures/SoundResourceWriter.h"
 #include "fixtures/TalkTableWriter.h"
@@ -202,6 +205,162 @@ TEST_F(ZvGlobalsTest, SpellVisualModeEntersAndLeavesWithTheMusicPause)
     g_pSpellVisualMode = pPublished;
 }
 
+namespace zvglobalstest {
+
+constexpr int16_t kQueuedAction = 85;
+constexpr int16_t kMoveAction = 23;
+
+std::vector<CScriptAction> Queue(const CGameAIBase& object)
+{
+    std::vector<CScriptAction> actions;
+    for (POSITION pos = object.m_actionQueue.GetHeadPosition(); pos != nullptr;)
+        actions.push_back(*object.m_actionQueue.GetNext(pos));
+    return actions;
+}
+
+// Keeps the published mode across a test that makes its own.
+struct PublishedModeGuard {
+    CSpellVisualMode* pPublished = g_pSpellVisualMode;
+    ~PublishedModeGuard() { g_pSpellVisualMode = pPublished; }
+};
+
+} // namespace zvglobalstest
+
+// A caster keeps its spell and waits behind it; a walker is stopped in
+// place; both are held out of their action runners until the owner leaves,
+// and then get back exactly what they had.
+TEST_F(ZvGlobalsTest, SpellVisualModeFreezesTheAreaAndGivesEveryActionBack)
+{
+    using namespace zvglobalstest;
+    PublishedModeGuard guard;
+    CSpellVisualMode mode;
+    CGameSprite& caster = NewCreature("Caster");
+    CGameSprite& walker = NewCreature("Walker", {200, 200});
+    caster.m_curAction = CScriptAction(113, 0);
+    caster.m_actionQueue.AddTail(new CScriptAction(kQueuedAction, 5));
+    const uint32_t casterFlags = caster.m_flags | 0x10;
+    caster.m_flags = casterFlags;
+    walker.m_curAction = CScriptAction(kMoveAction, POINT{400, 300}, 0, 0);
+    walker.m_destination = {400, 300};
+    m_game->m_gameMode = 5;
+
+    mode.SetMode(m_area.get(), 1, 0, 7);
+    EXPECT_EQ(mode.m_activeFlag, 1);
+    EXPECT_EQ(mode.m_modeValue, 1);
+    EXPECT_EQ(mode.m_ownerId, 7);
+    EXPECT_EQ(m_game->m_gameMode, 0);
+
+    EXPECT_EQ(caster.m_curAction.m_id, 113);
+    const std::vector<CScriptAction> queue = Queue(caster);
+    ASSERT_EQ(queue.size(), 2u);
+    EXPECT_EQ(queue[0].m_id, 63);
+    EXPECT_EQ(queue[0].m_int1, 0x7FFFFFFF);
+    EXPECT_EQ(queue[1].m_id, 133);
+    EXPECT_EQ(walker.m_curAction.m_id, 63);
+    EXPECT_EQ(walker.m_curAction.m_int1, 0x7FFFFFFF);
+    EXPECT_TRUE(walker.m_actionQueue.IsEmpty());
+    EXPECT_EQ(walker.m_sequence, 8);
+    EXPECT_EQ(walker.m_destination.x, -1);
+    EXPECT_EQ(walker.m_destination.y, -1);
+    for (CGameSprite* pCreature : {&caster, &walker})
+        EXPECT_NE(pCreature->m_flags & 0x80000000u, 0u);
+    ASSERT_EQ(mode.m_savedActions.GetCount(), 2);
+
+    // Entering again, or leaving for someone else, changes nothing.
+    mode.SetMode(m_area.get(), 1, 0, 9);
+    mode.SetMode(m_area.get(), 0, 0, 8);
+    EXPECT_EQ(mode.m_ownerId, 7);
+    EXPECT_EQ(mode.m_activeFlag, 1);
+    EXPECT_EQ(mode.m_savedActions.GetCount(), 2);
+    EXPECT_EQ(walker.m_curAction.m_id, 63);
+
+    mode.SetMode(m_area.get(), 0, 0, 7);
+    EXPECT_EQ(mode.m_activeFlag, 0);
+    EXPECT_EQ(mode.m_modeValue, 0);
+    EXPECT_EQ(mode.m_ownerId, -1);
+    EXPECT_EQ(m_game->m_gameMode, -1);
+    EXPECT_TRUE(mode.m_savedActions.IsEmpty());
+    EXPECT_EQ(caster.m_curAction.m_id, kQueuedAction);
+    EXPECT_EQ(caster.m_curAction.m_int1, 5);
+    EXPECT_TRUE(caster.m_actionQueue.IsEmpty());
+    EXPECT_EQ(caster.m_flags, casterFlags);
+    EXPECT_EQ(walker.m_curAction.m_id, kMoveAction);
+    EXPECT_EQ(walker.m_curAction.m_point.x, 400);
+    EXPECT_EQ(walker.m_flags & 0x80000000u, 0u);
+}
+
+// The ways the mode refuses to start, and what a death or a lost object
+// does to the give-back.
+TEST_F(ZvGlobalsTest, SpellVisualModeRefusalsAndObjectsThatChangeWhileFrozen)
+{
+    using namespace zvglobalstest;
+    PublishedModeGuard guard;
+    CSpellVisualMode mode;
+    CGameSprite& creature = NewCreature("Victim");
+    CGameSprite& leaver = NewCreature("Leaver", {300, 200});
+    creature.m_curAction = CScriptAction(kMoveAction, POINT{50, 50}, 0, 0);
+
+    // A cut-scene: the mode stays off and forgets any owner.
+    mode.m_ownerId = 3;
+    m_game->cutSceneMode = 1;
+    mode.SetMode(m_area.get(), 1, 0, 7);
+    EXPECT_EQ(mode.m_activeFlag, 0);
+    EXPECT_EQ(mode.m_ownerId, -1);
+    m_game->cutSceneMode = 0;
+
+    // The redirect turns the player's pointer to a target instead.
+    mode.m_entryRedirectFlag = 1;
+    mode.SetMode(m_area.get(), 1, 0, 7);
+    EXPECT_EQ(mode.m_activeFlag, 0);
+    EXPECT_EQ(m_game->interactionMode, 2);
+    EXPECT_EQ(m_game->targetKind, 20);
+    EXPECT_TRUE(mode.m_savedActions.IsEmpty());
+    mode.m_entryRedirectFlag = 0;
+
+    // No area, no mode.
+    mode.SetMode(nullptr, 1, 0, 7);
+    EXPECT_EQ(mode.m_activeFlag, 0);
+
+    const uint32_t flags = creature.m_flags;
+    mode.SetMode(m_area.get(), 1, 1, 7);
+    ASSERT_EQ(mode.m_activeFlag, 1);
+    EXPECT_EQ(mode.m_musicPaused, 1);
+    Kill(creature);
+    leaver.RemoveFromArea();
+    m_area->RefreshObjectLists();
+    // Whether the leaver is still registered or not, it is skipped safely.
+    mode.SetMode(m_area.get(), 0, 1, 7);
+    EXPECT_EQ(mode.m_musicPaused, 0);
+    EXPECT_EQ(creature.m_flags, flags);
+    EXPECT_EQ(creature.m_curAction.m_id, 63);
+    EXPECT_TRUE(mode.m_savedActions.IsEmpty());
+}
+
+// A reset at game start drops the records (the leak check holds it to
+// deleting them) and gives nothing back; so does the end of the mode.
+TEST_F(ZvGlobalsTest, SpellVisualModeResetDropsTheRecordsItOwns)
+{
+    using namespace zvglobalstest;
+    PublishedModeGuard guard;
+    CGameSprite& creature = NewCreature("Sleeper");
+    creature.m_curAction = CScriptAction(kMoveAction, POINT{50, 50}, 0, 0);
+    {
+        CSpellVisualMode mode;
+        mode.SetMode(m_area.get(), 1, 0, 7);
+        mode.m_entryRedirectFlag = 1;
+        ASSERT_EQ(mode.m_savedActions.GetCount(), 1);
+        mode.Reset();
+        EXPECT_TRUE(mode.m_savedActions.IsEmpty());
+        EXPECT_EQ(mode.m_activeFlag, 0);
+        EXPECT_EQ(mode.m_ownerId, -1);
+        EXPECT_EQ(mode.m_entryRedirectFlag, 0);
+        EXPECT_EQ(creature.m_curAction.m_id, 63);
+        mode.SetMode(m_area.get(), 1, 0, 7);
+        EXPECT_EQ(mode.m_savedActions.GetCount(), 1);
+    }
+    creature.m_flags &= ~0x80000000u;
+}
+
 TEST_F(ZvGlobalsTest, WorldScreenFetchesTheHitPointTextsWhenAGameStarts)
 {
     fixtures::TempFolder folder;
@@ -234,6 +393,27 @@ TEST_F(ZvGlobalsTest, WorldScreenFetchesTheHitPointTextsWhenAGameStarts)
 
 // The tables by whole degrees: 90 gives sine 1 and scaled sine 0.75, 180 a
 // cosine of -1 and a scaled cosine of -0.75.
+// Points are read by their leading numbers after trimming and dropping the
+// brackets; texts of four characters or fewer, or whose separator is at
+// either end, give (-1, -1).
+TEST(SpellVisualModePoints, LeadingNumbersAroundTheFirstSeparator)
+{
+    const struct {
+        const char* text;
+        LONG x, y;
+    } cases[] = {
+        {"[12.34]", 12, 34},   {"  7,8  ", -1, -1}, {"[5,]", -1, -1},   {nullptr, -1, -1},
+        {"ab.cd", 0, 0},       {"[12.34", 12, 34},  {"12.34]", 12, 34}, {" 1200,800 ", 1200, 800},
+        {"3.4.5", 3, 4},       {"3,4.5", 3, 4},     {".1234", -1, -1},  {"1234.", -1, -1},
+        {"-12.-7", -12, -7},   {"99999999999.1", INT32_MAX, 1},
+    };
+    for (const auto& c : cases) {
+        const POINT point = CSpellVisualMode::ParsePoint(c.text);
+        EXPECT_EQ(point.x, c.x) << (c.text != nullptr ? c.text : "(null)");
+        EXPECT_EQ(point.y, c.y) << (c.text != nullptr ? c.text : "(null)");
+    }
+}
+
 TEST(SpellVisualModeTables, WholeDegreesAndTheThreeQuarterScale)
 {
     CSpellVisualMode* const pPublished = g_pSpellVisualMode;
