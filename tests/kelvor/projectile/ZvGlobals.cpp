@@ -12,6 +12,10 @@
 #include <climits>
 #include <vector>
 
+#include "area/Vantorix.h"
+#include "crt/Crt.h"
+#include "dravek/TestDisplayMode.h"
+
 #include "fixtures/CreatureWriter.h"
 #include "fixtures/SoundResourceWriter.h"
 #include "fixtures/TalkTableWriter.h"
@@ -425,6 +429,80 @@ TEST(SpellVisualModeTables, WholeDegreesAndTheThreeQuarterScale)
         EXPECT_DOUBLE_EQ(mode.m_cosineTable[180], -1.0);
         EXPECT_DOUBLE_EQ(mode.m_scaledCosineTable[180], -0.75);
         EXPECT_NEAR(mode.m_sineTable[359], -0.0174524, 1e-6);
+    }
+    g_pSpellVisualMode = pPublished;
+}
+
+namespace zvlightning {
+
+using dravektest::ImageMode;
+
+constexpr DWORD kBackground = 0;
+
+// The back-buffer value the display gives a colour, read from a one-pixel
+// line drawn on a scratch mode.
+DWORD PixelOf(COLORREF colour)
+{
+    ImageMode mode(32, 8, 8, false);
+    mode.Fill([](int, int) { return kBackground; });
+    const POINT points[] = {{2, 2}, {4, 2}};
+    mode.DrawPolyline(0, RECT{0, 0, 8, 8}, points, 2, colour, 1);
+    return mode.Pixel(3, 2);
+}
+
+} // namespace zvlightning
+
+// The bolt is drawn widest first, so its start point shows the colour of
+// the last, thinnest line: the table index moves on after every repeat-th
+// line, the ramp's colour grows by its increment until the next step would
+// pass the maximum. A step of 0 draws one line instead of looping for ever.
+TEST(SpellVisualModeLightning, WidthsAndColourSteps)
+{
+    using namespace zvlightning;
+    using dravektest::ImageMode;
+    CSpellVisualMode* const pPublished = g_pSpellVisualMode;
+    {
+        CSpellVisualMode visual;
+        CVantorix view;
+        const RECT clip = {0, 0, 160, 120};
+        const DWORD colours[] = {0x0000FF, 0x00FF00, 0xFF0000};
+        const struct {
+            int32_t widthStart, widthEnd, widthStep, repeat;
+            COLORREF expected;
+        } tableCases[] = {
+            {5, 1, 2, 1, colours[2]},   // widths 5, 3, 1: one colour each
+            {5, 1, 2, 2, colours[1]},   // two lines per colour
+            {5, 5, 0, 1, colours[0]},   // one width, drawn once
+            {6, 1, 2, 1, colours[2]},   // widths 6, 4, 2
+        };
+        for (const auto& c : tableCases) {
+            ImageMode mode(32, 160, 120, false);
+            mode.Fill([](int, int) { return kBackground; });
+            crt::srand(11);
+            EXPECT_EQ(visual.DrawLightning(&mode, &view, 0, clip, 20, 60, 140, 60, c.widthStart, c.widthEnd,
+                                           c.widthStep, colours, 3, c.repeat),
+                      1);
+            EXPECT_EQ(mode.Pixel(20, 60), PixelOf(c.expected)) << c.widthStart << " " << c.repeat;
+            EXPECT_EQ(mode.Pixel(20, 100), kBackground);
+        }
+
+        const struct {
+            DWORD start, maximum, increment;
+            COLORREF expected;
+        } rampCases[] = {
+            {0x10, 0x30, 0x10, 0x30},   // 0x10, 0x20, 0x30
+            {0x10, 0x25, 0x10, 0x20},   // 0x10, 0x20, then held below the maximum
+            {0x10, 0x08, 0x10, 0x10},   // an increment above the maximum never grows
+        };
+        for (const auto& c : rampCases) {
+            ImageMode mode(32, 160, 120, false);
+            mode.Fill([](int, int) { return kBackground; });
+            crt::srand(11);
+            EXPECT_EQ(visual.DrawLightningRamp(&mode, &view, 0, clip, 20, 60, 140, 60, 5, 1, 2, c.start, c.maximum,
+                                               c.increment, 1),
+                      1);
+            EXPECT_EQ(mode.Pixel(20, 60), PixelOf(c.expected)) << std::hex << c.maximum;
+        }
     }
     g_pSpellVisualMode = pPublished;
 }
