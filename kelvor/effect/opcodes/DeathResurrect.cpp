@@ -162,8 +162,9 @@ void KeepStoryVariables(CGameSprite& creature)
 
     CGameArea* pVisible = pGame->GetVisibleArea();
     if (g_pSpellVisualMode != nullptr) {
+        // The leave carries the stored owner, which the mode accepts.
         if (g_pSpellVisualMode->m_activeFlag != 0)
-            g_pSpellVisualMode->SetMode(pVisible, 0, 0, g_pSpellVisualMode->m_modeValue);
+            g_pSpellVisualMode->SetMode(pVisible, 0, 0, g_pSpellVisualMode->m_ownerId);
         if (g_pSpellVisualMode->activeTint != nullptr)
             g_pSpellVisualMode->activeTint->Reverse();
     }
@@ -293,7 +294,7 @@ void CGameEffectDeath::OnActivate(CGameSprite* target)
             creature.m_actionTimer = 1;
             creature.ClearQueuedActions();
             if (AnimationIdOf(creature) == kAnimationEndsSpellVisual && pMode->m_activeFlag != 0) {
-                pMode->SetMode(creature.GetArea(), 0, 0, pMode->m_modeValue);
+                pMode->SetMode(creature.GetArea(), 0, 0, pMode->m_ownerId);
                 if (CVtxGame* pGame = Game())
                     EndPartySpellVisuals(*pGame);
             }
