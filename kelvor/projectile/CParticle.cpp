@@ -4,6 +4,9 @@
 #include "projectile/CParticle.h"
 
 #include "app/CKelvorDravek.h"
+#include "area/CGameArea.h"
+#include "area/CVisibility.h"
+#include "area/Vantorix.h"
 #include "frame/DkAssert.h"
 #include "game/CGameObjectRegistry.h"
 #include "game/CVtxGame.h"
@@ -440,6 +443,38 @@ void CGameSparkle::Update()
         ++m_burstsDone;
         Burst(m_pos.x - (SpreadWidth() >> 1) + o.x, m_pos.y - (SpreadHeight() >> 1) + o.y, 50, true);
     }
+}
+
+void CGameSparkle::Render(CGameArea* area, CDisplayMode* /*mode*/, int32_t surface)
+{
+    if (area == nullptr || m_pos.x < 0 || m_pos.y < 0)
+        return;
+    const int32_t x = m_pos.x, y = m_pos.y, z = m_height;
+    if ((area->visibility.GetCell(x / 32, y / 32) & CVisibility::ViewerBits) == 0)
+        return;
+    CVantorix& view = area->viewport;
+    const RECT shown = {view.viewX, view.viewY, view.viewX + (view.viewRect.right - view.viewRect.left),
+                        view.viewY + (view.viewRect.bottom - view.viewRect.top)};
+    if (m_drawRect.right <= shown.left || m_drawRect.left >= shown.right || m_drawRect.bottom <= shown.top ||
+        m_drawRect.top >= shown.bottom)
+        return;
+    const int32_t w = m_drawRect.right - m_drawRect.left, h = m_drawRect.bottom - m_drawRect.top;
+    if (w <= 0 || h <= 0)
+        return;
+    const RECT local = {0, 0, w, h};
+    const int32_t px = x - (w >> 1);
+    const int32_t py = m_mode == ModeRing ? y - z - 16 : m_mode == ModeDirected ? y - z - 50 : y - z;
+    const POINT hotSpot = {0, 0};
+    view.DrawCell(local, 2, surface, POINT{px, py}, hotSpot);
+    if (!view.LockBackBuffer(local))
+        return;
+    for (POSITION pos = m_particles.GetHeadPosition(); pos != nullptr;) {
+        auto* p = static_cast<CParticle*>(m_particles.GetNext(pos));
+        p->Render(view.surfaceDesc.lpSurface, view.surfaceDesc.lPitch, m_drawRect, CParticle::ModePoint, 5);
+    }
+    view.DrawPolygon(x, y, 0, hotSpot, m_drawRect, FALSE, 0);
+    view.UnlockBackBuffer(nullptr, POINT{0, 0});
+    view.DrawSurface(surface, local, px, py, 0, 0, 0);
 }
 
 CGameSparkleCells::CGameSparkleCells(const CResourceName& cell, uint16_t mode, uint16_t emissionTicks,

@@ -125,6 +125,9 @@ public:
     // Moves the sparks; leaves the area and deletes itself once the last
     // has landed.
     void Update() override;
+    // Draws the sparks as dots through the viewport's work surface while its
+    // cell is in sight and its rectangle meets the view.
+    void Render(CGameArea* area, CDisplayMode* mode, int32_t surface) override;
 
     // The three jets of a directed burst.
     virtual void BurstTowardsTarget();
