@@ -1,9 +1,5 @@
 // The projectile base: the carried effects and their delivery, the end of a
-// flight, the facing toward a point, the launch point of any object, and the
-// factory.
-//
-// Least bodies until the projectile classes come: the factory builds a plain
-// projectile of the type, and firing one makes it arrive at once.
+// flight, the facing toward a point and the launch point of any object.
 #include "projectile/CProjectile.h"
 
 #include <cmath>
@@ -19,7 +15,6 @@
 
 namespace {
 
-constexpr uint16_t kLastTypeIndex = 288;    // types 1..289
 constexpr int32_t kNonCreatureLaunchHeight = 32;
 
 // Tangents of 11.25, 33.75, 56.25 and 78.75 degrees: the borders of the
@@ -104,7 +99,7 @@ void CProjectile::AddEffectsByTargetMask(CEffectList& effects, int32_t mask)
 // hands its effects to the target when told to apply them, and deletes
 // itself (a fired projectile belongs to no caller; an unregistered one has
 // no area or registry entry to end it later).
-void CProjectile::Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y,
+bool CProjectile::Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y,
                        int32_t /*height*/, int16_t /*extra*/)
 {
     m_area = area;
@@ -114,6 +109,7 @@ void CProjectile::Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int3
     if (m_applyEffectsFlag != 0)
         DeliverEffects();
     delete this;
+    return false;
 }
 
 void CProjectile::OnArrival()
@@ -244,194 +240,4 @@ BYTE CProjectile::GetObjectPosition(int32_t objectId, POINT* point, uint8_t edge
     if (edge != 0 && pObject->GetObjectType() == CGameObject::TYPE_CREATURE)
         MoveToCreatureEdge(*static_cast<CGameSprite*>(pObject), *point);
     return g_pObjectRegistry->ReleaseShareFast(objectId);
-}
-
-// Least body: a plain projectile that knows its type; the classes, their
-// settings, selectors and sounds come with the projectile factory. A type
-// outside 1..289 gives none.
-CProjectile* CProjectile::CreateProjectile(uint16_t type, CGameObject* /*source*/, int16_t /*value*/,
-                                           CSpell* /*spell*/)
-{
-    const uint16_t nIndex = static_cast<uint16_t>(type - 1);
-    if (nIndex > kLastTypeIndex)
-        return nullptr;
-    CProjectile* pProjectile = new CProjectile;
-    pProjectile->m_projectileIndex = nIndex;
-    return pProjectile;
-}
-
-// ---- Cell projectile ----------------------------------------------------------------------
-
-// Least bodies until the cell projectiles fly: the cell images are not
-// built, nothing moves or draws, and firing behaves as the base's.
-CProjectileCell::CProjectileCell(const CResourceName& /*cell*/)
-{
-    m_speed = 10;
-    m_drawFlags = 0x20000;
-}
-
-CProjectileCell::~CProjectileCell()
-{
-    delete m_pMainCell;
-    delete m_pSecondCell;
-}
-
-void CProjectileCell::Update() {}
-
-void CProjectileCell::Render(CGameArea* /*area*/, CDisplayMode* /*mode*/, int32_t /*surface*/) {}
-
-void CProjectileCell::Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y,
-                           int32_t height, int16_t extra)
-{
-    CProjectile::Fire(area, sourceId, targetId, x, y, height, extra);
-}
-
-void CProjectileCell::SetCellResource(const CResourceName& /*name*/) {}
-
-// Least body: only the facing shown is remembered.
-void CProjectileCell::UpdateCellSequence(CCellImage* /*image*/)
-{
-    m_shownFacing = m_facing;
-}
-
-void CProjectileCell::GetCellFrameRect(RECT* frame, POINT* centre, CCellImage* /*image*/)
-{
-    *frame = RECT{0, 0, 0, 0};
-    *centre = POINT{0, 0};
-}
-
-void CProjectileCell::MoveTowards(int32_t /*x*/, int32_t /*y*/) {}
-
-void CProjectileCell::ReplaceCell(const CResourceName& name)
-{
-    SetCellResource(name);
-}
-
-// Least body: the row is remembered for its range; a range outside the
-// palette changes nothing.
-void CProjectileCell::SetCellColour(int16_t range, int16_t colour)
-{
-    if (range >= 0 && range < RANGE_COUNT)
-        m_rangeColours[range] = colour;
-}
-
-void CProjectileCell::SetGlowBitmap(const CString& /*name*/) {}
-
-int32_t CProjectileCell::IsSourceReleased()
-{
-    return 1;
-}
-
-// ---- Shown-in-place visuals -----------------------------------------------------------------
-
-namespace projectileplacing {
-
-// Registers the projectile and adds it to the area's sorted list at the
-// point; false when there is no area or the registry refuses it.
-bool Enter(CProjectile& projectile, CGameArea* area, const POINT& point, int32_t height)
-{
-    if (area == nullptr || g_pObjectRegistry == nullptr)
-        return false;
-    int32_t nId = -1;
-    if (g_pObjectRegistry->Add(&nId, &projectile, INFINITE) != CGameObjectRegistry::kDone)
-        return false;
-    projectile.m_id = nId;
-    projectile.m_area = area;
-    projectile.m_destination = point;
-    projectile.AddToArea(area, point, height, CGameObject::LIST_SORTED);
-    return true;
-}
-
-// The common Fire of the visuals below: it plays where it is fired; the
-// caller gives it up, so one that cannot enter the area is deleted.
-void FireInPlace(CProjectile& projectile, CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y,
-                 int32_t height)
-{
-    projectile.m_sourceId = sourceId;
-    projectile.m_targetId = targetId;
-    if (!Enter(projectile, area, POINT{x, y}, height))
-        delete &projectile;
-}
-
-} // namespace projectileplacing
-
-CProjectileBurst::CProjectileBurst(const CResourceName& cell, const CResourceName& sound, const CResourceName& bitmap,
-                                   uint32_t drawFlags, int32_t blendValue)
-    : CProjectileCell(cell), m_cell(cell), m_bitmap(bitmap)
-{
-    m_useGlowBitmap = bitmap.IsEmpty() ? 0 : 1;
-    SetFireSound(sound);
-    m_drawFlags = drawFlags;
-    m_blendValue = blendValue;
-}
-
-void CProjectileBurst::Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y,
-                            int32_t height, int16_t /*extra*/)
-{
-    projectileplacing::FireInPlace(*this, area, sourceId, targetId, x, y, height);
-}
-
-CProjectileStrike::CProjectileStrike(const CResourceName& cell, const CResourceName& sound, uint8_t colour,
-                                     int32_t blendFlag, int32_t randomFrameFlag, uint16_t life)
-    : CProjectileCell(cell), m_cell(cell), m_blendFlag(blendFlag), m_randomFrameFlag(randomFrameFlag), m_life(life)
-{
-    if (colour != NO_COLOUR)
-        SetCellColour(0, colour);
-    SetFireSound(sound);
-}
-
-void CProjectileStrike::Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y,
-                             int32_t height, int16_t /*extra*/)
-{
-    projectileplacing::FireInPlace(*this, area, sourceId, targetId, x, y, height);
-}
-
-CProjectileDimensionDoor::CProjectileDimensionDoor(const CResourceName& baseName, const CResourceName& sound,
-                                                   const CResourceName& bitmap, uint32_t drawFlags,
-                                                   int32_t blendValue)
-    : CProjectileCell(baseName), m_baseName(baseName), m_cell(baseName), m_bitmap(bitmap)
-{
-    m_cell.Append("2");
-    m_useGlowBitmap = bitmap.IsEmpty() ? 0 : 1;
-    SetFireSound(sound);
-    m_drawFlags = drawFlags;
-    m_blendValue = blendValue;
-}
-
-void CProjectileDimensionDoor::Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y,
-                                    int32_t height, int16_t /*extra*/)
-{
-    projectileplacing::FireInPlace(*this, area, sourceId, targetId, x, y, height);
-}
-
-CProjectileCastingGlow::CProjectileCastingGlow(const CResourceName& cell, const CResourceName& sound,
-                                               const CResourceName& bitmap, uint32_t drawFlags, uint8_t duration,
-                                               int32_t blendValue, uint8_t startDelay)
-    : CProjectileCell(cell), m_cell(cell), m_bitmap(bitmap), m_duration(duration), m_loopCounter(duration),
-      m_startDelay(startDelay)
-{
-    m_useGlowBitmap = bitmap.IsEmpty() ? 0 : 1;
-    SetFireSound(sound);
-    m_drawFlags = drawFlags;
-    m_blendValue = blendValue;
-    SetLaunchFromHeight(1);
-}
-
-void CProjectileCastingGlow::Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y,
-                                  int32_t height, int16_t /*extra*/)
-{
-    projectileplacing::FireInPlace(*this, area, sourceId, targetId, x, y, height);
-}
-
-CProjectileBoom::CProjectileBoom()
-    : CProjectileCell(CResourceName("SPBOOM"))
-{
-    SetCellColour(0, DEFAULT_COLOUR);
-    SetDirectionCount(1);
-}
-
-void CProjectileBoom::PlaceAt(CGameArea* area, int32_t x, int32_t y)
-{
-    if (!projectileplacing::Enter(*this, area, POINT{x, y}, 0))
-        delete this;
 }

@@ -59,9 +59,11 @@ public:
     virtual void AddEffects(CEffectList& effects);                                 // 33
     // Appends the effect itself; the projectile owns it from then on.
     virtual void AddEffect(CGameEffect* effect);                                   // 34
-    // Launches the projectile; the caller gives it up. Least body until the
-    // factory builds the flying classes: it arrives at once (see the source).
-    virtual void Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y,
+    // Launches the projectile; the caller gives it up. True while the object
+    // still exists after the call, false once it has deleted itself (the
+    // caller must not touch it then). Least body until the factory builds
+    // the flying classes: it arrives at once (see the source).
+    virtual bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y,
                       int32_t height, int16_t extra);                              // 35
     // End of a successful flight: parent notified, arrival sound, delivery,
     // out of the area, unregistered, deleted.
@@ -123,7 +125,9 @@ public:
     POINT m_drift = {0, 0};              // added to every step, shrinking by the drift decay
     int32_t m_driftingFlag = 0;
     POINT m_destination = {0, 0};        // area pixels
-    uint8_t m_terrainTable[TERRAIN_TABLE_SIZE] = {};
+    // The standard projectile table: terrain codes 0, 10 and 13 block, the
+    // others cost 5.
+    uint8_t m_terrainTable[TERRAIN_TABLE_SIZE] = {255, 5, 5, 5, 5, 5, 5, 5, 5, 5, 255, 5, 5, 255, 5, 5};
     uint16_t m_driftDecay = 0;
     int32_t m_sparkleTrailFlag = 0;
     uint32_t m_drawFlags = 0;            // handed to the cell renderer
@@ -162,7 +166,7 @@ public:
 
     void Update() override;                                                        // 3
     void Render(CGameArea* area, CDisplayMode* mode, int32_t surface) override;    // 18
-    void Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
+    bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
               int16_t extra) override;                                             // 35
 
     // Points the main cell's holder at a cell-animation resource.
@@ -222,7 +226,7 @@ public:
     CProjectileBurst(const CResourceName& cell, const CResourceName& sound, const CResourceName& bitmap,
                      uint32_t drawFlags, int32_t blendValue);
 
-    void Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
+    bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
               int16_t extra) override;                                             // 35
 
     CResourceName m_cell;
@@ -238,7 +242,7 @@ public:
     CProjectileStrike(const CResourceName& cell, const CResourceName& sound, uint8_t colour, int32_t blendFlag,
                       int32_t randomFrameFlag, uint16_t life);
 
-    void Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
+    bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
               int16_t extra) override;                                             // 35
 
     CResourceName m_cell;
@@ -254,7 +258,7 @@ public:
     CProjectileDimensionDoor(const CResourceName& baseName, const CResourceName& sound, const CResourceName& bitmap,
                              uint32_t drawFlags, int32_t blendValue);
 
-    void Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
+    bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
               int16_t extra) override;                                             // 35
 
     CResourceName m_baseName;
@@ -271,7 +275,7 @@ public:
     CProjectileCastingGlow(const CResourceName& cell, const CResourceName& sound, const CResourceName& bitmap,
                            uint32_t drawFlags, uint8_t duration, int32_t blendValue, uint8_t startDelay);
 
-    void Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
+    bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
               int16_t extra) override;                                             // 35
 
     CResourceName m_cell;
@@ -289,7 +293,152 @@ public:
 
     CProjectileBoom();
 
+    // Plays the cell once and leaves; it never delivers.
+    void Update() override;                                                        // 3
     // Registers it and adds it to the area at (x, y); it deletes itself when
     // the registry refuses it.
     virtual void PlaceAt(CGameArea* area, int32_t x, int32_t y);                   // 74
 };
+
+// ---- Cell missiles ------------------------------------------------------------------------
+// Weapon and spell missiles that fly as plain cell projectiles; each
+// constructor picks the cell, its colours, the draw options and the speed.
+
+class CProjectileArrow : public CProjectileCell {
+public:
+    CProjectileArrow();
+};
+
+class CProjectileAxe : public CProjectileCell {
+public:
+    CProjectileAxe();
+};
+
+class CProjectileBolt : public CProjectileCell {
+public:
+    CProjectileBolt();
+};
+
+class CProjectileMagicStone : public CProjectileCell {
+public:
+    CProjectileMagicStone();
+};
+
+class CProjectileDagger : public CProjectileCell {
+public:
+    CProjectileDagger();
+};
+
+class CProjectileDart : public CProjectileCell {
+public:
+    CProjectileDart();
+};
+
+class CProjectileSpear : public CProjectileCell {
+public:
+    CProjectileSpear();
+};
+
+class CProjectileAcidBlob : public CProjectileCell {
+public:
+    CProjectileAcidBlob();
+};
+
+// Flies, arrives and delivers, but is never seen.
+class CProjectileHiddenCell : public CProjectileCell {
+public:
+    CProjectileHiddenCell();
+};
+
+// A cell drawn with a translucent glow on the ground under it.
+class CProjectileTranslucentCell : public CProjectileCell {
+public:
+    explicit CProjectileTranslucentCell(const CResourceName& cell);
+};
+
+class CProjectileMagicMissile : public CProjectileCell {
+public:
+    // Option 0 keeps the cell's colours, 1 recolours range 0; any other
+    // option is a caller's error.
+    explicit CProjectileMagicMissile(int16_t colourOption);
+};
+
+// An orb lifted by its height over a second image of itself on the ground.
+class CProjectileChromaticOrb : public CProjectileCell {
+public:
+    CProjectileChromaticOrb();
+};
+// (end of cell missiles)
+
+// ---- Area burst ---------------------------------------------------------------------------
+// A cell projectile that flies to a point and turns into a stationary
+// burst there: every burst delay it fires a child projectile (made by the
+// factory, carrying copies of its effects) at every suitable object in its
+// radius, and between bursts at objects that have newly come into it.
+class CProjectileCellGroup : public CProjectileCell {
+public:
+    static constexpr uint16_t NO_CHILD_LIMIT = 0xFFFF;
+    static constexpr uint8_t NO_AREA_VISUAL = 255;
+
+    explicit CProjectileCellGroup(const CResourceName& cell);
+    ~CProjectileCellGroup() override;
+
+    void Update() override;                                                        // 3
+    void Render(CGameArea* area, CDisplayMode* mode, int32_t surface) override;    // 18
+    bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
+              int16_t extra) override;                                             // 35
+    // Explodes where it is: nothing is delivered and it stays.
+    void OnArrival() override;                                                     // 36
+
+    virtual void SetChildType(int16_t type) { m_childType = static_cast<uint16_t>(type); } // 74
+    virtual void SetBurstCount(int16_t count) { m_burstsLeft = count; }            // 75
+    virtual void SetBurstDelay(int16_t delay) { m_burstDelay = delay; }            // 76
+    // One burst; whether it went ahead.
+    virtual bool Burst(bool newcomersOnly);                                        // 77
+    // Called after a burst that fired; a subclass may install
+    // FireColourBurst here.
+    virtual void OnBurst() {}                                                      // 78
+    virtual void SetTriggerRadius(int16_t radius) { m_triggerRadius = radius; }    // 79
+    virtual void SetTriggerOnly(int32_t flag) { m_triggerOnly = flag; }            // 80
+    virtual void SetExplosionCell(const CResourceName& name);                      // 81
+    virtual void SetSecondExplosionCell(const CResourceName& name);                // 82
+    virtual void SetAreaVisual(uint8_t kind)                                       // 83
+    {
+        m_areaVisualKind = kind;
+        m_areaVisualOn = 1;
+    }
+    virtual void SetBurstRadius(int16_t radius) { m_burstRadius = radius; }        // 84
+
+    void SetChildLimit(uint16_t limit) { m_childLimit = limit; }
+    // Fires one coloured burst projectile, chosen by the sparkle colour, at
+    // the target.
+    void FireColourBurst();
+
+    int16_t m_burstRadius = 256;
+    int16_t m_triggerRadius = 256;
+    uint16_t m_childType = 78;              // the children's projectile type minus 1
+    int16_t m_burstsLeft = 1;
+    int32_t m_exploded = 0;
+    int16_t m_burstDelay = 100;
+    int16_t m_countdown = 0;
+    int32_t m_triggerOnly = 0;
+    uint8_t m_areaVisualOn = 0;
+    uint8_t m_areaVisualKind = NO_AREA_VISUAL;
+    int32_t m_explosionCellFlag = 0;
+    CCellImage* m_pExplosionCell = nullptr;        // owned
+    int32_t m_secondExplosionCellFlag = 0;
+    CCellImage* m_pSecondExplosionCell = nullptr;  // owned; drawn on the ground
+    uint16_t m_objectsHandled = 0;
+    uint16_t m_childLimit = NO_CHILD_LIMIT;
+};
+// (end of area burst)
+
+// ---- Instant projectiles ------------------------------------------------------------------
+// No image and no flight: firing it hands its effects to the target at
+// once and deletes it.
+class CProjectileInstant : public CProjectile {
+public:
+    bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
+              int16_t extra) override;                                             // 35
+};
+// (end of instant projectiles)

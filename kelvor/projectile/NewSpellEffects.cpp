@@ -226,14 +226,17 @@ BOOL CSpellVisualCell::PlaceInArea(CGameArea* area, const POINT& point, int32_t 
     return TRUE;
 }
 
-void CSpellVisualCell::Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y,
+bool CSpellVisualCell::Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y,
                             int32_t /*height*/, int16_t /*extra*/)
 {
     m_sourceId = sourceId;
     m_targetId = targetId;
     m_destination = {x, y};
-    if (!PlaceInArea(area, m_destination, 0, 0, CResourceName()))
+    if (!PlaceInArea(area, m_destination, 0, 0, CResourceName())) {
         delete this;
+        return false;
+    }
+    return true;
 }
 
 uint8_t GetVisualGroup(CSpellVisualCell* pVisual)

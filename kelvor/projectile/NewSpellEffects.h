@@ -156,7 +156,7 @@ public:
                      const CResourceName& sound, int32_t channel, int32_t looping, int32_t unused);
     // The visual plays on the target's point; the caller gives it up (it is
     // deleted when it cannot be placed).
-    void Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
+    bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
               int16_t extra) override;
 
 

@@ -5,9 +5,9 @@
 
 CSpellVisualBless::CSpellVisualBless(const CResourceName& cell) : CSpellVisualCell(cell, 0, 0x40, 0, 0, 1) {}
 
-void CSpellVisualBless::Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y,
+bool CSpellVisualBless::Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y,
                              int32_t height, int16_t extra)
 {
     SpellVisualLaunches().push_back({m_cell, 0, 0, area, sourceId, targetId, {x, y}, height, extra});
-    CSpellVisualCell::Fire(area, sourceId, targetId, x, y, height, extra);
+    return CSpellVisualCell::Fire(area, sourceId, targetId, x, y, height, extra);
 }

@@ -8,9 +8,9 @@ CSpellVisualForce::CSpellVisualForce(const CResourceName& resource, int32_t firs
 {
 }
 
-void CSpellVisualForce::Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y,
+bool CSpellVisualForce::Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y,
                              int32_t height, int16_t extra)
 {
     SpellVisualLaunches().push_back({m_resource, m_first, m_second, area, sourceId, targetId, {x, y}, height, extra});
-    CProjectile::Fire(area, sourceId, targetId, x, y, height, extra);
+    return CProjectile::Fire(area, sourceId, targetId, x, y, height, extra);
 }

@@ -10,9 +10,9 @@ std::vector<CSpellVisualLaunch>& SpellVisualLaunches()
 
 CSpellVisualIcekn::CSpellVisualIcekn(const CResourceName& resource) : m_resource(resource) {}
 
-void CSpellVisualIcekn::Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y,
+bool CSpellVisualIcekn::Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y,
                              int32_t height, int16_t extra)
 {
     SpellVisualLaunches().push_back({m_resource, 0, 0, area, sourceId, targetId, {x, y}, height, extra});
-    CProjectile::Fire(area, sourceId, targetId, x, y, height, extra);
+    return CProjectile::Fire(area, sourceId, targetId, x, y, height, extra);
 }

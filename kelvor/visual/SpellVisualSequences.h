@@ -33,7 +33,7 @@ class CSpellVisualIcekn : public CProjectile {
 public:
     explicit CSpellVisualIcekn(const CResourceName& resource);
 
-    void Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
+    bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
               int16_t extra) override;                                             // 35
 
     CResourceName m_resource;
@@ -45,7 +45,7 @@ class CSpellVisualForce : public CProjectile {
 public:
     CSpellVisualForce(const CResourceName& resource, int32_t first, int32_t second);
 
-    void Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
+    bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
               int16_t extra) override;                                             // 35
 
     CResourceName m_resource;
@@ -60,6 +60,6 @@ class CSpellVisualBless : public CSpellVisualCell {
 public:
     explicit CSpellVisualBless(const CResourceName& cell);
 
-    void Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
+    bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
               int16_t extra) override;                                             // 35
 };
