@@ -1,0 +1,143 @@
+// A scene for the projectile tests: the demo area loaded as the game loads
+// it (search, height, light and visibility maps, its viewport), any further
+// cells, sounds and rule tables a test adds to the override folder before the
+// game starts, creatures placed by hand, game ticks driven one at a time with
+// the frame counter under the test's control, and image modes to draw into.
+#pragma once
+
+#include "kelvor/area/DemoAreaTest.h"
+
+#include "dravek/TestDisplayMode.h"
+#include "fixtures/CellAnimWriter.h"
+#include "fixtures/CreatureWriter.h"
+#include "fixtures/TalkTableWriter.h"
+
+#include "area/Vantorix.h"
+#include "crt/Crt.h"
+#include "projectile/CProjectile.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace projectiletest {
+
+// A cell-animation file of `sequences` sequences of `frames` frames each, every
+// frame width x height of index 1 with its centre at the middle.
+inline std::string CellFile(int sequences, int frames, uint16_t width = 8, uint16_t height = 8)
+{
+    fixtures::CellAnimWriter writer;
+    writer.SetPalette({0x000000, 0xFF0000, 0x00FF00, 0x0000FF});
+    const int16_t cx = static_cast<int16_t>(width / 2);
+    const int16_t cy = static_cast<int16_t>(height / 2);
+    const std::vector<uint8_t> pixels(static_cast<size_t>(width) * height, 1);
+    for (int s = 0; s < sequences; ++s) {
+        std::vector<uint16_t> cycle;
+        for (int f = 0; f < frames; ++f)
+            cycle.push_back(static_cast<uint16_t>(writer.AddFrame(width, height, cx, cy, pixels, false)));
+        writer.AddCycle(cycle);
+    }
+    return writer.Bytes();
+}
+
+} // namespace projectiletest
+
+class ProjectileTest : public DemoAreaTest {
+protected:
+    // Files (name with extension, bytes) written into the override folder
+    // before the game loads, e.g. {"MAGMISS.BAM", CellFile(...)}.
+    virtual std::vector<std::pair<std::string, std::string>> ExtraFiles() { return {}; }
+
+    void SetUp() override
+    {
+        for (const auto& file : ExtraFiles())
+            m_dir.WriteFile("override/" + file.first, file.second);
+        DemoAreaTest::SetUp();
+        // The area's script and the creatures read the demo's talk table.
+        using fixtures::DemoArea;
+        fixtures::TalkTableWriter tlk;
+        tlk.AddTexts({{DemoArea::GreetingStrRef, DemoArea::GreetingText},
+                      {DemoArea::InfoStrRef, DemoArea::InfoText},
+                      {DemoArea::TrapStrRef, DemoArea::TrapText},
+                      {DemoArea::GoblinSounds[0].strRef, DemoArea::GoblinSounds[0].text}});
+        ASSERT_TRUE(tlk.WriteTo(m_dir / "dialog.tlk"));
+        ASSERT_TRUE(m_app->m_cTlkTable.AddFile(CString((m_dir / "dialog.tlk").c_str()), 0, MaleTalkGender, TRUE));
+        crt::srand(1);
+    }
+    void TearDown() override
+    {
+        m_pArea->viewport.displayMode = nullptr;
+        DemoAreaTest::TearDown();
+    }
+
+    CGameObjectRegistry& Registry() { return m_game->m_objectRegistry; }
+
+    // A registered creature standing in the demo area, of the EA given.
+    CGameSprite& NewCreature(POINT at, uint8_t ea = 2)
+    {
+        static const std::string kImage = fixtures::CreatureWriter().Bytes();
+        CGameSprite* pCreature =
+            CGameSprite::Create(reinterpret_cast<const BYTE*>(kImage.data()), static_cast<uint32_t>(kImage.size()));
+        EXPECT_NE(pCreature, nullptr);
+        pCreature->m_typeAI.m_allegiance = ea;
+        pCreature->AddToArea(m_pArea, at, 0, CGameObject::LIST_SORTED);
+        m_pArea->RefreshObjectLists();
+        return *pCreature;
+    }
+    // Whether the id still names a registered object.
+    bool Registered(int32_t id)
+    {
+        CGameObject* pObject = nullptr;
+        if (Registry().GetShareFast(id, &pObject) != CGameObjectRegistry::kDone)
+            return false;
+        Registry().ReleaseShareFast(id);
+        return true;
+    }
+    // The area's projectiles of any kind, in list order.
+    std::vector<CProjectile*> Projectiles()
+    {
+        std::vector<CProjectile*> found;
+        for (CGameObject* pObject : Objects<CGameObject>(CGameObject::TYPE_OBJECT))
+            if (auto* pProjectile = dynamic_cast<CProjectile*>(pObject))
+                found.push_back(pProjectile);
+        return found;
+    }
+    // One game tick of the area: the clock and the frame counter advance by
+    // one. The frame counter can be set between ticks to drive update masks.
+    void Tick(int count = 1)
+    {
+        for (int i = 0; i < count; ++i) {
+            ++m_app->m_tickCount;
+            ++m_game->m_clock.m_gameTime;
+            m_pArea->Update();
+        }
+    }
+    // An image mode of the bit depth made current, with the area's view
+    // showing the given world rectangle's origin and size.
+    dravektest::ImageMode& UseImageMode(int bits, POINT origin = {0, 0}, int width = 320, int height = 240)
+    {
+        m_mode = std::make_unique<dravektest::ImageMode>(bits, width, height);
+        m_app->m_display.m_currentBitDepth = bits;
+        m_app->m_display.SetCurrentDisplayMode(m_mode.get());
+        CVantorix& view = m_pArea->viewport;
+        view.displayMode = m_mode.get();
+        EXPECT_TRUE(view.InitViewport({0, 0, width, height}));
+        EXPECT_TRUE(view.SetViewPosition(origin.x, origin.y, TRUE));
+        return *m_mode;
+    }
+    // The pixel (x, y) of surface 0 of the current 32-bit image mode.
+    DWORD ScreenPixel(int x, int y)
+    {
+        DDSURFACEDESC desc{};
+        desc.dwSize = sizeof(desc);
+        EXPECT_EQ(m_mode->GetSurface(0)->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
+        DWORD value = 0;
+        std::memcpy(&value, static_cast<BYTE*>(desc.lpSurface) + y * desc.lPitch + x * 4, 4);
+        m_mode->GetSurface(0)->Unlock(nullptr);
+        return value;
+    }
+
+    std::unique_ptr<dravektest::ImageMode> m_mode;
+};
