@@ -61,12 +61,13 @@ public:
     virtual void AddEffect(CGameEffect* effect);                                   // 34
     // Launches the projectile; the caller gives it up. True while the object
     // still exists after the call, false once it has deleted itself (the
-    // caller must not touch it then). Least body until the factory builds
-    // the flying classes: it arrives at once (see the source).
+    // caller must not touch it then). The base does nothing and answers
+    // true: it neither flies nor registers, so it stays its creator's.
     virtual bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y,
                       int32_t height, int16_t extra);                              // 35
     // End of a successful flight: parent notified, arrival sound, delivery,
-    // out of the area, unregistered, deleted.
+    // out of the area, unregistered, deleted. A busy parent stops it for this
+    // call; a parent whose id names nothing any more is not waited for.
     virtual void OnArrival();                                                      // 36
     // Ends the flight without delivering: out of the area, unregistered,
     // deleted.
@@ -100,7 +101,8 @@ public:
     // The launch or aim point of any object (with the edge flag, a creature's
     // point moves to the edge of its animation); the registry result.
     static BYTE GetObjectPosition(int32_t objectId, POINT* point, uint8_t edge);
-    // The attack roll: 1 hit, 0 miss.
+    // The attack roll: 1 hit, 0 miss. A target that is no creature is
+    // missed and the critical flag left alone.
     static int32_t RollToHit(CGameObject* source, CGameSprite* target, int32_t* critical, int32_t bonus,
                              int8_t attackValue);
     static int32_t RollToHitById(int32_t sourceId, int32_t targetId, int32_t* critical, int32_t bonus,

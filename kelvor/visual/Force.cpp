@@ -1,6 +1,7 @@
 // The force projectile. Least body: the launch is recorded with the two
 // values the projectile was built with, and the projectile then arrives at
-// once as the base does.
+// once: it hands its effects to the target when told to apply them and
+// deletes itself.
 #include "visual/SpellVisualSequences.h"
 
 CSpellVisualForce::CSpellVisualForce(const CResourceName& resource, int32_t first, int32_t second)
@@ -8,9 +9,18 @@ CSpellVisualForce::CSpellVisualForce(const CResourceName& resource, int32_t firs
 {
 }
 
+// Never registered, so nothing but this call can end it: it is gone
+// afterwards.
 bool CSpellVisualForce::Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y,
                              int32_t height, int16_t extra)
 {
     SpellVisualLaunches().push_back({m_resource, m_first, m_second, area, sourceId, targetId, {x, y}, height, extra});
-    return CProjectile::Fire(area, sourceId, targetId, x, y, height, extra);
+    m_area = area;
+    m_sourceId = sourceId;
+    m_targetId = targetId;
+    m_destination = {x, y};
+    if (m_applyEffectsFlag != 0)
+        DeliverEffects();
+    delete this;
+    return false;
 }
