@@ -66,8 +66,9 @@ public:
     virtual bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y,
                       int32_t height, int16_t extra);                              // 35
     // End of a successful flight: parent notified, arrival sound, delivery,
-    // out of the area, unregistered, deleted. A busy parent stops it for this
-    // call; a parent whose id names nothing any more is not waited for.
+    // out of the area, unregistered, deleted. A parent whose id names nothing
+    // any more is skipped; one that cannot be taken otherwise stops it for
+    // this call.
     virtual void OnArrival();                                                      // 36
     // Ends the flight without delivering: out of the area, unregistered,
     // deleted.
