@@ -212,8 +212,7 @@ public:
     CBitmapImage m_glowBitmap;              // its palette replaces the cell's while drawing
     uint8_t m_useGlowBitmap = 0;
     int32_t m_blendValue = 0;               // with draw flag 2 the translucency level
-    // The gradient row each colour range was last given (-1: none); kept
-    // until the rows are read from the colour-gradient image.
+    // The gradient row each colour range was last given (-1: none).
     int16_t m_rangeColours[RANGE_COUNT] = {-1, -1, -1, -1, -1, -1, -1};
 };
 

@@ -138,7 +138,6 @@ CSpellVisualCell::CSpellVisualCell(const CResourceName& cell, int32_t value1, in
                                    int32_t value4, int32_t value5)
     : CProjectileCell(cell), m_cell(cell), m_values{value1, value2, value3, value4, value5}
 {
-    m_pMainCell = new CCellImage(cell);
     m_pMainCell->SetSequence(0);
     m_speed = 0;
     m_visible = 1;
