@@ -591,8 +591,9 @@ void BM_SpellVisualCellRenderTiled(benchmark::State& state)
 {
     const auto depth = static_cast<int>(state.range(0));
     Workspace ws;
-    World world(ws);
+    // The mode outlives the world, whose end lets go of it.
     benchsupport::BenchMode mode(depth, false);
+    World world(ws);
     if (world.ok)
         world.UseMode(mode, depth, {0, 0}, 640, 480);
     if (!ws.ok || !world.ok || !mode.m_ok) {
