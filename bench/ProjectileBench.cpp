@@ -1,0 +1,649 @@
+// Projectiles, particles and spell visuals under load:
+//  - BM_ParticleFrame/<mode>/<depth>: 10,000 particles, each moved by
+//    CParticle::Update and drawn by CParticle::Render into a locked buffer
+//    of 640 x 480 pixels (modes 0 streak, 1 point, 2 plus; 16, 24 and 32
+//    bits); a finished particle starts again from its first state.
+//    BM_ParticleUpdate: the same particles moved without drawing.
+//  - BM_CellTrail/<projectiles>: the demo area with 200 cell projectiles
+//    (or none, the area's own cost) flying with their sparkle trails for 300
+//    game ticks, the area updated and drawn (32 bits, 1280 x 800 view) on
+//    every tick. Counters: update_us and draw_us per tick, sparkles that
+//    registered and the registry's ids left at the end.
+//  - BM_CellGroupBurst/<newcomersOnly>: one area burst over 200 creatures in
+//    its radius: every creature gets a child (0), or all of them are known
+//    already and only the newcomer test runs (1).
+//  - BM_SpellVisualModeEnterLeave: the spell-visual mode entered and left
+//    over 1,000 creatures of the area.
+//  - BM_SpellVisualCellRenderTiled/<depth>: one draw of a spell visual whose
+//    frame is 320 x 320 (drawn in tiles).
+//  - BM_CreateProjectileAllTypes: the factory asked for every type 1..289,
+//    each result deleted.
+//
+// The scenes are built as the projectile tests build theirs: the demo data
+// written into an override folder, the game object, a world screen and the
+// demo area loaded as the game loads it.
+#include "app/CKelvorDravek.h"
+#include "area/CGameArea.h"
+#include "area/Vantorix.h"
+#include "creature/ObjCreature.h"
+#include "crt/Crt.h"
+#include "game/CGameObjectRegistry.h"
+#include "game/CSpell.h"
+#include "game/CVtxGame.h"
+#include "projectile/CParticle.h"
+#include "projectile/CProjectile.h"
+#include "projectile/NewSpellEffects.h"
+#include "projectile/ZvGlobals.h"
+#include "resource/DkDimm.h"
+#include "screen/ZvVtxScreenWorld.h"
+#include "ui/DkUI.h"
+
+#include "fixtures/CellAnimWriter.h"
+#include "fixtures/CreatureWriter.h"
+#include "fixtures/DemoAreaWriter.h"
+#include "fixtures/KeyFileWriter.h"
+#include "fixtures/LayoutWriter.h"
+#include "fixtures/TalkTableWriter.h"
+#include "fixtures/TempFolder.h"
+
+#include "BenchSupport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace projectilebench {
+
+constexpr const char* kMissileCell = "BENCHMIS";   // 1 sequence of 5 frames, 16 x 16
+constexpr const char* kLargeCell = "BENCH320";     // 1 sequence of 1 frame, 320 x 320
+
+// A cell-animation file of `sequences` sequences of `frames` frames each,
+// every frame width x height of index 1 with its centre at the middle.
+std::string CellFile(int sequences, int frames, uint16_t width, uint16_t height)
+{
+    fixtures::CellAnimWriter writer;
+    writer.SetPalette({0x000000, 0xFF0000, 0x00FF00, 0x0000FF});
+    const int16_t cx = static_cast<int16_t>(width / 2);
+    const int16_t cy = static_cast<int16_t>(height / 2);
+    const std::vector<uint8_t> pixels(static_cast<size_t>(width) * height, 1);
+    for (int s = 0; s < sequences; ++s) {
+        std::vector<uint16_t> cycle;
+        for (int f = 0; f < frames; ++f)
+            cycle.push_back(static_cast<uint16_t>(writer.AddFrame(width, height, cx, cy, pixels, false)));
+        writer.AddCycle(cycle);
+    }
+    return writer.Bytes();
+}
+
+// A portrait control that does nothing when asked to redraw.
+class QuietControl : public CUIControl {
+public:
+    QuietControl(CUILayoutPanel* pPanel, uint32_t nId) : CUIControl(pPanel, nullptr, FALSE) { m_nID = nId; }
+    void Invalidate() override {}
+    void Render(BOOL) override {}
+};
+
+// The application in a folder of its own with the demo data and the bench's
+// cells in its override folder, its key table and talk table loaded, and a
+// world screen with a portrait panel of twelve controls as the current
+// screen. Lives as long as one benchmark run.
+struct Workspace {
+    Workspace()
+    {
+        dir.WriteFile(std::string("override/") + kMissileCell + ".BAM", CellFile(1, 5, 16, 16));
+        dir.WriteFile(std::string("override/") + kLargeCell + ".BAM", CellFile(1, 1, 320, 320));
+        ok = fixtures::DemoArea::Write(dir.Path()) && fixtures::DemoArea::WriteAnimationData(dir.Path());
+        dir.WriteFile("Dravek.key", fixtures::KeyFileWriter()
+                                        .AddResource("GONE", 1012, fixtures::KeyFileWriter::FolderLocator(0))
+                                        .Bytes());
+        CDimm& dimm = app->m_dimm;
+        ok = ok && dimm.AddIndexedFolder(".\\override\\", FALSE) && dimm.LoadKeyTable(".\\Dravek.key");
+        dimm.SetMemoryBudget(100000000);
+
+        using fixtures::DemoArea;
+        fixtures::TalkTableWriter tlk;
+        tlk.AddTexts({{DemoArea::GreetingStrRef, DemoArea::GreetingText},
+                      {DemoArea::InfoStrRef, DemoArea::InfoText},
+                      {DemoArea::TrapStrRef, DemoArea::TrapText},
+                      {DemoArea::GoblinSounds[0].strRef, DemoArea::GoblinSounds[0].text}});
+        ok = ok && tlk.WriteTo(dir / "dialog.tlk") &&
+             app->m_cTlkTable.AddFile(CString((dir / "dialog.tlk").c_str()), 0, MaleTalkGender, TRUE);
+
+        app->m_pScreenWorld = new CZvVtxScreenWorld;
+        CUIManager& manager = app->m_pScreenWorld->m_manager;
+        const std::string record = fixtures::LayoutPanel(1, 0, 0, 400, 100).Bytes(0, 0);
+        auto* pPanel = new CUILayoutPanel(&manager, reinterpret_cast<const uint8_t*>(record.data()));
+        manager.AddPanel(pPanel);
+        manager.m_bLoaded = TRUE;
+        for (uint32_t i = 0; i < 12; ++i)
+            pPanel->AppendControl(new QuietControl(pPanel, i));
+    }
+    ~Workspace() { app->m_pCurrentScreen.store(nullptr); }
+    Workspace(const Workspace&) = delete;
+    Workspace& operator=(const Workspace&) = delete;
+
+    fixtures::TempFolder dir{/*enter=*/true};
+    std::unique_ptr<CKelvorDravek> app = std::make_unique<CKelvorDravek>();
+    bool ok = false;
+};
+
+// A game with the demo area loaded and visible, its clock running. A new
+// world starts a new registry: the registry hands out 32767 ids in one
+// game, so the benchmarks that register many objects build a new world
+// before it runs out.
+struct World {
+    explicit World(Workspace& ws) : app(*ws.app)
+    {
+        app.m_pCurrentScreen.store(app.m_pScreenWorld);
+        game = std::make_unique<CVtxGame>();
+        app.m_pVtxGame = game.get();
+        game->m_resourceData.LoadFromResource("resdata");
+        area = game->LoadArea(fixtures::DemoArea::Name, 0, 0, 0);
+        if (area == nullptr || area->loaded != 1)
+            return;
+        area->RefreshObjectLists();
+        game->m_visibleAreaIndex = area->areaSlot;
+        game->m_clock.m_running = 1;
+        crt::srand(1);
+        ok = true;
+    }
+    ~World()
+    {
+        if (area != nullptr)
+            area->viewport.displayMode = nullptr;
+        app.m_pCurrentScreen.store(nullptr);
+        app.m_display.SetCurrentDisplayMode(nullptr);
+        if (app.m_pScreenWorld != nullptr)
+            app.m_pScreenWorld->m_videoMode = nullptr;
+        app.m_cMessageQueue.RemoveAll();
+        // The objects leave their areas before the areas go.
+        game->m_objectRegistry.Clear();
+        for (CGameArea*& pArea : game->m_areaSlots) {
+            if (pArea != nullptr)
+                pArea->loaded = 0;
+            delete pArea;
+            pArea = nullptr;
+        }
+        app.m_pVtxGame = nullptr;
+        game.reset();
+    }
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    CGameObjectRegistry& Registry() { return game->m_objectRegistry; }
+
+    // A registered creature standing in the area, of the EA given; the
+    // caller refreshes the area's lists once all are placed.
+    CGameSprite* NewCreature(POINT at, uint8_t ea)
+    {
+        static const std::string kImage = fixtures::CreatureWriter().Bytes();
+        CGameSprite* pCreature =
+            CGameSprite::Create(reinterpret_cast<const BYTE*>(kImage.data()), static_cast<uint32_t>(kImage.size()));
+        if (pCreature == nullptr)
+            return nullptr;
+        pCreature->m_typeAI.m_allegiance = ea;
+        pCreature->AddToArea(area, at, 0, CGameObject::LIST_SORTED);
+        return pCreature;
+    }
+
+    // A display mode of the depth made current, the area's view showing
+    // width x height pixels from the world point origin.
+    void UseMode(benchsupport::BenchMode& mode, int depth, POINT origin, int width, int height)
+    {
+        app.m_display.m_currentBitDepth = static_cast<uint16_t>(depth);
+        app.m_display.SetCurrentDisplayMode(&mode);
+        CVantorix& view = area->viewport;
+        view.displayMode = &mode;
+        ok = ok && view.InitViewport({0, 0, width, height}) && view.SetViewPosition(origin.x, origin.y, TRUE);
+    }
+
+    // One game tick of the area, as the game runs it.
+    void Tick()
+    {
+        ++app.m_tickCount;
+        ++game->m_clock.m_gameTime;
+        area->Update();
+    }
+
+    // The registered objects that the predicate picks.
+    template <class Pred>
+    std::vector<int32_t> Ids(Pred pick)
+    {
+        std::vector<int32_t> ids;
+        CGameObjectRegistry& r = Registry();
+        for (int32_t slot = 0; slot <= r.m_highestIndex; ++slot) {
+            const CGameObjectRegistry::CEntry& e = r.m_entries[slot];
+            if (e.m_check != -1 && pick(e.m_object))
+                ids.push_back((slot << 16) | e.m_check);
+        }
+        return ids;
+    }
+
+    // Every projectile and sparkle but the one kept leaves its area,
+    // unregisters and is deleted.
+    void RemoveFlyers(int32_t keepId = -1)
+    {
+        const std::vector<int32_t> ids = Ids([](CGameObject* p) {
+            return dynamic_cast<CProjectile*>(p) != nullptr || dynamic_cast<CGameSparkle*>(p) != nullptr;
+        });
+        for (int32_t id : ids) {
+            if (id == keepId)
+                continue;
+            CGameObject* pObject = nullptr;
+            if (Registry().GetShareFast(id, &pObject) != CGameObjectRegistry::kDone)
+                continue;
+            Registry().ReleaseShareFast(id);
+            pObject->RemoveFromArea();
+            if (Registry().Delete(id, CGameObjectRegistry::kGameThread, &pObject, INFINITE) ==
+                CGameObjectRegistry::kDone)
+                delete pObject;
+        }
+    }
+
+    int32_t IdsLeft() const { return CGameObjectRegistry::kMaxCheck - game->m_objectRegistry.m_checkCounter; }
+
+    CKelvorDravek& app;
+    std::unique_ptr<CVtxGame> game;
+    CGameArea* area = nullptr;
+    bool ok = false;
+};
+
+// ---- Particles ----------------------------------------------------------------------------
+
+constexpr int kParticles = 10000;
+constexpr int kBufferWidth = 640;
+constexpr int kBufferHeight = 480;
+
+// A small deterministic generator, so that every run moves the same
+// particles.
+struct Lcg {
+    uint32_t state;
+    uint32_t Next()
+    {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    }
+    int32_t Range(int32_t lo, int32_t hi) { return lo + static_cast<int32_t>(Next() % static_cast<uint32_t>(hi - lo)); }
+};
+
+// Sparks thrown up over the buffer: they rise, fall, land, linger for
+// their trail and start again. Made after the display mode is current (the
+// colour's pixels are taken in its format).
+std::vector<CParticle> MakeParticles()
+{
+    Lcg rng{12345};
+    std::vector<CParticle> particles;
+    particles.reserve(kParticles);
+    for (int i = 0; i < kParticles; ++i) {
+        const int32_t x = rng.Range(0, kBufferWidth) << 10;
+        const int32_t row = rng.Range(40, kBufferHeight);
+        const int32_t y = (row * 4096 + 2) / 3;
+        const int32_t height = rng.Range(0, 40) << 10;
+        const COLORREF colour = RGB(rng.Range(64, 256), rng.Range(64, 256), rng.Range(64, 256));
+        CParticle p(x, y, height, rng.Range(-2048, 2048), rng.Range(-2048, 2048), rng.Range(0, 6144), colour,
+                    static_cast<int16_t>(rng.Range(0, 4)), rng.Range(100, 400), 0);
+        p.SetLifetime(rng.Range(20, 200));
+        particles.push_back(p);
+    }
+    return particles;
+}
+
+struct ParticleScene {
+    explicit ParticleScene(int depth) : mode(depth)
+    {
+        app->m_display.SetCurrentDisplayMode(&mode);
+        pitch = kBufferWidth * (depth / 8) + 8;
+        buffer.assign(static_cast<size_t>(pitch) * kBufferHeight, 0);
+        start = MakeParticles();
+        particles = start;
+    }
+    ~ParticleScene() { app->m_display.SetCurrentDisplayMode(nullptr); }
+
+    // One tick of every particle; a finished one starts again.
+    void Update(size_t i)
+    {
+        if (particles[i].Update() == 2)
+            particles[i] = start[i];
+    }
+
+    std::unique_ptr<CKelvorDravek> app = std::make_unique<CKelvorDravek>();
+    dravektest::TestDisplayMode mode;
+    int32_t pitch = 0;
+    std::vector<uint8_t> buffer;
+    std::vector<CParticle> start;
+    std::vector<CParticle> particles;
+};
+
+void BM_ParticleFrame(benchmark::State& state)
+{
+    const auto drawMode = static_cast<int32_t>(state.range(0));
+    const auto depth = static_cast<int>(state.range(1));
+    ParticleScene scene(depth);
+    const RECT rect{0, 0, kBufferWidth, kBufferHeight};
+    for (auto _ : state) {
+        for (size_t i = 0; i < scene.particles.size(); ++i) {
+            scene.Update(i);
+            scene.particles[i].Render(scene.buffer.data(), scene.pitch, rect, drawMode, 3);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kParticles);
+    state.counters["per_particle"] =
+        benchmark::Counter(kParticles, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ParticleFrame)->ArgsProduct({{0, 1, 2}, {16, 24, 32}})->ArgNames({"mode", "bits"});
+
+void BM_ParticleUpdate(benchmark::State& state)
+{
+    ParticleScene scene(32);
+    for (auto _ : state) {
+        for (size_t i = 0; i < scene.particles.size(); ++i)
+            scene.Update(i);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kParticles);
+}
+BENCHMARK(BM_ParticleUpdate);
+
+// ---- Cell projectiles with sparkle trails -------------------------------------------------
+
+constexpr int kTrailTicks = 300;
+constexpr int kLanes = 10;
+// From the west edge to the east edge: 1,152 pixels at 7 pixels an update
+// outlast the 150 updates of 300 ticks (update mask 1).
+constexpr int16_t kTrailSpeed = 7;
+constexpr int32_t kWestX = 64;
+constexpr int32_t kEastX = 1216;
+
+void BM_CellTrail(benchmark::State& state)
+{
+    const auto count = static_cast<int>(state.range(0));
+    Workspace ws;
+    if (!ws.ok) {
+        state.SkipWithError("demo data not written");
+        return;
+    }
+    double updateSeconds = 0, drawSeconds = 0, fired = 0, registered = 0, idsLeft = 0, left = 0;
+    int64_t runs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto world = std::make_unique<World>(ws);
+        benchsupport::BenchMode mode(32, false);
+        world->UseMode(mode, 32, {0, 0}, ScreenWidth, ScreenHeight);
+        std::vector<int32_t> sources, targets;
+        for (int lane = 0; lane < kLanes; ++lane) {
+            const int32_t y = 96 + lane * 64;
+            CGameSprite* pSource = world->NewCreature({kWestX, y}, fixtures::DemoArea::PartyMemberAllegiance);
+            CGameSprite* pTarget = world->NewCreature({kEastX, y + 32}, fixtures::DemoArea::HostileAllegiance);
+            if (pSource == nullptr || pTarget == nullptr)
+                world->ok = false;
+            else {
+                sources.push_back(pSource->GetId());
+                targets.push_back(pTarget->GetId());
+            }
+        }
+        world->area->RefreshObjectLists();
+        if (!world->ok || !mode.m_ok) {
+            state.ResumeTiming();
+            state.SkipWithError("scene not built");
+            break;
+        }
+        for (int i = 0; i < count; ++i) {
+            auto* pProjectile = new CProjectileCell(CResourceName(kMissileCell));
+            pProjectile->SetSpeed(kTrailSpeed);
+            pProjectile->SetDirectionCount(1);
+            pProjectile->SetSparkleTrail(1);
+            pProjectile->SetSparkleColour(static_cast<int16_t>(1 + i % 12));
+            const int32_t targetId = targets[static_cast<size_t>(i / kLanes) % targets.size()];
+            POINT at{};
+            CProjectile::GetObjectPosition(targetId, &at, 0);
+            fired += pProjectile->Fire(world->area, sources[static_cast<size_t>(i) % sources.size()], targetId,
+                                       at.x, at.y, 0, 0)
+                         ? 1
+                         : 0;
+        }
+        const int32_t checksBefore = world->Registry().m_checkCounter;
+        state.ResumeTiming();
+
+        for (int t = 0; t < kTrailTicks; ++t) {
+            const auto t0 = std::chrono::steady_clock::now();
+            world->Tick();
+            const auto t1 = std::chrono::steady_clock::now();
+            world->area->Render(&mode, 0);
+            const auto t2 = std::chrono::steady_clock::now();
+            updateSeconds += std::chrono::duration<double>(t1 - t0).count();
+            drawSeconds += std::chrono::duration<double>(t2 - t1).count();
+        }
+
+        state.PauseTiming();
+        registered += world->Registry().m_checkCounter - checksBefore;
+        idsLeft += world->IdsLeft();
+        left += static_cast<double>(
+            world->Ids([](CGameObject* p) { return dynamic_cast<CProjectile*>(p) != nullptr; }).size());
+        ++runs;
+        world.reset();
+        state.ResumeTiming();
+    }
+    if (runs == 0)
+        return;
+    const double n = static_cast<double>(runs);
+    state.counters["update_us"] = updateSeconds * 1e6 / (n * kTrailTicks);
+    state.counters["draw_us"] = drawSeconds * 1e6 / (n * kTrailTicks);
+    state.counters["fired"] = fired / n;
+    state.counters["still_flying"] = left / n;
+    state.counters["registered"] = registered / n;
+    state.counters["ids_left"] = idsLeft / n;
+}
+BENCHMARK(BM_CellTrail)->Arg(0)->Arg(200)->ArgName("projectiles")->Unit(benchmark::kMillisecond);
+
+// ---- Area burst ---------------------------------------------------------------------------
+
+constexpr int kBurstCreatures = 200;
+// Open ground east of the door, whose cells block the line of sight.
+constexpr POINT kBurstCentre = {1050, 560};
+
+// Creature i of the burst: four rings of 50 around the centre (ground-plane
+// radii 60 to 225, angles staggered from ring to ring).
+POINT BurstPlace(int i)
+{
+    const int ring = i / 50;
+    const double radius = 60.0 + 55.0 * ring;
+    const double angle = (i % 50 + 0.5 * (ring % 2)) * (2.0 * 3.14159265358979 / 50.0);
+    return {kBurstCentre.x + static_cast<LONG>(radius * std::cos(angle)),
+            kBurstCentre.y + static_cast<LONG>(radius * std::sin(angle) * 0.75)};
+}
+
+// A burst standing exploded at its point, its caster to the west, and 200
+// creatures in its radius.
+struct BurstScene {
+    explicit BurstScene(Workspace& ws) : world(ws)
+    {
+        if (!world.ok)
+            return;
+        CGameSprite* pCaster = world.NewCreature({500, 560}, fixtures::DemoArea::PartyMemberAllegiance);
+        for (int i = 0; i < kBurstCreatures; ++i) {
+            const POINT at = BurstPlace(i);
+            if (world.NewCreature(at, fixtures::DemoArea::HostileAllegiance) == nullptr)
+                world.ok = false;
+        }
+        if (pCaster == nullptr || !world.ok) {
+            world.ok = false;
+            return;
+        }
+        group = new CProjectileCellGroup(CResourceName(kMissileCell));
+        group->SetBurstRadius(256);
+        group->SetChildType(78);
+        group->SetBurstCount(1000);
+        group->SetVisible(0);
+        group->m_sourceId = pCaster->GetId();
+        group->m_targetId = -1;
+        group->m_area = world.area;
+        group->m_destination = kBurstCentre;
+        group->m_fixedPosition = {kBurstCentre.x << 10, ((kBurstCentre.y << 10) * 4) / 3};
+        group->m_exploded = 1;
+        if (world.Registry().Add(&group->m_id, group, INFINITE) != CGameObjectRegistry::kDone) {
+            delete group;
+            group = nullptr;
+            world.ok = false;
+            return;
+        }
+        group->AddToArea(world.area, kBurstCentre, 0, CGameObject::LIST_SORTED);
+        world.area->RefreshObjectLists();
+        // What the burst's own range query finds (every object type).
+        CPtrList ids(10);
+        world.area->GetAllInRangeFromNode(group->GetListPosition(), kBurstCentre, group->GetIncludeSelector(),
+                                          group->m_burstRadius, group->m_terrainTable, ids, TRUE,
+                                          group->GetMatchUntyped());
+        world.area->GetAllInRangeBackList(kBurstCentre, group->GetIncludeSelector(), group->m_burstRadius,
+                                          group->m_terrainTable, ids, TRUE, FALSE, group->GetMatchUntyped());
+        inRange = static_cast<int32_t>(ids.GetCount());
+        // The first burst notes where everybody stands.
+        group->Burst(false);
+        world.RemoveFlyers(group->GetId());
+    }
+
+    World world;
+    CProjectileCellGroup* group = nullptr;   // the area's and the registry's
+    int32_t inRange = 0;
+};
+
+void BM_CellGroupBurst(benchmark::State& state)
+{
+    const bool newcomersOnly = state.range(0) != 0;
+    Workspace ws;
+    auto scene = std::make_unique<BurstScene>(ws);
+    if (!ws.ok || !scene->world.ok) {
+        state.SkipWithError("scene not built");
+        return;
+    }
+    int64_t children = 0, wentAhead = 0;
+    for (auto _ : state) {
+        const int32_t before = scene->world.Registry().m_checkCounter;
+        wentAhead += scene->group->Burst(newcomersOnly) ? 1 : 0;
+        state.PauseTiming();
+        children += scene->world.Registry().m_checkCounter - before;
+        scene->world.RemoveFlyers(scene->group->GetId());
+        // Each child takes an id: a new game before the registry runs out.
+        if (scene->world.IdsLeft() < 4 * kBurstCreatures) {
+            scene.reset();
+            scene = std::make_unique<BurstScene>(ws);
+            if (!scene->world.ok) {
+                state.ResumeTiming();
+                state.SkipWithError("scene not rebuilt");
+                break;
+            }
+        }
+        state.ResumeTiming();
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["creatures"] = kBurstCreatures;
+    state.counters["in_range"] = scene->inRange;
+    state.counters["children"] = static_cast<double>(children) / n;
+    state.counters["went_ahead"] = static_cast<double>(wentAhead) / n;
+    state.SetItemsProcessed(state.iterations() * kBurstCreatures);
+}
+BENCHMARK(BM_CellGroupBurst)->Arg(0)->Arg(1)->ArgName("newcomers")->Unit(benchmark::kMicrosecond);
+
+// ---- Spell-visual mode --------------------------------------------------------------------
+
+constexpr int kModeCreatures = 1000;
+constexpr int32_t kModeOwner = 0x00420042;
+
+void BM_SpellVisualModeEnterLeave(benchmark::State& state)
+{
+    Workspace ws;
+    World world(ws);
+    for (int i = 0; world.ok && i < kModeCreatures; ++i) {
+        const POINT at{48 + (i % 50) * 26, 48 + (i / 50) * 36};
+        if (world.NewCreature(at, static_cast<uint8_t>(i % 2 == 0 ? 2 : 255)) == nullptr)
+            world.ok = false;
+    }
+    if (!ws.ok || !world.ok || g_pSpellVisualMode == nullptr) {
+        state.SkipWithError("scene not built");
+        return;
+    }
+    world.area->RefreshObjectLists();
+    CSpellVisualMode& visualMode = *g_pSpellVisualMode;
+    int64_t entered = 0;
+    double frozen = 0;
+    for (auto _ : state) {
+        visualMode.SetMode(world.area, 1, 0, kModeOwner);
+        entered += visualMode.m_activeFlag;
+        frozen += static_cast<double>(visualMode.m_savedActions.GetCount());
+        visualMode.SetMode(world.area, 0, 0, kModeOwner);
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["entered"] = static_cast<double>(entered) / n;
+    state.counters["frozen"] = frozen / n;
+    state.SetItemsProcessed(state.iterations() * kModeCreatures);
+}
+BENCHMARK(BM_SpellVisualModeEnterLeave)->Unit(benchmark::kMicrosecond);
+
+// ---- Spell visual cell ------------------------------------------------------------------
+
+void BM_SpellVisualCellRenderTiled(benchmark::State& state)
+{
+    const auto depth = static_cast<int>(state.range(0));
+    Workspace ws;
+    // The mode outlives the world, whose end lets go of it.
+    benchsupport::BenchMode mode(depth, false);
+    World world(ws);
+    if (world.ok)
+        world.UseMode(mode, depth, {0, 0}, 640, 480);
+    if (!ws.ok || !world.ok || !mode.m_ok) {
+        state.SkipWithError("scene not built");
+        return;
+    }
+    // Wall occlusion 0, draw flags 0, blit flags 0, blend 0, play mode 0.
+    auto* pVisual = new CSpellVisualCell(CResourceName(kLargeCell), 0, 0, 0, 0, 0);
+    // The whole 320 x 320 frame in view: (240, 140) to (560, 460).
+    if (!pVisual->PlaceInArea(world.area, POINT{400, 300}, 0, CGameObject::LIST_SORTED, CResourceName(), 0, 0, 1)) {
+        // Not placed: whether it still exists depends on the build; leave it.
+        state.SkipWithError("visual not placed");
+        return;
+    }
+    world.area->RefreshObjectLists();
+    for (auto _ : state) {
+        pVisual->Render(world.area, &mode, 0);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * 320 * 320);
+}
+BENCHMARK(BM_SpellVisualCellRenderTiled)->Arg(16)->Arg(32)->ArgName("bits")->Unit(benchmark::kMicrosecond);
+
+// ---- Factory ------------------------------------------------------------------------------
+
+void BM_CreateProjectileAllTypes(benchmark::State& state)
+{
+    Workspace ws;
+    World world(ws);
+    CGameSprite* pSource = world.ok ? world.NewCreature({700, 420}, fixtures::DemoArea::PartyMemberAllegiance)
+                                    : nullptr;
+    if (!ws.ok || pSource == nullptr) {
+        state.SkipWithError("scene not built");
+        return;
+    }
+    world.area->RefreshObjectLists();
+    // The spell being cast, as a script cast passes it (only one type reads it).
+    CSpell spell{CResourceName(fixtures::DemoArea::MageSpell)};
+    int64_t made = 0;
+    for (auto _ : state) {
+        for (uint16_t type = 1; type <= CProjectile::TYPE_COUNT; ++type) {
+            CProjectile* pProjectile = CProjectile::CreateProjectile(type, pSource, 1, &spell);
+            made += pProjectile != nullptr ? 1 : 0;
+            delete pProjectile;
+        }
+        benchmark::ClobberMemory();
+    }
+    state.counters["made_per_pass"] = static_cast<double>(made) / static_cast<double>(state.iterations());
+    state.SetItemsProcessed(state.iterations() * CProjectile::TYPE_COUNT);
+}
+BENCHMARK(BM_CreateProjectileAllTypes)->Unit(benchmark::kMicrosecond);
+
+} // namespace projectilebench
