@@ -64,6 +64,18 @@ bool NeighbouringCells(const POINT& a, const POINT& b)
     return dx * dx + dy * dy <= 2;
 }
 
+// Whether the cell shows the last frame of its sequence, or has been
+// stepped past it: a sequence of one frame is past its end after one step,
+// and only a draw would bring the frame back, so an undrawn visual would
+// otherwise never see its last frame.
+bool AtLastFrame(CCellImage& cell)
+{
+    if (cell.IsLastFrame(FALSE))
+        return true;
+    const int nCount = cell.GetSequenceLength(cell.GetSequence());
+    return nCount > 0 && cell.GetFrame() >= nCount - 1;
+}
+
 bool Intersect(RECT& out, const RECT& a, const RECT& b)
 {
     out = {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
@@ -422,7 +434,7 @@ void CSpellVisualCell::Update()
     CCellImage& cell = *m_pMainCell;
     if (playMode != 3) {
         cell.NextFrame();
-        if (!cell.IsLastFrame(FALSE))
+        if (!AtLastFrame(cell))
             return;
         switch (playMode) {
         case 0:
@@ -456,7 +468,7 @@ void CSpellVisualCell::Update()
     if (loopTicks > 1) {
         if (cell.GetSequence() == loopSequence)
             --loopTicks;
-        if (cell.IsLastFrame(FALSE)) {
+        if (AtLastFrame(cell)) {
             cell.SetSequence(loopSequence);
             cell.SetFrame(0);
         } else {
@@ -468,13 +480,13 @@ void CSpellVisualCell::Update()
             cell.SetFrame(0);
             if (loopTicks == 1 && m_sparkleColour == kEndPhaseSparkleMark)
                 PlaySound(CResourceName("AURA_11B"), 0, 0, kSoundChannel, 1, kSoundRange);
-        } else if (cell.IsLastFrame(FALSE)) {
+        } else if (AtLastFrame(cell)) {
             RemoveAndDelete();
         } else {
             cell.NextFrame();
         }
     } else {
-        if (cell.IsLastFrame(FALSE)) {
+        if (AtLastFrame(cell)) {
             if (cell.GetSequence() == loopSequence)
                 --repeatCount;
             cell.SetSequence(loopSequence);
