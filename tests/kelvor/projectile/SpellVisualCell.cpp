@@ -397,3 +397,58 @@ TEST_F(SpellVisualCellTest, OnlyThePlainVisualBlocksSaving)
     EXPECT_FALSE(pPlain->CanSaveGame(strRef));
     EXPECT_EQ(strRef, 34597u);
 }
+
+// Launching: from the source's edge toward another creature, facing it;
+// from a creature at itself, in the creature's own facing; between two
+// objects, rising from the source's height to the target's.
+TEST_F(SpellVisualCellTest, LaunchesStartFromTheSourceAndFaceTheEnd)
+{
+    CGameSprite& caster = NewCreature({100, 100});
+    CGameSprite& target = NewCreature({400, 100});
+    caster.m_direction = 0;
+
+    auto* pAtOther = new CSpellVisualCell(CResourceName("SVONE"), 0, 0, 0, 0, 0);
+    ASSERT_TRUE(pAtOther->Fire(m_pArea, caster.GetId(), target.GetId(), 0, 0, 0, CGameObject::LIST_FRONT));
+    POINT edge = {0, 0};
+    ASSERT_EQ(CProjectile::GetObjectPosition(caster.GetId(), &edge, 1), CGameObjectRegistry::kDone);
+    EXPECT_EQ(pAtOther->m_pos.x, edge.x);
+    EXPECT_EQ(pAtOther->m_pos.y, edge.y);
+    EXPECT_EQ(pAtOther->m_facing, pAtOther->GetDirection(400, 100));
+    EXPECT_EQ(pAtOther->m_destination.x, 400);
+    EXPECT_EQ(pAtOther->m_startDistanceSquared,
+              (400 - edge.x) * (400 - edge.x) + (100 - edge.y) * (100 - edge.y));
+
+    // Facing 1 puts the edge point 6 pixels down, in the caster's own
+    // search cell: the visual starts at the caster's position then.
+    caster.m_direction = 1;
+    ASSERT_EQ(CProjectile::GetObjectPosition(caster.GetId(), &edge, 1), CGameObjectRegistry::kDone);
+    ASSERT_EQ(edge.y, 106);
+    auto* pAtSelf = new CSpellVisualCell(CResourceName("SVONE"), 0, 0, 0, 0, 0);
+    ASSERT_TRUE(pAtSelf->Fire(m_pArea, caster.GetId(), caster.GetId(), 0, 0, 0, CGameObject::LIST_FRONT));
+    EXPECT_EQ(pAtSelf->m_pos.x, 100);
+    EXPECT_EQ(pAtSelf->m_pos.y, 100);
+    EXPECT_EQ(pAtSelf->m_facing, 1);
+
+    caster.m_height = 10;
+    target.m_height = 30;
+    auto* pBetween = new CSpellVisualCell(CResourceName("SVONE"), 0, 0, 0, 0, 0);
+    pBetween->SetDrift(POINT{3, 4}, 2);
+    pBetween->offsetHeight = 1;
+    ASSERT_TRUE(pBetween->FireBetween(m_pArea, caster.GetId(), 0, 0, target.GetId(), 0, 0, 0,
+                                      CGameObject::LIST_FRONT));
+    EXPECT_EQ(pBetween->m_pos.x, 100);
+    EXPECT_EQ(pBetween->m_height, 21);
+    EXPECT_EQ(pBetween->m_launchHeight, 20);
+    EXPECT_EQ(pBetween->m_startDistanceSquared, 300 * 300);
+    EXPECT_EQ(pBetween->m_driftingFlag, 0);
+    EXPECT_EQ(pBetween->m_facing, 12);
+    EXPECT_EQ(pBetween->m_sourceId, caster.GetId());
+    EXPECT_EQ(pBetween->m_targetId, target.GetId());
+
+    // Between two points: no objects to read.
+    auto* pPoints = new CSpellVisualCell(CResourceName("SVONE"), 0, 0, 0, 0, 0);
+    ASSERT_TRUE(pPoints->FireBetween(m_pArea, -1, 50, 60, -1, 50, 160, 0, CGameObject::LIST_FRONT));
+    EXPECT_EQ(pPoints->m_pos.x, 50);
+    EXPECT_EQ(pPoints->m_pos.y, 60);
+    EXPECT_EQ(pPoints->m_facing, 0);
+}
