@@ -408,8 +408,8 @@ void creatureai::ShowCasterVisible(CGameSprite& caster)
 void creatureai::ShowFizzleVisual(CGameSprite& caster)
 {
     CSpellVisualCell* pVisual = new CSpellVisualCell(CResourceName("SE10FIZZ"), 0, 0x40, 0, 0, 1);
-    if (!pVisual->PlaceInArea(caster.m_pArea, caster.m_pos, caster.GetPosZ(), 2, CResourceName("MAGIC01")))
-        delete pVisual;
+    pVisual->PlaceInArea(caster.m_pArea, caster.m_pos, caster.GetPosZ(), CGameObject::LIST_FRONT,
+                         CResourceName("MAGIC01"), 3, 0, 1);
 }
 
 void creatureai::HandOutByTargetKind(CGameSprite& caster, CGameEffect* pEffect, CProjectile& projectile)

@@ -79,16 +79,15 @@ void MarkBeastKnown(int32_t nEntry)
         g_pKelvorDravek->m_pScreenJournal->SetBeastKnown(nEntry);
 }
 
-// Places a visual in an area (the current one when none is given); its
-// object id, or -1 when it could not be placed (it is deleted then).
+// Places a visual in the back list of an area (the current one when none
+// is given); its object id, or -1 when it could not be placed (it has
+// deleted itself then).
 int32_t PlaceVisual(CSpellVisualCellVariant* pVisual, CGameArea* pArea, const POINT& ptAt)
 {
     if (pArea == nullptr)
         pArea = CurrentArea();
-    if (!pVisual->PlaceInArea(pArea, ptAt, 0, 1, CResourceName())) {
-        delete pVisual;
+    if (!pVisual->PlaceInArea(pArea, ptAt, 0, CGameObject::LIST_BACK, CResourceName(), 3, 0, 1))
         return -1;
-    }
     return pVisual->m_id;
 }
 

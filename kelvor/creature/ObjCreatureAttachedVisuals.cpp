@@ -149,7 +149,7 @@ uint32_t CGameSprite::MarshalAttachedVisualEffects(BYTE** ppBuffer)
         platform::WriteLE32(pRecord + kVisualRemainingTicks, nRemaining);
         platform::WriteLE32(pRecord + kVisualStartDelay, visual.startDelay);
         platform::WriteLE32(pRecord + kVisualLoopTicks, visual.loopTicks);
-        platform::WriteLE32(pRecord + kVisualColour, visual.paletteColour);
+        platform::WriteLE32(pRecord + kVisualColour, visual.m_pMainCell->m_imageState.GetTintColor());
         platform::WriteLE16(pRecord + kVisualShownFacing, static_cast<uint16_t>(visual.m_shownFacing));
         platform::WriteLE16(pRecord + kVisualRadius, static_cast<uint16_t>(visual.m_sparkleColour));
     }
@@ -180,8 +180,10 @@ void CGameSprite::UnmarshalAttachedVisualEffects(const BYTE* pRecords, uint32_t 
         if (const uint32_t nLoop = platform::ReadLE32(pRecord + kVisualLoopTicks); nLoop != 0)
             pVisual->loopTicks = nLoop;
         const uint32_t nColour = platform::ReadLE32(pRecord + kVisualColour);
-        if (nColour != CSpellVisualCell::NO_COLOUR)
-            pVisual->paletteColour = nColour;
+        if (nColour != CSpellVisualCell::NO_COLOUR) {
+            pVisual->m_pMainCell->m_imageState.SetTintColor(nColour);
+            pVisual->m_pMainCell->SetEffect(0, nColour, 1);
+        }
         pVisual->m_shownFacing = platform::ReadLE16s(pRecord + kVisualShownFacing);
         pVisual->SetSparkleColour(platform::ReadLE16s(pRecord + kVisualRadius));
         if (pVisual->kind == kGroupEndedOnLoad) {

@@ -44,8 +44,7 @@ void CGameSprite::Burst(uint8_t nVariant)
         auto* pVisual = new (std::nothrow) CSpellVisualCell(CResourceName("S099EXPL"), 1, 0x40, 0, 0, 1);
         if (pVisual != nullptr) {
             pVisual->m_height = m_height;
-            if (!pVisual->PlaceInArea(GetArea(), m_pos, m_height, CGameObject::LIST_FRONT, CResourceName()))
-                delete pVisual;
+            pVisual->PlaceInArea(GetArea(), m_pos, m_height, CGameObject::LIST_FRONT, CResourceName(), 3, 0, 1);
         }
         ShowDamageEffect(0, 0, kExplosionDamageKind);
         return;

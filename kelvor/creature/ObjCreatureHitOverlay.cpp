@@ -77,9 +77,8 @@ void PlaceShieldDrop(CGameSprite& creature)
     if (pVisual == nullptr)
         return;
     pVisual->m_height = creature.m_height;
-    if (!pVisual->PlaceInArea(creature.GetArea(), creature.m_pos, creature.m_height, CGameObject::LIST_FRONT,
-                              CResourceName("SHIEL06")))
-        delete pVisual;
+    pVisual->PlaceInArea(creature.GetArea(), creature.m_pos, creature.m_height, CGameObject::LIST_FRONT,
+                         CResourceName("SHIEL06"), 3, 0, 1);
 }
 
 // The protection state that ends with an attached visual of the group.

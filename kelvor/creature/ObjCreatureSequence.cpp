@@ -183,7 +183,7 @@ void StepStanding(CGameSprite& creature)
 }
 
 // Places a conjuring visual at the creature; a visual the area does not take
-// is deleted.
+// has deleted itself (null).
 CSpellVisualCell* PlaceConjuringVisual(CGameSprite& creature, const char* szCell, int32_t nPlayMode,
                                        const char* szSound)
 {
@@ -193,10 +193,8 @@ CSpellVisualCell* PlaceConjuringVisual(CGameSprite& creature, const char* szCell
         return nullptr;
     pVisual->m_height = creature.m_height;
     if (!pVisual->PlaceInArea(creature.GetArea(), creature.m_pos, creature.m_height, CGameObject::LIST_FRONT,
-                              CResourceName(szSound))) {
-        delete pVisual;
+                              CResourceName(szSound), 3, 0, 1))
         return nullptr;
-    }
     return pVisual;
 }
 

@@ -417,8 +417,7 @@ void CGameTrigger::RunPortalVisuals()
     // from being saved while the portal shows.
     if (m_visualRequest.exchange(0) == 1 && m_pArea != nullptr) {
         auto* pVisual = new CSpellVisualCellVariant(CResourceName("EF03TPR3"), 1, 64, 0, 0, 1);
-        if (!pVisual->PlaceInArea(m_pArea, m_pos, 0, LIST_BACK, CResourceName()))
-            delete pVisual;
+        pVisual->PlaceInArea(m_pArea, m_pos, 0, LIST_BACK, CResourceName(), 3, 0, 1);
     }
 }
 

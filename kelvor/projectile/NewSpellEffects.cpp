@@ -134,26 +134,6 @@ void CGameScreenFlash::Update()
     screeneffects::Remove(this);
 }
 
-CSpellVisualCell::CSpellVisualCell(const CResourceName& cell, int32_t value1, int32_t value2, int32_t value3,
-                                   int32_t value4, int32_t value5)
-    : CProjectileCell(cell), m_cell(cell), m_values{value1, value2, value3, value4, value5}
-{
-    m_pMainCell->SetSequence(0);
-    m_speed = 0;
-    m_visible = 1;
-    wallOcclusion = value1;
-    m_drawFlags = static_cast<uint32_t>(value2);
-    blitFlags = value3;
-    m_blendValue = value4;
-    playMode = value5;
-}
-
-CSpellVisualCellVariant::CSpellVisualCellVariant(const CResourceName& cell, int32_t value1, int32_t value2,
-                                                 int32_t value3, int32_t value4, int32_t value5)
-    : CSpellVisualCell(cell, value1, value2, value3, value4, value5)
-{
-}
-
 CSpellVisualCellPulse::CSpellVisualCellPulse(const CResourceName& cell, int32_t value1, int32_t value2,
                                              int32_t value3, int32_t value4, int32_t value5, uint8_t nMaxImages,
                                              uint8_t nSpacingShift, uint8_t nLevelBase, uint8_t nLevelStep)
@@ -188,54 +168,6 @@ void CSpellVisualCellOffset::UpdateAttached(CGameSprite* pCreature)
 void CSpellVisualCellOffset::RenderAttached(CGameArea* /*pArea*/, CDisplayMode* /*pMode*/, int32_t /*nSurface*/,
                                             const POINT& /*ptAt*/, int32_t /*nHeight*/, BOOL /*bBehind*/)
 {
-}
-
-BOOL CSpellVisualCell::PlaceInArea(CGameArea* area, const POINT& point, int32_t /*unused1*/, int32_t /*unused2*/,
-                                   const CResourceName& /*name*/)
-{
-    if (area == nullptr || g_pObjectRegistry == nullptr)
-        return FALSE;
-    int32_t nId = -1;
-    if (g_pObjectRegistry->Add(&nId, this, INFINITE) != CGameObjectRegistry::kDone)
-        return FALSE;
-    m_id = nId;
-    m_area = area;
-    AddToArea(area, point, 0, LIST_FRONT);
-    return TRUE;
-}
-
-BOOL CSpellVisualCell::PlaceInArea(CGameArea* area, const POINT& point, int32_t height, uint8_t listType,
-                                   const CResourceName& sound, int32_t channel, int32_t looping, int32_t /*unused*/)
-{
-    if (area == nullptr || g_pObjectRegistry == nullptr)
-        return FALSE;
-    int32_t nId = -1;
-    if (g_pObjectRegistry->Add(&nId, this, INFINITE) != CGameObjectRegistry::kDone)
-        return FALSE;
-    m_id = nId;
-    m_area = area;
-    m_destination = point;
-    AddToArea(area, point, height, listType);
-    m_fixedPosition = {point.x << 10, ((point.y << 10) * 4) / 3};
-    if (!sound.IsEmpty()) {
-        SetFireSound(sound);
-        m_fireSoundLooping = looping;
-        soundChannel = channel;
-    }
-    return TRUE;
-}
-
-bool CSpellVisualCell::Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y,
-                            int32_t /*height*/, int16_t /*extra*/)
-{
-    m_sourceId = sourceId;
-    m_targetId = targetId;
-    m_destination = {x, y};
-    if (!PlaceInArea(area, m_destination, 0, 0, CResourceName())) {
-        delete this;
-        return false;
-    }
-    return true;
 }
 
 uint8_t GetVisualGroup(CSpellVisualCell* pVisual)

@@ -15,6 +15,7 @@
 
 class CDisplayMode;
 class CGameSprite;
+class CVantorix;
 
 // A tint laid over the whole view of an area: from the current colour it
 // steps toward the darker or lighter one and back. At most one runs at a
@@ -122,65 +123,97 @@ public:
 };
 
 // A spell visual playing one cell animation: placed in an area at a point,
-// or started as a projectile towards a target, where it plays on the
-// target's position; or attached to a creature, which owns it then. Once
-// placed it belongs to its area and the registry; until then to whoever made
-// it. Least form: the cell, the construction, control, timing and end values
-// are kept; the drawing and the stepping come with the spell visuals.
+// or launched from a source toward a target object or point; it may wait,
+// stick to an object, play its sequence once, repeatedly or in start, loop
+// and end phases, end at a game time and fade out. Until placed it belongs to
+// whoever made it; placing or firing hands it to its area and the registry
+// (a visual that cannot be placed deletes itself). Made, updated and ended on
+// the game tick; Render runs inside the area's draw.
 //
 // The construction values are, in order: wall occlusion, draw flags, blit
-// flags, blend value and play mode. The main cell image of the resource is
-// built with the visual, showing sequence 0, so that its makers can read the
-// cell's sequence count and choose a sequence before placing it. Hiding the
-// visual (SetVisible (0)) ends it at once.
+// flags, blend value and play mode. The main cell image is built with the
+// visual, showing sequence 0, so that its makers can read the cell's
+// sequence count and choose a sequence before placing it. Makers set the
+// public fields below between construction and placing.
 class CSpellVisualCell : public CProjectileCell {
 public:
-    static constexpr int CONTROL_COUNT = 3;
-    static constexpr int VALUE_COUNT = 5;
-    // The palette colour of a visual whose cell keeps its own colours.
+    // Frames wider or taller than this are drawn in tiles of at most this
+    // size (the viewport's work surface).
+    static constexpr int32_t TILE_SIDE = 160;
+    // What the image state's tint colour is while nothing tints the cell.
     static constexpr uint32_t NO_COLOUR = 0xFFFFFF;
+    // Draw flag: the main cell blends its pixels by their luminance.
+    static constexpr uint32_t DRAW_LUMINANCE = 0x40;
 
-    CSpellVisualCell(const CResourceName& cell, int32_t value1, int32_t value2, int32_t value3, int32_t value4,
-                     int32_t value5);
+    CSpellVisualCell(const CResourceName& cell, int32_t nWallOcclusion, int32_t drawFlags, int32_t nBlitFlags,
+                     int32_t blendValue, int32_t nPlayMode);
 
-    // Registers the visual and adds it to the area at the point, where it
-    // starts. False when there is no area or the registry refuses it: the
-    // visual then still belongs to the caller.
-    BOOL PlaceInArea(CGameArea* area, const POINT& point, int32_t unused1, int32_t unused2,
-                     const CResourceName& name);
-    // The same at a height and in one of the area's object lists (0 sorted,
-    // 1 back, 2 front). A sound name that is not empty becomes the fire
-    // sound with the looping flag; the channel is kept for when the sound
-    // plays. The last argument is not used.
-    BOOL PlaceInArea(CGameArea* area, const POINT& point, int32_t height, uint8_t listType,
-                     const CResourceName& sound, int32_t channel, int32_t looping, int32_t unused);
-    // The visual plays on the target's point; the caller gives it up (it is
-    // deleted when it cannot be placed).
+    void Update() override;                                                        // 3
+    void Render(CGameArea* area, CDisplayMode* mode, int32_t surface) override;    // 18
+    // Due when active and the frame counter's masked bits equal the mask
+    // itself: every visual of one mask updates on the same frames.
+    BOOL IsUpdateDue(BOOL active, uint32_t frameCounter) override;                 // 19
+    // (The last argument is the list type byte.)
     bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
-              int16_t extra) override;
+              int16_t listType) override;                                          // 35
+    // With a fade step the visual starts fading out; otherwise it leaves at
+    // once.
+    void RemoveAndDelete() override;                                               // 37
+    void SetCellResource(const CResourceName& name) override;                      // 59
+    // Sets the sequence for the facing whatever the direction count and
+    // shown facing are.
+    void UpdateCellSequence(CCellImage* image) override;                           // 60
 
+    using CProjectile::PlaySound;
+
+    // Replaces the main cell: a luminance cell with draw flag 0x40, else a
+    // plain one; the draw flags are stored.
+    void SetCell(const CResourceName& cell, uint32_t drawFlags);
+    // Clamps the point into the area, registers the visual and adds it there
+    // at the height, in list 0 (sorted), 1 (back) or 2 (front). A sound name
+    // that is not empty becomes the fire sound and plays on the channel
+    // unless a start delay waits. False when there is no area (nor a visible
+    // one) or the registry refuses it: the visual has deleted itself then.
+    // The last argument is not used (callers pass 1).
+    bool PlaceInArea(CGameArea* area, const POINT& point, int32_t height, uint8_t listType,
+                     const CResourceName& sound, int32_t channel, int32_t looping, int32_t unused);
+    // Fire between two objects or points (an id below 0 takes the point),
+    // rising or sinking from the source's height to the target's. False once
+    // the visual has deleted itself.
+    bool FireBetween(CGameArea* area, int32_t sourceId, int32_t sourceX, int32_t sourceY, int32_t targetId,
+                     int32_t targetX, int32_t targetY, int32_t height, uint8_t listType);
+    // Plays a sound on the visual's sound object; an empty name plays
+    // nothing. The third argument is not used.
+    void PlaySound(const CResourceName& name, int32_t looping, int32_t unused, int32_t channel, int32_t positioned,
+                   int32_t range);
+    // One draw of a frame of at most TILE_SIDE x TILE_SIDE; the clip
+    // rectangle receives its intersection with the frame's screen rectangle.
+    void RenderUntiled(CGameArea* area, CDisplayMode* mode, int32_t surface, const RECT& frame, const POINT& centre,
+                       RECT& clip);
 
     CResourceName m_cell;
-    int32_t m_values[VALUE_COUNT] = {};      // the construction values
-    int32_t m_controls[CONTROL_COUNT] = {};  // the three control values the script actions set
-    int32_t m_reversedFlag = 0;              // 1 for a visual built in its negative form
 
+    CVantorix* viewport = nullptr;           // the viewport of the area placed in
     int32_t animating = 1;                   // frames advance while nonzero
-    int32_t wallOcclusion = 0;
-    int32_t blitFlags = 0;
+    int32_t wallOcclusion = 0;               // walls in front are drawn over it
+    int32_t wallMode = 0;                    // low byte: 0 plain wall fill, else dithered
+    int32_t blitFlags = 0;                   // handed to the viewport's draws
     // 0 once and hold, 1 once then end, 2 repeated, 3 start, loop and end
     // phases, 4 once then hide.
     int32_t playMode = 0;
+    int32_t useGlobalTint = 0;               // tinted with the viewport's override colour
+    int32_t followTarget = 0;                // moves with its target object
     uint32_t endTime = 0;                    // game time at which it ends; 0 none
+    int32_t offsetY = 0;                     // added to the placed or followed y
+    int32_t offsetHeight = 0;                // added to the placed or followed height
+    uint32_t repeatCount = 0;                // plays in mode 2, loop plays in mode 3
     uint32_t loopTicks = 0;                  // updates of the loop phase, plus one
     uint32_t startDelay = 0;                 // updates before it shows
+    uint8_t phaseLength = 0;                 // sequences / 3: start 0, loop k, end 2k
+    uint8_t phaseBase = 0;                   // first sequence of the phase shown
     uint8_t fadeStep = 0;                    // blend added per update while fading; 0 ends at once
     int32_t fading = 0;
-    int32_t followTarget = 0;                // moves with its target object
-    // The RGB tint of the cell's palette (NO_COLOUR none); an attached
-    // visual is stored with it.
-    uint32_t paletteColour = NO_COLOUR;
-    int32_t soundChannel = 0;                // the channel the fire sound plays on
+    int32_t hasMmx = 0;
 };
 
 // A spell visual that, while it moves, draws translucent after-images of
@@ -215,16 +248,12 @@ public:
 // so a portal or a piece of scenery on screen does not block a save.
 class CSpellVisualCellVariant : public CSpellVisualCell {
 public:
-    // The construction values as CSpellVisualCell's; the cell image of the
-    // resource is built here.
-    CSpellVisualCellVariant(const CResourceName& cell, int32_t value1, int32_t value2, int32_t value3,
-                            int32_t value4, int32_t value5);
+    // The construction values as CSpellVisualCell's.
+    CSpellVisualCellVariant(const CResourceName& cell, int32_t nWallOcclusion, int32_t drawFlags,
+                            int32_t nBlitFlags, int32_t blendValue, int32_t nPlayMode);
 
-    BOOL CanSaveGame(DWORD& strRef) override
-    {
-        strRef = static_cast<DWORD>(-1);
-        return TRUE;
-    }
+    // Never keeps the game from being saved.
+    BOOL CanSaveGame(DWORD& strRef) override;                                      // 9
 
     // The image its frames are stepped or set on; never null.
     CCellImage* GetCellImage() { return m_pMainCell; }

@@ -10,6 +10,7 @@
 #include "message/CGameMessageLayer.h"
 #include "message/CGameMessageLayerSession.h"
 #include "message/CMessage.h"
+#include "projectile/ZvGlobals.h"
 #include "screen/VtxScreenChapter.h"
 #include "screen/VtxScreenMultiPlayer.h"
 #include "screen/VtxScreenWorldMap.h"
@@ -793,10 +794,13 @@ void CZvVtxScreenWorld::RestParty(int32_t nHours, uint8_t bFlag)
 // on a conversation a departed player led; nothing is shown of it yet.
 void CZvVtxScreenWorld::TakeOverConversation() {}
 
-// A game starting fetches the texts of the floating hit-point numbers, with
-// their sounds; the rest keeps the game-screen behaviour until it is built.
+// A game starting first forgets any spell-visual mode of the game before;
+// then it fetches the texts of the floating hit-point numbers, with their
+// sounds; the rest keeps the game-screen behaviour until it is built.
 void CZvVtxScreenWorld::OnGameStart()
 {
+    if (g_pSpellVisualMode != nullptr)
+        g_pSpellVisualMode->Reset();
     CGameScreen::OnGameStart();
     if (g_pKelvorDravek == nullptr)
         return;

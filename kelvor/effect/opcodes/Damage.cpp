@@ -179,9 +179,8 @@ int32_t CGameEffectDamage::ReturnHitToEnemies(CGameSprite* target, int16_t direc
     pVisual->SetDirectionCount(8);
     pVisual->SetMirrorFarDirections(1);
     pVisual->SetFacing(direction);
-    if (!pVisual->PlaceInArea(pArea, target->GetPos(), target->m_height, CGameObject::LIST_FRONT,
-                              CResourceName("PAINM05")))
-        delete pVisual;
+    pVisual->PlaceInArea(pArea, target->GetPos(), target->m_height, CGameObject::LIST_FRONT, CResourceName("PAINM05"),
+                         3, 0, 1);
 
     CPtrList ids;
     pArea->GetAllInRange(target->GetPos(), target->GetAIType().GetEnemySelector(), damageopcode::kReturnRange,

@@ -165,8 +165,8 @@ void CGameEffectDamage::ShowShieldVisual(CGameSprite* target, int16_t direction)
     pVisual->SetMirrorFarDirections(1);
     pVisual->SetFacing(direction);
     const int32_t nList = direction >= 5 && direction <= 11 ? CGameObject::LIST_BACK : CGameObject::LIST_FRONT;
-    if (!pVisual->PlaceInArea(pArea, target->GetPos(), target->m_height, nList, CResourceName()))
-        delete pVisual;
+    pVisual->PlaceInArea(pArea, target->GetPos(), target->m_height, static_cast<uint8_t>(nList), CResourceName(), 3,
+                         0, 1);
 }
 
 // One time in ten.

@@ -111,9 +111,8 @@ void Smoke(CGameSprite* at)
 void Fizzle(CGameSprite* target)
 {
     auto* pFizzle = new CSpellVisualCell(CResourceName(kFizzleCell), 0, 0x40, 0, 0, 1);
-    if (!pFizzle->PlaceInArea(target->GetArea(), target->m_pos, target->GetPosZ(), CGameObject::LIST_FRONT,
-                              CResourceName(kFizzleSound), kFizzleChannel, 0, 1))
-        delete pFizzle;
+    pFizzle->PlaceInArea(target->GetArea(), target->m_pos, target->GetPosZ(), CGameObject::LIST_FRONT,
+                         CResourceName(kFizzleSound), kFizzleChannel, 0, 1);
 }
 
 // The level of the step's source, 0 when it cannot be had.

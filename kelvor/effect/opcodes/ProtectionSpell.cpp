@@ -142,9 +142,8 @@ void ShowFizzle(CGameSprite* target)
     if (pArea == nullptr)
         return;
     auto* pVisual = new CSpellVisualCell(CResourceName("SE10FIZZ"), 1, kLuminanceCell, 0, 0, kPlayOnce);
-    if (!pVisual->PlaceInArea(pArea, target->m_pos, target->m_height, CGameObject::LIST_FRONT,
-                              CResourceName("MAGIC01"), 3, 0, 0))
-        delete pVisual;
+    pVisual->PlaceInArea(pArea, target->m_pos, target->m_height, CGameObject::LIST_FRONT, CResourceName("MAGIC01"),
+                         3, 0, 1);
 }
 
 int16_t RandomPool(int32_t nLevel)
@@ -398,7 +397,7 @@ int32_t CGameEffectProtectionSpell::ApplyEffect(CGameSprite* target)
         if (look.loopTicks != 0)
             pVisual->loopTicks = look.loopTicks;
         if (look.tint != 0)
-            pVisual->paletteColour = look.tint;
+            pVisual->m_pMainCell->m_imageState.SetTintColor(look.tint);
         pVisual->SetFacing(caster.GetDirectionTo(target->m_pos));
         pVisual->SetSparkleColour(look.radius);
         // The second pool's visual only marks how long the state lasts.

@@ -122,7 +122,6 @@ void Prepare(CSpellVisualCell& visual, const Look& look, int32_t nLayer)
 {
     CCellImage* pCell = visual.m_pMainCell;
     if (look.tinted) {
-        visual.paletteColour = look.tint;
         if (pCell != nullptr) {
             pCell->m_imageState.SetTintColor(look.tint);
             pCell->SetEffect(0, look.tint, 1);
@@ -164,9 +163,8 @@ void Prepare(CSpellVisualCell& visual, const Look& look, int32_t nLayer)
 void Place(CSpellVisualCell* pVisual, CGameSprite& target, const POINT& offset, uint8_t nList)
 {
     const POINT at = {target.m_pos.x + offset.x, target.m_pos.y + offset.y};
-    if (!pVisual->PlaceInArea(target.GetArea(), at, target.GetPosZ(), nList, CResourceName(), kSoundChannel, 0,
-                              kPlaceAnywhere))
-        delete pVisual;
+    pVisual->PlaceInArea(target.GetArea(), at, target.GetPosZ(), nList, CResourceName(), kSoundChannel, 0,
+                         kPlaceAnywhere);
 }
 
 } // namespace spellvisualopcodes

@@ -240,10 +240,12 @@ int16_t CGameAIBase::RemoveFloatingText()
     return ACTION_DONE;
 }
 
-// Ids 291 and 292: a spell visual of the cell S1, its third control value
-// the magnitude of I1; a negative I1 builds its negative form. 291 places it
-// at P in the acting object's area; 292 starts it towards the creature the
-// target selector finds. A visual that is never placed is deleted.
+// Ids 291 and 292: a spell visual of the cell S1 whose end time is the
+// magnitude of I1; a negative I1 builds its negative form, tinted with the
+// view's override colour and fading from its first update. 291 places it at
+// P in the acting object's area; 292 starts it towards the creature the
+// target selector finds, which it follows. A visual that cannot be placed
+// has deleted itself; one that is never placed is deleted here.
 int16_t CGameAIBase::PlaceSpellVisual()
 {
     const BOOL atPoint = m_curAction.m_id == 291;
@@ -259,15 +261,14 @@ int16_t CGameAIBase::PlaceSpellVisual()
     if (negative) {
         // Negated through unsigned arithmetic: the lowest value stays itself.
         magnitude = static_cast<int32_t>(0u - static_cast<uint32_t>(magnitude));
-        pVisual->m_controls[0] = 1;
-        pVisual->m_reversedFlag = 1;
+        pVisual->useGlobalTint = 1;
+        pVisual->fading = 1;
     }
-    pVisual->m_controls[2] = magnitude;
+    pVisual->endTime = static_cast<uint32_t>(magnitude);
     if (atPoint) {
-        if (!pVisual->PlaceInArea(GetArea(), m_curAction.m_point, 0, 0, CResourceName())) {
-            delete pVisual;
+        if (!pVisual->PlaceInArea(GetArea(), m_curAction.m_point, 0, CGameObject::LIST_SORTED, CResourceName(), 3, 0,
+                                  1))
             return ACTION_ERROR;
-        }
         return ACTION_DONE;
     }
     CGameObject* pCreature = GetActionTarget(m_curAction.m_selector2, TYPE_CREATURE);
@@ -275,7 +276,7 @@ int16_t CGameAIBase::PlaceSpellVisual()
         delete pVisual;
         return ACTION_ERROR;
     }
-    pVisual->m_controls[1] = 1;
+    pVisual->followTarget = 1;
     const int32_t nCreatureId = pCreature->GetId();
     pVisual->Fire(GetArea(), GetId(), nCreatureId, pCreature->m_pos.x, pCreature->m_pos.y, 0, 0);
     if (g_pObjectRegistry != nullptr)

@@ -198,7 +198,7 @@ TEST_F(AttachedVisualsTest, StoredVisualsComeBackWithTheirExpiryRelativeToTheGam
     EXPECT_EQ(first.endTime, 5300u);
     EXPECT_EQ(first.startDelay, 0u);
     EXPECT_EQ(first.loopTicks, 12u);
-    EXPECT_EQ(first.paletteColour, CSpellVisualCell::NO_COLOUR);
+    EXPECT_EQ(first.m_pMainCell->m_imageState.GetTintColor(), CSpellVisualCell::NO_COLOUR);
     EXPECT_EQ(first.m_shownFacing, 5);
     EXPECT_EQ(first.m_sparkleColour, 40);
     EXPECT_EQ(first.m_visible, 1);
@@ -209,7 +209,7 @@ TEST_F(AttachedVisualsTest, StoredVisualsComeBackWithTheirExpiryRelativeToTheGam
     EXPECT_EQ(second.endTime, 0u);
     EXPECT_EQ(second.startDelay, 25u);
     EXPECT_EQ(second.m_visible, 0);
-    EXPECT_EQ(second.paletteColour, 0x102030u);
+    EXPECT_EQ(second.m_pMainCell->m_imageState.GetTintColor(), 0x102030u);
     EXPECT_EQ(second.m_shownFacing, -1);
     EXPECT_EQ(m_creature->m_attachedEffectsMarked, 1);
 

@@ -60,12 +60,13 @@ protected:
         pEffect->duration = kStart + static_cast<uint32_t>(ticksLeft);
         return pEffect;
     }
-    // The step the effect left on the holder.
+    // The step the effect left on the holder, who is its source (the
+    // visuals it fires need a source that resolves).
     // The area's lists take in the creatures added so far first.
     CEffectStepEvilBeam* StartBeam(CGameSprite* pHolder, int32_t ticksLeft = 3000)
     {
         m_area->RefreshObjectLists();
-        std::unique_ptr<CGameEffect> pEffect = Beam(77, ticksLeft);
+        std::unique_ptr<CGameEffect> pEffect = Beam(pHolder->m_id, ticksLeft);
         pEffect->ApplyEffect(pHolder);
         if (pHolder->m_effectTimers.GetCount() != 1)
             return nullptr;
@@ -214,7 +215,7 @@ TEST_F(EvilBeamTest, APulseMarksTheEvilInsideTheBand)
         EXPECT_EQ(h.opcode, CGameEffect::OPCODE_COLORGLOW_PULSE);
         EXPECT_EQ(h.param1, kGlowColour);
         EXPECT_EQ(h.param2, kGlowRangeAndPeriod);
-        EXPECT_EQ(h.sourceId, 77);
+        EXPECT_EQ(h.sourceId, pHolder->m_id);
         EXPECT_EQ(h.listKind, 1);
         EXPECT_EQ(h.noSave, 1);
         EXPECT_NE(h.effect.get(), pStep->glow);
@@ -224,9 +225,9 @@ TEST_F(EvilBeamTest, APulseMarksTheEvilInsideTheBand)
         ASSERT_EQ(visuals.size(), 1u);
         EXPECT_EQ(visuals[0]->m_cell, CResourceName("SP16DEVL"));
         EXPECT_EQ(visuals[0]->followTarget, 1);
-        EXPECT_EQ(visuals[0]->m_sourceId, 77);
-        EXPECT_EQ(visuals[0]->m_values[1], 0x40);
-        EXPECT_EQ(visuals[0]->m_values[4], 1);
+        EXPECT_EQ(visuals[0]->m_sourceId, pHolder->m_id);
+        EXPECT_EQ(visuals[0]->GetDrawFlags(), 0x40u);
+        EXPECT_EQ(visuals[0]->playMode, 1);
     }
     EXPECT_TRUE(VisualsOn(pGlowing->m_id).empty());
     EXPECT_TRUE(VisualsOn(pPile->GetId()).empty());

@@ -241,7 +241,7 @@ TEST_F(HostileDoubleTest, CharacterAnimationsFizzleAndTheDeadGetNothing)
             ASSERT_NE(pFizzle, nullptr);
             EXPECT_NE(pFizzle, pBefore);
             EXPECT_EQ(pFizzle->m_fireSound, CResourceName("MAGIC01"));
-            EXPECT_EQ(pFizzle->soundChannel, 3);
+            EXPECT_EQ(pFizzle->m_sound.GetChannel(), 3);
             pFizzle->RemoveFromArea();
         } else {
             EXPECT_EQ(pFizzle, pBefore);

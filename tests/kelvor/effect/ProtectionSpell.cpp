@@ -131,7 +131,7 @@ TEST_F(ProtectionSpellTest, TheReturnWardFizzlesWhenCastAgain)
     EXPECT_EQ(fizzles[0]->m_height, 12);
     EXPECT_EQ(fizzles[0]->playMode, 1);
     EXPECT_EQ(fizzles[0]->m_fireSound, CResourceName("MAGIC01"));
-    EXPECT_EQ(fizzles[0]->soundChannel, 3);
+    EXPECT_EQ(fizzles[0]->m_sound.GetChannel(), 3);
     EXPECT_EQ(fizzles[0]->m_fireSoundLooping, 0);
 }
 
@@ -156,7 +156,7 @@ TEST_F(ProtectionSpellTest, TheStrongReturnWardCountsFifthsOfTheLevel)
         EXPECT_EQ(pTarget->handed[0].effect->durationSeconds, 5 * c.level);
         CSpellVisualCellOffset* pVisual = Visual(pTarget, 16);
         ASSERT_NE(pVisual, nullptr);
-        EXPECT_EQ(pVisual->paletteColour, 0x615AB4u);
+        EXPECT_EQ(pVisual->m_pMainCell->m_imageState.GetTintColor(), 0x615AB4u);
 
         // A second cast fizzles only while charges are left.
         auto pAgain = State(16, pCaster->m_id);
@@ -243,7 +243,7 @@ TEST_F(ProtectionSpellTest, StatesHandTheirEffectsAndTimeTheirVisuals)
         CSpellVisualCellOffset* pVisual = Visual(pTarget, static_cast<uint8_t>(c.state));
         ASSERT_NE(pVisual, nullptr);
         EXPECT_EQ(pVisual->endTime, c.endTime);
-        EXPECT_EQ(pVisual->paletteColour, c.tint);
+        EXPECT_EQ(pVisual->m_pMainCell->m_imageState.GetTintColor(), c.tint);
     }
 }
 
@@ -415,7 +415,7 @@ TEST_F(ProtectionSpellTest, DeadTargetsAndLostCastersGetNothing)
 
     // A source that is no creature has no caster level: it counts as lost.
     auto* pObject = new CSpellVisualCell(CResourceName("SPSHIELD"), 1, 0x40, 0, 0, 1);
-    ASSERT_TRUE(pObject->PlaceInArea(m_area, {300, 300}, 0, CGameObject::LIST_FRONT, CResourceName(), 0, 0, 0));
+    ASSERT_TRUE(pObject->PlaceInArea(m_area, {300, 300}, 0, CGameObject::LIST_FRONT, CResourceName(), 0, 0, 1));
     auto pFromObject = State(1, pObject->m_id);
     EXPECT_EQ(pFromObject->ApplyEffect(pTarget), 0);
     EXPECT_EQ(pFromObject->done, 0);

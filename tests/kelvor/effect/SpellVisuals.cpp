@@ -97,8 +97,7 @@ protected:
     }
     static bool Tinted(CSpellVisualCell& visual)
     {
-        return visual.paletteColour != CSpellVisualCell::NO_COLOUR ||
-               visual.m_pMainCell->m_imageState.GetTintColor() != kWhite ||
+        return visual.m_pMainCell->m_imageState.GetTintColor() != kWhite ||
                visual.m_pMainCell->m_imageState.m_effects.m_tintEffects[0] != nullptr;
     }
 
@@ -198,7 +197,7 @@ TEST_F(SpellVisualsTest, ColourModesOfTheFlagOpcodes)
             EXPECT_EQ(*visual.m_pMainCell->m_imageState.m_effects.m_tintEffects[0], COLORREF(c.param1));
             EXPECT_EQ(visual.m_pMainCell->m_imageState.m_effects.m_tintPeriods[0], 1);
         }
-        EXPECT_EQ(visual.m_values[2], 1);
+        EXPECT_EQ(visual.blitFlags, 1);
     }
 }
 

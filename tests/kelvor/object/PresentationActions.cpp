@@ -361,11 +361,12 @@ TEST_F(PresentationActionsTest, SpellVisualAtAPointInItsPlainAndNegativeForms)
     CGameAreaScriptRunner& runner = NewRunner();
     struct Case {
         int32_t int1;
-        int32_t values[5];
-        int32_t controls[3];
-        int32_t reversed;
+        int32_t values[5];       // wall occlusion, draw flags, blit flags, blend, play mode
+        int32_t tinted;          // useGlobalTint
+        uint32_t endTime;
+        int32_t fading;
     };
-    const Case cases[] = {{-30, {0, 0, 0, 128, 1}, {1, 0, 30}, 1}, {12, {1, 64, 0, 128, 1}, {0, 0, 12}, 0}};
+    const Case cases[] = {{-30, {0, 0, 0, 128, 1}, 1, 30, 1}, {12, {1, 64, 0, 128, 1}, 0, 12, 0}};
     for (const Case& c : cases) {
         CScriptAction action = Text(291, c.int1, {200, 300});
         action.m_string1 = "SPCELL";
@@ -374,11 +375,15 @@ TEST_F(PresentationActionsTest, SpellVisualAtAPointInItsPlainAndNegativeForms)
         ASSERT_FALSE(visuals.empty());
         const CSpellVisualCell& visual = *visuals.back();
         EXPECT_EQ(visual.m_cell, CResourceName("SPCELL"));
-        for (int i = 0; i < 5; ++i)
-            EXPECT_EQ(visual.m_values[i], c.values[i]) << c.int1 << " value " << i;
-        for (int i = 0; i < 3; ++i)
-            EXPECT_EQ(visual.m_controls[i], c.controls[i]) << c.int1 << " control " << i;
-        EXPECT_EQ(visual.m_reversedFlag, c.reversed);
+        EXPECT_EQ(visual.wallOcclusion, c.values[0]);
+        EXPECT_EQ(static_cast<int32_t>(visual.m_drawFlags), c.values[1]);
+        EXPECT_EQ(visual.blitFlags, c.values[2]);
+        EXPECT_EQ(visual.m_blendValue, c.values[3]);
+        EXPECT_EQ(visual.playMode, c.values[4]);
+        EXPECT_EQ(visual.useGlobalTint, c.tinted);
+        EXPECT_EQ(visual.followTarget, 0);
+        EXPECT_EQ(visual.endTime, c.endTime);
+        EXPECT_EQ(visual.fading, c.fading);
         EXPECT_EQ(visual.GetArea(), m_area.get());
         EXPECT_EQ(visual.m_pos.x, 200);
         EXPECT_EQ(visual.m_pos.y, 300);
@@ -395,8 +400,8 @@ TEST_F(PresentationActionsTest, SpellVisualOnACreatureOrNowhere)
     EXPECT_EQ(Run(runner, action), -1);
     auto visuals = Visuals(Registry());
     ASSERT_EQ(visuals.size(), 1u);
-    EXPECT_EQ(visuals[0]->m_controls[1], 1);
-    EXPECT_EQ(visuals[0]->m_controls[2], 7);
+    EXPECT_EQ(visuals[0]->followTarget, 1);
+    EXPECT_EQ(visuals[0]->endTime, 7u);
     EXPECT_EQ(visuals[0]->m_sourceId, runner.GetId());
     EXPECT_EQ(visuals[0]->m_targetId, creature.GetId());
     EXPECT_EQ(visuals[0]->m_pos.x, 420);

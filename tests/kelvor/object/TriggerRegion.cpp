@@ -337,11 +337,13 @@ TEST_F(TriggerRegionTest, APortalTakesClicksOnlyWhileActiveAndSparklesWhileDrawn
     EXPECT_EQ(region.m_visualRequest.load(), 1);
     EXPECT_EQ(region.m_animationCounter, 1);
     const INT_PTR pending = m_pArea->pendingAdd[CGameObject::LIST_FRONT].GetCount();
+    const INT_PTR pendingBack = m_pArea->pendingAdd[CGameObject::LIST_BACK].GetCount();
     EXPECT_FALSE(Scan(region));
     EXPECT_EQ(region.m_particleRequest.load(), 0);
     EXPECT_EQ(region.m_visualRequest.load(), 0);
-    // The sparkle and the spell visual.
-    ASSERT_EQ(m_pArea->pendingAdd[CGameObject::LIST_FRONT].GetCount(), pending + 2);
+    // The sparkle in front, the spell visual in the back list.
+    ASSERT_EQ(m_pArea->pendingAdd[CGameObject::LIST_FRONT].GetCount(), pending + 1);
+    ASSERT_EQ(m_pArea->pendingAdd[CGameObject::LIST_BACK].GetCount(), pendingBack + 1);
     CGameSparkleVariant* pSparkle = nullptr;
     for (POSITION pos = m_pArea->pendingAdd[CGameObject::LIST_FRONT].GetHeadPosition(); pos != nullptr;) {
         const auto id =
@@ -436,9 +438,9 @@ TEST_F(TriggerRegionTest, AShownPortalDoesNotRefuseASave)
     EXPECT_FALSE(Scan(region));
 
     int visuals = 0;
-    for (POSITION pos = m_pArea->pendingAdd[CGameObject::LIST_FRONT].GetHeadPosition(); pos != nullptr;) {
+    for (POSITION pos = m_pArea->pendingAdd[CGameObject::LIST_BACK].GetHeadPosition(); pos != nullptr;) {
         const auto id =
-            static_cast<int32_t>(reinterpret_cast<intptr_t>(m_pArea->pendingAdd[CGameObject::LIST_FRONT].GetNext(pos)));
+            static_cast<int32_t>(reinterpret_cast<intptr_t>(m_pArea->pendingAdd[CGameObject::LIST_BACK].GetNext(pos)));
         CGameObject* pObject = nullptr;
         if (m_game->m_objectRegistry.GetShareFast(id, &pObject) != CGameObjectRegistry::kDone)
             continue;
