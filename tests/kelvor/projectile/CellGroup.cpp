@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace cellgrouptest {
@@ -304,4 +306,80 @@ TEST_F(CellGroupTest, AreaVisualKindOutsideTheTableIsAnAssertion)
     pBurst->SetAreaVisual(6);
     Exploded(pBurst);
     EXPECT_EXIT(pBurst->Update(), ::testing::ExitedWithCode(3), "Assertion");
+}
+
+namespace cellgrouptest {
+
+// A burst whose drawn frame is the explosion image's own 16 x 16 frame
+// (a burst without a flight image has none of its own).
+class CFramedBurst : public CProjectileCellGroup {
+public:
+    CFramedBurst() : CProjectileCellGroup(CResourceName("")) {}
+    void GetCellFrameRect(RECT* frame, POINT* centre, CCellImage* /*image*/) override
+    {
+        *frame = RECT{0, 0, 16, 16};
+        *centre = POINT{8, 8};
+    }
+};
+
+// A cell of one sequence of three 16 x 16 frames of palette index 2 (index
+// 1 is the shadow, and pure green the colour key).
+std::string ExplosionCell()
+{
+    fixtures::CellAnimWriter writer;
+    writer.SetPalette({0x000000, 0x000000, 0x808080, 0x0000FF});
+    const std::vector<uint8_t> pixels(16 * 16, 2);
+    std::vector<uint16_t> cycle;
+    for (int f = 0; f < 3; ++f)
+        cycle.push_back(static_cast<uint16_t>(writer.AddFrame(16, 16, 8, 8, pixels, false)));
+    writer.AddCycle(cycle);
+    return writer.Bytes();
+}
+
+} // namespace cellgrouptest
+
+class CellGroupRenderTest : public CellGroupTest {
+protected:
+    std::vector<std::pair<std::string, std::string>> ExtraFiles() override
+    {
+        return {{"EXPLA.BAM", cellgrouptest::ExplosionCell()}};
+    }
+};
+
+// The explosion image shows where the burst stands once it has burst and
+// is shown again; while hidden (from its arrival on) nothing is drawn.
+TEST_F(CellGroupRenderTest, ExplosionImageIsDrawnOnlyWhileShown)
+{
+    const POINT origin = {cellgrouptest::kCentre.x - 160, cellgrouptest::kCentre.y - 120};
+    UseImageMode(32, origin);
+    // As the area's draw leaves it after laying the tiles out.
+    m_pArea->viewport.renderX = origin.x;
+    m_pArea->viewport.renderY = origin.y;
+    uint8_t* pSight =
+        m_pArea->visibility.CellAt(cellgrouptest::kCentre.x / 32, cellgrouptest::kCentre.y / 32);
+    ASSERT_NE(pSight, nullptr);
+    *pSight |= 1;
+    auto* pBurst = new cellgrouptest::CFramedBurst;
+    pBurst->SetExplosionCell(CResourceName("EXPLA"));
+    EXPECT_EQ(pBurst->m_explosionCellFlag, 1);
+    Exploded(pBurst);
+    const DWORD background = ScreenPixel(160, 120);
+
+    pBurst->Render(m_pArea, m_mode.get(), 0);
+    EXPECT_EQ(ScreenPixel(160, 120), background);
+
+    pBurst->SetVisible(1);
+    pBurst->Render(m_pArea, m_mode.get(), 0);
+    EXPECT_NE(ScreenPixel(160, 120), background);
+    EXPECT_NE(ScreenPixel(153, 113), background);    // the frame's top-left corner
+    EXPECT_EQ(ScreenPixel(150, 120), background);    // left of the frame
+
+    // A name the resources do not hold leaves it without an image, but the
+    // flag follows the name.
+    pBurst->SetSecondExplosionCell(CResourceName("NOSUCH"));
+    EXPECT_EQ(pBurst->m_secondExplosionCellFlag, 1);
+    EXPECT_EQ(pBurst->m_pSecondExplosionCell->GetResourceObject(), nullptr);
+    pBurst->SetExplosionCell(CResourceName(""));
+    EXPECT_EQ(pBurst->m_explosionCellFlag, 0);
+    EXPECT_EQ(pBurst->m_pExplosionCell->GetResourceObject(), nullptr);
 }
