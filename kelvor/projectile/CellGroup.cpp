@@ -69,7 +69,7 @@ int32_t GroundY(int32_t y)
 // Draws the two explosion images where the main cell would be drawn: the
 // frame and centre of the main cell, the second explosion image in the place
 // of the second cell (on the ground, the first lifted by the height above
-// it), the first one half translucent.
+// it), the first with blend value 128 (half translucent under draw flag 2).
 void RenderExplosion(CProjectileCellGroup& burst, CGameArea* area, int32_t surface)
 {
     const POINT at = burst.m_pos;
