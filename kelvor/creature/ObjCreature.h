@@ -1444,6 +1444,9 @@ public:
     uint8_t m_attachedEffectsMarked = 0;
     // Where the creature stood when it last entered a trigger region.
     POINT m_lastTriggerPoint = {-1, -1};
+    // Where the creature stood when an area burst last fired at it; a burst
+    // fires again between its scheduled bursts only once it has moved away.
+    POINT m_lastNotedPosition = {-1, -1};
     // The trigger region the creature stands in (-1 none), and the
     // protection states of attached visual effect groups 0, 1, 2, 3, 4, 7:
     // group 0 a pool of hit points that absorbs damage and group 7 one worn
