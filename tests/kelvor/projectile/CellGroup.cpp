@@ -312,15 +312,22 @@ namespace cellgrouptest {
 
 // A burst whose drawn frame is the explosion image's own 16 x 16 frame
 // (a burst without a flight image has none of its own).
+// A burst whose flight image is a 16 x 16 frame of nothing but transparent
+// pixels, so what shows is the explosion image alone.
 class CFramedBurst : public CProjectileCellGroup {
 public:
-    CFramedBurst() : CProjectileCellGroup(CResourceName("")) {}
-    void GetCellFrameRect(RECT* frame, POINT* centre, CCellImage* /*image*/) override
-    {
-        *frame = RECT{0, 0, 16, 16};
-        *centre = POINT{8, 8};
-    }
+    CFramedBurst() : CProjectileCellGroup(CResourceName("CLEARFR")) {}
 };
+
+// One 16 x 16 frame, every pixel the transparent (compressed) index 0.
+std::string ClearCell()
+{
+    fixtures::CellAnimWriter writer;
+    writer.SetPalette({0x000000, 0x000000, 0x808080});
+    const std::vector<uint8_t> pixels(16 * 16, 0);
+    writer.AddCycle({static_cast<uint16_t>(writer.AddFrame(16, 16, 8, 8, pixels, true))});
+    return writer.Bytes();
+}
 
 // A cell of one sequence of three 16 x 16 frames of palette index 2 (index
 // 1 is the shadow, and pure green the colour key).
@@ -342,7 +349,7 @@ class CellGroupRenderTest : public CellGroupTest {
 protected:
     std::vector<std::pair<std::string, std::string>> ExtraFiles() override
     {
-        return {{"EXPLA.BAM", cellgrouptest::ExplosionCell()}};
+        return {{"EXPLA.BAM", cellgrouptest::ExplosionCell()}, {"CLEARFR.BAM", cellgrouptest::ClearCell()}};
     }
 };
 
