@@ -298,7 +298,7 @@ public:
     // Plays the cell once and leaves; it never delivers.
     void Update() override;                                                        // 3
     // Registers it and adds it to the area at (x, y); it deletes itself when
-    // the registry refuses it.
+    // there is no area or the registry refuses it.
     virtual void PlaceAt(CGameArea* area, int32_t x, int32_t y);                   // 74
 };
 

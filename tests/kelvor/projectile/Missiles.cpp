@@ -1,0 +1,167 @@
+// The cell missiles as their constructors leave them, the magic missile's
+// colour option, the chromatic orb's ground image, and the explosion that
+// plays its cell once where it is placed and never delivers.
+#include "kelvor/projectile/ProjectileHarness.h"
+
+#include "creature/ObjCreature.h"
+#include "video/DkVidImage.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace cellmissiletest {
+
+struct Range {
+    int16_t range;
+    int16_t row;
+};
+
+// What a constructor is expected to leave.
+struct Expected {
+    const char* name;
+    std::function<CProjectileCell*()> make;
+    std::vector<Range> ranges;    // every other range keeps no row
+    int32_t litByArea;
+    int32_t groundGlow;           // with the glow: 15 x 11 at level 128
+    int32_t heightMapOffset;
+    int32_t secondCell;
+    int16_t directionCount;
+    int16_t speed;
+    int32_t visible;
+    uint32_t drawFlags;
+};
+
+std::vector<Expected> Table()
+{
+    constexpr uint32_t kPlain = 0x20000;
+    return {
+        {"bolt", [] { return new CProjectileBolt; }, {}, 1, 0, 0, 0, 16, 30, 1, kPlain},
+        {"dart", [] { return new CProjectileDart; }, {}, 1, 0, 0, 0, 16, 10, 1, kPlain},
+        {"magic stone", [] { return new CProjectileMagicStone; }, {{0, 27}}, 1, 0, 0, 0, 1, 30, 1, kPlain},
+        {"axe", [] { return new CProjectileAxe; }, {}, 1, 0, 0, 0, 16, 10, 1, kPlain},
+        {"spear", [] { return new CProjectileSpear; }, {}, 1, 0, 0, 0, 16, 10, 1, kPlain},
+        {"dagger", [] { return new CProjectileDagger; }, {{5, 27}, {4, 30}}, 1, 0, 0, 0, 16, 10, 1, kPlain},
+        {"acid blob", [] { return new CProjectileAcidBlob; }, {{0, 73}}, 1, 0, 0, 0, 16, 10, 1, kPlain},
+        {"arrow", [] { return new CProjectileArrow; }, {{5, 27}, {4, 23}, {2, 46}}, 1, 0, 0, 0, 16, 30, 1, kPlain},
+        {"translucent", [] { return new CProjectileTranslucentCell(CResourceName("SPFIREBL")); }, {{0, 67}}, 0, 1, 0,
+         0, 16, 30, 1, kPlain},
+        {"hidden", [] { return new CProjectileHiddenCell; }, {{0, 67}}, 0, 0, 0, 0, 16, 10, 0, kPlain},
+        {"magic missile", [] { return new CProjectileMagicMissile(0); }, {}, 0, 1, 0, 0, 1, 20, 1, kPlain | 8},
+        {"chromatic orb", [] { return new CProjectileChromaticOrb; }, {}, 0, 0, 1, 1, 1, 15, 1, kPlain},
+        {"explosion", [] { return new CProjectileBoom; }, {{0, 67}}, 0, 0, 0, 0, 1, 10, 1, kPlain},
+    };
+}
+
+// A permanent glow aimed at the creature: it would stay in its list if it
+// were ever handed over.
+CGameEffect* Glow()
+{
+    CGameEffectRecord record;
+    InitEffectRecord(record, CGameEffect::OPCODE_COLORGLOW_SOLID, 0, 0, CGameEffect::TIMING_PERMANENT, 0);
+    record.target = 2;
+    return CGameEffect::CreateEffect(record, {-1, -1}, -1, {-1, -1});
+}
+
+} // namespace cellmissiletest
+
+class CellMissileTest : public ProjectileTest {
+protected:
+    std::vector<std::pair<std::string, std::string>> ExtraFiles() override
+    {
+        return {{"BOOM1.BAM", projectiletest::CellFile(1, 1)},
+                {"BOOM3.BAM", projectiletest::CellFile(1, 3)},
+                {"SPCHRORB.BAM", projectiletest::CellFile(2, 4)}};
+    }
+};
+
+TEST_F(CellMissileTest, ConstructorsSetColoursFlagsDirectionsAndSpeed)
+{
+    for (const cellmissiletest::Expected& e : cellmissiletest::Table()) {
+        SCOPED_TRACE(e.name);
+        std::unique_ptr<CProjectileCell> missile(e.make());
+        int16_t rows[CProjectileCell::RANGE_COUNT] = {-1, -1, -1, -1, -1, -1, -1};
+        for (const cellmissiletest::Range& r : e.ranges)
+            rows[r.range] = r.row;
+        for (int i = 0; i < CProjectileCell::RANGE_COUNT; ++i)
+            EXPECT_EQ(missile->m_rangeColours[i], rows[i]) << "range " << i;
+        EXPECT_EQ(missile->m_litByArea, e.litByArea);
+        EXPECT_EQ(missile->m_groundGlow, e.groundGlow);
+        EXPECT_EQ(missile->m_glowHalfWidth, e.groundGlow ? 15 : 0);
+        EXPECT_EQ(missile->m_glowHalfHeight, e.groundGlow ? 11 : 0);
+        EXPECT_EQ(missile->m_glowLevel, e.groundGlow ? 128 : 0);
+        EXPECT_EQ(missile->m_heightMapOffset, e.heightMapOffset);
+        EXPECT_EQ(missile->m_secondCellFlag, e.secondCell);
+        EXPECT_EQ(missile->m_directionCount, e.directionCount);
+        EXPECT_EQ(missile->GetSpeed(), e.speed);
+        EXPECT_EQ(missile->m_visible, e.visible);
+        EXPECT_EQ(missile->GetDrawFlags(), e.drawFlags);
+        EXPECT_TRUE(missile->m_fireSound.IsEmpty());
+        EXPECT_EQ(missile->m_parentId, -1);
+    }
+}
+
+// Option 1 recolours range 0 only; any option but 0 and 1 is a caller's
+// error that stops the game.
+TEST_F(CellMissileTest, MagicMissileColourOption)
+{
+    CProjectileMagicMissile plain(0);
+    CProjectileMagicMissile tinted(1);
+    for (int i = 0; i < CProjectileCell::RANGE_COUNT; ++i) {
+        EXPECT_EQ(plain.m_rangeColours[i], -1) << i;
+        EXPECT_EQ(tinted.m_rangeColours[i], i == 0 ? 33 : -1) << i;
+    }
+    EXPECT_EXIT(CProjectileMagicMissile(2), ::testing::ExitedWithCode(3), "");
+    EXPECT_EXIT(CProjectileMagicMissile(-1), ::testing::ExitedWithCode(3), "");
+}
+
+TEST_F(CellMissileTest, ChromaticOrbDrawsASecondImageOfItsCellOnTheGround)
+{
+    CProjectileChromaticOrb orb;
+    ASSERT_NE(orb.m_pSecondCell, nullptr);
+    EXPECT_EQ(orb.m_pSecondCell->GetResourceName(), CResourceName("SPCHRORB"));
+    EXPECT_EQ(orb.m_pSecondCell->GetSequence(), 1);
+    EXPECT_EQ(orb.m_pSecondCell->GetFrame(), 0);
+}
+
+// The explosion advances its cell once per update and leaves after the step
+// that reaches the last frame: a one-frame cell at once, a three-frame cell
+// at the second update, and a cell that cannot be read at once too. What it
+// carries dies with it, never reaching the creature it names.
+TEST_F(CellMissileTest, ExplosionPlaysItsCellOnceAndDeliversNothing)
+{
+    CGameSprite& creature = NewCreature({520, 400});
+    struct Case {
+        const char* cell;
+        int updatesToLeave;
+    } cases[] = {{"BOOM1", 1}, {"BOOM3", 2}, {"NOSUCH", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cell);
+        auto* pBoom = new CProjectileBoom;
+        delete pBoom->m_pMainCell;
+        pBoom->m_pMainCell = new CCellImage(CResourceName(c.cell));
+        pBoom->m_targetId = creature.GetId();
+        pBoom->m_applyEffectsFlag = 1;
+        pBoom->AddEffect(cellmissiletest::Glow());
+        pBoom->PlaceAt(m_pArea, 500, 400);
+        const int32_t id = pBoom->GetId();
+        ASSERT_TRUE(Registered(id));
+        EXPECT_EQ(pBoom->GetArea(), m_pArea);
+        EXPECT_EQ(pBoom->m_pos.x, 500);
+        EXPECT_EQ(pBoom->m_pos.y, 400);
+        EXPECT_EQ(pBoom->m_height, 0);
+        for (int i = 1; i < c.updatesToLeave; ++i) {
+            pBoom->Update();
+            ASSERT_TRUE(Registered(id)) << "update " << i;
+            EXPECT_EQ(pBoom->m_pMainCell->GetFrame(), i);
+            EXPECT_EQ(pBoom->m_pos.x, 500);
+        }
+        pBoom->Update();
+        EXPECT_FALSE(Registered(id));
+        EXPECT_EQ(creature.m_effects.GetCount(), 0);
+    }
+}
