@@ -135,6 +135,11 @@ void CVantorix::GetViewPosition(int32_t& x, int32_t& y)
     y = viewY;
 }
 
+RECT CVantorix::GetWorldViewRect() const
+{
+    return RECT{viewX, viewY, viewX + (viewRect.right - viewRect.left), viewY + (viewRect.bottom - viewRect.top)};
+}
+
 POINT CVantorix::ScreenToWorld(POINT screenPoint)
 {
     if (screenPoint.x < viewRect.left || screenPoint.x > viewRect.right || screenPoint.y < viewRect.top ||

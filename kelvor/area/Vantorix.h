@@ -143,6 +143,8 @@ public:
     BOOL SetViewRect(const RECT& rect);
     BOOL SetViewPosition(int32_t x, int32_t y, BOOL resetScroll);
     void GetViewPosition(int32_t& x, int32_t& y);
+    // The world rectangle the view shows: its position and the view's size.
+    RECT GetWorldViewRect() const;
     POINT ScreenToWorld(POINT screenPoint);
     POINT WorldToScreen(POINT worldPoint);
 
@@ -190,6 +192,11 @@ public:
     BOOL CopyViewToComposition(int32_t target, POINT screenPosition, const RECT& rect, DWORD flags);
     BOOL LockBackBuffer(const RECT& rect);
     BOOL RenderIntoBackBuffer(CCellImage* pImage, int32_t x, int32_t y, DWORD flags, int32_t extra);
+    // The same for a frame that may reach past the locked rectangle `frame`
+    // (a frame larger than the work surface, or one lifted above its top):
+    // such a frame is drawn only where it lies inside it.
+    void RenderIntoBackBufferClipped(CCellImage* pImage, const RECT& frame, int32_t x, int32_t y, DWORD flags,
+                                     int32_t extra);
     BOOL DrawCellEffect(const RECT& rect, int32_t target, POINT position, POINT hotSpot, SIZE glowHalfSize,
                         COLORREF glowGrey, COLORREF light, DWORD flags);
     BOOL DrawPolygon(int32_t x, int32_t y, int32_t height, POINT hotSpot, const RECT& rect, BOOL dither,

@@ -230,6 +230,22 @@ BOOL CVantorix::RenderIntoBackBuffer(CCellImage* pImage, int32_t x, int32_t y, D
     return result;
 }
 
+void CVantorix::RenderIntoBackBufferClipped(CCellImage* pImage, const RECT& frame, int32_t x, int32_t y, DWORD flags,
+                                            int32_t extra)
+{
+    POINT centre = {0, 0};
+    SIZE size = {0, 0};
+    pImage->GetFrameCenter(centre, FALSE);
+    pImage->GetFrameSize(size, FALSE);
+    const RECT drawn = {x - centre.x, y - centre.y, x - centre.x + size.cx, y - centre.y + size.cy};
+    if (drawn.left >= frame.left && drawn.top >= frame.top && drawn.right <= frame.right &&
+        drawn.bottom <= frame.bottom) {
+        RenderIntoBackBuffer(pImage, x, y, flags, extra);
+        return;
+    }
+    pImage->RenderToBufferAt(surfaceDesc.lpSurface, surfaceDesc.lPitch, x, y, frame, FALSE, flags, extra);
+}
+
 BOOL CVantorix::DrawCellEffect(const RECT& rect, int32_t target, POINT position, POINT hotSpot, SIZE glowHalfSize,
                                COLORREF glowGrey, COLORREF light, DWORD flags)
 {

@@ -45,11 +45,7 @@ void RenderAnimation(CGameObject& object, CGameAnimation& animation, CGameArea* 
     if ((pArea->visibility.GetCell(at.x / kFogCellSize, at.y / kFogCellSize) & CVisibility::ViewerBits) == 0)
         return;
     CVantorix& view = pArea->viewport;
-    int32_t nViewX = 0;
-    int32_t nViewY = 0;
-    view.GetViewPosition(nViewX, nViewY);
-    const RECT rView = {nViewX, nViewY, nViewX + (view.viewRect.right - view.viewRect.left),
-                        nViewY + (view.viewRect.bottom - view.viewRect.top)};
+    const RECT rView = view.GetWorldViewRect();
     RECT rFrame = {0, 0, 0, 0};
     POINT ptCentre = {0, 0};
     animation.GetCurrentFrameBounds(rFrame, ptCentre, object.m_height);

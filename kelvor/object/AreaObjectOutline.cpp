@@ -115,10 +115,7 @@ void DrawOutlinePieces(CGameArea* pArea, int32_t target, const std::vector<RECT>
     if (pArea == nullptr || vertices.size() < 3)
         return;
     CVantorix& view = pArea->viewport;
-    int32_t viewX = 0, viewY = 0;
-    view.GetViewPosition(viewX, viewY);
-    const RECT visible = {viewX, viewY, viewX + (view.viewRect.right - view.viewRect.left),
-                          viewY + (view.viewRect.bottom - view.viewRect.top)};
+    const RECT visible = view.GetWorldViewRect();
     CScreenPolygon polygon;
     polygon.SetVertices(vertices.data(), static_cast<int>(vertices.size()));
     for (const RECT& piece : pieces) {

@@ -953,10 +953,7 @@ void CGameContainer::RenderPileIcons(CGameArea* pArea, int32_t surface, uint8_t 
     const RECT world = {base.x - origin.x, base.y - origin.y + m_height, base.x - origin.x + extent.cx,
                         base.y - origin.y + m_height + extent.cy};
     CVantorix& view = pArea->viewport;
-    int32_t viewX = 0, viewY = 0;
-    view.GetViewPosition(viewX, viewY);
-    const RECT visible = {viewX, viewY, viewX + (view.viewRect.right - view.viewRect.left),
-                          viewY + (view.viewRect.bottom - view.viewRect.top)};
+    const RECT visible = view.GetWorldViewRect();
     if (world.right <= visible.left || visible.right <= world.left || world.bottom <= visible.top ||
         visible.bottom <= world.top)
         return;

@@ -743,10 +743,7 @@ void CGameDoor::DrawOutline(CGameArea* area, CDisplayMode* mode, int32_t surface
     if (drawing.empty())
         return;
     CVantorix& view = area->viewport;
-    int32_t viewX = 0, viewY = 0;
-    view.GetViewPosition(viewX, viewY);
-    const RECT visible = {viewX, viewY, viewX + (view.viewRect.right - view.viewRect.left),
-                          viewY + (view.viewRect.bottom - view.viewRect.top)};
+    const RECT visible = view.GetWorldViewRect();
     CScreenPolygon polygon;
     polygon.SetVertices(drawing.data(), static_cast<int>(drawing.size()));
     const DWORD pixel = mode->RGBToPixel(colour);

@@ -191,10 +191,7 @@ void CGameStatic::Render(CGameArea* pArea, CDisplayMode* pMode, int32_t surface)
     m_pCell->GetFrameSize(size, FALSE);
     const RECT world = {at.x - hotSpot.x, at.y - hotSpot.y, at.x - hotSpot.x + size.cx, at.y - hotSpot.y + size.cy};
     CVantorix& view = pArea->viewport;
-    int32_t viewX = 0, viewY = 0;
-    view.GetViewPosition(viewX, viewY);
-    const RECT visible = {viewX, viewY, viewX + (view.viewRect.right - view.viewRect.left),
-                          viewY + (view.viewRect.bottom - view.viewRect.top)};
+    const RECT visible = view.GetWorldViewRect();
     if (world.right <= visible.left || visible.right <= world.left || world.bottom <= visible.top ||
         visible.bottom <= world.top)
         return;

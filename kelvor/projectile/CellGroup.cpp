@@ -88,11 +88,7 @@ void RenderExplosion(CProjectileCellGroup& burst, CGameArea* area, int32_t surfa
         flags |= kSecondCellFlag;
 
     CVantorix& view = area->viewport;
-    int32_t viewX = 0;
-    int32_t viewY = 0;
-    view.GetViewPosition(viewX, viewY);
-    const RECT viewRect = {viewX, viewY, viewX + (view.viewRect.right - view.viewRect.left),
-                           viewY + (view.viewRect.bottom - view.viewRect.top)};
+    const RECT viewRect = view.GetWorldViewRect();
     RECT frame = {};
     POINT centre = {};
     burst.GetCellFrameRect(&frame, &centre, nullptr);
@@ -124,8 +120,11 @@ void RenderExplosion(CProjectileCellGroup& burst, CGameArea* area, int32_t surfa
     if (burst.m_litByArea != 0)
         burst.m_pExplosionCell->m_imageState.SetTintColor(light);
     if (onGround)
-        view.RenderIntoBackBuffer(burst.m_pSecondExplosionCell, centre.x, centre.y, flags, 0);
-    view.RenderIntoBackBuffer(burst.m_pExplosionCell, centre.x, centre.y - lift, flags, kExplosionBlend);
+        view.RenderIntoBackBufferClipped(burst.m_pSecondExplosionCell, frame, centre.x, centre.y, flags, 0);
+    // The explosion images are placed in the flight image's frame, which
+    // they may outgrow.
+    view.RenderIntoBackBufferClipped(burst.m_pExplosionCell, frame, centre.x, centre.y - lift, flags,
+                                     kExplosionBlend);
     view.DrawPolygon(anchor.x, anchor.y, 0, centre, screenRect, FALSE, mirror);
     view.UnlockBackBuffer(nullptr, POINT{0, 0});
     view.DrawSurface(surface, frame, anchor.x, anchor.y, centre.x, centre.y, mirror);

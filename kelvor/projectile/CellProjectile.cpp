@@ -110,26 +110,6 @@ int64_t SquaredDistance(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
     return dx * dx + dy * dy;
 }
 
-// Draws the image's current frame with its centre at (x, y) of the locked
-// work surface. A frame that reaches past the locked rectangle (a frame over
-// the work surface's size, or one lifted above its top) is drawn only where
-// it lies inside it: the unclipped draw would write past the surface.
-void DrawIntoWorkSurface(CVantorix& view, CCellImage& image, const RECT& frame, int32_t x, int32_t y, DWORD flags,
-                         int32_t level)
-{
-    POINT centre = {0, 0};
-    SIZE size = {0, 0};
-    image.GetFrameCenter(centre, FALSE);
-    image.GetFrameSize(size, FALSE);
-    const RECT drawn = {x - centre.x, y - centre.y, x - centre.x + size.cx, y - centre.y + size.cy};
-    if (drawn.left >= frame.left && drawn.top >= frame.top && drawn.right <= frame.right &&
-        drawn.bottom <= frame.bottom) {
-        view.RenderIntoBackBuffer(&image, x, y, flags, level);
-        return;
-    }
-    image.RenderToBufferAt(view.surfaceDesc.lpSurface, view.surfaceDesc.lPitch, x, y, frame, FALSE, flags, level);
-}
-
 } // namespace cellprojectile
 
 CProjectileCell::CProjectileCell(const CResourceName& cell)
@@ -372,11 +352,7 @@ void CProjectileCell::Render(CGameArea* area, CDisplayMode* mode, int32_t surfac
         UpdateCellSequence(nullptr);
 
     CVantorix& view = area->viewport;
-    int32_t viewX = 0;
-    int32_t viewY = 0;
-    view.GetViewPosition(viewX, viewY);
-    const RECT shown = {viewX, viewY, viewX + (view.viewRect.right - view.viewRect.left),
-                        viewY + (view.viewRect.bottom - view.viewRect.top)};
+    const RECT shown = view.GetWorldViewRect();
     RECT frame = {0, 0, 0, 0};
     POINT centre = {0, 0};
     GetCellFrameRect(&frame, &centre, nullptr);
@@ -418,16 +394,16 @@ void CProjectileCell::Render(CGameArea* area, CDisplayMode* mode, int32_t surfac
     if (m_litByArea != 0)
         m_pMainCell->m_imageState.SetTintColor(light);
     if (m_secondCellFlag != 0 && m_pSecondCell != nullptr)
-        DrawIntoWorkSurface(view, *m_pSecondCell, frame, centre.x, centre.y, flags, 0);
+        view.RenderIntoBackBufferClipped(m_pSecondCell, frame, centre.x, centre.y, flags, 0);
     if (m_useGlowBitmap != 0) {
         CBmpResource* pBitmap = m_glowBitmap.GetResource();
         if (pBitmap != nullptr && m_glowBitmap.DemandResource() != nullptr)
             m_pMainCell->SetPaletteEntries(pBitmap->GetPalette(), pBitmap->GetColorCount(), 0);
-        DrawIntoWorkSurface(view, *m_pMainCell, frame, centre.x, centre.y - lift, flags, m_blendValue);
+        view.RenderIntoBackBufferClipped(m_pMainCell, frame, centre.x, centre.y - lift, flags, m_blendValue);
         if (pBitmap != nullptr)
             m_glowBitmap.ReleaseResource();
     } else {
-        DrawIntoWorkSurface(view, *m_pMainCell, frame, centre.x, centre.y - lift, flags, m_blendValue);
+        view.RenderIntoBackBufferClipped(m_pMainCell, frame, centre.x, centre.y - lift, flags, m_blendValue);
     }
     view.DrawPolygon(anchor.x, anchor.y, 0, centre, screen, FALSE, mirror);
     view.UnlockBackBuffer(nullptr, POINT{0, 0});

@@ -98,6 +98,25 @@ RECT CreatureRect(int32_t creatureId)
     return RECT{0, 0, size.cx, size.cy};
 }
 
+// The draw flags and tint of one draw: the area light at the point when the
+// visual is lit by its area, then the view's override colour when it takes
+// the global tint; each adds its draw flag and tints the cell image.
+uint32_t TintForDraw(CSpellVisualCell& visual, CGameArea* area, CVantorix& view, POINT at, COLORREF& tint)
+{
+    uint32_t flags = visual.m_drawFlags;
+    if (visual.m_litByArea != 0 && area != nullptr) {
+        tint = area->GetLightColor(at, visual.m_listType);
+        flags |= kDrawAreaLight;
+        visual.m_pMainCell->m_imageState.SetTintColor(tint);
+    }
+    if (visual.useGlobalTint != 0 && view.lightingOverride != CVantorix::NoLight) {
+        tint = view.lightingOverride;
+        flags |= kDrawOverrideTint;
+        visual.m_pMainCell->m_imageState.SetTintColor(tint);
+    }
+    return flags;
+}
+
 } // namespace spellvisualcell
 
 CSpellVisualCell::CSpellVisualCell(const CResourceName& cell, int32_t nWallOcclusion, int32_t drawFlags,
@@ -504,8 +523,7 @@ void CSpellVisualCell::Render(CGameArea* area, CDisplayMode* mode, int32_t surfa
     if (m_visible == 0 || viewport == nullptr || m_pMainCell == nullptr)
         return;
     CVantorix& view = *viewport;
-    RECT clip = {view.viewX, view.viewY, view.viewX + (view.viewRect.right - view.viewRect.left),
-                 view.viewY + (view.viewRect.bottom - view.viewRect.top)};
+    RECT clip = view.GetWorldViewRect();
     if (m_shownFacing != m_facing && m_directionCount > 1)
         UpdateCellSequence(m_pMainCell);
     RECT frame = {0, 0, 0, 0};
@@ -536,18 +554,8 @@ void CSpellVisualCell::Render(CGameArea* area, CDisplayMode* mode, int32_t surfa
     RECT visible;
     if (!Intersect(visible, screen, clip))
         return;
-    uint32_t dwFlags = m_drawFlags;
     COLORREF tint = CVantorix::NoLight;
-    if (m_litByArea != 0 && area != nullptr) {
-        tint = area->GetLightColor(at, m_listType);
-        dwFlags |= kDrawAreaLight;
-        m_pMainCell->m_imageState.SetTintColor(tint);
-    }
-    if (useGlobalTint != 0 && view.lightingOverride != CVantorix::NoLight) {
-        tint = view.lightingOverride;
-        dwFlags |= kDrawOverrideTint;
-        m_pMainCell->m_imageState.SetTintColor(tint);
-    }
+    const uint32_t dwFlags = TintForDraw(*this, area, view, at, tint);
 
     const uint8_t columns = static_cast<uint8_t>((w - 1) / TILE_SIDE + 1);
     const uint8_t rows = static_cast<uint8_t>((h - 1) / TILE_SIDE + 1);
@@ -627,18 +635,8 @@ void CSpellVisualCell::RenderUntiled(CGameArea* area, CDisplayMode* /*mode*/, in
     if (!Intersect(clip, screen, clip))
         return;
 
-    uint32_t dwFlags = m_drawFlags;
     COLORREF tint = CVantorix::NoLight;
-    if (m_litByArea != 0 && area != nullptr) {
-        tint = area->GetLightColor(at, m_listType);
-        dwFlags |= kDrawAreaLight;
-        m_pMainCell->m_imageState.SetTintColor(tint);
-    }
-    if (useGlobalTint != 0 && view.lightingOverride != CVantorix::NoLight) {
-        tint = view.lightingOverride;
-        dwFlags |= kDrawOverrideTint;
-        m_pMainCell->m_imageState.SetTintColor(tint);
-    }
+    const uint32_t dwFlags = TintForDraw(*this, area, view, at, tint);
 
     const BOOL bReady = m_groundGlow != 0
                             ? view.DrawCellEffect(frame, surface, at, centre, SIZE{m_glowHalfWidth, m_glowHalfHeight},
@@ -648,7 +646,8 @@ void CSpellVisualCell::RenderUntiled(CGameArea* area, CDisplayMode* /*mode*/, in
     // Nothing is locked when the preparation failed: nothing to give back.
     if (!bReady)
         return;
-    view.RenderIntoBackBuffer(m_pMainCell, centre.x, centre.y - nHandedHeight, dwFlags, m_blendValue);
+    // Lifted by its height, the frame can reach above the work surface.
+    view.RenderIntoBackBufferClipped(m_pMainCell, frame, centre.x, centre.y - nHandedHeight, dwFlags, m_blendValue);
     if (wallOcclusion != 0)
         view.DrawPolygon(at.x, at.y, 0, centre, clip, static_cast<uint8_t>(wallMode), dwBlit);
     view.UnlockBackBuffer(nullptr, POINT{0, 0});

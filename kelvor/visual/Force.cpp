@@ -1,7 +1,6 @@
 // The force projectile. Least body: the launch is recorded with the two
 // values the projectile was built with, and the projectile then arrives at
-// once: it hands its effects to the target when told to apply them and
-// deletes itself.
+// once as an instant projectile does.
 #include "visual/SpellVisualSequences.h"
 
 CSpellVisualForce::CSpellVisualForce(const CResourceName& resource, int32_t first, int32_t second)
@@ -15,12 +14,5 @@ bool CSpellVisualForce::Fire(CGameArea* area, int32_t sourceId, int32_t targetId
                              int32_t height, int16_t extra)
 {
     SpellVisualLaunches().push_back({m_resource, m_first, m_second, area, sourceId, targetId, {x, y}, height, extra});
-    m_area = area;
-    m_sourceId = sourceId;
-    m_targetId = targetId;
-    m_destination = {x, y};
-    if (m_applyEffectsFlag != 0)
-        DeliverEffects();
-    delete this;
-    return false;
+    return CProjectileInstant::Fire(area, sourceId, targetId, x, y, height, extra);
 }

@@ -29,7 +29,7 @@ struct CSpellVisualLaunch {
 std::vector<CSpellVisualLaunch>& SpellVisualLaunches();
 
 // The ice-knife projectile ("S025PROJ").
-class CSpellVisualIcekn : public CProjectile {
+class CSpellVisualIcekn : public CProjectileInstant {
 public:
     explicit CSpellVisualIcekn(const CResourceName& resource);
 
@@ -41,7 +41,7 @@ public:
 
 // The force projectile, with two values of its flight ("S045FMSL" 16 and 1,
 // "FRBLGREN" 1 and 0).
-class CSpellVisualForce : public CProjectile {
+class CSpellVisualForce : public CProjectileInstant {
 public:
     CSpellVisualForce(const CResourceName& resource, int32_t first, int32_t second);
 
