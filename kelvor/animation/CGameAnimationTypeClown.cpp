@@ -178,18 +178,20 @@ void CGameAnimationTypeClown::ClearCells()
 void CGameAnimationTypeClown::InitAnimStateData(uint16_t /*nAnimationId*/, const char* /*szSectionFormat*/,
                                                 int32_t /*nBase*/)
 {
+    CRangePaletteDescriptor descriptor;
+    descriptor.m_rangeSize = m_colorSetup.m_levelA;
+    descriptor.m_unused = m_colorSetup.m_levelB;
+    descriptor.m_mixtureSize = m_colorSetup.m_levelC;
+    std::memcpy(descriptor.m_ranges, m_colorSetup.m_rangeFlags, sizeof(descriptor.m_ranges));
+    // The layout gives the palette a new block of entries: the cells share
+    // it only afterwards, or they would keep the freed one.
+    m_rangePalette.Layout(descriptor);
     for (int32_t s = 0; s < SEQUENCE_COUNT; ++s) {
         if (m_cells[s] != nullptr)
             m_cells[s]->SetPalette(m_rangePalette);
         if (m_eastCells[s] != nullptr)
             m_eastCells[s]->SetPalette(m_rangePalette);
     }
-    CRangePaletteDescriptor descriptor;
-    descriptor.m_rangeSize = m_colorSetup.m_levelA;
-    descriptor.m_unused = m_colorSetup.m_levelB;
-    descriptor.m_mixtureSize = m_colorSetup.m_levelC;
-    std::memcpy(descriptor.m_ranges, m_colorSetup.m_rangeFlags, sizeof(descriptor.m_ranges));
-    m_rangePalette.Layout(descriptor);
     RefreshRangePalette();
 }
 

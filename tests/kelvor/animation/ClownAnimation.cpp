@@ -145,6 +145,9 @@ TEST_F(ClownAnimationTest, TheFactoryBuildsACharacterPartOfTheShiftedIdWithRange
         EXPECT_TRUE(anim->HasRangePalette());
         EXPECT_TRUE(anim->CanRecolor());
         EXPECT_EQ(anim->GetColorRangePalette(5), &clown.m_rangePalette);
+        // The cells draw through the palette's live entries, not a block
+        // the layout gave back.
+        EXPECT_EQ(clown.m_cells[kStand]->m_imageState.m_palette.m_pEntries, clown.m_rangePalette.m_pEntries);
     }
 }
 
