@@ -295,7 +295,7 @@ TEST_F(AreaDemoProjectileTest, TheBurstFliesWithSparklesBurstsAtTheBanditAndLeav
     }
     ASSERT_FALSE(Registered(nBurstId)) << "still in the area after " << ticks.size() << " ticks";
 
-    // The flight: every tick brings it nearer the bandit until it explodes.
+    // The flight, until it explodes.
     const auto distance = [&](POINT p) {
         return std::hypot(double(p.x - aim.x), double(p.y - aim.y));
     };
@@ -342,7 +342,7 @@ TEST_F(AreaDemoProjectileTest, TheBurstFliesWithSparklesBurstsAtTheBanditAndLeav
     // the fountain, whose water moves) shows the ground as it was before the
     // cast: what was drawn there came from the projectile.
     const size_t nLate = nExplodedAt * 3 / 4;
-    const POINT middle = ticks[nLate].at;
+    const POINT late = ticks[nLate].at;
     int settle = 0;
     for (; settle < 400 && !AreaObjects<CGameSparkle>().empty(); ++settle) {
         ++m_app->m_tickCount;
@@ -351,7 +351,7 @@ TEST_F(AreaDemoProjectileTest, TheBurstFliesWithSparklesBurstsAtTheBanditAndLeav
     }
     EXPECT_LT(settle, 400);
     const testhooks::Frame after = draw();
-    const int mx = middle.x - viewX, my = middle.y - viewY;
+    const int mx = late.x - viewX, my = late.y - viewY;
     EXPECT_GT(ticks[nLate].changedNear, 0);
     EXPECT_EQ(Changed(after, before, mx - 60, my - 120, mx + 60, my + 30), 0);
 
