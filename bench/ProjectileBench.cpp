@@ -7,23 +7,32 @@
 //  - BM_CellTrail/<projectiles>: the demo area with 200 cell projectiles
 //    (or none, the area's own cost) flying with their sparkle trails for 300
 //    game ticks, the area updated and drawn (32 bits, 1280 x 800 view) on
-//    every tick. Counters: update_us and draw_us per tick, sparkles that
-//    registered and the registry's ids left at the end.
+//    every tick, every cell of the area in sight so that nothing is skipped
+//    as unseen. Counters: update_us, draw_us and tick_draw_us (the two
+//    together) per tick, late_tick_draw_us over the last 50 ticks (the
+//    longest trails), the projectiles fired and still flying at the end, the
+//    sparkles alive at the end, the flyers on cells in sight at the end, the
+//    sparkles that registered and the registry's ids left at the end.
 //  - BM_CellGroupBurst/<newcomersOnly>: one area burst over 200 creatures in
 //    its radius: every creature gets a child (0), or all of them are known
-//    already and only the newcomer test runs (1).
+//    already and only the newcomer test runs (1). Counters: the objects in
+//    the burst's range and the children that registered per burst.
 //  - BM_SpellVisualModeEnterLeave: the spell-visual mode entered and left
 //    over 1,000 creatures of the area.
 //  - BM_SpellVisualCellRenderTiled/<depth>: one draw of a spell visual whose
-//    frame is 320 x 320 (drawn in tiles).
+//    frame is 320 x 320 (drawn in tiles). Counters, from one draw into a
+//    cleared back buffer before the timing: the 160 x 160 tiles fully drawn
+//    and the pixels drawn in the whole view.
 //  - BM_CreateProjectileAllTypes: the factory asked for every type 1..289,
-//    each result deleted.
+//    each result deleted. Counters: the projectiles made per pass and the
+//    classes among them.
 //
 // The scenes are built as the projectile tests build theirs: the demo data
 // written into an override folder, the game object, a world screen and the
 // demo area loaded as the game loads it.
 #include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
+#include "area/CVisibility.h"
 #include "area/Vantorix.h"
 #include "creature/ObjCreature.h"
 #include "crt/Crt.h"
@@ -53,8 +62,12 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <set>
 #include <string>
+#include <typeindex>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -201,6 +214,37 @@ struct World {
         CVantorix& view = area->viewport;
         view.displayMode = &mode;
         ok = ok && view.InitViewport({0, 0, width, height}) && view.SetViewPosition(origin.x, origin.y, TRUE);
+    }
+
+    // Every cell of the area seen by a party member and explored, so that
+    // what the area draws (creatures, projectiles, sparkles) is not skipped
+    // as out of sight. The demo's actors stand where nobody of the party
+    // looks, and the bench's creatures belong to no party.
+    void SeeEverything()
+    {
+        CVisibility& sight = area->visibility;
+        for (int32_t y = 0; y < sight.height; ++y)
+            for (int32_t x = 0; x < sight.width; ++x)
+                if (uint8_t* pCell = sight.CellAt(x, y))
+                    *pCell |= CVisibility::ExploredBit | 1;
+    }
+
+    // How many of the registered objects that the predicate picks stand on
+    // a cell in sight.
+    template <class Pred>
+    int32_t InSight(Pred pick)
+    {
+        int32_t count = 0;
+        for (int32_t id : Ids(pick)) {
+            CGameObject* pObject = nullptr;
+            if (Registry().GetShareFast(id, &pObject) != CGameObjectRegistry::kDone)
+                continue;
+            const POINT at = pObject->m_pos;
+            Registry().ReleaseShareFast(id);
+            if ((area->visibility.GetCell(at.x / 32, at.y / 32) & CVisibility::ViewerBits) != 0)
+                ++count;
+        }
+        return count;
     }
 
     // One game tick of the area, as the game runs it.
@@ -360,6 +404,9 @@ constexpr int kLanes = 10;
 constexpr int16_t kTrailSpeed = 7;
 constexpr int32_t kWestX = 64;
 constexpr int32_t kEastX = 1216;
+// The last ticks of the run, when the trails are longest and the sparkles
+// highest: the scene's dearest stretch.
+constexpr int kLateTicks = 50;
 
 void BM_CellTrail(benchmark::State& state)
 {
@@ -369,7 +416,8 @@ void BM_CellTrail(benchmark::State& state)
         state.SkipWithError("demo data not written");
         return;
     }
-    double updateSeconds = 0, drawSeconds = 0, fired = 0, registered = 0, idsLeft = 0, left = 0;
+    double updateSeconds = 0, drawSeconds = 0, lateSeconds = 0, fired = 0, registered = 0, idsLeft = 0, left = 0;
+    double sparkles = 0, inSight = 0;
     int64_t runs = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -389,6 +437,7 @@ void BM_CellTrail(benchmark::State& state)
             }
         }
         world->area->RefreshObjectLists();
+        world->SeeEverything();
         if (!world->ok || !mode.m_ok) {
             state.ResumeTiming();
             state.SkipWithError("scene not built");
@@ -419,6 +468,8 @@ void BM_CellTrail(benchmark::State& state)
             const auto t2 = std::chrono::steady_clock::now();
             updateSeconds += std::chrono::duration<double>(t1 - t0).count();
             drawSeconds += std::chrono::duration<double>(t2 - t1).count();
+            if (t >= kTrailTicks - kLateTicks)
+                lateSeconds += std::chrono::duration<double>(t2 - t0).count();
         }
 
         state.PauseTiming();
@@ -426,6 +477,11 @@ void BM_CellTrail(benchmark::State& state)
         idsLeft += world->IdsLeft();
         left += static_cast<double>(
             world->Ids([](CGameObject* p) { return dynamic_cast<CProjectile*>(p) != nullptr; }).size());
+        sparkles += static_cast<double>(
+            world->Ids([](CGameObject* p) { return dynamic_cast<CGameSparkle*>(p) != nullptr; }).size());
+        inSight += world->InSight([](CGameObject* p) {
+            return dynamic_cast<CProjectile*>(p) != nullptr || dynamic_cast<CGameSparkle*>(p) != nullptr;
+        });
         ++runs;
         world.reset();
         state.ResumeTiming();
@@ -435,8 +491,12 @@ void BM_CellTrail(benchmark::State& state)
     const double n = static_cast<double>(runs);
     state.counters["update_us"] = updateSeconds * 1e6 / (n * kTrailTicks);
     state.counters["draw_us"] = drawSeconds * 1e6 / (n * kTrailTicks);
+    state.counters["tick_draw_us"] = (updateSeconds + drawSeconds) * 1e6 / (n * kTrailTicks);
+    state.counters["late_tick_draw_us"] = lateSeconds * 1e6 / (n * kLateTicks);
     state.counters["fired"] = fired / n;
     state.counters["still_flying"] = left / n;
+    state.counters["sparkles"] = sparkles / n;
+    state.counters["in_sight"] = inSight / n;
     state.counters["registered"] = registered / n;
     state.counters["ids_left"] = idsLeft / n;
 }
@@ -447,6 +507,11 @@ BENCHMARK(BM_CellTrail)->Arg(0)->Arg(200)->ArgName("projectiles")->Unit(benchmar
 constexpr int kBurstCreatures = 200;
 // Open ground east of the door, whose cells block the line of sight.
 constexpr POINT kBurstCentre = {1050, 560};
+// The children: the unseen area burst, a class that registers and enters
+// the area as a real child does (the plain instant projectile that the
+// factory still builds for several child types ends inside Fire and would
+// leave no trace to count).
+constexpr uint16_t kBurstChildType = 94;
 
 // Creature i of the burst: four rings of 50 around the centre (ground-plane
 // radii 60 to 225, angles staggered from ring to ring).
@@ -478,7 +543,7 @@ struct BurstScene {
         }
         group = new CProjectileCellGroup(CResourceName(kMissileCell));
         group->SetBurstRadius(256);
-        group->SetChildType(78);
+        group->SetChildType(kBurstChildType - 1);
         group->SetBurstCount(1000);
         group->SetVisible(0);
         group->m_sourceId = pCaster->GetId();
@@ -587,6 +652,51 @@ BENCHMARK(BM_SpellVisualModeEnterLeave)->Unit(benchmark::kMicrosecond);
 
 // ---- Spell visual cell ------------------------------------------------------------------
 
+constexpr LONG kLargeSide = 320;
+constexpr POINT kTiledAt = {400, 300};
+constexpr LONG kTiledViewWidth = 640;
+constexpr LONG kTiledViewHeight = 480;
+
+// The pixels of the back buffer (surface 0) of the mode: cleared, or
+// counted where they are not 0 inside each rectangle given.
+struct BackBuffer {
+    explicit BackBuffer(benchsupport::BenchMode& mode, int depth) : surface(mode.m_table[0]), bytes(depth / 8) {}
+
+    bool Clear()
+    {
+        DDSURFACEDESC desc{};
+        desc.dwSize = sizeof(desc);
+        if (surface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr) != DD_OK)
+            return false;
+        for (DWORD y = 0; y < desc.dwHeight; ++y)
+            std::memset(static_cast<BYTE*>(desc.lpSurface) + y * desc.lPitch, 0, desc.dwWidth * bytes);
+        surface->Unlock(nullptr);
+        return true;
+    }
+
+    std::vector<int64_t> Inked(const std::vector<RECT>& rects)
+    {
+        std::vector<int64_t> counts(rects.size(), 0);
+        DDSURFACEDESC desc{};
+        desc.dwSize = sizeof(desc);
+        if (surface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr) != DD_OK)
+            return counts;
+        for (size_t i = 0; i < rects.size(); ++i)
+            for (LONG y = rects[i].top; y < rects[i].bottom; ++y)
+                for (LONG x = rects[i].left; x < rects[i].right; ++x) {
+                    const BYTE* p = static_cast<const BYTE*>(desc.lpSurface) + y * desc.lPitch + x * bytes;
+                    uint32_t value = 0;
+                    std::memcpy(&value, p, static_cast<size_t>(bytes));
+                    counts[i] += value != 0 ? 1 : 0;
+                }
+        surface->Unlock(nullptr);
+        return counts;
+    }
+
+    LPDIRECTDRAWSURFACE surface;
+    int bytes;
+};
+
 void BM_SpellVisualCellRenderTiled(benchmark::State& state)
 {
     const auto depth = static_cast<int>(state.range(0));
@@ -595,7 +705,7 @@ void BM_SpellVisualCellRenderTiled(benchmark::State& state)
     benchsupport::BenchMode mode(depth, false);
     World world(ws);
     if (world.ok)
-        world.UseMode(mode, depth, {0, 0}, 640, 480);
+        world.UseMode(mode, depth, {0, 0}, kTiledViewWidth, kTiledViewHeight);
     if (!ws.ok || !world.ok || !mode.m_ok) {
         state.SkipWithError("scene not built");
         return;
@@ -603,17 +713,39 @@ void BM_SpellVisualCellRenderTiled(benchmark::State& state)
     // Wall occlusion 0, draw flags 0, blit flags 0, blend 0, play mode 0.
     auto* pVisual = new CSpellVisualCell(CResourceName(kLargeCell), 0, 0, 0, 0, 0);
     // The whole 320 x 320 frame in view: (240, 140) to (560, 460).
-    if (!pVisual->PlaceInArea(world.area, POINT{400, 300}, 0, CGameObject::LIST_SORTED, CResourceName(), 0, 0, 1)) {
-        // Not placed: whether it still exists depends on the build; leave it.
+    if (!pVisual->PlaceInArea(world.area, kTiledAt, 0, CGameObject::LIST_SORTED, CResourceName(), 0, 0, 1)) {
+        // A visual that cannot be placed deletes itself.
         state.SkipWithError("visual not placed");
         return;
     }
     world.area->RefreshObjectLists();
+
+    // One draw into a cleared back buffer: every tile of the frame must be
+    // inked, and nothing outside the frame.
+    const LONG left = kTiledAt.x - kLargeSide / 2, top = kTiledAt.y - kLargeSide / 2, half = kLargeSide / 2;
+    std::vector<RECT> rects;
+    for (LONG r = 0; r < 2; ++r)
+        for (LONG c = 0; c < 2; ++c)
+            rects.push_back({left + c * half, top + r * half, left + (c + 1) * half, top + (r + 1) * half});
+    rects.push_back({0, 0, kTiledViewWidth, kTiledViewHeight});
+    BackBuffer back(mode, depth);
+    if (!back.Clear()) {
+        state.SkipWithError("back buffer not locked");
+        return;
+    }
+    pVisual->Render(world.area, &mode, 0);
+    const std::vector<int64_t> inked = back.Inked(rects);
+    int tilesDrawn = 0;
+    for (size_t i = 0; i < 4; ++i)
+        tilesDrawn += inked[i] == int64_t{half} * half ? 1 : 0;
+
     for (auto _ : state) {
         pVisual->Render(world.area, &mode, 0);
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * 320 * 320);
+    state.counters["tiles_drawn"] = tilesDrawn;
+    state.counters["pixels_drawn"] = static_cast<double>(inked[4]);
+    state.SetItemsProcessed(state.iterations() * kLargeSide * kLargeSide);
 }
 BENCHMARK(BM_SpellVisualCellRenderTiled)->Arg(16)->Arg(32)->ArgName("bits")->Unit(benchmark::kMicrosecond);
 
@@ -632,6 +764,14 @@ void BM_CreateProjectileAllTypes(benchmark::State& state)
     world.area->RefreshObjectLists();
     // The spell being cast, as a script cast passes it (only one type reads it).
     CSpell spell{CResourceName(fixtures::DemoArea::MageSpell)};
+    // One pass before the timing: the classes the factory builds.
+    std::set<std::type_index> classes;
+    for (uint16_t type = 1; type <= CProjectile::TYPE_COUNT; ++type) {
+        CProjectile* pProjectile = CProjectile::CreateProjectile(type, pSource, 1, &spell);
+        if (pProjectile != nullptr)
+            classes.insert(std::type_index(typeid(*pProjectile)));
+        delete pProjectile;
+    }
     int64_t made = 0;
     for (auto _ : state) {
         for (uint16_t type = 1; type <= CProjectile::TYPE_COUNT; ++type) {
@@ -642,6 +782,7 @@ void BM_CreateProjectileAllTypes(benchmark::State& state)
         benchmark::ClobberMemory();
     }
     state.counters["made_per_pass"] = static_cast<double>(made) / static_cast<double>(state.iterations());
+    state.counters["classes"] = static_cast<double>(classes.size());
     state.SetItemsProcessed(state.iterations() * CProjectile::TYPE_COUNT);
 }
 BENCHMARK(BM_CreateProjectileAllTypes)->Unit(benchmark::kMicrosecond);
