@@ -282,10 +282,21 @@ CGameSparkle::CGameSparkle(uint16_t colourSet, uint16_t mode, uint16_t burstCoun
     ReadColours(colourSet, m_colours);
 }
 
-CGameSparkle::~CGameSparkle()
+// The sparks themselves go with their blocks.
+CGameSparkle::~CGameSparkle() = default;
+
+CParticle* CGameSparkle::NewSpark(const CParticle& spark)
 {
-    while (!m_particles.IsEmpty())
-        delete static_cast<CParticle*>(m_particles.RemoveHead());
+    if (m_freeSparks.empty()) {
+        m_sparkBlocks.push_back(std::make_unique<CParticle[]>(SPARK_BLOCK));
+        CParticle* pBlock = m_sparkBlocks.back().get();
+        for (size_t i = SPARK_BLOCK; i > 0; --i)
+            m_freeSparks.push_back(&pBlock[i - 1]);
+    }
+    CParticle* pSpark = m_freeSparks.back();
+    m_freeSparks.pop_back();
+    *pSpark = spark;
+    return pSpark;
 }
 
 void CGameSparkle::SetHeightThresholds(int32_t height)
@@ -315,9 +326,8 @@ void CGameSparkle::SetBurstSpeed(uint16_t value)
 
 void CGameSparkle::AddSpark(int32_t column, int32_t row, int32_t dx, int32_t dheight, COLORREF colour, int32_t g)
 {
-    auto* pSpark = new CParticle(column << 10, ((row * 4) / 3) << 10, m_height << 10, dx, 0, dheight, colour, 0, g,
-                                 CParticle::FlagConstantFall);
-    m_particles.AddTail(pSpark);
+    m_particles.AddTail(NewSpark(CParticle(column << 10, ((row * 4) / 3) << 10, m_height << 10, dx, 0, dheight,
+                                           colour, 0, g, CParticle::FlagConstantFall)));
 }
 
 void CGameSparkle::Burst(int32_t bx, int32_t by, int32_t g0, bool singleColour)
@@ -390,9 +400,9 @@ void CGameSparkle::BurstTowardsTarget()
         for (int32_t i = 0; i < n; ++i) {
             const int32_t column = x - w + 2 * (crt::rand() % w);
             const int32_t row = y - h + 2 * (crt::rand() % h);
-            auto* pSpark = new CParticle(column << 10, ((row * 4) / 3) << 10, z << 10, jet.x, jet.y, 1000,
-                                         m_colours[0], 0, m_fallBase + i * 10, CParticle::FlagConstantFall);
-            m_particles.AddTail(pSpark);
+            m_particles.AddTail(NewSpark(CParticle(column << 10, ((row * 4) / 3) << 10, z << 10, jet.x, jet.y, 1000,
+                                                   m_colours[0], 0, m_fallBase + i * 10,
+                                                   CParticle::FlagConstantFall)));
         }
     }
 }
@@ -427,7 +437,7 @@ void CGameSparkle::Update()
             continue;
         }
         m_particles.RemoveAt(here);
-        delete p;
+        FreeSpark(p);
         if (m_particles.IsEmpty()) {
             CGameObject::RemoveFromArea();
             CGameObject* pObject = nullptr;

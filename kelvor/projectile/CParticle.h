@@ -14,6 +14,8 @@
 #include "win32/Win32.h"
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 class CParticle {
 public:
@@ -174,9 +176,18 @@ protected:
     void Burst(int32_t bx, int32_t by, int32_t g0, bool singleColour);
     // One spark in area pixels at height z (pixels).
     void AddSpark(int32_t column, int32_t row, int32_t dx, int32_t dheight, COLORREF colour, int32_t g);
+    // Sparks come from blocks the sparkle owns, so that the sparks it walks
+    // every tick lie together in memory; a landed spark's place is reused.
+    CParticle* NewSpark(const CParticle& spark);
+    void FreeSpark(CParticle* pSpark) { m_freeSparks.push_back(pSpark); }
     int32_t SpreadWidth() const { return m_spreadWidth > 0 ? m_spreadWidth : 1; }
     int32_t SpreadHeight() const { return m_spreadHeight > 0 ? m_spreadHeight : 1; }
     int32_t Count() const { return m_count > 0 ? m_count : 1; }
+
+private:
+    static constexpr size_t SPARK_BLOCK = 64;
+    std::vector<std::unique_ptr<CParticle[]>> m_sparkBlocks;
+    std::vector<CParticle*> m_freeSparks;
 };
 
 // The travel regions' sparkle: it never keeps the game from being saved.
