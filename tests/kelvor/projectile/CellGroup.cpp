@@ -310,8 +310,6 @@ TEST_F(CellGroupTest, AreaVisualKindOutsideTheTableIsAnAssertion)
 
 namespace cellgrouptest {
 
-// A burst whose drawn frame is the explosion image's own 16 x 16 frame
-// (a burst without a flight image has none of its own).
 // A burst whose flight image is a 16 x 16 frame of nothing but transparent
 // pixels, so what shows is the explosion image alone.
 class CFramedBurst : public CProjectileCellGroup {
@@ -329,27 +327,13 @@ std::string ClearCell()
     return writer.Bytes();
 }
 
-// A cell of one sequence of three 16 x 16 frames of palette index 2 (index
-// 1 is the shadow, and pure green the colour key).
-std::string ExplosionCell()
-{
-    fixtures::CellAnimWriter writer;
-    writer.SetPalette({0x000000, 0x000000, 0x808080, 0x0000FF});
-    const std::vector<uint8_t> pixels(16 * 16, 2);
-    std::vector<uint16_t> cycle;
-    for (int f = 0; f < 3; ++f)
-        cycle.push_back(static_cast<uint16_t>(writer.AddFrame(16, 16, 8, 8, pixels, false)));
-    writer.AddCycle(cycle);
-    return writer.Bytes();
-}
-
 } // namespace cellgrouptest
 
 class CellGroupRenderTest : public CellGroupTest {
 protected:
     std::vector<std::pair<std::string, std::string>> ExtraFiles() override
     {
-        return {{"EXPLA.BAM", cellgrouptest::ExplosionCell()}, {"CLEARFR.BAM", cellgrouptest::ClearCell()}};
+        return {{"EXPLA.BAM", projectiletest::CellFile(1, 3, 16, 16)}, {"CLEARFR.BAM", cellgrouptest::ClearCell()}};
     }
 };
 
@@ -359,9 +343,6 @@ TEST_F(CellGroupRenderTest, ExplosionImageIsDrawnOnlyWhileShown)
 {
     const POINT origin = {cellgrouptest::kCentre.x - 160, cellgrouptest::kCentre.y - 120};
     UseImageMode(32, origin);
-    // As the area's draw leaves it after laying the tiles out.
-    m_pArea->viewport.renderX = origin.x;
-    m_pArea->viewport.renderY = origin.y;
     uint8_t* pSight =
         m_pArea->visibility.CellAt(cellgrouptest::kCentre.x / 32, cellgrouptest::kCentre.y / 32);
     ASSERT_NE(pSight, nullptr);

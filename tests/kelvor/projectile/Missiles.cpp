@@ -57,16 +57,6 @@ std::vector<Expected> Table()
     };
 }
 
-// A permanent glow aimed at the creature: it would stay in its list if it
-// were ever handed over.
-CGameEffect* Glow()
-{
-    CGameEffectRecord record;
-    InitEffectRecord(record, CGameEffect::OPCODE_COLORGLOW_SOLID, 0, 0, CGameEffect::TIMING_PERMANENT, 0);
-    record.target = 2;
-    return CGameEffect::CreateEffect(record, {-1, -1}, -1, {-1, -1});
-}
-
 } // namespace cellmissiletest
 
 class CellMissileTest : public ProjectileTest {
@@ -146,7 +136,8 @@ TEST_F(CellMissileTest, ExplosionPlaysItsCellOnceAndDeliversNothing)
         pBoom->m_pMainCell = new CCellImage(CResourceName(c.cell));
         pBoom->m_targetId = creature.GetId();
         pBoom->m_applyEffectsFlag = 1;
-        pBoom->AddEffect(cellmissiletest::Glow());
+        // It would stay in the creature's list if it were ever handed over.
+        pBoom->AddEffect(projectiletest::Glow());
         pBoom->PlaceAt(m_pArea, 500, 400);
         const int32_t id = pBoom->GetId();
         ASSERT_TRUE(Registered(id));

@@ -17,20 +17,10 @@
 namespace spellvisualcelltest {
 
 // A cell of one sequence per entry, each of that many frames of w x h
-// pixels of palette index 2 (drawn opaque), centred.
+// pixels that are drawn, centred.
 std::string Cell(const std::vector<int>& frames, uint16_t w = 8, uint16_t h = 8)
 {
-    fixtures::CellAnimWriter writer;
-    writer.SetPalette({0x000000, 0x000000, 0x00FF00, 0x0000FF});
-    const std::vector<uint8_t> pixels(static_cast<size_t>(w) * h, 2);
-    for (int count : frames) {
-        std::vector<uint16_t> cycle;
-        for (int f = 0; f < count; ++f)
-            cycle.push_back(static_cast<uint16_t>(
-                writer.AddFrame(w, h, static_cast<int16_t>(w / 2), static_cast<int16_t>(h / 2), pixels, false)));
-        writer.AddCycle(cycle);
-    }
-    return writer.Bytes();
+    return projectiletest::CellFile(frames, w, h);
 }
 
 // The frame measured from the cell image alone (no glow, no second cell),
