@@ -5,10 +5,12 @@
 
 #include "creature/CGameExplosionRing.h"
 #include "game/CGameObjectRegistry.h"
+#include "projectile/CParticle.h"
 #include "projectile/CProjectile.h"
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -114,6 +116,56 @@ TEST_F(CellGroupTest, ArrivesOnceWithinItsSpeedOfThePoint)
     EXPECT_EQ(pBurst->m_exploded, 1);
     EXPECT_EQ(pBurst->m_visible, 0);
     EXPECT_TRUE(Registered(pBurst->GetId()));
+}
+
+// With the sparkle trail it drops one sparkle a flight update, at height 45
+// whatever its own height, where it has moved to; once within reach it
+// explodes, and the next update bursts at the creature in its radius and,
+// its one burst done, ends.
+TEST_F(CellGroupTest, InFlightItLeavesASparkleTrailThenExplodesAndBursts)
+{
+    CGameSprite& target = Target({cellgrouptest::kCentre.x + 30, cellgrouptest::kCentre.y});
+    CProjectileCellGroup* pBurst = NewBurst(1, 100);
+    pBurst->SetSparkleTrail(1);
+    pBurst->SetSparkleColour(4);
+    pBurst->AddEffect(projectiletest::Glow());    // handed to the children
+    const int32_t nSource = SourceAt({cellgrouptest::kCentre.x - 60, cellgrouptest::kCentre.y});
+    ASSERT_TRUE(pBurst->Fire(m_pArea, nSource, -1, cellgrouptest::kCentre.x, cellgrouptest::kCentre.y, 0, 0));
+    pBurst->m_updateMask = 0;    // it updates on every tick
+    m_pArea->RefreshObjectLists();
+    const int32_t nId = pBurst->GetId();
+    ASSERT_NE(pBurst->m_height, 45);
+
+    std::set<int32_t> seen;
+    int flightUpdates = 0;
+    while (pBurst->m_exploded == 0 && flightUpdates < 20) {
+        Tick();
+        ++flightUpdates;
+        m_pArea->RefreshObjectLists();
+        if (pBurst->m_exploded != 0)
+            break;
+        std::vector<CGameSparkle*> fresh;
+        for (CGameObject* pObject : Objects<CGameObject>(CGameObject::TYPE_OBJECT))
+            if (auto* pSparkle = dynamic_cast<CGameSparkle*>(pObject))
+                if (seen.insert(pSparkle->GetId()).second)
+                    fresh.push_back(pSparkle);
+        ASSERT_EQ(fresh.size(), 1u) << flightUpdates;
+        EXPECT_EQ(fresh[0]->GetPosZ(), 45);
+        EXPECT_EQ(fresh[0]->m_pos.x, pBurst->m_pos.x);
+        EXPECT_EQ(fresh[0]->m_pos.y, pBurst->m_pos.y);
+        EXPECT_EQ(fresh[0]->m_colourSet, 4);
+        EXPECT_FALSE(FiredAt(target));
+    }
+    // 60 pixels at 10 an update: five steps, then the arrival within 11.
+    EXPECT_EQ(flightUpdates, 6);
+    EXPECT_EQ(seen.size(), 5u);
+    EXPECT_EQ(pBurst->m_exploded, 1);
+    EXPECT_EQ(pBurst->m_visible, 0);
+    EXPECT_EQ(pBurst->m_burstsLeft, 1);
+    EXPECT_TRUE(Registered(nId));
+    Tick();
+    EXPECT_TRUE(FiredAt(target));
+    EXPECT_FALSE(Registered(nId));
 }
 
 // A launch that cannot be made ends the burst inside Fire: its maker has let

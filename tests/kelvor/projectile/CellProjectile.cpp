@@ -45,17 +45,6 @@ protected:
                 {"TSTBIG.BAM", InkCell(1, 200, 200, 0, 0)}};
     }
 
-    // A plain registered object standing in the area: neither a creature nor
-    // scriptable.
-    CGameObject& NewPlainObject(POINT at)
-    {
-        auto* pObject = new CGameObject;
-        EXPECT_EQ(Registry().Add(&pObject->m_id, pObject, INFINITE), CGameObjectRegistry::kDone);
-        pObject->AddToArea(m_pArea, at, 0, CGameObject::LIST_SORTED);
-        m_pArea->RefreshObjectLists();
-        return *pObject;
-    }
-
     // A fired projectile of the cell that updates on every tick.
     CProjectileCell* FireCell(const char* cell, int32_t sourceId, int32_t targetId, uint8_t fromHeight = 0)
     {
@@ -489,10 +478,7 @@ TEST_F(CellProjectileTest, AHiddenProjectileKeepsFlyingAndArrives)
     pProjectile->AddEffect(Glow());
     pProjectile->SetVisible(0);
     UseImageMode(32);
-    for (int x = 0; x < 320; x += 32)
-        for (int y = 0; y < 240; y += 32)
-            if (uint8_t* pCell = m_pArea->visibility.CellAt(x / 32, y / 32))
-                *pCell |= 1;
+    SeeAll({0, 0, 320, 240});
     const int32_t id = pProjectile->GetId();
     for (int i = 0; i < 40 && Registered(id); ++i) {
         pProjectile->Render(m_pArea, m_mode.get(), 0);

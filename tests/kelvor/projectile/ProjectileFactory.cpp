@@ -6,6 +6,7 @@
 
 #include "creature/ObjCreature.h"
 #include "effect/CGameEffect.h"
+#include "video/DkVidImage.h"
 
 #include <memory>
 #include <set>
@@ -145,6 +146,13 @@ TEST_F(ProjectileTest, FactoryRecursesForTheUntypedHiddenBurst)
     EXPECT_EQ(AsGroup(inner)->GetMatchUntyped(), 0);
     EXPECT_EQ(pGroup->m_visible, 0);
     EXPECT_EQ(pGroup->m_childType, 78);
+    // Both fly with the magic missile's cell, which the demo data holds.
+    for (const factorytest::Owned* pBurst : {&inner, &outer}) {
+        const CCellImage* pCell = AsGroup(*pBurst)->m_pMainCell;
+        ASSERT_NE(pCell, nullptr);
+        EXPECT_EQ(pCell->GetResourceName(), CResourceName("MAGMISS"));
+        EXPECT_NE(pCell->GetResourceObject(), nullptr);
+    }
 }
 
 // The types that are another type aimed at one side: the inner type's class,

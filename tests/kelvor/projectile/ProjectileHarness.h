@@ -12,6 +12,7 @@
 #include "fixtures/CreatureWriter.h"
 #include "fixtures/TalkTableWriter.h"
 
+#include "area/CPathSearch.h"
 #include "area/Vantorix.h"
 #include "crt/Crt.h"
 #include "effect/CGameEffect.h"
@@ -112,11 +113,32 @@ protected:
     }
     void TearDown() override
     {
+        DropPathRequests();
         m_pArea->viewport.displayMode = nullptr;
         DemoAreaTest::TearDown();
     }
 
     CGameObjectRegistry& Registry() { return m_game->m_objectRegistry; }
+    // Walks are never served here (no path-search thread): each request a
+    // creature queued while the area ticked is taken off its list, its
+    // creature let go of it, and deleted.
+    void DropPathRequests()
+    {
+        CVtxGame& game = *m_game;
+        CSingleLock lock(&game.searchLock, TRUE);
+        for (auto* pList : {&game.priorityRequests, &game.normalRequests})
+            while (!pList->IsEmpty()) {
+                CSearchRequest* pRequest = pList->RemoveHead();
+                CGameObject* pSource = nullptr;
+                if (Registry().GetShareFast(pRequest->sourceId, &pSource) == CGameObjectRegistry::kDone) {
+                    auto* pCreature = dynamic_cast<CGameSprite*>(pSource);
+                    if (pCreature != nullptr && pCreature->m_pathRequest == pRequest)
+                        pCreature->m_pathRequest = nullptr;
+                    Registry().ReleaseShareFast(pRequest->sourceId);
+                }
+                delete pRequest;
+            }
+    }
     int SharesHeld() { return projectiletest::SharesHeld(Registry()); }
     // The bytes of a file in the override folder (the demo's or a test's).
     std::string OverrideFile(const std::string& name)
@@ -132,10 +154,24 @@ protected:
         CGameSprite* pCreature =
             CGameSprite::Create(reinterpret_cast<const BYTE*>(kImage.data()), static_cast<uint32_t>(kImage.size()));
         EXPECT_NE(pCreature, nullptr);
-        pCreature->m_typeAI.m_allegiance = ea;
+        // Kept by the selectors an update resets to, so it holds while the
+        // area ticks.
+        CAIObjectType selector = pCreature->m_typeAI;
+        selector.m_allegiance = ea;
+        pCreature->SetSelectors(selector, TRUE, TRUE);
         pCreature->AddToArea(m_pArea, at, 0, CGameObject::LIST_SORTED);
         m_pArea->RefreshObjectLists();
         return *pCreature;
+    }
+    // A plain registered object standing in the area: neither a creature nor
+    // scriptable.
+    CGameObject& NewPlainObject(POINT at)
+    {
+        auto* pObject = new CGameObject;
+        EXPECT_EQ(Registry().Add(&pObject->m_id, pObject, INFINITE), CGameObjectRegistry::kDone);
+        pObject->AddToArea(m_pArea, at, 0, CGameObject::LIST_SORTED);
+        m_pArea->RefreshObjectLists();
+        return *pObject;
     }
     // Whether the id still names a registered object.
     bool Registered(int32_t id)
@@ -191,6 +227,28 @@ protected:
         std::memcpy(&value, static_cast<BYTE*>(desc.lpSurface) + y * desc.lPitch + x * 4, 4);
         m_mode->GetSurface(0)->Unlock(nullptr);
         return value;
+    }
+
+    // Every pixel of surface 0 of the current 32-bit image mode, row by row.
+    std::vector<DWORD> ScreenPixels()
+    {
+        DDSURFACEDESC desc{};
+        desc.dwSize = sizeof(desc);
+        EXPECT_EQ(m_mode->GetSurface(0)->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
+        std::vector<DWORD> pixels(static_cast<size_t>(desc.dwWidth) * desc.dwHeight);
+        for (DWORD y = 0; y < desc.dwHeight; ++y)
+            std::memcpy(&pixels[y * desc.dwWidth], static_cast<BYTE*>(desc.lpSurface) + y * desc.lPitch,
+                        desc.dwWidth * 4);
+        m_mode->GetSurface(0)->Unlock(nullptr);
+        return pixels;
+    }
+    // Marks every sight cell of the world rectangle as seen by the party.
+    void SeeAll(const RECT& world)
+    {
+        for (LONG y = world.top; y < world.bottom; y += 32)
+            for (LONG x = world.left; x < world.right; x += 32)
+                if (uint8_t* pCell = m_pArea->visibility.CellAt(x / 32, y / 32))
+                    *pCell |= 1;
     }
 
     std::unique_ptr<dravektest::ImageMode> m_mode;
