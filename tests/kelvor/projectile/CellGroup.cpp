@@ -5,10 +5,12 @@
 
 #include "creature/CGameExplosionRing.h"
 #include "game/CGameObjectRegistry.h"
+#include "projectile/CParticle.h"
 #include "projectile/CProjectile.h"
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -114,6 +116,56 @@ TEST_F(CellGroupTest, ArrivesOnceWithinItsSpeedOfThePoint)
     EXPECT_EQ(pBurst->m_exploded, 1);
     EXPECT_EQ(pBurst->m_visible, 0);
     EXPECT_TRUE(Registered(pBurst->GetId()));
+}
+
+// With the sparkle trail it drops one sparkle a flight update, at height 45
+// whatever its own height, where it has moved to; once within reach it
+// explodes, and the next update bursts at the creature in its radius and,
+// its one burst done, ends.
+TEST_F(CellGroupTest, InFlightItLeavesASparkleTrailThenExplodesAndBursts)
+{
+    CGameSprite& target = Target({cellgrouptest::kCentre.x + 30, cellgrouptest::kCentre.y});
+    CProjectileCellGroup* pBurst = NewBurst(1, 100);
+    pBurst->SetSparkleTrail(1);
+    pBurst->SetSparkleColour(4);
+    pBurst->AddEffect(projectiletest::Glow());    // handed to the children
+    const int32_t nSource = SourceAt({cellgrouptest::kCentre.x - 60, cellgrouptest::kCentre.y});
+    ASSERT_TRUE(pBurst->Fire(m_pArea, nSource, -1, cellgrouptest::kCentre.x, cellgrouptest::kCentre.y, 0, 0));
+    pBurst->m_updateMask = 0;    // it updates on every tick
+    m_pArea->RefreshObjectLists();
+    const int32_t nId = pBurst->GetId();
+    ASSERT_NE(pBurst->m_height, 45);
+
+    std::set<int32_t> seen;
+    int flightUpdates = 0;
+    while (pBurst->m_exploded == 0 && flightUpdates < 20) {
+        Tick();
+        ++flightUpdates;
+        m_pArea->RefreshObjectLists();
+        if (pBurst->m_exploded != 0)
+            break;
+        std::vector<CGameSparkle*> fresh;
+        for (CGameObject* pObject : Objects<CGameObject>(CGameObject::TYPE_OBJECT))
+            if (auto* pSparkle = dynamic_cast<CGameSparkle*>(pObject))
+                if (seen.insert(pSparkle->GetId()).second)
+                    fresh.push_back(pSparkle);
+        ASSERT_EQ(fresh.size(), 1u) << flightUpdates;
+        EXPECT_EQ(fresh[0]->GetPosZ(), 45);
+        EXPECT_EQ(fresh[0]->m_pos.x, pBurst->m_pos.x);
+        EXPECT_EQ(fresh[0]->m_pos.y, pBurst->m_pos.y);
+        EXPECT_EQ(fresh[0]->m_colourSet, 4);
+        EXPECT_FALSE(FiredAt(target));
+    }
+    // 60 pixels at 10 an update: five steps, then the arrival within 11.
+    EXPECT_EQ(flightUpdates, 6);
+    EXPECT_EQ(seen.size(), 5u);
+    EXPECT_EQ(pBurst->m_exploded, 1);
+    EXPECT_EQ(pBurst->m_visible, 0);
+    EXPECT_EQ(pBurst->m_burstsLeft, 1);
+    EXPECT_TRUE(Registered(nId));
+    Tick();
+    EXPECT_TRUE(FiredAt(target));
+    EXPECT_FALSE(Registered(nId));
 }
 
 // A launch that cannot be made ends the burst inside Fire: its maker has let
@@ -310,8 +362,6 @@ TEST_F(CellGroupTest, AreaVisualKindOutsideTheTableIsAnAssertion)
 
 namespace cellgrouptest {
 
-// A burst whose drawn frame is the explosion image's own 16 x 16 frame
-// (a burst without a flight image has none of its own).
 // A burst whose flight image is a 16 x 16 frame of nothing but transparent
 // pixels, so what shows is the explosion image alone.
 class CFramedBurst : public CProjectileCellGroup {
@@ -329,27 +379,13 @@ std::string ClearCell()
     return writer.Bytes();
 }
 
-// A cell of one sequence of three 16 x 16 frames of palette index 2 (index
-// 1 is the shadow, and pure green the colour key).
-std::string ExplosionCell()
-{
-    fixtures::CellAnimWriter writer;
-    writer.SetPalette({0x000000, 0x000000, 0x808080, 0x0000FF});
-    const std::vector<uint8_t> pixels(16 * 16, 2);
-    std::vector<uint16_t> cycle;
-    for (int f = 0; f < 3; ++f)
-        cycle.push_back(static_cast<uint16_t>(writer.AddFrame(16, 16, 8, 8, pixels, false)));
-    writer.AddCycle(cycle);
-    return writer.Bytes();
-}
-
 } // namespace cellgrouptest
 
 class CellGroupRenderTest : public CellGroupTest {
 protected:
     std::vector<std::pair<std::string, std::string>> ExtraFiles() override
     {
-        return {{"EXPLA.BAM", cellgrouptest::ExplosionCell()}, {"CLEARFR.BAM", cellgrouptest::ClearCell()}};
+        return {{"EXPLA.BAM", projectiletest::CellFile(1, 3, 16, 16)}, {"CLEARFR.BAM", cellgrouptest::ClearCell()}};
     }
 };
 
@@ -359,9 +395,6 @@ TEST_F(CellGroupRenderTest, ExplosionImageIsDrawnOnlyWhileShown)
 {
     const POINT origin = {cellgrouptest::kCentre.x - 160, cellgrouptest::kCentre.y - 120};
     UseImageMode(32, origin);
-    // As the area's draw leaves it after laying the tiles out.
-    m_pArea->viewport.renderX = origin.x;
-    m_pArea->viewport.renderY = origin.y;
     uint8_t* pSight =
         m_pArea->visibility.CellAt(cellgrouptest::kCentre.x / 32, cellgrouptest::kCentre.y / 32);
     ASSERT_NE(pSight, nullptr);

@@ -5,7 +5,6 @@
 #include "area/CGameArea.h"
 #include "creature/ObjCreature.h"
 #include "effect/CGameEffect.h"
-#include "fixtures/CellAnimWriter.h"
 #include "projectile/CParticle.h"
 #include "video/DkVidImage.h"
 
@@ -18,66 +17,32 @@
 
 namespace cellprojectiletest {
 
-// Cells drawn in palette index 2 (index 1 is the shadow, keyed out when
-// drawn).
-constexpr uint32_t kInk = 0x30A0F0;
-
 // One frame per sequence, width x height, its centre at (cx, cy).
 std::string InkCell(int sequences, uint16_t width, uint16_t height, int16_t cx, int16_t cy)
 {
-    fixtures::CellAnimWriter writer;
-    writer.SetPalette({0x000000, 0x000000, kInk});
-    const std::vector<uint8_t> pixels(static_cast<size_t>(width) * height, 2);
-    for (int s = 0; s < sequences; ++s)
-        writer.AddCycle({static_cast<uint16_t>(writer.AddFrame(width, height, cx, cy, pixels, false))});
-    return writer.Bytes();
-}
-
-CGameEffect* Glow()
-{
-    CGameEffectRecord record;
-    InitEffectRecord(record, CGameEffect::OPCODE_COLORGLOW_SOLID, 0, 0, CGameEffect::TIMING_PERMANENT, 0);
-    record.target = 2;
-    return CGameEffect::CreateEffect(record, {-1, -1}, -1, {-1, -1});
+    return projectiletest::CellFile(std::vector<int>(static_cast<size_t>(sequences), 1), width, height,
+                                    projectiletest::kInkIndex, POINT{cx, cy});
 }
 
 } // namespace cellprojectiletest
 
 namespace {
 
-using cellprojectiletest::Glow;
+using projectiletest::Glow;
 
 class CellProjectileTest : public ProjectileTest {
 protected:
     std::vector<std::pair<std::string, std::string>> ExtraFiles() override
     {
         using cellprojectiletest::InkCell;
-        return {{"TSTFLY.BAM", projectiletest::CellFile(1, 4)},
+        // Of the shadow index, which is keyed out: as a second image it hides
+        // nothing of the main one.
+        return {{"TSTFLY.BAM", projectiletest::CellFile(1, 4, 8, 8, 1)},
                 {"TSTDIR8.BAM", projectiletest::CellFile(5, 1)},
                 {"TSTDIR16.BAM", projectiletest::CellFile(9, 1)},
                 // Drawn to the right of its anchor only: mirrored, to its left.
                 {"TSTSIDE.BAM", InkCell(5, 8, 4, 0, 2)},
                 {"TSTBIG.BAM", InkCell(1, 200, 200, 0, 0)}};
-    }
-
-    void SetUp() override
-    {
-        ProjectileTest::SetUp();
-        // The area updates its objects: the clock runs and the area has
-        // settled.
-        m_game->m_clock.m_running = 1;
-        m_pArea->settleTicks = 0;
-    }
-
-    // A plain registered object standing in the area: neither a creature nor
-    // scriptable.
-    CGameObject& NewPlainObject(POINT at)
-    {
-        auto* pObject = new CGameObject;
-        EXPECT_EQ(Registry().Add(&pObject->m_id, pObject, INFINITE), CGameObjectRegistry::kDone);
-        pObject->AddToArea(m_pArea, at, 0, CGameObject::LIST_SORTED);
-        m_pArea->RefreshObjectLists();
-        return *pObject;
     }
 
     // A fired projectile of the cell that updates on every tick.
@@ -513,10 +478,7 @@ TEST_F(CellProjectileTest, AHiddenProjectileKeepsFlyingAndArrives)
     pProjectile->AddEffect(Glow());
     pProjectile->SetVisible(0);
     UseImageMode(32);
-    for (int x = 0; x < 320; x += 32)
-        for (int y = 0; y < 240; y += 32)
-            if (uint8_t* pCell = m_pArea->visibility.CellAt(x / 32, y / 32))
-                *pCell |= 1;
+    SeeAll({0, 0, 320, 240});
     const int32_t id = pProjectile->GetId();
     for (int i = 0; i < 40 && Registered(id); ++i) {
         pProjectile->Render(m_pArea, m_mode.get(), 0);

@@ -12,8 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 
@@ -28,14 +26,7 @@ uint32_t Luminance(COLORREF c)
 
 using fixtures::DemoArea;
 
-class ProjectileDemoDataTest : public ProjectileTest {
-protected:
-    std::string OverrideFile(const std::string& name)
-    {
-        std::ifstream in(m_dir / ("override/" + name), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-};
+class ProjectileDemoDataTest : public ProjectileTest {};
 
 // Every colour set gives five colours, none black, from bright to dark;
 // dexterity 14, the demo creatures' score, changes nothing.

@@ -24,6 +24,7 @@ struct Range {
 // What a constructor is expected to leave.
 struct Expected {
     const char* name;
+    const char* cell;             // the main image's resource
     std::function<CProjectileCell*()> make;
     std::vector<Range> ranges;    // every other range keeps no row
     int32_t litByArea;
@@ -40,31 +41,26 @@ std::vector<Expected> Table()
 {
     constexpr uint32_t kPlain = 0x20000;
     return {
-        {"bolt", [] { return new CProjectileBolt; }, {}, 1, 0, 0, 0, 16, 30, 1, kPlain},
-        {"dart", [] { return new CProjectileDart; }, {}, 1, 0, 0, 0, 16, 10, 1, kPlain},
-        {"magic stone", [] { return new CProjectileMagicStone; }, {{0, 27}}, 1, 0, 0, 0, 1, 30, 1, kPlain},
-        {"axe", [] { return new CProjectileAxe; }, {}, 1, 0, 0, 0, 16, 10, 1, kPlain},
-        {"spear", [] { return new CProjectileSpear; }, {}, 1, 0, 0, 0, 16, 10, 1, kPlain},
-        {"dagger", [] { return new CProjectileDagger; }, {{5, 27}, {4, 30}}, 1, 0, 0, 0, 16, 10, 1, kPlain},
-        {"acid blob", [] { return new CProjectileAcidBlob; }, {{0, 73}}, 1, 0, 0, 0, 16, 10, 1, kPlain},
-        {"arrow", [] { return new CProjectileArrow; }, {{5, 27}, {4, 23}, {2, 46}}, 1, 0, 0, 0, 16, 30, 1, kPlain},
-        {"translucent", [] { return new CProjectileTranslucentCell(CResourceName("SPFIREBL")); }, {{0, 67}}, 0, 1, 0,
-         0, 16, 30, 1, kPlain},
-        {"hidden", [] { return new CProjectileHiddenCell; }, {{0, 67}}, 0, 0, 0, 0, 16, 10, 0, kPlain},
-        {"magic missile", [] { return new CProjectileMagicMissile(0); }, {}, 0, 1, 0, 0, 1, 20, 1, kPlain | 8},
-        {"chromatic orb", [] { return new CProjectileChromaticOrb; }, {}, 0, 0, 1, 1, 1, 15, 1, kPlain},
-        {"explosion", [] { return new CProjectileBoom; }, {{0, 67}}, 0, 0, 0, 0, 1, 10, 1, kPlain},
+        {"bolt", "BOLT", [] { return new CProjectileBolt; }, {}, 1, 0, 0, 0, 16, 30, 1, kPlain},
+        {"dart", "DART", [] { return new CProjectileDart; }, {}, 1, 0, 0, 0, 16, 10, 1, kPlain},
+        {"magic stone", "MAGICSTN", [] { return new CProjectileMagicStone; }, {{0, 27}}, 1, 0, 0, 0, 1, 30, 1,
+         kPlain},
+        {"axe", "AXE", [] { return new CProjectileAxe; }, {}, 1, 0, 0, 0, 16, 10, 1, kPlain},
+        {"spear", "SPEAR", [] { return new CProjectileSpear; }, {}, 1, 0, 0, 0, 16, 10, 1, kPlain},
+        {"dagger", "DAGGER", [] { return new CProjectileDagger; }, {{5, 27}, {4, 30}}, 1, 0, 0, 0, 16, 10, 1,
+         kPlain},
+        {"acid blob", "ACIDBLOB", [] { return new CProjectileAcidBlob; }, {{0, 73}}, 1, 0, 0, 0, 16, 10, 1, kPlain},
+        {"arrow", "ARARROW", [] { return new CProjectileArrow; }, {{5, 27}, {4, 23}, {2, 46}}, 1, 0, 0, 0, 16, 30, 1,
+         kPlain},
+        // Its cell is the constructor's argument.
+        {"translucent", "SE10FIZZ", [] { return new CProjectileTranslucentCell(CResourceName("SE10FIZZ")); },
+         {{0, 67}}, 0, 1, 0, 0, 16, 30, 1, kPlain},
+        {"hidden", "SPFIREBL", [] { return new CProjectileHiddenCell; }, {{0, 67}}, 0, 0, 0, 0, 16, 10, 0, kPlain},
+        {"magic missile", "SPMAGMIS", [] { return new CProjectileMagicMissile(0); }, {}, 0, 1, 0, 0, 1, 20, 1,
+         kPlain | 8},
+        {"chromatic orb", "SPCHRORB", [] { return new CProjectileChromaticOrb; }, {}, 0, 0, 1, 1, 1, 15, 1, kPlain},
+        {"explosion", "SPBOOM", [] { return new CProjectileBoom; }, {{0, 67}}, 0, 0, 0, 0, 1, 10, 1, kPlain},
     };
-}
-
-// A permanent glow aimed at the creature: it would stay in its list if it
-// were ever handed over.
-CGameEffect* Glow()
-{
-    CGameEffectRecord record;
-    InitEffectRecord(record, CGameEffect::OPCODE_COLORGLOW_SOLID, 0, 0, CGameEffect::TIMING_PERMANENT, 0);
-    record.target = 2;
-    return CGameEffect::CreateEffect(record, {-1, -1}, -1, {-1, -1});
 }
 
 } // namespace cellmissiletest
@@ -73,9 +69,15 @@ class CellMissileTest : public ProjectileTest {
 protected:
     std::vector<std::pair<std::string, std::string>> ExtraFiles() override
     {
-        return {{"BOOM1.BAM", projectiletest::CellFile(1, 1)},
-                {"BOOM3.BAM", projectiletest::CellFile(1, 3)},
-                {"SPCHRORB.BAM", projectiletest::CellFile(2, 4)}};
+        std::vector<std::pair<std::string, std::string>> files;
+        // The missiles' own cells (an image without its resource has no name).
+        for (const char* cell :
+             {"BOLT", "DART", "MAGICSTN", "AXE", "SPEAR", "DAGGER", "ACIDBLOB", "ARARROW", "SPMAGMIS"})
+            files.emplace_back(std::string(cell) + ".BAM", projectiletest::CellFile(1, 1));
+        files.insert(files.end(), {{"BOOM1.BAM", projectiletest::CellFile(1, 1)},
+                                   {"BOOM3.BAM", projectiletest::CellFile(1, 3)},
+                                   {"SPCHRORB.BAM", projectiletest::CellFile(2, 4)}});
+        return files;
     }
 };
 
@@ -84,6 +86,9 @@ TEST_F(CellMissileTest, ConstructorsSetColoursFlagsDirectionsAndSpeed)
     for (const cellmissiletest::Expected& e : cellmissiletest::Table()) {
         SCOPED_TRACE(e.name);
         std::unique_ptr<CProjectileCell> missile(e.make());
+        ASSERT_NE(missile->m_pMainCell, nullptr);
+        EXPECT_EQ(missile->m_pMainCell->GetResourceName(), CResourceName(e.cell));
+        EXPECT_EQ(missile->m_pMainCell->GetSequence(), 0);
         int16_t rows[CProjectileCell::RANGE_COUNT] = {-1, -1, -1, -1, -1, -1, -1};
         for (const cellmissiletest::Range& r : e.ranges)
             rows[r.range] = r.row;
@@ -146,7 +151,8 @@ TEST_F(CellMissileTest, ExplosionPlaysItsCellOnceAndDeliversNothing)
         pBoom->m_pMainCell = new CCellImage(CResourceName(c.cell));
         pBoom->m_targetId = creature.GetId();
         pBoom->m_applyEffectsFlag = 1;
-        pBoom->AddEffect(cellmissiletest::Glow());
+        // It would stay in the creature's list if it were ever handed over.
+        pBoom->AddEffect(projectiletest::Glow());
         pBoom->PlaceAt(m_pArea, 500, 400);
         const int32_t id = pBoom->GetId();
         ASSERT_TRUE(Registered(id));
@@ -164,4 +170,90 @@ TEST_F(CellMissileTest, ExplosionPlaysItsCellOnceAndDeliversNothing)
         EXPECT_FALSE(Registered(id));
         EXPECT_EQ(creature.m_effects.GetCount(), 0);
     }
+}
+
+// The hidden missile flies, arrives and hands its effects over like any cell
+// missile, drawn at every step of the way and never seen; a plain cell
+// projectile of the same cell on the same path shows.
+TEST_F(CellMissileTest, AHiddenCellFliesArrivesAndDeliversButIsNeverDrawn)
+{
+    struct Case {
+        const char* name;
+        std::function<CProjectileCell*()> make;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"hidden", [] { return new CProjectileHiddenCell; }, false},
+        {"plain", [] { return new CProjectileCell(CResourceName("SPFIREBL")); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CGameObject& source = NewPlainObject({100, 100});
+        CGameSprite& target = NewCreature({260, 100});
+        UseImageMode(32);
+        SeeAll({0, 0, 320, 240});
+        const std::vector<DWORD> blank = ScreenPixels();
+        CProjectileCell* pMissile = c.make();
+        pMissile->AddEffect(projectiletest::Glow());
+        ASSERT_TRUE(pMissile->Fire(m_pArea, source.GetId(), target.GetId(), 0, 0, 0, 0));
+        pMissile->m_updateMask = 0;    // it updates on every tick
+        m_pArea->RefreshObjectLists();
+        const int32_t id = pMissile->GetId();
+        int drawnUpdates = 0;
+        int updates = 0;
+        for (; updates < 40 && Registered(id); ++updates) {
+            pMissile->Render(m_pArea, m_mode.get(), 0);
+            if (ScreenPixels() != blank)
+                ++drawnUpdates;
+            UseImageMode(32);
+            Tick();
+        }
+        EXPECT_FALSE(Registered(id));
+        EXPECT_GT(updates, 10);
+        EXPECT_EQ(target.m_effects.GetCount(), 1);
+        if (c.drawn)
+            EXPECT_GT(drawnUpdates, 0);
+        else
+            EXPECT_EQ(drawnUpdates, 0);
+        target.RemoveFromArea();
+        source.RemoveFromArea();
+    }
+}
+
+// In flight the orb is drawn lifted by its height above its ground point,
+// and the second image of its cell on the ground point itself; nothing
+// between them.
+TEST_F(CellMissileTest, AChromaticOrbInFlightDrawsItsOrbLiftedAndTheSecondImageOnTheGround)
+{
+    CGameObject& source = NewPlainObject({100, 100});
+    CGameObject& target = NewPlainObject({300, 100});
+    auto* pOrb = new CProjectileChromaticOrb;
+    pOrb->SetLaunchFromHeight(1);
+    ASSERT_TRUE(pOrb->Fire(m_pArea, source.GetId(), target.GetId(), 0, 0, 0, 0));
+    pOrb->m_updateMask = 0;
+    m_pArea->RefreshObjectLists();
+    Tick(3);
+    ASSERT_TRUE(Registered(pOrb->GetId()));
+    const int32_t x = pOrb->m_pos.x;
+    const int32_t lift = pOrb->m_height;
+    ASSERT_GT(x, 110);
+    ASSERT_GE(lift, 24);    // the 8 x 8 images lie apart
+    const int32_t ground = pOrb->m_pos.y + m_pArea->GetHeightOffset(pOrb->m_pos, pOrb->m_listType);
+
+    UseImageMode(32);
+    SeeAll({0, 0, 320, 240});
+    const DWORD background = ScreenPixel(0, 0);
+    pOrb->Render(m_pArea, m_mode.get(), 0);
+    auto inked = [&](int32_t y) { return ScreenPixel(x, y) != background; };
+    EXPECT_TRUE(inked(ground));              // the second image
+    EXPECT_TRUE(inked(ground - lift));       // the orb itself
+    EXPECT_FALSE(inked(ground - lift / 2));
+    EXPECT_FALSE(inked(ground - lift - 8));
+    EXPECT_FALSE(inked(ground + 8));
+    // Without the second image only the lifted orb is drawn.
+    pOrb->m_secondCellFlag = 0;
+    UseImageMode(32);
+    pOrb->Render(m_pArea, m_mode.get(), 0);
+    EXPECT_FALSE(inked(ground));
+    EXPECT_TRUE(inked(ground - lift));
 }

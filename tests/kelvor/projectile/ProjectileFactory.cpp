@@ -6,6 +6,7 @@
 
 #include "creature/ObjCreature.h"
 #include "effect/CGameEffect.h"
+#include "video/DkVidImage.h"
 
 #include <memory>
 #include <set>
@@ -47,17 +48,6 @@ Owned ObjectOfEa(uint8_t allegiance)
     Owned object = Make(1);
     object->m_typeAI.m_allegiance = allegiance;
     return object;
-}
-
-// The registry's shares and denies still held, over every entry and thread.
-int HeldHolds(CGameObjectRegistry& registry)
-{
-    int held = 0;
-    for (int i = 0; i <= registry.m_highestIndex; ++i) {
-        for (int t = 0; t < CGameObjectRegistry::kThreadCount; ++t)
-            held += registry.m_entries[i].m_shareCounts[t] + registry.m_entries[i].m_denyCounts[t];
-    }
-    return held;
 }
 
 } // namespace factorytest
@@ -156,6 +146,13 @@ TEST_F(ProjectileTest, FactoryRecursesForTheUntypedHiddenBurst)
     EXPECT_EQ(AsGroup(inner)->GetMatchUntyped(), 0);
     EXPECT_EQ(pGroup->m_visible, 0);
     EXPECT_EQ(pGroup->m_childType, 78);
+    // Both fly with the magic missile's cell, which the demo data holds.
+    for (const factorytest::Owned* pBurst : {&inner, &outer}) {
+        const CCellImage* pCell = AsGroup(*pBurst)->m_pMainCell;
+        ASSERT_NE(pCell, nullptr);
+        EXPECT_EQ(pCell->GetResourceName(), CResourceName("MAGMISS"));
+        EXPECT_NE(pCell->GetResourceObject(), nullptr);
+    }
 }
 
 // The types that are another type aimed at one side: the inner type's class,
@@ -314,19 +311,13 @@ TEST_F(ProjectileTest, FactoryGivesTheEnemyStrikeBurstItsEffects)
 TEST_F(ProjectileTest, FactoryPlainInstantDeliversWhenFired)
 {
     CGameSprite& target = NewCreature({300, 240}, 2);
-    auto glow = [] {
-        CGameEffectRecord record;
-        InitEffectRecord(record, CGameEffect::OPCODE_COLORGLOW_SOLID, 0, 0, CGameEffect::TIMING_PERMANENT, 0);
-        record.target = 2;
-        return CGameEffect::CreateEffect(record, {-1, -1}, -1, {-1, -1});
-    };
     CProjectile* pProjectile = CProjectile::CreateProjectile(42, nullptr, 1, nullptr);
     ASSERT_NE(pProjectile, nullptr);
     EXPECT_EQ(pProjectile->GetProjectileIndex(), 41);
     pProjectile->m_applyEffectsFlag = 1;
-    pProjectile->AddEffect(glow());
+    pProjectile->AddEffect(projectiletest::Glow());
     EXPECT_FALSE(pProjectile->Fire(m_pArea, -1, target.GetId(), 300, 240, 45, 0));
     EXPECT_EQ(target.m_effects.GetCount(), 1);
     EXPECT_TRUE(Projectiles().empty());
-    EXPECT_EQ(factorytest::HeldHolds(Registry()), 0);
+    EXPECT_EQ(SharesHeld(), 0);
 }

@@ -17,20 +17,10 @@
 namespace spellvisualcelltest {
 
 // A cell of one sequence per entry, each of that many frames of w x h
-// pixels of palette index 2 (drawn opaque), centred.
+// pixels that are drawn, centred.
 std::string Cell(const std::vector<int>& frames, uint16_t w = 8, uint16_t h = 8)
 {
-    fixtures::CellAnimWriter writer;
-    writer.SetPalette({0x000000, 0x000000, 0x00FF00, 0x0000FF});
-    const std::vector<uint8_t> pixels(static_cast<size_t>(w) * h, 2);
-    for (int count : frames) {
-        std::vector<uint16_t> cycle;
-        for (int f = 0; f < count; ++f)
-            cycle.push_back(static_cast<uint16_t>(
-                writer.AddFrame(w, h, static_cast<int16_t>(w / 2), static_cast<int16_t>(h / 2), pixels, false)));
-        writer.AddCycle(cycle);
-    }
-    return writer.Bytes();
+    return projectiletest::CellFile(frames, w, h);
 }
 
 // The frame measured from the cell image alone (no glow, no second cell),
@@ -451,4 +441,48 @@ TEST_F(SpellVisualCellTest, LaunchesStartFromTheSourceAndFaceTheEnd)
     EXPECT_EQ(pPoints->m_pos.x, 50);
     EXPECT_EQ(pPoints->m_pos.y, 60);
     EXPECT_EQ(pPoints->m_facing, 0);
+}
+
+// A visual given a speed travels to its target as a cell projectile does:
+// an end time long past and a play mode that ends at the last frame end the
+// same visual standing still at its first update, but a travelling one
+// only by arriving, where it delivers what it carries.
+TEST_F(SpellVisualCellTest, ATravellingVisualIgnoresItsEndTimeAndPlayMode)
+{
+    CGameSprite& caster = NewCreature({100, 300});
+    CGameSprite& target = NewCreature({400, 300});
+    struct Case {
+        int16_t speed;
+        bool travels;
+    };
+    for (const Case& c : {Case{0, false}, Case{10, true}}) {
+        SCOPED_TRACE(c.speed);
+        auto* pVisual = new CSpellVisualCell(CResourceName("SVONE"), 0, 0, 0, 0, 1);
+        pVisual->endTime = GameTime() + 1;
+        pVisual->SetSpeed(c.speed);
+        pVisual->AddEffect(projectiletest::Glow());
+        ASSERT_TRUE(pVisual->Fire(m_pArea, caster.GetId(), target.GetId(), 0, 0, 0, CGameObject::LIST_FRONT));
+        m_game->m_clock.m_gameTime += 10;
+        const int32_t id = pVisual->m_id;
+        int32_t lastX = pVisual->m_pos.x;
+        int updates = 0;
+        while (Registered(id) && updates < 100) {
+            pVisual->Update();
+            ++updates;
+            if (Registered(id)) {
+                EXPECT_GT(pVisual->m_pos.x, lastX) << updates;
+                lastX = pVisual->m_pos.x;
+            }
+        }
+        EXPECT_FALSE(Registered(id));
+        if (c.travels) {
+            // Some 300 pixels at 10 an update, gone once within reach.
+            EXPECT_GT(updates, 20);
+            EXPECT_GE(lastX, 400 - 11);
+            EXPECT_EQ(target.m_effects.GetCount(), 1);
+        } else {
+            EXPECT_EQ(updates, 1);
+            EXPECT_EQ(target.m_effects.GetCount(), 0);
+        }
+    }
 }
