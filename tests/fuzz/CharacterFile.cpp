@@ -10,6 +10,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    static const bool allowed = [] {
+        // The animation types end the program on an animation id whose kind
+        // or variant they do not know.
+        fuzz::AllowDataAssertion("ObjAnimation", nullptr);
+        return true;
+    }();
+    (void)allowed;
     fuzz::ResourceBench& bench = fuzz::ResourceBench::Get();
     static CVtxGame game;
     bench.WithResource<CChrResource>(1016, fuzz::Bytes(data, size), [](CChrResource&) {

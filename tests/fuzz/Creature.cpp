@@ -44,6 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fuzz::AllowDataAssertion("CItem.cpp", "CItem: placeholder with an invalid level");
         fuzz::AllowDataAssertion("CItem.cpp", "CItem: item type that cannot be equipped");
         fuzz::AllowDataAssertion("CItem.cpp", "CItem: weapon without its selected ability");
+        // The animation types end the program on an animation id whose kind
+        // or variant they do not know.
+        fuzz::AllowDataAssertion("ObjAnimation", nullptr);
         return true;
     }();
     (void)allowed;

@@ -14,6 +14,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    static const bool allowed = [] {
+        // The animation types end the program on an animation id whose kind
+        // or variant they do not know.
+        fuzz::AllowDataAssertion("ObjAnimation", nullptr);
+        return true;
+    }();
+    (void)allowed;
     CKelvorDravek& app = fuzz::ResourceBench::Get().App();
     if (app.m_pScreenJournal == nullptr)
         app.m_pScreenJournal = new CVtxScreenJournal;
