@@ -118,12 +118,7 @@ BOOL IsAnnouncementSuppressed(CVtxGame& game)
 // The view's rectangle in area pixels.
 RECT ViewAreaRect(CGameArea* pArea)
 {
-    CVantorix& view = pArea->viewport;
-    int32_t nViewX = 0;
-    int32_t nViewY = 0;
-    view.GetViewPosition(nViewX, nViewY);
-    return {nViewX, nViewY, nViewX + (view.viewRect.right - view.viewRect.left),
-            nViewY + (view.viewRect.bottom - view.viewRect.top)};
+    return pArea->viewport.GetWorldViewRect();
 }
 
 // Takes the creature's footprint and id off the map by the list it stands

@@ -181,11 +181,7 @@ void CGameSprite::Render(CGameArea* pArea, CDisplayMode* pMode, int32_t nSurface
     draw.pMode = pMode;
     draw.nSurface = nSurface;
     draw.bDimmed = bDimmed;
-    int32_t nViewX = 0;
-    int32_t nViewY = 0;
-    view.GetViewPosition(nViewX, nViewY);
-    draw.rClip = RECT{nViewX, nViewY, nViewX + (view.viewRect.right - view.viewRect.left),
-                      nViewY + (view.viewRect.bottom - view.viewRect.top)};
+    draw.rClip = view.GetWorldViewRect();
     type.GetCurrentFrameBounds(draw.rFrame, draw.ptCentre, m_height);
     const POINT ptPos = {ptAt.x, ptAt.y + pArea->GetHeightOffset(ptAt, m_listType)};
     draw.bDither = pArea->hoverObjectId == m_id || (pGame != nullptr && pGame->m_options.m_alwaysDither != 0);

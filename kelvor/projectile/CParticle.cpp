@@ -463,8 +463,7 @@ void CGameSparkle::Render(CGameArea* area, CDisplayMode* /*mode*/, int32_t surfa
     if ((area->visibility.GetCell(x / 32, y / 32) & CVisibility::ViewerBits) == 0)
         return;
     CVantorix& view = area->viewport;
-    const RECT shown = {view.viewX, view.viewY, view.viewX + (view.viewRect.right - view.viewRect.left),
-                        view.viewY + (view.viewRect.bottom - view.viewRect.top)};
+    const RECT shown = view.GetWorldViewRect();
     if (m_drawRect.right <= shown.left || m_drawRect.left >= shown.right || m_drawRect.bottom <= shown.top ||
         m_drawRect.top >= shown.bottom)
         return;
