@@ -216,39 +216,9 @@ TEST_F(DemoAnimalsTest, TheShownFrameHoldsBothAnimals)
     for (CGameSprite* pCreature : {pWolf, pCat})
         pCreature->m_visibleCountdown = 10;
 
-    static bool registered = false;
-    if (!registered) {
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.lpszClassName = "DemoAnimalsTest";
-        ASSERT_NE(RegisterClassA(&wc), 0);
-        registered = true;
-    }
-    testhooks::SetDesktopDepth(32);
-    // The window and the program's display mode go before the fixture's
-    // own teardown.
-    struct Window {
-        CDisplay& display;
-        HWND hwnd;
-        ~Window()
-        {
-            display.SetCurrentDisplayMode(nullptr);
-            display.ReleaseDirectDraw();
-            if (hwnd != nullptr)
-                DestroyWindow(hwnd);
-        }
-    } window{m_app->m_display, CreateWindowExA(0, "DemoAnimalsTest", "test", WS_POPUP | WS_VISIBLE, 0, 0, 1280,
-                                               800, nullptr, nullptr, nullptr, nullptr)};
-    ASSERT_NE(window.hwnd, nullptr);
-    ASSERT_TRUE(window.display.StartDirectDraw(window.hwnd, FALSE));
-    CDisplayMode* pMode = window.display.GetDisplayMode(0);
+    CDisplayMode* pMode = ShowInWindow(kWidth, kHeight);
     ASSERT_NE(pMode, nullptr);
-    ASSERT_TRUE(pMode->Activate(nullptr, window.hwnd, FALSE));
-    window.display.SetCurrentDisplayMode(pMode);
-    ASSERT_EQ(window.display.m_currentBitDepth, 32);
-    m_app->m_pScreenWorld->m_videoMode = pMode;
-    m_pArea->viewport.displayMode = pMode;
-    ASSERT_TRUE(m_pArea->viewport.InitViewport({0, 0, kWidth, kHeight}));
+    ASSERT_EQ(m_app->m_display.m_currentBitDepth, 32);
 
     const POINT view = MoveView(200, 150);
     m_pArea->Render(pMode, 0);

@@ -6,9 +6,7 @@
 // explodes beside it, strikes it, and leaves the area after its bursts.
 #include "kelvor/OverrideFolderTest.h"
 #include "kelvor/area/DemoAreaTest.h"
-#include "kelvor/creature/TestAnimationType.h"
 
-#include "animation/zvanimation.h"
 #include "area/Vantorix.h"
 #include "crt/Crt.h"
 #include "creature/ObjCreature.h"
@@ -179,56 +177,11 @@ TEST_F(AreaDemoProjectileTest, TheBurstFliesWithSparklesBurstsAtTheBanditAndLeav
     ASSERT_NE(pBandit, nullptr);
     for (CGameSprite* pCreature : {pMember, pBandit})
         pCreature->m_visibleCountdown = 10;
-    // The townsfolk are drawn with the tests' animation type: a clown's
-    // cells keep the entries of the range palette that its set-up replaces,
-    // and drawing them through the program's display mode reads freed
-    // memory.
-    for (CGameSprite* pCreature : AreaObjects<CGameSprite>()) {
-        if (dynamic_cast<CGameAnimationTypeClown*>(pCreature->m_animation.m_animationType) == nullptr)
-            continue;
-        const uint8_t nSpace = pCreature->m_animation.GetPersonalSpace();
-        delete pCreature->m_animation.m_animationType;
-        auto* pType = new creaturetest::TestAnimationType;
-        pType->m_personalSpace = nSpace;
-        pCreature->m_animation.m_animationType = pType;
-    }
-
     // A window and the program's display mode; the frames the backend shows.
-    static bool registered = false;
-    if (!registered) {
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.lpszClassName = "AreaDemoProjectileTest";
-        ASSERT_NE(RegisterClassA(&wc), 0);
-        registered = true;
-    }
-    testhooks::SetDesktopDepth(32);
-    struct Window {
-        CDisplay& display;
-        CGameArea* area;
-        HWND hwnd;
-        ~Window()
-        {
-            area->viewport.displayMode = nullptr;
-            display.SetCurrentDisplayMode(nullptr);
-            display.ReleaseDirectDraw();
-            if (hwnd != nullptr)
-                DestroyWindow(hwnd);
-        }
-    } window{m_app->m_display, m_pArea,
-             CreateWindowExA(0, "AreaDemoProjectileTest", "test", WS_POPUP | WS_VISIBLE, 0, 0, 1280, 800, nullptr,
-                             nullptr, nullptr, nullptr)};
-    ASSERT_NE(window.hwnd, nullptr);
-    ASSERT_TRUE(window.display.StartDirectDraw(window.hwnd, FALSE));
-    CDisplayMode* pMode = window.display.GetDisplayMode(0);
+    CDisplayMode* pMode = ShowInWindow(kWidth, kHeight);
     ASSERT_NE(pMode, nullptr);
-    ASSERT_TRUE(pMode->Activate(nullptr, window.hwnd, FALSE));
-    window.display.SetCurrentDisplayMode(pMode);
-    ASSERT_EQ(window.display.m_currentBitDepth, 32);
-    m_app->m_pScreenWorld->m_videoMode = pMode;
+    ASSERT_EQ(m_app->m_display.m_currentBitDepth, 32);
     CVantorix& view = m_pArea->viewport;
-    view.displayMode = pMode;
-    ASSERT_TRUE(view.InitViewport({0, 0, kWidth, kHeight}));
     // Both ends of the flight in view.
     ASSERT_TRUE(view.SetViewPosition(DemoArea::PartyMemberX - 100, DemoArea::HostileY - 200, TRUE));
     int32_t viewX = 0, viewY = 0;

@@ -14,6 +14,8 @@
 #include "game/CVtxGame.h"
 #include "screen/ZvVtxScreenWorld.h"
 
+#include "backend/TestHooks.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -40,6 +42,7 @@ protected:
     }
     void TearDown() override
     {
+        CloseWindow();
         m_app->m_pCurrentScreen.store(nullptr);
         m_app->m_display.SetCurrentDisplayMode(nullptr);
         if (m_app->m_pScreenWorld != nullptr)
@@ -81,7 +84,54 @@ protected:
         return nullptr;
     }
 
+    // A 1280 x 800 window with the program's 32-bit display mode, made
+    // current and handed to the world screen and to the area's view, which
+    // shows width x height of it: what the mode presents is the backend's
+    // captured frame. Null when the window or the mode cannot be made. The
+    // window goes at tear-down.
+    CDisplayMode* ShowInWindow(int width, int height)
+    {
+        static bool registered = false;
+        if (!registered) {
+            WNDCLASSA wc{};
+            wc.lpfnWndProc = DefWindowProcA;
+            wc.lpszClassName = "DemoAreaTest";
+            if (RegisterClassA(&wc) == 0)
+                return nullptr;
+            registered = true;
+        }
+        testhooks::SetDesktopDepth(32);
+        m_window = CreateWindowExA(0, "DemoAreaTest", "test", WS_POPUP | WS_VISIBLE, 0, 0, 1280, 800, nullptr,
+                                   nullptr, nullptr, nullptr);
+        CDisplay& display = m_app->m_display;
+        if (m_window == nullptr || !display.StartDirectDraw(m_window, FALSE))
+            return nullptr;
+        CDisplayMode* pMode = display.GetDisplayMode(0);
+        if (pMode == nullptr || !pMode->Activate(nullptr, m_window, FALSE))
+            return nullptr;
+        display.SetCurrentDisplayMode(pMode);
+        m_app->m_pScreenWorld->m_videoMode = pMode;
+        m_pArea->viewport.displayMode = pMode;
+        if (!m_pArea->viewport.InitViewport({0, 0, width, height}))
+            return nullptr;
+        return pMode;
+    }
+    void CloseWindow()
+    {
+        if (m_window == nullptr)
+            return;
+        if (m_pArea != nullptr)
+            m_pArea->viewport.displayMode = nullptr;
+        if (m_app->m_pScreenWorld != nullptr)
+            m_app->m_pScreenWorld->m_videoMode = nullptr;
+        m_app->m_display.SetCurrentDisplayMode(nullptr);
+        m_app->m_display.ReleaseDirectDraw();
+        DestroyWindow(m_window);
+        m_window = nullptr;
+    }
+
     std::unique_ptr<CVtxGame> m_game;
+    HWND m_window = nullptr;
     std::vector<PortraitProbe*> m_portraits;
     CGameArea* m_pArea = nullptr;
 };
