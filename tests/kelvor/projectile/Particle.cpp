@@ -4,11 +4,14 @@
 #include "projectile/CParticle.h"
 
 #include "app/CKelvorDravek.h"
+#include "crt/Crt.h"
+#include "frame/Dravek.h"
 
 #include "dravek/TestDisplayMode.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -275,4 +278,18 @@ TEST(Particle, NothingIsDrawnAtEightBits)
         p.Render(buf.data.data(), buf.pitch, {0, 0, 20, 10}, mode, 5);
     EXPECT_EQ(buf.Count(), 0);
     app->m_display.SetCurrentDisplayMode(nullptr);
+}
+
+// The particles' random spreads draw from the frame's range function, which
+// never goes more than 327 above its offset whatever the range.
+TEST(Particle, RandomSpreadsNeverExceedThreeHundredTwentySeven)
+{
+    crt::srand(5);
+    int32_t highest = 0;
+    for (int i = 0; i < 100000; ++i) {
+        const int32_t value = GetRandomInRange(12000, 0);
+        ASSERT_GE(value, 0);
+        highest = std::max(highest, value);
+    }
+    EXPECT_EQ(highest, 327);
 }
