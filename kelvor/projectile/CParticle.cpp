@@ -502,3 +502,9 @@ CParticleCloud::CParticleCloud(CGameArea* area, int32_t x, int32_t y, int32_t he
 
 // Least body: a cloud owns nothing yet.
 CParticleCloud::~CParticleCloud() = default;
+
+// ---- Sparkle missiles and the drifting sparkle --------------------------------------
+// (end of sparkle missiles)
+
+// ---- Stain, lightning bolt, null effect and ripple image ----------------------------
+// (end of stain and ripple image)

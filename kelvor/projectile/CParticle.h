@@ -242,3 +242,9 @@ public:
     int16_t m_kind = 0;
     int32_t m_frameHeight = 0;
 };
+
+// ---- Sparkle missiles and the drifting sparkle --------------------------------------
+// (end of sparkle missiles)
+
+// ---- Stain, lightning bolt, null effect and ripple image ----------------------------
+// (end of stain and ripple image)

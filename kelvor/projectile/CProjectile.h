@@ -444,3 +444,18 @@ public:
               int16_t extra) override;                                             // 35
 };
 // (end of instant projectiles)
+
+// ---- Smoke-trail missiles and burst traps -------------------------------------------
+// (end of smoke-trail missiles)
+
+// ---- Lightning ----------------------------------------------------------------------
+// (end of lightning)
+
+// ---- Beam, colour spray and burning hands -------------------------------------------
+// (end of beam and spray)
+
+// ---- Missile fan, sparkle trail and cones -------------------------------------------
+// (end of fan and cones)
+
+// ---- Volleys ------------------------------------------------------------------------
+// (end of volleys)

@@ -296,3 +296,21 @@ uint8_t GetVisualGroup(CSpellVisualCell* pVisual);
 // fade step starts fading, any other ends on its next step (one without an
 // offset at once).
 void RequestVisualFinish(CSpellVisualCell* pVisual);
+
+// ---- Large-frame visuals and after-image trails -------------------------------------
+// (end of large cells)
+
+// ---- Cell sparkles ------------------------------------------------------------------
+// (end of cell sparkles)
+
+// ---- Burst and area-missile visuals -------------------------------------------------
+// (end of burst visuals)
+
+// ---- Drifting visual ----------------------------------------------------------------
+// (end of drifting visual)
+
+// ---- Ripple wave --------------------------------------------------------------------
+// (end of ripple wave)
+
+// ---- Wandering visual ---------------------------------------------------------------
+// (end of wandering visual)
