@@ -446,9 +446,96 @@ public:
 // (end of instant projectiles)
 
 // ---- Smoke-trail missiles and burst traps -------------------------------------------
+// Fire missiles that leave three smoke puffs behind them every tick in
+// flight, and the trap that lies unseen until somebody comes near, then
+// bursts once and throws fragments.
+
+// Flies to a point leaving smoke, then bursts with a fire cloud every burst
+// delay ticks.
+class CProjectileFireball : public CProjectileCellGroup {
+public:
+    static constexpr int32_t PUFF_COLOUR_COUNT = 7;
+    static constexpr uint8_t DEFAULT_PUFF_COLOUR = 65;
+
+    CProjectileFireball();
+
+    void Update() override;                                                        // 3
+    void OnBurst() override;                                                       // 78
+
+    uint8_t m_puffColours[PUFF_COLOUR_COUNT] = {65, 65, 65, 65, 65, 65, 65};
+    uint8_t m_puffCounter = 0;
+};
+
+// The fireball's flight and bursts, homing on its target while it flies; a
+// target that is gone or in another area ends it without a burst.
+class CProjectileFlameArrowBurst : public CProjectileCellGroup {
+public:
+    CProjectileFlameArrowBurst();
+
+    void Update() override;                                                        // 3
+    void OnBurst() override;                                                       // 78
+
+    uint8_t m_puffColours[CProjectileFireball::PUFF_COLOUR_COUNT] = {65, 65, 65, 65, 65, 65, 65};
+    uint8_t m_puffCounter = 0;
+};
+
+// A single fire missile that leaves smoke.
+class CProjectileFlameArrow : public CProjectileCell {
+public:
+    CProjectileFlameArrow();
+
+    void Update() override;                                                        // 3
+
+    uint8_t m_puffColours[CProjectileFireball::PUFF_COLOUR_COUNT] = {65, 65, 65, 65, 65, 65, 65};
+    uint8_t m_puffCounter = 0;
+};
+
+// A trap: flies as a burst, lies unseen where it lands until somebody is
+// within its trigger radius, then bursts once, plays its burst sound, throws
+// 10 to 25 fragments of its fragment animation and is gone. The explosion
+// cell's first frame is drawn on the ground under the flying cell.
+class CProjectileCellGroupDebris : public CProjectileCellGroup {
+public:
+    CProjectileCellGroupDebris(const CResourceName& flightCell, const CResourceName& explosionCell,
+                               int16_t fragmentAnimation);
+
+    void Update() override;                                                        // 3
+    void OnBurst() override;                                                       // 78
+
+    uint16_t m_fragmentAnimation = 0;
+    CResourceName m_burstSound;
+};
 // (end of smoke-trail missiles)
 
 // ---- Lightning ----------------------------------------------------------------------
+// A cell missile that, as it hands its effects over, starts a chain going on
+// in its direction from where it struck, carrying copies of its effects.
+class CProjectileLightning : public CProjectileCell {
+public:
+    CProjectileLightning();
+
+    BYTE DeliverEffects() override;                                                // 38
+};
+
+// Flies straight for 60 ticks, rebounding off impassable cells, and hands
+// copies of its effects to every scriptable object it passes over on even
+// ticks from its second even tick on. It ends when its life runs out or it
+// leaves the area's rectangle. Only the bolt makes it, and gives it the
+// bolt's projectile index.
+class CProjectileLightningChain : public CProjectileCell {
+public:
+    static constexpr int32_t LIFE = 60;
+
+    CProjectileLightningChain();
+
+    void Update() override;                                                        // 3
+    // Goes on from the from object's position toward (x, y); a zero distance
+    // aims from the source's point instead.
+    bool Fire(CGameArea* area, int32_t fromId, int32_t sourceId, int32_t x, int32_t y, int32_t height,
+              int16_t extra) override;                                             // 35
+
+    int32_t m_life = LIFE;                  // ticks left
+};
 // (end of lightning)
 
 // ---- Beam, colour spray and burning hands -------------------------------------------
