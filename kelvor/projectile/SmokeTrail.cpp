@@ -3,6 +3,7 @@
 // Render runs inside the area's draw.
 #include "projectile/CProjectile.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "area/CGameArea.h"
@@ -162,14 +163,20 @@ void FireballUpdate(CProjectileCellGroup& missile, bool homing, const uint8_t* p
     --missile.m_countdown;
 }
 
+// The cloud spreads at half the missile's speed (its low byte), but never
+// slower than a pixel a tick: a ring must move to end. A burst without a
+// radius makes no cloud.
 void FireCloud(CProjectileCellGroup& missile)
 {
+    if (missile.m_burstRadius < 1)
+        return;
     uint8_t colours[CGameExplosionRing::COLOR_COUNT];
     for (uint8_t& colour : colours)
         colour = kCloudColour;
+    const auto speed = static_cast<uint8_t>(std::max((missile.m_speed & 0xFF) / 2, 1));
     // The ring lives on by itself; one that cannot be made is left out.
-    CGameExplosionRing::Create(kCloudKind, colours, missile.m_pArea, missile.m_pos, missile.m_burstRadius,
-                               static_cast<uint8_t>((missile.m_speed & 0xFF) / 2), kCloudWallRule, 0);
+    CGameExplosionRing::Create(kCloudKind, colours, missile.m_pArea, missile.m_pos, missile.m_burstRadius, speed,
+                               kCloudWallRule, 0);
 }
 
 } // namespace smoketrail

@@ -292,6 +292,32 @@ TEST_F(SmokeTrailTest, FireballBurstsEveryBurstDelayTicksWithAFireCloud)
     EXPECT_EQ(SharesHeld(), 0);
 }
 
+// Half of a speed of 1 (or of any speed whose low byte is below 2) would be
+// a cloud that never spreads: it spreads a pixel a tick. A burst without a
+// radius makes no cloud.
+TEST_F(SmokeTrailTest, SlowOrRadiuslessFireballStillBurstsSafely)
+{
+    struct Case {
+        int16_t speed;
+        int16_t radius;
+        size_t clouds;
+    };
+    for (const Case& c : {Case{1, 60, 1}, Case{256, 60, 1}, Case{20, 0, 0}}) {
+        const size_t before = InArea<CGameExplosionRing>().size();
+        auto* pFireball = new CProjectileFireball;
+        pFireball->SetSpeed(c.speed);
+        pFireball->SetBurstRadius(c.radius);
+        const int32_t nSource = SourceAt(smoketrailtest::kCentre);
+        ASSERT_TRUE(
+            pFireball->Fire(m_pArea, nSource, -1, smoketrailtest::kCentre.x, smoketrailtest::kCentre.y, 0, 0));
+        m_pArea->RefreshObjectLists();
+        const int32_t nId = pFireball->GetId();
+        pFireball->Update();
+        EXPECT_FALSE(Registered(nId)) << c.speed;
+        EXPECT_EQ(InArea<CGameExplosionRing>().size(), before + c.clouds) << c.speed << " " << c.radius;
+    }
+}
+
 // A homing burst whose target is gone ends at its next update: no burst,
 // no cloud, nothing handed over.
 TEST_F(SmokeTrailTest, FlameArrowBurstWhoseTargetDiesIsRemovedWithoutBursting)
