@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <utility>
@@ -184,10 +185,31 @@ TEST_F(BeamSprayTest, BeamSegmentsAndItsEndOnTheCastersPoint)
     EXPECT_EQ(pBeam->m_segmentCount, 255);
     EXPECT_EQ(pBeam->m_step.x, (300 << 10) / 255);
 
-    // The beam draws its segments into a seen view without reaching past it.
+    // Drawn into a seen view, the segments run from the caster toward the
+    // target along its row, rising toward the target's height.
     SeeAll({800, 400, 1400, 800});
     UseImageMode(32, {kCaster.x - 160, kCaster.y - 120});
+    pBeam->SetSpeed(15);
+    target.m_pos = {kCaster.x + 100, kCaster.y};
+    pBeam->Update();
+    // The cell's own colours: the fire range would turn the test ink dark.
+    pBeam->m_pMainCell->SetPaletteEntries(nullptr, 0, 0);
     pBeam->Render(m_pArea, m_mode.get(), 0);
+    int inked = 0;
+    int left = 320;
+    int right = -1;
+    const std::vector<DWORD> pixels = ScreenPixels();
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x)
+            if ((pixels[static_cast<size_t>(y) * 320 + x] & 0xFFFFFF) != 0) {
+                ++inked;
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    EXPECT_GT(inked, 0);
+    EXPECT_GE(left, 160 - 4);
+    EXPECT_LE(right, 260 + 4);
+    EXPECT_GT(right, 240);
 
     target.m_pos = kCaster;
     const int32_t id = pBeam->m_id;
@@ -209,4 +231,32 @@ TEST_F(BeamWithoutCellTest, SegmentIsAtLeastOnePixel)
     EXPECT_EQ(beam.m_speed, 1);
     EXPECT_EQ(beam.m_ticksLeft, CProjectileBeam::LIFE);
     EXPECT_EQ(beam.m_directionCount, 16);
+}
+
+// Each of the three turns a creature caster toward its target on its
+// updates; the beam starts from the caster's edge toward it.
+TEST_F(BeamSprayTest, TheCasterTurnsTowardTheTarget)
+{
+    using beamspraytest::kCaster;
+    CGameSprite& caster = NewCreature(kCaster);
+    CGameSprite& target = NewCreature({kCaster.x + 200, kCaster.y});
+    for (int kind = 0; kind < 3; ++kind) {
+        SCOPED_TRACE(kind);
+        caster.m_desiredDirection = 0;
+        CProjectileCell* pCell = kind == 0   ? static_cast<CProjectileCell*>(new CProjectileBeam)
+                                 : kind == 1 ? static_cast<CProjectileCell*>(new CProjectileColourSpray)
+                                             : new CProjectileBurningHands;
+        ASSERT_TRUE(pCell->Fire(m_pArea, caster.GetId(), target.GetId(), 0, 0, 0, 0));
+        pCell->Update();
+        EXPECT_EQ(caster.m_desiredDirection, 12);
+        EXPECT_EQ(pCell->m_facing, 12);
+        if (kind == 0) {
+            POINT edge = caster.m_pos;
+            CProjectile::GetObjectPosition(caster.GetId(), &edge, 1);
+            EXPECT_EQ(pCell->m_pos.x, edge.x);
+            EXPECT_EQ(pCell->m_pos.y, edge.y);
+        }
+        pCell->RemoveAndDelete();
+    }
+    EXPECT_EQ(SharesHeld(), 0);
 }

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -289,5 +291,38 @@ TEST_F(FanConeTest, SparkleMissileAimsOnItsFirstUpdate)
     // One that cannot read its target is gone inside Fire.
     pMissile = new CProjectileSparkleTrail(3);
     EXPECT_FALSE(pMissile->Fire(m_pArea, caster, 0x7FFF1234, 0, 0, 0, 0));
+    EXPECT_EQ(SharesHeld(), 0);
+}
+
+// The spread places two cone cells in front of the point and recurses from
+// each while depth is at least 2; every cell plays for the cone's life.
+TEST_F(FanConeTest, SpreadBranchesAndItsCellsLiveTheirLife)
+{
+    const POINT p = {1000, 500};
+    const size_t before = Projectiles().size();
+    CProjectileCone cone(nullptr);
+    cone.m_area = m_pArea;
+    cone.m_life = 3;
+    cone.Spread(p, 2, 0);
+    m_pArea->RefreshObjectLists();
+    std::vector<CProjectileConeCell*> cells;
+    std::multiset<std::pair<LONG, LONG>> at;
+    for (CProjectile* pProjectile : Projectiles())
+        if (auto* pCell = dynamic_cast<CProjectileConeCell*>(pProjectile)) {
+            cells.push_back(pCell);
+            at.insert({pCell->m_pos.x - p.x, pCell->m_pos.y - p.y});
+        }
+    EXPECT_EQ(Projectiles().size(), before + 6);
+    const std::multiset<std::pair<LONG, LONG>> expected = {{-14, 32}, {14, 32}, {-28, 64}, {0, 64}, {0, 64}, {28, 64}};
+    EXPECT_EQ(at, expected);
+    for (CProjectileConeCell* pCell : cells) {
+        EXPECT_EQ(pCell->m_life, 3);
+        const int32_t id = pCell->m_id;
+        pCell->Update();
+        pCell->Update();
+        ASSERT_TRUE(Registered(id));
+        pCell->Update();
+        EXPECT_FALSE(Registered(id));
+    }
     EXPECT_EQ(SharesHeld(), 0);
 }
