@@ -98,9 +98,8 @@ bool Protected(CGameObject* object, uint16_t projectileIndex)
 
 } // namespace beamspray
 
-// Every point of the triangle a cone-shaped spell covers, for a facing, a
-// scale and the two added extents: the apex, then the left and right far
-// corners. Shared with the cone projectile.
+// The triangle the spray covers, for a facing, a scale and the two added
+// extents: the apex, then the left and right far corners.
 namespace conegeometry {
 
 void Corners(const POINT& apex, int16_t facing, int32_t scale, int32_t width, int32_t length, POINT* points)

@@ -277,7 +277,8 @@ bool CProjectileSparkleTrail::Fire(CGameArea* area, int32_t sourceId, int32_t ta
     CProjectile::GetObjectPosition(sourceId, &start, 1);
     const POINT targetPoint = pTarget->m_pos;
     if (bCreature) {
-        m_startDistanceSquared = static_cast<int32_t>(std::min<int64_t>(SquaredDistance(start, targetPoint), INT32_MAX));
+        const int64_t distance = SquaredDistance(start, targetPoint);
+        m_startDistanceSquared = static_cast<int32_t>(std::min<int64_t>(distance, INT32_MAX));
         m_launchHeight = static_cast<int16_t>(height - (box.bottom - box.top) / 2);
     } else {
         m_startDistanceSquared = 1;

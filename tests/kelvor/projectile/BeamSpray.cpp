@@ -138,8 +138,9 @@ TEST_F(BeamSprayTest, LifetimesAndALostTarget)
         SCOPED_TRACE(std::string(c.name) + (c.removeTarget ? " without target" : " with target"));
         CGameSprite& target = NewCreature({kCaster.x + 100, kCaster.y});
         const int32_t targetId = target.GetId();
-        CProjectileCell* pCell = std::string(c.name) == "spray" ? static_cast<CProjectileCell*>(new CProjectileColourSpray)
-                                                                : new CProjectileBurningHands;
+        CProjectileCell* pCell = std::string(c.name) == "spray"
+                                     ? static_cast<CProjectileCell*>(new CProjectileColourSpray)
+                                     : new CProjectileBurningHands;
         ASSERT_TRUE(pCell->Fire(m_pArea, caster, targetId, 0, 0, 0, 0));
         const int32_t id = pCell->m_id;
         if (c.removeTarget)
