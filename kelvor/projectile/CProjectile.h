@@ -539,9 +539,123 @@ public:
 // (end of lightning)
 
 // ---- Beam, colour spray and burning hands -------------------------------------------
+// Cell projectiles that stay at their caster for a number of ticks, turning
+// it toward the target, and deliver at once when fired.
+
+// A row of cells from the caster's edge to the target, re-aimed every tick.
+class CProjectileBeam : public CProjectileCell {
+public:
+    static constexpr uint8_t LIFE = 30;
+    static constexpr uint8_t MAX_SEGMENTS = 255;
+
+    CProjectileBeam();
+
+    void Update() override;                                                        // 3
+    void Render(CGameArea* area, CDisplayMode* mode, int32_t surface) override;    // 18
+    bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
+              int16_t extra) override;                                             // 35
+
+    uint8_t m_ticksLeft = LIFE;
+    uint8_t m_segmentCount = 0;
+    int32_t m_heightDifference = 0;         // the target's height less the beam's
+};
+
+// A spray at the caster that, fired, also hits every scriptable object in a
+// triangle in front of it.
+class CProjectileColourSpray : public CProjectileCell {
+public:
+    static constexpr int16_t LIFE = 55;
+
+    CProjectileColourSpray();
+
+    void Update() override;                                                        // 3
+    bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
+              int16_t extra) override;                                             // 35
+
+    int16_t m_ticksLeft = LIFE;
+};
+
+// Flames at the caster that hit only the target; they keep showing when the
+// target is gone.
+class CProjectileBurningHands : public CProjectileCell {
+public:
+    static constexpr int16_t LIFE = 30;
+
+    CProjectileBurningHands();
+
+    void Update() override;                                                        // 3
+    bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
+              int16_t extra) override;                                             // 35
+
+    int16_t m_ticksLeft = LIFE;
+};
 // (end of beam and spray)
 
 // ---- Missile fan, sparkle trail and cones -------------------------------------------
+// Makes its children when built and, fired, launches them all at its target
+// in a symmetric fan; it never enters an area and is gone after Fire
+// (Fire answers false). Children not yet fired are its own.
+class CProjectileFan : public CProjectileCell {
+public:
+    // Colour option 0 keeps the cell's colours, 1 recolours range 0; any
+    // other option is a caller's error.
+    CProjectileFan(int16_t childType, const CResourceName& cell, int16_t count, int16_t colourOption);
+    ~CProjectileFan() override;
+
+    bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
+              int16_t extra) override;                                             // 35
+
+    int16_t m_count = 0;
+    CPtrList m_children{10};                // CProjectile*, owned until fired
+    uint16_t m_childType = 0;               // the children's projectile type minus 1
+};
+
+// The fan of magic missiles.
+class CProjectileFanMagmiss : public CProjectileFan {
+public:
+    CProjectileFanMagmiss(int16_t count, int16_t colourOption);
+};
+
+// No image: homes on its target and drops a sparkle every tick.
+class CProjectileSparkleTrail : public CProjectile {
+public:
+    explicit CProjectileSparkleTrail(int16_t sparkleColour);
+
+    void Update() override;                                                        // 3
+    bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
+              int16_t extra) override;                                             // 35
+};
+
+// A stationary cell animation that plays until its life runs out.
+class CProjectileConeCell : public CProjectileCell {
+public:
+    CProjectileConeCell(const CResourceName& cell, const CColorPalette& palette, int16_t facing, int16_t life);
+
+    void Update() override;                                                        // 3
+    // Registers it and adds it to the area; it deletes itself when the
+    // registry refuses it.
+    virtual void PlaceAt(CGameArea* area, const POINT& point, int32_t height);    // 74
+
+    int16_t m_life = 0;
+};
+
+// The cone-shaped spell: fired, it hands copies of its effects to every
+// object in a triangle opening from the caster toward the aimed point,
+// delivers to its own target, leaves the cone animation at the caster and
+// is gone, all within Fire (which answers false).
+class CProjectileCone : public CProjectileCell {
+public:
+    explicit CProjectileCone(CGameObject* source);
+
+    void Update() override;                                                        // 3
+    bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
+              int16_t extra) override;                                             // 35
+    // Two cone cells in front of the point, then the same from each of them
+    // while depth is at least 2.
+    void Spread(const POINT& point, int16_t depth, int16_t facing);
+
+    int16_t m_life = 0;
+};
 // (end of fan and cones)
 
 // ---- Volleys ------------------------------------------------------------------------
