@@ -216,10 +216,11 @@ public:
     int16_t m_rangeColours[RANGE_COUNT] = {-1, -1, -1, -1, -1, -1, -1};
 };
 
-// The shown-in-place visuals of the spell family. Least forms until they
-// play: each keeps its construction values and, fired, registers itself and
-// enters its area at the point it is given (or is deleted when it cannot),
-// where it stays until the area lets it go; nothing moves or draws yet.
+// The cell animations shown at one spot: none of them flies. Each hands its
+// effects over as it is fired, plays its animation in its area and removes
+// itself when the animation is done. They draw their cells themselves; of
+// the cell projectile they use the main cell, the range palette and the
+// palette bitmap.
 
 // A spell hit on a creature: a cell recoloured by a palette bitmap when one
 // is named.
@@ -228,11 +229,23 @@ public:
     CProjectileBurst(const CResourceName& cell, const CResourceName& sound, const CResourceName& bitmap,
                      uint32_t drawFlags, int32_t blendValue);
 
+    void Update() override;                                                        // 3
+    void Render(CGameArea* area, CDisplayMode* mode, int32_t surface) override;    // 18
+    // Placed on the target's point, or at (x, y) for target -1.
     bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
               int16_t extra) override;                                             // 35
 
     CResourceName m_cell;
     CResourceName m_bitmap;                 // the palette bitmap; empty keeps the cell's colours
+};
+
+// The burst placed at the aimed point rather than on a target.
+class CProjectileBurstAimed : public CProjectileBurst {
+public:
+    using CProjectileBurst::CProjectileBurst;
+
+    bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
+              int16_t extra) override;                                             // 35
 };
 
 // A pillar of cell sequences on its target that lasts a number of ticks.
@@ -244,6 +257,9 @@ public:
     CProjectileStrike(const CResourceName& cell, const CResourceName& sound, uint8_t colour, int32_t blendFlag,
                       int32_t randomFrameFlag, uint16_t life);
 
+    void Update() override;                                                        // 3
+    void Render(CGameArea* area, CDisplayMode* mode, int32_t surface) override;    // 18
+    // Reports its arrival to the parent as it is fired.
     bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
               int16_t extra) override;                                             // 35
 
@@ -251,6 +267,9 @@ public:
     int32_t m_blendFlag = 0;                // nonzero draws translucent
     int32_t m_randomFrameFlag = 0;
     uint16_t m_life = 0;                    // ticks left
+    // The parent could not be held when the strike was fired: it is told
+    // on a later tick.
+    uint8_t m_reportPending = 0;
 };
 
 // The opening, holding and closing door of a base cell and the cell of the
@@ -260,6 +279,8 @@ public:
     CProjectileDimensionDoor(const CResourceName& baseName, const CResourceName& sound, const CResourceName& bitmap,
                              uint32_t drawFlags, int32_t blendValue);
 
+    void Update() override;                                                        // 3
+    void Render(CGameArea* area, CDisplayMode* mode, int32_t surface) override;    // 18
     bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
               int16_t extra) override;                                             // 35
 
@@ -277,6 +298,8 @@ public:
     CProjectileCastingGlow(const CResourceName& cell, const CResourceName& sound, const CResourceName& bitmap,
                            uint32_t drawFlags, uint8_t duration, int32_t blendValue, uint8_t startDelay);
 
+    void Update() override;                                                        // 3
+    void Render(CGameArea* area, CDisplayMode* mode, int32_t surface) override;    // 18
     bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
               int16_t extra) override;                                             // 35
 
@@ -440,8 +463,31 @@ public:
 // once and deletes it.
 class CProjectileInstant : public CProjectile {
 public:
+    // Arrives where it is fired: the target receives the effects at once,
+    // no parent is told, and the projectile is gone before it returns
+    // (it answers false).
     bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
               int16_t extra) override;                                             // 35
+};
+
+// A cell that starts as high above its target as the view is tall and sinks
+// onto it by its speed each tick, following it.
+class CProjectileDescending : public CProjectileCell {
+public:
+    explicit CProjectileDescending(const CResourceName& cell) : CProjectileCell(cell) {}
+
+    void Update() override;                                                        // 3
+    bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
+              int16_t extra) override;                                             // 35
+};
+
+// An area burst that follows every burst that fired with one coloured burst
+// at its target.
+class CProjectileCellGroupBurst : public CProjectileCellGroup {
+public:
+    explicit CProjectileCellGroupBurst(const CResourceName& cell) : CProjectileCellGroup(cell) {}
+
+    void OnBurst() override { FireColourBurst(); }                                 // 78
 };
 // (end of instant projectiles)
 

@@ -63,3 +63,31 @@ public:
     bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
               int16_t extra) override;                                             // 35
 };
+
+// The four checking instant projectiles (types 204, 263, 288 and 289).
+// Least bodies until their checks are built: each arrives at once as the
+// instant projectile does, handing its effects to the target, and is gone
+// after Fire.
+class CProjectileTaunt : public CProjectileInstant {
+public:
+    bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
+              int16_t extra) override;                                             // 35
+};
+
+class CProjectileHitRollGeneral4 : public CProjectileInstant {
+public:
+    bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
+              int16_t extra) override;                                             // 35
+};
+
+class CProjectileHitRoll : public CProjectileInstant {
+public:
+    bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
+              int16_t extra) override;                                             // 35
+};
+
+class CProjectileMarkedTarget : public CProjectileInstant {
+public:
+    bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
+              int16_t extra) override;                                             // 35
+};

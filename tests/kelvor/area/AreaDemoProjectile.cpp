@@ -312,9 +312,9 @@ TEST_F(AreaDemoProjectileTest, TheBurstFliesWithSparklesBurstsAtTheBanditAndLeav
     EXPECT_EQ(pBandit->m_lastNotedPosition.x, pBandit->GetPos().x);
     EXPECT_EQ(pBandit->m_lastNotedPosition.y, pBandit->GetPos().y);
 
-    // The children are the least instant projectiles: fired without the
-    // apply flag, they hand nothing over and the damage does not land.
-    EXPECT_EQ(pBandit->GetBaseHitPoints(), nHitPoints);
+    // The children are instant projectiles: they hand their copies of the
+    // effects over as they are fired, so the damage lands.
+    EXPECT_LT(pBandit->GetBaseHitPoints(), nHitPoints);
     EXPECT_EQ(pBandit->m_effects.GetCount() + pBandit->m_equippedEffects.GetCount(), nEffects);
 
     // The burst is gone from the area's lists too.

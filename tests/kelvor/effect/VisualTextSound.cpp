@@ -134,8 +134,11 @@ TEST_F(VisualTextSoundTest, CastingGlowShowsTheSchoolForTheTicksLeftAsAByte)
         EXPECT_EQ(pGlow->m_drawFlags, 8u);
         EXPECT_EQ(pGlow->m_launchFromHeightFlag, 1);
         EXPECT_EQ(pGlow->GetArea(), m_area);
-        EXPECT_EQ(pGlow->m_pos.x, 300);
-        EXPECT_EQ(pGlow->m_pos.y, 200);
+        // It stands at the caster's launch point, the edge of its animation.
+        POINT launch = {0, 0};
+        CProjectile::GetObjectPosition(m_creature->GetId(), &launch, 1);
+        EXPECT_EQ(pGlow->m_pos.x, launch.x);
+        EXPECT_EQ(pGlow->m_pos.y, launch.y);
         EXPECT_EQ(pGlow->m_height, kTallHeight);
         EXPECT_EQ(pGlow->m_sourceId, m_creature->GetId());
         EXPECT_EQ(pGlow->m_targetId, m_creature->GetId());
@@ -208,7 +211,7 @@ TEST_F(VisualTextSoundTest, SpellHitElementsChooseCellPaletteAndNumber)
         auto events = QueuedOf<CMessagePointEvent>();
         ASSERT_EQ(events.size(), 1u);
         EXPECT_EQ(events[0]->m_number, c.visual + 1);
-        EXPECT_EQ(events[0]->m_value, 0);    // a hit does not rise from the creature's height
+        EXPECT_EQ(events[0]->m_value, kTallHeight);    // a hit rises from the creature's height
     }
     EXPECT_EQ(Objects<CProjectileBurst>().size(), std::size(cases));
 }
@@ -252,8 +255,10 @@ TEST_F(VisualTextSoundTest, SpellHitSingleVisuals)
     ASSERT_EQ(doors.size(), 1u);
     EXPECT_TRUE(doors[0]->m_baseName == "SPDimDr");
     EXPECT_TRUE(doors[0]->m_cell == "SPDimDr2");
-    EXPECT_EQ(doors[0]->m_pos.y, 200);
-    EXPECT_EQ(QueuedCount(), 0u);
+    EXPECT_EQ(doors[0]->m_pos.y, 199);
+    // The strikes and the door hand over their (empty) effects as they are
+    // fired: each delivery tells the creature twice who hit it.
+    EXPECT_EQ(QueuedCount(), 6u);
 }
 
 // Values with no visual, and a creature in no area, show nothing; the

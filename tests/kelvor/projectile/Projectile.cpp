@@ -299,17 +299,19 @@ TEST_F(ProjectileBaseTest, FiredProjectileHandsItsEffectsToAScriptableTarget)
     pApplying->AddEffect(Glow(0));
     pApplying->Fire(m_area.get(), -1, target.GetId(), 300, 240, 45, 0);
     EXPECT_EQ(target.m_effects.GetCount(), 1);
-    // A projectile told not to apply its effects, or one whose target still
-    // has the start identity, delivers nothing; the effects die with it.
-    CProjectile* pInert = CProjectile::CreateProjectile(1, nullptr, 1, nullptr);
-    pInert->AddEffect(Glow(0));
-    pInert->Fire(m_area.get(), -1, target.GetId(), 300, 240, 45, 0);
+    // The instant projectile delivers whether or not the caster asked it
+    // to; one whose target still has the start identity delivers nothing,
+    // and the effects die with it.
+    CProjectile* pUnasked = CProjectile::CreateProjectile(1, nullptr, 1, nullptr);
+    pUnasked->AddEffect(Glow(0));
+    pUnasked->Fire(m_area.get(), -1, target.GetId(), 300, 240, 45, 0);
+    EXPECT_EQ(target.m_effects.GetCount(), 2);
     target.m_typeAI = CAIObjectType(127, 255, 255, 255, 255, 255, 255, target.GetId(), 255, 255);
     CProjectile* pRefused = CProjectile::CreateProjectile(1, nullptr, 1, nullptr);
     pRefused->m_applyEffectsFlag = 1;
     pRefused->AddEffect(Glow(0));
     pRefused->Fire(m_area.get(), -1, target.GetId(), 300, 240, 45, 0);
-    EXPECT_EQ(target.m_effects.GetCount(), 1);
+    EXPECT_EQ(target.m_effects.GetCount(), 2);
     EXPECT_EQ(SharesHeld(), 0);
 }
 
