@@ -334,3 +334,24 @@ TEST_F(VolleyTest, EveryChildCarriesCopiesOfTheEffects)
     EXPECT_EQ(pVolley->m_effectList.GetCount(), 2);
     EXPECT_EQ(pVolley->m_effectList.GetHead(), own[0]);
 }
+
+// Without keep source, a later child starts from the target before it; the
+// interval counts as for the sky bolts.
+TEST_F(VolleyTest, WithoutKeepSourceALaterChildStartsFromThePreviousTarget)
+{
+    CGameSprite& first = Side(volleytest::kFirst);
+    CGameSprite& second = Side(volleytest::kSecond);
+    CAIObjectType selector = CProjectile::allZeroSelector;
+    selector.m_allegiance = volleytest::kSkyboltSide;
+    auto* pVolley = new CProjectileVolley(22, CResourceName("MAGMISS"), 2, 5, 0, selector);
+    Arm(*pVolley);
+    ASSERT_TRUE(pVolley->Fire(m_pArea, m_source, first.GetId(), first.m_pos.x, first.m_pos.y, 45, 0));
+    const int32_t id = pVolley->GetId();
+    Arm(*pVolley);
+    UpdateUntil(pVolley, id, 2);
+    ASSERT_EQ(m_shots.size(), 2u);
+    EXPECT_EQ(m_shots[1].update, 6);
+    EXPECT_EQ(m_shots[0].sourceId, m_source);
+    EXPECT_EQ(m_shots[1].sourceId, first.GetId());
+    EXPECT_EQ(m_shots[1].targetId, second.GetId());
+}
