@@ -76,6 +76,6 @@ public:
     uint8_t m_wallRule = WALL_BOUNCE;
     CSoundObject m_sound;
 
-private:
+protected:
     CGameMovingAnimation() = default;
 };

@@ -705,4 +705,56 @@ public:
 // (end of fan and cones)
 
 // ---- Volleys ------------------------------------------------------------------------
+// An unseen launcher standing at the aimed point: it fires children of one
+// projectile type one after another, the first at its target, each later one
+// at the nearest object matching its include selector around the previous
+// target, each once the previous child has reported its arrival and the
+// interval has run out. Every child carries copies of the volley's effects;
+// the volley delivers nothing itself.
+class CProjectileVolley : public CProjectileCell {
+public:
+    CProjectileVolley(uint16_t childTypeIndex, const CResourceName& cell, int16_t shots, int16_t interval,
+                      int32_t keepSource, const CAIObjectType& includeSelector);
+    // A child still pending dies with the volley.
+    ~CProjectileVolley() override;
+
+    void Update() override;                                                        // 3
+    void Render(CGameArea* /*area*/, CDisplayMode* /*mode*/, int32_t /*surface*/) override {} // 18
+    bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
+              int16_t extra) override;                                             // 35
+    void OnChildArrived() override { m_armed = 1; }                                // 41
+
+    int16_t m_shotsLeft = 0;
+    int16_t m_interval = 0;                 // updates to wait once a child has arrived
+    int32_t m_keepSource = 0;               // 0: a later child starts from the previous target
+    uint16_t m_childTypeIndex = 0;          // the children's projectile type minus 1
+    CProjectile* m_pPendingChild = nullptr; // owned until fired; null when the type has no class
+    int32_t m_armed = 0;                    // the last child fired has arrived
+    int32_t m_childHeight = 0;              // handed to every child
+    int16_t m_childExtra = 0;
+    int32_t m_searchFlag = 0;               // the nearest-object search checks sight
+    int16_t m_countdown = 0;
+
+protected:
+    // The look both kinds share.
+    void SetUnseenLauncher();
+    // The next child from the factory, carrying copies of the effects.
+    CProjectile* MakeChild();
+    // Tells the parent and leaves; false when the parent is busy, to be
+    // tried again on the next update.
+    bool End();
+};
+
+// Sky bolts called down every 300 updates on objects of the chosen side
+// near the first target.
+class CProjectileVolleySkybolt : public CProjectileVolley {
+public:
+    CProjectileVolleySkybolt(int16_t shots, int16_t unused);
+};
+
+// Magic missiles every 30 updates.
+class CProjectileVolleyMagmiss : public CProjectileVolley {
+public:
+    CProjectileVolleyMagmiss(int16_t shots, int16_t unused);
+};
 // (end of volleys)

@@ -310,6 +310,50 @@ void RequestVisualFinish(CSpellVisualCell* pVisual);
 // (end of drifting visual)
 
 // ---- Ripple wave --------------------------------------------------------------------
+#include "creature/CGameExplosionRing.h"
+#include "creature/CGameMovingAnimation.h"
+
+// A ring of ripples spreading over the ground from a point: its fronts run
+// outward like an explosion ring's and bounce off impassable ground, and
+// each leaves one ripple behind, in the first update that finds its grid
+// cell free of other fronts. It ends once every front has left its ripple or
+// stopped, or when its steps run out. It draws nothing itself.
+class CSpellVisualRippleWave : public CGameExplosionRing {
+public:
+    // A registered wave standing in the area at the point, or null when it
+    // could not be built or registered (then nothing of it is left).
+    static CSpellVisualRippleWave* Create(uint8_t kind, const uint8_t* colours, CGameArea* area, const POINT& point,
+                                          int16_t radius, uint8_t speed, uint8_t bounceMode);
+
+    void Update() override;                                                        // 3
+    void Render(CGameArea* /*area*/, CDisplayMode* /*mode*/, int32_t /*surface*/) override {} // 18
+
+protected:
+    CSpellVisualRippleWave() = default;
+};
+
+// One ripple of a wave: frame 0 of the "RIPPLE" cell drawn as a lit glow on
+// the ground, drifting on along its front's course until its steps run out.
+class CSpellVisualRipple : public CGameMovingAnimation {
+public:
+    // A registered ripple at the fixed-point position (10 fraction bits), or
+    // null when it could not be made or registered.
+    static CSpellVisualRipple* Create(uint16_t animationId, const uint8_t* colours, CGameArea* area, int32_t x,
+                                      int32_t y, int32_t velocityX, int32_t velocityY, uint8_t steps,
+                                      uint8_t fadeThreshold, uint8_t bounceMode);
+
+    void Render(CGameArea* area, CDisplayMode* mode, int32_t surface) override;    // 18
+
+    CVantorix* m_pViewport = nullptr;
+    CCellImage m_cell;
+    int32_t m_glowHalfWidth = 30;           // the least size drawn
+    int32_t m_glowHalfHeight = 22;
+    uint8_t m_wallMode = 1;
+    uint16_t m_glowLevel = 255;
+
+protected:
+    CSpellVisualRipple() = default;
+};
 // (end of ripple wave)
 
 // ---- Wandering visual ---------------------------------------------------------------
