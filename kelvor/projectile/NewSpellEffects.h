@@ -396,4 +396,37 @@ public:
 // (end of ripple wave)
 
 // ---- Wandering visual ---------------------------------------------------------------
+// An ambient visual of three areas of one story location: it places itself
+// in whichever of them is loaded and then, again and again, rests out of
+// sight, shows itself with its sound and flies across the player's view to a
+// point far outside it. It stays hidden while play is interrupted, never
+// ends by itself and never keeps the game from being saved.
+class CSpellVisualWanderer : public CProjectileCellGroup {
+public:
+    // The areas it places itself in, in the order looked for, ending with
+    // the empty name.
+    static const char* const AREA_NAMES[4];
+
+    // (cell, sound (empty none)). Places itself in the first of the areas
+    // that is loaded; when none is, it stays unplaced and its maker keeps it.
+    CSpellVisualWanderer(const CResourceName& cell, const CResourceName& sound);
+
+    // Never keeps the game from being saved.
+    BOOL CanSaveGame(DWORD& strRef) override;                                      // 9
+    void Update() override;                                                        // 3
+    // Registers it (hidden, resting) at a random point of the area, aimed at
+    // another; the other values are not used. An area narrower or lower than
+    // 200 pixels leaves it unplaced. False once it has deleted itself.
+    bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
+              int16_t extra) override;                                             // 35
+    // Hides it, rests it and aims it at a point far outside the view.
+    void OnArrival() override;                                                     // 36
+
+    // The step toward a point at the current speed, and the facing.
+    void AimAt(const POINT& destination);
+
+    CSoundObject secondSound;                // kept with the visual, not played
+    int32_t restCountdown = 900;             // updates to rest, hidden, before the next flight
+    CVantorix* viewport = nullptr;           // the view it flies across
+};
 // (end of wandering visual)
