@@ -216,9 +216,9 @@ TEST_F(WandererTest, ArrivingItRestsAndAimsFarOutsideTheView)
     const int angle = crt::rand() % 360;
     const int32_t rest = crt::rand() % 901 + 100;
     const auto newSpeed = static_cast<int16_t>(40 + crt::rand() % 41);
-    const POINT dest = {view.left + (vw >> 1) + static_cast<int32_t>(3.0 * r * g_pSpellVisualMode->m_cosineTable[angle]),
-                        view.top + (vh >> 1) +
-                            static_cast<int32_t>(3.0 * r * g_pSpellVisualMode->m_scaledSineTable[angle])};
+    const CSpellVisualMode& tables = *g_pSpellVisualMode;
+    const POINT dest = {view.left + (vw >> 1) + static_cast<int32_t>(3.0 * r * tables.m_cosineTable[angle]),
+                        view.top + (vh >> 1) + static_cast<int32_t>(3.0 * r * tables.m_scaledSineTable[angle])};
     crt::srand(9);
     pWanderer->OnArrival();
     EXPECT_EQ(pWanderer->m_visible, 0);
@@ -227,7 +227,8 @@ TEST_F(WandererTest, ArrivingItRestsAndAimsFarOutsideTheView)
     EXPECT_EQ(pWanderer->m_destination.y, dest.y);
     const double dx = dest.x - pWanderer->m_pos.x;
     const double dy = dest.y * 4 / 3 - pWanderer->m_pos.y * 4 / 3;
-    const double length = std::hypot(static_cast<double>(pWanderer->m_step.x), static_cast<double>(pWanderer->m_step.y));
+    const double length =
+        std::hypot(static_cast<double>(pWanderer->m_step.x), static_cast<double>(pWanderer->m_step.y));
     // The distance is rounded to whole pixels.
     EXPECT_NEAR(length, oldSpeed * 1024.0, oldSpeed * 1024.0 * 1e-3);
     EXPECT_NEAR(pWanderer->m_step.x / length, dx / std::hypot(dx, dy), 1e-3);
