@@ -304,9 +304,92 @@ void RequestVisualFinish(CSpellVisualCell* pVisual);
 // (end of cell sparkles)
 
 // ---- Burst and area-missile visuals -------------------------------------------------
+// An unseen area burst that stands at its target point from the moment it is
+// fired and bursts there, with an optional companion: a spell visual of a
+// second cell placed at the same point, which plays the burst's fire sound
+// and, with a burst delay, shows only once that delay has passed.
+class CSpellVisualDualCell : public CProjectileCellGroup {
+public:
+    // (second cell, empty for none; draw flags; blend value; the list type
+    // the companion is placed in, kept in the sparkle colour).
+    CSpellVisualDualCell(const CResourceName& secondCell, uint32_t drawFlags, int32_t blendValue, uint8_t listType);
+    // Deletes a companion it has not placed yet.
+    ~CSpellVisualDualCell() override;
+
+    // The burst itself is never drawn.
+    void Render(CGameArea* area, CDisplayMode* mode, int32_t surface) override;    // 18
+    // The group's launch, then it stands at (x, y) at once and places its
+    // companion there. False once it has deleted itself.
+    bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
+              int16_t extra) override;                                             // 35
+
+    // Owned until placed; null once placed (its area owns it then) or when
+    // there is none.
+    CSpellVisualCell* companion = nullptr;
+};
+
+// A spell visual that flies from its source to a living creature or a point,
+// or arrives at once; on arrival it may leave a second cell behind, plays
+// its fire sound, and then rolls to hit its creature and delivers, or sends
+// an instant child carrying copies of its effects to every living object its
+// include selector accepts within its radius of the point.
+class CSpellVisualAreaMissile : public CSpellVisualCell {
+public:
+    static constexpr int16_t PIXELS_PER_RADIUS_UNIT = 72;
+
+    // (cell, empty for the placeholder; second cell, empty for none; at
+    // once; radius in units of PIXELS_PER_RADIUS_UNIT; draw flags; blend).
+    CSpellVisualAreaMissile(const CResourceName& cell, const CResourceName& secondCell, int32_t nAtOnce,
+                            int16_t radiusUnits, int32_t drawFlags, int32_t blendValue);
+
+    // False once it has deleted itself: always for one that arrives at
+    // once, and for a launch that cannot be made.
+    bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
+              int16_t extra) override;                                             // 35
+    // Strikes, then ends: deleted outright when it arrived at once (it was
+    // never placed), else removed (with its fade when it has one).
+    void OnArrival() override;                                                     // 36
+
+    int32_t atOnce = 0;                      // no flight: arrives where it is fired
+    int16_t radius = 0;                      // area pixels of the point strike
+    CResourceName secondCellName;            // left at the arrival point; empty none
+};
 // (end of burst visuals)
 
 // ---- Drifting visual ----------------------------------------------------------------
+// One cell animation gliding across the view at a set velocity, drawn with
+// its after-images, showing a random sequence of its cell. When it leaves
+// the view it picks a new random sequence and either comes back in at a
+// random place on the opposite side or stops and hides at the edge. Its
+// maker places it, sets its velocity and ends it; its frame never advances
+// and it never ends by itself.
+class CSpellVisualDrift : public CSpellVisualCellPulse {
+public:
+    // (cell, random extra distance outside the view for re-entering across x
+    // and across y (0 none), the most images drawn).
+    CSpellVisualDrift(const CResourceName& cell, int32_t rangeX, int32_t rangeY, uint8_t nMaxImages);
+
+    // Moves, counts its after-images and handles the view's edges; nothing
+    // of the base updates runs.
+    void Update() override;                                                        // 3
+
+    // Places it with its frame inside the area (no sound). False once it has
+    // deleted itself.
+    bool Place(CGameArea* area, int32_t x, int32_t y, int32_t height, uint8_t listType);
+    // A random sequence of the cell; the frame size and edge margins are
+    // read again when forced or when the sequence changed.
+    void PickSequence(int32_t force);
+
+    int32_t reentryRangeX = 0;
+    int32_t reentryRangeY = 0;
+    int32_t velX = 0;                        // pixels per update
+    int32_t velY = 0;
+    int32_t reenter = 1;                     // 0: stop and hide at the edge
+    int32_t frameWidth = 0;
+    int32_t frameHeight = 0;
+    int32_t halfWidth = 0;                   // the edge margins
+    int32_t halfHeight = 0;
+};
 // (end of drifting visual)
 
 // ---- Ripple wave --------------------------------------------------------------------
@@ -357,4 +440,37 @@ protected:
 // (end of ripple wave)
 
 // ---- Wandering visual ---------------------------------------------------------------
+// An ambient visual of three areas of one story location: it places itself
+// in whichever of them is loaded and then, again and again, rests out of
+// sight, shows itself with its sound and flies across the player's view to a
+// point far outside it. It stays hidden while play is interrupted, never
+// ends by itself and never keeps the game from being saved.
+class CSpellVisualWanderer : public CProjectileCellGroup {
+public:
+    // The areas it places itself in, in the order looked for, ending with
+    // the empty name.
+    static const char* const AREA_NAMES[4];
+
+    // (cell, sound (empty none)). Places itself in the first of the areas
+    // that is loaded; when none is, it stays unplaced and its maker keeps it.
+    CSpellVisualWanderer(const CResourceName& cell, const CResourceName& sound);
+
+    // Never keeps the game from being saved.
+    BOOL CanSaveGame(DWORD& strRef) override;                                      // 9
+    void Update() override;                                                        // 3
+    // Registers it (hidden, resting) at a random point of the area, aimed at
+    // another; the other values are not used. An area narrower or lower than
+    // 200 pixels leaves it unplaced. False once it has deleted itself.
+    bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
+              int16_t extra) override;                                             // 35
+    // Hides it, rests it and aims it at a point far outside the view.
+    void OnArrival() override;                                                     // 36
+
+    // The step toward a point at the current speed, and the facing.
+    void AimAt(const POINT& destination);
+
+    CSoundObject secondSound;                // kept with the visual, not played
+    int32_t restCountdown = 900;             // updates to rest, hidden, before the next flight
+    CVantorix* viewport = nullptr;           // the view it flies across
+};
 // (end of wandering visual)
