@@ -203,10 +203,7 @@ void CGameSprite::SetHitOverlay(uint8_t nMode, uint8_t nKind, uint8_t nExtraTick
         m_hitOverlay.SetResource(CResourceName(kKindOverlays[nKind - kFirstKind]));
         m_hitOverlay.SetSequence(0);
         if (nKind >= kFirstCriticalKind) {
-            auto* pShake = new (std::nothrow)
-                CGameScreenShake(GetArea(), 0, kShakeMagnitude, m_pos.x, m_pos.y, 0, CResourceName(), 0, 100, 0);
-            if (pShake != nullptr && !pShake->PlaceInArea())
-                delete pShake;
+            CGameScreenShake::Create(GetArea(), 0, kShakeMagnitude, m_pos.x, m_pos.y, 0, CResourceName(), 0, 100, 0);
         }
         m_hitOverlay.SetFrame(0);
         break;

@@ -17,109 +17,218 @@ class CDisplayMode;
 class CGameSprite;
 class CVantorix;
 
-// A tint laid over the whole view of an area: from the current colour it
-// steps toward the darker or lighter one and back. At most one runs at a
-// time; while it is in its area the spell-visual mode points at it
-// (activeTint). Least form: the tint keeps its construction values and
-// holds until its end time or until it is reversed; the stepping and the
-// drawing come with the screen effects.
-class CGameScreenTint : public CGameObject {
+// The base of the viewport's colour objects (the tint and the two pulses):
+// each registers itself, sits in its area's back list so that the area
+// updates it every frame, and deletes itself once it has run back to what it
+// found. Made and updated on the game tick. Built only through the derived
+// classes' Create.
+class CGameScreenColour : public CGameObject {
 public:
-    CGameScreenTint() = default;
-    // (area, kind, mode, current, darker and lighter colours, the red, green
-    // and blue steps, sound (empty none), two values the screen effects
-    // read (0, 100), end time (0 none), source id, target id, target byte
-    // and a last value).
-    CGameScreenTint(CGameArea* area, int32_t kind, int32_t mode, COLORREF current, COLORREF darker,
-                    COLORREF lighter, int32_t redStep, int32_t greenStep, int32_t blueStep,
-                    const CResourceName& sound, int32_t value1, int32_t value2, uint32_t endTime, int32_t sourceId,
-                    int32_t targetId, uint8_t targetByte, int32_t value3);
+    // Leaves the area, unregisters and deletes itself.
+    void RemoveFromArea() override;                                                // 17
+    // A hook the derived classes may fill; does nothing.
+    virtual void OnColourHook(int32_t, int32_t, int32_t) {}                        // 25
+
+    CVantorix* viewport = nullptr;           // the area's viewport
+    CDisplayMode* displayMode = nullptr;     // the current display mode when made; may be null
+    uint8_t mode = 0;                        // how a limit is met (per class)
+    int32_t count = 0;                       // limits still to meet before it may end
+    CSoundObject sound;
+    uint32_t endTime = 0;                    // game time at which it turns back; 0 none
+
+protected:
+    // The area must be given.
+    CGameScreenColour(CGameArea* area, uint8_t nMode, int32_t nCount, uint32_t nEndTime);
+    // Registers the object and puts it into the area's back list at the
+    // view's centre; plays the sound once, unpositioned. False when the
+    // registry refuses it (the object is then the caller's to delete).
+    bool Start(CGameArea* area, const CResourceName& soundName, uint8_t frequency, uint8_t volume);
+};
+
+// A tint laid over the whole view of an area: it steps the viewport's
+// override colour and the display mode's tint colour channel by channel
+// between two colours, then walks back to the light it found. At most one
+// shows at a time; while it exists the spell-visual mode points at it
+// (activeTint). Chosen creatures are drawn unlit while it lasts.
+class CGameScreenTint : public CGameScreenColour {
+public:
+    // The object, registered and in the area's back list, or null when it
+    // did not start: no area, another tint shows, a low colour (other than
+    // 0) brighter than the light found, or a full registry. The arguments
+    // are the constructor's.
+    static CGameScreenTint* Create(CGameArea* area, uint8_t nMode, int32_t nCount, COLORREF startColour,
+                                   COLORREF low, COLORREF high, int32_t nStepR, int32_t nStepG, int32_t nStepB,
+                                   const CResourceName& soundName, uint8_t frequency, uint8_t volume,
+                                   uint32_t nEndTime, int32_t nOwnerId, int32_t nSecondId, uint8_t nExemptKind,
+                                   int32_t nKeepUntilEnd);
+    // Gives the creatures their light back and, in a mode other than 0, the
+    // view the light it found; the spell-visual mode forgets it.
     ~CGameScreenTint() override;
 
-    // Registers the tint, puts it into its area's front list and makes it
-    // the running tint. False when there is no area or the registry refuses
-    // it: the tint then still belongs to the caller.
-    BOOL PlaceInArea();
-    // Leaves the area, unregisters and deletes itself once reversed or once
-    // the game time reaches its end time.
-    void Update() override;
-
-    // Turns a tint that is fading in or holding into one that fades out.
-    // Least body: marks the tint as reversed.
+    void Update() override;                                                        // 3
+    // Turns the tint back toward the light it found; it ends there.
     void Reverse();
 
-    int32_t m_reversed = 0;   // 1 once Reverse ran
-    // The release flag: while 0 the tint holds as long as its owner casts;
-    // a script cast that has released its spell sets it to 1.
+    COLORREF colourLow = 0;                  // with its channel bytes: the lower per-channel bounds
+    uint8_t lowR = 0, lowG = 0, lowB = 0;
+    COLORREF colourHigh = 0;                 // with its channel bytes: the upper per-channel bounds
+    uint8_t highR = 0, highG = 0, highB = 0;
+    int32_t stepR = 0, stepG = 0, stepB = 0; // per-update change of each channel
+    COLORREF initialLight = 0;               // the viewport's light when made; returned to
+    COLORREF currentColour = 0;              // the colour last written
+    int32_t currentR = 0, currentG = 0, currentB = 0;
+    // Who stays unlit: 1 the owner, 2 the owner and the second object, 3 the
+    // party, 4 every creature of the area's main list, 5 those of them
+    // outside the party; anything else nobody.
+    uint8_t exemptKind = 0;
+    int32_t state = NOT_STARTED;             // 0 running, 1 ended by itself
+    int32_t ownerId = -1;                    // the creature whose casting holds the tint
+    // While 0 the tint holds as long as its owner casts; a script cast that
+    // has released its spell sets it to 1.
     int32_t keepUntilEnd = 0;
+    CTypedPtrList<CPtrList, int32_t*> exemptIds{10};   // owned entries
 
-    CGameArea* m_tintArea = nullptr;
-    int32_t m_kind = 0;
-    int32_t m_mode = 0;
-    COLORREF m_current = 0;
-    COLORREF m_darker = 0;
-    COLORREF m_lighter = 0;
-    int32_t m_steps[3] = {};  // red, green, blue
-    CResourceName m_sound;
-    int32_t m_values[3] = {};
-    uint32_t m_endTime = 0;
-    int32_t m_sourceId = -1;
-    int32_t m_targetId = -1;
-    uint8_t m_targetByte = 0;
+    static constexpr int32_t NOT_STARTED = 32767;
+
+private:
+    CGameScreenTint(CGameArea* area, uint8_t nMode, int32_t nCount, COLORREF startColour, COLORREF low,
+                    COLORREF high, int32_t nStepR, int32_t nStepG, int32_t nStepB, const CResourceName& soundName,
+                    uint8_t frequency, uint8_t volume, uint32_t nEndTime, int32_t nOwnerId, int32_t nSecondId,
+                    uint8_t nExemptKind, int32_t nKeepUntilEnd);
+    void SetLow(COLORREF colour);
+    void SetHigh(COLORREF colour);
+    void ExemptCreature(int32_t id);
+    // The owner is a creature that no longer casts.
+    bool OwnerStoppedCasting();
+    bool m_started = false;
 };
 
-// A game object that shakes the area view by random offsets up to its
-// magnitude. Without an end time the magnitude falls by one each step and
-// the shake ends at 0; with one it shakes until the game time reaches it.
-// Least form: the shake keeps its construction values and counts down on
-// the game tick; moving the view comes with the screen effects.
+// Swings one 8-bit correction of the display mode between two limits for a
+// number of half cycles, then lets it run back to the value it found. The
+// brightness and the gamma pulse differ only in the byte they drive.
+class CGameScreenValuePulse : public CGameScreenColour {
+public:
+    void Update() override;                                                        // 3
+    // Turns the pulse back toward the value it found; it ends there.
+    void Reverse();
+
+    uint8_t lowLimit = 0;
+    uint8_t highLimit = 0;
+    int8_t step = 0;
+    uint8_t foundValue = 0;                  // the display's value when made
+    int32_t value = 0;                       // the value being stepped
+    int32_t storedValue = 0;                 // the constructor's last argument; read by nothing
+
+protected:
+    CGameScreenValuePulse(CGameArea* area, uint8_t nMode, int32_t nCount, uint8_t startValue, uint8_t low,
+                          uint8_t high, int8_t nStep, uint32_t nEndTime, int32_t nStored);
+    // The byte driven, of the display mode (never null when called).
+    virtual BYTE& Driven(CDisplayMode& displayMode) = 0;
+    bool m_started = false;
+};
+
+// Pulses the display's brightness correction.
+class CGameScreenBrightnessPulse : public CGameScreenValuePulse {
+public:
+    // The object, registered and in the area's back list, or null when it
+    // did not start (no area, a full registry).
+    static CGameScreenBrightnessPulse* Create(CGameArea* area, uint8_t nMode, int32_t nCount, uint8_t startValue,
+                                              uint8_t low, uint8_t high, int8_t nStep,
+                                              const CResourceName& soundName, uint8_t frequency, uint8_t volume,
+                                              uint32_t nEndTime, int32_t nStored);
+
+private:
+    CGameScreenBrightnessPulse(CGameArea* area, uint8_t nMode, int32_t nCount, uint8_t startValue, uint8_t low,
+                               uint8_t high, int8_t nStep, const CResourceName& soundName, uint8_t frequency,
+                               uint8_t volume, uint32_t nEndTime, int32_t nStored);
+    BYTE& Driven(CDisplayMode& displayMode) override;
+};
+
+// Pulses the display's gamma correction.
+class CGameScreenPulse : public CGameScreenValuePulse {
+public:
+    // As CGameScreenBrightnessPulse::Create.
+    static CGameScreenPulse* Create(CGameArea* area, uint8_t nMode, int32_t nCount, uint8_t startValue, uint8_t low,
+                                    uint8_t high, int8_t nStep, const CResourceName& soundName, uint8_t frequency,
+                                    uint8_t volume, uint32_t nEndTime, int32_t nStored);
+
+private:
+    CGameScreenPulse(CGameArea* area, uint8_t nMode, int32_t nCount, uint8_t startValue, uint8_t low, uint8_t high,
+                     int8_t nStep, const CResourceName& soundName, uint8_t frequency, uint8_t volume,
+                     uint32_t nEndTime, int32_t nStored);
+    BYTE& Driven(CDisplayMode& displayMode) override;
+};
+
+// Shakes the area view: on alternate drawn frames it moves the view to a
+// random offset of up to its magnitude and back. Without an end time the
+// magnitude falls by one each offset-or-return frame and the shake ends at
+// 0; with one it shakes until the game time reaches it. The view stops
+// following its creature while the shake lasts. Render runs on the main
+// thread inside the area's draw and only marks the shake finished; the
+// update on the game tick then removes it.
 class CGameScreenShake : public CGameObject {
 public:
-    // (area, a value the screen effects read (0), magnitude, x, y, height,
-    // sound (empty none), two more such values (0, 100), end time (0 none)).
-    CGameScreenShake(CGameArea* area, int32_t value0, int32_t magnitude, int32_t x, int32_t y, int32_t height,
-                     const CResourceName& sound, int32_t value1, int32_t value2, uint32_t endTime);
+    // Offset on the frames where it is 1, back to rest where it is 0; shared
+    // by every shake and flipped by each at every frame it draws. Starts at
+    // 1 and is never reset.
+    static uint8_t shakeToggle;
 
-    // Registers the shake and puts it into its area's front list. False when
-    // there is no area or the registry refuses it: the shake then still
-    // belongs to the caller.
-    BOOL PlaceInArea();
-    // One step: without an end time the magnitude falls by one and the
-    // shake ends at 0; with one it ends once the game time reaches it. An
-    // ended shake leaves its area, unregisters and deletes itself.
-    void Update() override;
+    // The object, registered and in the area's back list, or null when it
+    // did not start (no area, a full registry: the view follows its
+    // creature again then). The arguments are the constructor's: area, a
+    // stored value (0), magnitude, the point, height, sound (empty none),
+    // its frequency and volume, end time (0 none).
+    static CGameScreenShake* Create(CGameArea* area, int32_t nStored, int32_t nMagnitude, int32_t x, int32_t y,
+                                    int32_t height, const CResourceName& soundName, uint8_t frequency,
+                                    uint8_t volume, uint32_t nEndTime);
 
-    CGameArea* m_shakeArea;
-    uint32_t m_endTime;
-    int32_t m_magnitude;
-    POINT m_point;
-    CResourceName m_sound;
-    int32_t m_values[3];
+    // Removes a finished shake.
+    void Update() override;                                                        // 3
+    // Gives the view back to the creature it followed, leaves the area,
+    // unregisters and deletes itself.
+    void RemoveFromArea() override;                                                // 17
+    void Render(CGameArea* area, CDisplayMode* mode, int32_t surface) override;    // 18
+
+    CVantorix* viewport = nullptr;
+    int32_t storedValue = 0;                 // read by nothing
+    int32_t magnitude = 0;                   // largest offset in pixels
+    int32_t restX = 0;                       // the view's position when made
+    int32_t restY = 0;
+    CSoundObject sound;
+    uint32_t endTime = 0;                    // 0: ends when the magnitude has run down
+    int32_t savedFollowId = -1;              // the creature the view followed
+    int32_t finished = 0;                    // set by Render; the next update removes it
+
+private:
+    CGameScreenShake(CGameArea* area, int32_t nStored, int32_t nMagnitude, int32_t x, int32_t y, int32_t height,
+                     const CResourceName& soundName, uint8_t frequency, uint8_t volume, uint32_t nEndTime);
+    bool m_started = false;
 };
 
-// A flash of one colour over the whole view of the visible area. Least
-// form: it keeps its colour and values and ends at its first update; the
-// drawing comes with the screen effects.
+// A flash of one colour over the whole view of the visible area, shown on
+// exactly one drawn frame: Render fills the view, the next update removes
+// it.
 class CGameScreenFlash : public CGameObject {
 public:
-    // (red, green, blue (each value's low byte), the object list to enter,
-    // sound (empty none), two values the screen effects read (0, 100)).
-    CGameScreenFlash(int32_t red, int32_t green, int32_t blue, uint8_t listType, const CResourceName& sound,
-                     int32_t value1, int32_t value2);
+    // The object, registered and in the visible area's list, or null when it
+    // did not start (no visible area, a full registry). The arguments are the
+    // constructor's: red, green, blue, the list to enter, sound (empty none),
+    // its frequency and volume.
+    static CGameScreenFlash* Create(uint8_t red, uint8_t green, uint8_t blue, uint8_t listType,
+                                    const CResourceName& soundName, uint8_t frequency, uint8_t volume);
 
-    // Registers the flash and puts it into the visible area. False when
-    // there is no visible area or the registry refuses it: the flash then
-    // still belongs to the caller.
-    BOOL PlaceInArea();
-    // Leaves the area, unregisters and deletes itself.
-    void Update() override;
+    void Update() override;                                                        // 3
+    void Render(CGameArea* area, CDisplayMode* mode, int32_t surface) override;    // 18
 
-    uint8_t m_red;
-    uint8_t m_green;
-    uint8_t m_blue;
-    uint8_t m_listType;
-    CResourceName m_sound;
-    int32_t m_values[2];
+    uint8_t drawn = 0;
+    CSoundObject sound;
+    DWORD fillColour = 0;                    // the colour in the display's pixel format
+    RECT* viewRect = nullptr;                // the visible area's view on the screen
+
+private:
+    CGameScreenFlash(uint8_t red, uint8_t green, uint8_t blue, uint8_t listType, const CResourceName& soundName,
+                     uint8_t frequency, uint8_t volume);
+    bool m_started = false;
 };
 
 // A spell visual playing one cell animation: placed in an area at a point,

@@ -515,20 +515,15 @@ void CSpellVisualMode::SendSourceTriggers(int32_t sourceId, int32_t targetId, in
     g_pObjectRegistry->ReleaseShareFast(sourceId);
 }
 
-// Two decimal numbers separated by a full stop or a comma, optionally in
-// square brackets; the trimmed text is at least five characters long.
-// The flash goes to the front of the visible area; null when it cannot be
-// placed there (it is deleted then).
+// The flash goes to the front of the visible area; null when it did not
+// start.
 CGameScreenFlash* CSpellVisualMode::MakeScreenFlash(int32_t /*unused*/, uint8_t r, uint8_t g, uint8_t b)
 {
-    auto* pFlash = new CGameScreenFlash(r, g, b, CGameObject::LIST_FRONT, CResourceName(), 0, 100);
-    if (!pFlash->PlaceInArea()) {
-        delete pFlash;
-        return nullptr;
-    }
-    return pFlash;
+    return CGameScreenFlash::Create(r, g, b, CGameObject::LIST_FRONT, CResourceName(), 0, 100);
 }
 
+// Two decimal numbers separated by a full stop or a comma, optionally in
+// square brackets; the trimmed text is at least five characters long.
 POINT CSpellVisualMode::ParsePoint(const char* text)
 {
     const POINT none = {-1, -1};

@@ -86,11 +86,8 @@ int32_t CGameEffectScreenShake::ApplyEffect(CGameSprite* target)
     if (firstApply != 0 && target != nullptr) {
         firstApply = 0;
         const POINT ptAt = target->GetPos();
-        auto* pShake = new CGameScreenShake(VisibleArea(), kViewValueLow, param1, ptAt.x, ptAt.y,
-                                            target->GetPosZ(), resource, kViewValueLow, kViewValueHigh,
-                                            EndTime(*this));
-        if (!pShake->PlaceInArea())
-            delete pShake;
+        CGameScreenShake::Create(VisibleArea(), kViewValueLow, param1, ptAt.x, ptAt.y, target->GetPosZ(), resource,
+                                 kViewValueLow, kViewValueHigh, EndTime(*this));
     }
     done = 1;
     return 1;
@@ -107,11 +104,9 @@ int32_t CGameEffectScreenFlash::ApplyEffect(CGameSprite* /*target*/)
     if (firstApply != 0) {
         firstApply = 0;
         const COLORREF colour = static_cast<COLORREF>(param1);
-        auto* pFlash = new CGameScreenFlash(Channel(colour, 0), Channel(colour, 1), Channel(colour, 2),
-                                            CGameObject::LIST_FRONT, CResourceName(), kViewValueLow,
-                                            kViewValueHigh);
-        if (!pFlash->PlaceInArea())
-            delete pFlash;
+        CGameScreenFlash::Create(static_cast<uint8_t>(Channel(colour, 0)), static_cast<uint8_t>(Channel(colour, 1)),
+                                 static_cast<uint8_t>(Channel(colour, 2)), CGameObject::LIST_FRONT, CResourceName(),
+                                 kViewValueLow, kViewValueHigh);
     }
     done = 1;
     return 1;
@@ -174,10 +169,8 @@ int32_t CGameEffectScreenTint::ApplyEffect(CGameSprite* /*target*/)
         }
     }
 
-    auto* pTint = new CGameScreenTint(pArea, nKind, nMode, current, darker, lighter, steps[0], steps[1], steps[2],
-                                      resource, kViewValueLow, kViewValueHigh, EndTime(*this), sourceId, targetId,
-                                      target, 0);
-    if (!pTint->PlaceInArea())
-        delete pTint;
+    CGameScreenTint::Create(pArea, static_cast<uint8_t>(nKind), nMode, current, darker, lighter, steps[0], steps[1],
+                            steps[2], resource, kViewValueLow, kViewValueHigh, EndTime(*this), sourceId, targetId,
+                            target, 0);
     return 1;
 }

@@ -63,10 +63,10 @@ protected:
     void ToLastFrame() { Image().SetFrame(static_cast<int16_t>(Image().GetFrameCount() - 1)); }
 
     template <class T>
-    std::vector<T*> InFrontList()
+    std::vector<T*> InFrontList(uint8_t nList = CGameObject::LIST_FRONT)
     {
         std::vector<T*> found;
-        CPtrList& pending = m_area->pendingAdd[CGameObject::LIST_FRONT];
+        CPtrList& pending = m_area->pendingAdd[nList];
         for (POSITION pos = pending.GetHeadPosition(); pos != nullptr;) {
             const auto nId = static_cast<int32_t>(reinterpret_cast<intptr_t>(pending.GetNext(pos)));
             CGameObject* pObject = nullptr;
@@ -191,19 +191,19 @@ TEST_F(HitOverlayTest, CriticalHitsShakeTheScreen)
 {
     m_creature->SetHitOverlay(0, 12, 0);
     m_creature->SetHitOverlay(0, 12, 0); // ignored: the first still plays
-    ASSERT_EQ(InFrontList<CGameScreenShake>().size(), 1u);
+    ASSERT_EQ(InFrontList<CGameScreenShake>(CGameObject::LIST_BACK).size(), 1u);
     ToLastFrame();
     m_creature->SetHitOverlay(0, 12, 0);
     m_creature->SetHitOverlay(0, 5, 0); // ignored
     ToLastFrame();
     m_creature->SetHitOverlay(0, 9, 0); // accepted, no shake
     EXPECT_EQ(ImageName(), "BLOODL");
-    const auto shakes = InFrontList<CGameScreenShake>();
+    const auto shakes = InFrontList<CGameScreenShake>(CGameObject::LIST_BACK);
     ASSERT_EQ(shakes.size(), 2u);
-    EXPECT_EQ(shakes[0]->m_magnitude, 20);
-    EXPECT_EQ(shakes[0]->m_endTime, 0u);
-    EXPECT_EQ(shakes[0]->m_point.x, 300);
-    EXPECT_EQ(shakes[0]->m_point.y, 200);
+    EXPECT_EQ(shakes[0]->magnitude, 20);
+    EXPECT_EQ(shakes[0]->endTime, 0u);
+    EXPECT_EQ(shakes[0]->GetPos().x, 300);
+    EXPECT_EQ(shakes[0]->GetPos().y, 200);
     EXPECT_EQ(shakes[0]->GetArea(), m_area);
 }
 

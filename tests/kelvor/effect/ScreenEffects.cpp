@@ -110,34 +110,31 @@ TEST_F(ScreenEffectsTest, TintOptionsGiveKindModeColoursAndSteps)
         // channel is higher.
         {"gradual, by luminance", 0x0000C0, 0, kTimed, 2, 0, 1, kLighting, 0x0000C0, kLighting, {64, -32, -32}},
         {"gradual, no step count", 0x000050, 0, kTimed, 0, 0, 1, kLighting, 0x000050, kLighting, {16, -64, -64}},
-        {"fade to the colour", 0x0000FF, 100, kTimed, 2, 0, 1, 0x0000FF, 0x0000FF, 0x0000FF, {95, -32, -32}},
-        {"fade, no step count", 0x0000FF, 100, kTimed, 0, 0, 1, 0x0000FF, 0x0000FF, 0x0000FF, {191, -64, -64}},
+        {"fade to the colour", 0x000030, 100, kTimed, 2, 0, 1, 0x000030, 0x000030, 0x000030, {-8, -32, -32}},
+        {"fade, no step count", 0x000030, 100, kTimed, 0, 0, 1, 0x000030, 0x000030, 0x000030, {-16, -64, -64}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Apply(CGameEffect::OPCODE_SCREEN_TINT, c.param1, c.param2, c.timing, c.diceCount);
-        const auto tints = InList<CGameScreenTint>(m_area);
+        const auto tints = InList<CGameScreenTint>(m_area, CGameObject::LIST_BACK);
         ASSERT_EQ(tints.size(), 1u);
         CGameScreenTint* pTint = tints[0];
         EXPECT_EQ(Running(), pTint);
-        EXPECT_EQ(pTint->m_kind, c.kind);
-        EXPECT_EQ(pTint->m_mode, c.mode);
-        EXPECT_EQ(pTint->m_current, c.current);
-        EXPECT_EQ(pTint->m_darker, c.darker);
-        EXPECT_EQ(pTint->m_lighter, c.lighter);
-        EXPECT_EQ(pTint->m_steps[0], c.steps[0]);
-        EXPECT_EQ(pTint->m_steps[1], c.steps[1]);
-        EXPECT_EQ(pTint->m_steps[2], c.steps[2]);
-        EXPECT_EQ(pTint->m_endTime, c.timing == kPermanent ? 0u : 1500u);
-        EXPECT_TRUE(pTint->m_sound == "SHAKESND");
-        EXPECT_EQ(pTint->m_sourceId, 41);
-        EXPECT_EQ(pTint->m_targetId, 42);
-        EXPECT_EQ(pTint->m_targetByte, 2);
-        // Gone at once, reversed: the next case starts afresh.
-        pTint->Reverse();
-        pTint->Update();
+        EXPECT_EQ(pTint->mode, c.kind);
+        EXPECT_EQ(pTint->count, c.mode);
+        EXPECT_EQ(static_cast<COLORREF>(pTint->currentR | pTint->currentG << 8 | pTint->currentB << 16), c.current);
+        EXPECT_EQ(pTint->colourLow, c.darker);
+        EXPECT_EQ(pTint->colourHigh, c.lighter);
+        EXPECT_EQ(pTint->stepR, c.steps[0]);
+        EXPECT_EQ(pTint->stepG, c.steps[1]);
+        EXPECT_EQ(pTint->stepB, c.steps[2]);
+        EXPECT_EQ(pTint->endTime, c.timing == kPermanent ? 0u : 1500u);
+        EXPECT_EQ(pTint->ownerId, 41);
+        EXPECT_EQ(pTint->exemptKind, 2);
+        // Gone at once: the next case starts afresh.
+        pTint->RemoveFromArea();
         EXPECT_EQ(Running(), nullptr);
-        EXPECT_TRUE(InList<CGameScreenTint>(m_area).empty());
+        EXPECT_TRUE(InList<CGameScreenTint>(m_area, CGameObject::LIST_BACK).empty());
     }
 }
 
@@ -146,7 +143,7 @@ TEST_F(ScreenEffectsTest, TintOptionsGiveKindModeColoursAndSteps)
 TEST_F(ScreenEffectsTest, OnlyOneTintRunsAndTwoHundredReversesIt)
 {
     Apply(CGameEffect::OPCODE_SCREEN_TINT, 0x40, 200);
-    EXPECT_TRUE(InList<CGameScreenTint>(m_area).empty());
+    EXPECT_TRUE(InList<CGameScreenTint>(m_area, CGameObject::LIST_BACK).empty());
     EXPECT_EQ(Running(), nullptr);
 
     Apply(CGameEffect::OPCODE_SCREEN_TINT, 0x40, 8);
@@ -154,14 +151,16 @@ TEST_F(ScreenEffectsTest, OnlyOneTintRunsAndTwoHundredReversesIt)
     ASSERT_NE(pFirst, nullptr);
     Apply(CGameEffect::OPCODE_SCREEN_TINT, 0x80, 9);
     Apply(CGameEffect::OPCODE_SCREEN_TINT, 0x80, 100);
-    ASSERT_EQ(InList<CGameScreenTint>(m_area).size(), 1u);
+    ASSERT_EQ(InList<CGameScreenTint>(m_area, CGameObject::LIST_BACK).size(), 1u);
     EXPECT_EQ(Running(), pFirst);
-    EXPECT_EQ(pFirst->m_steps[0], 64);
-    EXPECT_EQ(pFirst->m_reversed, 0);
+    EXPECT_EQ(pFirst->stepR, 64);
+    EXPECT_EQ(pFirst->endTime, 1500u);
 
+    // Reversed: it walks back to the light it found, with no end time.
     Apply(CGameEffect::OPCODE_SCREEN_TINT, 0x80, 200);
-    EXPECT_EQ(pFirst->m_reversed, 1);
-    EXPECT_EQ(InList<CGameScreenTint>(m_area).size(), 1u);
+    EXPECT_EQ(pFirst->endTime, 0u);
+    EXPECT_EQ(pFirst->count, 1);
+    EXPECT_EQ(InList<CGameScreenTint>(m_area, CGameObject::LIST_BACK).size(), 1u);
 }
 
 // An effect that has done its one piece of work does nothing more.
@@ -175,9 +174,9 @@ TEST_F(ScreenEffectsTest, EachOpcodeWorksOnlyOnItsFirstPass)
         EXPECT_EQ(pEffect->ApplyEffect(m_creature), 1);
         EXPECT_EQ(pEffect->done, 1);
     }
-    EXPECT_TRUE(InList<CGameScreenShake>(m_area).empty());
+    EXPECT_TRUE(InList<CGameScreenShake>(m_area, CGameObject::LIST_BACK).empty());
     EXPECT_TRUE(InList<CGameScreenFlash>(m_area).empty());
-    EXPECT_TRUE(InList<CGameScreenTint>(m_area).empty());
+    EXPECT_TRUE(InList<CGameScreenTint>(m_area, CGameObject::LIST_BACK).empty());
     EXPECT_EQ(Running(), nullptr);
 }
 
@@ -196,26 +195,22 @@ TEST_F(ScreenEffectsTest, ViewEffectsGoToTheVisibleAreaWhereverTheTargetStands)
     Apply(CGameEffect::OPCODE_SCREEN_FLASH, 0x332211, 0);
     Apply(CGameEffect::OPCODE_SCREEN_TINT, 0x40, 8);
 
-    const auto shakes = InList<CGameScreenShake>(pOther);
+    const auto shakes = InList<CGameScreenShake>(pOther, CGameObject::LIST_BACK);
     ASSERT_EQ(shakes.size(), 1u);
     EXPECT_EQ(shakes[0]->GetArea(), pOther);
-    EXPECT_EQ(shakes[0]->m_magnitude, 9);
-    EXPECT_EQ(shakes[0]->m_point.x, 250);
-    EXPECT_EQ(shakes[0]->m_point.y, 180);
+    EXPECT_EQ(shakes[0]->magnitude, 9);
+    EXPECT_EQ(shakes[0]->GetPos().x, 250);
+    EXPECT_EQ(shakes[0]->GetPos().y, 180);
     EXPECT_EQ(shakes[0]->GetPosZ(), 12);
-    EXPECT_EQ(shakes[0]->m_endTime, 1500u);
-    EXPECT_TRUE(shakes[0]->m_sound == "SHAKESND");
-    EXPECT_EQ(shakes[0]->m_values[1], 0);
-    EXPECT_EQ(shakes[0]->m_values[2], 100);
+    EXPECT_EQ(shakes[0]->endTime, 1500u);
+    EXPECT_EQ(shakes[0]->storedValue, 0);
 
     const auto flashes = InList<CGameScreenFlash>(pOther);
     ASSERT_EQ(flashes.size(), 1u);
-    EXPECT_EQ(flashes[0]->m_red, 0x11);
-    EXPECT_EQ(flashes[0]->m_green, 0x22);
-    EXPECT_EQ(flashes[0]->m_blue, 0x33);
-    EXPECT_TRUE(flashes[0]->m_sound.IsEmpty());
+    EXPECT_EQ(flashes[0]->viewRect, &pOther->viewport.viewRect);
+    EXPECT_EQ(flashes[0]->drawn, 0);
 
-    EXPECT_EQ(InList<CGameScreenTint>(pOther).size(), 1u);
+    EXPECT_EQ(InList<CGameScreenTint>(pOther, CGameObject::LIST_BACK).size(), 1u);
     for (uint8_t nList = 0; nList < 3; ++nList) {
         EXPECT_TRUE(InList<CGameScreenShake>(m_area, nList).empty());
         EXPECT_TRUE(InList<CGameScreenFlash>(m_area, nList).empty());
@@ -224,37 +219,46 @@ TEST_F(ScreenEffectsTest, ViewEffectsGoToTheVisibleAreaWhereverTheTargetStands)
 }
 
 // A timed shake or tint lives on after its effect until the effect's expiry
-// tick; a permanent shake runs down by its magnitude.
+// tick (the tint then walks back to the light it found); a permanent shake
+// runs down by its magnitude, one drawn frame at a time.
 TEST_F(ScreenEffectsTest, TimedShakeAndTintLastUntilTheEffectsExpiry)
 {
+    constexpr uint8_t kBack = CGameObject::LIST_BACK;
     Apply(CGameEffect::OPCODE_SCREEN_SHAKE, 3, 0);
     Apply(CGameEffect::OPCODE_SCREEN_TINT, 0x40, 8);
-    CGameScreenShake* pShake = InList<CGameScreenShake>(m_area).at(0);
+    CGameScreenShake* pShake = InList<CGameScreenShake>(m_area, kBack).at(0);
     CGameScreenTint* pTint = Running();
     ASSERT_NE(pTint, nullptr);
+    auto frame = [&](CGameScreenShake* p) {
+        p->Render(m_area, nullptr, 0);
+        p->Update();
+    };
     for (int i = 0; i < 5; ++i) {
-        pShake->Update();
+        frame(pShake);
         pTint->Update();
     }
     SetClock(1499);
-    pShake->Update();
+    frame(pShake);
     pTint->Update();
-    EXPECT_EQ(InList<CGameScreenShake>(m_area).size(), 1u);
+    EXPECT_EQ(InList<CGameScreenShake>(m_area, kBack).size(), 1u);
     EXPECT_EQ(Running(), pTint);
     SetClock(1500);
-    pShake->Update();
-    pTint->Update();
-    EXPECT_TRUE(InList<CGameScreenShake>(m_area).empty());
-    EXPECT_TRUE(InList<CGameScreenTint>(m_area).empty());
+    frame(pShake);
+    EXPECT_TRUE(InList<CGameScreenShake>(m_area, kBack).empty());
+    for (int i = 0; i < 10 && Running() != nullptr; ++i)
+        pTint->Update();
+    EXPECT_TRUE(InList<CGameScreenTint>(m_area, kBack).empty());
     EXPECT_EQ(Running(), nullptr);
+    EXPECT_EQ(m_area->viewport.lightingOverride, screentest::kLighting);
 
     Apply(CGameEffect::OPCODE_SCREEN_SHAKE, 2, 0, CGameEffect::TIMING_PERMANENT);
-    pShake = InList<CGameScreenShake>(m_area).at(0);
-    EXPECT_EQ(pShake->m_endTime, 0u);
-    pShake->Update();
-    EXPECT_EQ(InList<CGameScreenShake>(m_area).size(), 1u);
-    pShake->Update();
-    EXPECT_TRUE(InList<CGameScreenShake>(m_area).empty());
+    pShake = InList<CGameScreenShake>(m_area, kBack).at(0);
+    EXPECT_EQ(pShake->endTime, 0u);
+    frame(pShake);
+    frame(pShake);
+    EXPECT_EQ(InList<CGameScreenShake>(m_area, kBack).size(), 1u);
+    frame(pShake);
+    EXPECT_TRUE(InList<CGameScreenShake>(m_area, kBack).empty());
 }
 
 // The mode's own flash goes to the front of the visible area.
@@ -265,8 +269,7 @@ TEST_F(ScreenEffectsTest, TheModeMakesAFlashInTheVisibleArea)
     const auto flashes = InList<CGameScreenFlash>(m_area);
     ASSERT_EQ(flashes.size(), 1u);
     EXPECT_EQ(flashes[0], pFlash);
-    EXPECT_EQ(pFlash->m_red, 10);
-    EXPECT_EQ(pFlash->m_blue, 30);
+    // Not drawn yet: it stays.
     pFlash->Update();
-    EXPECT_TRUE(InList<CGameScreenFlash>(m_area).empty());
+    EXPECT_EQ(InList<CGameScreenFlash>(m_area).size(), 1u);
 }

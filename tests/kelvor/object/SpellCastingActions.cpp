@@ -416,15 +416,18 @@ TEST_F(SpellCastingTest, ProjectileAppliesItsEffectsUnlessTheAbilitySaysNot)
 TEST_F(SpellCastingTest, CastReleasesTheRunningScreenTint)
 {
     ASSERT_NE(g_pSpellVisualMode, nullptr);
-    CGameScreenTint tint;
-    g_pSpellVisualMode->activeTint = &tint;
+    CGameScreenTint* pTint = CGameScreenTint::Create(m_area.get(), 0, 1, 0, 0, 0, -8, -8, -8, CResourceName(), 0,
+                                                     100, 0, -1, -1, 0, 0);
+    ASSERT_NE(pTint, nullptr);
+    ASSERT_EQ(g_pSpellVisualMode->activeTint, pTint);
     CGameSprite& caster = NewCreature(5);
     EXPECT_EQ(Cast(caster, 114, nullptr, "SPWI304", 3), 0);
-    EXPECT_EQ(tint.keepUntilEnd, 0);
+    EXPECT_EQ(pTint->keepUntilEnd, 0);
     CGameAreaScriptRunner& runner = NewRunner();
     EXPECT_EQ(Cast(runner, 114, nullptr, "SPWI304", 3), -1);
-    EXPECT_EQ(tint.keepUntilEnd, 1);
-    g_pSpellVisualMode->activeTint = nullptr;
+    EXPECT_EQ(pTint->keepUntilEnd, 1);
+    pTint->RemoveFromArea();
+    EXPECT_EQ(g_pSpellVisualMode->activeTint, nullptr);
 }
 
 TEST_F(SpellCastingTest, EffectsAtOnceFromTheFirstAbility)
