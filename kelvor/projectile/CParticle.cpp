@@ -486,14 +486,6 @@ void CGameSparkle::Render(CGameArea* area, CDisplayMode* /*mode*/, int32_t surfa
     view.DrawSurface(surface, local, px, py, 0, 0, 0);
 }
 
-CGameSparkleCells::CGameSparkleCells(const CResourceName& cell, uint16_t mode, uint16_t emissionTicks,
-                                     int32_t speed, int32_t perTick, int32_t flag)
-    : CGameSparkle(CELL_COLOUR_SET, mode, emissionTicks, static_cast<uint8_t>(perTick),
-                   static_cast<uint16_t>(speed), CELL_SPREAD, CELL_SPREAD),
-      m_cell(cell), m_cellFlag(flag)
-{
-}
-
 CParticleCloud::CParticleCloud(CGameArea* area, int32_t x, int32_t y, int32_t height, uint16_t value, int16_t kind,
                                int32_t frameHeight)
     : m_area(area), m_point{x, y}, m_height(height), m_value(value), m_kind(kind), m_frameHeight(frameHeight)

@@ -202,24 +202,6 @@ public:
     }
 };
 
-// A sparkle whose sparks show a cell animation instead of points: colour set
-// 2, a spawn box of 10 by 10. Least form: it keeps the cell and its
-// construction values and lands as the plain sparkle does; the cell sparks
-// come with the projectiles.
-class CGameSparkleCells : public CGameSparkle {
-public:
-    static constexpr uint16_t CELL_COLOUR_SET = 2;
-    static constexpr int16_t CELL_SPREAD = 10;
-
-    // The cell, the mode (as the plain sparkle's), the emission ticks (the
-    // ring bursts), the jet speed, the sparks per tick and the flag.
-    CGameSparkleCells(const CResourceName& cell, uint16_t mode, uint16_t emissionTicks, int32_t speed,
-                      int32_t perTick, int32_t flag);
-
-    CResourceName m_cell;
-    int32_t m_cellFlag;
-};
-
 // The cloud of falling particles that shows a creature's damage (the
 // creature owns its clouds in m_particleClouds). Least form: the creature
 // keeps and deletes clouds, which keep their construction values; their

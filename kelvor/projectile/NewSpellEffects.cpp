@@ -9,17 +9,6 @@
 #include "projectile/ZvGlobals.h"
 #include "video/DkVidImage.h"
 
-CSpellVisualCellPulse::CSpellVisualCellPulse(const CResourceName& cell, int32_t value1, int32_t value2,
-                                             int32_t value3, int32_t value4, int32_t value5, uint8_t nMaxImages,
-                                             uint8_t nSpacingShift, uint8_t nLevelBase, uint8_t nLevelStep)
-    : CSpellVisualCell(cell, value1, value2, value3, value4, value5), maxImages(nMaxImages), levelBase(nLevelBase),
-      levelStep(nLevelStep), spacingShift(nSpacingShift)
-{
-    // The default level counts back from the oldest image, at 250.
-    if (levelBase == DEFAULT_LEVEL)
-        levelBase = static_cast<uint8_t>(-6 - (maxImages - 1) * levelStep);
-}
-
 CSpellVisualCellOffset::CSpellVisualCellOffset(const CResourceName& cell, uint32_t drawFlags, int32_t blendValue,
                                                int32_t nPlayMode, uint8_t nKind, int32_t nTwoLayers)
     : CSpellVisualCell(cell, 1, static_cast<int32_t>(drawFlags), 0, blendValue, nPlayMode), kind(nKind),

@@ -326,9 +326,8 @@ public:
 };
 
 // A spell visual that, while it moves, draws translucent after-images of
-// itself back along its last step. Least form: the after-image values are
-// kept; the stepping and the drawing come with the spell visuals, until then
-// it is shown as a plain spell visual.
+// itself back along its last step: one more image per update while it
+// moves, one fewer while it stands, between 1 and the most images.
 class CSpellVisualCellPulse : public CSpellVisualCell {
 public:
     // The newest image's level when the maker leaves it to the visual.
@@ -342,10 +341,19 @@ public:
                           int32_t value4, int32_t value5, uint8_t nMaxImages, uint8_t nSpacingShift,
                           uint8_t nLevelBase, uint8_t nLevelStep);
 
+    // Counts the images, then runs the spell visual's update.
+    void Update() override;                                                        // 3
+    // With one image the spell visual's draw; otherwise every image from the
+    // oldest to the newest, translucent, each at its own blend level. Nothing
+    // is drawn when the newest image lies outside the view.
+    void Render(CGameArea* area, CDisplayMode* mode, int32_t surface) override;    // 18
+
     uint8_t imageCount = 1;                  // images drawn now, the visual itself included
     uint8_t maxImages;
-    int32_t lastX = 0;                       // the position at the previous step
-    int32_t lastY = 0;
+    // The position at the previous update; the first update always counts
+    // as movement.
+    int32_t lastX = INT32_MIN;
+    int32_t lastY = INT32_MIN;
     uint8_t levelBase;
     uint8_t levelStep;
     uint8_t spacingShift;
@@ -407,9 +415,144 @@ uint8_t GetVisualGroup(CSpellVisualCell* pVisual);
 void RequestVisualFinish(CSpellVisualCell* pVisual);
 
 // ---- Large-frame visuals and after-image trails -------------------------------------
+// Cell projectiles whose frames may be larger than the work surface: such
+// frames are drawn in tiles of at most 160 x 160; smaller ones as the cell
+// projectile (or the area burst) draws them. Game tick only; Render runs
+// inside the area's draw.
+
+// A cell projectile, its main cell a luminance cell with draw flag 0x40,
+// carrying the settings of a sparkle trail its subclasses drop in flight.
+class CSpellVisualLargeCell : public CProjectileCell {
+public:
+    static constexpr uint32_t DRAW_LUMINANCE = 0x40;
+
+    CSpellVisualLargeCell(const CResourceName& cell, uint32_t drawFlags);
+
+    void Render(CGameArea* area, CDisplayMode* mode, int32_t surface) override;    // 18
+
+    int32_t sparkleTrail = 0;                // subclasses drop a sparkle at every step
+    int16_t sparkleMode = 1;
+    uint8_t sparkleCount = 15;
+    uint16_t sparkleSpeed = 1000;
+    int16_t sparkleSpreadWidth = 10;
+    int16_t sparkleSpreadHeight = 10;
+    int32_t hasMmx = 0;
+};
+
+// The area burst with a main cell that may be a luminance cell and frames
+// larger than the work surface.
+class CSpellVisualLargeCellGroup : public CProjectileCellGroup {
+public:
+    CSpellVisualLargeCellGroup(const CResourceName& cell, uint32_t drawFlags, int32_t blendValue);
+
+    void Render(CGameArea* area, CDisplayMode* mode, int32_t surface) override;    // 18
+
+    int32_t hasMmx = 0;
+};
+
+// The after-images of CSpellVisualCellPulse on a large cell, with a fixed
+// spacing (a quarter of the last step) and blend ramp; updated every frame.
+// Its images are never tiled, lit or mirrored.
+class CSpellVisualTrail : public CSpellVisualLargeCell {
+public:
+    CSpellVisualTrail(const CResourceName& cell, uint8_t nMaxImages);
+
+    void Update() override;                                                        // 3
+    void Render(CGameArea* area, CDisplayMode* mode, int32_t surface) override;    // 18
+
+    // Registers the trail and adds it to the area at (x, y), height 0,
+    // heading for the destination; the sixth value is not used. False once
+    // the registry refused it: it has deleted itself then.
+    bool Launch(CGameArea* area, int32_t x, int32_t y, int32_t destX, int32_t destY, int32_t unused,
+                uint8_t listType);
+
+    uint8_t imageCount = 1;
+    uint8_t maxImages;
+    int32_t lastX = INT32_MIN;
+    int32_t lastY = INT32_MIN;
+    uint8_t levelBase;
+    uint8_t levelStep = 16;
+};
 // (end of large cells)
 
 // ---- Cell sparkles ------------------------------------------------------------------
+// A sparkle whose particles are small cell animations that play as they
+// fall, may bounce on landing and vanish when they land for good or their
+// animation reaches its last frame. Game tick only; Render runs inside the
+// area's draw.
+#include "projectile/CParticle.h"
+
+class CCellImage;
+
+// A particle owning a cell image. Its y is a screen row (y << 10, not
+// foreshortened): it shows at column x >> 10, row (y - height) >> 10.
+class CParticleCell : public CParticle {
+public:
+    // The ten particle values, then the cell, wall occlusion, the cell's
+    // draw flags (0x40: a luminance cell), the blend value and the bounce
+    // switch (on: the particle bounces with its first vertical speed).
+    CParticleCell(int32_t x, int32_t y, int32_t height, int32_t dx, int32_t dy, int32_t dheight, COLORREF color,
+                  int16_t trail, int32_t grav, uint16_t flagBits, const CResourceName& cellName,
+                  int32_t nWallOcclusion, uint32_t nCellFlags, int32_t nBlend, int32_t bounceSwitch);
+    ~CParticleCell() override;
+    CParticleCell(const CParticleCell&) = delete;
+    CParticleCell& operator=(const CParticleCell&) = delete;
+
+    // In the air, or with bounce left.
+    bool IsActive() const override { return posZ >= 0 || bounce > 0; }
+
+    // Replaces the image: a luminance cell with flag 0x40, else a plain one.
+    void SetCell(const CResourceName& cellName, uint32_t nCellFlags);
+
+    CCellImage* cell = nullptr;              // owned
+    int32_t wallOcclusion = 0;               // walls in front are drawn over it
+    int32_t wallMode = 0;
+    uint32_t cellFlags = 0;
+    int32_t blitFlags = 0;
+    int32_t blend = 0;
+    int32_t litByArea = 0;                   // tinted with the area light at the particle
+    int32_t useViewportTint = 0;             // tinted with the view's override colour
+    uint8_t lightMode = 0;
+    int32_t bounce = 0;                      // vertical speed of the next bounce; 1/1024 pixel a tick
+};
+
+// The sparkle of cell particles: colour set 2 and a 10 x 10 box; every
+// particle is drawn with the first particle's image and frame.
+class CGameSparkleCells : public CGameSparkle {
+public:
+    static constexpr uint16_t CELL_COLOUR_SET = 2;
+    static constexpr int16_t CELL_SPREAD = 10;
+
+    // The cell, the mode (as the plain sparkle's), the ring bursts, the jet
+    // speed, the particles per burst and the bounce switch.
+    CGameSparkleCells(const CResourceName& cell, uint16_t mode, uint16_t emissionTicks, int32_t speed,
+                      int32_t perTick, int32_t bounceSwitch);
+    ~CGameSparkleCells() override;
+
+    void AddToArea(CGameArea* area, const POINT& point, int32_t z, uint8_t listType) override;   // 2
+    void Update() override;                                                        // 3
+    // The second argument must not be null.
+    void Render(CGameArea* area, CDisplayMode* mode, int32_t surface) override;    // 18
+    // Never keeps the game from being saved.
+    BOOL CanSaveGame(DWORD& strRef) override;                                      // 9
+    // One jet toward the target: the first jet of the plain sparkle's table,
+    // each particle's speed spread by a quarter either way.
+    void BurstTowardsTarget() override;                                            // 25
+
+    CPtrList m_cellParticles{10};            // the live CParticleCell objects, owned
+    CResourceName m_cell;
+    int32_t m_bounceSwitch;
+    int32_t m_wallOcclusion = 1;
+    uint32_t m_cellFlags = 0x40;
+    int32_t m_blend = 0;
+
+private:
+    // One particle at a column, a screen row and a height in pixels.
+    void AddCellParticle(int32_t column, int32_t row, int32_t height, int32_t dx, int32_t dy, int32_t dheight,
+                         COLORREF colour, int32_t gravity);
+    // count particles in the 10 x 10 box at (bx, by).
+    void BoxBurst(int32_t bx, int32_t by, COLORREF colour, int32_t g0);
+};
 // (end of cell sparkles)
 
 // ---- Burst and area-missile visuals -------------------------------------------------

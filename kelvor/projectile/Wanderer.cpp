@@ -4,6 +4,8 @@
 // area's draw.
 #include "projectile/NewSpellEffects.h"
 
+#include "ui/Tvideo.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>

@@ -6,6 +6,7 @@
 #include "creature/ObjCreature.h"
 #include "game/CVtxGame.h"
 #include "projectile/CParticle.h"
+#include "projectile/NewSpellEffects.h"
 #include "util/ByteOrder.h"
 
 #include <cstdlib>

@@ -4,6 +4,7 @@
 #include "kelvor/effect/EffectHarness.h"
 
 #include "projectile/CParticle.h"
+#include "projectile/NewSpellEffects.h"
 
 #include <cstdlib>
 #include <memory>
