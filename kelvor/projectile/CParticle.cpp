@@ -487,15 +487,424 @@ void CGameSparkle::Render(CGameArea* area, CDisplayMode* /*mode*/, int32_t surfa
 }
 
 CParticleCloud::CParticleCloud(CGameArea* area, int32_t x, int32_t y, int32_t height, uint16_t value, int16_t kind,
-                               int32_t frameHeight)
-    : m_area(area), m_point{x, y}, m_height(height), m_value(value), m_kind(kind), m_frameHeight(frameHeight)
+                               int32_t strength)
+    : m_area(area), m_point{x, y}, m_height(height), m_direction(value), m_kind(kind), m_strength(strength)
+{
+    SetDrawRect();
+    GenerateDrops();
+}
+
+CParticleCloud::~CParticleCloud()
+{
+    while (!m_drops.IsEmpty())
+        delete m_drops.RemoveHead();
+    while (!m_splashes.IsEmpty())
+        delete m_splashes.RemoveHead();
+}
+
+#include "frame/Dravek.h"
+
+namespace bloodcloud {
+
+// The work surface the cloud is composed in: the display mode's, else the
+// main mode's 160 by 160.
+SIZE WorkSurfaceSize()
+{
+    DWORD w = 0, h = 0;
+    CDisplayMode* pMode = CColorPalette::GetCurrentDisplayMode();
+    if (pMode != nullptr && pMode->GetFXSurfaceSize(w, h) && w > 0 && h > 0)
+        return SIZE{static_cast<LONG>(w), static_cast<LONG>(h)};
+    return SIZE{CMainDisplayMode::FXSurfaceSize, CMainDisplayMode::FXSurfaceSize};
+}
+
+int32_t R(int32_t range)
+{
+    return GetRandomInRange(range, 0);
+}
+
+} // namespace bloodcloud
+
+void CParticleCloud::SetDrawRect()
+{
+    const SIZE work = bloodcloud::WorkSurfaceSize();
+    const int32_t hw = (work.cx - 1) >> 1, hh = (work.cy - 1) >> 1;
+    const int32_t x = m_point.x, y = m_point.y;
+    m_drawRect = {std::max(0, x - hw), std::max(0, y - m_height - hh), x + hw, y - m_height + hh};
+    m_originX = x - hw;
+    m_originY = y - m_height - hh;
+}
+
+int32_t CParticleCloud::GenerateDrops()
+{
+    using bloodcloud::R;
+    const int64_t fine = static_cast<int64_t>(m_strength) << 10;
+    const auto low = static_cast<int32_t>((fine * 2) / 10);
+    const auto span = static_cast<int32_t>((fine * 8) / 10 - low);
+    m_renderMode = 2;
+    CParticle drop;
+    drop.SetTrailLength(1);
+    drop.SetDelay(m_ticks);
+    const int32_t groundX = static_cast<int32_t>(static_cast<int64_t>(m_point.x) << 10);
+    const int32_t groundY = static_cast<int32_t>(((static_cast<int64_t>(m_point.y) << 10) * 4) / 3);
+    int32_t made = 0;
+    for (int32_t t = 0; t < 30;) {
+        int32_t vx = -6000 + R(12000);
+        int32_t vy = -6000 + R(12000);
+        const int32_t h0 = low + R(span);
+        const int32_t followers = R(20);
+        drop.SetPosition(groundX, groundY, h0);
+        // The main drop keeps whatever velocity the last follower left.
+        drop.SetColor(m_colours[R(2)]);
+        m_drops.AddTail(new CParticle(drop));
+        ++made;
+        for (int32_t j = 0; j < followers; ++j) {
+            drop.SetColor(m_colours[R(2)]);
+            const int32_t v[3] = {vx, (vy * 3) >> 2, R(8000)};
+            drop.SetVelocityVector(v);
+            m_drops.AddTail(new CParticle(drop));
+            ++made;
+            vx += 50;
+            vy += 50;
+        }
+        t += R(5);
+    }
+    return made;
+}
+
+bool CParticleCloud::Update()
+{
+    ++m_ticks;
+    for (POSITION pos = m_splashes.GetHeadPosition(); pos != nullptr;) {
+        const POSITION here = pos;
+        CParticle* pSplash = m_splashes.GetNext(pos);
+        if (pSplash->Update() == 2) {
+            m_splashes.RemoveAt(here);
+            delete pSplash;
+        }
+    }
+    for (POSITION pos = m_drops.GetHeadPosition(); pos != nullptr;) {
+        const POSITION here = pos;
+        CParticle* pDrop = m_drops.GetNext(pos);
+        if (pDrop->GetDelay() > m_ticks)
+            break;
+        const int32_t result = pDrop->Update();
+        DK_ASSERT(result >= 0 && result <= 2);
+        if (result == 2) {
+            m_drops.RemoveAt(here);
+            delete pDrop;
+        } else if (result == 1 && pDrop->IsSplashed() == 0) {
+            auto* pSplash = new CParticle(*pDrop);
+            m_splashes.AddTail(pSplash);
+            pSplash->SetPosition(pDrop->posX, pDrop->posY, 0);
+            pSplash->SetVelocity(pDrop->velX, pDrop->velY, (bloodcloud::R(4) << 10) + 1024);
+            pSplash->SetTrailLength(2);
+        }
+    }
+    return !m_drops.IsEmpty() || !m_splashes.IsEmpty();
+}
+
+void CParticleCloud::Render(int32_t /*unused*/, int32_t surface)
+{
+    if (m_area == nullptr)
+        return;
+    CVantorix& view = m_area->viewport;
+    CDisplayMode* pMode = view.displayMode != nullptr ? view.displayMode : CColorPalette::GetCurrentDisplayMode();
+    DK_ASSERT(pMode != nullptr && surface >= 0 && static_cast<DWORD>(surface) < pMode->GetSurfaceCount());
+    if (pMode == nullptr || surface < 0 || static_cast<DWORD>(surface) >= pMode->GetSurfaceCount())
+        return;
+    if (m_drops.IsEmpty() && m_splashes.IsEmpty())
+        return;
+    const RECT shown = view.GetWorldViewRect();
+    if (m_drawRect.right <= shown.left || m_drawRect.left >= shown.right || m_drawRect.bottom <= shown.top ||
+        m_drawRect.top >= shown.bottom)
+        return;
+    const int32_t w = m_drawRect.right - m_drawRect.left, h = m_drawRect.bottom - m_drawRect.top;
+    if (w <= 0 || h <= 0)
+        return;
+    const RECT local = {0, 0, w, h};
+    const POINT origin = {m_originX, m_originY};
+    const POINT hotSpot = {0, 0};
+    view.DrawCell(local, 2, surface, origin, hotSpot);
+    if (!view.LockBackBuffer(local))
+        return;
+    void* pBits = view.surfaceDesc.lpSurface;
+    const LONG pitch = view.surfaceDesc.lPitch;
+    for (POSITION pos = m_splashes.GetHeadPosition(); pos != nullptr;)
+        m_splashes.GetNext(pos)->Render(pBits, pitch, m_drawRect, CParticle::ModePoint, 5);
+    for (POSITION pos = m_drops.GetHeadPosition(); pos != nullptr;) {
+        CParticle* pDrop = m_drops.GetNext(pos);
+        if (pDrop->GetDelay() > m_ticks)
+            break;
+        if (m_renderMode == CParticle::ModePlus)
+            pDrop->Render(pBits, pitch, m_drawRect, CParticle::ModePlus, bloodcloud::R(5) + 1);
+        else
+            pDrop->Render(pBits, pitch, m_drawRect, m_renderMode, 5);
+    }
+    const RECT walls = {m_drawRect.left, m_drawRect.top + m_height, m_drawRect.right, m_drawRect.bottom + m_height};
+    view.DrawPolygon(m_point.x, m_point.y, -m_height, hotSpot, walls, FALSE, 0);
+    view.UnlockBackBuffer(nullptr, POINT{0, 0});
+    view.DrawSurface(surface, local, m_originX, m_originY, 0, 0, 0);
+}
+
+// ---- Sparkle missiles and the drifting sparkle --------------------------------------
+#include <cmath>
+
+// ---------------------------------------------------------------------------
+// The sparkle missiles
+
+namespace sparklemissile {
+
+// Takes and gives back one's own registration; false when the registry
+// refused (the object is then deleted by the caller).
+bool Unregister(CGameObject& object)
+{
+    CGameObject* pObject = nullptr;
+    return g_pObjectRegistry != nullptr &&
+           g_pObjectRegistry->Delete(object.m_id, CGameObjectRegistry::kGameThread, &pObject, INFINITE) ==
+               CGameObjectRegistry::kDone;
+}
+
+} // namespace sparklemissile
+
+CGameSparkle* CGameSparkleMissile::NewShower(uint16_t mode, uint16_t burstCount)
+{
+    return new CGameSparkle(m_colourSet, mode, burstCount, 15, 1000, 10, 10);
+}
+
+CGameSparkle* CGameSparkleCellsMissile::NewShower(uint16_t mode, uint16_t burstCount)
+{
+    return new CGameSparkleCells(m_cell, mode, burstCount, 1000, 5, 1);
+}
+
+bool CGameSparkleMissile::PlaceShower(CGameSparkle* pShower)
+{
+    if (pShower == nullptr || m_pArea == nullptr)
+        return false;
+    // A shower the registry refuses deletes itself.
+    pShower->AddToArea(m_pArea, m_pos, m_height, LIST_SORTED);
+    return true;
+}
+
+bool CGameSparkleMissile::Launch(CGameArea* area, CGameObject* source, CGameObject* target, int32_t value,
+                                 int32_t height, uint16_t colourSet)
+{
+    DK_ASSERT(area != nullptr && source != nullptr && target != nullptr);
+    m_sourceId = source->m_id;
+    m_targetId = target->m_id;
+    m_launchValue = value;
+    const POINT from = source->m_pos, to = target->m_pos;
+    const POINT start = {to.x < from.x ? from.x - 10 : from.x + 10, to.y < from.y ? from.y - 10 : from.y + 10};
+    if (g_pObjectRegistry == nullptr ||
+        g_pObjectRegistry->Add(&m_id, this, INFINITE) != CGameObjectRegistry::kDone) {
+        delete this;
+        return false;
+    }
+    CGameObject::AddToArea(area, start, height, LIST_BACK);
+    m_colourSet = colourSet;
+    m_posX = static_cast<int32_t>(static_cast<int64_t>(start.x) << 10);
+    m_posY = static_cast<int32_t>(((static_cast<int64_t>(start.y) << 10) * 4) / 3);
+    PlaceShower(NewShower(CGameSparkle::ModeRing, static_cast<uint16_t>(m_delay)));
+    return true;
+}
+
+void CGameSparkleMissile::Update()
+{
+    if (m_ticks++ < m_delay)
+        return;
+    CGameObject* pTarget = nullptr;
+    if (g_pObjectRegistry == nullptr || g_pObjectRegistry->GetShareFast(m_targetId, &pTarget) != CGameObjectRegistry::kDone)
+        return;
+    if (m_pos.x / 16 == m_targetX / 16 && m_pos.y / 12 == m_targetY / 12) {
+        g_pObjectRegistry->ReleaseShareFast(m_targetId);
+        Arrive();
+        return;
+    }
+    const POINT to = pTarget->m_pos;
+    g_pObjectRegistry->ReleaseShareFast(m_targetId);
+    if (to.x != m_targetX || to.y != m_targetY) {
+        const int64_t dx = static_cast<int64_t>(to.x) - m_pos.x;
+        const int64_t dy = (static_cast<int64_t>(to.y) * 4) / 3 - (static_cast<int64_t>(m_pos.y) * 4) / 3;
+        const auto dist = static_cast<int64_t>(std::sqrt(static_cast<double>(dx * dx + dy * dy)) + 0.5);
+        // Standing on the target's new point: keep the step it had.
+        if (dist != 0) {
+            m_velX = static_cast<int32_t>((dx << 10) * m_speed / dist);
+            m_velY = static_cast<int32_t>((dy << 10) * m_speed / dist);
+        }
+        m_targetX = to.x;
+        m_targetY = to.y;
+    }
+    m_posX += m_velX;
+    m_posY += m_velY;
+    m_pos.x = m_posX >> 10;
+    m_pos.y = static_cast<int32_t>((static_cast<int64_t>(m_posY) * 3) / 4) >> 10;
+    PlaceShower(NewShower(CGameSparkle::ModeShower, 25));
+}
+
+void CGameSparkleMissile::Arrive()
+{
+    CGameSparkle* pBurst = NewShower(CGameSparkle::ModeDirected, 25);
+    pBurst->SetTarget(-m_velX, -m_velY);
+    PlaceShower(pBurst);
+    CGameObject::RemoveFromArea();
+    if (sparklemissile::Unregister(*this))
+        delete this;
+}
+
+// ---------------------------------------------------------------------------
+// The drifting sparkle
+
+CGameSparkleDrift::CGameSparkleDrift(int32_t reentryRangeX, int32_t reentryRangeY, uint16_t colourSet,
+                                     uint16_t mode, uint16_t burstCount)
+    : CGameSparkle(colourSet, mode, burstCount, 15, 1000, 10, 10), m_reentryRangeX(reentryRangeX),
+      m_reentryRangeY(reentryRangeY)
 {
 }
 
-// Least body: a cloud owns nothing yet.
-CParticleCloud::~CParticleCloud() = default;
+uint8_t CGameSparkleDrift::ShiftForGrid(int32_t cells)
+{
+    if (cells >= 25)
+        return 1;
+    const auto value = static_cast<int32_t>(std::log(static_cast<double>(25 - cells)) / 0.301029996 - 2);
+    const auto shift = static_cast<uint8_t>(value);
+    return shift > 1 ? shift : 1;
+}
 
-// ---- Sparkle missiles and the drifting sparkle --------------------------------------
+bool CGameSparkleDrift::Place(CGameArea* area, int32_t x, int32_t y, int32_t height, uint8_t listType)
+{
+    DK_ASSERT(area != nullptr);
+    m_viewport = &area->viewport;
+    const int32_t W = m_viewport->worldWidth, H = m_viewport->worldHeight;
+    if (x < 5)
+        x = (W - 5) - (x + 5);
+    if (x > W - 5)
+        x = x - (W - 5) + 5;
+    if (y < 5)
+        y = (H - 5) - (y + 5);
+    if (y > H - 5)
+        y = y - (H - 5) + 5;
+    if (g_pObjectRegistry == nullptr ||
+        g_pObjectRegistry->Add(&m_id, this, INFINITE) != CGameObjectRegistry::kDone) {
+        delete this;
+        return false;
+    }
+    CGameObject::AddToArea(area, POINT{x, y}, height, listType);
+    m_drawRect = {std::max(0, x - 2), std::max(0, y - 2 - height), x + 2, y + 2};
+    int32_t r[7];
+    for (int32_t& value : r)
+        value = crt::rand();
+    const int32_t columns = r[0] % (5 - r[1] % 5) + r[2] % 5 + 1;
+    const int32_t rows = r[3] % (5 - r[4] % 5) + r[5] % 5 + 1;
+    const bool cutCorners = (r[6] & 1) != 0;
+    m_shift = ShiftForGrid(columns * rows);
+    const bool cut = cutCorners && columns * rows > 1;
+    for (int32_t i = 0; i < rows; ++i) {
+        for (int32_t j = 0; j < columns; ++j) {
+            if (cut && (i == 0 || i == rows - 1) && (j == 0 || j == columns - 1))
+                continue;
+            const uint32_t red = crt::rand() % 255 + 1;
+            const uint32_t green = crt::rand() % 255 + 1;
+            const uint32_t blue = crt::rand() % 255 + 1;
+            m_particles.AddTail(NewSpark(CParticle((x + i) << 10, ((y * 4) / 3 + j) << 10, height << 10, 0, 0, 0,
+                                                   red | green << 8 | blue << 16, 0, 0,
+                                                   CParticle::FlagConstantFall)));
+            ++m_dotCount;
+        }
+    }
+    return true;
+}
+
+void CGameSparkleDrift::RemoveAndDelete()
+{
+    CGameObject::RemoveFromArea();
+    if (sparklemissile::Unregister(*this))
+        delete this;
+}
+
+void CGameSparkleDrift::Update()
+{
+    if (m_active == 0 || m_viewport == nullptr)
+        return;
+    const uint32_t shift = m_shift & 31u;
+    int32_t x = m_pos.x + (m_velX >> shift);
+    int32_t y = m_pos.y + (m_velY >> shift);
+    const RECT view = m_viewport->GetWorldViewRect();
+    const int32_t vx = view.left, vy = view.top;
+    // A view not laid out yet still picks a place inside its corner.
+    const int32_t vw = std::max<int32_t>(1, view.right - view.left), vh = std::max<int32_t>(1, view.bottom - view.top);
+    const int32_t W = m_viewport->worldWidth, H = m_viewport->worldHeight;
+    auto jitter = [](int32_t range) { return range != 0 ? crt::rand() % range : 0; };
+    auto stop = [&]() {
+        m_velX = 0;
+        m_velY = 0;
+        m_active = 0;
+        m_visible = 0;
+    };
+    if (m_velX < 0 && (x < vx - 5 || x < 5)) {
+        if (m_reenter != 0) {
+            x = std::min(vx + vw + 5 + jitter(m_reentryRangeX), W - 5);
+            y = vy + crt::rand() % vh;
+        } else {
+            x = 5;
+            stop();
+        }
+    } else if (m_velX > 0 && (x > vx + vw + 5 || x > W - 5)) {
+        if (m_reenter != 0) {
+            x = vx - 5 - jitter(m_reentryRangeX);
+            if (x <= 5)
+                x = 5;
+            y = vy + crt::rand() % vh;
+        } else {
+            x = W - 5;
+            stop();
+        }
+    }
+    if (m_velY < 0 && (y < vy - 5 || y < 5)) {
+        if (m_reenter != 0) {
+            x = vx + crt::rand() % vw;
+            y = std::min(vy + vh + 5 + jitter(m_reentryRangeY), H - 5);
+        } else {
+            y = 5;
+            stop();
+        }
+    } else if (m_velY > 0 && (y > vy + vh + 5 || y > H - 5)) {
+        if (m_reenter != 0) {
+            x = vx + crt::rand() % vw;
+            y = vy - 5 - jitter(m_reentryRangeY);
+            if (y <= 5)
+                y = 5;
+        } else {
+            y = H - 5;
+            stop();
+        }
+    }
+    m_pos = POINT{x, y};
+    for (POSITION pos = m_particles.GetHeadPosition(); pos != nullptr;) {
+        const uint32_t grey = crt::rand() % 255 + 1;
+        static_cast<CParticle*>(m_particles.GetNext(pos))->SetColor(grey * 0x010101u);
+    }
+}
+
+void CGameSparkleDrift::Render(CGameArea* /*area*/, CDisplayMode* /*mode*/, int32_t surface)
+{
+    if (m_visible == 0 || m_viewport == nullptr)
+        return;
+    CVantorix& view = *m_viewport;
+    const int32_t w = m_drawRect.right - m_drawRect.left, h = m_drawRect.bottom - m_drawRect.top;
+    if (w <= 0 || h <= 0)
+        return;
+    const RECT local = {0, 0, w, h};
+    const POINT at = {m_pos.x - (w >> 1), m_pos.y - m_height};
+    view.DrawCell(local, 2, surface, at, POINT{0, 0});
+    if (!view.LockBackBuffer(local))
+        return;
+    for (POSITION pos = m_particles.GetHeadPosition(); pos != nullptr;) {
+        auto* p = static_cast<CParticle*>(m_particles.GetNext(pos));
+        p->Render(view.surfaceDesc.lpSurface, view.surfaceDesc.lPitch, m_drawRect, CParticle::ModePoint, 5);
+    }
+    view.UnlockBackBuffer(nullptr, POINT{0, 0});
+    view.DrawSurface(surface, local, at.x, at.y, 0, 0, 0);
+}
+
 // (end of sparkle missiles)
 
 // ---- Stain, lightning bolt, null effect and ripple image ----------------------------

@@ -203,29 +203,148 @@ public:
 };
 
 // The cloud of falling particles that shows a creature's damage (the
-// creature owns its clouds in m_particleClouds). Least form: the creature
-// keeps and deletes clouds, which keep their construction values; their
-// particles and flight come with the particle objects.
+// creature owns its clouds in m_particleClouds and deletes them): blood drops
+// in dark reds thrown out from the creature's point, each throwing up one
+// small splash where it lands. A plain object of the game tick; its owner
+// moves it with Update and draws it with Render in the area's draw.
 class CParticleCloud {
 public:
-    CParticleCloud() = default;
-    // In an area at (x, y), starting at a height above the ground, with the
-    // damage value and kind and the height of the creature's frame.
-    CParticleCloud(CGameArea* area, int32_t x, int32_t y, int32_t height, uint16_t value, int16_t kind,
-                   int32_t frameHeight);
+    // In an area at (x, y), the burst's centre at a height above the ground,
+    // with the direction and kind the creature passes and the height of the
+    // creature's frame, which sets how high the drops start.
+    CParticleCloud(CGameArea* area, int32_t x, int32_t y, int32_t height, uint16_t direction, int16_t kind,
+                   int32_t strength);
     CParticleCloud(const CParticleCloud&) = delete;
     CParticleCloud& operator=(const CParticleCloud&) = delete;
-    virtual ~CParticleCloud();
+    // Deletes every drop and splash.
+    ~CParticleCloud();
+
+    // One tick: moves the drops whose delay has come, turns each landed drop
+    // into a splash and drops what has finished. True while anything is left.
+    bool Update();
+    // Draws the splashes and the drops through the area's viewport into the
+    // display surface `surface`; the first value is not used.
+    void Render(int32_t unused, int32_t surface);
 
     CGameArea* m_area = nullptr;
-    POINT m_point = {0, 0};
+    CTypedPtrList<CPtrList, CParticle*> m_drops;    // owned, in the order made
+    CTypedPtrList<CPtrList, CParticle*> m_splashes; // owned
+    int32_t m_originX = 0;                          // area pixel the drawn rectangle is copied to
+    int32_t m_originY = 0;
+    POINT m_point = {0, 0};                         // the creature's ground point
     int32_t m_height = 0;
-    uint16_t m_value = 0;
+    int16_t m_ticks = 0;                            // updates so far
+    COLORREF m_colours[3] = {0x00246D, 0x002A9F, 0x0F32B4};
+    RECT m_drawRect = {0, 0, 0, 0};                 // area pixels drawn into
+    uint16_t m_direction = 0;                       // kept; the drops do not use it
+    uint16_t m_renderMode = 0;
     int16_t m_kind = 0;
-    int32_t m_frameHeight = 0;
+    int32_t m_strength = 0;
+
+private:
+    void SetDrawRect();
+    // Makes the main drops and their followers; answers how many.
+    int32_t GenerateDrops();
 };
 
 // ---- Sparkle missiles and the drifting sparkle --------------------------------------
+class CVantorix;
+
+// A spark-trailing missile: it flies from a source to a target object at a
+// fixed speed, leaving a shower of sparks every tick, re-aims while the
+// target moves and bursts into a directed shower on reaching it. Runs on the
+// game tick; nothing but its launch makes it.
+class CGameSparkleMissile : public CGameObject {
+public:
+    CGameSparkleMissile() = default;
+
+    // Leaves a shower at its position, leaves the area and deletes itself.
+    virtual void Arrive();
+    // From 10 pixels off the source toward the target: registers, enters the
+    // area's back list at the height and places its first ring shower.
+    // False when the registry refused it and it has deleted itself.
+    virtual bool Launch(CGameArea* area, CGameObject* source, CGameObject* target, int32_t value, int32_t height,
+                        uint16_t colourSet);
+    virtual void SetDelay(int16_t ticks) { m_delay = ticks; }
+    // Waits its delay, then steps toward the target one shower a tick; keeps
+    // trying while the target cannot be taken.
+    void Update() override;
+
+    uint16_t m_colourSet = 0;
+    int32_t m_posX = 0; // x << 10
+    int32_t m_posY = 0; // ground y (unforeshortened) << 10
+    int32_t m_velX = 0;
+    int32_t m_velY = 0;
+    int32_t m_targetX = 0; // the target's point at the last aiming, area pixels
+    int32_t m_targetY = 0;
+    uint8_t m_speed = 10;  // pixels a tick
+    int16_t m_delay = 25;  // ticks before it moves; the launch shower's ring count
+    int32_t m_ticks = 0;
+    int32_t m_targetId = 0;
+    int32_t m_sourceId = 0;
+    int32_t m_launchValue = 0;
+
+protected:
+    // A new shower of the missile's kind in the mode, with the burst count.
+    virtual CGameSparkle* NewShower(uint16_t mode, uint16_t burstCount);
+    // Places a shower at the missile's point and height; false when the
+    // shower could not be made.
+    bool PlaceShower(CGameSparkle* pShower);
+};
+
+// The same missile whose sparks show a cell animation. It never keeps the
+// game from being saved.
+class CGameSparkleCellsMissile : public CGameSparkleMissile {
+public:
+    explicit CGameSparkleCellsMissile(const CResourceName& cell) : m_cell(cell) {}
+
+    BOOL CanSaveGame(DWORD& strRef) override
+    {
+        strRef = static_cast<DWORD>(-1);
+        return TRUE;
+    }
+
+    CResourceName m_cell;
+
+protected:
+    CGameSparkle* NewShower(uint16_t mode, uint16_t burstCount) override;
+};
+
+// A small patch of flickering grey dots that glides across the view at a set
+// velocity, and either comes back into the view at a random place when it
+// leaves it or stops and hides at the area's edge. Its dots are made once
+// when it is placed and never fall; it lives until its maker ends it with
+// RemoveAndDelete. Runs on the game tick; drawn in the area's draw.
+class CGameSparkleDrift : public CGameSparkle {
+public:
+    CGameSparkleDrift(int32_t reentryRangeX, int32_t reentryRangeY, uint16_t colourSet, uint16_t mode,
+                      uint16_t burstCount);
+
+    // Registers, enters the area at (x, y) (a point within 5 pixels of the
+    // area's edge is mirrored inward) and makes its grid of dots. False when
+    // the registry refused it and it has deleted itself.
+    bool Place(CGameArea* area, int32_t x, int32_t y, int32_t height, uint8_t listType);
+    // Leaves the area, unregisters and deletes itself.
+    void RemoveAndDelete();
+    void Update() override;
+    void Render(CGameArea* area, CDisplayMode* mode, int32_t surface) override;
+
+    CVantorix* m_viewport = nullptr;
+    int32_t m_reentryRangeX;
+    int32_t m_reentryRangeY;
+    int32_t m_velX = 0; // a tick's step before the shift
+    int32_t m_velY = 0;
+    int32_t m_reenter = 1;
+    uint8_t m_dotCount = 0;
+    int32_t m_active = 1;
+    int32_t m_visible = 1;
+    uint8_t m_shift = 0; // taken modulo 32
+
+    // The shift of a grid of `cells` dots: ln(25 - cells) / ln(2) - 2 kept
+    // as a byte, and 1 where that byte is not above 1 or the grid has 25
+    // dots or more.
+    static uint8_t ShiftForGrid(int32_t cells);
+};
 // (end of sparkle missiles)
 
 // ---- Stain, lightning bolt, null effect and ripple image ----------------------------

@@ -336,9 +336,9 @@ TEST_F(HitOverlayTest, DamageDisplayByMemoryLevel)
             EXPECT_EQ(pCloud->m_point.x, 300);
             EXPECT_EQ(pCloud->m_point.y, 200);
             EXPECT_EQ(pCloud->m_height, 45);
-            EXPECT_EQ(pCloud->m_value, 17);
+            EXPECT_EQ(pCloud->m_direction, 17);
             EXPECT_EQ(pCloud->m_kind, 9);
-            EXPECT_EQ(pCloud->m_frameHeight, 90);
+            EXPECT_EQ(pCloud->m_strength, 90);
             delete m_creature->m_particleClouds.RemoveHead();
         }
     }
