@@ -10,6 +10,7 @@
 #include "frame/DkAssert.h"
 #include "game/CGameObjectRegistry.h"
 #include "game/CVtxGame.h"
+#include "projectile/NewSpellEffects.h"
 #include "crt/Crt.h"
 #include "video/DkVidPal.h"
 #include "video/DkVideo.h"

@@ -4,6 +4,7 @@
 
 #include "creature/ObjCreature.h"
 #include "projectile/CParticle.h"
+#include "projectile/NewSpellEffects.h"
 
 #include <gtest/gtest.h>
 
