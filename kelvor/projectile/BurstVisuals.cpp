@@ -54,10 +54,8 @@ int8_t AttackValue()
 
 CSpellVisualDualCell::CSpellVisualDualCell(const CResourceName& secondCell, uint32_t drawFlags, int32_t blendValue,
                                            uint8_t listType)
-    : CProjectileCellGroup(CResourceName("TRAVEL"))
+    : CSpellVisualLargeCellGroup(CResourceName("TRAVEL"), drawFlags, blendValue)
 {
-    m_drawFlags = drawFlags;
-    m_blendValue = blendValue;
     m_childType = 0;
     m_sparkleColour = listType;
     if (!secondCell.IsEmpty())

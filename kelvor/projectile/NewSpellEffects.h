@@ -1,11 +1,10 @@
-// The screen-wide spell effects: a tint laid over the whole view that fades
-// in, holds and fades out again; and the spell visual of one cell animation
-// that scripts place at a point or start towards a creature. Runs on the
-// game tick.
-//
-// Only what the cut-scene message, the script actions, the creatures and the
-// effects use is here yet; the tint's drawing and timing and the visual's
-// animation come with the spell visuals.
+// The spell visuals that are not flying projectiles: the viewport effect
+// objects (shake, colour, tint, pulses and flash over the whole view), the
+// spell visual cell that plays one cell animation at a point, on an object
+// or in flight, and the visuals built on it (large frames, after-image
+// trails, cell sparkles, bursts with a second cell, area missiles, drifting,
+// rippling and wandering visuals). Made, updated and ended on the game tick
+// (registry thread 0); Render runs inside the area's draw.
 #pragma once
 
 #include <cstdint>
@@ -560,7 +559,7 @@ private:
 // fired and bursts there, with an optional companion: a spell visual of a
 // second cell placed at the same point, which plays the burst's fire sound
 // and, with a burst delay, shows only once that delay has passed.
-class CSpellVisualDualCell : public CProjectileCellGroup {
+class CSpellVisualDualCell : public CSpellVisualLargeCellGroup {
 public:
     // (second cell, empty for none; draw flags; blend value; the list type
     // the companion is placed in, kept in the sparkle colour).
@@ -697,7 +696,7 @@ protected:
 // sight, shows itself with its sound and flies across the player's view to a
 // point far outside it. It stays hidden while play is interrupted, never
 // ends by itself and never keeps the game from being saved.
-class CSpellVisualWanderer : public CProjectileCellGroup {
+class CSpellVisualWanderer : public CSpellVisualLargeCellGroup {
 public:
     // The areas it places itself in, in the order looked for, ending with
     // the empty name.

@@ -1,10 +1,8 @@
 // The wandering cell visual of one story location's areas: rests hidden,
 // then flies with its sound across the view to a point far outside it.
 // Game tick only (registry thread 0); it draws as an area burst, inside the
-// area's draw.
+// area's draw, by its luminance as the large-frame bursts are.
 #include "projectile/NewSpellEffects.h"
-
-#include "ui/Tvideo.h"
 
 #include <algorithm>
 #include <cmath>
@@ -64,13 +62,8 @@ bool Interrupted()
 const char* const CSpellVisualWanderer::AREA_NAMES[4] = {"AR0201", "AR0202", "AR0203", ""};
 
 CSpellVisualWanderer::CSpellVisualWanderer(const CResourceName& cell, const CResourceName& sound)
-    : CProjectileCellGroup(cell)
+    : CSpellVisualLargeCellGroup(cell, wanderer::kDrawLuminance, 0)
 {
-    // Drawn by its luminance, as the large-frame bursts are.
-    delete m_pMainCell;
-    m_pMainCell = new LuminanceCell(cell);
-    m_drawFlags = wanderer::kDrawLuminance;
-    m_blendValue = 0;
 
     m_updateMask = 0;
     m_speed = wanderer::RandomSpeed();
