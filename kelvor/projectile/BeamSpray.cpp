@@ -18,7 +18,7 @@
 
 namespace beamspray {
 
-constexpr int32_t kFixedShift = 10;
+constexpr int32_t kFixedShift = CProjectile::FIXED_SHIFT;
 constexpr int32_t kFixedOne = 1 << kFixedShift;
 constexpr int32_t kFogCellSize = 32;
 constexpr LONG kWorkSurfaceSide = 160;
@@ -213,8 +213,7 @@ void CProjectileBeam::Update()
     POINT start = m_pos;
     CProjectile::GetObjectPosition(m_sourceId, &start, 1);
     m_pos = start;
-    m_fixedPosition = {static_cast<LONG>(int64_t{start.x} * kFixedOne),
-                       static_cast<LONG>(int64_t{start.y} * kFixedOne * 4 / 3)};
+    m_fixedPosition = ToFixedPoint(start);
 
     const int64_t dx = int64_t{m_destination.x} - m_pos.x;
     const int64_t dy = int64_t{m_destination.y} * 4 / 3 - int64_t{m_pos.y} * 4 / 3;

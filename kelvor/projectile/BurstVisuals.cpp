@@ -23,11 +23,6 @@ constexpr uint16_t kChildType = 1;         // the instant projectile
 constexpr int32_t kBaseAttackValue = 13;
 constexpr int32_t kDifficultyPerPoint = 25;
 
-POINT FixedPosition(const POINT& point)
-{
-    return {point.x << 10, static_cast<int32_t>((static_cast<int64_t>(point.y) << 10) * 4 / 3)};
-}
-
 int32_t SquaredDistance(const POINT& a, const POINT& b)
 {
     const int64_t dx = a.x - b.x;
@@ -81,7 +76,7 @@ bool CSpellVisualDualCell::Fire(CGameArea* area, int32_t sourceId, int32_t targe
         return false;
     m_destination = {x, y};
     m_pos = {x, y};
-    m_fixedPosition = burstvisuals::FixedPosition(m_pos);
+    m_fixedPosition = ToFixedPoint(m_pos);
     if (companion == nullptr)
         return true;
     CSpellVisualCell* pCompanion = companion;
@@ -176,7 +171,7 @@ bool CSpellVisualAreaMissile::Fire(CGameArea* area, int32_t sourceId, int32_t ta
     m_area = m_pArea;
     if (startDelay == 0)
         PlaySound(m_fireSound, m_fireSoundLooping, 0, kSoundChannel, 1, kSoundRange);
-    m_fixedPosition = FixedPosition(m_pos);
+    m_fixedPosition = ToFixedPoint(m_pos);
     m_destination = end;
     SetFacing(GetDirection(end.x, end.y));
     return true;

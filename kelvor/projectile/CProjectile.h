@@ -33,6 +33,8 @@ class CProjectile : public CGameObject {
 public:
     static constexpr uint16_t TYPE_COUNT = 289;           // projectile types 1..289
     static constexpr int TERRAIN_TABLE_SIZE = 16;
+    // Fraction bits of the flight's fixed point.
+    static constexpr int32_t FIXED_SHIFT = 10;
 
     // The include selector matches anything; the exclude selector only an
     // object whose own selector has every byte field 255.
@@ -108,6 +110,17 @@ public:
                              int8_t attackValue);
     static int32_t RollToHitById(int32_t sourceId, int32_t targetId, int32_t* critical, int32_t bonus,
                                  int8_t attackValue);
+    // An area point in the flight's fixed point: x x 1024 and (y x 4/3) x
+    // 1024, the division toward zero; and back (arithmetic shifts).
+    static POINT ToFixedPoint(const POINT& point)
+    {
+        return {static_cast<LONG>(int64_t{point.x} << FIXED_SHIFT),
+                static_cast<LONG>((int64_t{point.y} << FIXED_SHIFT) * 4 / 3)};
+    }
+    static POINT ToAreaPoint(const POINT& fixed)
+    {
+        return {static_cast<LONG>(fixed.x >> FIXED_SHIFT), static_cast<LONG>((int64_t{fixed.y} * 3 / 4) >> FIXED_SHIFT)};
+    }
     // The factory: the configured projectile of a type 1..289, owned by the
     // caller until it fires it.
     static CProjectile* CreateProjectile(uint16_t type, CGameObject* source, int16_t value, CSpell* spell);

@@ -21,7 +21,7 @@
 
 namespace cellgroup {
 
-constexpr int32_t kFixedShift = 10;          // fraction bits of the flight's fixed point
+constexpr int32_t kFixedShift = CProjectile::FIXED_SHIFT;
 constexpr int32_t kChildHeight = 45;         // launch height handed to every child
 constexpr int32_t kSparkleHeight = 45;
 constexpr int32_t kColourBurstHeight = 30;
@@ -169,8 +169,7 @@ bool CProjectileCellGroup::Fire(CGameArea* area, int32_t sourceId, int32_t targe
     }
     AddToArea(area, start, GetLaunchHeight(pSource), LIST_SORTED);
     PlaySound(m_fireSound, m_fireSoundLooping, m_fireSoundLooping == 0 ? 1 : 0);
-    m_fixedPosition.x = start.x << cellgroup::kFixedShift;
-    m_fixedPosition.y = static_cast<int32_t>((int64_t{start.y} << cellgroup::kFixedShift) * 4 / 3);
+    m_fixedPosition = ToFixedPoint(start);
     m_destination = {x, y};
 
     const int64_t dx = int64_t{x} - start.x;

@@ -19,8 +19,7 @@
 namespace cellprojectile {
 
 // Positions and steps of the flight keep 10 fraction bits.
-constexpr int32_t kFixedShift = 10;
-constexpr int32_t kFixedOne = 1 << kFixedShift;
+constexpr int32_t kFixedOne = 1 << CProjectile::FIXED_SHIFT;
 // The work surface the frame is composed in.
 constexpr LONG kWorkSurfaceSide = 160;
 constexpr int32_t kFogCellSize = 32;
@@ -195,8 +194,7 @@ bool CProjectileCell::Fire(CGameArea* area, int32_t sourceId, int32_t targetId, 
     }
     AddToArea(area, start, h, LIST_SORTED);
     PlaySound(m_fireSound, m_fireSoundLooping, 0);
-    m_fixedPosition = {static_cast<LONG>(int64_t{start.x} * kFixedOne),
-                       static_cast<LONG>(int64_t{start.y} * kFixedOne * 4 / 3)};
+    m_fixedPosition = ToFixedPoint(start);
     m_destination = targetPoint;
     m_facing = GetDirection(targetPoint.x, targetPoint.y);
     return true;
@@ -271,8 +269,7 @@ void CProjectileCell::MoveTowards(int32_t x, int32_t y)
     m_fixedPosition.y += m_step.y;
     m_drift.x = Decayed(m_drift.x, m_driftDecay);
     m_drift.y = Decayed(m_drift.y, m_driftDecay);
-    m_pos.x = m_fixedPosition.x >> kFixedShift;
-    m_pos.y = static_cast<int32_t>((int64_t{m_fixedPosition.y} * 3 / 4) >> kFixedShift);
+    m_pos = ToAreaPoint(m_fixedPosition);
 }
 
 void CProjectileCell::SetCellResource(const CResourceName& name)

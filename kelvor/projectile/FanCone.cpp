@@ -18,8 +18,7 @@
 
 namespace fancone {
 
-constexpr int32_t kFixedShift = 10;
-constexpr int32_t kFixedOne = 1 << kFixedShift;
+constexpr int32_t kFixedOne = 1 << CProjectile::FIXED_SHIFT;
 constexpr int16_t kMissileColour = 33;
 constexpr uint32_t kFanDrawFlag = 8;
 constexpr int32_t kDriftDivisor = 40;
@@ -292,8 +291,7 @@ bool CProjectileSparkleTrail::Fire(CGameArea* area, int32_t sourceId, int32_t ta
         return false;
     }
     AddToArea(area, start, height, LIST_BACK);
-    m_fixedPosition = {static_cast<LONG>(int64_t{start.x} * kFixedOne),
-                       static_cast<LONG>(int64_t{start.y} * kFixedOne * 4 / 3)};
+    m_fixedPosition = ToFixedPoint(start);
     PlaySound(m_fireSound, m_fireSoundLooping, 0);
     g_pObjectRegistry->ReleaseShareFast(sourceId);
     g_pObjectRegistry->ReleaseShareFast(targetId);
@@ -345,8 +343,7 @@ void CProjectileSparkleTrail::Update()
     }
     m_fixedPosition.x += m_step.x;
     m_fixedPosition.y += m_step.y;
-    m_pos.x = m_fixedPosition.x >> kFixedShift;
-    m_pos.y = static_cast<LONG>((int64_t{m_fixedPosition.y} * 3 / 4) >> kFixedShift);
+    m_pos = ToAreaPoint(m_fixedPosition);
 
     auto* pSparkle = new CGameSparkle(static_cast<uint16_t>(m_sparkleColour), CGameSparkle::ModeShower, kTrailBursts,
                                       kTrailCount, kTrailSpeed, kTrailSpread, kTrailSpread);
@@ -393,8 +390,7 @@ bool CProjectileCone::Fire(CGameArea* area, int32_t sourceId, int32_t targetId, 
     }
     AddToArea(area, apex, height, LIST_SORTED);
     PlaySound(m_fireSound, 0, 1);
-    m_fixedPosition = {static_cast<LONG>(int64_t{apex.x} * kFixedOne),
-                       static_cast<LONG>(int64_t{apex.y} * kFixedOne * 4 / 3)};
+    m_fixedPosition = ToFixedPoint(apex);
     m_pos = apex;
     m_destination = {x, y};
     m_facing = GetDirection(x, y);

@@ -10,7 +10,6 @@
 
 namespace instantprojectiles {
 
-constexpr int32_t kFixedOne = 1024;
 constexpr uint16_t kTrailMode = CGameSparkle::ModeShower;
 constexpr uint16_t kTrailBursts = 25;
 constexpr uint8_t kTrailCount = 15;
@@ -57,8 +56,7 @@ bool CProjectileDescending::Fire(CGameArea* area, int32_t sourceId, int32_t targ
     }
     AddToArea(area, targetPoint, nStartHeight, LIST_SORTED);
     PlaySound(m_fireSound, m_fireSoundLooping, 0);
-    m_fixedPosition = {static_cast<LONG>(int64_t{targetPoint.x} * kFixedOne),
-                       static_cast<LONG>(int64_t{targetPoint.y} * kFixedOne * 4 / 3)};
+    m_fixedPosition = ToFixedPoint(targetPoint);
     m_destination = targetPoint;
     m_facing = 0;
     return true;

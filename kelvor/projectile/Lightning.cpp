@@ -18,7 +18,7 @@
 
 namespace lightning {
 
-constexpr int32_t kFixedShift = 10;
+constexpr int32_t kFixedShift = CProjectile::FIXED_SHIFT;
 constexpr uint32_t kBoltDrawFlag = 8;
 constexpr int32_t kSearchCellWidth = 16;
 constexpr int32_t kSearchCellHeight = 12;
@@ -134,8 +134,7 @@ bool CProjectileLightningChain::Fire(CGameArea* area, int32_t fromId, int32_t so
     m_lightningMark = 1;
     AddToArea(area, start, height, LIST_SORTED);
     PlaySound(m_fireSound, m_fireSoundLooping, 0);
-    m_fixedPosition.x = static_cast<LONG>(int64_t{start.x} << kFixedShift);
-    m_fixedPosition.y = static_cast<LONG>((int64_t{start.y} << kFixedShift) * 4 / 3);
+    m_fixedPosition = ToFixedPoint(start);
     m_facing = GetDirection(x, y);
 
     const int64_t groundY = int64_t{y} * 4 / 3;

@@ -13,7 +13,7 @@
 
 namespace ripplewave {
 
-constexpr int32_t kFixedShift = 10;
+constexpr int32_t kFixedShift = CProjectile::FIXED_SHIFT;
 constexpr int32_t kGridCellSize = 16;
 
 // The search-map cell under a front, its y squashed to 3/4.

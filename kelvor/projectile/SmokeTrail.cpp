@@ -18,7 +18,7 @@
 
 namespace smoketrail {
 
-constexpr int32_t kFixedShift = 10;
+constexpr int32_t kFixedShift = CProjectile::FIXED_SHIFT;
 constexpr uint16_t kBurstPuffAnimation = 0x300;
 constexpr uint16_t kArrowPuffAnimation = 0x301;
 constexpr int32_t kPuffSpread = 5;            // a puff lands 0..4 pixels off, less 2

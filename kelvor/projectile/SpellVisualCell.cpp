@@ -45,11 +45,6 @@ uint32_t GameTime()
     return pGame != nullptr ? pGame->m_clock.m_gameTime : 0;
 }
 
-POINT FixedPosition(const POINT& point)
-{
-    return {point.x << 10, static_cast<int32_t>((static_cast<int64_t>(point.y) << 10) * 4 / 3)};
-}
-
 int32_t SquaredDistance(const POINT& a, const POINT& b)
 {
     const int64_t dx = a.x - b.x;
@@ -203,7 +198,7 @@ bool CSpellVisualCell::PlaceInArea(CGameArea* area, const POINT& point, int32_t 
     m_startDistanceSquared = 1;
     m_launchHeight = 0;
     m_remainingHeight = 0;
-    m_fixedPosition = spellvisualcell::FixedPosition(at);
+    m_fixedPosition = ToFixedPoint(at);
     if (!sound.IsEmpty()) {
         SetFireSound(sound);
         m_fireSoundLooping = looping;
@@ -279,7 +274,7 @@ bool CSpellVisualCell::Fire(CGameArea* area, int32_t sourceId, int32_t targetId,
     m_targetId = targetId;
     m_sourceId = sourceId;
     m_area = m_pArea;
-    m_fixedPosition = FixedPosition(m_pos);
+    m_fixedPosition = ToFixedPoint(m_pos);
     m_destination = end;
     if (sourceId == targetId && pSource->GetObjectType() == CGameObject::TYPE_CREATURE)
         SetFacing(static_cast<CGameSprite*>(pSource)->m_direction);
@@ -331,7 +326,7 @@ bool CSpellVisualCell::FireBetween(CGameArea* area, int32_t sourceId, int32_t so
     m_targetId = targetId;
     m_sourceId = sourceId;
     m_area = m_pArea;
-    m_fixedPosition = FixedPosition(m_pos);
+    m_fixedPosition = ToFixedPoint(m_pos);
     m_destination = end;
     SetFacing(GetDirection(end.x, end.y));
     return true;
@@ -422,7 +417,7 @@ void CSpellVisualCell::Update()
             }
             m_pos.y += offsetY;
             m_height = pTarget->m_height + offsetHeight;
-            m_fixedPosition = FixedPosition(m_pos);
+            m_fixedPosition = ToFixedPoint(m_pos);
             g_pObjectRegistry->ReleaseShareFast(m_targetId);
         }
     } else if (m_speed > 0) {

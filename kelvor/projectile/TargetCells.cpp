@@ -23,7 +23,6 @@ constexpr int kBurstChannel = 15;
 constexpr uint16_t kGlowRiseSequence = 0;
 constexpr uint16_t kGlowLoopSequence = 1;
 constexpr uint16_t kGlowFadeSequence = 2;
-constexpr int32_t kFixedOne = 1024;
 
 enum DoorStage : uint8_t { kOpening = 0, kHoldLast = 4, kClosing = 5 };
 
@@ -465,8 +464,7 @@ bool CProjectileCastingGlow::Fire(CGameArea* area, int32_t sourceId, int32_t tar
         return false;
     }
     AddToArea(area, point, height, LIST_SORTED);
-    m_fixedPosition = {static_cast<LONG>(int64_t{point.x} * kFixedOne),
-                       static_cast<LONG>(int64_t{point.y} * kFixedOne * 4 / 3)};
+    m_fixedPosition = ToFixedPoint(point);
     m_destination = targetPoint;
     DeliverEffects();
     return true;
