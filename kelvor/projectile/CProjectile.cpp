@@ -137,20 +137,27 @@ bool CProjectile::Fire(CGameArea* /*area*/, int32_t /*sourceId*/, int32_t /*targ
 // calls this every tick until it goes through). A parent whose id no longer
 // names anything never comes back, so the projectile goes on without
 // telling it rather than waiting for ever.
+bool CProjectile::NotifyParent()
+{
+    if (m_parentId == -1)
+        return true;
+    CGameObject* pParent = nullptr;
+    const BYTE nResult =
+        g_pObjectRegistry->GetDenyWait(m_parentId, CGameObjectRegistry::kGameThread, &pParent, INFINITE);
+    if (nResult == CGameObjectRegistry::kStaleId || nResult == CGameObjectRegistry::kBadId)
+        return true;
+    if (nResult != CGameObjectRegistry::kDone)
+        return false;
+    if (auto* pParentProjectile = dynamic_cast<CProjectile*>(pParent))
+        pParentProjectile->OnChildArrived();
+    g_pObjectRegistry->ReleaseDeny(m_parentId, CGameObjectRegistry::kGameThread);
+    return true;
+}
+
 void CProjectile::OnArrival()
 {
-    if (m_parentId != -1) {
-        CGameObject* pParent = nullptr;
-        const BYTE nResult =
-            g_pObjectRegistry->GetDenyWait(m_parentId, CGameObjectRegistry::kGameThread, &pParent, INFINITE);
-        if (nResult == CGameObjectRegistry::kDone) {
-            if (auto* pParentProjectile = dynamic_cast<CProjectile*>(pParent))
-                pParentProjectile->OnChildArrived();
-            g_pObjectRegistry->ReleaseDeny(m_parentId, CGameObjectRegistry::kGameThread);
-        } else if (nResult != CGameObjectRegistry::kStaleId && nResult != CGameObjectRegistry::kBadId) {
-            return;
-        }
-    }
+    if (!NotifyParent())
+        return;
     PlaySound(m_arrivalSound, m_arrivalSoundLooping, 1);
     DeliverEffects();
     RemoveFromArea();

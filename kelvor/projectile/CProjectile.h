@@ -72,6 +72,11 @@ public:
     // any more is skipped; one that cannot be taken otherwise stops it for
     // this call.
     virtual void OnArrival();                                                      // 36
+    // Tells the parent (when there is one) that this projectile arrived.
+    // False while the parent is held elsewhere: ask again later. A parent
+    // whose id no longer names anything is skipped, since it never comes
+    // back.
+    bool NotifyParent();
     // Ends the flight without delivering: out of the area, unregistered,
     // deleted.
     virtual void RemoveAndDelete();                                                // 37

@@ -191,17 +191,8 @@ bool CProjectileCellGroup::Fire(CGameArea* area, int32_t sourceId, int32_t targe
 // skipped, since waiting for it would keep the burst in flight forever.
 void CProjectileCellGroup::OnArrival()
 {
-    if (m_parentId != -1) {
-        CGameObject* pParent = nullptr;
-        const BYTE nResult =
-            g_pObjectRegistry->GetDenyWait(m_parentId, CGameObjectRegistry::kGameThread, &pParent, INFINITE);
-        if (nResult == CGameObjectRegistry::kDone) {
-            static_cast<CProjectile*>(pParent)->OnChildArrived();
-            g_pObjectRegistry->ReleaseDeny(m_parentId, CGameObjectRegistry::kGameThread);
-        } else if (nResult != CGameObjectRegistry::kStaleId && nResult != CGameObjectRegistry::kBadId) {
-            return;
-        }
-    }
+    if (!NotifyParent())
+        return;
     m_exploded = 1;
     m_visible = 0;
     PlaySound(m_arrivalSound, m_arrivalSoundLooping, 1);

@@ -116,23 +116,6 @@ void RenderWithBitmap(CProjectileCell& visual, CGameArea* area, int32_t surface)
     view.DrawSurface(surface, frame, anchor.x, anchor.y, centre.x, centre.y, 1);
 }
 
-// Tells the parent that its child has arrived. False while the parent is
-// held elsewhere (try again later); a parent that has left the registry is
-// never told.
-bool ReportToParent(int32_t parentId)
-{
-    CGameObject* pParent = nullptr;
-    const BYTE nResult = g_pObjectRegistry->GetDenyWait(parentId, CGameObjectRegistry::kGameThread, &pParent, INFINITE);
-    if (nResult == CGameObjectRegistry::kStaleId || nResult == CGameObjectRegistry::kBadId)
-        return true;
-    if (nResult != CGameObjectRegistry::kDone)
-        return false;
-    if (auto* pProjectile = dynamic_cast<CProjectile*>(pParent))
-        pProjectile->OnChildArrived();
-    g_pObjectRegistry->ReleaseDeny(parentId, CGameObjectRegistry::kGameThread);
-    return true;
-}
-
 } // namespace targetcells
 
 // ---- Burst ------------------------------------------------------------------
@@ -241,14 +224,14 @@ bool CProjectileStrike::Fire(CGameArea* area, int32_t sourceId, int32_t targetId
     AddToArea(area, point, 0, LIST_SORTED);
     PlaySound(m_fireSound, m_fireSoundLooping, 0);
     // The parent counts from the moment its strike leaves.
-    if (m_parentId != -1 && !targetcells::ReportToParent(m_parentId))
+    if (!NotifyParent())
         m_reportPending = 1;
     return true;
 }
 
 void CProjectileStrike::Update()
 {
-    if (m_reportPending != 0 && targetcells::ReportToParent(m_parentId))
+    if (m_reportPending != 0 && NotifyParent())
         m_reportPending = 0;
     --m_life;
     if (m_life == 0) {

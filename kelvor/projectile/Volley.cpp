@@ -185,18 +185,8 @@ void CProjectileVolley::Update()
 // telling it rather than staying for ever.
 bool CProjectileVolley::End()
 {
-    if (m_parentId != -1) {
-        CGameObject* pParent = nullptr;
-        const BYTE nResult =
-            g_pObjectRegistry->GetDenyWait(m_parentId, CGameObjectRegistry::kGameThread, &pParent, INFINITE);
-        if (nResult == CGameObjectRegistry::kDone) {
-            if (auto* pParentProjectile = dynamic_cast<CProjectile*>(pParent))
-                pParentProjectile->OnChildArrived();
-            g_pObjectRegistry->ReleaseDeny(m_parentId, CGameObjectRegistry::kGameThread);
-        } else if (nResult != CGameObjectRegistry::kStaleId && nResult != CGameObjectRegistry::kBadId) {
-            return false;
-        }
-    }
+    if (!NotifyParent())
+        return false;
     RemoveFromArea();
     CGameObject* pSelf = nullptr;
     if (g_pObjectRegistry->Delete(m_id, CGameObjectRegistry::kGameThread, &pSelf, INFINITE) ==
