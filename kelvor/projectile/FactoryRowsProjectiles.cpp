@@ -4,7 +4,35 @@
 // projectile (see ProjectileFactory.h).
 #include "projectile/ProjectileFactory.h"
 
-std::span<const projectilefactory::Row> projectilefactory::ProjectileClassRows()
+#include <vector>
+
+namespace factoryrowsprojectiles {
+
+using projectilefactory::Row;
+
+// ---- Rows of types 1 to 144 ----------------------------------------------------------
+std::vector<Row> LowRows()
 {
     return {};
+}
+// (end of rows 1 to 144)
+
+// ---- Rows of types 145 to 289 --------------------------------------------------------
+std::vector<Row> HighRows()
+{
+    return {};
+}
+// (end of rows 145 to 289)
+
+} // namespace factoryrowsprojectiles
+
+std::span<const projectilefactory::Row> projectilefactory::ProjectileClassRows()
+{
+    static const std::vector<Row> rows = [] {
+        std::vector<Row> all = factoryrowsprojectiles::LowRows();
+        const std::vector<Row> high = factoryrowsprojectiles::HighRows();
+        all.insert(all.end(), high.begin(), high.end());
+        return all;
+    }();
+    return rows;
 }
