@@ -23,6 +23,10 @@
 //    frame is 320 x 320 (drawn in tiles). Counters, from one draw into a
 //    cleared back buffer before the timing: the 160 x 160 tiles fully drawn
 //    and the pixels drawn in the whole view.
+//  - BM_FireballFlight: one fireball crossing the demo area, each tick one
+//    area update (the fireball's step with its three smoke puffs) and one
+//    draw (32 bits, 1280 x 800 view, everything in sight). Counters:
+//    tick_draw_us per tick and the objects registered per tick (the puffs).
 //  - BM_CreateProjectileAllTypes: the factory asked for every type 1..289,
 //    each result deleted. Counters: the projectiles made per pass and the
 //    classes among them.
@@ -750,6 +754,73 @@ void BM_SpellVisualCellRenderTiled(benchmark::State& state)
 BENCHMARK(BM_SpellVisualCellRenderTiled)->Arg(16)->Arg(32)->ArgName("bits")->Unit(benchmark::kMicrosecond);
 
 // ---- Factory ------------------------------------------------------------------------------
+
+constexpr int kFireballTicks = 60;
+
+void BM_FireballFlight(benchmark::State& state)
+{
+    Workspace ws;
+    if (!ws.ok) {
+        state.SkipWithError("demo data not written");
+        return;
+    }
+    std::unique_ptr<World> world;
+    benchsupport::BenchMode mode(32, false);
+    int32_t sourceId = -1, targetId = -1;
+    // A fresh game with the caster in the west and its target in the east.
+    const auto build = [&] {
+        world = std::make_unique<World>(ws);
+        world->UseMode(mode, 32, {0, 0}, ScreenWidth, ScreenHeight);
+        CGameSprite* pSource = world->NewCreature({kWestX, 400}, fixtures::DemoArea::PartyMemberAllegiance);
+        CGameSprite* pTarget = world->NewCreature({kEastX, 430}, fixtures::DemoArea::HostileAllegiance);
+        if (pSource == nullptr || pTarget == nullptr)
+            return false;
+        sourceId = pSource->GetId();
+        targetId = pTarget->GetId();
+        world->area->RefreshObjectLists();
+        world->SeeEverything();
+        return world->ok && mode.m_ok;
+    };
+    if (!build()) {
+        state.SkipWithError("scene not built");
+        return;
+    }
+    double seconds = 0, puffs = 0;
+    int64_t flights = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto* pFireball = new CProjectileFireball;
+        pFireball->SetSpeed(kTrailSpeed);
+        POINT at{};
+        CProjectile::GetObjectPosition(targetId, &at, 0);
+        pFireball->Fire(world->area, sourceId, targetId, at.x, at.y, 0, 0);
+        const int32_t checksBefore = world->Registry().m_checkCounter;
+        state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int t = 0; t < kFireballTicks; ++t) {
+            world->Tick();
+            world->area->Render(&mode, 0);
+        }
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        state.PauseTiming();
+        puffs += world->Registry().m_checkCounter - checksBefore;
+        ++flights;
+        // Every flight leaves its puffs behind: a new game before the ids
+        // run out.
+        world->RemoveFlyers();
+        if (world->IdsLeft() < 1000 && !build()) {
+            state.ResumeTiming();
+            state.SkipWithError("scene not rebuilt");
+            break;
+        }
+        state.ResumeTiming();
+    }
+    if (flights == 0)
+        return;
+    state.counters["tick_draw_us"] = seconds * 1e6 / (static_cast<double>(flights) * kFireballTicks);
+    state.counters["registered_per_tick"] = puffs / (static_cast<double>(flights) * kFireballTicks);
+}
+BENCHMARK(BM_FireballFlight)->Unit(benchmark::kMillisecond);
 
 void BM_CreateProjectileAllTypes(benchmark::State& state)
 {
