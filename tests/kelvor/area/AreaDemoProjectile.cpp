@@ -312,8 +312,22 @@ TEST_F(AreaDemoProjectileTest, TheBurstFliesWithSparklesBurstsAtTheBanditAndLeav
     EXPECT_EQ(pBandit->m_lastNotedPosition.x, pBandit->GetPos().x);
     EXPECT_EQ(pBandit->m_lastNotedPosition.y, pBandit->GetPos().y);
 
-    // The children are instant projectiles: they hand their copies of the
-    // effects over as they are fired, so the damage lands.
+    // The children are hidden cells that fly from the burst to the bandit
+    // and hand their copies of the effects over as they arrive, so the
+    // damage lands once they are there.
+    for (int t = 0; t < 100 && !AreaObjects<CProjectileHiddenCell>().empty(); ++t) {
+        ++m_app->m_tickCount;
+        ++m_game->m_clock.m_gameTime;
+        m_pArea->Update();
+        m_app->m_cMessageQueue.RunMessages();
+    }
+    EXPECT_TRUE(AreaObjects<CProjectileHiddenCell>().empty());
+    for (int t = 0; t < 2; ++t) {
+        ++m_app->m_tickCount;
+        ++m_game->m_clock.m_gameTime;
+        m_pArea->Update();
+        m_app->m_cMessageQueue.RunMessages();
+    }
     EXPECT_LT(pBandit->GetBaseHitPoints(), nHitPoints);
     EXPECT_EQ(pBandit->m_effects.GetCount() + pBandit->m_equippedEffects.GetCount(), nEffects);
 

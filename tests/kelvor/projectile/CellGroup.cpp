@@ -235,6 +235,8 @@ TEST_F(CellGroupTest, ScheduledBurstsWithNewcomerBurstsBetween)
     EXPECT_TRUE(Registered(nId));
     pBurst->Update();    // the last burst: it leaves, unregisters and is deleted
     EXPECT_FALSE(Registered(nId));
+    // Its children are hidden cells still on their way: they arrive and go.
+    Tick(100);
     m_pArea->RefreshObjectLists();
     EXPECT_TRUE(Projectiles().size() == 1u);    // the source alone
 }

@@ -188,9 +188,9 @@ TEST_F(ProjectileTest, FactoryAimsRecursiveTypesAtOneSide)
     }
 }
 
-// The selectors of the area-burst rows and of the opponent types that build
-// the plain instant until their own rows come: EA by the source's side, or
-// a creature source's enemy selector.
+// The selectors of the area-burst rows and of the opponent types (the burst
+// group and the sky-bolt volleys): EA by the source's side, or a creature
+// source's enemy selector.
 TEST_F(ProjectileTest, FactorySetsSelectorsFromTheSource)
 {
     CGameSprite& good = NewCreature({300, 240}, 30);
@@ -311,9 +311,9 @@ TEST_F(ProjectileTest, FactoryGivesTheEnemyStrikeBurstItsEffects)
 TEST_F(ProjectileTest, FactoryPlainInstantDeliversWhenFired)
 {
     CGameSprite& target = NewCreature({300, 240}, 2);
-    CProjectile* pProjectile = CProjectile::CreateProjectile(42, nullptr, 1, nullptr);
+    CProjectile* pProjectile = CProjectile::CreateProjectile(24, nullptr, 1, nullptr);
     ASSERT_NE(pProjectile, nullptr);
-    EXPECT_EQ(pProjectile->GetProjectileIndex(), 41);
+    EXPECT_EQ(pProjectile->GetProjectileIndex(), 23);
     pProjectile->m_applyEffectsFlag = 1;
     pProjectile->AddEffect(projectiletest::Glow());
     EXPECT_FALSE(pProjectile->Fire(m_pArea, -1, target.GetId(), 300, 240, 45, 0));
