@@ -114,6 +114,15 @@ bool CSpell::GetIcon(CResourceName& icon)
     return true;
 }
 
+// The header is checked by the resource's parse to reach past this field.
+CResourceName CSpell::GetExtraName()
+{
+    if (m_name.IsEmpty())
+        return CResourceName();
+    CSpellRead read(m_pResource);
+    return read.Data() != nullptr ? CResourceName::FromField(read.Data() + ExtraNameOffset) : CResourceName();
+}
+
 BYTE* CSpell::GetAbility(int32_t ability)
 {
     if (m_name.IsEmpty())

@@ -26,6 +26,7 @@ public:
         CastingGraphicsOffset = 34,     // 2
         LevelOffset = 52,               // 2
         IconOffset = 58,                // 8: icon name
+        ExtraNameOffset = 88,           // 8: a further resource name
         DescriptionOffset = 80,         // 4: string reference
         AbilityCountOffset = 104,       // 2
         CastingEffectCountOffset = 112, // 2
@@ -62,6 +63,9 @@ public:
     // True with the icon name copied; true without copying when there is no
     // resource object; false for an empty name.
     bool GetIcon(CResourceName& icon);
+    // The resource name at ExtraNameOffset; empty for an empty name or when
+    // there is no spell data.
+    CResourceName GetExtraName();
     // The 40-byte ability record inside the spell data; null outside the
     // abilities.
     BYTE* GetAbility(int32_t ability);

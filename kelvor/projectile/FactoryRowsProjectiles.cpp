@@ -427,9 +427,417 @@ std::vector<Row> LowRows()
 // (end of rows 1 to 144)
 
 // ---- Rows of types 145 to 289 --------------------------------------------------------
+// The classes these rows build, included at namespace scope.
+} // namespace factoryrowsprojectiles
+
+#include "creature/ObjCreature.h"
+#include "crt/Crt.h"
+#include "effect/CGameEffect.h"
+#include "game/CSpell.h"
+#include "object/CGameAIBase.h"
+#include "projectile/CProjectile.h"
+#include "projectile/NewSpellEffects.h"
+#include "projectile/ZvGlobals.h"
+#include "util/ByteOrder.h"
+#include "video/DkVidImage.h"
+#include "visual/SpellVisualSequences.h"
+
+#include <iterator>
+
+namespace factoryrowsprojectiles {
+
+void SetHighSounds(CProjectile& projectile, const char* fire, const char* arrival)
+{
+    projectile.SetFireSound(CResourceName(fire));
+    projectile.SetArrivalSound(CResourceName(arrival));
+}
+
+// A selector that matches only objects of one general kind.
+CAIObjectType HighGeneralKindSelector(uint8_t general)
+{
+    CAIObjectType selector(CProjectile::allZeroSelector);
+    selector.m_general = general;
+    return selector;
+}
+constexpr uint8_t kHighExcludedGeneralKind = 4;
+
+CProjectile* MakeHighBoom(uint16_t type, CGameObject*, int16_t, CSpell*)
+{
+    auto* pBoom = new CProjectileBoom;
+    pBoom->SetDirectionCount(1);
+    pBoom->SetCellColour(0, type == 143 ? 67 : type == 144 ? 65 : 69);
+    SetHighSounds(*pBoom, "", "");
+    return pBoom;
+}
+
+// The strikes of two seconds' life: 146 of flames, 147 and 195 of light,
+// 195 tinted red and heard.
+CProjectile* MakeHighStrike(uint16_t type, CGameObject*, int16_t, CSpell*)
+{
+    constexpr uint16_t kLife = 30;
+    constexpr uint8_t kNoColour = CProjectileStrike::NO_COLOUR;
+    CProjectileStrike* pStrike = nullptr;
+    if (type == 146) {
+        pStrike = new CProjectileStrike(CResourceName("FlmStrk"), CResourceName(), kNoColour, 0, 0, kLife);
+        SetHighSounds(*pStrike, "", "");
+    } else {
+        pStrike = new CProjectileStrike(CResourceName("HLYMITE"), CResourceName(), kNoColour, 1, 0, kLife);
+        if (type == 195) {
+            pStrike->m_pMainCell->m_imageState.SetTintColor(RGB(255, 0, 0));
+            SetHighSounds(*pStrike, "EFF_M10", "");
+        } else {
+            SetHighSounds(*pStrike, "", "");
+        }
+    }
+    return pStrike;
+}
+
+// 148 repeats the strongest air burst; 196 to 203 are the area bursts, six
+// of them recoloured by a palette bitmap.
+CProjectile* MakeHighBurst(uint16_t type, CGameObject*, int16_t, CSpell*)
+{
+    const char* cell = "SHAir";
+    const char* bitmap = "SHAir7";
+    if (type != 148) {
+        static const char* const kAreaBitmaps[] = {"", "SHAREA1", "", "SHAREA3", "SHAREA4", "SHAREA5", "SHAREA6",
+                                                   "SHAREA2"};
+        cell = "SHAREA";
+        bitmap = kAreaBitmaps[type - 196];
+    }
+    auto* pBurst = new CProjectileBurst(CResourceName(cell), CResourceName(), CResourceName(bitmap), 8, 0);
+    SetHighSounds(*pBurst, "", "");
+    return pBurst;
+}
+
+// The burst groups that follow each burst with a coloured burst: a
+// sparkling flight of one colour and children of one missile type.
+CProjectile* MakeHighBurstGroup(uint16_t type, CGameObject*, int16_t, CSpell*)
+{
+    struct Settings {
+        int16_t colour;
+        int16_t childType;
+        const char* fire;
+        const char* arrival;
+    };
+    static const Settings kByType[] = {
+        {2, 46, "TRA_04A", "CAS_M08"}, {4, 47, "TRA_04C", "EFF_M05"}, {6, 48, "TRA_04B", "CAS_P03"},
+        {9, 49, "", ""},               {10, 50, "", ""},              {1, 51, "", ""},
+        {3, 52, "", ""},               {7, 53, "", ""},               {5, 54, "TRA_04A", "CAS_P02"},
+    };
+    static const Settings kLate[] = {{11, 54, "", ""}, {12, 184, "TRA_03", "EFF_M04"}};
+    const Settings& settings = type <= 157 ? kByType[type - 149] : kLate[type - 182];
+    auto* pGroup = new CProjectileCellGroupBurst(CResourceName("TRAVEL"));
+    pGroup->SetSparkleTrail(1);
+    pGroup->SetSparkleColour(settings.colour);
+    pGroup->SetChildType(settings.childType);
+    pGroup->SetLaunchFromHeight(1);
+    pGroup->m_drawFlags |= 8;
+    SetHighSounds(*pGroup, settings.fire, settings.arrival);
+    return pGroup;
+}
+
+CProjectile* MakeHighMagicMissile(uint16_t type, CGameObject*, int16_t, CSpell*)
+{
+    auto* pMissile = new CProjectileMagicMissile(0);
+    pMissile->ReplaceCell(CResourceName("TRAVEL"));
+    pMissile->SetSparkleTrail(1);
+    pMissile->SetSparkleColour(type == 184 ? 11 : 12);
+    pMissile->SetLaunchFromHeight(1);
+    SetHighSounds(*pMissile, type == 184 ? "TRA_04A" : "TRA_03", "");
+    return pMissile;
+}
+
+CProjectile* MakeHighFlameArrow(uint16_t, CGameObject*, int16_t, CSpell*)
+{
+    constexpr int16_t kColour = 71;
+    auto* pArrow = new CProjectileFlameArrow;
+    pArrow->SetCellColour(0, kColour);
+    for (uint8_t& puff : pArrow->m_puffColours)
+        puff = kColour;
+    pArrow->SetLaunchFromHeight(1);
+    SetHighSounds(*pArrow, "TRA_10", "");
+    return pArrow;
+}
+
+CProjectile* MakeHighDescending(uint16_t, CGameObject*, int16_t, CSpell*)
+{
+    auto* pCell = new CProjectileDescending(CResourceName("ACOWG1"));
+    pCell->SetDirectionCount(1);
+    SetHighSounds(*pCell, "AMB_E42A", "AMB_E42A");
+    pCell->SetSpeed(static_cast<int16_t>(pCell->GetSpeed() * 2));
+    pCell->SetLaunchFromHeight(1);
+    return pCell;
+}
+
+CProjectile* MakeHighBeam(uint16_t, CGameObject*, int16_t, CSpell*)
+{
+    auto* pBeam = new CProjectileBeam;
+    pBeam->SetLaunchFromHeight(1);
+    pBeam->SetCellColour(0, 71);
+    SetHighSounds(*pBeam, "TRA_08", "");
+    return pBeam;
+}
+
+CProjectile* MakeHighAcidBlob(uint16_t type, CGameObject*, int16_t, CSpell*)
+{
+    static const int16_t kColours[] = {86, 110, 26};
+    auto* pBlob = new CProjectileAcidBlob;
+    pBlob->SetLaunchFromHeight(1);
+    pBlob->SetCellColour(0, kColours[type - 192]);
+    SetHighSounds(*pBlob, "", "");
+    return pBlob;
+}
+
+// The checking instant projectiles; each makes its own check as it is
+// fired.
+CProjectile* MakeHighTaunt(uint16_t, CGameObject*, int16_t, CSpell*)
+{
+    return new CProjectileTaunt;
+}
+
+CProjectile* MakeHighHitRollGeneral4(uint16_t, CGameObject*, int16_t, CSpell*)
+{
+    return new CProjectileHitRollGeneral4;
+}
+
+CProjectile* MakeHighHitRoll(uint16_t, CGameObject*, int16_t, CSpell*)
+{
+    return new CProjectileHitRoll;
+}
+
+CProjectile* MakeHighMarkedTarget(uint16_t, CGameObject*, int16_t, CSpell*)
+{
+    return new CProjectileMarkedTarget;
+}
+
+// An instant projectile carrying one hit-point transfer of mode value + 2
+// from the source. The effect is built by its opcode's class (the base
+// effect class cannot act), with the values of an effect made directly:
+// the target point is left unset.
+CProjectile* MakeHighHitPointTransfer(uint16_t, CGameObject* source, int16_t value, CSpell*)
+{
+    auto* pInstant = new CProjectileInstant;
+    CGameEffectRecord record;
+    InitEffectRecord(record, CGameEffect::OPCODE_HIT_POINT_TRANSFER, value + 2, 0, CGameEffect::TIMING_PERMANENT, 0);
+    record.target = 2;
+    const POINT sourcePoint = source != nullptr ? source->GetPos() : POINT{0, 0};
+    const int32_t nSourceId = source != nullptr ? source->GetId() : -1;
+    CGameEffect* pEffect = CGameEffect::CreateEffect(record, sourcePoint, nSourceId, POINT{-1, -1});
+    if (pEffect == nullptr)
+        return pInstant;
+    if (source != nullptr && source->GetObjectType() == CGameObject::TYPE_CREATURE) {
+        const CSpell* pCast = static_cast<CGameSprite*>(source)->m_castSpell;
+        if (pCast != nullptr)
+            pEffect->sourceResource = pCast->m_name;
+    }
+    pInstant->AddEffect(pEffect);
+    return pInstant;
+}
+
+// A companion's own bolt: the first four letters of its script name and
+// "BOLT". Anyone else shoots the plain bolt.
+CResourceName HighCompanionBoltCell(CGameObject* source)
+{
+    if (source == nullptr || (source->GetObjectType() & 1) == 0)
+        return CResourceName();
+    const CString scriptName(static_cast<CGameAIBase*>(source)->GetScriptName());
+    if (GetCompanionIndex(scriptName) < 1)
+        return CResourceName();
+    CResourceName cell(scriptName.Left(4));
+    cell.Append("BOLT");
+    return cell;
+}
+
+CProjectile* MakeHighCompanionBolt(uint16_t, CGameObject* source, int16_t, CSpell*)
+{
+    auto* pBolt = new CProjectileBolt;
+    const CResourceName cell = HighCompanionBoltCell(source);
+    if (!cell.IsEmpty())
+        pBolt->ReplaceCell(cell);
+    pBolt->SetMirrorFarDirections(1);
+    pBolt->SetLaunchFromHeight(0);
+    pBolt->m_driftingFlag = 1;
+    SetHighSounds(*pBolt, "SWI_10", "");
+    return pBolt;
+}
+
+CProjectile* MakeHighCone(uint16_t, CGameObject* source, int16_t, CSpell*)
+{
+    return new CProjectileCone(source);
+}
+
+// The unseen bursts standing where they are fired, with a companion cell
+// or none, listed in the companion's list type.
+CSpellVisualDualCell* NewHighDualCell(const char* secondCell, uint8_t listType, int16_t radius, int16_t delay)
+{
+    auto* pBurst = new CSpellVisualDualCell(CResourceName(secondCell), CSpellVisualCell::DRAW_LUMINANCE, 0, listType);
+    pBurst->SetBurstCount(0);
+    pBurst->SetBurstRadius(radius);
+    pBurst->SetBurstDelay(delay);
+    pBurst->SetTriggerOnly(0);
+    return pBurst;
+}
+
+// 235 and 278 at a creature source's enemies, 278 tinted with a pulse of
+// random strength; neither strikes objects of general kind 4.
+CProjectile* MakeHighEnemyDualCell(uint16_t type, CGameObject* source, int16_t, CSpell*)
+{
+    CSpellVisualDualCell* pBurst = NewHighDualCell("S213HRHD", 2, 360, 15);
+    pBurst->SetMatchUntyped(0);
+    if (type == 278) {
+        constexpr COLORREF kTint = 0x1E1EC8;
+        const auto nStrength = static_cast<uint8_t>(crt::rand() % 4 + 2);
+        pBurst->m_pMainCell->m_imageState.SetTintColor(kTint);
+        pBurst->m_pMainCell->SetEffect(0, kTint, nStrength);
+    }
+    projectilefactory::ApplyEnemySelectorRule(*pBurst, source);
+    pBurst->SetExcludeSelector(HighGeneralKindSelector(kHighExcludedGeneralKind));
+    return pBurst;
+}
+
+CProjectile* MakeHighKnockDualCell(uint16_t, CGameObject*, int16_t, CSpell*)
+{
+    CSpellVisualDualCell* pBurst = NewHighDualCell("S215KNOC", 2, 180, 15);
+    pBurst->SetMatchUntyped(1);
+    return pBurst;
+}
+
+// A wide burst at the other side of a given source.
+CProjectile* MakeHighOtherSideDualCell(uint16_t, CGameObject* source, int16_t, CSpell*)
+{
+    CSpellVisualDualCell* pBurst = NewHighDualCell("", 2, 360, 0);
+    pBurst->SetMatchUntyped(0);
+    if (source != nullptr)
+        pBurst->GetIncludeSelector().m_allegiance = source->GetAIType().m_allegiance <= 30 ? 31 : 30;
+    pBurst->SetExcludeSelector(HighGeneralKindSelector(kHighExcludedGeneralKind));
+    return pBurst;
+}
+
+// A very wide burst at the source's side that reaches value + 1 to value + 4
+// objects.
+CProjectile* MakeHighCountedDualCell(uint16_t, CGameObject* source, int16_t value, CSpell*)
+{
+    CSpellVisualDualCell* pBurst = NewHighDualCell("", 2, 720, 0);
+    pBurst->SetMatchUntyped(0);
+    pBurst->SetChildLimit(static_cast<uint16_t>(crt::rand() % 4 + value + 1));
+    projectilefactory::ApplyOwnSideEaRule(*pBurst, source);
+    return pBurst;
+}
+
+// A wave at a creature source's enemies carrying a delayed glow and a
+// delayed armour class change, both lasting value x 20 after 15 ticks.
+CProjectile* MakeHighWaveDualCell(uint16_t, CGameObject* source, int16_t value, CSpell*)
+{
+    CSpellVisualDualCell* pBurst = NewHighDualCell("S015HWAV", 1, 480, 0);
+    pBurst->SetMatchUntyped(0);
+    projectilefactory::ApplyEnemySelectorRule(*pBurst, source);
+
+    constexpr uint16_t kTiming = CGameEffect::TIMING_DELAYED_DURATION | CGameEffect::TIMING_DISPELLABLE;
+    const int32_t nDuration = int32_t{value} * 20;
+    const POINT kNoPoint{-1, -1};
+    CGameEffectRecord record;
+    InitEffectRecord(record, CGameEffect::OPCODE_COLORGLOW_PULSE, 0x1FE08E00, 0x140014, kTiming, nDuration);
+    record.power = 1;
+    record.special = 15;
+    pBurst->AddEffect(CGameEffect::CreateEffect(record, kNoPoint, -1, kNoPoint));
+    record.opcode = CGameEffect::OPCODE_AC;
+    record.param1 = -2;
+    record.param2 = 0;
+    pBurst->AddEffect(CGameEffect::CreateEffect(record, kNoPoint, -1, kNoPoint));
+    return pBurst;
+}
+
+// The missile visual the spell describes. Null without a spell or without
+// an ability record to read. A draw-flag choice past the table takes its
+// first entry.
+CProjectile* MakeHighSpellMissile(uint16_t, CGameObject*, int16_t, CSpell* spell)
+{
+    if (spell == nullptr || !spell->Demand())
+        return nullptr;
+    const BYTE* pAbility = spell->GetAbility(0);
+    if (pAbility == nullptr) {
+        spell->Release();
+        return nullptr;
+    }
+    static const int32_t kDrawFlags[] = {1, 2, 8, 64};
+    const uint16_t nChoice = platform::ReadLE16(pAbility + 2);
+    const int32_t nDrawFlags = nChoice < std::size(kDrawFlags) ? kDrawFlags[nChoice] : kDrawFlags[0];
+    const CResourceName cell = CResourceName::FromField(pAbility + 4);
+    CResourceName secondCell;
+    spell->GetIcon(secondCell);
+    auto* pMissile = new CSpellVisualAreaMissile(cell, secondCell, platform::ReadLE16(pAbility) == 1 ? 1 : 0,
+                                                 platform::ReadLE16s(pAbility + 14), nDrawFlags, 0);
+    pMissile->SetFireSound(spell->GetExtraName());
+    pMissile->SetArrivalSound(spell->GetCastingSound());
+    int16_t nDirections = 1;
+    int32_t nMirror = 0;
+    switch (pMissile->m_pMainCell->GetSequenceCount()) {
+    case 5:
+        nDirections = 8;
+        nMirror = 1;
+        break;
+    case 8:
+        nDirections = 8;
+        break;
+    case 9:
+        nDirections = 16;
+        nMirror = 1;
+        break;
+    case 16:
+        nDirections = 16;
+        break;
+    default:
+        break;
+    }
+    pMissile->SetDirectionCount(nDirections);
+    pMissile->SetMirrorFarDirections(nMirror);
+    spell->Release();
+    return pMissile;
+}
+
+CProjectile* MakeHighDriftingVisual(uint16_t, CGameObject*, int16_t, CSpell*)
+{
+    auto* pVisual = new CSpellVisualCell(CResourceName("FRBLYLLO"), 1, CSpellVisualCell::DRAW_LUMINANCE, 0, 0, 2);
+    pVisual->SetLaunchFromHeight(1);
+    pVisual->m_driftingFlag = 1;
+    pVisual->SetGroundGlow(1);
+    pVisual->SetLitByArea(1);
+    pVisual->SetSpeed(50);
+    SetHighSounds(*pVisual, "", "");
+    return pVisual;
+}
+
 std::vector<Row> HighRows()
 {
-    return {};
+    return {
+        {145, 145, &MakeHighBoom},
+        {146, 147, &MakeHighStrike},
+        {148, 148, &MakeHighBurst},
+        {149, 157, &MakeHighBurstGroup},
+        {182, 183, &MakeHighBurstGroup},
+        {184, 185, &MakeHighMagicMissile},
+        {188, 188, &MakeHighFlameArrow},
+        {189, 189, &MakeHighDescending},
+        {191, 191, &MakeHighBeam},
+        {192, 194, &MakeHighAcidBlob},
+        {195, 195, &MakeHighStrike},
+        {196, 203, &MakeHighBurst},
+        {204, 204, &MakeHighTaunt},
+        {226, 226, &MakeHighHitPointTransfer},
+        {235, 235, &MakeHighEnemyDualCell},
+        {236, 236, &MakeHighKnockDualCell},
+        {243, 243, &MakeHighCone},
+        {259, 259, &MakeHighWaveDualCell},
+        {263, 263, &MakeHighHitRollGeneral4},
+        {264, 264, &MakeHighCountedDualCell},
+        {267, 267, &MakeHighCompanionBolt},
+        {269, 269, &MakeHighOtherSideDualCell},
+        {271, 271, &MakeHighSpellMissile},
+        {272, 272, &MakeHighDriftingVisual},
+        {278, 278, &MakeHighEnemyDualCell},
+        {288, 288, &MakeHighHitRoll},
+        {289, 289, &MakeHighMarkedTarget},
+    };
 }
 // (end of rows 145 to 289)
 

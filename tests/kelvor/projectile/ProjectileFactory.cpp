@@ -70,6 +70,12 @@ TEST_F(ProjectileTest, FactoryBuildsEveryTypeWithAClassAndIndexesIt)
                 EXPECT_EQ(projectile, nullptr) << type;
                 continue;
             }
+            // The spell's missile visual is read from the spell, which is
+            // not given here.
+            if (type == 271) {
+                EXPECT_EQ(projectile, nullptr);
+                continue;
+            }
             ASSERT_NE(projectile, nullptr) << type;
             EXPECT_EQ(projectile->GetProjectileIndex(), type - 1) << type;
         }
