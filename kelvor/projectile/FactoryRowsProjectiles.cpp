@@ -1,12 +1,21 @@
 // The projectile factory's rows of the projectile classes (the missiles,
-// strikes, bursts, cones, fans, volleys and the placed visuals). Until a
-// type has its row here, the factory builds it as the plain instant
-// projectile (see ProjectileFactory.h).
+// strikes, bursts, cones, fans, volleys and the placed visuals).
 #include "projectile/ProjectileFactory.h"
 
-#include <vector>
-
+#include "creature/ObjCreature.h"
+#include "crt/Crt.h"
+#include "effect/CGameEffect.h"
+#include "game/CSpell.h"
+#include "object/CGameAIBase.h"
 #include "projectile/CProjectile.h"
+#include "projectile/NewSpellEffects.h"
+#include "projectile/ZvGlobals.h"
+#include "util/ByteOrder.h"
+#include "video/DkVidImage.h"
+#include "visual/SpellVisualSequences.h"
+
+#include <iterator>
+#include <vector>
 
 namespace factoryrowsprojectiles {
 
@@ -427,25 +436,6 @@ std::vector<Row> LowRows()
 // (end of rows 1 to 144)
 
 // ---- Rows of types 145 to 289 --------------------------------------------------------
-// The classes these rows build, included at namespace scope.
-} // namespace factoryrowsprojectiles
-
-#include "creature/ObjCreature.h"
-#include "crt/Crt.h"
-#include "effect/CGameEffect.h"
-#include "game/CSpell.h"
-#include "object/CGameAIBase.h"
-#include "projectile/CProjectile.h"
-#include "projectile/NewSpellEffects.h"
-#include "projectile/ZvGlobals.h"
-#include "util/ByteOrder.h"
-#include "video/DkVidImage.h"
-#include "visual/SpellVisualSequences.h"
-
-#include <iterator>
-
-namespace factoryrowsprojectiles {
-
 void SetHighSounds(CProjectile& projectile, const char* fire, const char* arrival)
 {
     projectile.SetFireSound(CResourceName(fire));

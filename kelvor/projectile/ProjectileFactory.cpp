@@ -316,13 +316,9 @@ CProjectile* NoProjectile(uint16_t, CGameObject*, int16_t, CSpell*)
 }
 
 // The plain instant projectile, for a type whose row is not written yet.
-// Types 42 and 81 to 91 aim at the opponents of a given source.
-CProjectile* PlainInstant(uint16_t type, CGameObject* source, int16_t, CSpell*)
+CProjectile* PlainInstant(uint16_t, CGameObject*, int16_t, CSpell*)
 {
-    CProjectile* pProjectile = new CProjectileInstant;
-    if (type == 42 || (type >= 81 && type <= 91))
-        projectilefactory::ApplyOpponentRule(*pProjectile, source);
-    return pProjectile;
+    return new CProjectileInstant;
 }
 
 using Table = std::array<projectilefactory::RowFunction, CProjectile::TYPE_COUNT>;
