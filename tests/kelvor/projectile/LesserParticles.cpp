@@ -192,6 +192,30 @@ TEST_F(LesserParticlesTest, TheStainsRectangleLiesByItsDirection)
     EXPECT_EQ(pCorner->m_originY, -20);
 }
 
+TEST_F(LesserParticlesTest, AStainDrawsPlusDotsThatShrinkToOnePixel)
+{
+    UseImageMode(32, {0, 0}, 320, 240);
+    CGameParticleStain* pStain = CGameParticleStain::Create(m_pArea, 150, 120, 4, 1, 0);
+    ASSERT_NE(pStain, nullptr);
+    const CParticle dot = Dot(140, 120, 0x0000FF);
+    pStain->AddParticle(dot);
+    const std::vector<DWORD> blank = ScreenPixels();
+    pStain->Render(m_pArea, m_mode.get(), 0);
+    EXPECT_EQ(ScreenPixel(140, 120), dot.pixel32);
+    EXPECT_EQ(ScreenPixel(141, 120), dot.pixel32);
+    EXPECT_EQ(ScreenPixel(140, 121), dot.pixel32);
+    // Shrunk to one pixel after holding and shrinking.
+    for (int i = 0; i < 54; ++i)
+        pStain->Update();
+    ASSERT_EQ(pStain->m_dotSize, 1);
+    UseImageMode(32, {0, 0}, 320, 240);
+    ASSERT_EQ(ScreenPixels(), blank);
+    pStain->Render(m_pArea, m_mode.get(), 0);
+    EXPECT_EQ(ScreenPixel(140, 120), dot.pixel32);
+    EXPECT_EQ(ScreenPixel(141, 120), blank[120 * 320 + 141]);
+    EXPECT_EQ(ScreenPixel(140, 121), blank[121 * 320 + 140]);
+}
+
 // ---- The lightning bolt ------------------------------------------------------
 
 TEST_F(LesserParticlesTest, ABoltStartsOffTheSourceTowardTheTargetAndEndsAfterItsDuration)
