@@ -216,6 +216,20 @@ TEST_F(LesserParticlesTest, AStainDrawsPlusDotsThatShrinkToOnePixel)
     EXPECT_EQ(ScreenPixel(140, 121), blank[121 * 320 + 140]);
 }
 
+TEST_F(LesserParticlesTest, AStainOrBoltTheRegistryRefusesIsGoneAndSaysSo)
+{
+    CGameObject& source = NewPlainObject({100, 100});
+    CGameObject& target = NewPlainObject({200, 200});
+    const auto kept = Registry().m_checkCounter;
+    Registry().m_checkCounter = CGameObjectRegistry::kMaxCheck;
+    // Nothing is left to leak: the sanitizer's leak check sees any.
+    EXPECT_EQ(CGameParticleStain::Create(m_pArea, 150, 120, 4, 1, 0), nullptr);
+    const int32_t duration = 5;
+    EXPECT_FALSE((new CGameLightningBolt)->Launch(m_pArea, &source, &target, &duration, 0, 0));
+    Registry().m_checkCounter = kept;
+    EXPECT_EQ(SharesHeld(), 0);
+}
+
 // ---- The lightning bolt ------------------------------------------------------
 
 TEST_F(LesserParticlesTest, ABoltStartsOffTheSourceTowardTheTargetAndEndsAfterItsDuration)
