@@ -909,4 +909,250 @@ void CGameSparkleDrift::Render(CGameArea* /*area*/, CDisplayMode* /*mode*/, int3
 // (end of sparkle missiles)
 
 // ---- Stain, lightning bolt, null effect and ripple image ----------------------------
+#include "projectile/ZvGlobals.h"
+
+#include <vector>
+
+// ---------------------------------------------------------------------------
+// The particle stain
+
+namespace particlestain {
+
+// The drawn rectangle around the stain's point by direction: left, top,
+// right, bottom.
+constexpr int32_t kRects[16][4] = {
+    {-40, 0, 40, 40},    {-50, -20, 10, 40},  {-50, -20, 10, 40},  {-50, -20, 10, 40},
+    {-50, -30, 0, 30},   {-50, -40, 10, 20},  {-50, -40, 10, 20},  {-50, -40, 10, 20},
+    {-30, -40, 40, 0},   {-10, -40, 50, 20},  {-10, -40, 50, 20},  {-10, -40, 50, 20},
+    {0, -40, 55, 40},    {-10, -20, 50, 40},  {-10, -20, 50, 40},  {-10, -20, 50, 40},
+};
+
+// Leaves the area, gives back the registration and deletes the object when
+// the registry let it go.
+void RemoveAndDelete(CGameObject* pObject)
+{
+    pObject->RemoveFromArea();
+    CGameObject* pTaken = nullptr;
+    if (g_pObjectRegistry != nullptr &&
+        g_pObjectRegistry->Delete(pObject->m_id, CGameObjectRegistry::kGameThread, &pTaken, INFINITE) ==
+            CGameObjectRegistry::kDone)
+        delete pObject;
+}
+
+bool Misses(const RECT& a, const RECT& b)
+{
+    return a.right <= b.left || a.left >= b.right || a.bottom <= b.top || a.top >= b.bottom;
+}
+
+} // namespace particlestain
+
+CGameParticleStain::CGameParticleStain(int32_t x, int32_t y, uint16_t direction, uint16_t remaining, int32_t value)
+    : m_remaining(remaining), m_value(value)
+{
+    int32_t left, top, right, bottom;
+    if (direction <= 15) {
+        const int32_t(&r)[4] = particlestain::kRects[direction];
+        left = r[0];
+        top = r[1];
+        right = r[2];
+        bottom = r[3];
+    } else {
+        const SIZE work = bloodcloud::WorkSurfaceSize();
+        left = -(work.cx >> 1);
+        top = -(work.cy >> 1);
+        right = work.cx >> 1;
+        bottom = work.cy >> 1;
+    }
+    m_originX = x + left;
+    m_originY = y + top;
+    m_drawRect = {std::max(0, x + left), std::max(0, y + top), x + right, y + bottom};
+}
+
+CGameParticleStain* CGameParticleStain::Create(CGameArea* area, int32_t x, int32_t y, uint16_t direction,
+                                               uint16_t remaining, int32_t value)
+{
+    auto* pStain = new CGameParticleStain(x, y, direction, remaining, value);
+    if (g_pObjectRegistry == nullptr ||
+        g_pObjectRegistry->Add(&pStain->m_id, pStain, INFINITE) != CGameObjectRegistry::kDone) {
+        delete pStain;
+        return nullptr;
+    }
+    pStain->CGameObject::AddToArea(area, POINT{x, y}, 0, LIST_BACK);
+    return pStain;
+}
+
+CGameParticleStain::~CGameParticleStain()
+{
+    while (!m_particles.IsEmpty())
+        delete m_particles.RemoveHead();
+}
+
+void CGameParticleStain::AddParticle(const CParticle& particle)
+{
+    auto* pCopy = new CParticle;
+    pCopy->SetPositionVector(particle.GetPosition());
+    pCopy->SetVelocityVector(particle.GetVelocity());
+    pCopy->CopyColor(particle);
+    m_particles.AddTail(pCopy);
+}
+
+void CGameParticleStain::Update()
+{
+    if (m_particles.IsEmpty())
+        return;
+    if (m_dotSize > 1) {
+        if (m_holdTicks == 0)
+            --m_dotSize;
+        else
+            --m_holdTicks;
+        return;
+    }
+    const POSITION pos = m_particles.FindIndex(crt::rand() % m_particles.GetCount());
+    delete m_particles.GetAt(pos);
+    m_particles.RemoveAt(pos);
+    --m_remaining;
+    if (m_remaining == 0)
+        particlestain::RemoveAndDelete(this);
+}
+
+void CGameParticleStain::Render(CGameArea* area, CDisplayMode* /*mode*/, int32_t surface)
+{
+    if (area == nullptr)
+        return;
+    CVantorix& view = area->viewport;
+    CDisplayMode* pMode = view.displayMode != nullptr ? view.displayMode : CColorPalette::GetCurrentDisplayMode();
+    DK_ASSERT(pMode != nullptr && surface >= 0 && static_cast<DWORD>(surface) < pMode->GetSurfaceCount());
+    if (pMode == nullptr || surface < 0 || static_cast<DWORD>(surface) >= pMode->GetSurfaceCount())
+        return;
+    if (m_particles.IsEmpty() || particlestain::Misses(m_drawRect, view.GetWorldViewRect()))
+        return;
+    const int32_t w = m_drawRect.right - m_drawRect.left, h = m_drawRect.bottom - m_drawRect.top;
+    if (w <= 0 || h <= 0)
+        return;
+    const RECT local = {0, 0, w, h};
+    const POINT origin = {m_originX, m_originY};
+    const POINT hotSpot = {0, 0};
+    view.DrawCell(local, 2, surface, origin, hotSpot);
+    if (!view.LockBackBuffer(local))
+        return;
+    void* pBits = view.surfaceDesc.lpSurface;
+    const LONG pitch = view.surfaceDesc.lPitch;
+    const int32_t size = std::clamp<int32_t>(m_dotSize, 1, 5);
+    for (POSITION pos = m_particles.GetHeadPosition(); pos != nullptr;)
+        m_particles.GetNext(pos)->Render(pBits, pitch, m_drawRect, CParticle::ModePlus, size);
+    const RECT walls = {m_drawRect.left, m_drawRect.top + m_height, m_drawRect.right, m_drawRect.bottom + m_height};
+    view.DrawPolygon(m_pos.x, m_pos.y, -m_height, hotSpot, walls, FALSE, 0);
+    view.UnlockBackBuffer(nullptr, POINT{0, 0});
+    view.DrawSurface(surface, local, m_originX, m_originY, 0, 0, 0);
+}
+
+// ---------------------------------------------------------------------------
+// The lightning bolt
+
+bool CGameLightningBolt::Launch(CGameArea* area, CGameObject* source, CGameObject* target, const int32_t* pRecord,
+                                int32_t height, int32_t /*unused*/)
+{
+    DK_ASSERT(area != nullptr && source != nullptr && target != nullptr && pRecord != nullptr);
+    m_sourceId = source->m_id;
+    m_targetId = target->m_id;
+    m_pRecord = pRecord;
+    m_duration = static_cast<int16_t>(*pRecord);
+    m_targetX = target->m_pos.x;
+    m_targetY = target->m_pos.y;
+    const POINT from = source->m_pos;
+    m_startX = m_targetX < from.x ? from.x - 15 : from.x + 15;
+    m_startY = m_targetY < from.y ? from.y - 11 : from.y + 11;
+    if (g_pObjectRegistry == nullptr ||
+        g_pObjectRegistry->Add(&m_id, this, INFINITE) != CGameObjectRegistry::kDone) {
+        delete this;
+        return false;
+    }
+    CGameObject::AddToArea(area, POINT{m_targetX - m_startX, m_targetY - m_startY}, height, LIST_SORTED);
+    return true;
+}
+
+void CGameLightningBolt::Update()
+{
+    if (m_delay <= 0) {
+        if (m_duration == 0)
+            particlestain::RemoveAndDelete(this);
+        else
+            --m_duration;
+        return;
+    }
+    if (--m_delay != 0)
+        return;
+    CGameObject* pTarget = nullptr;
+    if (g_pObjectRegistry == nullptr ||
+        g_pObjectRegistry->GetShareFast(m_targetId, &pTarget) != CGameObjectRegistry::kDone) {
+        m_delay = 1;
+        return;
+    }
+    m_targetX = pTarget->m_pos.x;
+    m_targetY = pTarget->m_pos.y;
+    g_pObjectRegistry->ReleaseShareFast(m_targetId);
+    m_pos = POINT{m_targetX - m_startX, m_targetY - m_startY};
+}
+
+void CGameLightningBolt::Render(CGameArea* area, CDisplayMode* /*mode*/, int32_t surface)
+{
+    if (m_delay != 0 || area == nullptr)
+        return;
+    CVantorix& view = area->viewport;
+    int32_t vx = 0, vy = 0;
+    view.GetViewPosition(vx, vy);
+    vx -= view.viewRect.left;
+    vy -= view.viewRect.top;
+    const int32_t h = m_height;
+    view.DrawLightningBolt(surface, view.viewRect, m_startX - vx, m_startY - vy - h, m_targetX - vx,
+                           m_targetY - vy - h, 0xFFFFFF, 0xFF7800, 0xFF0000);
+}
+
+// ---------------------------------------------------------------------------
+// The ripple image
+
+BOOL CBitmapImageRipple::Render24To16Effects(BYTE* pDest, LONG nPitch, const BYTE* pSource, int nColumns, int nRows,
+                                             int nSkip, DWORD dwFlags)
+{
+    if (s_step == 0)
+        s_step = static_cast<int8_t>(1 + crt::rand() % 4);
+    if (pDest == nullptr || pSource == nullptr || nColumns <= 0 || nRows <= 0 || nSkip < 0)
+        return TRUE;
+    const int32_t w = nColumns, h = nRows;
+    const size_t stride = static_cast<size_t>(w) * 3 + static_cast<size_t>(nSkip);
+    std::vector<BYTE> work(stride * static_cast<size_t>(h), 0);
+    const double* pCos = g_pSpellVisualMode != nullptr ? g_pSpellVisualMode->m_cosineTable : nullptr;
+    const double* pSin34 = g_pSpellVisualMode != nullptr ? g_pSpellVisualMode->m_scaledSineTable : nullptr;
+    const double amplitude = s_amplitude;
+    int32_t phase = ((s_phase % 360) + 360) % 360;
+    for (int32_t i = 0; i < h; ++i) {
+        BYTE* out = work.data() + stride * static_cast<size_t>(i);
+        for (int32_t j = 0; j < w; ++j, out += 3) {
+            double c, s34;
+            if (pCos != nullptr) {
+                c = pCos[phase];
+                s34 = pSin34[phase];
+            } else {
+                const double r = phase * 0.017453292519444445;
+                c = std::cos(r);
+                s34 = std::sin(r) * 3.0 / 4.0;
+            }
+            const auto dx = static_cast<int32_t>(amplitude * c);
+            const auto dy = static_cast<int32_t>(amplitude * s34);
+            phase = phase == 359 ? 0 : phase + 1;
+            int32_t si = i, sj = j;
+            if (j + dx >= 0 && j + dx < w && i + dy >= 0 && i + dy < h) {
+                si = i + dy;
+                sj = j + dx;
+            }
+            std::memcpy(out, pSource + stride * static_cast<size_t>(si) + static_cast<size_t>(sj) * 3, 3);
+        }
+    }
+    s_phase = phase;
+    s_amplitude += s_step;
+    if (s_amplitude >= 10 || s_amplitude <= -10)
+        s_step = static_cast<int8_t>(-s_step);
+    CBitmapImage::Render24To16Effects(pDest, nPitch, work.data(), w, h, nSkip, dwFlags);
+    return TRUE;
+}
 // (end of stain and ripple image)

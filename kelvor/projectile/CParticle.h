@@ -348,4 +348,96 @@ public:
 // (end of sparkle missiles)
 
 // ---- Stain, lightning bolt, null effect and ripple image ----------------------------
+#include "video/DkVidBitmap.h"
+
+// A stain of particles left on the ground: copies of particles drawn as
+// plus-shaped dots that shrink after a while, then vanish one at random a
+// tick; after a set number of removals it leaves the area and deletes
+// itself. Runs on the game tick; drawn in the area's draw.
+class CGameParticleStain : public CGameObject {
+public:
+    // Registers it and places it at (x, y) in the area's back list, its drawn
+    // rectangle lying by the direction around that point (any direction above
+    // 15: the work surface centred on it). Null when the registry refused it;
+    // it is deleted then.
+    static CGameParticleStain* Create(CGameArea* area, int32_t x, int32_t y, uint16_t direction, uint16_t remaining,
+                                      int32_t value);
+    // Deletes every particle it still holds.
+    ~CGameParticleStain() override;
+
+    // A copy of the particle's position, velocity and colours.
+    void AddParticle(const CParticle& particle);
+    void Update() override;
+    void Render(CGameArea* area, CDisplayMode* mode, int32_t surface) override;
+
+    CTypedPtrList<CPtrList, CParticle*> m_particles{10}; // owned
+    uint16_t m_dotSize = 5;
+    uint16_t m_remaining;  // removals before it ends
+    uint16_t m_holdTicks = 50;
+    int32_t m_value;       // kept
+    int32_t m_originX = 0; // area pixel the drawn rectangle is copied to
+    int32_t m_originY = 0;
+    RECT m_drawRect = {0, 0, 0, 0};
+
+private:
+    // Only sets the fields; Create registers and places it.
+    CGameParticleStain(int32_t x, int32_t y, uint16_t direction, uint16_t remaining, int32_t value);
+};
+
+// A jagged bolt from near a source to a target's point, shown for a number
+// of ticks. Runs on the game tick; drawn in the area's draw.
+class CGameLightningBolt : public CGameObject {
+public:
+    CGameLightningBolt() = default;
+
+    // Takes the duration from the record's value, starts 15 pixels across and
+    // 11 down (or up) from the source toward the target, registers and enters
+    // the area. False when the registry refused it and it has deleted itself.
+    virtual bool Launch(CGameArea* area, CGameObject* source, CGameObject* target, const int32_t* pRecord,
+                        int32_t height, int32_t unused);
+    // Counts its delay down (taking the target's point when it runs out, and
+    // trying again next tick while the target cannot be taken), then its
+    // duration; ends when both are spent.
+    void Update() override;
+    // Shown only once its delay has run out.
+    void Render(CGameArea* area, CDisplayMode* mode, int32_t surface) override;
+
+    int32_t m_targetX = 0;
+    int32_t m_targetY = 0;
+    int32_t m_startX = 0;
+    int32_t m_startY = 0;
+    int16_t m_delay = 0;
+    int16_t m_duration = 10;
+    int32_t m_targetId = 0;
+    int32_t m_sourceId = 0;
+    const int32_t* m_pRecord = nullptr;
+};
+
+// A game object that does nothing on its turn.
+class CGameNullEffect : public CGameObject {
+public:
+    void Update() override {}
+};
+
+// A bitmap whose colour-effect copy into a 16-bit surface runs the picture
+// through a travelling sine ripple. The ripple's phase, amplitude and step are
+// shared by every ripple image for the life of the program. Main thread only,
+// as every bitmap draw.
+class CBitmapImageRipple : public CBitmapImage {
+public:
+    explicit CBitmapImageRipple(const CResourceName& name) : CBitmapImage(name) {}
+
+    // Each pixel shows the pixel displaced from it along the ripple, or its
+    // own where that falls outside the picture; then the base's colour
+    // effects. The amplitude moves by the step after each copy. Always TRUE.
+    BOOL Render24To16Effects(BYTE* pDest, LONG nPitch, const BYTE* pSource, int nColumns, int nRows, int nSkip,
+                             DWORD dwFlags) override;
+
+    // Degrees 0..359: the next pixel's displacement angle.
+    static inline int32_t s_phase = 0;
+    // Pixels.
+    static inline int32_t s_amplitude = 0;
+    // 0 until the first copy picks 1..4.
+    static inline int8_t s_step = 0;
+};
 // (end of stain and ripple image)
