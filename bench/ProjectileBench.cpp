@@ -27,6 +27,9 @@
 //    area update (the fireball's step with its three smoke puffs) and one
 //    draw (32 bits, 1280 x 800 view, everything in sight). Counters:
 //    tick_draw_us per tick and the objects registered per tick (the puffs).
+//  - BM_RippleBlit16: one rippled copy of a 1280 x 800 24-bit picture into
+//    a 16-bit buffer with the tint, grey and brighten effects applying (the
+//    ripple image's transformed blit).
 //  - BM_CreateProjectileAllTypes: the factory asked for every type 1..289,
 //    each result deleted. Counters: the projectiles made per pass and the
 //    classes among them.
@@ -754,6 +757,49 @@ void BM_SpellVisualCellRenderTiled(benchmark::State& state)
 BENCHMARK(BM_SpellVisualCellRenderTiled)->Arg(16)->Arg(32)->ArgName("bits")->Unit(benchmark::kMicrosecond);
 
 // ---- Factory ------------------------------------------------------------------------------
+
+void BM_RippleBlit16(benchmark::State& state)
+{
+    constexpr int kWidth = 1280, kHeight = 800;
+    Workspace ws;
+    if (!ws.ok) {
+        state.SkipWithError("demo data not written");
+        return;
+    }
+    World world(ws);
+    benchsupport::BenchMode mode(16, false);
+    world.app.m_display.m_currentBitDepth = 16;
+    world.app.m_display.SetCurrentDisplayMode(&mode);
+    // The pixel routines take the mode of the current screen first.
+    CEngineScreen* pScreen = world.app.GetCurrentScreen();
+    CDisplayMode* pKept = pScreen != nullptr ? pScreen->m_videoMode : nullptr;
+    if (pScreen != nullptr)
+        pScreen->m_videoMode = &mode;
+    if (!world.ok || !mode.m_ok || CColorPalette::GetCurrentDisplayMode() != &mode) {
+        if (pScreen != nullptr)
+            pScreen->m_videoMode = pKept;
+        state.SkipWithError("no 16-bit mode");
+        return;
+    }
+    const int pad = (4 - (kWidth * 3) % 4) % 4;
+    std::vector<BYTE> picture(static_cast<size_t>(kWidth * 3 + pad) * kHeight);
+    for (size_t i = 0; i < picture.size(); ++i)
+        picture[i] = static_cast<BYTE>(i * 7);
+    std::vector<BYTE> out(static_cast<size_t>(kWidth) * kHeight * 2);
+    CBitmapImageRipple image(CResourceName("RIPPLE"));
+    image.m_imageState.SetTintColor(RGB(200, 150, 100));
+    CBitmapImageRipple::s_amplitude = 6;
+    CBitmapImageRipple::s_step = 1;
+    const DWORD flags = ImageFlagTint | ImageFlagGrey | ImageFlagBrighten;
+    for (auto _ : state) {
+        image.Render24To16Effects(out.data(), kWidth * 2, picture.data(), kWidth, kHeight, pad, flags);
+        benchmark::DoNotOptimize(out.data());
+    }
+    if (pScreen != nullptr)
+        pScreen->m_videoMode = pKept;
+    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+}
+BENCHMARK(BM_RippleBlit16)->Unit(benchmark::kMillisecond);
 
 constexpr int kFireballTicks = 60;
 
