@@ -55,6 +55,7 @@ void WalkSpell()
     spell.GetUsabilityFlags();
     spell.GetCastingGraphics();
     spell.GetCastingSound();
+    spell.GetExtraName();
     CResourceName icon;
     spell.GetIcon(icon);
     const int32_t casting = std::min<int32_t>(spell.GetCastingEffectCount(), 16);
