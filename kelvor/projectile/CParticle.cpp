@@ -21,6 +21,34 @@
 
 namespace particledraw {
 
+// Particles drawn through the work surface laid over their draw rectangle
+// (area pixels): the screen under it is copied in at the origin, `drawEach`
+// draws the particles into the locked memory, the walls in front of `at`
+// (the rectangle moved down by the height) are drawn over them, and the
+// work surface goes back to the screen.
+template <class DrawEach>
+void ThroughWorkSurface(CVantorix& view, int32_t surface, const RECT& drawRect, POINT origin, POINT at,
+                        int32_t height, DrawEach drawEach)
+{
+    const int32_t w = drawRect.right - drawRect.left, h = drawRect.bottom - drawRect.top;
+    if (w <= 0 || h <= 0)
+        return;
+    const RECT local = {0, 0, w, h};
+    const POINT hotSpot = {0, 0};
+    view.DrawCell(local, 2, surface, origin, hotSpot);
+    if (!view.LockBackBuffer(local))
+        return;
+    drawEach(view.surfaceDesc.lpSurface, view.surfaceDesc.lPitch);
+    const RECT walls = {drawRect.left, drawRect.top + height, drawRect.right, drawRect.bottom + height};
+    view.DrawPolygon(at.x, at.y, -height, hotSpot, walls, FALSE, 0);
+    view.UnlockBackBuffer(nullptr, POINT{0, 0});
+    view.DrawSurface(surface, local, origin.x, origin.y, 0, 0, 0);
+}
+
+} // namespace particledraw
+
+namespace particledraw {
+
 // Plots the dot's pixels of the given size relative to (x, y); put(col, row)
 // writes one clipped pixel.
 template <typename Put>
@@ -471,20 +499,15 @@ void CGameSparkle::Render(CGameArea* area, CDisplayMode* /*mode*/, int32_t surfa
     const int32_t w = m_drawRect.right - m_drawRect.left, h = m_drawRect.bottom - m_drawRect.top;
     if (w <= 0 || h <= 0)
         return;
-    const RECT local = {0, 0, w, h};
     const int32_t px = x - (w >> 1);
     const int32_t py = m_mode == ModeRing ? y - z - 16 : m_mode == ModeDirected ? y - z - 50 : y - z;
-    const POINT hotSpot = {0, 0};
-    view.DrawCell(local, 2, surface, POINT{px, py}, hotSpot);
-    if (!view.LockBackBuffer(local))
-        return;
-    for (POSITION pos = m_particles.GetHeadPosition(); pos != nullptr;) {
-        auto* p = static_cast<CParticle*>(m_particles.GetNext(pos));
-        p->Render(view.surfaceDesc.lpSurface, view.surfaceDesc.lPitch, m_drawRect, CParticle::ModePoint, 5);
-    }
-    view.DrawPolygon(x, y, 0, hotSpot, m_drawRect, FALSE, 0);
-    view.UnlockBackBuffer(nullptr, POINT{0, 0});
-    view.DrawSurface(surface, local, px, py, 0, 0, 0);
+    particledraw::ThroughWorkSurface(view, surface, m_drawRect, POINT{px, py}, POINT{x, y}, 0,
+                                     [&](void* pBits, LONG pitch) {
+                                         for (POSITION pos = m_particles.GetHeadPosition(); pos != nullptr;) {
+                                             auto* p = static_cast<CParticle*>(m_particles.GetNext(pos));
+                                             p->Render(pBits, pitch, m_drawRect, CParticle::ModePoint, 5);
+                                         }
+                                     });
 }
 
 CParticleCloud::CParticleCloud(CGameArea* area, int32_t x, int32_t y, int32_t height, uint16_t value, int16_t kind,
@@ -619,32 +642,20 @@ void CParticleCloud::Render(int32_t /*unused*/, int32_t surface)
     if (m_drawRect.right <= shown.left || m_drawRect.left >= shown.right || m_drawRect.bottom <= shown.top ||
         m_drawRect.top >= shown.bottom)
         return;
-    const int32_t w = m_drawRect.right - m_drawRect.left, h = m_drawRect.bottom - m_drawRect.top;
-    if (w <= 0 || h <= 0)
-        return;
-    const RECT local = {0, 0, w, h};
-    const POINT origin = {m_originX, m_originY};
-    const POINT hotSpot = {0, 0};
-    view.DrawCell(local, 2, surface, origin, hotSpot);
-    if (!view.LockBackBuffer(local))
-        return;
-    void* pBits = view.surfaceDesc.lpSurface;
-    const LONG pitch = view.surfaceDesc.lPitch;
-    for (POSITION pos = m_splashes.GetHeadPosition(); pos != nullptr;)
-        m_splashes.GetNext(pos)->Render(pBits, pitch, m_drawRect, CParticle::ModePoint, 5);
-    for (POSITION pos = m_drops.GetHeadPosition(); pos != nullptr;) {
-        CParticle* pDrop = m_drops.GetNext(pos);
-        if (pDrop->GetDelay() > m_ticks)
-            break;
-        if (m_renderMode == CParticle::ModePlus)
-            pDrop->Render(pBits, pitch, m_drawRect, CParticle::ModePlus, bloodcloud::R(5) + 1);
-        else
-            pDrop->Render(pBits, pitch, m_drawRect, m_renderMode, 5);
-    }
-    const RECT walls = {m_drawRect.left, m_drawRect.top + m_height, m_drawRect.right, m_drawRect.bottom + m_height};
-    view.DrawPolygon(m_point.x, m_point.y, -m_height, hotSpot, walls, FALSE, 0);
-    view.UnlockBackBuffer(nullptr, POINT{0, 0});
-    view.DrawSurface(surface, local, m_originX, m_originY, 0, 0, 0);
+    particledraw::ThroughWorkSurface(
+        view, surface, m_drawRect, POINT{m_originX, m_originY}, m_point, m_height, [&](void* pBits, LONG pitch) {
+            for (POSITION pos = m_splashes.GetHeadPosition(); pos != nullptr;)
+                m_splashes.GetNext(pos)->Render(pBits, pitch, m_drawRect, CParticle::ModePoint, 5);
+            for (POSITION pos = m_drops.GetHeadPosition(); pos != nullptr;) {
+                CParticle* pDrop = m_drops.GetNext(pos);
+                if (pDrop->GetDelay() > m_ticks)
+                    break;
+                if (m_renderMode == CParticle::ModePlus)
+                    pDrop->Render(pBits, pitch, m_drawRect, CParticle::ModePlus, bloodcloud::R(5) + 1);
+                else
+                    pDrop->Render(pBits, pitch, m_drawRect, m_renderMode, 5);
+            }
+        });
 }
 
 // ---- Sparkle missiles and the drifting sparkle --------------------------------------
@@ -1026,24 +1037,13 @@ void CGameParticleStain::Render(CGameArea* area, CDisplayMode* /*mode*/, int32_t
         return;
     if (m_particles.IsEmpty() || particlestain::Misses(m_drawRect, view.GetWorldViewRect()))
         return;
-    const int32_t w = m_drawRect.right - m_drawRect.left, h = m_drawRect.bottom - m_drawRect.top;
-    if (w <= 0 || h <= 0)
-        return;
-    const RECT local = {0, 0, w, h};
-    const POINT origin = {m_originX, m_originY};
-    const POINT hotSpot = {0, 0};
-    view.DrawCell(local, 2, surface, origin, hotSpot);
-    if (!view.LockBackBuffer(local))
-        return;
-    void* pBits = view.surfaceDesc.lpSurface;
-    const LONG pitch = view.surfaceDesc.lPitch;
     const int32_t size = std::clamp<int32_t>(m_dotSize, 1, 5);
-    for (POSITION pos = m_particles.GetHeadPosition(); pos != nullptr;)
-        m_particles.GetNext(pos)->Render(pBits, pitch, m_drawRect, CParticle::ModePlus, size);
-    const RECT walls = {m_drawRect.left, m_drawRect.top + m_height, m_drawRect.right, m_drawRect.bottom + m_height};
-    view.DrawPolygon(m_pos.x, m_pos.y, -m_height, hotSpot, walls, FALSE, 0);
-    view.UnlockBackBuffer(nullptr, POINT{0, 0});
-    view.DrawSurface(surface, local, m_originX, m_originY, 0, 0, 0);
+    particledraw::ThroughWorkSurface(view, surface, m_drawRect, POINT{m_originX, m_originY}, m_pos, m_height,
+                                     [&](void* pBits, LONG pitch) {
+                                         for (POSITION pos = m_particles.GetHeadPosition(); pos != nullptr;)
+                                             m_particles.GetNext(pos)->Render(pBits, pitch, m_drawRect,
+                                                                              CParticle::ModePlus, size);
+                                     });
 }
 
 // ---------------------------------------------------------------------------
