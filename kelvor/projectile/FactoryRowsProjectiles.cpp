@@ -22,13 +22,14 @@ namespace factoryrowsprojectiles {
 using projectilefactory::Row;
 
 // ---- Rows of types 1 to 144 ----------------------------------------------------------
-namespace low {
-
+// A row's fire and arrival sounds.
 void Sounds(CProjectile& projectile, const char* fire, const char* arrival)
 {
     projectile.SetFireSound(CResourceName(fire));
     projectile.SetArrivalSound(CResourceName(arrival));
 }
+
+namespace low {
 
 // The flying classes launch from their source's height.
 template <class T>
@@ -155,7 +156,7 @@ CProjectile* Boom(uint16_t type, CGameObject*, int16_t, CSpell*)
 {
     auto* pBoom = new CProjectileBoom;
     pBoom->SetDirectionCount(1);
-    pBoom->SetCellColour(0, type == 143 ? 67 : 65);
+    pBoom->SetCellColour(0, type == 143 ? 67 : type == 144 ? 65 : 69);
     Sounds(*pBoom, "", "");
     return pBoom;
 }
@@ -427,21 +428,12 @@ std::vector<Row> LowRows()
         {110, 110, &low::DimensionDoor},
         {111, 118, &low::CastingGlow},
         {119, 142, &low::ElementBurst},
-        // 144 stays the plain instant for now: the summoning effect fires it
-        // at a creature just made, whose animation may have no frame to aim
-        // a flight at yet.
-        {143, 143, &low::Boom},
+        {143, 144, &low::Boom},
     };
 }
 // (end of rows 1 to 144)
 
 // ---- Rows of types 145 to 289 --------------------------------------------------------
-void SetHighSounds(CProjectile& projectile, const char* fire, const char* arrival)
-{
-    projectile.SetFireSound(CResourceName(fire));
-    projectile.SetArrivalSound(CResourceName(arrival));
-}
-
 // A selector that matches only objects of one general kind.
 CAIObjectType HighGeneralKindSelector(uint8_t general)
 {
@@ -450,15 +442,6 @@ CAIObjectType HighGeneralKindSelector(uint8_t general)
     return selector;
 }
 constexpr uint8_t kHighExcludedGeneralKind = 4;
-
-CProjectile* MakeHighBoom(uint16_t type, CGameObject*, int16_t, CSpell*)
-{
-    auto* pBoom = new CProjectileBoom;
-    pBoom->SetDirectionCount(1);
-    pBoom->SetCellColour(0, type == 143 ? 67 : type == 144 ? 65 : 69);
-    SetHighSounds(*pBoom, "", "");
-    return pBoom;
-}
 
 // The strikes of two seconds' life: 146 of flames, 147 and 195 of light,
 // 195 tinted red and heard.
@@ -469,14 +452,14 @@ CProjectile* MakeHighStrike(uint16_t type, CGameObject*, int16_t, CSpell*)
     CProjectileStrike* pStrike = nullptr;
     if (type == 146) {
         pStrike = new CProjectileStrike(CResourceName("FlmStrk"), CResourceName(), kNoColour, 0, 0, kLife);
-        SetHighSounds(*pStrike, "", "");
+        Sounds(*pStrike, "", "");
     } else {
         pStrike = new CProjectileStrike(CResourceName("HLYMITE"), CResourceName(), kNoColour, 1, 0, kLife);
         if (type == 195) {
             pStrike->m_pMainCell->m_imageState.SetTintColor(RGB(255, 0, 0));
-            SetHighSounds(*pStrike, "EFF_M10", "");
+            Sounds(*pStrike, "EFF_M10", "");
         } else {
-            SetHighSounds(*pStrike, "", "");
+            Sounds(*pStrike, "", "");
         }
     }
     return pStrike;
@@ -495,7 +478,7 @@ CProjectile* MakeHighBurst(uint16_t type, CGameObject*, int16_t, CSpell*)
         bitmap = kAreaBitmaps[type - 196];
     }
     auto* pBurst = new CProjectileBurst(CResourceName(cell), CResourceName(), CResourceName(bitmap), 8, 0);
-    SetHighSounds(*pBurst, "", "");
+    Sounds(*pBurst, "", "");
     return pBurst;
 }
 
@@ -522,7 +505,7 @@ CProjectile* MakeHighBurstGroup(uint16_t type, CGameObject*, int16_t, CSpell*)
     pGroup->SetChildType(settings.childType);
     pGroup->SetLaunchFromHeight(1);
     pGroup->m_drawFlags |= 8;
-    SetHighSounds(*pGroup, settings.fire, settings.arrival);
+    Sounds(*pGroup, settings.fire, settings.arrival);
     return pGroup;
 }
 
@@ -533,7 +516,7 @@ CProjectile* MakeHighMagicMissile(uint16_t type, CGameObject*, int16_t, CSpell*)
     pMissile->SetSparkleTrail(1);
     pMissile->SetSparkleColour(type == 184 ? 11 : 12);
     pMissile->SetLaunchFromHeight(1);
-    SetHighSounds(*pMissile, type == 184 ? "TRA_04A" : "TRA_03", "");
+    Sounds(*pMissile, type == 184 ? "TRA_04A" : "TRA_03", "");
     return pMissile;
 }
 
@@ -545,7 +528,7 @@ CProjectile* MakeHighFlameArrow(uint16_t, CGameObject*, int16_t, CSpell*)
     for (uint8_t& puff : pArrow->m_puffColours)
         puff = kColour;
     pArrow->SetLaunchFromHeight(1);
-    SetHighSounds(*pArrow, "TRA_10", "");
+    Sounds(*pArrow, "TRA_10", "");
     return pArrow;
 }
 
@@ -553,7 +536,7 @@ CProjectile* MakeHighDescending(uint16_t, CGameObject*, int16_t, CSpell*)
 {
     auto* pCell = new CProjectileDescending(CResourceName("ACOWG1"));
     pCell->SetDirectionCount(1);
-    SetHighSounds(*pCell, "AMB_E42A", "AMB_E42A");
+    Sounds(*pCell, "AMB_E42A", "AMB_E42A");
     pCell->SetSpeed(static_cast<int16_t>(pCell->GetSpeed() * 2));
     pCell->SetLaunchFromHeight(1);
     return pCell;
@@ -564,7 +547,7 @@ CProjectile* MakeHighBeam(uint16_t, CGameObject*, int16_t, CSpell*)
     auto* pBeam = new CProjectileBeam;
     pBeam->SetLaunchFromHeight(1);
     pBeam->SetCellColour(0, 71);
-    SetHighSounds(*pBeam, "TRA_08", "");
+    Sounds(*pBeam, "TRA_08", "");
     return pBeam;
 }
 
@@ -574,7 +557,7 @@ CProjectile* MakeHighAcidBlob(uint16_t type, CGameObject*, int16_t, CSpell*)
     auto* pBlob = new CProjectileAcidBlob;
     pBlob->SetLaunchFromHeight(1);
     pBlob->SetCellColour(0, kColours[type - 192]);
-    SetHighSounds(*pBlob, "", "");
+    Sounds(*pBlob, "", "");
     return pBlob;
 }
 
@@ -647,7 +630,7 @@ CProjectile* MakeHighCompanionBolt(uint16_t, CGameObject* source, int16_t, CSpel
     pBolt->SetMirrorFarDirections(1);
     pBolt->SetLaunchFromHeight(0);
     pBolt->m_driftingFlag = 1;
-    SetHighSounds(*pBolt, "SWI_10", "");
+    Sounds(*pBolt, "SWI_10", "");
     return pBolt;
 }
 
@@ -793,14 +776,14 @@ CProjectile* MakeHighDriftingVisual(uint16_t, CGameObject*, int16_t, CSpell*)
     pVisual->SetGroundGlow(1);
     pVisual->SetLitByArea(1);
     pVisual->SetSpeed(50);
-    SetHighSounds(*pVisual, "", "");
+    Sounds(*pVisual, "", "");
     return pVisual;
 }
 
 std::vector<Row> HighRows()
 {
     return {
-        {145, 145, &MakeHighBoom},
+        {145, 145, &low::Boom},
         {146, 147, &MakeHighStrike},
         {148, 148, &MakeHighBurst},
         {149, 157, &MakeHighBurstGroup},

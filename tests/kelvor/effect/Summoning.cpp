@@ -10,6 +10,9 @@
 
 #include "game/CRuleTables.h"
 
+#include "fixtures/AnimationData.h"
+#include "fixtures/CellAnimWriter.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -44,6 +47,18 @@ std::string SummonTable(const std::vector<std::string>& names)
     return table.Text();
 }
 
+// The creatures' clown animation reads section "0" of the animation data: a
+// standing figure in every sequence the demo's party member has, so the
+// summoning visual finds a frame to aim at on a newly made creature.
+std::string StandingCell()
+{
+    fixtures::CellAnimWriter cell;
+    const uint16_t frame = uint16_t(cell.AddFrame(8, 16, 4, 14, std::vector<uint8_t>(8 * 16, 1), true));
+    for (int cycle = 0; cycle < 9; ++cycle)
+        cell.AddCycle({frame});
+    return cell.Bytes();
+}
+
 } // namespace summontest
 
 class SummoningTest : public EffectHarness {
@@ -59,11 +74,20 @@ protected:
             {"MONSUM03", summontest::SummonTable({"MON3"})}, {"ANISUM01", summontest::SummonTable({"ANI1"})},
             {"ANISUM02", summontest::SummonTable({"NOBODY"})},
         };
+        // Written before the files are indexed, which happens once.
+        fixtures::AnimationData animations;
+        animations.Animation(0xE000);
+        for (int sequence : {4, 5, 20, 21}) {
+            animations.Stem(sequence, "SUM" + std::to_string(sequence));
+            m_dir.WriteFile("override/SUM" + std::to_string(sequence) + "B.BAM", summontest::StandingCell());
+        }
+        m_dir.WriteFile("override/resdata.ini", animations.Text());
         InstallFiles("CRE", {{"MON1", summontest::CreatureFile(1000)},
                              {"MON2", summontest::CreatureFile(0)},
                              {"MON3", summontest::CreatureFile(1000)},
                              {"ANI1", summontest::CreatureFile(1000)},
                              {"GOLEM", summontest::CreatureFile(1000)}});
+        Game().m_resourceData.LoadFromResource("resdata");
         CRuleTables& rules = Game().m_ruleTables;
         C2daTable* const loaded[] = {&rules.MONSUM01, &rules.MONSUM02, &rules.MONSUM03, &rules.ANISUM01,
                                      &rules.ANISUM02};

@@ -138,7 +138,7 @@ TEST_F(FactoryRowsLowTest, FactoryRowsLowBuildEachTypesClassAndSounds)
         {110, 110, typeid(CProjectileDimensionDoor), "EFF_M09", "", kAny},
         {111, 118, typeid(CProjectileCastingGlow), "", "", 1},
         {119, 142, typeid(CProjectileBurst), "", "", kAny},
-        {143, 143, typeid(CProjectileBoom), "", "", kAny},
+        {143, 144, typeid(CProjectileBoom), "", "", kAny},
     };
     CGameSprite& caster = NewCreature({300, 240}, 2);
     for (const Case& c : cases) {
@@ -200,7 +200,7 @@ TEST_F(FactoryRowsLowTest, FactoryRowsLowColourTheCellsAndThePuffs)
     const Case cases[] = {
         {5, 2, 57, kAny},   {41, 0, 28, kAny},  {80, 0, 67, kAny},  {105, 0, 68, kAny},
         {102, 0, 69, 69},   {103, 0, 68, 68},   {104, 0, 69, 69},   {4, 0, 67, 65},
-        {38, 0, 67, 65},    {143, 0, 67, kAny},
+        {38, 0, 67, 65},    {143, 0, 67, kAny}, {144, 0, 65, kAny},
     };
     for (const Case& c : cases) {
         Owned projectile = Make(c.type);
