@@ -158,12 +158,16 @@ protected:
         return true;
     }
 
-    // The projectiles in the area's lists, but for the visuals the sage's
+    // The projectiles in the area's lists or about to enter them (a burst's
+    // children wait for the next update), but for the visuals the sage's
     // ward shows on and off.
     int ProjectilesInArea()
     {
         int found = 0;
-        for (CPtrList* pList : {&m_pArea->objectsFront, &m_pArea->objectsSorted, &m_pArea->objectsBack})
+        std::vector<CPtrList*> lists = {&m_pArea->objectsFront, &m_pArea->objectsSorted, &m_pArea->objectsBack};
+        for (CPtrList& pending : m_pArea->pendingAdd)
+            lists.push_back(&pending);
+        for (CPtrList* pList : lists)
             for (POSITION pos = pList->GetHeadPosition(); pos != nullptr;) {
                 const auto id = static_cast<int32_t>(reinterpret_cast<intptr_t>(pList->GetNext(pos)));
                 CGameObject* pObject = nullptr;
@@ -271,8 +275,10 @@ TEST_F(AreaDemoMissilesTest, TheFireballFromTheSpellBurstsAtTheBandit)
     // The burst reached the bandit: it fired a child at it where it stands.
     EXPECT_EQ(m_pBandit->m_lastNotedPosition.x, m_pBandit->GetPos().x);
     EXPECT_EQ(m_pBandit->m_lastNotedPosition.y, m_pBandit->GetPos().y);
-    // Nothing took hit points from it before the children arrived.
-    EXPECT_LE(m_pBandit->GetBaseHitPoints(), nHitPoints);
+    // The child it fired there handed the spell's damage over.
+    const int32_t nLost = nHitPoints - m_pBandit->GetBaseHitPoints();
+    EXPECT_GE(nLost, DemoArea::FireballDamage + 1);
+    EXPECT_LE(nLost, DemoArea::FireballDamage + 6);
 }
 
 // The two missiles that fly to the bandit and hand their effect over as
