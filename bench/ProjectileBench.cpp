@@ -905,3 +905,11 @@ void BM_CreateProjectileAllTypes(benchmark::State& state)
 BENCHMARK(BM_CreateProjectileAllTypes)->Unit(benchmark::kMicrosecond);
 
 } // namespace projectilebench
+
+// ---- Homing missile volley ----------------------------------------------------------------
+
+// (end of homing missile volley)
+
+// ---- Attached visuals ----------------------------------------------------------------------
+
+// (end of attached visuals)

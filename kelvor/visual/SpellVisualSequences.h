@@ -91,3 +91,31 @@ public:
     bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
               int16_t extra) override;                                             // 35
 };
+
+// ---- Homing missiles, volleys and the serpent ------------------------------------------------
+
+// (end of missiles and serpent)
+
+// ---- Skull swarm -----------------------------------------------------------------------------
+
+// (end of skull swarm)
+
+// ---- Insect swarm and coloured orb -----------------------------------------------------------
+
+// (end of swarm and orb)
+
+// ---- Ice knife and force missile helpers (the two classes above are completed in place) ------
+
+// (end of knife and force helpers)
+
+// ---- Mass sleep, strength visuals, hold and spread bursts ------------------------------------
+
+// (end of sleep, strength and bursts)
+
+// ---- Ball ring and spiralling shadow ---------------------------------------------------------
+
+// (end of ring and shadow)
+
+// ---- Converging shroud -----------------------------------------------------------------------
+
+// (end of shroud)
