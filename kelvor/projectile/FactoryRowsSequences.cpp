@@ -20,9 +20,27 @@ std::vector<Row> MissileRows()
 // (end of missile rows)
 
 // ---- Skull swarm ---------------------------------------------------------------------
+namespace skullrows {
+
+// The leader's value is the caster's level.
+CProjectile* MakeSkullLeader(uint16_t, CGameObject*, int16_t value, CSpell*)
+{
+    return new CSpellVisualSkull(value);
+}
+
+CProjectile* MakeSkull(uint16_t, CGameObject*, int16_t, CSpell*)
+{
+    return new CSpellVisualSkmb;
+}
+
+} // namespace skullrows
+
 std::vector<Row> SkullRows()
 {
-    return {};
+    return {
+        {216, 216, &skullrows::MakeSkullLeader},
+        {217, 217, &skullrows::MakeSkull},
+    };
 }
 // (end of skull rows)
 

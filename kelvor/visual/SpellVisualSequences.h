@@ -98,6 +98,62 @@ public:
 
 // ---- Skull swarm -----------------------------------------------------------------------------
 
+class CSpellVisualSkull;
+
+// One skull of a swarm: it closes in on the target, worries it for its bite
+// count of updates, then spins off and leaves through the nearest side of
+// the view, counting its arrival and its departure with its leader.
+class CSpellVisualSkmb : public CProjectileCell {
+public:
+    enum : uint8_t { CLOSING_IN = 0, BITING = 1, LEAVING = 2 };
+
+    // Draws its bite count, its update mask and its speed, in that order.
+    CSpellVisualSkmb();
+
+    void Update() override;                                                        // 3
+    // Placed at (x, y) aiming at the target. A skull that cannot launch (no
+    // living creature to aim at, a full registry) counts as arrived and
+    // departed with its leader before it deletes itself, so that the leader
+    // does not wait for it.
+    bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
+              int16_t extra) override;                                             // 35
+
+    CSpellVisualSkull* leader = nullptr;    // set by the leader before Fire; may be null
+    uint8_t skullState = CLOSING_IN;
+    POINT exitVelocity = {0, 0};            // pixels a step, each component -6..6
+    POINT aimPoint = {0, 0};                // the target, then a point beyond the view
+    int8_t biteCount = 1;                   // 1..32 updates
+    uint8_t biteTicks = 0;                  // the bite's countdown, then the spin counter
+};
+
+// The unseen leader of a skull swarm: the caster calls out, the ground
+// shakes, the skulls (its fan's children) gather in a corner of the view and
+// dive at the target, which takes one point of damage per skull once all
+// have arrived; the leader ends when every skull has left the view. Its
+// skull count is the fan's count; the skulls' shared rattle countdown is
+// kept in the sparkle-colour field.
+class CSpellVisualSkull : public CProjectileFan {
+public:
+    enum : uint8_t { TURNING = 1, GATHERING = 2, LAUNCHING = 3, WAITING_FOR_ARRIVALS = 4, WAITING_FOR_DEPARTURES = 5 };
+
+    // level to 4 x level skulls; the count is drawn before the skulls are
+    // made, the leader's speed after them.
+    explicit CSpellVisualSkull(int16_t level);
+
+    void Update() override;                                                        // 3
+    void Render(CGameArea*, CDisplayMode*, int32_t) override {}                    // 18
+    // Fizzles (and is gone) when the caster cannot speak; otherwise it
+    // stands at the caster, which calls out and faces a corner of the view.
+    bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
+              int16_t extra) override;                                             // 35
+
+    uint8_t sequenceState = TURNING;
+    uint16_t stateTicks = 0;                // updates since the state began
+    uint16_t arrivedCount = 0;              // counted by the skulls
+    uint16_t departedCount = 0;             // counted by the skulls
+    POINT gatherPoint = {0, 0};             // the view's corner the skulls gather at
+};
+
 // (end of skull swarm)
 
 // ---- Insect swarm and coloured orb -----------------------------------------------------------
