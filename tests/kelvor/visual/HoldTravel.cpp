@@ -303,3 +303,35 @@ TEST_F(HoldTravelTest, TheSpreadSendsChildrenUntilTheFirstDullCreature)
     }
     EXPECT_EQ(SharesHeld(), 0);
 }
+
+// The factory builds the hold of type 237 with its value as the budget and
+// the hold cell with cell flags 2, and the spread of type 240 for the side
+// of the caster (allegiance 0 without one).
+TEST_F(HoldTravelTest, TheFactoryBuildsBothBursts)
+{
+    CProjectile* pMade = CProjectile::CreateProjectile(237, nullptr, 6, nullptr);
+    auto* pHold = dynamic_cast<CSpellVisualHoldu*>(pMade);
+    ASSERT_NE(pHold, nullptr);
+    EXPECT_EQ(pHold->levelBudget, 6);
+    EXPECT_EQ(pHold->GetProjectileIndex(), 236);
+    ASSERT_NE(pHold->companion, nullptr);
+    EXPECT_EQ(pHold->companion->m_cell, CResourceName("S037HOLD"));
+    EXPECT_EQ(pHold->companion->GetDrawFlags(), 2u);
+    EXPECT_EQ(pHold->m_sparkleColour, 2);
+    delete pMade;
+
+    CGameSprite& high = Creature(kCentre, 128, 1, 2, 9, 0);
+    CGameSprite& low = Creature(kCentre, 30, 1, 2, 9, 0);
+    const struct {
+        CGameObject* source;
+        uint8_t sought;
+    } cases[] = {{nullptr, 31}, {&high, 30}, {&low, 31}};
+    for (const auto& c : cases) {
+        pMade = CProjectile::CreateProjectile(240, c.source, 1, nullptr);
+        auto* pSpread = dynamic_cast<CSpellVisualTravelGroup*>(pMade);
+        ASSERT_NE(pSpread, nullptr);
+        EXPECT_EQ(pSpread->m_includeSelector.m_allegiance, c.sought);
+        EXPECT_EQ(pSpread->GetProjectileIndex(), 239);
+        delete pMade;
+    }
+}

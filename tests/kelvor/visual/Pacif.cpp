@@ -240,3 +240,15 @@ TEST_F(PacifTest, ASourceThatCannotBeTakenEndsIt)
     EXPECT_FALSE(pSleep->Fire(m_pArea, 987654, -1, kCaster.x, kCaster.y, 0, 0));
     EXPECT_EQ(SharesHeld(), 0);
 }
+
+// The factory builds type 222 with its value as the sleep level.
+TEST_F(PacifTest, TheFactoryBuildsItWithTheLevel)
+{
+    CProjectile* pMade = CProjectile::CreateProjectile(222, nullptr, 4, nullptr);
+    auto* pSleep = dynamic_cast<CSpellVisualPacif*>(pMade);
+    ASSERT_NE(pSleep, nullptr);
+    EXPECT_EQ(pSleep->sleepLevel, 4);
+    EXPECT_EQ(pSleep->m_countdown, 20);
+    EXPECT_EQ(pSleep->m_triggerOnly, 1);
+    delete pMade;
+}

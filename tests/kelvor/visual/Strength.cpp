@@ -281,3 +281,20 @@ TEST_F(StrengthTest, TargetsThatGetNoChange)
     EXPECT_EQ(dead.m_effects.GetCount(), 0);
     EXPECT_EQ(SharesHeld(), 0);
 }
+
+// The factory builds the three with its value as the caster's level.
+TEST_F(StrengthTest, TheFactoryBuildsEachWithTheLevel)
+{
+    CProjectile* pMade = CProjectile::CreateProjectile(223, nullptr, 7, nullptr);
+    ASSERT_NE(dynamic_cast<CSpellVisualStrength*>(pMade), nullptr);
+    EXPECT_EQ(static_cast<CSpellVisualStrength*>(pMade)->castLevel, 7);
+    delete pMade;
+    pMade = CProjectile::CreateProjectile(287, nullptr, 8, nullptr);
+    ASSERT_NE(dynamic_cast<CSpellVisualStrengthScaled*>(pMade), nullptr);
+    EXPECT_EQ(static_cast<CSpellVisualStrengthScaled*>(pMade)->castLevel, 8);
+    delete pMade;
+    pMade = CProjectile::CreateProjectile(228, nullptr, 9, nullptr);
+    ASSERT_NE(dynamic_cast<CSpellVisualIstm*>(pMade), nullptr);
+    EXPECT_EQ(static_cast<CSpellVisualIstm*>(pMade)->castLevel, 9);
+    delete pMade;
+}
