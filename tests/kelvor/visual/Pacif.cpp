@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-namespace pacifteset {
+namespace pacifvisualtest {
 
 const POINT kCaster = {1000, 650};
 constexpr uint8_t kCasterEa = 6;
@@ -38,9 +38,9 @@ unsigned SeedForLimit(int wanted)
     return 1;
 }
 
-} // namespace pacifteset
+} // namespace pacifvisualtest
 
-using pacifteset::kCaster;
+using pacifvisualtest::kCaster;
 
 class PacifTest : public ProjectileTest {
 protected:
@@ -63,7 +63,7 @@ protected:
     {
         CGameSprite& creature = NewCreature(at, ea);
         CAIObjectType selector = creature.GetAIType();
-        selector.m_class = pacifteset::kFighter;
+        selector.m_class = pacifvisualtest::kFighter;
         creature.SetSelectors(selector, TRUE, TRUE);
         CComputedStats& stats = creature.GetDerivedStats();
         stats.m_level1 = level;
@@ -100,10 +100,10 @@ protected:
 // sleep is gone afterwards.
 TEST_F(PacifTest, LevelOneSleepsTheWeakAndFizzlesOnTheStrong)
 {
-    CGameSprite& caster = Creature(kCaster, pacifteset::kCasterEa, 5);
-    CGameSprite& weak = Creature({kCaster.x + 200, kCaster.y + 40}, pacifteset::kEnemyEa, 6);
-    CGameSprite& strong = Creature({kCaster.x - 200, kCaster.y + 20}, pacifteset::kEnemyEa, 7);
-    CGameSprite& ally = Creature({kCaster.x + 100, kCaster.y - 30}, pacifteset::kCasterEa, 1);
+    CGameSprite& caster = Creature(kCaster, pacifvisualtest::kCasterEa, 5);
+    CGameSprite& weak = Creature({kCaster.x + 200, kCaster.y + 40}, pacifvisualtest::kEnemyEa, 6);
+    CGameSprite& strong = Creature({kCaster.x - 200, kCaster.y + 20}, pacifvisualtest::kEnemyEa, 7);
+    CGameSprite& ally = Creature({kCaster.x + 100, kCaster.y - 30}, pacifvisualtest::kCasterEa, 1);
 
     CSpellVisualPacif* pSleep = Fire(1, caster);
     pSleep->AddEffect(projectiletest::Glow());
@@ -184,16 +184,16 @@ TEST_F(PacifTest, AtMostTheLimitSleepInListOrder)
 {
     for (const int limit : {2, 8}) {
         SCOPED_TRACE(limit);
-        CGameSprite& caster = Creature(kCaster, pacifteset::kCasterEa, 5);
+        CGameSprite& caster = Creature(kCaster, pacifvisualtest::kCasterEa, 5);
         std::vector<CGameSprite*> enemies;
         for (int k = 0; k < 10; ++k)
-            enemies.push_back(&Creature({kCaster.x - 300 + 60 * k, kCaster.y + 90 - 17 * k}, pacifteset::kEnemyEa,
+            enemies.push_back(&Creature({kCaster.x - 300 + 60 * k, kCaster.y + 90 - 17 * k}, pacifvisualtest::kEnemyEa,
                                         k == 4 ? 9 : 2));
         CSpellVisualPacif* pSleep = Fire(3, caster);
         CPtrList listed;
         m_pArea->GetAllInRange(pSleep->m_pos, CAIObjectType::EMPTY, 2160, pSleep->m_terrainTable, listed, FALSE, TRUE);
         pSleep->m_countdown = 1;
-        crt::srand(pacifteset::SeedForLimit(limit));
+        crt::srand(pacifvisualtest::SeedForLimit(limit));
         pSleep->Update();
 
         int left = limit;
