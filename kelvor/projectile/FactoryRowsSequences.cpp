@@ -59,9 +59,39 @@ std::vector<Row> KnifeForceRows()
 // (end of knife and force rows)
 
 // ---- Mass sleep, strength visuals, hold and spread bursts ----------------------------
+namespace sleeprows {
+
+// The classes built with the factory's value alone.
+template <class T>
+CProjectile* ByValue(uint16_t, CGameObject*, int16_t value, CSpell*)
+{
+    return new T(value);
+}
+
+CProjectile* HoldBurst(uint16_t, CGameObject*, int16_t value, CSpell*)
+{
+    return new CSpellVisualHoldu(value, CResourceName("S037HOLD"), 2);
+}
+
+// Aimed at the other side of the source; without a source, allegiance 0.
+CProjectile* SpreadBurst(uint16_t, CGameObject* source, int16_t, CSpell*)
+{
+    return new CSpellVisualTravelGroup(source != nullptr ? source->GetAIType().m_allegiance : 0);
+}
+
+} // namespace sleeprows
+
 std::vector<Row> SleepStrengthBurstRows()
 {
-    return {};
+    using namespace sleeprows;
+    return {
+        {222, 222, &ByValue<CSpellVisualPacif>},
+        {223, 223, &ByValue<CSpellVisualStrength>},
+        {228, 228, &ByValue<CSpellVisualIstm>},
+        {237, 237, &HoldBurst},
+        {240, 240, &SpreadBurst},
+        {287, 287, &ByValue<CSpellVisualStrengthScaled>},
+    };
 }
 // (end of sleep, strength and burst rows)
 

@@ -166,6 +166,81 @@ public:
 
 // ---- Mass sleep, strength visuals, hold and spread bursts ------------------------------------
 
+// Puts up to eight of its caster's enemies around it to sleep, twenty
+// updates after it is fired: an unseen area burst that never flies.
+class CSpellVisualPacif : public CProjectileCellGroup {
+public:
+    explicit CSpellVisualPacif(int16_t level);
+
+    void Update() override;                                                        // 3
+    // Aims at the source's enemies, leaving out general kind 4; gone (false)
+    // when the source cannot be taken.
+    bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
+              int16_t extra) override;                                             // 35
+
+    int16_t sleepLevel = 0;                  // the caster's level
+};
+
+// The strength visuals: instant projectiles that never enter an area. Fire
+// builds the strength change and the glow for a living creature target,
+// hands them over with whatever else was carried, and deletes the object
+// (it always answers false). In a reversed-magic area the change is a loss.
+class CSpellVisualStrength : public CProjectile {
+public:
+    explicit CSpellVisualStrength(int16_t level) : castLevel(level) {}
+
+    bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
+              int16_t extra) override;                                             // 35
+
+    int32_t castLevel = 0;
+};
+
+// Steps through the exceptional-strength bands when it crosses 18.
+class CSpellVisualStrengthScaled : public CProjectile {
+public:
+    explicit CSpellVisualStrengthScaled(int16_t level) : castLevel(level) {}
+
+    bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
+              int16_t extra) override;                                             // 35
+
+    int32_t castLevel = 0;
+};
+
+// The short, strong one, with a cap by class and three sparkle cells at the
+// target's point.
+class CSpellVisualIstm : public CProjectile {
+public:
+    explicit CSpellVisualIstm(int16_t level) : castLevel(level) {}
+
+    bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
+              int16_t extra) override;                                             // 35
+
+    int32_t castLevel = 0;
+};
+
+// A burst that holds the creatures of general type 4 around its point, until
+// the sum of their levels passes its budget or its child limit is reached.
+class CSpellVisualHoldu : public CSpellVisualDualCell {
+public:
+    CSpellVisualHoldu(int16_t budget, const CResourceName& secondCell, uint8_t cellFlags);
+
+    // The argument is not used; it always goes ahead.
+    bool Burst(bool newcomersOnly) override;                                       // 77
+
+    int16_t levelBudget = 0;                 // the largest sum of target levels treated
+};
+
+// An unseen burst that arrives at once and sends a hidden travelling child,
+// carrying copies of its effects for the creature, to every creature of the
+// other side around it, stopping at the first of low intelligence.
+class CSpellVisualTravelGroup : public CProjectileCellGroup {
+public:
+    explicit CSpellVisualTravelGroup(uint8_t casterAllegiance);
+
+    // The argument is not used; it always goes ahead.
+    bool Burst(bool newcomersOnly) override;                                       // 77
+};
+
 // (end of sleep, strength and bursts)
 
 // ---- Ball ring and spiralling shadow ---------------------------------------------------------
