@@ -416,3 +416,22 @@ TEST_F(ShrouTest, FiguresNearTheEdgeStayInsideTheArea)
         pFigure->RemoveAndDelete();
     EXPECT_EQ(SharesHeld(), 0);
 }
+
+// Run by the area, the converging figures move on every other tick and the
+// spreading ones on every tick.
+TEST_F(ShrouTest, TheAreaMovesConvergingFiguresEveryOtherTickAndSpreadingOnesEveryTick)
+{
+    CGameSprite& caster = NewCreature(shroutest::kCaster);
+    CGameSprite& target = NewCreature(shroutest::kTarget);
+    CSpellVisualShrou* pLeader = Leader(caster, target, 3);
+    ASSERT_NE(pLeader, nullptr);
+    auto* pBurst = new CSpellVisualShrou(CResourceName("S048CRTR"));
+    ASSERT_TRUE(pBurst->Fire(m_pArea, caster.GetId(), target.GetId(), target.GetPos().x, target.GetPos().y, 0,
+                             CSpellVisualShrou::EXTRA_SPREADING));
+    Tick(10);
+    EXPECT_EQ(pLeader->wobbleAmplitude, 450 - 5 * 16);
+    EXPECT_EQ(pBurst->wobbleAmplitude, 1 + 10 * 8);
+    for (CSpellVisualShrou* pFigure : Figures())
+        pFigure->RemoveAndDelete();
+    EXPECT_EQ(SharesHeld(), 0);
+}
