@@ -103,9 +103,18 @@ std::vector<Row> RingShadowRows()
 // (end of ring and shadow rows)
 
 // ---- Converging shroud ---------------------------------------------------------------
+namespace shroudrows {
+
+CProjectile* Shroud(uint16_t, CGameObject*, int16_t, CSpell*)
+{
+    return new CSpellVisualShrou(CResourceName("S048CRTR"));
+}
+
+} // namespace shroudrows
+
 std::vector<Row> ShroudRows()
 {
-    return {};
+    return {{229, 229, &shroudrows::Shroud}};
 }
 // (end of shroud rows)
 

@@ -1,0 +1,290 @@
+// The converging shroud: a ring of translucent figures that circles a
+// creature and closes in on it (or, as the spreading burst, moves away from
+// it). Game tick only (registry thread 0); drawn inside the area's draw.
+#include "visual/SpellVisualSequences.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "area/CGameArea.h"
+#include "creature/ObjCreature.h"
+#include "crt/Crt.h"
+#include "effect/CGameEffect.h"
+#include "game/CGameObjectRegistry.h"
+#include "projectile/ZvGlobals.h"
+
+namespace shrou {
+
+constexpr uint32_t kTranslucent = 2;       // draw flag: the blend value is the translucency level
+constexpr int32_t kStartBlend = 50;
+constexpr int32_t kBlendStep = 4;
+constexpr int32_t kBlendCap = 246;         // from here one more step would pass the cap
+constexpr uint16_t kProjectileIndex = 228;
+constexpr int32_t kConvergingStep = 10;
+constexpr int32_t kConvergingDecay = 16;
+constexpr int32_t kSpreadingStart = 1;
+constexpr int32_t kSpreadingDecay = -8;
+constexpr int32_t kSpreadingStep = -30;
+constexpr int32_t kClosingStep = 30;       // figures without effects circle faster near the creature
+constexpr int32_t kClosingDecay = 1;       // and come in slower
+constexpr uint8_t kLaunchList = 1;
+constexpr int32_t kArrivalChannel = 3;
+constexpr int32_t kArrivalRange = 4096;
+constexpr int32_t kSearchCellWidth = 16;
+constexpr int32_t kSearchCellHeight = 12;
+// The missile whose launch the figure takes over: its speed and wobble
+// pattern are drawn, though the figure never flies by them.
+constexpr int32_t kMissileSpeedBase = 30;
+constexpr int32_t kMissileSpeedSpread = 21;
+constexpr int32_t kMissilePatternBase = 4;
+constexpr int32_t kMissilePatterns = 4;
+constexpr int32_t kMissileAmplitude = 45;
+
+const char* const kCell = "S048CRTR";
+const char* const kFireSound = "SHROU03";
+const char* const kArrivalSound = "SHROU05";
+const char* const kSphere = "S048SPHR";
+
+// One turn's correction brings a figure's angle back into 0..359; an angle
+// set further out is taken modulo a turn rather than read past the tables.
+int32_t Wrapped(int32_t angle)
+{
+    if (angle < 0)
+        angle += 360;
+    else if (angle >= 360)
+        angle -= 360;
+    return angle >= 0 && angle < 360 ? angle : (angle % 360 + 360) % 360;
+}
+
+bool IsLivingCreature(CGameObject* pObject)
+{
+    return pObject->GetObjectType() == CGameObject::TYPE_CREATURE &&
+           (static_cast<CGameSprite*>(pObject)->GetDerivedStats().m_stateFlags & CComputedStats::STATE_DEAD) == 0;
+}
+
+int32_t ClampTo(int32_t value, int32_t size)
+{
+    return size > 0 ? std::clamp<int32_t>(value, 0, size - 1) : std::max<int32_t>(value, 0);
+}
+
+} // namespace shrou
+
+CSpellVisualShrou::CSpellVisualShrou(const CResourceName& cell) : CSpellVisualLargeCell(cell, shrou::kTranslucent)
+{
+    using namespace shrou;
+    // As the homing missile is built (its draws in its order: speed, wobble
+    // pattern, wobble angle).
+    if (m_pMainCell != nullptr)
+        m_pMainCell->SetSequence(0);
+    m_litByArea = 0;
+    m_glowHalfWidth = 32;
+    m_glowHalfHeight = 24;
+    m_glowLevel = 255;
+    m_secondCellFlag = 0;
+    m_sparkleTrailFlag = 0;
+    sparkleCount = 1;
+    m_sparkleColour = 6;
+    m_directionCount = 16;
+    m_mirrorFlag = 1;
+    m_speed = static_cast<int16_t>(kMissileSpeedBase + crt::rand() % kMissileSpeedSpread);
+    wobblePattern = kMissilePatternBase + crt::rand() % kMissilePatterns;
+    wobbleAngle = crt::rand() % 360;
+
+    m_heightMapOffset = 0;
+    m_groundGlow = 0;
+    m_blendValue = kStartBlend;
+    m_launchFromHeightFlag = 0;
+    m_projectileIndex = kProjectileIndex;
+    sparkleTrail = 0;
+    m_fireSound = CResourceName(kFireSound);
+    m_arrivalSound = CResourceName();
+    wobbleAngle = crt::rand() % 360;
+    wobbleStep = kConvergingStep;
+    wobblePattern = PATTERN_PLAIN;
+    pairCount = static_cast<uint8_t>(3 + crt::rand() % 4);
+}
+
+bool CSpellVisualShrou::Launch(CGameArea* area, int32_t sourceId, int32_t targetId, uint8_t list)
+{
+    using namespace shrou;
+    m_targetId = targetId;
+    m_sourceId = sourceId;
+    m_area = area;
+    CGameObject* pTarget = nullptr;
+    if (area == nullptr || g_pObjectRegistry == nullptr ||
+        g_pObjectRegistry->GetShareFast(targetId, &pTarget) != CGameObjectRegistry::kDone) {
+        delete this;
+        return false;
+    }
+    if (!IsLivingCreature(pTarget)) {
+        g_pObjectRegistry->ReleaseShareFast(targetId);
+        delete this;
+        return false;
+    }
+    const POINT targetPoint = pTarget->m_pos;
+    g_pObjectRegistry->ReleaseShareFast(targetId);
+
+    CGameObject* pSource = nullptr;
+    if (g_pObjectRegistry->GetShareFast(sourceId, &pSource) != CGameObjectRegistry::kDone) {
+        delete this;
+        return false;
+    }
+    const int32_t nHeight = GetLaunchHeight(pSource);
+    const bool bSourceIsCreature = pSource->GetObjectType() == CGameObject::TYPE_CREATURE;
+    const POINT sourcePoint = pSource->m_pos;
+    g_pObjectRegistry->ReleaseShareFast(sourceId);
+
+    POINT start = sourcePoint;
+    CProjectile::GetObjectPosition(sourceId, &start, 1);
+    const int64_t cx = start.x / kSearchCellWidth - targetPoint.x / kSearchCellWidth;
+    const int64_t cy = start.y / kSearchCellHeight - targetPoint.y / kSearchCellHeight;
+    if (bSourceIsCreature && cx * cx + cy * cy <= 2)
+        start = sourcePoint;
+    // The figure is placed by its angle, never flown: no arc.
+    m_startDistanceSquared = 1;
+    m_launchHeight = 0;
+    m_remainingHeight = 0;
+
+    if (g_pObjectRegistry->Add(&m_id, this, INFINITE) != CGameObjectRegistry::kDone) {
+        delete this;
+        return false;
+    }
+    AddToArea(area, start, nHeight, list);
+    PlaySound(m_fireSound, m_fireSoundLooping, 0);
+    m_fixedPosition = ToFixedPoint(start);
+    m_destination = targetPoint;
+    m_facing = GetDirection(targetPoint.x, targetPoint.y);
+    wobbleAmplitude = kMissileAmplitude;
+    amplitudeDecay = 0;
+    return true;
+}
+
+POINT CSpellVisualShrou::PointAbout(CGameArea* area, int32_t x, int32_t y) const
+{
+    const int32_t a = shrou::Wrapped(wobbleAngle);
+    if (g_pSpellVisualMode == nullptr)
+        return {shrou::ClampTo(x, area->viewport.worldWidth), shrou::ClampTo(y, area->viewport.worldHeight)};
+    const auto dx = static_cast<int32_t>(wobbleAmplitude * g_pSpellVisualMode->m_cosineTable[a]);
+    const auto dy = static_cast<int32_t>(wobbleAmplitude * g_pSpellVisualMode->m_scaledSineTable[a]);
+    return {shrou::ClampTo(x + dx, area->viewport.worldWidth), shrou::ClampTo(y + dy, area->viewport.worldHeight)};
+}
+
+bool CSpellVisualShrou::Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y,
+                             int32_t /*height*/, int16_t extra)
+{
+    using namespace shrou;
+    SetVisible(0);
+    if (!Launch(area, sourceId, targetId, kLaunchList))
+        return false;
+
+    if (extra > EXTRA_SPREADING) {
+        wobbleAmplitude = FAR_DISTANCE;
+        amplitudeDecay = kConvergingDecay;
+    } else {
+        wobbleAmplitude = kSpreadingStart;
+        amplitudeDecay = kSpreadingDecay;
+        wobbleStep = kSpreadingStep;
+        m_updateMask = 0;
+    }
+
+    m_pos = PointAbout(area, x, y);
+    m_fixedPosition = ToFixedPoint(m_pos);
+    SetVisible(1);
+
+    if (extra >= 0) {
+        // One record serves the four effects: each keeps what the one
+        // before set unless it changes it.
+        CGameEffectRecord record;
+        InitEffectRecord(record, CGameEffect::OPCODE_AC, 3, 0, 0x100, pairCount * 51 / 15);
+        record.target = 2;
+        record.saveType = 0;
+        CResourceName().CopyTo(record.resource);
+        const POINT target = {x, y};
+        const auto carry = [&] {
+            if (CGameEffect* pEffect = CGameEffect::CreateEffect(record, m_pos, sourceId, target))
+                AddEffect(pEffect);
+        };
+        carry();
+        record.opcode = CGameEffect::OPCODE_SKILLSTEALTH;
+        record.param2 = 0;
+        record.param1 = 10;
+        carry();
+        record.opcode = CGameEffect::OPCODE_TRANSLUCENT;
+        record.param1 = 128;
+        carry();
+        record.opcode = CGameEffect::OPCODE_PROTECTION_SPELL;
+        record.param2 = 5;
+        CResourceName(kSphere).CopyTo(record.resource);
+        carry();
+        wobblePattern = PATTERN_CARRYING;
+    }
+
+    if (extra >= 0 || extra == EXTRA_SPREADING) {
+        const int16_t nCompanionExtra = extra < 0 ? EXTRA_SPREADING_COMPANION : EXTRA_COMPANION;
+        for (int i = 1; i <= 2 * pairCount - 1; ++i) {
+            auto* pCompanion = new CSpellVisualShrou(CResourceName(kCell));
+            pCompanion->SetFireSound(CResourceName());
+            pCompanion->SetArrivalSound(CResourceName());
+            pCompanion->wobbleAngle = crt::rand() % 360;
+            pCompanion->wobbleStep = wobbleStep;
+            // A companion that could not launch is gone already.
+            if (pCompanion->Fire(area, sourceId, targetId, x, y, 0, nCompanionExtra)) {
+                pCompanion->wobbleAmplitude = wobbleAmplitude;
+                pCompanion->amplitudeDecay = amplitudeDecay;
+            }
+        }
+    }
+    return true;
+}
+
+void CSpellVisualShrou::Update()
+{
+    using namespace shrou;
+    if (wobblePattern == PATTERN_DELIVERED) {
+        if (!m_sound.IsPlaying())
+            RemoveAndDelete();
+        return;
+    }
+
+    CGameObject* pTarget = nullptr;
+    if (g_pObjectRegistry->GetShareFast(m_targetId, &pTarget) != CGameObjectRegistry::kDone) {
+        RemoveAndDelete();
+        return;
+    }
+    if (!IsLivingCreature(pTarget)) {
+        g_pObjectRegistry->ReleaseShareFast(m_targetId);
+        RemoveAndDelete();
+        return;
+    }
+    const POINT next = PointAbout(m_area, pTarget->m_pos.x, pTarget->m_pos.y);
+    g_pObjectRegistry->ReleaseShareFast(m_targetId);
+
+    m_facing = GetDirection(next.x, next.y);
+    m_pos = next;
+    m_fixedPosition = ToFixedPoint(next);
+    wobbleAngle = Wrapped(wobbleAngle + wobbleStep);
+    wobbleAmplitude -= amplitudeDecay;
+
+    if (amplitudeDecay > 0 && wobbleAmplitude <= FADE_DISTANCE) {
+        m_blendValue = m_blendValue >= kBlendCap ? MAX_BLEND : m_blendValue + kBlendStep;
+        if (wobblePattern >= 0) {
+            wobbleStep = kClosingStep;
+            amplitudeDecay = kClosingDecay;
+        }
+    }
+
+    if (wobbleAmplitude >= 1) {
+        if (wobbleAmplitude > FAR_DISTANCE && !m_sound.IsPlaying())
+            RemoveAndDelete();
+        return;
+    }
+    if (wobblePattern != PATTERN_CARRYING) {
+        RemoveAndDelete();
+        return;
+    }
+    g_pSpellVisualMode->PlaySoundAt(CResourceName(kArrivalSound), m_area, m_pos.x, m_pos.y, m_height, 0,
+                                    kArrivalChannel, kArrivalRange);
+    DeliverEffects();
+    wobblePattern = PATTERN_DELIVERED;
+    SetVisible(0);
+}
