@@ -911,5 +911,86 @@ BENCHMARK(BM_CreateProjectileAllTypes)->Unit(benchmark::kMicrosecond);
 // (end of homing missile volley)
 
 // ---- Attached visuals ----------------------------------------------------------------------
+//  - BM_AttachedVisualsTick: one tick's step of the attached visuals
+//    (each creature's UpdateOverlays, as its update calls it) in the demo
+//    area for 20 creatures standing 160 x 150 pixels apart, each carrying 10
+//    attached visuals of kinds 8 (effect aura, radius 200), 10 (orbit,
+//    radius 40) and 13 (damage aura) in turn, so that the auras pulse as in
+//    play: the effect auras reach the neighbours, the damage auras reach
+//    nobody but their own creature (by message). The messages the pulses
+//    post are dropped between ticks, outside the timing. Counters: the
+//    attached and the shown visuals per creature at the end, and the
+//    messages posted per tick.
+namespace attachedbench {
+
+constexpr int kCreatures = 20;
+constexpr int kColumns = 5;
+constexpr int kVisualsEach = 10;
+constexpr uint8_t kKinds[3] = {CSpellVisualCellOffset::KIND_EFFECT_AURA, CSpellVisualCellOffset::KIND_ORBIT,
+                               CSpellVisualCellOffset::KIND_DAMAGE_AURA};
+constexpr int16_t kAuraRadius = 200;
+constexpr int16_t kOrbitRadius = 40;
+
+void BM_AttachedVisualsTick(benchmark::State& state)
+{
+    using namespace projectilebench;
+    Workspace ws;
+    if (!ws.ok) {
+        state.SkipWithError("demo data not written");
+        return;
+    }
+    World world(ws);
+    std::vector<CGameSprite*> creatures;
+    for (int i = 0; i < kCreatures && world.ok; ++i) {
+        const POINT at = {200 + 160 * (i % kColumns), 200 + 150 * (i / kColumns)};
+        CGameSprite* pCreature = world.NewCreature(at, fixtures::DemoArea::HostileAllegiance);
+        if (pCreature == nullptr) {
+            world.ok = false;
+            break;
+        }
+        creatures.push_back(pCreature);
+    }
+    if (!world.ok) {
+        state.SkipWithError("scene not built");
+        return;
+    }
+    world.area->RefreshObjectLists();
+    for (CGameSprite* pCreature : creatures) {
+        for (int v = 0; v < kVisualsEach; ++v) {
+            // A creature keeps one visual of a kind: each is attached
+            // without one and given its kind afterwards, so that ten of
+            // three kinds stay on one creature.
+            auto* pVisual = new CSpellVisualCellOffset(CResourceName(kMissileCell), 0, 0, 2,
+                                                       CSpellVisualCellOffset::NO_KIND, 0);
+            pVisual->m_sourceId = pCreature->GetId();
+            const uint8_t kind = kKinds[v % 3];
+            pVisual->SetSparkleColour(kind == CSpellVisualCellOffset::KIND_ORBIT ? kOrbitRadius : kAuraRadius);
+            pCreature->AttachVisualEffect(pVisual);
+            pVisual->kind = kind;
+        }
+    }
+    double messages = 0;
+    for (auto _ : state) {
+        for (CGameSprite* pCreature : creatures)
+            pCreature->UpdateOverlays();
+        state.PauseTiming();
+        ++ws.app->m_tickCount;
+        ++world.game->m_clock.m_gameTime;
+        messages += static_cast<double>(ws.app->m_cMessageQueue.m_list.GetCount());
+        ws.app->m_cMessageQueue.RemoveAll();
+        state.ResumeTiming();
+    }
+    double attached = 0, shown = 0;
+    for (CGameSprite* pCreature : creatures) {
+        attached += pCreature->m_attachedEffectCount;
+        shown += pCreature->m_attachedEffectsMarked;
+    }
+    state.counters["attached_each"] = attached / kCreatures;
+    state.counters["shown_each"] = shown / kCreatures;
+    state.counters["messages_per_tick"] = messages / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_AttachedVisualsTick)->Unit(benchmark::kMicrosecond);
+
+} // namespace attachedbench
 
 // (end of attached visuals)

@@ -1,4 +1,4 @@
-// The spell visuals attached to a creature: up to ten, replaced by group,
+// The spell visuals attached to a creature: up to ten, replaced by kind,
 // ended on request, and stored with the creature file as 36-byte records.
 #include "creature/ObjCreature.h"
 
@@ -17,7 +17,7 @@ constexpr uint32_t kVisualCell = 0;
 constexpr uint32_t kVisualDrawFlags = 8;
 constexpr uint32_t kVisualBlendValue = 12;
 constexpr uint32_t kVisualPlayMode = 13;
-constexpr uint32_t kVisualGroup = 14;
+constexpr uint32_t kVisualKind = 14;
 constexpr uint32_t kVisualTwoLayers = 15;
 constexpr uint32_t kVisualRemainingTicks = 16;
 constexpr uint32_t kVisualStartDelay = 20;
@@ -26,11 +26,11 @@ constexpr uint32_t kVisualColour = 28;
 constexpr uint32_t kVisualShownFacing = 32;
 constexpr uint32_t kVisualRadius = 34;
 
-// A group whose visuals end as soon as they are read back.
-constexpr uint8_t kGroupEndedOnLoad = 7;
-// At most this many marked visuals are kept before a new marked one that
+// A kind whose visuals end as soon as they are read back.
+constexpr uint8_t kKindEndedOnLoad = 7;
+// At most this many visible visuals are kept before a new visible one that
 // will end by itself hides another.
-constexpr uint8_t kMarkedLimit = 5;
+constexpr uint8_t kVisibleLimit = CSpellVisualCellOffset::MAX_VISIBLE;
 
 uint32_t AttachedVisualGameTime()
 {
@@ -38,7 +38,7 @@ uint32_t AttachedVisualGameTime()
     return pGame != nullptr ? pGame->m_clock.m_gameTime : 0;
 }
 
-bool IsMarked(CSpellVisualCell* pVisual)
+bool IsShown(CSpellVisualCell* pVisual)
 {
     return pVisual->m_visible != 0;
 }
@@ -61,11 +61,11 @@ int32_t CGameSprite::AttachVisualEffect(CSpellVisualCell* pVisual)
     pVisual->m_height = m_height;
     pVisual->m_area = GetArea();
 
-    // A visual of a group takes the place of the one of its group.
-    const uint8_t nGroup = GetVisualGroup(pVisual);
-    if (nGroup != CSpellVisualCellOffset::NO_KIND) {
+    // A visual of a kind takes the place of the one of its kind.
+    const uint8_t nKind = GetAttachedKind(pVisual);
+    if (nKind != CSpellVisualCellOffset::NO_KIND) {
         for (int32_t i = 0; i < m_attachedEffectCount; ++i) {
-            if (GetVisualGroup(m_attachedEffects[i]) == nGroup) {
+            if (GetAttachedKind(m_attachedEffects[i]) == nKind) {
                 delete m_attachedEffects[i];
                 m_attachedEffects[i] = pVisual;
                 return i;
@@ -74,11 +74,11 @@ int32_t CGameSprite::AttachVisualEffect(CSpellVisualCell* pVisual)
     }
 
     if (m_attachedEffectCount < MAX_ATTACHED_EFFECTS) {
-        if (IsMarked(pVisual) && m_attachedEffectsMarked >= kMarkedLimit && EndsByItself(pVisual))
+        if (IsShown(pVisual) && m_attachedEffectsMarked >= kVisibleLimit && EndsByItself(pVisual))
             EndOneMarkedVisual();
         const int32_t nIndex = m_attachedEffectCount++;
         m_attachedEffects[nIndex] = pVisual;
-        if (IsMarked(pVisual))
+        if (IsShown(pVisual))
             ++m_attachedEffectsMarked;
         return nIndex;
     }
@@ -87,7 +87,7 @@ int32_t CGameSprite::AttachVisualEffect(CSpellVisualCell* pVisual)
     for (int32_t i = 0; i < MAX_ATTACHED_EFFECTS; ++i) {
         CSpellVisualCell* pOld = m_attachedEffects[i];
         if (pOld->endTime == 0 || pOld->playMode == 1 || pOld->playMode == 4) {
-            RequestVisualFinish(pOld);
+            EndAttachedVisual(pOld);
             delete pOld;
             m_attachedEffects[i] = pVisual;
             return i;
@@ -98,16 +98,16 @@ int32_t CGameSprite::AttachVisualEffect(CSpellVisualCell* pVisual)
     return -1;
 }
 
-// Hides the first marked visual from a random attached one on, wrapping
+// Hides the first visible visual from a random attached one on, wrapping
 // after the last. The start lies among the attached visuals, not among all
-// ten places, so that a marked visual is always found when there is one.
+// ten places, so that a visible visual is always found when there is one.
 void CGameSprite::EndOneMarkedVisual()
 {
     const int32_t nCount = m_attachedEffectCount;
     int32_t nIndex = GetRandomInRange(nCount, 0);
     for (int32_t nStep = 0; nStep < nCount; ++nStep) {
         CSpellVisualCell* pVisual = m_attachedEffects[nIndex];
-        if (pVisual != nullptr && IsMarked(pVisual)) {
+        if (pVisual != nullptr && IsShown(pVisual)) {
             pVisual->SetVisible(0);
             --m_attachedEffectsMarked;
             return;
@@ -116,13 +116,13 @@ void CGameSprite::EndOneMarkedVisual()
     }
 }
 
-void CGameSprite::EndAttachedVisualEffects(int32_t nGroup)
+void CGameSprite::EndAttachedVisualEffects(int32_t nKind)
 {
-    const uint8_t nWanted = static_cast<uint8_t>(nGroup & 0xFF);
+    const uint8_t nWanted = static_cast<uint8_t>(nKind & 0xFF);
     for (int32_t i = 0; i < m_attachedEffectCount; ++i) {
         CSpellVisualCell* pVisual = m_attachedEffects[i];
-        if (nWanted == CSpellVisualCellOffset::NO_KIND || GetVisualGroup(pVisual) == nWanted)
-            RequestVisualFinish(pVisual);
+        if (nWanted == CSpellVisualCellOffset::NO_KIND || GetAttachedKind(pVisual) == nWanted)
+            EndAttachedVisual(pVisual);
     }
 }
 
@@ -143,7 +143,7 @@ uint32_t CGameSprite::MarshalAttachedVisualEffects(BYTE** ppBuffer)
         platform::WriteLE32(pRecord + kVisualDrawFlags, visual.GetDrawFlags());
         pRecord[kVisualBlendValue] = static_cast<BYTE>(visual.GetBlendValue());
         pRecord[kVisualPlayMode] = static_cast<BYTE>(visual.playMode);
-        pRecord[kVisualGroup] = GetVisualGroup(&visual);
+        pRecord[kVisualKind] = GetAttachedKind(&visual);
         pRecord[kVisualTwoLayers] = pOffset != nullptr ? static_cast<BYTE>(pOffset->twoLayers) : 0;
         const uint32_t nRemaining = visual.endTime != 0 ? visual.endTime - now : 0;
         platform::WriteLE32(pRecord + kVisualRemainingTicks, nRemaining);
@@ -168,7 +168,7 @@ void CGameSprite::UnmarshalAttachedVisualEffects(const BYTE* pRecords, uint32_t 
         const BYTE* pRecord = pRecords + static_cast<size_t>(n) * ATTACHED_EFFECT_ENTRY_SIZE;
         auto* pVisual = new (std::nothrow) CSpellVisualCellOffset(
             CResourceName::FromField(pRecord + kVisualCell), platform::ReadLE32(pRecord + kVisualDrawFlags),
-            pRecord[kVisualBlendValue], pRecord[kVisualPlayMode], pRecord[kVisualGroup], pRecord[kVisualTwoLayers]);
+            pRecord[kVisualBlendValue], pRecord[kVisualPlayMode], pRecord[kVisualKind], pRecord[kVisualTwoLayers]);
         DK_ASSERT(pVisual != nullptr);
         const uint32_t nRemaining = platform::ReadLE32(pRecord + kVisualRemainingTicks);
         if (nRemaining != 0)
@@ -186,7 +186,7 @@ void CGameSprite::UnmarshalAttachedVisualEffects(const BYTE* pRecords, uint32_t 
         }
         pVisual->m_shownFacing = platform::ReadLE16s(pRecord + kVisualShownFacing);
         pVisual->SetSparkleColour(platform::ReadLE16s(pRecord + kVisualRadius));
-        if (pVisual->kind == kGroupEndedOnLoad) {
+        if (pVisual->kind == kKindEndedOnLoad) {
             pVisual->SetVisible(0);
             pVisual->animating = 0;
         }

@@ -47,11 +47,11 @@ constexpr int16_t kDamageCloudKind = 9;
 constexpr int16_t kFirstBloodKind = 6;
 constexpr int16_t kLastBloodKind = 9;
 
-// Attached visual groups whose end shows the shield-drop visual; groups 3
-// and 16 show it only while the group-3 protection lasts.
-bool DropsShield(uint8_t nGroup)
+// Attached visual kinds whose end shows the shield-drop visual; kinds 3
+// and 16 show it only while the kind-3 protection lasts.
+bool DropsShield(uint8_t nKind)
 {
-    switch (nGroup) {
+    switch (nKind) {
     case 0:
     case 1:
     case 4:
@@ -81,10 +81,10 @@ void PlaceShieldDrop(CGameSprite& creature)
                          CResourceName("SHIEL06"), 3, 0, 1);
 }
 
-// The protection state that ends with an attached visual of the group.
-void ClearWardOfGroup(CGameSprite& creature, uint8_t nGroup)
+// The protection state that ends with an attached visual of the kind.
+void ClearWardOfKind(CGameSprite& creature, uint8_t nKind)
 {
-    switch (nGroup) {
+    switch (nKind) {
     case 0:
     case 14:
         creature.m_wardGroup0 = 0;
@@ -125,16 +125,16 @@ bool StepAttached(CGameSprite& creature, CSpellVisualCell* pVisual)
     return pVisual->m_visible == 0;
 }
 
-// The entry at nIndex has finished: it shows the shield drop of its group,
-// ends the group's protection, and the last entry takes its place.
+// The entry at nIndex has finished: it shows the shield drop of its kind,
+// ends the kind's protection, and the last entry takes its place.
 void EndAttached(CGameSprite& creature, int32_t nIndex)
 {
     CSpellVisualCell* pVisual = creature.m_attachedEffects[nIndex];
     auto* pOffset = dynamic_cast<CSpellVisualCellOffset*>(pVisual);
-    const uint8_t nGroup = pOffset != nullptr ? pOffset->kind : CSpellVisualCellOffset::NO_KIND;
-    if (DropsShield(nGroup) || ((nGroup == 3 || nGroup == 16) && creature.m_wardGroup3 > 0))
+    const uint8_t nKind = pOffset != nullptr ? pOffset->kind : CSpellVisualCellOffset::NO_KIND;
+    if (DropsShield(nKind) || ((nKind == 3 || nKind == 16) && creature.m_wardGroup3 > 0))
         PlaceShieldDrop(creature);
-    ClearWardOfGroup(creature, nGroup);
+    ClearWardOfKind(creature, nKind);
     --creature.m_attachedEffectCount;
     if (pVisual->m_visible != 0 && creature.m_attachedEffectsMarked > 0)
         --creature.m_attachedEffectsMarked;

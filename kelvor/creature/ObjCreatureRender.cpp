@@ -114,29 +114,31 @@ struct CCreatureDraw {
 };
 
 // A dead creature's visuals sit at the bottom centre of its placement; a
-// living one's at its position plus each visual's own offset.
+// living one's at its position plus each visual's own offset. The pass
+// behind the creature (layer 1) draws only the back layer of two-layer
+// visuals; the pass in front (layer 0) draws every visual.
 void RenderAttachedVisuals(CGameSprite& creature, CGameAnimationType& type, CGameArea* pArea, CDisplayMode* pMode,
                            int32_t nSurface, const POINT& ptPos, const RECT& rFrame, const POINT& ptCentre,
-                           BOOL bBehind)
+                           int32_t nLayer)
 {
     const bool bDead = (creature.m_derivedStats.m_stateFlags & kStateDead) != 0;
     for (int32_t i = 0; i < creature.m_attachedEffectCount; ++i) {
-        CSpellVisualCell* pVisual = creature.m_attachedEffects[i];
-        if (pVisual == nullptr)
+        auto* pOffset = dynamic_cast<CSpellVisualCellOffset*>(creature.m_attachedEffects[i]);
+        if (pOffset == nullptr || pOffset->m_visible == 0 || (nLayer == 1 && pOffset->twoLayers == 0))
             continue;
-        auto* pOffset = dynamic_cast<CSpellVisualCellOffset*>(pVisual);
         POINT ptVisual = ptPos;
         if (bDead) {
             RECT rScreen = {0, 0, 0, 0};
             type.CalculateFrameRect(rScreen, ptPos, ptCentre, creature.m_height, rFrame.right - rFrame.left,
                                     rFrame.bottom - rFrame.top);
             ptVisual = POINT{(rScreen.left + rScreen.right) / 2, rScreen.bottom};
-        } else if (pOffset != nullptr) {
+        } else {
             ptVisual.x += pOffset->offsetX;
             ptVisual.y += pOffset->offsetY;
         }
-        if (pOffset != nullptr)
-            pOffset->RenderAttached(pArea, pMode, nSurface, ptVisual, creature.m_height, bBehind);
+        pOffset->m_pos = ptVisual;
+        pOffset->m_height = creature.m_height;
+        pOffset->RenderAttached(pArea, pMode, nSurface, nLayer);
     }
 }
 
@@ -224,7 +226,7 @@ void CGameSprite::Render(CGameArea* pArea, CDisplayMode* pMode, int32_t nSurface
         return true;
     };
 
-    RenderAttachedVisuals(*this, type, pArea, pMode, nSurface, ptPos, draw.rFrame, draw.ptCentre, TRUE);
+    RenderAttachedVisuals(*this, type, pArea, pMode, nSurface, ptPos, draw.rFrame, draw.ptCentre, 1);
 
     if (m_blurred && (m_pos.x != m_motionAnchor.x || m_pos.y != m_motionAnchor.y)) {
         const POINT step = {(m_pos.x - m_motionAnchor.x) >> 1, (m_pos.y - m_motionAnchor.y) >> 1};
@@ -239,7 +241,7 @@ void CGameSprite::Render(CGameArea* pArea, CDisplayMode* pMode, int32_t nSurface
     }
 
     RenderHitOverlay(pMode, nSurface);
-    RenderAttachedVisuals(*this, type, pArea, pMode, nSurface, ptPos, draw.rFrame, draw.ptCentre, FALSE);
+    RenderAttachedVisuals(*this, type, pArea, pMode, nSurface, ptPos, draw.rFrame, draw.ptCentre, 0);
 
     // Mirror images stand 48 pixels apart around the creature, on open
     // ground that has been explored.

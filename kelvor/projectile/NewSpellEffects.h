@@ -376,42 +376,71 @@ public:
 };
 
 // A spell visual that belongs to one creature, drawn with it at an offset
-// from its position. Never registered nor in an area's object list: the
-// creature steps, draws, saves and deletes it.
+// from its position: an aura, a shell, an orbiting spark or a glow that
+// shows a state of the creature. Never registered nor in an area's object
+// list: the creature steps it (UpdateAttached) on the game tick, draws it
+// (RenderAttached) inside its own draw, saves it and deletes it once it is
+// finished.
 class CSpellVisualCellOffset : public CSpellVisualCell {
 public:
     // The creature state the visual shows; 255 watches nothing.
     static constexpr uint8_t NO_KIND = 255;
+    // The kinds that act beyond watching a state.
+    static constexpr uint8_t KIND_SHROUD = 5;
+    static constexpr uint8_t KIND_EFFECT_AURA = 8;
+    static constexpr uint8_t KIND_ORBIT = 10;
+    static constexpr uint8_t KIND_DAMAGE_AURA = 13;
+    // A creature shows at most this many attached visuals at once.
+    static constexpr uint8_t MAX_VISIBLE = 5;
+    // Updates between two pulses of an aura, the pulse itself not counted.
+    static constexpr uint16_t PULSE_INTERVAL = 51;
+    // The orbit's angle before the first orbiting update of the program.
+    static constexpr int32_t ORBIT_NOT_STARTED = -1;
 
+    // (cell, draw flags, blend value, play mode, kind, two layers).
     CSpellVisualCellOffset(const CResourceName& cell, uint32_t drawFlags, int32_t blendValue, int32_t nPlayMode,
                            uint8_t nKind, int32_t nTwoLayers);
 
-    // One tick of the visual on its creature: it follows the creature's
-    // position and height (its offset is added when drawn), and is finished once its end time has passed.
-    // Least body: the animation and the fading come with the spell visuals.
+    // One tick of the visual on its creature: fading, the start delay, the
+    // watched state, the orbit, the auras, the animation and the end time.
+    // A creature without an area leaves it as it is.
     void UpdateAttached(CGameSprite* pCreature);
-    // Draws the visual for its creature at a point and height, in the pass
-    // behind the creature or in front of it. Least body: draws nothing; the
-    // drawing comes with the spell visuals.
-    void RenderAttached(CGameArea* pArea, CDisplayMode* pMode, int32_t nSurface, const POINT& ptAt, int32_t nHeight,
-                        BOOL bBehind);
+    // Draws the visual in the area's view at the position the creature gave
+    // it. Layer 1 is the pass behind the creature, 0 the one in front; a
+    // two-layer visual shows the second sequence of its phase behind.
+    void RenderAttached(CGameArea* pArea, CDisplayMode* pMode, int32_t nSurface, int32_t nLayer);
+    // Fades out when it has a fade step, else finishes at once.
+    void End();
 
-    int32_t offsetX = 0;
+    // The angle (degrees, 0..359) of every orbiting visual: one value that
+    // each orbiting update advances.
+    static int32_t orbitAngle;
+
+    int32_t offsetX = 0;                     // from the creature's position
     int32_t offsetY = 0;
     int32_t finished = 0;                    // done: the creature deletes it
     uint8_t kind = NO_KIND;
     int32_t twoLayers = 0;                   // two sequences per phase: front and back layer
-    uint16_t pulseCountdown = 0;
-    int32_t effectsLoaded = 0;
+    uint16_t pulseCountdown = 0;             // updates to the next aura pulse
+    int32_t effectsLoaded = 0;               // the effect aura has built what it carries
+
+private:
+    // The state the kind watches has ended.
+    bool StateEnded(const CGameSprite& creature) const;
+    void Orbit();
+    void PulseEffectAura(CGameSprite& creature);
+    void PulseDamageAura(CGameSprite& creature);
+    // The frame step; true when the visual has ended or must not go on to
+    // the end-time test.
+    bool Animate(CGameSprite& creature);
 };
 
-// The group of a visual (the kind of an offset visual); a visual without
-// an offset has none (NO_KIND).
-uint8_t GetVisualGroup(CSpellVisualCell* pVisual);
-// The finish request the creature makes of an attached visual: one with a
-// fade step starts fading, any other ends on its next step (one without an
-// offset at once).
-void RequestVisualFinish(CSpellVisualCell* pVisual);
+// The kind of an attached visual; a visual without an offset has none
+// (NO_KIND).
+uint8_t GetAttachedKind(CSpellVisualCell* pVisual);
+// Asks an attached visual to end: one with a fade step starts fading, any
+// other ends on its next step (one without an offset is hidden at once).
+void EndAttachedVisual(CSpellVisualCell* pVisual);
 
 // ---- Large-frame visuals and after-image trails -------------------------------------
 // Cell projectiles whose frames may be larger than the work surface: such

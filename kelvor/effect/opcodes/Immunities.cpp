@@ -97,9 +97,9 @@ int32_t CGameEffectDispelEffects::ApplyEffect(CGameSprite* target)
         CSpellVisualCell* pVisual = target->m_attachedEffects[i];
         if (pVisual == nullptr)
             continue;
-        const uint8_t nGroup = GetVisualGroup(pVisual);
+        const uint8_t nGroup = GetAttachedKind(pVisual);
         if (nGroup != immunityopcodes::kKeptVisualGroupA && nGroup != immunityopcodes::kKeptVisualGroupB)
-            RequestVisualFinish(pVisual);
+            EndAttachedVisual(pVisual);
     }
 
     // The next state pass clears the colour effects and puts the base

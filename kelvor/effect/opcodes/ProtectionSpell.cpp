@@ -1,7 +1,7 @@
 // Opcode 201: the spell states. Each state may raise a ward value of the
 // creature, hand it follow-up effects that grow with the caster's level for
-// the state's spell, and attaches a visual of the state's group. The creature
-// clears the group's ward when that visual ends, and ends the visual when the
+// the state's spell, and attaches a visual of the state's kind. The creature
+// clears the kind's ward when that visual ends, and ends the visual when the
 // ward is used up, so the two always last as long as each other.
 #include "effect/EffectOpcodes.h"
 
@@ -57,7 +57,7 @@ enum State : int32_t {
 };
 
 // The second visual of the globe state.
-constexpr uint8_t kGlobeOuterGroup = 10;
+constexpr uint8_t kGlobeOuterKind = 10;
 
 // Ticks in a second, the unit of the follow-up effects' durations.
 constexpr uint32_t kTicksPerSecond = 15;
@@ -304,7 +304,7 @@ int32_t CGameEffectProtectionSpell::ApplyEffect(CGameSprite* target)
         look.endTime = duration;
         look.radius = static_cast<int16_t>(6 * nLevel);
         auto* pOuter = new CSpellVisualCellOffset(CResourceName("S061GLWB"), kLuminanceCell, 0, kPlayRepeated,
-                                                  kGlobeOuterGroup, 0);
+                                                  kGlobeOuterKind, 0);
         pOuter->m_sourceId = sourceId;
         if (look.endTime != 0)
             pOuter->endTime = look.endTime;
