@@ -246,8 +246,9 @@ void CSpellVisualMmiss::MoveTowards(int32_t x, int32_t y)
     else if (wobbleAngle < 0)
         wobbleAngle += kFullCircle;
 
-    const int32_t ax = wobbleAmplitude >> wobbleShiftX;
-    const int32_t ay = wobbleAmplitude >> wobbleShiftY;
+    // A shift past the width leaves only the sign.
+    const int32_t ax = wobbleAmplitude >> std::min<int>(wobbleShiftX, 31);
+    const int32_t ay = wobbleAmplitude >> std::min<int>(wobbleShiftY, 31);
     const Trig t = TrigAt(wobbleAngle);
 
     POINT position = {0, 0};

@@ -83,9 +83,19 @@ TEST_F(AdderTest, CoilGrowsTheBodyAndTurnsIntoTheFlight)
     CGameSprite& caster = NewCreature({1000, 600});
     caster.m_height = 10;
     CGameSprite& target = NewCreature({1300, 600});
+    // The draws: the missile's speed, pattern and phase, the serpent's own
+    // phase, the pattern of the launch (the target lies to the right: 8 or
+    // 10) and, when the flight starts, its decay and its phase step.
+    crt::srand(3);
+    int draws[7];
+    for (int& draw : draws)
+        draw = crt::rand();
     crt::srand(3);
     CSpellVisualAdder* pAdder = Launch(caster, target);
     ASSERT_NE(pAdder, nullptr);
+    EXPECT_EQ(pAdder->m_speed, 30 + draws[0] % 21);
+    EXPECT_EQ(pAdder->wobbleAngle, draws[3] % 360);
+    EXPECT_EQ(pAdder->wobblePattern, (draws[4] & 1) != 0 ? 8 : 10);
     EXPECT_EQ(pAdder->m_visible, 1);
     EXPECT_EQ(pAdder->wobbleAmplitude, 24);
     EXPECT_EQ(pAdder->m_updateMask, 2);
@@ -112,9 +122,8 @@ TEST_F(AdderTest, CoilGrowsTheBodyAndTurnsIntoTheFlight)
     }
     EXPECT_EQ(pAdder->m_updateMask, 0);
     EXPECT_EQ(pAdder->m_speed, 5);
-    EXPECT_GE(pAdder->wobbleStep, 12);
-    EXPECT_LE(pAdder->wobbleStep, 24);
-    EXPECT_LE(pAdder->amplitudeDecay, 1);
+    EXPECT_EQ(pAdder->amplitudeDecay, draws[5] & 1);
+    EXPECT_EQ(pAdder->wobbleStep, 12 + draws[6] % 13);
     // The head stays on its spiral around the caster's point 12 rows down.
     const int64_t dx = pAdder->m_pos.x - 1000;
     const int64_t dy = (pAdder->m_pos.y - 612) * 4 / 3;
