@@ -908,6 +908,91 @@ BENCHMARK(BM_CreateProjectileAllTypes)->Unit(benchmark::kMicrosecond);
 
 // ---- Homing missile volley ----------------------------------------------------------------
 
+// BM_MmissVolley: a volley of 10 homing missiles (projectile type 215) fired
+// from a caster in the west of the demo area at a creature in the east; the
+// missiles wobble and drop one sparkle each per tick. 100 game ticks, each
+// an area update and a draw (32 bits, 1280 x 800 view, everything in
+// sight). Counters: update_us, draw_us and tick_draw_us per tick, the
+// missiles launched, those still flying and the sparkles alive at the end.
+#include "visual/SpellVisualSequences.h"
+
+namespace mmissbench {
+
+using projectilebench::World;
+using projectilebench::Workspace;
+
+constexpr uint16_t kVolleyOfTen = 215;
+constexpr int kVolleyTicks = 100;
+constexpr int32_t kCasterX = 64;
+constexpr int32_t kTargetX = 1216;
+
+void BM_MmissVolley(benchmark::State& state)
+{
+    Workspace ws;
+    if (!ws.ok) {
+        state.SkipWithError("demo data not written");
+        return;
+    }
+    double updateSeconds = 0, drawSeconds = 0, launched = 0, flying = 0, sparkles = 0;
+    int64_t runs = 0;
+    const auto isMissile = [](CGameObject* p) { return dynamic_cast<CSpellVisualMmiss*>(p) != nullptr; };
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto world = std::make_unique<World>(ws);
+        benchsupport::BenchMode mode(32, false);
+        world->UseMode(mode, 32, {0, 0}, ScreenWidth, ScreenHeight);
+        CGameSprite* pSource =
+            world->NewCreature({kCasterX, 400}, fixtures::DemoArea::PartyMemberAllegiance);
+        CGameSprite* pTarget =
+            world->NewCreature({kTargetX, 430}, fixtures::DemoArea::HostileAllegiance);
+        world->area->RefreshObjectLists();
+        world->SeeEverything();
+        CProjectile* pVolley = pSource != nullptr && pTarget != nullptr
+                                   ? CProjectile::CreateProjectile(kVolleyOfTen, pSource, 1, nullptr)
+                                   : nullptr;
+        if (!world->ok || !mode.m_ok || pVolley == nullptr) {
+            delete pVolley;
+            state.ResumeTiming();
+            state.SkipWithError("scene not built");
+            break;
+        }
+        // The volley is gone after Fire, its missiles in the area.
+        pVolley->Fire(world->area, pSource->GetId(), pTarget->GetId(), kTargetX, 430, 0, 0);
+        launched += static_cast<double>(world->Ids(isMissile).size());
+        state.ResumeTiming();
+
+        for (int t = 0; t < kVolleyTicks; ++t) {
+            const auto t0 = std::chrono::steady_clock::now();
+            world->Tick();
+            const auto t1 = std::chrono::steady_clock::now();
+            world->area->Render(&mode, 0);
+            const auto t2 = std::chrono::steady_clock::now();
+            updateSeconds += std::chrono::duration<double>(t1 - t0).count();
+            drawSeconds += std::chrono::duration<double>(t2 - t1).count();
+        }
+
+        state.PauseTiming();
+        flying += static_cast<double>(world->Ids(isMissile).size());
+        sparkles += static_cast<double>(
+            world->Ids([](CGameObject* p) { return dynamic_cast<CGameSparkle*>(p) != nullptr; }).size());
+        ++runs;
+        world.reset();
+        state.ResumeTiming();
+    }
+    if (runs == 0)
+        return;
+    const double n = static_cast<double>(runs);
+    state.counters["update_us"] = updateSeconds * 1e6 / (n * kVolleyTicks);
+    state.counters["draw_us"] = drawSeconds * 1e6 / (n * kVolleyTicks);
+    state.counters["tick_draw_us"] = (updateSeconds + drawSeconds) * 1e6 / (n * kVolleyTicks);
+    state.counters["launched"] = launched / n;
+    state.counters["still_flying"] = flying / n;
+    state.counters["sparkles"] = sparkles / n;
+}
+BENCHMARK(BM_MmissVolley)->Unit(benchmark::kMillisecond);
+
+} // namespace mmissbench
+
 // (end of homing missile volley)
 
 // ---- Attached visuals ----------------------------------------------------------------------

@@ -38,6 +38,9 @@ protected:
         if (pTarget == nullptr)
             return nullptr;
         pTarget->AddToArea(m_area, {300, 200}, 12, 0);
+        // The serpent that carries the acid reads its target's frame.
+        delete pTarget->m_animation.m_animationType;
+        pTarget->m_animation.m_animationType = new creaturetest::TestAnimationType;
         pTarget->m_typeAI.m_class = CComputedStats::CLASS_MAGE;
         pTarget->m_derivedStats.m_level1 = level;
         SetBase16(pTarget, CGameSprite::OFS_HIT_POINTS, 10);
@@ -50,6 +53,30 @@ protected:
         pEffect->sourceId = m_caster->GetId();
         pEffect->targetId = pTarget->GetId();
         return pEffect;
+    }
+    // The serpent flying in the area and what it carries to its target.
+    CSpellVisualAdder* Serpent()
+    {
+        m_area->RefreshObjectLists();
+        for (CPtrList* pList : {&m_area->objectsSorted, &m_area->objectsBack, &m_area->objectsFront}) {
+            for (POSITION pos = pList->GetHeadPosition(); pos != nullptr;) {
+                const int32_t nId = static_cast<int32_t>(reinterpret_cast<intptr_t>(pList->GetNext(pos)));
+                CGameObject* pObject = nullptr;
+                if (Game().m_objectRegistry.GetShareFast(nId, &pObject) != CGameObjectRegistry::kDone)
+                    continue;
+                Game().m_objectRegistry.ReleaseShareFast(nId);
+                if (auto* pSerpent = dynamic_cast<CSpellVisualAdder*>(pObject))
+                    return pSerpent;
+            }
+        }
+        return nullptr;
+    }
+    static std::vector<const CGameEffect*> Carried(CProjectile& projectile)
+    {
+        std::vector<const CGameEffect*> effects;
+        for (POSITION pos = projectile.m_effectList.GetHeadPosition(); pos != nullptr;)
+            effects.push_back(projectile.m_effectList.GetNext(pos));
+        return effects;
     }
     static std::vector<uint16_t> HandedOpcodes(const NotingCreature& target)
     {
@@ -64,7 +91,8 @@ protected:
 
 // The acid carries a glow and a tint of 5 seconds per hit from the caster,
 // the acid visual, and one hit per three caster levels (plus one) from the
-// target itself, delayed by 75 ticks each; all of it reaches the target.
+// target itself, delayed by 75 ticks each; the serpent that carries it all
+// to the target strikes later.
 TEST_F(ProjectileSpellTest, TheAcidCarriesOneHitPerThreeLevels)
 {
     struct Case {
@@ -79,19 +107,26 @@ TEST_F(ProjectileSpellTest, TheAcidCarriesOneHitPerThreeLevels)
         EXPECT_EQ(pEffect->ApplyEffect(pTarget), 1);
         EXPECT_EQ(pEffect->done, 1);
 
+        CSpellVisualAdder* pSerpent = Serpent();
+        ASSERT_NE(pSerpent, nullptr);
+        EXPECT_TRUE(pTarget->handed.empty());
+        const std::vector<const CGameEffect*> carried = Carried(*pSerpent);
         std::vector<uint16_t> expected = {CGameEffect::OPCODE_COLORGLOW_PULSE, CGameEffect::OPCODE_COLORTINT_SOLID,
                                           CGameEffect::OPCODE_SPELL_VISUAL_FLAGS_LAST};
         expected.insert(expected.end(), c.hits, CGameEffect::OPCODE_DAMAGE);
-        ASSERT_EQ(HandedOpcodes(*pTarget), expected);
+        std::vector<uint16_t> opcodes;
+        for (const CGameEffect* pCarried : carried)
+            opcodes.push_back(pCarried->opcode);
+        ASSERT_EQ(opcodes, expected);
         for (int i = 0; i < 2; ++i) {
-            const CGameEffect& glow = *pTarget->handed[i].effect;
+            const CGameEffect& glow = *carried[i];
             EXPECT_EQ(glow.param1, 0x6E6400);
             EXPECT_EQ(glow.param2, 0x100000);
             EXPECT_EQ(glow.timing, CGameEffect::TIMING_DISPELLABLE);
             EXPECT_EQ(glow.duration, static_cast<uint32_t>(5 * c.hits));
             EXPECT_EQ(glow.sourceId, m_caster->GetId());
         }
-        const CGameEffect& visual = *pTarget->handed[2].effect;
+        const CGameEffect& visual = *carried[2];
         EXPECT_NE(dynamic_cast<const CGameEffectSpellVisualFlags*>(&visual), nullptr);
         EXPECT_TRUE(visual.resource == "S019ACID");
         EXPECT_EQ(visual.param2, 0x320001);
@@ -100,7 +135,7 @@ TEST_F(ProjectileSpellTest, TheAcidCarriesOneHitPerThreeLevels)
         EXPECT_EQ(visual.target, 2);
         EXPECT_EQ(visual.sourceId, pTarget->GetId());
         for (int i = 0; i < c.hits; ++i) {
-            const CGameEffect& hit = *pTarget->handed[3 + i].effect;
+            const CGameEffect& hit = *carried[3 + static_cast<size_t>(i)];
             EXPECT_NE(dynamic_cast<const CGameEffectDamage*>(&hit), nullptr);
             EXPECT_EQ(hit.timing, 0x104);
             EXPECT_EQ(hit.duration, static_cast<uint32_t>(75 * i));
@@ -111,6 +146,7 @@ TEST_F(ProjectileSpellTest, TheAcidCarriesOneHitPerThreeLevels)
             EXPECT_EQ(hit.power, 2);
             EXPECT_EQ(hit.sourceId, pTarget->GetId());
         }
+        pSerpent->RemoveAndDelete();
     }
 }
 
