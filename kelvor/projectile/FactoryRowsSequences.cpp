@@ -6,6 +6,8 @@
 
 #include "visual/SpellVisualSequences.h"
 
+#include "creature/ObjCreature.h"
+
 #include <vector>
 
 namespace factoryrowssequences {
@@ -98,9 +100,42 @@ std::vector<Row> SkullRows()
 // (end of skull rows)
 
 // ---- Insect swarm and coloured orb ---------------------------------------------------
+namespace swarmorbrows {
+
+CProjectile* Swarm(uint16_t, CGameObject* source, int16_t value, CSpell*)
+{
+    return new CSpellVisualSwarm(CResourceName("S030SWPR"), value, source);
+}
+
+CProjectile* SwarmProjectile(uint16_t, CGameObject*, int16_t, CSpell*)
+{
+    return new CSpellVisualSwpr(CResourceName("S030SWPR"));
+}
+
+// A creature throws with its strength and exceptional strength, each a
+// signed byte of its computed statistics; type 279 makes its orb the third
+// colour. Anything else throws with the value as its strength.
+CProjectile* Orb(uint16_t type, CGameObject* source, int16_t value, CSpell*)
+{
+    constexpr uint16_t kOrangeOrbType = 279;
+    constexpr int16_t kOrangeLevel = 3;
+    if (source != nullptr && source->GetObjectType() == CGameObject::TYPE_CREATURE) {
+        const CComputedStats& stats = static_cast<CGameSprite*>(source)->GetDerivedStats();
+        return new CSpellVisualChrom(type == kOrangeOrbType ? kOrangeLevel : value,
+                                     static_cast<int16_t>(static_cast<int8_t>(stats.m_strength)),
+                                     static_cast<int16_t>(static_cast<int8_t>(stats.m_strengthExtra)));
+    }
+    return new CSpellVisualChrom(value, value, 0);
+}
+
+} // namespace swarmorbrows
+
 std::vector<Row> SwarmOrbRows()
 {
-    return {};
+    return {{24, 24, &swarmorbrows::Orb},
+            {218, 218, &swarmorbrows::Swarm},
+            {219, 219, &swarmorbrows::SwarmProjectile},
+            {279, 279, &swarmorbrows::Orb}};
 }
 // (end of swarm and orb rows)
 

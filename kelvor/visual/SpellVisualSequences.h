@@ -243,6 +243,79 @@ public:
 // (end of skull swarm)
 
 // ---- Insect swarm and coloured orb -----------------------------------------------------------
+// The insect swarm: a cloud that speeds to a point, bursts there, chains
+// small swarms from victim to victim of the other side within a radius that
+// grows with the caster's level, stings them three times 75 updates apart
+// with a flash of the view, then disperses out of the view.
+class CSpellVisualSwarm : public CProjectileCellGroup {
+public:
+    static constexpr int16_t DURATION = 225;        // updates of stinging after the arrival
+    static constexpr int16_t STING_INTERVAL = 75;
+    static constexpr int16_t RADIUS_PER_LEVEL = 36;
+    static constexpr int16_t RADIUS_LEVELS = 13;    // levels beyond this widen it no more
+
+    // The caster (may be null) gives the side the swarm stings and the
+    // source of its damage.
+    CSpellVisualSwarm(const CResourceName& cell, int16_t level, CGameObject* caster);
+    // The damage the stings copy dies with the cloud, however it ends.
+    ~CSpellVisualSwarm() override;
+
+    void Update() override;                                                        // 3
+    bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
+              int16_t extra) override;                                             // 35
+
+    // The bursts-left field counts the updates of stinging left, the burst
+    // radius is the victims' radius, the exploded flag marks the arrival.
+    CPtrList victims{10};                    // object ids, nearest first
+    CGameEffect* damageEffect = nullptr;     // owned; each sting hands out copies
+    uint16_t deadSeen = 0;                   // victims found dead, counted at every sting
+
+private:
+    void Arrive();
+    void Sting();
+    void Disperse();
+};
+
+// The small swarm that flies between victims and out of the view,
+// accelerating by one each update.
+class CSpellVisualSwpr : public CSpellVisualCell {
+public:
+    // Every fourth launch of any small swarm plays the swarm sounds; shared
+    // by all of them, 0 at program start.
+    static uint8_t swarmSoundTurn;
+
+    explicit CSpellVisualSwpr(const CResourceName& cell);
+
+    void Update() override;                                                        // 3
+    // The last argument is the arrival sound's looping value.
+    bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
+              int16_t listType) override;                                          // 35
+};
+
+// The coloured orb: formed at the caster in one of twelve colours chosen by
+// the caster's level, thrown with an upward kick that grows with the
+// caster's strength, and on arrival a splash, a roll to hit and a colour's
+// effect with a colouring of the view, or a fizzle.
+class CSpellVisualChrom : public CSpellVisualCell {
+public:
+    static constexpr int16_t COLOUR_COUNT = 12;
+
+    CSpellVisualChrom(int16_t level, int16_t strength, int16_t strengthExtra);
+
+    void Update() override;                                                        // 3
+    void OnArrival() override;                                                     // 36
+
+    // The colour of a colour index (0x00BBGGRR); the index must be in
+    // 0..COLOUR_COUNT - 1.
+    static COLORREF Colour(int16_t index);
+
+    int16_t colourIndex = 0;                 // 0..11, the colour and the effect of a hit
+    int32_t throwKick = 0;                   // upward kick at the throw, 1/1024 pixels
+
+private:
+    // Tints a cell with the orb's colour.
+    void Tint(CCellImage& cell) const;
+};
 
 // (end of swarm and orb)
 

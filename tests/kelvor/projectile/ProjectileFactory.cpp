@@ -317,9 +317,9 @@ TEST_F(ProjectileTest, FactoryGivesTheEnemyStrikeBurstItsEffects)
 TEST_F(ProjectileTest, FactoryPlainInstantDeliversWhenFired)
 {
     CGameSprite& target = NewCreature({300, 240}, 2);
-    CProjectile* pProjectile = CProjectile::CreateProjectile(24, nullptr, 1, nullptr);
+    CProjectile* pProjectile = CProjectile::CreateProjectile(234, nullptr, 1, nullptr);
     ASSERT_NE(pProjectile, nullptr);
-    EXPECT_EQ(pProjectile->GetProjectileIndex(), 23);
+    EXPECT_EQ(pProjectile->GetProjectileIndex(), 233);
     pProjectile->m_applyEffectsFlag = 1;
     pProjectile->AddEffect(projectiletest::Glow());
     EXPECT_FALSE(pProjectile->Fire(m_pArea, -1, target.GetId(), 300, 240, 45, 0));
