@@ -207,7 +207,8 @@ void CSpellVisualForce::Update()
             if (g_pObjectRegistry->GetShareFast(m_targetId, &pTarget) == CGameObjectRegistry::kDone) {
                 const POINT at = pTarget->m_pos;
                 auto* pCaster = static_cast<CGameSprite*>(pSource);
-                if (IsLivingCreature(pTarget) && pCaster->m_direction != GetDirection(at.x, at.y))
+                if (pSource->GetObjectType() == CGameObject::TYPE_CREATURE && IsLivingCreature(pTarget) &&
+                    pCaster->m_direction != GetDirection(at.x, at.y))
                     pCaster->TurnTowards(at);
                 g_pObjectRegistry->ReleaseShareFast(m_targetId);
             }

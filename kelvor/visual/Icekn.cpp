@@ -204,7 +204,8 @@ void CSpellVisualIcekn::Update()
                 if (g_pObjectRegistry->GetShareFast(m_targetId, &pTarget) == CGameObjectRegistry::kDone) {
                     const POINT at = pTarget->m_pos;
                     auto* pCaster = static_cast<CGameSprite*>(pSource);
-                    if (IsLivingCreature(pTarget) && pCaster->m_direction != GetDirection(at.x, at.y))
+                    if (pSource->GetObjectType() == CGameObject::TYPE_CREATURE && IsLivingCreature(pTarget) &&
+                        pCaster->m_direction != GetDirection(at.x, at.y))
                         pCaster->TurnTowards(at);
                     g_pObjectRegistry->ReleaseShareFast(m_targetId);
                 }
