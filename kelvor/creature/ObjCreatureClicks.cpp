@@ -79,11 +79,11 @@ CProjectile* NewAimedProjectile(int32_t spell)
 {
     switch (spell) {
     case kSpellIceKnife:
-        return new CSpellVisualIcekn(CResourceName("S025PROJ"));
+        return new CSpellVisualIcekn(0, CResourceName("S025PROJ"));
     case kSpellForceMissile:
-        return new CSpellVisualForce(CResourceName("S045FMSL"), 16, 1);
+        return new CSpellVisualForce(0, CResourceName("S045FMSL"), 16, 1);
     case kSpellGrenade:
-        return new CSpellVisualForce(CResourceName("FRBLGREN"), 1, 0);
+        return new CSpellVisualForce(0, CResourceName("FRBLGREN"), 1, 0);
     default:
         return nullptr;
     }

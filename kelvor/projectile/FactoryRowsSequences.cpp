@@ -140,9 +140,29 @@ std::vector<Row> SwarmOrbRows()
 // (end of swarm and orb rows)
 
 // ---- Ice knife and force missile -----------------------------------------------------
+namespace knifeforcerows {
+
+CProjectile* MakeIceKnife(uint16_t /*type*/, CGameObject* /*source*/, int16_t /*value*/, CSpell* /*spell*/)
+{
+    return new CSpellVisualIcekn(1, CResourceName("S025PROJ"));
+}
+
+CProjectile* MakeForceMissile(uint16_t /*type*/, CGameObject* /*source*/, int16_t /*value*/, CSpell* /*spell*/)
+{
+    return new CSpellVisualForce(1, CResourceName("S045FMSL"), 16, 1);
+}
+
+CProjectile* MakeGreenGrenade(uint16_t /*type*/, CGameObject* /*source*/, int16_t /*value*/, CSpell* /*spell*/)
+{
+    return new CSpellVisualForce(1, CResourceName("FRBLGREN"), 1, 0);
+}
+
+} // namespace knifeforcerows
+
 std::vector<Row> KnifeForceRows()
 {
-    return {};
+    using namespace knifeforcerows;
+    return {{221, 221, &MakeIceKnife}, {227, 227, &MakeForceMissile}, {281, 281, &MakeGreenGrenade}};
 }
 // (end of knife and force rows)
 

@@ -3,6 +3,12 @@
 // be).
 #include "visual/SpellVisualSequences.h"
 
+std::vector<CSpellVisualLaunch>& SpellVisualLaunches()
+{
+    static std::vector<CSpellVisualLaunch> launches;
+    return launches;
+}
+
 CSpellVisualBless::CSpellVisualBless(const CResourceName& cell) : CSpellVisualCell(cell, 0, 0x40, 0, 0, 1) {}
 
 bool CSpellVisualBless::Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y,

@@ -76,6 +76,27 @@ protected:
         Game().m_actionButtons.m_highlightKind = 7;
     }
 
+    // The aimed-spell projectiles standing in the area (they wait there,
+    // hidden, for the caster's animation), in list order.
+    std::vector<CProjectile*> AimedProjectiles()
+    {
+        m_area->RefreshObjectLists();
+        std::vector<CProjectile*> found;
+        CGameObjectRegistry& registry = Game().m_objectRegistry;
+        for (CPtrList* pList : {&m_area->objectsFront, &m_area->objectsSorted, &m_area->objectsBack})
+            for (POSITION pos = pList->GetHeadPosition(); pos != nullptr;) {
+                const auto id = static_cast<int32_t>(reinterpret_cast<intptr_t>(pList->GetNext(pos)));
+                CGameObject* pObject = nullptr;
+                if (registry.GetShareFast(id, &pObject) != CGameObjectRegistry::kDone)
+                    continue;
+                if (dynamic_cast<CSpellVisualIcekn*>(pObject) != nullptr ||
+                    dynamic_cast<CSpellVisualForce*>(pObject) != nullptr)
+                    found.push_back(static_cast<CProjectile*>(pObject));
+                registry.ReleaseShareFast(id);
+            }
+        return found;
+    }
+
     CGameSprite* m_first = nullptr;
     CGameSprite* m_second = nullptr;
     CGameSprite* m_enemy = nullptr;
@@ -240,24 +261,30 @@ TEST_F(CreatureClicks, AimedSpellFiresOneProjectilePerCharge)
         CursorMode(2, 20);
         Click(m_enemy);
         EXPECT_EQ(m_first->m_castCounter, 3 - click);
-        ASSERT_EQ(SpellVisualLaunches().size(), static_cast<size_t>(click));
+        ASSERT_EQ(AimedProjectiles().size(), static_cast<size_t>(click));
         // Charges left keep the mode for the next click; the last one ends it.
         EXPECT_EQ(Game().interactionMode, click < 3 ? 2 : 0);
     }
-    const CSpellVisualLaunch& launch = SpellVisualLaunches().back();
-    EXPECT_EQ(launch.resource, CResourceName("S025PROJ"));
-    EXPECT_EQ(launch.sourceId, m_first->GetId());
-    EXPECT_EQ(launch.targetId, m_enemy->GetId());
-    EXPECT_EQ(launch.target.x, 200);
-    EXPECT_EQ(launch.target.y, 100);
-    EXPECT_EQ(launch.area, m_area);
-    EXPECT_EQ(launch.extra, 0);
+    // Each knife waits, hidden and still, for the caster's throw.
+    for (CProjectile* pProjectile : AimedProjectiles()) {
+        auto* pKnife = dynamic_cast<CSpellVisualIcekn*>(pProjectile);
+        ASSERT_NE(pKnife, nullptr);
+        EXPECT_EQ(pKnife->m_cell, CResourceName("S025PROJ"));
+        EXPECT_EQ(pKnife->launchAtOnce, 0);
+        EXPECT_EQ(pKnife->m_visible, 0);
+        EXPECT_EQ(pKnife->m_speed, 0);
+        EXPECT_EQ(pKnife->m_sourceId, m_first->GetId());
+        EXPECT_EQ(pKnife->m_targetId, m_enemy->GetId());
+        EXPECT_EQ(pKnife->m_destination.x, 200);
+        EXPECT_EQ(pKnife->m_destination.y, 100);
+        EXPECT_EQ(pKnife->GetArea(), m_area);
+    }
     EXPECT_EQ(m_first->m_orderGiven, 0);
 
     // No charge left: the chosen ability is used on the creature.
     CursorMode(2, 20);
     Click(m_enemy);
-    EXPECT_EQ(SpellVisualLaunches().size(), 3u);
+    EXPECT_EQ(AimedProjectiles().size(), 3u);
     ASSERT_EQ(m_first->m_actionQueue.GetCount(), 1);
     EXPECT_EQ(m_first->m_actionQueue.GetHead()->m_id, 31);
     EXPECT_EQ(m_first->m_actionQueue.GetHead()->m_selector2.m_instanceId, m_enemy->GetId());
@@ -268,33 +295,47 @@ TEST_F(CreatureClicks, AimedSpellsAndTheirProjectiles)
 {
     struct Case {
         int32_t spell;
-        const char* resource;   // null: no projectile
-        int32_t first;
-        int32_t second;
+        bool knife;             // else a force missile, unless no projectile
+        bool projectile;
+        int16_t directionCount;
+        int32_t mirror;
     };
     const Case cases[] = {
-        {2207, "S025PROJ", 0, 0},
-        {2405, "S045FMSL", 16, 1},
-        {2410, "FRBLGREN", 1, 0},
-        {2113, nullptr, 0, 0},
+        {2207, true, true, 16, 1},
+        {2405, false, true, 16, 1},
+        {2410, false, true, 1, 0},
+        {2113, false, false, 0, 0},
     };
     Select(m_first);
+    size_t before = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.spell);
-        SpellVisualLaunches().clear();
         m_first->m_castSpellId = c.spell;
         m_first->m_castCounter = 2;
         CursorMode(2, 255);
         Click(m_neutral);
-        if (c.resource == nullptr) {
-            EXPECT_TRUE(SpellVisualLaunches().empty());
+        const std::vector<CProjectile*> projectiles = AimedProjectiles();
+        if (!c.projectile) {
+            EXPECT_EQ(projectiles.size(), before);
             EXPECT_EQ(m_first->m_castCounter, m_neutral->GetId() + 1);
             continue;
         }
-        ASSERT_EQ(SpellVisualLaunches().size(), 1u);
-        EXPECT_EQ(SpellVisualLaunches()[0].resource, CResourceName(c.resource));
-        EXPECT_EQ(SpellVisualLaunches()[0].first, c.first);
-        EXPECT_EQ(SpellVisualLaunches()[0].second, c.second);
+        ASSERT_EQ(projectiles.size(), before + 1);
+        ++before;
+        // The new one is the one not seen before: the only one of its kind
+        // and settings aimed so far.
+        CProjectileCell* pMade = nullptr;
+        for (CProjectile* pProjectile : projectiles) {
+            auto* pCell = static_cast<CProjectileCell*>(pProjectile);
+            const bool knife = dynamic_cast<CSpellVisualIcekn*>(pProjectile) != nullptr;
+            if (knife == c.knife && pCell->m_directionCount == c.directionCount && pCell->m_mirrorFlag == c.mirror)
+                pMade = pCell;
+        }
+        ASSERT_NE(pMade, nullptr);
+        if (auto* pForce = dynamic_cast<CSpellVisualForce*>(pMade))
+            EXPECT_EQ(pForce->applyAtFire, 0);
+        EXPECT_EQ(pMade->m_visible, 0);
+        EXPECT_EQ(pMade->m_targetId, m_neutral->GetId());
         EXPECT_EQ(m_first->m_castCounter, 1);
     }
 }
