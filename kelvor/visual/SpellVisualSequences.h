@@ -114,6 +114,31 @@ public:
 
 // ---- Ball ring and spiralling shadow ---------------------------------------------------------
 
+// An unseen launcher: fired, it sets its balls out on a ring around the
+// caster, launches them all at the target and is gone (Fire answers false).
+class CSpellVisualBalllRing : public CProjectileFan {
+public:
+    explicit CSpellVisualBalllRing(int16_t count);
+
+    bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
+              int16_t extra) override;                                             // 35
+};
+
+// One ball of the ring: it hovers and bobs on its ring point, tied to the
+// ring's centre by a bolt, until its caster's casting lets it go; then it
+// flies to the target at a random speed and delivers what it carries.
+class CSpellVisualBalll : public CSpellVisualCell {
+public:
+    CSpellVisualBalll();
+
+    void Update() override;                                                        // 3
+    void Render(CGameArea* area, CDisplayMode* mode, int32_t surface) override;    // 18
+
+    POINT ringCentre = {0, 0};               // the far end of the bolt
+    int8_t bobStep = 1;                      // +1 or -1: added to the height every update
+    int8_t bobOffset = 0;                    // how far it has bobbed from its middle height
+};
+
 // (end of ring and shadow)
 
 // ---- Converging shroud -----------------------------------------------------------------------
