@@ -50,6 +50,11 @@ std::vector<Row> SleepStrengthBurstRows()
 // ---- Ball ring and spiralling shadow -------------------------------------------------
 namespace ringshadowrows {
 
+CProjectile* Shadow(uint16_t, CGameObject*, int16_t, CSpell*)
+{
+    return new CSpellVisualStori;
+}
+
 CProjectile* Ring(uint16_t, CGameObject*, int16_t value, CSpell*)
 {
     return new CSpellVisualBalllRing(value);
@@ -64,7 +69,9 @@ CProjectile* Ball(uint16_t, CGameObject*, int16_t, CSpell*)
 
 std::vector<Row> RingShadowRows()
 {
-    return {{224, 224, &ringshadowrows::Ring}, {225, 225, &ringshadowrows::Ball}};
+    return {{205, 205, &ringshadowrows::Shadow},
+            {224, 224, &ringshadowrows::Ring},
+            {225, 225, &ringshadowrows::Ball}};
 }
 // (end of ring and shadow rows)
 
