@@ -115,7 +115,8 @@ RECT CreatureBox(int32_t id)
 
 } // namespace spiralshadow
 
-CSpellVisualStori::CSpellVisualStori() : CSpellVisualLargeCell(CResourceName("S003SHDW"), spiralshadow::kDrawTranslucent)
+CSpellVisualStori::CSpellVisualStori()
+    : CSpellVisualLargeCell(CResourceName("S003SHDW"), spiralshadow::kDrawTranslucent)
 {
     using namespace spiralshadow;
     // The homing missile's own draws come first: its speed, pattern and
