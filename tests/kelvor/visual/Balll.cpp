@@ -222,8 +222,9 @@ TEST_F(BalllTest, RingPointsAreClampedIntoTheArea)
 }
 
 // A ring without balls (it is tested before the circle is divided by the
-// count) and a ring whose caster is gone launch nothing and are gone with
-// their balls; the leak check sees anything left behind.
+// count), a ring whose caster is gone and one whose target is gone launch
+// nothing and are gone with their balls; the leak check sees anything left
+// behind.
 TEST_F(BalllTest, RingThatCannotFireIsGoneWithItsBalls)
 {
     CGameSprite& caster = NewCreature(ballltest::kCaster);
@@ -238,6 +239,12 @@ TEST_F(BalllTest, RingThatCannotFireIsGoneWithItsBalls)
     auto* pRing = new CSpellVisualBalllRing(3);
     pRing->AddEffect(projectiletest::Glow());
     EXPECT_FALSE(pRing->Fire(m_pArea, 0x7FFF1234, target.GetId(), 0, 0, 0, 0));
+    // At a target that is gone every ball deletes itself in its own Fire;
+    // the ring leaves them alone afterwards (the address checker sees any
+    // touch).
+    pRing = new CSpellVisualBalllRing(3);
+    pRing->AddEffect(projectiletest::Glow());
+    EXPECT_FALSE(pRing->Fire(m_pArea, caster.GetId(), 0x7FFF1234, 0, 0, 0, 0));
     m_pArea->RefreshObjectLists();
     EXPECT_EQ(Projectiles().size(), before);
     EXPECT_EQ(SharesHeld(), 0);

@@ -355,3 +355,28 @@ TEST_F(StoriTest, SpiralFollowsAWalkingTarget)
     pShadow->RemoveAndDelete();
     EXPECT_EQ(SharesHeld(), 0);
 }
+
+// Aimed at a point of the area's bottom edge with a phase of 90 degrees the
+// start point is clamped onto the aimed point itself, which leaves no start
+// distance to scale the arc by; the shadow still spirals onto its target.
+TEST_F(StoriTest, StartClampedOntoTheAimedPointStillSpirals)
+{
+    CGameSprite& caster = NewCreature(storitest::kCaster);
+    CGameSprite& target = NewCreature(storitest::kTarget, 200);
+    const POINT edge = {1100, m_pArea->viewport.worldHeight - 1};
+    auto* pShadow = new CSpellVisualStori;
+    pShadow->wobbleAngle = 90;
+    ASSERT_TRUE(pShadow->Fire(m_pArea, caster.GetId(), target.GetId(), edge.x, edge.y, 0, 0));
+    EXPECT_EQ(pShadow->m_pos.x, edge.x);
+    EXPECT_EQ(pShadow->m_pos.y, edge.y);
+    EXPECT_EQ(pShadow->m_startDistanceSquared, 0);
+    const int32_t id = pShadow->m_id;
+    const int32_t height = pShadow->m_height;
+    pShadow->Update();
+    ASSERT_TRUE(Registered(id));
+    EXPECT_EQ(pShadow->arrived, 0);
+    EXPECT_EQ(pShadow->m_height, height - pShadow->m_launchHeight);
+    EXPECT_TRUE(SpiralIn(*pShadow));
+    pShadow->RemoveAndDelete();
+    EXPECT_EQ(SharesHeld(), 0);
+}
