@@ -204,9 +204,30 @@ std::vector<Row> SleepStrengthBurstRows()
 // (end of sleep, strength and burst rows)
 
 // ---- Ball ring and spiralling shadow -------------------------------------------------
+namespace ringshadowrows {
+
+CProjectile* Shadow(uint16_t, CGameObject*, int16_t, CSpell*)
+{
+    return new CSpellVisualStori;
+}
+
+CProjectile* Ring(uint16_t, CGameObject*, int16_t value, CSpell*)
+{
+    return new CSpellVisualBalllRing(value);
+}
+
+CProjectile* Ball(uint16_t, CGameObject*, int16_t, CSpell*)
+{
+    return new CSpellVisualBalll;
+}
+
+} // namespace ringshadowrows
+
 std::vector<Row> RingShadowRows()
 {
-    return {};
+    return {{205, 205, &ringshadowrows::Shadow},
+            {224, 224, &ringshadowrows::Ring},
+            {225, 225, &ringshadowrows::Ball}};
 }
 // (end of ring and shadow rows)
 

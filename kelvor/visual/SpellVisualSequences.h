@@ -451,6 +451,69 @@ public:
 
 // ---- Ball ring and spiralling shadow ---------------------------------------------------------
 
+// An unseen launcher: fired, it sets its balls out on a ring around the
+// caster, launches them all at the target and is gone (Fire answers false).
+class CSpellVisualBalllRing : public CProjectileFan {
+public:
+    explicit CSpellVisualBalllRing(int16_t count);
+
+    bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
+              int16_t extra) override;                                             // 35
+};
+
+// One ball of the ring: it hovers and bobs on its ring point, tied to the
+// ring's centre by a bolt, until its caster's casting lets it go; then it
+// flies to the target at a random speed and delivers what it carries.
+class CSpellVisualBalll : public CSpellVisualCell {
+public:
+    CSpellVisualBalll();
+
+    void Update() override;                                                        // 3
+    void Render(CGameArea* area, CDisplayMode* mode, int32_t surface) override;    // 18
+
+    POINT ringCentre = {0, 0};               // the far end of the bolt
+    int8_t bobStep = 1;                      // +1 or -1: added to the height every update
+    int8_t bobOffset = 0;                    // how far it has bobbed from its middle height
+};
+
+// The spiralling shadow ("S003SHDW"): it starts far out on an ellipse around
+// its target, spirals in onto it while following it, fades out there and
+// then, once per game, hands the target the marker effect guarded by the
+// global "Speak_with_Dead"; otherwise it fizzles. It delivers nothing it
+// carries.
+//
+// It launches and wobbles as the homing missile does; the members under
+// "homing launch and wobble" are that missile's, kept here for the shadow
+// alone until it derives from the missile's class (they then go, and Fire
+// calls the missile's launch).
+class CSpellVisualStori : public CSpellVisualLargeCell {
+public:
+    CSpellVisualStori();
+
+    void Update() override;                                                        // 3
+    bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
+              int16_t extra) override;                                             // 35
+    void MoveTowards(int32_t x, int32_t y) override;                               // 62
+
+    int32_t arrived = 0;                     // reached the target: it only fades and then acts
+
+    // ---- homing launch and wobble
+    // The missile's launch at the target from the source's launch point;
+    // false once it has deleted itself (target gone, not a living creature,
+    // source gone, registry full).
+    bool LaunchMissile(CGameArea* area, int32_t sourceId, int32_t targetId, int16_t listType);
+    int32_t wobbleAngle = 0;                 // phase in degrees, 0..359
+    int32_t wobbleStep = 30;                 // degrees added every update
+    int32_t wobbleAmplitude = 0;             // pixels
+    int32_t amplitudeDecay = 0;              // taken off the amplitude every update
+    POINT coursePoint = {0, 0};              // the undisplaced course, pixels
+    POINT coursePointFixed = {0, 0};         // the same in the flight's fixed point
+    int32_t wobblePattern = 4;               // which displacement the wobble applies
+    int32_t limitAmplitudeToDistance = 0;    // the amplitude never exceeds the distance left
+    uint8_t wobbleShiftX = 0;                // right shifts of the amplitude per axis
+    uint8_t wobbleShiftY = 0;
+};
+
 // (end of ring and shadow)
 
 // ---- Converging shroud -----------------------------------------------------------------------

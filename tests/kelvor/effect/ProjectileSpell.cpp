@@ -168,18 +168,29 @@ TEST_F(ProjectileSpellTest, TheLightningsDiceFollowTheRoll)
         ASSERT_NE(pTarget, nullptr);
         crt::srand(seed);
         Spell(pTarget, CGameEffectProjectileSpell::KIND_LIGHTNING)->ApplyEffect(pTarget);
-        ASSERT_EQ(HandedOpcodes(*pTarget), (std::vector<uint16_t>{CGameEffect::OPCODE_SPELL_VISUAL_FLAGS_LAST,
-                                                                   CGameEffect::OPCODE_DAMAGE}));
-        const CGameEffect& visual = *pTarget->handed[0].effect;
+        // The lightning flies as a ring of as many balls as the roll, each
+        // carrying the visual and the hit to the target.
+        const std::vector<CSpellVisualCell*> balls = VisualsInArea("S034BALL");
+        ASSERT_EQ(balls.size(), static_cast<size_t>(roll));
+        for (CSpellVisualCell* pBall : balls) {
+            std::vector<uint16_t> carried;
+            for (POSITION pos = pBall->m_effectList.GetHeadPosition(); pos != nullptr;)
+                carried.push_back(pBall->m_effectList.GetNext(pos)->opcode);
+            EXPECT_EQ(carried, (std::vector<uint16_t>{CGameEffect::OPCODE_SPELL_VISUAL_FLAGS_LAST,
+                                                      CGameEffect::OPCODE_DAMAGE}));
+        }
+        const CGameEffect& visual = *balls[0]->m_effectList.GetHead();
         EXPECT_TRUE(visual.resource == "S031DELC");
         EXPECT_EQ(visual.power, 3);
-        const CGameEffect& hit = *pTarget->handed[1].effect;
+        const CGameEffect& hit = *balls[0]->m_effectList.GetTail();
         EXPECT_EQ(hit.param2, CGameEffectDamage::KIND_ELECTRICITY);
         EXPECT_EQ(hit.timing, 0x101);
         EXPECT_EQ(hit.saveType, 1);
         EXPECT_EQ(hit.power, 3);
         EXPECT_EQ(hit.diceCount, dice.at(roll).first);
         EXPECT_EQ(hit.diceSides, dice.at(roll).second);
+        for (CSpellVisualCell* pBall : balls)
+            pBall->RemoveAndDelete();
     }
     EXPECT_EQ(seen.size(), dice.size());
 }
