@@ -93,9 +93,15 @@ protected:
 
     void SetUp() override
     {
-        for (const auto& file : ExtraFiles())
+        // Written before the folder is indexed, so that new names are found,
+        // and again after the demo's files, so that the test's own version of
+        // a demo resource wins (resources are read when first asked for).
+        const std::vector<std::pair<std::string, std::string>> extra = ExtraFiles();
+        for (const auto& file : extra)
             m_dir.WriteFile("override/" + file.first, file.second);
         DemoAreaTest::SetUp();
+        for (const auto& file : extra)
+            m_dir.WriteFile("override/" + file.first, file.second);
         // The area's script and the creatures read the demo's talk table.
         using fixtures::DemoArea;
         fixtures::TalkTableWriter tlk;
