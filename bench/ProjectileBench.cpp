@@ -1079,3 +1079,11 @@ BENCHMARK(BM_AttachedVisualsTick)->Unit(benchmark::kMicrosecond);
 } // namespace attachedbench
 
 // (end of attached visuals)
+
+// ---- Cloud sweep target ordering ---------------------------------------------------------
+
+// (end of cloud sweep target ordering)
+
+// ---- Blade storm ---------------------------------------------------------------------------
+
+// (end of blade storm)

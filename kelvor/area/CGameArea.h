@@ -282,6 +282,9 @@ public:
     std::atomic<int32_t> fadedToBlack{0};
     uint32_t fadeHoldTicks = 0;
     int32_t fadeStarted = 0;
+    // 1 while a spell visual sequence takes the whole screen: the interface
+    // hides its overlays.
+    int32_t sequenceFlag = 0;
 
     // What the clock gave the area: how often it turned it to day and night
     // and gave the two notices before dawn and dusk, and the last dawn and

@@ -247,6 +247,55 @@ std::vector<Row> ShroudRows()
 }
 // (end of shroud rows)
 
+// ---- Cloud sweep and howl rows ------------------------------------------------------------
+std::vector<Row> CkllHowlRows()
+{
+    return {};
+}
+// (end of sweep and howl rows)
+
+// ---- Blade storm and following strike rows ------------------------------------------------
+std::vector<Row> BladeAxofvRows()
+{
+    return {};
+}
+// (end of blade storm and following strike rows)
+
+// ---- Falling strike and bomb volleys rows -------------------------------------------------
+std::vector<Row> VolleyRows()
+{
+    return {};
+}
+// (end of strike and bomb volleys rows)
+
+// ---- Abyss rows ---------------------------------------------------------------------------
+std::vector<Row> AbyssRows()
+{
+    return {};
+}
+// (end of abyss rows)
+
+// ---- Three-form missile and picture sequence rows -----------------------------------------
+std::vector<Row> SlblDeserRows()
+{
+    return {};
+}
+// (end of three-form missile and picture sequence rows)
+
+// ---- Darkening sequence and power words rows ----------------------------------------------
+std::vector<Row> StygiPowerWordRows()
+{
+    return {};
+}
+// (end of darkening sequence and power words rows)
+
+// ---- Globe, meteor and the second share's least bodies rows -------------------------------
+std::vector<Row> GlobeMeteoRows()
+{
+    return {};
+}
+// (end of globe, meteor and least bodies rows)
+
 } // namespace factoryrowssequences
 
 std::span<const projectilefactory::Row> projectilefactory::SequenceRows()
@@ -256,7 +305,8 @@ std::span<const projectilefactory::Row> projectilefactory::SequenceRows()
         std::vector<Row> all;
         for (const std::vector<Row>& section :
              {MissileRows(), SkullRows(), SwarmOrbRows(), KnifeForceRows(), SleepStrengthBurstRows(),
-              RingShadowRows(), ShroudRows()})
+              RingShadowRows(), ShroudRows(), CkllHowlRows(), BladeAxofvRows(), VolleyRows(), AbyssRows(),
+              SlblDeserRows(), StygiPowerWordRows(), GlobeMeteoRows()})
             all.insert(all.end(), section.begin(), section.end());
         return all;
     }();

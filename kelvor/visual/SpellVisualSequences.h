@@ -570,3 +570,31 @@ private:
 };
 
 // (end of shroud)
+
+// ---- Cloud sweep and howl --------------------------------------------------------------------
+
+// (end of sweep and howl)
+
+// ---- Blade storm and following strike --------------------------------------------------------
+
+// (end of blade storm and following strike)
+
+// ---- Falling strike and bomb volleys ---------------------------------------------------------
+
+// (end of strike and bomb volleys)
+
+// ---- Abyss -----------------------------------------------------------------------------------
+
+// (end of abyss)
+
+// ---- Three-form missile and picture sequence -------------------------------------------------
+
+// (end of three-form missile and picture sequence)
+
+// ---- Darkening sequence and power words ------------------------------------------------------
+
+// (end of darkening sequence and power words)
+
+// ---- Globe, meteor and the second share's least bodies ---------------------------------------
+
+// (end of globe, meteor and least bodies)
