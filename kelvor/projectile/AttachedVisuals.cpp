@@ -21,6 +21,7 @@
 #include "script/CAIObjectType.h"
 #include "ui/Tvideo.h"
 #include "video/DkVidImage.h"
+#include "visual/SpellVisualSequences.h"
 
 namespace attachedvisuals {
 
@@ -46,8 +47,10 @@ constexpr int32_t kDamageDice = 2;
 constexpr int32_t kDamageSides = 6;
 constexpr int32_t kSaveVsSpell = 1;
 constexpr uint16_t kUntouchedAnimation = 0xE041;
-// Shrouded: the sound of its end phase.
+// Shrouded: the sound of its end phase, and the figures that spread out
+// from the creature once that phase has played.
 const char* const kShroudEndSound = "SHROU05";
+const char* const kShroudFigureCell = "S048CRTR";
 
 uint32_t GameTime()
 {
@@ -338,6 +341,13 @@ bool CSpellVisualCellOffset::Animate(CGameSprite& creature)
                 PlaySound(CResourceName(kShroudEndSound), 0, 0, kSoundChannel, 1, kSoundRange);
         } else if (AtLastFrame(cell)) {
             End();
+            if (bShroud && m_area != nullptr) {
+                // The figures spread out from the creature; one that cannot
+                // launch is gone already.
+                auto* pShroud = new CSpellVisualShrou(CResourceName(kShroudFigureCell));
+                pShroud->Fire(m_area, m_targetId, m_targetId, m_pos.x, m_pos.y, 0,
+                              CSpellVisualShrou::EXTRA_SPREADING);
+            }
         } else {
             cell.NextFrame();
         }

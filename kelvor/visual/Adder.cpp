@@ -188,9 +188,6 @@ void CSpellVisualAdder::Update()
         }
         g_pObjectRegistry->ReleaseShareFast(selfId);
         if (arrivalCount >= ARRIVALS_TO_END) {
-            for (CSpellVisualCell* pSegment : segments)
-                pSegment->RemoveAndDelete();
-            segments.clear();
             g_pObjectRegistry->ReleaseShareFast(sourceId);
             RemoveAndDelete();
             return;
@@ -223,4 +220,15 @@ void CSpellVisualAdder::OnArrival()
     if (g_pSpellVisualMode != nullptr)
         g_pSpellVisualMode->SendSourceTriggers(m_sourceId, m_targetId, 0);
     DeliverEffects();
+}
+
+// The segments belong to the area but only the head moves them: left behind
+// they would stay there for ever.
+void CSpellVisualAdder::RemoveAndDelete()
+{
+    std::vector<CSpellVisualCell*> body;
+    body.swap(segments);
+    for (CSpellVisualCell* pSegment : body)
+        pSegment->RemoveAndDelete();
+    CSpellVisualMmiss::RemoveAndDelete();
 }

@@ -63,10 +63,13 @@ int32_t AbilityForLevel(CSpell& spell, int32_t nLevel)
 
 CSpellVisualForce::CSpellVisualForce(int32_t nApplyAtFire, const CResourceName& cell, int16_t nDirectionCount,
                                      int32_t nMirror)
-    : CSpellVisualLargeCell(cell, DRAW_LUMINANCE)
+    : CSpellVisualMmiss(cell, DRAW_LUMINANCE)
 {
     using namespace forcemissile;
-    m_pMainCell->SetSequence(0);
+    // The missile's own draws (speed, pattern, phase) came first; these
+    // follow in the order speed, pattern, phase, phase step.
+    if (m_pMainCell != nullptr)
+        m_pMainCell->SetSequence(0);
     m_litByArea = 0;
     m_heightMapOffset = 1;
     m_groundGlow = 1;
@@ -114,7 +117,7 @@ bool CSpellVisualForce::Fire(CGameArea* area, int32_t sourceId, int32_t targetId
         SetVisible(0);
         m_speed = 0;
     }
-    if (!CProjectileCell::Fire(area, sourceId, targetId, x, y, 0, 0))
+    if (!CSpellVisualMmiss::Fire(area, sourceId, targetId, x, y, 0, 0))
         return false;
     // Its own arrival reaches OnChildArrived through the parent's call.
     m_parentId = m_id;

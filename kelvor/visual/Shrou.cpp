@@ -30,15 +30,6 @@ constexpr int32_t kClosingDecay = 1;       // and come in slower
 constexpr uint8_t kLaunchList = 1;
 constexpr int32_t kArrivalChannel = 3;
 constexpr int32_t kArrivalRange = 4096;
-constexpr int32_t kSearchCellWidth = 16;
-constexpr int32_t kSearchCellHeight = 12;
-// The missile whose launch the figure takes over: its speed and wobble
-// pattern are drawn, though the figure never flies by them.
-constexpr int32_t kMissileSpeedBase = 30;
-constexpr int32_t kMissileSpeedSpread = 21;
-constexpr int32_t kMissilePatternBase = 4;
-constexpr int32_t kMissilePatterns = 4;
-constexpr int32_t kMissileAmplitude = 45;
 
 const char* const kCell = "S048CRTR";
 const char* const kFireSound = "SHROU03";
@@ -69,27 +60,11 @@ int32_t ClampTo(int32_t value, int32_t size)
 
 } // namespace shrou
 
-CSpellVisualShrou::CSpellVisualShrou(const CResourceName& cell) : CSpellVisualLargeCell(cell, shrou::kTranslucent)
+CSpellVisualShrou::CSpellVisualShrou(const CResourceName& cell) : CSpellVisualMmiss(cell, shrou::kTranslucent)
 {
     using namespace shrou;
-    // As the homing missile is built (its draws in its order: speed, wobble
-    // pattern, wobble angle).
-    if (m_pMainCell != nullptr)
-        m_pMainCell->SetSequence(0);
-    m_litByArea = 0;
-    m_glowHalfWidth = 32;
-    m_glowHalfHeight = 24;
-    m_glowLevel = 255;
-    m_secondCellFlag = 0;
-    m_sparkleTrailFlag = 0;
-    sparkleCount = 1;
-    m_sparkleColour = 6;
-    m_directionCount = 16;
-    m_mirrorFlag = 1;
-    m_speed = static_cast<int16_t>(kMissileSpeedBase + crt::rand() % kMissileSpeedSpread);
-    wobblePattern = kMissilePatternBase + crt::rand() % kMissilePatterns;
-    wobbleAngle = crt::rand() % 360;
-
+    // The missile's own draws (speed, pattern, phase) came first; the
+    // figure's angle and pair count follow.
     m_heightMapOffset = 0;
     m_groundGlow = 0;
     m_blendValue = kStartBlend;
@@ -102,61 +77,6 @@ CSpellVisualShrou::CSpellVisualShrou(const CResourceName& cell) : CSpellVisualLa
     wobbleStep = kConvergingStep;
     wobblePattern = PATTERN_PLAIN;
     pairCount = static_cast<uint8_t>(3 + crt::rand() % 4);
-}
-
-bool CSpellVisualShrou::Launch(CGameArea* area, int32_t sourceId, int32_t targetId, uint8_t list)
-{
-    using namespace shrou;
-    m_targetId = targetId;
-    m_sourceId = sourceId;
-    m_area = area;
-    CGameObject* pTarget = nullptr;
-    if (area == nullptr || g_pObjectRegistry == nullptr ||
-        g_pObjectRegistry->GetShareFast(targetId, &pTarget) != CGameObjectRegistry::kDone) {
-        delete this;
-        return false;
-    }
-    if (!IsLivingCreature(pTarget)) {
-        g_pObjectRegistry->ReleaseShareFast(targetId);
-        delete this;
-        return false;
-    }
-    const POINT targetPoint = pTarget->m_pos;
-    g_pObjectRegistry->ReleaseShareFast(targetId);
-
-    CGameObject* pSource = nullptr;
-    if (g_pObjectRegistry->GetShareFast(sourceId, &pSource) != CGameObjectRegistry::kDone) {
-        delete this;
-        return false;
-    }
-    const int32_t nHeight = GetLaunchHeight(pSource);
-    const bool bSourceIsCreature = pSource->GetObjectType() == CGameObject::TYPE_CREATURE;
-    const POINT sourcePoint = pSource->m_pos;
-    g_pObjectRegistry->ReleaseShareFast(sourceId);
-
-    POINT start = sourcePoint;
-    CProjectile::GetObjectPosition(sourceId, &start, 1);
-    const int64_t cx = start.x / kSearchCellWidth - targetPoint.x / kSearchCellWidth;
-    const int64_t cy = start.y / kSearchCellHeight - targetPoint.y / kSearchCellHeight;
-    if (bSourceIsCreature && cx * cx + cy * cy <= 2)
-        start = sourcePoint;
-    // The figure is placed by its angle, never flown: no arc.
-    m_startDistanceSquared = 1;
-    m_launchHeight = 0;
-    m_remainingHeight = 0;
-
-    if (g_pObjectRegistry->Add(&m_id, this, INFINITE) != CGameObjectRegistry::kDone) {
-        delete this;
-        return false;
-    }
-    AddToArea(area, start, nHeight, list);
-    PlaySound(m_fireSound, m_fireSoundLooping, 0);
-    m_fixedPosition = ToFixedPoint(start);
-    m_destination = targetPoint;
-    m_facing = GetDirection(targetPoint.x, targetPoint.y);
-    wobbleAmplitude = kMissileAmplitude;
-    amplitudeDecay = 0;
-    return true;
 }
 
 POINT CSpellVisualShrou::PointAbout(CGameArea* area, int32_t x, int32_t y) const
@@ -174,7 +94,7 @@ bool CSpellVisualShrou::Fire(CGameArea* area, int32_t sourceId, int32_t targetId
 {
     using namespace shrou;
     SetVisible(0);
-    if (!Launch(area, sourceId, targetId, kLaunchList))
+    if (!CSpellVisualMmiss::Fire(area, sourceId, targetId, x, y, 0, kLaunchList))
         return false;
 
     if (extra > EXTRA_SPREADING) {

@@ -60,46 +60,6 @@ public:
     int32_t sourceIsPartyMember = 0;
 };
 
-// The force missile: a homing missile carrying the effects of its own spell
-// ("SPWI405" with the mirror flag, else "SPWI410") chosen by the caster's
-// level, striking every living creature near its target on arrival. A party
-// member gets further shots by its level; each arrival re-arms the target
-// picking while shots remain. Game tick only; Render runs inside the area's
-// draw.
-class CSpellVisualForce : public CSpellVisualLargeCell {
-public:
-    // (1: the spell is applied and it flies when fired; 0: it waits, hidden,
-    // for the caster's casting animation; the cell; direction count; mirror
-    // flag).
-    CSpellVisualForce(int32_t nApplyAtFire, const CResourceName& cell, int16_t nDirectionCount, int32_t nMirror);
-
-    void Update() override;                                                        // 3
-    // False once it has deleted itself.
-    bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
-              int16_t extra) override;                                             // 35
-    // The burst around the arrival point, and the next shot's target picking.
-    void OnChildArrived() override;                                                // 41
-
-    // Loads the spell's ability for the caster's level: the effects aimed at
-    // the caster go to it at once, the others are carried.
-    void ApplySpell(int32_t sourceId, int32_t targetId, int32_t x, int32_t y);
-
-    // The wobble of the homing flight.
-    int32_t wobbleAngle = 0;
-    int32_t wobbleStep = 30;
-    int32_t wobbleAmplitude = 45;
-    int32_t amplitudeDecay = 0;
-    int32_t wobblePattern = 4;
-    int32_t limitAmplitudeToDistance = 0;
-    uint8_t wobbleShiftX = 0;
-    uint8_t wobbleShiftY = 0;
-
-    int16_t level = 0;
-    int32_t applyAtFire = 0;
-    int32_t sourceIsCreature = 0;
-    int32_t sourceIsPartyMember = 0;
-};
-
 // The raising visual ("SP62RDED"): one cell played once over the target,
 // draw flags 0x40. Least body: a plain spell visual on its cell; firing it
 // records the launch and places it as any spell visual.
@@ -216,6 +176,8 @@ public:
               int16_t extra) override;                                             // 35
     // Counts the arrival; the first one strikes.
     void OnArrival() override;                                                     // 36
+    // The body goes with the head, however the head ends.
+    void RemoveAndDelete() override;                                               // 37
 
     uint8_t inFlight = 0;
     uint8_t arrivalCount = 0;
@@ -368,6 +330,37 @@ private:
 
 // ---- Ice knife and force missile helpers (the two classes above are completed in place) ------
 
+// The force missile: a homing missile carrying the effects of its own spell
+// ("SPWI405" with the mirror flag, else "SPWI410") chosen by the caster's
+// level, striking every living creature near its target on arrival. A party
+// member gets further shots by its level; each arrival re-arms the target
+// picking while shots remain. Game tick only; Render runs inside the area's
+// draw. Its launch and wobble are the homing missile's; its constructor
+// draws after the missile's three: speed, pattern, phase and phase step.
+class CSpellVisualForce : public CSpellVisualMmiss {
+public:
+    // (1: the spell is applied and it flies when fired; 0: it waits, hidden,
+    // for the caster's casting animation; the cell; direction count; mirror
+    // flag).
+    CSpellVisualForce(int32_t nApplyAtFire, const CResourceName& cell, int16_t nDirectionCount, int32_t nMirror);
+
+    void Update() override;                                                        // 3
+    // False once it has deleted itself.
+    bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
+              int16_t extra) override;                                             // 35
+    // The burst around the arrival point, and the next shot's target picking.
+    void OnChildArrived() override;                                                // 41
+
+    // Loads the spell's ability for the caster's level: the effects aimed at
+    // the caster go to it at once, the others are carried.
+    void ApplySpell(int32_t sourceId, int32_t targetId, int32_t x, int32_t y);
+
+    int16_t level = 0;
+    int32_t applyAtFire = 0;
+    int32_t sourceIsCreature = 0;
+    int32_t sourceIsPartyMember = 0;
+};
+
 // (end of knife and force helpers)
 
 // ---- Mass sleep, strength visuals, hold and spread bursts ------------------------------------
@@ -482,36 +475,16 @@ public:
 // global "Speak_with_Dead"; otherwise it fizzles. It delivers nothing it
 // carries.
 //
-// It launches and wobbles as the homing missile does; the members under
-// "homing launch and wobble" are that missile's, kept here for the shadow
-// alone until it derives from the missile's class (they then go, and Fire
-// calls the missile's launch).
-class CSpellVisualStori : public CSpellVisualLargeCell {
+// It launches and wobbles as the homing missile does.
+class CSpellVisualStori : public CSpellVisualMmiss {
 public:
     CSpellVisualStori();
 
     void Update() override;                                                        // 3
     bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
               int16_t extra) override;                                             // 35
-    void MoveTowards(int32_t x, int32_t y) override;                               // 62
 
     int32_t arrived = 0;                     // reached the target: it only fades and then acts
-
-    // ---- homing launch and wobble
-    // The missile's launch at the target from the source's launch point;
-    // false once it has deleted itself (target gone, not a living creature,
-    // source gone, registry full).
-    bool LaunchMissile(CGameArea* area, int32_t sourceId, int32_t targetId, int16_t listType);
-    int32_t wobbleAngle = 0;                 // phase in degrees, 0..359
-    int32_t wobbleStep = 30;                 // degrees added every update
-    int32_t wobbleAmplitude = 0;             // pixels
-    int32_t amplitudeDecay = 0;              // taken off the amplitude every update
-    POINT coursePoint = {0, 0};              // the undisplaced course, pixels
-    POINT coursePointFixed = {0, 0};         // the same in the flight's fixed point
-    int32_t wobblePattern = 4;               // which displacement the wobble applies
-    int32_t limitAmplitudeToDistance = 0;    // the amplitude never exceeds the distance left
-    uint8_t wobbleShiftX = 0;                // right shifts of the amplitude per axis
-    uint8_t wobbleShiftY = 0;
 };
 
 // (end of ring and shadow)
@@ -526,13 +499,13 @@ public:
 // -3 the silent companions of the two. Game tick only; drawn inside the
 // area's draw as a large-frame visual, never animated.
 //
-// The figure keeps the homing missile's launch and wobble fields and uses
-// them its own way: wobblePattern is the role and state (0 a figure without
-// effects, -1 the leader carrying them, -2 the leader once it delivered),
+// The figure launches as the homing missile does and uses its wobble
+// fields its own way: wobblePattern is the role and state (0 a figure
+// without effects, -1 the leader carrying them, -2 the leader once it delivered),
 // wobbleAmplitude the distance from the creature, amplitudeDecay its change
 // per update (negative: it grows), wobbleAngle and wobbleStep the angle
 // about the creature and its turn per update.
-class CSpellVisualShrou : public CSpellVisualLargeCell {
+class CSpellVisualShrou : public CSpellVisualMmiss {
 public:
     static constexpr int32_t FAR_DISTANCE = 450;      // converging figures start here, spreading ones end
     static constexpr int32_t FADE_DISTANCE = 50;      // closing figures fade within it
@@ -553,18 +526,9 @@ public:
     bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
               int16_t extra) override;                                             // 35
 
-    int32_t wobbleAngle = 0;
-    int32_t wobbleStep = 30;
-    int32_t wobbleAmplitude = 0;
-    int32_t amplitudeDecay = 0;
-    int32_t wobblePattern = 0;
     uint8_t pairCount = 0;                   // half the figures of a group; the armour effect's duration
 
 private:
-    // The homing missile's launch: registers the figure and adds it to the
-    // area in `list` at its source's launch point, with its fire sound.
-    // False when it deleted the figure.
-    bool Launch(CGameArea* area, int32_t sourceId, int32_t targetId, uint8_t list);
     // The point at the figure's angle and distance from (x, y), inside the area.
     POINT PointAbout(CGameArea* area, int32_t x, int32_t y) const;
 };

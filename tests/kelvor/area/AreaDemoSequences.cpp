@@ -18,6 +18,7 @@
 #include "projectile/CProjectile.h"
 #include "projectile/NewSpellEffects.h"
 #include "util/ByteOrder.h"
+#include "visual/SpellVisualSequences.h"
 
 #include "backend/TestHooks.h"
 
@@ -28,6 +29,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <typeindex>
+#include <typeinfo>
 #include <vector>
 
 namespace areademosequences {
@@ -227,24 +230,29 @@ TEST_F(AreaDemoSequencesTest, ThePartyMemberHasBothSpellsReady)
     }
 }
 
-// Each spell's projectile flies or launches at the bandit, every frame is
-// drawn, everything it sent ends, and the bandit loses the spell's damage
-// at least once.
+// Each spell's projectile (the homing missile, the ring launcher) flies or
+// launches at the bandit, every frame is drawn, everything it sent ends, and
+// the bandit loses the spell's damage at least once.
 TEST_F(AreaDemoSequencesTest, TheHomingMissileAndTheBallRingReachTheBanditAndHurtIt)
 {
     struct Spell {
         const char* name;
         uint16_t type;
         int32_t damage;
+        std::type_index cls;
     };
     const Spell spells[] = {
-        {DemoArea::HomingMissileSpell, DemoArea::HomingMissileProjectile, DemoArea::HomingMissileDamage},
-        {DemoArea::BallRingSpell, DemoArea::BallRingProjectile, DemoArea::BallRingDamage},
+        {DemoArea::HomingMissileSpell, DemoArea::HomingMissileProjectile, DemoArea::HomingMissileDamage,
+         typeid(CSpellVisualMmiss)},
+        {DemoArea::BallRingSpell, DemoArea::BallRingProjectile, DemoArea::BallRingDamage,
+         typeid(CSpellVisualBalllRing)},
     };
     for (const Spell& spell : spells) {
         SCOPED_TRACE(spell.name);
         CProjectile* pProjectile = FromSpell(spell.name, spell.type);
         ASSERT_NE(pProjectile, nullptr);
+        const CProjectile& made = *pProjectile;
+        EXPECT_EQ(std::type_index(typeid(made)), spell.cls);
         if (auto* pCell = dynamic_cast<CProjectileCell*>(pProjectile))
             EXPECT_NE(pCell->m_pMainCell, nullptr);
         const int16_t nHitPoints = m_pBandit->GetBaseHitPoints();

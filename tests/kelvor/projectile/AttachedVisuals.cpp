@@ -7,6 +7,8 @@
 #include "message/CMessage.h"
 #include "projectile/NewSpellEffects.h"
 #include "projectile/ZvGlobals.h"
+#include "crt/Crt.h"
+#include "visual/SpellVisualSequences.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +34,8 @@ class AttachedVisualsTest : public ProjectileTest {
 protected:
     std::vector<std::pair<std::string, std::string>> ExtraFiles() override
     {
-        return {{std::string(attachedvisualstest::kCell) + ".BAM", projectiletest::CellFile(3, 4)}};
+        return {{std::string(attachedvisualstest::kCell) + ".BAM", projectiletest::CellFile(3, 4)},
+                {"S048CRTR.BAM", projectiletest::CellFile(16, 1)}};
     }
     void SetUp() override
     {
@@ -414,4 +417,65 @@ TEST_F(AttachedVisualsTest, APhasedVisualPlaysItsLoopsAndEndsAfterItsEndSequence
         EXPECT_EQ(endPhaseAt, c.endPhaseAt) << c.loopTicks << "/" << c.repeatCount;
         EXPECT_EQ(finishedAt, c.finishedAt) << c.loopTicks << "/" << c.repeatCount;
     }
+}
+
+// The shrouded visual: when its held phase runs out it plays the end
+// sequence, and once that has played the figures burst out of its creature
+// (a spreading figure and its silent companions, all aimed at the creature
+// from the creature). Run out of plays instead, it ends without them.
+TEST_F(AttachedVisualsTest, AShroudedVisualEndsInAFigureBurstAtItsCreature)
+{
+    CGameSprite& creature = Holder();
+    for (uint32_t loopTicks : {1u, 0u}) {
+        SCOPED_TRACE(loopTicks);
+        crt::srand(5);
+        CSpellVisualCellOffset visual(CResourceName(attachedvisualstest::kCell), 0, 0, 3,
+                                      CSpellVisualCellOffset::KIND_SHROUD, 0);
+        visual.m_targetId = creature.GetId();
+        visual.loopTicks = loopTicks;
+        visual.repeatCount = 0;
+        auto figures = [&] {
+            std::vector<CSpellVisualShrou*> found;
+            m_pArea->RefreshObjectLists();
+            for (CProjectile* pProjectile : Projectiles())
+                if (auto* pFigure = dynamic_cast<CSpellVisualShrou*>(pProjectile))
+                    found.push_back(pFigure);
+            return found;
+        };
+        int finishedAt = 0;
+        for (int update = 1; update <= 20 && finishedAt == 0; ++update) {
+            visual.UpdateAttached(&creature);
+            if (visual.finished != 0)
+                finishedAt = update;
+            else
+                EXPECT_TRUE(figures().empty()) << update;
+        }
+        ASSERT_EQ(finishedAt, 5);
+        const std::vector<CSpellVisualShrou*> burst = figures();
+        if (loopTicks == 0) {
+            EXPECT_TRUE(burst.empty());
+            continue;
+        }
+        ASSERT_FALSE(burst.empty());
+        // The spreading figure is the one heard at launch.
+        const CSpellVisualShrou* pLead = nullptr;
+        for (const CSpellVisualShrou* pFigure : burst)
+            if (pFigure->m_fireSound == CResourceName("SHROU03"))
+                pLead = pFigure;
+        ASSERT_NE(pLead, nullptr);
+        EXPECT_EQ(static_cast<int>(burst.size()), 2 * pLead->pairCount);
+        for (CSpellVisualShrou* pFigure : burst) {
+            EXPECT_EQ(pFigure->m_sourceId, creature.GetId());
+            EXPECT_EQ(pFigure->m_targetId, creature.GetId());
+            EXPECT_EQ(pFigure->wobbleAmplitude, 1);
+            EXPECT_EQ(pFigure->amplitudeDecay, -8);
+            EXPECT_EQ(pFigure->m_effectList.GetCount(), 0);
+            // One pixel from the creature (the y axis drawn at 3/4).
+            EXPECT_LE(std::abs(pFigure->m_pos.x - creature.m_pos.x), 1);
+            EXPECT_LE(std::abs(pFigure->m_pos.y - creature.m_pos.y), 1);
+        }
+        for (CSpellVisualShrou* pFigure : burst)
+            pFigure->RemoveAndDelete();
+    }
+    EXPECT_EQ(SharesHeld(), 0);
 }

@@ -130,8 +130,7 @@ TEST_F(AdderTest, CoilGrowsTheBodyAndTurnsIntoTheFlight)
     EXPECT_NEAR(std::sqrt(static_cast<double>(dx * dx + dy * dy)), 61.0, 2.0);
     for (CSpellVisualCell* pSegment : pAdder->segments)
         EXPECT_TRUE(Registered(pSegment->GetId()));
-    for (CSpellVisualCell* pSegment : pAdder->segments)
-        pSegment->RemoveAndDelete();
+    // The body goes with the head.
     pAdder->RemoveAndDelete();
     EXPECT_EQ(SharesHeld(), 0);
 }
@@ -176,8 +175,7 @@ TEST_F(AdderTest, WithoutItsCasterTheSerpentStandsStill)
         EXPECT_FALSE(same(snapshot(), before));
     }
     EXPECT_EQ(pAdder->inFlight, 1);
-    for (CSpellVisualCell* pSegment : pAdder->segments)
-        pSegment->RemoveAndDelete();
+    // The body goes with the head.
     pAdder->RemoveAndDelete();
     EXPECT_EQ(SharesHeld(), 0);
 }
@@ -230,8 +228,9 @@ TEST_F(AdderTest, StrikesOnceAndLeavesWithItsBodyTwentyArrivalsLater)
 }
 
 // A target that leaves the registry in flight ends the head at once (the
-// flight removes it); the serpent's update touches nothing of it after that.
-TEST_F(AdderTest, AHeadEndedByItsFlightIsNotTouchedAgain)
+// flight removes it); the serpent's update touches nothing of it after that,
+// and the body goes with the head rather than staying in the area for ever.
+TEST_F(AdderTest, AHeadEndedByItsFlightIsNotTouchedAgainAndTakesItsBody)
 {
     CGameSprite& caster = NewCreature({1000, 600});
     CGameSprite& target = NewCreature({1300, 600});
@@ -241,11 +240,17 @@ TEST_F(AdderTest, AHeadEndedByItsFlightIsNotTouchedAgain)
     for (int i = 0; i < 37; ++i)
         pAdder->Update();
     ASSERT_EQ(pAdder->inFlight, 1);
-    const std::vector<CSpellVisualCell*> segments = pAdder->segments;
+    std::vector<int32_t> segmentIds;
+    for (CSpellVisualCell* pSegment : pAdder->segments)
+        segmentIds.push_back(pSegment->GetId());
+    ASSERT_EQ(segmentIds.size(), 20u);
+    const size_t before = Projectiles().size();
     pAdder->m_targetId = addertest::kNobody;
     pAdder->Update();    // the sanitizer sees any use of the deleted head
     EXPECT_FALSE(Registered(id));
-    for (CSpellVisualCell* pSegment : segments)
-        pSegment->RemoveAndDelete();
+    for (int32_t segmentId : segmentIds)
+        EXPECT_FALSE(Registered(segmentId));
+    m_pArea->RefreshObjectLists();
+    EXPECT_LT(Projectiles().size(), before);
     EXPECT_EQ(SharesHeld(), 0);
 }

@@ -144,8 +144,10 @@ protected:
 };
 
 // Both rows build the missile that applies its spell when fired, with
-// their cell, direction count and mirror flag; the constructor draws speed,
-// pattern, angle and step in that order, and Fire the amplitude and decay.
+// their cell, direction count and mirror flag; the homing missile it is
+// built on draws its speed, pattern and angle first, then its own
+// constructor draws speed, pattern, angle and step in that order, and Fire
+// the amplitude and decay.
 TEST_F(ForceTest, TheFactoryRowsAndTheRandomDraws)
 {
     struct Case {
@@ -157,7 +159,7 @@ TEST_F(ForceTest, TheFactoryRowsAndTheRandomDraws)
     for (const Case& c : {Case{227, "S045FMSL", 16, 1}, Case{281, "FRBLGREN", 1, 0}}) {
         SCOPED_TRACE(c.type);
         crt::srand(7);
-        const int r[] = {crt::rand(), crt::rand(), crt::rand(), crt::rand(), crt::rand(), crt::rand()};
+        const int r[] = {crt::rand(), crt::rand(), crt::rand(), crt::rand(), crt::rand(), crt::rand(), crt::rand()};
         crt::srand(7);
         CSpellVisualForce* pMissile = Missile(c.type, nullptr);
         ASSERT_NE(pMissile, nullptr);
@@ -175,10 +177,11 @@ TEST_F(ForceTest, TheFactoryRowsAndTheRandomDraws)
         EXPECT_EQ(pMissile->sparkleTrail, 0);
         EXPECT_EQ(pMissile->m_fireSound, CResourceName("FORCE03"));
         EXPECT_EQ(pMissile->m_arrivalSound, CResourceName("FORCE05"));
-        EXPECT_EQ(pMissile->GetSpeed(), 40 + r[0] % 21);
-        EXPECT_EQ(pMissile->wobblePattern, 8 + r[1] % 2);
-        EXPECT_EQ(pMissile->wobbleAngle, r[2] % 360);
-        EXPECT_EQ(pMissile->wobbleStep, r[3] % 61 - 30);
+        EXPECT_EQ(pMissile->GetSpeed(), 40 + r[3] % 21);
+        EXPECT_EQ(pMissile->wobblePattern, 8 + r[4] % 2);
+        EXPECT_EQ(pMissile->wobbleAngle, r[5] % 360);
+        EXPECT_EQ(pMissile->wobbleStep, r[6] % 61 - 30);
+        EXPECT_NE(dynamic_cast<CSpellVisualMmiss*>(pMissile), nullptr);
 
         // With a plain source nothing else draws before the launch's two.
         CGameObject& source = NewPlainObject({kCentre.x - 150, kCentre.y + 100 * (c.mirror + 1)});
