@@ -193,7 +193,9 @@ void CSpellVisualDeser::Update()
             viewport->SetViewRect(kStandardView);
         if (m_pArea != nullptr)
             m_pArea->sequenceFlag = 0;
-        if (pWorld != nullptr)
+        // Still waiting, it has not stopped the view following: giving it
+        // back would hand the view a creature saved by someone else.
+        if (pWorld != nullptr && state != WAITING)
             pWorld->SuspendViewFollow(1);
         screensequence::LeaveModeIfHeld(*this);
         RemoveAndDelete();

@@ -324,3 +324,20 @@ TEST_F(DeserTest, AbortGivesBackTheCorrectionsViewAndMode)
         Tick(200);
     }
 }
+
+TEST_F(DeserTest, AbortWhileWaitingLeavesTheOthersModeAndTheViewFollowing)
+{
+    g_pSpellVisualMode->SetMode(m_pArea, 1, 0, desertest::kOtherOwner);
+    CSpellVisualDeser* pSequence = FiredSequence();
+    ASSERT_NE(pSequence, nullptr);
+    pSequence->Update();
+    ASSERT_EQ(pSequence->state, 0);
+    World().m_savedFollowId = 999;   // kept by someone else
+    m_game->m_countdownWords[0] = 1;
+    pSequence->Update();
+    EXPECT_FALSE(Registered(m_id));
+    EXPECT_EQ(World().m_followId, desertest::kFollowedId);
+    EXPECT_EQ(g_pSpellVisualMode->m_ownerId, desertest::kOtherOwner);
+    m_game->m_countdownWords[0] = 0;
+    g_pSpellVisualMode->SetMode(m_pArea, 0, 0, desertest::kOtherOwner);
+}
