@@ -276,9 +276,25 @@ std::vector<Row> AbyssRows()
 // (end of abyss rows)
 
 // ---- Three-form missile and picture sequence rows -----------------------------------------
+namespace slbldeserrows {
+
+CProjectile* ThreeFormMissile(uint16_t, CGameObject*, int16_t value, CSpell*)
+{
+    return new CSpellVisualSlbl(value);
+}
+
+CProjectile* PictureSequence(uint16_t, CGameObject* source, int16_t, CSpell*)
+{
+    auto* pSequence = new CSpellVisualDeser(CProjectile::allZeroSelector, CResourceName("S055DSRT"));
+    projectilefactory::ApplyEnemySelectorRule(*pSequence, source);
+    return pSequence;
+}
+
+} // namespace slbldeserrows
+
 std::vector<Row> SlblDeserRows()
 {
-    return {};
+    return {{238, 238, &slbldeserrows::ThreeFormMissile}, {244, 244, &slbldeserrows::PictureSequence}};
 }
 // (end of three-form missile and picture sequence rows)
 

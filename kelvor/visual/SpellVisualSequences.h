@@ -553,6 +553,64 @@ private:
 
 // ---- Three-form missile and picture sequence -------------------------------------------------
 
+// The three-form missile: placed on a free side of its target, inside the
+// view, it takes its form from its level. Up to 7 a sling stone and up to 10
+// an arrow, each waiting while its launcher plays beside it, then speeding
+// into the target to deliver what it carries. From 11 a blade thrower that
+// stays a while, turns toward each pick and throws a blade at it; only one
+// thrower runs at a time. Game tick only; drawn as a spell visual.
+class CSpellVisualSlbl : public CSpellVisualCell {
+public:
+    static constexpr int16_t LARGEST_SMALL_FORM = 7;
+    static constexpr int16_t LARGEST_MIDDLE_FORM = 10;
+
+    explicit CSpellVisualSlbl(int16_t nLevel);
+
+    void Update() override;                                                        // 3
+    // False once it has deleted itself: the source gone, a second thrower
+    // while one runs, no free side in the view, or the placing failed.
+    bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
+              int16_t extra) override;                                             // 35
+    void OnArrival() override;                                                     // 36
+    void RemoveAndDelete() override;                                               // 37
+
+    // A blade thrown from the thrower's position at the target.
+    void ThrowBlade(int32_t sourceId, int32_t targetId, int32_t x, int32_t y);
+
+    int16_t level = 0;
+    int32_t sourceIsPartyMember = 0;
+};
+
+// The full-screen picture sequence ("S055DSRT"): it takes the screen, fades
+// to black behind a flash, puts up the picture, fades back in, swings the
+// display's gamma twice and strikes every creature near its point that its
+// selector takes and that fire does not leave unharmed; after a long pause
+// it fades out, takes the picture down and gives the screen back. It has no
+// cell: Render draws only the picture. Game tick only; Render in the area's
+// draw.
+class CSpellVisualDeser : public CProjectile {
+public:
+    // (the include selector; the picture's name, not used: the picture is
+    // always "S055DSRT").
+    CSpellVisualDeser(const CAIObjectType& selector, const CResourceName& unused);
+    ~CSpellVisualDeser() override;                                                 // 0
+
+    void Update() override;                                                        // 3
+    void Render(CGameArea* area, CDisplayMode* mode, int32_t surface) override;    // 18
+    bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
+              int16_t extra) override;                                             // 35
+
+    uint8_t state = 0;                       // 0 waiting for the screen .. 6 fading in at the end
+    int32_t showBackground = 0;              // Render draws the picture
+    uint16_t phaseTicks = 0;                 // updates of the running fade
+    uint16_t holdTicks = 0;                  // updates of the running hold
+    CBitmapImage* background = nullptr;      // owned
+    CVantorix* viewport = nullptr;
+    uint8_t savedGamma = 0;                  // put back on an abort
+    uint8_t savedBrightness = 0;
+    int32_t cutSceneAtStart = 0;
+};
+
 // (end of three-form missile and picture sequence)
 
 // ---- Darkening sequence and power words ------------------------------------------------------
