@@ -144,6 +144,18 @@ protected:
             count += creature.m_effects.GetNext(pos)->opcode == CGameEffect::OPCODE_COLORGLOW_SOLID ? 1 : 0;
         return count;
     }
+    // The fill of a flash of the colour in the current display mode.
+    DWORD FlashColour(uint8_t red, uint8_t green, uint8_t blue)
+    {
+        CGameScreenFlash* pFlash = CGameScreenFlash::Create(red, green, blue, 2, CResourceName(), 0, 100);
+        EXPECT_NE(pFlash, nullptr);
+        if (pFlash == nullptr)
+            return 0;
+        const DWORD fill = pFlash->fillColour;
+        pFlash->drawn = 1;
+        pFlash->Update();
+        return fill;
+    }
     // The targets of the hidden carriers in the area.
     std::multiset<int32_t> CarrierTargets()
     {
@@ -427,7 +439,9 @@ TEST_F(StrikeVolleyTest, BombHitBurstsDeliversAndSplashes)
     EXPECT_EQ(cells[0]->m_pos.y, landed.y + 30);
     EXPECT_EQ(cells[0]->m_pMainCell->m_imageState.GetTintColor(), RGB(240, 147, 16));
     EXPECT_TRUE(strikevolleytest::Tinted(*cells[0]->m_pMainCell));
-    EXPECT_EQ(Found<CGameScreenFlash>().size(), 1u);
+    const std::vector<CGameScreenFlash*> flashes = Found<CGameScreenFlash>();
+    ASSERT_EQ(flashes.size(), 1u);
+    EXPECT_EQ(flashes[0]->fillColour, FlashColour(240, 147, 16));
     EXPECT_EQ(CarrierTargets(), (std::multiset<int32_t>{target.GetId(), beside.GetId()}));
     for (CProjectileHiddenCell* pCarrier : Found<CProjectileHiddenCell>()) {
         ASSERT_EQ(pCarrier->m_effectList.GetCount(), 1);
@@ -440,6 +454,32 @@ TEST_F(StrikeVolleyTest, BombHitBurstsDeliversAndSplashes)
     EXPECT_EQ(Glows(target), 1);
     EXPECT_EQ(Glows(beside), 0);
     EXPECT_EQ(Glows(far), 0);
+    EXPECT_EQ(SharesHeld(), 0);
+}
+
+// The blue of type 239 leaves the burst in its own colours; the flash is
+// blue.
+TEST_F(StrikeVolleyTest, BlueBombBurstKeepsItsOwnColours)
+{
+    const POINT at = {1000, 700};
+    CGameSprite& caster = NewCreature({at.x + 200, at.y});
+    CGameSprite& target = NewCreature(at, 255);
+    auto* pBomb = new CSpellVisualElyst(1, 0, CResourceName("S070BOMB"), 32, 32, 255);
+    EXPECT_FALSE(strikevolleytest::Tinted(*pBomb->m_pMainCell));
+    ASSERT_TRUE(pBomb->Fire(m_pArea, caster.GetId(), target.GetId(), at.x, at.y, 0, 2));
+    ASSERT_TRUE(RunToLanding(*pBomb));
+    crt::srand(strikevolleytest::SeedRolling(20));
+    pBomb->Update();
+    const std::vector<CSpellVisualCell*> cells = Found<CSpellVisualCell>();
+    ASSERT_EQ(cells.size(), 1u);
+    EXPECT_EQ(cells[0]->m_cell, CResourceName("S070BOOM"));
+    EXPECT_FALSE(strikevolleytest::Tinted(*cells[0]->m_pMainCell));
+    EXPECT_NE(cells[0]->m_pMainCell->m_imageState.GetTintColor(), RGB(32, 32, 255));
+    const std::vector<CGameScreenFlash*> flashes = Found<CGameScreenFlash>();
+    ASSERT_EQ(flashes.size(), 1u);
+    EXPECT_EQ(flashes[0]->fillColour, FlashColour(32, 32, 255));
+    EXPECT_NE(flashes[0]->fillColour, FlashColour(240, 147, 16));
+    Tick(40);
     EXPECT_EQ(SharesHeld(), 0);
 }
 
