@@ -262,9 +262,34 @@ std::vector<Row> BladeAxofvRows()
 // (end of blade storm and following strike rows)
 
 // ---- Falling strike and bomb volleys rows -------------------------------------------------
+namespace volleyrows {
+
+CProjectile* StrikeVolley(uint16_t, CGameObject*, int16_t, CSpell*)
+{
+    return new CSpellVisualStrikeVolley(255, 128, 0);
+}
+
+// The value is the number of bombs.
+CProjectile* BlueBombVolley(uint16_t, CGameObject*, int16_t value, CSpell*)
+{
+    return new CSpellVisualElystVolley(value, 32, 32, 255);
+}
+
+CProjectile* OrangeBombVolley(uint16_t, CGameObject*, int16_t value, CSpell*)
+{
+    return new CSpellVisualElystVolley(value, 240, 147, 16);
+}
+
+} // namespace volleyrows
+
 std::vector<Row> VolleyRows()
 {
-    return {};
+    using namespace volleyrows;
+    return {
+        {233, 233, &StrikeVolley},
+        {239, 239, &BlueBombVolley},
+        {280, 280, &OrangeBombVolley},
+    };
 }
 // (end of strike and bomb volleys rows)
 

@@ -545,6 +545,117 @@ private:
 
 // ---- Falling strike and bomb volleys ---------------------------------------------------------
 
+// One falling strike of a volley: it waits unseen for its delay, drops from
+// two view-heights above its point, lands with a burst cell, a flash of its
+// colour, a shake and a sound, and on the next update sends a projectile
+// carrying its effects to every living creature within its burst radius but
+// its caster. The strike marked last (trigger radius -1) gives the view, the
+// tint and the spell-visual mode back when it lands, or when the game aborts
+// it (death countdown, cut-scene change) before it lands.
+class CSpellVisualStrike : public CSpellVisualLargeCellGroup {
+public:
+    static constexpr int16_t LAST_TO_FALL = -1;   // the trigger radius of the last one
+
+    // (drop delay in updates, the cut-scene flag of the volley, cell, flash
+    // colour).
+    CSpellVisualStrike(int16_t delay, int32_t cutSceneFlag, const CResourceName& cell, uint8_t red, uint8_t green,
+                       uint8_t blue);
+
+    void Update() override;                                                        // 3
+    // Enters the area two view-heights above (x, y), unseen; false once it
+    // has deleted itself (the registry refused it).
+    bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
+              int16_t extra) override;                                             // 35
+
+    uint8_t flashColour[3] = {0, 0, 0};      // red, green, blue
+    int32_t cutSceneAtStart = 0;
+    // Set by the volley when it suspended the view following for the fall;
+    // the last one to fall gives it back.
+    int32_t viewFollowTaken = 0;
+
+protected:
+    // The abort of the game's death countdown or a cut-scene change: the last
+    // one restores first. True when the object is gone.
+    bool AbortIfNeeded();
+    // One step of the wait or the fall; true when it reached its point on
+    // this update (the landing is the caller's).
+    bool WaitOrFall();
+    // The sound of the start of the fall.
+    virtual void PlayFallSound();
+    // The restore of the last one to fall (scroll back to the source, the
+    // following, the tint and the mode).
+    virtual void RestoreView();
+    bool IsLast() const { return m_triggerRadius == LAST_TO_FALL; }
+};
+
+// The falling strike volley: unseen, it takes the spell-visual mode, waits
+// 40 updates and drops its eight strikes onto a diamond of points around its
+// target point, one every 15 updates clockwise from a random point, while
+// the view looks on. Strikes never launched die with it.
+class CSpellVisualStrikeVolley : public CProjectile {
+public:
+    static constexpr int STRIKE_COUNT = 8;
+
+    CSpellVisualStrikeVolley(uint8_t red, uint8_t green, uint8_t blue);
+    ~CSpellVisualStrikeVolley() override;
+
+    void Update() override;                                                        // 3
+    bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
+              int16_t extra) override;                                             // 35
+
+    uint8_t launchCountdown = 40;
+    int32_t started = 0;
+    int32_t cutSceneAtStart = 0;
+    CPtrList strikes{10};                    // CSpellVisualStrike*, owned until launched
+
+protected:
+    // The base and the fields, without strikes.
+    explicit CSpellVisualStrikeVolley(uint8_t countdown);
+    // The wait for the mode and the countdown; true when the launch is due.
+    bool LaunchDue();
+    // The include selector from the source; whether the source is a creature
+    // and where it stands, when it exists.
+    bool ReadSource(POINT& sourceAt, bool& sourceIsCreature);
+    // Whether the launch suspends the view following: the source is a
+    // creature and no cut scene runs.
+    static bool TakesViewFollow(bool sourceIsCreature);
+    // The view stops following and scrolls to `at` at a speed of the search
+    // cells between the source and `at`.
+    static void ScrollToward(const POINT& sourceAt, const POINT& at);
+};
+
+// One bomb of a bomb volley: it falls as a strike does, shakes the screen
+// on landing and then rolls to hit its target: a hit bursts in the bomb's
+// colour, hands the target the carried effects and splashes fire on every
+// living creature within 80 pixels but the caster; a miss fizzles.
+class CSpellVisualElyst : public CSpellVisualStrike {
+public:
+    static constexpr COLORREF OWN_COLOURS = 0xFF2020;  // (32, 32, 255): cells keep their colours
+
+    CSpellVisualElyst(int16_t delay, int32_t cutSceneFlag, const CResourceName& cell, uint8_t red, uint8_t green,
+                      uint8_t blue);
+
+    void Update() override;                                                        // 3
+
+    COLORREF PackedColour() const { return RGB(flashColour[0], flashColour[1], flashColour[2]); }
+
+protected:
+    void PlayFallSound() override;
+    void RestoreView() override;
+};
+
+// The falling bomb volley: as the strike volley, but up to ten bombs, 45
+// updates of wait, and every bomb falls on the target's point.
+class CSpellVisualElystVolley : public CSpellVisualStrikeVolley {
+public:
+    static constexpr int16_t MAX_BOMBS = 10;
+
+    // (bombs asked for, at least 1; the bombs' colour).
+    CSpellVisualElystVolley(int16_t count, uint8_t red, uint8_t green, uint8_t blue);
+
+    void Update() override;                                                        // 3
+};
+
 // (end of strike and bomb volleys)
 
 // ---- Abyss -----------------------------------------------------------------------------------
