@@ -331,9 +331,105 @@ std::vector<Row> StygiPowerWordRows()
 // (end of darkening sequence and power words rows)
 
 // ---- Globe, meteor and the second share's least bodies rows -------------------------------
+namespace globemeteorows {
+
+// A copy of the source's own selector, or the all-zero one without a source.
+CAIObjectType SourceSelector(CGameObject* source)
+{
+    return source != nullptr ? source->GetAIType() : CProjectile::allZeroSelector;
+}
+
+CProjectile* BlackWave(uint16_t, CGameObject* source, int16_t value, CSpell*)
+{
+    return new CSpellVisualBlack(source, value);
+}
+
+CProjectile* FireOrbs(uint16_t, CGameObject*, int16_t, CSpell*)
+{
+    return new CSpellVisualFirea;
+}
+
+CProjectile* ChainLightning(uint16_t, CGameObject* source, int16_t, CSpell*)
+{
+    return new CSpellVisualChain(SourceSelector(source));
+}
+
+CProjectile* Meteor(uint16_t, CGameObject* source, int16_t, CSpell*)
+{
+    return new CSpellVisualMeteo(SourceSelector(source));
+}
+
+CProjectile* SkyBolt(uint16_t, CGameObject*, int16_t, CSpell*)
+{
+    return new CSpellVisualDbolt(CResourceName("S083BOLT"));
+}
+
+CProjectile* CompanionBurst(uint16_t, CGameObject* source, int16_t value, CSpell*)
+{
+    return new CSpellVisualCompanionBurst(SourceSelector(source), value);
+}
+
+CProjectile* Cannon(uint16_t, CGameObject*, int16_t, CSpell*)
+{
+    return new CSpellVisualMecha(CResourceName("S087BLST"));
+}
+
+CProjectile* GateProcession(uint16_t, CGameObject* source, int16_t, CSpell*)
+{
+    return new CSpellVisualCelh(source);
+}
+
+CProjectile* Rune(uint16_t, CGameObject* source, int16_t, CSpell*)
+{
+    return new CSpellVisualRune(SourceSelector(source), CResourceName("S914RUNE"));
+}
+
+CProjectile* Spirit(uint16_t, CGameObject*, int16_t value, CSpell*)
+{
+    return new CSpellVisualSpiri(value, CResourceName("SP24SPHM"));
+}
+
+CProjectile* PointStrike(uint16_t, CGameObject*, int16_t value, CSpell*)
+{
+    return new CSpellVisualCalll(value);
+}
+
+CProjectile* Globe(uint16_t, CGameObject*, int16_t value, CSpell*)
+{
+    return new CSpellVisualGlobe(value, CResourceName("S062GLOB"));
+}
+
+CProjectile* Raising(uint16_t, CGameObject*, int16_t, CSpell*)
+{
+    return new CSpellVisualBless(CResourceName("SP62RDED"));
+}
+
+CProjectile* Conflagration(uint16_t, CGameObject*, int16_t, CSpell*)
+{
+    return new CSpellVisualConfl(CResourceName("S092CONF"));
+}
+
+} // namespace globemeteorows
+
 std::vector<Row> GlobeMeteoRows()
 {
-    return {};
+    using namespace globemeteorows;
+    return {
+        {242, 242, &BlackWave},
+        {245, 245, &FireOrbs},
+        {246, 246, &ChainLightning},
+        {249, 249, &Meteor},
+        {250, 250, &SkyBolt},
+        {251, 251, &CompanionBurst},
+        {253, 253, &Cannon},
+        {254, 254, &GateProcession},
+        {255, 255, &Rune},
+        {260, 260, &Spirit},
+        {261, 261, &PointStrike},
+        {266, 266, &Globe},
+        {268, 268, &Raising},
+        {270, 270, &Conflagration},
+    };
 }
 // (end of globe, meteor and least bodies rows)
 

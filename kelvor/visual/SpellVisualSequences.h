@@ -730,4 +730,263 @@ public:
 
 // ---- Globe, meteor and the second share's least bodies ---------------------------------------
 
+// The target selector of the sequences that strike an area, from their
+// caster's selector: the one that matches anything for a caster of EA 128
+// and class 255, else the caster's enemy selector.
+namespace sequencetargets {
+CAIObjectType FromCaster(const CAIObjectType& caster);
+} // namespace sequencetargets
+
+// The globe: a cell placed on a creature for five seconds of game time per
+// level. Every 52 updates it strikes every object within 120 pixels that
+// matches its selector with an instant projectile carrying copies of its
+// effects; its cell plays once with three sounds and holds its last frame;
+// at its end time it leaves a last cell and goes. It never takes the screen.
+class CSpellVisualGlobe : public CSpellVisualCell {
+public:
+    static constexpr int16_t PULSE_UPDATES = 51;      // counted down to 0, then a strike
+    static constexpr int16_t STRIKE_RADIUS = 120;
+
+    CSpellVisualGlobe(int16_t level, const CResourceName& cell);
+
+    void Update() override;                                                        // 3
+    // Placed on the target (in the front list); gone, unplaced, when the
+    // target cannot be taken.
+    bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
+              int16_t listType) override;                                          // 35
+
+    int16_t pulseCountdown = PULSE_UPDATES;
+
+private:
+    void Strike();
+};
+
+class CSpellVisualMeteo;
+
+// One falling rock of the meteor: a large-cell burst on a random sequence
+// of its cell, falling at its own speed. Its flight and landing come with
+// the meteor's update.
+class CSpellVisualMeteoRock : public CSpellVisualLargeCellGroup {
+public:
+    // Draws its speed (30..90), then its sequence.
+    CSpellVisualMeteoRock(CSpellVisualMeteo* owner, const CResourceName& cell);
+
+    CSpellVisualMeteo* meteo = nullptr;
+    CVantorix* viewport = nullptr;
+    CDisplayMode* displayMode = nullptr;     // the display mode current at construction
+};
+
+// The meteor: a beam from the caster, the screen darkened, a movie, then 40
+// to 60 rocks falling round the point it was fired at, and the creatures
+// its selector matches near that point struck. Built with all its rocks;
+// the update that runs them is the base's until the sequence is completed.
+class CSpellVisualMeteo : public CProjectile {
+public:
+    static constexpr int32_t MIN_ROCKS = 40;
+    static constexpr int32_t ROCK_SPREAD = 21;       // 40..60 rocks
+    // The view origin that centres a point on the standard view.
+    static constexpr int32_t VIEW_CENTRE_X = 640;
+    static constexpr int32_t VIEW_CENTRE_Y = 364;
+
+    // The caster's selector (the all-zero one without a caster). Draws the
+    // rock count, then each rock's speed and sequence.
+    explicit CSpellVisualMeteo(const CAIObjectType& caster);
+    // Deletes the rocks still its own (never fired); fired rocks belong to
+    // their area.
+    ~CSpellVisualMeteo() override;
+
+    // Registered and placed at (x, y), height 0, list 0; the destination is
+    // the view origin that centres the point. Height and list are not used.
+    // False once it has deleted itself (the registry refused it).
+    bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
+              int16_t extra) override;                                             // 35
+
+    uint8_t state = 0;
+    uint16_t phaseTicks = 0;
+    CVantorix* viewport = nullptr;
+    uint8_t savedGamma = 0;
+    uint8_t savedBrightness = 0;
+    uint8_t rocksLanded = 0;
+    uint8_t rockCount = 0;
+    int32_t cutSceneAtStart = 0;
+    CSpellVisualCell* beam = nullptr;
+    CPtrList rocks{10};                      // CSpellVisualMeteoRock*, in creation order
+};
+
+// The sequences below are not built yet: each is made as its factory row
+// makes it, and firing one deletes it (Fire answers false): nothing is
+// shown and nothing is delivered.
+
+// The black wave ("S041WAVE"), translucent, shown once and then hidden.
+class CSpellVisualBlack : public CSpellVisualCell {
+public:
+    // The caster (may be null) and its level. With a caster the selector
+    // takes the other side by the 30/31 split.
+    CSpellVisualBlack(CGameObject* caster, int16_t level);
+
+    bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
+              int16_t extra) override;                                             // 35
+
+    int16_t casterLevel = 0;
+    int32_t started = 0;
+    int32_t cutSceneAtStart = 0;
+};
+
+// The fire and ice orbs ("S056FRBL", bursting in "S056FEXP").
+class CSpellVisualFirea : public CSpellVisualCell {
+public:
+    static constexpr uint32_t START_DELAY = 15;
+
+    // Draws its start angle.
+    CSpellVisualFirea();
+
+    bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
+              int16_t extra) override;                                             // 35
+
+    CResourceName burstCell;
+    CResourceName launchSound;
+    CResourceName flightSound;
+    int32_t angle = 0;                       // degrees, 0..359
+    int32_t started = 0;
+    int32_t cutSceneAtStart = 0;
+};
+
+// The chain lightning: strikes the creatures round its point one after the
+// other.
+class CSpellVisualChain : public CProjectile {
+public:
+    explicit CSpellVisualChain(const CAIObjectType& caster);
+
+    bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
+              int16_t extra) override;                                             // 35
+
+    uint8_t state = 0;
+    int16_t phaseTicks = 0;
+    uint8_t savedGamma = 0;
+    uint8_t savedBrightness = 0;
+    int32_t cutSceneAtStart = 0;
+};
+
+// The sky bolt: its own cell looped through its start, loop and end.
+class CSpellVisualDbolt : public CSpellVisualCell {
+public:
+    static constexpr uint32_t LOOP_COUNT = 1000;
+
+    explicit CSpellVisualDbolt(const CResourceName& cell);
+
+    bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
+              int16_t extra) override;                                             // 35
+
+    uint8_t state = 0;
+    uint16_t phaseTicks = 0;
+    int32_t setUpDone = 0;
+    int32_t cutSceneAtStart = 0;
+};
+
+// The companion burst: an unseen sequence striking round its point.
+class CSpellVisualCompanionBurst : public CProjectile {
+public:
+    CSpellVisualCompanionBurst(const CAIObjectType& caster, int16_t level);
+
+    bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
+              int16_t extra) override;                                             // 35
+
+    uint8_t state = 0;
+    uint16_t phaseTicks = 0;
+    int16_t casterLevel = 0;
+    int32_t cutSceneAtStart = 0;
+};
+
+// The cannon: its cell is chosen when it runs (the name given is not used).
+class CSpellVisualMecha : public CSpellVisualCell {
+public:
+    explicit CSpellVisualMecha(const CResourceName& unused);
+
+    bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
+              int16_t extra) override;                                             // 35
+
+    uint8_t state = 0;
+    uint16_t phaseTicks = 0;
+    int32_t setUpDone = 0;
+    int32_t cutSceneAtStart = 0;
+};
+
+// The gate procession: an unseen sequence of many cells round its caster.
+class CSpellVisualCelh : public CProjectile {
+public:
+    // The caster may be null; a creature caster's enemies are its targets.
+    explicit CSpellVisualCelh(CGameObject* caster);
+
+    bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
+              int16_t extra) override;                                             // 35
+
+    uint8_t state = 0;
+    uint16_t phaseTicks = 0;
+    uint8_t savedGamma = 0;
+    uint8_t savedBrightness = 0;
+    int32_t cutSceneAtStart = 0;
+};
+
+// The rune: its cell is chosen when it runs (the name given is not used).
+class CSpellVisualRune : public CSpellVisualCell {
+public:
+    static constexpr int8_t FIRST_PHASE = -2;
+
+    CSpellVisualRune(const CAIObjectType& caster, const CResourceName& unused);
+
+    bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
+              int16_t extra) override;                                             // 35
+
+    int8_t phase = FIRST_PHASE;
+    uint16_t waitTicks = 0;
+    uint8_t globesLit = 0;
+    int32_t started = 0;
+    int32_t setUpDone = 0;
+    uint8_t savedGamma = 0;
+    uint8_t savedBrightness = 0;
+    int32_t cutSceneAtStart = 0;
+};
+
+// The spirit: plays on its target and strikes it a number of times that
+// grows with the level (kept in the repeat count).
+class CSpellVisualSpiri : public CSpellVisualCell {
+public:
+    CSpellVisualSpiri(int16_t level, const CResourceName& cell);
+
+    bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
+              int16_t extra) override;                                             // 35
+
+    uint8_t power = 0;                       // 1..3
+    int32_t started = 0;
+    int32_t cutSceneAtStart = 0;
+};
+
+// The point strike ("SP31CLLT"), with its own sound and its arrival sound.
+class CSpellVisualCalll : public CSpellVisualCell {
+public:
+    explicit CSpellVisualCalll(int16_t level);
+
+    bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
+              int16_t extra) override;                                             // 35
+
+    int16_t casterLevel = 0;
+};
+
+// The conflagration: a spiral of the view round its caster, then its own
+// cell on the target.
+class CSpellVisualConfl : public CSpellVisualCell {
+public:
+    // Draws the spiral's start angle.
+    explicit CSpellVisualConfl(const CResourceName& cell);
+
+    bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
+              int16_t extra) override;                                             // 35
+
+    uint8_t state = 0;
+    uint16_t phaseTicks = 0;
+    int32_t spiralAngle = 0;                 // degrees, 0..359
+    int32_t tintWaitDone = 0;
+    int32_t cutSceneAtStart = 0;
+};
+
 // (end of globe, meteor and least bodies)
