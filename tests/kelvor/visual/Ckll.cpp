@@ -468,3 +468,31 @@ TEST_F(CkllTest, DeathCountdownEndsTheSweepOnTheSameUpdateWithoutFurtherHits)
     EXPECT_EQ(Glows(second), 0);
     m_game->m_countdownWords[0] = 0;
 }
+
+// A sweep whose whole course is shorter than an entry's distance (a narrow
+// view) stops short of it at its end point; it then hits what is left
+// rather than wait for ever with the mode held.
+TEST_F(CkllTest, SweepThatStopsShortOfAnEntryHitsItAndEnds)
+{
+    using namespace ckllsweeptest;
+    UseImageMode(32, kViewOrigin, 100, 80);
+    CGameSprite& caster = NewCreature(kCaster);
+    CGameSprite& beyond = NewCreature({kEmptyPoint.x - 150, kEmptyPoint.y + 100}, kEnemy);
+    CSpellVisualCkllSweep* pSweep = FireSweep(&caster, kEmptyPoint);
+    ASSERT_NE(pSweep, nullptr);
+    const int32_t id = pSweep->GetId();
+    RunUntilStarted(*pSweep);
+    ASSERT_EQ(pSweep->targets.GetCount(), 1);
+    const int32_t distance = pSweep->targets.GetHead()->distance;
+    int updates = 0;
+    int32_t lastTravelled = 0;
+    while (Registered(id) && updates < kLongEnough) {
+        lastTravelled = Travelled(*pSweep);
+        UpdateOf(id);
+        ++updates;
+    }
+    EXPECT_FALSE(Registered(id));
+    EXPECT_LT(lastTravelled, distance);
+    EXPECT_EQ(Glows(beyond), 1);
+    EXPECT_EQ(g_pSpellVisualMode->m_modeValue, 0);
+}
