@@ -1082,6 +1082,80 @@ BENCHMARK(BM_AttachedVisualsTick)->Unit(benchmark::kMicrosecond);
 
 // ---- Cloud sweep target ordering ---------------------------------------------------------
 
+// BM_CkllSweepTargetOrdering: the cloud sweep's picking of its targets as
+// its first running update does it: the range query (radius 400, the
+// caster's enemies, line of sight) around the point, then the ordered
+// insertion of every living creature found, nearest first by Manhattan
+// distance from the sweep's start, over 100 hostile creatures standing on a
+// 10 x 10 grid round the point, placed in a scrambled order. Counters: the
+// objects the query found and the entries listed.
+#include "visual/SpellVisualSequences.h"
+
+namespace ckllsweepbench {
+
+using projectilebench::World;
+using projectilebench::Workspace;
+
+constexpr uint16_t kCloudSweep = 230;
+constexpr int kCreatures = 100;
+constexpr int kGridSide = 10;
+constexpr int kScramble = 37;                // prime to 100: each grid cell once
+const POINT kPoint = {800, 450};
+constexpr int32_t kGridStepX = 60;
+constexpr int32_t kGridStepY = 40;
+const POINT kCaster = {200, 150};
+
+void BM_CkllSweepTargetOrdering(benchmark::State& state)
+{
+    Workspace ws;
+    if (!ws.ok) {
+        state.SkipWithError("demo data not written");
+        return;
+    }
+    World world(ws);
+    CGameSprite* pCaster = world.NewCreature(kCaster, fixtures::DemoArea::PartyMemberAllegiance);
+    bool placed = pCaster != nullptr;
+    for (int i = 0; i < kCreatures && placed; ++i) {
+        const int cell = (i * kScramble) % kCreatures;
+        const POINT at = {kPoint.x + (cell % kGridSide - kGridSide / 2) * kGridStepX + kGridStepX / 2,
+                          kPoint.y + (cell / kGridSide - kGridSide / 2) * kGridStepY + kGridStepY / 2};
+        placed = world.NewCreature(at, fixtures::DemoArea::HostileAllegiance) != nullptr;
+    }
+    world.area->RefreshObjectLists();
+    CProjectile* pMade = placed && world.ok ? CProjectile::CreateProjectile(kCloudSweep, pCaster, 0, nullptr) : nullptr;
+    auto* pSweep = dynamic_cast<CSpellVisualCkllSweep*>(pMade);
+    if (pSweep == nullptr) {
+        delete pMade;
+        state.SkipWithError("scene not built");
+        return;
+    }
+    // Registered and standing at its start; it is never updated here.
+    if (!pSweep->Fire(world.area, pCaster->GetId(), -1, kPoint.x, kPoint.y, 0, 0)) {
+        state.SkipWithError("sweep not fired");
+        return;
+    }
+    double found = 0;
+    double listed = 0;
+    int64_t runs = 0;
+    for (auto _ : state) {
+        CPtrList ids;
+        world.area->GetAllInRange(pSweep->targetPoint, pSweep->m_includeSelector,
+                                  CSpellVisualCkllSweep::TARGET_RADIUS, pSweep->m_terrainTable, ids, TRUE, FALSE);
+        pSweep->OrderTargets(ids);
+        found += ids.GetCount();
+        listed += pSweep->targets.GetCount();
+        ++runs;
+        benchmark::DoNotOptimize(pSweep->nextTarget);
+    }
+    if (runs == 0)
+        return;
+    state.counters["found"] = found / static_cast<double>(runs);
+    state.counters["listed"] = listed / static_cast<double>(runs);
+}
+BENCHMARK(BM_CkllSweepTargetOrdering)->Unit(benchmark::kMicrosecond);
+
+} // namespace ckllsweepbench
+
 // (end of cloud sweep target ordering)
 
 // ---- Blade storm ---------------------------------------------------------------------------

@@ -248,9 +248,26 @@ std::vector<Row> ShroudRows()
 // (end of shroud rows)
 
 // ---- Cloud sweep and howl rows ------------------------------------------------------------
+namespace ckllhowlrows {
+
+CProjectile* CloudSweep(uint16_t, CGameObject* source, int16_t, CSpell*)
+{
+    return new CSpellVisualCkllSweep(source);
+}
+
+// The howl aims at the side opposite its caster's allegiance (0 without a
+// caster).
+CProjectile* Howl(uint16_t, CGameObject* source, int16_t value, CSpell*)
+{
+    const uint8_t allegiance = source != nullptr ? source->GetAIType().m_allegiance : 0;
+    return new CSpellVisualHowl(value, allegiance, CResourceName("S055PSKL"));
+}
+
+} // namespace ckllhowlrows
+
 std::vector<Row> CkllHowlRows()
 {
-    return {};
+    return {{230, 230, &ckllhowlrows::CloudSweep}, {231, 231, &ckllhowlrows::Howl}};
 }
 // (end of sweep and howl rows)
 

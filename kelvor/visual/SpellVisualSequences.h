@@ -537,6 +537,125 @@ private:
 
 // ---- Cloud sweep and howl --------------------------------------------------------------------
 
+// One drifting cloud the sweep drops: a luminance cell of "S056CKLL" showing
+// a sequence drawn at random, flying slowly along the sweep's course and
+// gone once its sequence has played. Game tick only; drawn as a spell
+// visual cell.
+class CSpellVisualCkll : public CSpellVisualCell {
+public:
+    // Draws the sequence (sequence 0 when the cell has none).
+    CSpellVisualCkll();
+
+    // The cell projectile's step, then the end on the sequence's last frame.
+    void Update() override;                                                        // 3
+};
+
+// The cloud sweep: an unseen traveller that takes the spell-visual mode,
+// tints the view green, moves the view to the point it was fired at and
+// crosses the view from upper right to lower left, dropping a cloud every
+// eleventh update. The creatures it picked around the point at its start
+// are hit one per update as its travelled distance reaches theirs, each by a
+// plain projectile carrying copies of the sweep's effects. At its end it
+// turns the tint back, gives the view following back and leaves the mode.
+// Game tick only; it draws nothing.
+class CSpellVisualCkllSweep : public CProjectileCell {
+public:
+    static constexpr int16_t CLOUD_INTERVAL = 10;       // the countdown's start; it drops at 0
+    static constexpr int16_t TARGET_RADIUS = 400;
+    static constexpr int32_t HOLD_LIMIT = 400;          // travelled this far, a far entry no longer holds
+
+    // One picked creature: its straight distance from the start, its id.
+    struct Target {
+        int32_t distance = 0;
+        int32_t objectId = -1;
+    };
+
+    // The caster (may be null): a creature aims at its enemies, anything
+    // else at everything.
+    explicit CSpellVisualCkllSweep(CGameObject* caster);
+    // Frees the entries still listed.
+    ~CSpellVisualCkllSweep() override;
+
+    void Update() override;                                                        // 3
+    // (x, y) is the point; the target id, height and extra are not used.
+    // False once it has deleted itself (the registry refused it, or it
+    // arrived at once).
+    bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
+              int16_t extra) override;                                             // 35
+
+    // Lists the living creatures among the ids, nearest to the sweep
+    // first (Manhattan order, straight distance kept), and points
+    // nextTarget at the first.
+    void OrderTargets(const CPtrList& ids);
+
+    // Where the next cloud falls, relative to the sweep, less (320, 204);
+    // one pair for every sweep of the program, never reset.
+    static POINT cloudOffset;
+
+    POSITION nextTarget = nullptr;           // in targets; null once used up
+    int16_t cloudCountdown = CLOUD_INTERVAL;
+    int32_t holdDistance = -1;               // the distance of the entry waited for
+    POINT startPoint = {0, 0};
+    POINT targetPoint = {0, 0};
+    int32_t travelDone = 0;
+    int32_t started = 0;
+    int32_t tintStarted = 0;
+    int32_t cutSceneAtStart = 0;
+    CTypedPtrList<CPtrList, Target*> targets{10};   // owned entries, nearest first
+    int32_t viewFollowSuspended = 0;         // it took the view following and owes it back
+
+private:
+    // The start's camera and the picking of the targets.
+    void Start();
+    // Turns the tint back, gives back the view and the mode, and goes.
+    void End();
+    void DropCloud();
+    // At most one creature hit per update, as far as the sweep has come.
+    void Hit();
+    void FreeTargets();
+};
+
+// The howl: a sequence with no cell of its own that takes the spell-visual
+// mode, moves the view to the point, shows the casting cell with a howl,
+// darkens the screen through an effect on its caster and, 50 updates on,
+// sends at least eight homing missiles from the point at the creatures of
+// the other side around it, the first of each creature carrying the stun
+// and the confusion. 100 updates later it gives the view and the mode back.
+// Game tick only; it draws nothing.
+class CSpellVisualHowl : public CProjectile {
+public:
+    static constexpr int32_t START_COUNTDOWN = 150;
+    static constexpr int32_t SWARM_COUNTDOWN = 100;
+    static constexpr int16_t SWARM_RADIUS = 400;
+    static constexpr int32_t LEAST_MISSILES = 8;
+    // Override colours at most this luminance are dark already.
+    static constexpr int32_t DARK_LUMINANCE = 19284;
+
+    // (the caster's level, the caster's allegiance, the missiles' cell).
+    CSpellVisualHowl(int16_t casterLevel, uint8_t casterAllegiance, const CResourceName& cell);
+
+    void Update() override;                                                        // 3
+    // (x, y) is the point; height and extra are not used. False once it has
+    // deleted itself (the registry refused it).
+    bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
+              int16_t extra) override;                                             // 35
+
+    int16_t level = 0;
+    CResourceName missileCell;
+    int32_t countdown = START_COUNTDOWN;
+    int32_t started = 0;
+    int32_t darkened = 0;
+    int32_t cutSceneAtStart = 0;
+    int32_t viewFollowSuspended = 0;         // it took the view following and owes it back
+
+private:
+    void Start();
+    // Sends the darkening effect to the caster.
+    void Darken();
+    // The missiles at the creatures found; false when nobody was found.
+    bool Swarm();
+};
+
 // (end of sweep and howl)
 
 // ---- Blade storm and following strike --------------------------------------------------------
