@@ -16,9 +16,9 @@
 #include "crt/Crt.h"
 #include "effect/EffectOpcodes.h"
 #include "game/CGameObjectRegistry.h"
-#include "util/ByteOrder.h"
 #include "projectile/ZvGlobals.h"
 #include "screen/ZvVtxScreenWorld.h"
+#include "util/ByteOrder.h"
 #include "visual/ScreenSequence.h"
 
 namespace bladestorm {

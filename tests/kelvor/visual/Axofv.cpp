@@ -9,6 +9,7 @@
 #include "crt/Crt.h"
 #include "effect/EffectOpcodes.h"
 #include "game/CGameObjectRegistry.h"
+#include "game/CVtxGame.h"
 #include "message/CMessage.h"
 #include "projectile/ZvGlobals.h"
 #include "util/ByteOrder.h"
@@ -321,6 +322,30 @@ TEST_F(AxofvTest, EndsEarlyWhenTheTargetIsGoneOrTheCutSceneChanges)
         target.GetDerivedStats().m_stateFlags &= ~CComputedStats::STATE_DEAD;
         platform::WriteLE16(target.m_baseStats + (CGameSprite::OFS_HIT_POINTS - CGameSprite::BASE_STATS_OFFSET),
                             static_cast<uint16_t>(savedHitPoints));
+    }
+    EXPECT_EQ(SharesHeld(), 0);
+}
+
+// In a cut scene, or while the game mode word is the cut-scene word, the
+// strike starts at once without asking for the mode.
+TEST_F(AxofvTest, StartsWithoutTheModeInACutScene)
+{
+    const int32_t savedGameMode = m_game->m_gameMode;
+    for (int cutScene : {1, 0}) {
+        SCOPED_TRACE(cutScene);
+        m_game->cutSceneMode = cutScene;
+        m_game->m_gameMode = cutScene != 0 ? savedGameMode : CVtxGame::kGameModeCutScene;
+        CSpellVisualAxofv* pStrike = FireAt(*m_target, 8);
+        ASSERT_NE(pStrike, nullptr);
+        const int32_t calls = g_pSpellVisualMode->m_setModeCalls;
+        pStrike->Update();
+        EXPECT_EQ(pStrike->started, 1);
+        EXPECT_EQ(pStrike->m_updateMask, 2);
+        EXPECT_EQ(g_pSpellVisualMode->m_setModeCalls, calls);
+        EXPECT_EQ(g_pSpellVisualMode->m_modeValue, 0);
+        pStrike->RemoveAndDelete();
+        m_game->cutSceneMode = 0;
+        m_game->m_gameMode = savedGameMode;
     }
     EXPECT_EQ(SharesHeld(), 0);
 }

@@ -10,6 +10,7 @@
 #include "crt/Crt.h"
 #include "fixtures/BitmapWriter.h"
 #include "game/CGameObjectRegistry.h"
+#include "game/CVtxGame.h"
 #include "projectile/ZvGlobals.h"
 #include "screen/ZvVtxScreenWorld.h"
 #include "util/ByteOrder.h"
@@ -447,4 +448,49 @@ TEST_F(BladeTest, DrawsThePictureWhileItShows)
     pStorm->Render(m_pArea, m_mode.get(), 0);
     EXPECT_TRUE(bladetest::Near(ScreenPixel(5, 5), 0x106020, 3)) << std::hex << ScreenPixel(5, 5);
     pStorm->RemoveAndDelete();
+}
+
+// In a cut scene, or while the game mode word is the cut-scene word, the
+// storm runs at once without the mode; only outside a cut scene does it take
+// the view following from the caster's view.
+TEST_F(BladeTest, RunsWithoutTheModeInACutScene)
+{
+    struct Case {
+        const char* name;
+        int32_t cutScene;
+        int32_t gameMode;
+        int32_t followIdAfterStart;   // -1: suspended
+    };
+    const int32_t followed = m_caster->GetId();
+    const int32_t savedGameMode = m_game->m_gameMode;
+    const std::vector<Case> cases = {{"cut-scene flag", 1, savedGameMode, followed},
+                                     {"cut-scene mode word", 0, CVtxGame::kGameModeCutScene, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_app->m_pScreenWorld->m_followId = followed;
+        m_game->cutSceneMode = c.cutScene;
+        m_game->m_gameMode = c.gameMode;
+        CSpellVisualBlade* pStorm = FireStorm();
+        const int32_t calls = g_pSpellVisualMode->m_setModeCalls;
+        pStorm->Update();
+        EXPECT_EQ(pStorm->phase, CSpellVisualBlade::FADING_OUT);
+        EXPECT_EQ(pStorm->m_updateMask, 2);
+        EXPECT_EQ(g_pSpellVisualMode->m_setModeCalls, calls);
+        EXPECT_EQ(g_pSpellVisualMode->m_modeValue, 0);
+        EXPECT_EQ(m_app->m_pScreenWorld->m_followId, c.followIdAfterStart);
+        m_game->m_countdownWords[0] = 1;
+        pStorm->Update();
+        m_game->m_countdownWords[0] = 0;
+        // What it took it gives back.
+        if (c.followIdAfterStart == -1)
+            EXPECT_EQ(m_app->m_pScreenWorld->m_followId, followed);
+        m_game->cutSceneMode = 0;
+        m_game->m_gameMode = savedGameMode;
+        // The fade the storm began ends by itself.
+        for (int i = 0; i < 300 && g_pSpellVisualMode->activeTint != nullptr; ++i) {
+            g_pSpellVisualMode->activeTint->Reverse();
+            Tick();
+        }
+    }
+    EXPECT_EQ(SharesHeld(), 0);
 }
