@@ -1160,4 +1160,167 @@ BENCHMARK(BM_CkllSweepTargetOrdering)->Unit(benchmark::kMicrosecond);
 
 // ---- Blade storm ---------------------------------------------------------------------------
 
+// BM_BladeStormTick: the blade storm (projectile type 232) in its storm
+// phase, its picture (1280 x 800, 24 bits) and its 8 blades up, over 30
+// creatures of the caster's enemies within its reach. Each iteration is one
+// game tick in which the storm updates (it strikes its nearest entry with an
+// attack roll and steps its ring, the dearest pass) and one draw of the area
+// (32 bits, 1280 x 800 view, everything in sight). Before each iteration,
+// untimed, the ring goes back to 190 pixels, the strikes to the nearest
+// entry and the creatures to their hit points, so that every tick does the
+// same work. Counters: update_us, draw_us and tick_draw_us per tick, the
+// entries the storm took (in_range) and its blades.
+#include "fixtures/BitmapWriter.h"
+#include "util/ByteOrder.h"
+
+namespace bladestormbench {
+
+using projectilebench::World;
+using projectilebench::Workspace;
+
+constexpr uint16_t kBladeStormType = 232;
+constexpr int kCreatures = 30;
+constexpr int16_t kLevel = 1;
+constexpr int16_t kHitPoints = 30000;
+const POINT kPoint = {1000, 600};
+constexpr int32_t kResetRadius = 190;
+constexpr int kMaxSetUpTicks = 3000;
+
+// The storm's blade cell (8 facings of 8 frames, 48 x 48) and its
+// full-screen picture, written into the override folder (the resource
+// manager looks there when a name is first asked for).
+void AddStormResources(Workspace& ws)
+{
+    ws.dir.WriteFile("override/S057BLAD.BAM", projectilebench::CellFile(8, 8, 48, 48));
+    fixtures::BitmapWriter picture(ScreenWidth, ScreenHeight, 24);
+    for (int y = 0; y < ScreenHeight; ++y)
+        for (int x = 0; x < ScreenWidth; ++x)
+            picture.SetPixel(x, y, static_cast<uint32_t>((x & 0xFF) << 16 | (y & 0xFF) << 8 | 0x40));
+    ws.dir.WriteFile("override/S057BACK.BMP", picture.Bytes());
+}
+
+// A registered creature of the side with plenty of hit points; the caller
+// refreshes the area's lists.
+CGameSprite* NewSturdyCreature(World& world, POINT at, uint8_t ea)
+{
+    static const std::string kImage = [] {
+        fixtures::CreatureWriter writer;
+        writer.hitPoints = kHitPoints;
+        writer.maxHitPoints = static_cast<uint16_t>(kHitPoints);
+        return writer.Bytes();
+    }();
+    CGameSprite* pCreature =
+        CGameSprite::Create(reinterpret_cast<const BYTE*>(kImage.data()), static_cast<uint32_t>(kImage.size()));
+    if (pCreature == nullptr)
+        return nullptr;
+    CAIObjectType selector = pCreature->m_typeAI;
+    selector.m_allegiance = ea;
+    pCreature->SetSelectors(selector, TRUE, TRUE);
+    pCreature->AddToArea(world.area, at, 0, CGameObject::LIST_SORTED);
+    return pCreature;
+}
+
+void SetHitPoints(CGameSprite& creature, int16_t hitPoints)
+{
+    platform::WriteLE16(creature.m_baseStats + (CGameSprite::OFS_HIT_POINTS - CGameSprite::BASE_STATS_OFFSET),
+                        static_cast<uint16_t>(hitPoints));
+}
+
+void BM_BladeStormTick(benchmark::State& state)
+{
+    Workspace ws;
+    if (!ws.ok) {
+        state.SkipWithError("demo data not written");
+        return;
+    }
+    AddStormResources(ws);
+    World world(ws);
+    benchsupport::BenchMode mode(32, false);
+    world.UseMode(mode, 32, {0, 0}, ScreenWidth, ScreenHeight);
+    CGameSprite* pCaster = world.ok ? NewSturdyCreature(world, {kPoint.x - 300, kPoint.y},
+                                                        fixtures::DemoArea::PartyMemberAllegiance)
+                                    : nullptr;
+    // A spiral of enemies from 60 to 350 pixels out.
+    std::vector<CGameSprite*> creatures;
+    for (int i = 0; world.ok && i < kCreatures; ++i) {
+        const double angle = i * 12.0 * 3.14159265358979 / 180.0;
+        const double r = 60.0 + i * 10.0;
+        const POINT at = {kPoint.x + static_cast<LONG>(r * std::cos(angle)),
+                          kPoint.y + static_cast<LONG>(r * 0.5 * std::sin(angle))};
+        if (CGameSprite* pCreature = NewSturdyCreature(world, at, fixtures::DemoArea::HostileAllegiance))
+            creatures.push_back(pCreature);
+    }
+    if (world.ok)
+        world.area->RefreshObjectLists();
+    world.SeeEverything();
+    CProjectile* pProjectile =
+        pCaster != nullptr ? CProjectile::CreateProjectile(kBladeStormType, pCaster, kLevel, nullptr) : nullptr;
+    auto* pStorm = dynamic_cast<CSpellVisualBlade*>(pProjectile);
+    if (!world.ok || !mode.m_ok || pStorm == nullptr || creatures.size() != kCreatures) {
+        delete pProjectile;
+        state.SkipWithError("scene not built");
+        return;
+    }
+    if (!pStorm->Fire(world.area, pCaster->GetId(), -1, kPoint.x, kPoint.y, 0, 0)) {
+        state.SkipWithError("storm not fired");
+        return;
+    }
+    const int32_t stormId = pStorm->GetId();
+    world.area->RefreshObjectLists();
+    const auto stormAlive = [&world, stormId] {
+        CGameObject* pObject = nullptr;
+        if (world.Registry().GetShareFast(stormId, &pObject) != CGameObjectRegistry::kDone)
+            return false;
+        world.Registry().ReleaseShareFast(stormId);
+        return true;
+    };
+    // Mode, fade out, picture and blades, fade in.
+    for (int t = 0; t < kMaxSetUpTicks && stormAlive() && pStorm->phase != CSpellVisualBlade::STORM; ++t) {
+        world.Tick();
+        world.area->Render(&mode, 0);
+    }
+    if (!stormAlive() || pStorm->phase != CSpellVisualBlade::STORM) {
+        state.SkipWithError("storm phase not reached");
+        return;
+    }
+    const int inRange = pStorm->targets.GetCount();
+    const int blades = pStorm->blades.GetCount();
+
+    double updateSeconds = 0, drawSeconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        pStorm->ringRadius = kResetRadius;
+        pStorm->stepCountdown = 0;
+        pStorm->holdDistance = -1;
+        pStorm->nextTarget = pStorm->targets.GetHeadPosition();
+        for (CGameSprite* pCreature : creatures)
+            SetHitPoints(*pCreature, kHitPoints);
+        // The storm updates on the ticks its mask lets through: the next one
+        // is made such a tick.
+        while (((world.app.m_tickCount + 1) & pStorm->m_updateMask) !=
+               (static_cast<uint32_t>(stormId) & pStorm->m_updateMask))
+            ++world.app.m_tickCount;
+        state.ResumeTiming();
+
+        const auto t0 = std::chrono::steady_clock::now();
+        world.Tick();
+        const auto t1 = std::chrono::steady_clock::now();
+        world.area->Render(&mode, 0);
+        const auto t2 = std::chrono::steady_clock::now();
+        updateSeconds += std::chrono::duration<double>(t1 - t0).count();
+        drawSeconds += std::chrono::duration<double>(t2 - t1).count();
+    }
+    const auto n = static_cast<double>(state.iterations());
+    if (n > 0) {
+        state.counters["update_us"] = updateSeconds * 1e6 / n;
+        state.counters["draw_us"] = drawSeconds * 1e6 / n;
+        state.counters["tick_draw_us"] = (updateSeconds + drawSeconds) * 1e6 / n;
+    }
+    state.counters["in_range"] = inRange;
+    state.counters["blades"] = blades;
+}
+BENCHMARK(BM_BladeStormTick)->Unit(benchmark::kMicrosecond);
+
+} // namespace bladestormbench
+
 // (end of blade storm)

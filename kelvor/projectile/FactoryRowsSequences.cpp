@@ -272,9 +272,26 @@ std::vector<Row> CkllHowlRows()
 // (end of sweep and howl rows)
 
 // ---- Blade storm and following strike rows ------------------------------------------------
+namespace bladeaxofvrows {
+
+// The storm strikes with the caster's level as its dice count.
+CProjectile* BladeStorm(uint16_t, CGameObject* source, int16_t value, CSpell*)
+{
+    return new CSpellVisualBlade(value, source, CResourceName("S057BACK"));
+}
+
+// The strike keeps a copy of the caster's selector for its enemy test.
+CProjectile* FollowingStrike(uint16_t, CGameObject* source, int16_t value, CSpell*)
+{
+    const CAIObjectType selector = source != nullptr ? source->GetAIType() : CProjectile::allZeroSelector;
+    return new CSpellVisualAxofv(value, selector, CResourceName("S031AXST"));
+}
+
+} // namespace bladeaxofvrows
+
 std::vector<Row> BladeAxofvRows()
 {
-    return {};
+    return {{232, 232, &bladeaxofvrows::BladeStorm}, {241, 241, &bladeaxofvrows::FollowingStrike}};
 }
 // (end of blade storm and following strike rows)
 

@@ -660,6 +660,100 @@ private:
 
 // ---- Blade storm and following strike --------------------------------------------------------
 
+// The blade storm: fired at a point, it takes the spell-visual mode, fades
+// the widened view to black, puts up a full-screen picture with eight blades
+// and, once faded back in, spins the blades outward in a growing ring while
+// it strikes the creatures around the point, nearest first, as the ring
+// reaches them. It fades out again, takes picture and blades down and gives
+// view, view following and mode back. Game tick only; Render runs inside the
+// area's draw.
+class CSpellVisualBlade : public CProjectile {
+public:
+    enum : uint8_t { STARTING = 0, FADING_OUT = 1, FADING_IN = 2, STORM = 3, CLOSING = 4, REOPENING = 5 };
+
+    // One creature to strike: its straight distance from the point in
+    // pixels and its id.
+    struct Target {
+        int32_t distance = 0;
+        int32_t id = -1;
+    };
+
+    // (dice count of each strike, the caster (may be null), a resource name
+    // that is not used). A creature caster strikes its enemies; otherwise
+    // anything matches.
+    CSpellVisualBlade(int16_t nLevel, CGameObject* caster, const CResourceName& unused);
+    // Deletes the picture and the target entries; the blades belong to the
+    // area.
+    ~CSpellVisualBlade() override;
+
+    void Update() override;                                                        // 3
+    // The picture over the whole view while it is shown.
+    void Render(CGameArea* area, CDisplayMode* mode, int32_t surface) override;    // 18
+    // Stands at (x, y) and picks its targets; false once it has deleted
+    // itself (no area, a full registry).
+    bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
+              int16_t extra) override;                                             // 35
+
+    int16_t level = 0;
+    uint8_t phase = STARTING;
+    uint8_t stepCountdown = 0;               // updates until the next ring step
+    uint8_t stepInterval = 8;
+    int32_t showBackground = 0;
+    int32_t ringRadius = 70;                 // pixels
+    CBitmapImage* background = nullptr;      // owned
+    CVantorix* viewport = nullptr;
+    POSITION nextTarget = nullptr;           // in targets; null once used up
+    int32_t holdDistance = -1;               // the distance the strikes wait for
+    uint16_t phaseTicks = 0;                 // updates since the phase began
+    int32_t cutSceneAtStart = 0;
+    CTypedPtrList<CPtrList, Target*> targets{10};   // nearest first, owned entries
+    CTypedPtrList<CPtrList, CSpellVisualCell*> blades{10};
+
+private:
+    void StrikeNext();
+    void StrikeEntry(const Target& entry);
+    void StepRing();
+    void RemoveBlades();
+    void FreeTargets();
+    void Abort();
+};
+
+// The following strike: a cell that sits on an enemy of the caster and
+// follows it. Holding the spell-visual mode it plays its first sequence, in
+// which five frames strike the target with a flash and a hit, and a sixth
+// delivers what it carries; then a second cell chosen by the level, and at
+// its end one random extra effect, by the level, for the target. A target
+// that is no enemy gets a fizzle instead. Game tick only.
+class CSpellVisualAxofv : public CSpellVisualCell {
+public:
+    // (level; the caster's selector, copied; the first cell).
+    CSpellVisualAxofv(int16_t nLevel, const CAIObjectType& casterSelector, const CResourceName& cell);
+
+    void Update() override;                                                        // 3
+    // Placed on its target, hidden until its start delay has run; false
+    // once it has deleted itself (the target cannot be had, it is no enemy,
+    // the visual cannot be placed).
+    bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
+              int16_t listType) override;                                          // 35
+
+    // The random extra effect at the end of the second cell, sent to the
+    // target through the message queue, with a shake of twice the level.
+    void SendExtraEffect();
+
+    // The first cell plays in phase 0, the second in phase 1; kept in the
+    // sparkle-colour field.
+    int16_t Phase() const { return m_sparkleColour; }
+
+    int16_t level = 0;
+    CAIObjectType casterSelector;
+    int32_t started = 0;                     // the mode was granted and the view moved
+    int32_t cutSceneAtStart = 0;
+
+private:
+    // Reverses the showing tint, leaves the mode when held, removes itself.
+    void End();
+};
+
 // (end of blade storm and following strike)
 
 // ---- Falling strike and bomb volleys ---------------------------------------------------------
