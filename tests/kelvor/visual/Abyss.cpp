@@ -511,3 +511,92 @@ TEST_F(AbyssTest, CreviceStopsAndShakesOnArrival)
     EXPECT_EQ(Shakes(), shakesBefore + 1);
     pCrevice->RemoveAndDelete();
 }
+
+// A target that fails its saving throw sinks for good: the crevice wanders
+// 3 or 4 times across the view, the target dies where the crevice comes to
+// rest, and the scene ends giving the mode and the view following back.
+TEST_F(AbyssTest, FailedThrowSwallowsTheTarget)
+{
+    CGameSprite& target = Target(20);
+    SetHitPoints(target, 30);
+    CSpellVisualAbyss* pAbyss = Fire(target.GetId());
+    ASSERT_NE(pAbyss, nullptr);
+    const int32_t id = pAbyss->GetId();
+    RunTo(*pAbyss, CSpellVisualAbyss::STATE_SWALLOWED);
+    ASSERT_EQ(pAbyss->state, CSpellVisualAbyss::STATE_SWALLOWED);
+    const int32_t moves = pAbyss->hitPool;
+    EXPECT_TRUE(moves == 3 || moves == 4);
+
+    // Each move takes one from the pool, the last one (back under the
+    // target's spot) taking it below 0.
+    int32_t decrements = 0;
+    int32_t pool = moves;
+    POINT rest = {0, 0};
+    for (int i = 0; i < 5000 && Registered(id) && pAbyss->state == CSpellVisualAbyss::STATE_SWALLOWED; ++i) {
+        CSpellVisualCrvs* pCrevice = pAbyss->LiveCrevice();
+        ASSERT_NE(pCrevice, nullptr);
+        rest = pCrevice->GetPos();
+        decrements += pAbyss->hitPool < pool ? 1 : 0;
+        pool = pAbyss->hitPool;
+        Tick();
+    }
+    EXPECT_EQ(decrements, moves + 1);
+    EXPECT_NE(target.GetDerivedStats().m_stateFlags & 0x800, 0u);
+    EXPECT_EQ(target.GetPos().x, rest.x);
+    EXPECT_EQ(target.GetPos().y, rest.y);
+
+    for (int i = 0; i < 2000 && Registered(id); ++i)
+        Tick();
+    EXPECT_FALSE(Registered(id));
+    EXPECT_EQ(g_pSpellVisualMode->m_modeValue, 0);
+    EXPECT_EQ(m_pArea->sequenceFlag, 0);
+    EXPECT_EQ(m_app->m_pScreenWorld->m_followId, abysstest::kFollowed);
+}
+
+// At its end the scene makes a caster with state flag 0x400000 (in both its
+// base and its computed flags) cast "SPWI912" at the target; a caster with
+// the flag in one of them only is left alone. Run in a cut scene: there the
+// mode is never entered, so leaving it gives no saved actions back.
+TEST_F(AbyssTest, FlaggedCasterCastsAtTheTargetAtTheEnd)
+{
+    struct Case {
+        const char* name;
+        bool base;
+        bool cast;
+    };
+    for (const Case& c : {Case{"both flags", true, true}, Case{"computed flag only", false, false}}) {
+        SCOPED_TRACE(c.name);
+        CGameSprite& caster = NewCreature({abysstest::kTarget.x - 300, abysstest::kTarget.y}, 2);
+        CGameSprite& target = Target();
+        m_game->cutSceneMode = 1;
+        auto* pAbyss = dynamic_cast<CSpellVisualAbyss*>(CProjectile::CreateProjectile(234, &caster, 0, nullptr));
+        ASSERT_NE(pAbyss, nullptr);
+        ASSERT_TRUE(pAbyss->Fire(m_pArea, caster.GetId(), target.GetId(), abysstest::kTarget.x,
+                                 abysstest::kTarget.y, 45, 0));
+        m_pArea->RefreshObjectLists();
+        const int32_t id = pAbyss->GetId();
+        RunTo(*pAbyss, CSpellVisualAbyss::STATE_OPENING);
+        ASSERT_EQ(pAbyss->state, CSpellVisualAbyss::STATE_OPENING);
+
+        uint8_t* pBase = caster.m_baseStats + (CGameSprite::OFS_STATE_FLAGS - CGameSprite::BASE_STATS_OFFSET);
+        pBase[2] = static_cast<uint8_t>(c.base ? pBase[2] | 0x40 : pBase[2] & ~0x40);
+        caster.GetDerivedStats().m_stateFlags |= 0x400000;
+        caster.m_curAction = CScriptAction();
+        m_game->m_countdownWords[0] = 10;
+        EXPECT_TRUE(RunOut(id));
+        m_game->m_countdownWords[0] = 0;
+        m_game->cutSceneMode = 0;
+        if (c.cast) {
+            EXPECT_EQ(caster.m_curAction.m_id, 113);
+            EXPECT_EQ(std::string(caster.m_curAction.m_string1), "SPWI912");
+            EXPECT_EQ(caster.m_curAction.m_point.x, target.GetPos().x);
+            EXPECT_EQ(caster.m_curAction.m_point.y, target.GetPos().y);
+            EXPECT_EQ(caster.m_curAction.m_selector2.m_instanceId, target.GetAIType().m_instanceId);
+        } else {
+            EXPECT_EQ(caster.m_curAction.m_id, 0);
+        }
+        EXPECT_EQ(SharesHeld(), 0);
+        for (int i = 0; i < 200 && g_pSpellVisualMode->activeTint != nullptr; ++i)
+            Tick();
+    }
+}
