@@ -270,37 +270,50 @@ TEST_F(AbyssTest, LostTargetAtTheStartLeavesTheMode)
     EXPECT_EQ(SharesHeld(), 0);
 }
 
-// The death countdown mid-scene: the target and every hidden creature are
-// active again, and the end gives back the view following, the overlay
-// flag and the mode.
-TEST_F(AbyssTest, DeathCountdownRestoresEverything)
+// The death countdown, or a change of the cut-scene flag, mid-scene: the
+// target and every hidden creature are active again, and the end gives back
+// the view following, the overlay flag and the mode.
+TEST_F(AbyssTest, AbortRestoresEverything)
 {
-    CGameSprite& target = Target();
-    CGameSprite& onlooker = NewCreature(abysstest::kOnlooker, 2);
-    CSpellVisualAbyss* pAbyss = Fire(target.GetId());
-    ASSERT_NE(pAbyss, nullptr);
-    const int32_t id = pAbyss->GetId();
-    RunTo(*pAbyss, CSpellVisualAbyss::STATE_OPENING);
-    ASSERT_EQ(pAbyss->state, CSpellVisualAbyss::STATE_OPENING);
-    const std::vector<int32_t> hidden = pAbyss->hiddenCreatures;
-    EXPECT_NE(std::find(hidden.begin(), hidden.end(), onlooker.GetId()), hidden.end());
-    EXPECT_EQ(std::find(hidden.begin(), hidden.end(), target.GetId()), hidden.end());
-    EXPECT_EQ(Inactive(hidden), hidden.size());
-    EXPECT_FALSE(target.m_renderActive);
-    EXPECT_EQ(m_pArea->sequenceFlag, 1);
+    for (const char* abort : {"death countdown", "cut-scene change"}) {
+        SCOPED_TRACE(abort);
+        m_app->m_pScreenWorld->m_followId = abysstest::kFollowed;
+        CGameSprite& target = Target();
+        CGameSprite& onlooker = NewCreature(abysstest::kOnlooker, 2);
+        CSpellVisualAbyss* pAbyss = Fire(target.GetId());
+        ASSERT_NE(pAbyss, nullptr);
+        const int32_t id = pAbyss->GetId();
+        RunTo(*pAbyss, CSpellVisualAbyss::STATE_OPENING);
+        ASSERT_EQ(pAbyss->state, CSpellVisualAbyss::STATE_OPENING);
+        EXPECT_TRUE(HoldsMode(id));
+        const std::vector<int32_t> hidden = pAbyss->hiddenCreatures;
+        EXPECT_NE(std::find(hidden.begin(), hidden.end(), onlooker.GetId()), hidden.end());
+        EXPECT_EQ(std::find(hidden.begin(), hidden.end(), target.GetId()), hidden.end());
+        EXPECT_EQ(Inactive(hidden), hidden.size());
+        EXPECT_FALSE(target.m_renderActive);
+        EXPECT_EQ(m_pArea->sequenceFlag, 1);
+        EXPECT_EQ(m_app->m_pScreenWorld->m_followId, -1);
 
-    m_game->m_countdownWords[0] = 10;
-    pAbyss->Update();
-    if (Registered(id))
-        EXPECT_EQ(pAbyss->state, CSpellVisualAbyss::STATE_FINISH);
-    EXPECT_TRUE(target.m_renderActive);
-    EXPECT_EQ(Inactive(hidden), 0u);
-    EXPECT_TRUE(RunOut(id));
-    EXPECT_EQ(g_pSpellVisualMode->m_modeValue, 0);
-    EXPECT_EQ(g_pSpellVisualMode->m_ownerId, -1);
-    EXPECT_EQ(m_pArea->sequenceFlag, 0);
-    EXPECT_EQ(m_app->m_pScreenWorld->m_followId, abysstest::kFollowed);
-    EXPECT_EQ(SharesHeld(), 0);
+        if (std::string(abort) == "death countdown")
+            m_game->m_countdownWords[0] = 10;
+        else
+            m_game->cutSceneMode = 1;
+        pAbyss->Update();
+        if (Registered(id))
+            EXPECT_EQ(pAbyss->state, CSpellVisualAbyss::STATE_FINISH);
+        EXPECT_TRUE(target.m_renderActive);
+        EXPECT_EQ(Inactive(hidden), 0u);
+        EXPECT_TRUE(RunOut(id));
+        EXPECT_EQ(g_pSpellVisualMode->m_modeValue, 0);
+        EXPECT_EQ(g_pSpellVisualMode->m_ownerId, -1);
+        EXPECT_EQ(m_pArea->sequenceFlag, 0);
+        EXPECT_EQ(m_app->m_pScreenWorld->m_followId, abysstest::kFollowed);
+        EXPECT_EQ(SharesHeld(), 0);
+        m_game->m_countdownWords[0] = 0;
+        m_game->cutSceneMode = 0;
+        for (int i = 0; i < 200 && g_pSpellVisualMode->activeTint != nullptr; ++i)
+            Tick();
+    }
 }
 
 // Every creature hidden at the darkening comes back when the target is
