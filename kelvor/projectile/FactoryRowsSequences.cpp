@@ -328,9 +328,18 @@ std::vector<Row> VolleyRows()
 // (end of strike and bomb volleys rows)
 
 // ---- Abyss rows ---------------------------------------------------------------------------
+namespace abyssrows {
+
+CProjectile* Abyss(uint16_t, CGameObject*, int16_t, CSpell*)
+{
+    return new CSpellVisualAbyss;
+}
+
+} // namespace abyssrows
+
 std::vector<Row> AbyssRows()
 {
-    return {};
+    return {{234, 234, &abyssrows::Abyss}};
 }
 // (end of abyss rows)
 

@@ -873,6 +873,92 @@ public:
 
 // ---- Abyss -----------------------------------------------------------------------------------
 
+#include "animation/ObjAnimation.h"
+
+// The crevice that opens under the abyss's target: an after-image cell that
+// the abyss moves about and closes. It shakes the screen wherever it comes
+// to rest and stays until its end phase has played. Game tick only.
+class CSpellVisualCrvs : public CSpellVisualCellPulse {
+public:
+    CSpellVisualCrvs();
+
+    // Stops and shakes the screen; it neither delivers nor leaves.
+    void OnArrival() override;                                                     // 36
+};
+
+// A staged scene around one creature, run while the sequence holds the
+// spell-visual mode: the view darkens, every other creature near the target
+// is hidden, a crevice opens and the target (drawn as a copy of its own
+// animation) sinks into it. A target that saves, or one with a character
+// animation, is hurled up, falls back and takes a pool of blows; the others
+// sink for good while the crevice wanders across the view, and die. Then
+// the hidden creatures come back, the tint fades and the mode is left; a
+// caster with state flag 0x400000 goes on to cast "SPWI912" at the target.
+// Game tick only; Render runs inside the area's draw.
+class CSpellVisualAbyss : public CProjectile {
+public:
+    static constexpr uint8_t STATE_WAITING = 0;
+    static constexpr uint8_t STATE_DARKENING = 1;
+    static constexpr uint8_t STATE_OPENING = 2;
+    static constexpr uint8_t STATE_SINKING = 3;
+    static constexpr uint8_t STATE_HURLED = 4;
+    static constexpr uint8_t STATE_FALLING = 5;
+    static constexpr uint8_t STATE_BLOWS = 6;
+    static constexpr uint8_t STATE_SWALLOWED = 7;
+    static constexpr uint8_t STATE_RESTORE = 8;
+    static constexpr uint8_t STATE_FINISH = 9;
+    static constexpr int32_t MOST_TRAIL = 10;
+
+    CSpellVisualAbyss();
+    // The copy animation goes with the holder; the crevice ends itself.
+    ~CSpellVisualAbyss() override;
+
+    void Update() override;                                                        // 3
+    // The copy of the target's animation at the destination, cut off below
+    // the crevice's rim while it sinks or rises, with its motion trail.
+    void Render(CGameArea* area, CDisplayMode* mode, int32_t surface) override;    // 18
+    // Registered and added at (x, y) with height 0 in list 0; height and
+    // list are ignored. False once it has deleted itself.
+    bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
+              int16_t extra) override;                                             // 35
+
+    // The crevice while it is still registered (placed and not yet ended).
+    CSpellVisualCrvs* LiveCrevice();
+
+    uint8_t state = STATE_WAITING;
+    int32_t stepCounter = 0;                 // passes within a state; a depth or a speed in some
+    int32_t copyActive = 0;                  // the copy is advanced and drawn
+    CVantorix* viewport = nullptr;           // the area's viewport, set by Fire
+    int32_t savedThrow = 0;
+    int32_t hitPool = 0;                     // damage still to deal, or crevice moves still to make
+    POINT lastDrawPoint = {0, 0};            // the destination at the previous pass
+    uint8_t trailActive = 0;
+    int32_t trailLength = 1;                 // copies drawn for the trail, 1..MOST_TRAIL
+    int32_t sinkDepth = 0;                   // seven eighths of the target's frame height
+    int32_t tintStarted = 0;
+    int32_t cutSceneAtStart = 0;
+    CSpellVisualCrvs* crevice = nullptr;     // the area's once placed; reached through LiveCrevice
+    int32_t creviceId = -1;
+    CGameAnimation copyAnimation;            // owns the copy of the target's animation
+    int32_t targetLost = 0;
+    std::vector<int32_t> hiddenCreatures;    // ids of the creatures this scene hid
+
+private:
+    void RunWaiting();
+    void StartTint();
+    // The state's step; the target is held by the caller.
+    void RunState(CGameSprite& target);
+    void RunDarkening(CGameSprite& target);
+    void RunOpening(CGameSprite& target);
+    void RunSinking(CGameSprite& target);
+    void RunFalling(CGameSprite& target);
+    void RunBlows(CGameSprite& target);
+    void RunSwallowed(CGameSprite& target);
+    // States 8 and 9; true once the visual has deleted itself.
+    bool EndOfPass();
+    void CastFollowUp();
+};
+
 // (end of abyss)
 
 // ---- Three-form missile and picture sequence -------------------------------------------------

@@ -311,15 +311,13 @@ TEST_F(ProjectileTest, FactoryGivesTheEnemyStrikeBurstItsEffects)
     }
 }
 
-// A type whose own class is still to come builds the plain instant
-// projectile: it keeps its index and, told to apply its effects, hands them
-// over when fired and is gone.
+// The plain instant projectile, which the factory builds only for a type
+// outside every row: told to apply its effects, it hands them over when
+// fired and is gone.
 TEST_F(ProjectileTest, FactoryPlainInstantDeliversWhenFired)
 {
     CGameSprite& target = NewCreature({300, 240}, 2);
-    CProjectile* pProjectile = CProjectile::CreateProjectile(234, nullptr, 1, nullptr);
-    ASSERT_NE(pProjectile, nullptr);
-    EXPECT_EQ(pProjectile->GetProjectileIndex(), 233);
+    CProjectile* pProjectile = new CProjectileInstant;
     pProjectile->m_applyEffectsFlag = 1;
     pProjectile->AddEffect(projectiletest::Glow());
     EXPECT_FALSE(pProjectile->Fire(m_pArea, -1, target.GetId(), 300, 240, 45, 0));
