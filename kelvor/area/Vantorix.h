@@ -283,6 +283,9 @@ public:
     uint16_t pictureDemands = 0;
     uint32_t pictureEndTick = 0xFFFFFFFF;       // system milliseconds; 0xFFFFFFFF until cleared
     COLORREF lightingOverride = NoLight;
+    // 0 while a full-screen picture or cell shows: the area draws no
+    // selection circles or other markers over it.
+    int32_t polygonDrawing = 1;
     COLORREF fadeBaseLight;                     // set by the area's fade before use
 
 private:

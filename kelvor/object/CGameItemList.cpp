@@ -51,7 +51,8 @@ void CGameItemList::RemoveFromArea()
 
 void CGameItemList::Render(CGameArea* pArea, CDisplayMode* pMode, int32_t surface)
 {
-    if (pArea == nullptr || g_pObjectRegistry == nullptr || pArea->fadedToBlack.load() == 1)
+    if (pArea == nullptr || g_pObjectRegistry == nullptr || pArea->fadedToBlack.load() == 1 ||
+        pArea->viewport.polygonDrawing == 0)
         return;
     for (const int32_t id : m_ids) {
         CGameObject* pObject = nullptr;

@@ -365,6 +365,8 @@ void CSpellVisualAbyss::RunDarkening(CGameSprite& target)
         return;
     state = STATE_OPENING;
     stepCounter = -2;
+    if (viewport != nullptr)
+        viewport->polygonDrawing = 0;
 
     auto* pCrevice = new CSpellVisualCrvs;
     pCrevice->maxImages = 10;
@@ -577,6 +579,8 @@ bool CSpellVisualAbyss::EndOfPass()
     if (state == STATE_RESTORE) {
         state = STATE_FINISH;
         stepCounter = 0;
+        if (viewport != nullptr)
+            viewport->polygonDrawing = 1;
         if (CGameScreenTint* pTint = ActiveTint())
             pTint->Reverse();
         for (const int32_t nId : hiddenCreatures) {

@@ -109,10 +109,13 @@ uint32_t Luminance(COLORREF colour)
     return (colour & 0xFF) * 77 + ((colour >> 8) & 0xFF) * 154 + ((colour >> 16) & 0xFF) * 25;
 }
 
-// The viewport keeps no switch for its polygon drawing (selection circles
-// and the like) yet; the sequence turns it off behind its picture and back on
-// through here.
-void SetPolygonDrawing(CVantorix* /*viewport*/, int32_t /*on*/) {}
+// The sequence turns the viewport's polygon drawing (selection circles and
+// the like) off behind its picture and back on.
+void SetPolygonDrawing(CVantorix* viewport, int32_t on)
+{
+    if (viewport != nullptr)
+        viewport->polygonDrawing = on;
+}
 
 // A fade of the whole view to black from the light it finds, every creature
 // of the area's main list left unlit.

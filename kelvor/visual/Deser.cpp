@@ -189,8 +189,10 @@ void CSpellVisualDeser::Update()
             pMode->m_gammaCorrection = savedGamma;
             pMode->m_brightnessCorrection = savedBrightness;
         }
-        if (viewport != nullptr)
+        if (viewport != nullptr) {
+            viewport->polygonDrawing = 1;
             viewport->SetViewRect(kStandardView);
+        }
         if (m_pArea != nullptr)
             m_pArea->sequenceFlag = 0;
         // Still waiting, it has not stopped the view following: giving it
@@ -231,8 +233,8 @@ void CSpellVisualDeser::Update()
         phaseTicks = 0;
         delete background;
         background = new CBitmapImage(CResourceName("S055DSRT"));
-        // The viewport's polygon-drawing switch is not there yet: the
-        // selection circles keep drawing over the picture.
+        if (viewport != nullptr)
+            viewport->polygonDrawing = 0;
         FadeBack();
         return;
 
@@ -302,6 +304,8 @@ void CSpellVisualDeser::Update()
         showBackground = 0;
         phaseTicks = 0;
         FadeBack();
+        if (viewport != nullptr)
+            viewport->polygonDrawing = 1;
         return;
 
     case FADING_IN:
