@@ -283,6 +283,7 @@ public:
     uint16_t pictureDemands = 0;
     uint32_t pictureEndTick = 0xFFFFFFFF;       // system milliseconds; 0xFFFFFFFF until cleared
     COLORREF lightingOverride = NoLight;
+    int32_t polygonDrawing = 1;                 // 0 while a full-screen picture or cell hides the area's polygons
     COLORREF fadeBaseLight;                     // set by the area's fade before use
 
 private:
