@@ -150,10 +150,12 @@ void CSpellVisualPwbli::Strike()
     PlaySound(m_arrivalSound, m_arrivalSoundLooping, 0, kChannel, 1, kSoundRange);
     CGameScreenFlash::Create(255, 255, 255, kListFront, CResourceName(), 0, 100);
 
+    // The burst stands in the front list, so a walk outward from its own
+    // node would never meet a creature of the sorted list: the sorted list
+    // is searched around its position instead, once it has its place.
     CPtrList ids;
     if (m_area != nullptr && GetListPosition() != nullptr)
-        m_area->GetAllInRangeFromNode(GetListPosition(), m_pos, m_includeSelector, kBurstReach, m_terrainTable, ids,
-                                      TRUE, FALSE);
+        m_area->GetAllInRange(m_pos, m_includeSelector, kBurstReach, m_terrainTable, ids, TRUE, FALSE);
 
     // Weakest first; among equal hit points the one found later goes first.
     CList<Candidate, const Candidate&> targets;
