@@ -367,9 +367,36 @@ std::vector<Row> SlblDeserRows()
 // (end of three-form missile and picture sequence rows)
 
 // ---- Darkening sequence and power words rows ----------------------------------------------
+namespace stygipowerwordrows {
+
+// Aimed at the caster's enemies (the factory's enemy-selector rule).
+CProjectile* Darkening(uint16_t, CGameObject* source, int16_t, CSpell*)
+{
+    auto* pDarkening = new CSpellVisualStygi(CProjectile::allZeroSelector, CResourceName("S075WDSH"));
+    projectilefactory::ApplyEnemySelectorRule(*pDarkening, source);
+    return pDarkening;
+}
+
+// A source that is no creature counts as allegiance 0.
+CProjectile* BlindingBurst(uint16_t, CGameObject* source, int16_t, CSpell*)
+{
+    const uint8_t nAllegiance = source != nullptr && source->GetObjectType() == CGameObject::TYPE_CREATURE
+                                    ? source->GetAIType().m_allegiance
+                                    : uint8_t{0};
+    return new CSpellVisualPwbli(nAllegiance, CResourceName("S085PWBD"));
+}
+
+CProjectile* SingleTargetStrike(uint16_t, CGameObject*, int16_t, CSpell*)
+{
+    return new CSpellVisualPwkil(CResourceName("S099BLAD"));
+}
+
+} // namespace stygipowerwordrows
+
 std::vector<Row> StygiPowerWordRows()
 {
-    return {};
+    using namespace stygipowerwordrows;
+    return {{248, 248, &Darkening}, {252, 252, &BlindingBurst}, {265, 265, &SingleTargetStrike}};
 }
 // (end of darkening sequence and power words rows)
 

@@ -1025,6 +1025,89 @@ public:
 
 // ---- Darkening sequence and power words ------------------------------------------------------
 
+// The darkening: one large cell at a point. Under the spell-visual mode the
+// view moves to the point and the scene darkens toward a deep blue; then the
+// cell fades in, and as it turns opaque every creature within reach that
+// fits the selector gets an instant projectile carrying copies of the
+// visual's effects and a confusion of its own random length. The cell plays
+// once, and the view, the tint, the area's polygons and the mode are given
+// back some passes later. Game tick only; Render runs inside the area's draw.
+class CSpellVisualStygi : public CSpellVisualCell {
+public:
+    enum : uint8_t { WAITING = 0, DARKENING = 1, FADING_IN = 2, PLAYING = 3, ENDING = 4 };
+
+    // (the creatures it strikes; the cell).
+    CSpellVisualStygi(const CAIObjectType& selector, const CResourceName& cell);
+
+    // Drives the cell's frames itself: it neither follows nor steps alone.
+    void Update() override;                                                        // 3
+    // Placed at (x, y), asking for the spell-visual mode when it is off.
+    // False once it has deleted itself.
+    bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
+              int16_t extra) override;                                             // 35
+
+    // The confusion sent to everyone in reach, at the moment the cell is
+    // opaque.
+    void Strike();
+    // The end, whether it ran its course or was cut short: the tint fades
+    // back, and the view following, the polygons and the mode are given
+    // back as far as this visual took them; then it leaves.
+    void Finish();
+
+    uint8_t state = WAITING;
+    uint16_t phaseTicks = 0;                // passes since the darkening began; never reset
+    int32_t started = 0;                    // the darkening began and the view was moved
+    int32_t cutSceneAtStart = 0;
+};
+
+// The blinding burst: a cell played once at a point. At its fifteenth frame
+// the screen flashes white and the weakest creatures of the other side
+// around the point are blinded and tinted, weakest first, while their hit
+// points fit in a pool of at most 100; the smaller the pool, the longer the
+// blindness. Game tick only; Render runs inside the area's draw.
+class CSpellVisualPwbli : public CSpellVisualCell {
+public:
+    // (the caster's allegiance, 0 for a caster that is no creature; the
+    // cell). The burst strikes the other side of that allegiance.
+    CSpellVisualPwbli(uint8_t sourceAllegiance, const CResourceName& cell);
+
+    void Update() override;                                                        // 3
+    // False once it has deleted itself.
+    bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
+              int16_t extra) override;                                             // 35
+
+    void Strike();
+
+    int32_t started = 0;                    // the mode was granted
+    int32_t cutSceneAtStart = 0;
+};
+
+// The single-target strike: a cell played once on a creature. At its
+// twentieth frame it hands the target the visual's effects, unless the
+// target had more than 120 hit points when it was fired: then it fizzles.
+// Either way, once the cell has played, the caster gets an effect that
+// brings the view back to it. The too-strong mark is kept in the
+// sparkle-colour field. Game tick only; Render runs inside the area's draw.
+class CSpellVisualPwkil : public CSpellVisualCell {
+public:
+    static constexpr int16_t MAX_HIT_POINTS = 120;
+
+    explicit CSpellVisualPwkil(const CResourceName& cell);
+
+    // Steps the cell itself; the cell stays where it was placed.
+    void Update() override;                                                        // 3
+    // Placed on the target, whose hit points decide the outcome now. A
+    // target that cannot be taken deletes the visual. False once it has
+    // deleted itself.
+    bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
+              int16_t extra) override;                                             // 35
+
+    bool TargetTooStrong() const { return m_sparkleColour != 0; }
+
+    int32_t started = 0;                    // the mode was granted, the view taken
+    int32_t cutSceneAtStart = 0;
+};
+
 // (end of darkening sequence and power words)
 
 // ---- Globe, meteor and the second share's least bodies ---------------------------------------
