@@ -99,11 +99,6 @@ const Row kSequenceRows[] = {
     {287, 287, "CSpellVisualStrengthScaled"},
 };
 
-// MERGE: the rows of these types are written beside this table and arrive
-// with the merge; until then they build the plain instant projectile. Empty
-// this set once they have landed.
-const std::set<uint16_t> kRowsArrivingAtMerge = {230, 231, 232, 233, 234, 238, 239, 241, 244, 248, 252, 265, 280};
-
 const std::set<uint16_t> kClassless = {6,  9,  14, 19, 21, 29, 31, 34,  36,  39,  43,  44,
                                        46, 58, 60, 61, 62, 63, 99, 106, 107, 258, 262};
 
@@ -125,8 +120,6 @@ TEST_F(ProjectileTest, FactoryTableBuildsEachSequenceTypesClass)
                 ASSERT_NE(projectile, nullptr) << type;
                 EXPECT_EQ(projectile->GetProjectileIndex(), type - 1) << type;
                 const std::string name = ClassName(*projectile);
-                if (factorytabletest::kRowsArrivingAtMerge.count(type) != 0 && name == "CProjectileInstant")
-                    continue;
                 EXPECT_EQ(name, row.cls) << type;
             }
     }
