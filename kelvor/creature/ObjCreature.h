@@ -1438,6 +1438,9 @@ public:
     // Counter and number of the spell last chosen.
     int32_t m_castCounter = 0;
     int32_t m_castSpellId = 0;
+    // The target the player picked for a thrower this creature keeps: 0
+    // none, -1 waiting for a pick, else the picked creature's id + 1.
+    int32_t m_pickedTarget = 0;
     // Owned attached visual effects, their number and the number marked.
     CSpellVisualCell* m_attachedEffects[MAX_ATTACHED_EFFECTS] = {};
     uint8_t m_attachedEffectCount = 0;

@@ -196,9 +196,10 @@ void OnClickedWithCursor(CGameSprite& creature, CVtxGame& game)
     areaobject::ResetInteractionMode(game);
 }
 
-// The leader's aimed spell fires at this creature while it has charges;
-// otherwise the leader uses its chosen ability on it. False while the aimed
-// spell has charges left.
+// A thrower the leader keeps takes this creature as its pick; else the
+// leader's aimed spell fires at it while it has charges; otherwise the
+// leader uses its chosen ability on it. False while the mode stays for the
+// next click.
 BOOL UseLeaderAbility(CGameSprite& creature, CVtxGame& game)
 {
     const int32_t leaderId = game.GetSelectionGroup()->GetLeaderId();
@@ -207,6 +208,13 @@ BOOL UseLeaderAbility(CGameSprite& creature, CVtxGame& game)
         return TRUE;
     CGameSprite* pLeader =
         pObject->GetObjectType() == CGameObject::TYPE_CREATURE ? static_cast<CGameSprite*>(pObject) : nullptr;
+    if (pLeader != nullptr && pLeader->m_pickedTarget == -1) {
+        // A thrower of the leader's waits for this pick and asks for the
+        // next one itself.
+        pLeader->m_pickedTarget = creature.m_id + 1;
+        game.m_objectRegistry.ReleaseShareFast(leaderId);
+        return FALSE;
+    }
     if (pLeader == nullptr || game.GetCharacterIndex(leaderId) == -1 || !IsAimedSpell(pLeader->m_castSpellId) ||
         pLeader->m_castCounter <= 0) {
         game.m_objectRegistry.ReleaseShareFast(leaderId);

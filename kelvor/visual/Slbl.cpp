@@ -207,8 +207,8 @@ bool CSpellVisualSlbl::Fire(CGameArea* area, int32_t sourceId, int32_t targetId,
         m_facing = GetDirection(x, y);
         playMode = 0;
         animating = 0;
-        // The creature's picked-target slot is not kept yet: a party member's
-        // thrower waits for picks that the creature code will hand over.
+        if (sourceIsPartyMember != 0 && pSource->GetObjectType() == CGameObject::TYPE_CREATURE)
+            static_cast<CGameSprite*>(pSource)->m_pickedTarget = targetId + 1;
         CSpellVisualCell* pAppear = OnceCell("S113BLAP");
         pAppear->SetDirectionCount(8);
         pAppear->SetMirrorFarDirections(1);
@@ -287,18 +287,25 @@ void CSpellVisualSlbl::Update()
         }
         CGameObject* pSource = nullptr;
         if (g_pObjectRegistry->GetShareFast(m_sourceId, &pSource) == CGameObjectRegistry::kDone) {
-            // A creature's pick comes through its picked-target slot, which
-            // the creature code does not keep yet: no pick.
-            const int32_t pick = pSource->GetObjectType() == CGameObject::TYPE_CREATURE ? 0 : m_targetId + 1;
+            auto* pCreature = pSource->GetObjectType() == CGameObject::TYPE_CREATURE
+                                  ? static_cast<CGameSprite*>(pSource)
+                                  : nullptr;
+            const int32_t pick = pCreature != nullptr ? pCreature->m_pickedTarget : m_targetId + 1;
             if (pick != 0 && pick != -1) {
                 m_targetId = pick - 1;
                 CGameObject* pTarget = nullptr;
                 if (g_pObjectRegistry->GetShareFast(m_targetId, &pTarget) == CGameObjectRegistry::kDone) {
                     const int16_t direction = GetDirection(pTarget->m_pos.x, pTarget->m_pos.y);
                     if (m_facing == direction) {
+                        // The cell holds its last frame after a throw: a
+                        // new pick plays it again from the start.
+                        if (animating == 0 && m_pMainCell != nullptr)
+                            m_pMainCell->SetFrame(0);
                         animating = 1;
                         if (m_pMainCell != nullptr && m_pMainCell->GetFrame() == kThrowFrame) {
                             ThrowBlade(m_sourceId, m_targetId, m_destination.x, m_destination.y);
+                            if (pCreature != nullptr)
+                                pCreature->m_pickedTarget = -1;
                             if (sourceIsPartyMember != 0)
                                 StartTargetPicking(pGame);
                         }
@@ -360,6 +367,14 @@ void CSpellVisualSlbl::RemoveAndDelete()
             pGame->SetInteractionMode(0);
         if (g_pSpellVisualMode != nullptr)
             g_pSpellVisualMode->m_entryRedirectFlag = 0;
+        // Later clicks are no picks of this thrower's.
+        CGameObject* pSource = nullptr;
+        if (g_pObjectRegistry != nullptr &&
+            g_pObjectRegistry->GetShareFast(m_sourceId, &pSource) == CGameObjectRegistry::kDone) {
+            if (pSource->GetObjectType() == CGameObject::TYPE_CREATURE)
+                static_cast<CGameSprite*>(pSource)->m_pickedTarget = 0;
+            g_pObjectRegistry->ReleaseShareFast(m_sourceId);
+        }
     }
     CSpellVisualCell::RemoveAndDelete();
 }

@@ -291,6 +291,29 @@ TEST_F(CreatureClicks, AimedSpellFiresOneProjectilePerCharge)
     EXPECT_EQ(Game().interactionMode, 0);
 }
 
+// A thrower of the leader's waiting for a pick takes the clicked creature,
+// before any aimed spell, and the picking goes on; with no pick awaited the
+// click is the aimed spell's.
+TEST_F(CreatureClicks, AWaitingThrowerTakesTheClickedCreatureAsItsPick)
+{
+    Select(m_first);
+    m_first->m_castSpellId = 2207;
+    m_first->m_castCounter = 2;
+    m_first->m_pendingButton.m_key.m_type = 1;
+    m_first->m_pendingButton.m_key.m_resRef = CResourceName("SPWI207");
+    m_first->m_pickedTarget = -1;
+    CursorMode(2, 20);
+    Click(m_enemy);
+    EXPECT_EQ(m_first->m_pickedTarget, m_enemy->GetId() + 1);
+    EXPECT_EQ(m_first->m_castCounter, 2);
+    EXPECT_TRUE(AimedProjectiles().empty());
+    EXPECT_EQ(Game().interactionMode, 2);
+    // A pick not yet taken up is not overwritten: the aimed spell fires.
+    Click(m_enemy);
+    EXPECT_EQ(m_first->m_castCounter, 1);
+    EXPECT_EQ(AimedProjectiles().size(), 1u);
+}
+
 TEST_F(CreatureClicks, AimedSpellsAndTheirProjectiles)
 {
     struct Case {

@@ -312,6 +312,45 @@ TEST_F(SlblTest, ThrowerSetsUpAndOnlyOneRuns)
     EXPECT_EQ(pLong->endTime, m_game->m_clock.m_gameTime + 675);
 }
 
+// A party member's thrower throws at the targets the player picks: the
+// first is the spell's target, each throw asks for the next pick, and the
+// removal leaves no pick awaited.
+TEST_F(SlblTest, PartyMembersThrowerThrowsAtEachPick)
+{
+    CGameSprite& target = NewCreature({1000, 540}, 255);
+    CGameSprite& other = NewCreature({1010, 545}, 255);
+    m_game->m_partyIds[m_game->m_partyCount++] = m_caster->GetId();
+    CSpellVisualSlbl* pThrower = Fired(11, target);
+    ASSERT_NE(pThrower, nullptr);
+    EXPECT_EQ(m_caster->m_pickedTarget, target.GetId() + 1);
+    pThrower->startDelay = 0;
+    pThrower->AddEffect(projectiletest::Glow());
+    const auto throwAt = [&](CGameSprite& aim) {
+        pThrower->m_facing = pThrower->GetDirection(aim.m_pos.x, aim.m_pos.y);
+        for (int i = 0; i < 40 && m_caster->m_pickedTarget != -1; ++i)
+            pThrower->Update();
+    };
+    throwAt(target);
+    ASSERT_EQ(m_caster->m_pickedTarget, -1);
+    EXPECT_EQ(m_game->interactionMode, 2);
+    EXPECT_EQ(m_game->targetKind, 20);
+    // No pick yet: nothing more is thrown.
+    for (int i = 0; i < 10; ++i)
+        pThrower->Update();
+    ASSERT_EQ(Cells("S113BLAR").size(), 1u);
+    EXPECT_EQ(Cells("S113BLAR")[0]->m_targetId, target.GetId());
+    // The player's next pick.
+    m_caster->m_pickedTarget = other.GetId() + 1;
+    throwAt(other);
+    EXPECT_EQ(m_caster->m_pickedTarget, -1);
+    const std::vector<CSpellVisualCell*> blades = Cells("S113BLAR");
+    ASSERT_EQ(blades.size(), 2u);
+    EXPECT_EQ(blades[0]->m_targetId + blades[1]->m_targetId, target.GetId() + other.GetId());
+    pThrower->RemoveAndDelete();
+    EXPECT_EQ(m_caster->m_pickedTarget, 0);
+    EXPECT_EQ(projectiletest::SharesHeld(Registry()), 0);
+}
+
 TEST_F(SlblTest, ThrowerTurnsTheShortWayAndThrowsAtFrameTwo)
 {
     CGameSprite& target = NewCreature({1000, 540}, 255);
