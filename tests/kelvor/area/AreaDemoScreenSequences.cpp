@@ -1,5 +1,6 @@
 // The party member's globe and blinding burst, each built from its spell
-// file and cast with the bandit in range in the demo area. The area runs
+// file and cast in the demo area with the bandit in range: the globe on the
+// member itself, standing near the bandit, the burst at the bandit. The area runs
 // tick by tick with every frame drawn through a window's display mode and
 // taken from the backend. A visual that takes the screen asks for the
 // global spell-visual mode, and the area's objects stand frozen while it
@@ -37,6 +38,9 @@ namespace areademoscreensequences {
 using fixtures::DemoArea;
 
 constexpr int kWidth = 800, kHeight = 600;
+// The party member stands this far west of the bandit: within the globe's
+// reach of 120 pixels.
+constexpr int kMemberToBandit = 90;
 // Long enough for the globe to last its ten seconds at level 2 and for the
 // burst to wait for the mode, hold hidden and play its cell.
 constexpr int kMostTicks = 600;
@@ -75,7 +79,7 @@ protected:
         const std::string file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         m_pMember = CGameSprite::Create(reinterpret_cast<const BYTE*>(file.data()), static_cast<uint32_t>(file.size()));
         ASSERT_NE(m_pMember, nullptr);
-        m_pMember->AddToArea(m_pArea, POINT{DemoArea::PartyMemberX, DemoArea::PartyMemberY}, 0,
+        m_pMember->AddToArea(m_pArea, POINT{DemoArea::HostileX - kMemberToBandit, DemoArea::HostileY}, 0,
                              CGameObject::LIST_SORTED);
         m_pArea->RefreshObjectLists();
         m_game->m_partyIds[0] = m_pMember->GetId();
@@ -87,7 +91,8 @@ protected:
             pCreature->m_visibleCountdown = 10;
         m_pMode = ShowInWindow(kWidth, kHeight);
         ASSERT_NE(m_pMode, nullptr);
-        ASSERT_TRUE(m_pArea->viewport.SetViewPosition(DemoArea::PartyMemberX - 100, DemoArea::HostileY - 200, TRUE));
+        ASSERT_TRUE(m_pArea->viewport.SetViewPosition(DemoArea::HostileX - kWidth / 2, DemoArea::HostileY - kHeight / 2,
+                                                      TRUE));
         Draw();
         m_game->m_clock.m_running = 1;
         m_pArea->settleTicks = 0;
@@ -177,8 +182,9 @@ protected:
     }
 
     // The projectile of the spell's first ability, carrying the spell's
-    // effect aimed at the bandit, as the casting hands it over.
-    CProjectile* FromSpell(const char* name, uint16_t expectedType, uint16_t expectedOpcode, int16_t level)
+    // effect aimed at the target, as the casting hands it over.
+    CProjectile* FromSpell(const char* name, uint16_t expectedType, uint16_t expectedOpcode, int16_t level,
+                           CGameSprite& target)
     {
         CSpell spell{CResourceName(name)};
         EXPECT_TRUE(spell.Demand());
@@ -196,9 +202,9 @@ protected:
             EXPECT_EQ(pEffect->opcode, expectedOpcode);
             pEffect->source = m_pMember->GetPos();
             pEffect->sourceId = m_pMember->GetId();
-            pEffect->targetPoint = m_pBandit->GetPos();
+            pEffect->targetPoint = target.GetPos();
             pEffect->sourceResource = CResourceName(name);
-            pEffect->targetId = m_pBandit->GetId();
+            pEffect->targetId = target.GetId();
             pProjectile->m_applyEffectsFlag = 1;
             pProjectile->AddEffect(pEffect);
         } else {
@@ -208,14 +214,14 @@ protected:
         return pProjectile;
     }
 
-    // Fires the projectile from the party member at the bandit (a class
+    // Fires the projectile from the party member at the target (a class
     // that arrives at once is gone after Fire), then ticks and draws until
     // nothing it sent is left, watching the spell-visual mode.
-    Cast Fire(CProjectile* pProjectile)
+    Cast Fire(CProjectile* pProjectile, CGameSprite& target)
     {
         Cast cast;
-        const POINT aim = m_pBandit->GetPos();
-        pProjectile->Fire(m_pArea, m_pMember->GetId(), m_pBandit->GetId(), aim.x, aim.y,
+        const POINT aim = target.GetPos();
+        pProjectile->Fire(m_pArea, m_pMember->GetId(), target.GetId(), aim.x, aim.y,
                           pProjectile->GetLaunchHeight(m_pMember), 0);
         for (int t = 0; t < kMostTicks; ++t) {
             if (SentByMember() == 0 && t > 0)
@@ -280,11 +286,12 @@ TEST_F(AreaDemoScreenSequencesTest, ThePartyMemberHasBothSpellsReadyWithTheirCel
     }
 }
 
-// The globe on the bandit strikes it with the spell's damage; the blinding
-// burst at the bandit leaves it blind. Every frame is drawn, everything the
-// spell sent ends, and a visual that took the spell-visual mode froze the
-// bandit while it held it and left the mode at its end.
-TEST_F(AreaDemoScreenSequencesTest, TheGlobeAndTheBlindingBurstPlayAtTheBanditAndLeaveTheMode)
+// The globe on the party member gives the member and the bandit beside it
+// the spell's magic resistance; the blinding burst at the bandit leaves it
+// blind. Every frame is drawn, everything the spell sent ends, and a
+// visual that took the spell-visual mode froze the bandit while it held it
+// and left the mode at its end.
+TEST_F(AreaDemoScreenSequencesTest, TheGlobeAndTheBlindingBurstPlayByTheBanditAndLeaveTheMode)
 {
     struct Spell {
         const char* name;
@@ -292,47 +299,50 @@ TEST_F(AreaDemoScreenSequencesTest, TheGlobeAndTheBlindingBurstPlayAtTheBanditAn
         uint16_t opcode;
         const char* cell;
         int16_t level;
+        bool onSelf;        // cast on the party member, else at the bandit
         bool takesScreen;   // asks for the spell-visual mode
     };
     // The globe lasts five seconds (75 ticks) a level and, updating every
     // other tick, strikes at its 52nd update: at level 2 it strikes once.
     const Spell spells[] = {
-        {DemoArea::GlobeSpell, DemoArea::GlobeProjectile, CGameEffect::OPCODE_DAMAGE, DemoArea::GlobeCell, 2, false},
+        {DemoArea::GlobeSpell, DemoArea::GlobeProjectile, CGameEffect::OPCODE_RESISTMAGIC, DemoArea::GlobeCell, 2, true,
+         false},
         {DemoArea::BlindingBurstSpell, DemoArea::BlindingBurstProjectile, CGameEffect::OPCODE_BLINDNESS,
-         DemoArea::BlindingBurstCell, 1, true},
+         DemoArea::BlindingBurstCell, 1, false, true},
     };
     for (const Spell& spell : spells) {
         SCOPED_TRACE(spell.name);
-        CProjectile* pProjectile = FromSpell(spell.name, spell.type, spell.opcode, spell.level);
+        CGameSprite& target = spell.onSelf ? *m_pMember : *m_pBandit;
+        CProjectile* pProjectile = FromSpell(spell.name, spell.type, spell.opcode, spell.level, target);
         ASSERT_NE(pProjectile, nullptr);
         // The visual classes play the spell's cell; a plain projectile
         // carries none.
         const auto* pVisual = dynamic_cast<CSpellVisualCell*>(pProjectile);
         if (pVisual != nullptr)
             EXPECT_EQ(pVisual->m_cell, CResourceName(spell.cell));
-        const int16_t nHitPoints = m_pBandit->GetBaseHitPoints();
+        const bool bVisual = pVisual != nullptr;
         const int nSetModeCalls = g_pSpellVisualMode->m_setModeCalls;
-        const Cast cast = Fire(pProjectile);
+        const Cast cast = Fire(pProjectile, target);
         EXPECT_TRUE(cast.ended);
         EXPECT_EQ(cast.framesDrawn, cast.ticks);
         EXPECT_GE(cast.framesDrawn, 1);
         EXPECT_EQ(cast.modeActiveAfter, 0);
         EXPECT_EQ(cast.savedActionsAfter, 0);
         EXPECT_TRUE(cast.banditFrozen);
-        if (pVisual != nullptr && spell.takesScreen) {
+        if (bVisual && spell.takesScreen) {
             EXPECT_GT(cast.ticksModeHeld, 0);
             EXPECT_GT(g_pSpellVisualMode->m_setModeCalls, nSetModeCalls);
         }
         if (!spell.takesScreen)
             EXPECT_EQ(cast.ticksModeHeld, 0);
-        if (spell.opcode == CGameEffect::OPCODE_DAMAGE) {
-            const int32_t nLost = nHitPoints - m_pBandit->GetBaseHitPoints();
-            EXPECT_GE(nLost, DemoArea::GlobeDamage + 1);
-            EXPECT_LE(nLost, 2 * (DemoArea::GlobeDamage + 4));
-        } else {
-            EXPECT_TRUE(Carries(*m_pBandit, CGameEffect::OPCODE_BLINDNESS));
-        }
+        // The target has the spell's effect; the globe's strike also
+        // reaches the bandit beside its caster.
+        EXPECT_TRUE(Carries(target, spell.opcode));
+        if (bVisual && spell.onSelf)
+            EXPECT_TRUE(Carries(*m_pBandit, spell.opcode));
     }
+    // The burst's foe selector spares its caster.
+    EXPECT_FALSE(Carries(*m_pMember, CGameEffect::OPCODE_BLINDNESS));
 }
 
 } // namespace areademoscreensequences
