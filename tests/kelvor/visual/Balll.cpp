@@ -1,6 +1,6 @@
 // The ball ring: where it sets its balls out, what each ball carries, the
 // ring that cannot fire, and the balls' hovering, release, flight and bolt.
-#include "kelvor/projectile/ProjectileHarness.h"
+#include "kelvor/visual/VisualHarness.h"
 
 #include "crt/Crt.h"
 #include "game/CGameObjectRegistry.h"
@@ -66,13 +66,7 @@ protected:
             EXPECT_TRUE(pBall != nullptr && Registered(pBall->m_id));
         return balls;
     }
-    int Glows(CGameSprite& creature)
-    {
-        int count = 0;
-        for (POSITION pos = creature.m_effects.GetHeadPosition(); pos != nullptr;)
-            count += creature.m_effects.GetNext(pos)->opcode == CGameEffect::OPCODE_COLORGLOW_SOLID ? 1 : 0;
-        return count;
-    }
+    int Glows(CGameSprite& creature) { return visualtest::CountOf(creature.m_effects, CGameEffect::OPCODE_COLORGLOW_SOLID); }
 };
 
 // The factory's two types: the ring of the value's count of balls, made as

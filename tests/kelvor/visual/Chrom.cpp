@@ -4,7 +4,7 @@
 // on a hit, the fizzle on a miss, and nothing at all at a dead target.
 #include "visual/SpellVisualSequences.h"
 
-#include "kelvor/projectile/ProjectileHarness.h"
+#include "kelvor/visual/VisualHarness.h"
 
 #include "area/Vantorix.h"
 #include "creature/ObjCreature.h"
@@ -26,19 +26,6 @@ const POINT kTargetAt = {1100, 760};
 constexpr uint8_t kEnemy = 255;
 constexpr uint32_t kStateAlwaysHit = 0x20;
 constexpr int32_t kFormingFrames = 4;
-
-template <class T>
-std::vector<T*> RegisteredOf(CGameObjectRegistry& registry)
-{
-    std::vector<T*> found;
-    for (int i = 0; i <= registry.m_highestIndex; ++i) {
-        const CGameObjectRegistry::CEntry& entry = registry.m_entries[i];
-        if (entry.m_check != -1)
-            if (T* pObject = dynamic_cast<T*>(entry.m_object))
-                found.push_back(pObject);
-    }
-    return found;
-}
 
 // The opcodes of a creature's timed effects.
 std::vector<const CGameEffect*> Effects(CGameSprite& creature)
@@ -68,7 +55,7 @@ protected:
     template <class T>
     std::vector<T*> All()
     {
-        return chromtest::RegisteredOf<T>(Registry());
+        return visualtest::RegisteredOf<T>(Registry());
     }
     // A target the orb cannot miss but with a roll of 1, and which never
     // saves against a spell.

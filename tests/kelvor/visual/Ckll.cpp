@@ -3,7 +3,7 @@
 // hit, the cloud cadence and the program-wide cloud offsets, the order of
 // the picked creatures, the timing of the hits as the sweep travels, and the
 // stop on the protagonist's death.
-#include "kelvor/projectile/ProjectileHarness.h"
+#include "kelvor/visual/VisualHarness.h"
 
 #include "crt/Crt.h"
 #include "game/CGameObjectRegistry.h"
@@ -98,13 +98,7 @@ protected:
             UpdateOf(sweep.GetId());
         ASSERT_EQ(sweep.started, 1);
     }
-    int Glows(CGameSprite& creature)
-    {
-        int count = 0;
-        for (POSITION pos = creature.m_effects.GetHeadPosition(); pos != nullptr;)
-            count += creature.m_effects.GetNext(pos)->opcode == CGameEffect::OPCODE_COLORGLOW_SOLID ? 1 : 0;
-        return count;
-    }
+    int Glows(CGameSprite& creature) { return visualtest::CountOf(creature.m_effects, CGameEffect::OPCODE_COLORGLOW_SOLID); }
     std::vector<CSpellVisualCkll*> Clouds()
     {
         m_pArea->RefreshObjectLists();

@@ -4,7 +4,7 @@
 // casting animation, and the burst and target picking at its arrival.
 #include "visual/SpellVisualSequences.h"
 
-#include "kelvor/projectile/ProjectileHarness.h"
+#include "kelvor/visual/VisualHarness.h"
 
 #include "fixtures/GameFormatWriter.h"
 
@@ -66,14 +66,6 @@ std::string SpellOf(uint16_t spellType, const uint16_t (&levels)[N])
     return writer.Bytes();
 }
 
-std::vector<int32_t> Params(CEffectList& effects)
-{
-    std::vector<int32_t> params;
-    for (POSITION pos = effects.GetHeadPosition(); pos != nullptr;)
-        params.push_back(effects.GetNext(pos)->param1);
-    return params;
-}
-
 std::vector<uint32_t> Durations(CEffectList& effects)
 {
     std::vector<uint32_t> durations;
@@ -115,13 +107,8 @@ protected:
         creature.GetDerivedStats().m_saveVsSpell = 127;
         return creature;
     }
-    static void SetHitPoints(CGameSprite& creature, int16_t points)
-    {
-        BYTE* pField = creature.m_baseStats + (CGameSprite::OFS_HIT_POINTS - CGameSprite::BASE_STATS_OFFSET);
-        pField[0] = static_cast<BYTE>(points & 0xFF);
-        pField[1] = static_cast<BYTE>((points >> 8) & 0xFF);
-    }
-    void JoinParty(CGameSprite& creature) { m_game->m_partyIds[m_game->m_partyCount++] = creature.GetId(); }
+    static void SetHitPoints(CGameSprite& creature, int16_t points) { visualtest::SetHitPoints(creature, points); }
+    void JoinParty(CGameSprite& creature) { visualtest::JoinParty(*m_game, creature); }
 
     CSpellVisualForce* Missile(uint16_t type, CGameObject* source)
     {
@@ -229,8 +216,8 @@ TEST_F(ForceTest, TheLevelChoosesTheAbilityAndGrantsShots)
             EXPECT_TRUE(caster.m_effects.IsEmpty());
         } else {
             const int32_t base = 10 * c.ability;
-            EXPECT_EQ(forcetest::Params(pMissile->m_effectList), (std::vector<int32_t>{base, base + 2}));
-            EXPECT_EQ(forcetest::Params(caster.m_effects), (std::vector<int32_t>{base + 1}));
+            EXPECT_EQ(visualtest::Params(pMissile->m_effectList), (std::vector<int32_t>{base, base + 2}));
+            EXPECT_EQ(visualtest::Params(caster.m_effects), (std::vector<int32_t>{base + 1}));
         }
         EXPECT_TRUE(target.m_effects.IsEmpty());
         pMissile->RemoveAndDelete();
@@ -249,7 +236,7 @@ TEST_F(ForceTest, ThePriestPercentageScalesTimedDurations)
     ASSERT_NE(pMissile, nullptr);
     ASSERT_TRUE(pMissile->Fire(m_pArea, caster.GetId(), target.GetId(), target.m_pos.x, target.m_pos.y, 0, 0));
     EXPECT_EQ(pMissile->level, 9);
-    EXPECT_EQ(forcetest::Params(pMissile->m_effectList), (std::vector<int32_t>{80, 82}));
+    EXPECT_EQ(visualtest::Params(pMissile->m_effectList), (std::vector<int32_t>{80, 82}));
     EXPECT_EQ(forcetest::Durations(pMissile->m_effectList), (std::vector<uint32_t>{30, 60}));
     pMissile->RemoveAndDelete();
 }
@@ -267,10 +254,10 @@ TEST_F(ForceTest, APlainSourceCastsAtLevelSevenWithoutShots)
     ASSERT_TRUE(pMissile->Fire(m_pArea, source.GetId(), target.GetId(), target.m_pos.x, target.m_pos.y, 0, 0));
     EXPECT_EQ(pMissile->level, 7);
     EXPECT_EQ(pMissile->sourceIsCreature, 0);
-    EXPECT_EQ(forcetest::Params(pMissile->m_effectList), (std::vector<int32_t>{50, 52}));
+    EXPECT_EQ(visualtest::Params(pMissile->m_effectList), (std::vector<int32_t>{50, 52}));
     FlyOut(pMissile);
     EXPECT_EQ(m_game->interactionMode, 0);
-    const std::vector<int32_t> glows = forcetest::Params(target.m_effects);
+    const std::vector<int32_t> glows = visualtest::Params(target.m_effects);
     EXPECT_EQ(glows, (std::vector<int32_t>{50, 52}));
     EXPECT_EQ(SharesHeld(), 0);
 }
@@ -303,7 +290,7 @@ TEST_F(ForceTest, TheArrivalBurstsAndReArmsTheTargetPicking)
     EXPECT_EQ(near.GetBaseHitPoints(), 50 - 9);
     EXPECT_EQ(far.GetBaseHitPoints(), 50);
     EXPECT_EQ(dead.GetBaseHitPoints(), 50);
-    EXPECT_EQ(forcetest::Params(target.m_effects), (std::vector<int32_t>{90, 92}));
+    EXPECT_EQ(visualtest::Params(target.m_effects), (std::vector<int32_t>{90, 92}));
     EXPECT_EQ(m_game->interactionMode, 2);
     EXPECT_EQ(m_game->targetKind, 20);
     EXPECT_EQ(SharesHeld(), 0);
@@ -331,8 +318,8 @@ TEST_F(ForceTest, AWaitingMissileAppliesItsSpellWhenReleased)
     EXPECT_LE(pMissile->GetSpeed(), 50);
     EXPECT_EQ(pMissile->level, 19);
     EXPECT_EQ(caster.m_castCounter, 0);
-    EXPECT_EQ(forcetest::Params(pMissile->m_effectList), (std::vector<int32_t>{150, 152}));
-    EXPECT_EQ(forcetest::Params(caster.m_effects), (std::vector<int32_t>{151}));
+    EXPECT_EQ(visualtest::Params(pMissile->m_effectList), (std::vector<int32_t>{150, 152}));
+    EXPECT_EQ(visualtest::Params(caster.m_effects), (std::vector<int32_t>{151}));
     pMissile->RemoveAndDelete();
     EXPECT_EQ(SharesHeld(), 0);
 }

@@ -4,7 +4,7 @@
 // end time with its last cell.
 #include "visual/SpellVisualSequences.h"
 
-#include "kelvor/projectile/ProjectileHarness.h"
+#include "kelvor/visual/VisualHarness.h"
 
 #include "area/CGameArea.h"
 #include "creature/CComputedStats.h"
@@ -29,14 +29,6 @@ const POINT kCaster = {1400, 650};
 constexpr uint8_t kEnemy = 255;
 constexpr int kCellFrames = 70;
 
-std::string Wave()
-{
-    return fixtures::RiffWaveWriter()
-        .AddChunk("fmt ", fixtures::PcmFormatBody(1, 22050, 16))
-        .AddChunk("data", std::string(2000, '\x11'))
-        .Bytes();
-}
-
 } // namespace globetest
 
 using globetest::kTarget;
@@ -47,9 +39,9 @@ protected:
     {
         return {{"S062GLOB.BAM", projectiletest::CellFile(1, globetest::kCellFrames)},
                 {"S034DSPR.BAM", projectiletest::CellFile(1, 3)},
-                {"GLOBE03.WAV", globetest::Wave()},
-                {"GLOBE04.WAV", globetest::Wave()},
-                {"GLOBE05.WAV", globetest::Wave()}};
+                {"GLOBE03.WAV", visualtest::Wave()},
+                {"GLOBE04.WAV", visualtest::Wave()},
+                {"GLOBE05.WAV", visualtest::Wave()}};
     }
     void SetUp() override
     {

@@ -4,7 +4,7 @@
 // the cold burst reports.
 #include "visual/SpellVisualSequences.h"
 
-#include "kelvor/projectile/ProjectileHarness.h"
+#include "kelvor/visual/VisualHarness.h"
 
 #include "fixtures/GameFormatWriter.h"
 
@@ -73,26 +73,6 @@ std::string KnifeSpell()
     return writer.Bytes();
 }
 
-std::vector<int32_t> Params(CEffectList& effects)
-{
-    std::vector<int32_t> params;
-    for (POSITION pos = effects.GetHeadPosition(); pos != nullptr;)
-        params.push_back(effects.GetNext(pos)->param1);
-    return params;
-}
-
-// The effects of the opcode in the list.
-std::vector<CGameEffect*> OfOpcode(CEffectList& effects, uint16_t opcode)
-{
-    std::vector<CGameEffect*> found;
-    for (POSITION pos = effects.GetHeadPosition(); pos != nullptr;) {
-        CGameEffect* pEffect = effects.GetNext(pos);
-        if (pEffect->opcode == opcode)
-            found.push_back(pEffect);
-    }
-    return found;
-}
-
 } // namespace icekntest
 
 using icekntest::kCentre;
@@ -124,7 +104,7 @@ protected:
         creature.GetDerivedStats().m_armorClass = armour;
         return creature;
     }
-    void JoinParty(CGameSprite& creature) { m_game->m_partyIds[m_game->m_partyCount++] = creature.GetId(); }
+    void JoinParty(CGameSprite& creature) { visualtest::JoinParty(*m_game, creature); }
 
     // The factory's knife, launched from the caster at the target and
     // standing in the area's lists.
@@ -215,8 +195,8 @@ TEST_F(IceknTest, TheCasterLevelChoosesTheAbilityAndTheFurtherThrows)
         EXPECT_EQ(pKnife->casterLevel, c.casterLevel);
         EXPECT_EQ(caster.m_castCounter, 1 + c.throws);
         const int32_t base = 10 * c.ability;
-        EXPECT_EQ(icekntest::Params(pKnife->m_effectList), (std::vector<int32_t>{base, base + 2}));
-        EXPECT_EQ(icekntest::Params(caster.m_effects), (std::vector<int32_t>{base + 1}));
+        EXPECT_EQ(visualtest::Params(pKnife->m_effectList), (std::vector<int32_t>{base, base + 2}));
+        EXPECT_EQ(visualtest::Params(caster.m_effects), (std::vector<int32_t>{base + 1}));
         EXPECT_TRUE(target.m_effects.IsEmpty());
         pKnife->RemoveAndDelete();
     }
@@ -227,7 +207,7 @@ TEST_F(IceknTest, TheCasterLevelChoosesTheAbilityAndTheFurtherThrows)
     ASSERT_NE(pKnife, nullptr);
     ASSERT_TRUE(pKnife->Fire(m_pArea, plain.GetId(), target.GetId(), target.m_pos.x, target.m_pos.y, 0, 0));
     EXPECT_EQ(pKnife->casterLevel, 3);
-    EXPECT_EQ(icekntest::Params(pKnife->m_effectList), (std::vector<int32_t>{30, 32}));
+    EXPECT_EQ(visualtest::Params(pKnife->m_effectList), (std::vector<int32_t>{30, 32}));
     EXPECT_EQ(pKnife->sourceIsCreature, 0);
     EXPECT_EQ(SharesHeld(), 0);
 }
@@ -241,8 +221,8 @@ TEST_F(IceknTest, ThePowerPercentageScalesTimedEffects)
     CGameSprite& target = Target();
     CSpellVisualIcekn* pKnife = Throw(caster, target);
     ASSERT_NE(pKnife, nullptr);
-    EXPECT_EQ(icekntest::Params(pKnife->m_effectList), (std::vector<int32_t>{50, 102}));
-    EXPECT_EQ(icekntest::Params(caster.m_effects), (std::vector<int32_t>{50}));
+    EXPECT_EQ(visualtest::Params(pKnife->m_effectList), (std::vector<int32_t>{50, 102}));
+    EXPECT_EQ(visualtest::Params(caster.m_effects), (std::vector<int32_t>{50}));
 }
 
 // A hit delivers what the knife carries and bursts into cold: the target
@@ -270,10 +250,10 @@ TEST_F(IceknTest, AHitDeliversAndBurstsIntoCold)
     EXPECT_EQ(VisualsOf("S025COLD"), 2);
     EXPECT_GT(VisualsOf("S025PTRZ"), 0);
 
-    const std::vector<int32_t> glows = icekntest::Params(target.m_effects);
+    const std::vector<int32_t> glows = visualtest::Params(target.m_effects);
     EXPECT_NE(std::find(glows.begin(), glows.end(), 100), glows.end());
     EXPECT_NE(std::find(glows.begin(), glows.end(), 102), glows.end());
-    const std::vector<CGameEffect*> losses = icekntest::OfOpcode(target.m_effects, CGameEffect::OPCODE_THAC0);
+    const std::vector<CGameEffect*> losses = visualtest::OfOpcode(target.m_effects, CGameEffect::OPCODE_THAC0);
     ASSERT_EQ(losses.size(), 1u);
     EXPECT_EQ(losses[0]->param1, -2);
     EXPECT_EQ(losses[0]->durationSeconds, static_cast<int32_t>((0u - arrivedAt) / 15u));
@@ -338,7 +318,7 @@ TEST_F(IceknTest, TheLyingKnifeHitsWhoeverStepsNear)
     CGameSprite& passer = Target({pKnife->m_pos.x + 5, pKnife->m_pos.y});
     UpdateUntil(pKnife, [] { return false; }, 1);
     EXPECT_FALSE(Registered(id));
-    const std::vector<int32_t> glows = icekntest::Params(passer.m_effects);
+    const std::vector<int32_t> glows = visualtest::Params(passer.m_effects);
     EXPECT_NE(std::find(glows.begin(), glows.end(), 50), glows.end());
     EXPECT_NE(std::find(glows.begin(), glows.end(), 52), glows.end());
     EXPECT_EQ(VisualsOf("S025COLD"), 2);

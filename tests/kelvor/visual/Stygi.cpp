@@ -1,7 +1,7 @@
 // The darkening: the factory row, the wait for the spell-visual mode, the
 // darkening, fade-in, strike and play of the cell, the end that gives back
 // what it took, and the cut-short end that gives back only what it took.
-#include "kelvor/projectile/ProjectileHarness.h"
+#include "kelvor/visual/VisualHarness.h"
 
 #include "crt/Crt.h"
 #include "game/CGameObjectRegistry.h"
@@ -90,21 +90,9 @@ protected:
     // The confusions the creature keeps, oldest first.
     static std::vector<CGameEffect*> Confusions(CGameSprite& creature)
     {
-        std::vector<CGameEffect*> found;
-        for (POSITION pos = creature.m_effects.GetHeadPosition(); pos != nullptr;) {
-            CGameEffect* pEffect = creature.m_effects.GetNext(pos);
-            if (pEffect->opcode == CGameEffect::OPCODE_CONFUSION)
-                found.push_back(pEffect);
-        }
-        return found;
+        return visualtest::OfOpcode(creature.m_effects, CGameEffect::OPCODE_CONFUSION);
     }
-    static int Count(CGameSprite& creature, uint16_t opcode)
-    {
-        int count = 0;
-        for (POSITION pos = creature.m_effects.GetHeadPosition(); pos != nullptr;)
-            count += creature.m_effects.GetNext(pos)->opcode == opcode ? 1 : 0;
-        return count;
-    }
+    static int Count(CGameSprite& creature, uint16_t opcode) { return visualtest::CountOf(creature.m_effects, opcode); }
 };
 
 TEST_F(StygiTest, TheRowAimsAtTheCastersEnemiesWithATranslucentHiddenCell)

@@ -4,7 +4,7 @@
 // range, and the small swarm's launch sounds.
 #include "visual/SpellVisualSequences.h"
 
-#include "kelvor/projectile/ProjectileHarness.h"
+#include "kelvor/visual/VisualHarness.h"
 
 #include "crt/Crt.h"
 #include "dsound/Mixer.h"
@@ -29,28 +29,6 @@ const POINT kPoint = {1000, 760};
 constexpr uint8_t kPartySide = 2;
 constexpr uint8_t kEnemy = 255;
 
-std::string Wave()
-{
-    return fixtures::RiffWaveWriter()
-        .AddChunk("fmt ", fixtures::PcmFormatBody(1, 22050, 16))
-        .AddChunk("data", std::string(2000, '\x11'))
-        .Bytes();
-}
-
-// Every registered object of the class, in slot order.
-template <class T>
-std::vector<T*> RegisteredOf(CGameObjectRegistry& registry)
-{
-    std::vector<T*> found;
-    for (int i = 0; i <= registry.m_highestIndex; ++i) {
-        const CGameObjectRegistry::CEntry& entry = registry.m_entries[i];
-        if (entry.m_check != -1)
-            if (T* pObject = dynamic_cast<T*>(entry.m_object))
-                found.push_back(pObject);
-    }
-    return found;
-}
-
 } // namespace swarmtest
 
 class SwarmTest : public ProjectileTest {
@@ -62,7 +40,7 @@ protected:
         // exists, so that it alone can play.
         return {{"S030SWPR.BAM", projectiletest::CellFile(9, 2)},
                 {"S030SWEX.BAM", projectiletest::CellFile(1, 3)},
-                {"SWARM03.WAV", swarmtest::Wave()}};
+                {"SWARM03.WAV", visualtest::Wave()}};
     }
     void SetUp() override
     {
@@ -97,7 +75,7 @@ protected:
     template <class T>
     std::vector<T*> All()
     {
-        return swarmtest::RegisteredOf<T>(Registry());
+        return visualtest::RegisteredOf<T>(Registry());
     }
     // A cloud of the level fired by the caster at the point, standing in
     // the area's lists.
