@@ -34,7 +34,7 @@ constexpr int kSecondCellFrames = 5;
 
 } // namespace axofvtest
 
-class AxofvTest : public ProjectileTest {
+class AxofvTest : public visualtest::VisualTest {
 protected:
     std::vector<std::pair<std::string, std::string>> ExtraFiles() override
     {
@@ -81,11 +81,6 @@ protected:
         for (int i = 0; i < 5 && strike->started == 0; ++i)
             strike->Update();
         ASSERT_EQ(strike->started, 1);
-    }
-    template <class T>
-    std::vector<T*> All()
-    {
-        return visualtest::RegisteredOf<T>(Registry());
     }
     std::vector<CGameEffect*> QueuedEffectsFor(int32_t targetId)
     {

@@ -57,7 +57,7 @@ bool SameRect(const RECT& a, const RECT& b)
 
 } // namespace bladetest
 
-class BladeTest : public ProjectileTest {
+class BladeTest : public visualtest::VisualTest {
 protected:
     std::vector<std::pair<std::string, std::string>> ExtraFiles() override
     {
@@ -139,11 +139,6 @@ protected:
             Tick();
         }
         return false;
-    }
-    template <class T>
-    std::vector<T*> All()
-    {
-        return visualtest::RegisteredOf<T>(Registry());
     }
     std::vector<CSpellVisualCell*> CellsNamed(const char* name) { return visualtest::CellsNamed(Registry(), name); }
     static void SetStoredFlags(CGameSprite& creature, uint32_t flags) { visualtest::SetStoredStateFlags(creature, flags); }

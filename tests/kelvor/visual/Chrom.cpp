@@ -38,7 +38,7 @@ std::vector<const CGameEffect*> Effects(CGameSprite& creature)
 
 } // namespace chromtest
 
-class ChromTest : public ProjectileTest {
+class ChromTest : public visualtest::VisualTest {
 protected:
     std::vector<std::pair<std::string, std::string>> ExtraFiles() override
     {
@@ -51,11 +51,6 @@ protected:
     {
         ProjectileTest::SetUp();
         m_caster = &NewCreature(chromtest::kCasterAt, 2);
-    }
-    template <class T>
-    std::vector<T*> All()
-    {
-        return visualtest::RegisteredOf<T>(Registry());
     }
     // A target the orb cannot miss but with a roll of 1, and which never
     // saves against a spell.

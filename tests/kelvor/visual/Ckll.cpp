@@ -47,7 +47,7 @@ int32_t Travelled(const CSpellVisualCkllSweep& sweep)
 
 } // namespace ckllsweeptest
 
-class CkllTest : public ProjectileTest {
+class CkllTest : public visualtest::VisualTest {
 protected:
     std::vector<std::pair<std::string, std::string>> ExtraFiles() override
     {
@@ -108,7 +108,6 @@ protected:
                 clouds.push_back(pCloud);
         return clouds;
     }
-    CZvVtxScreenWorld& World() { return *m_app->m_pScreenWorld; }
 
     POINT m_savedOffset = {0, 0};
 };

@@ -28,44 +28,6 @@ const POINT kCentre = {1000, 650};
 constexpr uint16_t kMissileLevels[] = {5, 9, 15};
 constexpr uint16_t kGrenadeLevels[] = {1, 8};
 
-// A spell of the type with one ability per minimum level m: a glow of
-// param1 10m on the target (timed, 60), one of 10m + 1 on the caster
-// (timed, dispellable) and one of 10m + 2 on the target (permanent, 60).
-template <size_t N>
-std::string SpellOf(uint16_t spellType, const uint16_t (&levels)[N])
-{
-    fixtures::AbilityFileWriter writer = fixtures::AbilityFileWriter::Spell();
-    fixtures::AbilityFileWriter::SpellHeader header;
-    header.spellType = spellType;
-    writer.SetSpellHeader(header);
-    uint16_t first = 0;
-    for (uint16_t minLevel : levels) {
-        fixtures::AbilityFileWriter::SpellAbility ability;
-        ability.minLevel = minLevel;
-        ability.effectCount = 3;
-        ability.firstEffect = first;
-        writer.AddSpellAbility(ability);
-        first = static_cast<uint16_t>(first + 3);
-    }
-    for (uint16_t minLevel : levels) {
-        fixtures::AbilityFileWriter::EffectRecord effect;
-        effect.opcode = CGameEffect::OPCODE_COLORGLOW_SOLID;
-        effect.param1 = 10 * minLevel;
-        effect.timing = CGameEffect::TIMING_DURATION;
-        effect.duration = 60;
-        writer.AddEffectRecord(effect);
-        effect.target = 1;
-        effect.param1 = 10 * minLevel + 1;
-        effect.timing = CGameEffect::TIMING_DURATION | CGameEffect::TIMING_DISPELLABLE;
-        writer.AddEffectRecord(effect);
-        effect.target = 2;
-        effect.param1 = 10 * minLevel + 2;
-        effect.timing = CGameEffect::TIMING_PERMANENT;
-        writer.AddEffectRecord(effect);
-    }
-    return writer.Bytes();
-}
-
 std::vector<uint32_t> Durations(CEffectList& effects)
 {
     std::vector<uint32_t> durations;
@@ -84,8 +46,8 @@ protected:
     {
         return {{"S045FMSL.BAM", projectiletest::CellFile(16, 2)},
                 {"FRBLGREN.BAM", projectiletest::CellFile(1, 2)},
-                {"SPWI405.SPL", forcetest::SpellOf(1, forcetest::kMissileLevels)},
-                {"SPWI410.SPL", forcetest::SpellOf(2, forcetest::kGrenadeLevels)}};
+                {"SPWI405.SPL", visualtest::GlowSpell(1, forcetest::kMissileLevels)},
+                {"SPWI410.SPL", visualtest::GlowSpell(2, forcetest::kGrenadeLevels)}};
     }
 
     // A single-class caster of the class and level.

@@ -33,7 +33,7 @@ constexpr int kCellFrames = 70;
 
 using globetest::kTarget;
 
-class GlobeTest : public ProjectileTest {
+class GlobeTest : public visualtest::VisualTest {
 protected:
     std::vector<std::pair<std::string, std::string>> ExtraFiles() override
     {
@@ -56,20 +56,8 @@ protected:
     }
     void TearDown() override
     {
-        if (m_mixerStarted) {
-            m_app->m_audioMixer.ShutDown();
-            platform::HoldAudioCallback(false);
-        }
+        StopMixer();
         ProjectileTest::TearDown();
-    }
-    void StartMixer()
-    {
-        platform::HoldAudioCallback(true);
-        m_mixerStarted = true;
-        m_app->m_audioMixer.StartUp(nullptr, 12, 21);
-        ASSERT_TRUE(m_app->m_audioMixer.IsAvailable());
-        m_app->m_audioMixer.SetListenPosition(kTarget.x, kTarget.y, 0);
-        m_app->m_audioMixer.SetCurrentArea(m_pArea);
     }
     std::set<CSoundVoice*> VoicesOnChannel(int32_t channel)
     {
@@ -94,7 +82,6 @@ protected:
 
     CGameSprite* m_caster = nullptr;
     CGameSprite* m_target = nullptr;
-    bool m_mixerStarted = false;
 };
 
 // Placed on its target in the front list, it strikes on its 52nd update
@@ -129,7 +116,7 @@ TEST_F(GlobeTest, ItStrikesOnItsFiftySecondPassAndEveryFiftyTwoAfter)
 // 60 of the single play; the cell then holds its last frame in silence.
 TEST_F(GlobeTest, ItSoundsItsThreeSoundsOnceEachDuringItsSinglePlay)
 {
-    StartMixer();
+    StartMixer(kTarget);
     CSpellVisualGlobe* pGlobe = FireGlobe(100);
     std::vector<int> soundPasses;
     for (int pass = 1; pass <= 200; ++pass) {

@@ -41,7 +41,7 @@ constexpr int kUpdatesBeforeSwarm = 50;
 
 } // namespace howltest
 
-class HowlTest : public ProjectileTest {
+class HowlTest : public visualtest::VisualTest {
 protected:
     std::vector<std::pair<std::string, std::string>> ExtraFiles() override
     {
@@ -125,7 +125,6 @@ protected:
         }
         return party;
     }
-    CZvVtxScreenWorld& World() { return *m_app->m_pScreenWorld; }
     void CheckSwarm(int creatures, size_t missileCount);
 };
 

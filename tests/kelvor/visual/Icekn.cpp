@@ -34,43 +34,10 @@ constexpr uint16_t kKnifeWidth = 20;
 constexpr uint16_t kKnifeHeight = 12;
 constexpr uint16_t kMinLevels[] = {1, 3, 5, 10};
 
-// The knife's spell, of spell type 1: one ability per minimum level m, each
-// with three glows: param1 10m on the target (timed), 10m + 1 on the caster
-// (timed, dispellable), 10m + 2 on the target (permanent).
+// The knife's spell, of spell type 1, with its glows for each minimum level.
 std::string KnifeSpell()
 {
-    fixtures::AbilityFileWriter writer = fixtures::AbilityFileWriter::Spell();
-    fixtures::AbilityFileWriter::SpellHeader header;
-    header.spellType = 1;
-    writer.SetSpellHeader(header);
-    uint16_t first = 0;
-    for (uint16_t minLevel : kMinLevels) {
-        fixtures::AbilityFileWriter::SpellAbility ability;
-        ability.minLevel = minLevel;
-        ability.effectCount = 3;
-        ability.firstEffect = first;
-        writer.AddSpellAbility(ability);
-        first = static_cast<uint16_t>(first + 3);
-    }
-    for (uint16_t minLevel : kMinLevels) {
-        const int32_t base = 10 * minLevel;
-        fixtures::AbilityFileWriter::EffectRecord effect;
-        effect.opcode = CGameEffect::OPCODE_COLORGLOW_SOLID;
-        effect.target = 2;
-        effect.param1 = base;
-        effect.timing = CGameEffect::TIMING_DURATION;
-        effect.duration = 60;
-        writer.AddEffectRecord(effect);
-        effect.target = 1;
-        effect.param1 = base + 1;
-        effect.timing = CGameEffect::TIMING_DURATION | CGameEffect::TIMING_DISPELLABLE;
-        writer.AddEffectRecord(effect);
-        effect.target = 2;
-        effect.param1 = base + 2;
-        effect.timing = CGameEffect::TIMING_PERMANENT;
-        writer.AddEffectRecord(effect);
-    }
-    return writer.Bytes();
+    return visualtest::GlowSpell(1, kMinLevels);
 }
 
 } // namespace icekntest

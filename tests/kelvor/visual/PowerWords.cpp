@@ -30,7 +30,7 @@ constexpr int32_t kOtherOwner = 4242;
 
 } // namespace powerwordstest
 
-class PowerWordsTest : public ProjectileTest {
+class PowerWordsTest : public visualtest::VisualTest {
 protected:
     std::vector<std::pair<std::string, std::string>> ExtraFiles() override
     {
@@ -53,8 +53,6 @@ protected:
         ProjectileTest::TearDown();
     }
 
-    CZvVtxScreenWorld& World() { return *m_app->m_pScreenWorld; }
-    CSpellVisualMode& Mode() { return *g_pSpellVisualMode; }
 
     // A creature of the EA with the hit points, which never saves.
     CGameSprite& Creature(POINT at, uint8_t ea, int16_t hitPoints)
@@ -126,15 +124,6 @@ protected:
                 if (pAdd->m_pEffect != nullptr && pAdd->m_pEffect->opcode == CGameEffect::OPCODE_CENTER_VIEW)
                     found.push_back(pAdd);
         return found;
-    }
-    int Fizzles()
-    {
-        m_pArea->RefreshObjectLists();
-        int count = 0;
-        for (CProjectile* pProjectile : Projectiles())
-            if (auto* pCell = dynamic_cast<CSpellVisualCell*>(pProjectile))
-                count += pCell->m_cell == CResourceName("SE10FIZZ") ? 1 : 0;
-        return count;
     }
 };
 

@@ -2,7 +2,7 @@
 // call or fizzle, the launch from the view's corner with its drifts, the
 // bite and the departure, the damage once all have arrived, and the skulls
 // that never fly.
-#include "kelvor/projectile/ProjectileHarness.h"
+#include "kelvor/visual/VisualHarness.h"
 
 #include "crt/Crt.h"
 #include "fixtures/SoundResourceWriter.h"
@@ -76,7 +76,7 @@ CGameEffect* EffectFor(uint8_t targetByte)
 
 } // namespace skulltest
 
-class SkullTest : public ProjectileTest {
+class SkullTest : public visualtest::VisualTest {
 protected:
     std::vector<std::pair<std::string, std::string>> ExtraFiles() override
     {
@@ -120,16 +120,6 @@ protected:
         for (CProjectile* pProjectile : Projectiles())
             if (auto* pSkull = dynamic_cast<CSpellVisualSkmb*>(pProjectile))
                 found.push_back(pSkull);
-        return found;
-    }
-    template <typename T>
-    std::vector<T*> Found()
-    {
-        m_pArea->RefreshObjectLists();
-        std::vector<T*> found;
-        for (CGameObject* pObject : Objects<CGameObject>(CGameObject::TYPE_OBJECT))
-            if (auto* pT = dynamic_cast<T*>(pObject))
-                found.push_back(pT);
         return found;
     }
     // A leader fired from the caster at the target, its skulls still in

@@ -56,7 +56,7 @@ bool Tinted(CCellImage& cell)
 
 } // namespace strikevolleytest
 
-class StrikeVolleyTest : public ProjectileTest {
+class StrikeVolleyTest : public visualtest::VisualTest {
 protected:
     std::vector<std::pair<std::string, std::string>> ExtraFiles() override
     {
@@ -82,19 +82,7 @@ protected:
         ProjectileTest::TearDown();
     }
 
-    CZvVtxScreenWorld& World() { return *m_app->m_pScreenWorld; }
-    CSpellVisualMode& Mode() { return *g_pSpellVisualMode; }
 
-    template <typename T>
-    std::vector<T*> Found()
-    {
-        m_pArea->RefreshObjectLists();
-        std::vector<T*> found;
-        for (CGameObject* pObject : Objects<CGameObject>(CGameObject::TYPE_OBJECT))
-            if (auto* pT = dynamic_cast<T*>(pObject))
-                found.push_back(pT);
-        return found;
-    }
     // Updates the volley (outside the area's tick) until it has launched;
     // the number of updates it took.
     int RunToLaunch(CSpellVisualStrikeVolley* pVolley)

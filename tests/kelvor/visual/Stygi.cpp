@@ -27,7 +27,7 @@ constexpr int32_t kOtherOwner = 4242;
 
 } // namespace stygitest
 
-class StygiTest : public ProjectileTest {
+class StygiTest : public visualtest::VisualTest {
 protected:
     std::vector<std::pair<std::string, std::string>> ExtraFiles() override
     {
@@ -46,8 +46,6 @@ protected:
         ProjectileTest::TearDown();
     }
 
-    CZvVtxScreenWorld& World() { return *m_app->m_pScreenWorld; }
-    CSpellVisualMode& Mode() { return *g_pSpellVisualMode; }
     CVantorix& View() { return m_pArea->viewport; }
 
     // A darkening made by the factory for the caster, fired at the point.

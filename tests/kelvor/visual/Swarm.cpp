@@ -31,7 +31,7 @@ constexpr uint8_t kEnemy = 255;
 
 } // namespace swarmtest
 
-class SwarmTest : public ProjectileTest {
+class SwarmTest : public visualtest::VisualTest {
 protected:
     std::vector<std::pair<std::string, std::string>> ExtraFiles() override
     {
@@ -50,20 +50,8 @@ protected:
     }
     void TearDown() override
     {
-        if (m_mixerStarted) {
-            m_app->m_audioMixer.ShutDown();
-            platform::HoldAudioCallback(false);
-        }
+        StopMixer();
         ProjectileTest::TearDown();
-    }
-    void StartMixer()
-    {
-        platform::HoldAudioCallback(true);
-        m_mixerStarted = true;
-        m_app->m_audioMixer.StartUp(nullptr, 12, 21);
-        ASSERT_TRUE(m_app->m_audioMixer.IsAvailable());
-        m_app->m_audioMixer.SetListenPosition(swarmtest::kPoint.x, swarmtest::kPoint.y, 0);
-        m_app->m_audioMixer.SetCurrentArea(m_pArea);
     }
     size_t PlayingOnChannel(int32_t channel)
     {
@@ -71,11 +59,6 @@ protected:
         for (POSITION pos = m_app->m_audioMixer.m_playing.GetHeadPosition(); pos != nullptr;)
             count += static_cast<CSoundVoice*>(m_app->m_audioMixer.m_playing.GetNext(pos))->m_channel == channel;
         return count;
-    }
-    template <class T>
-    std::vector<T*> All()
-    {
-        return visualtest::RegisteredOf<T>(Registry());
     }
     // A cloud of the level fired by the caster at the point, standing in
     // the area's lists.
@@ -118,7 +101,6 @@ protected:
     }
 
     CGameSprite* m_caster = nullptr;
-    bool m_mixerStarted = false;
 };
 
 // The radius grows by 36 a level up to level 13; a sting does level / 3
@@ -348,7 +330,7 @@ TEST_F(SwarmTest, WithNobodyInRangeItDispersesOnTheNextUpdateWithItsSound)
 {
     NewCreature({swarmtest::kPoint.x + 10, swarmtest::kPoint.y}, swarmtest::kPartySide);
     NewCreature({swarmtest::kPoint.x + 300, swarmtest::kPoint.y}, swarmtest::kEnemy);    // beyond 36
-    StartMixer();
+    StartMixer(swarmtest::kPoint);
     CSpellVisualSwarm* pCloud = FireCloud(1);
     const int32_t id = pCloud->GetId();
     Arrive(pCloud);

@@ -1,7 +1,9 @@
 // Helpers the spell visual tests share: the registered objects of a class,
-// seeds for chosen first rolls, a short wave sound, effects of an opcode in
-// a list, the add-effect and trigger messages queued by target, a creature's
-// stored state flags and the area's visuals by cell name.
+// seeds for chosen first rolls, a short wave sound, a spell of glows, effects
+// of an opcode in a list, the add-effect and trigger messages queued by
+// target, a creature's stored fields and the party, and a fixture on the
+// projectile scene with the world screen, the spell-visual mode, the area's
+// objects by class and the sound mixer.
 #pragma once
 
 #include "kelvor/projectile/ProjectileHarness.h"
@@ -9,13 +11,21 @@
 #include "creature/ObjCreature.h"
 #include "crt/Crt.h"
 #include "effect/CGameEffect.h"
+#include "dsound/Mixer.h"
+#include "fixtures/GameFormatWriter.h"
 #include "fixtures/SoundResourceWriter.h"
 #include "game/CGameObjectRegistry.h"
 #include "game/CVtxGame.h"
 #include "message/CMessage.h"
 #include "projectile/NewSpellEffects.h"
+#include "projectile/ZvGlobals.h"
+#include "screen/ZvVtxScreenWorld.h"
+#include "sound/AudioMixer.h"
 #include "util/ByteOrder.h"
 
+#include <gtest/gtest.h>
+
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -70,6 +80,46 @@ inline std::string Wave()
         .AddChunk("fmt ", fixtures::PcmFormatBody(1, 22050, 16))
         .AddChunk("data", std::string(2000, '\x11'))
         .Bytes();
+}
+
+// A spell of the type with one ability per minimum level m, each with three
+// glows: param1 10m on the target (timed, 60), 10m + 1 on the caster (timed,
+// dispellable) and 10m + 2 on the target (permanent).
+template <size_t N>
+std::string GlowSpell(uint16_t spellType, const uint16_t (&levels)[N])
+{
+    fixtures::AbilityFileWriter writer = fixtures::AbilityFileWriter::Spell();
+    fixtures::AbilityFileWriter::SpellHeader header;
+    header.spellType = spellType;
+    writer.SetSpellHeader(header);
+    uint16_t first = 0;
+    for (uint16_t minLevel : levels) {
+        fixtures::AbilityFileWriter::SpellAbility ability;
+        ability.minLevel = minLevel;
+        ability.effectCount = 3;
+        ability.firstEffect = first;
+        writer.AddSpellAbility(ability);
+        first = static_cast<uint16_t>(first + 3);
+    }
+    for (uint16_t minLevel : levels) {
+        const int32_t base = 10 * minLevel;
+        fixtures::AbilityFileWriter::EffectRecord effect;
+        effect.opcode = CGameEffect::OPCODE_COLORGLOW_SOLID;
+        effect.target = 2;
+        effect.param1 = base;
+        effect.timing = CGameEffect::TIMING_DURATION;
+        effect.duration = 60;
+        writer.AddEffectRecord(effect);
+        effect.target = 1;
+        effect.param1 = base + 1;
+        effect.timing = CGameEffect::TIMING_DURATION | CGameEffect::TIMING_DISPELLABLE;
+        writer.AddEffectRecord(effect);
+        effect.target = 2;
+        effect.param1 = base + 2;
+        effect.timing = CGameEffect::TIMING_PERMANENT;
+        writer.AddEffectRecord(effect);
+    }
+    return writer.Bytes();
 }
 
 // The effects of the opcode in the list, in list order.
@@ -140,5 +190,62 @@ inline void JoinParty(CVtxGame& game, CGameSprite& creature)
 {
     game.m_partyIds[game.m_partyCount++] = creature.GetId();
 }
+
+// The projectile scene with what the spell visual tests look at.
+class VisualTest : public ProjectileTest {
+protected:
+    CZvVtxScreenWorld& World() { return *m_app->m_pScreenWorld; }
+    CSpellVisualMode& Mode() { return *g_pSpellVisualMode; }
+
+    // Every registered object of the class, in slot order.
+    template <class T>
+    std::vector<T*> All()
+    {
+        return RegisteredOf<T>(Registry());
+    }
+    // The area's objects of the class, its lists refreshed first.
+    template <class T>
+    std::vector<T*> Found()
+    {
+        m_pArea->RefreshObjectLists();
+        std::vector<T*> found;
+        for (CGameObject* pObject : Objects<CGameObject>(CGameObject::TYPE_OBJECT))
+            if (auto* pT = dynamic_cast<T*>(pObject))
+                found.push_back(pT);
+        return found;
+    }
+    // The fizzles shown in the area.
+    int Fizzles()
+    {
+        m_pArea->RefreshObjectLists();
+        int count = 0;
+        for (CProjectile* pProjectile : Projectiles())
+            if (auto* pCell = dynamic_cast<CSpellVisualCell*>(pProjectile))
+                count += pCell->m_cell == CResourceName("SE10FIZZ") ? 1 : 0;
+        return count;
+    }
+
+    // The sounds play and, with the mixer's callback held, keep playing
+    // until stopped; heard from the point.
+    void StartMixer(POINT listen)
+    {
+        platform::HoldAudioCallback(true);
+        m_mixerStarted = true;
+        m_app->m_audioMixer.StartUp(nullptr, 12, 21);
+        ASSERT_TRUE(m_app->m_audioMixer.IsAvailable());
+        m_app->m_audioMixer.SetListenPosition(listen.x, listen.y, 0);
+        m_app->m_audioMixer.SetCurrentArea(m_pArea);
+    }
+    void StopMixer()
+    {
+        if (m_mixerStarted) {
+            m_app->m_audioMixer.ShutDown();
+            platform::HoldAudioCallback(false);
+            m_mixerStarted = false;
+        }
+    }
+
+    bool m_mixerStarted = false;
+};
 
 } // namespace visualtest
