@@ -104,16 +104,6 @@ protected:
             visual.Update();
         ASSERT_EQ(visual.m_pMainCell->GetFrame(), frame);
     }
-    int RunOut(CProjectile& visual, int most = 400)
-    {
-        const int32_t id = visual.GetId();
-        int passes = 0;
-        while (Registered(id) && passes < most) {
-            visual.Update();
-            ++passes;
-        }
-        return passes;
-    }
     // The view-return effects queued for the object.
     std::vector<CMessageAddEffect*> QueuedViewReturns()
     {

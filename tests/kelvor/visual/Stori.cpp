@@ -78,11 +78,7 @@ protected:
     }
     int Markers(CGameSprite& creature)
     {
-        int count = 0;
-        for (POSITION pos = creature.m_effects.GetHeadPosition(); pos != nullptr;) {
-            count += creature.m_effects.GetNext(pos)->opcode == CGameEffect::OPCODE_SPEAK_WITH_DEAD_MARKER ? 1 : 0;
-        }
-        return count;
+        return visualtest::CountOf(creature.m_effects, CGameEffect::OPCODE_SPEAK_WITH_DEAD_MARKER);
     }
 };
 

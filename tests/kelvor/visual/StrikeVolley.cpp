@@ -85,16 +85,7 @@ protected:
 
     // Updates the volley (outside the area's tick) until it has launched;
     // the number of updates it took.
-    int RunToLaunch(CSpellVisualStrikeVolley* pVolley)
-    {
-        const int32_t id = pVolley->m_id;
-        int updates = 0;
-        while (Registered(id) && updates < 200) {
-            pVolley->Update();
-            ++updates;
-        }
-        return updates;
-    }
+    int RunToLaunch(CSpellVisualStrikeVolley* pVolley) { return RunOut(*pVolley, 200); }
     // Updates the strike or bomb (outside the area's tick) until it has
     // landed; false when it never did.
     bool RunToLanding(CSpellVisualStrike& strike)

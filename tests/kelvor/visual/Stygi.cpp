@@ -74,17 +74,7 @@ protected:
         EXPECT_EQ(visual.state, state);
         return passes;
     }
-    // Updates until the visual is gone; the passes run.
-    int RunOut(CSpellVisualStygi& visual, int most = 1000)
-    {
-        const int32_t id = visual.GetId();
-        int passes = 0;
-        while (Registered(id) && passes < most) {
-            visual.Update();
-            ++passes;
-        }
-        return passes;
-    }
+    int RunOut(CSpellVisualStygi& visual, int most = 1000) { return VisualTest::RunOut(visual, most); }
     // The confusions the creature keeps, oldest first.
     static std::vector<CGameEffect*> Confusions(CGameSprite& creature)
     {

@@ -225,6 +225,19 @@ protected:
         return count;
     }
 
+    // Updates the object until it is gone, at most `most` passes; the passes
+    // run.
+    int RunOut(CProjectile& visual, int most = 400)
+    {
+        const int32_t id = visual.GetId();
+        int passes = 0;
+        while (Registered(id) && passes < most) {
+            visual.Update();
+            ++passes;
+        }
+        return passes;
+    }
+
     // The sounds play and, with the mixer's callback held, keep playing
     // until stopped; heard from the point.
     void StartMixer(POINT listen)
