@@ -28,10 +28,19 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace visualtest {
+
+// A projectile of the type from the factory, owned by the test.
+using Owned = std::unique_ptr<CProjectile>;
+
+inline Owned Make(uint16_t type, CGameObject* source = nullptr, int16_t value = 1)
+{
+    return Owned(CProjectile::CreateProjectile(type, source, value, nullptr));
+}
 
 // Every registered object of the class, in slot order.
 template <class T>
