@@ -269,7 +269,7 @@ TEST_F(AxofvTest, EndsEarlyWhenTheTargetIsGoneOrTheCutSceneChanges)
 
         const int16_t savedHitPoints = target.GetBaseHitPoints();
         switch (cause) {
-        case DEAD_FLAG: target.GetDerivedStats().m_stateFlags |= CComputedStats::STATE_DEAD; break;
+        case DEAD_FLAG: visualtest::Kill(target); break;
         case HIT_POINTS:
             visualtest::SetHitPoints(target, -10);
             break;

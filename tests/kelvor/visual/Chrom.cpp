@@ -381,7 +381,7 @@ TEST_F(ChromTest, AMissFizzlesInTheOrbsColour)
 TEST_F(ChromTest, ItVanishesAtADeadTargetWithoutSplashOrSound)
 {
     CGameSprite& dead = Target();
-    dead.GetDerivedStats().m_stateFlags |= CComputedStats::STATE_DEAD;
+    visualtest::Kill(dead);
     CGameObject& plain = NewPlainObject(chromtest::kTargetAt);
     for (CGameObject* pTarget : {static_cast<CGameObject*>(&dead), &plain}) {
         CSpellVisualChrom* pOrb = Fire(5, *pTarget);

@@ -346,7 +346,7 @@ TEST_F(CkllTest, PickedCreaturesAreListedNearestFirstWithTheirStraightDistances)
     CGameSprite& straight = NewCreature({s.x - 30, s.y + 165}, kEnemy);
     CGameSprite& far = NewCreature({s.x - 300, s.y + 40}, kEnemy);
     CGameSprite& dead = NewCreature({s.x - 10, s.y + 10}, kEnemy);
-    dead.GetDerivedStats().m_stateFlags |= CComputedStats::STATE_DEAD;
+    visualtest::Kill(dead);
     CGameObject& plain = NewPlainObject({s.x - 5, s.y + 5});
     CPtrList ids;
     for (int32_t id : {far.GetId(), dead.GetId(), diagonal.GetId(), plain.GetId(), 123456, straight.GetId()})

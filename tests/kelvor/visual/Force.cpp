@@ -55,10 +55,7 @@ protected:
                         uint8_t nClass = CComputedStats::CLASS_MAGE)
     {
         CGameSprite& caster = NewCreature(at, forcetest::kCasterEa);
-        CAIObjectType selector = caster.m_typeAI;
-        selector.m_class = nClass;
-        caster.SetSelectors(selector, TRUE, TRUE);
-        caster.GetDerivedStats().m_level1 = level;
+        visualtest::SetClassLevel(caster, nClass, level);
         return caster;
     }
     CGameSprite& Target(POINT at = kCentre)
@@ -238,7 +235,7 @@ TEST_F(ForceTest, TheArrivalBurstsAndReArmsTheTargetPicking)
     CGameSprite& near = Target({kCentre.x - 20, kCentre.y + 20});
     CGameSprite& far = Target({kCentre.x + 150, kCentre.y});
     CGameSprite& dead = Target({kCentre.x - 30, kCentre.y - 20});
-    dead.GetDerivedStats().m_stateFlags |= CComputedStats::STATE_DEAD;
+    visualtest::Kill(dead);
     m_game->interactionMode = 0;
     CSpellVisualForce* pMissile = Missile(227, &caster);
     ASSERT_NE(pMissile, nullptr);

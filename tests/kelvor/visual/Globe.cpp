@@ -48,7 +48,7 @@ protected:
         ProjectileTest::SetUp();
         // The demo area's own actors keep out of the strikes.
         for (CGameSprite* pCreature : Objects<CGameSprite>(CGameObject::TYPE_CREATURE)) {
-            pCreature->GetDerivedStats().m_stateFlags |= CComputedStats::STATE_DEAD;
+            visualtest::Kill(*pCreature);
             Registry().ReleaseShareFast(pCreature->GetId());
         }
         m_caster = &NewCreature(globetest::kCaster, 2);

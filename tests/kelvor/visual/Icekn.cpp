@@ -59,10 +59,7 @@ protected:
     CGameSprite& Caster(uint8_t level, POINT at = {kCentre.x - 150, kCentre.y})
     {
         CGameSprite& caster = NewCreature(at, icekntest::kCasterEa);
-        CAIObjectType selector = caster.m_typeAI;
-        selector.m_class = CComputedStats::CLASS_MAGE;
-        caster.SetSelectors(selector, TRUE, TRUE);
-        caster.GetDerivedStats().m_level1 = level;
+        visualtest::SetClassLevel(caster, CComputedStats::CLASS_MAGE, level);
         return caster;
     }
     CGameSprite& Target(POINT at = kCentre, int16_t armour = icekntest::kEasyArmour)
@@ -316,7 +313,7 @@ TEST_F(IceknTest, TheColdBurstReportsAnyFind)
         }
         if (c.near == 2) {
             pDead = &Target({at.x + 10, at.y});
-            pDead->GetDerivedStats().m_stateFlags |= CComputedStats::STATE_DEAD;
+            visualtest::Kill(*pDead);
         }
         // A knife lying at the point, placed by hand.
         auto* pKnife = new CSpellVisualIcekn(1, CResourceName("S025PROJ"));

@@ -25,11 +25,6 @@ namespace shroutest {
 const POINT kCaster = {520, 300};
 const POINT kTarget = {704, 416};
 
-void Kill(CGameSprite& creature)
-{
-    creature.GetDerivedStats().m_stateFlags |= CComputedStats::STATE_DEAD;
-}
-
 double Distance(POINT a, POINT b)
 {
     return std::hypot(double(a.x - b.x), double(a.y - b.y));
@@ -346,7 +341,7 @@ TEST_F(ShrouTest, FiguresEndWithTheirCreatureAndNeverStartWithoutALivingOne)
     for (CSpellVisualShrou* pFigure : Figures())
         ids.push_back(pFigure->GetId());
     ASSERT_EQ(ids.size(), 6u);
-    shroutest::Kill(target);
+    visualtest::Kill(target);
     for (CSpellVisualShrou* pFigure : Figures())
         pFigure->Update();
     for (int32_t id : ids)
@@ -359,7 +354,7 @@ TEST_F(ShrouTest, FiguresEndWithTheirCreatureAndNeverStartWithoutALivingOne)
     ASSERT_TRUE(pBurst->Fire(m_pArea, caster.GetId(), other.GetId(), other.GetPos().x, other.GetPos().y, 0,
                              CSpellVisualShrou::EXTRA_SPREADING));
     const int32_t nBurst = pBurst->GetId();
-    shroutest::Kill(other);
+    visualtest::Kill(other);
     pBurst->Update();
     EXPECT_FALSE(Registered(nBurst));
     for (CSpellVisualShrou* pFigure : Figures())

@@ -353,7 +353,7 @@ TEST_F(SkullTest, DeadTargetAtLaunchEndsTheLeader)
     const int32_t id = pLeader->m_id;
     pLeader->sequenceState = CSpellVisualSkull::LAUNCHING;
     pLeader->stateTicks = 15;
-    target.GetDerivedStats().m_stateFlags |= CComputedStats::STATE_DEAD;
+    visualtest::Kill(target);
     pLeader->Update();
     EXPECT_FALSE(Registered(id));
     EXPECT_TRUE(SkullsInArea().empty());
@@ -460,7 +460,7 @@ TEST_F(SkullTest, ArrivalMakesTheTargetFlinchOnAnEvenDraw)
         auto* pSkull = new CSpellVisualSkmb;
         ASSERT_TRUE(pSkull->Fire(m_pArea, target.GetId(), target.GetId(), target.m_pos.x, target.m_pos.y, 0, 0));
         if (c.dead)
-            target.GetDerivedStats().m_stateFlags |= CComputedStats::STATE_DEAD;
+            visualtest::Kill(target);
         const int16_t sequence = target.m_sequence;
         // A seed whose first draw has the parity wanted, and the twist drawn
         // after it.
@@ -524,7 +524,7 @@ TEST_F(SkullTest, SkullThatCannotFlyCountsAsArrivedAndDeparted)
     CGameSprite& target = NewCreature(skulltest::kTarget);
     CGameObject& plain = NewPlainObject({skulltest::kTarget.x, skulltest::kTarget.y + 50});
     CGameSprite& dead = NewCreature({skulltest::kTarget.x + 50, skulltest::kTarget.y});
-    dead.GetDerivedStats().m_stateFlags |= CComputedStats::STATE_DEAD;
+    visualtest::Kill(dead);
     CSpellVisualSkull* pLeader = FiredLeader(caster, target, 3, 6);
     ASSERT_NE(pLeader, nullptr);
     const int32_t id = pLeader->m_id;

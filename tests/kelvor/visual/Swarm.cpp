@@ -305,7 +305,7 @@ TEST_F(SwarmTest, AVictimDeadFromTheStartEndsTheStingingAtTheSecondSting)
 {
     CGameSprite& living = NewCreature({swarmtest::kPoint.x + 20, swarmtest::kPoint.y}, swarmtest::kEnemy);
     CGameSprite& dead = NewCreature({swarmtest::kPoint.x - 20, swarmtest::kPoint.y}, swarmtest::kEnemy);
-    dead.GetDerivedStats().m_stateFlags |= CComputedStats::STATE_DEAD;
+    visualtest::Kill(dead);
     const int16_t livingHp = living.GetBaseHitPoints();
     CSpellVisualSwarm* pCloud = FireCloud(6);
     const int32_t id = pCloud->GetId();

@@ -8,6 +8,7 @@
 
 #include "kelvor/projectile/ProjectileHarness.h"
 
+#include "creature/CComputedStats.h"
 #include "creature/ObjCreature.h"
 #include "crt/Crt.h"
 #include "effect/CGameEffect.h"
@@ -192,6 +193,27 @@ inline void SetHitPoints(CGameSprite& creature, int16_t points)
 {
     platform::WriteLE16(creature.m_baseStats + (CGameSprite::OFS_HIT_POINTS - CGameSprite::BASE_STATS_OFFSET),
                         static_cast<uint16_t>(points));
+}
+
+// The creature counts as dead from now on (its derived state).
+inline void Kill(CGameSprite& creature)
+{
+    creature.GetDerivedStats().m_stateFlags |= CComputedStats::STATE_DEAD;
+}
+
+// The creature's class in its selectors.
+inline void SetClass(CGameSprite& creature, uint8_t cls)
+{
+    CAIObjectType selector = creature.GetAIType();
+    selector.m_class = cls;
+    creature.SetSelectors(selector, TRUE, TRUE);
+}
+
+// A single-class creature of the class and (first) level.
+inline void SetClassLevel(CGameSprite& creature, uint8_t cls, uint8_t level)
+{
+    SetClass(creature, cls);
+    creature.GetDerivedStats().m_level1 = level;
 }
 
 // The creature becomes the party's next member.
