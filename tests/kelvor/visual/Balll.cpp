@@ -50,13 +50,9 @@ protected:
     std::vector<CSpellVisualBalll*> FireRing(int16_t count, CGameSprite& caster, CGameSprite& target, unsigned seed,
                                              int effects = 1)
     {
-        CProjectile* pMade = CProjectile::CreateProjectile(224, nullptr, count, nullptr);
-        auto* pRing = dynamic_cast<CSpellVisualBalllRing*>(pMade);
-        EXPECT_NE(pRing, nullptr);
-        if (pRing == nullptr) {
-            delete pMade;
+        auto* pRing = visualtest::MadeAs<CSpellVisualBalllRing>(224, nullptr, count);
+        if (pRing == nullptr)
             return {};
-        }
         for (int i = 0; i < effects; ++i)
             pRing->AddEffect(projectiletest::Glow());
         const std::vector<CSpellVisualBalll*> balls = ballltest::Balls(*pRing);

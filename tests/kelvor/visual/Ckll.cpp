@@ -73,13 +73,9 @@ protected:
     // one glow for each creature it hits.
     CSpellVisualCkllSweep* FireSweep(CGameSprite* caster, POINT at)
     {
-        CProjectile* pMade = CProjectile::CreateProjectile(230, caster, 0, nullptr);
-        auto* pSweep = dynamic_cast<CSpellVisualCkllSweep*>(pMade);
-        EXPECT_NE(pSweep, nullptr);
-        if (pSweep == nullptr) {
-            delete pMade;
+        auto* pSweep = visualtest::MadeAs<CSpellVisualCkllSweep>(230, caster, 0);
+        if (pSweep == nullptr)
             return nullptr;
-        }
         pSweep->AddEffect(projectiletest::Glow());
         EXPECT_TRUE(pSweep->Fire(m_pArea, caster != nullptr ? caster->GetId() : -1, -1, at.x, at.y, 0, 0));
         return pSweep;

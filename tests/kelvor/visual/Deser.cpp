@@ -64,13 +64,9 @@ protected:
     // A sequence made by the factory for the caster and fired at the point.
     CSpellVisualDeser* FiredSequence()
     {
-        CProjectile* pProjectile = CProjectile::CreateProjectile(desertest::kPictureType, m_caster, 0, nullptr);
-        auto* pSequence = dynamic_cast<CSpellVisualDeser*>(pProjectile);
-        EXPECT_NE(pSequence, nullptr);
-        if (pSequence == nullptr) {
-            delete pProjectile;
+        auto* pSequence = visualtest::MadeAs<CSpellVisualDeser>(desertest::kPictureType, m_caster, 0);
+        if (pSequence == nullptr)
             return nullptr;
-        }
         // Everybody is a target, so that the resistances alone decide.
         pSequence->SetIncludeSelector(CProjectile::allZeroSelector);
         pSequence->AddEffect(projectiletest::Glow());

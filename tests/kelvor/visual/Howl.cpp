@@ -62,12 +62,7 @@ protected:
 
     CSpellVisualHowl* MakeHowl(CGameObject* source)
     {
-        CProjectile* pMade = CProjectile::CreateProjectile(231, source, howltest::kLevel, nullptr);
-        auto* pHowl = dynamic_cast<CSpellVisualHowl*>(pMade);
-        EXPECT_NE(pHowl, nullptr);
-        if (pHowl == nullptr)
-            delete pMade;
-        return pHowl;
+        return visualtest::MadeAs<CSpellVisualHowl>(231, source, howltest::kLevel);
     }
     CSpellVisualHowl* FireHowl(CGameSprite& caster)
     {

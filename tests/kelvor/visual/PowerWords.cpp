@@ -64,12 +64,7 @@ protected:
     }
     CSpellVisualPwbli* Burst(CGameObject* caster)
     {
-        CProjectile* pProjectile = CProjectile::CreateProjectile(252, caster, 0, nullptr);
-        auto* pBurst = dynamic_cast<CSpellVisualPwbli*>(pProjectile);
-        EXPECT_NE(pBurst, nullptr);
-        if (pBurst == nullptr)
-            delete pProjectile;
-        return pBurst;
+        return visualtest::MadeAs<CSpellVisualPwbli>(252, caster, 0);
     }
     CSpellVisualPwbli* FiredBurst(CGameObject* caster)
     {
@@ -83,13 +78,9 @@ protected:
     }
     CSpellVisualPwkil* FiredStrike(CGameSprite& caster, CGameSprite& target)
     {
-        CProjectile* pProjectile = CProjectile::CreateProjectile(265, &caster, 0, nullptr);
-        auto* pStrike = dynamic_cast<CSpellVisualPwkil*>(pProjectile);
-        EXPECT_NE(pStrike, nullptr);
-        if (pStrike == nullptr) {
-            delete pProjectile;
+        auto* pStrike = visualtest::MadeAs<CSpellVisualPwkil>(265, &caster, 0);
+        if (pStrike == nullptr)
             return nullptr;
-        }
         pStrike->AddEffect(projectiletest::Glow());
         EXPECT_TRUE(pStrike->Fire(m_pArea, caster.GetId(), target.GetId(), 0, 0, 0, 0));
         return pStrike;

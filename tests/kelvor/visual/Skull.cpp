@@ -97,12 +97,7 @@ protected:
     CSpellVisualSkull* NewLeader(int16_t level, unsigned seed = 1)
     {
         crt::srand(seed);
-        CProjectile* pProjectile = CProjectile::CreateProjectile(216, nullptr, level, nullptr);
-        auto* pLeader = dynamic_cast<CSpellVisualSkull*>(pProjectile);
-        EXPECT_NE(pLeader, nullptr);
-        if (pLeader == nullptr)
-            delete pProjectile;
-        return pLeader;
+        return visualtest::MadeAs<CSpellVisualSkull>(216, nullptr, level);
     }
     std::vector<CSpellVisualSkmb*> Children(CSpellVisualSkull& leader)
     {

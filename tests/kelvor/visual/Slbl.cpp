@@ -66,12 +66,7 @@ protected:
 
     CSpellVisualSlbl* NewMissile(int16_t level)
     {
-        CProjectile* pProjectile = CProjectile::CreateProjectile(slbltest::kType, m_caster, level, nullptr);
-        auto* pMissile = dynamic_cast<CSpellVisualSlbl*>(pProjectile);
-        EXPECT_NE(pMissile, nullptr);
-        if (pMissile == nullptr)
-            delete pProjectile;
-        return pMissile;
+        return visualtest::MadeAs<CSpellVisualSlbl>(slbltest::kType, m_caster, level);
     }
     // Fired from the source at the creature, with the random numbers seeded.
     CSpellVisualSlbl* Fired(int16_t level, CGameObject& target, unsigned seed = 1, CGameObject* source = nullptr)

@@ -46,13 +46,9 @@ protected:
     // null when Fire deleted it.
     CSpellVisualStori* Fire(CGameSprite& caster, CGameObject& target)
     {
-        CProjectile* pMade = CProjectile::CreateProjectile(205, nullptr, 0, nullptr);
-        auto* pShadow = dynamic_cast<CSpellVisualStori*>(pMade);
-        EXPECT_NE(pShadow, nullptr);
-        if (pShadow == nullptr) {
-            delete pMade;
+        auto* pShadow = visualtest::MadeAs<CSpellVisualStori>(205, nullptr, 0);
+        if (pShadow == nullptr)
             return nullptr;
-        }
         return pShadow->Fire(m_pArea, caster.GetId(), target.GetId(), target.m_pos.x, target.m_pos.y, 0, 0)
                    ? pShadow
                    : nullptr;

@@ -51,13 +51,9 @@ protected:
     // A darkening made by the factory for the caster, fired at the point.
     CSpellVisualStygi* Fired(CGameObject* caster, POINT at = stygitest::kPoint)
     {
-        CProjectile* pProjectile = CProjectile::CreateProjectile(248, caster, 0, nullptr);
-        auto* pVisual = dynamic_cast<CSpellVisualStygi*>(pProjectile);
-        EXPECT_NE(pVisual, nullptr);
-        if (pVisual == nullptr) {
-            delete pProjectile;
+        auto* pVisual = visualtest::MadeAs<CSpellVisualStygi>(248, caster, 0);
+        if (pVisual == nullptr)
             return nullptr;
-        }
         const int32_t casterId = caster != nullptr ? caster->GetId() : -1;
         EXPECT_TRUE(pVisual->Fire(m_pArea, casterId, -1, at.x, at.y, 0, 0));
         return pVisual;

@@ -43,6 +43,19 @@ inline Owned Make(uint16_t type, CGameObject* source = nullptr, int16_t value = 
     return Owned(CProjectile::CreateProjectile(type, source, value, nullptr));
 }
 
+// A projectile of the type from the factory as the class expected, or null
+// (a failure) when the factory built something else, which is then deleted.
+template <class T>
+T* MadeAs(uint16_t type, CGameObject* source, int16_t value)
+{
+    CProjectile* pMade = CProjectile::CreateProjectile(type, source, value, nullptr);
+    auto* pT = dynamic_cast<T*>(pMade);
+    EXPECT_NE(pT, nullptr);
+    if (pT == nullptr)
+        delete pMade;
+    return pT;
+}
+
 // Every registered object of the class, in slot order.
 template <class T>
 std::vector<T*> RegisteredOf(CGameObjectRegistry& registry)
