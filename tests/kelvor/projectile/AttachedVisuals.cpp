@@ -1,7 +1,7 @@
 // The spell visuals a creature carries, stepped and drawn by their creature:
 // the orbit, the watched states, the start delay and fading, the limit of
 // five shown, the two auras and the two drawing layers.
-#include "kelvor/projectile/ProjectileHarness.h"
+#include "kelvor/visual/VisualHarness.h"
 
 #include "creature/ObjCreature.h"
 #include "message/CMessage.h"
@@ -23,10 +23,7 @@ namespace attachedvisualstest {
 const char* const kCell = "ATTGLOW";
 const POINT kHolder = {1040, 600};
 
-struct Messages {
-    std::map<int32_t, std::vector<CGameEffect*>> effects;   // by target id
-    std::map<int32_t, std::vector<int16_t>> triggers;        // trigger ids by target id
-};
+using visualtest::Messages;
 
 } // namespace attachedvisualstest
 
@@ -62,19 +59,7 @@ protected:
         creature.m_wardGroup1 = creature.m_wardGroup2 = creature.m_wardGroup3 = creature.m_wardGroup4 = 1;
         return creature;
     }
-    attachedvisualstest::Messages TakeMessages()
-    {
-        attachedvisualstest::Messages found;
-        auto& list = m_app->m_cMessageQueue.m_list;
-        for (POSITION pos = list.GetHeadPosition(); pos != nullptr;) {
-            auto* pMessage = static_cast<CMessage*>(list.GetNext(pos));
-            if (auto* pEffect = dynamic_cast<CMessageAddEffect*>(pMessage))
-                found.effects[pEffect->m_targetId].push_back(pEffect->m_pEffect);
-            else if (auto* pTrigger = dynamic_cast<CMessageAddTrigger*>(pMessage))
-                found.triggers[pMessage->m_targetId].push_back(pTrigger->m_trigger.m_id);
-        }
-        return found;
-    }
+    attachedvisualstest::Messages TakeMessages() { return visualtest::QueuedMessages(m_app->m_cMessageQueue); }
 
     int32_t m_savedOrbit = CSpellVisualCellOffset::ORBIT_NOT_STARTED;
 };

@@ -3,7 +3,7 @@
 // the ring, the shadow, the force missiles, the shroud and the hold and
 // spread bursts: the class each type builds and the arguments it is built
 // with, read back from what each class keeps of them.
-#include "kelvor/projectile/ProjectileHarness.h"
+#include "kelvor/visual/VisualHarness.h"
 
 #include "creature/ObjCreature.h"
 #include "crt/Crt.h"
@@ -25,12 +25,8 @@
 
 namespace factoryrowsseqtest {
 
-using Owned = std::unique_ptr<CProjectile>;
-
-Owned Make(uint16_t type, CGameObject* source, int16_t value)
-{
-    return Owned(CProjectile::CreateProjectile(type, source, value, nullptr));
-}
+using visualtest::Owned;
+using visualtest::Make;
 
 std::type_index ClassOf(const CProjectile& projectile)
 {

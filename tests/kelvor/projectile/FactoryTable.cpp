@@ -1,7 +1,7 @@
 // The factory's table of the spell visual sequences: the class each type
 // builds, the index it carries, the volleys' children, the meteor's rocks and
 // selector, and the classless types across the whole range.
-#include "kelvor/projectile/ProjectileHarness.h"
+#include "kelvor/visual/VisualHarness.h"
 
 #include "visual/SpellVisualSequences.h"
 
@@ -18,12 +18,8 @@
 
 namespace factorytabletest {
 
-using Owned = std::unique_ptr<CProjectile>;
-
-Owned Make(uint16_t type, CGameObject* source = nullptr, int16_t value = 1)
-{
-    return Owned(CProjectile::CreateProjectile(type, source, value, nullptr));
-}
+using visualtest::Owned;
+using visualtest::Make;
 
 // The class name of the object as written in the code. Compared by name so
 // that the table can name every class of the table, built yet or not.

@@ -2,7 +2,7 @@
 // start that loses its target, the abort that gives back everything taken,
 // the saving throw and the character animation, the blows, the creatures
 // hidden and shown again, and the copy's motion trail.
-#include "kelvor/projectile/ProjectileHarness.h"
+#include "kelvor/visual/VisualHarness.h"
 
 #include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
@@ -110,12 +110,7 @@ protected:
         stats.m_saveVsDeath = stats.m_saveVsWands = stats.m_saveVsPoly = stats.m_saveVsBreath =
             stats.m_saveVsSpell = static_cast<int8_t>(value);
     }
-    static void SetHitPoints(CGameSprite& creature, int16_t points)
-    {
-        BYTE* pField = creature.m_baseStats + (CGameSprite::OFS_HIT_POINTS - CGameSprite::BASE_STATS_OFFSET);
-        pField[0] = static_cast<BYTE>(points & 0xFF);
-        pField[1] = static_cast<BYTE>((points >> 8) & 0xFF);
-    }
+    static void SetHitPoints(CGameSprite& creature, int16_t points) { visualtest::SetHitPoints(creature, points); }
 
     // The abyss from the factory, fired at the target; it is the area's.
     CSpellVisualAbyss* Fire(int32_t targetId)

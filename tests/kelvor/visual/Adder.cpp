@@ -1,6 +1,6 @@
 // The serpent: its coil and growing body, its flight, its one strike and its
 // end with its body, and its standing still while the caster is away.
-#include "kelvor/projectile/ProjectileHarness.h"
+#include "kelvor/visual/VisualHarness.h"
 
 #include "area/CGameArea.h"
 #include "creature/ObjCreature.h"
@@ -43,13 +43,9 @@ protected:
     // A serpent fired from the caster at the target, its effects a glow.
     CSpellVisualAdder* Launch(CGameSprite& caster, CGameObject& target)
     {
-        CProjectile* pMade = CProjectile::CreateProjectile(220, &caster, 1, nullptr);
-        auto* pAdder = dynamic_cast<CSpellVisualAdder*>(pMade);
-        EXPECT_NE(pAdder, nullptr);
-        if (pAdder == nullptr) {
-            delete pMade;
+        auto* pAdder = visualtest::MadeAs<CSpellVisualAdder>(220, &caster, 1);
+        if (pAdder == nullptr)
             return nullptr;
-        }
         pAdder->AddEffect(projectiletest::Glow());
         if (!pAdder->Fire(m_pArea, caster.GetId(), target.GetId(), target.m_pos.x, target.m_pos.y, 0, 0))
             return nullptr;

@@ -4,7 +4,7 @@
 // the early ends (target gone, cut-scene change).
 #include "visual/SpellVisualSequences.h"
 
-#include "kelvor/projectile/ProjectileHarness.h"
+#include "kelvor/visual/VisualHarness.h"
 
 #include "crt/Crt.h"
 #include "effect/EffectOpcodes.h"
@@ -32,33 +32,9 @@ constexpr uint8_t kEnemy = 255;
 constexpr int kFirstCellFrames = 80;
 constexpr int kSecondCellFrames = 5;
 
-// Every registered object of the class, in slot order.
-template <class T>
-std::vector<T*> RegisteredOf(CGameObjectRegistry& registry)
-{
-    std::vector<T*> found;
-    for (int i = 0; i <= registry.m_highestIndex; ++i) {
-        const CGameObjectRegistry::CEntry& entry = registry.m_entries[i];
-        if (entry.m_check != -1)
-            if (T* pObject = dynamic_cast<T*>(entry.m_object))
-                found.push_back(pObject);
-    }
-    return found;
-}
-
-// A seed whose first rand() % range is the value asked for.
-unsigned SeedFor(int range, int value)
-{
-    for (unsigned seed = 1;; ++seed) {
-        crt::srand(seed);
-        if (crt::rand() % range == value)
-            return seed;
-    }
-}
-
 } // namespace axofvtest
 
-class AxofvTest : public ProjectileTest {
+class AxofvTest : public visualtest::VisualTest {
 protected:
     std::vector<std::pair<std::string, std::string>> ExtraFiles() override
     {
@@ -106,22 +82,9 @@ protected:
             strike->Update();
         ASSERT_EQ(strike->started, 1);
     }
-    template <class T>
-    std::vector<T*> All()
-    {
-        return axofvtest::RegisteredOf<T>(Registry());
-    }
     std::vector<CGameEffect*> QueuedEffectsFor(int32_t targetId)
     {
-        std::vector<CGameEffect*> found;
-        auto& list = m_app->m_cMessageQueue.m_list;
-        for (POSITION pos = list.GetHeadPosition(); pos != nullptr;) {
-            auto* pMessage = static_cast<CMessage*>(list.GetNext(pos));
-            if (auto* pAdd = dynamic_cast<CMessageAddEffect*>(pMessage))
-                if (pAdd->m_targetId == targetId)
-                    found.push_back(pAdd->m_pEffect);
-        }
-        return found;
+        return visualtest::QueuedMessages(m_app->m_cMessageQueue).effects[targetId];
     }
 
     CGameSprite* m_caster = nullptr;
@@ -256,7 +219,7 @@ TEST_F(AxofvTest, ExtraEffectByLevel)
         ASSERT_NE(pStrike, nullptr);
         m_app->m_cMessageQueue.RemoveAll();
         const size_t shakesBefore = All<CGameScreenShake>().size();
-        crt::srand(axofvtest::SeedFor(row.level > 8 ? 5 : 3, row.draw));
+        crt::srand(visualtest::SeedFor(row.level > 8 ? 5 : 3, row.draw));
         pStrike->SendExtraEffect();
 
         const std::vector<CGameEffect*> effects = QueuedEffectsFor(m_target->GetId());
@@ -306,10 +269,9 @@ TEST_F(AxofvTest, EndsEarlyWhenTheTargetIsGoneOrTheCutSceneChanges)
 
         const int16_t savedHitPoints = target.GetBaseHitPoints();
         switch (cause) {
-        case DEAD_FLAG: target.GetDerivedStats().m_stateFlags |= CComputedStats::STATE_DEAD; break;
+        case DEAD_FLAG: visualtest::Kill(target); break;
         case HIT_POINTS:
-            platform::WriteLE16(target.m_baseStats + (CGameSprite::OFS_HIT_POINTS - CGameSprite::BASE_STATS_OFFSET),
-                                static_cast<uint16_t>(-10));
+            visualtest::SetHitPoints(target, -10);
             break;
         case CUT_SCENE: m_game->cutSceneMode = 1; break;
         }
@@ -320,8 +282,7 @@ TEST_F(AxofvTest, EndsEarlyWhenTheTargetIsGoneOrTheCutSceneChanges)
         EXPECT_TRUE(QueuedEffectsFor(target.GetId()).empty());
         m_game->cutSceneMode = 0;
         target.GetDerivedStats().m_stateFlags &= ~CComputedStats::STATE_DEAD;
-        platform::WriteLE16(target.m_baseStats + (CGameSprite::OFS_HIT_POINTS - CGameSprite::BASE_STATS_OFFSET),
-                            static_cast<uint16_t>(savedHitPoints));
+        visualtest::SetHitPoints(target, savedHitPoints);
     }
     EXPECT_EQ(SharesHeld(), 0);
 }

@@ -1,6 +1,6 @@
 // The ball ring: where it sets its balls out, what each ball carries, the
 // ring that cannot fire, and the balls' hovering, release, flight and bolt.
-#include "kelvor/projectile/ProjectileHarness.h"
+#include "kelvor/visual/VisualHarness.h"
 
 #include "crt/Crt.h"
 #include "game/CGameObjectRegistry.h"
@@ -50,13 +50,9 @@ protected:
     std::vector<CSpellVisualBalll*> FireRing(int16_t count, CGameSprite& caster, CGameSprite& target, unsigned seed,
                                              int effects = 1)
     {
-        CProjectile* pMade = CProjectile::CreateProjectile(224, nullptr, count, nullptr);
-        auto* pRing = dynamic_cast<CSpellVisualBalllRing*>(pMade);
-        EXPECT_NE(pRing, nullptr);
-        if (pRing == nullptr) {
-            delete pMade;
+        auto* pRing = visualtest::MadeAs<CSpellVisualBalllRing>(224, nullptr, count);
+        if (pRing == nullptr)
             return {};
-        }
         for (int i = 0; i < effects; ++i)
             pRing->AddEffect(projectiletest::Glow());
         const std::vector<CSpellVisualBalll*> balls = ballltest::Balls(*pRing);
@@ -66,13 +62,7 @@ protected:
             EXPECT_TRUE(pBall != nullptr && Registered(pBall->m_id));
         return balls;
     }
-    int Glows(CGameSprite& creature)
-    {
-        int count = 0;
-        for (POSITION pos = creature.m_effects.GetHeadPosition(); pos != nullptr;)
-            count += creature.m_effects.GetNext(pos)->opcode == CGameEffect::OPCODE_COLORGLOW_SOLID ? 1 : 0;
-        return count;
-    }
+    int Glows(CGameSprite& creature) { return visualtest::CountOf(creature.m_effects, CGameEffect::OPCODE_COLORGLOW_SOLID); }
 };
 
 // The factory's two types: the ring of the value's count of balls, made as

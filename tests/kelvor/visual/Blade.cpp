@@ -5,7 +5,7 @@
 // death.
 #include "visual/SpellVisualSequences.h"
 
-#include "kelvor/projectile/ProjectileHarness.h"
+#include "kelvor/visual/VisualHarness.h"
 
 #include "crt/Crt.h"
 #include "fixtures/BitmapWriter.h"
@@ -38,30 +38,6 @@ constexpr uint32_t kStateDead = 0x800;
 constexpr RECT kStandardView = {0, 0, 1280, 727};
 constexpr RECT kFullScreen = {0, 0, 1280, 800};
 
-// Every registered object of the class, in slot order.
-template <class T>
-std::vector<T*> RegisteredOf(CGameObjectRegistry& registry)
-{
-    std::vector<T*> found;
-    for (int i = 0; i <= registry.m_highestIndex; ++i) {
-        const CGameObjectRegistry::CEntry& entry = registry.m_entries[i];
-        if (entry.m_check != -1)
-            if (T* pObject = dynamic_cast<T*>(entry.m_object))
-                found.push_back(pObject);
-    }
-    return found;
-}
-
-// A seed whose first attack roll (rand() % 20 + 1) is the one asked for.
-unsigned SeedForRoll(int roll)
-{
-    for (unsigned seed = 1;; ++seed) {
-        crt::srand(seed);
-        if (crt::rand() % 20 + 1 == roll)
-            return seed;
-    }
-}
-
 // Each colour channel of a pixel within the tolerance of the colour's.
 bool Near(DWORD pixel, DWORD colour, int tolerance)
 {
@@ -81,7 +57,7 @@ bool SameRect(const RECT& a, const RECT& b)
 
 } // namespace bladetest
 
-class BladeTest : public ProjectileTest {
+class BladeTest : public visualtest::VisualTest {
 protected:
     std::vector<std::pair<std::string, std::string>> ExtraFiles() override
     {
@@ -164,24 +140,8 @@ protected:
         }
         return false;
     }
-    template <class T>
-    std::vector<T*> All()
-    {
-        return bladetest::RegisteredOf<T>(Registry());
-    }
-    std::vector<CSpellVisualCell*> CellsNamed(const char* name)
-    {
-        std::vector<CSpellVisualCell*> found;
-        for (CSpellVisualCell* pCell : All<CSpellVisualCell>())
-            if (pCell->m_cell == CResourceName(name))
-                found.push_back(pCell);
-        return found;
-    }
-    static void SetStoredFlags(CGameSprite& creature, uint32_t flags)
-    {
-        platform::WriteLE32(creature.m_baseStats + (CGameSprite::OFS_STATE_FLAGS - CGameSprite::BASE_STATS_OFFSET),
-                            flags);
-    }
+    std::vector<CSpellVisualCell*> CellsNamed(const char* name) { return visualtest::CellsNamed(Registry(), name); }
+    static void SetStoredFlags(CGameSprite& creature, uint32_t flags) { visualtest::SetStoredStateFlags(creature, flags); }
 
     CGameSprite* m_caster = nullptr;
 };
@@ -295,7 +255,7 @@ TEST_F(BladeTest, StrikesEachTargetWhenTheRingReachesIt)
         target.GetDerivedStats().m_stateFlags |= bladetest::kStateAlwaysHit;
         targets.push_back(&target);
     }
-    const unsigned seed = bladetest::SeedForRoll(10);
+    const unsigned seed = visualtest::SeedForRoll(10);
     CSpellVisualBlade* pStorm = StormPhase();
     const int32_t id = pStorm->GetId();
 
@@ -353,7 +313,7 @@ TEST_F(BladeTest, AttackOutcomes)
         CSpellVisualBlade* pStorm = StormPhase(c.level);
         const size_t flashesBefore = All<CGameScreenFlash>().size();
         const size_t shakesBefore = All<CGameScreenShake>().size();
-        crt::srand(bladetest::SeedForRoll(c.roll));
+        crt::srand(visualtest::SeedForRoll(c.roll));
         pStorm->Update();
         const int32_t loss = bladetest::kPlentyOfHitPoints - target.GetBaseHitPoints();
         EXPECT_GE(loss, c.minLoss);

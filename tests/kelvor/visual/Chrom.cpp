@@ -4,7 +4,7 @@
 // on a hit, the fizzle on a miss, and nothing at all at a dead target.
 #include "visual/SpellVisualSequences.h"
 
-#include "kelvor/projectile/ProjectileHarness.h"
+#include "kelvor/visual/VisualHarness.h"
 
 #include "area/Vantorix.h"
 #include "creature/ObjCreature.h"
@@ -27,19 +27,6 @@ constexpr uint8_t kEnemy = 255;
 constexpr uint32_t kStateAlwaysHit = 0x20;
 constexpr int32_t kFormingFrames = 4;
 
-template <class T>
-std::vector<T*> RegisteredOf(CGameObjectRegistry& registry)
-{
-    std::vector<T*> found;
-    for (int i = 0; i <= registry.m_highestIndex; ++i) {
-        const CGameObjectRegistry::CEntry& entry = registry.m_entries[i];
-        if (entry.m_check != -1)
-            if (T* pObject = dynamic_cast<T*>(entry.m_object))
-                found.push_back(pObject);
-    }
-    return found;
-}
-
 // The opcodes of a creature's timed effects.
 std::vector<const CGameEffect*> Effects(CGameSprite& creature)
 {
@@ -51,7 +38,7 @@ std::vector<const CGameEffect*> Effects(CGameSprite& creature)
 
 } // namespace chromtest
 
-class ChromTest : public ProjectileTest {
+class ChromTest : public visualtest::VisualTest {
 protected:
     std::vector<std::pair<std::string, std::string>> ExtraFiles() override
     {
@@ -64,11 +51,6 @@ protected:
     {
         ProjectileTest::SetUp();
         m_caster = &NewCreature(chromtest::kCasterAt, 2);
-    }
-    template <class T>
-    std::vector<T*> All()
-    {
-        return chromtest::RegisteredOf<T>(Registry());
     }
     // A target the orb cannot miss but with a roll of 1, and which never
     // saves against a spell.
@@ -399,7 +381,7 @@ TEST_F(ChromTest, AMissFizzlesInTheOrbsColour)
 TEST_F(ChromTest, ItVanishesAtADeadTargetWithoutSplashOrSound)
 {
     CGameSprite& dead = Target();
-    dead.GetDerivedStats().m_stateFlags |= CComputedStats::STATE_DEAD;
+    visualtest::Kill(dead);
     CGameObject& plain = NewPlainObject(chromtest::kTargetAt);
     for (CGameObject* pTarget : {static_cast<CGameObject*>(&dead), &plain}) {
         CSpellVisualChrom* pOrb = Fire(5, *pTarget);

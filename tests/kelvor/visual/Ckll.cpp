@@ -3,7 +3,7 @@
 // hit, the cloud cadence and the program-wide cloud offsets, the order of
 // the picked creatures, the timing of the hits as the sweep travels, and the
 // stop on the protagonist's death.
-#include "kelvor/projectile/ProjectileHarness.h"
+#include "kelvor/visual/VisualHarness.h"
 
 #include "crt/Crt.h"
 #include "game/CGameObjectRegistry.h"
@@ -47,7 +47,7 @@ int32_t Travelled(const CSpellVisualCkllSweep& sweep)
 
 } // namespace ckllsweeptest
 
-class CkllTest : public ProjectileTest {
+class CkllTest : public visualtest::VisualTest {
 protected:
     std::vector<std::pair<std::string, std::string>> ExtraFiles() override
     {
@@ -73,13 +73,9 @@ protected:
     // one glow for each creature it hits.
     CSpellVisualCkllSweep* FireSweep(CGameSprite* caster, POINT at)
     {
-        CProjectile* pMade = CProjectile::CreateProjectile(230, caster, 0, nullptr);
-        auto* pSweep = dynamic_cast<CSpellVisualCkllSweep*>(pMade);
-        EXPECT_NE(pSweep, nullptr);
-        if (pSweep == nullptr) {
-            delete pMade;
+        auto* pSweep = visualtest::MadeAs<CSpellVisualCkllSweep>(230, caster, 0);
+        if (pSweep == nullptr)
             return nullptr;
-        }
         pSweep->AddEffect(projectiletest::Glow());
         EXPECT_TRUE(pSweep->Fire(m_pArea, caster != nullptr ? caster->GetId() : -1, -1, at.x, at.y, 0, 0));
         return pSweep;
@@ -98,13 +94,7 @@ protected:
             UpdateOf(sweep.GetId());
         ASSERT_EQ(sweep.started, 1);
     }
-    int Glows(CGameSprite& creature)
-    {
-        int count = 0;
-        for (POSITION pos = creature.m_effects.GetHeadPosition(); pos != nullptr;)
-            count += creature.m_effects.GetNext(pos)->opcode == CGameEffect::OPCODE_COLORGLOW_SOLID ? 1 : 0;
-        return count;
-    }
+    int Glows(CGameSprite& creature) { return visualtest::CountOf(creature.m_effects, CGameEffect::OPCODE_COLORGLOW_SOLID); }
     std::vector<CSpellVisualCkll*> Clouds()
     {
         m_pArea->RefreshObjectLists();
@@ -114,7 +104,6 @@ protected:
                 clouds.push_back(pCloud);
         return clouds;
     }
-    CZvVtxScreenWorld& World() { return *m_app->m_pScreenWorld; }
 
     POINT m_savedOffset = {0, 0};
 };
@@ -353,7 +342,7 @@ TEST_F(CkllTest, PickedCreaturesAreListedNearestFirstWithTheirStraightDistances)
     CGameSprite& straight = NewCreature({s.x - 30, s.y + 165}, kEnemy);
     CGameSprite& far = NewCreature({s.x - 300, s.y + 40}, kEnemy);
     CGameSprite& dead = NewCreature({s.x - 10, s.y + 10}, kEnemy);
-    dead.GetDerivedStats().m_stateFlags |= CComputedStats::STATE_DEAD;
+    visualtest::Kill(dead);
     CGameObject& plain = NewPlainObject({s.x - 5, s.y + 5});
     CPtrList ids;
     for (int32_t id : {far.GetId(), dead.GetId(), diagonal.GetId(), plain.GetId(), 123456, straight.GetId()})

@@ -2,7 +2,7 @@
 // spell-visual mode and the run without it, the whole run with its fades,
 // picture and gamma pulse, the strike that spares those immune to fire, and
 // the abort that gives back the display's corrections, the view and the mode.
-#include "kelvor/projectile/ProjectileHarness.h"
+#include "kelvor/visual/VisualHarness.h"
 
 #include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
@@ -43,7 +43,7 @@ std::string Picture()
 
 } // namespace desertest
 
-class DeserTest : public ProjectileTest {
+class DeserTest : public visualtest::VisualTest {
 protected:
     std::vector<std::pair<std::string, std::string>> ExtraFiles() override
     {
@@ -60,18 +60,13 @@ protected:
         m_caster = &NewCreature({900, 560}, 2);
     }
 
-    CZvVtxScreenWorld& World() { return *m_app->m_pScreenWorld; }
 
     // A sequence made by the factory for the caster and fired at the point.
     CSpellVisualDeser* FiredSequence()
     {
-        CProjectile* pProjectile = CProjectile::CreateProjectile(desertest::kPictureType, m_caster, 0, nullptr);
-        auto* pSequence = dynamic_cast<CSpellVisualDeser*>(pProjectile);
-        EXPECT_NE(pSequence, nullptr);
-        if (pSequence == nullptr) {
-            delete pProjectile;
+        auto* pSequence = visualtest::MadeAs<CSpellVisualDeser>(desertest::kPictureType, m_caster, 0);
+        if (pSequence == nullptr)
             return nullptr;
-        }
         // Everybody is a target, so that the resistances alone decide.
         pSequence->SetIncludeSelector(CProjectile::allZeroSelector);
         pSequence->AddEffect(projectiletest::Glow());

@@ -4,7 +4,7 @@
 // casting animation, and the burst and target picking at its arrival.
 #include "visual/SpellVisualSequences.h"
 
-#include "kelvor/projectile/ProjectileHarness.h"
+#include "kelvor/visual/VisualHarness.h"
 
 #include "fixtures/GameFormatWriter.h"
 
@@ -28,52 +28,6 @@ const POINT kCentre = {1000, 650};
 constexpr uint16_t kMissileLevels[] = {5, 9, 15};
 constexpr uint16_t kGrenadeLevels[] = {1, 8};
 
-// A spell of the type with one ability per minimum level m: a glow of
-// param1 10m on the target (timed, 60), one of 10m + 1 on the caster
-// (timed, dispellable) and one of 10m + 2 on the target (permanent, 60).
-template <size_t N>
-std::string SpellOf(uint16_t spellType, const uint16_t (&levels)[N])
-{
-    fixtures::AbilityFileWriter writer = fixtures::AbilityFileWriter::Spell();
-    fixtures::AbilityFileWriter::SpellHeader header;
-    header.spellType = spellType;
-    writer.SetSpellHeader(header);
-    uint16_t first = 0;
-    for (uint16_t minLevel : levels) {
-        fixtures::AbilityFileWriter::SpellAbility ability;
-        ability.minLevel = minLevel;
-        ability.effectCount = 3;
-        ability.firstEffect = first;
-        writer.AddSpellAbility(ability);
-        first = static_cast<uint16_t>(first + 3);
-    }
-    for (uint16_t minLevel : levels) {
-        fixtures::AbilityFileWriter::EffectRecord effect;
-        effect.opcode = CGameEffect::OPCODE_COLORGLOW_SOLID;
-        effect.param1 = 10 * minLevel;
-        effect.timing = CGameEffect::TIMING_DURATION;
-        effect.duration = 60;
-        writer.AddEffectRecord(effect);
-        effect.target = 1;
-        effect.param1 = 10 * minLevel + 1;
-        effect.timing = CGameEffect::TIMING_DURATION | CGameEffect::TIMING_DISPELLABLE;
-        writer.AddEffectRecord(effect);
-        effect.target = 2;
-        effect.param1 = 10 * minLevel + 2;
-        effect.timing = CGameEffect::TIMING_PERMANENT;
-        writer.AddEffectRecord(effect);
-    }
-    return writer.Bytes();
-}
-
-std::vector<int32_t> Params(CEffectList& effects)
-{
-    std::vector<int32_t> params;
-    for (POSITION pos = effects.GetHeadPosition(); pos != nullptr;)
-        params.push_back(effects.GetNext(pos)->param1);
-    return params;
-}
-
 std::vector<uint32_t> Durations(CEffectList& effects)
 {
     std::vector<uint32_t> durations;
@@ -92,8 +46,8 @@ protected:
     {
         return {{"S045FMSL.BAM", projectiletest::CellFile(16, 2)},
                 {"FRBLGREN.BAM", projectiletest::CellFile(1, 2)},
-                {"SPWI405.SPL", forcetest::SpellOf(1, forcetest::kMissileLevels)},
-                {"SPWI410.SPL", forcetest::SpellOf(2, forcetest::kGrenadeLevels)}};
+                {"SPWI405.SPL", visualtest::GlowSpell(1, forcetest::kMissileLevels)},
+                {"SPWI410.SPL", visualtest::GlowSpell(2, forcetest::kGrenadeLevels)}};
     }
 
     // A single-class caster of the class and level.
@@ -101,10 +55,7 @@ protected:
                         uint8_t nClass = CComputedStats::CLASS_MAGE)
     {
         CGameSprite& caster = NewCreature(at, forcetest::kCasterEa);
-        CAIObjectType selector = caster.m_typeAI;
-        selector.m_class = nClass;
-        caster.SetSelectors(selector, TRUE, TRUE);
-        caster.GetDerivedStats().m_level1 = level;
+        visualtest::SetClassLevel(caster, nClass, level);
         return caster;
     }
     CGameSprite& Target(POINT at = kCentre)
@@ -115,13 +66,8 @@ protected:
         creature.GetDerivedStats().m_saveVsSpell = 127;
         return creature;
     }
-    static void SetHitPoints(CGameSprite& creature, int16_t points)
-    {
-        BYTE* pField = creature.m_baseStats + (CGameSprite::OFS_HIT_POINTS - CGameSprite::BASE_STATS_OFFSET);
-        pField[0] = static_cast<BYTE>(points & 0xFF);
-        pField[1] = static_cast<BYTE>((points >> 8) & 0xFF);
-    }
-    void JoinParty(CGameSprite& creature) { m_game->m_partyIds[m_game->m_partyCount++] = creature.GetId(); }
+    static void SetHitPoints(CGameSprite& creature, int16_t points) { visualtest::SetHitPoints(creature, points); }
+    void JoinParty(CGameSprite& creature) { visualtest::JoinParty(*m_game, creature); }
 
     CSpellVisualForce* Missile(uint16_t type, CGameObject* source)
     {
@@ -229,8 +175,8 @@ TEST_F(ForceTest, TheLevelChoosesTheAbilityAndGrantsShots)
             EXPECT_TRUE(caster.m_effects.IsEmpty());
         } else {
             const int32_t base = 10 * c.ability;
-            EXPECT_EQ(forcetest::Params(pMissile->m_effectList), (std::vector<int32_t>{base, base + 2}));
-            EXPECT_EQ(forcetest::Params(caster.m_effects), (std::vector<int32_t>{base + 1}));
+            EXPECT_EQ(visualtest::Params(pMissile->m_effectList), (std::vector<int32_t>{base, base + 2}));
+            EXPECT_EQ(visualtest::Params(caster.m_effects), (std::vector<int32_t>{base + 1}));
         }
         EXPECT_TRUE(target.m_effects.IsEmpty());
         pMissile->RemoveAndDelete();
@@ -249,7 +195,7 @@ TEST_F(ForceTest, ThePriestPercentageScalesTimedDurations)
     ASSERT_NE(pMissile, nullptr);
     ASSERT_TRUE(pMissile->Fire(m_pArea, caster.GetId(), target.GetId(), target.m_pos.x, target.m_pos.y, 0, 0));
     EXPECT_EQ(pMissile->level, 9);
-    EXPECT_EQ(forcetest::Params(pMissile->m_effectList), (std::vector<int32_t>{80, 82}));
+    EXPECT_EQ(visualtest::Params(pMissile->m_effectList), (std::vector<int32_t>{80, 82}));
     EXPECT_EQ(forcetest::Durations(pMissile->m_effectList), (std::vector<uint32_t>{30, 60}));
     pMissile->RemoveAndDelete();
 }
@@ -267,10 +213,10 @@ TEST_F(ForceTest, APlainSourceCastsAtLevelSevenWithoutShots)
     ASSERT_TRUE(pMissile->Fire(m_pArea, source.GetId(), target.GetId(), target.m_pos.x, target.m_pos.y, 0, 0));
     EXPECT_EQ(pMissile->level, 7);
     EXPECT_EQ(pMissile->sourceIsCreature, 0);
-    EXPECT_EQ(forcetest::Params(pMissile->m_effectList), (std::vector<int32_t>{50, 52}));
+    EXPECT_EQ(visualtest::Params(pMissile->m_effectList), (std::vector<int32_t>{50, 52}));
     FlyOut(pMissile);
     EXPECT_EQ(m_game->interactionMode, 0);
-    const std::vector<int32_t> glows = forcetest::Params(target.m_effects);
+    const std::vector<int32_t> glows = visualtest::Params(target.m_effects);
     EXPECT_EQ(glows, (std::vector<int32_t>{50, 52}));
     EXPECT_EQ(SharesHeld(), 0);
 }
@@ -289,7 +235,7 @@ TEST_F(ForceTest, TheArrivalBurstsAndReArmsTheTargetPicking)
     CGameSprite& near = Target({kCentre.x - 20, kCentre.y + 20});
     CGameSprite& far = Target({kCentre.x + 150, kCentre.y});
     CGameSprite& dead = Target({kCentre.x - 30, kCentre.y - 20});
-    dead.GetDerivedStats().m_stateFlags |= CComputedStats::STATE_DEAD;
+    visualtest::Kill(dead);
     m_game->interactionMode = 0;
     CSpellVisualForce* pMissile = Missile(227, &caster);
     ASSERT_NE(pMissile, nullptr);
@@ -303,7 +249,7 @@ TEST_F(ForceTest, TheArrivalBurstsAndReArmsTheTargetPicking)
     EXPECT_EQ(near.GetBaseHitPoints(), 50 - 9);
     EXPECT_EQ(far.GetBaseHitPoints(), 50);
     EXPECT_EQ(dead.GetBaseHitPoints(), 50);
-    EXPECT_EQ(forcetest::Params(target.m_effects), (std::vector<int32_t>{90, 92}));
+    EXPECT_EQ(visualtest::Params(target.m_effects), (std::vector<int32_t>{90, 92}));
     EXPECT_EQ(m_game->interactionMode, 2);
     EXPECT_EQ(m_game->targetKind, 20);
     EXPECT_EQ(SharesHeld(), 0);
@@ -331,8 +277,8 @@ TEST_F(ForceTest, AWaitingMissileAppliesItsSpellWhenReleased)
     EXPECT_LE(pMissile->GetSpeed(), 50);
     EXPECT_EQ(pMissile->level, 19);
     EXPECT_EQ(caster.m_castCounter, 0);
-    EXPECT_EQ(forcetest::Params(pMissile->m_effectList), (std::vector<int32_t>{150, 152}));
-    EXPECT_EQ(forcetest::Params(caster.m_effects), (std::vector<int32_t>{151}));
+    EXPECT_EQ(visualtest::Params(pMissile->m_effectList), (std::vector<int32_t>{150, 152}));
+    EXPECT_EQ(visualtest::Params(caster.m_effects), (std::vector<int32_t>{151}));
     pMissile->RemoveAndDelete();
     EXPECT_EQ(SharesHeld(), 0);
 }

@@ -4,7 +4,7 @@
 // end time with its last cell.
 #include "visual/SpellVisualSequences.h"
 
-#include "kelvor/projectile/ProjectileHarness.h"
+#include "kelvor/visual/VisualHarness.h"
 
 #include "area/CGameArea.h"
 #include "creature/CComputedStats.h"
@@ -29,34 +29,26 @@ const POINT kCaster = {1400, 650};
 constexpr uint8_t kEnemy = 255;
 constexpr int kCellFrames = 70;
 
-std::string Wave()
-{
-    return fixtures::RiffWaveWriter()
-        .AddChunk("fmt ", fixtures::PcmFormatBody(1, 22050, 16))
-        .AddChunk("data", std::string(2000, '\x11'))
-        .Bytes();
-}
-
 } // namespace globetest
 
 using globetest::kTarget;
 
-class GlobeTest : public ProjectileTest {
+class GlobeTest : public visualtest::VisualTest {
 protected:
     std::vector<std::pair<std::string, std::string>> ExtraFiles() override
     {
         return {{"S062GLOB.BAM", projectiletest::CellFile(1, globetest::kCellFrames)},
                 {"S034DSPR.BAM", projectiletest::CellFile(1, 3)},
-                {"GLOBE03.WAV", globetest::Wave()},
-                {"GLOBE04.WAV", globetest::Wave()},
-                {"GLOBE05.WAV", globetest::Wave()}};
+                {"GLOBE03.WAV", visualtest::Wave()},
+                {"GLOBE04.WAV", visualtest::Wave()},
+                {"GLOBE05.WAV", visualtest::Wave()}};
     }
     void SetUp() override
     {
         ProjectileTest::SetUp();
         // The demo area's own actors keep out of the strikes.
         for (CGameSprite* pCreature : Objects<CGameSprite>(CGameObject::TYPE_CREATURE)) {
-            pCreature->GetDerivedStats().m_stateFlags |= CComputedStats::STATE_DEAD;
+            visualtest::Kill(*pCreature);
             Registry().ReleaseShareFast(pCreature->GetId());
         }
         m_caster = &NewCreature(globetest::kCaster, 2);
@@ -64,20 +56,8 @@ protected:
     }
     void TearDown() override
     {
-        if (m_mixerStarted) {
-            m_app->m_audioMixer.ShutDown();
-            platform::HoldAudioCallback(false);
-        }
+        StopMixer();
         ProjectileTest::TearDown();
-    }
-    void StartMixer()
-    {
-        platform::HoldAudioCallback(true);
-        m_mixerStarted = true;
-        m_app->m_audioMixer.StartUp(nullptr, 12, 21);
-        ASSERT_TRUE(m_app->m_audioMixer.IsAvailable());
-        m_app->m_audioMixer.SetListenPosition(kTarget.x, kTarget.y, 0);
-        m_app->m_audioMixer.SetCurrentArea(m_pArea);
     }
     std::set<CSoundVoice*> VoicesOnChannel(int32_t channel)
     {
@@ -102,7 +82,6 @@ protected:
 
     CGameSprite* m_caster = nullptr;
     CGameSprite* m_target = nullptr;
-    bool m_mixerStarted = false;
 };
 
 // Placed on its target in the front list, it strikes on its 52nd update
@@ -137,7 +116,7 @@ TEST_F(GlobeTest, ItStrikesOnItsFiftySecondPassAndEveryFiftyTwoAfter)
 // 60 of the single play; the cell then holds its last frame in silence.
 TEST_F(GlobeTest, ItSoundsItsThreeSoundsOnceEachDuringItsSinglePlay)
 {
-    StartMixer();
+    StartMixer(kTarget);
     CSpellVisualGlobe* pGlobe = FireGlobe(100);
     std::vector<int> soundPasses;
     for (int pass = 1; pass <= 200; ++pass) {

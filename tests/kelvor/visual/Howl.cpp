@@ -3,7 +3,7 @@
 // cut-scene change or the protagonist's death, the darkening sent to the
 // caster unless the screen is dark already, and the swarm of homing
 // missiles for one, twelve and no creatures.
-#include "kelvor/projectile/ProjectileHarness.h"
+#include "kelvor/visual/VisualHarness.h"
 
 #include "crt/Crt.h"
 #include "game/CGameObjectRegistry.h"
@@ -41,7 +41,7 @@ constexpr int kUpdatesBeforeSwarm = 50;
 
 } // namespace howltest
 
-class HowlTest : public ProjectileTest {
+class HowlTest : public visualtest::VisualTest {
 protected:
     std::vector<std::pair<std::string, std::string>> ExtraFiles() override
     {
@@ -62,12 +62,7 @@ protected:
 
     CSpellVisualHowl* MakeHowl(CGameObject* source)
     {
-        CProjectile* pMade = CProjectile::CreateProjectile(231, source, howltest::kLevel, nullptr);
-        auto* pHowl = dynamic_cast<CSpellVisualHowl*>(pMade);
-        EXPECT_NE(pHowl, nullptr);
-        if (pHowl == nullptr)
-            delete pMade;
-        return pHowl;
+        return visualtest::MadeAs<CSpellVisualHowl>(231, source, howltest::kLevel);
     }
     CSpellVisualHowl* FireHowl(CGameSprite& caster)
     {
@@ -105,13 +100,12 @@ protected:
     std::vector<CGameEffect*> DarkeningsFor(int32_t id)
     {
         std::vector<CGameEffect*> found;
-        auto& list = m_app->m_cMessageQueue.m_list;
-        for (POSITION pos = list.GetHeadPosition(); pos != nullptr;) {
-            auto* pMessage = dynamic_cast<CMessageAddEffect*>(static_cast<CMessage*>(list.GetNext(pos)));
-            if (pMessage != nullptr && pMessage->m_targetId == id && pMessage->m_pEffect != nullptr &&
-                pMessage->m_pEffect->opcode == CGameEffect::OPCODE_SCREEN_TINT)
-                found.push_back(pMessage->m_pEffect);
-        }
+        const visualtest::Messages queued = visualtest::QueuedMessages(m_app->m_cMessageQueue);
+        if (queued.effects.count(id) == 0)
+            return found;
+        for (CGameEffect* pEffect : queued.effects.at(id))
+            if (pEffect != nullptr && pEffect->opcode == CGameEffect::OPCODE_SCREEN_TINT)
+                found.push_back(pEffect);
         return found;
     }
     // Creatures of the party's side standing round the point.
@@ -126,7 +120,6 @@ protected:
         }
         return party;
     }
-    CZvVtxScreenWorld& World() { return *m_app->m_pScreenWorld; }
     void CheckSwarm(int creatures, size_t missileCount);
 };
 

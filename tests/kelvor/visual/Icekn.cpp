@@ -4,7 +4,7 @@
 // the cold burst reports.
 #include "visual/SpellVisualSequences.h"
 
-#include "kelvor/projectile/ProjectileHarness.h"
+#include "kelvor/visual/VisualHarness.h"
 
 #include "fixtures/GameFormatWriter.h"
 
@@ -34,63 +34,10 @@ constexpr uint16_t kKnifeWidth = 20;
 constexpr uint16_t kKnifeHeight = 12;
 constexpr uint16_t kMinLevels[] = {1, 3, 5, 10};
 
-// The knife's spell, of spell type 1: one ability per minimum level m, each
-// with three glows: param1 10m on the target (timed), 10m + 1 on the caster
-// (timed, dispellable), 10m + 2 on the target (permanent).
+// The knife's spell, of spell type 1, with its glows for each minimum level.
 std::string KnifeSpell()
 {
-    fixtures::AbilityFileWriter writer = fixtures::AbilityFileWriter::Spell();
-    fixtures::AbilityFileWriter::SpellHeader header;
-    header.spellType = 1;
-    writer.SetSpellHeader(header);
-    uint16_t first = 0;
-    for (uint16_t minLevel : kMinLevels) {
-        fixtures::AbilityFileWriter::SpellAbility ability;
-        ability.minLevel = minLevel;
-        ability.effectCount = 3;
-        ability.firstEffect = first;
-        writer.AddSpellAbility(ability);
-        first = static_cast<uint16_t>(first + 3);
-    }
-    for (uint16_t minLevel : kMinLevels) {
-        const int32_t base = 10 * minLevel;
-        fixtures::AbilityFileWriter::EffectRecord effect;
-        effect.opcode = CGameEffect::OPCODE_COLORGLOW_SOLID;
-        effect.target = 2;
-        effect.param1 = base;
-        effect.timing = CGameEffect::TIMING_DURATION;
-        effect.duration = 60;
-        writer.AddEffectRecord(effect);
-        effect.target = 1;
-        effect.param1 = base + 1;
-        effect.timing = CGameEffect::TIMING_DURATION | CGameEffect::TIMING_DISPELLABLE;
-        writer.AddEffectRecord(effect);
-        effect.target = 2;
-        effect.param1 = base + 2;
-        effect.timing = CGameEffect::TIMING_PERMANENT;
-        writer.AddEffectRecord(effect);
-    }
-    return writer.Bytes();
-}
-
-std::vector<int32_t> Params(CEffectList& effects)
-{
-    std::vector<int32_t> params;
-    for (POSITION pos = effects.GetHeadPosition(); pos != nullptr;)
-        params.push_back(effects.GetNext(pos)->param1);
-    return params;
-}
-
-// The effects of the opcode in the list.
-std::vector<CGameEffect*> OfOpcode(CEffectList& effects, uint16_t opcode)
-{
-    std::vector<CGameEffect*> found;
-    for (POSITION pos = effects.GetHeadPosition(); pos != nullptr;) {
-        CGameEffect* pEffect = effects.GetNext(pos);
-        if (pEffect->opcode == opcode)
-            found.push_back(pEffect);
-    }
-    return found;
+    return visualtest::GlowSpell(1, kMinLevels);
 }
 
 } // namespace icekntest
@@ -112,10 +59,7 @@ protected:
     CGameSprite& Caster(uint8_t level, POINT at = {kCentre.x - 150, kCentre.y})
     {
         CGameSprite& caster = NewCreature(at, icekntest::kCasterEa);
-        CAIObjectType selector = caster.m_typeAI;
-        selector.m_class = CComputedStats::CLASS_MAGE;
-        caster.SetSelectors(selector, TRUE, TRUE);
-        caster.GetDerivedStats().m_level1 = level;
+        visualtest::SetClassLevel(caster, CComputedStats::CLASS_MAGE, level);
         return caster;
     }
     CGameSprite& Target(POINT at = kCentre, int16_t armour = icekntest::kEasyArmour)
@@ -124,7 +68,7 @@ protected:
         creature.GetDerivedStats().m_armorClass = armour;
         return creature;
     }
-    void JoinParty(CGameSprite& creature) { m_game->m_partyIds[m_game->m_partyCount++] = creature.GetId(); }
+    void JoinParty(CGameSprite& creature) { visualtest::JoinParty(*m_game, creature); }
 
     // The factory's knife, launched from the caster at the target and
     // standing in the area's lists.
@@ -215,8 +159,8 @@ TEST_F(IceknTest, TheCasterLevelChoosesTheAbilityAndTheFurtherThrows)
         EXPECT_EQ(pKnife->casterLevel, c.casterLevel);
         EXPECT_EQ(caster.m_castCounter, 1 + c.throws);
         const int32_t base = 10 * c.ability;
-        EXPECT_EQ(icekntest::Params(pKnife->m_effectList), (std::vector<int32_t>{base, base + 2}));
-        EXPECT_EQ(icekntest::Params(caster.m_effects), (std::vector<int32_t>{base + 1}));
+        EXPECT_EQ(visualtest::Params(pKnife->m_effectList), (std::vector<int32_t>{base, base + 2}));
+        EXPECT_EQ(visualtest::Params(caster.m_effects), (std::vector<int32_t>{base + 1}));
         EXPECT_TRUE(target.m_effects.IsEmpty());
         pKnife->RemoveAndDelete();
     }
@@ -227,7 +171,7 @@ TEST_F(IceknTest, TheCasterLevelChoosesTheAbilityAndTheFurtherThrows)
     ASSERT_NE(pKnife, nullptr);
     ASSERT_TRUE(pKnife->Fire(m_pArea, plain.GetId(), target.GetId(), target.m_pos.x, target.m_pos.y, 0, 0));
     EXPECT_EQ(pKnife->casterLevel, 3);
-    EXPECT_EQ(icekntest::Params(pKnife->m_effectList), (std::vector<int32_t>{30, 32}));
+    EXPECT_EQ(visualtest::Params(pKnife->m_effectList), (std::vector<int32_t>{30, 32}));
     EXPECT_EQ(pKnife->sourceIsCreature, 0);
     EXPECT_EQ(SharesHeld(), 0);
 }
@@ -241,8 +185,8 @@ TEST_F(IceknTest, ThePowerPercentageScalesTimedEffects)
     CGameSprite& target = Target();
     CSpellVisualIcekn* pKnife = Throw(caster, target);
     ASSERT_NE(pKnife, nullptr);
-    EXPECT_EQ(icekntest::Params(pKnife->m_effectList), (std::vector<int32_t>{50, 102}));
-    EXPECT_EQ(icekntest::Params(caster.m_effects), (std::vector<int32_t>{50}));
+    EXPECT_EQ(visualtest::Params(pKnife->m_effectList), (std::vector<int32_t>{50, 102}));
+    EXPECT_EQ(visualtest::Params(caster.m_effects), (std::vector<int32_t>{50}));
 }
 
 // A hit delivers what the knife carries and bursts into cold: the target
@@ -270,10 +214,10 @@ TEST_F(IceknTest, AHitDeliversAndBurstsIntoCold)
     EXPECT_EQ(VisualsOf("S025COLD"), 2);
     EXPECT_GT(VisualsOf("S025PTRZ"), 0);
 
-    const std::vector<int32_t> glows = icekntest::Params(target.m_effects);
+    const std::vector<int32_t> glows = visualtest::Params(target.m_effects);
     EXPECT_NE(std::find(glows.begin(), glows.end(), 100), glows.end());
     EXPECT_NE(std::find(glows.begin(), glows.end(), 102), glows.end());
-    const std::vector<CGameEffect*> losses = icekntest::OfOpcode(target.m_effects, CGameEffect::OPCODE_THAC0);
+    const std::vector<CGameEffect*> losses = visualtest::OfOpcode(target.m_effects, CGameEffect::OPCODE_THAC0);
     ASSERT_EQ(losses.size(), 1u);
     EXPECT_EQ(losses[0]->param1, -2);
     EXPECT_EQ(losses[0]->durationSeconds, static_cast<int32_t>((0u - arrivedAt) / 15u));
@@ -338,7 +282,7 @@ TEST_F(IceknTest, TheLyingKnifeHitsWhoeverStepsNear)
     CGameSprite& passer = Target({pKnife->m_pos.x + 5, pKnife->m_pos.y});
     UpdateUntil(pKnife, [] { return false; }, 1);
     EXPECT_FALSE(Registered(id));
-    const std::vector<int32_t> glows = icekntest::Params(passer.m_effects);
+    const std::vector<int32_t> glows = visualtest::Params(passer.m_effects);
     EXPECT_NE(std::find(glows.begin(), glows.end(), 50), glows.end());
     EXPECT_NE(std::find(glows.begin(), glows.end(), 52), glows.end());
     EXPECT_EQ(VisualsOf("S025COLD"), 2);
@@ -369,7 +313,7 @@ TEST_F(IceknTest, TheColdBurstReportsAnyFind)
         }
         if (c.near == 2) {
             pDead = &Target({at.x + 10, at.y});
-            pDead->GetDerivedStats().m_stateFlags |= CComputedStats::STATE_DEAD;
+            visualtest::Kill(*pDead);
         }
         // A knife lying at the point, placed by hand.
         auto* pKnife = new CSpellVisualIcekn(1, CResourceName("S025PROJ"));

@@ -1,6 +1,6 @@
 // The homing missile's launch, homing step and wobble, the volley's spread
 // of missiles, and the factory rows that make both.
-#include "kelvor/projectile/ProjectileHarness.h"
+#include "kelvor/visual/VisualHarness.h"
 
 #include "area/CGameArea.h"
 #include "creature/ObjCreature.h"
@@ -69,7 +69,7 @@ protected:
     CGameSprite& DeadCreature(POINT at)
     {
         CGameSprite& creature = NewCreature(at);
-        creature.GetDerivedStats().m_stateFlags |= CComputedStats::STATE_DEAD;
+        visualtest::Kill(creature);
         return creature;
     }
     CGameObject& NewDoor(POINT at)

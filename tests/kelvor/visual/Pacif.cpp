@@ -4,7 +4,7 @@
 // the limit of 2 to 8 sleepers, and a source that cannot be taken.
 #include "visual/SpellVisualSequences.h"
 
-#include "kelvor/projectile/ProjectileHarness.h"
+#include "kelvor/visual/VisualHarness.h"
 
 #include "area/CGameArea.h"
 #include "creature/CComputedStats.h"
@@ -53,7 +53,7 @@ protected:
         ProjectileTest::SetUp();
         // The demo area's own actors stay out of the sleep.
         for (CGameSprite* pCreature : Objects<CGameSprite>(CGameObject::TYPE_CREATURE)) {
-            pCreature->GetDerivedStats().m_stateFlags |= CComputedStats::STATE_DEAD;
+            visualtest::Kill(*pCreature);
             Registry().ReleaseShareFast(pCreature->GetId());
         }
     }
@@ -62,11 +62,8 @@ protected:
     CGameSprite& Creature(POINT at, uint8_t ea, uint8_t level)
     {
         CGameSprite& creature = NewCreature(at, ea);
-        CAIObjectType selector = creature.GetAIType();
-        selector.m_class = pacifvisualtest::kFighter;
-        creature.SetSelectors(selector, TRUE, TRUE);
+        visualtest::SetClassLevel(creature, pacifvisualtest::kFighter, level);
         CComputedStats& stats = creature.GetDerivedStats();
-        stats.m_level1 = level;
         stats.m_saveVsDeath = stats.m_saveVsWands = stats.m_saveVsPoly = stats.m_saveVsBreath =
             stats.m_saveVsSpell = 20;
         return creature;
@@ -227,8 +224,8 @@ TEST_F(PacifTest, AtMostTheLimitSleepInListOrder)
         for (CSpellVisualCell* pFizzle : VisualsAt("SE10FIZZ", enemies[4]->m_pos))
             pFizzle->RemoveAndDelete();
         for (CGameSprite* pEnemy : enemies)
-            pEnemy->GetDerivedStats().m_stateFlags |= CComputedStats::STATE_DEAD;
-        caster.GetDerivedStats().m_stateFlags |= CComputedStats::STATE_DEAD;
+            visualtest::Kill(*pEnemy);
+        visualtest::Kill(caster);
     }
     EXPECT_EQ(SharesHeld(), 0);
 }

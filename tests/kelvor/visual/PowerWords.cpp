@@ -2,7 +2,7 @@
 // wait for the spell-visual mode, the burst's choice of the weakest and the
 // length of their blindness, the strike's delivery or fizzle decided at
 // firing, the view given back to the caster, and the ends cut short.
-#include "kelvor/projectile/ProjectileHarness.h"
+#include "kelvor/visual/VisualHarness.h"
 
 #include "crt/Crt.h"
 #include "game/CGameObjectRegistry.h"
@@ -28,27 +28,9 @@ constexpr int kBurstFrames = 24;
 constexpr int kStrikeFrames = 30;
 constexpr int32_t kOtherOwner = 4242;
 
-void SetHitPoints(CGameSprite& creature, int16_t points)
-{
-    BYTE* pField = creature.m_baseStats + (CGameSprite::OFS_HIT_POINTS - CGameSprite::BASE_STATS_OFFSET);
-    pField[0] = static_cast<BYTE>(points & 0xFF);
-    pField[1] = static_cast<BYTE>((points >> 8) & 0xFF);
-}
-
-std::vector<CGameEffect*> EffectsOf(CGameSprite& creature, uint16_t opcode)
-{
-    std::vector<CGameEffect*> found;
-    for (POSITION pos = creature.m_effects.GetHeadPosition(); pos != nullptr;) {
-        CGameEffect* pEffect = creature.m_effects.GetNext(pos);
-        if (pEffect->opcode == opcode)
-            found.push_back(pEffect);
-    }
-    return found;
-}
-
 } // namespace powerwordstest
 
-class PowerWordsTest : public ProjectileTest {
+class PowerWordsTest : public visualtest::VisualTest {
 protected:
     std::vector<std::pair<std::string, std::string>> ExtraFiles() override
     {
@@ -71,25 +53,18 @@ protected:
         ProjectileTest::TearDown();
     }
 
-    CZvVtxScreenWorld& World() { return *m_app->m_pScreenWorld; }
-    CSpellVisualMode& Mode() { return *g_pSpellVisualMode; }
 
     // A creature of the EA with the hit points, which never saves.
     CGameSprite& Creature(POINT at, uint8_t ea, int16_t hitPoints)
     {
         CGameSprite& creature = NewCreature(at, ea);
-        powerwordstest::SetHitPoints(creature, hitPoints);
+        visualtest::SetHitPoints(creature, hitPoints);
         creature.GetDerivedStats().m_saveVsSpell = 127;
         return creature;
     }
     CSpellVisualPwbli* Burst(CGameObject* caster)
     {
-        CProjectile* pProjectile = CProjectile::CreateProjectile(252, caster, 0, nullptr);
-        auto* pBurst = dynamic_cast<CSpellVisualPwbli*>(pProjectile);
-        EXPECT_NE(pBurst, nullptr);
-        if (pBurst == nullptr)
-            delete pProjectile;
-        return pBurst;
+        return visualtest::MadeAs<CSpellVisualPwbli>(252, caster, 0);
     }
     CSpellVisualPwbli* FiredBurst(CGameObject* caster)
     {
@@ -103,13 +78,9 @@ protected:
     }
     CSpellVisualPwkil* FiredStrike(CGameSprite& caster, CGameSprite& target)
     {
-        CProjectile* pProjectile = CProjectile::CreateProjectile(265, &caster, 0, nullptr);
-        auto* pStrike = dynamic_cast<CSpellVisualPwkil*>(pProjectile);
-        EXPECT_NE(pStrike, nullptr);
-        if (pStrike == nullptr) {
-            delete pProjectile;
+        auto* pStrike = visualtest::MadeAs<CSpellVisualPwkil>(265, &caster, 0);
+        if (pStrike == nullptr)
             return nullptr;
-        }
         pStrike->AddEffect(projectiletest::Glow());
         EXPECT_TRUE(pStrike->Fire(m_pArea, caster.GetId(), target.GetId(), 0, 0, 0, 0));
         return pStrike;
@@ -124,16 +95,6 @@ protected:
             visual.Update();
         ASSERT_EQ(visual.m_pMainCell->GetFrame(), frame);
     }
-    int RunOut(CProjectile& visual, int most = 400)
-    {
-        const int32_t id = visual.GetId();
-        int passes = 0;
-        while (Registered(id) && passes < most) {
-            visual.Update();
-            ++passes;
-        }
-        return passes;
-    }
     // The view-return effects queued for the object.
     std::vector<CMessageAddEffect*> QueuedViewReturns()
     {
@@ -144,15 +105,6 @@ protected:
                 if (pAdd->m_pEffect != nullptr && pAdd->m_pEffect->opcode == CGameEffect::OPCODE_CENTER_VIEW)
                     found.push_back(pAdd);
         return found;
-    }
-    int Fizzles()
-    {
-        m_pArea->RefreshObjectLists();
-        int count = 0;
-        for (CProjectile* pProjectile : Projectiles())
-            if (auto* pCell = dynamic_cast<CSpellVisualCell*>(pProjectile))
-                count += pCell->m_cell == CResourceName("SE10FIZZ") ? 1 : 0;
-        return count;
     }
 };
 
@@ -280,8 +232,8 @@ TEST_F(PowerWordsTest, TheBurstBlindsTheWeakestWhileThePoolLasts)
         const int expected = crt::rand() % c.spread + c.lowest;
         for (size_t i = 0; i < candidates.size(); ++i) {
             SCOPED_TRACE(c.hitPoints[i]);
-            const auto blind = powerwordstest::EffectsOf(*candidates[i], CGameEffect::OPCODE_BLINDNESS);
-            const auto tint = powerwordstest::EffectsOf(*candidates[i], CGameEffect::OPCODE_COLORTINT_SOLID);
+            const auto blind = visualtest::OfOpcode(candidates[i]->m_effects, CGameEffect::OPCODE_BLINDNESS);
+            const auto tint = visualtest::OfOpcode(candidates[i]->m_effects, CGameEffect::OPCODE_COLORTINT_SOLID);
             if (!c.blinded[i]) {
                 EXPECT_TRUE(blind.empty());
                 EXPECT_TRUE(tint.empty());
@@ -325,12 +277,12 @@ TEST_F(PowerWordsTest, TheBurstLeavesOutWhomItCannotCount)
     pBurst->Update();
     crt::srand(9);
     const int expected = crt::rand() % 241 + 160;
-    const auto blind = powerwordstest::EffectsOf(weak, CGameEffect::OPCODE_BLINDNESS);
+    const auto blind = visualtest::OfOpcode(weak.m_effects, CGameEffect::OPCODE_BLINDNESS);
     ASSERT_EQ(blind.size(), 1u);
     EXPECT_EQ(blind[0]->durationSeconds, expected);
     for (CGameSprite* pCreature : {&strong, &dying, &dead, &friendly, &far}) {
-        EXPECT_TRUE(powerwordstest::EffectsOf(*pCreature, CGameEffect::OPCODE_BLINDNESS).empty());
-        EXPECT_TRUE(powerwordstest::EffectsOf(*pCreature, CGameEffect::OPCODE_COLORTINT_SOLID).empty());
+        EXPECT_TRUE(visualtest::OfOpcode(pCreature->m_effects, CGameEffect::OPCODE_BLINDNESS).empty());
+        EXPECT_TRUE(visualtest::OfOpcode(pCreature->m_effects, CGameEffect::OPCODE_COLORTINT_SOLID).empty());
     }
     EXPECT_EQ(SharesHeld(), 0);
 }
@@ -402,15 +354,15 @@ TEST_F(PowerWordsTest, TheStrikeDeliversOrFizzlesByTheHitPointsAtFiring)
         EXPECT_EQ(pStrike->m_pos.x, powerwordstest::kPoint.x);
         EXPECT_EQ(pStrike->m_pos.y, powerwordstest::kPoint.y);
         EXPECT_EQ(pStrike->TargetTooStrong(), !c.delivered);
-        powerwordstest::SetHitPoints(target, c.afterFire);
+        visualtest::SetHitPoints(target, c.afterFire);
         const int fizzlesBefore = Fizzles();
 
         RunToFrame(*pStrike, 19);
         EXPECT_EQ(pStrike->m_visible, 1);
-        EXPECT_TRUE(powerwordstest::EffectsOf(target, CGameEffect::OPCODE_COLORGLOW_SOLID).empty());
+        EXPECT_TRUE(visualtest::OfOpcode(target.m_effects, CGameEffect::OPCODE_COLORGLOW_SOLID).empty());
         pStrike->Update();
         ASSERT_EQ(pStrike->m_pMainCell->GetFrame(), 20);
-        EXPECT_EQ(powerwordstest::EffectsOf(target, CGameEffect::OPCODE_COLORGLOW_SOLID).size(),
+        EXPECT_EQ(visualtest::OfOpcode(target.m_effects, CGameEffect::OPCODE_COLORGLOW_SOLID).size(),
                   c.delivered ? 1u : 0u);
         EXPECT_EQ(Fizzles(), fizzlesBefore + (c.delivered ? 0 : 1));
         EXPECT_TRUE(QueuedViewReturns().empty());
@@ -502,7 +454,7 @@ TEST_F(PowerWordsTest, ACutShortStrikeGivesBackTheViewFollowingAndTheMode)
         EXPECT_FALSE(Registered(id));
         EXPECT_EQ(Mode().m_modeValue, 0);
         EXPECT_EQ(World().m_followId, c.updatesBefore == 1 ? 55 : 77);
-        EXPECT_TRUE(powerwordstest::EffectsOf(target, CGameEffect::OPCODE_COLORGLOW_SOLID).empty());
+        EXPECT_TRUE(visualtest::OfOpcode(target.m_effects, CGameEffect::OPCODE_COLORGLOW_SOLID).empty());
         EXPECT_TRUE(QueuedViewReturns().empty());
         caster.RemoveFromArea();
         target.RemoveFromArea();

@@ -1,7 +1,7 @@
 // The converging shroud: the leader's group and effects, the figures'
 // closing course, the leader's delivery, the spreading burst, and the
 // figures' ending when their creature goes.
-#include "kelvor/projectile/ProjectileHarness.h"
+#include "kelvor/visual/VisualHarness.h"
 
 #include "crt/Crt.h"
 #include "fixtures/SoundResourceWriter.h"
@@ -25,19 +25,6 @@ namespace shroutest {
 const POINT kCaster = {520, 300};
 const POINT kTarget = {704, 416};
 
-std::string Wave()
-{
-    return fixtures::RiffWaveWriter()
-        .AddChunk("fmt ", fixtures::PcmFormatBody(1, 22050, 16))
-        .AddChunk("data", std::string(2000, '\x11'))
-        .Bytes();
-}
-
-void Kill(CGameSprite& creature)
-{
-    creature.GetDerivedStats().m_stateFlags |= CComputedStats::STATE_DEAD;
-}
-
 double Distance(POINT a, POINT b)
 {
     return std::hypot(double(a.x - b.x), double(a.y - b.y));
@@ -49,7 +36,7 @@ class ShrouTest : public ProjectileTest {
 protected:
     std::vector<std::pair<std::string, std::string>> ExtraFiles() override
     {
-        return {{"SHROU03.WAV", shroutest::Wave()}};
+        return {{"SHROU03.WAV", visualtest::Wave()}};
     }
     // The shroud figures in the area, the one given excluded.
     std::vector<CSpellVisualShrou*> Figures(const CProjectile* pExcept = nullptr)
@@ -61,13 +48,7 @@ protected:
                 found.push_back(pFigure);
         return found;
     }
-    int Count(const CGameSprite& creature, uint16_t opcode)
-    {
-        int n = 0;
-        for (POSITION pos = creature.m_effects.GetHeadPosition(); pos != nullptr;)
-            n += creature.m_effects.GetNext(pos)->opcode == opcode;
-        return n;
-    }
+    int Count(const CGameSprite& creature, uint16_t opcode) { return visualtest::CountOf(creature.m_effects, opcode); }
     // A leader of the pair count given, fired from the caster at the target.
     CSpellVisualShrou* Leader(CGameSprite& caster, CGameSprite& target, uint8_t pairs)
     {
@@ -360,7 +341,7 @@ TEST_F(ShrouTest, FiguresEndWithTheirCreatureAndNeverStartWithoutALivingOne)
     for (CSpellVisualShrou* pFigure : Figures())
         ids.push_back(pFigure->GetId());
     ASSERT_EQ(ids.size(), 6u);
-    shroutest::Kill(target);
+    visualtest::Kill(target);
     for (CSpellVisualShrou* pFigure : Figures())
         pFigure->Update();
     for (int32_t id : ids)
@@ -373,7 +354,7 @@ TEST_F(ShrouTest, FiguresEndWithTheirCreatureAndNeverStartWithoutALivingOne)
     ASSERT_TRUE(pBurst->Fire(m_pArea, caster.GetId(), other.GetId(), other.GetPos().x, other.GetPos().y, 0,
                              CSpellVisualShrou::EXTRA_SPREADING));
     const int32_t nBurst = pBurst->GetId();
-    shroutest::Kill(other);
+    visualtest::Kill(other);
     pBurst->Update();
     EXPECT_FALSE(Registered(nBurst));
     for (CSpellVisualShrou* pFigure : Figures())

@@ -2,7 +2,7 @@
 // call or fizzle, the launch from the view's corner with its drifts, the
 // bite and the departure, the damage once all have arrived, and the skulls
 // that never fly.
-#include "kelvor/projectile/ProjectileHarness.h"
+#include "kelvor/visual/VisualHarness.h"
 
 #include "crt/Crt.h"
 #include "fixtures/SoundResourceWriter.h"
@@ -76,7 +76,7 @@ CGameEffect* EffectFor(uint8_t targetByte)
 
 } // namespace skulltest
 
-class SkullTest : public ProjectileTest {
+class SkullTest : public visualtest::VisualTest {
 protected:
     std::vector<std::pair<std::string, std::string>> ExtraFiles() override
     {
@@ -97,12 +97,7 @@ protected:
     CSpellVisualSkull* NewLeader(int16_t level, unsigned seed = 1)
     {
         crt::srand(seed);
-        CProjectile* pProjectile = CProjectile::CreateProjectile(216, nullptr, level, nullptr);
-        auto* pLeader = dynamic_cast<CSpellVisualSkull*>(pProjectile);
-        EXPECT_NE(pLeader, nullptr);
-        if (pLeader == nullptr)
-            delete pProjectile;
-        return pLeader;
+        return visualtest::MadeAs<CSpellVisualSkull>(216, nullptr, level);
     }
     std::vector<CSpellVisualSkmb*> Children(CSpellVisualSkull& leader)
     {
@@ -120,16 +115,6 @@ protected:
         for (CProjectile* pProjectile : Projectiles())
             if (auto* pSkull = dynamic_cast<CSpellVisualSkmb*>(pProjectile))
                 found.push_back(pSkull);
-        return found;
-    }
-    template <typename T>
-    std::vector<T*> Found()
-    {
-        m_pArea->RefreshObjectLists();
-        std::vector<T*> found;
-        for (CGameObject* pObject : Objects<CGameObject>(CGameObject::TYPE_OBJECT))
-            if (auto* pT = dynamic_cast<T*>(pObject))
-                found.push_back(pT);
         return found;
     }
     // A leader fired from the caster at the target, its skulls still in
@@ -363,7 +348,7 @@ TEST_F(SkullTest, DeadTargetAtLaunchEndsTheLeader)
     const int32_t id = pLeader->m_id;
     pLeader->sequenceState = CSpellVisualSkull::LAUNCHING;
     pLeader->stateTicks = 15;
-    target.GetDerivedStats().m_stateFlags |= CComputedStats::STATE_DEAD;
+    visualtest::Kill(target);
     pLeader->Update();
     EXPECT_FALSE(Registered(id));
     EXPECT_TRUE(SkullsInArea().empty());
@@ -470,7 +455,7 @@ TEST_F(SkullTest, ArrivalMakesTheTargetFlinchOnAnEvenDraw)
         auto* pSkull = new CSpellVisualSkmb;
         ASSERT_TRUE(pSkull->Fire(m_pArea, target.GetId(), target.GetId(), target.m_pos.x, target.m_pos.y, 0, 0));
         if (c.dead)
-            target.GetDerivedStats().m_stateFlags |= CComputedStats::STATE_DEAD;
+            visualtest::Kill(target);
         const int16_t sequence = target.m_sequence;
         // A seed whose first draw has the parity wanted, and the twist drawn
         // after it.
@@ -534,7 +519,7 @@ TEST_F(SkullTest, SkullThatCannotFlyCountsAsArrivedAndDeparted)
     CGameSprite& target = NewCreature(skulltest::kTarget);
     CGameObject& plain = NewPlainObject({skulltest::kTarget.x, skulltest::kTarget.y + 50});
     CGameSprite& dead = NewCreature({skulltest::kTarget.x + 50, skulltest::kTarget.y});
-    dead.GetDerivedStats().m_stateFlags |= CComputedStats::STATE_DEAD;
+    visualtest::Kill(dead);
     CSpellVisualSkull* pLeader = FiredLeader(caster, target, 3, 6);
     ASSERT_NE(pLeader, nullptr);
     const int32_t id = pLeader->m_id;

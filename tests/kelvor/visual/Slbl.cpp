@@ -3,7 +3,7 @@
 // room, the three forms' set-up, the one-thrower rule, the thrower's turning
 // and throwing, its removal, and the flight of the small form into its
 // target.
-#include "kelvor/projectile/ProjectileHarness.h"
+#include "kelvor/visual/VisualHarness.h"
 
 #include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
@@ -66,12 +66,7 @@ protected:
 
     CSpellVisualSlbl* NewMissile(int16_t level)
     {
-        CProjectile* pProjectile = CProjectile::CreateProjectile(slbltest::kType, m_caster, level, nullptr);
-        auto* pMissile = dynamic_cast<CSpellVisualSlbl*>(pProjectile);
-        EXPECT_NE(pMissile, nullptr);
-        if (pMissile == nullptr)
-            delete pProjectile;
-        return pMissile;
+        return visualtest::MadeAs<CSpellVisualSlbl>(slbltest::kType, m_caster, level);
     }
     // Fired from the source at the creature, with the random numbers seeded.
     CSpellVisualSlbl* Fired(int16_t level, CGameObject& target, unsigned seed = 1, CGameObject* source = nullptr)
@@ -267,7 +262,7 @@ TEST_F(SlblTest, SmallFormAcceleratesIntoTheTargetAndDelivers)
 TEST_F(SlblTest, ThrowerSetsUpAndOnlyOneRuns)
 {
     CGameSprite& target = NewCreature({1000, 540}, 255);
-    m_game->m_partyIds[m_game->m_partyCount++] = m_caster->GetId();
+    visualtest::JoinParty(*m_game, *m_caster);
     const uint32_t now = m_game->m_clock.m_gameTime;
     CSpellVisualSlbl* pThrower = Fired(11, target);
     ASSERT_NE(pThrower, nullptr);

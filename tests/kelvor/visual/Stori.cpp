@@ -1,6 +1,6 @@
 // The spiralling shadow: where it starts, its spiral onto the target, its
 // fade, and the once-per-game marker guarded by "Speak_with_Dead".
-#include "kelvor/projectile/ProjectileHarness.h"
+#include "kelvor/visual/VisualHarness.h"
 
 #include "crt/Crt.h"
 #include "game/CGameObjectRegistry.h"
@@ -27,7 +27,7 @@ constexpr int kSpiralUpdates = 400;
 
 } // namespace storitest
 
-class StoriTest : public ProjectileTest {
+class StoriTest : public visualtest::VisualTest {
 protected:
     std::vector<std::pair<std::string, std::string>> ExtraFiles() override
     {
@@ -46,13 +46,9 @@ protected:
     // null when Fire deleted it.
     CSpellVisualStori* Fire(CGameSprite& caster, CGameObject& target)
     {
-        CProjectile* pMade = CProjectile::CreateProjectile(205, nullptr, 0, nullptr);
-        auto* pShadow = dynamic_cast<CSpellVisualStori*>(pMade);
-        EXPECT_NE(pShadow, nullptr);
-        if (pShadow == nullptr) {
-            delete pMade;
+        auto* pShadow = visualtest::MadeAs<CSpellVisualStori>(205, nullptr, 0);
+        if (pShadow == nullptr)
             return nullptr;
-        }
         return pShadow->Fire(m_pArea, caster.GetId(), target.GetId(), target.m_pos.x, target.m_pos.y, 0, 0)
                    ? pShadow
                    : nullptr;
@@ -78,20 +74,7 @@ protected:
     }
     int Markers(CGameSprite& creature)
     {
-        int count = 0;
-        for (POSITION pos = creature.m_effects.GetHeadPosition(); pos != nullptr;) {
-            count += creature.m_effects.GetNext(pos)->opcode == CGameEffect::OPCODE_SPEAK_WITH_DEAD_MARKER ? 1 : 0;
-        }
-        return count;
-    }
-    int Fizzles()
-    {
-        m_pArea->RefreshObjectLists();
-        int count = 0;
-        for (CProjectile* pProjectile : Projectiles())
-            if (auto* pVisual = dynamic_cast<CSpellVisualCell*>(pProjectile))
-                count += pVisual->m_cell == CResourceName("SE10FIZZ") ? 1 : 0;
-        return count;
+        return visualtest::CountOf(creature.m_effects, CGameEffect::OPCODE_SPEAK_WITH_DEAD_MARKER);
     }
 };
 

@@ -4,7 +4,7 @@
 // targets that get nothing, and the sparkles of the short, strong one.
 #include "visual/SpellVisualSequences.h"
 
-#include "kelvor/projectile/ProjectileHarness.h"
+#include "kelvor/visual/VisualHarness.h"
 
 #include "creature/CComputedStats.h"
 #include "crt/Crt.h"
@@ -79,9 +79,7 @@ protected:
     CGameSprite& Target(uint8_t cls, int8_t strength, int8_t extra)
     {
         CGameSprite& creature = NewCreature(kAt, 6);
-        CAIObjectType selector = creature.GetAIType();
-        selector.m_class = cls;
-        creature.SetSelectors(selector, TRUE, TRUE);
+        visualtest::SetClass(creature, cls);
         creature.GetDerivedStats().m_strength = strength;
         creature.GetDerivedStats().m_strengthExtra = extra;
         return creature;
@@ -261,7 +259,7 @@ TEST_F(StrengthTest, TargetsThatGetNoChange)
     CGameSprite& caster = NewCreature({kAt.x - 100, kAt.y}, 6);
     CGameSprite& strong = Target(strengthtest::kFighter, 19, 0);
     CGameSprite& dead = Target(strengthtest::kFighter, 10, 0);
-    dead.GetDerivedStats().m_stateFlags |= CComputedStats::STATE_DEAD;
+    visualtest::Kill(dead);
     CGameObject& plain = NewPlainObject({kAt.x + 50, kAt.y});
 
     auto fire = [&](CProjectile* pVisual, int32_t targetId) {

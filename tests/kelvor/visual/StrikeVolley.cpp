@@ -3,7 +3,7 @@
 // every 15 updates round the diamond, the landing of the last one giving
 // view and mode back, the hits of a strike and the burst, splash or fizzle
 // of a bomb, and the abort by the death countdown or a cut-scene change.
-#include "kelvor/projectile/ProjectileHarness.h"
+#include "kelvor/visual/VisualHarness.h"
 
 #include "crt/Crt.h"
 #include "effect/EffectOpcodes.h"
@@ -43,20 +43,9 @@ std::vector<T*> ListOf(CPtrList& list)
     return items;
 }
 
-// A seed whose first roll of a d20 (rand() % 20 + 1) is the one given.
-unsigned SeedRolling(int roll)
-{
-    for (unsigned seed = 1;; ++seed) {
-        crt::srand(seed);
-        if (crt::rand() % 20 + 1 == roll)
-            return seed;
-    }
-}
-
 void MarkDead(CGameSprite& creature)
 {
-    uint8_t* pFlags =
-        creature.m_baseStats + (CGameSprite::OFS_STATE_FLAGS - CGameSprite::BASE_STATS_OFFSET);
+    uint8_t* pFlags = visualtest::StoredStateFlags(creature);
     platform::WriteLE32(pFlags, platform::ReadLE32(pFlags) | CComputedStats::STATE_DEAD);
 }
 
@@ -67,7 +56,7 @@ bool Tinted(CCellImage& cell)
 
 } // namespace strikevolleytest
 
-class StrikeVolleyTest : public ProjectileTest {
+class StrikeVolleyTest : public visualtest::VisualTest {
 protected:
     std::vector<std::pair<std::string, std::string>> ExtraFiles() override
     {
@@ -93,31 +82,10 @@ protected:
         ProjectileTest::TearDown();
     }
 
-    CZvVtxScreenWorld& World() { return *m_app->m_pScreenWorld; }
-    CSpellVisualMode& Mode() { return *g_pSpellVisualMode; }
 
-    template <typename T>
-    std::vector<T*> Found()
-    {
-        m_pArea->RefreshObjectLists();
-        std::vector<T*> found;
-        for (CGameObject* pObject : Objects<CGameObject>(CGameObject::TYPE_OBJECT))
-            if (auto* pT = dynamic_cast<T*>(pObject))
-                found.push_back(pT);
-        return found;
-    }
     // Updates the volley (outside the area's tick) until it has launched;
     // the number of updates it took.
-    int RunToLaunch(CSpellVisualStrikeVolley* pVolley)
-    {
-        const int32_t id = pVolley->m_id;
-        int updates = 0;
-        while (Registered(id) && updates < 200) {
-            pVolley->Update();
-            ++updates;
-        }
-        return updates;
-    }
+    int RunToLaunch(CSpellVisualStrikeVolley* pVolley) { return RunOut(*pVolley, 200); }
     // Updates the strike or bomb (outside the area's tick) until it has
     // landed; false when it never did.
     bool RunToLanding(CSpellVisualStrike& strike)
@@ -137,13 +105,7 @@ protected:
         EXPECT_TRUE(pVolley->Fire(m_pArea, caster.GetId(), targetId, at.x, at.y, 0, 0));
         return pVolley;
     }
-    int Glows(CGameSprite& creature)
-    {
-        int count = 0;
-        for (POSITION pos = creature.m_effects.GetHeadPosition(); pos != nullptr;)
-            count += creature.m_effects.GetNext(pos)->opcode == CGameEffect::OPCODE_COLORGLOW_SOLID ? 1 : 0;
-        return count;
-    }
+    int Glows(CGameSprite& creature) { return visualtest::CountOf(creature.m_effects, CGameEffect::OPCODE_COLORGLOW_SOLID); }
     // The fill of a flash of the colour in the current display mode.
     DWORD FlashColour(uint8_t red, uint8_t green, uint8_t blue)
     {
@@ -429,7 +391,7 @@ TEST_F(StrikeVolleyTest, BombHitBurstsDeliversAndSplashes)
     EXPECT_EQ(Found<CGameScreenShake>().size(), 1u);
     EXPECT_TRUE(Found<CGameScreenFlash>().empty());
 
-    crt::srand(strikevolleytest::SeedRolling(20));
+    crt::srand(visualtest::SeedForRoll(20));
     pBomb->Update();
     EXPECT_FALSE(Registered(id));
     const std::vector<CSpellVisualCell*> cells = Found<CSpellVisualCell>();
@@ -468,7 +430,7 @@ TEST_F(StrikeVolleyTest, BlueBombBurstKeepsItsOwnColours)
     EXPECT_FALSE(strikevolleytest::Tinted(*pBomb->m_pMainCell));
     ASSERT_TRUE(pBomb->Fire(m_pArea, caster.GetId(), target.GetId(), at.x, at.y, 0, 2));
     ASSERT_TRUE(RunToLanding(*pBomb));
-    crt::srand(strikevolleytest::SeedRolling(20));
+    crt::srand(visualtest::SeedForRoll(20));
     pBomb->Update();
     const std::vector<CSpellVisualCell*> cells = Found<CSpellVisualCell>();
     ASSERT_EQ(cells.size(), 1u);
@@ -496,7 +458,7 @@ TEST_F(StrikeVolleyTest, BombMissOnlyFizzles)
     ASSERT_TRUE(RunToLanding(*pBomb));
     const POINT landed = pBomb->m_pos;
 
-    const unsigned seed = strikevolleytest::SeedRolling(1);
+    const unsigned seed = visualtest::SeedForRoll(1);
     crt::srand(seed);
     crt::rand();
     const int dy = crt::rand() % 31 + 30;

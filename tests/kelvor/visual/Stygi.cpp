@@ -1,7 +1,7 @@
 // The darkening: the factory row, the wait for the spell-visual mode, the
 // darkening, fade-in, strike and play of the cell, the end that gives back
 // what it took, and the cut-short end that gives back only what it took.
-#include "kelvor/projectile/ProjectileHarness.h"
+#include "kelvor/visual/VisualHarness.h"
 
 #include "crt/Crt.h"
 #include "game/CGameObjectRegistry.h"
@@ -27,7 +27,7 @@ constexpr int32_t kOtherOwner = 4242;
 
 } // namespace stygitest
 
-class StygiTest : public ProjectileTest {
+class StygiTest : public visualtest::VisualTest {
 protected:
     std::vector<std::pair<std::string, std::string>> ExtraFiles() override
     {
@@ -46,20 +46,14 @@ protected:
         ProjectileTest::TearDown();
     }
 
-    CZvVtxScreenWorld& World() { return *m_app->m_pScreenWorld; }
-    CSpellVisualMode& Mode() { return *g_pSpellVisualMode; }
     CVantorix& View() { return m_pArea->viewport; }
 
     // A darkening made by the factory for the caster, fired at the point.
     CSpellVisualStygi* Fired(CGameObject* caster, POINT at = stygitest::kPoint)
     {
-        CProjectile* pProjectile = CProjectile::CreateProjectile(248, caster, 0, nullptr);
-        auto* pVisual = dynamic_cast<CSpellVisualStygi*>(pProjectile);
-        EXPECT_NE(pVisual, nullptr);
-        if (pVisual == nullptr) {
-            delete pProjectile;
+        auto* pVisual = visualtest::MadeAs<CSpellVisualStygi>(248, caster, 0);
+        if (pVisual == nullptr)
             return nullptr;
-        }
         const int32_t casterId = caster != nullptr ? caster->GetId() : -1;
         EXPECT_TRUE(pVisual->Fire(m_pArea, casterId, -1, at.x, at.y, 0, 0));
         return pVisual;
@@ -76,35 +70,13 @@ protected:
         EXPECT_EQ(visual.state, state);
         return passes;
     }
-    // Updates until the visual is gone; the passes run.
-    int RunOut(CSpellVisualStygi& visual, int most = 1000)
-    {
-        const int32_t id = visual.GetId();
-        int passes = 0;
-        while (Registered(id) && passes < most) {
-            visual.Update();
-            ++passes;
-        }
-        return passes;
-    }
+    int RunOut(CSpellVisualStygi& visual, int most = 1000) { return VisualTest::RunOut(visual, most); }
     // The confusions the creature keeps, oldest first.
     static std::vector<CGameEffect*> Confusions(CGameSprite& creature)
     {
-        std::vector<CGameEffect*> found;
-        for (POSITION pos = creature.m_effects.GetHeadPosition(); pos != nullptr;) {
-            CGameEffect* pEffect = creature.m_effects.GetNext(pos);
-            if (pEffect->opcode == CGameEffect::OPCODE_CONFUSION)
-                found.push_back(pEffect);
-        }
-        return found;
+        return visualtest::OfOpcode(creature.m_effects, CGameEffect::OPCODE_CONFUSION);
     }
-    static int Count(CGameSprite& creature, uint16_t opcode)
-    {
-        int count = 0;
-        for (POSITION pos = creature.m_effects.GetHeadPosition(); pos != nullptr;)
-            count += creature.m_effects.GetNext(pos)->opcode == opcode ? 1 : 0;
-        return count;
-    }
+    static int Count(CGameSprite& creature, uint16_t opcode) { return visualtest::CountOf(creature.m_effects, opcode); }
 };
 
 TEST_F(StygiTest, TheRowAimsAtTheCastersEnemiesWithATranslucentHiddenCell)

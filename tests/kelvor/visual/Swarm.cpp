@@ -4,7 +4,7 @@
 // range, and the small swarm's launch sounds.
 #include "visual/SpellVisualSequences.h"
 
-#include "kelvor/projectile/ProjectileHarness.h"
+#include "kelvor/visual/VisualHarness.h"
 
 #include "crt/Crt.h"
 #include "dsound/Mixer.h"
@@ -29,31 +29,9 @@ const POINT kPoint = {1000, 760};
 constexpr uint8_t kPartySide = 2;
 constexpr uint8_t kEnemy = 255;
 
-std::string Wave()
-{
-    return fixtures::RiffWaveWriter()
-        .AddChunk("fmt ", fixtures::PcmFormatBody(1, 22050, 16))
-        .AddChunk("data", std::string(2000, '\x11'))
-        .Bytes();
-}
-
-// Every registered object of the class, in slot order.
-template <class T>
-std::vector<T*> RegisteredOf(CGameObjectRegistry& registry)
-{
-    std::vector<T*> found;
-    for (int i = 0; i <= registry.m_highestIndex; ++i) {
-        const CGameObjectRegistry::CEntry& entry = registry.m_entries[i];
-        if (entry.m_check != -1)
-            if (T* pObject = dynamic_cast<T*>(entry.m_object))
-                found.push_back(pObject);
-    }
-    return found;
-}
-
 } // namespace swarmtest
 
-class SwarmTest : public ProjectileTest {
+class SwarmTest : public visualtest::VisualTest {
 protected:
     std::vector<std::pair<std::string, std::string>> ExtraFiles() override
     {
@@ -62,7 +40,7 @@ protected:
         // exists, so that it alone can play.
         return {{"S030SWPR.BAM", projectiletest::CellFile(9, 2)},
                 {"S030SWEX.BAM", projectiletest::CellFile(1, 3)},
-                {"SWARM03.WAV", swarmtest::Wave()}};
+                {"SWARM03.WAV", visualtest::Wave()}};
     }
     void SetUp() override
     {
@@ -72,20 +50,8 @@ protected:
     }
     void TearDown() override
     {
-        if (m_mixerStarted) {
-            m_app->m_audioMixer.ShutDown();
-            platform::HoldAudioCallback(false);
-        }
+        StopMixer();
         ProjectileTest::TearDown();
-    }
-    void StartMixer()
-    {
-        platform::HoldAudioCallback(true);
-        m_mixerStarted = true;
-        m_app->m_audioMixer.StartUp(nullptr, 12, 21);
-        ASSERT_TRUE(m_app->m_audioMixer.IsAvailable());
-        m_app->m_audioMixer.SetListenPosition(swarmtest::kPoint.x, swarmtest::kPoint.y, 0);
-        m_app->m_audioMixer.SetCurrentArea(m_pArea);
     }
     size_t PlayingOnChannel(int32_t channel)
     {
@@ -93,11 +59,6 @@ protected:
         for (POSITION pos = m_app->m_audioMixer.m_playing.GetHeadPosition(); pos != nullptr;)
             count += static_cast<CSoundVoice*>(m_app->m_audioMixer.m_playing.GetNext(pos))->m_channel == channel;
         return count;
-    }
-    template <class T>
-    std::vector<T*> All()
-    {
-        return swarmtest::RegisteredOf<T>(Registry());
     }
     // A cloud of the level fired by the caster at the point, standing in
     // the area's lists.
@@ -140,7 +101,6 @@ protected:
     }
 
     CGameSprite* m_caster = nullptr;
-    bool m_mixerStarted = false;
 };
 
 // The radius grows by 36 a level up to level 13; a sting does level / 3
@@ -345,7 +305,7 @@ TEST_F(SwarmTest, AVictimDeadFromTheStartEndsTheStingingAtTheSecondSting)
 {
     CGameSprite& living = NewCreature({swarmtest::kPoint.x + 20, swarmtest::kPoint.y}, swarmtest::kEnemy);
     CGameSprite& dead = NewCreature({swarmtest::kPoint.x - 20, swarmtest::kPoint.y}, swarmtest::kEnemy);
-    dead.GetDerivedStats().m_stateFlags |= CComputedStats::STATE_DEAD;
+    visualtest::Kill(dead);
     const int16_t livingHp = living.GetBaseHitPoints();
     CSpellVisualSwarm* pCloud = FireCloud(6);
     const int32_t id = pCloud->GetId();
@@ -370,7 +330,7 @@ TEST_F(SwarmTest, WithNobodyInRangeItDispersesOnTheNextUpdateWithItsSound)
 {
     NewCreature({swarmtest::kPoint.x + 10, swarmtest::kPoint.y}, swarmtest::kPartySide);
     NewCreature({swarmtest::kPoint.x + 300, swarmtest::kPoint.y}, swarmtest::kEnemy);    // beyond 36
-    StartMixer();
+    StartMixer(swarmtest::kPoint);
     CSpellVisualSwarm* pCloud = FireCloud(1);
     const int32_t id = pCloud->GetId();
     Arrive(pCloud);
