@@ -16,13 +16,14 @@
 #include "game/CSpell.h"
 #include "game/CVtxGame.h"
 #include "projectile/ZvGlobals.h"
+#include "util/ByteOrder.h"
 #include "video/DkVidImage.h"
+#include "visual/SequenceSupport.h"
 
 namespace iceknife {
 
 constexpr int32_t kSoundChannel = 3;
 constexpr int32_t kSoundRange = 4096;
-constexpr uint32_t kStateDead = 0x800;
 constexpr int16_t kSpeed = 30;
 constexpr int32_t kLaunchHeight = 45;
 constexpr int16_t kLeastLevel = 3;
@@ -40,27 +41,10 @@ constexpr uint8_t kPickTargetCursor = 20;
 constexpr uint8_t kCasterTarget = 1;
 constexpr uint16_t kDispellable = 0x100;
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
+using sequencesupport::Game;
+using sequencesupport::GameTime;
 
-uint32_t GameTime()
-{
-    CVtxGame* pGame = Game();
-    return pGame != nullptr ? pGame->m_clock.m_gameTime : 0;
-}
-
-bool IsLivingCreature(CGameObject* pObject)
-{
-    return pObject->GetObjectType() == CGameObject::TYPE_CREATURE &&
-           (static_cast<CGameSprite*>(pObject)->GetDerivedStats().m_stateFlags & kStateDead) == 0;
-}
-
-uint16_t ReadU16(const BYTE* pData)
-{
-    return static_cast<uint16_t>(pData[0] | (pData[1] << 8));
-}
+using sequencesupport::IsLivingCreature;
 
 // The last ability of the spell whose minimum level is at most the level;
 // -1 when none is.
@@ -72,7 +56,7 @@ int32_t AbilityForLevel(CSpell& spell, int32_t nLevel)
         const BYTE* pAbility = spell.GetAbility(i);
         if (pAbility == nullptr)
             break;
-        if (ReadU16(pAbility + CSpell::AbilityMinLevelOffset) <= nLevel)
+        if (platform::ReadLE16(pAbility + CSpell::AbilityMinLevelOffset) <= nLevel)
             nChosen = i;
     }
     return nChosen;
@@ -156,7 +140,7 @@ void CSpellVisualIcekn::LoadKnifeEffects(int32_t sourceId, int32_t targetId, int
     const int32_t nAbility = AbilityForLevel(spell, casterLevel);
     ClearEffects();
     const BYTE* pAbility = nAbility >= 0 ? spell.GetAbility(nAbility) : nullptr;
-    const uint16_t nEffects = pAbility != nullptr ? ReadU16(pAbility + CSpell::AbilityEffectCountOffset) : 0;
+    const uint16_t nEffects = pAbility != nullptr ? platform::ReadLE16(pAbility + CSpell::AbilityEffectCountOffset) : 0;
     for (int32_t j = 0; j < nEffects; ++j) {
         CGameEffect* pEffect = spell.GetAbilityEffect(nAbility, j);
         if (pEffect == nullptr)

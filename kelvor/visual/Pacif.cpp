@@ -15,6 +15,7 @@
 #include "game/CGameObjectRegistry.h"
 #include "game/CVtxGame.h"
 #include "util/ByteOrder.h"
+#include "visual/SequenceSupport.h"
 
 namespace masssleep {
 
@@ -36,11 +37,7 @@ constexpr int32_t kTicksPerSecond = 15;
 constexpr uint8_t kListFront = 2;
 constexpr int32_t kFizzleChannel = 3;
 
-uint32_t GameTime()
-{
-    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-    return pGame != nullptr ? pGame->m_clock.m_gameTime : 0;
-}
+using sequencesupport::GameTime;
 
 uint32_t FileFlags(const CGameSprite& creature)
 {
