@@ -27,12 +27,13 @@ constexpr int16_t kPlainSourceLevel = 7;
 constexpr int32_t kMostShots = 6;
 constexpr int16_t kBurstRadius = 72;
 constexpr uint8_t kPickTargetCursor = 20;
-constexpr uint8_t kCasterTarget = 1;
 constexpr uint16_t kDispellable = 0x100;
 
 using sequencesupport::Game;
 
+using sequencesupport::DeliverCastEffect;
 using sequencesupport::IsLivingCreature;
+using sequencesupport::StampCastEffect;
 
 // The ability before the first one that needs more than the level; -1 when
 // the first already does.
@@ -151,31 +152,15 @@ void CSpellVisualForce::ApplySpell(int32_t sourceId, int32_t targetId, int32_t x
             CGameEffect* pEffect = spell.GetAbilityEffect(nAbility, j);
             if (pEffect == nullptr)
                 break;
-            pEffect->source = pSource->m_pos;
-            pEffect->sourceId = sourceId;
-            pEffect->targetPoint = POINT{x, y};
-            pEffect->targetId = targetId;
-            pEffect->sourceResource = spell.m_name;
-            if (pCreature == nullptr) {
-                if (pEffect->target == kCasterTarget)
-                    delete pEffect;
-                else
-                    AddEffect(pEffect);
-                continue;
-            }
-            if ((pEffect->timing & ~kDispellable) == 0) {
+            StampCastEffect(*pEffect, pSource->m_pos, sourceId, targetId, POINT{x, y}, spell.m_name);
+            if (pCreature != nullptr && (pEffect->timing & ~kDispellable) == 0) {
                 const CComputedStats& stats = pCreature->GetDerivedStats();
                 if (nSpellType == 1)
                     pEffect->duration = pEffect->duration * stats.m_spellDurationModMage / 100u;
                 else if (nSpellType == 2)
                     pEffect->duration = pEffect->duration * stats.m_spellDurationModPriest / 100u;
             }
-            if (pEffect->target == kCasterTarget) {
-                pCreature->TurnTowards(POINT{x, y});
-                pCreature->AddEffect(pEffect, 1, 1);
-            } else {
-                AddEffect(pEffect);
-            }
+            DeliverCastEffect(*this, pEffect, pCreature, POINT{x, y});
         }
     }
     g_pObjectRegistry->ReleaseShareFast(sourceId);

@@ -38,13 +38,14 @@ constexpr uint32_t kTrailTicks = 7;
 constexpr int16_t kColdBurstRadius = 60;
 constexpr int32_t kColdVisualDrop = 40;
 constexpr uint8_t kPickTargetCursor = 20;
-constexpr uint8_t kCasterTarget = 1;
 constexpr uint16_t kDispellable = 0x100;
 
 using sequencesupport::Game;
 using sequencesupport::GameTime;
 
+using sequencesupport::DeliverCastEffect;
 using sequencesupport::IsLivingCreature;
+using sequencesupport::StampCastEffect;
 
 // The last ability of the spell whose minimum level is at most the level;
 // -1 when none is.
@@ -145,19 +146,8 @@ void CSpellVisualIcekn::LoadKnifeEffects(int32_t sourceId, int32_t targetId, int
         CGameEffect* pEffect = spell.GetAbilityEffect(nAbility, j);
         if (pEffect == nullptr)
             break;
-        pEffect->source = pSource->m_pos;
-        pEffect->sourceId = sourceId;
-        pEffect->targetPoint = POINT{x, y};
-        pEffect->targetId = targetId;
-        pEffect->sourceResource = spell.m_name;
-        if (pCreature == nullptr) {
-            if (pEffect->target == kCasterTarget)
-                delete pEffect;
-            else
-                AddEffect(pEffect);
-            continue;
-        }
-        if ((pEffect->timing & ~kDispellable) == 0) {
+        StampCastEffect(*pEffect, pSource->m_pos, sourceId, targetId, POINT{x, y}, spell.m_name);
+        if (pCreature != nullptr && (pEffect->timing & ~kDispellable) == 0) {
             const CComputedStats& stats = pCreature->GetDerivedStats();
             if (nSpellType == 1)
                 pEffect->param1 = static_cast<int32_t>(int64_t{pEffect->param1} * stats.m_spellDurationModMage / 100);
@@ -165,12 +155,7 @@ void CSpellVisualIcekn::LoadKnifeEffects(int32_t sourceId, int32_t targetId, int
                 pEffect->param1 =
                     static_cast<int32_t>(int64_t{pEffect->param1} * stats.m_spellDurationModPriest / 100);
         }
-        if (pEffect->target == kCasterTarget) {
-            pCreature->TurnTowards(POINT{x, y});
-            pCreature->AddEffect(pEffect, 1, 1);
-        } else {
-            AddEffect(pEffect);
-        }
+        DeliverCastEffect(*this, pEffect, pCreature, POINT{x, y});
     }
     g_pObjectRegistry->ReleaseShareFast(sourceId);
     spell.Release();

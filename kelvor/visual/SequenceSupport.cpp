@@ -3,13 +3,17 @@
 #include "app/CKelvorDravek.h"
 #include "frame/Dravek.h"
 #include "creature/ObjCreature.h"
+#include "effect/CGameEffect.h"
 #include "game/CGameObjectRegistry.h"
 #include "game/CVtxGame.h"
+#include "projectile/CProjectile.h"
 #include "projectile/NewSpellEffects.h"
 #include "projectile/ZvGlobals.h"
 #include "video/DkVideo.h"
 
 namespace sequencesupport {
+
+constexpr uint8_t kCasterTarget = 1;
 
 CVtxGame* Game()
 {
@@ -68,6 +72,28 @@ bool IsLivingCreature(CGameObject* pObject)
 {
     return pObject->GetObjectType() == CGameObject::TYPE_CREATURE &&
            (static_cast<CGameSprite*>(pObject)->GetDerivedStats().m_stateFlags & CComputedStats::STATE_DEAD) == 0;
+}
+
+void StampCastEffect(CGameEffect& effect, POINT sourceAt, int32_t sourceId, int32_t targetId, POINT targetPoint,
+                     const CResourceName& spell)
+{
+    effect.source = sourceAt;
+    effect.sourceId = sourceId;
+    effect.targetPoint = targetPoint;
+    effect.targetId = targetId;
+    effect.sourceResource = spell;
+}
+
+void DeliverCastEffect(CProjectile& carrier, CGameEffect* effect, CGameSprite* caster, POINT targetPoint)
+{
+    if (effect->target != kCasterTarget) {
+        carrier.AddEffect(effect);
+    } else if (caster == nullptr) {
+        delete effect;
+    } else {
+        caster->TurnTowards(targetPoint);
+        caster->AddEffect(effect, 1, 1);
+    }
 }
 
 Held::Held(int32_t id) : m_id(id)

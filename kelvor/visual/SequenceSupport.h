@@ -9,6 +9,9 @@
 #include "win32/Win32.h"
 
 class CDisplayMode;
+class CGameEffect;
+class CProjectile;
+class CResourceName;
 class CGameObject;
 class CGameSprite;
 class CGameScreenTint;
@@ -37,6 +40,15 @@ int32_t Luminance(COLORREF colour);
 
 // A creature whose derived state flags do not say it is dead.
 bool IsLivingCreature(CGameObject* pObject);
+
+// An effect read from a spell's ability, made this cast's: from the source
+// standing at the point, at the target and its point, named after the spell.
+void StampCastEffect(CGameEffect& effect, POINT sourceAt, int32_t sourceId, int32_t targetId, POINT targetPoint,
+                     const CResourceName& spell);
+// A stamped effect that targets the caster goes to the creature caster, who
+// turns toward the point (a caster that is no creature drops it); any other
+// rides the projectile.
+void DeliverCastEffect(CProjectile& carrier, CGameEffect* effect, CGameSprite* caster, POINT targetPoint);
 
 // The object of the id under a short shared hold of the registry, given back
 // on scope exit; null when the id cannot be shared.
