@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <memory>
 
-#include "app/CKelvorDravek.h"
 #include "app/KvUtil.h"
 #include "area/CGameArea.h"
 #include "area/Vantorix.h"

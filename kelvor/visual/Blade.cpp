@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
 #include "area/Vantorix.h"
 #include "creature/ObjCreature.h"

@@ -2,7 +2,6 @@
 // it. Game tick only.
 #include "visual/SpellVisualSequences.h"
 
-#include "frame/Dravek.h"
 #include "video/DkVideo.h"
 #include "visual/ScreenSequence.h"
 #include "visual/SequenceSupport.h"

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
 #include "area/Vantorix.h"
 #include "creature/ObjCreature.h"

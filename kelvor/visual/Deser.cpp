@@ -5,7 +5,6 @@
 // thread inside the area's draw and only draws the picture.
 #include "visual/SpellVisualSequences.h"
 
-#include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
 #include "area/Vantorix.h"
 #include "creature/ObjCreature.h"

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
 #include "creature/ObjCreature.h"
 #include "crt/Crt.h"

@@ -3,7 +3,6 @@
 // Game tick only (registry thread 0); drawn as any spell visual.
 #include "visual/SpellVisualSequences.h"
 
-#include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
 #include "game/CGameObjectRegistry.h"
 #include "game/CVtxGame.h"

@@ -5,7 +5,6 @@
 
 #include "area/CGameArea.h"
 #include "crt/Crt.h"
-#include "frame/Dravek.h"
 #include "game/CGameObjectRegistry.h"
 #include "video/DkVideo.h"
 #include "visual/ScreenSequence.h"

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 
-#include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
 #include "creature/CComputedStats.h"
 #include "creature/ObjCreature.h"

@@ -2,7 +2,6 @@
 // tick only.
 #include "visual/SpellVisualSequences.h"
 
-#include "frame/Dravek.h"
 #include "video/DkVideo.h"
 #include "visual/ScreenSequence.h"
 #include "visual/SequenceSupport.h"

@@ -1,7 +1,6 @@
 // The shared start and end of the screen-taking sequences.
 #include "visual/ScreenSequence.h"
 
-#include "app/CKelvorDravek.h"
 #include "game/CVtxGame.h"
 #include "projectile/CProjectile.h"
 #include "projectile/ZvGlobals.h"

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
 #include "area/Vantorix.h"
 #include "creature/ObjCreature.h"
