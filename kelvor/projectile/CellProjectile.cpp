@@ -14,6 +14,7 @@
 #include "game/CGameObjectRegistry.h"
 #include "game/CVtxGame.h"
 #include "projectile/CParticle.h"
+#include "projectile/LaunchSupport.h"
 #include "video/DkVidImage.h"
 
 namespace cellprojectile {
@@ -27,8 +28,6 @@ constexpr int32_t kSearchCellWidth = 16;
 constexpr int32_t kSearchCellHeight = 12;
 constexpr uint8_t kFootprintSize = 3;
 constexpr uint8_t kBlocked = 255;
-// A creature that cannot be held at launch counts as this box.
-constexpr RECT kFallbackBox = {0, 0, 64, 64};
 constexpr COLORREF kWhite = 0xFFFFFF;
 constexpr DWORD kFlagLitByArea = 0x10000;
 constexpr DWORD kFlagSecondCell = 4;
@@ -53,24 +52,7 @@ CVtxGame* Game()
     return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
 }
 
-// The bounding box of a creature's current frame at its height; the fallback
-// box when the creature cannot be held.
-RECT CreatureBox(int32_t id)
-{
-    CGameObject* pObject = nullptr;
-    if (g_pObjectRegistry->GetDenyWait(id, CGameObjectRegistry::kGameThread, &pObject, INFINITE) !=
-        CGameObjectRegistry::kDone)
-        return kFallbackBox;
-    RECT box = kFallbackBox;
-    auto* pCreature = static_cast<CGameSprite*>(pObject);
-    // Every creature has an animation; the holder asserts that it does.
-    if (pCreature->GetAnimation().GetAnimationType() != nullptr) {
-        POINT centre = {0, 0};
-        pCreature->GetAnimation().GetCurrentFrameBounds(box, centre, pCreature->m_height);
-    }
-    g_pObjectRegistry->ReleaseDeny(id, CGameObjectRegistry::kGameThread);
-    return box;
-}
+using launchsupport::CreatureBox;
 
 // Whether the creature's box could be read; the box's half height then.
 bool CreatureHalfHeight(int32_t id, int32_t& half)
@@ -158,24 +140,13 @@ bool CProjectileCell::Fire(CGameArea* area, int32_t sourceId, int32_t targetId, 
     const RECT box = bTargetIsCreature ? CreatureBox(targetId) : RECT{0, 0, 0, 0};
     g_pObjectRegistry->ReleaseShareFast(targetId);
 
-    CGameObject* pSource = nullptr;
-    if (g_pObjectRegistry->GetShareFast(sourceId, &pSource) != CGameObjectRegistry::kDone) {
+    launchsupport::Launch launch;
+    if (!launchsupport::ReadLaunch(*this, sourceId, targetPoint, launch)) {
         delete this;
         return false;
     }
-    const int32_t h = GetLaunchHeight(pSource);
-    const bool bSourceIsCreature = pSource->GetObjectType() == CGameObject::TYPE_CREATURE;
-    const POINT sourcePoint = pSource->m_pos;
-    g_pObjectRegistry->ReleaseShareFast(sourceId);
-
-    POINT start = sourcePoint;
-    CProjectile::GetObjectPosition(sourceId, &start, 1);
-    // Next to its target a creature launches from where it stands, not from
-    // the edge of its animation.
-    if (bSourceIsCreature &&
-        SquaredDistance(start.x / kSearchCellWidth, start.y / kSearchCellHeight, targetPoint.x / kSearchCellWidth,
-                        targetPoint.y / kSearchCellHeight) <= 2)
-        start = sourcePoint;
+    const int32_t h = launch.height;
+    const POINT start = launch.start;
 
     if (bTargetIsCreature) {
         const int64_t distance = SquaredDistance(start.x, start.y, targetPoint.x, targetPoint.y);

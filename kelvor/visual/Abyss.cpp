@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <memory>
 
-#include "app/CKelvorDravek.h"
 #include "app/KvUtil.h"
 #include "area/CGameArea.h"
 #include "area/Vantorix.h"
@@ -22,6 +21,7 @@
 #include "script/CScriptAction.h"
 #include "video/DkVidImage.h"
 #include "visual/ScreenSequence.h"
+#include "visual/SequenceSupport.h"
 
 namespace abyssscene {
 
@@ -56,37 +56,16 @@ constexpr int32_t kTrailStep = 16;
 constexpr uint8_t kHideTerrain[CProjectile::TERRAIN_TABLE_SIZE] = {255, 5,   5, 5,   5,   5,   5,   5,
                                                                    255, 5, 255, 5, 255, 255, 255, 5};
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
-CZvVtxScreenWorld* World()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
-}
-
-CGameScreenTint* ActiveTint()
-{
-    return g_pSpellVisualMode != nullptr ? g_pSpellVisualMode->activeTint : nullptr;
-}
-
-bool CutSceneRuns()
-{
-    const CVtxGame* pGame = Game();
-    return pGame != nullptr && (pGame->cutSceneMode == 1 || pGame->m_gameMode == CVtxGame::kGameModeCutScene);
-}
+using sequencesupport::ActiveTint;
+using sequencesupport::CutSceneRuns;
+using sequencesupport::Game;
+using sequencesupport::Luminance;
+using sequencesupport::WorldScreen;
 
 bool IsPartyMember(const CGameSprite& creature)
 {
     CVtxGame* pGame = Game();
     return pGame != nullptr && pGame->GetCharacterSlotOfId(creature.GetId()) >= 0;
-}
-
-int32_t Luminance(COLORREF colour)
-{
-    return static_cast<int32_t>(colour & 0xFF) * 77 + static_cast<int32_t>((colour >> 8) & 0xFF) * 154 +
-           static_cast<int32_t>((colour >> 16) & 0xFF) * 25;
 }
 
 // A creature hidden for the scene: neither drawn nor updated, and left alone
@@ -299,7 +278,7 @@ void CSpellVisualAbyss::RunWaiting()
     Hide(*pTarget);
     Release(m_targetId);
 
-    if (CZvVtxScreenWorld* pWorld = World()) {
+    if (CZvVtxScreenWorld* pWorld = WorldScreen()) {
         pWorld->SuspendViewFollow(0);
         pWorld->ScrollViewTo(m_destination.x - kScrollX, m_destination.y - kScrollY, kScrollSpeed);
     }
@@ -581,8 +560,7 @@ bool CSpellVisualAbyss::EndOfPass()
         stepCounter = 0;
         if (viewport != nullptr)
             viewport->polygonDrawing = 1;
-        if (CGameScreenTint* pTint = ActiveTint())
-            pTint->Reverse();
+        sequencesupport::ReverseActiveTint();
         for (const int32_t nId : hiddenCreatures) {
             if (CGameSprite* pCreature = ShareCreature(nId)) {
                 Show(*pCreature);
@@ -599,7 +577,7 @@ bool CSpellVisualAbyss::EndOfPass()
         Luminance(viewport->lightingOverride) < Luminance(pTint->initialLight) && stepCounter <= kTintPasses)
         return false;
 
-    if (CZvVtxScreenWorld* pWorld = World())
+    if (CZvVtxScreenWorld* pWorld = WorldScreen())
         pWorld->SuspendViewFollow(1);
     if (m_area != nullptr)
         m_area->sequenceFlag = 0;

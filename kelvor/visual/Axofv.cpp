@@ -18,6 +18,7 @@
 #include "screen/ZvVtxScreenWorld.h"
 #include "video/DkVidImage.h"
 #include "visual/ScreenSequence.h"
+#include "visual/SequenceSupport.h"
 
 namespace followingstrike {
 
@@ -39,16 +40,8 @@ constexpr int16_t kDeliveryFrame = 78;
 constexpr int16_t kHitSequence = 4;
 constexpr uint8_t kDamageFlash = 128;
 
-CGameScreenTint* ActiveTint()
-{
-    return g_pSpellVisualMode != nullptr ? g_pSpellVisualMode->activeTint : nullptr;
-}
-
-void ReverseTint()
-{
-    if (CGameScreenTint* pTint = ActiveTint())
-        pTint->Reverse();
-}
+using sequencesupport::ActiveTint;
+using sequencesupport::ReverseActiveTint;
 
 void PlaySoundAt(const char* name, CGameArea* area, const POINT& at, int32_t height)
 {
@@ -118,7 +111,7 @@ bool CSpellVisualAxofv::Fire(CGameArea* area, int32_t sourceId, int32_t targetId
         auto* pFizzle = new CSpellVisualCell(CResourceName("SE10FIZZ"), 0, kDrawLuminance, 0, 0, 1);
         // The fizzle deletes itself when it cannot be placed.
         pFizzle->PlaceInArea(area, point, 0, LIST_FRONT, CResourceName("MAGIC01"), kSoundChannel, 0, 1);
-        ReverseTint();
+        ReverseActiveTint();
         delete this;
         return false;
     }
@@ -270,7 +263,7 @@ void CSpellVisualAxofv::SendExtraEffect()
 
 void CSpellVisualAxofv::End()
 {
-    followingstrike::ReverseTint();
+    followingstrike::ReverseActiveTint();
     screensequence::LeaveModeIfHeld(*this);
     RemoveAndDelete();
 }

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
 #include "area/Vantorix.h"
 #include "creature/ObjCreature.h"
@@ -20,6 +19,7 @@
 #include "screen/ZvVtxScreenWorld.h"
 #include "util/ByteOrder.h"
 #include "visual/ScreenSequence.h"
+#include "visual/SequenceSupport.h"
 
 namespace bladestorm {
 
@@ -59,34 +59,11 @@ int32_t Id(void* entry)
     return static_cast<int32_t>(reinterpret_cast<intptr_t>(entry));
 }
 
-// The object of the id under a short shared hold, given back on scope exit.
-class Held {
-public:
-    explicit Held(int32_t id) : m_id(id)
-    {
-        if (g_pObjectRegistry != nullptr &&
-            g_pObjectRegistry->GetShareFast(id, &m_pObject) != CGameObjectRegistry::kDone)
-            m_pObject = nullptr;
-    }
-    ~Held()
-    {
-        if (m_pObject != nullptr)
-            g_pObjectRegistry->ReleaseShareFast(m_id);
-    }
-    Held(const Held&) = delete;
-    Held& operator=(const Held&) = delete;
+using sequencesupport::Held;
 
-    CGameObject* Get() const { return m_pObject; }
-
-private:
-    int32_t m_id;
-    CGameObject* m_pObject = nullptr;
-};
-
-CZvVtxScreenWorld* WorldScreen()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
-}
+using sequencesupport::ActiveTint;
+using sequencesupport::Luminance;
+using sequencesupport::WorldScreen;
 
 void SuspendViewFollow(int32_t nResume)
 {
@@ -94,19 +71,9 @@ void SuspendViewFollow(int32_t nResume)
         pWorld->SuspendViewFollow(nResume);
 }
 
-CGameScreenTint* ActiveTint()
-{
-    return g_pSpellVisualMode != nullptr ? g_pSpellVisualMode->activeTint : nullptr;
-}
-
 bool InCutScene()
 {
     return screensequence::CutSceneFlag() == 1;
-}
-
-uint32_t Luminance(COLORREF colour)
-{
-    return (colour & 0xFF) * 77 + ((colour >> 8) & 0xFF) * 154 + ((colour >> 16) & 0xFF) * 25;
 }
 
 // The sequence turns the viewport's polygon drawing (selection circles and

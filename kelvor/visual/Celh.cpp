@@ -2,9 +2,9 @@
 // it. Game tick only.
 #include "visual/SpellVisualSequences.h"
 
-#include "frame/Dravek.h"
 #include "video/DkVideo.h"
 #include "visual/ScreenSequence.h"
+#include "visual/SequenceSupport.h"
 
 namespace gateprocession {
 
@@ -19,7 +19,7 @@ CSpellVisualCelh::CSpellVisualCelh(CGameObject* caster)
         m_includeSelector = caster->GetAIType().GetEnemySelector();
     else
         m_includeSelector = allZeroSelector;
-    if (const CDisplayMode* pMode = g_pDravek != nullptr ? g_pDravek->m_display.GetCurrentDisplayMode() : nullptr) {
+    if (const CDisplayMode* pMode = sequencesupport::DisplayMode()) {
         savedGamma = pMode->m_gammaCorrection;
         savedBrightness = pMode->m_brightnessCorrection;
     }

@@ -2,13 +2,13 @@
 // it. Game tick only.
 #include "visual/SpellVisualSequences.h"
 
-#include "frame/Dravek.h"
 #include "video/DkVideo.h"
 #include "visual/ScreenSequence.h"
+#include "visual/SequenceSupport.h"
 
 CSpellVisualChain::CSpellVisualChain(const CAIObjectType& caster)
 {
-    if (const CDisplayMode* pMode = g_pDravek != nullptr ? g_pDravek->m_display.GetCurrentDisplayMode() : nullptr) {
+    if (const CDisplayMode* pMode = sequencesupport::DisplayMode()) {
         savedGamma = pMode->m_gammaCorrection;
         savedBrightness = pMode->m_brightnessCorrection;
     }

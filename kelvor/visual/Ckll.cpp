@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
 #include "area/Vantorix.h"
 #include "creature/ObjCreature.h"
@@ -18,6 +17,7 @@
 #include "screen/ZvVtxScreenWorld.h"
 #include "video/DkVidImage.h"
 #include "visual/ScreenSequence.h"
+#include "visual/SequenceSupport.h"
 
 namespace cloudsweep {
 
@@ -56,22 +56,9 @@ constexpr uint16_t kHitType = 1;
 constexpr int32_t kOwnEffectsMask = 4;     // effects whose target byte is 2
 constexpr int32_t kHitHeight = 45;
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
-// A cut scene runs, or the game mode word is the cut-scene word.
-bool CutSceneRuns()
-{
-    const CVtxGame* pGame = Game();
-    return pGame != nullptr && (pGame->cutSceneMode == 1 || pGame->m_gameMode == CVtxGame::kGameModeCutScene);
-}
-
-CZvVtxScreenWorld* World()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
-}
+using sequencesupport::CutSceneRuns;
+using sequencesupport::Game;
+using sequencesupport::WorldScreen;
 
 int32_t TruncatedDistance(int64_t dx, int64_t dy)
 {
@@ -235,7 +222,7 @@ void CSpellVisualCkllSweep::Start()
         return;
     const bool bCreature = pSource->GetObjectType() == CGameObject::TYPE_CREATURE;
     g_pObjectRegistry->ReleaseShareFast(m_sourceId);
-    CZvVtxScreenWorld* pWorld = World();
+    CZvVtxScreenWorld* pWorld = WorldScreen();
     if (bCreature && screensequence::CutSceneFlag() != 1 && pWorld != nullptr) {
         pWorld->SuspendViewFollow(0);
         viewFollowSuspended = 1;
@@ -249,7 +236,7 @@ void CSpellVisualCkllSweep::End()
     PlaySound(m_arrivalSound, m_arrivalSoundLooping, 1);
     if (viewFollowSuspended != 0) {
         viewFollowSuspended = 0;
-        if (CZvVtxScreenWorld* pWorld = World())
+        if (CZvVtxScreenWorld* pWorld = WorldScreen())
             pWorld->SuspendViewFollow(1);
     }
     // The tint returns to the light it found when it began (its own
@@ -315,11 +302,8 @@ void CSpellVisualCkllSweep::Update()
         Start();
     }
     if (tintStarted == 0) {
-        CGameScreenTint* pShown = g_pSpellVisualMode != nullptr ? g_pSpellVisualMode->activeTint : nullptr;
-        if (pShown != nullptr && !CutSceneRuns()) {
-            pShown->Reverse();
+        if (sequencesupport::FadeShownTint())
             return;
-        }
         tintStarted = 1;
         const COLORREF light = m_area != nullptr ? m_area->viewport.GetGlobalLighting() : CVantorix::NoLight;
         // A tint that cannot start is simply not seen.

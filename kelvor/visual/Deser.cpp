@@ -5,7 +5,6 @@
 // thread inside the area's draw and only draws the picture.
 #include "visual/SpellVisualSequences.h"
 
-#include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
 #include "area/Vantorix.h"
 #include "creature/ObjCreature.h"
@@ -15,6 +14,7 @@
 #include "screen/ZvVtxScreenWorld.h"
 #include "video/DkVideo.h"
 #include "visual/ScreenSequence.h"
+#include "visual/SequenceSupport.h"
 
 namespace picturesequence {
 
@@ -60,37 +60,18 @@ constexpr int32_t kSoundChannel = 3;
 constexpr int32_t kSoundRange = 4096;
 constexpr uint32_t kPictureDrawFlags = 0x20000;
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
-CZvVtxScreenWorld* WorldScreen()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
-}
-
-CDisplayMode* DisplayMode()
-{
-    return g_pDravek != nullptr ? g_pDravek->m_display.GetCurrentDisplayMode() : nullptr;
-}
-
-CGameScreenTint* CurrentTint()
-{
-    return g_pSpellVisualMode != nullptr ? g_pSpellVisualMode->activeTint : nullptr;
-}
-
-int32_t Luminance(COLORREF colour)
-{
-    return static_cast<int32_t>(colour & 0xFF) * 77 + static_cast<int32_t>((colour >> 8) & 0xFF) * 154 +
-           static_cast<int32_t>((colour >> 16) & 0xFF) * 25;
-}
+using sequencesupport::ActiveTint;
+using sequencesupport::ReverseActiveTint;
+using sequencesupport::DisplayMode;
+using sequencesupport::Game;
+using sequencesupport::Luminance;
+using sequencesupport::WorldScreen;
 
 // The light that the running tint found and walks back to; without a tint
 // the light the view has now.
 COLORREF SavedLighting(CVantorix* viewport)
 {
-    if (CGameScreenTint* pTint = CurrentTint())
+    if (CGameScreenTint* pTint = ActiveTint())
         return pTint->initialLight;
     return viewport != nullptr ? viewport->GetGlobalLighting() : 0;
 }
@@ -104,14 +85,14 @@ COLORREF OverrideColour(CVantorix* viewport)
 // has run out of time.
 bool DarkeningDone(CVantorix* viewport, uint16_t ticks)
 {
-    return CurrentTint() == nullptr || OverrideColour(viewport) == 0 || ticks > kFadeTimeout;
+    return ActiveTint() == nullptr || OverrideColour(viewport) == 0 || ticks > kFadeTimeout;
 }
 
 // A fade back in is over once no tint runs, the view is as light as the
 // light the tint found, or the fade has run out of time.
 bool LighteningDone(CVantorix* viewport, uint16_t ticks)
 {
-    return CurrentTint() == nullptr || Luminance(OverrideColour(viewport)) >= Luminance(SavedLighting(viewport)) ||
+    return ActiveTint() == nullptr || Luminance(OverrideColour(viewport)) >= Luminance(SavedLighting(viewport)) ||
            ticks > kFadeTimeout;
 }
 
@@ -119,12 +100,6 @@ void TintToBlack(CGameArea* area, COLORREF light, int32_t step)
 {
     CGameScreenTint::Create(area, 0, 1, light, 0, light, step, step, step, CResourceName(), 0, kVolume, 0, 0, 0,
                             kExemptEveryCreature, 1);
-}
-
-void FadeBack()
-{
-    if (CGameScreenTint* pTint = CurrentTint())
-        pTint->Reverse();
 }
 
 void Flash(CGameArea* area, const POINT& at, const CResourceName& sound)
@@ -235,7 +210,7 @@ void CSpellVisualDeser::Update()
         background = new CBitmapImage(CResourceName("S055DSRT"));
         if (viewport != nullptr)
             viewport->polygonDrawing = 0;
-        FadeBack();
+        ReverseActiveTint();
         return;
 
     case PICTURE_FADING_IN:
@@ -303,7 +278,7 @@ void CSpellVisualDeser::Update()
         state = FADING_IN;
         showBackground = 0;
         phaseTicks = 0;
-        FadeBack();
+        ReverseActiveTint();
         if (viewport != nullptr)
             viewport->polygonDrawing = 1;
         return;

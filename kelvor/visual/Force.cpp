@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
 #include "creature/ObjCreature.h"
 #include "crt/Crt.h"
@@ -14,11 +13,12 @@
 #include "game/CSpell.h"
 #include "game/CVtxGame.h"
 #include "projectile/ZvGlobals.h"
+#include "util/ByteOrder.h"
 #include "video/DkVidImage.h"
+#include "visual/SequenceSupport.h"
 
 namespace forcemissile {
 
-constexpr uint32_t kStateDead = 0x800;
 constexpr uint16_t kProjectileIndex = 226;
 // The level a source that is no creature casts at; shots are granted only
 // above it.
@@ -26,24 +26,13 @@ constexpr int16_t kPlainSourceLevel = 7;
 constexpr int32_t kMostShots = 6;
 constexpr int16_t kBurstRadius = 72;
 constexpr uint8_t kPickTargetCursor = 20;
-constexpr uint8_t kCasterTarget = 1;
 constexpr uint16_t kDispellable = 0x100;
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
+using sequencesupport::Game;
 
-bool IsLivingCreature(CGameObject* pObject)
-{
-    return pObject->GetObjectType() == CGameObject::TYPE_CREATURE &&
-           (static_cast<CGameSprite*>(pObject)->GetDerivedStats().m_stateFlags & kStateDead) == 0;
-}
-
-uint16_t ReadU16(const BYTE* pData)
-{
-    return static_cast<uint16_t>(pData[0] | (pData[1] << 8));
-}
+using sequencesupport::DeliverCastEffect;
+using sequencesupport::IsLivingCreature;
+using sequencesupport::StampCastEffect;
 
 // The ability before the first one that needs more than the level; -1 when
 // the first already does.
@@ -53,7 +42,7 @@ int32_t AbilityForLevel(CSpell& spell, int32_t nLevel)
     int32_t i = 0;
     for (; i < nCount; ++i) {
         const BYTE* pAbility = spell.GetAbility(i);
-        if (pAbility == nullptr || ReadU16(pAbility + CSpell::AbilityMinLevelOffset) > nLevel)
+        if (pAbility == nullptr || platform::ReadLE16(pAbility + CSpell::AbilityMinLevelOffset) > nLevel)
             break;
     }
     return i - 1;
@@ -157,36 +146,20 @@ void CSpellVisualForce::ApplySpell(int32_t sourceId, int32_t targetId, int32_t x
         ClearEffects();
         const uint16_t nSpellType = spell.GetSpellType();
         const BYTE* pAbility = spell.GetAbility(nAbility);
-        const uint16_t nEffects = pAbility != nullptr ? ReadU16(pAbility + CSpell::AbilityEffectCountOffset) : 0;
+        const uint16_t nEffects = pAbility != nullptr ? platform::ReadLE16(pAbility + CSpell::AbilityEffectCountOffset) : 0;
         for (int32_t j = 0; j < nEffects; ++j) {
             CGameEffect* pEffect = spell.GetAbilityEffect(nAbility, j);
             if (pEffect == nullptr)
                 break;
-            pEffect->source = pSource->m_pos;
-            pEffect->sourceId = sourceId;
-            pEffect->targetPoint = POINT{x, y};
-            pEffect->targetId = targetId;
-            pEffect->sourceResource = spell.m_name;
-            if (pCreature == nullptr) {
-                if (pEffect->target == kCasterTarget)
-                    delete pEffect;
-                else
-                    AddEffect(pEffect);
-                continue;
-            }
-            if ((pEffect->timing & ~kDispellable) == 0) {
+            StampCastEffect(*pEffect, pSource->m_pos, sourceId, targetId, POINT{x, y}, spell.m_name);
+            if (pCreature != nullptr && (pEffect->timing & ~kDispellable) == 0) {
                 const CComputedStats& stats = pCreature->GetDerivedStats();
                 if (nSpellType == 1)
                     pEffect->duration = pEffect->duration * stats.m_spellDurationModMage / 100u;
                 else if (nSpellType == 2)
                     pEffect->duration = pEffect->duration * stats.m_spellDurationModPriest / 100u;
             }
-            if (pEffect->target == kCasterTarget) {
-                pCreature->TurnTowards(POINT{x, y});
-                pCreature->AddEffect(pEffect, 1, 1);
-            } else {
-                AddEffect(pEffect);
-            }
+            DeliverCastEffect(*this, pEffect, pCreature, POINT{x, y});
         }
     }
     g_pObjectRegistry->ReleaseShareFast(sourceId);

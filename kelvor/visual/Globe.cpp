@@ -3,12 +3,12 @@
 // Game tick only (registry thread 0); drawn as any spell visual.
 #include "visual/SpellVisualSequences.h"
 
-#include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
 #include "game/CGameObjectRegistry.h"
 #include "game/CVtxGame.h"
 #include "projectile/ZvGlobals.h"
 #include "video/DkVidImage.h"
+#include "visual/SequenceSupport.h"
 
 namespace globevisual {
 
@@ -23,11 +23,7 @@ constexpr int16_t kFirstSoundFrame = 7;
 constexpr int16_t kSecondSoundFrame = 38;
 constexpr int16_t kThirdSoundFrame = 60;
 
-uint32_t GameTime()
-{
-    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-    return pGame != nullptr ? pGame->m_clock.m_gameTime : 0;
-}
+using sequencesupport::GameTime;
 
 } // namespace globevisual
 

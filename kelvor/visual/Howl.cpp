@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
 #include "area/Vantorix.h"
 #include "crt/Crt.h"
@@ -14,6 +13,7 @@
 #include "projectile/ZvGlobals.h"
 #include "screen/ZvVtxScreenWorld.h"
 #include "visual/ScreenSequence.h"
+#include "visual/SequenceSupport.h"
 
 namespace howlsequence {
 
@@ -56,26 +56,10 @@ constexpr int32_t kLeastDecay = 2;
 constexpr int32_t kOwnEffectsMask = 4;     // effects whose target byte is 2
 constexpr int32_t kMissileHeight = 45;
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
-bool CutSceneRuns()
-{
-    const CVtxGame* pGame = Game();
-    return pGame != nullptr && (pGame->cutSceneMode == 1 || pGame->m_gameMode == CVtxGame::kGameModeCutScene);
-}
-
-CZvVtxScreenWorld* World()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
-}
-
-int32_t Luminance(COLORREF colour)
-{
-    return static_cast<int32_t>((colour & 0xFF) * 77 + ((colour >> 8) & 0xFF) * 154 + ((colour >> 16) & 0xFF) * 25);
-}
+using sequencesupport::CutSceneRuns;
+using sequencesupport::Game;
+using sequencesupport::Luminance;
+using sequencesupport::WorldScreen;
 
 } // namespace howlsequence
 
@@ -130,7 +114,7 @@ void CSpellVisualHowl::Start()
     if (g_pObjectRegistry->GetShareFast(m_sourceId, &pSource) == CGameObjectRegistry::kDone) {
         const bool bCreature = pSource->GetObjectType() == CGameObject::TYPE_CREATURE;
         g_pObjectRegistry->ReleaseShareFast(m_sourceId);
-        CZvVtxScreenWorld* pWorld = World();
+        CZvVtxScreenWorld* pWorld = WorldScreen();
         if (bCreature && screensequence::CutSceneFlag() != 1 && pWorld != nullptr) {
             pWorld->SuspendViewFollow(0);
             viewFollowSuspended = 1;
@@ -210,11 +194,8 @@ void CSpellVisualHowl::Update()
         Start();
     }
     if (darkened == 0) {
-        CGameScreenTint* pShown = g_pSpellVisualMode != nullptr ? g_pSpellVisualMode->activeTint : nullptr;
-        if (pShown != nullptr && !CutSceneRuns()) {
-            pShown->Reverse();
+        if (sequencesupport::FadeShownTint())
             return;
-        }
         darkened = 1;
         Darken();
     }
@@ -229,7 +210,7 @@ void CSpellVisualHowl::Update()
     } else if (countdown == 0) {
         if (viewFollowSuspended != 0) {
             viewFollowSuspended = 0;
-            if (CZvVtxScreenWorld* pWorld = World())
+            if (CZvVtxScreenWorld* pWorld = WorldScreen())
                 pWorld->SuspendViewFollow(1);
         }
         screensequence::LeaveModeIfHeld(*this);

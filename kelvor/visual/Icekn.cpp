@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
 #include "creature/ObjCreature.h"
 #include "crt/Crt.h"
@@ -16,13 +15,14 @@
 #include "game/CSpell.h"
 #include "game/CVtxGame.h"
 #include "projectile/ZvGlobals.h"
+#include "util/ByteOrder.h"
 #include "video/DkVidImage.h"
+#include "visual/SequenceSupport.h"
 
 namespace iceknife {
 
 constexpr int32_t kSoundChannel = 3;
 constexpr int32_t kSoundRange = 4096;
-constexpr uint32_t kStateDead = 0x800;
 constexpr int16_t kSpeed = 30;
 constexpr int32_t kLaunchHeight = 45;
 constexpr int16_t kLeastLevel = 3;
@@ -37,30 +37,14 @@ constexpr uint32_t kTrailTicks = 7;
 constexpr int16_t kColdBurstRadius = 60;
 constexpr int32_t kColdVisualDrop = 40;
 constexpr uint8_t kPickTargetCursor = 20;
-constexpr uint8_t kCasterTarget = 1;
 constexpr uint16_t kDispellable = 0x100;
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
+using sequencesupport::Game;
+using sequencesupport::GameTime;
 
-uint32_t GameTime()
-{
-    CVtxGame* pGame = Game();
-    return pGame != nullptr ? pGame->m_clock.m_gameTime : 0;
-}
-
-bool IsLivingCreature(CGameObject* pObject)
-{
-    return pObject->GetObjectType() == CGameObject::TYPE_CREATURE &&
-           (static_cast<CGameSprite*>(pObject)->GetDerivedStats().m_stateFlags & kStateDead) == 0;
-}
-
-uint16_t ReadU16(const BYTE* pData)
-{
-    return static_cast<uint16_t>(pData[0] | (pData[1] << 8));
-}
+using sequencesupport::DeliverCastEffect;
+using sequencesupport::IsLivingCreature;
+using sequencesupport::StampCastEffect;
 
 // The last ability of the spell whose minimum level is at most the level;
 // -1 when none is.
@@ -72,7 +56,7 @@ int32_t AbilityForLevel(CSpell& spell, int32_t nLevel)
         const BYTE* pAbility = spell.GetAbility(i);
         if (pAbility == nullptr)
             break;
-        if (ReadU16(pAbility + CSpell::AbilityMinLevelOffset) <= nLevel)
+        if (platform::ReadLE16(pAbility + CSpell::AbilityMinLevelOffset) <= nLevel)
             nChosen = i;
     }
     return nChosen;
@@ -156,24 +140,13 @@ void CSpellVisualIcekn::LoadKnifeEffects(int32_t sourceId, int32_t targetId, int
     const int32_t nAbility = AbilityForLevel(spell, casterLevel);
     ClearEffects();
     const BYTE* pAbility = nAbility >= 0 ? spell.GetAbility(nAbility) : nullptr;
-    const uint16_t nEffects = pAbility != nullptr ? ReadU16(pAbility + CSpell::AbilityEffectCountOffset) : 0;
+    const uint16_t nEffects = pAbility != nullptr ? platform::ReadLE16(pAbility + CSpell::AbilityEffectCountOffset) : 0;
     for (int32_t j = 0; j < nEffects; ++j) {
         CGameEffect* pEffect = spell.GetAbilityEffect(nAbility, j);
         if (pEffect == nullptr)
             break;
-        pEffect->source = pSource->m_pos;
-        pEffect->sourceId = sourceId;
-        pEffect->targetPoint = POINT{x, y};
-        pEffect->targetId = targetId;
-        pEffect->sourceResource = spell.m_name;
-        if (pCreature == nullptr) {
-            if (pEffect->target == kCasterTarget)
-                delete pEffect;
-            else
-                AddEffect(pEffect);
-            continue;
-        }
-        if ((pEffect->timing & ~kDispellable) == 0) {
+        StampCastEffect(*pEffect, pSource->m_pos, sourceId, targetId, POINT{x, y}, spell.m_name);
+        if (pCreature != nullptr && (pEffect->timing & ~kDispellable) == 0) {
             const CComputedStats& stats = pCreature->GetDerivedStats();
             if (nSpellType == 1)
                 pEffect->param1 = static_cast<int32_t>(int64_t{pEffect->param1} * stats.m_spellDurationModMage / 100);
@@ -181,12 +154,7 @@ void CSpellVisualIcekn::LoadKnifeEffects(int32_t sourceId, int32_t targetId, int
                 pEffect->param1 =
                     static_cast<int32_t>(int64_t{pEffect->param1} * stats.m_spellDurationModPriest / 100);
         }
-        if (pEffect->target == kCasterTarget) {
-            pCreature->TurnTowards(POINT{x, y});
-            pCreature->AddEffect(pEffect, 1, 1);
-        } else {
-            AddEffect(pEffect);
-        }
+        DeliverCastEffect(*this, pEffect, pCreature, POINT{x, y});
     }
     g_pObjectRegistry->ReleaseShareFast(sourceId);
     spell.Release();

@@ -5,10 +5,10 @@
 
 #include "area/CGameArea.h"
 #include "crt/Crt.h"
-#include "frame/Dravek.h"
 #include "game/CGameObjectRegistry.h"
 #include "video/DkVideo.h"
 #include "visual/ScreenSequence.h"
+#include "visual/SequenceSupport.h"
 
 namespace meteorocks {
 
@@ -18,10 +18,7 @@ constexpr uint8_t kListSorted = 0;
 constexpr uint8_t kAnythingEa = 128;
 constexpr uint8_t kAnythingClass = 255;
 
-CDisplayMode* CurrentDisplayMode()
-{
-    return g_pDravek != nullptr ? g_pDravek->m_display.GetCurrentDisplayMode() : nullptr;
-}
+using sequencesupport::DisplayMode;
 
 } // namespace meteorocks
 
@@ -37,7 +34,7 @@ CSpellVisualMeteoRock::CSpellVisualMeteoRock(CSpellVisualMeteo* owner, const CRe
     : CSpellVisualLargeCellGroup(cell, CSpellVisualLargeCell::DRAW_LUMINANCE, 0), meteo(owner)
 {
     using namespace meteorocks;
-    displayMode = CurrentDisplayMode();
+    displayMode = DisplayMode();
     m_fireSound = CResourceName();
     m_arrivalSound = CResourceName();
     m_speed = static_cast<int16_t>(kMinSpeed + crt::rand() % kSpeedSpread);
@@ -52,7 +49,7 @@ CSpellVisualMeteo::CSpellVisualMeteo(const CAIObjectType& caster)
 {
     using namespace meteorocks;
     rockCount = static_cast<uint8_t>(crt::rand() % ROCK_SPREAD + MIN_ROCKS);
-    if (const CDisplayMode* pMode = CurrentDisplayMode()) {
+    if (const CDisplayMode* pMode = DisplayMode()) {
         savedGamma = pMode->m_gammaCorrection;
         savedBrightness = pMode->m_brightnessCorrection;
     }

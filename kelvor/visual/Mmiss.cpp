@@ -10,16 +10,14 @@
 #include "crt/Crt.h"
 #include "game/CGameObjectRegistry.h"
 #include "projectile/CParticle.h"
+#include "projectile/LaunchSupport.h"
 #include "projectile/ZvGlobals.h"
 #include "video/DkVidImage.h"
+#include "visual/SequenceSupport.h"
 
 namespace homingmissile {
 
 constexpr int32_t kFixedOne = 1 << CProjectile::FIXED_SHIFT;
-constexpr int32_t kSearchCellWidth = 16;
-constexpr int32_t kSearchCellHeight = 12;
-// A creature that cannot be held at launch counts as this box.
-constexpr RECT kFallbackBox = {0, 0, 64, 64};
 
 constexpr int16_t kBaseSpeed = 30;
 constexpr int32_t kSpeedSpread = 21;
@@ -78,30 +76,9 @@ LONG Decayed(LONG value, int32_t decay)
     return 0;
 }
 
-bool IsLivingCreature(CGameObject* pObject)
-{
-    return pObject->GetObjectType() == CGameObject::TYPE_CREATURE &&
-           (static_cast<CGameSprite*>(pObject)->GetDerivedStats().m_stateFlags & CComputedStats::STATE_DEAD) == 0;
-}
+using sequencesupport::IsLivingCreature;
 
-// The bounding box of a creature's current frame at its height; the
-// fallback box when the creature cannot be held.
-RECT CreatureBox(int32_t id)
-{
-    CGameObject* pObject = nullptr;
-    if (g_pObjectRegistry->GetDenyWait(id, CGameObjectRegistry::kGameThread, &pObject, INFINITE) !=
-        CGameObjectRegistry::kDone)
-        return kFallbackBox;
-    RECT box = kFallbackBox;
-    auto* pCreature = static_cast<CGameSprite*>(pObject);
-    // Every creature has an animation; the holder asserts that it does.
-    if (pCreature->GetAnimation().GetAnimationType() != nullptr) {
-        POINT centre = {0, 0};
-        pCreature->GetAnimation().GetCurrentFrameBounds(box, centre, pCreature->m_height);
-    }
-    g_pObjectRegistry->ReleaseDeny(id, CGameObjectRegistry::kGameThread);
-    return box;
-}
+using launchsupport::CreatureBox;
 
 // A table value truncated to a whole number before it scales the
 // amplitude: only exactly 1 or -1 survives.
@@ -174,23 +151,13 @@ bool CSpellVisualMmiss::Fire(CGameArea* area, int32_t sourceId, int32_t targetId
     const RECT box = CreatureBox(targetId);
     g_pObjectRegistry->ReleaseShareFast(targetId);
 
-    CGameObject* pSource = nullptr;
-    if (g_pObjectRegistry->GetShareFast(sourceId, &pSource) != CGameObjectRegistry::kDone) {
+    launchsupport::Launch launch;
+    if (!launchsupport::ReadLaunch(*this, sourceId, targetPoint, launch)) {
         delete this;
         return false;
     }
-    const int32_t h = GetLaunchHeight(pSource);
-    const bool bSourceIsCreature = pSource->GetObjectType() == CGameObject::TYPE_CREATURE;
-    const POINT sourcePoint = pSource->m_pos;
-    g_pObjectRegistry->ReleaseShareFast(sourceId);
-
-    POINT start = sourcePoint;
-    CProjectile::GetObjectPosition(sourceId, &start, 1);
-    // Next to its target a creature launches from where it stands.
-    if (bSourceIsCreature &&
-        SquaredDistance(start.x / kSearchCellWidth, start.y / kSearchCellHeight, targetPoint.x / kSearchCellWidth,
-                        targetPoint.y / kSearchCellHeight) <= 2)
-        start = sourcePoint;
+    const int32_t h = launch.height;
+    const POINT start = launch.start;
 
     const int64_t distance = SquaredDistance(start.x, start.y, targetPoint.x, targetPoint.y);
     m_startDistanceSquared = static_cast<int32_t>(std::min<int64_t>(distance, INT32_MAX));

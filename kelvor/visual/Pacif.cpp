@@ -6,7 +6,6 @@
 
 #include <cstdint>
 
-#include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
 #include "creature/CComputedStats.h"
 #include "creature/ObjCreature.h"
@@ -15,6 +14,7 @@
 #include "game/CGameObjectRegistry.h"
 #include "game/CVtxGame.h"
 #include "util/ByteOrder.h"
+#include "visual/SequenceSupport.h"
 
 namespace masssleep {
 
@@ -36,11 +36,7 @@ constexpr int32_t kTicksPerSecond = 15;
 constexpr uint8_t kListFront = 2;
 constexpr int32_t kFizzleChannel = 3;
 
-uint32_t GameTime()
-{
-    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-    return pGame != nullptr ? pGame->m_clock.m_gameTime : 0;
-}
+using sequencesupport::GameTime;
 
 uint32_t FileFlags(const CGameSprite& creature)
 {

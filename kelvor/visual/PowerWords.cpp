@@ -17,6 +17,7 @@
 #include "screen/ZvVtxScreenWorld.h"
 #include "video/DkVidImage.h"
 #include "visual/ScreenSequence.h"
+#include "visual/SequenceSupport.h"
 
 namespace powerwords {
 
@@ -53,10 +54,7 @@ constexpr int32_t kViewReturnDuration = 45;
 constexpr int32_t kViewReturnSpeed = 8;
 constexpr int32_t kFollowAgain = 1;
 
-CZvVtxScreenWorld* World()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
-}
+using sequencesupport::WorldScreen;
 
 // The current hit points of a creature; anything else has none.
 int16_t HitPoints(CGameObject& object)
@@ -254,7 +252,7 @@ void CSpellVisualPwkil::Update()
     using namespace powerwords;
     if (screensequence::MustAbort(cutSceneAtStart)) {
         if (started != 0)
-            if (CZvVtxScreenWorld* pWorld = World())
+            if (CZvVtxScreenWorld* pWorld = WorldScreen())
                 pWorld->SuspendViewFollow(1);
         screensequence::LeaveModeIfHeld(*this);
         RemoveAndDelete();
@@ -263,7 +261,7 @@ void CSpellVisualPwkil::Update()
     if (started == 0) {
         if (screensequence::MayRun(*this)) {
             started = 1;
-            if (CZvVtxScreenWorld* pWorld = World()) {
+            if (CZvVtxScreenWorld* pWorld = WorldScreen()) {
                 pWorld->SuspendViewFollow(0);
                 pWorld->ScrollViewTo(m_destination.x - kScrollBackX, m_destination.y - kScrollBackY, kScrollSpeed);
             }

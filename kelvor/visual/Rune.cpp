@@ -2,9 +2,9 @@
 // tick only.
 #include "visual/SpellVisualSequences.h"
 
-#include "frame/Dravek.h"
 #include "video/DkVideo.h"
 #include "visual/ScreenSequence.h"
+#include "visual/SequenceSupport.h"
 
 namespace runesequence {
 
@@ -19,7 +19,7 @@ CSpellVisualRune::CSpellVisualRune(const CAIObjectType& caster, const CResourceN
 {
     m_visible = 0;
     m_includeSelector = sequencetargets::FromCaster(caster);
-    if (const CDisplayMode* pMode = g_pDravek != nullptr ? g_pDravek->m_display.GetCurrentDisplayMode() : nullptr) {
+    if (const CDisplayMode* pMode = sequencesupport::DisplayMode()) {
         savedGamma = pMode->m_gammaCorrection;
         savedBrightness = pMode->m_brightnessCorrection;
     }

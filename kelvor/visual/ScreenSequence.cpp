@@ -1,17 +1,14 @@
 // The shared start and end of the screen-taking sequences.
 #include "visual/ScreenSequence.h"
 
-#include "app/CKelvorDravek.h"
 #include "game/CVtxGame.h"
 #include "projectile/CProjectile.h"
 #include "projectile/ZvGlobals.h"
+#include "visual/SequenceSupport.h"
 
 namespace screensequence {
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
+using sequencesupport::Game;
 
 int32_t CutSceneFlag()
 {
@@ -27,10 +24,7 @@ bool HoldsMode(const CProjectile& sequence)
 
 bool MayRun(CProjectile& sequence)
 {
-    const CVtxGame* pGame = Game();
-    const bool bCutScene =
-        pGame != nullptr && (pGame->cutSceneMode == 1 || pGame->m_gameMode == CVtxGame::kGameModeCutScene);
-    if (HoldsMode(sequence) || bCutScene) {
+    if (HoldsMode(sequence) || sequencesupport::CutSceneRuns()) {
         sequence.m_updateMask = RUN_MASK;
         return true;
     }

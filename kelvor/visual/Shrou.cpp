@@ -12,6 +12,7 @@
 #include "effect/CGameEffect.h"
 #include "game/CGameObjectRegistry.h"
 #include "projectile/ZvGlobals.h"
+#include "visual/SequenceSupport.h"
 
 namespace shrou {
 
@@ -47,11 +48,7 @@ int32_t Wrapped(int32_t angle)
     return angle >= 0 && angle < 360 ? angle : (angle % 360 + 360) % 360;
 }
 
-bool IsLivingCreature(CGameObject* pObject)
-{
-    return pObject->GetObjectType() == CGameObject::TYPE_CREATURE &&
-           (static_cast<CGameSprite*>(pObject)->GetDerivedStats().m_stateFlags & CComputedStats::STATE_DEAD) == 0;
-}
+using sequencesupport::IsLivingCreature;
 
 int32_t ClampTo(int32_t value, int32_t size)
 {

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 
-#include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
 #include "area/Vantorix.h"
 #include "creature/ObjCreature.h"
@@ -15,6 +14,7 @@
 #include "crt/Crt.h"
 #include "projectile/ZvGlobals.h"
 #include "video/DkVidImage.h"
+#include "visual/SequenceSupport.h"
 
 namespace threeformmissile {
 
@@ -44,16 +44,9 @@ constexpr int16_t kBladeSpeed = 60;
 constexpr int32_t kBladeHeight = 45;
 constexpr int32_t kOwnEffectsMask = 4;
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
-uint32_t GameTime()
-{
-    const CVtxGame* pGame = Game();
-    return pGame != nullptr ? pGame->m_clock.m_gameTime : 0;
-}
+using sequencesupport::Game;
+using sequencesupport::GameTime;
+using sequencesupport::ReverseActiveTint;
 
 bool HasStateFlag(CGameObject* pObject, uint32_t flag)
 {
@@ -87,12 +80,6 @@ void StartTargetPicking(CVtxGame* pGame)
     pGame->SetInteractionMode(kPickObjectMode);
     pGame->targetKind = kPickTargetCursor;
     pGame->m_inputResource = CResourceName();
-}
-
-void ReverseTint()
-{
-    if (g_pSpellVisualMode != nullptr && g_pSpellVisualMode->activeTint != nullptr)
-        g_pSpellVisualMode->activeTint->Reverse();
 }
 
 } // namespace threeformmissile
@@ -349,7 +336,7 @@ void CSpellVisualSlbl::ThrowBlade(int32_t sourceId, int32_t targetId, int32_t x,
 void CSpellVisualSlbl::OnArrival()
 {
     if (level <= LARGEST_MIDDLE_FORM)
-        threeformmissile::ReverseTint();
+        threeformmissile::ReverseActiveTint();
     CProjectile::OnArrival();
 }
 
@@ -357,7 +344,7 @@ void CSpellVisualSlbl::RemoveAndDelete()
 {
     using namespace threeformmissile;
     if (level > LARGEST_MIDDLE_FORM) {
-        ReverseTint();
+        ReverseActiveTint();
         CSpellVisualCell* pDrop = OnceCell("S113BLDP");
         pDrop->SetDirectionCount(8);
         pDrop->SetMirrorFarDirections(1);

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
 #include "area/Vantorix.h"
 #include "creature/ObjCreature.h"
@@ -20,6 +19,7 @@
 #include "util/ByteOrder.h"
 #include "video/DkVidImage.h"
 #include "visual/ScreenSequence.h"
+#include "visual/SequenceSupport.h"
 
 namespace strikevolley {
 
@@ -63,10 +63,8 @@ constexpr int8_t kAnyAttackValue = -127;
 constexpr int32_t kSplashAmount = 1;
 constexpr int32_t kSplashKind = int32_t{CGameEffectDamage::KIND_FIRE} | int32_t{CGameEffectDamage::MODE_SUBTRACT};
 
-CZvVtxScreenWorld* World()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
-}
+using sequencesupport::ReverseActiveTint;
+using sequencesupport::WorldScreen;
 
 // A creature whose stored state flags do not say it is dead.
 bool IsLivingCreature(CGameObject& object)
@@ -122,8 +120,7 @@ void GiveBackTintAndMode(CGameArea* area)
 {
     if (g_pSpellVisualMode == nullptr)
         return;
-    if (g_pSpellVisualMode->activeTint != nullptr)
-        g_pSpellVisualMode->activeTint->Reverse();
+    ReverseActiveTint();
     g_pSpellVisualMode->SetMode(area, 0, 0, g_pSpellVisualMode->m_ownerId);
 }
 
@@ -209,10 +206,9 @@ bool CSpellVisualStrike::WaitOrFall()
 void CSpellVisualStrike::RestoreView()
 {
     using namespace strikevolley;
-    if (g_pSpellVisualMode != nullptr && g_pSpellVisualMode->activeTint != nullptr)
-        g_pSpellVisualMode->activeTint->Reverse();
+    ReverseActiveTint();
     POINT sourceAt = {0, 0};
-    CZvVtxScreenWorld* pWorld = World();
+    CZvVtxScreenWorld* pWorld = WorldScreen();
     if (pWorld != nullptr) {
         if (PositionOf(m_sourceId, sourceAt))
             pWorld->ScrollViewTo(sourceAt.x - kLookOffsetX, sourceAt.y - kLookOffsetY, kReturnSpeed);
@@ -350,13 +346,13 @@ bool CSpellVisualStrikeVolley::ReadSource(POINT& sourceAt, bool& sourceIsCreatur
 
 bool CSpellVisualStrikeVolley::TakesViewFollow(bool sourceIsCreature)
 {
-    return sourceIsCreature && screensequence::CutSceneFlag() == 0 && strikevolley::World() != nullptr;
+    return sourceIsCreature && screensequence::CutSceneFlag() == 0 && strikevolley::WorldScreen() != nullptr;
 }
 
 void CSpellVisualStrikeVolley::ScrollToward(const POINT& sourceAt, const POINT& at)
 {
     using namespace strikevolley;
-    CZvVtxScreenWorld* pWorld = World();
+    CZvVtxScreenWorld* pWorld = WorldScreen();
     if (pWorld == nullptr)
         return;
     pWorld->SuspendViewFollow(0);
@@ -412,11 +408,10 @@ void CSpellVisualElyst::PlayFallSound()
 void CSpellVisualElyst::RestoreView()
 {
     using namespace strikevolley;
-    if (g_pSpellVisualMode != nullptr && g_pSpellVisualMode->activeTint != nullptr)
-        g_pSpellVisualMode->activeTint->Reverse();
+    ReverseActiveTint();
     POINT sourceAt = {0, 0};
     bool bSourceIsCreature = false;
-    CZvVtxScreenWorld* pWorld = World();
+    CZvVtxScreenWorld* pWorld = WorldScreen();
     if (pWorld != nullptr) {
         if (PositionOf(m_sourceId, sourceAt, &bSourceIsCreature) && bSourceIsCreature &&
             screensequence::CutSceneFlag() == 0)

@@ -3,7 +3,6 @@
 
 #include <cstdint>
 
-#include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
 #include "area/Vantorix.h"
 #include "crt/Crt.h"
@@ -14,6 +13,7 @@
 #include "screen/ZvVtxScreenWorld.h"
 #include "video/DkVidImage.h"
 #include "visual/ScreenSequence.h"
+#include "visual/SequenceSupport.h"
 
 namespace darkening {
 
@@ -46,33 +46,11 @@ constexpr int32_t kShortestConfusion = 10;
 constexpr int32_t kConfusionSpread = 26;     // 10..35
 constexpr int32_t kLaunchHeight = 45;
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
-CZvVtxScreenWorld* World()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
-}
-
-// A cut scene runs, or the game mode word is the cut-scene word.
-bool CutSceneRuns()
-{
-    const CVtxGame* pGame = Game();
-    return pGame != nullptr && (pGame->cutSceneMode == 1 || pGame->m_gameMode == CVtxGame::kGameModeCutScene);
-}
-
-CGameScreenTint* CurrentTint()
-{
-    return g_pSpellVisualMode != nullptr ? g_pSpellVisualMode->activeTint : nullptr;
-}
-
-int32_t Luminance(COLORREF colour)
-{
-    return static_cast<int32_t>(colour & 0xFF) * 77 + static_cast<int32_t>((colour >> 8) & 0xFF) * 154 +
-           static_cast<int32_t>((colour >> 16) & 0xFF) * 25;
-}
+using sequencesupport::ActiveTint;
+using sequencesupport::CutSceneRuns;
+using sequencesupport::Game;
+using sequencesupport::Luminance;
+using sequencesupport::WorldScreen;
 
 void PlayUnpositioned(CGameArea* area, const char* sound)
 {
@@ -124,9 +102,9 @@ void CSpellVisualStygi::Update()
     }
 
     if (started == 0) {
-        if (CurrentTint() == nullptr || CutSceneRuns()) {
+        if (ActiveTint() == nullptr || CutSceneRuns()) {
             started = 1;
-            if (CZvVtxScreenWorld* pWorld = World()) {
+            if (CZvVtxScreenWorld* pWorld = WorldScreen()) {
                 pWorld->SuspendViewFollow(0);
                 pWorld->ScrollViewTo(m_destination.x, m_destination.y, kScrollSpeed);
             }
@@ -134,7 +112,7 @@ void CSpellVisualStygi::Update()
             CGameScreenTint::Create(m_area, 0, 1, light, kDarkBlue, light, kTintStep, kTintStep, kTintStep,
                                     CResourceName(), 0, 100, 0, 0, 0, 0, 1);
         } else {
-            CurrentTint()->Reverse();
+            ActiveTint()->Reverse();
         }
         return;
     }
@@ -142,7 +120,7 @@ void CSpellVisualStygi::Update()
     switch (state) {
     case DARKENING:
         ++phaseTicks;
-        if (CurrentTint() == nullptr ||
+        if (ActiveTint() == nullptr ||
             (viewport != nullptr && Luminance(viewport->lightingOverride) <= kDarkEnough) ||
             phaseTicks > kMostDarkeningPasses) {
             state = FADING_IN;
@@ -182,10 +160,9 @@ void CSpellVisualStygi::Update()
 void CSpellVisualStygi::Finish()
 {
     if (started != 0)
-        if (CZvVtxScreenWorld* pWorld = darkening::World())
+        if (CZvVtxScreenWorld* pWorld = darkening::WorldScreen())
             pWorld->SuspendViewFollow(1);
-    if (CGameScreenTint* pTint = darkening::CurrentTint())
-        pTint->Reverse();
+    sequencesupport::ReverseActiveTint();
     // The polygons went off as the cell became visible.
     if (state >= FADING_IN && viewport != nullptr)
         viewport->polygonDrawing = 1;

@@ -17,6 +17,7 @@
 #include "game/CGameObjectRegistry.h"
 #include "projectile/ZvGlobals.h"
 #include "video/DkVidImage.h"
+#include "visual/SequenceSupport.h"
 
 namespace insectswarm {
 
@@ -47,35 +48,7 @@ void* Entry(int32_t id)
     return reinterpret_cast<void*>(static_cast<intptr_t>(id));
 }
 
-// The object of the id under a short shared hold, given back on scope exit.
-class Held {
-public:
-    explicit Held(int32_t id) : m_id(id)
-    {
-        if (g_pObjectRegistry != nullptr &&
-            g_pObjectRegistry->GetShareFast(id, &m_pObject) != CGameObjectRegistry::kDone)
-            m_pObject = nullptr;
-    }
-    ~Held()
-    {
-        if (m_pObject != nullptr)
-            g_pObjectRegistry->ReleaseShareFast(m_id);
-    }
-    Held(const Held&) = delete;
-    Held& operator=(const Held&) = delete;
-
-    CGameObject* Get() const { return m_pObject; }
-    CGameSprite* Creature() const
-    {
-        return m_pObject != nullptr && m_pObject->GetObjectType() == CGameObject::TYPE_CREATURE
-                   ? static_cast<CGameSprite*>(m_pObject)
-                   : nullptr;
-    }
-
-private:
-    int32_t m_id;
-    CGameObject* m_pObject = nullptr;
-};
+using sequencesupport::Held;
 
 // Whether the id still names a registered object: an update that may have
 // ended the object tells so.

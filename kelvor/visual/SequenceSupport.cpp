@@ -1,0 +1,118 @@
+#include "visual/SequenceSupport.h"
+
+#include "app/CKelvorDravek.h"
+#include "frame/Dravek.h"
+#include "creature/ObjCreature.h"
+#include "effect/CGameEffect.h"
+#include "game/CGameObjectRegistry.h"
+#include "game/CVtxGame.h"
+#include "projectile/CProjectile.h"
+#include "projectile/NewSpellEffects.h"
+#include "projectile/ZvGlobals.h"
+#include "video/DkVideo.h"
+
+namespace sequencesupport {
+
+constexpr uint8_t kCasterTarget = 1;
+
+CVtxGame* Game()
+{
+    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+}
+
+CZvVtxScreenWorld* WorldScreen()
+{
+    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
+}
+
+CDisplayMode* DisplayMode()
+{
+    return g_pDravek != nullptr ? g_pDravek->m_display.GetCurrentDisplayMode() : nullptr;
+}
+
+uint32_t GameTime()
+{
+    const CVtxGame* pGame = Game();
+    return pGame != nullptr ? pGame->m_clock.m_gameTime : 0;
+}
+
+bool CutSceneRuns()
+{
+    const CVtxGame* pGame = Game();
+    return pGame != nullptr && (pGame->cutSceneMode == 1 || pGame->m_gameMode == CVtxGame::kGameModeCutScene);
+}
+
+CGameScreenTint* ActiveTint()
+{
+    return g_pSpellVisualMode != nullptr ? g_pSpellVisualMode->activeTint : nullptr;
+}
+
+void ReverseActiveTint()
+{
+    if (CGameScreenTint* pTint = ActiveTint())
+        pTint->Reverse();
+}
+
+bool FadeShownTint()
+{
+    CGameScreenTint* pShown = ActiveTint();
+    if (pShown == nullptr || CutSceneRuns())
+        return false;
+    pShown->Reverse();
+    return true;
+}
+
+int32_t Luminance(COLORREF colour)
+{
+    return static_cast<int32_t>(colour & 0xFF) * 77 + static_cast<int32_t>((colour >> 8) & 0xFF) * 154 +
+           static_cast<int32_t>((colour >> 16) & 0xFF) * 25;
+}
+
+bool IsLivingCreature(CGameObject* pObject)
+{
+    return pObject->GetObjectType() == CGameObject::TYPE_CREATURE &&
+           (static_cast<CGameSprite*>(pObject)->GetDerivedStats().m_stateFlags & CComputedStats::STATE_DEAD) == 0;
+}
+
+void StampCastEffect(CGameEffect& effect, POINT sourceAt, int32_t sourceId, int32_t targetId, POINT targetPoint,
+                     const CResourceName& spell)
+{
+    effect.source = sourceAt;
+    effect.sourceId = sourceId;
+    effect.targetPoint = targetPoint;
+    effect.targetId = targetId;
+    effect.sourceResource = spell;
+}
+
+void DeliverCastEffect(CProjectile& carrier, CGameEffect* effect, CGameSprite* caster, POINT targetPoint)
+{
+    if (effect->target != kCasterTarget) {
+        carrier.AddEffect(effect);
+    } else if (caster == nullptr) {
+        delete effect;
+    } else {
+        caster->TurnTowards(targetPoint);
+        caster->AddEffect(effect, 1, 1);
+    }
+}
+
+Held::Held(int32_t id) : m_id(id)
+{
+    if (g_pObjectRegistry != nullptr && g_pObjectRegistry->GetShareFast(id, &m_pObject) != CGameObjectRegistry::kDone)
+        m_pObject = nullptr;
+}
+
+Held::~Held()
+{
+    if (m_pObject != nullptr)
+        g_pObjectRegistry->ReleaseShareFast(m_id);
+}
+
+CGameSprite* Held::Creature() const
+{
+    return m_pObject != nullptr && m_pObject->GetObjectType() == CGameObject::TYPE_CREATURE
+               ? static_cast<CGameSprite*>(m_pObject)
+               : nullptr;
+}
+
+} // namespace sequencesupport

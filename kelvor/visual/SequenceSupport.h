@@ -1,0 +1,71 @@
+// Small look-ups the spell visual sequences all make of the running game:
+// the game state, the world screen, the display mode, the game clock, the
+// tint that holds the screen, and the luminance the sequences compare
+// lights by. Game-tick thread.
+#pragma once
+
+#include <cstdint>
+
+#include "win32/Win32.h"
+
+class CDisplayMode;
+class CGameEffect;
+class CProjectile;
+class CResourceName;
+class CGameObject;
+class CGameSprite;
+class CGameScreenTint;
+class CVtxGame;
+class CZvVtxScreenWorld;
+
+namespace sequencesupport {
+
+// Each answers null (or 0, or false) when the game has no such part yet.
+CVtxGame* Game();
+CZvVtxScreenWorld* WorldScreen();
+CDisplayMode* DisplayMode();
+uint32_t GameTime();
+// A cut scene runs, or the game mode word is the cut-scene word.
+bool CutSceneRuns();
+// The tint the spell-visual mode keeps on the screen.
+CGameScreenTint* ActiveTint();
+// Fades the active tint back, when one shows.
+void ReverseActiveTint();
+// A tint that an earlier sequence left on the screen fades out before a
+// sequence darkens it again (in a cut scene it is left as it is): true while
+// one shows, after starting its fade back.
+bool FadeShownTint();
+// Red, green and blue weighted 77, 154 and 25 (at most 65280).
+int32_t Luminance(COLORREF colour);
+
+// A creature whose derived state flags do not say it is dead.
+bool IsLivingCreature(CGameObject* pObject);
+
+// An effect read from a spell's ability, made this cast's: from the source
+// standing at the point, at the target and its point, named after the spell.
+void StampCastEffect(CGameEffect& effect, POINT sourceAt, int32_t sourceId, int32_t targetId, POINT targetPoint,
+                     const CResourceName& spell);
+// A stamped effect that targets the caster goes to the creature caster, who
+// turns toward the point (a caster that is no creature drops it); any other
+// rides the projectile.
+void DeliverCastEffect(CProjectile& carrier, CGameEffect* effect, CGameSprite* caster, POINT targetPoint);
+
+// The object of the id under a short shared hold of the registry, given back
+// on scope exit; null when the id cannot be shared.
+class Held {
+public:
+    explicit Held(int32_t id);
+    ~Held();
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+
+    CGameObject* Get() const { return m_pObject; }
+    // The held object when it is a creature, else null.
+    CGameSprite* Creature() const;
+
+private:
+    int32_t m_id;
+    CGameObject* m_pObject = nullptr;
+};
+
+} // namespace sequencesupport
