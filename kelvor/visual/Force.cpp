@@ -89,16 +89,10 @@ bool CSpellVisualForce::Fire(CGameArea* area, int32_t sourceId, int32_t targetId
                              int32_t /*height*/, int16_t /*extra*/)
 {
     using namespace forcemissile;
-    CGameObject* pSource = nullptr;
-    if (g_pObjectRegistry == nullptr ||
-        g_pObjectRegistry->GetShareFast(sourceId, &pSource) != CGameObjectRegistry::kDone) {
+    if (!sequencesupport::ReadSourceKind(sourceId, sourceIsCreature, sourceIsPartyMember)) {
         delete this;
         return false;
     }
-    sourceIsCreature = pSource->GetObjectType() == CGameObject::TYPE_CREATURE ? 1 : 0;
-    CVtxGame* pGame = Game();
-    sourceIsPartyMember = pGame != nullptr && pGame->GetCharacterIndex(sourceId) != -1 ? 1 : 0;
-    g_pObjectRegistry->ReleaseShareFast(sourceId);
 
     if (applyAtFire != 0) {
         ApplySpell(sourceId, targetId, x, y);

@@ -91,16 +91,10 @@ bool CSpellVisualIcekn::Fire(CGameArea* area, int32_t sourceId, int32_t targetId
                              int32_t /*height*/, int16_t /*extra*/)
 {
     using namespace iceknife;
-    CGameObject* pSource = nullptr;
-    if (g_pObjectRegistry == nullptr ||
-        g_pObjectRegistry->GetShareFast(sourceId, &pSource) != CGameObjectRegistry::kDone) {
+    if (!sequencesupport::ReadSourceKind(sourceId, sourceIsCreature, sourceIsPartyMember)) {
         delete this;
         return false;
     }
-    sourceIsCreature = pSource->GetObjectType() == CGameObject::TYPE_CREATURE ? 1 : 0;
-    CVtxGame* pGame = Game();
-    sourceIsPartyMember = pGame != nullptr && pGame->GetCharacterIndex(sourceId) != -1 ? 1 : 0;
-    g_pObjectRegistry->ReleaseShareFast(sourceId);
 
     if (launchAtOnce != 0) {
         LoadKnifeEffects(sourceId, targetId, x, y);

@@ -74,6 +74,24 @@ bool IsLivingCreature(CGameObject* pObject)
            (static_cast<CGameSprite*>(pObject)->GetDerivedStats().m_stateFlags & CComputedStats::STATE_DEAD) == 0;
 }
 
+bool IsPartyMember(int32_t id)
+{
+    CVtxGame* pGame = Game();
+    return pGame != nullptr && pGame->GetCharacterIndex(id) != -1;
+}
+
+bool ReadSourceKind(int32_t sourceId, int32_t& isCreature, int32_t& isPartyMember)
+{
+    CGameObject* pSource = nullptr;
+    if (g_pObjectRegistry == nullptr ||
+        g_pObjectRegistry->GetShareFast(sourceId, &pSource) != CGameObjectRegistry::kDone)
+        return false;
+    isCreature = pSource->GetObjectType() == CGameObject::TYPE_CREATURE ? 1 : 0;
+    isPartyMember = IsPartyMember(sourceId) ? 1 : 0;
+    g_pObjectRegistry->ReleaseShareFast(sourceId);
+    return true;
+}
+
 void StampCastEffect(CGameEffect& effect, POINT sourceAt, int32_t sourceId, int32_t targetId, POINT targetPoint,
                      const CResourceName& spell)
 {

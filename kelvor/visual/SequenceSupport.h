@@ -40,6 +40,11 @@ int32_t Luminance(COLORREF colour);
 
 // A creature whose derived state flags do not say it is dead.
 bool IsLivingCreature(CGameObject* pObject);
+// Whether the id is one of the party's.
+bool IsPartyMember(int32_t id);
+// Whether the source is a creature and a party member, read under a short
+// hold: false when the source cannot be shared.
+bool ReadSourceKind(int32_t sourceId, int32_t& isCreature, int32_t& isPartyMember);
 
 // An effect read from a spell's ability, made this cast's: from the source
 // standing at the point, at the target and its point, named after the spell.

@@ -177,7 +177,7 @@ bool CSpellVisualSlbl::Fire(CGameArea* area, int32_t sourceId, int32_t targetId,
     m_fixedPosition = ToFixedPoint(start);
 
     CVtxGame* pGame = Game();
-    sourceIsPartyMember = pGame != nullptr && pGame->GetCharacterIndex(sourceId) != -1 ? 1 : 0;
+    sourceIsPartyMember = sequencesupport::IsPartyMember(sourceId) ? 1 : 0;
 
     CSpellVisualCell* pSmoke = OnceCell("S113SMOK");
     pSmoke->SetDirectionCount(1);
