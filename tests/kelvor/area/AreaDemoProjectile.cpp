@@ -5,7 +5,7 @@
 // from the backend: the burst flies toward the bandit trailing sparkles,
 // explodes beside it, strikes it, and leaves the area after its bursts.
 #include "kelvor/OverrideFolderTest.h"
-#include "kelvor/area/DemoAreaTest.h"
+#include "kelvor/area/DemoCastingTest.h"
 
 #include "area/Vantorix.h"
 #include "crt/Crt.h"
@@ -36,7 +36,6 @@ namespace areademoprojectile {
 
 using fixtures::DemoArea;
 
-constexpr int kWidth = 800, kHeight = 600;
 // The spell's effect that goes with the projectile to what it strikes.
 constexpr uint8_t kToTarget = 2;
 // The ability flag that keeps the projectile from applying its effects.
@@ -53,48 +52,8 @@ int Changed(const testhooks::Frame& a, const testhooks::Frame& b, int x0, int y0
     return changed;
 }
 
-class AreaDemoProjectileTest : public DemoAreaTest {
+class AreaDemoProjectileTest : public DemoCastingTest {
 protected:
-    void SetUp() override
-    {
-        DemoAreaTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        // The area's script and the creatures read the demo's talk table.
-        fixtures::TalkTableWriter tlk;
-        tlk.AddTexts({{DemoArea::GreetingStrRef, DemoArea::GreetingText},
-                      {DemoArea::InfoStrRef, DemoArea::InfoText},
-                      {DemoArea::TrapStrRef, DemoArea::TrapText}});
-        ASSERT_TRUE(tlk.WriteTo(m_dir / "dialog.tlk"));
-        ASSERT_TRUE(m_app->m_cTlkTable.AddFile(CString((m_dir / "dialog.tlk").c_str()), 0, MaleTalkGender, TRUE));
-        // Everything is explored and in sight (the sight pass is not run
-        // here), so that the sparkles are drawn.
-        for (int32_t y = 0; y < m_pArea->visibility.height; ++y)
-            for (int32_t x = 0; x < m_pArea->visibility.width; ++x)
-                *m_pArea->visibility.CellAt(x, y) = 0xFF;
-        m_pArea->hoverObjectId = -1;
-        crt::srand(1);
-    }
-
-    // The demo's party member from its creature file, standing where the
-    // demo puts it, in party slot 0.
-    CGameSprite* PartyMember()
-    {
-        std::ifstream in(m_dir / (std::string("override/") + DemoArea::PartyMember + ".CRE"), std::ios::binary);
-        const std::string file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        CGameSprite* pCreature =
-            CGameSprite::Create(reinterpret_cast<const BYTE*>(file.data()), static_cast<uint32_t>(file.size()));
-        if (pCreature == nullptr)
-            return nullptr;
-        pCreature->AddToArea(m_pArea, POINT{DemoArea::PartyMemberX, DemoArea::PartyMemberY}, 0,
-                             CGameObject::LIST_SORTED);
-        m_pArea->RefreshObjectLists();
-        m_game->m_partyIds[0] = pCreature->GetId();
-        m_game->m_partyCount = 1;
-        m_game->m_fixedCharacterSlots[0] = pCreature->GetId();
-        return pCreature;
-    }
-
     // The area's objects of the class, in list order.
     template <class T>
     std::vector<T*> AreaObjects()
@@ -111,15 +70,6 @@ protected:
                 m_game->m_objectRegistry.ReleaseShareFast(id);
             }
         return found;
-    }
-
-    bool Registered(int32_t id)
-    {
-        CGameObject* pObject = nullptr;
-        if (m_game->m_objectRegistry.GetShareFast(id, &pObject) != CGameObjectRegistry::kDone)
-            return false;
-        m_game->m_objectRegistry.ReleaseShareFast(id);
-        return true;
     }
 
     // The projectile of the spell's first ability, made for the caster and

@@ -6,7 +6,7 @@
 // global spell-visual mode, and the area's objects stand frozen while it
 // holds it; whatever the spell sent ends, and the mode is left.
 #include "kelvor/OverrideFolderTest.h"
-#include "kelvor/area/DemoAreaTest.h"
+#include "kelvor/area/DemoCastingTest.h"
 
 #include "area/CPathSearch.h"
 #include "area/Vantorix.h"
@@ -36,7 +36,6 @@ namespace areademoscreensequences {
 
 using fixtures::DemoArea;
 
-constexpr int kWidth = 800, kHeight = 600;
 // The party member stands this far west of the bandit: within the globe's
 // reach of 120 pixels.
 constexpr int kMemberToBandit = 90;
@@ -55,111 +54,17 @@ struct Cast {
     int savedActionsAfter = -1;  // the mode's frozen objects once everything ended
 };
 
-class AreaDemoScreenSequencesTest : public DemoAreaTest {
+class AreaDemoScreenSequencesTest : public DemoCastingTest {
 protected:
     void SetUp() override
     {
-        DemoAreaTest::SetUp();
+        DemoCastingTest::SetUp();
         if (HasFatalFailure())
             return;
-        fixtures::TalkTableWriter tlk;
-        tlk.AddTexts({{DemoArea::GreetingStrRef, DemoArea::GreetingText},
-                      {DemoArea::InfoStrRef, DemoArea::InfoText},
-                      {DemoArea::TrapStrRef, DemoArea::TrapText}});
-        ASSERT_TRUE(tlk.WriteTo(m_dir / "dialog.tlk"));
-        ASSERT_TRUE(m_app->m_cTlkTable.AddFile(CString((m_dir / "dialog.tlk").c_str()), 0, MaleTalkGender, TRUE));
-        for (int32_t y = 0; y < m_pArea->visibility.height; ++y)
-            for (int32_t x = 0; x < m_pArea->visibility.width; ++x)
-                *m_pArea->visibility.CellAt(x, y) = 0xFF;
-        m_pArea->hoverObjectId = -1;
-        crt::srand(1);
-
-        std::ifstream in(m_dir / (std::string("override/") + DemoArea::PartyMember + ".CRE"), std::ios::binary);
-        const std::string file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        m_pMember = CGameSprite::Create(reinterpret_cast<const BYTE*>(file.data()), static_cast<uint32_t>(file.size()));
-        ASSERT_NE(m_pMember, nullptr);
-        m_pMember->AddToArea(m_pArea, POINT{DemoArea::HostileX - kMemberToBandit, DemoArea::HostileY}, 0,
-                             CGameObject::LIST_SORTED);
-        m_pArea->RefreshObjectLists();
-        m_game->m_partyIds[0] = m_pMember->GetId();
-        m_game->m_partyCount = 1;
-        m_game->m_fixedCharacterSlots[0] = m_pMember->GetId();
-        m_pBandit = AreaCreature(DemoArea::Hostile);
-        ASSERT_NE(m_pBandit, nullptr);
-        for (CGameSprite* pCreature : {m_pMember, m_pBandit})
-            pCreature->m_visibleCountdown = 10;
-        m_pMode = ShowInWindow(kWidth, kHeight);
-        ASSERT_NE(m_pMode, nullptr);
-        ASSERT_TRUE(m_pArea->viewport.SetViewPosition(DemoArea::HostileX - kWidth / 2, DemoArea::HostileY - kHeight / 2,
-                                                      TRUE));
-        Draw();
-        m_game->m_clock.m_running = 1;
-        m_pArea->settleTicks = 0;
+        ASSERT_NO_FATAL_FAILURE(StageCast(POINT{DemoArea::HostileX - kMemberToBandit, DemoArea::HostileY},
+                                          DemoArea::HostileX - kWidth / 2, DemoArea::HostileY - kHeight / 2));
         ASSERT_NE(g_pSpellVisualMode, nullptr);
         ASSERT_EQ(g_pSpellVisualMode->m_activeFlag, 0);
-    }
-
-    // No path-search thread runs here: the creatures' queued requests are
-    // withdrawn before the area goes.
-    void TearDown() override
-    {
-        if (m_game != nullptr)
-            for (auto* pList : {&m_game->normalRequests, &m_game->priorityRequests})
-                while (!pList->IsEmpty()) {
-                    CSearchRequest* pRequest = pList->RemoveHead();
-                    pRequest->delay = 1;   // out of the thread's reach
-                    const int32_t nSourceId = pRequest->sourceId;
-                    bool bHeld = false;
-                    CGameObject* pObject = nullptr;
-                    if (m_game->m_objectRegistry.GetShareFast(nSourceId, &pObject) ==
-                        CGameObjectRegistry::kDone) {
-                        if (auto* pCreature = dynamic_cast<CGameSprite*>(pObject);
-                            pCreature != nullptr && pCreature->m_pathRequest == pRequest) {
-                            bHeld = true;
-                            pCreature->CancelPathSearch();
-                        }
-                        m_game->m_objectRegistry.ReleaseShareFast(nSourceId);
-                    }
-                    if (!bHeld)
-                        delete pRequest;
-                }
-        DemoAreaTest::TearDown();
-    }
-
-    testhooks::Frame Draw()
-    {
-        m_pArea->Render(m_pMode, 0);
-        EXPECT_TRUE(m_pMode->Present());
-        return testhooks::CapturedFrame();
-    }
-
-    void Tick()
-    {
-        ++m_app->m_tickCount;
-        ++m_game->m_clock.m_gameTime;
-        m_pArea->Update();
-        m_app->m_cMessageQueue.RunMessages();
-    }
-
-    // The projectiles the party member sent that are in the area's lists or
-    // about to enter them.
-    int SentByMember()
-    {
-        int found = 0;
-        std::vector<CPtrList*> lists = {&m_pArea->objectsFront, &m_pArea->objectsSorted, &m_pArea->objectsBack};
-        for (CPtrList& pending : m_pArea->pendingAdd)
-            lists.push_back(&pending);
-        for (CPtrList* pList : lists)
-            for (POSITION pos = pList->GetHeadPosition(); pos != nullptr;) {
-                const auto id = static_cast<int32_t>(reinterpret_cast<intptr_t>(pList->GetNext(pos)));
-                CGameObject* pObject = nullptr;
-                if (m_game->m_objectRegistry.GetShareFast(id, &pObject) != CGameObjectRegistry::kDone)
-                    continue;
-                auto* pProjectile = dynamic_cast<CProjectile*>(pObject);
-                found += pProjectile != nullptr && pProjectile->m_sourceId == m_pMember->GetId();
-                m_game->m_objectRegistry.ReleaseShareFast(id);
-            }
-        return found;
     }
 
     // Whether the mode keeps the object among the frozen ones.
@@ -178,39 +83,6 @@ protected:
             if (creature.m_effects.GetNext(pos)->opcode == opcode)
                 return true;
         return false;
-    }
-
-    // The projectile of the spell's first ability, carrying the spell's
-    // effect aimed at the target, as the casting hands it over.
-    CProjectile* FromSpell(const char* name, uint16_t expectedType, uint16_t expectedOpcode, int16_t level,
-                           CGameSprite& target)
-    {
-        CSpell spell{CResourceName(name)};
-        EXPECT_TRUE(spell.Demand());
-        const BYTE* pAbility = spell.GetAbility(0);
-        EXPECT_NE(pAbility, nullptr);
-        if (pAbility == nullptr)
-            return nullptr;
-        const uint16_t type = platform::ReadLE16(pAbility + CSpell::AbilityProjectileOffset);
-        EXPECT_EQ(type, expectedType);
-        CProjectile* pProjectile = CProjectile::CreateProjectile(type, m_pMember, level, &spell);
-        EXPECT_NE(pProjectile, nullptr);
-        CGameEffect* pEffect = spell.GetAbilityEffect(0, 0);
-        EXPECT_NE(pEffect, nullptr);
-        if (pProjectile != nullptr && pEffect != nullptr) {
-            EXPECT_EQ(pEffect->opcode, expectedOpcode);
-            pEffect->source = m_pMember->GetPos();
-            pEffect->sourceId = m_pMember->GetId();
-            pEffect->targetPoint = target.GetPos();
-            pEffect->sourceResource = CResourceName(name);
-            pEffect->targetId = target.GetId();
-            pProjectile->m_applyEffectsFlag = 1;
-            pProjectile->AddEffect(pEffect);
-        } else {
-            delete pEffect;
-        }
-        spell.Release();
-        return pProjectile;
     }
 
     // Fires the projectile from the party member at the target (a class
@@ -241,10 +113,6 @@ protected:
         cast.savedActionsAfter = static_cast<int>(g_pSpellVisualMode->m_savedActions.GetCount());
         return cast;
     }
-
-    CGameSprite* m_pMember = nullptr;
-    CGameSprite* m_pBandit = nullptr;
-    CDisplayMode* m_pMode = nullptr;
 };
 
 // The party member knows and has memorised both spells, within its mage
