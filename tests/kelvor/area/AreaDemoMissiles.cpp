@@ -8,13 +8,9 @@
 #include "kelvor/OverrideFolderTest.h"
 #include "kelvor/area/DemoCastingTest.h"
 
-#include "area/CPathSearch.h"
-#include "area/Vantorix.h"
-#include "crt/Crt.h"
 #include "creature/ObjCreature.h"
 #include "effect/CGameEffect.h"
 #include "fixtures/DemoAreaWriter.h"
-#include "fixtures/TalkTableWriter.h"
 #include "game/CVtxGame.h"
 #include "game/CItem.h"
 #include "game/CSpell.h"
@@ -29,10 +25,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
-#include <string>
-#include <vector>
 
 namespace areademomissiles {
 
@@ -69,8 +61,7 @@ protected:
         DemoCastingTest::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_NO_FATAL_FAILURE(StageCast(POINT{DemoArea::PartyMemberX, DemoArea::PartyMemberY},
-                                          DemoArea::PartyMemberX - 100, DemoArea::HostileY - 200));
+        ASSERT_NO_FATAL_FAILURE(StageCast());
         ASSERT_GE(m_before.width, kWidth);
     }
 

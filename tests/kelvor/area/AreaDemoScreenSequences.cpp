@@ -8,19 +8,14 @@
 #include "kelvor/OverrideFolderTest.h"
 #include "kelvor/area/DemoCastingTest.h"
 
-#include "area/CPathSearch.h"
-#include "area/Vantorix.h"
-#include "crt/Crt.h"
 #include "creature/ObjCreature.h"
 #include "effect/CGameEffect.h"
 #include "fixtures/DemoAreaWriter.h"
-#include "fixtures/TalkTableWriter.h"
 #include "game/CSpell.h"
 #include "game/CVtxGame.h"
 #include "projectile/CProjectile.h"
 #include "projectile/NewSpellEffects.h"
 #include "projectile/ZvGlobals.h"
-#include "util/ByteOrder.h"
 
 #include "backend/TestHooks.h"
 
@@ -28,9 +23,7 @@
 
 #include <cstdint>
 #include <fstream>
-#include <iterator>
 #include <string>
-#include <vector>
 
 namespace areademoscreensequences {
 
@@ -43,11 +36,8 @@ constexpr int kMemberToBandit = 90;
 // burst to wait for the mode, hold hidden and play its cell.
 constexpr int kMostTicks = 600;
 
-// What one cast showed.
-struct Cast {
-    int ticks = 0;               // ticks while something the spell sent was in the area
-    int framesDrawn = 0;
-    bool ended = false;          // nothing it sent is left
+// What one cast showed, with the spell-visual mode watched.
+struct ScreenCast : DemoCast {
     int ticksModeHeld = 0;       // ticks that ended with the spell-visual mode on
     bool banditFrozen = true;    // the bandit was among the frozen objects whenever the mode was on
     int modeActiveAfter = -1;    // the mode's active flag once everything ended
@@ -88,30 +78,18 @@ protected:
     // Fires the projectile from the party member at the target (a class
     // that arrives at once is gone after Fire), then ticks and draws until
     // nothing it sent is left, watching the spell-visual mode.
-    Cast Fire(CProjectile* pProjectile, CGameSprite& target)
+    ScreenCast Fire(CProjectile* pProjectile, CGameSprite& target)
     {
-        Cast cast;
-        const POINT aim = target.GetPos();
-        pProjectile->Fire(m_pArea, m_pMember->GetId(), target.GetId(), aim.x, aim.y,
-                          pProjectile->GetLaunchHeight(m_pMember), 0);
-        for (int t = 0; t < kMostTicks; ++t) {
-            if (SentByMember() == 0 && t > 0)
-                break;
-            Tick();
-            ++cast.ticks;
+        ScreenCast watched;
+        static_cast<DemoCast&>(watched) = CastAt(pProjectile, target, kMostTicks, [&]() {
             if (g_pSpellVisualMode->m_activeFlag != 0) {
-                ++cast.ticksModeHeld;
-                cast.banditFrozen &= Frozen(m_pBandit->GetId());
+                ++watched.ticksModeHeld;
+                watched.banditFrozen &= Frozen(m_pBandit->GetId());
             }
-            const testhooks::Frame frame = Draw();
-            cast.framesDrawn += frame.width >= kWidth && frame.height >= kHeight;
-        }
-        cast.ended = SentByMember() == 0;
-        for (int t = 0; t < 2; ++t)
-            Tick();
-        cast.modeActiveAfter = g_pSpellVisualMode->m_activeFlag;
-        cast.savedActionsAfter = static_cast<int>(g_pSpellVisualMode->m_savedActions.GetCount());
-        return cast;
+        });
+        watched.modeActiveAfter = g_pSpellVisualMode->m_activeFlag;
+        watched.savedActionsAfter = static_cast<int>(g_pSpellVisualMode->m_savedActions.GetCount());
+        return watched;
     }
 };
 
@@ -189,7 +167,7 @@ TEST_F(AreaDemoScreenSequencesTest, TheGlobeAndTheBlindingBurstPlayByTheBanditAn
             EXPECT_EQ(pVisual->m_cell, CResourceName(spell.cell));
         const bool bVisual = pVisual != nullptr;
         const int nSetModeCalls = g_pSpellVisualMode->m_setModeCalls;
-        const Cast cast = Fire(pProjectile, target);
+        const ScreenCast cast = Fire(pProjectile, target);
         EXPECT_TRUE(cast.ended);
         EXPECT_EQ(cast.framesDrawn, cast.ticks);
         EXPECT_GE(cast.framesDrawn, 1);

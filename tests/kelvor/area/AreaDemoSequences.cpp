@@ -6,18 +6,13 @@
 #include "kelvor/OverrideFolderTest.h"
 #include "kelvor/area/DemoCastingTest.h"
 
-#include "area/CPathSearch.h"
-#include "area/Vantorix.h"
-#include "crt/Crt.h"
 #include "creature/ObjCreature.h"
 #include "effect/CGameEffect.h"
 #include "fixtures/DemoAreaWriter.h"
-#include "fixtures/TalkTableWriter.h"
 #include "game/CSpell.h"
 #include "game/CVtxGame.h"
 #include "projectile/CProjectile.h"
 #include "projectile/NewSpellEffects.h"
-#include "util/ByteOrder.h"
 #include "visual/SpellVisualSequences.h"
 
 #include "backend/TestHooks.h"
@@ -26,12 +21,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
-#include <string>
 #include <typeindex>
 #include <typeinfo>
-#include <vector>
 
 namespace areademosequences {
 
@@ -41,14 +32,6 @@ using fixtures::DemoArea;
 // view, or for a missile to wind its way there.
 constexpr int kMostTicks = 600;
 
-// What one cast showed.
-struct Cast {
-    int ticks = 0;           // ticks while something the spell sent was in the area
-    int mostInArea = 0;      // the most of its projectiles in the area at once
-    int framesDrawn = 0;
-    bool ended = false;      // nothing it sent is left
-};
-
 class AreaDemoSequencesTest : public DemoCastingTest {
 protected:
     void SetUp() override
@@ -56,8 +39,7 @@ protected:
         DemoCastingTest::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_NO_FATAL_FAILURE(StageCast(POINT{DemoArea::PartyMemberX, DemoArea::PartyMemberY},
-                                          DemoArea::PartyMemberX - 100, DemoArea::HostileY - 200));
+        ASSERT_NO_FATAL_FAILURE(StageCast());
     }
 
     // The projectile of the spell's first ability, carrying the spell's
@@ -72,24 +54,7 @@ protected:
     // then ticks and draws until nothing it sent is left.
     Cast Fire(CProjectile* pProjectile)
     {
-        Cast cast;
-        const POINT aim = m_pBandit->GetPos();
-        pProjectile->Fire(m_pArea, m_pMember->GetId(), m_pBandit->GetId(), aim.x, aim.y,
-                          pProjectile->GetLaunchHeight(m_pMember), 0);
-        for (int t = 0; t < kMostTicks; ++t) {
-            const int nInArea = SentByMember();
-            cast.mostInArea = std::max(cast.mostInArea, nInArea);
-            if (nInArea == 0 && t > 0)
-                break;
-            Tick();
-            ++cast.ticks;
-            const testhooks::Frame frame = Draw();
-            cast.framesDrawn += frame.width >= kWidth && frame.height >= kHeight;
-        }
-        cast.ended = SentByMember() == 0;
-        for (int t = 0; t < 2; ++t)
-            Tick();
-        return cast;
+        return CastAt(pProjectile, *m_pBandit, kMostTicks);
     }
 };
 

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <functional>
@@ -30,8 +31,17 @@
 #include <string>
 #include <vector>
 
+// What one cast showed.
+struct DemoCast {
+    int ticks = 0;           // ticks while something the spell sent was in the area
+    int mostInArea = 0;      // the most of its projectiles in the area at once
+    int framesDrawn = 0;
+    bool ended = false;      // nothing it sent is left
+};
+
 class DemoCastingTest : public DemoAreaTest {
 protected:
+    using Cast = DemoCast;
     static constexpr int kWidth = 800, kHeight = 600;
 
     void SetUp() override
@@ -83,7 +93,7 @@ protected:
 
     // The demo's party member from its creature file, standing at the
     // point, in party slot 0; null when the file gives no creature.
-    CGameSprite* PartyMember(POINT at = POINT{fixtures::DemoArea::PartyMemberX, fixtures::DemoArea::PartyMemberY})
+    CGameSprite* PartyMember(POINT at)
     {
         std::ifstream in(m_dir / (std::string("override/") + fixtures::DemoArea::PartyMember + ".CRE"),
                          std::ios::binary);
@@ -118,6 +128,13 @@ protected:
         m_before = Draw();
         m_game->m_clock.m_running = 1;
         m_pArea->settleTicks = 0;
+    }
+    // The party member where the demo puts it, and a view with both ends of
+    // a flight from it to the bandit.
+    void StageCast()
+    {
+        StageCast(POINT{fixtures::DemoArea::PartyMemberX, fixtures::DemoArea::PartyMemberY},
+                  fixtures::DemoArea::PartyMemberX - 100, fixtures::DemoArea::HostileY - 200);
     }
 
     testhooks::Frame Draw()
@@ -214,6 +231,35 @@ protected:
         }
         spell.Release();
         return pProjectile;
+    }
+
+    // Fires the projectile from the party member at the target (a class
+    // that only launches others, or arrives at once, is gone after Fire),
+    // then ticks and draws, at most mostTicks times, until nothing it sent
+    // is left, calling afterTick after each tick, and ticks twice more.
+    Cast CastAt(CProjectile* pProjectile, CGameSprite& target, int mostTicks,
+                const std::function<void()>& afterTick = {})
+    {
+        Cast cast;
+        const POINT aim = target.GetPos();
+        pProjectile->Fire(m_pArea, m_pMember->GetId(), target.GetId(), aim.x, aim.y,
+                          pProjectile->GetLaunchHeight(m_pMember), 0);
+        for (int t = 0; t < mostTicks; ++t) {
+            const int nInArea = SentByMember();
+            cast.mostInArea = std::max(cast.mostInArea, nInArea);
+            if (nInArea == 0 && t > 0)
+                break;
+            Tick();
+            ++cast.ticks;
+            if (afterTick)
+                afterTick();
+            const testhooks::Frame frame = Draw();
+            cast.framesDrawn += frame.width >= kWidth && frame.height >= kHeight;
+        }
+        cast.ended = SentByMember() == 0;
+        for (int t = 0; t < 2; ++t)
+            Tick();
+        return cast;
     }
 
     CGameSprite* m_pMember = nullptr;
