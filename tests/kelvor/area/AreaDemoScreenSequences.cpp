@@ -99,11 +99,7 @@ TEST_F(AreaDemoScreenSequencesTest, ThePartyMemberHasBothSpellsReadyWithTheirCel
 {
     for (const char* name : {DemoArea::GlobeSpell, DemoArea::BlindingBurstSpell}) {
         SCOPED_TRACE(name);
-        bool bKnown = false;
-        auto& known = m_pMember->m_knownSpells[CGameSprite::KNOWN_LIST_FIRST_MAGE];
-        for (POSITION pos = known.GetHeadPosition(); pos != nullptr;)
-            bKnown |= known.GetNext(pos)->m_resRef == CResourceName(name);
-        EXPECT_TRUE(bKnown);
+        EXPECT_TRUE(KnowsMageSpell(name));
         CSpell spell{CResourceName(name)};
         EXPECT_TRUE(spell.Demand());
         spell.Release();

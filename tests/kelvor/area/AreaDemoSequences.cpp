@@ -63,11 +63,7 @@ TEST_F(AreaDemoSequencesTest, ThePartyMemberHasBothSpellsReady)
 {
     for (const char* name : {DemoArea::HomingMissileSpell, DemoArea::BallRingSpell}) {
         SCOPED_TRACE(name);
-        bool bKnown = false;
-        auto& known = m_pMember->m_knownSpells[CGameSprite::KNOWN_LIST_FIRST_MAGE];
-        for (POSITION pos = known.GetHeadPosition(); pos != nullptr;)
-            bKnown |= known.GetNext(pos)->m_resRef == CResourceName(name);
-        EXPECT_TRUE(bKnown);
+        EXPECT_TRUE(KnowsMageSpell(name));
     }
 }
 

@@ -137,6 +137,16 @@ protected:
                   fixtures::DemoArea::PartyMemberX - 100, fixtures::DemoArea::HostileY - 200);
     }
 
+    // Whether the party member knows the spell among its mage spells.
+    bool KnowsMageSpell(const char* name)
+    {
+        bool bKnown = false;
+        auto& known = m_pMember->m_knownSpells[CGameSprite::KNOWN_LIST_FIRST_MAGE];
+        for (POSITION pos = known.GetHeadPosition(); pos != nullptr;)
+            bKnown |= known.GetNext(pos)->m_resRef == CResourceName(name);
+        return bKnown;
+    }
+
     testhooks::Frame Draw()
     {
         m_pArea->Render(m_pMode, 0);
