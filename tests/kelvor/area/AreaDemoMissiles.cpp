@@ -6,15 +6,11 @@
 // one flies to the bandit, bursts or arrives there, hurts it and leaves the
 // area.
 #include "kelvor/OverrideFolderTest.h"
-#include "kelvor/area/DemoAreaTest.h"
+#include "kelvor/area/DemoCastingTest.h"
 
-#include "area/CPathSearch.h"
-#include "area/Vantorix.h"
-#include "crt/Crt.h"
 #include "creature/ObjCreature.h"
 #include "effect/CGameEffect.h"
 #include "fixtures/DemoAreaWriter.h"
-#include "fixtures/TalkTableWriter.h"
 #include "game/CVtxGame.h"
 #include "game/CItem.h"
 #include "game/CSpell.h"
@@ -29,16 +25,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
-#include <string>
-#include <vector>
 
 namespace areademomissiles {
 
 using fixtures::DemoArea;
 
-constexpr int kWidth = 800, kHeight = 600;
 // The offset of the projectile type in an item's ability record.
 constexpr uint32_t kItemAbilityProjectileOffset = 42;
 
@@ -63,99 +54,15 @@ struct Flight {
     bool childrenGone = false;
 };
 
-class AreaDemoMissilesTest : public DemoAreaTest {
+class AreaDemoMissilesTest : public DemoCastingTest {
 protected:
     void SetUp() override
     {
-        DemoAreaTest::SetUp();
+        DemoCastingTest::SetUp();
         if (HasFatalFailure())
             return;
-        fixtures::TalkTableWriter tlk;
-        tlk.AddTexts({{DemoArea::GreetingStrRef, DemoArea::GreetingText},
-                      {DemoArea::InfoStrRef, DemoArea::InfoText},
-                      {DemoArea::TrapStrRef, DemoArea::TrapText}});
-        ASSERT_TRUE(tlk.WriteTo(m_dir / "dialog.tlk"));
-        ASSERT_TRUE(m_app->m_cTlkTable.AddFile(CString((m_dir / "dialog.tlk").c_str()), 0, MaleTalkGender, TRUE));
-        for (int32_t y = 0; y < m_pArea->visibility.height; ++y)
-            for (int32_t x = 0; x < m_pArea->visibility.width; ++x)
-                *m_pArea->visibility.CellAt(x, y) = 0xFF;
-        m_pArea->hoverObjectId = -1;
-        crt::srand(1);
-
-        std::ifstream in(m_dir / (std::string("override/") + DemoArea::PartyMember + ".CRE"), std::ios::binary);
-        const std::string file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        m_pMember = CGameSprite::Create(reinterpret_cast<const BYTE*>(file.data()), static_cast<uint32_t>(file.size()));
-        ASSERT_NE(m_pMember, nullptr);
-        m_pMember->AddToArea(m_pArea, POINT{DemoArea::PartyMemberX, DemoArea::PartyMemberY}, 0,
-                             CGameObject::LIST_SORTED);
-        m_pArea->RefreshObjectLists();
-        m_game->m_partyIds[0] = m_pMember->GetId();
-        m_game->m_partyCount = 1;
-        m_game->m_fixedCharacterSlots[0] = m_pMember->GetId();
-        m_pBandit = AreaCreature(DemoArea::Hostile);
-        ASSERT_NE(m_pBandit, nullptr);
-        for (CGameSprite* pCreature : {m_pMember, m_pBandit})
-            pCreature->m_visibleCountdown = 10;
-        m_pMode = ShowInWindow(kWidth, kHeight);
-        ASSERT_NE(m_pMode, nullptr);
-        ASSERT_TRUE(m_pArea->viewport.SetViewPosition(DemoArea::PartyMemberX - 100, DemoArea::HostileY - 200, TRUE));
-        m_before = Draw();
+        ASSERT_NO_FATAL_FAILURE(StageCast());
         ASSERT_GE(m_before.width, kWidth);
-        m_game->m_clock.m_running = 1;
-        m_pArea->settleTicks = 0;
-    }
-
-    // The creatures may set out somewhere while the area runs; no
-    // path-search thread runs here, so their queued requests, which only
-    // that thread would take, are withdrawn before the area goes.
-    void TearDown() override
-    {
-        if (m_game != nullptr)
-            for (auto* pList : {&m_game->normalRequests, &m_game->priorityRequests})
-                while (!pList->IsEmpty()) {
-                    CSearchRequest* pRequest = pList->RemoveHead();
-                    pRequest->delay = 1;   // out of the thread's reach
-                    const int32_t nSourceId = pRequest->sourceId;
-                    bool bHeld = false;
-                    CGameObject* pObject = nullptr;
-                    if (m_game->m_objectRegistry.GetShareFast(nSourceId, &pObject) ==
-                        CGameObjectRegistry::kDone) {
-                        if (auto* pCreature = dynamic_cast<CGameSprite*>(pObject);
-                            pCreature != nullptr && pCreature->m_pathRequest == pRequest) {
-                            bHeld = true;
-                            pCreature->CancelPathSearch();
-                        }
-                        m_game->m_objectRegistry.ReleaseShareFast(nSourceId);
-                    }
-                    // One its creature has withdrawn belongs to the thread.
-                    if (!bHeld)
-                        delete pRequest;
-                }
-        DemoAreaTest::TearDown();
-    }
-
-    testhooks::Frame Draw()
-    {
-        m_pArea->Render(m_pMode, 0);
-        EXPECT_TRUE(m_pMode->Present());
-        return testhooks::CapturedFrame();
-    }
-
-    void Tick()
-    {
-        ++m_app->m_tickCount;
-        ++m_game->m_clock.m_gameTime;
-        m_pArea->Update();
-        m_app->m_cMessageQueue.RunMessages();
-    }
-
-    bool Registered(int32_t id)
-    {
-        CGameObject* pObject = nullptr;
-        if (m_game->m_objectRegistry.GetShareFast(id, &pObject) != CGameObjectRegistry::kDone)
-            return false;
-        m_game->m_objectRegistry.ReleaseShareFast(id);
-        return true;
     }
 
     // The projectiles in the area's lists or about to enter them (a burst's
@@ -163,36 +70,18 @@ protected:
     // ward shows on and off.
     int ProjectilesInArea()
     {
-        int found = 0;
-        std::vector<CPtrList*> lists = {&m_pArea->objectsFront, &m_pArea->objectsSorted, &m_pArea->objectsBack};
-        for (CPtrList& pending : m_pArea->pendingAdd)
-            lists.push_back(&pending);
-        for (CPtrList* pList : lists)
-            for (POSITION pos = pList->GetHeadPosition(); pos != nullptr;) {
-                const auto id = static_cast<int32_t>(reinterpret_cast<intptr_t>(pList->GetNext(pos)));
-                CGameObject* pObject = nullptr;
-                if (m_game->m_objectRegistry.GetShareFast(id, &pObject) != CGameObjectRegistry::kDone)
-                    continue;
-                found += dynamic_cast<CProjectile*>(pObject) != nullptr &&
-                         dynamic_cast<CSpellVisualCell*>(pObject) == nullptr &&
-                         dynamic_cast<CProjectileCastingGlow*>(pObject) == nullptr;
-                m_game->m_objectRegistry.ReleaseShareFast(id);
-            }
-        return found;
+        return CountInArea([](CGameObject& object) {
+            return dynamic_cast<CProjectile*>(&object) != nullptr &&
+                   dynamic_cast<CSpellVisualCell*>(&object) == nullptr &&
+                   dynamic_cast<CProjectileCastingGlow*>(&object) == nullptr;
+        });
     }
 
     // Hands the projectile its effects, aimed at the bandit, as the casting
     // and the item use do.
     void Arm(CProjectile& projectile, CGameEffect* pEffect, const char* source)
     {
-        ASSERT_NE(pEffect, nullptr);
-        pEffect->source = m_pMember->GetPos();
-        pEffect->sourceId = m_pMember->GetId();
-        pEffect->targetPoint = m_pBandit->GetPos();
-        pEffect->sourceResource = CResourceName(source);
-        pEffect->targetId = m_pBandit->GetId();
-        projectile.m_applyEffectsFlag = 1;
-        projectile.AddEffect(pEffect);
+        DemoCastingTest::Arm(projectile, pEffect, source, *m_pBandit);
     }
 
     // Fires the projectile from the party member at the bandit, ticks and
@@ -237,11 +126,6 @@ protected:
             Tick();
         return flight;
     }
-
-    CGameSprite* m_pMember = nullptr;
-    CGameSprite* m_pBandit = nullptr;
-    CDisplayMode* m_pMode = nullptr;
-    testhooks::Frame m_before;
 };
 
 TEST_F(AreaDemoMissilesTest, TheFireballFromTheSpellBurstsAtTheBandit)

@@ -5,18 +5,15 @@
 // from the backend: the burst flies toward the bandit trailing sparkles,
 // explodes beside it, strikes it, and leaves the area after its bursts.
 #include "kelvor/OverrideFolderTest.h"
-#include "kelvor/area/DemoAreaTest.h"
+#include "kelvor/area/DemoCastingTest.h"
 
 #include "area/Vantorix.h"
-#include "crt/Crt.h"
 #include "creature/ObjCreature.h"
 #include "effect/CGameEffect.h"
 #include "fixtures/DemoAreaWriter.h"
-#include "fixtures/TalkTableWriter.h"
 #include "game/CSpell.h"
 #include "projectile/CParticle.h"
 #include "projectile/CProjectile.h"
-#include "screen/ZvVtxScreenWorld.h"
 #include "util/ByteOrder.h"
 
 #include "backend/TestHooks.h"
@@ -26,17 +23,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <string>
 #include <vector>
 
 namespace areademoprojectile {
 
 using fixtures::DemoArea;
 
-constexpr int kWidth = 800, kHeight = 600;
 // The spell's effect that goes with the projectile to what it strikes.
 constexpr uint8_t kToTarget = 2;
 // The ability flag that keeps the projectile from applying its effects.
@@ -53,48 +45,8 @@ int Changed(const testhooks::Frame& a, const testhooks::Frame& b, int x0, int y0
     return changed;
 }
 
-class AreaDemoProjectileTest : public DemoAreaTest {
+class AreaDemoProjectileTest : public DemoCastingTest {
 protected:
-    void SetUp() override
-    {
-        DemoAreaTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        // The area's script and the creatures read the demo's talk table.
-        fixtures::TalkTableWriter tlk;
-        tlk.AddTexts({{DemoArea::GreetingStrRef, DemoArea::GreetingText},
-                      {DemoArea::InfoStrRef, DemoArea::InfoText},
-                      {DemoArea::TrapStrRef, DemoArea::TrapText}});
-        ASSERT_TRUE(tlk.WriteTo(m_dir / "dialog.tlk"));
-        ASSERT_TRUE(m_app->m_cTlkTable.AddFile(CString((m_dir / "dialog.tlk").c_str()), 0, MaleTalkGender, TRUE));
-        // Everything is explored and in sight (the sight pass is not run
-        // here), so that the sparkles are drawn.
-        for (int32_t y = 0; y < m_pArea->visibility.height; ++y)
-            for (int32_t x = 0; x < m_pArea->visibility.width; ++x)
-                *m_pArea->visibility.CellAt(x, y) = 0xFF;
-        m_pArea->hoverObjectId = -1;
-        crt::srand(1);
-    }
-
-    // The demo's party member from its creature file, standing where the
-    // demo puts it, in party slot 0.
-    CGameSprite* PartyMember()
-    {
-        std::ifstream in(m_dir / (std::string("override/") + DemoArea::PartyMember + ".CRE"), std::ios::binary);
-        const std::string file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        CGameSprite* pCreature =
-            CGameSprite::Create(reinterpret_cast<const BYTE*>(file.data()), static_cast<uint32_t>(file.size()));
-        if (pCreature == nullptr)
-            return nullptr;
-        pCreature->AddToArea(m_pArea, POINT{DemoArea::PartyMemberX, DemoArea::PartyMemberY}, 0,
-                             CGameObject::LIST_SORTED);
-        m_pArea->RefreshObjectLists();
-        m_game->m_partyIds[0] = pCreature->GetId();
-        m_game->m_partyCount = 1;
-        m_game->m_fixedCharacterSlots[0] = pCreature->GetId();
-        return pCreature;
-    }
-
     // The area's objects of the class, in list order.
     template <class T>
     std::vector<T*> AreaObjects()
@@ -111,15 +63,6 @@ protected:
                 m_game->m_objectRegistry.ReleaseShareFast(id);
             }
         return found;
-    }
-
-    bool Registered(int32_t id)
-    {
-        CGameObject* pObject = nullptr;
-        if (m_game->m_objectRegistry.GetShareFast(id, &pObject) != CGameObjectRegistry::kDone)
-            return false;
-        m_game->m_objectRegistry.ReleaseShareFast(id);
-        return true;
     }
 
     // The projectile of the spell's first ability, made for the caster and
@@ -171,45 +114,25 @@ struct TickRecord {
 
 TEST_F(AreaDemoProjectileTest, TheBurstFliesWithSparklesBurstsAtTheBanditAndLeaves)
 {
-    CGameSprite* pMember = PartyMember();
-    ASSERT_NE(pMember, nullptr);
-    CGameSprite* pBandit = AreaCreature(DemoArea::Hostile);
-    ASSERT_NE(pBandit, nullptr);
-    for (CGameSprite* pCreature : {pMember, pBandit})
-        pCreature->m_visibleCountdown = 10;
-    // A window and the program's display mode; the frames the backend shows.
-    CDisplayMode* pMode = ShowInWindow(kWidth, kHeight);
-    ASSERT_NE(pMode, nullptr);
+    // Both ends of the flight in view; the frames the backend shows.
+    ASSERT_NO_FATAL_FAILURE(StageCast());
     ASSERT_EQ(m_app->m_display.m_currentBitDepth, 32);
-    CVantorix& view = m_pArea->viewport;
-    // Both ends of the flight in view.
-    ASSERT_TRUE(view.SetViewPosition(DemoArea::PartyMemberX - 100, DemoArea::HostileY - 200, TRUE));
     int32_t viewX = 0, viewY = 0;
-    view.GetViewPosition(viewX, viewY);
+    m_pArea->viewport.GetViewPosition(viewX, viewY);
     ASSERT_LT(viewX, DemoArea::PartyMemberX);
     ASSERT_GT(viewX + kWidth, DemoArea::HostileX);
-
-    auto draw = [&]() {
-        m_pArea->Render(pMode, 0);
-        EXPECT_TRUE(pMode->Present());
-        return testhooks::CapturedFrame();
-    };
-    // The frame before the cast; the first drawn frame also lets the
-    // visible area's update go on.
-    const testhooks::Frame before = draw();
+    // The frame before the cast.
+    const testhooks::Frame& before = m_before;
     ASSERT_GE(before.width, kWidth);
     ASSERT_GE(before.height, kHeight);
 
-    m_game->m_clock.m_running = 1;
-    m_pArea->settleTicks = 0;
-
-    const int16_t nHitPoints = pBandit->GetBaseHitPoints();
-    const int nEffects = pBandit->m_effects.GetCount() + pBandit->m_equippedEffects.GetCount();
-    pBandit->m_lastNotedPosition = POINT{-1, -1};
-    const POINT aim = pBandit->GetPos();
+    const int16_t nHitPoints = m_pBandit->GetBaseHitPoints();
+    const int nEffects = m_pBandit->m_effects.GetCount() + m_pBandit->m_equippedEffects.GetCount();
+    m_pBandit->m_lastNotedPosition = POINT{-1, -1};
+    const POINT aim = m_pBandit->GetPos();
 
     uint16_t type = 0;
-    CProjectile* pProjectile = CastProjectile(*pMember, *pBandit, type);
+    CProjectile* pProjectile = CastProjectile(*m_pMember, *m_pBandit, type);
     EXPECT_EQ(type, DemoArea::BurstProjectile);
     auto* pBurst = dynamic_cast<CProjectileCellGroup*>(pProjectile);
     ASSERT_NE(pBurst, nullptr);
@@ -217,8 +140,8 @@ TEST_F(AreaDemoProjectileTest, TheBurstFliesWithSparklesBurstsAtTheBanditAndLeav
     EXPECT_NE(pBurst->m_sparkleTrailFlag, 0);
     EXPECT_EQ(pBurst->m_effectList.GetCount(), 1);
     ASSERT_EQ(pBurst->m_effectList.GetHead()->opcode, CGameEffect::OPCODE_DAMAGE);
-    ASSERT_TRUE(pBurst->Fire(m_pArea, pMember->GetId(), pBandit->GetId(), aim.x, aim.y,
-                             pBurst->GetLaunchHeight(pMember), 0));
+    ASSERT_TRUE(pBurst->Fire(m_pArea, m_pMember->GetId(), m_pBandit->GetId(), aim.x, aim.y,
+                             pBurst->GetLaunchHeight(m_pMember), 0));
     const int32_t nBurstId = pBurst->GetId();
     ASSERT_TRUE(Registered(nBurstId));
     const POINT start = pBurst->GetPos();
@@ -226,10 +149,7 @@ TEST_F(AreaDemoProjectileTest, TheBurstFliesWithSparklesBurstsAtTheBanditAndLeav
     std::vector<TickRecord> ticks;
     testhooks::Frame last = before;
     for (int t = 0; t < 400 && Registered(nBurstId); ++t) {
-        ++m_app->m_tickCount;
-        ++m_game->m_clock.m_gameTime;
-        m_pArea->Update();
-        m_app->m_cMessageQueue.RunMessages();
+        Tick();
         TickRecord record;
         record.present = Registered(nBurstId);
         if (record.present) {
@@ -237,7 +157,7 @@ TEST_F(AreaDemoProjectileTest, TheBurstFliesWithSparklesBurstsAtTheBanditAndLeav
             record.at = pBurst->GetPos();
         }
         record.sparkles = static_cast<int>(AreaObjects<CGameSparkle>().size());
-        const testhooks::Frame frame = draw();
+        const testhooks::Frame frame = Draw();
         if (record.present) {
             const int sx = record.at.x - viewX, sy = record.at.y - viewY;
             record.changedNear = Changed(frame, before, sx - 60, sy - 120, sx + 60, sy + 30);
@@ -303,33 +223,25 @@ TEST_F(AreaDemoProjectileTest, TheBurstFliesWithSparklesBurstsAtTheBanditAndLeav
         m_pArea->Update();
     }
     EXPECT_LT(settle, 400);
-    const testhooks::Frame after = draw();
+    const testhooks::Frame after = Draw();
     const int mx = late.x - viewX, my = late.y - viewY;
     EXPECT_GT(ticks[nLate].changedNear, 0);
     EXPECT_EQ(Changed(after, before, mx - 60, my - 120, mx + 60, my + 30), 0);
 
     // The burst reached the bandit: it fired a child at it.
-    EXPECT_EQ(pBandit->m_lastNotedPosition.x, pBandit->GetPos().x);
-    EXPECT_EQ(pBandit->m_lastNotedPosition.y, pBandit->GetPos().y);
+    EXPECT_EQ(m_pBandit->m_lastNotedPosition.x, m_pBandit->GetPos().x);
+    EXPECT_EQ(m_pBandit->m_lastNotedPosition.y, m_pBandit->GetPos().y);
 
     // The children are hidden cells that fly from the burst to the bandit
     // and hand their copies of the effects over as they arrive, so the
     // damage lands once they are there.
-    for (int t = 0; t < 100 && !AreaObjects<CProjectileHiddenCell>().empty(); ++t) {
-        ++m_app->m_tickCount;
-        ++m_game->m_clock.m_gameTime;
-        m_pArea->Update();
-        m_app->m_cMessageQueue.RunMessages();
-    }
+    for (int t = 0; t < 100 && !AreaObjects<CProjectileHiddenCell>().empty(); ++t)
+        Tick();
     EXPECT_TRUE(AreaObjects<CProjectileHiddenCell>().empty());
-    for (int t = 0; t < 2; ++t) {
-        ++m_app->m_tickCount;
-        ++m_game->m_clock.m_gameTime;
-        m_pArea->Update();
-        m_app->m_cMessageQueue.RunMessages();
-    }
-    EXPECT_LT(pBandit->GetBaseHitPoints(), nHitPoints);
-    EXPECT_EQ(pBandit->m_effects.GetCount() + pBandit->m_equippedEffects.GetCount(), nEffects);
+    for (int t = 0; t < 2; ++t)
+        Tick();
+    EXPECT_LT(m_pBandit->GetBaseHitPoints(), nHitPoints);
+    EXPECT_EQ(m_pBandit->m_effects.GetCount() + m_pBandit->m_equippedEffects.GetCount(), nEffects);
 
     // The burst is gone from the area's lists too.
     for (CProjectile* pLeft : AreaObjects<CProjectile>())
