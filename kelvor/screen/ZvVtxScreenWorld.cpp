@@ -2,7 +2,6 @@
 
 #include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
-#include "creature/CFloatMessage.h"
 #include "frame/DkAssert.h"
 #include "creature/ObjCreature.h"
 #include "game/CGameObjectRegistry.h"
@@ -105,13 +104,6 @@ void CZvVtxScreenWorld::InvalidateItemSlot(int32_t nContainerId, int32_t nItem)
 void CZvVtxScreenWorld::RequestRest() { CGameScreen::RequestRest(); }
 void CZvVtxScreenWorld::OnLeave() { CGameScreen::OnLeave(); }
 void CZvVtxScreenWorld::OnPartyGoldChanged() { CGameScreen::OnPartyGoldChanged(); }
-// Least bodies of the text operations: floating text is handed to the
-// visible area, dialogue text to the message text area; the placement,
-// panel moves and view changes come with the world screen's text code.
-void CZvVtxScreenWorld::ShowCenteredText(const CString& sText, DWORD nColor, uint8_t /*bShort*/)
-{
-    AddFloatingText(sText, -1, nColor);
-}
 
 // Least bodies until the pop-up panels are built: only the open panel's id
 // is kept.
@@ -211,45 +203,6 @@ void CZvVtxScreenWorld::ShowScreenForCommand(int32_t nCommand)
         g_pKelvorDravek->m_pScreenMultiPlayer->InitMode(2);
         SelectScreen(g_pKelvorDravek->m_pScreenMultiPlayer);
     }
-}
-
-void CZvVtxScreenWorld::ShowTextAtPoint(POINT, const CString&, DWORD) {}
-
-void CZvVtxScreenWorld::ShowObjectText(int32_t nOwnerId, const CString& sText, DWORD nColor)
-{
-    AddFloatingText(sText, nOwnerId, nColor);
-}
-
-// Least body until the message panel's default colours are built: the line
-// is kept in m_defaultTextLines, the oldest dropped beyond kDefaultTextLineLimit
-// so that a long game does not grow the list without end.
-POSITION CZvVtxScreenWorld::DisplayDialogTextDefault(const CString& sName, const CString& sText, int32_t, uint8_t)
-{
-    if (m_defaultTextLines.size() >= kDefaultTextLineLimit)
-        m_defaultTextLines.erase(m_defaultTextLines.begin());
-    m_defaultTextLines.emplace_back(sName, sText);
-    return nullptr;
-}
-
-POSITION CZvVtxScreenWorld::DisplayDialogText(const CString& sName, const CString& sText, DWORD nNameColor,
-                                              DWORD nTextColor, int32_t nMarker, uint8_t /*nFlag*/)
-{
-    if (m_messageText == nullptr) {
-        ShowCenteredText(sText, nTextColor, 0);
-        return nullptr;
-    }
-    return m_messageText->AddString(sName, sText, nNameColor, nTextColor, nMarker, TRUE);
-}
-
-// A floating text over the object (or at the centre of the view for -1) in
-// the visible area; nothing for an empty text.
-void CZvVtxScreenWorld::AddFloatingText(const CString& sText, int32_t nOwnerId, DWORD nColor)
-{
-    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-    CGameArea* pArea = pGame != nullptr ? pGame->GetVisibleArea() : nullptr;
-    if (sText.IsEmpty() || pArea == nullptr)
-        return;
-    pArea->AddFloatingText(new CFloatMessage(sText, -1, -1, nOwnerId, nColor, 0, 0), FALSE);
 }
 
 // ---- Least bodies of the services the messages call; the panels, the store,
@@ -406,19 +359,6 @@ void CZvVtxScreenWorld::PlayMovieForAll(const CResourceName& cName)
     if (CKelvorProjector* pProjector = g_pKelvorDravek->m_pKelvorProjector)
         pProjector->PlayMovie(cName, TRUE, FALSE, TRUE);
     m_movieName = CResourceName();
-}
-
-// The dialogue text area's lines, by the position DisplayDialogText gave.
-void CZvVtxScreenWorld::RemoveMessageString(POSITION pos)
-{
-    if (m_messageText != nullptr && pos != nullptr)
-        m_messageText->RemoveString(pos);
-}
-
-void CZvVtxScreenWorld::SetMessageLineValue(POSITION pos, int32_t nValue)
-{
-    if (m_messageText != nullptr && pos != nullptr)
-        m_messageText->SetStringData(pos, nValue);
 }
 
 // Leaves the store; when this machine opened it the others are told, with

@@ -185,7 +185,12 @@ TEST_F(DebugConsoleTest, TheMarkerTheBracketAndTheCaseDecideWhetherALineRuns)
         else
             EXPECT_TRUE(Lines().empty()) << c.line;
     }
-    EXPECT_TRUE(Floating().empty());
+    // Without the dialogue panel up, the replies also float in the middle
+    // of the view in the default text's green; nothing else floats.
+    for (const CFloatMessage* pText : Floating()) {
+        EXPECT_EQ(std::string(static_cast<LPCSTR>(pText->GetText())), "Command not recognized");
+        EXPECT_EQ(pText->GetColour(), COLORREF(0x20D764));
+    }
 }
 
 TEST_F(DebugConsoleTest, ArgumentsGoToTwoListsUntilABareWord)
