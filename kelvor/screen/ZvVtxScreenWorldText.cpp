@@ -70,6 +70,7 @@ void AddViewText(const CString& sText, int32_t x, int32_t y, DWORD nColor, BOOL 
 void MoveMessageTextToPanel(CZvVtxScreenWorld& world)
 {
     CUILayoutPanel* pDialog = world.m_manager.GetPanel(static_cast<uint32_t>(world.GetDialogPanelId()));
+    // The dialogue text panel is the dialogue panel under another use.
     CUILayoutPanel* pTextPanel = pDialog;
     if (pDialog == nullptr)
         return;
