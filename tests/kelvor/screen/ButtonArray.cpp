@@ -1,0 +1,188 @@
+// The action menu's five buttons: the kinds each mode shows, the talk
+// toggle, the ability page and its paging, clicks on buttons that can not
+// be used, and the leader the array falls back on.
+#include "kelvor/creature/AbilityButtonTest.h"
+
+#include "game/CSelectionGroup.h"
+#include "game/CVtxGame.h"
+#include "projectile/ZvGlobals.h"
+#include "screen/ZvVtxButtonArray.h"
+#include "screen/ZvVtxScreenWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+
+namespace {
+
+using namespace creaturetest;
+using Kinds = std::array<int32_t, CZvVtxButtonArray::ButtonCount>;
+
+class ButtonArrayTest : public AbilityButtonTest {
+protected:
+    std::vector<std::pair<std::string, std::string>> Spells() override
+    {
+        auto spells = AbilityButtonTest::Spells();
+        for (const char* szName : {"SPIN103", "SPIN104", "SPIN108"})
+            spells.emplace_back(szName, Spell(kSpellInnate, 850, 0, {SpellAbility(kOnInnate, "SPINA")}));
+        return spells;
+    }
+
+    CZvVtxButtonArray& Buttons() { return m_game->m_actionButtons; }
+
+    Kinds ShownKinds()
+    {
+        Kinds kinds{};
+        for (int i = 0; i < CZvVtxButtonArray::ButtonCount; ++i)
+            kinds[i] = Buttons().m_kinds[i];
+        return kinds;
+    }
+
+    // A party member selected alone, the leader of the array.
+    CGameSprite& Leader(uint8_t nClass, int32_t nCompanion = -1)
+    {
+        CGameSprite& member = NewMember(nClass);
+        if (nCompanion >= 0)
+            std::strncpy(member.m_scriptName, COMPANION_SCRIPT_NAMES[nCompanion], sizeof(member.m_scriptName) - 1);
+        m_game->GetSelectionGroup()->AddMember(&member);
+        return member;
+    }
+};
+
+constexpr int32_t N = CZvVtxButtonArray::NoKind;
+
+TEST_F(ButtonArrayTest, TheMainPageAndTheGroupPage)
+{
+    Leader(CComputedStats::CLASS_FIGHTER);
+    ASSERT_EQ(Buttons().UpdateButtons(1, 0), 1);
+    EXPECT_EQ(ShownKinds(), (Kinds{27, 28, 29, 30, 31}));
+    for (int i = 0; i < CZvVtxButtonArray::ButtonCount; ++i) {
+        EXPECT_EQ(Buttons().m_buttons[i].enabled, 1);
+        EXPECT_EQ(Buttons().m_buttons[i].disabled, 0);
+    }
+    EXPECT_EQ(Buttons().m_buttons[0].tooltipRef, 41625);
+    EXPECT_EQ(Buttons().m_buttons[4].tooltipRef, 4709);
+
+    // The group page stays whatever page a tab asks for, until SetMode.
+    Buttons().SetMode(6);
+    Buttons().UpdateButtons(1, 2);
+    EXPECT_EQ(ShownKinds(), (Kinds{8, 9, 10, 11, N}));
+    EXPECT_EQ(Buttons().m_mode, 6);
+    EXPECT_EQ(Buttons().m_buttons[4].enabled, 0);
+    Buttons().SetMode(0);
+    Buttons().UpdateButtons(1, 4);
+    EXPECT_EQ(Buttons().m_mode, 4);
+    EXPECT_EQ(ShownKinds(), (Kinds{N, N, N, N, N}));
+}
+
+TEST_F(ButtonArrayTest, TheTalkPageTogglesTheTalkCursor)
+{
+    Leader(CComputedStats::CLASS_FIGHTER);
+    Buttons().UpdateButtons(1, 1);
+    EXPECT_EQ(ShownKinds(), (Kinds{N, N, N, N, N}));
+    EXPECT_EQ(m_game->interactionMode, 2);
+    EXPECT_EQ(m_game->targetKind, 18);
+    EXPECT_EQ(Buttons().m_highlightKind, 9);
+
+    Buttons().UpdateButtons(1, 1);
+    EXPECT_EQ(m_game->interactionMode, 0);
+    EXPECT_EQ(Buttons().m_highlightKind, N);
+}
+
+TEST_F(ButtonArrayTest, TheProtagonistsAbilityPagePages)
+{
+    CGameSprite& leader = Leader(CComputedStats::CLASS_THIEF, 0);
+    for (const char* szName : {"SPIN103", "SPIN104", "SPIN108"})
+        AddCopy(leader.m_memorizedInnate, szName);
+
+    Buttons().UpdateButtons(1, 5);
+    EXPECT_EQ(ShownKinds(), (Kinds{5, 6, 7, 1, 0}));
+    EXPECT_EQ(Buttons().m_abilityCount, 6);
+    EXPECT_EQ(Buttons().m_records[3].m_key.m_resRef, CResourceName("SPIN104"));
+    EXPECT_EQ(Buttons().m_buttons[3].count, 1);
+    EXPECT_EQ(Buttons().m_buttons[3].enabled, 1);
+
+    Buttons().OnPageButton(14);
+    EXPECT_EQ(Buttons().m_abilityPageOffset, 1);
+    EXPECT_EQ(ShownKinds(), (Kinds{6, 7, 1, 0, 33}));
+    EXPECT_EQ(Buttons().m_abilityCount, 6);
+    // No page beyond the last.
+    Buttons().OnPageButton(14);
+    EXPECT_EQ(Buttons().m_abilityPageOffset, 1);
+    Buttons().OnPageButton(13);
+    EXPECT_EQ(ShownKinds(), (Kinds{5, 6, 7, 1, 0}));
+}
+
+TEST_F(ButtonArrayTest, ButtonsThatCanNotBeUsedIgnoreClicks)
+{
+    Leader(CComputedStats::CLASS_FIGHTER);
+    Buttons().UpdateButtons(1, 0);
+    EXPECT_EQ(Buttons().OnButtonClick(-1), 0);
+    EXPECT_EQ(Buttons().OnButtonClick(5), 0);
+
+    // Group page: button 4 is empty, and a greyed talk button takes no click.
+    Buttons().SetMode(6);
+    Buttons().UpdateButtons(1, 6);
+    EXPECT_EQ(Buttons().OnButtonClick(4), 1);
+    Buttons().m_buttons[1].disabled = 1;
+    EXPECT_EQ(Buttons().OnButtonClick(1), 1);
+    EXPECT_EQ(m_game->interactionMode, 0);
+    EXPECT_EQ(Buttons().FindButton(9), CZvVtxButtonArray::NoButton);
+    EXPECT_EQ(Buttons().FindButton(10), 2);
+
+    // A usable one toggles its command and the rebuild shows it selected.
+    EXPECT_NE(Buttons().OnButtonClick(2), 0);
+    EXPECT_EQ(m_game->interactionMode, 2);
+    EXPECT_EQ(m_game->targetKind, 12);
+    EXPECT_EQ(Buttons().m_buttons[2].selected, 1);
+    EXPECT_NE(Buttons().OnButtonClick(2), 0);
+    EXPECT_EQ(m_game->interactionMode, 0);
+    EXPECT_EQ(Buttons().m_buttons[2].selected, 0);
+    EXPECT_EQ(Buttons().m_buttons[3].selected, 1);
+}
+
+TEST_F(ButtonArrayTest, ClickingTheHighlightedQuickItemAgainCancelsIt)
+{
+    CGameSprite& leader = Leader(CComputedStats::CLASS_FIGHTER);
+    CActionButtonRecord& item = leader.m_quickItems[1];
+    item.m_icon = "IWAND";
+    item.m_count = 3;
+    item.m_key.m_type = 2;
+    item.m_key.m_slot = 18;
+    item.m_key.m_ability = 0;
+    Buttons().UpdateButtons(1, 4);
+    EXPECT_EQ(ShownKinds(), (Kinds{N, 23, N, N, N}));
+    EXPECT_EQ(Buttons().m_buttons[1].count, 3);
+
+    Buttons().m_highlightKind = 23;
+    m_game->interactionMode = 2;
+    EXPECT_NE(Buttons().OnButtonClick(1), 0);
+    EXPECT_EQ(Buttons().m_highlightKind, N);
+    EXPECT_EQ(m_game->interactionMode, 0);
+}
+
+TEST_F(ButtonArrayTest, WithoutALeaderTheMenuCloses)
+{
+    Buttons().m_actionMenuOpen = 1;
+    EXPECT_EQ(Buttons().UpdateButtons(1, 0), 0);
+    EXPECT_EQ(Buttons().m_actionMenuOpen, 0);
+}
+
+TEST_F(ButtonArrayTest, ModesRestoreAndReapply)
+{
+    Buttons().SetMode(2);
+    Buttons().SetMode(5);
+    Buttons().ReapplyMode();
+    EXPECT_EQ(Buttons().m_mode, 5);
+    EXPECT_EQ(Buttons().m_previousMode, 2);
+    Buttons().RestorePreviousMode();
+    EXPECT_EQ(Buttons().m_mode, 2);
+    // A previous mode of 0 keeps the current page.
+    Buttons().SetMode(0);
+    Buttons().SetMode(4);
+    Buttons().RestorePreviousMode();
+    EXPECT_EQ(Buttons().m_mode, 4);
+}
+
+} // namespace
