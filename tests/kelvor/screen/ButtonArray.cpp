@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -160,6 +161,61 @@ TEST_F(ButtonArrayTest, ClickingTheHighlightedQuickItemAgainCancelsIt)
     EXPECT_NE(Buttons().OnButtonClick(1), 0);
     EXPECT_EQ(Buttons().m_highlightKind, N);
     EXPECT_EQ(m_game->interactionMode, 0);
+}
+
+TEST_F(ButtonArrayTest, WithNobodySelectedTheFirstPartyMemberLeads)
+{
+    CGameSprite& member = NewMember(CComputedStats::CLASS_FIGHTER);
+    member.m_pArea = m_area.get();
+    ASSERT_TRUE(m_game->AddCharacterToParty(member.GetId(), -1));
+    ASSERT_TRUE(m_game->GetSelectionGroup()->IsEmpty());
+    EXPECT_EQ(Buttons().UpdateButtons(1, 0), 1);
+    EXPECT_EQ(m_game->GetSelectionGroup()->GetLeaderId(), member.GetId());
+    EXPECT_EQ(ShownKinds(), (Kinds{27, 28, 29, 30, 31}));
+}
+
+// A spell list of seven entries, the third one greyed.
+TEST_F(ButtonArrayTest, TheSpellListPagesAndGreysWhatCanNotBeCast)
+{
+    Leader(CComputedStats::CLASS_MAGE);
+    Buttons().FreeSpellButtonList();
+    CZvVtxButtonArray::m_spellButtonList = new CAbilityButtonList;
+    for (int i = 0; i < 7; ++i) {
+        auto* pEntry = new CActionButtonRecord;
+        pEntry->m_key.m_type = 1;
+        pEntry->m_key.m_resRef = CResourceName(("SPWI10" + std::to_string(i)).c_str());
+        pEntry->m_count = static_cast<int16_t>(i + 1);
+        pEntry->m_disabled = i == 2 ? 1 : 0;
+        CZvVtxButtonArray::m_spellButtonList->AddTail(pEntry);
+    }
+    Buttons().SetMode(3);
+    for (int i = 0; i < CZvVtxButtonArray::ButtonCount; ++i)
+        Buttons().m_kinds[i] = 17 + i;
+    Buttons().m_listOffset = 0;
+    Buttons().RebuildButtons();
+    EXPECT_EQ(Buttons().m_buttons[2].disabled, 1);
+    EXPECT_EQ(Buttons().m_buttons[2].tooltipRef, 41658);
+    EXPECT_EQ(Buttons().m_buttons[2].picture.m_name, CResourceName("AMGENB1"));
+    EXPECT_EQ(Buttons().OnButtonClick(2), 1);
+    EXPECT_EQ(Buttons().m_highlightKind, N);
+    EXPECT_EQ(Buttons().FindButton(19), CZvVtxButtonArray::NoButton);
+
+    // The next page ends at the last entry; the entries past it are empty.
+    struct Step {
+        int32_t control;
+        int32_t offset;
+        int32_t firstCount;
+    };
+    for (const Step& step : {Step{14, 2, 3}, Step{14, 2, 3}, Step{13, 0, 1}, Step{13, 0, 1}}) {
+        Buttons().OnPageButton(step.control);
+        EXPECT_EQ(Buttons().m_listOffset, step.offset) << step.control;
+        EXPECT_EQ(Buttons().m_buttons[0].count, step.firstCount) << step.control;
+    }
+    Buttons().m_listOffset = 4;
+    Buttons().RebuildButtons();
+    EXPECT_EQ(Buttons().m_buttons[2].enabled, 1);
+    EXPECT_EQ(Buttons().m_buttons[3].enabled, 0);
+    EXPECT_EQ(Buttons().OnButtonClick(3), 1);
 }
 
 TEST_F(ButtonArrayTest, WithoutALeaderTheMenuCloses)
