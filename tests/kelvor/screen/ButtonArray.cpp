@@ -3,6 +3,9 @@
 // be used, and the leader the array falls back on.
 #include "kelvor/creature/AbilityButtonTest.h"
 
+#include "dravek/TestDisplayMode.h"
+#include "fixtures/CellAnimWriter.h"
+
 #include "game/CSelectionGroup.h"
 #include "game/CVtxGame.h"
 #include "projectile/ZvGlobals.h"
@@ -20,8 +23,29 @@ namespace {
 using namespace creaturetest;
 using Kinds = std::array<int32_t, CZvVtxButtonArray::ButtonCount>;
 
+// The digits: frame d of sequence 0 is one pixel of its own colour.
+std::string DigitCells()
+{
+    fixtures::CellAnimWriter cells;
+    std::vector<uint32_t> palette(256, 0);
+    std::vector<uint16_t> frames;
+    for (int d = 0; d < 10; ++d) {
+        palette[d + 1] = 0x202020u * static_cast<uint32_t>(d + 1);
+        frames.push_back(static_cast<uint16_t>(cells.AddFrame(1, 1, 0, 0, {static_cast<uint8_t>(d + 1)}, false)));
+    }
+    cells.SetPalette(palette);
+    cells.AddCycle(frames);
+    return cells.Bytes();
+}
+
 class ButtonArrayTest : public AbilityButtonTest {
 protected:
+    std::vector<std::pair<std::string, std::string>> RuleFiles() override
+    {
+        auto files = AbilityButtonTest::RuleFiles();
+        files.emplace_back("NUMBER.BAM", DigitCells());
+        return files;
+    }
     std::vector<std::pair<std::string, std::string>> Spells() override
     {
         auto spells = AbilityButtonTest::Spells();
@@ -216,6 +240,47 @@ TEST_F(ButtonArrayTest, TheSpellListPagesAndGreysWhatCanNotBeCast)
     EXPECT_EQ(Buttons().m_buttons[2].enabled, 1);
     EXPECT_EQ(Buttons().m_buttons[3].enabled, 0);
     EXPECT_EQ(Buttons().OnButtonClick(3), 1);
+}
+
+// The ones digit at (25, 25) from the button's point, each further digit 5
+// pixels to the left; a count of 0 draws nothing.
+TEST_F(ButtonArrayTest, ACountIsDrawnFromItsLastDigit)
+{
+    dravektest::ImageMode mode{32, 160, 120};
+    m_app->m_display.m_currentBitDepth = 32;
+    m_app->m_display.SetCurrentDisplayMode(&mode);
+    auto drawn = [&]() {
+        std::vector<std::pair<POINT, DWORD>> pixels;
+        DDSURFACEDESC desc{};
+        desc.dwSize = sizeof(desc);
+        EXPECT_EQ(mode.GetSurface(0)->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
+        for (int y = 0; y < 120; ++y) {
+            for (int x = 0; x < 160; ++x) {
+                DWORD value = 0;
+                std::memcpy(&value, static_cast<BYTE*>(desc.lpSurface) + y * desc.lPitch + x * 4, 4);
+                if ((value & 0xFFFFFF) != 0)
+                    pixels.push_back({POINT{x, y}, value & 0xFFFFFF});
+            }
+        }
+        mode.GetSurface(0)->Unlock(nullptr);
+        return pixels;
+    };
+    POINT at{40, 30};
+    Buttons().m_buttons[2].count = 0;
+    EXPECT_EQ(Buttons().RenderButtonCount(&at, 0, 2, 0), 1);
+    EXPECT_TRUE(drawn().empty());
+
+    Buttons().m_buttons[2].count = 10;
+    Buttons().RenderButtonCount(&at, 0, 2, 0);
+    const auto pixels = drawn();
+    ASSERT_EQ(pixels.size(), 2u);
+    EXPECT_EQ(pixels[0].first.x, 40 + 20);
+    EXPECT_EQ(pixels[1].first.x, 40 + 25);
+    EXPECT_EQ(pixels[0].first.y, 30 + 25);
+    EXPECT_EQ(pixels[1].first.y, 30 + 25);
+    // '1' is drawn in the second digit's colour, '0' in the first's.
+    EXPECT_GT(pixels[0].second, pixels[1].second);
+    m_app->m_display.SetCurrentDisplayMode(nullptr);
 }
 
 TEST_F(ButtonArrayTest, WithoutALeaderTheMenuCloses)
