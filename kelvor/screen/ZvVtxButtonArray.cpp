@@ -412,7 +412,7 @@ int32_t CZvVtxButtonArray::UpdateButtons(int32_t keepMode, int32_t newMode)
             m_kinds[4] = 8;
             ToggleCommand(*pGame, kInteractionTarget, kCursorAttack, 10, m_highlightKind);
             if (HasWeaponPageToggle(pLeader)) {
-                if (pLeader->m_equipment.m_selectedWeapon == 15) {
+                if (pLeader->m_equipment.m_selectedWeapon == CGameSpriteEquipment::SLOT_LAST_WEAPON) {
                     m_listOffset = 1;
                     SetControlActive(m_panelPointer, kPreviousPage, TRUE);
                 } else {
@@ -1000,7 +1000,7 @@ BOOL CZvVtxButtonArray::HasWeaponPageToggle(CGameSprite* pCreature)
 {
     if (pCreature == nullptr || buttonarray::CompanionIndex(*pCreature) != 4)
         return FALSE;
-    CItem* pItem = pCreature->m_equipment.m_items[15];
+    CItem* pItem = pCreature->m_equipment.m_items[CGameSpriteEquipment::SLOT_LAST_WEAPON];
     if (pItem == nullptr || pItem->GetAbilityCount() < 1)
         return FALSE;
     const BYTE* pAbility = pItem->GetAbility(0);
