@@ -9,6 +9,7 @@
 #include "game/CSelectionGroup.h"
 #include "game/CVtxGame.h"
 #include "game/CVtxGameHolds.h"
+#include "message/CMessage.h"
 #include "projectile/ZvGlobals.h"
 #include "screen/ZvVtxScreenWorld.h"
 #include "script/CScriptAction.h"
@@ -42,6 +43,8 @@ constexpr uint8_t kCursorClassAbilityAlt = 40;
 // Use code of an ability the leader was told to use on itself at once.
 constexpr int16_t kUseAtOnce = 5;
 constexpr int32_t kButtonCell = 32;
+// The script action that hides its creature.
+constexpr int16_t kActionHide = 18;
 
 const char* const kEmptyPicture = "AMGENB1";
 const char* const kHighlight = "AMHILITE";
@@ -675,6 +678,10 @@ int32_t CZvVtxButtonArray::ActivateButton(int32_t kind, int32_t index)
                 if (pLeader->m_modalState != nState) {
                     pLeader->SetModalState(nState);
                     m_highlightKind = kind;
+                    // Hiding is an action of its own that the leader takes next.
+                    if (kind == 7)
+                        PostGameMessage(new CMessageInsertAction(CScriptAction(kActionHide, POINT{-1, -1}, 0, 0),
+                                                                 leader.Id(), leader.Id()));
                 } else {
                     pLeader->SetModalState(0);
                     m_highlightKind = NoKind;

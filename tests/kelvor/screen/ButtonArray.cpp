@@ -8,6 +8,7 @@
 
 #include "game/CSelectionGroup.h"
 #include "game/CVtxGame.h"
+#include "message/CMessage.h"
 #include "projectile/ZvGlobals.h"
 #include "screen/ZvVtxButtonArray.h"
 #include "screen/ZvVtxScreenWorld.h"
@@ -281,6 +282,36 @@ TEST_F(ButtonArrayTest, ACountIsDrawnFromItsLastDigit)
     // '1' is drawn in the second digit's colour, '0' in the first's.
     EXPECT_GT(pixels[0].second, pixels[1].second);
     m_app->m_display.SetCurrentDisplayMode(nullptr);
+}
+
+// The class abilities are for the protagonist thief and companion 1 only;
+// hiding is toggled and, when it starts, queued as the leader's next action.
+TEST_F(ButtonArrayTest, TheClassAbilitiesToggleTheirModalStates)
+{
+    CGameSprite& fighter = Leader(CComputedStats::CLASS_FIGHTER, 0);
+    Buttons().m_kinds[0] = 7;
+    Buttons().RebuildButtons();
+    EXPECT_EQ(Buttons().OnButtonClick(0), 0);
+    EXPECT_EQ(fighter.m_modalState, 0);
+    m_game->GetSelectionGroup()->Clear();
+
+    CGameSprite& thief = Leader(CComputedStats::CLASS_THIEF, 0);
+    for (const char* szName : {"SPIN103", "SPIN104", "SPIN108"})
+        AddCopy(thief.m_memorizedInnate, szName);
+    Buttons().UpdateButtons(1, 5);
+    ASSERT_EQ(Buttons().FindButton(7), 2);
+    EXPECT_NE(Buttons().OnButtonClick(2), 0);
+    EXPECT_EQ(thief.m_modalState, 3);
+    EXPECT_EQ(Buttons().m_highlightKind, 7);
+    EXPECT_EQ(Buttons().m_buttons[2].selected, 1);
+    const auto queued = Queued<CMessageInsertAction>();
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0]->m_action.m_id, 18);
+
+    EXPECT_NE(Buttons().OnButtonClick(2), 0);
+    EXPECT_EQ(thief.m_modalState, 0);
+    EXPECT_EQ(Buttons().m_highlightKind, N);
+    EXPECT_EQ(Queued<CMessageInsertAction>().size(), 1u);
 }
 
 TEST_F(ButtonArrayTest, WithoutALeaderTheMenuCloses)
