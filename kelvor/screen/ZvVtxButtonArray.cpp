@@ -46,6 +46,19 @@ constexpr int32_t kButtonCell = 32;
 // The script action that hides its creature.
 constexpr int16_t kActionHide = 18;
 
+// The companion that pages its thrown and shot weapons: its buttons show the
+// slots from 11 on, shifted by one while the page toggle is set, and the
+// last of them decides the page.
+constexpr int32_t kFirstPagedWeaponSlot = 11;
+constexpr int32_t kToggledWeaponSlot = 15;
+constexpr int32_t kPagedWeaponCompanion = 4;
+// The launcher of the quick weapon button n sits in slot 43 + n; quick
+// weapon kind k keeps its weapon in slot k + 30.
+constexpr int32_t kFirstLauncherSlot = 43;
+constexpr int32_t kWeaponSlotOfKind = 30;
+constexpr int16_t kFeedbackCannotPutAway = 12;
+constexpr int32_t kNoWeaponName = 4262;
+
 const char* const kEmptyPicture = "AMGENB1";
 const char* const kHighlight = "AMHILITE";
 
@@ -106,6 +119,66 @@ private:
 int32_t CompanionIndex(CGameSprite& leader)
 {
     return GetCompanionIndex(CString(leader.GetScriptName()));
+}
+
+// The item a quick weapon button with a second resource stands for: its
+// picture, name and stack count, as the inventory shows them.
+void ShowWeaponSlotItem(CActionButtonState& button, CGameSprite& leader, int32_t nSlot)
+{
+    CItem* pItem = nSlot >= 0 && nSlot < CGameSpriteEquipment::NUM_SLOTS ? leader.m_equipment.m_items[nSlot] : nullptr;
+    button.picture.m_name = pItem != nullptr ? pItem->GetIcon() : CResourceName();
+    button.tooltipRef = pItem != nullptr && pItem->GetName() != 0xFFFFFFFF ? static_cast<int32_t>(pItem->GetName())
+                                                                            : kNoWeaponName;
+    button.count = pItem != nullptr && pItem->GetMaxStackAmount() > 1 ? pItem->GetUsageCount(0) : 0;
+    button.selected = leader.m_equipment.m_selectedWeapon == nSlot ? 1 : 0;
+}
+
+// The class of the member the current screen shows, or -1.
+int32_t SelectedMemberClass(CVtxGame& game, CGameSprite* pLeader, int32_t nLeaderId)
+{
+    CGameScreen* pScreen =
+        g_pDravek != nullptr ? dynamic_cast<CGameScreen*>(g_pDravek->GetCurrentScreen()) : nullptr;
+    if (pScreen == nullptr)
+        return -1;
+    const int32_t nId = game.GetCharacterId(static_cast<int16_t>(pScreen->GetSelectedMember()));
+    if (nId == -1)
+        return -1;
+    if (nId == nLeaderId)
+        return pLeader != nullptr ? pLeader->m_typeAI.m_class : -1;
+    CGameSprite* pMember = vtxgame::ShareCreature(nId);
+    if (pMember == nullptr)
+        return -1;
+    const int32_t nClass = pMember->m_typeAI.m_class;
+    vtxgame::ReleaseShare(nId);
+    return nClass;
+}
+
+// The companion that pages its weapons takes the weapon of the clicked
+// slot with its first ability; what it shoots from a launcher becomes that
+// launcher's quick weapon button.
+void TakePagedWeapon(CGameSprite& leader, CVtxGame& game, int32_t nSlot)
+{
+    if (nSlot < 0 || nSlot >= CGameSpriteEquipment::NUM_SLOTS)
+        return;
+    const int32_t nLauncher = leader.GetLauncherSlot(nSlot, 0);
+    const int32_t nQuiver = nLauncher >= 0 && nLauncher != CGameSpriteEquipment::SLOT_DEFAULT_WEAPON
+                                ? nLauncher - kFirstLauncherSlot
+                                : -1;
+    leader.SelectWeaponAbility(static_cast<uint8_t>(nSlot), 0, 1, 1);
+    CAbilityButtonList* pList = leader.BuildItemAbilityButtonList(nSlot, 1, -1);
+    if (pList != nullptr) {
+        DK_ASSERT(pList->GetCount() <= 1);
+        if (!pList->IsEmpty() && nQuiver >= 0) {
+            DK_ASSERT(nQuiver < CGameSprite::NUM_QUICK_WEAPONS);
+            leader.m_quickWeapons[nQuiver] = *pList->GetHead();
+        }
+        while (!pList->IsEmpty())
+            delete pList->RemoveHead();
+        delete pList;
+    }
+    game.targetKind = kCursorAttack;
+    game.m_inputResource = CResourceName();
+    game.SetInteractionMode(kInteractionTarget);
 }
 
 // Turns a targeting command on, or off when exactly it is on already.
@@ -415,7 +488,7 @@ int32_t CZvVtxButtonArray::UpdateButtons(int32_t keepMode, int32_t newMode)
             m_kinds[4] = 8;
             ToggleCommand(*pGame, kInteractionTarget, kCursorAttack, 10, m_highlightKind);
             if (HasWeaponPageToggle(pLeader)) {
-                if (pLeader->m_equipment.m_selectedWeapon == CGameSpriteEquipment::SLOT_LAST_WEAPON) {
+                if (pLeader->m_equipment.m_selectedWeapon == kToggledWeaponSlot) {
                     m_listOffset = 1;
                     SetControlActive(m_panelPointer, kPreviousPage, TRUE);
                 } else {
@@ -494,8 +567,11 @@ int32_t CZvVtxButtonArray::RebuildButtons()
             button.count = 0;
             if (pLeader != nullptr && nKind == 5)
                 button.selected = pLeader->m_modalState == 2 ? 1 : 0;
-            if (pLeader != nullptr && nKind == 7)
+            // A failed attempt to hide keeps the button greyed for a while.
+            if (pLeader != nullptr && nKind == 7) {
                 button.selected = pLeader->m_modalState == 3 ? 1 : 0;
+                button.disabled = pLeader->m_hideRetryTicks > 0 ? 1 : 0;
+            }
         } else if (nKind >= 8 && nKind <= 11) {
             static const char* const kPictures[4] = {"AMGUARD", "AMTLK", "AMATTCK", "AMALLSTP"};
             SetPicture(button, kPictures[nKind - 8]);
@@ -538,6 +614,9 @@ int32_t CZvVtxButtonArray::RebuildButtons()
             button.count = record.m_count;
             button.selected = record.m_key.m_slot == currentWeapon.m_key.m_slot &&
                               record.m_key.m_ability == currentWeapon.m_key.m_ability;
+            // Ammunition shot from a launcher is shown as the item itself.
+            if (!record.m_secondIcon.IsEmpty() && pLeader != nullptr)
+                ShowWeaponSlotItem(button, *pLeader, kFirstPagedWeaponSlot + i + m_listOffset);
             if (button.picture.m_name.IsEmpty())
                 button.enabled = 0;
         } else if (nKind >= 17 && nKind <= 21) {
@@ -572,7 +651,8 @@ int32_t CZvVtxButtonArray::RebuildButtons()
             static const int32_t kTooltips[5] = {41625, 41623, 41601, 4707, 4709};
             SetPicture(button, kPictures[nKind - 27]);
             button.tooltipRef = kTooltips[nKind - 27];
-            if (nKind == 31 && pLeader != nullptr && pLeader->m_typeAI.m_class == CComputedStats::CLASS_MAGE)
+            if (nKind == 31 && pGame != nullptr &&
+                SelectedMemberClass(*pGame, pLeader, leader.Id()) == CComputedStats::CLASS_MAGE)
                 button.tooltipRef = 41624;
             button.enabled = 1;
             button.count = 0;
@@ -726,12 +806,18 @@ int32_t CZvVtxButtonArray::ActivateButton(int32_t kind, int32_t index)
             }
             delete[] pIds;
             bRebuild = true;
+        } else if (kind >= 13 && kind <= 16 && CompanionIndex(*pLeader) == kPagedWeaponCompanion) {
+            TakePagedWeapon(*pLeader, *pGame, kind + m_listOffset - 2);
+            bRebuild = true;
         } else if (kind >= 13 && kind <= 16) {
             const int32_t n = kind - 13;
             CActionButtonRecord record;
             pLeader->GetQuickWeaponButton(n, record);
-            if (record.m_key.m_slot != -1 && record.m_key.m_slot == pLeader->m_equipment.m_selectedWeapon) {
+            if (pLeader->CheckWeaponSwitchable() == 0) {
+                pLeader->ShowEventFeedback(kFeedbackCannotPutAway, 0, 0, 0, 0xFFFFFFFF);
+            } else if (record.m_key.m_slot != -1 && record.m_key.m_slot == pLeader->m_equipment.m_selectedWeapon) {
                 m_highlightKind = NoKind;
+                pLeader->UnequipSlot(kind + kWeaponSlotOfKind);
                 pLeader->SelectQuickWeapon(-1);
             } else {
                 m_highlightKind = kind;
@@ -1002,12 +1088,12 @@ BOOL CZvVtxButtonArray::IsClassAbilityUser(CGameSprite* pCreature)
 }
 
 // The companion of index 4 pages between its first four weapon slots and
-// the last one when that slot holds a weapon that is not a launcher.
+// the next one when that slot holds a weapon that is not a launcher.
 BOOL CZvVtxButtonArray::HasWeaponPageToggle(CGameSprite* pCreature)
 {
-    if (pCreature == nullptr || buttonarray::CompanionIndex(*pCreature) != 4)
+    if (pCreature == nullptr || buttonarray::CompanionIndex(*pCreature) != buttonarray::kPagedWeaponCompanion)
         return FALSE;
-    CItem* pItem = pCreature->m_equipment.m_items[CGameSpriteEquipment::SLOT_LAST_WEAPON];
+    CItem* pItem = pCreature->m_equipment.m_items[buttonarray::kToggledWeaponSlot];
     if (pItem == nullptr || pItem->GetAbilityCount() < 1)
         return FALSE;
     const BYTE* pAbility = pItem->GetAbility(0);

@@ -10,6 +10,7 @@
 #include "game/CVtxGame.h"
 #include "message/CMessage.h"
 #include "projectile/ZvGlobals.h"
+#include "screen/CGameScreen.h"
 #include "screen/ZvVtxButtonArray.h"
 #include "screen/ZvVtxScreenWorld.h"
 
@@ -55,7 +56,35 @@ protected:
         return spells;
     }
 
+    std::vector<std::pair<std::string, std::string>> Items() override
+    {
+        auto items = AbilityButtonTest::Items();
+        auto header = Header(20, 1, "ICURSED");
+        fixtures::AbilityFileWriter item = fixtures::AbilityFileWriter::Item();
+        item.SetItemHeader(header).SetHeader32(CItem::GeneralNameOffset, 520);
+        item.SetHeader32(CItem::ItemFlagsOffset, kCursed);
+        item.AddItemAbility(Ability(kMelee, kOnWeapon, "ICURSED"));
+        items.emplace_back("CURSED", item.Bytes());
+        return items;
+    }
+    static constexpr uint32_t kCursed = 0x10;
+
     CZvVtxButtonArray& Buttons() { return m_game->m_actionButtons; }
+
+    // Quick weapon n holds the weapon of its slot and that slot is in hand.
+    static void HoldQuickWeapon(CGameSprite& leader, int32_t n, const char* szItem)
+    {
+        const int32_t nSlot = CGameSpriteEquipment::SLOT_FIRST_WEAPON + n;
+        Give(leader, nSlot, szItem);
+        CActionButtonRecord& record = leader.m_quickWeapons[n];
+        record = CActionButtonRecord();
+        record.m_icon = szItem;
+        record.m_key.m_type = 2;
+        record.m_key.m_slot = static_cast<int16_t>(nSlot);
+        record.m_key.m_ability = 0;
+        leader.m_equipment.m_selectedWeapon = static_cast<uint8_t>(nSlot);
+        leader.m_equipment.m_selectedAbility = 0;
+    }
 
     Kinds ShownKinds()
     {
@@ -335,6 +364,157 @@ TEST_F(ButtonArrayTest, ModesRestoreAndReapply)
     Buttons().SetMode(4);
     Buttons().RestorePreviousMode();
     EXPECT_EQ(Buttons().m_mode, 4);
+}
+
+// Putting the weapon in hand away leaves the fist; a weapon that can not be
+// put away stays in hand and is marked for the feedback.
+TEST_F(ButtonArrayTest, TheWeaponInHandIsPutAwayUnlessItCanNotBe)
+{
+    struct Case {
+        const char* item;
+        uint8_t handAfter;
+        uint32_t markAfter;
+    };
+    for (const Case& c : {Case{"SWORD", CGameSpriteEquipment::SLOT_DEFAULT_WEAPON, 0},
+                          Case{"CURSED", CGameSpriteEquipment::SLOT_FIRST_WEAPON, 1}}) {
+        m_game->GetSelectionGroup()->Clear();
+        CGameSprite& leader = Leader(CComputedStats::CLASS_FIGHTER);
+        HoldQuickWeapon(leader, 0, c.item);
+        Buttons().m_kinds[0] = 13;
+        Buttons().RebuildButtons();
+        ASSERT_EQ(Buttons().m_buttons[0].enabled, 1) << c.item;
+        leader.m_equipment.m_items[CGameSpriteEquipment::SLOT_FIRST_WEAPON]->m_flags = 0;
+        EXPECT_NE(Buttons().OnButtonClick(0), 0) << c.item;
+        EXPECT_EQ(leader.m_equipment.m_selectedWeapon, c.handAfter) << c.item;
+        CItem* pItem = leader.m_equipment.m_items[CGameSpriteEquipment::SLOT_FIRST_WEAPON];
+        ASSERT_NE(pItem, nullptr) << c.item;
+        EXPECT_EQ(pItem->m_flags & 1u, c.markAfter) << c.item;
+        EXPECT_EQ(Buttons().m_highlightKind, N) << c.item;
+    }
+}
+
+// A quick weapon button of ammunition shows the item of its paged slot:
+// its picture, name and stack, selected while that slot is in hand; an empty
+// slot leaves the button without picture and unusable.
+TEST_F(ButtonArrayTest, AmmunitionButtonsShowTheItemOfTheirSlot)
+{
+    CGameSprite& leader = Leader(CComputedStats::CLASS_FIGHTER);
+    Give(leader, CGameSpriteEquipment::SLOT_FIRST_QUIVER, "ARROW", 30);
+    Give(leader, CGameSpriteEquipment::SLOT_FIRST_QUIVER + 1, "BOLT", 12);
+    for (int n = 0; n < 3; ++n) {
+        CActionButtonRecord& record = leader.m_quickWeapons[n];
+        record = CActionButtonRecord();
+        record.m_icon = "STALE";
+        record.m_name = 999;
+        record.m_count = 1;
+        record.m_secondIcon = "IBOW";
+        record.m_key.m_slot = static_cast<int16_t>(CGameSpriteEquipment::SLOT_FIRST_QUIVER + n);
+        Buttons().m_kinds[n] = 13 + n;
+    }
+    leader.m_equipment.m_selectedWeapon = CGameSpriteEquipment::SLOT_FIRST_QUIVER + 1;
+
+    struct Expected {
+        int32_t listOffset;
+        int32_t button;
+        const char* picture;
+        int32_t tooltip;
+        int32_t count;
+        int32_t selected;
+        int32_t enabled;
+    };
+    for (const Expected& e : {Expected{0, 0, "IARROW", static_cast<int32_t>(kArrowName), 30, 0, 1},
+                              Expected{0, 1, "IBOLT", 506, 12, 1, 1},
+                              Expected{0, 2, "", 4262, 0, 0, 0},
+                              Expected{1, 0, "IBOLT", 506, 12, 1, 1},
+                              Expected{1, 1, "", 4262, 0, 0, 0}}) {
+        Buttons().m_listOffset = e.listOffset;
+        Buttons().RebuildButtons();
+        const CActionButtonState& button = Buttons().m_buttons[e.button];
+        SCOPED_TRACE(std::to_string(e.listOffset) + "/" + std::to_string(e.button));
+        EXPECT_EQ(button.picture.m_name, CResourceName(e.picture));
+        EXPECT_EQ(button.tooltipRef, e.tooltip);
+        EXPECT_EQ(button.count, e.count);
+        EXPECT_EQ(button.selected, e.selected);
+        EXPECT_EQ(button.enabled, e.enabled);
+    }
+}
+
+// The companion that pages its weapons takes the clicked quiver slot in
+// hand, its ammunition becomes the launcher's quick weapon button, and the
+// attack cursor is on.
+TEST_F(ButtonArrayTest, ThePagingCompanionLoadsItsLauncher)
+{
+    CGameSprite& leader = Leader(CComputedStats::CLASS_FIGHTER, 4);
+    Give(leader, CGameSpriteEquipment::SLOT_FIRST_WEAPON + 1, "BOW");
+    Give(leader, CGameSpriteEquipment::SLOT_FIRST_QUIVER + 1, "ARROW", 25);
+    leader.m_quickWeapons[1] = CActionButtonRecord();
+    Buttons().m_listOffset = 1;
+    Buttons().m_kinds[0] = 13;
+    Buttons().m_buttons[0].enabled = 1;
+
+    EXPECT_NE(Buttons().ActivateButton(13, 0), 0);
+    EXPECT_EQ(leader.m_equipment.m_selectedWeapon, CGameSpriteEquipment::SLOT_FIRST_QUIVER + 1);
+    EXPECT_EQ(leader.m_equipment.m_selectedAbility, 0);
+    const CActionButtonRecord& loaded = leader.m_quickWeapons[1];
+    EXPECT_EQ(loaded.m_key.m_slot, CGameSpriteEquipment::SLOT_FIRST_QUIVER + 1);
+    EXPECT_EQ(loaded.m_icon, CResourceName("IARROW"));
+    EXPECT_EQ(loaded.m_secondIcon, CResourceName("IBOW"));
+    EXPECT_EQ(m_game->interactionMode, 2);
+    EXPECT_EQ(m_game->targetKind, 12);
+
+    // A slot whose item needs no launcher is taken in hand and changes no
+    // quick weapon button.
+    Give(leader, CGameSpriteEquipment::SLOT_FIRST_QUIVER, "DAGGER", 5);
+    const CActionButtonRecord before = leader.m_quickWeapons[0];
+    Buttons().m_listOffset = 0;
+    EXPECT_NE(Buttons().ActivateButton(13, 0), 0);
+    EXPECT_EQ(leader.m_equipment.m_selectedWeapon, CGameSpriteEquipment::SLOT_FIRST_QUIVER);
+    EXPECT_EQ(leader.m_quickWeapons[1].m_icon, CResourceName("IARROW"));
+    EXPECT_EQ(leader.m_quickWeapons[0].m_icon, before.m_icon);
+    EXPECT_EQ(leader.m_quickWeapons[0].m_key.m_slot, before.m_key.m_slot);
+}
+
+// A failed attempt to hide greys the hide button until its countdown ends.
+TEST_F(ButtonArrayTest, HidingIsGreyedWhileTheRetryCountdownRuns)
+{
+    CGameSprite& thief = Leader(CComputedStats::CLASS_THIEF, 0);
+    Buttons().UpdateButtons(1, 5);
+    ASSERT_EQ(Buttons().FindButton(7), 2);
+    thief.m_hideRetryTicks = 90;
+    Buttons().RebuildButtons();
+    EXPECT_EQ(Buttons().m_buttons[2].disabled, 1);
+    EXPECT_EQ(Buttons().FindButton(7), CZvVtxButtonArray::NoButton);
+    EXPECT_EQ(Buttons().OnButtonClick(2), 1);
+    EXPECT_EQ(thief.m_modalState, 0);
+    EXPECT_EQ(Buttons().m_buttons[1].disabled, 0);
+
+    thief.m_hideRetryTicks = 0;
+    Buttons().RebuildButtons();
+    EXPECT_EQ(Buttons().m_buttons[2].disabled, 0);
+}
+
+// The spell book's tooltip follows the member the current screen shows,
+// not the leader.
+TEST_F(ButtonArrayTest, TheSpellBookTooltipFollowsTheScreensMember)
+{
+    CGameSprite& fighter = Leader(CComputedStats::CLASS_FIGHTER);
+    CGameSprite& mage = NewMember(CComputedStats::CLASS_MAGE);
+    for (CGameSprite* pMember : {&fighter, &mage}) {
+        pMember->m_pArea = m_area.get();
+        ASSERT_TRUE(m_game->AddCharacterToParty(pMember->GetId(), -1));
+    }
+    CGameScreen screen;
+    m_app->m_pCurrentScreen.store(&screen);
+    struct Case {
+        int32_t member;
+        int32_t tooltip;
+    };
+    for (const Case& c : {Case{0, 4709}, Case{1, 41624}, Case{5, 4709}}) {
+        screen.SetSelectedMember(c.member);
+        Buttons().UpdateButtons(1, 0);
+        EXPECT_EQ(Buttons().m_buttons[4].tooltipRef, c.tooltip) << c.member;
+    }
+    m_app->m_pCurrentScreen.store(nullptr);
 }
 
 } // namespace
