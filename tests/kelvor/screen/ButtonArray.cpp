@@ -517,4 +517,34 @@ TEST_F(ButtonArrayTest, TheSpellBookTooltipFollowsTheScreensMember)
     m_app->m_pCurrentScreen.store(nullptr);
 }
 
+// The paging companion gets its second weapon page only for a weapon in the
+// last paged slot that is no launcher; holding that slot opens on that page.
+TEST_F(ButtonArrayTest, ThePagingCompanionsWeaponPage)
+{
+    CGameSprite& leader = Leader(CComputedStats::CLASS_FIGHTER, 4);
+    const int32_t nLast = CGameSpriteEquipment::SLOT_FIRST_QUIVER + 4;
+    struct Case {
+        const char* item;
+        BOOL toggles;
+    };
+    for (const Case& c : {Case{"DAGGER", TRUE}, Case{"BOW", FALSE}}) {
+        Give(leader, nLast, c.item);
+        EXPECT_EQ(Buttons().HasWeaponPageToggle(&leader), c.toggles) << c.item;
+    }
+    Give(leader, nLast, "DAGGER");
+    leader.m_equipment.m_selectedWeapon = static_cast<uint8_t>(nLast);
+    Buttons().UpdateButtons(1, 2);
+    EXPECT_EQ(Buttons().m_listOffset, 1);
+    Buttons().OnPageButton(13);
+    EXPECT_EQ(Buttons().m_listOffset, 0);
+    Buttons().OnPageButton(14);
+    EXPECT_EQ(Buttons().m_listOffset, 1);
+
+    // Any other leader has one page.
+    m_game->GetSelectionGroup()->Clear();
+    CGameSprite& other = Leader(CComputedStats::CLASS_FIGHTER, 1);
+    Give(other, nLast, "DAGGER");
+    EXPECT_FALSE(Buttons().HasWeaponPageToggle(&other));
+}
+
 } // namespace
