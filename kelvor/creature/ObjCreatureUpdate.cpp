@@ -89,6 +89,9 @@ void CGameSprite::Update()
     AIUpdate();
     if (m_talkTicks > 0)
         --m_talkTicks;
+    // A failed hide may be tried again (its button shows) once this runs out.
+    if (m_hideRetryTicks > 0)
+        --m_hideRetryTicks;
     if (m_removePending) {
         if (m_selected) {
             Unselect();

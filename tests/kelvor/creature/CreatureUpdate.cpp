@@ -156,6 +156,19 @@ TEST_F(CreatureUpdateTest, TurningStepsTwoDirectionsATick)
     }
 }
 
+// The talk and hide-retry countdowns go down by one each update and stop at
+// zero.
+TEST_F(CreatureUpdateTest, TalkAndHideRetryCountdownsRunOut)
+{
+    m_creature->m_talkTicks = 2;
+    m_creature->m_hideRetryTicks = 2;
+    for (int expected : {1, 0, 0}) {
+        Tick();
+        EXPECT_EQ(m_creature->m_talkTicks, expected);
+        EXPECT_EQ(m_creature->m_hideRetryTicks, expected);
+    }
+}
+
 // Past its expiry a present creature stays while the party still counts as
 // seeing it; without its schedule, or on request, it leaves at once.
 TEST_F(CreatureUpdateTest, ExpiredCreaturesLeaveWhenNoLongerSeen)
