@@ -2,6 +2,9 @@
 
 #include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
+#include "area/Vantorix.h"
+#include "frame/Dravek.h"
+#include "ui/VtxCursor.h"
 #include "frame/DkAssert.h"
 #include "creature/ObjCreature.h"
 #include "game/CGameObjectRegistry.h"
@@ -20,7 +23,7 @@
 #include "ui/controls/TextArea.h"
 #include "util/ByteOrder.h"
 
-namespace {
+namespace worldkeys {
 
 // The watched keys in index order: virtual key, repeat delay, repeat rate
 // (255 and 0: no repeat; 0 and 0: the frame's default; 1 and 1: fast).
@@ -64,12 +67,57 @@ void FillKeyTable(CKeyInfo* pKeys)
     add(VK_PRIOR, 255, 0);
 }
 
-} // namespace
+} // namespace worldkeys
+
+namespace worldview {
+
+CVtxGame* Game()
+{
+    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+}
+
+// A fading or black area takes no input.
+bool AreaRefusesInput(CGameArea* pArea)
+{
+    return pArea != nullptr && (pArea->fadeOutActive == 1 || pArea->fadedToBlack == 1 || pArea->fadeInActive == 1);
+}
+
+// Stopping play: the clock's stop step and the screen's paused byte.
+void StopPlay(uint8_t& bPaused)
+{
+    if (CVtxGame* pGame = Game())
+        pGame->m_clock.Stop();
+    bPaused = 1;
+}
+
+// Resuming play also clears the game's paused flag: nothing here keeps the
+// two apart.
+void ResumePlay(uint8_t& bPaused)
+{
+    if (CVtxGame* pGame = Game()) {
+        pGame->m_clock.m_running = 1;
+        pGame->m_pauseFlag = 0;
+    }
+    bPaused = 0;
+}
+
+// The movies that change the light on the next activation; none is set up
+// here, and an empty name matches no movie.
+constexpr const char* kDayBreakMovie = "";
+constexpr const char* kNightFallMovie = "";
+constexpr const char* kDeathMovie = "DEATHAND";
+
+bool IsLightMovie(const CResourceName& cName, const char* szMovie)
+{
+    return szMovie[0] != '\0' && cName == CResourceName(szMovie);
+}
+
+} // namespace worldview
 
 CZvVtxScreenWorld::CZvVtxScreenWorld()
 {
     SelectVideoMode(0);
-    FillKeyTable(m_keyMap);
+    worldkeys::FillKeyTable(m_keyMap);
 }
 
 CZvVtxScreenWorld::~CZvVtxScreenWorld()
@@ -105,10 +153,20 @@ void CZvVtxScreenWorld::RequestRest() { CGameScreen::RequestRest(); }
 void CZvVtxScreenWorld::OnLeave() { CGameScreen::OnLeave(); }
 void CZvVtxScreenWorld::OnPartyGoldChanged() { CGameScreen::OnPartyGoldChanged(); }
 
-// Least bodies until the pop-up panels are built: only the open panel's id
-// is kept.
+// Each pop-up closes through its own close step; the ones without a panel
+// of their own yet only give their id back.
 void CZvVtxScreenWorld::ClosePopupPanel()
 {
+    switch (m_popupPanelId) {
+    case PanelActionMenu:
+        CloseActionMenu();
+        break;
+    case PanelContainer:
+        CloseContainerPanel();
+        break;
+    default:
+        break;
+    }
     m_popupPanelId = PanelNone;
 }
 
@@ -139,17 +197,43 @@ void CZvVtxScreenWorld::CloseContainerPanel()
         m_popupPanelId = PanelNone;
 }
 
-// Least body until the action panel is built: the action buttons' menu
-// counts as closed.
+// Closing the menu always gives play back. A targeting pointer the menu
+// chose stays on; otherwise the selection the menu took over is restored.
 void CZvVtxScreenWorld::CloseActionMenu()
 {
-    if (g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pVtxGame != nullptr)
-        g_pKelvorDravek->m_pVtxGame->m_actionButtons.m_actionMenuOpen = 0;
+    CVtxGame* pGame = worldview::Game();
+    if (pGame != nullptr)
+        pGame->m_actionButtons.m_actionMenuOpen = 0;
+    if (CUILayoutPanel* pPanel = m_manager.GetPanel(PanelActionMenu))
+        pPanel->SetEnabled(FALSE);
+    m_popupPanelId = PanelNone;
+    worldview::ResumePlay(m_paused);
+    if (pGame != nullptr) {
+        pGame->SetInteractionMode(0);
+        UpdateCursor();
+        pGame->m_actionButtons.RestoreSavedSelection();
+    }
+    m_manager.InvalidateAll();
 }
 
 void CZvVtxScreenWorld::OpenFormationPanel()
 {
+    CVtxGame* pGame = worldview::Game();
+    if (pGame == nullptr || pGame->selectionGroup.IsEmpty() || m_popupPanelId == GetDialogPanelId())
+        return;
+    if (worldview::AreaRefusesInput(pGame->GetVisibleArea()))
+        return;
+    ClosePopupPanel();
     m_popupPanelId = PanelFormation;
+    pGame->m_gameMode = 0;
+    worldview::StopPlay(m_paused);
+    CUILayoutPanel* pPanel = m_manager.GetPanel(PanelFormation);
+    DK_ASSERT(pPanel != nullptr);
+    if (pPanel == nullptr)
+        return;
+    pPanel->SetEnabled(TRUE);
+    pPanel->InvalidateRect(nullptr);
+    EnableMainPanels(FALSE);
 }
 
 // Least body until the party's travel is built: the order is kept for it.
@@ -272,10 +356,10 @@ void CZvVtxScreenWorld::OnRButtonDown(LONG x, LONG y) { m_manager.OnRButtonDown(
 void CZvVtxScreenWorld::OnRButtonUp(LONG x, LONG y) { m_manager.OnRButtonUp(x, y); }
 void CZvVtxScreenWorld::OnRButtonDblClk(LONG /*x*/, LONG /*y*/) {}
 
-// Least body of the party's export at the end of the game: every party
-// member whose creature flags have bit 0x800 is written as a character file,
-// "CHAR1", "CHAR2" and so on in party order. The notice to the other
-// machines and the end-game sequence come with the world screen's own work.
+// The end of the game: every party member whose creature flags have bit
+// 0x800 is written as a character file, "CHAR1", "CHAR2" and so on in party
+// order. A client stops there; otherwise the other machines are told and the
+// next tick plays the end-game movies.
 BOOL CZvVtxScreenWorld::EndGame()
 {
     CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
@@ -301,29 +385,35 @@ BOOL CZvVtxScreenWorld::EndGame()
             pGame->ExportCharacter(nId, sName);
         }
     }
+    const CNetwork& network = g_pKelvorDravek->m_network;
+    if (network.IsSessionActive() && !network.IsHost())
+        return FALSE;
+    g_pKelvorDravek->GetMessageLayer()->SendHostSignal('A');
+    m_endGamePending = 1;
     return TRUE;
 }
 
-// Least body: moves the visible area's view (speed 0 jumps).
+// Speeds are given for 24 frames a second. The view takes its first step
+// now and the view's draw goes on towards the target; speed 0 jumps at once
+// (and keeps the view there).
 void CZvVtxScreenWorld::ScrollViewTo(int32_t x, int32_t y, int32_t nSpeed)
 {
-    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    CVtxGame* pGame = worldview::Game();
     CGameArea* pArea = pGame != nullptr ? pGame->GetVisibleArea() : nullptr;
     if (pArea == nullptr)
         return;
-    if (nSpeed == 0)
-        pArea->viewport.SetViewPosition(x, y, TRUE);
-    else
-        pArea->viewport.ScrollTo(x, y, static_cast<int16_t>(nSpeed));
+    const int32_t nScaled = static_cast<int32_t>(static_cast<int64_t>(nSpeed) * g_dwFrameRate / 24);
+    CVantorix& viewport = pArea->viewport;
+    viewport.autoScrollTarget = POINT{x, y};
+    viewport.autoScrollSpeed = static_cast<int16_t>(nScaled);
+    viewport.ScrollTo(x, y, viewport.autoScrollSpeed);
 }
 
-// Least body: the movie is noted and the projector plays it here, clearing
-// the screen after it when the first value is set. In a session a client
-// asks the host for the movie unless the host sent it, and the host plays
-// it as a sequence on every machine.
-BOOL CZvVtxScreenWorld::PlayMovie(const CResourceName& cName, BOOL bFromHost, int32_t nValue1, int32_t /*nValue2*/)
+// In a session a client asks the host for the movie unless the host sent
+// it, and the host plays it on every machine; neither starts it here.
+// Otherwise the projector plays it now, or after the movie it is showing.
+BOOL CZvVtxScreenWorld::PlayMovie(const CResourceName& cName, BOOL bFromHost, int32_t nValue1, int32_t nValue2)
 {
-    m_movieName = cName;
     if (g_pKelvorDravek == nullptr)
         return FALSE;
     const CNetwork& network = g_pKelvorDravek->m_network;
@@ -335,10 +425,25 @@ BOOL CZvVtxScreenWorld::PlayMovie(const CResourceName& cName, BOOL bFromHost, in
         PlayMovieForAll(cName);
         return FALSE;
     }
-    CKelvorProjector* pProjector = g_pKelvorDravek->m_pKelvorProjector;
-    if (pProjector == nullptr)
-        return FALSE;
-    pProjector->PlayMovie(cName, nValue1 != 0, FALSE, TRUE);
+    m_movieName = cName;
+    if (bFromHost == 1) {
+        if (worldview::IsLightMovie(cName, worldview::kDayBreakMovie))
+            m_dayBreakPending = 1;
+        else if (worldview::IsLightMovie(cName, worldview::kNightFallMovie))
+            m_nightFallPending = 1;
+        else if (cName == CResourceName(worldview::kDeathMovie)) {
+            SelectScreen(this);
+            m_deathCheckPending = 1;
+        }
+    }
+    if (g_pKelvorDravek->m_pVtxCursor != nullptr)
+        g_pKelvorDravek->m_pVtxCursor->m_nCurrentPointer = 0;
+    if (CKelvorProjector* pProjector = g_pKelvorDravek->m_pKelvorProjector) {
+        if (g_pKelvorDravek->GetCurrentScreen() == pProjector)
+            pProjector->QueueMovie(cName, nValue1, nValue2);
+        else
+            pProjector->PlayMovie(cName, nValue1, FALSE, nValue2);
+    }
     return TRUE;
 }
 
@@ -477,12 +582,29 @@ void CZvVtxScreenWorld::ResumeAfterSavePause()
     pGame->m_multiplayerSettings.SetSessionFlagA(m_restKeptSessionFlag, TRUE);
 }
 
-// Least body: switches the world screen's and the game's pause flag.
-int32_t CZvVtxScreenWorld::TogglePause(BOOL /*bPlayerPause*/, int32_t, int32_t, const CString& /*sReason*/)
+// Pauses or resumes play and shows why. Play never resumes here while the
+// game-over panel or the dialogue is the open pop-up.
+int32_t CZvVtxScreenWorld::TogglePause(BOOL bPlayerPause, int32_t, int32_t, const CString& sReason)
 {
-    m_paused = m_paused ? 0 : 1;
-    if (g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pVtxGame != nullptr)
-        g_pKelvorDravek->m_pVtxGame->m_pauseFlag = m_paused;
+    constexpr DWORD kPausedText = 39436;
+    constexpr DWORD kPauseColor = 0x00FF00;
+    CString sText;
+    if (m_paused) {
+        if (m_popupPanelId != PanelGameOver && m_popupPanelId != GetDialogPanelId()) {
+            worldview::ResumePlay(m_paused);
+            m_pauseShown = 0;
+        }
+    } else {
+        worldview::StopPlay(m_paused);
+        m_pauseShown = static_cast<uint8_t>(bPlayerPause);
+        if (CVtxGame* pGame = worldview::Game())
+            pGame->m_pauseFlag = 1;
+        if (g_pKelvorDravek != nullptr && g_pKelvorDravek->m_cTlkTable.IsFetchable(kPausedText))
+            sText = FetchString(kPausedText);
+    }
+    if (!sReason.IsEmpty())
+        sText += " - " + sReason;
+    ShowCenteredText(sText, kPauseColor, 1);
     return 1;
 }
 

@@ -151,7 +151,8 @@ TEST_F(PartyTravelTest, TheHostAloneMovesThePartyThroughTheRegion)
 
     CGameArea* pLeft = Game().GetLoadedArea("AR0100");
     EXPECT_EQ(pLeft->imageStored, 1);
-    EXPECT_EQ(pLeft->imageStoredTime, 5000u);
+    // The save's pause stops the clock, which steps it one tick back.
+    EXPECT_EQ(pLeft->imageStoredTime, 4999u);
     EXPECT_EQ(Game().m_multiplayerSettings.acceptNewPlayers, 1);
     EXPECT_EQ(m_app->m_progressStatus.m_showing, 0);
     EXPECT_LT(m_sleeps, 40);   // no demand service, no rendezvous passes
@@ -186,9 +187,9 @@ TEST_F(PartyTravelTest, AnAreaAlreadyWrittenIsNotWrittenAgain)
 
     EXPECT_EQ(Game().GetLoadedArea("AR0100")->imageStoredTime, 77u);
     EXPECT_EQ(Game().GetLoadedArea("AR0300")->imageStored, 1);
-    // The game clock at the time of writing (the load in between may have
-    // moved it by a tick).
-    EXPECT_NEAR(Game().GetLoadedArea("AR0300")->imageStoredTime, 5000u, 1u);
+    // The game clock at the time of writing: one tick back for the save's
+    // pause (the load in between may have moved it by another).
+    EXPECT_NEAR(Game().GetLoadedArea("AR0300")->imageStoredTime, 4999u, 1u);
 }
 
 TEST_F(PartyTravelTest, ACreatureInNoAreaIsLoadedForAndFaced)
