@@ -159,21 +159,8 @@ void CSpellVisualIcekn::Update()
     using namespace iceknife;
     if (m_visible == 0 && launchAtOnce == 0) {
         // Waiting for the throw: the caster keeps facing its living target.
-        if (sourceIsCreature != 0) {
-            CGameObject* pSource = nullptr;
-            if (g_pObjectRegistry->GetShareFast(m_sourceId, &pSource) == CGameObjectRegistry::kDone) {
-                CGameObject* pTarget = nullptr;
-                if (g_pObjectRegistry->GetShareFast(m_targetId, &pTarget) == CGameObjectRegistry::kDone) {
-                    const POINT at = pTarget->m_pos;
-                    auto* pCaster = static_cast<CGameSprite*>(pSource);
-                    if (pSource->GetObjectType() == CGameObject::TYPE_CREATURE && IsLivingCreature(pTarget) &&
-                        pCaster->m_direction != GetDirection(at.x, at.y))
-                        pCaster->TurnTowards(at);
-                    g_pObjectRegistry->ReleaseShareFast(m_targetId);
-                }
-                g_pObjectRegistry->ReleaseShareFast(m_sourceId);
-            }
-        }
+        if (sourceIsCreature != 0)
+            sequencesupport::KeepCasterFacingTarget(*this);
         if (IsSourceReleased() == 0)
             return;
         LoadKnifeEffects(m_sourceId, m_targetId, m_destination.x, m_destination.y);

@@ -74,6 +74,23 @@ bool IsLivingCreature(CGameObject* pObject)
            (static_cast<CGameSprite*>(pObject)->GetDerivedStats().m_stateFlags & CComputedStats::STATE_DEAD) == 0;
 }
 
+void KeepCasterFacingTarget(CProjectile& projectile)
+{
+    CGameObject* pSource = nullptr;
+    if (g_pObjectRegistry->GetShareFast(projectile.m_sourceId, &pSource) != CGameObjectRegistry::kDone)
+        return;
+    CGameObject* pTarget = nullptr;
+    if (g_pObjectRegistry->GetShareFast(projectile.m_targetId, &pTarget) == CGameObjectRegistry::kDone) {
+        const POINT at = pTarget->m_pos;
+        auto* pCaster = static_cast<CGameSprite*>(pSource);
+        if (pSource->GetObjectType() == CGameObject::TYPE_CREATURE && IsLivingCreature(pTarget) &&
+            pCaster->m_direction != projectile.GetDirection(at.x, at.y))
+            pCaster->TurnTowards(at);
+        g_pObjectRegistry->ReleaseShareFast(projectile.m_targetId);
+    }
+    g_pObjectRegistry->ReleaseShareFast(projectile.m_sourceId);
+}
+
 bool IsPartyMember(int32_t id)
 {
     CVtxGame* pGame = Game();

@@ -40,6 +40,9 @@ int32_t Luminance(COLORREF colour);
 
 // A creature whose derived state flags do not say it is dead.
 bool IsLivingCreature(CGameObject* pObject);
+// A creature caster waiting to release a projectile turns toward the
+// projectile's target while that target lives.
+void KeepCasterFacingTarget(CProjectile& projectile);
 // Whether the id is one of the party's.
 bool IsPartyMember(int32_t id);
 // Whether the source is a creature and a party member, read under a short
