@@ -22,6 +22,7 @@
 #include "fixtures/KeyFileWriter.h"
 #include "fixtures/TalkTableWriter.h"
 #include "fixtures/TwoDaWriter.h"
+#include "fixtures/WorldLayoutWriter.h"
 #include "fixtures/WorldMapWriter.h"
 
 #include <fstream>
@@ -100,6 +101,9 @@ bool WriteTalkTable(const std::filesystem::path& folder)
         {64192, "Time played: <HOURS_ELAPSED>h <MINUTES_ELAPSED>m"},
         {fixtures::DemoScreens::AreaTitleRef, fixtures::DemoScreens::AreaTitle},
     };
+    // The world screen's texts (the ones above keep their words).
+    for (const auto& text : fixtures::WorldTexts())
+        messages.insert(text);
     // The lines the effects show and speak (the protagonist's raised
     // strength among them).
     for (const auto& text : fixtures::DemoArea::EffectTexts())

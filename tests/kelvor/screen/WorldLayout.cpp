@@ -4,6 +4,11 @@
 
 #include "ui/DkUI.h"
 #include "util/ByteOrder.h"
+#include "video/DkVidImage.h"
+#include "video/DkVidMosaic.h"
+
+#include "fixtures/DemoScreensWriter.h"
+#include "fixtures/KeyFileWriter.h"
 
 namespace worldlayouttest {
 
@@ -89,6 +94,87 @@ TEST(WorldLayoutBytesTest, TheVariantWithoutPanelTwoHasOnePanelFewer)
     without.withPanel2 = false;
     EXPECT_EQ(panelCount(fixtures::WorldLayoutBytes()), 13u);
     EXPECT_EQ(panelCount(fixtures::WorldLayoutBytes(without)), 12u);
+}
+
+// The demo's files as the demo builder writes them, the world screen's
+// layout loaded from them.
+class WorldDemoLayoutTest : public AreaGameTest {
+protected:
+    void SetUp() override
+    {
+        AreaGameTest::SetUp();
+        fixtures::KeyFileWriter key;
+        ASSERT_TRUE(fixtures::DemoScreens::Write(m_dir.Path(), key));
+        ASSERT_TRUE(key.WriteTo(m_dir / "Dravek.key"));
+        ASSERT_TRUE(m_app->m_dimm.AddIndexedFolder(".\\override\\", FALSE));
+        ASSERT_TRUE(m_app->m_dimm.LoadKeyTable(".\\Dravek.key"));
+        m_app->m_dimm.SetMemoryBudget(100000000);
+        m_world = m_app->m_pScreenWorld;
+        m_world->m_manager.fInit(m_world, CResourceName("GUIWORLD"));
+    }
+    void TearDown() override
+    {
+        m_world->m_manager.Uninit();
+        AreaGameTest::TearDown();
+    }
+    CUILayoutPanel* Panel(uint32_t id) { return m_world->m_manager.GetPanel(id); }
+
+    CZvVtxScreenWorld* m_world = nullptr;
+};
+
+// The three bar panels make one bar of 1280 x 73 under the view; every
+// panel stands on its picture, of its own size.
+TEST_F(WorldDemoLayoutTest, TheDemoLayoutLoadsEveryPanelOnItsPicture)
+{
+    ASSERT_TRUE(m_world->m_manager.m_bLoaded);
+    int32_t barRight = 0;
+    for (uint32_t id : {0u, 1u, 2u}) {
+        CUILayoutPanel* pPanel = Panel(id);
+        ASSERT_NE(pPanel, nullptr) << id;
+        EXPECT_EQ(pPanel->GetPosition().x, barRight) << id;
+        EXPECT_EQ(pPanel->GetPosition().y, 727) << id;
+        EXPECT_EQ(pPanel->GetHeight(), 73) << id;
+        barRight += pPanel->GetWidth();
+    }
+    EXPECT_EQ(barRight, 1280);
+
+    for (int id : kPanels) {
+        CUILayoutPanel* pPanel = Panel(uint32_t(id));
+        ASSERT_NE(pPanel, nullptr) << id;
+        ASSERT_NE(pPanel->m_background.GetResource(), nullptr) << id;
+        int32_t w = 0;
+        int32_t h = 0;
+        pPanel->m_background.GetSize(w, h);
+        EXPECT_EQ(w, pPanel->GetWidth()) << id;
+        EXPECT_EQ(h, pPanel->GetHeight()) << id;
+    }
+    CUILayoutPanel* pMenu = Panel(fixtures::kActionMenuPanel);
+    EXPECT_EQ(pMenu->GetWidth(), fixtures::kActionMenuWidth);
+    EXPECT_EQ(pMenu->GetHeight(), fixtures::kActionMenuHeight);
+    for (uint32_t c = 0; c < fixtures::kActionMenuControls; ++c)
+        EXPECT_NE(pMenu->GetControl(c), nullptr) << c;
+}
+
+// The cells the array, the clock and the fog of war read are there in the
+// shapes they are read in.
+TEST_F(WorldDemoLayoutTest, TheDemoHoldsTheCellsOfTheMenuClockAndFog)
+{
+    struct Shape {
+        const char* name;
+        int sequences;
+        int frames; // of sequence 0
+    };
+    const Shape shapes[] = {
+        {"AMGENB1", 2, 2}, {"NUMBER", 1, 10},  {"AMHILITE", 1, 2}, {"AMMAP", 1, 2},    {"AMJRNL", 1, 2},
+        {"AMINVNT", 1, 2}, {"AMSTAT", 1, 2},   {"AMSPLL", 1, 2},   {"AMGUARD", 1, 2},  {"AMTLK", 1, 2},
+        {"AMATTCK", 1, 2}, {"AMALLSTP", 1, 2}, {"SP085", 1, 2},    {"SP086", 1, 2},    {"SP087", 1, 2},
+        {fixtures::kClockCells, 1, 2}, {"FOGOWAR", 1, 8},
+    };
+    for (const Shape& shape : shapes) {
+        CCellImage cells{CResourceName(shape.name)};
+        EXPECT_EQ(cells.GetSequenceCount(), shape.sequences) << shape.name;
+        EXPECT_EQ(cells.GetSequenceLength(0), shape.frames) << shape.name;
+    }
 }
 
 } // namespace worldlayouttest

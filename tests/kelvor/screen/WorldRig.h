@@ -1,4 +1,5 @@
 // The world screen in play: the layout "GUIWORLD" with its cells and font,
+// the fog of war's cells,
 // a talk table with the screen's texts, a visible area of 2560 x 1440 seen
 // through the 1280 x 727 view, the clock running and a game in progress,
 // and the game started on the screen (OnGameStart). Party members stand in
@@ -23,57 +24,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <utility>
 #include <vector>
-
-namespace worldrig {
-
-// The texts the screen shows, by talk-table reference.
-inline const std::map<uint32_t, std::string>& Texts()
-{
-    static const std::map<uint32_t, std::string> texts = {
-        {4261, "Quick weapon"},
-        {4274, "Quick item"},
-        {4707, "Quick spell"},
-        {4709, "Spells"},
-        {22036, "Hit points lost"},
-        {28641, "Done"},
-        {28895, "Hit points gained"},
-        {34593, "You cannot save right after a conversation."},
-        {39436, "Paused"},
-        {41601, "Use item"},
-        {41623, "Cast spell"},
-        {41624, "Mage spells"},
-        {41625, "Priest spells"},
-        {41649, "Map"},
-        {41650, "Journal"},
-        {41651, "Inventory"},
-        {41652, "Record"},
-        {41653, "Guard"},
-        {41654, "Talk"},
-        {41655, "Attack"},
-        {41656, "Stop"},
-        {41657, "Special abilities"},
-        {41658, "Innate abilities"},
-        {50461, "Game saved."},
-        {52400, "The game could not be saved."},
-    };
-    return texts;
-}
-
-// The texts that come with a sound, and the sound's name.
-inline const std::map<uint32_t, std::string>& TextSounds()
-{
-    static const std::map<uint32_t, std::string> sounds = {
-        {22036, "HPLOSS"},
-        {28895, "HPGAIN"},
-    };
-    return sounds;
-}
-
-} // namespace worldrig
 
 class WorldRigTest : public AreaGameTest {
 protected:
@@ -152,8 +105,8 @@ protected:
 private:
     void InstallTalkTable()
     {
-        const auto& texts = worldrig::Texts();
-        const auto& sounds = worldrig::TextSounds();
+        const auto& texts = fixtures::WorldTexts();
+        const auto& sounds = fixtures::WorldTextSounds();
         fixtures::TalkTableWriter tlk;
         const uint32_t last = texts.rbegin()->first;
         for (uint32_t n = 0; n <= last; ++n) {
@@ -177,7 +130,9 @@ private:
     void InstallLayout()
     {
         m_dir.WriteFile("override/GUIWORLD.chu", fixtures::WorldLayoutBytes(LayoutOptions()));
-        InstallFiles("BAM", fixtures::WorldLayoutCells());
+        auto cells = fixtures::WorldLayoutCells();
+        cells.emplace_back("FOGOWAR", fixtures::FogOfWarCells());
+        InstallFiles("BAM", cells);
     }
     // A search map and fog map over the whole area, seen everywhere.
     void SetUpArea()
