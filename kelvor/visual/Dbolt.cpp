@@ -6,7 +6,6 @@
 
 #include <algorithm>
 
-#include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
 #include "area/CVisibility.h"
 #include "area/Vantorix.h"
@@ -15,10 +14,9 @@
 #include "game/CGameObjectRegistry.h"
 #include "projectile/CParticle.h"
 #include "projectile/ZvGlobals.h"
-#include "screen/ZvVtxScreenWorld.h"
-#include "ui/VtxCursor.h"
 #include "video/DkVidImage.h"
 #include "visual/ScreenSequence.h"
+#include "visual/SequenceSkeleton.h"
 #include "visual/SequenceSupport.h"
 
 namespace skybolt {
@@ -36,7 +34,6 @@ constexpr int32_t kPlainDraw = 1;
 // The view's corner lies this far up and left of the target point.
 constexpr int32_t kViewOffsetX = 640;
 constexpr int32_t kViewOffsetY = 204;
-constexpr int32_t kScrollSpeed = 1024;
 constexpr COLORREF kBlack = 0;
 constexpr int32_t kDarkenStep = -4;
 
@@ -65,7 +62,6 @@ enum : uint8_t { START, PAN_UP, GATHER, FLICKER, INTRO, RAGE, PART, PAN_DOWN, EN
 
 using sequencesupport::Held;
 using sequencesupport::IsPartyMember;
-using sequencesupport::WorldScreen;
 
 // x % n for a drawn number; an empty range gives 0 (the number is still
 // drawn).
@@ -84,12 +80,6 @@ T* Live(T*& child, int32_t id)
     if (id == -1 || held.Get() != child)
         child = nullptr;
     return child;
-}
-
-void SetPointerVisible(BOOL visible)
-{
-    if (g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pVtxCursor != nullptr)
-        g_pKelvorDravek->m_pVtxCursor->m_bLoaded = visible;
 }
 
 } // namespace skybolt
@@ -178,18 +168,15 @@ void CSpellVisualDbolt::Update()
 void CSpellVisualDbolt::SetUp()
 {
     using namespace skybolt;
-    if (sequencesupport::FadeShownTint())
+    if (sequenceskeleton::TintWait())
         return;
     setUpDone = 1;
     PlaySound(CResourceName("DBOLT03"), 0, 0, kChannel, 0, kSoundRange);
     const COLORREF light = viewport != nullptr ? viewport->GetGlobalLighting() : CVantorix::NoLight;
     CGameScreenTint::Create(m_area, 0, 1, light, kBlack, light, kDarkenStep, kDarkenStep, kDarkenStep,
                             CResourceName(), 0, 100, 0, -1, -1, 0, 1);
-    if (CZvVtxScreenWorld* pWorld = WorldScreen()) {
-        pWorld->SuspendViewFollow(0);
-        pWorld->ScrollViewTo(m_destination.x - kViewOffsetX, m_destination.y - kViewOffsetY, kScrollSpeed);
-        viewTaken = 1;
-    }
+    sequenceskeleton::BorrowView(m_destination, POINT{kViewOffsetX, kViewOffsetY});
+    viewTaken = 1;
     homeViewY = m_destination.y - kViewOffsetY;
 }
 
@@ -393,9 +380,8 @@ void CSpellVisualDbolt::LeavePanUp(const RECT& view)
         sight.sightRangeVertical = CUT_SIGHT_RANGE * 3 / 4;
         sight.BuildRangeTables();
         sightCut = 1;
-        m_area->sequenceFlag = 1;
     }
-    SetPointerVisible(FALSE);
+    sequenceskeleton::HideInterface(m_area);
     interfaceHidden = 1;
 
     if (m_area == nullptr)
@@ -455,15 +441,11 @@ void CSpellVisualDbolt::Finish()
     RestoreSight();
 
     if (viewTaken != 0)
-        if (CZvVtxScreenWorld* pWorld = WorldScreen())
-            pWorld->SuspendViewFollow(1);
+        sequenceskeleton::ReturnView();
     viewTaken = 0;
-    if (interfaceHidden != 0) {
-        if (m_area != nullptr)
-            m_area->sequenceFlag = 0;
-        SetPointerVisible(TRUE);
-        interfaceHidden = 0;
-    }
+    if (interfaceHidden != 0)
+        sequenceskeleton::ShowInterface(m_area);
+    interfaceHidden = 0;
     for (const int32_t nId : hiddenCreatures) {
         Held held(nId);
         if (CGameSprite* pCreature = held.Creature()) {

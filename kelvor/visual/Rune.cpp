@@ -5,17 +5,15 @@
 
 #include <cstdio>
 
-#include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
 #include "area/Vantorix.h"
 #include "crt/Crt.h"
 #include "game/CGameObjectRegistry.h"
 #include "projectile/ZvGlobals.h"
 #include "screen/ZvVtxScreenWorld.h"
-#include "ui/VtxCursor.h"
 #include "video/DkVidImage.h"
-#include "video/DkVideo.h"
 #include "visual/ScreenSequence.h"
+#include "visual/SequenceSkeleton.h"
 #include "visual/SequenceSupport.h"
 
 namespace runesequence {
@@ -34,7 +32,6 @@ constexpr int32_t kBelowPoint = 22;
 
 constexpr int32_t kViewOffsetX = 640;
 constexpr int32_t kViewOffsetY = 409;
-constexpr int32_t kScrollSpeed = 1024;
 constexpr RECT kStandardView = {0, 0, 1280, 727};
 
 // The dark green the light turns to, and its luminance.
@@ -58,16 +55,15 @@ constexpr int32_t kPulseCycles = 2;
 constexpr uint8_t kPulseLimit = 64;
 constexpr int8_t kPulseStep = 2;
 constexpr int32_t kShakeMagnitude = 200;
-constexpr uint16_t kInstantType = 1;
 
 // The globes' offsets from the rune, taken in turn from a drawn start.
 constexpr int32_t kGlobeX[CSpellVisualRune::GLOBE_COUNT] = {-196, -16, 24, 201};
 constexpr int32_t kGlobeY[CSpellVisualRune::GLOBE_COUNT] = {28, -102, 62, -68};
 
-// The stem of the rune's four sounds, followed by "03" to "06".
+// The stem of the rune's four sounds, followed by "03" to "06". Kept here
+// until the table of data names has it.
 constexpr const char* kSoundStem = "RUNE1";
 
-using sequencesupport::DisplayMode;
 using sequencesupport::Held;
 using sequencesupport::WorldScreen;
 
@@ -96,12 +92,6 @@ CSpellVisualCell* Live(CSpellVisualCell*& child, int32_t id)
     return child;
 }
 
-bool PointerVisible()
-{
-    return g_pKelvorDravek == nullptr || g_pKelvorDravek->m_pVtxCursor == nullptr ||
-           g_pKelvorDravek->m_pVtxCursor->m_bLoaded != 0;
-}
-
 } // namespace runesequence
 
 // The cell is chosen when the sequence runs; it starts on the placeholder.
@@ -110,10 +100,7 @@ CSpellVisualRune::CSpellVisualRune(const CAIObjectType& caster, const CResourceN
 {
     m_visible = 0;
     m_includeSelector = sequencetargets::FromCaster(caster);
-    if (const CDisplayMode* pMode = runesequence::DisplayMode()) {
-        savedGamma = pMode->m_gammaCorrection;
-        savedBrightness = pMode->m_brightnessCorrection;
-    }
+    sequenceskeleton::SaveCorrections(savedGamma, savedBrightness);
     cutSceneAtStart = screensequence::CutSceneFlag();
 }
 
@@ -132,17 +119,13 @@ void CSpellVisualRune::Update()
 {
     using namespace runesequence;
     if (screensequence::MustAbort(cutSceneAtStart)) {
-        if (CDisplayMode* pMode = DisplayMode()) {
-            pMode->m_gammaCorrection = savedGamma;
-            pMode->m_brightnessCorrection = savedBrightness;
-        }
+        sequenceskeleton::RestoreCorrections(savedGamma, savedBrightness);
         if (viewport != nullptr)
             viewport->SetViewRect(kStandardView);
         // Before the set-up the view still follows its creature: nothing to
         // give back.
         if (setUpDone != 0)
-            if (CZvVtxScreenWorld* pWorld = WorldScreen())
-                pWorld->SuspendViewFollow(1);
+            sequenceskeleton::ReturnView();
         // The green darkness would otherwise hold for good: it lifts at the
         // shake only.
         if (setUpDone != 0 && phase < kShakePhase)
@@ -176,7 +159,7 @@ void CSpellVisualRune::Update()
         SetCell(CResourceName("S914RUNE"), kDrawFlags);
         PlaceGlobes();
     } else if (phase == MOVIE_PHASE) {
-        if (!PointerVisible())
+        if (!sequenceskeleton::PointerShown())
             return;
         if (g_pSpellVisualMode != nullptr)
             g_pSpellVisualMode->ClearViewport(viewport);
@@ -215,14 +198,11 @@ void CSpellVisualRune::Update()
             pCentral->animating = 1;
             pCentral->SetVisible(1);
         }
-        if (CDisplayMode* pMode = DisplayMode()) {
-            savedGamma = pMode->m_gammaCorrection;
-            savedBrightness = pMode->m_brightnessCorrection;
-            CGameScreenBrightnessPulse::Create(m_area, kPulseMode, kPulseCycles, savedBrightness, savedBrightness,
-                                               kPulseLimit, kPulseStep, CResourceName(), 0, 100, 0, 0);
-            CGameScreenPulse::Create(m_area, kPulseMode, kPulseCycles, savedGamma, savedGamma, kPulseLimit,
-                                     kPulseStep, CResourceName(), 0, 100, 0, 0);
-        }
+        sequenceskeleton::SaveCorrections(savedGamma, savedBrightness);
+        CGameScreenBrightnessPulse::Create(m_area, kPulseMode, kPulseCycles, savedBrightness, savedBrightness,
+                                           kPulseLimit, kPulseStep, CResourceName(), 0, 100, 0, 0);
+        CGameScreenPulse::Create(m_area, kPulseMode, kPulseCycles, savedGamma, savedGamma, kPulseLimit, kPulseStep,
+                                 CResourceName(), 0, 100, 0, 0);
     } else if (phase == kShakePhase) {
         sequencesupport::ReverseActiveTint();
         CGameScreenShake::Create(m_area, 0, kShakeMagnitude, m_pos.x, m_pos.y, m_height, CResourceName("CELH406"), 0,
@@ -235,8 +215,7 @@ void CSpellVisualRune::Update()
     } else if (phase > kLastPhase) {
         if (viewport != nullptr)
             viewport->SetViewRect(kStandardView);
-        if (CZvVtxScreenWorld* pWorld = WorldScreen())
-            pWorld->SuspendViewFollow(1);
+        sequenceskeleton::ReturnView();
         screensequence::LeaveModeIfHeld(*this);
         RemoveAndDelete();
     }
@@ -245,13 +224,10 @@ void CSpellVisualRune::Update()
 void CSpellVisualRune::SetUp()
 {
     using namespace runesequence;
-    if (sequencesupport::FadeShownTint())
+    if (sequenceskeleton::TintWait())
         return;
     setUpDone = 1;
-    if (CZvVtxScreenWorld* pWorld = WorldScreen()) {
-        pWorld->SuspendViewFollow(0);
-        pWorld->ScrollViewTo(m_pos.x - kViewOffsetX, m_pos.y - kViewOffsetY, kScrollSpeed);
-    }
+    sequenceskeleton::BorrowView(m_pos, POINT{kViewOffsetX, kViewOffsetY});
     const COLORREF light = viewport != nullptr ? viewport->GetGlobalLighting() : CVantorix::NoLight;
     CGameScreenTint::Create(m_area, 0, 1, light, kDarkGreen, light, kStepRed, kStepGreen, kStepBlue, CResourceName(),
                             0, 100, 0, -1, -1, 0, 1);
@@ -311,14 +287,13 @@ void CSpellVisualRune::Strike()
     m_area->GetAllInRange(m_pos, m_includeSelector, STRIKE_RADIUS, m_terrainTable, ids, TRUE, FALSE);
     for (POSITION pos = ids.GetHeadPosition(); pos != nullptr;) {
         const auto nId = static_cast<int32_t>(reinterpret_cast<intptr_t>(ids.GetNext(pos)));
-        Held held(nId);
-        CGameObject* pObject = held.Get();
-        if (pObject == nullptr)
-            continue;
-        if (CProjectile* pChild = CProjectile::CreateProjectile(kInstantType, pObject, 1, nullptr)) {
-            pChild->AddEffects(m_effectList);
-            pChild->m_sendHitTriggersFlag = m_sendHitTriggersFlag;
-            pChild->Fire(m_area, m_sourceId, nId, pObject->m_pos.x, pObject->m_pos.y, 0, 0);
+        POINT at = {0, 0};
+        {
+            Held held(nId);
+            if (held.Get() == nullptr)
+                continue;
+            at = held.Get()->m_pos;
         }
+        sequenceskeleton::DeliverDamage(*this, m_area, nId, at.x, at.y);
     }
 }
