@@ -1249,20 +1249,63 @@ public:
     int32_t cutSceneAtStart = 0;
 };
 
-// The sky bolt: its own cell looped through its start, loop and end.
+class CGameSparkleDrift;
+
+// The sky bolt: the view pans up into a gathering storm, its own cell (start,
+// loop and end) strikes down into the bottom of the view and rages there,
+// and the view pans back down before the spell's effects reach the target.
+// While it runs every other creature within reach is out of the picture and
+// the area's sight range is cut short.
 class CSpellVisualDbolt : public CSpellVisualCell {
 public:
     static constexpr uint32_t LOOP_COUNT = 1000;
+    static constexpr int DROP_COUNT = 64;
+    static constexpr int CLOUD_COUNT = 2;
+    static constexpr int16_t CUT_SIGHT_RANGE = 4;
+    static constexpr int32_t HIDE_RANGE = 1000;
 
     explicit CSpellVisualDbolt(const CResourceName& cell);
+    // Deletes the great cloud when it was built but never placed.
+    ~CSpellVisualDbolt() override;
 
+    void Update() override;                                                        // 3
+    // The bolt shows only while visible; the flash is hidden after every draw.
+    void Render(CGameArea* area, CDisplayMode* mode, int32_t surface) override;    // 18
+    // Placed at the point in the sorted list; false once it has deleted
+    // itself.
     bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
               int16_t extra) override;                                             // 35
 
-    uint8_t state = 0;
-    uint16_t phaseTicks = 0;
+    // Flipped by every jitter step of every sky bolt.
+    static uint8_t jitterPhase;
+
+    uint8_t state = 0;                       // 0..8
+    int16_t phaseTicks = 0;                  // updates of the state, counted at the end of each
+    CSpellVisualDrift* clouds[CLOUD_COUNT] = {nullptr, nullptr};
+    int32_t cloudIds[CLOUD_COUNT] = {-1, -1};
+    CGameSparkleDrift* drops[DROP_COUNT] = {};
+    int32_t dropIds[DROP_COUNT] = {};
+    CSpellVisualCell* greatCloud = nullptr;  // built on leaving the pan up, placed later
+    int32_t greatCloudId = -1;
+    CSpellVisualCell* flash = nullptr;
+    int32_t flashId = -1;
+    int16_t savedSightRange = 0;
+    int32_t homeViewY = 0;
+    int16_t jitter = 0;
+    int32_t homeX = 0;
     int32_t setUpDone = 0;
     int32_t cutSceneAtStart = 0;
+    int32_t viewTaken = 0;                   // the view's follow is suspended
+    int32_t sightCut = 0;                    // the sight range is cut and not yet given back
+    int32_t interfaceHidden = 0;             // the sequence flag is set and the pointer hidden
+    std::vector<int32_t> hiddenCreatures;
+
+private:
+    void SetUp();
+    void LeavePanUp(const RECT& view);
+    void RunState(const RECT& view);
+    void RestoreSight();
+    void Finish();
 };
 
 // The companion burst: an unseen sequence striking round its point.
@@ -1309,24 +1352,44 @@ public:
     int32_t cutSceneAtStart = 0;
 };
 
-// The rune: its cell is chosen when it runs (the name given is not used).
+// The rune: the light turns a dark green and a movie plays; then a great
+// rune draws itself at the point, four globes round it light one by one, a
+// central globe bursts with a flash of the display corrections and a heavy
+// shake, and everything its selector matches within reach in sight
+// receives the spell's effects.
 class CSpellVisualRune : public CSpellVisualCell {
 public:
-    static constexpr int8_t FIRST_PHASE = -2;
+    static constexpr int16_t FIRST_PHASE = -2;   // waiting for the darkness
+    static constexpr int16_t MOVIE_PHASE = -1;
+    static constexpr int GLOBE_COUNT = 4;
+    static constexpr int16_t STRIKE_RADIUS = 400;
 
     CSpellVisualRune(const CAIObjectType& caster, const CResourceName& unused);
 
+    void Update() override;                                                        // 3
+    // Placed a little below the point, in the back list; false once it has
+    // deleted itself.
     bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
               int16_t extra) override;                                             // 35
 
-    int8_t phase = FIRST_PHASE;
-    uint16_t waitTicks = 0;
-    uint8_t globesLit = 0;
+    int16_t phase = FIRST_PHASE;
+    int16_t waitTicks = 0;
+    int16_t globesLit = 0;
     int32_t started = 0;
     int32_t setUpDone = 0;
     uint8_t savedGamma = 0;
     uint8_t savedBrightness = 0;
     int32_t cutSceneAtStart = 0;
+    CSpellVisualCell* centralGlobe = nullptr;
+    int32_t centralGlobeId = -1;
+    CSpellVisualCell* globes[GLOBE_COUNT] = {};
+    int32_t globeIds[GLOBE_COUNT] = {-1, -1, -1, -1};
+
+private:
+    void SetUp();
+    void PlaceGlobes();
+    void Strike();
+    void RemoveGlobes(bool central);
 };
 
 // The spirit: plays on its target and strikes it a number of times that
