@@ -60,13 +60,23 @@ public:
     int32_t sourceIsPartyMember = 0;
 };
 
-// The raising visual ("SP62RDED"): one cell played once over the target,
-// draw flags 0x40. Least body: a plain spell visual on its cell; firing it
-// records the launch and places it as any spell visual.
+// The raising visual ("SP62RDED"): brings a dead party member (any dead
+// creature during a cut scene) back. Fired at one it applies what it carries
+// at once, then plays its cell once over the body in two layers (sequence 0
+// in front, sequence 1 behind) while the view rests on it; part-way through
+// the body starts to rise (creature sequence 35). Fired at anything else it
+// fizzles and applies nothing. It runs whether or not it got the mode and
+// has no abort. Firing records the launch (SpellVisualLaunches) first.
 class CSpellVisualBless : public CSpellVisualCell {
 public:
+    static constexpr int16_t RISE_FRAME = 44;
+    static constexpr int16_t RISE_SEQUENCE = 35;
+
     explicit CSpellVisualBless(const CResourceName& cell);
 
+    void Update() override;                                                        // 3
+    // False once it has deleted itself: the target is gone or may not be
+    // raised (after the fizzle), or the registry refused it.
     bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
               int16_t extra) override;                                             // 35
 };
@@ -1392,29 +1402,59 @@ private:
     void RemoveGlobes(bool central);
 };
 
-// The spirit: plays on its target and strikes it a number of times that
-// grows with the level (kept in the repeat count).
+// The spirit: plays on its target, riding on it, under the spell-visual
+// mode; on its strike frame the screen flashes, the ground shakes by 8 per
+// strike and the target is struck a number of times that grows with the
+// level (kept in the repeat count), each strike its own attack roll with the
+// power as bonus. A last strike that misses shows the fizzle. An abort only
+// gives the mode back.
 class CSpellVisualSpiri : public CSpellVisualCell {
 public:
+    static constexpr int16_t STRIKE_FRAME = 70;
+    static constexpr int32_t SHAKE_PER_STRIKE = 8;
+
     CSpellVisualSpiri(int16_t level, const CResourceName& cell);
 
+    void Update() override;                                                        // 3
+    // Adds its own damage after the caster's effects, stands on the target's
+    // point and asks for the mode when nobody holds it. False once it has
+    // deleted itself (the registry refused it).
     bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
               int16_t extra) override;                                             // 35
 
     uint8_t power = 0;                       // 1..3
     int32_t started = 0;
     int32_t cutSceneAtStart = 0;
+
+private:
+    void Strike();
 };
 
-// The point strike ("SP31CLLT"), with its own sound and its arrival sound.
+// The point strike ("SP31CLLT"), with its own sound and its arrival sound:
+// one cell at a point that, on its strike frame, damages every object in
+// sight within 120 pixels (friends and the caster too: its selector matches
+// anything) with a damage of its own, never with what the caster gave it,
+// and flashes and shakes the view. It takes no mode and has no abort; it
+// moves the view only for a creature target outside a cut scene (the
+// sparkle-colour field keeps that flag).
 class CSpellVisualCalll : public CSpellVisualCell {
 public:
+    static constexpr int16_t STRIKE_FRAME = 5;
+    static constexpr int16_t STRIKE_RADIUS = 120;
+
     explicit CSpellVisualCalll(int16_t level);
 
+    void Update() override;                                                        // 3
+    // False once it has deleted itself (the registry refused it).
     bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
               int16_t extra) override;                                             // 35
 
+    bool TakesView() const { return m_sparkleColour != 0; }
+
     int16_t casterLevel = 0;
+
+private:
+    void Strike();
 };
 
 // The conflagration: a spiral of the view round its caster, then its own
