@@ -343,6 +343,27 @@ TEST_F(ChainTest, OneMemberRunsTheWholeSequenceAndGivesEverythingBack)
     EXPECT_EQ(SharesHeld(), 0);
 }
 
+// Cast during a cut scene it starts at once and runs to its end without
+// asking for the mode or leaving it.
+TEST_F(ChainTest, InACutSceneItRunsWithoutTheMode)
+{
+    CGameSprite& enemy = Enemy({80, 40});
+    m_game->cutSceneMode = 1;
+    CSpellVisualChain* pChain = Fired();
+    ASSERT_NE(pChain, nullptr);
+    EXPECT_EQ(pChain->cutSceneAtStart, 1);
+    const int32_t callsBefore = g_pSpellVisualMode->m_setModeCalls;
+    pChain->Update();
+    EXPECT_EQ(pChain->state, 1);
+    EXPECT_EQ(pChain->m_updateMask, 2);
+    RunUntil(pChain, 99, 1000);
+    EXPECT_EQ(pChain, nullptr);
+    EXPECT_EQ(g_pSpellVisualMode->m_setModeCalls, callsBefore);
+    EXPECT_EQ(g_pSpellVisualMode->m_modeValue, 0);
+    EXPECT_EQ(EffectsOf(enemy), 1);
+    m_game->cutSceneMode = 0;
+}
+
 // With the corrections back, it ends after 16 updates of its last state.
 TEST_F(ChainTest, EndsAfterSixteenUpdatesOnceTheCorrectionsAreBack)
 {
