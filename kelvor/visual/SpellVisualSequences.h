@@ -1163,6 +1163,16 @@ public:
     // Draws its speed (30..90), then its sequence.
     CSpellVisualMeteoRock(CSpellVisualMeteo* owner, const CResourceName& cell);
 
+    // Falls onto (x, y) from two view sizes up and to the right, in a list
+    // drawn at random; it lands at once when already there. False once it
+    // has deleted itself (the registry refused it).
+    bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
+              int16_t extra) override;                                             // 35
+    // The landing: a small shake, a splash, perhaps a brighter screen; the
+    // rock then hides and waits, still, for its meteor to remove it. Later
+    // passes over the destination count nothing.
+    void OnArrival() override;                                                     // 36
+
     CSpellVisualMeteo* meteo = nullptr;
     CVantorix* viewport = nullptr;
     CDisplayMode* displayMode = nullptr;     // the display mode current at construction
@@ -1170,8 +1180,9 @@ public:
 
 // The meteor: a beam from the caster, the screen darkened, a movie, then 40
 // to 60 rocks falling round the point it was fired at, and the creatures
-// its selector matches near that point struck. Built with all its rocks;
-// the update that runs them is the base's until the sequence is completed.
+// its selector matches near that point struck. Built with all its rocks,
+// which it fires round the point, waits for and removes; it holds the
+// spell-visual mode from its start to its end.
 class CSpellVisualMeteo : public CProjectile {
 public:
     static constexpr int32_t MIN_ROCKS = 40;
@@ -1192,6 +1203,7 @@ public:
     // False once it has deleted itself (the registry refused it).
     bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
               int16_t extra) override;                                             // 35
+    void Update() override;                                                        // 3
 
     uint8_t state = 0;
     uint16_t phaseTicks = 0;
@@ -1202,7 +1214,18 @@ public:
     uint8_t rockCount = 0;
     int32_t cutSceneAtStart = 0;
     CSpellVisualCell* beam = nullptr;
+    int32_t beamId = -1;                     // the beam's id while it is placed
     CPtrList rocks{10};                      // CSpellVisualMeteoRock*, in creation order
+
+private:
+    void Start();
+    void Rain();
+    void Strike();
+    void Finale();
+    // Gives back what it took and goes.
+    void Abort();
+    // Removes every rock still registered and forgets them all.
+    void RemoveRocks();
 };
 
 // The sequences below are not built yet: each is made as its factory row
@@ -1243,20 +1266,56 @@ public:
     int32_t cutSceneAtStart = 0;
 };
 
-// The chain lightning: strikes the creatures round its point one after the
-// other.
+// The chain lightning: glows lit round its point while a bolt hops among
+// the living creatures its selector matches there, then one strike an
+// update, nearest first, and a flash. It holds the spell-visual mode and
+// the view while it runs.
 class CSpellVisualChain : public CProjectile {
 public:
+    static constexpr int32_t GLOW_COUNT = 9;          // eight on the ring, the last in the centre
+    static constexpr int32_t CENTRE_GLOW = 8;
+    static constexpr int16_t STRIKE_RANGE = 400;
+
     explicit CSpellVisualChain(const CAIObjectType& caster);
 
+    void Update() override;                                                        // 3
+    // The bolt, while the glows light and the strikes land.
+    void Render(CGameArea* area, CDisplayMode* mode, int32_t surface) override;    // 18
+    // Gathers the living creatures its selector matches in sight within 400
+    // pixels of (x, y), nearest first; with none it fizzles at the caster and
+    // deletes itself. False once it has deleted itself.
     bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
               int16_t extra) override;                                             // 35
 
     uint8_t state = 0;
     int16_t phaseTicks = 0;
+    POINT boltStart = {0, 0};                // screen points
+    POINT boltEnd = {0, 0};
+    POINT screenOffset = {0, 0};             // world less screen, 45 more in y
+    POSITION memberCursor = nullptr;         // null once past the tail
+    CVantorix* viewport = nullptr;
+    uint8_t glowsLit = 0;
     uint8_t savedGamma = 0;
     uint8_t savedBrightness = 0;
     int32_t cutSceneAtStart = 0;
+    CSpellVisualCell* upperStreak = nullptr;
+    CSpellVisualCell* lowerStreak = nullptr;
+    int32_t upperStreakId = -1;
+    int32_t lowerStreakId = -1;
+    CSpellVisualCell* glows[GLOW_COUNT] = {};
+    int32_t glowIds[GLOW_COUNT] = {-1, -1, -1, -1, -1, -1, -1, -1, -1};
+    CPtrList members{10};                    // creature ids (intptr_t), nearest first
+
+private:
+    void Start();
+    void Flicker();
+    void LightGlows();
+    void Deliver();
+    void Finish();
+    void Abort();
+    // Takes the member at the cursor as the target and moves the cursor on;
+    // the member's position when it can still be found.
+    bool NextMember(POINT& at);
 };
 
 class CGameSparkleDrift;
