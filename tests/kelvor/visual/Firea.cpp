@@ -311,3 +311,61 @@ TEST_F(FireaTest, InACutSceneItRunsWithoutTheModeAndReleasesNothing)
     EXPECT_FALSE(Registered(secondId));
     EXPECT_EQ(Mode().m_setModeCalls, calls + 1);   // the second one's own request in Fire
 }
+
+// The trails: the fire ball's are luminance cells played once, the ice
+// ball's opaque cells that start fading at once by 7 to 9; each stands
+// within 4 pixels of where the ball was.
+TEST_F(FireaTest, TrailsFollowEachBall)
+{
+    CSpellVisualFirea* pOrbs = Fire();
+    ASSERT_NE(pOrbs, nullptr);
+    for (int16_t bursts : {int16_t{0}, int16_t{1}}) {
+        SCOPED_TRACE(bursts);
+        ASSERT_TRUE(RunToBursts(*pOrbs, bursts));
+        for (int i = 0; i < fireatest::kMostUpdates && pOrbs->m_speed <= 0; ++i)
+            pOrbs->Update();
+        ASSERT_GT(pOrbs->m_speed, 0);
+        const char* trail = bursts == 0 ? "S056FTRL" : "S056ITRL";
+        for (int step = 0; step < 3 && pOrbs->m_sparkleColour == bursts; ++step) {
+            const POINT was = pOrbs->m_pos;
+            const size_t before = visualtest::CellsNamed(Registry(), trail).size();
+            pOrbs->Update();
+            const std::vector<CSpellVisualCell*> trails = visualtest::CellsNamed(Registry(), trail);
+            ASSERT_EQ(trails.size(), before + 1);
+            CSpellVisualCell* pTrail = trails.back();
+            EXPECT_LE(std::abs(pTrail->m_pos.x - was.x), 4);
+            EXPECT_LE(std::abs(pTrail->m_pos.y - was.y), 4);
+            EXPECT_EQ(pTrail->playMode, 1);
+            if (bursts == 0) {
+                EXPECT_EQ(pTrail->m_drawFlags & CSpellVisualCell::DRAW_LUMINANCE, CSpellVisualCell::DRAW_LUMINANCE);
+                EXPECT_EQ(pTrail->fading, 0);
+            } else {
+                EXPECT_EQ(pTrail->fading, 1);
+                EXPECT_GE(pTrail->fadeStep, 7);
+                EXPECT_LE(pTrail->fadeStep, 9);
+            }
+        }
+    }
+    pOrbs->RemoveAndDelete();
+}
+
+// With nothing to place it in, Fire deletes the orbs, shows nothing and
+// asks for no mode.
+TEST_F(FireaTest, NothingToPlaceInDeletesItAndShowsNothing)
+{
+    const uint8_t shown = m_game->m_visibleAreaIndex;
+    uint8_t empty = 0;
+    while (empty < CVtxGame::kAreaSlotCount && m_game->m_areaSlots[empty] != nullptr)
+        ++empty;
+    ASSERT_LT(empty, CVtxGame::kAreaSlotCount);
+    m_game->m_visibleAreaIndex = empty;
+    auto* pOrbs = visualtest::MadeAs<CSpellVisualFirea>(245, m_caster, 1);
+    ASSERT_NE(pOrbs, nullptr);
+    const int32_t calls = Mode().m_setModeCalls;
+    const size_t projectiles = Projectiles().size();
+    EXPECT_FALSE(pOrbs->Fire(nullptr, m_caster->GetId(), -1, kPoint.x, kPoint.y, 0, 0));
+    m_game->m_visibleAreaIndex = shown;
+    EXPECT_EQ(Mode().m_setModeCalls, calls);
+    EXPECT_EQ(Mode().m_ownerId, -1);
+    EXPECT_EQ(Projectiles().size(), projectiles);
+}
