@@ -81,10 +81,14 @@ public:
               int16_t extra) override;                                             // 35
 };
 
-// The four checking instant projectiles (types 204, 263, 288 and 289).
-// Least bodies until their checks are built: each arrives at once as the
-// instant projectile does, handing its effects to the target, and is gone
-// after Fire.
+// The four checking instant projectiles (types 204, 263, 288 and 289):
+// each tests its target when fired and hands it its effects at once, or
+// shows the fizzle instead; each is gone after Fire (which answers false).
+// 204: the caster shouts a taunt from its list and the target, a live
+// creature outside the party that can be provoked, is told twice who
+// provoked it. 288 and 263 (which first excludes general type 4): an attack
+// roll, bonus 1 and 0; a miss fizzles at the fired point. 289: only a live
+// creature with the animation-kind mark or of general type 4.
 class CProjectileTaunt : public CProjectileInstant {
 public:
     bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
@@ -1247,23 +1251,58 @@ public:
     int32_t cutSceneAtStart = 0;
 };
 
-// The fire and ice orbs ("S056FRBL", bursting in "S056FEXP").
+// The fire and ice orbs: a ball of fire ("S056FRBL") rises on an ellipse
+// round the target point, flies to it and bursts ("S056FEXP"); a ball of ice
+// ("S056ICBL") follows from further along the ellipse and bursts
+// ("S056ICBM"). Each burst shakes the view and gives its own damage effect
+// (fire, then cold) to everything within 360 pixels of the burst but the
+// caster. The speed tells the phase: 0 rising, 30 flying, -1 ending; the
+// sparkle value counts the bursts. Holds the spell-visual mode while it
+// runs.
 class CSpellVisualFirea : public CSpellVisualCell {
 public:
     static constexpr uint32_t START_DELAY = 15;
+    static constexpr uint32_t ICE_START_DELAY = 45;
+    static constexpr int16_t FLIGHT_SPEED = 30;
+    static constexpr int16_t BURST_REACH = 360;
+    static constexpr uint16_t MOST_ENDING_UPDATES = 75;
+    static constexpr int32_t FIRE_DAMAGE_BIT = 0x2000000;
+    static constexpr int32_t COLD_DAMAGE_BIT = 0x4000000;
 
     // Draws its start angle.
     CSpellVisualFirea();
+    // Deletes the damage effect when it still has it.
+    ~CSpellVisualFirea() override;
 
+    void Update() override;                                                        // 3
+    // Placed on the ellipse round the target point (clamped into the area),
+    // heading for that point; asks for the mode at once when nobody holds
+    // it. False once it has deleted itself (nothing to place it in).
     bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
               int16_t extra) override;                                             // 35
 
     CResourceName burstCell;
     CResourceName launchSound;
-    CResourceName flightSound;
+    CGameEffect* damageEffect = nullptr;     // owned; copied to every victim
+    uint16_t radiusX = 0;                    // 320 less the ball's frame width
+    uint16_t radiusY = 0;                    // 204 less the height offset
     int32_t angle = 0;                       // degrees, 0..359
+    uint16_t endingCounter = 0;
     int32_t started = 0;
     int32_t cutSceneAtStart = 0;
+
+private:
+    // The height offset and the ellipse radii from the current cell's first
+    // frame of sequence 1, raised by the given lift.
+    void MeasureBall(int32_t lift);
+    // The ellipse point of the angle round the destination, clamped into
+    // the area.
+    POINT EllipsePoint() const;
+    void Rise();
+    void Fly();
+    void Burst();
+    void StartIceBall();
+    void Finish();
 };
 
 // The chain lightning: glows lit round its point while a bolt hops among

@@ -17,6 +17,16 @@
 
 namespace instanttest {
 
+// A seed whose first attack roll (rand() % 20 + 1) is a natural 20.
+unsigned SeedForNatural20()
+{
+    for (unsigned seed = 1;; ++seed) {
+        crt::srand(seed);
+        if (crt::rand() % 20 == 19)
+            return seed;
+    }
+}
+
 class CountingParent : public CProjectile {
 public:
     void OnChildArrived() override { ++arrivals; }
@@ -36,12 +46,14 @@ protected:
     void ViewHeight(LONG height) { m_pArea->viewport.viewRect = RECT{0, 0, 320, height}; }
 };
 
-// The instant and its four checking kin hand their effects over at once,
-// whether or not the caster asked for it, tell no parent, and are gone when
-// Fire returns.
+// The instant and its four checking kin hand their effects over at once
+// (the kin once their checks pass: a marked creature casting at itself
+// with a natural 20), whether or not the caster asked for it, tell no
+// parent, and are gone when Fire returns.
 TEST_F(InstantTest, InstantProjectilesDeliverAtOnceAndTellNoParent)
 {
     CGameSprite& target = NewCreature({300, 240});
+    target.m_animationRunning = TRUE;
     auto* pParent = new instanttest::CountingParent;
     ASSERT_EQ(Registry().Add(&pParent->m_id, pParent, INFINITE), CGameObjectRegistry::kDone);
     struct Case {
@@ -61,7 +73,8 @@ TEST_F(InstantTest, InstantProjectilesDeliverAtOnceAndTellNoParent)
         CProjectile* pProjectile = c.make();
         pProjectile->SetParentId(pParent->GetId());
         pProjectile->AddEffect(projectiletest::Glow());
-        EXPECT_FALSE(pProjectile->Fire(m_pArea, -1, target.GetId(), 300, 240, 45, 0));
+        crt::srand(instanttest::SeedForNatural20());
+        EXPECT_FALSE(pProjectile->Fire(m_pArea, target.GetId(), target.GetId(), 300, 240, 45, 0));
         EXPECT_EQ(target.m_effects.GetCount(), ++expected);
     }
     EXPECT_EQ(pParent->arrivals, 0);

@@ -181,3 +181,29 @@ TEST_F(SequenceSkeletonTest, ChildPlacedWithTheUsualValues)
     EXPECT_EQ(pChild->m_fireSound, CResourceName());
     EXPECT_TRUE(Registered(pChild->GetId()));
 }
+
+// The tint wait: while the mode holds a tint it is turned back and the wait
+// goes on; once it has ended, or while a cut scene runs, the sequence goes
+// on.
+TEST_F(SequenceSkeletonTest, TintWaitTurnsTheHeldTintBackUntilItEnds)
+{
+    EXPECT_FALSE(sequenceskeleton::TintWait());
+    const COLORREF light = m_pArea->viewport.GetGlobalLighting();
+    CGameScreenTint* pTint = CGameScreenTint::Create(m_pArea, 0, 1, light, 0, light, -8, -8, -8, CResourceName(),
+                                                     0, 100, 0, -1, -1, 0, 1);
+    ASSERT_NE(pTint, nullptr);
+    ASSERT_EQ(Mode().activeTint, pTint);
+    m_game->cutSceneMode = 1;
+    EXPECT_FALSE(sequenceskeleton::TintWait());
+    m_game->cutSceneMode = 0;
+    EXPECT_TRUE(sequenceskeleton::TintWait());
+    int waits = 1;
+    for (; waits < 400 && Mode().activeTint != nullptr; ++waits) {
+        Tick();
+        if (Mode().activeTint != nullptr)
+            EXPECT_TRUE(sequenceskeleton::TintWait());
+    }
+    EXPECT_LT(waits, 400);
+    EXPECT_FALSE(sequenceskeleton::TintWait());
+    EXPECT_EQ(SharesHeld(), 0);
+}
