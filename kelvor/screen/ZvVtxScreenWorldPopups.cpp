@@ -19,8 +19,11 @@ void CZvVtxScreenWorld::RenderAreaSnapshot()
     int32_t y = 0;
     viewport.GetViewPosition(x, y);
     const RECT savedRect = viewport.viewRect;
-    viewport.SetViewRect(RECT{0, 0, 1280, 727});
+    // The tiles are laid out again for each size of view.
+    viewport.viewRect = RECT{0, 0, 1280, 727};
+    viewport.forceRelayout = 1;
     pArea->Render(m_videoMode, 0);
-    viewport.SetViewRect(savedRect);
+    viewport.viewRect = savedRect;
+    viewport.forceRelayout = 1;
     viewport.SetViewPosition(x, y, TRUE);
 }
