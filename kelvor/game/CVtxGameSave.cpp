@@ -340,7 +340,7 @@ BOOL CVtxGame::CanSaveGame(DWORD& dwReason, BOOL bForce, BOOL bAllowAfterDialog)
         dwReason = kRefusedInDialog;
         return FALSE;
     }
-    if (pWorld != nullptr && pWorld->m_postDialogCountdown > 0 && !bAllowAfterDialog) {
+    if (pWorld != nullptr && pWorld->m_cutSceneLeaveTicks > 0 && !bAllowAfterDialog) {
         dwReason = kRefusedInDialog;
         return FALSE;
     }

@@ -114,10 +114,124 @@ bool IsLightMovie(const CResourceName& cName, const char* szMovie)
 
 } // namespace worldview
 
+namespace worldstart {
+
+// The panel the frame-rate display and object counts use; it starts hidden
+// like the console.
+constexpr int32_t kDebugPanel = 1234;
+
+void DisablePanel(CUIManager& manager, int32_t nId)
+{
+    if (CUILayoutPanel* pPanel = manager.GetPanel(static_cast<uint32_t>(nId)))
+        pPanel->SetEnabled(FALSE);
+}
+
+// The pop-ups' texts are white on a dark red; a control without a font of
+// its own keeps its look.
+void SetTextColours(CUIControl* pControl)
+{
+    constexpr COLORREF kText = 0xFFFFFF;
+    constexpr COLORREF kBack = 0x8C2828;
+    if (auto* pButton = dynamic_cast<CUIControlPushButton*>(pControl))
+        pButton->m_font.SetColors(kText, kBack);
+    else if (auto* pCaption = dynamic_cast<CUIControlCaption*>(pControl))
+        pCaption->m_cFont.SetColors(kText, kBack);
+    else if (auto* pEntry = dynamic_cast<CUIControlTextEntry*>(pControl))
+        pEntry->m_font.SetColors(kText, kBack);
+    else if (auto* pArea = dynamic_cast<CUIControlTextArea*>(pControl))
+        pArea->m_cTextFont.SetColors(kText, kBack);
+}
+
+} // namespace worldstart
+
 CZvVtxScreenWorld::CZvVtxScreenWorld()
 {
     SelectVideoMode(0);
     worldkeys::FillKeyTable(m_keyMap);
+    m_dialog.Clear();
+    ResetPlayState();
+}
+
+// The per-game state the screen starts each game with; the members, the
+// key table and the fetched texts are left alone.
+void CZvVtxScreenWorld::ResetPlayState()
+{
+    m_banterTicks = 0;
+    m_banterStarted = 0;
+    m_quitToStartRequested = 0;
+    m_shiftDown = 0;
+    m_altDown = 0;
+    m_ctrlDown = 0;
+    m_toggleKeyDown = 0;
+    m_paused = 0;
+    m_resting = 0;
+    m_pauseShown = 0;
+    m_pausedBeforePartySelect = 0;
+    m_altPress = 0;
+    m_popupPanelId = PanelNone;
+    m_messageText = nullptr;
+    m_messageText2 = nullptr;
+    m_dialogControl2 = nullptr;
+    m_wantedViewRect = RECT{0, 0, 1, 1};
+    m_viewRectTicks = 0;
+    m_containerByte = 0;
+    m_containerRow = 0;
+    m_containerPartyRow = 0;
+    m_pauseMirrorSwitch = 0;
+    m_followId = -1;
+    m_savedFollowId = -1;
+    m_dialogResponseIndex = -1;
+    m_dialogHoldFlag = -1;
+    m_banterSpeakerId = -1;
+    m_banterPartnerId = -1;
+    m_banterStep = 0;
+    m_banterForce = 0;
+    m_banterReplyTick = 0;
+    m_lastBanterSpeaker = -1;
+    m_banterIndex = 0;
+    m_nightFallPending = 0;
+    m_dayBreakPending = 0;
+    m_banterDelay = 0;
+    m_skipTicks = 0;
+    m_chatLinesShown = 0;
+    m_movieName = CResourceName();
+    m_dialogActive = 0;
+    m_dialogPartner = 0;
+    m_dialogPanelMode = 0;
+    m_storeOpen = 0;
+    m_deathCheckPending = 0;
+    m_autoPauseId = -1;
+    m_autoPauseText = 0xFFFFFFFF;
+    m_autoPauseColor = 0;
+    m_autoPauseSound = 0;
+    m_kept = 0;
+    m_partySelect = CPartySelectRecord();
+    m_restRequest = 0;
+    m_restKeptSessionFlag = 0;
+    m_restKeptPaused = 0;
+    m_restRequestValue1 = 0;
+    m_chapterKeptSessionFlag = 0;
+    m_chapterKeptPaused = 0;
+    m_restRequestValue2 = 0;
+    m_soundSetDelay = 0;
+    m_feedbackFlag = 0;
+    m_dialogPending = 0;
+    m_partySelectDelay = 0;
+    m_endGamePending = 0;
+    m_firstRenderAfterActivate = 0;
+    m_partySelectPending = 0;
+    m_messageLayerFlag = 0;
+    m_messageLayerId = -1;
+    m_keptId1 = 0;
+    m_keptId2 = 0;
+    m_keptId3 = 0;
+    m_areaCommentForce = 0;
+    m_lastAreaCommenter = -1;
+    m_cutSceneLeaveTicks = 0;
+    m_forceSync = 0;
+    m_keptValue = 1;
+    m_scrollBits = 0;
+    m_gameOverInput = 0;
 }
 
 CZvVtxScreenWorld::~CZvVtxScreenWorld()
@@ -137,18 +251,10 @@ void CZvVtxScreenWorld::ResetChatLines()
 // These virtual operations stand in until the world screen's own code is
 // built: each keeps the game-screen behaviour (no input taken, nothing drawn
 // or shown).
-void CZvVtxScreenWorld::OnActivate() { CGameScreen::OnActivate(); }
-void CZvVtxScreenWorld::OnDeactivate() { CGameScreen::OnDeactivate(); }
-void CZvVtxScreenWorld::OnGameEnd() { CGameScreen::OnGameEnd(); }
 void CZvVtxScreenWorld::OnMouseMove(LONG x, LONG y) { CGameScreen::OnMouseMove(x, y); }
 void CZvVtxScreenWorld::OnKeysPressed(SHORT nKeys) { CGameScreen::OnKeysPressed(nKeys); }
 void CZvVtxScreenWorld::UpdateAsync() { CGameScreen::UpdateAsync(); }
 void CZvVtxScreenWorld::Render() { CGameScreen::Render(); }
-int32_t CZvVtxScreenWorld::GetSelectedMember() { return CGameScreen::GetSelectedMember(); }
-void CZvVtxScreenWorld::InvalidateItemSlot(int32_t nContainerId, int32_t nItem)
-{
-    CGameScreen::InvalidateItemSlot(nContainerId, nItem);
-}
 void CZvVtxScreenWorld::RequestRest() { CGameScreen::RequestRest(); }
 void CZvVtxScreenWorld::OnLeave() { CGameScreen::OnLeave(); }
 void CZvVtxScreenWorld::OnPartyGoldChanged() { CGameScreen::OnPartyGoldChanged(); }
@@ -163,6 +269,9 @@ void CZvVtxScreenWorld::ClosePopupPanel()
         break;
     case PanelContainer:
         CloseContainerPanel();
+        break;
+    case PanelFormation:
+        CloseFormationPanel();
         break;
     default:
         break;
@@ -236,6 +345,153 @@ void CZvVtxScreenWorld::OpenFormationPanel()
     EnableMainPanels(FALSE);
 }
 
+void CZvVtxScreenWorld::CloseFormationPanel()
+{
+    worldstart::DisablePanel(m_manager, PanelFormation);
+    if (CVtxGame* pGame = worldview::Game())
+        pGame->m_gameMode = CVtxGame::kGameModeNormal;
+    m_popupPanelId = PanelNone;
+    worldview::ResumePlay(m_paused);
+    EnableMainPanels(TRUE);
+}
+
+void CZvVtxScreenWorld::SetPopupPanel(int32_t nPanelId)
+{
+    m_popupPanelId = nPanelId;
+}
+
+void CZvVtxScreenWorld::ClearPopupPanel()
+{
+    m_popupPanelId = PanelNone;
+}
+
+// A panel that is not shown keeps its state.
+void CZvVtxScreenWorld::SetPanelActiveByMode(int32_t nPanelId, int32_t nModeBit)
+{
+    CUILayoutPanel* pPanel = m_manager.GetPanel(static_cast<uint32_t>(nPanelId));
+    DK_ASSERT(pPanel != nullptr);
+    CVtxGame* pGame = worldview::Game();
+    if (pPanel == nullptr || pGame == nullptr || !pPanel->m_bEnabled)
+        return;
+    pPanel->SetActive((pGame->m_gameMode & nModeBit) != 0);
+}
+
+BOOL CZvVtxScreenWorld::IsPlayInputAllowed()
+{
+    CVtxGame* pGame = worldview::Game();
+    return pGame != nullptr && !worldview::AreaRefusesInput(pGame->GetVisibleArea()) && pGame->cutSceneMode == 0;
+}
+
+int32_t CZvVtxScreenWorld::GetSelectedMember()
+{
+    CVtxGame* pGame = worldview::Game();
+    int32_t nIndex = 0;
+    if (pGame != nullptr) {
+        const int32_t nLeader = pGame->selectionGroup.IsEmpty() ? -1 : pGame->selectionGroup.GetLeaderId();
+        const int16_t nLeaderIndex = nLeader != -1 ? pGame->GetCharacterIndex(nLeader) : -1;
+        if (nLeaderIndex >= 0) {
+            nIndex = nLeaderIndex;
+        } else {
+            for (int16_t i = 0; i < CVtxGame::kCharacterSlotCount; ++i) {
+                const int32_t nId = pGame->GetCharacterId(i);
+                CGameObject* pObject = nullptr;
+                if (pGame->m_objectRegistry.GetShareFast(nId, &pObject) != CGameObjectRegistry::kDone)
+                    continue;
+                pGame->m_objectRegistry.ReleaseShareFast(nId);
+                nIndex = i;
+                break;
+            }
+        }
+    }
+    m_selectedMember = nIndex;
+    return nIndex;
+}
+
+// The container pop-up shows three items a row from m_containerRow; only
+// the six buttons on show are redrawn, and only for the container being
+// looted.
+void CZvVtxScreenWorld::InvalidateItemSlot(int32_t nContainerId, int32_t nItem)
+{
+    constexpr int32_t kItemButtons = 6;
+    constexpr int32_t kItemsPerRow = 3;
+    CVtxGame* pGame = worldview::Game();
+    CUILayoutPanel* pPanel = m_manager.GetPanel(PanelContainer);
+    if (pGame == nullptr || pPanel == nullptr || !pPanel->m_bEnabled || nContainerId != pGame->m_containerId)
+        return;
+    const auto redraw = [pPanel](int32_t nControl) {
+        CUIControl* pControl = pPanel->GetControl(static_cast<uint32_t>(nControl));
+        DK_ASSERT(pControl != nullptr);
+        if (pControl != nullptr)
+            pControl->Invalidate();
+    };
+    if (nItem == -1) {
+        for (int32_t i = 0; i < kItemButtons; ++i)
+            redraw(i);
+        return;
+    }
+    const int32_t nControl = nItem - kItemsPerRow * m_containerRow;
+    if (nControl >= 0 && nControl < kItemButtons)
+        redraw(nControl);
+}
+
+// Back on the world screen: the game's world steps, the pointer, portraits
+// and menu buttons while a game runs, the light a movie changed, and the
+// chat lines that came meanwhile.
+void CZvVtxScreenWorld::OnActivate()
+{
+    CVtxGame* pGame = worldview::Game();
+    if (!m_manager.m_lPanels.IsEmpty()) {
+        if (pGame != nullptr && pGame->m_gameInProgress == 1) {
+            pGame->OnVisibleAreaActivate(pGame->GetVisibleArea());
+            m_firstRenderAfterActivate = 1;
+            if (g_pKelvorDravek->m_pVtxCursor != nullptr)
+                g_pKelvorDravek->m_pVtxCursor->SetCursor(0, 1, -1);
+            RefreshPortraits(1, 0);
+            // The menu buttons live in the bar's panels; a layout made of
+            // the portraits alone has none to refresh.
+            if (m_manager.GetPanel(2) != nullptr)
+                RefreshMenuButtons();
+            m_manager.InvalidateAll();
+        }
+        CGameArea* pArea = pGame != nullptr ? pGame->GetVisibleArea() : nullptr;
+        if (m_nightFallPending) {
+            if (pArea != nullptr)
+                pArea->SetNight();
+            m_nightFallPending = 0;
+        }
+        if (m_dayBreakPending) {
+            constexpr uint8_t kDawnLevel = 128;
+            if (pArea != nullptr) {
+                pArea->SetDay();
+                pArea->SetDawnLevel(kDawnLevel, FALSE);
+            }
+            m_dayBreakPending = 0;
+        }
+    }
+    CUIControlTextArea* pText = m_messageText2 != nullptr ? m_messageText2 : m_messageText;
+    if (pText != nullptr && g_pKelvorDravek != nullptr)
+        m_chatLinesShown = g_pKelvorDravek->GetMessageLayer()->m_chatBuffer.UpdateTextDisplay(pText, m_chatLinesShown);
+    if (pGame != nullptr)
+        pGame->UpdateScreenButtons();
+}
+
+// Leaving the world screen stops the clock unless the player paused it or a
+// session runs it for everybody.
+void CZvVtxScreenWorld::OnDeactivate()
+{
+    CUIControl* pHolder = m_manager.GetCaptureControl();
+    if (pHolder != nullptr && m_manager.m_nCaptureKind == CUIManager::CaptureKeyboard) {
+        pHolder->KillFocus();
+        m_manager.ReleaseCapture();
+    }
+    CVtxGame* pGame = worldview::Game();
+    if (pGame == nullptr || pGame->m_gameInProgress != 1)
+        return;
+    if (!m_paused && !g_pKelvorDravek->m_network.IsSessionActive())
+        pGame->m_clock.Stop();
+    pGame->OnVisibleAreaDeactivate();
+}
+
 // Least body until the party's travel is built: the order is kept for it.
 void CZvVtxScreenWorld::MovePartyToArea(const CString& sAreaName, const char* szLocation)
 {
@@ -296,6 +552,8 @@ void CZvVtxScreenWorld::ShowScreenForCommand(int32_t nCommand)
 // The panel closing comes with the world screen's dialogue panel.
 void CZvVtxScreenWorld::EndDialog(uint8_t /*bForce*/, int32_t /*nIgnored*/)
 {
+    // No save in the first ticks after a dialogue: the tick counts it down.
+    m_cutSceneLeaveTicks = 30;
     if (m_dialogActive != 0)
         PostGameMessage(new CMessageEndDialog(m_dialogActive, -1, -1));
     m_dialogActive = 0;
@@ -808,10 +1066,6 @@ void CZvVtxScreenWorld::OpenWorldMapFor(int32_t nPlayerId, int32_t nValue)
     layer::ShowScreen(pMap);
 }
 
-// Least body until the area's own snapshot drawing is built: nothing is
-// drawn, so the capture that follows takes the last frame.
-void CZvVtxScreenWorld::RenderAreaSnapshot() {}
-
 // Least body of the message layer's scheduled transition: the record is
 // kept; the due time and its flag are the layer's pair, which the caller
 // sets. Carrying it out comes with the world screen's tick.
@@ -856,14 +1110,45 @@ void CZvVtxScreenWorld::RestParty(int32_t nHours, uint8_t bFlag)
 // on a conversation a departed player led; nothing is shown of it yet.
 void CZvVtxScreenWorld::TakeOverConversation() {}
 
-// A game starting first forgets any spell-visual mode of the game before;
-// then it fetches the texts of the floating hit-point numbers, with their
-// sounds; the rest keeps the game-screen behaviour until it is built.
+// A game start or load: the screen's state as constructed, the world layout
+// loaded with its pop-ups closed, and the texts of the floating hit-point
+// numbers fetched with their sounds. Any spell-visual mode of the game
+// before is forgotten first.
 void CZvVtxScreenWorld::OnGameStart()
 {
     if (g_pSpellVisualMode != nullptr)
         g_pSpellVisualMode->Reset();
-    CGameScreen::OnGameStart();
+    CVtxGame* pGame = worldview::Game();
+    if (pGame != nullptr)
+        pGame->m_pauseFlag = 0;
+    ResetPlayState();
+    m_manager.fInit(this, CResourceName("GUIWORLD"));
+    for (int32_t nId : std::initializer_list<int32_t>{PanelActionMenu, PanelContainer, PanelGameOver, PanelPartySelect,
+                                                      PanelMessageBox1, PanelMessageBox2})
+        worldstart::DisablePanel(m_manager, nId);
+    constexpr std::pair<int32_t, uint32_t> kColouredTexts[] = {
+        {PanelMessageBox1, 1}, {PanelMessageBox2, 1}, {PanelMessageBox2, 2}, {PanelPartySelect, 8},
+        {PanelPartySelect, 15}, {PanelFormation, 13}, {PanelDialog, 0}, {PanelContainer, 51},
+    };
+    for (const auto& [nPanel, nControl] : kColouredTexts)
+        if (CUILayoutPanel* pPanel = m_manager.GetPanel(static_cast<uint32_t>(nPanel)))
+            worldstart::SetTextColours(pPanel->GetControl(nControl));
+    for (int32_t nId : std::initializer_list<int32_t>{PanelMessageBox1, PanelDialog, worldstart::kDebugPanel,
+                                                      PanelConsole, PanelFormation})
+        worldstart::DisablePanel(m_manager, nId);
+    while (!m_reactionQueue.IsEmpty()) {
+        CReactionRecord* pRecord = m_reactionQueue.RemoveHead();
+        delete pRecord->m_trigger;
+        delete pRecord;
+    }
+    // A layout that did not load has no panels at all; one that loaded
+    // without the menu buttons is broken.
+    if (m_manager.m_bLoaded)
+        DK_ASSERT(m_manager.GetPanel(2) != nullptr);
+    SetMainPanelsActive(TRUE);
+    EnableMainPanels(TRUE);
+    if (pGame != nullptr)
+        pGame->m_actionButtons.SetMode(0);
     if (g_pKelvorDravek == nullptr)
         return;
     // A talk table without the lines leaves the texts empty.
@@ -874,8 +1159,13 @@ void CZvVtxScreenWorld::OnGameStart()
         record.m_text = entry.m_text;
         record.m_sound.SetResRef(entry.m_sound.GetResRef());
     };
-    fetch(kHitPointLossTextRef, m_hitPointLossText);
     fetch(kHitPointGainTextRef, m_hitPointGainText);
+    fetch(kHitPointLossTextRef, m_hitPointLossText);
+}
+
+void CZvVtxScreenWorld::OnGameEnd()
+{
+    m_manager.Uninit();
 }
 
 // Least body until the party's spoken reactions are built: the event names

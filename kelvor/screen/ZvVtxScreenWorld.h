@@ -219,6 +219,9 @@ public:
     void SetPopupPanel(int32_t nPanelId);
     void ClearPopupPanel();
     void ClosePopupPanel();
+    // Every per-game field back to its constructed value (key table and
+    // members kept); the constructor and each game start use it.
+    void ResetPlayState();
 
     // One tick of play; the multiplayer screen runs it with 0.
     void UpdateWorld(BOOL bScheduleObjects);
@@ -369,8 +372,6 @@ public:
     uint8_t m_pauseMirrorSwitch = 0;        // always 0: resuming also clears the game's paused flag
     CWeather m_weather;
     int32_t m_followId = -1;                // creature the view follows
-    // Ticks left after a dialogue ends during which saving waits.
-    int32_t m_postDialogCountdown = 0;
     int32_t m_savedFollowId = -1;           // kept while following is suspended
     int16_t m_dialogResponseIndex = -1;     // written by the dialogue, read by its Enter key
     int32_t m_dialogHoldFlag = -1;
@@ -477,7 +478,9 @@ public:
     int32_t m_keptId3 = 0;
     int32_t m_areaCommentForce = 0;         // the next tick makes an area comment
     int32_t m_lastAreaCommenter = -1;
-    int32_t m_cutSceneLeaveTicks = 0;       // ticks until the leave-cut-scene message
+    // Ticks until the leave-cut-scene message; the end of a dialogue sets it
+    // and the game refuses to save while it runs.
+    int32_t m_cutSceneLeaveTicks = 0;
     int32_t m_forceSync = 0;                // always 0
     int32_t m_keptValue = 1;
     int32_t m_scrollBits = 0;               // keyboard scroll directions held

@@ -272,11 +272,11 @@ TEST_F(VtxGameSaveTest, SaveRefusalsComeInOrder)
     EXPECT_EQ(dwReason, 34593u);
     Game().m_gameMode = CVtxGame::kGameModeNormal;
 
-    m_app->m_pScreenWorld->m_postDialogCountdown = 5;
+    m_app->m_pScreenWorld->m_cutSceneLeaveTicks = 5;
     EXPECT_FALSE(Game().CanSaveGame(dwReason, FALSE, FALSE));
     EXPECT_EQ(dwReason, 34593u);
     EXPECT_TRUE(Game().CanSaveGame(dwReason, FALSE, TRUE));
-    m_app->m_pScreenWorld->m_postDialogCountdown = 0;
+    m_app->m_pScreenWorld->m_cutSceneLeaveTicks = 0;
 
     m_app->m_pScreenWorld->m_resting = 1;
     EXPECT_FALSE(Game().CanSaveGame(dwReason, FALSE, FALSE));
