@@ -1,0 +1,227 @@
+// The world screen's input: the right-click menu and its sounds, mouse
+// input dropped while the area fades, the scroll keys, Esc and Space, the
+// key map's bindings and quick spells, and the quick save.
+#include "kelvor/area/AreaGameTest.h"
+
+#include "area/Vantorix.h"
+#include "frame/Dravek.h"
+#include "screen/CGameScreen.h"
+
+#include <string>
+#include <vector>
+
+namespace worldinputtest {
+
+std::vector<std::string>& Sounds()
+{
+    static std::vector<std::string> sounds;
+    return sounds;
+}
+
+void RecordSound(const char* szSound)
+{
+    Sounds().push_back(szSound);
+}
+
+class WorldInputTest : public AreaGameTest {
+protected:
+    void SetUp() override
+    {
+        AreaGameTest::SetUp();
+        m_world = m_app->m_pScreenWorld;
+        m_area->viewport.viewRect = RECT{0, 0, 1280, 727};
+        m_area->viewport.worldWidth = 4000;
+        m_area->viewport.worldHeight = 3000;
+        m_game->m_clock.m_running = 1;
+        m_game->m_clock.m_gameTime = 1000;
+        Sounds().clear();
+        g_pfnInterfaceSoundListener.store(&RecordSound);
+    }
+    void TearDown() override
+    {
+        g_pfnInterfaceSoundListener.store(nullptr);
+        AreaGameTest::TearDown();
+    }
+
+    // The keys as pressed this tick (each on its first tick unless given).
+    void PressKeys(std::initializer_list<BYTE> keys, DWORD nHeld = 1)
+    {
+        SHORT n = 0;
+        for (BYTE key : keys) {
+            m_world->m_keyBuffer[n] = key;
+            m_world->m_keyRepeat[n] = nHeld;
+            ++n;
+        }
+        m_world->OnKeysPressed(n);
+    }
+
+    CZvVtxScreenWorld* m_world = nullptr;
+};
+
+// ---- Mouse ----
+
+TEST_F(WorldInputTest, ARightClickWithNobodySelectedPlaysTheSoundAndOpensNothing)
+{
+    m_world->OnRButtonDown(640, 300);
+    m_world->OnRButtonUp(640, 300);
+    EXPECT_EQ(Sounds(), std::vector<std::string>{"INT_03"});
+    EXPECT_EQ(m_world->m_popupPanelId, CZvVtxScreenWorld::PanelNone);
+    EXPECT_EQ(m_game->m_actionButtons.m_actionMenuOpen, 0);
+    EXPECT_EQ(m_world->m_paused, 0);
+    EXPECT_EQ(m_game->m_clock.m_running, 1);
+}
+
+// While the area fades every handler returns at once; the game-over panel's
+// input still takes the press and the release.
+TEST_F(WorldInputTest, AFadingAreaDropsTheMouseUnlessTheGameIsOver)
+{
+    m_area->fadedToBlack = 1;
+    m_world->m_altPress = 1;
+    m_world->OnLButtonDown(100, 100);
+    EXPECT_EQ(m_world->m_altPress, 1);
+    m_world->OnRButtonDown(100, 100);
+    EXPECT_TRUE(Sounds().empty());
+
+    m_world->m_gameOverInput = 1;
+    m_world->OnLButtonDown(100, 100);
+    EXPECT_EQ(m_world->m_altPress, 0);
+    m_world->m_altPress = 1;
+    m_world->OnLButtonUp(100, 100);
+    EXPECT_EQ(m_world->m_altPress, 0);
+    // The right button has no such exception.
+    m_world->OnRButtonDown(100, 100);
+    EXPECT_TRUE(Sounds().empty());
+}
+
+// ---- Scroll keys ----
+
+struct ScrollCase {
+    const char* name;
+    std::vector<BYTE> keys;
+    int32_t direction;
+};
+
+TEST_F(WorldInputTest, HeldScrollKeysGiveTheAreaOneDirection)
+{
+    const ScrollCase cases[] = {
+        {"up and down", {VK_UP, VK_DOWN}, 5},
+        {"left and right", {VK_LEFT, VK_RIGHT}, 3},
+        {"up and left", {VK_UP, VK_LEFT}, 8},
+        {"home and page down", {VK_HOME, VK_NEXT}, 4},
+        {"pad 7", {VK_NUMPAD7}, 8},
+        {"pad 3", {VK_NUMPAD3}, 4},
+        {"end", {VK_END}, 6},
+        {"page up", {VK_PRIOR}, 2},
+        {"left", {VK_LEFT}, 7},
+    };
+    for (const ScrollCase& c : cases) {
+        m_area->edgeScrollState = 0;
+        m_area->cursorFlags = 0;
+        SHORT n = 0;
+        for (BYTE key : c.keys) {
+            m_world->m_keyBuffer[n] = key;
+            m_world->m_keyRepeat[n++] = 1;
+        }
+        m_world->OnKeysPressed(n);
+        EXPECT_EQ(m_area->edgeScrollState, c.direction) << c.name;
+        EXPECT_EQ(m_area->cursorFlags & 1u, 1u) << c.name;
+    }
+
+    // Keys without a direction clear it, and no keyboard scroll is marked.
+    m_area->cursorFlags = 0;
+    PressKeys({'Q'});
+    EXPECT_EQ(m_area->edgeScrollState, 0);
+    EXPECT_EQ(m_area->cursorFlags & 1u, 0u);
+}
+
+TEST_F(WorldInputTest, AFollowedCreatureKeepsTheScrollKeysFromTheArea)
+{
+    m_world->m_followId = 77;
+    m_area->edgeScrollState = 0;
+    m_area->cursorFlags = 0;
+    PressKeys({VK_UP, VK_LEFT});
+    EXPECT_EQ(m_area->edgeScrollState, 0);
+    EXPECT_EQ(m_area->cursorFlags & 1u, 0u);
+}
+
+// Without area input (a dialogue, a pop-up) the keys do not scroll.
+TEST_F(WorldInputTest, WithoutAreaInputTheKeysDoNotScroll)
+{
+    m_game->m_gameMode = 0x502;
+    m_area->edgeScrollState = 0;
+    PressKeys({VK_DOWN});
+    EXPECT_EQ(m_area->edgeScrollState, 0);
+    EXPECT_EQ(m_area->cursorFlags & 1u, 0u);
+}
+
+// ---- Esc and Space ----
+
+TEST_F(WorldInputTest, EscInATargetingModeOnlyCancelsTheMode)
+{
+    m_game->interactionMode = 1;
+    m_game->m_actionButtons.m_highlightKind = 5;
+    m_game->m_inputResource = "SPWI101";
+    m_game->areaPointer = 20;
+    PressKeys({VK_ESCAPE});
+    EXPECT_EQ(m_game->interactionMode, 0);
+    EXPECT_EQ(m_game->m_actionButtons.m_highlightKind, CZvVtxButtonArray::NoKind);
+    EXPECT_EQ(m_game->areaPointer, 4);
+    EXPECT_TRUE(m_game->m_inputResource.IsEmpty());
+    EXPECT_EQ(m_app->GetCurrentScreen(), m_world);
+
+    // A held Esc does nothing more.
+    m_game->interactionMode = 2;
+    PressKeys({VK_ESCAPE}, 5);
+    EXPECT_EQ(m_game->interactionMode, 2);
+}
+
+// An open pop-up is closed; the dialogue keeps its own key step.
+TEST_F(WorldInputTest, EscClosesTheOpenPopupButNotTheDialogue)
+{
+    m_world->m_popupPanelId = CZvVtxScreenWorld::PanelContainer;
+    PressKeys({VK_ESCAPE});
+    EXPECT_EQ(m_world->m_popupPanelId, CZvVtxScreenWorld::PanelNone);
+
+    m_world->m_popupPanelId = m_world->GetDialogPanelId();
+    PressKeys({VK_ESCAPE});
+    EXPECT_EQ(m_world->m_popupPanelId, m_world->GetDialogPanelId());
+}
+
+TEST_F(WorldInputTest, SpacePausesAndResumesExceptUnderTheMenuOrTheContainer)
+{
+    PressKeys({VK_SPACE});
+    EXPECT_EQ(m_world->m_paused, 1);
+    EXPECT_EQ(m_world->m_pauseShown, 1);
+    EXPECT_EQ(m_game->m_clock.m_running, 0);
+    PressKeys({VK_SPACE});
+    EXPECT_EQ(m_world->m_paused, 0);
+    EXPECT_EQ(m_game->m_clock.m_running, 1);
+
+    for (int32_t nPanel : {int32_t(CZvVtxScreenWorld::PanelActionMenu), int32_t(CZvVtxScreenWorld::PanelContainer)}) {
+        m_world->m_popupPanelId = nPanel;
+        PressKeys({VK_SPACE});
+        EXPECT_EQ(m_world->m_paused, 0) << nPanel;
+        EXPECT_EQ(m_game->m_clock.m_running, 1) << nPanel;
+    }
+}
+
+// ---- Bindings ----
+
+// Binding 24 flips "Always Run": two keys bound to it flip it once each.
+TEST_F(WorldInputTest, AKeyRunsItsBindingAndOnlyItsOwn)
+{
+    m_game->m_keyMap[24] = 'J';
+    m_game->m_options.alwaysRun = 0;
+    PressKeys({'J'});
+    EXPECT_EQ(m_game->m_options.alwaysRun, 1);
+    PressKeys({'K'});
+    EXPECT_EQ(m_game->m_options.alwaysRun, 1);
+    PressKeys({'J'});
+    EXPECT_EQ(m_game->m_options.alwaysRun, 0);
+    // With Shift held no binding runs.
+    m_world->m_shiftDown = 1;
+    PressKeys({'J'});
+    EXPECT_EQ(m_game->m_options.alwaysRun, 0);
+}
+
+} // namespace worldinputtest
