@@ -6,6 +6,9 @@
 #include "area/Vantorix.h"
 #include "frame/Dravek.h"
 #include "screen/CGameScreen.h"
+#include "fixtures/GameFormatWriter.h"
+
+#include <cstring>
 
 #include <string>
 #include <vector>
@@ -222,6 +225,76 @@ TEST_F(WorldInputTest, AKeyRunsItsBindingAndOnlyItsOwn)
     m_world->m_shiftDown = 1;
     PressKeys({'J'});
     EXPECT_EQ(m_game->m_options.alwaysRun, 0);
+}
+
+// ---- Quick spells ----
+
+// An innate spell with one ability cast among the innate abilities.
+std::string InnateSpell(const char* szIcon)
+{
+    fixtures::AbilityFileWriter spell = fixtures::AbilityFileWriter::Spell();
+    fixtures::AbilityFileWriter::SpellHeader header;
+    header.spellType = 4;
+    spell.SetSpellHeader(header);
+    fixtures::AbilityFileWriter::SpellAbility ability;
+    ability.location = 4;
+    ability.icon = szIcon;
+    ability.minLevel = 0;
+    spell.AddSpellAbility(ability);
+    return spell.Bytes();
+}
+
+struct QuickSpellCase {
+    const char* scriptName;   // the companion index comes from it
+    int32_t binding;          // 49 + the entry
+    bool readyCopy;           // a ready innate copy gives the button a count of 1
+    bool casts;
+};
+
+// The leader's modal state shows the cast: casting returns it to 0 first.
+TEST_F(WorldInputTest, QuickSpellKeysFollowTheCompanionRules)
+{
+    InstallFiles("SPL", {{"SPIN103", InnateSpell("SPIN103A")}, {"SPIN104", InnateSpell("SPIN104A")}});
+    const QuickSpellCase cases[] = {
+        {"HERO", 51, true, true},      // "SPIN103": the protagonist with a use left
+        {"HERO", 51, false, false},    // no use left
+        {"CAEL", 51, true, false},     // companion 3 may not
+        {"HERO", 52, true, true},      // "SPIN104": companions 0 and 3
+        {"CAEL", 52, true, true},
+        {"FAYE", 52, true, false},
+        {"STRANGER", 52, true, false},
+        {"STRANGER", 55, false, true}, // "SPWI101": any leader
+        {"HERO", 59, false, false},    // "SPWI105" never
+    };
+    for (const QuickSpellCase& c : cases) {
+        const int32_t nId = MakeCreature();
+        CGameSprite* pLeader = Creature(nId);
+        ASSERT_NE(pLeader, nullptr);
+        std::strncpy(pLeader->m_scriptName, c.scriptName, sizeof(pLeader->m_scriptName) - 1);
+        if (c.readyCopy) {
+            auto* pCopy = new CMemorizedSpell;
+            pCopy->m_resRef = c.binding == 51 ? "SPIN103" : "SPIN104";
+            pCopy->m_flags = CMemorizedSpell::FLAG_READY;
+            pLeader->m_memorizedInnate.AddTail(pCopy);
+        }
+        pLeader->m_modalState = 1;
+        m_game->selectionGroup.Clear();
+        m_game->selectionGroup.AddMember(pLeader);
+        m_game->interactionMode = 2;
+        std::memset(m_game->m_keyMap, 0, sizeof(m_game->m_keyMap));
+        m_game->m_keyMap[c.binding] = 'Q';
+
+        PressKeys({'Q'});
+        const std::string what = std::string(c.scriptName) + " " + std::to_string(c.binding);
+        EXPECT_EQ(pLeader->m_modalState, c.casts ? 0 : 1) << what;
+        if (c.casts)
+            EXPECT_EQ(m_game->areaPointer, 4) << what;
+        else
+            EXPECT_EQ(m_game->interactionMode, 2) << what;
+        while (!pLeader->m_memorizedInnate.IsEmpty())
+            delete pLeader->m_memorizedInnate.RemoveHead();
+        m_game->selectionGroup.Clear();
+    }
 }
 
 } // namespace worldinputtest
