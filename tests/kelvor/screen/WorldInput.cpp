@@ -2,13 +2,25 @@
 // input dropped while the area fades, the scroll keys, Esc and Space, the
 // key map's bindings and quick spells, and the quick save.
 #include "kelvor/area/AreaGameTest.h"
+#include "SaveSlotRig.h"
 
 #include "area/Vantorix.h"
 #include "frame/Dravek.h"
 #include "screen/CGameScreen.h"
+#include "creature/ObjCreature.h"
+#include "game/CVariableHash.h"
+#include "game/StoryNames.h"
+
+#include "backend/TestHooks.h"
+
+#include "fixtures/LayoutWriter.h"
+#include "fixtures/WorldMapWriter.h"
 #include "fixtures/GameFormatWriter.h"
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include <string>
 #include <vector>
@@ -295,6 +307,178 @@ TEST_F(WorldInputTest, QuickSpellKeysFollowTheCompanionRules)
             delete pLeader->m_memorizedInnate.RemoveHead();
         m_game->selectionGroup.Clear();
     }
+}
+
+// ---- The quick save ----
+
+// The world screen records the lines it shows.
+class QuickSaveWorld : public CZvVtxScreenWorld {
+public:
+    struct Line {
+        std::string name;
+        std::string text;
+        DWORD textColor;
+    };
+    void OnActivate() override {}
+    POSITION DisplayDialogText(const CString& sName, const CString& sText, DWORD /*nNameColor*/, DWORD nTextColor,
+                               int32_t /*nMarker*/, uint8_t /*nFlag*/) override
+    {
+        m_lines.push_back({static_cast<LPCSTR>(sName), static_cast<LPCSTR>(sText), nTextColor});
+        return nullptr;
+    }
+    std::vector<Line> m_lines;
+};
+
+class PortraitStandIn : public CUIControl {
+public:
+    PortraitStandIn(CUILayoutPanel* pPanel, uint32_t nId) : CUIControl(pPanel, nullptr, FALSE) { m_nID = nId; }
+    void Invalidate() override {}
+    void Render(BOOL) override {}
+};
+
+// A display mode whose capture gives a fixed picture and keeps the rectangle.
+class CaptureMode : public uitest::TableMode<1> {
+public:
+    BOOL CaptureBitmap(BYTE** ppBuffer, int /*nSurface*/, const RECT& rect, DWORD& nSize, int /*nScale*/) override
+    {
+        m_rect = rect;
+        *ppBuffer = new BYTE[m_picture.size()];
+        std::memcpy(*ppBuffer, m_picture.data(), m_picture.size());
+        nSize = static_cast<DWORD>(m_picture.size());
+        return TRUE;
+    }
+    std::string m_picture;
+    RECT m_rect{};
+};
+
+BOOL PlentyOfSpace(LPCSTR, LPDWORD pSectorsPerCluster, LPDWORD pBytesPerSector, LPDWORD pFreeClusters,
+                   LPDWORD pClusters)
+{
+    *pSectorsPerCluster = 8;
+    *pBytesPerSector = 512;
+    *pFreeClusters = 1000000;
+    *pClusters = 1000000;
+    return TRUE;
+}
+
+constexpr DWORD kSaveColor = 0x0CFF3F;
+constexpr BYTE kQuickSaveKey = 'S';
+
+class QuickSaveTest : public slotrig::SaveSlotRig {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(SaveSlotRig::SetUp());
+        fixtures::TalkTableWriter tlk;
+        tlk.AddTexts({{50461, "Game saved"}, {34594, "Not while resting"}, {28641, "Done"}, {52400, "Not now"}});
+        ASSERT_TRUE(tlk.WriteTo(m_dir / "quick.tlk"));
+        ASSERT_TRUE(m_app->m_cTlkTable.AddFile(CString((m_dir / "quick.tlk").c_str()), 0, MaleTalkGender, TRUE));
+        m_dir.WriteFile("override/WORLDMAP.WMP", fixtures::WorldMapWriter::OneArea("AR0100"));
+        m_dir.WriteFile("override/noportsm.BMP", fixtures::SaveFolderWriter::Picture(4, 4, 8, 3));
+        ASSERT_TRUE(m_app->m_dimm.m_keyTable.Reload());
+        testhooks::SetSleepHook([this](DWORD) {
+            m_app->m_frameDue.store(0);
+            m_app->m_inDraw.store(0);
+        });
+
+        m_capture.m_table[0] = m_back;
+        m_capture.m_picture = fixtures::SaveFolderWriter::Picture(128, 81, 24, 77);
+        m_world = new QuickSaveWorld;
+        const std::string panel = fixtures::LayoutPanel(1, 0, 0, 400, 100).Bytes(0, 0);
+        auto* pPortraits = new CUILayoutPanel(&m_world->m_manager, reinterpret_cast<const uint8_t*>(panel.data()));
+        m_world->m_manager.AddPanel(pPortraits);
+        m_world->m_manager.m_bLoaded = TRUE;
+        for (uint32_t i = 0; i < 12; ++i)
+            pPortraits->AppendControl(new PortraitStandIn(pPortraits, i));
+        m_world->m_videoMode = &m_capture;
+        m_app->m_pScreenWorld = m_world;
+        m_app->m_pCurrentScreen.store(m_world);
+
+        m_game->m_pfnFreeSpace = PlentyOfSpace;
+        m_game->NewGame(FALSE, FALSE);
+        // A new game starts in its opening cut-scene; play has begun here.
+        m_game->m_gameMode = CVtxGame::kGameModeNormal;
+        m_game->cutSceneMode = 0;
+        static const std::string kImage = fixtures::CreatureWriter().Bytes();
+        CGameSprite* pProtagonist = CGameSprite::Create(reinterpret_cast<const BYTE*>(kImage.data()),
+                                                        static_cast<uint32_t>(kImage.size()));
+        ASSERT_NE(pProtagonist, nullptr);
+        m_game->m_fixedCharacterSlots[0] = pProtagonist->GetId();
+        m_game->m_partyIds[m_game->m_partyCount++] = pProtagonist->GetId();
+        m_game->m_keyMap[20] = kQuickSaveKey;
+    }
+    void TearDown() override
+    {
+        testhooks::SetSleepHook(nullptr);
+        SaveSlotRig::TearDown();
+    }
+    void SetGlobal(const char* szName, int32_t nValue)
+    {
+        CGameVariable variable;
+        variable.SetName(szName);
+        variable.m_intValue = nValue;
+        m_game->m_globalVariables.AddVariable(variable);
+    }
+    void PressQuickSave()
+    {
+        m_world->m_keyBuffer[0] = kQuickSaveKey;
+        m_world->m_keyRepeat[0] = 1;
+        m_world->OnKeysPressed(1);
+    }
+    bool Saved() const { return std::filesystem::exists(m_dir / "save/000000001-Quick-Save/VESHARN.GAM"); }
+    std::string ReadFile(const std::string& name) const
+    {
+        std::ifstream file(m_dir / name, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    }
+
+    CaptureMode m_capture;
+    QuickSaveWorld* m_world = nullptr;
+};
+
+TEST_F(QuickSaveTest, TheKeySavesUnderTheQuickNameWithThePicture)
+{
+    PressQuickSave();
+    EXPECT_EQ(m_game->m_currentSaveName, CString("000000001-Quick-Save"));
+    EXPECT_TRUE(Saved());
+    // The top of the view, captured into the working folder, goes with the save.
+    EXPECT_EQ(m_capture.m_rect.left, 0);
+    EXPECT_EQ(m_capture.m_rect.top, 0);
+    EXPECT_EQ(m_capture.m_rect.right, 640);
+    EXPECT_EQ(m_capture.m_rect.bottom, 405);
+    EXPECT_TRUE(ReadFile("save/000000001-Quick-Save/VESHARN.BMP") == m_capture.m_picture);
+    ASSERT_EQ(m_world->m_lines.size(), 1u);
+    EXPECT_EQ(m_world->m_lines[0].name, "");
+    EXPECT_EQ(m_world->m_lines[0].text, "Game saved");
+    EXPECT_EQ(m_world->m_lines[0].textColor, kSaveColor);
+}
+
+TEST_F(QuickSaveTest, ARefusedSaveShowsItsReasonTheSameWay)
+{
+    m_world->m_resting = 1;
+    PressQuickSave();
+    EXPECT_FALSE(Saved());
+    ASSERT_EQ(m_world->m_lines.size(), 1u);
+    EXPECT_EQ(m_world->m_lines[0].text, "Not while resting");
+    EXPECT_EQ(m_world->m_lines[0].textColor, kSaveColor);
+}
+
+// The story gate closes at a counter of 50 with the maze visited; a
+// variable that does not exist reads 0 and closes nothing.
+TEST_F(QuickSaveTest, TheStoryGateRefusesWithTheMessageBoxAndMissingVariablesReadZero)
+{
+    SetGlobal(story::kStoryCounter, 50);
+    PressQuickSave();
+    EXPECT_TRUE(Saved());
+
+    std::filesystem::remove_all(m_dir / "save");
+    m_world->m_lines.clear();
+    SetGlobal(story::kMazeVisited, 1);
+    PressQuickSave();
+    EXPECT_FALSE(Saved());
+    EXPECT_TRUE(m_world->m_lines.empty());
+    EXPECT_EQ(m_world->m_partySelect.m_messageText, 52400u);
+    EXPECT_EQ(m_world->m_partySelect.m_buttonTexts[0], 28641u);
 }
 
 } // namespace worldinputtest
