@@ -1,8 +1,8 @@
 // The world screen's input: the right-click menu and its sounds, mouse
 // input dropped while the area fades, the scroll keys, Esc and Space, the
 // key map's bindings and quick spells, and the quick save.
-#include "kelvor/area/AreaGameTest.h"
 #include "SaveSlotRig.h"
+#include "WorldRig.h"
 
 #include "area/Vantorix.h"
 #include "frame/Dravek.h"
@@ -38,24 +38,18 @@ void RecordSound(const char* szSound)
     Sounds().push_back(szSound);
 }
 
-class WorldInputTest : public AreaGameTest {
+class WorldInputTest : public WorldRigTest {
 protected:
     void SetUp() override
     {
-        AreaGameTest::SetUp();
-        m_world = m_app->m_pScreenWorld;
-        m_area->viewport.viewRect = RECT{0, 0, 1280, 727};
-        m_area->viewport.worldWidth = 4000;
-        m_area->viewport.worldHeight = 3000;
-        m_game->m_clock.m_running = 1;
-        m_game->m_clock.m_gameTime = 1000;
+        WorldRigTest::SetUp();
         Sounds().clear();
         g_pfnInterfaceSoundListener.store(&RecordSound);
     }
     void TearDown() override
     {
         g_pfnInterfaceSoundListener.store(nullptr);
-        AreaGameTest::TearDown();
+        WorldRigTest::TearDown();
     }
 
     // The keys as pressed this tick (each on its first tick unless given).
@@ -69,8 +63,6 @@ protected:
         }
         m_world->OnKeysPressed(n);
     }
-
-    CZvVtxScreenWorld* m_world = nullptr;
 };
 
 // ---- Mouse ----
@@ -266,7 +258,9 @@ struct QuickSpellCase {
 // The leader's modal state shows the cast: casting returns it to 0 first.
 TEST_F(WorldInputTest, QuickSpellKeysFollowTheCompanionRules)
 {
-    InstallFiles("SPL", {{"SPIN103", InnateSpell("SPIN103A")}, {"SPIN104", InnateSpell("SPIN104A")}});
+    m_dir.WriteFile("override/SPIN103.SPL", InnateSpell("SPIN103A"));
+    m_dir.WriteFile("override/SPIN104.SPL", InnateSpell("SPIN104A"));
+    ASSERT_TRUE(m_app->m_dimm.m_keyTable.Reload());
     const QuickSpellCase cases[] = {
         {"HERO", 51, true, true},      // "SPIN103": the protagonist with a use left
         {"HERO", 51, false, false},    // no use left
