@@ -8,6 +8,8 @@
 #include "frame/Dravek.h"
 #include "screen/CGameScreen.h"
 #include "creature/ObjCreature.h"
+#include "game/CGameDialog.h"
+#include "ui/controls/TextArea.h"
 #include "game/CVariableHash.h"
 #include "game/StoryNames.h"
 
@@ -43,6 +45,10 @@ protected:
     void SetUp() override
     {
         WorldRigTest::SetUp();
+        // The pop-ups are shut as a game starts.
+        for (int32_t nPanel : {3, 7, 8, 17, 24, 25, 26, 27, 1234, 5678})
+            if (CUILayoutPanel* pPanel = Panel(nPanel))
+                pPanel->SetEnabled(FALSE);
         Sounds().clear();
         g_pfnInterfaceSoundListener.store(&RecordSound);
     }
@@ -76,6 +82,119 @@ TEST_F(WorldInputTest, ARightClickWithNobodySelectedPlaysTheSoundAndOpensNothing
     EXPECT_EQ(m_game->m_actionButtons.m_actionMenuOpen, 0);
     EXPECT_EQ(m_world->m_paused, 0);
     EXPECT_EQ(m_game->m_clock.m_running, 1);
+}
+
+// The centre of panel 3 where it stands now.
+POINT MenuCentre(CUILayoutPanel& panel)
+{
+    const POINT pos = panel.GetPosition();
+    return POINT{pos.x + (panel.m_nLastColumn >> 1), pos.y + (panel.m_nLastRow >> 1)};
+}
+
+struct MenuCase {
+    POINT click;
+    POINT centre;
+};
+
+// The 301 x 150 menu stays whole inside the 1280 x 727 view.
+TEST_F(WorldInputTest, ARightClickOpensTheMenuCentredInsideTheViewAndPausesPlay)
+{
+    const int32_t nMember = AddPartyMember(POINT{400, 300});
+    const MenuCase cases[] = {
+        {{1250, 700}, {1128, 652}},
+        {{100, 40}, {151, 75}},
+        {{640, 300}, {640, 300}},
+    };
+    for (const MenuCase& c : cases) {
+        Select(nMember);
+        Sounds().clear();
+        m_world->OnRButtonDown(c.click.x, c.click.y);
+        m_world->OnRButtonUp(c.click.x, c.click.y);
+        CUILayoutPanel* pMenu = Panel(CZvVtxScreenWorld::PanelActionMenu);
+        ASSERT_NE(pMenu, nullptr);
+        const POINT centre = MenuCentre(*pMenu);
+        EXPECT_EQ(centre.x, c.centre.x) << c.click.x;
+        EXPECT_EQ(centre.y, c.centre.y) << c.click.x;
+        EXPECT_TRUE(pMenu->m_bEnabled) << c.click.x;
+        EXPECT_EQ(Sounds(), std::vector<std::string>{"INT_03"}) << c.click.x;
+        EXPECT_EQ(m_world->m_popupPanelId, CZvVtxScreenWorld::PanelActionMenu);
+        EXPECT_EQ(m_world->m_paused, 1);
+        EXPECT_EQ(m_game->m_clock.m_running, 0);
+        const CZvVtxButtonArray& buttons = m_game->m_actionButtons;
+        EXPECT_EQ(buttons.m_actionMenuOpen, 1);
+        ASSERT_EQ(buttons.m_savedSelectionCount, 1);
+        ASSERT_NE(buttons.m_savedSelection, nullptr);
+        EXPECT_EQ(buttons.m_savedSelection[0], nMember);
+        EXPECT_EQ(m_game->areaPointer, 4);
+
+        // A second right click closes it and gives play and the selection back.
+        Sounds().clear();
+        m_world->OnRButtonDown(c.click.x, c.click.y);
+        EXPECT_EQ(Sounds(), std::vector<std::string>{"INT_04"});
+        EXPECT_EQ(m_world->m_popupPanelId, CZvVtxScreenWorld::PanelNone);
+        EXPECT_FALSE(pMenu->m_bEnabled);
+        EXPECT_EQ(m_world->m_paused, 0);
+        EXPECT_EQ(m_game->m_clock.m_running, 1);
+        EXPECT_EQ(buttons.m_actionMenuOpen, 0);
+        EXPECT_EQ(buttons.m_savedSelection, nullptr);
+        EXPECT_TRUE(m_game->GetSelectionGroup()->IsMember(nMember));
+    }
+}
+
+// A control that takes the menu away when it is pressed.
+class ClosingControl : public CUIControl {
+public:
+    explicit ClosingControl(CUILayoutPanel* pPanel) : CUIControl(pPanel, nullptr, FALSE)
+    {
+        m_nID = 99;
+        m_nX = 130;
+        m_nY = 95;
+        m_nLastColumn = 29;
+        m_nLastRow = 9;
+        m_bActive = 1;
+        m_bVisible = 1;
+    }
+    void OnLButtonDown(int32_t, int32_t) override
+    {
+        ++m_presses;
+        m_pPanel->SetEnabled(FALSE);
+    }
+    void Invalidate() override {}
+    void Render(BOOL) override {}
+    int m_presses = 0;
+};
+
+// A press inside the open menu is the menu's alone; the menu closes only
+// when the press took it away.
+TEST_F(WorldInputTest, ALeftPressInsideTheMenuStaysWithTheMenu)
+{
+    const int32_t nMember = AddPartyMember(POINT{400, 300});
+    Select(nMember);
+    m_world->OnRButtonDown(640, 300);
+    CUILayoutPanel* pMenu = Panel(CZvVtxScreenWorld::PanelActionMenu);
+    ASSERT_NE(pMenu, nullptr);
+    const POINT pos = pMenu->GetPosition();
+
+    // An empty spot of the menu: nothing closes, the area sees nothing.
+    Sounds().clear();
+    m_world->OnLButtonDown(pos.x + 200, pos.y + 100);
+    m_world->OnLButtonUp(pos.x + 200, pos.y + 100);
+    EXPECT_EQ(m_world->m_popupPanelId, CZvVtxScreenWorld::PanelActionMenu);
+    EXPECT_TRUE(Sounds().empty());
+    EXPECT_EQ(m_area->dragRect.left, -1);
+
+    auto* pCloser = new ClosingControl(pMenu);
+    pMenu->AppendControl(pCloser);
+    m_world->OnLButtonDown(pos.x + 140, pos.y + 100);
+    EXPECT_EQ(pCloser->m_presses, 1);
+    EXPECT_EQ(Sounds(), std::vector<std::string>{"INT_04"});
+    EXPECT_EQ(m_world->m_popupPanelId, CZvVtxScreenWorld::PanelNone);
+    EXPECT_EQ(m_world->m_paused, 0);
+    EXPECT_EQ(m_area->dragRect.left, -1);
+
+    // With the menu gone the same press reaches the area.
+    m_world->OnLButtonDown(pos.x + 140, pos.y + 100);
+    EXPECT_NE(m_area->dragRect.left, -1);
 }
 
 // While the area fades every handler returns at once; the game-over panel's
@@ -229,6 +348,43 @@ TEST_F(WorldInputTest, AKeyRunsItsBindingAndOnlyItsOwn)
     m_world->m_shiftDown = 1;
     PressKeys({'J'});
     EXPECT_EQ(m_game->m_options.alwaysRun, 0);
+}
+
+// ---- Dialogue replies ----
+
+// A state offering replies numbered 1 and 2 (transitions 4 and 7).
+TEST_F(WorldInputTest, AReplyKeyChoosesOnlyOnTheTickItWentDown)
+{
+    CUILayoutPanel* pDialog = Panel(m_world->GetDialogPanelId());
+    ASSERT_NE(pDialog, nullptr);
+    pDialog->SetEnabled(TRUE);
+    m_world->m_messageText = dynamic_cast<CUIControlTextArea*>(pDialog->GetControl(1));
+    ASSERT_NE(m_world->m_messageText, nullptr);
+    auto* pState = new CGameDialogState;
+    for (int32_t n : {1, 2}) {
+        auto* pReply = new CGameDialogTransition;
+        pReply->m_number = static_cast<BYTE>(n);
+        pReply->m_index = n == 1 ? 4 : 7;
+        pState->Add(pReply);
+    }
+    m_world->m_dialog.m_states.Add(pState);
+    m_world->m_dialog.m_currentState = 0;
+    m_game->m_gameMode = CVtxGame::kGameModeDialogLocked;
+    m_world->m_popupPanelId = m_world->GetDialogPanelId();
+
+    struct ReplyCase {
+        BYTE key;
+        DWORD held;
+        int32_t chosen;
+    };
+    const ReplyCase cases[] = {
+        {'2', 1, 7}, {VK_NUMPAD1, 1, 4}, {'2', 4, -1}, {'3', 1, -1}, {VK_NUMPAD2, 2, -1},
+    };
+    for (const ReplyCase& c : cases) {
+        m_world->m_dialog.m_chosen = -1;
+        PressKeys({c.key}, c.held);
+        EXPECT_EQ(m_world->m_dialog.m_chosen, c.chosen) << int(c.key) << " held " << c.held;
+    }
 }
 
 // ---- Quick spells ----
