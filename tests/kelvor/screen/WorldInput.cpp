@@ -9,6 +9,7 @@
 #include "screen/CGameScreen.h"
 #include "creature/ObjCreature.h"
 #include "game/CGameDialog.h"
+#include "screen/VtxScreenOptions.h"
 #include "ui/controls/TextArea.h"
 #include "game/CVariableHash.h"
 #include "game/StoryNames.h"
@@ -348,6 +349,30 @@ TEST_F(WorldInputTest, AKeyRunsItsBindingAndOnlyItsOwn)
     m_world->m_shiftDown = 1;
     PressKeys({'J'});
     EXPECT_EQ(m_game->m_options.alwaysRun, 0);
+}
+
+// Bindings run in index order: member 1 is selected after member 0, and the
+// third binding on the key runs too.
+TEST_F(WorldInputTest, TwoBindingsOnOneKeyBothRunTheLowerFirst)
+{
+    const int32_t nFirst = AddPartyMember(POINT{400, 300});
+    const int32_t nSecond = AddPartyMember(POINT{500, 300});
+    for (int32_t nBinding : {0, 1, 24})
+        m_game->m_keyMap[nBinding] = 'J';
+    m_game->m_options.alwaysRun = 0;
+    PressKeys({'J'});
+    CSelectionGroup* pGroup = m_game->GetSelectionGroup();
+    EXPECT_FALSE(pGroup->IsMember(nFirst));
+    EXPECT_TRUE(pGroup->IsMember(nSecond));
+    EXPECT_EQ(m_game->m_options.alwaysRun, 1);
+}
+
+TEST_F(WorldInputTest, EscInNormalPlayOpensTheOptionsScreen)
+{
+    auto* pOptions = new CVtxScreenOptions;
+    m_app->m_pScreenOptions = pOptions;
+    PressKeys({VK_ESCAPE});
+    EXPECT_EQ(m_app->GetCurrentScreen(), pOptions);
 }
 
 // ---- Dialogue replies ----
