@@ -40,8 +40,9 @@ constexpr const char* kQuickSpells[] = {
 constexpr int32_t kFirstQuickSpell = 49;
 static_assert(std::size(kQuickSpells) == CVtxGame::kKeyMapSize - kFirstQuickSpell);
 
-// The innate entries (the first six) and the companions that may use each:
-// by companion index, a bit per entry.
+// The innate entries are the first six; each belongs to particular
+// companions (by companion index: 0 the protagonist). One entry has a key
+// but is never cast by it.
 constexpr int32_t kInnateCount = 6;
 constexpr const char* kNeverCast = "SPWI105";
 bool InnateAllowed(int32_t nCompanion, int32_t nEntry)
@@ -58,6 +59,13 @@ bool InnateAllowed(int32_t nCompanion, int32_t nEntry)
         return false;
     }
 }
+
+// The message boxes' button texts that have accelerator keys.
+constexpr DWORD kDoneText = 28641;    // Enter, Esc or D
+constexpr DWORD kRestText = 4242;     // Enter or R
+constexpr DWORD kYesText = 23787;     // Enter or Y
+constexpr DWORD kCancelText = 4196;   // Esc or C
+constexpr DWORD kNoText = 23789;      // Esc or N
 
 // Scroll bits of the held keys.
 constexpr int32_t kScrollUp = 0x1;
@@ -382,18 +390,19 @@ void CZvVtxScreenWorld::OnKeysPressed(SHORT nKeys)
             } else if (m_popupPanelId == GetDialogPanelId()) {
                 // The dialogue's own key step comes with the dialogue panel.
             } else if (m_popupPanelId == PanelMessageBox1) {
-                if (m_partySelect.m_buttonTexts[0] == 28641 && (bEnter || bEsc || nKey == 'D')) {
+                if (m_partySelect.m_buttonTexts[0] == worldinput::kDoneText && (bEnter || bEsc || nKey == 'D')) {
                     worldinput::ClickControl(m_manager, PanelMessageBox1, 1, worldinput::PointerPosition());
                     return;
                 }
             } else if (m_popupPanelId == PanelMessageBox2) {
+                using namespace worldinput;
                 const DWORD nFirst = m_partySelect.m_buttonTexts[0];
                 const DWORD nSecond = m_partySelect.m_buttonTexts[1];
-                if ((nFirst == 4242 && (bEnter || nKey == 'R')) || (nFirst == 23787 && (bEnter || nKey == 'Y'))) {
+                if ((nFirst == kRestText && (bEnter || nKey == 'R')) || (nFirst == kYesText && (bEnter || nKey == 'Y'))) {
                     worldinput::ClickControl(m_manager, PanelMessageBox2, 1, worldinput::PointerPosition());
                     return;
                 }
-                if ((nSecond == 4196 && (bEsc || nKey == 'C')) || (nSecond == 23789 && (bEsc || nKey == 'N'))) {
+                if ((nSecond == kCancelText && (bEsc || nKey == 'C')) || (nSecond == kNoText && (bEsc || nKey == 'N'))) {
                     worldinput::ClickControl(m_manager, PanelMessageBox2, 2, worldinput::PointerPosition());
                     return;
                 }
@@ -792,7 +801,7 @@ void QuickSave(CZvVtxScreenWorld& world)
 {
     constexpr int32_t kGateCounter = story::kStoryGateCounter;
     constexpr int32_t kGateVisited = 1;
-    constexpr DWORD kGateButton = 28641;
+    constexpr DWORD kGateButton = kDoneText;
     constexpr DWORD kGateMessage = 52400;
     constexpr DWORD kSavedText = 50461;
     constexpr DWORD kSaveTextColor = 0x0CFF3F;
