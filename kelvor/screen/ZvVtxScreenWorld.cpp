@@ -16,11 +16,13 @@
 #include "screen/VtxScreenChapter.h"
 #include "screen/VtxScreenMultiPlayer.h"
 #include "screen/VtxScreenWorldMap.h"
+#include "screen/WorldView.h"
 #include "screen/ckelvorprojector.h"
 #include "ui/DkUIControls.h"
 
 #include "script/CScriptAction.h"
 #include "ui/controls/TextArea.h"
+#include "ui/controls/UIControlButtons.h"
 #include "util/ByteOrder.h"
 
 namespace worldkeys {
@@ -251,8 +253,6 @@ void CZvVtxScreenWorld::ResetChatLines()
 // These virtual operations stand in until the world screen's own code is
 // built: each keeps the game-screen behaviour (no input taken, nothing drawn
 // or shown).
-void CZvVtxScreenWorld::OnMouseMove(LONG x, LONG y) { CGameScreen::OnMouseMove(x, y); }
-void CZvVtxScreenWorld::OnKeysPressed(SHORT nKeys) { CGameScreen::OnKeysPressed(nKeys); }
 void CZvVtxScreenWorld::UpdateAsync() { CGameScreen::UpdateAsync(); }
 void CZvVtxScreenWorld::Render() { CGameScreen::Render(); }
 void CZvVtxScreenWorld::RequestRest() { CGameScreen::RequestRest(); }
@@ -572,47 +572,68 @@ void CZvVtxScreenWorld::CopyPanelControl(CUILayoutPanel* pOldPanel, CUILayoutPan
         pTo->SetText(pFrom->GetText());
 }
 
-// Least bodies of the mouse: the panels first, then the visible area while
-// it is neither fading nor black. The area takes the left button only; the
-// right button's own work (the action menu, leaving a mode) comes with the
-// world screen's panels.
-namespace {
-
-CGameArea* GetMouseArea()
+// The right-click menu opens centred on the point, kept whole inside the
+// play view (the screen above the bottom panel); it takes over the selection,
+// which closing it gives back.
+void CZvVtxScreenWorld::OpenActionMenu(POINT pt)
 {
-    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-    CGameArea* pArea = pGame != nullptr ? pGame->GetVisibleArea() : nullptr;
-    if (pArea == nullptr || pArea->fadeOutActive == 1 || pArea->fadedToBlack == 1 || pArea->fadeInActive == 1)
-        return nullptr;
-    return pArea;
+    constexpr int32_t kScreenWidth = 1280;
+    constexpr int32_t kScreenHeight = 800;
+    constexpr int32_t kViewBottom = 727;
+    CVtxGame* pGame = worldview::Game();
+    if (pGame == nullptr || pGame->selectionGroup.IsEmpty() || m_popupPanelId == GetDialogPanelId() ||
+        worldview::AreaRefusesInput(pGame->GetVisibleArea()) || m_mainPanelsEnabled == 0)
+        return;
+    ClosePopupPanel();
+    m_popupPanelId = PanelActionMenu;
+    worldview::StopPlay(m_paused);
+
+    CUILayoutPanel* pPanel = m_manager.GetPanel(PanelActionMenu);
+    DK_ASSERT(pPanel != nullptr);
+    if (pPanel == nullptr)
+        return;
+    const int32_t nHalfWidth = (pPanel->GetWidth() + 1) / 2;
+    const int32_t nHalfHeight = (pPanel->GetHeight() + 1) / 2;
+    POINT centre = pt;
+    if (pt.x - nHalfWidth < 0)
+        centre.x = nHalfWidth;
+    else if (pt.x + nHalfWidth >= kScreenWidth)
+        centre.x = kScreenWidth - 1 - nHalfWidth;
+    if (pt.y - nHalfHeight < 0)
+        centre.y = nHalfHeight;
+    else if (pt.y + nHalfHeight >= kViewBottom)
+        centre.y = kViewBottom - nHalfHeight;
+    pPanel->SetMoveBounds(RECT{0, 0, kScreenWidth, kScreenHeight});
+    pPanel->MoveCentreTo(centre);
+    pPanel->SetEnabled(TRUE);
+    const int32_t nMember = GetSelectedMember();
+    for (uint32_t nControl : {0u, 1u}) {
+        auto* pButton = dynamic_cast<CUIControlShapedButton*>(pPanel->GetControl(nControl));
+        if (pButton == nullptr)
+            continue;
+        pButton->SetSelected(2);
+        pButton->ShowFrame(0);
+        if (nControl == 0)
+            SetPortraitButtonPartyMember(pButton, static_cast<int16_t>(nMember));
+    }
+
+    CZvVtxButtonArray& buttons = pGame->m_actionButtons;
+    delete[] buttons.m_savedSelection;
+    buttons.m_savedSelectionCount = pGame->selectionGroup.GetCount();
+    buttons.m_savedSelection = pGame->selectionGroup.GetMemberIds();
+    buttons.m_actionMenuOpen = 1;
+    pGame->UpdateActionBarForSelection();
+    buttons.UpdateButtons(1, 0);
+    if (g_pKelvorDravek->m_pVtxCursor != nullptr)
+        g_pKelvorDravek->m_pVtxCursor->SetCursor(0, 0, -1);
+    pGame->areaPointer = 4;
+    pGame->targetKind = 0;
+    pGame->m_inputResource = CResourceName();
+    if (CGameArea* pArea = pGame->GetVisibleArea()) {
+        pArea->pressCountdown = 0;
+        pArea->pressObjectId = -1;
+    }
 }
-
-} // namespace
-
-void CZvVtxScreenWorld::OnLButtonDown(LONG x, LONG y)
-{
-    m_manager.OnLButtonDown(x, y);
-    if (CGameArea* pArea = GetMouseArea())
-        pArea->OnLButtonDown(POINT{x, y});
-}
-
-void CZvVtxScreenWorld::OnLButtonUp(LONG x, LONG y)
-{
-    m_manager.OnLButtonUp(x, y);
-    if (CGameArea* pArea = GetMouseArea())
-        pArea->OnLButtonUp(POINT{x, y});
-}
-
-void CZvVtxScreenWorld::OnLButtonDblClk(LONG x, LONG y)
-{
-    m_manager.OnLButtonDblClk(x, y);
-    if (CGameArea* pArea = GetMouseArea())
-        pArea->OnLButtonDblClk(POINT{x, y});
-}
-
-void CZvVtxScreenWorld::OnRButtonDown(LONG x, LONG y) { m_manager.OnRButtonDown(x, y); }
-void CZvVtxScreenWorld::OnRButtonUp(LONG x, LONG y) { m_manager.OnRButtonUp(x, y); }
-void CZvVtxScreenWorld::OnRButtonDblClk(LONG /*x*/, LONG /*y*/) {}
 
 // The end of the game: every party member whose creature flags have bit
 // 0x800 is written as a character file, "CHAR1", "CHAR2" and so on in party

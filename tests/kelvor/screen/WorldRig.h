@@ -52,9 +52,6 @@ protected:
         m_game->m_clock.m_running = 1;
         m_game->m_gameInProgress.store(1);
         m_world->OnGameStart();
-        // Until the game start loads the layout itself.
-        if (m_world->m_manager.m_lPanels.IsEmpty())
-            m_world->m_manager.fInit(m_world, CResourceName("GUIWORLD"));
     }
     void TearDown() override
     {
