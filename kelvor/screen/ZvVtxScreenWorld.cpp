@@ -142,8 +142,6 @@ void CZvVtxScreenWorld::OnDeactivate() { CGameScreen::OnDeactivate(); }
 void CZvVtxScreenWorld::OnGameEnd() { CGameScreen::OnGameEnd(); }
 void CZvVtxScreenWorld::OnMouseMove(LONG x, LONG y) { CGameScreen::OnMouseMove(x, y); }
 void CZvVtxScreenWorld::OnKeysPressed(SHORT nKeys) { CGameScreen::OnKeysPressed(nKeys); }
-void CZvVtxScreenWorld::UpdateAsync() { CGameScreen::UpdateAsync(); }
-void CZvVtxScreenWorld::Render() { CGameScreen::Render(); }
 int32_t CZvVtxScreenWorld::GetSelectedMember() { return CGameScreen::GetSelectedMember(); }
 void CZvVtxScreenWorld::InvalidateItemSlot(int32_t nContainerId, int32_t nItem)
 {
@@ -823,27 +821,6 @@ void CZvVtxScreenWorld::SetPendingTransition(int32_t nValue1, int32_t nValue2, i
     m_pendingTransitionValue3 = nValue3;
     m_pendingTransitionFirstName = sFirstName;
     m_pendingTransitionSecondName = sSecondName;
-}
-
-// Least body: the area leaves its slot under the lock the drawing takes,
-// and is destroyed after it. Writing its image into the working save folder
-// comes with the world screen's own area release.
-void CZvVtxScreenWorld::ReleaseArea(CGameArea* pArea)
-{
-    DK_ASSERT(pArea != nullptr);
-    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-    if (pArea == nullptr || pGame == nullptr)
-        return;
-    m_lock.Lock();
-    BOOL bFound = FALSE;
-    for (CGameArea*& pSlot : pGame->m_areaSlots)
-        if (pSlot == pArea) {
-            pSlot = nullptr;
-            bFound = TRUE;
-        }
-    m_lock.Unlock();
-    if (bFound)
-        delete pArea;
 }
 
 void CZvVtxScreenWorld::RestParty(int32_t nHours, uint8_t bFlag)
