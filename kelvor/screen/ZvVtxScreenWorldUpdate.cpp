@@ -372,7 +372,10 @@ void CZvVtxScreenWorld::FollowViewTarget(CVtxGame& game)
     if (pVisible != nullptr && pObject->GetArea() == pVisible) {
         const RECT& view = pVisible->viewport.viewRect;
         const POINT pos = pObject->GetPos();
-        ScrollViewTo(pos.x - (view.right - view.left) / 2, pos.y - (view.bottom - view.top) / 2, 0);
+        int32_t nHeight = 0;
+        if (CGameSprite* pCreature = worldupdate::AsCreature(pObject))
+            nHeight = pCreature->GetAnimation().GetValueB();
+        ScrollViewTo(pos.x - (view.right - view.left) / 2, pos.y - ((view.bottom - view.top) / 2 + nHeight), 0);
     }
     game.m_objectRegistry.ReleaseShareFast(m_followId);
 }
