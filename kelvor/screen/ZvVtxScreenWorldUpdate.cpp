@@ -273,9 +273,9 @@ void CZvVtxScreenWorld::UpdateMembersOutsideAreas(CVtxGame& game)
 void CZvVtxScreenWorld::UpdateLoadedArea(CVtxGame& game, CGameArea* pArea)
 {
     pArea->Update();
-    if (pArea->partyCount == 0 && !worldupdate::IsProtagonistArea(game, pArea)) {
-        if (!worldupdate::InSession())
-            ReleaseVacantArea(game, pArea);
+    // In a session the host asks the other machines first (QueryVacantAreas).
+    if (pArea->partyCount == 0 && !worldupdate::InSession() && !worldupdate::IsProtagonistArea(game, pArea)) {
+        ReleaseVacantArea(game, pArea);
         return;
     }
     if (m_viewRectTicks > 0)
