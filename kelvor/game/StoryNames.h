@@ -44,6 +44,10 @@ constexpr const char* kFortDescriptor = "Fort_Descriptor";  // names the section
 constexpr const char* kGameOver = "Game_Over";
 constexpr int32_t kGameOverValue = 6;
 constexpr const char* kEndMovies[3] = {"End_Movie_1", "End_Movie_2", "End_Movie_3"};
+// The two ending movies the end variables choose with 1 and 2 (3 is the
+// finale, which every ending shares).
+constexpr const char* kEndingMovie1 = "ENDMOV1";
+constexpr const char* kEndingMovie2 = "ENDMOV2";
 
 // ---- Companions placed from the fortress layout ----
 

@@ -250,11 +250,8 @@ void CZvVtxScreenWorld::ResetChatLines()
     m_chatLinesShown = 0;
 }
 
-// These virtual operations stand in until the world screen's own code is
-// built: each keeps the game-screen behaviour (no input taken, nothing drawn
-// or shown).
-void CZvVtxScreenWorld::UpdateAsync() { CGameScreen::UpdateAsync(); }
-void CZvVtxScreenWorld::Render() { CGameScreen::Render(); }
+// These virtual operations stand in until the rest, the pop-ups and the
+// gold caption are built: each keeps the game-screen behaviour.
 void CZvVtxScreenWorld::RequestRest() { CGameScreen::RequestRest(); }
 void CZvVtxScreenWorld::OnLeave() { CGameScreen::OnLeave(); }
 void CZvVtxScreenWorld::OnPartyGoldChanged() { CGameScreen::OnPartyGoldChanged(); }
@@ -1098,27 +1095,6 @@ void CZvVtxScreenWorld::SetPendingTransition(int32_t nValue1, int32_t nValue2, i
     m_pendingTransitionValue3 = nValue3;
     m_pendingTransitionFirstName = sFirstName;
     m_pendingTransitionSecondName = sSecondName;
-}
-
-// Least body: the area leaves its slot under the lock the drawing takes,
-// and is destroyed after it. Writing its image into the working save folder
-// comes with the world screen's own area release.
-void CZvVtxScreenWorld::ReleaseArea(CGameArea* pArea)
-{
-    DK_ASSERT(pArea != nullptr);
-    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-    if (pArea == nullptr || pGame == nullptr)
-        return;
-    m_lock.Lock();
-    BOOL bFound = FALSE;
-    for (CGameArea*& pSlot : pGame->m_areaSlots)
-        if (pSlot == pArea) {
-            pSlot = nullptr;
-            bFound = TRUE;
-        }
-    m_lock.Unlock();
-    if (bFound)
-        delete pArea;
 }
 
 void CZvVtxScreenWorld::RestParty(int32_t nHours, uint8_t bFlag)

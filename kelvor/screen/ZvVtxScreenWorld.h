@@ -226,6 +226,29 @@ public:
     // One tick of play; the multiplayer screen runs it with 0.
     void UpdateWorld(BOOL bScheduleObjects);
 
+private:
+    // The steps of one tick; the first two answer whether the tick ends.
+    BOOL PlayEndGameMovies(class CVtxGame& game);
+    void ReturnToStartScreen(class CVtxGame& game);
+    void OfferPartySelection(class CVtxGame& game);
+    void UpdatePanelsByMode(class CVtxGame& game);
+    void ApplyTimeJump(class CVtxGame& game, BOOL bScheduleObjects);
+    void UpdateMembersOutsideAreas(class CVtxGame& game);
+    void UpdateLoadedArea(class CVtxGame& game, CGameArea* pArea);
+    void ReleaseVacantArea(class CVtxGame& game, CGameArea* pArea);
+    void ApplyWantedViewRect(CGameArea* pArea);
+    void UpdateBoredRemarks(class CVtxGame& game);
+    void FollowViewTarget(class CVtxGame& game);
+    void UpdateMessageLog();
+    void RunStoryChecks(class CVtxGame& game);
+    void RunDeathCountdown(class CVtxGame& game);
+    void RunAutoPause(class CVtxGame& game);
+    void UpdateGameOverPanel();
+    void RunDeathCheck(class CVtxGame& game);
+    void CountDownCutSceneLeave(class CVtxGame& game);
+
+public:
+
     // Keyboard helpers (a key's index in m_keyBuffer).
     void UpdateScrollKeys(int32_t nKeyIndex);
     void RunKeyCommand(int32_t nKeyIndex);
