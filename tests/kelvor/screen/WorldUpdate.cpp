@@ -372,6 +372,9 @@ TEST_F(WorldUpdateTest, ActionMenuIsRedrawnOnEveryFrameUnlessTheAreaIsNotReady)
 {
     CUILayoutPanel* pMenu = Panel(CZvVtxScreenWorld::PanelActionMenu);
     ASSERT_NE(pMenu, nullptr);
+    // The screen has no surfaces to draw into here: only the menu's redraw
+    // marks are looked at, so the bottom bar stays out of the frame.
+    m_world->EnableMainPanels(FALSE);
     pMenu->SetEnabled(TRUE);
     m_world->m_popupPanelId = CZvVtxScreenWorld::PanelActionMenu;
 
