@@ -236,6 +236,8 @@ public:
     DWORD m_joinRequest;
     // Set by the start screen when the lobby connection succeeded.
     BYTE m_lobbyConnected;
+    // Set while the world screen is current with a game in progress.
+    BYTE m_inGame = 0;
     // The session address, player name and session name a lobby supplied.
     CString m_lobbyAddress;
     CString m_lobbyPlayerName;

@@ -439,6 +439,7 @@ void CZvVtxScreenWorld::OnActivate()
     CVtxGame* pGame = worldview::Game();
     if (!m_manager.m_lPanels.IsEmpty()) {
         if (pGame != nullptr && pGame->m_gameInProgress == 1) {
+            g_pKelvorDravek->m_inGame = 1;
             pGame->OnVisibleAreaActivate(pGame->GetVisibleArea());
             m_firstRenderAfterActivate = 1;
             if (g_pKelvorDravek->m_pVtxCursor != nullptr)
@@ -487,6 +488,7 @@ void CZvVtxScreenWorld::OnDeactivate()
     if (!m_paused && !g_pKelvorDravek->m_network.IsSessionActive())
         pGame->m_clock.Stop();
     pGame->OnVisibleAreaDeactivate();
+    g_pKelvorDravek->m_inGame = 0;
 }
 
 // Least body until the party's travel is built: the order is kept for it.

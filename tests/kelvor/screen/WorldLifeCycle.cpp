@@ -75,7 +75,10 @@ TEST_F(WorldLifeCycleTest, LeavingStopsTheClockUnlessPaused)
         m_game->m_clock.m_running = 1;
         m_game->m_clock.m_gameTime = kStartTime;
         m_world->m_paused = c.paused;
+        m_world->OnActivate();
+        EXPECT_EQ(m_app->m_inGame, 1);
         m_world->OnDeactivate();
+        EXPECT_EQ(m_app->m_inGame, 0);
         EXPECT_EQ(m_game->m_clock.m_running, c.runningAfter) << int(c.paused);
         EXPECT_EQ(m_game->m_clock.m_gameTime, c.timeAfter) << int(c.paused);
     }
@@ -84,6 +87,8 @@ TEST_F(WorldLifeCycleTest, LeavingStopsTheClockUnlessPaused)
 TEST_F(WorldLifeCycleTest, LeavingWithoutAGameLeavesTheClock)
 {
     m_game->m_gameInProgress.store(0);
+    m_world->OnActivate();
+    EXPECT_EQ(m_app->m_inGame, 0);
     m_world->OnDeactivate();
     EXPECT_EQ(m_game->m_clock.m_running, 1);
 }
