@@ -1236,19 +1236,44 @@ private:
 // makes it, and firing one deletes it (Fire answers false): nothing is
 // shown and nothing is delivered.
 
-// The black wave ("S041WAVE"), translucent, shown once and then hidden.
+// The black wave ("S041WAVE"): under the spell-visual mode a casting cell
+// ("S041CAST") rides on the caster, shaking the view on its frame 10 from
+// level 10 on; at its frame 20 the wave shows at the point, translucent,
+// and when it has played once every living creature of the other side in
+// sight within 360 pixels (480 from level 10) receives the caster's effects
+// and the wave's own damage; then the wave fades out and gives the mode
+// back. It moves neither the view nor the interface.
 class CSpellVisualBlack : public CSpellVisualCell {
 public:
+    static constexpr int32_t WAVE_FRAME = 20;        // of the casting cell
+    static constexpr int32_t SHAKE_FRAME = 10;
+    static constexpr int16_t WIDE_LEVEL = 10;        // wider reach and the shake from here on
+    static constexpr int16_t REACH = 360;
+    static constexpr int16_t WIDE_REACH = 480;
+
     // The caster (may be null) and its level. With a caster the selector
     // takes the other side by the 30/31 split.
     CSpellVisualBlack(CGameObject* caster, int16_t level);
+    // Deletes the casting cell when it was built but never placed.
+    ~CSpellVisualBlack() override;
 
+    void Update() override;                                                        // 3
+    // Adds its damage after the caster's effects and stands at the point in
+    // the back list; false once it has deleted itself.
     bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
               int16_t extra) override;                                             // 35
 
     int16_t casterLevel = 0;
     int32_t started = 0;
     int32_t cutSceneAtStart = 0;
+    CSpellVisualCell* castingCell = nullptr; // owned until placed, then the area's
+    int32_t castingCellId = -1;              // its id once placed
+
+private:
+    void Start();
+    void Strike();
+    // The casting cell's frame; -1 once it is gone (or never showed).
+    int32_t CastingFrame();
 };
 
 // The fire and ice orbs: a ball of fire ("S056FRBL") rises on an ellipse
@@ -1416,18 +1441,40 @@ private:
     void Finish();
 };
 
-// The companion burst: an unseen sequence striking round its point.
+// The companion burst: an unseen sequence that takes the view to its point,
+// darkens the screen while the companion's burst cell plays there, then
+// damages every enemy of the caster in sight within 400 pixels (the
+// caster's effects and one damage of the caster's level each) and lets the
+// light come back. The burst's cell and sound are named after the caster's
+// script name. States 0 (waiting for the mode), 1 (burst and darkness), 3
+// (the strike, one update) and 4 (the light returning).
 class CSpellVisualCompanionBurst : public CProjectile {
 public:
+    static constexpr int16_t STRIKE_RANGE = 400;
+    static constexpr uint16_t MOST_TINT_UPDATES = 75;
+
     CSpellVisualCompanionBurst(const CAIObjectType& caster, int16_t level);
 
+    void Update() override;                                                        // 3
+    // Stands at the point (sorted list) with the view's corner kept as its
+    // destination; false once it has deleted itself.
     bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
               int16_t extra) override;                                             // 35
 
     uint8_t state = 0;
     uint16_t phaseTicks = 0;
     int16_t casterLevel = 0;
+    CVantorix* viewport = nullptr;
+    int32_t started = 0;                     // the burst has begun (and the view is borrowed)
     int32_t cutSceneAtStart = 0;
+    CResourceName burstCell;
+    CResourceName burstSound;
+
+private:
+    void Begin();
+    void Strike();
+    void Finish();
+    void Abort();
 };
 
 // The cannon: its cell is chosen when it runs (the name given is not used).
