@@ -1602,21 +1602,58 @@ private:
     void Strike();
 };
 
-// The conflagration: a spiral of the view round its caster, then its own
-// cell on the target.
+// The conflagration: the view spirals in round its caster while a whirl
+// plays about it, the screen goes dark, the onlookers near the target
+// vanish, a movie plays, then its own cell burns on the target (which turns
+// half translucent) and, on the cell's fiftieth frame, the caster's effects
+// reach it. The sight range falls to 4 during the spiral and comes back with
+// the fire. An abort gives back what the sequence took.
 class CSpellVisualConfl : public CSpellVisualCell {
 public:
+    static constexpr int16_t LEAST_SIGHT_RANGE = 4;
+    static constexpr int32_t HIDE_RANGE = 1000;
+    static constexpr uint8_t WAIT_MASK = 180;
+
     // Draws the spiral's start angle.
     explicit CSpellVisualConfl(const CResourceName& cell);
+    // Deletes the whirl when it was built but never placed.
+    ~CSpellVisualConfl() override;
 
+    void Update() override;                                                        // 3
+    // Placed at the point in the back list; the spiral turns the other way
+    // for a caster of alignment 0x13, 0x23 or 0x33. False once it has
+    // deleted itself (no caster, or the registry refused it).
     bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
               int16_t extra) override;                                             // 35
 
-    uint8_t state = 0;
+    uint8_t state = 0;                       // 0, 1, 2, 3, 4, 6, 7
     uint16_t phaseTicks = 0;
+    int32_t spiralRadius = 0;
     int32_t spiralAngle = 0;                 // degrees, 0..359
+    int32_t angleStep = 0;                   // +15 or -15 degrees an update
+    int16_t savedSightRange = 0;
     int32_t tintWaitDone = 0;
     int32_t cutSceneAtStart = 0;
+    CSpellVisualCell* whirl = nullptr;       // built on starting, placed in state 1
+    int32_t whirlId = -1;
+    int32_t viewTaken = 0;                   // the view's follow is suspended
+    int32_t interfaceHidden = 0;             // the sequence flag is set and the pointer hidden
+    int32_t viewRectChanged = 0;             // the view rectangle is the whole screen
+    std::vector<int32_t> hiddenCreatures;
+
+private:
+    void Start();
+    void PlaceWhirl();
+    void Spiral();
+    void Darken();
+    void HideOnlookersAndPlayMovie();
+    void Ignite();
+    void Burn();
+    void Finish();
+    void Abort();
+    void RestoreSight();
+    void RestoreHidden();
+    void RemoveWhirl();
 };
 
 // (end of globe, meteor and least bodies)
