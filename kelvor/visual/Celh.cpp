@@ -960,6 +960,9 @@ void CSpellVisualCelh::Abort()
     }
     if (state > FADE_OUT && viewport != nullptr)
         viewport->SetViewRect(kStandardView);
+    // A darkness of the procession's own would otherwise hold for good.
+    if (state > FADE_OUT)
+        sequencesupport::ReverseActiveTint();
     RestoreSight();
     if (viewTaken != 0)
         sequenceskeleton::ReturnView();
