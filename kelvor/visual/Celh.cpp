@@ -160,9 +160,12 @@ void ScrollView(int32_t x, int32_t y, int32_t speed)
         pWorld->ScrollViewTo(x, y, speed);
 }
 
-void EndScroll()
+// The view stays where the scroll has brought it. (Asking the world screen
+// to scroll to (-1, -1) at once would pin the view to the area's corner.)
+void EndScroll(CVantorix* viewport)
 {
-    ScrollView(-1, -1, 0);
+    if (viewport != nullptr)
+        viewport->autoScrollTarget = {-1, -1};
 }
 
 // A party member leaves its walk and the front list first.
@@ -725,7 +728,7 @@ void CSpellVisualCelh::OpenGate()
     state = FIGURE_RISES;
     phaseTicks = 0;
     m_updateMask = 0;
-    EndScroll();
+    EndScroll(viewport);
     const int32_t viewX = viewport != nullptr ? viewport->viewX : 0;
     const int32_t viewY = viewport != nullptr ? viewport->viewY : 0;
     MoveTo(*this, POINT{viewX + 640, viewY + 400});
@@ -762,7 +765,7 @@ void CSpellVisualCelh::ReturnFigure()
     phaseTicks = 0;
     m_updateMask = screensequence::RUN_MASK;
     Drop(gate, gateId);
-    EndScroll();
+    EndScroll(viewport);
     const POINT corner = m_destination;
     if (viewport != nullptr)
         viewport->SetViewPosition(corner.x, corner.y, TRUE);
@@ -822,7 +825,7 @@ void CSpellVisualCelh::RaiseSun()
     using namespace gateprocession;
     state = SUN_CLIMBS;
     phaseTicks = 0;
-    EndScroll();
+    EndScroll(viewport);
     HideEnemies();
     DimSight();
     const POINT corner = m_destination;
@@ -865,7 +868,7 @@ void CSpellVisualCelh::EndGlory()
     Drop(glory, gloryId);
     for (int i = 0; i < DROP_COUNT; ++i)
         Drop(drops[i], dropIds[i]);
-    EndScroll();
+    EndScroll(viewport);
     const POINT corner = m_destination;
     if (viewport != nullptr)
         viewport->SetViewPosition(corner.x, corner.y, TRUE);
@@ -948,7 +951,11 @@ void CSpellVisualCelh::Abort()
     // Hidden by the rider's or the sun's darkness, the enemies would
     // otherwise stay out of the picture for good.
     RestoreEnemies();
+    // Still waiting for the mode it has changed nothing: the sight range and
+    // the corrections may be another sequence's now.
     if (state != START) {
+        RestoreSight();
+        sequenceskeleton::RestoreCorrections(savedGamma, savedBrightness);
         Held held(m_sourceId);
         if (CGameSprite* pCaster = held.Creature()) {
             if (!pCaster->m_renderActive) {
@@ -963,7 +970,6 @@ void CSpellVisualCelh::Abort()
     // A darkness of the procession's own would otherwise hold for good.
     if (state > FADE_OUT)
         sequencesupport::ReverseActiveTint();
-    RestoreSight();
     if (viewTaken != 0)
         sequenceskeleton::ReturnView();
     viewTaken = 0;
@@ -972,7 +978,6 @@ void CSpellVisualCelh::Abort()
     interfaceHidden = 0;
     enemies.RemoveAll();
     onlookers.RemoveAll();
-    sequenceskeleton::RestoreCorrections(savedGamma, savedBrightness);
     screensequence::LeaveModeIfHeld(*this);
     // Most children never end by themselves.
     RemoveChildren();

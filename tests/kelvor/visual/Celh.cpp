@@ -209,6 +209,7 @@ TEST_F(CelhTest, TheRunFadesTheCasterAndDeliversOnceAtTheEnd)
     for (int i = 0; i < 8000 && Registered(m_id); ++i) {
         const uint8_t before = pCelh->state;
         const int effectsA = static_cast<int>(m_enemyA->m_effects.GetCount());
+        const POINT viewBefore = {m_pArea->viewport.viewX, m_pArea->viewport.viewY};
         Step(pCelh);
         if (!Registered(m_id))
             break;
@@ -229,6 +230,13 @@ TEST_F(CelhTest, TheRunFadesTheCasterAndDeliversOnceAtTheEnd)
             EXPECT_FALSE(InList(pCelh->enemies, m_farEnemy->GetId()));
             EXPECT_EQ(m_pArea->sequenceFlag, 1);
             EXPECT_FALSE(PointerShown());
+        }
+        if (before == DARK_GATE && pCelh->state == FIGURE_RISES) {
+            // The scroll ends where it has brought the view.
+            EXPECT_EQ(m_pArea->viewport.viewX, viewBefore.x);
+            EXPECT_EQ(m_pArea->viewport.viewY, viewBefore.y);
+            EXPECT_EQ(pCelh->m_pos.x, viewBefore.x + 640);
+            EXPECT_EQ(pCelh->m_pos.y, viewBefore.y + 400);
         }
         if (pCelh->state >= DARK_GATE && pCelh->state < DELIVERY)
             ASSERT_FALSE(m_friend->m_renderActive) << int(pCelh->state);
