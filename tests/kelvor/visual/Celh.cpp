@@ -429,3 +429,28 @@ TEST_F(CelhTest, AnAbortWhileWaitingForTheModeTakesNothingBack)
     EXPECT_TRUE(PointerShown());
     g_pSpellVisualMode->SetMode(m_pArea, 0, 0, kOtherOwner);
 }
+
+// Cast during a cut scene it starts at once without the mode, runs to its
+// end and leaves the mode that another holds alone.
+TEST_F(CelhTest, InACutSceneItRunsWithoutTheModeAndReleasesNothing)
+{
+    AddEnemies();
+    g_pSpellVisualMode->SetMode(m_pArea, 1, 0, kOtherOwner);
+    ASSERT_EQ(g_pSpellVisualMode->m_ownerId, kOtherOwner);
+    m_game->cutSceneMode = 1;
+    CSpellVisualCelh* pCelh = Fire();
+    ASSERT_NE(pCelh, nullptr);
+    pCelh->Update();
+    EXPECT_EQ(pCelh->state, FADE_OUT);
+    for (int i = 0; i < 8000 && Registered(m_id); ++i) {
+        Step(pCelh);
+        if (Registered(m_id))
+            ASSERT_EQ(g_pSpellVisualMode->m_ownerId, kOtherOwner);
+    }
+    EXPECT_FALSE(Registered(m_id));
+    EXPECT_EQ(g_pSpellVisualMode->m_ownerId, kOtherOwner);
+    EXPECT_NE(g_pSpellVisualMode->m_modeValue, 0);
+    EXPECT_EQ(m_enemyA->m_effects.GetCount(), 1);
+    m_game->cutSceneMode = 0;
+    g_pSpellVisualMode->SetMode(m_pArea, 0, 0, kOtherOwner);
+}
