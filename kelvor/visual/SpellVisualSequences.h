@@ -1491,20 +1491,108 @@ public:
     int32_t cutSceneAtStart = 0;
 };
 
-// The gate procession: an unseen sequence of many cells round its caster.
+class CVisibility;
+
+// The winged figure of the gate procession: its after-images grow while it
+// moves and shrink while it stands, it plays its sequence once and holds the
+// last frame, and with a speed it flies to its point and hides there.
+class CSpellVisualCelhPulse : public CSpellVisualCellPulse {
+public:
+    using CSpellVisualCellPulse::CSpellVisualCellPulse;
+
+    void Update() override;                                                        // 3
+};
+
+// The gate procession: the caster fades out, the screen darkens, a gate
+// opens and a winged figure rises, crosses the view twice and strikes the
+// enemies; a rider hatches, a sun climbs through falling light, arrows fall,
+// a movie plays and a blast loops with the display pulsing; then every enemy
+// in reach receives the spell's effects and the caster fades back in. It
+// holds the spell-visual mode, the view and the interface while it runs, and
+// takes the onlookers out of the picture.
 class CSpellVisualCelh : public CProjectile {
 public:
+    static constexpr int DROP_COUNT = 64;
+    static constexpr int16_t ENEMY_RANGE = 400;
+    static constexpr int16_t ONLOOKER_RANGE = 1000;
+
     // The caster may be null; a creature caster's enemies are its targets.
     explicit CSpellVisualCelh(CGameObject* caster);
+    // Deletes the children it built but never placed.
+    ~CSpellVisualCelh() override;
 
+    void Update() override;                                                        // 3
+    // Only in the caster's area; false once it has deleted itself.
     bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
               int16_t extra) override;                                             // 35
 
-    uint8_t state = 0;
+    // Flipped by every rail step of every gate procession: a rail cell is
+    // left only while it is set.
+    static uint8_t railToggle;
+
+    uint8_t state = 0;                       // 26 and above: the caster returns
     uint16_t phaseTicks = 0;
+    CVantorix* viewport = nullptr;
+    POINT figureStop = {0, 0};
+    int16_t savedSightRange = 0;
     uint8_t savedGamma = 0;
     uint8_t savedBrightness = 0;
+    int32_t savedTranslucency = 0;           // the caster's, 0 opaque .. 255 invisible
+    int32_t casterTranslucency = 0;
+    POINT casterCorner = {0, 0};             // the view's corner over the caster
     int32_t cutSceneAtStart = 0;
+    CVisibility* sight = nullptr;
+    CPtrList enemies{10};                    // ids (intptr_t)
+    CPtrList onlookers{10};                  // ids (intptr_t) taken out of the picture
+    POINT figureHome = {0, 0};
+    CSpellVisualCelhPulse* figure = nullptr;
+    CSpellVisualCell* gate = nullptr;
+    CSpellVisualCell* shell = nullptr;
+    CSpellVisualCell* rider = nullptr;
+    CSpellVisualCell* sun = nullptr;
+    CSpellVisualCell* approach = nullptr;    // built with the sun, placed later
+    CSpellVisualCell* glory = nullptr;       // built with the sun, placed later
+    CSpellVisualCell* arrows = nullptr;
+    CGameSparkleDrift* drops[DROP_COUNT] = {};
+    CSpellVisualCell* blast = nullptr;
+    int32_t figureId = -1;
+    int32_t gateId = -1;
+    int32_t shellId = -1;
+    int32_t riderId = -1;
+    int32_t sunId = -1;
+    int32_t approachId = -1;
+    int32_t gloryId = -1;
+    int32_t arrowsId = -1;
+    int32_t dropIds[DROP_COUNT] = {};
+    int32_t blastId = -1;
+    int32_t viewTaken = 0;                   // the view's follow is suspended
+    int32_t interfaceHidden = 0;
+    int32_t enemiesHidden = 0;               // hidden and not yet given back
+    int32_t glorySoundPlayed = 0;
+
+private:
+    void Start();
+    void RunState();
+    void FadeOut();
+    void OpenGate();
+    void ReturnFigure();
+    void StrikeFromAbove();
+    void HatchRider();
+    void RaiseSun();
+    void EndGlory();
+    void PlaceBlast();
+    void ReturnCaster();
+    void Abort();
+    // Both waits count the update and answer true while the sequence waits.
+    bool WaitDark();
+    bool WaitLight();
+    void DarkenView();
+    void DimSight();
+    void RestoreSight();
+    void HideEnemies();
+    void RestoreEnemies();
+    void RemoveChildren();
+    void Finish();
 };
 
 // The rune: the light turns a dark green and a movie plays; then a great

@@ -227,7 +227,7 @@ TEST_F(ProjectileTest, FactoryTableUnbuiltSequencesEndWhenFired)
 {
     CGameSprite& caster = NewCreature({300, 240}, 2);
     const size_t nBefore = Projectiles().size();
-    for (uint16_t type : {253, 254}) {
+    for (uint16_t type : {253}) {
         CProjectile* pProjectile = CProjectile::CreateProjectile(type, &caster, 3, nullptr);
         ASSERT_NE(pProjectile, nullptr) << type;
         EXPECT_FALSE(pProjectile->Fire(m_pArea, caster.GetId(), caster.GetId(), 300, 240, 0, 0)) << type;
