@@ -443,16 +443,22 @@ TEST_F(WorldDemoTest, SpaceStopsTheClockWithThePauseTextAndASecondSpaceRunsIt)
     for (POSITION pos = Visible()->floatingTexts.GetHeadPosition(); pos != nullptr;)
         bText |= Visible()->floatingTexts.GetNext(pos)->m_text == CString("Paused");
     EXPECT_TRUE(bText);
-    // The text stands over the view's centre: the frame changed there.
+    // The text stands over the view's centre in its green (the display
+    // keeps six bits of it): the frame changed there to that colour.
     Tick();
     const testhooks::Frame paused = testhooks::CapturedFrame();
     const RECT view = Visible()->viewport.viewRect;
     const int cx = (view.left + view.right) / 2, cy = (view.top + view.bottom) / 2;
-    int changed = 0;
+    const auto isTextGreen = [](uint32_t c) { return (c & 0xFF00FFu) == 0 && (c >> 8) >= 0xF0; };
+    int textPixels = 0;
+    int greenBefore = 0;
     for (int y = cy - 20; y <= cy + 20; ++y)
-        for (int x = cx - 60; x <= cx + 60; ++x)
-            changed += At(paused, x, y) != At(running, x, y) ? 1 : 0;
-    EXPECT_GT(changed, 20);
+        for (int x = cx - 60; x <= cx + 60; ++x) {
+            textPixels += At(paused, x, y) != At(running, x, y) && isTextGreen(At(paused, x, y)) ? 1 : 0;
+            greenBefore += isTextGreen(At(running, x, y)) ? 1 : 0;
+        }
+    EXPECT_GT(textPixels, 20);
+    EXPECT_EQ(greenBefore, 0);
     Tick(5);
     EXPECT_EQ(Game().m_clock.m_gameTime, stopped);
 
