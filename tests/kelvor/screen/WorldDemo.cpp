@@ -1,0 +1,498 @@
+// The demo's way into play, run as the program runs it: the start menu, R to
+// the load screen, the demo save loaded, and the world screen on the demo
+// area with its bar, the action menu, pause and scrolling.
+//
+// The frame is driven by hand: each tick is the application's own per-tick
+// pass (UpdateTick: pointer, buttons, watched keys, then the screen's
+// update), each frame its draw step (RenderFrame), with keys and the pointer
+// injected through the platform's input. The screens draw into the 32-bit
+// display mode of a 1280 x 800 window, whose presented frame the backend
+// keeps. A wait for a drawn frame is answered by the sleep hook. As in the
+// program, the game's path-search thread serves the walkers' requests; the
+// checks below do not depend on where the walkers are.
+#include "screen/VtxScreenLoad.h"
+#include "screen/VtxScreenSave.h"
+#include "screen/VtxScreenStart.h"
+#include "screen/ZvVtxScreenWorld.h"
+
+#include "app/CKelvorDravek.h"
+#include "area/CGameArea.h"
+#include "creature/CFloatMessage.h"
+#include "creature/ObjCreature.h"
+#include "game/CGameObjectRegistry.h"
+#include "game/CSelectionGroup.h"
+#include "game/CVtxGame.h"
+#include "resource/DkDimm.h"
+#include "resource/DkTlkTbl.h"
+#include "ui/DkUI.h"
+#include "screen/CSaveGameSlot.h"
+#include "ui/VtxCursor.h"
+#include "video/DkVideo.h"
+#include "win32/Input.h"
+
+#include "backend/TestHooks.h"
+#include "fixtures/DemoAreaWriter.h"
+#include "fixtures/DemoScreensWriter.h"
+#include "fixtures/IniWriter.h"
+#include "fixtures/KeyFileWriter.h"
+#include "fixtures/TalkTableWriter.h"
+#include "fixtures/TempFolder.h"
+#include "fixtures/TwoDaWriter.h"
+#include "fixtures/WorldLayoutWriter.h"
+#include "fixtures/WorldMapWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace worlddemotest {
+
+using fixtures::DemoArea;
+using fixtures::DemoScreens;
+
+constexpr int kScreenW = 1280;
+constexpr int kScreenH = 800;
+constexpr int kViewH = 727;
+
+// The texts of the screens on the way, and the world screen's own.
+std::map<uint32_t, std::string> Texts()
+{
+    std::map<uint32_t, std::string> texts = {
+        {4196, "Cancel"},
+        {28639, "Delete this saved game?"},
+        {28640, "Delete"},
+        {28641, "Done"},
+        {28647, "Empty slot"},
+        {28648, "Load"},
+        {64192, "Time played: <HOURS_ELAPSED>h <MINUTES_ELAPSED>m"},
+        {DemoScreens::AreaTitleRef, DemoScreens::AreaTitle},
+    };
+    for (const auto& text : fixtures::WorldTexts())
+        texts.insert(text);
+    return texts;
+}
+
+BOOL RoomyDrive(LPCSTR, LPDWORD pSectorsPerCluster, LPDWORD pBytesPerSector, LPDWORD pFreeClusters,
+                LPDWORD pClusters)
+{
+    *pSectorsPerCluster = 8;
+    *pBytesPerSector = 512;
+    *pFreeClusters = 0x01000000;
+    *pClusters = 0x01000000;
+    return TRUE;
+}
+
+// The tables a game reads when it is made and when it loads: the symbol
+// lists, the calendar, the archive sizes and the start of a new game.
+void WriteGameTables(const fixtures::TempFolder& dir)
+{
+    for (const char* list : {"ea", "faction", "specific", "team", "general", "race", "stats", "state", "scrlev",
+                             "gender", "class", "spell", "boolean", "wprof", "astyles", "delta", "GTimes",
+                             "eyesight", "animstat", "time", "timeoday", "internal"})
+        dir.WriteFile(std::string("override/") + list + ".ids", "IDS\n0 NONE\n1 ANY\n");
+    dir.WriteFile("override/SVTRIOBJ.ids", "IDS\n0 NONE\n");
+    fixtures::TwoDaWriter months("0");
+    months.Columns({"DAYS", "NAME"});
+    for (int m = 0; m < 12; ++m)
+        months.Row(std::to_string(m), {"30", "-1"});
+    months.Row("12", {"0", "-1"});
+    dir.WriteFile("override/MONTHS.2da", months.Text());
+    dir.WriteFile("override/YEARS.2da", fixtures::TwoDaWriter("0")
+                                            .Columns({"VALUE"})
+                                            .Row("STARTYEAR", {"1300"})
+                                            .Row("STARTTIME", {"0"})
+                                            .Text());
+    dir.WriteFile("override/CACHVALD.2da", fixtures::TwoDaWriter("0").Columns({"NAME", "SIZE"}).Row("0", {"AREA", "0"}).Text());
+    dir.WriteFile("override/STARTARE.2da", fixtures::TwoDaWriter("0")
+                                               .Columns({"VALUE"})
+                                               .Row("START_AREA", {DemoArea::Name})
+                                               .Row("START_XPOS", {"420"})
+                                               .Row("START_YPOS", {"400"})
+                                               .Text());
+    dir.WriteFile("override/WORLDMAP.WMP", fixtures::WorldMapWriter::OneArea(DemoArea::Name));
+}
+
+class WorldDemoTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::ResetInputState();
+        fixtures::IniWriter ini;
+        ini.Section("Program Options").Set("Full Screen", 0);
+        ASSERT_TRUE(ini.WriteTo(m_dir / "Vesharn.ini"));
+        m_app = std::make_unique<CKelvorDravek>();
+
+        // The demo's screens, area and save, as the demo builder writes them.
+        fixtures::KeyFileWriter key;
+        ASSERT_TRUE(DemoScreens::Write(m_dir.Path(), key));
+        ASSERT_TRUE(DemoScreens::WriteSave(m_dir.Path()));
+        ASSERT_TRUE(DemoArea::Write(m_dir.Path()));
+        ASSERT_TRUE(DemoArea::WriteAnimationData(m_dir.Path()));
+        WriteGameTables(m_dir);
+        ASSERT_TRUE(key.WriteTo(m_dir / "Dravek.key"));
+        ASSERT_TRUE(m_app->m_dimm.AddIndexedFolder(".\\override\\", FALSE));
+        ASSERT_TRUE(m_app->m_dimm.LoadKeyTable(".\\Dravek.key"));
+        m_app->m_dimm.SetMemoryBudget(100000000);
+
+        fixtures::TalkTableWriter tlk;
+        tlk.AddTexts(Texts());
+        ASSERT_TRUE(tlk.WriteTo(m_dir / "dialog.tlk"));
+        ASSERT_TRUE(m_app->m_cTlkTable.AddFile(".\\dialog.tlk", 0, MaleTalkGender, TRUE));
+
+        testhooks::SetSleepHook([this](DWORD) {
+            m_app->m_frameDue.store(0);
+            m_app->m_inDraw.store(0);
+        });
+
+        ASSERT_NO_FATAL_FAILURE(OpenWindow());
+
+        m_app->m_pVtxGame = new CVtxGame;
+        m_app->m_pVtxGame->m_resourceData.LoadFromResource("resdata");
+        // The demo area's wanderers ask for paths; the game's search thread
+        // serves them, and at the end takes back what is still queued.
+        ASSERT_TRUE(m_app->m_pVtxGame->StartPathSearchThread());
+        m_app->m_pVtxCursor = new CVtxCursor;
+        m_app->m_pScreenStart = new CVtxScreenStart;
+        m_app->m_pScreenLoad = new CVtxScreenLoad;
+        m_app->m_pScreenSave = new CVtxScreenSave;
+        m_app->m_pScreenWorld = new CZvVtxScreenWorld;
+        for (CEngineScreen* pScreen :
+             {static_cast<CEngineScreen*>(&Start()), static_cast<CEngineScreen*>(&Load()),
+              static_cast<CEngineScreen*>(&Save()), static_cast<CEngineScreen*>(&World())}) {
+            pScreen->m_videoMode = m_pMode;
+            m_app->AddEngine(pScreen);
+        }
+        Start().m_pfnFreeSpace = &RoomyDrive;
+        m_app->m_dimm.m_discCache.m_pfnFreeSpace = &RoomyDrive;
+        platform::FlushMessageQueue();
+
+        Start().OnStartup();
+        Load().OnStartup();
+        Save().OnStartup();
+        World().OnStartup();
+        m_app->SelectEngine(&Start());
+        ASSERT_EQ(Current(), &Start());
+        ASSERT_NO_FATAL_FAILURE(PlaceClientAreaOnDesktop());
+    }
+    void TearDown() override
+    {
+        testhooks::SetSleepHook(nullptr);
+        if (m_app != nullptr) {
+            m_app->m_engineActive.store(0);
+            if (m_app->m_pVtxGame != nullptr && m_app->m_pVtxGame->m_gameInProgress.load() != 0)
+                m_app->m_pVtxGame->DestroyGame(FALSE, FALSE);
+            m_app->m_pCurrentScreen.store(nullptr);
+            for (CEngineScreen* pScreen :
+                 {static_cast<CEngineScreen*>(m_app->m_pScreenStart), static_cast<CEngineScreen*>(m_app->m_pScreenLoad),
+                  static_cast<CEngineScreen*>(m_app->m_pScreenSave), static_cast<CEngineScreen*>(m_app->m_pScreenWorld)})
+                if (pScreen != nullptr)
+                    pScreen->m_videoMode = nullptr;
+            m_app->m_display.SetCurrentDisplayMode(nullptr);
+            m_app->m_display.ReleaseDirectDraw();
+        }
+        if (m_window != nullptr) {
+            if (m_app != nullptr)
+                m_app->m_mainWindow.Detach();
+            DestroyWindow(m_window);
+        }
+        platform::FlushMessageQueue();
+        if (m_app != nullptr)
+            m_app->m_cMessageQueue.RemoveAll();
+        m_app.reset();
+        platform::ResetInputState();
+    }
+
+    // A 1280 x 800 window at the desktop's top left with the program's 32-bit
+    // display mode; the pointer's desktop position is its client position.
+    void OpenWindow()
+    {
+        static bool registered = false;
+        if (!registered) {
+            WNDCLASSA wc{};
+            wc.lpfnWndProc = DefWindowProcA;
+            wc.lpszClassName = "WorldDemoTest";
+            ASSERT_NE(RegisterClassA(&wc), 0);
+            registered = true;
+        }
+        testhooks::SetDesktopDepth(32);
+        m_window = CreateWindowExA(0, "WorldDemoTest", "test", WS_POPUP | WS_VISIBLE, 0, 0, kScreenW, kScreenH,
+                                   nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(m_window, nullptr);
+        // Screen switches hand the frame's window to the display mode.
+        ASSERT_TRUE(m_app->m_mainWindow.Attach(m_window));
+        CDisplay& display = m_app->m_display;
+        ASSERT_TRUE(display.StartDirectDraw(m_window, FALSE));
+        m_pMode = display.GetDisplayMode(0);
+        ASSERT_NE(m_pMode, nullptr);
+        display.SetCurrentDisplayMode(m_pMode);
+        m_app->m_fullScreen = FALSE;
+    }
+    // The first screen's display mode gives the window its caption and
+    // frame; the window moves so that its client area, the captured frame,
+    // covers the desktop exactly, where the pointer's positions are given.
+    void PlaceClientAreaOnDesktop()
+    {
+        POINT origin{0, 0};
+        ASSERT_TRUE(ClientToScreen(m_window, &origin));
+        RECT window{};
+        ASSERT_TRUE(GetWindowRect(m_window, &window));
+        SetWindowPos(m_window, nullptr, window.left - origin.x, window.top - origin.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        origin = {0, 0};
+        ASSERT_TRUE(ClientToScreen(m_window, &origin));
+        ASSERT_EQ(origin.x, 0);
+        ASSERT_EQ(origin.y, 0);
+        SetRect(&m_app->m_clientRect, 0, 0, kScreenW, kScreenH);
+    }
+
+    CVtxScreenStart& Start() { return *m_app->m_pScreenStart; }
+    CVtxScreenLoad& Load() { return *m_app->m_pScreenLoad; }
+    CVtxScreenSave& Save() { return *m_app->m_pScreenSave; }
+    CZvVtxScreenWorld& World() { return *m_app->m_pScreenWorld; }
+    CVtxGame& Game() { return *m_app->m_pVtxGame; }
+    CEngineScreen* Current() { return m_app->m_pCurrentScreen.load(); }
+
+    // n ticks of the application, each followed by a drawn frame.
+    void Tick(int n = 1)
+    {
+        for (int i = 0; i < n; ++i) {
+            m_app->UpdateTick();
+            m_app->RenderFrame();
+        }
+    }
+    // A key pressed for one tick, then let go for one.
+    void PressKey(int vk)
+    {
+        testhooks::InjectKey(vk, true);
+        Tick();
+        testhooks::InjectKey(vk, false);
+        Tick();
+    }
+    // The pointer moved to (x, y) for a tick, then a click of the button.
+    void Click(int x, int y, int button)
+    {
+        testhooks::InjectPointer(x, y);
+        Tick();
+        testhooks::InjectKey(button, true);
+        Tick();
+        testhooks::InjectKey(button, false);
+        Tick();
+    }
+
+    // Centre of a control of the load screen's main panel.
+    POINT LoadControlCentre(uint32_t nId)
+    {
+        CUIControl* pControl = Load().m_manager.GetPanel(0)->GetControl(nId);
+        return {pControl->m_nX + pControl->GetWidth() / 2, pControl->m_nY + pControl->GetHeight() / 2};
+    }
+
+    // From the start menu through the load screen into play.
+    void EnterPlay()
+    {
+        Tick();
+        ASSERT_EQ(Current(), &Start());
+        PressKey('R');
+        ASSERT_EQ(Current(), &Load());
+        ASSERT_EQ(Load().m_slotList.GetSlotCount(), 1);
+        const POINT load = LoadControlCentre(CSaveGameSlotList::kActionId);
+        Click(load.x, load.y, VK_LBUTTON);
+        ASSERT_EQ(Current(), &World());
+        ASSERT_EQ(Game().m_gameInProgress.load(), 1);
+        Tick();
+    }
+
+    CGameArea* Visible() { return Game().GetVisibleArea(); }
+    CGameSprite* Member()
+    {
+        CGameObject* pObject = nullptr;
+        if (Game().m_partyCount < 1 ||
+            Game().m_objectRegistry.GetShareFast(Game().m_partyIds[0], &pObject) != CGameObjectRegistry::kDone)
+            return nullptr;
+        Game().m_objectRegistry.ReleaseShareFast(Game().m_partyIds[0]);
+        return dynamic_cast<CGameSprite*>(pObject);
+    }
+    // The member's place on the screen.
+    POINT MemberOnScreen()
+    {
+        CGameSprite* pMember = Member();
+        const RECT view = Visible()->viewport.viewRect;
+        return {pMember->m_pos.x - Visible()->viewport.viewX + view.left,
+                pMember->m_pos.y - Visible()->viewport.viewY + view.top};
+    }
+
+    static uint32_t At(const testhooks::Frame& frame, int x, int y)
+    {
+        return frame.pixels[size_t(y * frame.width + x)] & 0xFFFFFF;
+    }
+
+    fixtures::TempFolder m_dir{/*enter=*/true};
+    std::unique_ptr<CKelvorDravek> m_app;
+    HWND m_window = nullptr;
+    CDisplayMode* m_pMode = nullptr;
+};
+
+TEST_F(WorldDemoTest, LoadingTheDemoSaveShowsTheDemoAreaOnTheWorldScreen)
+{
+    ASSERT_NO_FATAL_FAILURE(EnterPlay());
+    CGameArea* pArea = Visible();
+    ASSERT_NE(pArea, nullptr);
+    EXPECT_EQ(pArea->resourceName, CResourceName(DemoArea::Name));
+    EXPECT_TRUE(World().IsPlayInputAllowed());
+    ASSERT_EQ(Game().m_partyCount, 1);
+    ASSERT_NE(Member(), nullptr);
+    EXPECT_EQ(Member()->m_pos.x, DemoArea::GreetingX);
+    EXPECT_EQ(Member()->m_pos.y, DemoArea::GreetingY + 60);
+    // The clock runs: the save's time moves on with the ticks.
+    const uint32_t before = Game().m_clock.m_gameTime;
+    Tick(3);
+    EXPECT_GT(Game().m_clock.m_gameTime, before);
+
+    // The frame shows the area in the view and the bar's panels under it.
+    const testhooks::Frame frame = testhooks::CapturedFrame();
+    ASSERT_EQ(frame.width, kScreenW);
+    ASSERT_EQ(frame.height, kScreenH);
+    int nonBlack = 0;
+    for (int y = 0; y < kViewH; y += 16)
+        for (int x = 0; x < kScreenW; x += 16)
+            nonBlack += At(frame, x, y) != 0 ? 1 : 0;
+    EXPECT_GT(nonBlack, (kViewH / 16) * (kScreenW / 16) / 4);
+    // The rim of each bar panel's plate.
+    EXPECT_EQ(At(frame, 1, fixtures::kBarTop + 1), 0x907050u);
+    EXPECT_EQ(At(frame, fixtures::kMenuPanelX + fixtures::kMenuPanelWidth - 2, fixtures::kBarTop + 1), 0x907050u);
+}
+
+TEST_F(WorldDemoTest, ClicksSelectTheMemberAndOpenAndCloseTheActionMenu)
+{
+    ASSERT_NO_FATAL_FAILURE(EnterPlay());
+    CGameSprite* pMember = Member();
+    ASSERT_NE(pMember, nullptr);
+    if (pMember->m_selected)
+        pMember->Unselect();
+    Game().GetSelectionGroup()->Clear();
+    ASSERT_TRUE(Game().GetSelectionGroup()->IsEmpty());
+
+    // A left click on the member selects it; the pointer rests on its body.
+    const POINT at = MemberOnScreen();
+    Click(at.x, at.y - fixtures::DemoArea::PartyMemberFrameHeight / 4, VK_LBUTTON);
+    EXPECT_TRUE(pMember->m_selected);
+    EXPECT_EQ(Game().GetSelectionGroup()->GetCount(), 1);
+    // Selected where it stands: the click was no order to walk.
+    EXPECT_EQ(pMember->m_pathRequest, nullptr);
+
+    // A right click near the view's bottom right corner opens the menu
+    // there, pulled inside the view, and stops play.
+    Click(1250, 700, VK_RBUTTON);
+    EXPECT_EQ(World().m_popupPanelId, fixtures::kActionMenuPanel);
+    EXPECT_EQ(Game().m_clock.m_running, 0);
+    EXPECT_TRUE(Game().m_actionButtons.m_actionMenuOpen);
+    EXPECT_EQ(Game().m_actionButtons.m_savedSelectionCount, 1);
+    CUILayoutPanel* pMenu = World().m_manager.GetPanel(fixtures::kActionMenuPanel);
+    ASSERT_NE(pMenu, nullptr);
+    EXPECT_TRUE(pMenu->m_bEnabled);
+    EXPECT_EQ(pMenu->m_nX + (pMenu->GetWidth() - 1) / 2, 1128);
+    EXPECT_EQ(pMenu->m_nY + (pMenu->GetHeight() - 1) / 2, 652);
+    // The frame shows the menu's plate: its rim at the corners, and the
+    // area's pixels give way to it.
+    Tick();
+    const testhooks::Frame frame = testhooks::CapturedFrame();
+    const int left = pMenu->m_nX, top = pMenu->m_nY;
+    const int right = left + pMenu->GetWidth() - 1, bottom = top + pMenu->GetHeight() - 1;
+    EXPECT_EQ(At(frame, left + 1, top + 1), 0x5070A0u);
+    EXPECT_EQ(At(frame, right - 1, top + 1), 0x5070A0u);
+    EXPECT_EQ(At(frame, left + 1, bottom - 1), 0x5070A0u);
+    EXPECT_EQ(At(frame, right - 1, bottom - 1), 0x5070A0u);
+    // Outside it the area stays.
+    EXPECT_NE(At(frame, left - 4, top + 1), 0x5070A0u);
+
+    // Esc closes it and play runs again.
+    PressKey(VK_ESCAPE);
+    EXPECT_EQ(World().m_popupPanelId, -1);
+    EXPECT_FALSE(pMenu->m_bEnabled);
+    EXPECT_FALSE(Game().m_actionButtons.m_actionMenuOpen);
+    EXPECT_EQ(Game().m_clock.m_running, 1);
+    EXPECT_EQ(Current(), &World());
+    Tick();
+    EXPECT_NE(At(testhooks::CapturedFrame(), left + 1, top + 1), 0x5070A0u);
+
+    // A right click opens it again, where the pointer is, and the next one
+    // closes it.
+    Click(400, 300, VK_RBUTTON);
+    ASSERT_EQ(World().m_popupPanelId, fixtures::kActionMenuPanel);
+    EXPECT_EQ(pMenu->m_nX + (pMenu->GetWidth() - 1) / 2, 400);
+    EXPECT_EQ(pMenu->m_nY + (pMenu->GetHeight() - 1) / 2, 300);
+    Click(100, 100, VK_RBUTTON);
+    EXPECT_EQ(World().m_popupPanelId, -1);
+    EXPECT_EQ(Game().m_clock.m_running, 1);
+}
+
+TEST_F(WorldDemoTest, SpaceStopsTheClockWithThePauseTextAndASecondSpaceRunsIt)
+{
+    ASSERT_NO_FATAL_FAILURE(EnterPlay());
+    Tick();
+    const testhooks::Frame running = testhooks::CapturedFrame();
+
+    PressKey(VK_SPACE);
+    EXPECT_EQ(Game().m_clock.m_running, 0);
+    EXPECT_TRUE(World().m_paused);
+    EXPECT_TRUE(Game().m_pauseFlag);
+    const uint32_t stopped = Game().m_clock.m_gameTime;
+    bool bText = false;
+    for (POSITION pos = Visible()->floatingTexts.GetHeadPosition(); pos != nullptr;)
+        bText |= Visible()->floatingTexts.GetNext(pos)->m_text == CString("Paused");
+    EXPECT_TRUE(bText);
+    // The text stands over the view's centre in its green (the display
+    // keeps six bits of it): the frame changed there to that colour.
+    Tick();
+    const testhooks::Frame paused = testhooks::CapturedFrame();
+    const RECT view = Visible()->viewport.viewRect;
+    const int cx = (view.left + view.right) / 2, cy = (view.top + view.bottom) / 2;
+    const auto isTextGreen = [](uint32_t c) { return (c & 0xFF00FFu) == 0 && (c >> 8) >= 0xF0; };
+    int textPixels = 0;
+    int greenBefore = 0;
+    for (int y = cy - 20; y <= cy + 20; ++y)
+        for (int x = cx - 60; x <= cx + 60; ++x) {
+            textPixels += At(paused, x, y) != At(running, x, y) && isTextGreen(At(paused, x, y)) ? 1 : 0;
+            greenBefore += isTextGreen(At(running, x, y)) ? 1 : 0;
+        }
+    EXPECT_GT(textPixels, 20);
+    EXPECT_EQ(greenBefore, 0);
+    Tick(5);
+    EXPECT_EQ(Game().m_clock.m_gameTime, stopped);
+
+    PressKey(VK_SPACE);
+    EXPECT_EQ(Game().m_clock.m_running, 1);
+    EXPECT_FALSE(World().m_paused);
+    EXPECT_FALSE(Game().m_pauseFlag);
+    Tick(4);
+    EXPECT_GT(Game().m_clock.m_gameTime, stopped);
+}
+
+TEST_F(WorldDemoTest, HeldArrowKeysScrollTheView)
+{
+    ASSERT_NO_FATAL_FAILURE(EnterPlay());
+    CVantorix& viewport = Visible()->viewport;
+    // Up to the area's top first, then ten ticks of Down.
+    testhooks::InjectKey(VK_UP, true);
+    Tick(40);
+    testhooks::InjectKey(VK_UP, false);
+    Tick(2);
+    const int32_t top = viewport.viewY;
+    EXPECT_EQ(top, 0);
+    const int32_t x = viewport.viewX;
+
+    testhooks::InjectKey(VK_DOWN, true);
+    Tick(10);
+    testhooks::InjectKey(VK_DOWN, false);
+    EXPECT_GT(viewport.viewY, top);
+    EXPECT_EQ(viewport.viewX, x);
+    // Let go, it stays.
+    Tick(2);
+    const int32_t stopped = viewport.viewY;
+    Tick(5);
+    EXPECT_EQ(viewport.viewY, stopped);
+}
+
+} // namespace worlddemotest
