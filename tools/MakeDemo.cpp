@@ -108,6 +108,9 @@ bool WriteTalkTable(const std::filesystem::path& folder)
     // strength among them).
     for (const auto& text : fixtures::DemoArea::EffectTexts())
         messages[text.first] = text.second;
+    // The names of the spells the party member and the base creature know.
+    for (const auto& text : fixtures::DemoArea::SpellNames())
+        messages[text.first] = text.second;
     // The demo creatures' sound-set lines, each with its short sound.
     std::map<uint32_t, const fixtures::DemoArea::SoundLine*> voiced;
     auto addLines = [&voiced](const auto& lines) {
