@@ -1,28 +1,62 @@
-// The world screen's tick:
+// The world screen's tick, its frame and its keys:
 //   BM_WorldTick/<areas>/<objects>  one UpdateWorld (1) with that many loaded
 //                                   areas, each holding that many objects in
 //                                   its sorted list, every object due (taken
 //                                   exclusively and updated). /12/100 and
 //                                   /1/300. `objects` is the objects updated
 //                                   per tick.
-// The screen has its layout "GUIWORLD" loaded, as in play; the areas hold a
-// party member each (none is released as vacant) and none
+//   BM_WorldRender/<depth>/<whole>  one Render of the demo area in the
+//                                   1280 x 727 view with 60 creatures in
+//                                   sight, each with its floating text, over
+//                                   the bottom bar (panels 0 to 2) and with
+//                                   the action menu (panel 3) open, at 16
+//                                   and 32 bits. `whole` 0 is a steady frame
+//                                   (the panels draw what is pending: the
+//                                   open menu), 1 every panel invalidated
+//                                   before the frame. `frame_ms` is one
+//                                   frame, `frame_share` its share of the
+//                                   33 ms frame period at 30 frames a
+//                                   second; `creatures`, `texts`,
+//                                   `view_pixels` and `bar_pixels` (pixels
+//                                   inked by one whole frame into a cleared
+//                                   back buffer) show what is drawn.
+//   BM_WorldKeys                    one OnKeysPressed with 10 keys down
+//                                   against a key map with all 148 bindings
+//                                   set to keys of their own; 8 of the keys
+//                                   are bound (party selection and select
+//                                   all, with no party: the routing and the
+//                                   scan of the map, not the commands) and 2
+//                                   are not.
+// The screen has its layout "GUIWORLD" loaded, as in play. In the tick the
+// areas hold a party member each (none is released as vacant) and none
 // is the visible one, so no pointer or view work is timed.
 #include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
+#include "area/CVisibility.h"
+#include "area/Vantorix.h"
+#include "creature/ObjCreature.h"
 #include "game/CGameObjectRegistry.h"
 #include "game/CVtxGame.h"
 #include "object/CGameObject.h"
 #include "screen/ZvVtxScreenWorld.h"
+#include "ui/DkUI.h"
 
+#include "fixtures/CreatureWriter.h"
+#include "fixtures/DemoAreaWriter.h"
 #include "fixtures/KeyFileWriter.h"
 #include "fixtures/TempFolder.h"
 #include "fixtures/WorldLayoutWriter.h"
 #include "resource/DkDimm.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -108,5 +142,252 @@ void BM_WorldTick(benchmark::State& state)
     state.counters["objects"] = nAreas * nObjects;
 }
 BENCHMARK(BM_WorldTick)->Args({12, 100})->Args({1, 300});
+
+// ---- The frame ------------------------------------------------------------------------------
+
+constexpr int kViewWidth = 1280;
+constexpr int kViewHeight = 727;
+constexpr int kCreatures = 60;
+constexpr double kFramePeriodMs = 1000.0 / 30.0;
+
+// The demo area visible in a display mode of the depth, the world screen's
+// layout loaded with the bar's panels and the action menu showing, and the
+// creatures standing in a grid over the view, every cell in sight.
+struct RenderBench {
+    explicit RenderBench(int depth) : mode(depth, false)
+    {
+        ok = mode.m_ok && fixtures::DemoArea::Write(dir.Path()) && fixtures::DemoArea::WriteAnimationData(dir.Path());
+        fixtures::WorldLayoutOptions layout;
+        layout.withBackgrounds = true;
+        dir.WriteFile("override/GUIWORLD.chu", fixtures::WorldLayoutBytes(layout));
+        for (const auto& cell : fixtures::WorldLayoutCells())
+            dir.WriteFile("override/" + cell.first + ".BAM", cell.second);
+        for (const auto& picture : fixtures::WorldLayoutBackgrounds(layout))
+            dir.WriteFile("override/" + picture.first + ".MOS", picture.second);
+        dir.WriteFile("override/FOGOWAR.BAM", fixtures::FogOfWarCells());
+        dir.WriteFile("Dravek.key", fixtures::KeyFileWriter()
+                                        .AddResource("GONE", 1012, fixtures::KeyFileWriter::FolderLocator(0))
+                                        .Bytes());
+        ok = ok && app->m_dimm.AddIndexedFolder(".\\override\\", FALSE) &&
+             app->m_dimm.LoadKeyTable(".\\Dravek.key");
+        app->m_dimm.SetMemoryBudget(100000000);
+        if (!ok)
+            return;
+
+        app->m_display.m_currentBitDepth = static_cast<uint16_t>(depth);
+        app->m_display.SetCurrentDisplayMode(&mode);
+        game = std::make_unique<CVtxGame>();
+        app->m_pVtxGame = game.get();
+        app->m_pScreenWorld = new CZvVtxScreenWorld;
+        world = app->m_pScreenWorld;
+        world->m_videoMode = &mode;
+        app->m_pCurrentScreen.store(world);
+        game->m_resourceData.LoadFromResource("resdata");
+        area = game->LoadArea(fixtures::DemoArea::Name, 0, 0, 0);
+        if (area == nullptr || area->loaded != 1) {
+            ok = false;
+            return;
+        }
+        game->m_visibleAreaIndex = area->areaSlot;
+        CVantorix& view = area->viewport;
+        view.displayMode = &mode;
+        ok = view.InitViewport({0, 0, kViewWidth, kViewHeight}) && view.SetViewPosition(0, 0, TRUE);
+
+        static const std::string kImage = fixtures::CreatureWriter().Bytes();
+        for (int i = 0; i < kCreatures && ok; ++i) {
+            CGameSprite* pCreature =
+                CGameSprite::Create(reinterpret_cast<const BYTE*>(kImage.data()), static_cast<uint32_t>(kImage.size()));
+            if (pCreature == nullptr) {
+                ok = false;
+                break;
+            }
+            const POINT at{64 + (i % 10) * 120, 64 + (i / 10) * 105};
+            pCreature->AddToArea(area, at, 0, CGameObject::LIST_SORTED);
+            ids.push_back(pCreature->GetId());
+        }
+        area->RefreshObjectLists();
+        CVisibility& sight = area->visibility;
+        for (int32_t y = 0; y < sight.height; ++y)
+            for (int32_t x = 0; x < sight.width; ++x)
+                if (uint8_t* pCell = sight.CellAt(x, y))
+                    *pCell |= CVisibility::ExploredBit | 1;
+        for (size_t i = 0; i < ids.size(); ++i)
+            world->ShowObjectText(ids[i], CString(("Creature " + std::to_string(i)).c_str()), 0xFFFFFF);
+
+        // The panels as play shows them with the action menu open.
+        world->m_manager.fInit(world, CResourceName("GUIWORLD"));
+        for (uint32_t nPanel = 0; nPanel <= 3; ++nPanel) {
+            CUILayoutPanel* pPanel = world->m_manager.GetPanel(nPanel);
+            if (pPanel == nullptr) {
+                ok = false;
+                return;
+            }
+            pPanel->SetActive(TRUE);
+            pPanel->SetEnabled(TRUE);
+        }
+        for (uint32_t nPanel : {7u, 8u, 17u, 24u, 25u, 26u, 27u, 1234u, 5678u})
+            if (CUILayoutPanel* pPanel = world->m_manager.GetPanel(nPanel))
+                pPanel->SetEnabled(FALSE);
+        world->m_popupPanelId = CZvVtxScreenWorld::PanelActionMenu;
+        world->m_firstRenderAfterActivate = 1;
+        game->m_clock.m_running = 1;
+        game->m_gameInProgress.store(1);
+    }
+    ~RenderBench()
+    {
+        if (world != nullptr) {
+            world->m_manager.Uninit();
+            world->m_videoMode = nullptr;
+        }
+        if (area != nullptr)
+            area->viewport.displayMode = nullptr;
+        app->m_pCurrentScreen.store(nullptr);
+        app->m_display.SetCurrentDisplayMode(nullptr);
+        app->m_cMessageQueue.RemoveAll();
+        if (game != nullptr) {
+            game->m_objectRegistry.Clear();
+            for (CGameArea*& pArea : game->m_areaSlots) {
+                if (pArea != nullptr)
+                    pArea->loaded = 0;
+                delete pArea;
+                pArea = nullptr;
+            }
+            app->m_pVtxGame = nullptr;
+            game.reset();
+        }
+    }
+    RenderBench(const RenderBench&) = delete;
+    RenderBench& operator=(const RenderBench&) = delete;
+
+    // The back buffer cleared (bClear) or its pixels that are not 0 inside
+    // the rectangle counted.
+    int64_t BackBuffer(const RECT& rect, bool bClear)
+    {
+        LPDIRECTDRAWSURFACE pSurface = mode.m_table[0];
+        const int bytes = app->m_display.m_currentBitDepth / 8;
+        DDSURFACEDESC desc{};
+        desc.dwSize = sizeof(desc);
+        if (pSurface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr) != DD_OK)
+            return -1;
+        int64_t count = 0;
+        for (LONG y = rect.top; y < rect.bottom; ++y) {
+            BYTE* pRow = static_cast<BYTE*>(desc.lpSurface) + y * desc.lPitch;
+            if (bClear) {
+                std::memset(pRow + rect.left * bytes, 0, static_cast<size_t>((rect.right - rect.left) * bytes));
+                continue;
+            }
+            for (LONG x = rect.left; x < rect.right; ++x) {
+                uint32_t value = 0;
+                std::memcpy(&value, pRow + x * bytes, static_cast<size_t>(bytes));
+                count += value != 0 ? 1 : 0;
+            }
+        }
+        pSurface->Unlock(nullptr);
+        return count;
+    }
+
+    fixtures::TempFolder dir{/*enter=*/true};
+    std::unique_ptr<CKelvorDravek> app = std::make_unique<CKelvorDravek>();
+    benchsupport::BenchMode mode;
+    std::unique_ptr<CVtxGame> game;
+    CGameArea* area = nullptr;
+    CZvVtxScreenWorld* world = nullptr;
+    std::vector<int32_t> ids;
+    bool ok = false;
+};
+
+void BM_WorldRender(benchmark::State& state)
+{
+    const int depth = static_cast<int>(state.range(0));
+    const bool wholeFrames = state.range(1) != 0;
+    RenderBench bench(depth);
+    if (!bench.ok) {
+        state.SkipWithError("the scene was not built");
+        return;
+    }
+    // The first frame loads what the frame draws; the second, into a
+    // cleared back buffer, shows what a frame inks.
+    bench.world->Render();
+    const RECT screen{0, 0, ScreenWidth, ScreenHeight};
+    const RECT view{0, 0, kViewWidth, kViewHeight};
+    const RECT bar{0, kViewHeight, ScreenWidth, ScreenHeight};
+    bench.BackBuffer(screen, true);
+    bench.world->m_manager.InvalidateAll();
+    bench.world->Render();
+    const int64_t viewPixels = bench.BackBuffer(view, false);
+    const int64_t barPixels = bench.BackBuffer(bar, false);
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        if (wholeFrames)
+            bench.world->m_manager.InvalidateAll();
+        bench.world->Render();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    const double frameMs = state.iterations() > 0 ? seconds * 1000.0 / static_cast<double>(state.iterations()) : 0;
+    state.counters["frame_ms"] = frameMs;
+    state.counters["frame_share"] = frameMs / kFramePeriodMs;
+    state.counters["creatures"] = static_cast<double>(bench.ids.size());
+    state.counters["texts"] = static_cast<double>(bench.area->floatingTexts.GetCount());
+    state.counters["view_pixels"] = static_cast<double>(viewPixels);
+    state.counters["bar_pixels"] = static_cast<double>(barPixels);
+}
+BENCHMARK(BM_WorldRender)->ArgsProduct({{16, 32}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+// ---- The keys -------------------------------------------------------------------------------
+
+// Keys the screen handles itself before the key map is looked at.
+bool IsScreenKey(int nKey)
+{
+    switch (nKey) {
+    case VK_TAB: case VK_SNAPSHOT: case VK_ESCAPE: case VK_RETURN: case VK_SPACE: case VK_F1:
+    case VK_END: case VK_DOWN: case VK_NEXT: case VK_LEFT: case VK_RIGHT: case VK_HOME: case VK_UP: case VK_PRIOR:
+    case VK_NUMPAD1: case VK_NUMPAD2: case VK_NUMPAD3: case VK_NUMPAD4: case VK_NUMPAD6: case VK_NUMPAD7:
+    case VK_NUMPAD8: case VK_NUMPAD9:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void BM_WorldKeys(benchmark::State& state)
+{
+    TickBench bench(1, 0);
+    if (bench.world->m_manager.GetPanel(1) == nullptr) {
+        state.SkipWithError("the layout did not load");
+        return;
+    }
+    CVtxGame& game = *bench.game;
+    game.m_visibleAreaIndex = 0;
+    game.m_gameMode = CVtxGame::kGameModeNormal;
+    // Every binding on a key of its own, none on a key the screen keeps.
+    std::vector<uint8_t> keyOf;
+    for (int nKey = 1; nKey < 256 && keyOf.size() < CVtxGame::kKeyMapSize; ++nKey)
+        if (!IsScreenKey(nKey))
+            keyOf.push_back(static_cast<uint8_t>(nKey));
+    if (keyOf.size() < CVtxGame::kKeyMapSize) {
+        state.SkipWithError("not enough keys");
+        return;
+    }
+    for (int nBinding = 0; nBinding < CVtxGame::kKeyMapSize; ++nBinding)
+        game.m_keyMap[nBinding] = keyOf[nBinding];
+    // Eight bound keys (the party selections and select all) and two keys no
+    // binding uses.
+    const int bound[] = {0, 1, 2, 3, 4, 5, 6, 11};
+    int n = 0;
+    for (int nBinding : bound)
+        bench.world->m_keyBuffer[n++] = keyOf[nBinding];
+    bench.world->m_keyBuffer[n++] = keyOf.back() + 1;
+    bench.world->m_keyBuffer[n++] = keyOf.back() + 2;
+    for (int i = 0; i < n; ++i)
+        bench.world->m_keyRepeat[i] = 1;
+    for (auto _ : state) {
+        bench.world->OnKeysPressed(static_cast<SHORT>(n));
+        benchmark::ClobberMemory();
+    }
+    state.counters["keys"] = n;
+    state.counters["bindings"] = CVtxGame::kKeyMapSize;
+}
+BENCHMARK(BM_WorldKeys);
 
 } // namespace

@@ -394,9 +394,11 @@ CZvVtxButtonArray::CZvVtxButtonArray()
     SetMode(0);
 }
 
+// A game can end with the action menu open, its saved selection still held.
 CZvVtxButtonArray::~CZvVtxButtonArray()
 {
     FreeSpellButtonList();
+    delete[] m_savedSelection;
 }
 
 int32_t CZvVtxButtonArray::SetMode(int32_t mode)

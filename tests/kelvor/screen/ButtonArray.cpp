@@ -228,6 +228,37 @@ TEST_F(ButtonArrayTest, WithNobodySelectedTheFirstPartyMemberLeads)
     EXPECT_EQ(ShownKinds(), (Kinds{27, 28, 29, 30, 31}));
 }
 
+// The selection the menu took over comes back once; a second restore
+// selects nobody and frees nothing. A game that ends with the menu open
+// leaves the array holding the ids: the array's end must free them (the
+// leak checker reports them otherwise when the fixture's game goes).
+TEST_F(ButtonArrayTest, TheSavedSelectionComesBackOnceAndGoesWithTheArray)
+{
+    CGameSprite& member = NewMember(CComputedStats::CLASS_FIGHTER);
+    member.m_pArea = m_area.get();
+    ASSERT_TRUE(m_game->AddCharacterToParty(member.GetId(), -1));
+    CSelectionGroup& group = *m_game->GetSelectionGroup();
+    group.AddMember(&member);
+    auto SaveSelection = [&] {
+        Buttons().m_savedSelectionCount = static_cast<uint8_t>(group.GetCount());
+        Buttons().m_savedSelection = group.GetMemberIds();
+    };
+
+    SaveSelection();
+    m_game->UnselectAll();
+    ASSERT_TRUE(group.IsEmpty());
+    Buttons().RestoreSavedSelection();
+    EXPECT_TRUE(group.IsMember(member.GetId()));
+    EXPECT_EQ(Buttons().m_savedSelection, nullptr);
+    EXPECT_EQ(Buttons().m_savedSelectionCount, 0);
+    Buttons().RestoreSavedSelection();
+    EXPECT_TRUE(group.IsEmpty());
+
+    group.AddMember(&member);
+    SaveSelection();
+    Buttons().m_actionMenuOpen = 1;
+}
+
 // A spell list of seven entries, the third one greyed.
 TEST_F(ButtonArrayTest, TheSpellListPagesAndGreysWhatCanNotBeCast)
 {

@@ -72,11 +72,11 @@ TEST_F(WorldLifeCycleTest, LeavingStopsTheClockUnlessPaused)
         uint32_t timeAfter;
     };
     for (const Case& c : {Case{0, 0, kStartTime - 1}, Case{1, 1, kStartTime}}) {
+        m_world->OnActivate();
+        EXPECT_EQ(m_app->m_inGame, 1);
         m_game->m_clock.m_running = 1;
         m_game->m_clock.m_gameTime = kStartTime;
         m_world->m_paused = c.paused;
-        m_world->OnActivate();
-        EXPECT_EQ(m_app->m_inGame, 1);
         m_world->OnDeactivate();
         EXPECT_EQ(m_app->m_inGame, 0);
         EXPECT_EQ(m_game->m_clock.m_running, c.runningAfter) << int(c.paused);
