@@ -1430,18 +1430,45 @@ public:
     int32_t cutSceneAtStart = 0;
 };
 
-// The cannon: its cell is chosen when it runs (the name given is not used).
+// The cannon: the screen darkens round its target while the view drifts
+// right and up, a movie plays, then the blast stands on the target with a
+// tremor and the spell's effects reach the target as the blast ends. A
+// target that is or falls dead ends it at once with nothing delivered. Its
+// cell is chosen when it runs (the name given is not used). Game tick only;
+// Render runs inside the area's draw.
 class CSpellVisualMecha : public CSpellVisualCell {
 public:
+    enum : uint8_t { START = 0, DRIFT = 1, MOVIE = 2, PAUSE = 3, BLAST = 5 };
+    // The view's corner lies this far up and left of the target point.
+    static constexpr int32_t VIEW_OFFSET_X = 640;
+    static constexpr int32_t VIEW_OFFSET_Y = 409;
+    static constexpr int32_t DRIFT_RIGHT = 16;
+    static constexpr int32_t DRIFT_UP = 12;
+    static constexpr int16_t MOST_DRIFT_UPDATES = 64;
+    static constexpr int16_t PAUSE_UPDATES = 45;     // the blast shows once exceeded
+    static constexpr int16_t SOUND_FRAME = 34;
+
     explicit CSpellVisualMecha(const CResourceName& unused);
 
+    void Update() override;                                                        // 3
+    // Stands one pixel left of and one below the point, in the front list.
+    // False once it has deleted itself.
     bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
               int16_t extra) override;                                             // 35
 
-    uint8_t state = 0;
-    uint16_t phaseTicks = 0;
-    int32_t setUpDone = 0;
+    uint8_t state = START;
+    int16_t phaseTicks = 0;                  // raised at the start of every update
+    int32_t setUpDone = 0;                   // the darkness started, the view taken
     int32_t cutSceneAtStart = 0;
+
+private:
+    void SetUp();
+    void Drift();
+    void EndMovie();
+    // The light comes back to the viewport's own, over a held tint or, when
+    // the darkness has already run out, over a new one.
+    void GiveLightBack();
+    void Abort();
 };
 
 // The gate procession: an unseen sequence of many cells round its caster.
