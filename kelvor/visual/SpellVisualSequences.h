@@ -1,9 +1,8 @@
 // visual/: the visual sequences of single spells. Each class is the
 // projectile a spell sends, built with its picture's resource name.
 //
-// The raising visual is a least body until it is built: firing it records
-// the launch (for the tests to read) before it goes the way of any fired
-// projectile. Made and fired on the game-tick thread.
+// The raising visual keeps a record of its launches (the projectile spell's
+// tests read it). Made and fired on the game-tick thread.
 #pragma once
 
 #include "projectile/CProjectile.h"
@@ -1232,10 +1231,6 @@ private:
     void RemoveRocks();
 };
 
-// The sequences below are not built yet: each is made as its factory row
-// makes it, and firing one deletes it (Fire answers false): nothing is
-// shown and nothing is delivered.
-
 // The black wave ("S041WAVE"): under the spell-visual mode a casting cell
 // ("S041CAST") rides on the caster, shaking the view on its frame 10 from
 // level 10 on; at its frame 20 the wave shows at the point, translucent,
@@ -1477,18 +1472,45 @@ private:
     void Abort();
 };
 
-// The cannon: its cell is chosen when it runs (the name given is not used).
+// The cannon: the screen darkens round its target while the view drifts
+// right and up, a movie plays, then the blast stands on the target with a
+// tremor and the spell's effects reach the target as the blast ends. A
+// target that is or falls dead ends it at once with nothing delivered. Its
+// cell is chosen when it runs (the name given is not used). Game tick only;
+// Render runs inside the area's draw.
 class CSpellVisualMecha : public CSpellVisualCell {
 public:
+    enum : uint8_t { START = 0, DRIFT = 1, MOVIE = 2, PAUSE = 3, BLAST = 5 };
+    // The view's corner lies this far up and left of the target point.
+    static constexpr int32_t VIEW_OFFSET_X = 640;
+    static constexpr int32_t VIEW_OFFSET_Y = 409;
+    static constexpr int32_t DRIFT_RIGHT = 16;
+    static constexpr int32_t DRIFT_UP = 12;
+    static constexpr int16_t MOST_DRIFT_UPDATES = 64;
+    static constexpr int16_t PAUSE_UPDATES = 45;     // the blast shows once exceeded
+    static constexpr int16_t SOUND_FRAME = 34;
+
     explicit CSpellVisualMecha(const CResourceName& unused);
 
+    void Update() override;                                                        // 3
+    // Stands one pixel left of and one below the point, in the front list.
+    // False once it has deleted itself.
     bool Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y, int32_t height,
               int16_t extra) override;                                             // 35
 
-    uint8_t state = 0;
-    uint16_t phaseTicks = 0;
-    int32_t setUpDone = 0;
+    uint8_t state = START;
+    int16_t phaseTicks = 0;                  // raised at the start of every update
+    int32_t setUpDone = 0;                   // the darkness started, the view taken
     int32_t cutSceneAtStart = 0;
+
+private:
+    void SetUp();
+    void Drift();
+    void EndMovie();
+    // The light comes back to the viewport's own, over a held tint or, when
+    // the darkness has already run out, over a new one.
+    void GiveLightBack();
+    void Abort();
 };
 
 class CVisibility;

@@ -221,21 +221,6 @@ TEST_F(ProjectileTest, FactoryTableMakesTheUnbuiltSequencesWithTheirRowsArgument
     }
 }
 
-// Until they are built, those sequences end when fired,
-// leaving nothing behind.
-TEST_F(ProjectileTest, FactoryTableUnbuiltSequencesEndWhenFired)
-{
-    CGameSprite& caster = NewCreature({300, 240}, 2);
-    const size_t nBefore = Projectiles().size();
-    for (uint16_t type : {253}) {
-        CProjectile* pProjectile = CProjectile::CreateProjectile(type, &caster, 3, nullptr);
-        ASSERT_NE(pProjectile, nullptr) << type;
-        EXPECT_FALSE(pProjectile->Fire(m_pArea, caster.GetId(), caster.GetId(), 300, 240, 0, 0)) << type;
-    }
-    EXPECT_EQ(Projectiles().size(), nBefore);
-    EXPECT_EQ(SharesHeld(), 0);
-}
-
 // The coloured orb: without a source type 24 passes (value, value, 0); with
 // a creature source its strength and exceptional strength (type 279 the
 // third colour).
