@@ -1,6 +1,7 @@
 // The demo's way into play, run as the program runs it: the start menu, R to
 // the load screen, the demo save loaded, and the world screen on the demo
-// area with its bar, the action menu, pause and scrolling.
+// area with its bar, the action menu, pause and scrolling, and a spell cast
+// from the action menu.
 //
 // The frame is driven by hand: each tick is the application's own per-tick
 // pass (UpdateTick: pointer, buttons, watched keys, then the screen's
