@@ -6,9 +6,14 @@
 //    bits, 1280 x 800 view, everything in sight). Counters: tick_draw_us,
 //    update_us and draw_us per tick, the rain's ticks and the rocks that
 //    fell (60).
+//  - BM_GateProcessionDrops: the gate procession (projectile type 254) while
+//    its sun climbs through the falling light of its 64 drops. One iteration
+//    is one area update (the procession, its sun and the drops drifting and
+//    re-entering the view) and one draw of the area as above. Counters:
+//    update_us and draw_us per tick, and the drops still falling (64).
 //
 // The scene is built as the projectile benchmarks build theirs: the demo
-// data written into an override folder with the meteor's cells, the game
+// data written into an override folder with the sequences' cells, the game
 // object, a world screen and the demo area loaded as the game loads it.
 #include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
@@ -37,6 +42,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -55,6 +61,16 @@ constexpr int kMostRainTicks = 2000;
 constexpr uint8_t kLightBackState = 4;
 constexpr uint16_t kLightBackUpdates = 45;
 constexpr RECT kWholeScreen = {0, 0, ScreenWidth, ScreenHeight};
+constexpr uint16_t kGateType = 254;
+// The procession's state before the sun rises (with no darkness to wait for,
+// its next update raises the sun and lets the drops fall), and the state of
+// the climb.
+constexpr uint8_t kBeforeSunState = 15;
+constexpr uint8_t kSunClimbsState = 16;
+// The climb ends when the sun has come this far (four pixels an update);
+// the benchmark puts the sun back well before.
+constexpr int32_t kSunClimb = 320;
+constexpr int32_t kSunPutBackAt = 240;
 
 // A cell-animation file of `sequences` sequences of `frames` frames each,
 // every frame width x height of index 1 with its centre at the middle.
@@ -76,14 +92,19 @@ std::string CellFile(int sequences, int frames, uint16_t width, uint16_t height)
 
 // The application in a folder of its own with the demo data and the
 // meteor's cells (its rock, four sequences of 8 frames of 96 x 96, its
-// beam and its splash) in its override folder, its key table and talk
-// table loaded, and a world screen as the current screen.
+// beam and its splash) and the gate procession's (its sun, its arrows, and
+// the approach and glory it builds with the sun) in its override folder, its
+// key table and talk table loaded, and a world screen as the current screen.
 struct Workspace {
     Workspace()
     {
         dir.WriteFile("override/S061ROCK.BAM", CellFile(4, 8, 96, 96));
         dir.WriteFile("override/S061BEAM.BAM", CellFile(3, 4, 64, 256));
         dir.WriteFile("override/S061SMLB.BAM", CellFile(1, 8, 64, 48));
+        dir.WriteFile("override/S091ASUN.BAM", CellFile(1, 2, 192, 192));
+        dir.WriteFile("override/S091ARRS.BAM", CellFile(1, 20, 128, 128));
+        dir.WriteFile("override/S091APPR.BAM", CellFile(1, 45, 64, 64));
+        dir.WriteFile("override/S091GRLY.BAM", CellFile(1, 125, 64, 64));
         ok = fixtures::DemoArea::Write(dir.Path()) && fixtures::DemoArea::WriteAnimationData(dir.Path());
         dir.WriteFile("Dravek.key", fixtures::KeyFileWriter()
                                         .AddResource("GONE", 1012, fixtures::KeyFileWriter::FolderLocator(0))
@@ -288,5 +309,96 @@ void BM_MeteorRain(benchmark::State& state)
     }
 }
 BENCHMARK(BM_MeteorRain)->Unit(benchmark::kMillisecond);
+
+// The procession's drops that are still registered and falling.
+int FallingDrops(World& world, CSpellVisualCelh& celh)
+{
+    int falling = 0;
+    for (int i = 0; i < CSpellVisualCelh::DROP_COUNT; ++i)
+        if (celh.drops[i] != nullptr && world.Registered(celh.dropIds[i]) && celh.drops[i]->m_active != 0)
+            ++falling;
+    return falling;
+}
+
+void BM_GateProcessionDrops(benchmark::State& state)
+{
+    Workspace ws;
+    if (!ws.ok) {
+        state.SkipWithError("demo data not written");
+        return;
+    }
+    benchsupport::BenchMode mode(32, false);
+    World world(ws, mode);
+    if (!world.ok || !mode.m_ok) {
+        state.SkipWithError("scene not built");
+        return;
+    }
+    CProjectile* pProjectile = CProjectile::CreateProjectile(kGateType, world.caster, 1, nullptr);
+    auto* pCelh = dynamic_cast<CSpellVisualCelh*>(pProjectile);
+    if (pCelh == nullptr || !pCelh->Fire(world.area, world.caster->GetId(), -1, kPoint.x, kPoint.y, 0, 0)) {
+        if (pCelh == nullptr)
+            delete pProjectile;
+        state.SkipWithError("procession not fired");
+        return;
+    }
+    const int32_t celhId = pCelh->GetId();
+    world.area->RefreshObjectLists();
+    // The light is gone and the view is the whole screen: the next update
+    // raises the sun and lets the drops fall, on every tick from then on.
+    world.area->viewport.SetViewRect(kWholeScreen);
+    pCelh->m_updateMask = 0;
+    pCelh->state = kBeforeSunState;
+    pCelh->Update();
+    CSpellVisualCell* pSun = pCelh->sun;
+    if (pCelh->state != kSunClimbsState || pSun == nullptr || !world.Registered(pCelh->sunId)) {
+        state.SkipWithError("the sun did not rise");
+        return;
+    }
+    const POINT sunStart = pSun->m_pos;
+    world.area->RefreshObjectLists();
+    const int dropsAtStart = FallingDrops(world, *pCelh);
+
+    double updateSeconds = 0, drawSeconds = 0;
+    int64_t ticks = 0;
+    for (auto _ : state) {
+        if (pSun->m_pos.x - sunStart.x >= kSunPutBackAt) {
+            // Back to the foot of its climb, so that the drops keep falling.
+            state.PauseTiming();
+            pSun->m_pos = sunStart;
+            pSun->m_fixedPosition = CProjectile::ToFixedPoint(sunStart);
+            state.ResumeTiming();
+        }
+        const auto t0 = std::chrono::steady_clock::now();
+        world.Tick();
+        const auto t1 = std::chrono::steady_clock::now();
+        world.area->Render(&mode, 0);
+        const auto t2 = std::chrono::steady_clock::now();
+        updateSeconds += std::chrono::duration<double>(t1 - t0).count();
+        drawSeconds += std::chrono::duration<double>(t2 - t1).count();
+        ++ticks;
+    }
+    const bool stillClimbing = world.Registered(celhId) && pCelh->state == kSunClimbsState;
+    const int dropsAtEnd = stillClimbing ? FallingDrops(world, *pCelh) : 0;
+    // The abort (the protagonist's death countdown) takes the procession's
+    // children with it and gives back the sight range.
+    if (world.Registered(celhId)) {
+        world.game->m_countdownWords[0] = 1;
+        pCelh->Update();
+        world.game->m_countdownWords[0] = 0;
+    }
+    if (!stillClimbing) {
+        state.SkipWithError("the climb ended");
+        return;
+    }
+    static_assert(kSunPutBackAt < kSunClimb);
+    if (ticks > 0) {
+        const auto n = static_cast<double>(ticks);
+        state.counters["update_us"] = updateSeconds * 1e6 / n;
+        state.counters["draw_us"] = drawSeconds * 1e6 / n;
+        state.counters["tick_draw_us"] = (updateSeconds + drawSeconds) * 1e6 / n;
+        state.counters["drops"] = static_cast<double>(std::min(dropsAtStart, dropsAtEnd));
+    }
+}
+BENCHMARK(BM_GateProcessionDrops)->Unit(benchmark::kMillisecond);
 
 } // namespace spellsequencebench

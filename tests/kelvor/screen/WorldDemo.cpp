@@ -1,6 +1,7 @@
 // The demo's way into play, run as the program runs it: the start menu, R to
 // the load screen, the demo save loaded, and the world screen on the demo
-// area with its bar, the action menu, pause and scrolling.
+// area with its bar, the action menu, pause and scrolling, and a spell cast
+// from the action menu.
 //
 // The frame is driven by hand: each tick is the application's own per-tick
 // pass (UpdateTick: pointer, buttons, watched keys, then the screen's
@@ -22,12 +23,14 @@
 #include "game/CGameObjectRegistry.h"
 #include "game/CSelectionGroup.h"
 #include "game/CVtxGame.h"
+#include "projectile/ZvGlobals.h"
 #include "resource/DkDimm.h"
 #include "resource/DkTlkTbl.h"
 #include "ui/DkUI.h"
 #include "screen/CSaveGameSlot.h"
 #include "ui/VtxCursor.h"
 #include "video/DkVideo.h"
+#include "visual/SpellVisualSequences.h"
 #include "win32/Input.h"
 
 #include "backend/TestHooks.h"
@@ -58,6 +61,20 @@ constexpr int kScreenW = 1280;
 constexpr int kScreenH = 800;
 constexpr int kViewH = 727;
 
+// The action menu's spell tab and its first action button (the buttons
+// follow it in order, one to an entry of the page).
+constexpr uint32_t kSpellTab = 3;
+constexpr uint32_t kFirstActionButton = 6;
+// Long enough for the member to cast and the chain to wait for the mode,
+// lead in, light its glows, strike and let the light come back; a failure
+// ends the run here.
+constexpr int kMostCastTicks = 3000;
+// The member walks this near to the bandit (in a few hundred ticks) before
+// the cast.
+constexpr int32_t kNearBandit = 200;
+constexpr int kMostWalkTicks = 1000;
+constexpr int32_t kArrived = 16;
+
 // The texts of the screens on the way, and the world screen's own.
 std::map<uint32_t, std::string> Texts()
 {
@@ -73,6 +90,11 @@ std::map<uint32_t, std::string> Texts()
     };
     for (const auto& text : fixtures::WorldTexts())
         texts.insert(text);
+    // A spell cast in the area shows the effects' lines and the spell's name.
+    for (const auto& text : DemoArea::EffectTexts())
+        texts.insert(text);
+    for (const auto& name : DemoArea::SpellNames())
+        texts.insert(name);
     return texts;
 }
 
@@ -323,6 +345,59 @@ protected:
                 pMember->m_pos.y - Visible()->viewport.viewY + view.top};
     }
 
+    // The area's creature made from the resource, or null.
+    CGameSprite* AreaCreature(const char* resource)
+    {
+        CGameArea* pArea = Visible();
+        for (CPtrList* pList : {&pArea->objectsFront, &pArea->objectsSorted, &pArea->objectsBack})
+            for (POSITION pos = pList->GetHeadPosition(); pos != nullptr;) {
+                const auto id = static_cast<int32_t>(reinterpret_cast<intptr_t>(pList->GetNext(pos)));
+                CGameObject* pObject = nullptr;
+                if (Game().m_objectRegistry.GetShareFast(id, &pObject) != CGameObjectRegistry::kDone)
+                    continue;
+                Game().m_objectRegistry.ReleaseShareFast(id);
+                auto* pCreature = dynamic_cast<CGameSprite*>(pObject);
+                if (pCreature != nullptr && pCreature->m_resRef == resource)
+                    return pCreature;
+            }
+        return nullptr;
+    }
+    // The creature's place on the screen.
+    POINT OnScreen(const CGameSprite& creature)
+    {
+        const RECT view = Visible()->viewport.viewRect;
+        return {creature.m_pos.x - Visible()->viewport.viewX + view.left,
+                creature.m_pos.y - Visible()->viewport.viewY + view.top};
+    }
+    // The chain that holds the spell-visual mode, or null.
+    CSpellVisualChain* ChainHoldingTheMode()
+    {
+        if (g_pSpellVisualMode == nullptr || g_pSpellVisualMode->m_modeValue == 0)
+            return nullptr;
+        const int32_t id = g_pSpellVisualMode->m_ownerId;
+        CGameObject* pObject = nullptr;
+        if (Game().m_objectRegistry.GetShareFast(id, &pObject) != CGameObjectRegistry::kDone)
+            return nullptr;
+        Game().m_objectRegistry.ReleaseShareFast(id);
+        return dynamic_cast<CSpellVisualChain*>(pObject);
+    }
+    // A click in the view. The area keeps its hover flag once an object has
+    // been under the pointer and tests no other object after it: cleared
+    // here, the object under the click's point is the one the press finds.
+    void ClickInView(int x, int y, int button)
+    {
+        Visible()->hoverFound = 0;
+        Click(x, y, button);
+    }
+    // Centre of a control of the action menu, on the screen.
+    POINT MenuControlCentre(uint32_t nId)
+    {
+        CUILayoutPanel* pMenu = World().m_manager.GetPanel(fixtures::kActionMenuPanel);
+        CUIControl* pControl = pMenu->GetControl(nId);
+        return {pMenu->m_nX + pControl->m_nX + pControl->GetWidth() / 2,
+                pMenu->m_nY + pControl->m_nY + pControl->GetHeight() / 2};
+    }
+
     static uint32_t At(const testhooks::Frame& frame, int x, int y)
     {
         return frame.pixels[size_t(y * frame.width + x)] & 0xFFFFFF;
@@ -493,6 +568,118 @@ TEST_F(WorldDemoTest, HeldArrowKeysScrollTheView)
     const int32_t stopped = viewport.viewY;
     Tick(5);
     EXPECT_EQ(viewport.viewY, stopped);
+}
+
+// The chain lightning cast as a player casts it: a click on the ground walks
+// the member within sight of the bandit, a right click opens the action
+// menu, the spell tab shows the member's memorised spells, the chain
+// lightning's button readies it and a left click on the bandit orders the
+// cast; a right click closes the menu and play runs on. The chain takes the
+// spell-visual mode (the game mode word 0 while it holds it) and the view;
+// the frame while its glows are lit differs from the one before the cast; at
+// its end the mode is free, the view follows the member again and the bandit
+// has lost the spell's damage.
+TEST_F(WorldDemoTest, TheChainLightningCastThroughTheActionMenuHurtsTheBandit)
+{
+    ASSERT_NO_FATAL_FAILURE(EnterPlay());
+    CGameSprite* pMember = Member();
+    ASSERT_NE(pMember, nullptr);
+    CGameSprite* pBandit = AreaCreature(DemoArea::Hostile);
+    ASSERT_NE(pBandit, nullptr);
+    ASSERT_NE(g_pSpellVisualMode, nullptr);
+    ASSERT_EQ(g_pSpellVisualMode->m_modeValue, 0);
+    // A click selects the member; from then on the view follows it.
+    if (pMember->m_selected)
+        pMember->Unselect();
+    Game().GetSelectionGroup()->Clear();
+    const POINT at = MemberOnScreen();
+    ClickInView(at.x, at.y - DemoArea::PartyMemberFrameHeight / 4, VK_LBUTTON);
+    ASSERT_TRUE(pMember->m_selected);
+    World().m_followId = pMember->GetId();
+    Tick();
+    const int16_t nHitPoints = pBandit->GetBaseHitPoints();
+
+    const POINT near = {DemoArea::HostileX - kNearBandit, DemoArea::HostileY + kNearBandit / 2};
+    {
+        const RECT view = Visible()->viewport.viewRect;
+        ClickInView(near.x - Visible()->viewport.viewX + view.left, near.y - Visible()->viewport.viewY + view.top,
+                    VK_LBUTTON);
+    }
+    for (int w = 0; w < kMostWalkTicks && (std::abs(pMember->m_pos.x - near.x) > kArrived ||
+                                           std::abs(pMember->m_pos.y - near.y) > kArrived);
+         ++w)
+        Tick();
+    ASSERT_LE(std::abs(pMember->m_pos.x - near.x), kArrived);
+    ASSERT_LE(std::abs(pMember->m_pos.y - near.y), kArrived);
+    EXPECT_GT(pBandit->m_visibleCountdown, 0);
+
+    // The menu opens at the view's left, away from both creatures.
+    Click(200, 400, VK_RBUTTON);
+    ASSERT_EQ(World().m_popupPanelId, fixtures::kActionMenuPanel);
+    const POINT tab = MenuControlCentre(kSpellTab);
+    Click(tab.x, tab.y, VK_LBUTTON);
+    CZvVtxButtonArray& buttons = Game().m_actionButtons;
+    EXPECT_EQ(buttons.m_mode, 3);
+    ASSERT_NE(buttons.m_spellButtonList, nullptr);
+    int32_t nChain = -1;
+    int32_t n = 0;
+    for (POSITION pos = buttons.m_spellButtonList->GetHeadPosition(); pos != nullptr; ++n)
+        if (buttons.m_spellButtonList->GetNext(pos)->m_key.m_resRef == CResourceName(DemoArea::ChainSpell))
+            nChain = n;
+    ASSERT_GE(nChain, 0);
+    ASSERT_LT(nChain, CZvVtxButtonArray::ButtonCount);
+    const POINT button = MenuControlCentre(kFirstActionButton + static_cast<uint32_t>(nChain));
+    Click(button.x, button.y, VK_LBUTTON);
+    EXPECT_EQ(pMember->m_pendingButton.m_key.m_resRef, CResourceName(DemoArea::ChainSpell));
+
+    const POINT bandit = OnScreen(*pBandit);
+    ClickInView(bandit.x, bandit.y - DemoArea::PartyMemberFrameHeight / 4, VK_LBUTTON);
+    // The order is given while play stands still; a right click closes the
+    // menu and play runs on.
+    EXPECT_EQ(World().m_popupPanelId, fixtures::kActionMenuPanel);
+    Click(100, 100, VK_RBUTTON);
+    EXPECT_EQ(World().m_popupPanelId, -1);
+    EXPECT_EQ(Game().m_clock.m_running, 1);
+    ASSERT_EQ(g_pSpellVisualMode->m_modeValue, 0);
+    const testhooks::Frame before = testhooks::CapturedFrame();
+
+    int32_t chainId = -1;
+    bool gameModeWordZero = true;
+    bool followLeftWhileHeld = true;
+    bool lit = false;
+    bool frameChanged = false;
+    int t = 0;
+    for (; t < kMostCastTicks; ++t) {
+        Tick();
+        CSpellVisualChain* pChain = ChainHoldingTheMode();
+        if (pChain == nullptr) {
+            if (chainId != -1 && g_pSpellVisualMode->m_modeValue == 0)
+                break;
+            continue;
+        }
+        chainId = pChain->GetId();
+        gameModeWordZero &= Game().m_gameMode == 0;
+        // The mode may come on a tick before the chain's update finds it.
+        if (pChain->state >= 1)
+            followLeftWhileHeld &= World().m_followId == -1;
+        if (pChain->state == 2 && pChain->glowsLit >= 1 && !lit) {
+            lit = true;
+            frameChanged = testhooks::CapturedFrame().pixels != before.pixels;
+        }
+    }
+    EXPECT_LT(t, kMostCastTicks);
+    EXPECT_NE(chainId, -1);
+    EXPECT_TRUE(gameModeWordZero);
+    EXPECT_TRUE(followLeftWhileHeld);
+    EXPECT_TRUE(lit);
+    EXPECT_TRUE(frameChanged);
+    Tick(4);
+    EXPECT_EQ(g_pSpellVisualMode->m_modeValue, 0);
+    EXPECT_EQ(Game().m_gameMode, CVtxGame::kGameModeNormal);
+    EXPECT_EQ(World().m_followId, pMember->GetId());
+    const int32_t nLost = nHitPoints - pBandit->GetBaseHitPoints();
+    EXPECT_GE(nLost, DemoArea::ChainDamage + 1);
+    EXPECT_LE(nLost, DemoArea::ChainDamage + 6);
 }
 
 } // namespace worlddemotest
