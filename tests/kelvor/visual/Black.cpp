@@ -52,9 +52,7 @@ protected:
         VisualTest::SetUp();
         g_pSpellVisualMode->Reset();
         // Sight reaches past the widest wave.
-        m_pArea->visibility.sightRange = 20;
-        m_pArea->visibility.sightRangeVertical = 15;
-        m_pArea->visibility.BuildRangeTables();
+        SetSight(20);
         // The demo area's own actors keep out of it.
         for (CGameSprite* pCreature : Objects<CGameSprite>(CGameObject::TYPE_CREATURE)) {
             visualtest::Kill(*pCreature);

@@ -55,11 +55,7 @@ protected:
         VisualTest::SetUp();
         g_pSpellVisualMode->Reset();
         World().m_followId = companionbursttest::kFollowed;
-        if (m_app->m_pVtxCursor == nullptr) {
-            m_app->m_pVtxCursor = new CVtxCursor;
-            m_ownCursor = true;
-        }
-        m_app->m_pVtxCursor->m_bLoaded = TRUE;
+        ShowPointer();
         // The demo area's own actors are on the caster's side: the burst
         // passes them by.
         for (CGameSprite* pCreature : Objects<CGameSprite>(CGameObject::TYPE_CREATURE)) {
@@ -75,10 +71,7 @@ protected:
     {
         g_pSpellVisualMode->Reset();
         m_game->m_countdownWords[0] = 0;
-        if (m_ownCursor) {
-            delete m_app->m_pVtxCursor;
-            m_app->m_pVtxCursor = nullptr;
-        }
+        DropOwnPointer();
         VisualTest::TearDown();
     }
 
@@ -115,7 +108,6 @@ protected:
 
     CGameSprite* m_caster = nullptr;
     int32_t m_id = -1;
-    bool m_ownCursor = false;
 };
 
 // Made from its row: the caster's enemies as targets, its level; fired, it

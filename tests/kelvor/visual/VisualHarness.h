@@ -1,9 +1,10 @@
-// Helpers the spell visual tests share: the registered objects of a class,
+// Helpers the spell visual tests share: an id in an object list, the
+// registered objects of a class,
 // seeds for chosen first rolls, a short wave sound, a spell of glows, effects
 // of an opcode in a list, the add-effect and trigger messages queued by
 // target, a creature's stored fields and the party, and a fixture on the
 // projectile scene with the world screen, the spell-visual mode, the area's
-// objects by class and the sound mixer.
+// objects by class, the sound mixer, the pointer and the sight range.
 #pragma once
 
 #include "kelvor/projectile/ProjectileHarness.h"
@@ -22,6 +23,7 @@
 #include "projectile/ZvGlobals.h"
 #include "screen/ZvVtxScreenWorld.h"
 #include "sound/AudioMixer.h"
+#include "ui/VtxCursor.h"
 #include "util/ByteOrder.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +36,15 @@
 #include <vector>
 
 namespace visualtest {
+
+// Whether the id is among those the list keeps (an area's object list).
+inline bool InList(CPtrList& list, int32_t id)
+{
+    for (POSITION pos = list.GetHeadPosition(); pos != nullptr;)
+        if (static_cast<int32_t>(reinterpret_cast<intptr_t>(list.GetNext(pos))) == id)
+            return true;
+    return false;
+}
 
 // A projectile of the type from the factory, owned by the test.
 using Owned = std::unique_ptr<CProjectile>;
@@ -302,7 +313,36 @@ protected:
         }
     }
 
+    // The pointer shows; one is made for the test when there is none.
+    void ShowPointer()
+    {
+        if (m_app->m_pVtxCursor == nullptr) {
+            m_app->m_pVtxCursor = new CVtxCursor;
+            m_ownCursor = true;
+        }
+        m_app->m_pVtxCursor->m_bLoaded = TRUE;
+    }
+    // Deletes the pointer made for the test, if one was.
+    void DropOwnPointer()
+    {
+        if (m_ownCursor) {
+            delete m_app->m_pVtxCursor;
+            m_app->m_pVtxCursor = nullptr;
+            m_ownCursor = false;
+        }
+    }
+    bool PointerShown() { return m_app->m_pVtxCursor->m_bLoaded != 0; }
+
+    // The area's sight range, three quarters of it vertically, in force.
+    void SetSight(int16_t range)
+    {
+        m_pArea->visibility.sightRange = range;
+        m_pArea->visibility.sightRangeVertical = static_cast<int16_t>(range * 3 / 4);
+        m_pArea->visibility.BuildRangeTables();
+    }
+
     bool m_mixerStarted = false;
+    bool m_ownCursor = false;
 };
 
 } // namespace visualtest
