@@ -44,15 +44,7 @@ int32_t IdOf(void* entry)
     return static_cast<int32_t>(reinterpret_cast<intptr_t>(entry));
 }
 
-// The last frame of the sequence, or stepped past it. A cell without frames
-// counts as played, so that a missing cell cannot hold the mode for ever.
-bool AtLastFrame(CCellImage& cell)
-{
-    if (cell.IsLastFrame(FALSE))
-        return true;
-    const int nCount = cell.GetSequenceLength(cell.GetSequence());
-    return nCount <= 0 || cell.GetFrame() >= nCount - 1;
-}
+using sequencesupport::AtLastFrame;
 
 } // namespace blackwave
 

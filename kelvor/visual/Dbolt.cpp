@@ -70,17 +70,7 @@ int32_t Within(int32_t drawn, int32_t n)
     return n > 0 ? drawn % n : 0;
 }
 
-// The child while its id still names it; forgotten (null) once it has gone.
-template <class T>
-T* Live(T*& child, int32_t id)
-{
-    if (child == nullptr)
-        return nullptr;
-    Held held(id);
-    if (id == -1 || held.Get() != child)
-        child = nullptr;
-    return child;
-}
+using sequencesupport::Live;
 
 } // namespace skybolt
 
