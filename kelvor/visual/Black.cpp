@@ -39,10 +39,7 @@ constexpr int32_t kDamageDuration = 15;
 constexpr int32_t kDiceCount = 1;
 constexpr int32_t kDiceSides = 4;
 
-int32_t IdOf(void* entry)
-{
-    return static_cast<int32_t>(reinterpret_cast<intptr_t>(entry));
-}
+using sequencesupport::IdOf;
 
 using sequencesupport::AtLastFrame;
 

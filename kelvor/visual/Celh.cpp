@@ -66,10 +66,7 @@ enum : uint8_t {
 using sequencesupport::Held;
 using sequencesupport::IsPartyMember;
 
-int32_t IdOf(void* entry)
-{
-    return static_cast<int32_t>(reinterpret_cast<intptr_t>(entry));
-}
+using sequencesupport::IdOf;
 
 // The child while its id still names it; forgotten (null) once it has gone.
 template <class T>

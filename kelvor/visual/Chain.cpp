@@ -55,10 +55,7 @@ constexpr COLORREF kBoltOuter = RGB(100, 50, 100);
 
 using sequencesupport::StillThere;
 
-int32_t IdOf(void* entry)
-{
-    return static_cast<int32_t>(reinterpret_cast<intptr_t>(entry));
-}
+using sequencesupport::IdOf;
 
 // The position of the id's object, when it can still be found.
 bool PositionOf(int32_t id, POINT& at)

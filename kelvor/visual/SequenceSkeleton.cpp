@@ -190,7 +190,7 @@ void HideCreaturesAround(CGameArea& area, const POINT& point, int16_t range, con
     CPtrList ids;
     area.GetAllInRange(point, CProjectile::allZeroSelector, range, terrainTable, ids, FALSE, FALSE);
     for (POSITION pos = ids.GetHeadPosition(); pos != nullptr;) {
-        const auto nId = static_cast<int32_t>(reinterpret_cast<intptr_t>(ids.GetNext(pos)));
+        const int32_t nId = sequencesupport::IdOf(ids.GetNext(pos));
         if (nId == exceptId)
             continue;
         sequencesupport::Held held(nId);

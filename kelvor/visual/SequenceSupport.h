@@ -1,7 +1,7 @@
 // Small look-ups the spell visual sequences all make of the running game:
 // the game state, the world screen, the display mode, the game clock, the
 // tint that holds the screen, the luminance the sequences compare lights
-// by, whether a child is still there and whether a cell has played out.
+// by, the ids in object lists, whether a child is still there and whether a cell has played out.
 // Game-tick thread.
 #pragma once
 
@@ -59,6 +59,12 @@ void StampCastEffect(CGameEffect& effect, POINT sourceAt, int32_t sourceId, int3
 // turns toward the point (a caster that is no creature drops it); any other
 // rides the projectile.
 void DeliverCastEffect(CProjectile& carrier, CGameEffect* effect, CGameSprite* caster, POINT targetPoint);
+
+// The id an area's object list keeps in an entry.
+inline int32_t IdOf(void* entry)
+{
+    return static_cast<int32_t>(reinterpret_cast<intptr_t>(entry));
+}
 
 // The object of the id under a short shared hold of the registry, given back
 // on scope exit; null when the id cannot be shared.

@@ -4,7 +4,7 @@
 // of an opcode in a list, the add-effect and trigger messages queued by
 // target, a creature's stored fields and the party, and a fixture on the
 // projectile scene with the world screen, the spell-visual mode, the area's
-// objects by class, the sound mixer, the pointer and the sight range.
+// objects by class, the sound mixer and its voices, the pointer and the sight range.
 #pragma once
 
 #include "kelvor/projectile/ProjectileHarness.h"
@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -303,6 +304,17 @@ protected:
         ASSERT_TRUE(m_app->m_audioMixer.IsAvailable());
         m_app->m_audioMixer.SetListenPosition(listen.x, listen.y, 0);
         m_app->m_audioMixer.SetCurrentArea(m_pArea);
+    }
+    // The voices the mixer plays on the channel.
+    std::set<CSoundVoice*> VoicesOnChannel(int32_t channel)
+    {
+        std::set<CSoundVoice*> voices;
+        for (POSITION pos = m_app->m_audioMixer.m_playing.GetHeadPosition(); pos != nullptr;) {
+            auto* pVoice = static_cast<CSoundVoice*>(m_app->m_audioMixer.m_playing.GetNext(pos));
+            if (pVoice->m_channel == channel)
+                voices.insert(pVoice);
+        }
+        return voices;
     }
     void StopMixer()
     {
