@@ -82,16 +82,6 @@ protected:
             strike.Update();
         ASSERT_EQ(strike.m_pMainCell->GetFrame(), CSpellVisualCalll::STRIKE_FRAME - 1);
     }
-    void ClearScreenObjects()
-    {
-        for (CGameScreenShake* pShake : Found<CGameScreenShake>())
-            pShake->RemoveFromArea();
-        for (CGameScreenFlash* pFlash : Found<CGameScreenFlash>()) {
-            pFlash->drawn = 1;
-            pFlash->Update();
-        }
-        m_pArea->RefreshObjectLists();
-    }
 };
 
 // Everything within 120 pixels of the point gets one damage of the strike's

@@ -171,13 +171,7 @@ TEST_F(SpiriTest, PowerStrikesAndShakeGrowWithTheLevel)
         RunOut(*pSpirit);
         EXPECT_FALSE(Registered(id));
         EXPECT_EQ(Mode().m_ownerId, -1);
-        for (CGameScreenShake* pShake : Found<CGameScreenShake>())
-            pShake->RemoveFromArea();
-        for (CGameScreenFlash* pFlash : Found<CGameScreenFlash>()) {
-            pFlash->drawn = 1;
-            pFlash->Update();
-        }
-        m_pArea->RefreshObjectLists();
+        ClearScreenObjects();
     }
     EXPECT_EQ(SharesHeld(), 0);
 }
@@ -222,13 +216,7 @@ TEST_F(SpiriTest, TheLastRollAloneDecidesTheFizzle)
         }
         RunOut(*pSpirit);
         EXPECT_FALSE(Registered(id));
-        for (CGameScreenShake* pShake : Found<CGameScreenShake>())
-            pShake->RemoveFromArea();
-        for (CGameScreenFlash* pFlash : Found<CGameScreenFlash>()) {
-            pFlash->drawn = 1;
-            pFlash->Update();
-        }
-        m_pArea->RefreshObjectLists();
+        ClearScreenObjects();
     }
     EXPECT_EQ(SharesHeld(), 0);
 }

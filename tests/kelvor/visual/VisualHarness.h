@@ -281,6 +281,18 @@ protected:
         return count;
     }
 
+    // The shakes leave the area and the flashes end.
+    void ClearScreenObjects()
+    {
+        for (CGameScreenShake* pShake : Found<CGameScreenShake>())
+            pShake->RemoveFromArea();
+        for (CGameScreenFlash* pFlash : Found<CGameScreenFlash>()) {
+            pFlash->drawn = 1;
+            pFlash->Update();
+        }
+        m_pArea->RefreshObjectLists();
+    }
+
     // Updates the object until it is gone, at most `most` passes; the passes
     // run.
     int RunOut(CProjectile& visual, int most = 400)
