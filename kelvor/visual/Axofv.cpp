@@ -50,16 +50,8 @@ void PlaySoundAt(const char* name, CGameArea* area, const POINT& at, int32_t hei
                                         kSoundRange);
 }
 
-// The last frame of the sequence, or stepped past it (only a draw would
-// bring the frame back). A cell without frames counts as played, so that a
-// missing cell cannot hold the mode for ever.
-bool AtLastFrame(CCellImage& cell)
-{
-    if (cell.IsLastFrame(FALSE))
-        return true;
-    const int nCount = cell.GetSequenceLength(cell.GetSequence());
-    return nCount <= 0 || cell.GetFrame() >= nCount - 1;
-}
+// A frame stepped past counts as the last: only a draw would bring it back.
+using sequencesupport::AtLastFrame;
 
 void SetResource(CGameEffectRecord& record, const char* name)
 {

@@ -39,20 +39,9 @@ constexpr int32_t kDamageDuration = 15;
 constexpr int32_t kDiceCount = 1;
 constexpr int32_t kDiceSides = 4;
 
-int32_t IdOf(void* entry)
-{
-    return static_cast<int32_t>(reinterpret_cast<intptr_t>(entry));
-}
+using sequencesupport::IdOf;
 
-// The last frame of the sequence, or stepped past it. A cell without frames
-// counts as played, so that a missing cell cannot hold the mode for ever.
-bool AtLastFrame(CCellImage& cell)
-{
-    if (cell.IsLastFrame(FALSE))
-        return true;
-    const int nCount = cell.GetSequenceLength(cell.GetSequence());
-    return nCount <= 0 || cell.GetFrame() >= nCount - 1;
-}
+using sequencesupport::AtLastFrame;
 
 } // namespace blackwave
 

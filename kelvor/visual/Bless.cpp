@@ -28,15 +28,7 @@ constexpr int32_t kViewOffsetX = 640;
 constexpr int32_t kViewOffsetY = 409;
 constexpr int32_t kViewSpeed = 8;
 
-// The last frame of the sequence, or stepped past it. A cell without frames
-// counts as played, so that a missing cell cannot keep the view for ever.
-bool AtLastFrame(CCellImage& cell)
-{
-    if (cell.IsLastFrame(FALSE))
-        return true;
-    const int nCount = cell.GetSequenceLength(cell.GetSequence());
-    return nCount <= 0 || cell.GetFrame() >= nCount - 1;
-}
+using sequencesupport::AtLastFrame;
 
 } // namespace raisingvisual
 

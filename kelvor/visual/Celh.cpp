@@ -66,10 +66,7 @@ enum : uint8_t {
 using sequencesupport::Held;
 using sequencesupport::IsPartyMember;
 
-int32_t IdOf(void* entry)
-{
-    return static_cast<int32_t>(reinterpret_cast<intptr_t>(entry));
-}
+using sequencesupport::IdOf;
 
 // The child while its id still names it; forgotten (null) once it has gone.
 template <class T>
@@ -173,25 +170,16 @@ void Hide(int32_t id)
 {
     Held held(id);
     CGameSprite* pCreature = held.Creature();
-    if (pCreature == nullptr)
-        return;
-    if (IsPartyMember(id)) {
-        pCreature->ClearPath();
-        pCreature->CancelPathSearch();
-        pCreature->MoveToBackList();
-    }
-    pCreature->m_renderActive = FALSE;
+    if (pCreature != nullptr)
+        sequenceskeleton::HideCreature(*pCreature, id);
 }
 
 void Restore(int32_t id)
 {
     Held held(id);
     CGameSprite* pCreature = held.Creature();
-    if (pCreature == nullptr)
-        return;
-    if (IsPartyMember(id))
-        pCreature->MoveToFrontList();
-    pCreature->m_renderActive = TRUE;
+    if (pCreature != nullptr)
+        sequenceskeleton::ShowCreature(*pCreature, id);
 }
 
 // The centre of the cell's current frame and its size.
@@ -970,12 +958,7 @@ void CSpellVisualCelh::Abort()
     // A darkness of the procession's own would otherwise hold for good.
     if (state > FADE_OUT)
         sequencesupport::ReverseActiveTint();
-    if (viewTaken != 0)
-        sequenceskeleton::ReturnView();
-    viewTaken = 0;
-    if (interfaceHidden != 0)
-        sequenceskeleton::ShowInterface(m_area);
-    interfaceHidden = 0;
+    sequenceskeleton::GiveBackViewAndInterface(m_area, viewTaken, interfaceHidden);
     enemies.RemoveAll();
     onlookers.RemoveAll();
     screensequence::LeaveModeIfHeld(*this);
@@ -1029,18 +1012,14 @@ void CSpellVisualCelh::DimSight()
     using namespace gateprocession;
     if (sight == nullptr)
         return;
-    sight->sightRange = kDimSight;
-    sight->sightRangeVertical = kDimSight * 3 / 4;
-    sight->BuildRangeTables();
+    sequenceskeleton::SetSightRange(*sight, kDimSight);
 }
 
 void CSpellVisualCelh::RestoreSight()
 {
     if (sight == nullptr)
         return;
-    sight->sightRange = savedSightRange;
-    sight->sightRangeVertical = static_cast<int16_t>(savedSightRange * 3 / 4);
-    sight->BuildRangeTables();
+    sequenceskeleton::SetSightRange(*sight, savedSightRange);
 }
 
 void CSpellVisualCelh::HideEnemies()

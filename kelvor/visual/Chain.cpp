@@ -53,22 +53,9 @@ constexpr COLORREF kBoltCore = RGB(255, 245, 255);
 constexpr COLORREF kBoltMiddle = RGB(255, 100, 255);
 constexpr COLORREF kBoltOuter = RGB(100, 50, 100);
 
-// Whether the id still names the object: a child that already removed
-// itself is not touched.
-bool StillThere(int32_t id, const CGameObject* pObject)
-{
-    CGameObject* pFound = nullptr;
-    if (pObject == nullptr || g_pObjectRegistry == nullptr ||
-        g_pObjectRegistry->GetShareFast(id, &pFound) != CGameObjectRegistry::kDone)
-        return false;
-    g_pObjectRegistry->ReleaseShareFast(id);
-    return pFound == pObject;
-}
+using sequencesupport::StillThere;
 
-int32_t IdOf(void* entry)
-{
-    return static_cast<int32_t>(reinterpret_cast<intptr_t>(entry));
-}
+using sequencesupport::IdOf;
 
 // The position of the id's object, when it can still be found.
 bool PositionOf(int32_t id, POINT& at)

@@ -36,17 +36,10 @@ constexpr COLORREF kColours[CSpellVisualChrom::COLOUR_COUNT] = {
     RGB(0, 0, 255),     RGB(180, 0, 255), RGB(180, 0, 255), RGB(0, 0, 0),
 };
 
-// Whether the cell shows the last frame of its sequence or has been stepped
-// past it (an undrawn cell of one frame is past its end after one step). A
-// cell that cannot be read has nothing to form: it counts as formed, so that
-// the orb is still thrown rather than waiting at its caster for ever.
-bool AtLastFrame(CCellImage& cell)
-{
-    if (cell.IsLastFrame(FALSE))
-        return true;
-    const int nCount = cell.GetSequenceLength(cell.GetSequence());
-    return nCount <= 0 || cell.GetFrame() >= nCount - 1;
-}
+// An undrawn cell of one frame is past its end after one step. A cell that
+// cannot be read has nothing to form: it counts as formed, so that the orb
+// is still thrown rather than waiting at its caster for ever.
+using sequencesupport::AtLastFrame;
 
 // 4 x the sign of (light - colour) for one channel.
 int32_t ChannelStep(uint8_t light, uint8_t colour)

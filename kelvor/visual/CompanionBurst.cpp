@@ -35,10 +35,7 @@ constexpr int32_t kDiceCount = 10;
 constexpr int32_t kDiceSides = 10;
 constexpr int32_t kSaveVsSpell = 1;
 
-int32_t IdOf(void* entry)
-{
-    return static_cast<int32_t>(reinterpret_cast<intptr_t>(entry));
-}
+using sequencesupport::IdOf;
 
 } // namespace companionburst
 

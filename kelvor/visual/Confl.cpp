@@ -217,12 +217,8 @@ void CSpellVisualConfl::Spiral()
         viewport->SetViewPosition(viewX, viewY, TRUE);
     --spiralRadius;
     spiralAngle = Degrees(spiralAngle + angleStep);
-    if (m_area != nullptr && m_area->visibility.sightRange > LEAST_SIGHT_RANGE) {
-        CVisibility& sight = m_area->visibility;
-        --sight.sightRange;
-        sight.sightRangeVertical = static_cast<int16_t>(sight.sightRange * 3 / 4);
-        sight.BuildRangeTables();
-    }
+    if (m_area != nullptr && m_area->visibility.sightRange > LEAST_SIGHT_RANGE)
+        sequenceskeleton::SetSightRange(m_area->visibility, static_cast<int16_t>(m_area->visibility.sightRange - 1));
     if (++phaseTicks == kCasterTurn) {
         Held source(m_sourceId);
         if (source.Get() != nullptr) {
@@ -273,26 +269,8 @@ void CSpellVisualConfl::HideOnlookersAndPlayMovie()
 {
     using namespace conflagration;
     state = MOVIE;
-    if (m_area != nullptr) {
-        CPtrList ids;
-        m_area->GetAllInRange(m_pos, allZeroSelector, HIDE_RANGE, m_terrainTable, ids, FALSE, FALSE);
-        for (POSITION pos = ids.GetHeadPosition(); pos != nullptr;) {
-            const auto nId = static_cast<int32_t>(reinterpret_cast<intptr_t>(ids.GetNext(pos)));
-            if (nId == m_targetId)
-                continue;
-            Held held(nId);
-            CGameSprite* pCreature = held.Creature();
-            if (pCreature == nullptr || !pCreature->m_renderActive || !pCreature->m_scheduleActive)
-                continue;
-            if (sequencesupport::IsPartyMember(nId)) {
-                pCreature->ClearPath();
-                pCreature->CancelPathSearch();
-                pCreature->MoveToBackList();
-            }
-            pCreature->m_renderActive = FALSE;
-            hiddenCreatures.push_back(nId);
-        }
-    }
+    if (m_area != nullptr)
+        sequenceskeleton::HideCreaturesAround(*m_area, m_pos, HIDE_RANGE, m_terrainTable, m_targetId, hiddenCreatures);
 
     CZvVtxScreenWorld* pWorld = sequencesupport::WorldScreen();
     bool targetFound = false;
@@ -400,12 +378,7 @@ void CSpellVisualConfl::Abort()
     if (state >= DARKNESS)
         sequencesupport::ReverseActiveTint();
     RestoreHidden();
-    if (viewTaken != 0)
-        sequenceskeleton::ReturnView();
-    viewTaken = 0;
-    if (interfaceHidden != 0)
-        sequenceskeleton::ShowInterface(m_area);
-    interfaceHidden = 0;
+    sequenceskeleton::GiveBackViewAndInterface(m_area, viewTaken, interfaceHidden);
     if (viewRectChanged != 0 && viewport != nullptr)
         viewport->SetViewRect(kStandardView);
     viewRectChanged = 0;
@@ -419,23 +392,12 @@ void CSpellVisualConfl::RestoreSight()
 {
     if (m_area == nullptr)
         return;
-    CVisibility& sight = m_area->visibility;
-    sight.sightRange = savedSightRange;
-    sight.sightRangeVertical = static_cast<int16_t>(savedSightRange * 3 / 4);
-    sight.BuildRangeTables();
+    sequenceskeleton::SetSightRange(m_area->visibility, savedSightRange);
 }
 
 void CSpellVisualConfl::RestoreHidden()
 {
-    for (const int32_t nId : hiddenCreatures) {
-        sequencesupport::Held held(nId);
-        if (CGameSprite* pCreature = held.Creature()) {
-            if (sequencesupport::IsPartyMember(nId))
-                pCreature->MoveToFrontList();
-            pCreature->m_renderActive = TRUE;
-        }
-    }
-    hiddenCreatures.clear();
+    sequenceskeleton::ShowHidden(hiddenCreatures);
 }
 
 void CSpellVisualConfl::RemoveWhirl()

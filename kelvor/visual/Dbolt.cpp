@@ -70,17 +70,7 @@ int32_t Within(int32_t drawn, int32_t n)
     return n > 0 ? drawn % n : 0;
 }
 
-// The child while its id still names it; forgotten (null) once it has gone.
-template <class T>
-T* Live(T*& child, int32_t id)
-{
-    if (child == nullptr)
-        return nullptr;
-    Held held(id);
-    if (id == -1 || held.Get() != child)
-        child = nullptr;
-    return child;
-}
+using sequencesupport::Live;
 
 } // namespace skybolt
 
@@ -375,10 +365,7 @@ void CSpellVisualDbolt::LeavePanUp(const RECT& view)
     }
 
     if (m_area != nullptr) {
-        CVisibility& sight = m_area->visibility;
-        sight.sightRange = CUT_SIGHT_RANGE;
-        sight.sightRangeVertical = CUT_SIGHT_RANGE * 3 / 4;
-        sight.BuildRangeTables();
+        sequenceskeleton::SetSightRange(m_area->visibility, CUT_SIGHT_RANGE);
         sightCut = 1;
     }
     sequenceskeleton::HideInterface(m_area);
@@ -386,34 +373,14 @@ void CSpellVisualDbolt::LeavePanUp(const RECT& view)
 
     if (m_area == nullptr)
         return;
-    CPtrList ids;
-    m_area->GetAllInRange(m_pos, allZeroSelector, HIDE_RANGE, m_terrainTable, ids, FALSE, FALSE);
-    for (POSITION pos = ids.GetHeadPosition(); pos != nullptr;) {
-        const auto nId = static_cast<int32_t>(reinterpret_cast<intptr_t>(ids.GetNext(pos)));
-        if (nId == m_targetId)
-            continue;
-        Held held(nId);
-        CGameSprite* pCreature = held.Creature();
-        if (pCreature == nullptr || !pCreature->m_renderActive || !pCreature->m_scheduleActive)
-            continue;
-        if (IsPartyMember(nId)) {
-            pCreature->ClearPath();
-            pCreature->CancelPathSearch();
-            pCreature->MoveToBackList();
-        }
-        pCreature->m_renderActive = FALSE;
-        hiddenCreatures.push_back(nId);
-    }
+    sequenceskeleton::HideCreaturesAround(*m_area, m_pos, HIDE_RANGE, m_terrainTable, m_targetId, hiddenCreatures);
 }
 
 void CSpellVisualDbolt::RestoreSight()
 {
     if (sightCut == 0 || m_area == nullptr)
         return;
-    CVisibility& sight = m_area->visibility;
-    sight.sightRange = savedSightRange;
-    sight.sightRangeVertical = static_cast<int16_t>(savedSightRange * 3 / 4);
-    sight.BuildRangeTables();
+    sequenceskeleton::SetSightRange(m_area->visibility, savedSightRange);
     sightCut = 0;
 }
 
@@ -440,21 +407,8 @@ void CSpellVisualDbolt::Finish()
     std::fill(std::begin(drops), std::end(drops), nullptr);
     RestoreSight();
 
-    if (viewTaken != 0)
-        sequenceskeleton::ReturnView();
-    viewTaken = 0;
-    if (interfaceHidden != 0)
-        sequenceskeleton::ShowInterface(m_area);
-    interfaceHidden = 0;
-    for (const int32_t nId : hiddenCreatures) {
-        Held held(nId);
-        if (CGameSprite* pCreature = held.Creature()) {
-            if (IsPartyMember(nId))
-                pCreature->MoveToFrontList();
-            pCreature->m_renderActive = TRUE;
-        }
-    }
-    hiddenCreatures.clear();
+    sequenceskeleton::GiveBackViewAndInterface(m_area, viewTaken, interfaceHidden);
+    sequenceskeleton::ShowHidden(hiddenCreatures);
     if (g_pSpellVisualMode != nullptr)
         g_pSpellVisualMode->PlaySoundAt(CResourceName("DBOLT06"), m_area, 0, 0, 0, 0, kChannel, kSoundRange);
     screensequence::LeaveModeIfHeld(*this);

@@ -31,10 +31,7 @@ constexpr uint8_t kOtherSideHigh = 30;
 constexpr uint8_t kOtherSideLow = 31;
 constexpr int16_t kAtOnce = 32767;
 
-int32_t IdOf(void* item)
-{
-    return static_cast<int32_t>(reinterpret_cast<intptr_t>(item));
-}
+using sequencesupport::IdOf;
 
 } // namespace holdtravel
 

@@ -35,10 +35,22 @@ bool IsDead(CGameSprite& creature)
     return (creature.GetDerivedStats().m_stateFlags & CComputedStats::STATE_DEAD) != 0;
 }
 
-// The shared roll of the two hit-roll types: the effects on a hit, the
-// fizzle at the fired point on a miss.
-void RollAndDeliver(CProjectile& projectile, CGameArea* area, int32_t bonus, int32_t x, int32_t y)
+// The projectile takes its source, target, area and the fired point.
+void Aim(CProjectile& projectile, CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y)
 {
+    projectile.m_targetId = targetId;
+    projectile.m_sourceId = sourceId;
+    projectile.m_area = area;
+    projectile.m_pos = POINT{x, y};
+}
+
+// The shared roll of the two hit-roll types, aimed and notifying no one:
+// the effects on a hit, the fizzle at the fired point on a miss.
+void RollAndDeliver(CProjectile& projectile, CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x,
+                    int32_t y, int32_t bonus)
+{
+    Aim(projectile, area, sourceId, targetId, x, y);
+    projectile.m_parentId = -1;
     int32_t critical = 0;
     if (CProjectile::RollToHitById(projectile.m_sourceId, projectile.m_targetId, &critical, bonus,
                                    kOwnAttackValue) != 0)
@@ -133,12 +145,7 @@ bool CProjectileHitRollGeneral4::Fire(CGameArea* area, int32_t sourceId, int32_t
 {
     using namespace instantchecks;
     SetExcludeSelector(CAIObjectType(0, kGeneralType4));
-    m_targetId = targetId;
-    m_sourceId = sourceId;
-    m_area = area;
-    m_pos = POINT{x, y};
-    m_parentId = -1;
-    RollAndDeliver(*this, area, kGeneral4RollBonus, x, y);
+    RollAndDeliver(*this, area, sourceId, targetId, x, y, kGeneral4RollBonus);
     delete this;
     return false;
 }
@@ -147,12 +154,7 @@ bool CProjectileHitRoll::Fire(CGameArea* area, int32_t sourceId, int32_t targetI
                               int32_t /*height*/, int16_t /*extra*/)
 {
     using namespace instantchecks;
-    m_targetId = targetId;
-    m_sourceId = sourceId;
-    m_area = area;
-    m_pos = POINT{x, y};
-    m_parentId = -1;
-    RollAndDeliver(*this, area, kHitRollBonus, x, y);
+    RollAndDeliver(*this, area, sourceId, targetId, x, y, kHitRollBonus);
     delete this;
     return false;
 }
@@ -162,10 +164,7 @@ bool CProjectileMarkedTarget::Fire(CGameArea* area, int32_t sourceId, int32_t ta
                                    int32_t /*height*/, int16_t /*extra*/)
 {
     using namespace instantchecks;
-    m_targetId = targetId;
-    m_sourceId = sourceId;
-    m_area = area;
-    m_pos = POINT{x, y};
+    Aim(*this, area, sourceId, targetId, x, y);
     {
         sequencesupport::Held target(targetId);
         if (CGameObject* pTarget = target.Get()) {

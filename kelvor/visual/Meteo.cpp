@@ -55,17 +55,7 @@ constexpr RECT kStandardView = {0, 0, 1280, 727};
 
 using sequencesupport::DisplayMode;
 
-// Whether the id still names the object: a child that already removed
-// itself is not touched.
-bool StillThere(int32_t id, const CGameObject* pObject)
-{
-    CGameObject* pFound = nullptr;
-    if (pObject == nullptr || g_pObjectRegistry == nullptr ||
-        g_pObjectRegistry->GetShareFast(id, &pFound) != CGameObjectRegistry::kDone)
-        return false;
-    g_pObjectRegistry->ReleaseShareFast(id);
-    return pFound == pObject;
-}
+using sequencesupport::StillThere;
 
 int32_t ClampInto(int64_t value, int32_t size)
 {

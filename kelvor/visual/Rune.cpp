@@ -81,16 +81,7 @@ void PlayUnpositioned(CGameArea* area, int n)
         g_pSpellVisualMode->PlaySoundAt(Sound(n), area, 0, 0, 0, 0, kChannel, kSoundRange);
 }
 
-// The child while its id still names it; forgotten (null) once it has gone.
-CSpellVisualCell* Live(CSpellVisualCell*& child, int32_t id)
-{
-    if (child == nullptr)
-        return nullptr;
-    Held held(id);
-    if (id == -1 || held.Get() != child)
-        child = nullptr;
-    return child;
-}
+using sequencesupport::Live;
 
 } // namespace runesequence
 

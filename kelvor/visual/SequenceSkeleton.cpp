@@ -3,6 +3,7 @@
 
 #include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
+#include "area/CVisibility.h"
 #include "creature/CComputedStats.h"
 #include "creature/ObjCreature.h"
 #include "game/CGameObjectRegistry.h"
@@ -117,6 +118,16 @@ bool PointerShown()
     return pCursor == nullptr || pCursor->m_bLoaded != FALSE;
 }
 
+void GiveBackViewAndInterface(CGameArea* area, int32_t& viewTaken, int32_t& interfaceHidden)
+{
+    if (viewTaken != 0)
+        ReturnView();
+    viewTaken = 0;
+    if (interfaceHidden != 0)
+        ShowInterface(area);
+    interfaceHidden = 0;
+}
+
 void SaveCorrections(uint8_t& savedGamma, uint8_t& savedBrightness)
 {
     if (const CDisplayMode* pMode = sequencesupport::DisplayMode()) {
@@ -154,6 +165,58 @@ bool TintWait()
         return false;
     sequencesupport::ReverseActiveTint();
     return true;
+}
+
+void HideCreature(CGameSprite& creature, int32_t id)
+{
+    if (sequencesupport::IsPartyMember(id)) {
+        creature.ClearPath();
+        creature.CancelPathSearch();
+        creature.MoveToBackList();
+    }
+    creature.m_renderActive = FALSE;
+}
+
+void ShowCreature(CGameSprite& creature, int32_t id)
+{
+    if (sequencesupport::IsPartyMember(id))
+        creature.MoveToFrontList();
+    creature.m_renderActive = TRUE;
+}
+
+void HideCreaturesAround(CGameArea& area, const POINT& point, int16_t range, const uint8_t* terrainTable,
+                         int32_t exceptId, std::vector<int32_t>& hidden)
+{
+    CPtrList ids;
+    area.GetAllInRange(point, CProjectile::allZeroSelector, range, terrainTable, ids, FALSE, FALSE);
+    for (POSITION pos = ids.GetHeadPosition(); pos != nullptr;) {
+        const int32_t nId = sequencesupport::IdOf(ids.GetNext(pos));
+        if (nId == exceptId)
+            continue;
+        sequencesupport::Held held(nId);
+        CGameSprite* pCreature = held.Creature();
+        if (pCreature == nullptr || !pCreature->m_renderActive || !pCreature->m_scheduleActive)
+            continue;
+        HideCreature(*pCreature, nId);
+        hidden.push_back(nId);
+    }
+}
+
+void ShowHidden(std::vector<int32_t>& hidden)
+{
+    for (const int32_t nId : hidden) {
+        sequencesupport::Held held(nId);
+        if (CGameSprite* pCreature = held.Creature())
+            ShowCreature(*pCreature, nId);
+    }
+    hidden.clear();
+}
+
+void SetSightRange(CVisibility& sight, int16_t range)
+{
+    sight.sightRange = range;
+    sight.sightRangeVertical = static_cast<int16_t>(range * 3 / 4);
+    sight.BuildRangeTables();
 }
 
 } // namespace sequenceskeleton

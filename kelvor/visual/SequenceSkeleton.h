@@ -2,19 +2,23 @@
 // tests (visual/ScreenSequence.h) and the game look-ups
 // (visual/SequenceSupport.h): the standard fizzle, damage through an instant
 // delivery projectile, borrowing the view, hiding the interface, keeping the
-// display corrections, placing a child cell with the usual values, and the
-// wait for the mode's tint. Each sequence calls them in its own order.
+// display corrections, placing a child cell with the usual values, the
+// wait for the mode's tint, taking creatures out of the picture and cutting
+// the sight range. Each sequence calls them in its own order.
 // Game-tick thread (registry thread 0).
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "win32/Win32.h"
 
 class CGameArea;
+class CGameSprite;
 class CProjectile;
 class CResourceName;
 class CSpellVisualCell;
+class CVisibility;
 
 namespace sequenceskeleton {
 
@@ -44,6 +48,10 @@ void BorrowView(const POINT& point, const POINT& offset, int32_t speed = DEFAULT
 // The view follows its creature again.
 void ReturnView();
 
+// The view follows again when the sequence had taken it, and the interface
+// shows when the sequence had hidden it; both marks are cleared.
+void GiveBackViewAndInterface(CGameArea* area, int32_t& viewTaken, int32_t& interfaceHidden);
+
 // Sets the area's sequence flag and hides the pointer; ShowInterface clears
 // the flag and shows the pointer. A null area leaves the flag alone.
 void HideInterface(CGameArea* area);
@@ -70,5 +78,21 @@ CSpellVisualCell* PlaceChild(const CResourceName& cell, int32_t endMode, CGameAr
 // no cut scene runs it is faded back and the answer is true (wait another
 // update); false once the sequence may go on.
 bool TintWait();
+
+// A creature out of the picture for a scene while its render flag is clear;
+// a party member (the id is the creature's) first stops walking and leaves
+// the front list. ShowCreature undoes it, a party member back to the front
+// list.
+void HideCreature(CGameSprite& creature, int32_t id);
+void ShowCreature(CGameSprite& creature, int32_t id);
+// Hides every creature within the range of the point, the excepted one
+// apart, that is drawn and present, and notes its id.
+void HideCreaturesAround(CGameArea& area, const POINT& point, int16_t range, const uint8_t* terrainTable,
+                         int32_t exceptId, std::vector<int32_t>& hidden);
+// Shows again each noted creature that still exists; the notes are emptied.
+void ShowHidden(std::vector<int32_t>& hidden);
+
+// The sight range, three quarters of it vertically, with the tables rebuilt.
+void SetSightRange(CVisibility& sight, int16_t range);
 
 } // namespace sequenceskeleton

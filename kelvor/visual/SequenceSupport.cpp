@@ -9,6 +9,7 @@
 #include "projectile/CProjectile.h"
 #include "projectile/NewSpellEffects.h"
 #include "projectile/ZvGlobals.h"
+#include "video/DkVidImage.h"
 #include "video/DkVideo.h"
 
 namespace sequencesupport {
@@ -148,6 +149,24 @@ CGameSprite* Held::Creature() const
     return m_pObject != nullptr && m_pObject->GetObjectType() == CGameObject::TYPE_CREATURE
                ? static_cast<CGameSprite*>(m_pObject)
                : nullptr;
+}
+
+bool StillThere(int32_t id, const CGameObject* pObject)
+{
+    CGameObject* pFound = nullptr;
+    if (pObject == nullptr || g_pObjectRegistry == nullptr ||
+        g_pObjectRegistry->GetShareFast(id, &pFound) != CGameObjectRegistry::kDone)
+        return false;
+    g_pObjectRegistry->ReleaseShareFast(id);
+    return pFound == pObject;
+}
+
+bool AtLastFrame(CCellImage& cell)
+{
+    if (cell.IsLastFrame(FALSE))
+        return true;
+    const int nCount = cell.GetSequenceLength(cell.GetSequence());
+    return nCount <= 0 || cell.GetFrame() >= nCount - 1;
 }
 
 } // namespace sequencesupport

@@ -1,13 +1,15 @@
 // Small look-ups the spell visual sequences all make of the running game:
 // the game state, the world screen, the display mode, the game clock, the
-// tint that holds the screen, and the luminance the sequences compare
-// lights by. Game-tick thread.
+// tint that holds the screen, the luminance the sequences compare lights
+// by, the ids in object lists, whether a child is still there and whether a cell has played out.
+// Game-tick thread.
 #pragma once
 
 #include <cstdint>
 
 #include "win32/Win32.h"
 
+class CCellImage;
 class CDisplayMode;
 class CGameEffect;
 class CProjectile;
@@ -58,6 +60,12 @@ void StampCastEffect(CGameEffect& effect, POINT sourceAt, int32_t sourceId, int3
 // rides the projectile.
 void DeliverCastEffect(CProjectile& carrier, CGameEffect* effect, CGameSprite* caster, POINT targetPoint);
 
+// The id an area's object list keeps in an entry.
+inline int32_t IdOf(void* entry)
+{
+    return static_cast<int32_t>(reinterpret_cast<intptr_t>(entry));
+}
+
 // The object of the id under a short shared hold of the registry, given back
 // on scope exit; null when the id cannot be shared.
 class Held {
@@ -75,5 +83,27 @@ private:
     int32_t m_id;
     CGameObject* m_pObject = nullptr;
 };
+
+// The child while its id still names it; forgotten (null) once it has gone,
+// or when it never had an id (-1).
+template <class T>
+T* Live(T*& child, int32_t id)
+{
+    if (child == nullptr)
+        return nullptr;
+    Held held(id);
+    if (id == -1 || held.Get() != child)
+        child = nullptr;
+    return child;
+}
+
+// Whether the id still names the object: a child that already removed
+// itself is not touched.
+bool StillThere(int32_t id, const CGameObject* pObject);
+
+// The last frame of the cell's sequence, or stepped past it. A cell without
+// frames counts as played, so that a missing cell cannot hold a sequence
+// for ever.
+bool AtLastFrame(CCellImage& cell);
 
 } // namespace sequencesupport

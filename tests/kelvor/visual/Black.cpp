@@ -6,6 +6,7 @@
 // and the abort that only gives the mode back.
 #include "visual/SpellVisualSequences.h"
 
+#include "kelvor/visual/NotingSprite.h"
 #include "kelvor/visual/VisualHarness.h"
 
 #include "area/CGameArea.h"
@@ -33,44 +34,7 @@ constexpr int32_t kOtherOwner = 77;
 constexpr int kCastFrames = 25;
 constexpr int kWaveFrames = 4;
 
-// A creature that keeps what it is handed without taking it.
-class NotingSprite : public CGameSprite {
-public:
-    using CGameSprite::CGameSprite;
-
-    void AddEffect(CGameEffect* effect, uint8_t /*listKind*/, uint8_t /*noSave*/) override
-    {
-        if (effect != nullptr)
-            handed.emplace_back(effect);
-    }
-    // Registered, of the EA, standing at the point in the area.
-    static NotingSprite* Place(CGameObjectRegistry& registry, CGameArea* area, POINT at, uint8_t ea)
-    {
-        static const std::string kImage = fixtures::CreatureWriter().Bytes();
-        const auto* pData = reinterpret_cast<const BYTE*>(kImage.data());
-        const auto nSize = static_cast<uint32_t>(kImage.size());
-        auto* pCreature = new NotingSprite(pData, nSize);
-        int32_t nId = -1;
-        if (!pCreature->ReadCreatureResource(pData, nSize, 0) ||
-            registry.Add(&nId, pCreature, INFINITE) != CGameObjectRegistry::kDone) {
-            ADD_FAILURE() << "creature not registered";
-            delete pCreature;
-            return nullptr;
-        }
-        pCreature->m_id = nId;
-        pCreature->m_baseTypeAI.m_instanceId = nId;
-        pCreature->m_startTypeAI.m_instanceId = nId;
-        pCreature->CompleteConstruction();
-        CAIObjectType selector = pCreature->m_typeAI;
-        selector.m_allegiance = ea;
-        pCreature->SetSelectors(selector, TRUE, TRUE);
-        pCreature->AddToArea(area, at, 0, CGameObject::LIST_SORTED);
-        area->RefreshObjectLists();
-        return pCreature;
-    }
-
-    std::vector<std::unique_ptr<CGameEffect>> handed;
-};
+using visualtest::NotingSprite;
 
 } // namespace blackwavetest
 
@@ -88,9 +52,7 @@ protected:
         VisualTest::SetUp();
         g_pSpellVisualMode->Reset();
         // Sight reaches past the widest wave.
-        m_pArea->visibility.sightRange = 20;
-        m_pArea->visibility.sightRangeVertical = 15;
-        m_pArea->visibility.BuildRangeTables();
+        SetSight(20);
         // The demo area's own actors keep out of it.
         for (CGameSprite* pCreature : Objects<CGameSprite>(CGameObject::TYPE_CREATURE)) {
             visualtest::Kill(*pCreature);

@@ -101,16 +101,6 @@ protected:
         visualtest::Kill(target);
         return target;
     }
-    std::set<CSoundVoice*> VoicesOnChannel(int32_t channel)
-    {
-        std::set<CSoundVoice*> voices;
-        for (POSITION pos = m_app->m_audioMixer.m_playing.GetHeadPosition(); pos != nullptr;) {
-            auto* pVoice = static_cast<CSoundVoice*>(m_app->m_audioMixer.m_playing.GetNext(pos));
-            if (pVoice->m_channel == channel)
-                voices.insert(pVoice);
-        }
-        return voices;
-    }
 
     int16_t m_partyCount = 0;
     CGameSprite* m_caster = nullptr;

@@ -4,6 +4,7 @@
 // target outside a cut scene and given back at the end.
 #include "visual/SpellVisualSequences.h"
 
+#include "kelvor/visual/NotingSprite.h"
 #include "kelvor/visual/VisualHarness.h"
 
 #include "game/CGameObjectRegistry.h"
@@ -28,44 +29,7 @@ constexpr uint8_t kEnemy = 255;
 constexpr int kCellFrames = 12;
 constexpr int32_t kFollowed = 77;
 
-// A creature that keeps what it is handed without taking it.
-class NotingSprite : public CGameSprite {
-public:
-    using CGameSprite::CGameSprite;
-
-    void AddEffect(CGameEffect* effect, uint8_t /*listKind*/, uint8_t /*noSave*/) override
-    {
-        if (effect != nullptr)
-            handed.emplace_back(effect);
-    }
-    // Registered, of the EA, standing at the point in the area.
-    static NotingSprite* Place(CGameObjectRegistry& registry, CGameArea* area, POINT at, uint8_t ea)
-    {
-        static const std::string kImage = fixtures::CreatureWriter().Bytes();
-        const auto* pData = reinterpret_cast<const BYTE*>(kImage.data());
-        const auto nSize = static_cast<uint32_t>(kImage.size());
-        auto* pCreature = new NotingSprite(pData, nSize);
-        int32_t nId = -1;
-        if (!pCreature->ReadCreatureResource(pData, nSize, 0) ||
-            registry.Add(&nId, pCreature, INFINITE) != CGameObjectRegistry::kDone) {
-            ADD_FAILURE() << "creature not registered";
-            delete pCreature;
-            return nullptr;
-        }
-        pCreature->m_id = nId;
-        pCreature->m_baseTypeAI.m_instanceId = nId;
-        pCreature->m_startTypeAI.m_instanceId = nId;
-        pCreature->CompleteConstruction();
-        CAIObjectType selector = pCreature->m_typeAI;
-        selector.m_allegiance = ea;
-        pCreature->SetSelectors(selector, TRUE, TRUE);
-        pCreature->AddToArea(area, at, 0, CGameObject::LIST_SORTED);
-        area->RefreshObjectLists();
-        return pCreature;
-    }
-
-    std::vector<std::unique_ptr<CGameEffect>> handed;
-};
+using visualtest::NotingSprite;
 
 } // namespace callltest
 
@@ -117,16 +81,6 @@ protected:
              ++i)
             strike.Update();
         ASSERT_EQ(strike.m_pMainCell->GetFrame(), CSpellVisualCalll::STRIKE_FRAME - 1);
-    }
-    void ClearScreenObjects()
-    {
-        for (CGameScreenShake* pShake : Found<CGameScreenShake>())
-            pShake->RemoveFromArea();
-        for (CGameScreenFlash* pFlash : Found<CGameScreenFlash>()) {
-            pFlash->drawn = 1;
-            pFlash->Update();
-        }
-        m_pArea->RefreshObjectLists();
     }
 };
 

@@ -53,13 +53,7 @@ enum : uint8_t {
 const char* const kChildCells[] = {"S091GATE", "S091PHNX", "S091HTCH", "S091ARRS", "S091ASUN",
                                    "S091APPR", "S091GRLY", "S091BLST"};
 
-bool InList(CPtrList& list, int32_t id)
-{
-    for (POSITION pos = list.GetHeadPosition(); pos != nullptr;)
-        if (static_cast<int32_t>(reinterpret_cast<intptr_t>(list.GetNext(pos))) == id)
-            return true;
-    return false;
-}
+using visualtest::InList;
 
 } // namespace celhtest
 
@@ -85,14 +79,8 @@ protected:
         m_mode->m_gammaCorrection = kGamma;
         m_mode->m_brightnessCorrection = kBrightness;
         World().m_followId = kFollowed;
-        m_pArea->visibility.sightRange = kSight;
-        m_pArea->visibility.sightRangeVertical = kSight * 3 / 4;
-        m_pArea->visibility.BuildRangeTables();
-        if (m_app->m_pVtxCursor == nullptr) {
-            m_app->m_pVtxCursor = new CVtxCursor;
-            m_ownCursor = true;
-        }
-        m_app->m_pVtxCursor->m_bLoaded = TRUE;
+        SetSight(kSight);
+        ShowPointer();
         m_caster = &NewCreature(kCasterAt, 2);
         visualtest::JoinParty(*m_game, *m_caster);
         m_friend = &NewCreature(kFriendAt, 2);
@@ -100,10 +88,7 @@ protected:
     }
     void TearDown() override
     {
-        if (m_ownCursor) {
-            delete m_app->m_pVtxCursor;
-            m_app->m_pVtxCursor = nullptr;
-        }
+        DropOwnPointer();
         visualtest::VisualTest::TearDown();
     }
 
@@ -142,7 +127,6 @@ protected:
         if (Registered(m_id) && pCelh->state == MOVIE)
             m_app->m_pVtxCursor->m_bLoaded = TRUE;
     }
-    bool PointerShown() { return m_app->m_pVtxCursor->m_bLoaded != 0; }
     // The children the procession places that do not end by themselves.
     size_t Children()
     {
@@ -184,7 +168,6 @@ protected:
     CGameSprite* m_enemyB = nullptr;
     CGameSprite* m_farEnemy = nullptr;
     int32_t m_id = -1;
-    bool m_ownCursor = false;
 };
 
 // The whole run: the caster fades out in steps of 3 to 255 and back in

@@ -5,6 +5,7 @@
 // only when the burst had taken it.
 #include "visual/SpellVisualSequences.h"
 
+#include "kelvor/visual/NotingSprite.h"
 #include "kelvor/visual/VisualHarness.h"
 
 #include "app/CKelvorDravek.h"
@@ -37,52 +38,7 @@ constexpr int16_t kLevel = 9;
 constexpr int32_t kFollowed = 4321;
 constexpr int32_t kOtherOwner = 77;
 
-// A creature that keeps what it is handed without taking it.
-class NotingSprite : public CGameSprite {
-public:
-    using CGameSprite::CGameSprite;
-
-    void AddEffect(CGameEffect* effect, uint8_t /*listKind*/, uint8_t /*noSave*/) override
-    {
-        if (effect != nullptr)
-            handed.emplace_back(effect);
-    }
-    std::vector<const CGameEffect*> Handed(uint16_t opcode) const
-    {
-        std::vector<const CGameEffect*> found;
-        for (const auto& pEffect : handed)
-            if (pEffect->opcode == opcode)
-                found.push_back(pEffect.get());
-        return found;
-    }
-    // Registered, of the EA, standing at the point in the area.
-    static NotingSprite* Place(CGameObjectRegistry& registry, CGameArea* area, POINT at, uint8_t ea)
-    {
-        static const std::string kImage = fixtures::CreatureWriter().Bytes();
-        const auto* pData = reinterpret_cast<const BYTE*>(kImage.data());
-        const auto nSize = static_cast<uint32_t>(kImage.size());
-        auto* pCreature = new NotingSprite(pData, nSize);
-        int32_t nId = -1;
-        if (!pCreature->ReadCreatureResource(pData, nSize, 0) ||
-            registry.Add(&nId, pCreature, INFINITE) != CGameObjectRegistry::kDone) {
-            ADD_FAILURE() << "creature not registered";
-            delete pCreature;
-            return nullptr;
-        }
-        pCreature->m_id = nId;
-        pCreature->m_baseTypeAI.m_instanceId = nId;
-        pCreature->m_startTypeAI.m_instanceId = nId;
-        pCreature->CompleteConstruction();
-        CAIObjectType selector = pCreature->m_typeAI;
-        selector.m_allegiance = ea;
-        pCreature->SetSelectors(selector, TRUE, TRUE);
-        pCreature->AddToArea(area, at, 0, CGameObject::LIST_SORTED);
-        area->RefreshObjectLists();
-        return pCreature;
-    }
-
-    std::vector<std::unique_ptr<CGameEffect>> handed;
-};
+using visualtest::NotingSprite;
 
 } // namespace companionbursttest
 
@@ -99,11 +55,7 @@ protected:
         VisualTest::SetUp();
         g_pSpellVisualMode->Reset();
         World().m_followId = companionbursttest::kFollowed;
-        if (m_app->m_pVtxCursor == nullptr) {
-            m_app->m_pVtxCursor = new CVtxCursor;
-            m_ownCursor = true;
-        }
-        m_app->m_pVtxCursor->m_bLoaded = TRUE;
+        ShowPointer();
         // The demo area's own actors are on the caster's side: the burst
         // passes them by.
         for (CGameSprite* pCreature : Objects<CGameSprite>(CGameObject::TYPE_CREATURE)) {
@@ -119,10 +71,7 @@ protected:
     {
         g_pSpellVisualMode->Reset();
         m_game->m_countdownWords[0] = 0;
-        if (m_ownCursor) {
-            delete m_app->m_pVtxCursor;
-            m_app->m_pVtxCursor = nullptr;
-        }
+        DropOwnPointer();
         VisualTest::TearDown();
     }
 
@@ -159,7 +108,6 @@ protected:
 
     CGameSprite* m_caster = nullptr;
     int32_t m_id = -1;
-    bool m_ownCursor = false;
 };
 
 // Made from its row: the caster's enemies as targets, its level; fired, it

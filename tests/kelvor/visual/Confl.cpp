@@ -45,13 +45,7 @@ constexpr int kFireFrames = 60;
 
 enum : uint8_t { START = 0, WHIRL = 1, SPIRAL = 2, DARKNESS = 3, MOVIE = 4, FIRE = 6, ENDING = 7 };
 
-bool InList(CPtrList& list, int32_t id)
-{
-    for (POSITION pos = list.GetHeadPosition(); pos != nullptr;)
-        if (static_cast<int32_t>(reinterpret_cast<intptr_t>(list.GetNext(pos))) == id)
-            return true;
-    return false;
-}
+using visualtest::InList;
 
 bool SameRect(const RECT& a, const RECT& b)
 {
@@ -84,11 +78,7 @@ protected:
         UseImageMode(32, kViewOrigin);
         World().m_followId = kFollowed;
         SetSight(kSight);
-        if (m_app->m_pVtxCursor == nullptr) {
-            m_app->m_pVtxCursor = new CVtxCursor;
-            m_ownCursor = true;
-        }
-        m_app->m_pVtxCursor->m_bLoaded = TRUE;
+        ShowPointer();
         m_caster = &NewCreature(kCaster, 2);
         m_target = &NewCreature(kTarget, 200);
         m_onlooker = &NewCreature(kOnlooker, 200);
@@ -98,19 +88,10 @@ protected:
     }
     void TearDown() override
     {
-        if (m_ownCursor) {
-            delete m_app->m_pVtxCursor;
-            m_app->m_pVtxCursor = nullptr;
-        }
+        DropOwnPointer();
         visualtest::VisualTest::TearDown();
     }
 
-    void SetSight(int16_t range)
-    {
-        m_pArea->visibility.sightRange = range;
-        m_pArea->visibility.sightRangeVertical = static_cast<int16_t>(range * 3 / 4);
-        m_pArea->visibility.BuildRangeTables();
-    }
     // A conflagration of the fire cell, carrying a glow, fired by the caster
     // at the target.
     CSpellVisualConfl* Fire(const char* cell = nullptr)
@@ -174,7 +155,6 @@ protected:
         list.RemoveAll();
     }
     bool HoldsMode() { return g_pSpellVisualMode->m_modeValue != 0 && g_pSpellVisualMode->m_ownerId == m_id; }
-    bool PointerShown() { return m_app->m_pVtxCursor->m_bLoaded != 0; }
     int Translucencies()
     {
         visualtest::Messages queued = visualtest::QueuedMessages(m_app->m_cMessageQueue);
@@ -209,7 +189,6 @@ protected:
     CGameSprite* m_partyOnlooker = nullptr;
     CGameSprite* m_far = nullptr;
     int32_t m_id = -1;
-    bool m_ownCursor = false;
 };
 
 // From the mode to the end: the whirl at the caster, the view circling the

@@ -36,13 +36,7 @@ constexpr int16_t kSight = 12;
 
 enum : uint8_t { START, PAN_UP, GATHER, FLICKER, INTRO, RAGE, PART, PAN_DOWN, END };
 
-bool InList(CPtrList& list, int32_t id)
-{
-    for (POSITION pos = list.GetHeadPosition(); pos != nullptr;)
-        if (static_cast<int32_t>(reinterpret_cast<intptr_t>(list.GetNext(pos))) == id)
-            return true;
-    return false;
-}
+using visualtest::InList;
 
 } // namespace dbolttest
 
@@ -62,14 +56,8 @@ protected:
         ProjectileTest::SetUp();
         UseImageMode(32, kViewOrigin);
         World().m_followId = kFollowed;
-        m_pArea->visibility.sightRange = kSight;
-        m_pArea->visibility.sightRangeVertical = kSight * 3 / 4;
-        m_pArea->visibility.BuildRangeTables();
-        if (m_app->m_pVtxCursor == nullptr) {
-            m_app->m_pVtxCursor = new CVtxCursor;
-            m_ownCursor = true;
-        }
-        m_app->m_pVtxCursor->m_bLoaded = TRUE;
+        SetSight(kSight);
+        ShowPointer();
         m_target = &NewCreature(kTarget, 200);
         m_near = &NewCreature(kNear, 200);
         m_partyNear = &NewCreature(kPartyNear, 2);
@@ -79,10 +67,7 @@ protected:
 
     void TearDown() override
     {
-        if (m_ownCursor) {
-            delete m_app->m_pVtxCursor;
-            m_app->m_pVtxCursor = nullptr;
-        }
+        DropOwnPointer();
         visualtest::VisualTest::TearDown();
     }
 
@@ -113,7 +98,6 @@ protected:
                visualtest::CellsNamed(Registry(), "S083BGCL").size() +
                visualtest::CellsNamed(Registry(), "S083FLSH").size();
     }
-    bool PointerShown() { return m_app->m_pVtxCursor->m_bLoaded != 0; }
 
     // Everything the bolt takes is as it was before it was cast.
     void ExpectAllGivenBack()
@@ -136,7 +120,6 @@ protected:
     CGameSprite* m_partyNear = nullptr;
     CGameSprite* m_far = nullptr;
     int32_t m_id = -1;
-    bool m_ownCursor = false;
 };
 
 // From the mode to the delivery: the creatures within reach but the target

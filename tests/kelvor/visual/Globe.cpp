@@ -59,16 +59,6 @@ protected:
         StopMixer();
         ProjectileTest::TearDown();
     }
-    std::set<CSoundVoice*> VoicesOnChannel(int32_t channel)
-    {
-        std::set<CSoundVoice*> voices;
-        for (POSITION pos = m_app->m_audioMixer.m_playing.GetHeadPosition(); pos != nullptr;) {
-            auto* pVoice = static_cast<CSoundVoice*>(m_app->m_audioMixer.m_playing.GetNext(pos));
-            if (pVoice->m_channel == channel)
-                voices.insert(pVoice);
-        }
-        return voices;
-    }
     // A globe of the level that the target casts on itself (as the spell
     // does), carrying a glow to count its strikes by.
     CSpellVisualGlobe* FireGlobe(int16_t level)

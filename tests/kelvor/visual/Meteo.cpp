@@ -275,16 +275,6 @@ protected:
         EXPECT_FALSE(Registered(m_id));
         EXPECT_TRUE(All<CSpellVisualMeteoRock>().empty());
     }
-    std::set<CSoundVoice*> VoicesOnChannel(int32_t channel)
-    {
-        std::set<CSoundVoice*> voices;
-        for (POSITION pos = m_app->m_audioMixer.m_playing.GetHeadPosition(); pos != nullptr;) {
-            auto* pVoice = static_cast<CSoundVoice*>(m_app->m_audioMixer.m_playing.GetNext(pos));
-            if (pVoice->m_channel == channel)
-                voices.insert(pVoice);
-        }
-        return voices;
-    }
 
     CGameSprite* m_caster = nullptr;
     int32_t m_id = -1;

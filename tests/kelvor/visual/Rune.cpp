@@ -70,11 +70,7 @@ protected:
         m_mode->m_gammaCorrection = kGamma;
         m_mode->m_brightnessCorrection = kBrightness;
         World().m_followId = kFollowed;
-        if (m_app->m_pVtxCursor == nullptr) {
-            m_app->m_pVtxCursor = new CVtxCursor;
-            m_ownCursor = true;
-        }
-        m_app->m_pVtxCursor->m_bLoaded = TRUE;
+        ShowPointer();
         // The demo area's own actors keep out of the strike.
         for (CGameSprite* pCreature : Objects<CGameSprite>(CGameObject::TYPE_CREATURE)) {
             visualtest::Kill(*pCreature);
@@ -86,10 +82,7 @@ protected:
     void TearDown() override
     {
         StopMixer();
-        if (m_ownCursor) {
-            delete m_app->m_pVtxCursor;
-            m_app->m_pVtxCursor = nullptr;
-        }
+        DropOwnPointer();
         visualtest::VisualTest::TearDown();
     }
 
@@ -118,7 +111,6 @@ protected:
 
     CGameSprite* m_caster = nullptr;
     int32_t m_id = -1;
-    bool m_ownCursor = false;
 };
 
 // Fired, it stands 22 pixels below the point in the back list, hidden, on

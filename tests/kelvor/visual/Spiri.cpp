@@ -5,6 +5,7 @@
 // back.
 #include "visual/SpellVisualSequences.h"
 
+#include "kelvor/visual/NotingSprite.h"
 #include "kelvor/visual/VisualHarness.h"
 
 #include "crt/Crt.h"
@@ -31,52 +32,7 @@ constexpr int kCellFrames = 75;
 constexpr int32_t kOtherOwner = 4242;
 constexpr int32_t kFollowed = 77;
 
-// A creature that keeps what it is handed without taking it: nothing it is
-// handed draws a random number, so the strikes' rolls follow one another.
-class NotingSprite : public CGameSprite {
-public:
-    using CGameSprite::CGameSprite;
-
-    void AddEffect(CGameEffect* effect, uint8_t /*listKind*/, uint8_t /*noSave*/) override
-    {
-        if (effect != nullptr)
-            handed.emplace_back(effect);
-    }
-    int Handed(uint16_t opcode) const
-    {
-        int count = 0;
-        for (const auto& pEffect : handed)
-            count += pEffect->opcode == opcode ? 1 : 0;
-        return count;
-    }
-    // Registered, of the EA, standing at the point in the area.
-    static NotingSprite* Place(CGameObjectRegistry& registry, CGameArea* area, POINT at, uint8_t ea)
-    {
-        static const std::string kImage = fixtures::CreatureWriter().Bytes();
-        const auto* pData = reinterpret_cast<const BYTE*>(kImage.data());
-        const auto nSize = static_cast<uint32_t>(kImage.size());
-        auto* pCreature = new NotingSprite(pData, nSize);
-        int32_t nId = -1;
-        if (!pCreature->ReadCreatureResource(pData, nSize, 0) ||
-            registry.Add(&nId, pCreature, INFINITE) != CGameObjectRegistry::kDone) {
-            ADD_FAILURE() << "creature not registered";
-            delete pCreature;
-            return nullptr;
-        }
-        pCreature->m_id = nId;
-        pCreature->m_baseTypeAI.m_instanceId = nId;
-        pCreature->m_startTypeAI.m_instanceId = nId;
-        pCreature->CompleteConstruction();
-        CAIObjectType selector = pCreature->m_typeAI;
-        selector.m_allegiance = ea;
-        pCreature->SetSelectors(selector, TRUE, TRUE);
-        pCreature->AddToArea(area, at, 0, CGameObject::LIST_SORTED);
-        area->RefreshObjectLists();
-        return pCreature;
-    }
-
-    std::vector<std::unique_ptr<CGameEffect>> handed;
-};
+using visualtest::NotingSprite;
 
 // A seed whose first rand() % 20 + 1 values are the rolls given (0: any
 // roll below the threshold, as a miss; -1: any roll at or above it).
@@ -152,8 +108,8 @@ protected:
             spirit.Update();
         ASSERT_EQ(spirit.m_pMainCell->GetFrame(), CSpellVisualSpiri::STRIKE_FRAME - 1);
     }
-    int Glows() { return m_target->Handed(CGameEffect::OPCODE_COLORGLOW_SOLID); }
-    int Damages() { return m_target->Handed(CGameEffect::OPCODE_DAMAGE); }
+    int Glows() { return m_target->CountHanded(CGameEffect::OPCODE_COLORGLOW_SOLID); }
+    int Damages() { return m_target->CountHanded(CGameEffect::OPCODE_DAMAGE); }
 
     CGameObject* m_caster = nullptr;
     spiritest::NotingSprite* m_target = nullptr;
@@ -215,13 +171,7 @@ TEST_F(SpiriTest, PowerStrikesAndShakeGrowWithTheLevel)
         RunOut(*pSpirit);
         EXPECT_FALSE(Registered(id));
         EXPECT_EQ(Mode().m_ownerId, -1);
-        for (CGameScreenShake* pShake : Found<CGameScreenShake>())
-            pShake->RemoveFromArea();
-        for (CGameScreenFlash* pFlash : Found<CGameScreenFlash>()) {
-            pFlash->drawn = 1;
-            pFlash->Update();
-        }
-        m_pArea->RefreshObjectLists();
+        ClearScreenObjects();
     }
     EXPECT_EQ(SharesHeld(), 0);
 }
@@ -266,13 +216,7 @@ TEST_F(SpiriTest, TheLastRollAloneDecidesTheFizzle)
         }
         RunOut(*pSpirit);
         EXPECT_FALSE(Registered(id));
-        for (CGameScreenShake* pShake : Found<CGameScreenShake>())
-            pShake->RemoveFromArea();
-        for (CGameScreenFlash* pFlash : Found<CGameScreenFlash>()) {
-            pFlash->drawn = 1;
-            pFlash->Update();
-        }
-        m_pArea->RefreshObjectLists();
+        ClearScreenObjects();
     }
     EXPECT_EQ(SharesHeld(), 0);
 }

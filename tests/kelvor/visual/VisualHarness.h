@@ -1,9 +1,10 @@
-// Helpers the spell visual tests share: the registered objects of a class,
+// Helpers the spell visual tests share: an id in an object list, the
+// registered objects of a class,
 // seeds for chosen first rolls, a short wave sound, a spell of glows, effects
 // of an opcode in a list, the add-effect and trigger messages queued by
 // target, a creature's stored fields and the party, and a fixture on the
 // projectile scene with the world screen, the spell-visual mode, the area's
-// objects by class and the sound mixer.
+// objects by class, the sound mixer and its voices, the pointer and the sight range.
 #pragma once
 
 #include "kelvor/projectile/ProjectileHarness.h"
@@ -22,6 +23,7 @@
 #include "projectile/ZvGlobals.h"
 #include "screen/ZvVtxScreenWorld.h"
 #include "sound/AudioMixer.h"
+#include "ui/VtxCursor.h"
 #include "util/ByteOrder.h"
 
 #include <gtest/gtest.h>
@@ -30,10 +32,20 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace visualtest {
+
+// Whether the id is among those the list keeps (an area's object list).
+inline bool InList(CPtrList& list, int32_t id)
+{
+    for (POSITION pos = list.GetHeadPosition(); pos != nullptr;)
+        if (static_cast<int32_t>(reinterpret_cast<intptr_t>(list.GetNext(pos))) == id)
+            return true;
+    return false;
+}
 
 // A projectile of the type from the factory, owned by the test.
 using Owned = std::unique_ptr<CProjectile>;
@@ -269,6 +281,18 @@ protected:
         return count;
     }
 
+    // The shakes leave the area and the flashes end.
+    void ClearScreenObjects()
+    {
+        for (CGameScreenShake* pShake : Found<CGameScreenShake>())
+            pShake->RemoveFromArea();
+        for (CGameScreenFlash* pFlash : Found<CGameScreenFlash>()) {
+            pFlash->drawn = 1;
+            pFlash->Update();
+        }
+        m_pArea->RefreshObjectLists();
+    }
+
     // Updates the object until it is gone, at most `most` passes; the passes
     // run.
     int RunOut(CProjectile& visual, int most = 400)
@@ -293,6 +317,17 @@ protected:
         m_app->m_audioMixer.SetListenPosition(listen.x, listen.y, 0);
         m_app->m_audioMixer.SetCurrentArea(m_pArea);
     }
+    // The voices the mixer plays on the channel.
+    std::set<CSoundVoice*> VoicesOnChannel(int32_t channel)
+    {
+        std::set<CSoundVoice*> voices;
+        for (POSITION pos = m_app->m_audioMixer.m_playing.GetHeadPosition(); pos != nullptr;) {
+            auto* pVoice = static_cast<CSoundVoice*>(m_app->m_audioMixer.m_playing.GetNext(pos));
+            if (pVoice->m_channel == channel)
+                voices.insert(pVoice);
+        }
+        return voices;
+    }
     void StopMixer()
     {
         if (m_mixerStarted) {
@@ -302,7 +337,36 @@ protected:
         }
     }
 
+    // The pointer shows; one is made for the test when there is none.
+    void ShowPointer()
+    {
+        if (m_app->m_pVtxCursor == nullptr) {
+            m_app->m_pVtxCursor = new CVtxCursor;
+            m_ownCursor = true;
+        }
+        m_app->m_pVtxCursor->m_bLoaded = TRUE;
+    }
+    // Deletes the pointer made for the test, if one was.
+    void DropOwnPointer()
+    {
+        if (m_ownCursor) {
+            delete m_app->m_pVtxCursor;
+            m_app->m_pVtxCursor = nullptr;
+            m_ownCursor = false;
+        }
+    }
+    bool PointerShown() { return m_app->m_pVtxCursor->m_bLoaded != 0; }
+
+    // The area's sight range, three quarters of it vertically, in force.
+    void SetSight(int16_t range)
+    {
+        m_pArea->visibility.sightRange = range;
+        m_pArea->visibility.sightRangeVertical = static_cast<int16_t>(range * 3 / 4);
+        m_pArea->visibility.BuildRangeTables();
+    }
+
     bool m_mixerStarted = false;
+    bool m_ownCursor = false;
 };
 
 } // namespace visualtest
