@@ -365,7 +365,7 @@ TEST_F(MeteoRunTest, TheStrikeComesThirtyThreeUpdatesAfterTheRainBeforeAnyRockLa
     CSpellVisualMeteo* pMeteo = Fired(m_caster);
     ASSERT_NE(pMeteo, nullptr);
     Rain(*pMeteo);
-    auto effectsFor = [this](const CGameSprite& creature) {
+    auto effectsFor = [](const CGameSprite& creature) {
         return static_cast<int>(creature.m_effects.GetCount());
     };
     for (int i = 0; i < 32; ++i)
