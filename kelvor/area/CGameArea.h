@@ -326,6 +326,9 @@ public:
     CIniFile iniFile;                       // spawn rules and "locals"
     CSpawnList* spawnList = nullptr;        // owned
     int32_t waitingForParty = 0;
+    // Set when the party has left the area; with the area left empty, the
+    // world screen then records the protagonist's area anew.
+    uint8_t departureFlag = 0;
     int32_t resumeSong = -1;                // the song battle music interrupted
     int32_t resumeSection = -1;
     int32_t resumePosition = -1;

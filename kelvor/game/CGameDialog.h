@@ -245,6 +245,8 @@ public:
     CResourceName m_linkResourceName;
     int32_t m_linkState = 0;
     CList<int32_t, int32_t> m_participants;
+    // While above 0 the world screen's view does not follow its creature.
+    int32_t m_viewHoldCount = 0;
 
 private:
     // Searches the area for a speaker with the next dialogue (steps 4, 5).

@@ -343,6 +343,31 @@ void CVtxGame::OnVisibleAreaDeactivate()
         pVisible->OnDeactivate();
 }
 
+// The world screen's activation steps are the visible area's; the display
+// mode is the screen's and the area draws through it later.
+void CVtxGame::ActivateWorld(CDisplayMode* /*pDisplayMode*/)
+{
+    OnVisibleAreaActivate(GetVisibleArea());
+}
+
+void CVtxGame::DeactivateWorld()
+{
+    OnVisibleAreaDeactivate();
+}
+
+// The protagonist's area is recorded anew from where it stands now; while
+// it stands in no area, or cannot be read, the record stays.
+void CVtxGame::RefreshProtagonistArea()
+{
+    const int32_t nId = m_fixedCharacterSlots[0];
+    CGameSprite* pProtagonist = ShareCreature(nId);
+    if (pProtagonist == nullptr)
+        return;
+    if (pProtagonist->m_pArea != nullptr)
+        m_masterArea = pProtagonist->m_pArea;
+    ReleaseShare(nId);
+}
+
 int32_t CVtxGame::IsAnyCharacterTravelPending()
 {
     for (int32_t nId : m_fixedCharacterSlots) {

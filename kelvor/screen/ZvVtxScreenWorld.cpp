@@ -109,6 +109,16 @@ constexpr const char* kDayBreakMovie = "";
 constexpr const char* kNightFallMovie = "";
 constexpr const char* kDeathMovie = "DEATHAND";
 
+// A targeting command of the action bar is on: a targeting interaction mode
+// with its pointer number. A toggled-off command leaves its number behind
+// in mode 0, 255 stands for the item pointer and 0 for none, so none of
+// these counts.
+bool HasTargetingPointer(const CVtxGame& game)
+{
+    constexpr uint8_t kItemPointer = 255;
+    return game.interactionMode != 0 && game.targetKind != 0 && game.targetKind != kItemPointer;
+}
+
 bool IsLightMovie(const CResourceName& cName, const char* szMovie)
 {
     return szMovie[0] != '\0' && cName == CResourceName(szMovie);
@@ -304,7 +314,8 @@ void CZvVtxScreenWorld::CloseContainerPanel()
 }
 
 // Closing the menu always gives play back. A targeting pointer the menu
-// chose stays on; otherwise the selection the menu took over is restored.
+// chose stays on, with the menu's selection, so that the target can be
+// picked; otherwise the selection the menu took over is restored.
 void CZvVtxScreenWorld::CloseActionMenu()
 {
     CVtxGame* pGame = worldview::Game();
@@ -315,9 +326,16 @@ void CZvVtxScreenWorld::CloseActionMenu()
     m_popupPanelId = PanelNone;
     worldview::ResumePlay(m_paused);
     if (pGame != nullptr) {
-        pGame->SetInteractionMode(0);
-        UpdateCursor();
-        pGame->m_actionButtons.RestoreSavedSelection();
+        if (worldview::HasTargetingPointer(*pGame)) {
+            if (CVtxCursor* pCursor = g_pKelvorDravek->m_pVtxCursor) {
+                pCursor->SetCursor(pGame->targetKind, 0, -1);
+                pCursor->UpdatePointer(m_videoMode);
+            }
+        } else {
+            pGame->SetInteractionMode(0);
+            UpdateCursor();
+            pGame->m_actionButtons.RestoreSavedSelection();
+        }
     }
     m_manager.InvalidateAll();
 }
@@ -440,7 +458,7 @@ void CZvVtxScreenWorld::OnActivate()
     if (!m_manager.m_lPanels.IsEmpty()) {
         if (pGame != nullptr && pGame->m_gameInProgress == 1) {
             g_pKelvorDravek->m_inGame = 1;
-            pGame->OnVisibleAreaActivate(pGame->GetVisibleArea());
+            pGame->ActivateWorld(m_videoMode);
             m_firstRenderAfterActivate = 1;
             if (g_pKelvorDravek->m_pVtxCursor != nullptr)
                 g_pKelvorDravek->m_pVtxCursor->SetCursor(0, 1, -1);
@@ -487,7 +505,7 @@ void CZvVtxScreenWorld::OnDeactivate()
         return;
     if (!m_paused && !g_pKelvorDravek->m_network.IsSessionActive())
         pGame->m_clock.Stop();
-    pGame->OnVisibleAreaDeactivate();
+    pGame->DeactivateWorld();
     g_pKelvorDravek->m_inGame = 0;
 }
 
@@ -704,6 +722,11 @@ BOOL CZvVtxScreenWorld::PlayMovie(const CResourceName& cName, BOOL bFromHost, in
         return FALSE;
     }
     m_movieName = cName;
+    const bool bLightMovie = worldview::IsLightMovie(cName, worldview::kDayBreakMovie) ||
+                             worldview::IsLightMovie(cName, worldview::kNightFallMovie);
+    if (bLightMovie || cName == CResourceName(worldview::kDeathMovie))
+        if (CKelvorProjector* pProjector = g_pKelvorDravek->m_pKelvorProjector)
+            pProjector->m_returnToWorld = 1;
     if (bFromHost == 1) {
         if (worldview::IsLightMovie(cName, worldview::kDayBreakMovie))
             m_dayBreakPending = 1;

@@ -255,6 +255,8 @@ void CZvVtxScreenWorld::OnLButtonDown(LONG x, LONG y)
             CloseActionMenu();
         }
     } else {
+        m_manager.m_bShiftDown = static_cast<BYTE>(m_shiftDown != 0);
+        m_manager.m_bCtrlDown = static_cast<BYTE>(m_ctrlDown != 0);
         m_manager.OnLButtonDown(x, y);
         if (pArea != nullptr && worldinput::AreaInputAllowed(pGame)) {
             if (m_altDown) {
@@ -277,6 +279,8 @@ void CZvVtxScreenWorld::OnLButtonUp(LONG x, LONG y)
     CUILayoutPanel* pMenu = m_manager.GetPanel(PanelActionMenu);
     if (m_popupPanelId == PanelActionMenu && m_altPress == 0 && pMenu != nullptr && pMenu->ContainsScreenPoint(x, y))
         m_manager.OnLButtonUp(x, y);
+    m_manager.m_bShiftDown = static_cast<BYTE>(m_shiftDown != 0);
+    m_manager.m_bCtrlDown = static_cast<BYTE>(m_ctrlDown != 0);
     m_manager.OnLButtonUp(x, y);
     if (pArea != nullptr && worldinput::AreaInputAllowed(pGame)) {
         if (m_altPress)

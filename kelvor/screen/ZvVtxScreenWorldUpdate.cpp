@@ -98,6 +98,56 @@ BOOL IsProtagonistArea(CVtxGame& game, CGameArea* pArea)
     return bIs;
 }
 
+// The pointer position the frame last reported, in screen pixels; (-1, -1)
+// outside the window or without a frame.
+POINT PointerPosition()
+{
+    POINT pt{-1, -1};
+    if (g_pKelvorDravek == nullptr)
+        return pt;
+    CSingleLock lock(&g_pKelvorDravek->m_mousePositionLock, TRUE);
+    pt.x = g_pKelvorDravek->m_mouseX;
+    pt.y = g_pKelvorDravek->m_mouseY;
+    return pt;
+}
+
+// A pointer over a party member's portrait makes that member the area's
+// hovered object, as if the pointer stood on the creature itself, so that
+// the area marks it. The flag is cleared every tick first: the area keeps a
+// hover only while something sets it again.
+void TakePortraitHover(CVtxGame& game, CGameArea& area, CUIManager& manager)
+{
+    constexpr uint32_t kPortraitPanel = 1;
+    area.hoverFound = 0;
+    CUILayoutPanel* pPanel = manager.GetPanel(kPortraitPanel);
+    if (pPanel == nullptr || !pPanel->m_bVisible || !pPanel->m_bHasMouseTracking)
+        return;
+    const POINT pointer = PointerPosition();
+    if (!pPanel->ContainsScreenPoint(pointer.x, pointer.y))
+        return;
+    const POINT inPanel{pointer.x - pPanel->m_nX, pointer.y - pPanel->m_nY};
+    for (int16_t i = 0; i < game.m_partyCount && i < CVtxGame::kCharacterSlotCount; ++i) {
+        CUIControl* pControl = pPanel->GetControl(static_cast<uint32_t>(i));
+        if (pControl == nullptr || !pControl->IsOver(inPanel))
+            continue;
+        const int32_t nId = game.m_partyIds[i];
+        CGameObject* pObject = nullptr;
+        if (game.m_objectRegistry.GetShareFast(nId, &pObject) != CGameObjectRegistry::kDone)
+            return;
+        CGameSprite* pCreature = AsCreature(pObject);
+        if (pCreature != nullptr &&
+            (pCreature->GetArea() == &area || (CreatureFlags(pCreature) & kInNoAreaUpdated) != 0)) {
+            area.hoverObjectId = nId;
+            if (pCreature->IsControllable(0))
+                area.hoverTargetId = pCreature->GetTargetId();
+            area.hoverTicks = 0;
+            area.hoverFound = 1;
+        }
+        game.m_objectRegistry.ReleaseShareFast(nId);
+        return;
+    }
+}
+
 } // namespace worldupdate
 
 void CZvVtxScreenWorld::UpdateAsync()
@@ -132,9 +182,14 @@ void CZvVtxScreenWorld::UpdateWorld(BOOL bScheduleObjects)
         UpdatePanelsByMode(game);
     ApplyTimeJump(game, bScheduleObjects);
     UpdateMembersOutsideAreas(game);
-    for (int nSlot = 0; nSlot < CVtxGame::kAreaSlotCount; ++nSlot)
-        if (CGameArea* pArea = game.m_areaSlots[nSlot])
-            UpdateLoadedArea(game, pArea);
+    for (int nSlot = 0; nSlot < CVtxGame::kAreaSlotCount; ++nSlot) {
+        CGameArea* pArea = game.m_areaSlots[nSlot];
+        if (pArea == nullptr)
+            continue;
+        if (bScheduleObjects && pArea == game.GetVisibleArea() && pArea->loaded)
+            worldupdate::TakePortraitHover(game, *pArea, m_manager);
+        UpdateLoadedArea(game, pArea);
+    }
     if (m_viewRectTicks > 0)
         --m_viewRectTicks;
     if (worldupdate::IsSessionHost())
@@ -273,8 +328,15 @@ void CZvVtxScreenWorld::UpdateMembersOutsideAreas(CVtxGame& game)
 void CZvVtxScreenWorld::UpdateLoadedArea(CVtxGame& game, CGameArea* pArea)
 {
     pArea->Update();
+    // The party has left the protagonist's area for good (nobody is still on
+    // the way out): the game records where the protagonist is now.
+    if (pArea->partyCount == 0 && pArea == game.m_masterArea && pArea->departureFlag != 0 &&
+        !game.IsAnyCharacterTravelPending())
+        game.RefreshProtagonistArea();
     // In a session the host asks the other machines first (QueryVacantAreas).
-    if (pArea->partyCount == 0 && !worldupdate::InSession() && !worldupdate::IsProtagonistArea(game, pArea)) {
+    // The recorded area stays as well: the game and the weather point to it.
+    if (pArea->partyCount == 0 && !worldupdate::InSession() && pArea != game.m_masterArea &&
+        !worldupdate::IsProtagonistArea(game, pArea)) {
         ReleaseVacantArea(game, pArea);
         return;
     }
@@ -361,9 +423,10 @@ void CZvVtxScreenWorld::UpdateBoredRemarks(CVtxGame& game)
     }
 }
 
+// A dialogue may hold the view where it is for a while.
 void CZvVtxScreenWorld::FollowViewTarget(CVtxGame& game)
 {
-    if (m_followId == -1)
+    if (m_followId == -1 || m_dialog.m_viewHoldCount >= 1)
         return;
     CGameObject* pObject = nullptr;
     if (game.m_objectRegistry.GetShareFast(m_followId, &pObject) != CGameObjectRegistry::kDone)

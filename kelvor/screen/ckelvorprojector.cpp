@@ -332,8 +332,11 @@ void CKelvorProjector::StartMovie(const CResourceName& cName, BOOL bClear, BOOL 
         }
     }
     if (!bPlayable) {
-        if (pCurrent != this)
+        // A movie that never shows cannot hold the next one unskippable.
+        if (pCurrent != this) {
+            m_returnToWorld = 0;
             Reactivate(pCurrent);
+        }
         return;
     }
     if (pCurrent == this) {
@@ -428,18 +431,20 @@ void CKelvorProjector::OnDeactivate()
 
 void CKelvorProjector::OnLButtonDown(LONG /*x*/, LONG /*y*/)
 {
-    m_endRequested = TRUE;
+    if (!m_returnToWorld)
+        m_endRequested = TRUE;
 }
 
 // A key the panels do not take, other than Tab, ends the movie when it was
-// pressed this tick (not a repeat, not held across the screen switch).
+// pressed this tick (not a repeat, not held across the screen switch),
+// unless the movie must be watched through.
 void CKelvorProjector::OnKeysPressed(SHORT nKeys)
 {
     for (SHORT i = 0; i < nKeys && i < KeyCount; ++i) {
         const BYTE nKey = m_keyBuffer[i];
         if (GetUIManager()->OnKeyDown(nKey))
             continue;
-        if (nKey != VK_TAB && m_keyRepeat[i] == 1)
+        if (nKey != VK_TAB && m_keyRepeat[i] == 1 && !m_returnToWorld)
             m_endRequested = TRUE;
     }
 }
@@ -475,6 +480,7 @@ void CKelvorProjector::UpdateAsync()
     if (!m_finished)
         return;
     m_finished = FALSE;
+    m_returnToWorld = 0;
     CKelvorDravek* pApp = App();
     if (pApp == nullptr)
         return;

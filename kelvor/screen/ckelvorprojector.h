@@ -72,6 +72,10 @@ public:
     std::atomic<BOOL> m_endRequested{FALSE};
     std::atomic<BOOL> m_finished{FALSE};
     CResourceName m_movieName;              // the movie StartMovie chose
+    // Set for the movies the world screen must come back from (the light
+    // changes and the protagonist's death): they cannot be skipped. Cleared
+    // when the last queued movie has ended.
+    BYTE m_returnToWorld = 0;
 
 private:
     void EmptyQueue();

@@ -367,6 +367,10 @@ public:
     BOOL m_bForceTooltip;
     CTypedPtrList<CPtrList, CUILayoutPanel*> m_lPanels;   // owned, record order
     CUIControl* m_pTooltipControl;     // the control whose tooltip is shown
+    // The modifier keys as the screen saw them when it routed the last
+    // button press or release.
+    BYTE m_bShiftDown = 0;
+    BYTE m_bCtrlDown = 0;
 
 private:
     enum PressKind { PressLeft, PressRight, PressDouble };

@@ -10,6 +10,7 @@
 #include "creature/ObjCreature.h"
 #include "game/CGameDialog.h"
 #include "screen/VtxScreenOptions.h"
+#include "ui/VtxCursor.h"
 #include "ui/controls/TextArea.h"
 #include "game/CVariableHash.h"
 #include "game/StoryNames.h"
@@ -192,6 +193,89 @@ TEST_F(WorldInputTest, ALeftPressInsideTheMenuStaysWithTheMenu)
     // With the menu gone the same press reaches the area.
     m_world->OnLButtonDown(pos.x + 140, pos.y + 100);
     EXPECT_NE(m_area->dragRect.left, -1);
+}
+
+// Closing the menu keeps a targeting command the menu turned on, with its
+// pointer, and the menu's selection (the target is still to be picked);
+// otherwise the interaction mode returns to 0 and the selection the menu
+// took over comes back. A command toggled off leaves its pointer number
+// behind in mode 0, and 255 stands for the item pointer: neither keeps the
+// mode.
+TEST_F(WorldInputTest, ClosingTheMenuKeepsATargetingCommandItChose)
+{
+    struct Case {
+        int16_t mode;
+        uint8_t pointer;
+        bool kept;
+    };
+    const Case cases[] = {
+        {2, 12, true},    // attack
+        {3, 16, true},    // guard
+        {2, 18, true},    // talk
+        {0, 12, false},   // attack toggled off again
+        {2, 255, false},
+        {0, 0, false},
+    };
+    m_app->m_pVtxCursor = new CVtxCursor;
+    const int32_t nFirst = AddPartyMember(POINT{400, 300});
+    const int32_t nSecond = AddPartyMember(POINT{500, 300});
+    for (const Case& c : cases) {
+        Select(nFirst);
+        m_world->OnRButtonDown(640, 300);
+        ASSERT_EQ(m_world->m_popupPanelId, CZvVtxScreenWorld::PanelActionMenu);
+        // What the menu's command did meanwhile: the mode, its pointer and
+        // another member selected.
+        m_game->interactionMode = c.mode;
+        m_game->targetKind = c.pointer;
+        Select(nSecond);
+        m_app->m_pVtxCursor->m_nCurrentPointer = 0;
+
+        m_world->CloseActionMenu();
+
+        const int pointer = static_cast<int>(c.pointer);
+        EXPECT_EQ(m_world->m_popupPanelId, CZvVtxScreenWorld::PanelNone) << pointer;
+        EXPECT_EQ(m_world->m_paused, 0) << pointer;
+        EXPECT_EQ(m_game->m_actionButtons.m_actionMenuOpen, 0) << pointer;
+        if (c.kept) {
+            EXPECT_EQ(m_game->interactionMode, c.mode) << pointer;
+            EXPECT_EQ(m_app->m_pVtxCursor->m_nCurrentPointer, pointer);
+            EXPECT_TRUE(m_game->GetSelectionGroup()->IsMember(nSecond)) << pointer;
+            EXPECT_FALSE(m_game->GetSelectionGroup()->IsMember(nFirst)) << pointer;
+        } else {
+            EXPECT_EQ(m_game->interactionMode, 0) << pointer;
+            EXPECT_TRUE(m_game->GetSelectionGroup()->IsMember(nFirst)) << pointer;
+            EXPECT_FALSE(m_game->GetSelectionGroup()->IsMember(nSecond)) << pointer;
+        }
+        m_game->m_actionButtons.RestoreSavedSelection();
+        m_game->SetInteractionMode(0);
+    }
+    delete m_app->m_pVtxCursor;
+    m_app->m_pVtxCursor = nullptr;
+}
+
+// The panels learn the modifier keys with each press and release they get.
+TEST_F(WorldInputTest, ThePanelsGetTheModifierKeysWithEachButton)
+{
+    struct Case {
+        int32_t shift;
+        int32_t ctrl;
+    };
+    for (const Case c : {Case{1, 0}, Case{0, 1}, Case{1, 1}, Case{0, 0}}) {
+        m_world->m_shiftDown = c.shift;
+        m_world->m_ctrlDown = c.ctrl;
+        m_world->m_manager.m_bShiftDown = 7;
+        m_world->m_manager.m_bCtrlDown = 7;
+        m_world->OnLButtonDown(640, 300);
+        EXPECT_EQ(m_world->m_manager.m_bShiftDown, c.shift);
+        EXPECT_EQ(m_world->m_manager.m_bCtrlDown, c.ctrl);
+        m_world->m_manager.m_bShiftDown = 7;
+        m_world->m_manager.m_bCtrlDown = 7;
+        m_world->OnLButtonUp(640, 300);
+        EXPECT_EQ(m_world->m_manager.m_bShiftDown, c.shift);
+        EXPECT_EQ(m_world->m_manager.m_bCtrlDown, c.ctrl);
+    }
+    m_world->m_shiftDown = 0;
+    m_world->m_ctrlDown = 0;
 }
 
 // While the area fades every handler returns at once; the game-over panel's

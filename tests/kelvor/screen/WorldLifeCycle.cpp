@@ -93,6 +93,23 @@ TEST_F(WorldLifeCycleTest, LeavingWithoutAGameLeavesTheClock)
     EXPECT_EQ(m_game->m_clock.m_running, 1);
 }
 
+// Coming back to the screen runs the game's world activation: a targeting
+// mode left behind ends and the action bar's highlight goes; without a game
+// in progress nothing of it runs.
+TEST_F(WorldLifeCycleTest, ComingBackEndsATargetingModeLeftBehind)
+{
+    for (const int32_t inProgress : {0, 1}) {
+        m_game->m_gameInProgress.store(inProgress);
+        m_game->interactionMode = 2;
+        m_game->m_actionButtons.m_highlightKind = 10;
+        m_world->OnActivate();
+        EXPECT_EQ(m_game->interactionMode, inProgress != 0 ? 0 : 2) << inProgress;
+        EXPECT_EQ(m_game->m_actionButtons.m_highlightKind,
+                  inProgress != 0 ? int32_t(CZvVtxButtonArray::NoKind) : 10)
+            << inProgress;
+    }
+}
+
 // A day-break movie switches the area to day and then to dawn level 128, a
 // night-fall movie to night; each only once.
 TEST_F(WorldLifeCycleTest, ComingBackSwitchesTheLightOnce)

@@ -4,10 +4,12 @@
 #include "kelvor/screen/WorldRig.h"
 
 #include "creature/CFloatMessage.h"
+#include "game/CGameDialog.h"
 #include "game/CVariableHash.h"
 #include "game/StoryNames.h"
 #include "message/CMessage.h"
 #include "screen/ckelvorprojector.h"
+#include "util/ByteOrder.h"
 #include "video/DkVideo.h"
 
 #include "crt/Crt.h"
@@ -392,4 +394,148 @@ TEST_F(WorldUpdateTest, ActionMenuIsRedrawnOnEveryFrameUnlessTheAreaIsNotReady)
     m_world->Render();
     m_world->Render();
     EXPECT_EQ(pMenu->m_nRedrawCountdown.load(), 0);
+}
+
+// A pointer over a portrait makes that member the visible area's hovered
+// object; the hover is taken afresh every tick, so it ends when the pointer
+// leaves the portraits, and a member standing elsewhere is not hovered.
+TEST_F(WorldUpdateTest, APortraitUnderThePointerIsTheAreasHoveredObject)
+{
+    CGameArea* pElsewhere = AddArea(5, "AR0500");
+    pElsewhere->partyCount = 1;
+    const int32_t nAway = AddPartyMember(POINT{700, 400});
+    ASSERT_NE(nAway, -1);
+    Creature(nAway)->RemoveFromArea();
+    CUILayoutPanel* pPortraits = Panel(1);
+    ASSERT_NE(pPortraits, nullptr);
+    ASSERT_TRUE(pPortraits->m_bHasMouseTracking);
+    const POINT corner = pPortraits->GetPosition();
+    auto pointAt = [&](int32_t x, int32_t y) {
+        m_app->m_mouseX = x;
+        m_app->m_mouseY = y;
+    };
+
+    // Portrait 0 (controls start at x 10, y 2 of the panel, 110 apart).
+    pointAt(corner.x + 40, corner.y + 20);
+    m_area->hoverTargetId = 77;
+    m_area->hoverTicks = 50;
+    Tick(1);
+    EXPECT_EQ(m_area->hoverFound, 1);
+    EXPECT_EQ(m_area->hoverObjectId, m_member);
+    EXPECT_EQ(m_area->hoverTargetId, Creature(m_member)->GetTargetId());
+    // Reset, then counted once by the area's own tick.
+    EXPECT_EQ(m_area->hoverTicks, 1u);
+
+    // Portrait 1 belongs to a member in no area, without the flag that
+    // keeps it living there: nothing is hovered.
+    pointAt(corner.x + 150, corner.y + 20);
+    Tick(1);
+    EXPECT_EQ(m_area->hoverFound, 0);
+    EXPECT_EQ(m_area->hoverObjectId, -1);
+
+    // With that flag it is.
+    CGameSprite* pAway = Creature(nAway);
+    const uint32_t flags =
+        platform::ReadLE32(pAway->m_baseStats + (CGameSprite::OFS_FLAGS - CGameSprite::BASE_STATS_OFFSET));
+    platform::WriteLE32(pAway->m_baseStats + (CGameSprite::OFS_FLAGS - CGameSprite::BASE_STATS_OFFSET),
+                        flags | 0x800);
+    Tick(1);
+    EXPECT_EQ(m_area->hoverFound, 1);
+    EXPECT_EQ(m_area->hoverObjectId, nAway);
+
+    // Off the portraits the hover ends on the next tick.
+    pointAt(corner.x + 40, corner.y - 100);
+    Tick(1);
+    EXPECT_EQ(m_area->hoverFound, 0);
+    EXPECT_EQ(m_area->hoverObjectId, -1);
+}
+
+// When the party has left the protagonist's recorded area and nobody is on
+// the way any more, the game records the area the protagonist stands in;
+// the recorded area is never released while it is recorded.
+TEST_F(WorldUpdateTest, LeftRecordedAreaIsReplacedByTheProtagonistsArea)
+{
+    struct Case {
+        uint8_t departed;
+        bool moved;
+    };
+    for (const Case c : {Case{0, false}, Case{1, true}}) {
+        CGameArea* pLeft = AddArea(5, "AR0500");
+        pLeft->partyCount = 0;
+        pLeft->departureFlag = c.departed;
+        m_game->m_masterArea = pLeft;
+
+        Tick(1);
+
+        if (c.moved) {
+            EXPECT_EQ(m_game->m_masterArea, m_area);
+            // No longer recorded, and empty: released in the same tick.
+            EXPECT_EQ(m_game->m_areaSlots[5], nullptr);
+        } else {
+            EXPECT_EQ(m_game->m_masterArea, pLeft);
+            EXPECT_EQ(m_game->m_areaSlots[5], pLeft);
+            m_game->m_masterArea = m_area;
+            delete pLeft;
+            m_game->m_areaSlots[5] = nullptr;
+        }
+    }
+}
+
+// A dialogue holding the view keeps it from following its creature.
+TEST_F(WorldUpdateTest, TheViewFollowsItsCreatureUnlessADialogueHoldsIt)
+{
+    m_world->m_followId = m_member;
+    for (const int32_t hold : {1, 0}) {
+        m_world->ScrollViewTo(1000, 600, 0);
+        m_world->m_dialog.m_viewHoldCount = hold;
+        Tick(1);
+        int32_t x = -1;
+        int32_t y = -1;
+        m_area->viewport.GetViewPosition(x, y);
+        if (hold > 0)
+            EXPECT_EQ(x, 1000);
+        else
+            EXPECT_LT(x, 1000);
+    }
+    m_world->m_followId = -1;
+}
+
+// The light movies and the protagonist's death must be watched through: the
+// world screen marks them, a click or a key then does not end them, and the
+// mark goes when the last movie has ended, or at once when the movie cannot
+// be shown.
+TEST_F(WorldUpdateTest, TheDeathMovieCannotBeSkippedAndOthersCan)
+{
+    CKelvorProjector& projector = Projector();
+    struct Case {
+        const char* movie;
+        BYTE marked;
+    };
+    for (const Case c : {Case{"DEATHAND", 1}, Case{"RUNE", 0}}) {
+        projector.m_returnToWorld = 0;
+        // The movie file is missing: it never shows and the mark goes again.
+        EXPECT_TRUE(m_world->PlayMovie(CResourceName(c.movie), FALSE, 1, 1)) << c.movie;
+        EXPECT_EQ(projector.m_returnToWorld, 0) << c.movie;
+
+        // While a movie shows the new one is queued behind it, marked the
+        // same way.
+        m_app->m_pCurrentScreen.store(&projector);
+        m_world->PlayMovie(CResourceName(c.movie), FALSE, 1, 1);
+        EXPECT_EQ(projector.m_returnToWorld, c.marked) << c.movie;
+        projector.m_endRequested = FALSE;
+        projector.OnLButtonDown(10, 10);
+        projector.m_keyBuffer[0] = VK_ESCAPE;
+        projector.m_keyRepeat[0] = 1;
+        projector.OnKeysPressed(1);
+        EXPECT_EQ(projector.m_endRequested.load(), c.marked == 0) << c.movie;
+
+        // The queued movie is taken away unplayed; the end of the last
+        // movie clears the mark.
+        while (!projector.m_queue.IsEmpty())
+            delete projector.m_queue.RemoveHead();
+        projector.m_finished = TRUE;
+        projector.UpdateAsync();
+        EXPECT_EQ(projector.m_returnToWorld, 0) << c.movie;
+        m_app->m_pCurrentScreen.store(m_world);
+    }
 }
