@@ -381,14 +381,6 @@ protected:
         Game().m_objectRegistry.ReleaseShareFast(id);
         return dynamic_cast<CSpellVisualChain*>(pObject);
     }
-    // A click in the view. The area keeps its hover flag once an object has
-    // been under the pointer and tests no other object after it: cleared
-    // here, the object under the click's point is the one the press finds.
-    void ClickInView(int x, int y, int button)
-    {
-        Visible()->hoverFound = 0;
-        Click(x, y, button);
-    }
     // Centre of a control of the action menu, on the screen.
     POINT MenuControlCentre(uint32_t nId)
     {
@@ -593,7 +585,7 @@ TEST_F(WorldDemoTest, TheChainLightningCastThroughTheActionMenuHurtsTheBandit)
         pMember->Unselect();
     Game().GetSelectionGroup()->Clear();
     const POINT at = MemberOnScreen();
-    ClickInView(at.x, at.y - DemoArea::PartyMemberFrameHeight / 4, VK_LBUTTON);
+    Click(at.x, at.y - DemoArea::PartyMemberFrameHeight / 4, VK_LBUTTON);
     ASSERT_TRUE(pMember->m_selected);
     World().m_followId = pMember->GetId();
     Tick();
@@ -602,7 +594,7 @@ TEST_F(WorldDemoTest, TheChainLightningCastThroughTheActionMenuHurtsTheBandit)
     const POINT near = {DemoArea::HostileX - kNearBandit, DemoArea::HostileY + kNearBandit / 2};
     {
         const RECT view = Visible()->viewport.viewRect;
-        ClickInView(near.x - Visible()->viewport.viewX + view.left, near.y - Visible()->viewport.viewY + view.top,
+        Click(near.x - Visible()->viewport.viewX + view.left, near.y - Visible()->viewport.viewY + view.top,
                     VK_LBUTTON);
     }
     for (int w = 0; w < kMostWalkTicks && (std::abs(pMember->m_pos.x - near.x) > kArrived ||
@@ -633,7 +625,7 @@ TEST_F(WorldDemoTest, TheChainLightningCastThroughTheActionMenuHurtsTheBandit)
     EXPECT_EQ(pMember->m_pendingButton.m_key.m_resRef, CResourceName(DemoArea::ChainSpell));
 
     const POINT bandit = OnScreen(*pBandit);
-    ClickInView(bandit.x, bandit.y - DemoArea::PartyMemberFrameHeight / 4, VK_LBUTTON);
+    Click(bandit.x, bandit.y - DemoArea::PartyMemberFrameHeight / 4, VK_LBUTTON);
     // The order is given while play stands still; a right click closes the
     // menu and play runs on.
     EXPECT_EQ(World().m_popupPanelId, fixtures::kActionMenuPanel);
