@@ -6,6 +6,7 @@
 #include "app/CKelvorDravek.h"
 #include "resource/DkDimm.h"
 #include "resource/DkTlkTbl.h"
+#include "screen/VtxScreenStart.h"
 
 #include "backend/TestHooks.h"
 #include "fixtures/KeyFileWriter.h"
@@ -30,6 +31,13 @@ inline BOOL RoomyDrive(LPCSTR, LPDWORD pSectorsPerCluster, LPDWORD pBytesPerSect
     *pFreeClusters = 0x01000000;
     *pClusters = 0x01000000;
     return TRUE;
+}
+
+// The start menu's disc check and the disc cache both see the roomy drive.
+inline void UseRoomyDrive(CKelvorDravek& app)
+{
+    app.m_pScreenStart->m_pfnFreeSpace = &RoomyDrive;
+    app.m_dimm.m_discCache.m_pfnFreeSpace = &RoomyDrive;
 }
 
 // The key table written into the folder and read with its override files,

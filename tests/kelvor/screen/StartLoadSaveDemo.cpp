@@ -171,8 +171,7 @@ protected:
         for (CEngineScreen* pScreen : {static_cast<CEngineScreen*>(&Start()), static_cast<CEngineScreen*>(&Load()),
                                        static_cast<CEngineScreen*>(&Save())})
             pScreen->m_videoMode = &m_mode;
-        Start().m_pfnFreeSpace = &demorun::RoomyDrive;
-        m_app->m_dimm.m_discCache.m_pfnFreeSpace = &demorun::RoomyDrive;
+        demorun::UseRoomyDrive(*m_app);
         platform::FlushMessageQueue();
 
         Start().OnStartup();

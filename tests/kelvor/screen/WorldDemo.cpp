@@ -168,8 +168,7 @@ protected:
             pScreen->m_videoMode = m_pMode;
             m_app->AddEngine(pScreen);
         }
-        Start().m_pfnFreeSpace = &demorun::RoomyDrive;
-        m_app->m_dimm.m_discCache.m_pfnFreeSpace = &demorun::RoomyDrive;
+        demorun::UseRoomyDrive(*m_app);
         platform::FlushMessageQueue();
 
         Start().OnStartup();
