@@ -16,6 +16,7 @@
 #include "app/KvUtil.h"
 
 #include "BenchRatio.h"
+#include "BenchScene.h"
 #include "BenchSupport.h"
 #include "fixtures/AnimationData.h"
 #include "fixtures/BitmapWriter.h"
@@ -167,12 +168,7 @@ struct AnimationScene {
         dir.WriteFile("override/LARGEB.bam", CellSheet::Large(320, 321));
         dir.WriteFile("override/resdata.ini", data.Text());
         WriteEveryClassFiles(dir);
-        dir.WriteFile("Dravek.key", fixtures::KeyFileWriter()
-                                        .AddResource("GONE", 1012, fixtures::KeyFileWriter::FolderLocator(0))
-                                        .Bytes());
-        app->m_dimm.AddIndexedFolder(".\\override\\", FALSE);
-        app->m_dimm.LoadKeyTable(".\\Dravek.key");
-        app->m_dimm.SetMemoryBudget(100000000);
+        benchscene::UseOverrideFolder(dir, app->m_dimm);
         game = std::make_unique<CVtxGame>();
         app->m_pVtxGame = game.get();
         game->m_resourceData.LoadFromResource("resdata");
@@ -471,12 +467,7 @@ struct RandomWalkScene {
         fixtures::BitmapWriter bmp(kWalkMapWidth, kWalkMapHeight, 4);
         bmp.SetPalette(std::vector<uint32_t>(16, 0));
         dir.WriteFile("override/RWBENCSR.bmp", bmp.Bytes());
-        dir.WriteFile("Dravek.key", fixtures::KeyFileWriter()
-                                        .AddResource("GONE", 1012, fixtures::KeyFileWriter::FolderLocator(0))
-                                        .Bytes());
-        app->m_dimm.AddIndexedFolder(".\\override\\", FALSE);
-        app->m_dimm.LoadKeyTable(".\\Dravek.key");
-        app->m_dimm.SetMemoryBudget(100000000);
+        benchscene::UseOverrideFolder(dir, app->m_dimm);
         game = std::make_unique<CVtxGame>();
         app->m_pVtxGame = game.get();
         area = std::make_unique<CGameArea>(0);

@@ -36,6 +36,8 @@
 #include "fixtures/TalkTableWriter.h"
 #include "fixtures/TempFolder.h"
 
+#include "BenchScene.h"
+
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -53,12 +55,7 @@ struct LookupBench {
     {
         for (const auto& [name, bytes] : fixtures::LookupBitmap::AllTables())
             dir.WriteFile("override/" + name + ".bmp", bytes);
-        dir.WriteFile("Dravek.key", fixtures::KeyFileWriter()
-                                        .AddResource("GONE", 1012, fixtures::KeyFileWriter::FolderLocator(0))
-                                        .Bytes());
-        app->m_dimm.AddIndexedFolder(".\\override\\", FALSE);
-        app->m_dimm.LoadKeyTable(".\\Dravek.key");
-        app->m_dimm.SetMemoryBudget(100000000);
+        benchscene::UseOverrideFolder(dir, app->m_dimm);
         // The type names its lookup bitmaps when it is made.
         type = std::make_unique<CGameAnimationType>();
     }

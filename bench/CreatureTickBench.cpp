@@ -15,6 +15,8 @@
 #include "fixtures/KeyFileWriter.h"
 #include "fixtures/TempFolder.h"
 
+#include "BenchScene.h"
+
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -46,12 +48,7 @@ struct TickBench {
             for (int32_t x = 0; x < kMapWidth; ++x)
                 bmp.SetPixel(x, y, 1);
         dir.WriteFile("override/TICKSR.bmp", bmp.Bytes());
-        dir.WriteFile("Dravek.key", fixtures::KeyFileWriter()
-                                        .AddResource("GONE", 1012, fixtures::KeyFileWriter::FolderLocator(0))
-                                        .Bytes());
-        app->m_dimm.AddIndexedFolder(".\\override\\", FALSE);
-        app->m_dimm.LoadKeyTable(".\\Dravek.key");
-        app->m_dimm.SetMemoryBudget(100000000);
+        benchscene::UseOverrideFolder(dir, app->m_dimm);
         game = std::make_unique<CVtxGame>();
         app->m_pVtxGame = game.get();
         area = std::make_unique<CGameArea>(0);

@@ -62,6 +62,7 @@
 #include "fixtures/TalkTableWriter.h"
 #include "fixtures/TempFolder.h"
 
+#include "BenchScene.h"
 #include "BenchSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -83,22 +84,10 @@ namespace projectilebench {
 constexpr const char* kMissileCell = "BENCHMIS";   // 1 sequence of 5 frames, 16 x 16
 constexpr const char* kLargeCell = "BENCH320";     // 1 sequence of 1 frame, 320 x 320
 
-// A cell-animation file of `sequences` sequences of `frames` frames each,
-// every frame width x height of index 1 with its centre at the middle.
+// The bench's plain cells (one colour index throughout), drawn in red.
 std::string CellFile(int sequences, int frames, uint16_t width, uint16_t height)
 {
-    fixtures::CellAnimWriter writer;
-    writer.SetPalette({0x000000, 0xFF0000, 0x00FF00, 0x0000FF});
-    const int16_t cx = static_cast<int16_t>(width / 2);
-    const int16_t cy = static_cast<int16_t>(height / 2);
-    const std::vector<uint8_t> pixels(static_cast<size_t>(width) * height, 1);
-    for (int s = 0; s < sequences; ++s) {
-        std::vector<uint16_t> cycle;
-        for (int f = 0; f < frames; ++f)
-            cycle.push_back(static_cast<uint16_t>(writer.AddFrame(width, height, cx, cy, pixels, false)));
-        writer.AddCycle(cycle);
-    }
-    return writer.Bytes();
+    return benchscene::CellFile(sequences, frames, width, height, {0x000000, 0xFF0000, 0x00FF00, 0x0000FF});
 }
 
 // A portrait control that does nothing when asked to redraw.
@@ -119,12 +108,7 @@ struct Workspace {
         dir.WriteFile(std::string("override/") + kMissileCell + ".BAM", CellFile(1, 5, 16, 16));
         dir.WriteFile(std::string("override/") + kLargeCell + ".BAM", CellFile(1, 1, 320, 320));
         ok = fixtures::DemoArea::Write(dir.Path()) && fixtures::DemoArea::WriteAnimationData(dir.Path());
-        dir.WriteFile("Dravek.key", fixtures::KeyFileWriter()
-                                        .AddResource("GONE", 1012, fixtures::KeyFileWriter::FolderLocator(0))
-                                        .Bytes());
-        CDimm& dimm = app->m_dimm;
-        ok = ok && dimm.AddIndexedFolder(".\\override\\", FALSE) && dimm.LoadKeyTable(".\\Dravek.key");
-        dimm.SetMemoryBudget(100000000);
+        ok = benchscene::UseOverrideFolder(dir, app->m_dimm) && ok;
 
         using fixtures::DemoArea;
         fixtures::TalkTableWriter tlk;
@@ -160,16 +144,9 @@ struct Workspace {
 struct World {
     explicit World(Workspace& ws) : app(*ws.app)
     {
-        app.m_pCurrentScreen.store(app.m_pScreenWorld);
-        game = std::make_unique<CVtxGame>();
-        app.m_pVtxGame = game.get();
-        game->m_resourceData.LoadFromResource("resdata");
-        area = game->LoadArea(fixtures::DemoArea::Name, 0, 0, 0);
-        if (area == nullptr || area->loaded != 1)
+        area = benchscene::StartDemoGame(app, game);
+        if (area == nullptr)
             return;
-        area->RefreshObjectLists();
-        game->m_visibleAreaIndex = area->areaSlot;
-        game->m_clock.m_running = 1;
         crt::srand(1);
         ok = true;
     }
@@ -182,16 +159,7 @@ struct World {
         if (app.m_pScreenWorld != nullptr)
             app.m_pScreenWorld->m_videoMode = nullptr;
         app.m_cMessageQueue.RemoveAll();
-        // The objects leave their areas before the areas go.
-        game->m_objectRegistry.Clear();
-        for (CGameArea*& pArea : game->m_areaSlots) {
-            if (pArea != nullptr)
-                pArea->loaded = 0;
-            delete pArea;
-            pArea = nullptr;
-        }
-        app.m_pVtxGame = nullptr;
-        game.reset();
+        benchscene::FreeLoadedGame(app, game);
     }
     World(const World&) = delete;
     World& operator=(const World&) = delete;
@@ -229,11 +197,7 @@ struct World {
     // looks, and the bench's creatures belong to no party.
     void SeeEverything()
     {
-        CVisibility& sight = area->visibility;
-        for (int32_t y = 0; y < sight.height; ++y)
-            for (int32_t x = 0; x < sight.width; ++x)
-                if (uint8_t* pCell = sight.CellAt(x, y))
-                    *pCell |= CVisibility::ExploredBit | 1;
+        benchscene::SeeWholeArea(*area);
     }
 
     // How many of the registered objects that the predicate picks stand on

@@ -38,6 +38,7 @@
 #include "fixtures/TalkTableWriter.h"
 #include "fixtures/TempFolder.h"
 
+#include "BenchScene.h"
 #include "BenchSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -50,6 +51,14 @@
 #include <vector>
 
 namespace spellsequencebench {
+
+// The sequences' plain cells (one colour index throughout), in warm colours.
+const std::vector<uint32_t> kCellPalette = {0x000000, 0xC08040, 0xFFE0A0, 0x804020};
+
+std::string CellFile(int sequences, int frames, uint16_t width, uint16_t height)
+{
+    return benchscene::CellFile(sequences, frames, width, height, kCellPalette);
+}
 
 constexpr uint16_t kMeteorType = 249;
 constexpr int kRocks = 60;
@@ -72,24 +81,6 @@ constexpr uint8_t kSunClimbsState = 16;
 constexpr int32_t kSunClimb = 320;
 constexpr int32_t kSunPutBackAt = 240;
 
-// A cell-animation file of `sequences` sequences of `frames` frames each,
-// every frame width x height of index 1 with its centre at the middle.
-std::string CellFile(int sequences, int frames, uint16_t width, uint16_t height)
-{
-    fixtures::CellAnimWriter writer;
-    writer.SetPalette({0x000000, 0xC08040, 0xFFE0A0, 0x804020});
-    const int16_t cx = static_cast<int16_t>(width / 2);
-    const int16_t cy = static_cast<int16_t>(height / 2);
-    const std::vector<uint8_t> pixels(static_cast<size_t>(width) * height, 1);
-    for (int s = 0; s < sequences; ++s) {
-        std::vector<uint16_t> cycle;
-        for (int f = 0; f < frames; ++f)
-            cycle.push_back(static_cast<uint16_t>(writer.AddFrame(width, height, cx, cy, pixels, false)));
-        writer.AddCycle(cycle);
-    }
-    return writer.Bytes();
-}
-
 // The application in a folder of its own with the demo data and the
 // meteor's cells (its rock, four sequences of 8 frames of 96 x 96, its
 // beam and its splash) and the gate procession's (its sun, its arrows, and
@@ -106,12 +97,7 @@ struct Workspace {
         dir.WriteFile("override/S091APPR.BAM", CellFile(1, 45, 64, 64));
         dir.WriteFile("override/S091GRLY.BAM", CellFile(1, 125, 64, 64));
         ok = fixtures::DemoArea::Write(dir.Path()) && fixtures::DemoArea::WriteAnimationData(dir.Path());
-        dir.WriteFile("Dravek.key", fixtures::KeyFileWriter()
-                                        .AddResource("GONE", 1012, fixtures::KeyFileWriter::FolderLocator(0))
-                                        .Bytes());
-        CDimm& dimm = app->m_dimm;
-        ok = ok && dimm.AddIndexedFolder(".\\override\\", FALSE) && dimm.LoadKeyTable(".\\Dravek.key");
-        dimm.SetMemoryBudget(100000000);
+        ok = benchscene::UseOverrideFolder(dir, app->m_dimm) && ok;
         using fixtures::DemoArea;
         fixtures::TalkTableWriter tlk;
         tlk.AddTexts({{DemoArea::GreetingStrRef, DemoArea::GreetingText}});
@@ -135,16 +121,9 @@ struct Workspace {
 struct World {
     World(Workspace& ws, benchsupport::BenchMode& mode) : app(*ws.app)
     {
-        app.m_pCurrentScreen.store(app.m_pScreenWorld);
-        game = std::make_unique<CVtxGame>();
-        app.m_pVtxGame = game.get();
-        game->m_resourceData.LoadFromResource("resdata");
-        area = game->LoadArea(fixtures::DemoArea::Name, 0, 0, 0);
-        if (area == nullptr || area->loaded != 1)
+        area = benchscene::StartDemoGame(app, game);
+        if (area == nullptr)
             return;
-        area->RefreshObjectLists();
-        game->m_visibleAreaIndex = area->areaSlot;
-        game->m_clock.m_running = 1;
         app.m_display.m_currentBitDepth = 32;
         app.m_display.SetCurrentDisplayMode(&mode);
         CVantorix& view = area->viewport;
@@ -152,11 +131,7 @@ struct World {
         if (!view.InitViewport({0, 0, ScreenWidth, ScreenHeight}) ||
             !view.SetViewPosition(kPoint.x - ScreenWidth / 2, kPoint.y - ScreenHeight / 2, TRUE))
             return;
-        CVisibility& sight = area->visibility;
-        for (int32_t y = 0; y < sight.height; ++y)
-            for (int32_t x = 0; x < sight.width; ++x)
-                if (uint8_t* pCell = sight.CellAt(x, y))
-                    *pCell |= CVisibility::ExploredBit | 1;
+        benchscene::SeeWholeArea(*area);
         static const std::string kImage = fixtures::CreatureWriter().Bytes();
         caster = CGameSprite::Create(reinterpret_cast<const BYTE*>(kImage.data()),
                                      static_cast<uint32_t>(kImage.size()));
@@ -174,15 +149,7 @@ struct World {
         app.m_pCurrentScreen.store(nullptr);
         app.m_display.SetCurrentDisplayMode(nullptr);
         app.m_cMessageQueue.RemoveAll();
-        game->m_objectRegistry.Clear();
-        for (CGameArea*& pArea : game->m_areaSlots) {
-            if (pArea != nullptr)
-                pArea->loaded = 0;
-            delete pArea;
-            pArea = nullptr;
-        }
-        app.m_pVtxGame = nullptr;
-        game.reset();
+        benchscene::FreeLoadedGame(app, game);
     }
     World(const World&) = delete;
     World& operator=(const World&) = delete;

@@ -48,6 +48,7 @@
 #include "fixtures/WorldLayoutWriter.h"
 #include "resource/DkDimm.h"
 
+#include "BenchScene.h"
 #include "BenchSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -75,12 +76,7 @@ struct TickBench {
         dir.WriteFile("override/GUIWORLD.chu", fixtures::WorldLayoutBytes());
         for (const auto& cell : fixtures::WorldLayoutCells())
             dir.WriteFile("override/" + cell.first + ".BAM", cell.second);
-        dir.WriteFile("Dravek.key", fixtures::KeyFileWriter()
-                                        .AddResource("GONE", 1012, fixtures::KeyFileWriter::FolderLocator(0))
-                                        .Bytes());
-        app->m_dimm.AddIndexedFolder(".\\override\\", FALSE);
-        app->m_dimm.LoadKeyTable(".\\Dravek.key");
-        app->m_dimm.SetMemoryBudget(100000000);
+        benchscene::UseOverrideFolder(dir, app->m_dimm);
         game = std::make_unique<CVtxGame>();
         app->m_pVtxGame = game.get();
         app->m_pScreenWorld = new CZvVtxScreenWorld;
@@ -165,12 +161,7 @@ struct RenderBench {
         for (const auto& picture : fixtures::WorldLayoutBackgrounds(layout))
             dir.WriteFile("override/" + picture.first + ".MOS", picture.second);
         dir.WriteFile("override/FOGOWAR.BAM", fixtures::FogOfWarCells());
-        dir.WriteFile("Dravek.key", fixtures::KeyFileWriter()
-                                        .AddResource("GONE", 1012, fixtures::KeyFileWriter::FolderLocator(0))
-                                        .Bytes());
-        ok = ok && app->m_dimm.AddIndexedFolder(".\\override\\", FALSE) &&
-             app->m_dimm.LoadKeyTable(".\\Dravek.key");
-        app->m_dimm.SetMemoryBudget(100000000);
+        ok = benchscene::UseOverrideFolder(dir, app->m_dimm) && ok;
         if (!ok)
             return;
 
@@ -206,11 +197,7 @@ struct RenderBench {
             ids.push_back(pCreature->GetId());
         }
         area->RefreshObjectLists();
-        CVisibility& sight = area->visibility;
-        for (int32_t y = 0; y < sight.height; ++y)
-            for (int32_t x = 0; x < sight.width; ++x)
-                if (uint8_t* pCell = sight.CellAt(x, y))
-                    *pCell |= CVisibility::ExploredBit | 1;
+        benchscene::SeeWholeArea(*area);
         for (size_t i = 0; i < ids.size(); ++i)
             world->ShowObjectText(ids[i], CString(("Creature " + std::to_string(i)).c_str()), 0xFFFFFF);
 
@@ -244,17 +231,8 @@ struct RenderBench {
         app->m_pCurrentScreen.store(nullptr);
         app->m_display.SetCurrentDisplayMode(nullptr);
         app->m_cMessageQueue.RemoveAll();
-        if (game != nullptr) {
-            game->m_objectRegistry.Clear();
-            for (CGameArea*& pArea : game->m_areaSlots) {
-                if (pArea != nullptr)
-                    pArea->loaded = 0;
-                delete pArea;
-                pArea = nullptr;
-            }
-            app->m_pVtxGame = nullptr;
-            game.reset();
-        }
+        if (game != nullptr)
+            benchscene::FreeLoadedGame(*app, game);
     }
     RenderBench(const RenderBench&) = delete;
     RenderBench& operator=(const RenderBench&) = delete;

@@ -31,6 +31,7 @@
 #include "fixtures/WorldMapWriter.h"
 #include "platform/DDrawFixtures.h"
 
+#include "kelvor/screen/DemoRunSupport.h"
 #include "kelvor/ui/UITestSupport.h"
 
 #include <gtest/gtest.h>
@@ -67,18 +68,6 @@ std::map<uint32_t, std::string> Texts()
         {64192, "Time played: <HOURS_ELAPSED>h <MINUTES_ELAPSED>m"},
         {DemoScreens::AreaTitleRef, DemoScreens::AreaTitle},
     };
-}
-
-// Plenty of room on the drive, for the start menu's disc check and the disc
-// cache's.
-BOOL RoomyDrive(LPCSTR, LPDWORD pSectorsPerCluster, LPDWORD pBytesPerSector, LPDWORD pFreeClusters,
-                LPDWORD pClusters)
-{
-    *pSectorsPerCluster = 8;
-    *pBytesPerSector = 512;
-    *pFreeClusters = 0x01000000;
-    *pClusters = 0x01000000;
-    return TRUE;
 }
 
 // Whether a WM_CLOSE waits in the queue; empties it.
@@ -168,20 +157,8 @@ protected:
                         fixtures::TwoDaWriter("0").Columns({"VALUE"}).Row("STARTYEAR", {"1300"}).Row("STARTTIME", {"0"}).Text());
         const std::string worldMap = fixtures::WorldMapWriter::OneArea("AR0100");
         m_dir.WriteFile("override/WORLDMAP.WMP", worldMap);
-        ASSERT_TRUE(key.WriteTo(m_dir / "Dravek.key"));
-        ASSERT_TRUE(m_app->m_dimm.AddIndexedFolder(".\\override\\", FALSE));
-        ASSERT_TRUE(m_app->m_dimm.LoadKeyTable(".\\Dravek.key"));
-        m_app->m_dimm.SetMemoryBudget(100000000);
-
-        fixtures::TalkTableWriter tlk;
-        tlk.AddTexts(Texts());
-        ASSERT_TRUE(tlk.WriteTo(m_dir / "dialog.tlk"));
-        ASSERT_TRUE(m_app->m_cTlkTable.AddFile(".\\dialog.tlk", 0, MaleTalkGender, TRUE));
-
-        testhooks::SetSleepHook([this](DWORD) {
-            m_app->m_frameDue.store(0);
-            m_app->m_inDraw.store(0);
-        });
+        ASSERT_NO_FATAL_FAILURE(demorun::LoadResources(m_dir, key, *m_app, Texts()));
+        demorun::AnswerFrameWaits(m_app.get());
 
         // The application owns and deletes its game, cursor and screens. The
         // rule tables ("mapname" among them) are read when the game-state
@@ -194,8 +171,7 @@ protected:
         for (CEngineScreen* pScreen : {static_cast<CEngineScreen*>(&Start()), static_cast<CEngineScreen*>(&Load()),
                                        static_cast<CEngineScreen*>(&Save())})
             pScreen->m_videoMode = &m_mode;
-        Start().m_pfnFreeSpace = &RoomyDrive;
-        m_app->m_dimm.m_discCache.m_pfnFreeSpace = &RoomyDrive;
+        demorun::UseRoomyDrive(*m_app);
         platform::FlushMessageQueue();
 
         Start().OnStartup();

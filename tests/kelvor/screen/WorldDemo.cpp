@@ -44,6 +44,8 @@
 #include "fixtures/WorldLayoutWriter.h"
 #include "fixtures/WorldMapWriter.h"
 
+#include "kelvor/screen/DemoRunSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -98,16 +100,6 @@ std::map<uint32_t, std::string> Texts()
     return texts;
 }
 
-BOOL RoomyDrive(LPCSTR, LPDWORD pSectorsPerCluster, LPDWORD pBytesPerSector, LPDWORD pFreeClusters,
-                LPDWORD pClusters)
-{
-    *pSectorsPerCluster = 8;
-    *pBytesPerSector = 512;
-    *pFreeClusters = 0x01000000;
-    *pClusters = 0x01000000;
-    return TRUE;
-}
-
 // The tables a game reads when it is made and when it loads: the symbol
 // lists, the calendar, the archive sizes and the start of a new game.
 void WriteGameTables(const fixtures::TempFolder& dir)
@@ -155,20 +147,8 @@ protected:
         ASSERT_TRUE(DemoArea::Write(m_dir.Path()));
         ASSERT_TRUE(DemoArea::WriteAnimationData(m_dir.Path()));
         WriteGameTables(m_dir);
-        ASSERT_TRUE(key.WriteTo(m_dir / "Dravek.key"));
-        ASSERT_TRUE(m_app->m_dimm.AddIndexedFolder(".\\override\\", FALSE));
-        ASSERT_TRUE(m_app->m_dimm.LoadKeyTable(".\\Dravek.key"));
-        m_app->m_dimm.SetMemoryBudget(100000000);
-
-        fixtures::TalkTableWriter tlk;
-        tlk.AddTexts(Texts());
-        ASSERT_TRUE(tlk.WriteTo(m_dir / "dialog.tlk"));
-        ASSERT_TRUE(m_app->m_cTlkTable.AddFile(".\\dialog.tlk", 0, MaleTalkGender, TRUE));
-
-        testhooks::SetSleepHook([this](DWORD) {
-            m_app->m_frameDue.store(0);
-            m_app->m_inDraw.store(0);
-        });
+        ASSERT_NO_FATAL_FAILURE(demorun::LoadResources(m_dir, key, *m_app, Texts()));
+        demorun::AnswerFrameWaits(m_app.get());
 
         ASSERT_NO_FATAL_FAILURE(OpenWindow());
 
@@ -188,8 +168,7 @@ protected:
             pScreen->m_videoMode = m_pMode;
             m_app->AddEngine(pScreen);
         }
-        Start().m_pfnFreeSpace = &RoomyDrive;
-        m_app->m_dimm.m_discCache.m_pfnFreeSpace = &RoomyDrive;
+        demorun::UseRoomyDrive(*m_app);
         platform::FlushMessageQueue();
 
         Start().OnStartup();
