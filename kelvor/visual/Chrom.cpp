@@ -15,6 +15,7 @@
 #include "projectile/ZvGlobals.h"
 #include "screen/CGameScreen.h"
 #include "video/DkVidImage.h"
+#include "visual/SequenceSupport.h"
 
 namespace colouredorb {
 

@@ -11,6 +11,7 @@
 #include "crt/Crt.h"
 #include "effect/CGameEffect.h"
 #include "game/CGameObjectRegistry.h"
+#include "visual/SequenceSupport.h"
 
 namespace holdtravel {
 
