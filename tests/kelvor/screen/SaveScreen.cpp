@@ -30,34 +30,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using slotrig::CaptureMode;
 using slotrig::SaveSlotRig;
-
-// The world screen records the lines it is asked to show.
-class WorldProbe : public CZvVtxScreenWorld {
-public:
-    struct Line {
-        std::string name;
-        std::string text;
-        DWORD nameColor;
-        DWORD textColor;
-    };
-    void OnActivate() override {}
-    POSITION DisplayDialogText(const CString& sName, const CString& sText, DWORD nNameColor, DWORD nTextColor,
-                               int32_t /*nMarker*/, uint8_t /*nFlag*/) override
-    {
-        m_lines.push_back({static_cast<LPCSTR>(sName), static_cast<LPCSTR>(sText), nNameColor, nTextColor});
-        return nullptr;
-    }
-    std::vector<Line> m_lines;
-};
-
-// A portrait of the world screen's panel 1, which the game refreshes.
-class PortraitStandIn : public CUIControl {
-public:
-    PortraitStandIn(CUILayoutPanel* pPanel, uint32_t nId) : CUIControl(pPanel, nullptr, FALSE) { m_nID = nId; }
-    void Invalidate() override {}
-    void Render(BOOL) override {}
-};
+using WorldProbe = slotrig::WorldLines;
 
 // The start screen counts its activations and does nothing else.
 class StartProbe : public CVtxScreenStart {
@@ -65,28 +40,6 @@ public:
     void OnActivate() override { ++m_activations; }
     void OnDeactivate() override {}
     int m_activations = 0;
-};
-
-// A display mode whose capture gives a fixed picture and records what it was
-// asked for.
-class CaptureMode : public uitest::TableMode<1> {
-public:
-    BOOL CaptureBitmap(BYTE** ppBuffer, int nSurface, const RECT& rect, DWORD& nSize, int nScale) override
-    {
-        m_surface = nSurface;
-        m_rect = rect;
-        m_scale = nScale;
-        ++m_captures;
-        *ppBuffer = new BYTE[m_picture.size()];
-        std::memcpy(*ppBuffer, m_picture.data(), m_picture.size());
-        nSize = static_cast<DWORD>(m_picture.size());
-        return TRUE;
-    }
-    std::string m_picture;
-    int m_surface = -1;
-    RECT m_rect{};
-    int m_scale = 0;
-    int m_captures = 0;
 };
 
 bool g_freeSpace = true;
@@ -122,30 +75,11 @@ protected:
         ASSERT_TRUE(m_app->m_cTlkTable.AddFile(CString((m_dir / "save.tlk").c_str()), 0, MaleTalkGender, TRUE));
 
         // What a new game and a save need.
-        const std::string worldMap = fixtures::WorldMapWriter::OneArea("AR0100");
-        m_dir.WriteFile("override/WORLDMAP.WMP", worldMap);
-        m_dir.WriteFile("override/noportsm.BMP", fixtures::SaveFolderWriter::Picture(4, 4, 8, 3));
-        ASSERT_TRUE(m_app->m_dimm.m_keyTable.Reload());
-
-        // Waiting for a drawn frame: the draw step's part is done at once.
-        testhooks::SetSleepHook([this](DWORD) {
-            m_app->m_frameDue.store(0);
-            m_app->m_inDraw.store(0);
-        });
-
-        m_capture.m_table[0] = m_back;
-        m_capture.m_picture = fixtures::SaveFolderWriter::Picture(128, 81, 24, 77);
         m_world = new WorldProbe;
-        const std::string panel = fixtures::LayoutPanel(1, 0, 0, 400, 100).Bytes(0, 0);
-        auto* pPortraits = new CUILayoutPanel(&m_world->m_manager, reinterpret_cast<const uint8_t*>(panel.data()));
-        m_world->m_manager.AddPanel(pPortraits);
-        m_world->m_manager.m_bLoaded = TRUE;
-        for (uint32_t i = 0; i < 12; ++i)
-            pPortraits->AppendControl(new PortraitStandIn(pPortraits, i));
+        ASSERT_NO_FATAL_FAILURE(PrepareSaveWorld(m_world, m_capture));
         m_start = new StartProbe;
         m_options = new CVtxScreenOptions;
         m_save = new CVtxScreenSave;
-        m_app->m_pScreenWorld = m_world;
         m_app->m_pScreenStart = m_start;
         m_app->m_pScreenOptions = m_options;
         m_app->m_pScreenSave = m_save;

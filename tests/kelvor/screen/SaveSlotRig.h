@@ -15,18 +15,23 @@
 #include "video/DkVideo.h"
 
 #include "fixtures/DemoScreensWriter.h"
+#include "fixtures/LayoutWriter.h"
+#include "fixtures/WorldMapWriter.h"
 #include "fixtures/KeyFileWriter.h"
 #include "fixtures/SaveFolderWriter.h"
 #include "fixtures/TalkTableWriter.h"
 #include "fixtures/TempFolder.h"
 #include "fixtures/TwoDaWriter.h"
 #include "platform/DDrawFixtures.h"
+#include "backend/TestHooks.h"
+#include "screen/ZvVtxScreenWorld.h"
 
 #include "kelvor/ui/UITestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -61,6 +66,56 @@ inline std::map<uint32_t, std::string> Texts()
         {64192, "<HOURS_ELAPSED> hours"},
     };
 }
+
+// The world screen of a save's tests: it records the lines it is asked to
+// show and stays put when activated.
+class WorldLines : public CZvVtxScreenWorld {
+public:
+    struct Line {
+        std::string name;
+        std::string text;
+        DWORD nameColor;
+        DWORD textColor;
+    };
+    void OnActivate() override {}
+    POSITION DisplayDialogText(const CString& sName, const CString& sText, DWORD nNameColor, DWORD nTextColor,
+                               int32_t /*nMarker*/, uint8_t /*nFlag*/) override
+    {
+        m_lines.push_back({static_cast<LPCSTR>(sName), static_cast<LPCSTR>(sText), nNameColor, nTextColor});
+        return nullptr;
+    }
+    std::vector<Line> m_lines;
+};
+
+// A portrait of the world screen's panel 1, which the game refreshes.
+class PortraitStandIn : public CUIControl {
+public:
+    PortraitStandIn(CUILayoutPanel* pPanel, uint32_t nId) : CUIControl(pPanel, nullptr, FALSE) { m_nID = nId; }
+    void Invalidate() override {}
+    void Render(BOOL) override {}
+};
+
+// A display mode whose capture gives a fixed picture and records what it was
+// asked for.
+class CaptureMode : public uitest::TableMode<1> {
+public:
+    BOOL CaptureBitmap(BYTE** ppBuffer, int nSurface, const RECT& rect, DWORD& nSize, int nScale) override
+    {
+        m_surface = nSurface;
+        m_rect = rect;
+        m_scale = nScale;
+        ++m_captures;
+        *ppBuffer = new BYTE[m_picture.size()];
+        std::memcpy(*ppBuffer, m_picture.data(), m_picture.size());
+        nSize = static_cast<DWORD>(m_picture.size());
+        return TRUE;
+    }
+    std::string m_picture;
+    int m_surface = -1;
+    RECT m_rect{};
+    int m_scale = 0;
+    int m_captures = 0;
+};
 
 class SaveSlotRig : public ::testing::Test {
 protected:
@@ -102,6 +157,30 @@ protected:
         // The rule tables are read when the game-state object is made.
         m_game = std::make_unique<CVtxGame>();
         m_app->m_pVtxGame = m_game.get();
+    }
+    // What a save needs beyond the list: a new game's world map, the empty
+    // portrait's picture, a wait for a drawn frame answered at once, and the
+    // world screen (owned by the application) with the twelve portraits of
+    // its panel 1, drawing into the capture mode.
+    void PrepareSaveWorld(WorldLines* pWorld, CaptureMode& capture)
+    {
+        m_dir.WriteFile("override/WORLDMAP.WMP", fixtures::WorldMapWriter::OneArea("AR0100"));
+        m_dir.WriteFile("override/noportsm.BMP", fixtures::SaveFolderWriter::Picture(4, 4, 8, 3));
+        ASSERT_TRUE(m_app->m_dimm.m_keyTable.Reload());
+        testhooks::SetSleepHook([this](DWORD) {
+            m_app->m_frameDue.store(0);
+            m_app->m_inDraw.store(0);
+        });
+        capture.m_table[0] = m_back;
+        capture.m_picture = fixtures::SaveFolderWriter::Picture(128, 81, 24, 77);
+        const std::string panel = fixtures::LayoutPanel(1, 0, 0, 400, 100).Bytes(0, 0);
+        auto* pPortraits = new CUILayoutPanel(&pWorld->m_manager, reinterpret_cast<const uint8_t*>(panel.data()));
+        pWorld->m_manager.AddPanel(pPortraits);
+        pWorld->m_manager.m_bLoaded = TRUE;
+        for (uint32_t i = 0; i < 12; ++i)
+            pPortraits->AppendControl(new PortraitStandIn(pPortraits, i));
+        pWorld->m_videoMode = &capture;
+        m_app->m_pScreenWorld = pWorld;
     }
     void TearDown() override
     {

@@ -566,46 +566,6 @@ TEST_F(WorldInputTest, QuickSpellKeysFollowTheCompanionRules)
 
 // ---- The quick save ----
 
-// The world screen records the lines it shows.
-class QuickSaveWorld : public CZvVtxScreenWorld {
-public:
-    struct Line {
-        std::string name;
-        std::string text;
-        DWORD textColor;
-    };
-    void OnActivate() override {}
-    POSITION DisplayDialogText(const CString& sName, const CString& sText, DWORD /*nNameColor*/, DWORD nTextColor,
-                               int32_t /*nMarker*/, uint8_t /*nFlag*/) override
-    {
-        m_lines.push_back({static_cast<LPCSTR>(sName), static_cast<LPCSTR>(sText), nTextColor});
-        return nullptr;
-    }
-    std::vector<Line> m_lines;
-};
-
-class PortraitStandIn : public CUIControl {
-public:
-    PortraitStandIn(CUILayoutPanel* pPanel, uint32_t nId) : CUIControl(pPanel, nullptr, FALSE) { m_nID = nId; }
-    void Invalidate() override {}
-    void Render(BOOL) override {}
-};
-
-// A display mode whose capture gives a fixed picture and keeps the rectangle.
-class CaptureMode : public uitest::TableMode<1> {
-public:
-    BOOL CaptureBitmap(BYTE** ppBuffer, int /*nSurface*/, const RECT& rect, DWORD& nSize, int /*nScale*/) override
-    {
-        m_rect = rect;
-        *ppBuffer = new BYTE[m_picture.size()];
-        std::memcpy(*ppBuffer, m_picture.data(), m_picture.size());
-        nSize = static_cast<DWORD>(m_picture.size());
-        return TRUE;
-    }
-    std::string m_picture;
-    RECT m_rect{};
-};
-
 BOOL PlentyOfSpace(LPCSTR, LPDWORD pSectorsPerCluster, LPDWORD pBytesPerSector, LPDWORD pFreeClusters,
                    LPDWORD pClusters)
 {
@@ -615,6 +575,9 @@ BOOL PlentyOfSpace(LPCSTR, LPDWORD pSectorsPerCluster, LPDWORD pBytesPerSector, 
     *pClusters = 1000000;
     return TRUE;
 }
+
+using QuickSaveWorld = slotrig::WorldLines;
+using slotrig::CaptureMode;
 
 constexpr DWORD kSaveColor = 0x0CFF3F;
 constexpr BYTE kQuickSaveKey = 'S';
@@ -628,25 +591,8 @@ protected:
         tlk.AddTexts({{50461, "Game saved"}, {34594, "Not while resting"}, {28641, "Done"}, {52400, "Not now"}});
         ASSERT_TRUE(tlk.WriteTo(m_dir / "quick.tlk"));
         ASSERT_TRUE(m_app->m_cTlkTable.AddFile(CString((m_dir / "quick.tlk").c_str()), 0, MaleTalkGender, TRUE));
-        m_dir.WriteFile("override/WORLDMAP.WMP", fixtures::WorldMapWriter::OneArea("AR0100"));
-        m_dir.WriteFile("override/noportsm.BMP", fixtures::SaveFolderWriter::Picture(4, 4, 8, 3));
-        ASSERT_TRUE(m_app->m_dimm.m_keyTable.Reload());
-        testhooks::SetSleepHook([this](DWORD) {
-            m_app->m_frameDue.store(0);
-            m_app->m_inDraw.store(0);
-        });
-
-        m_capture.m_table[0] = m_back;
-        m_capture.m_picture = fixtures::SaveFolderWriter::Picture(128, 81, 24, 77);
         m_world = new QuickSaveWorld;
-        const std::string panel = fixtures::LayoutPanel(1, 0, 0, 400, 100).Bytes(0, 0);
-        auto* pPortraits = new CUILayoutPanel(&m_world->m_manager, reinterpret_cast<const uint8_t*>(panel.data()));
-        m_world->m_manager.AddPanel(pPortraits);
-        m_world->m_manager.m_bLoaded = TRUE;
-        for (uint32_t i = 0; i < 12; ++i)
-            pPortraits->AppendControl(new PortraitStandIn(pPortraits, i));
-        m_world->m_videoMode = &m_capture;
-        m_app->m_pScreenWorld = m_world;
+        ASSERT_NO_FATAL_FAILURE(PrepareSaveWorld(m_world, m_capture));
         m_app->m_pCurrentScreen.store(m_world);
 
         m_game->m_pfnFreeSpace = PlentyOfSpace;
