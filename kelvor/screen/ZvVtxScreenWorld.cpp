@@ -463,10 +463,7 @@ void CZvVtxScreenWorld::OnActivate()
             if (g_pKelvorDravek->m_pVtxCursor != nullptr)
                 g_pKelvorDravek->m_pVtxCursor->SetCursor(0, 1, -1);
             RefreshPortraits(1, 0);
-            // The menu buttons live in the bar's panels; a layout made of
-            // the portraits alone has none to refresh.
-            if (m_manager.GetPanel(2) != nullptr)
-                RefreshMenuButtons();
+            RefreshMenuButtons();
             m_manager.InvalidateAll();
         }
         CGameArea* pArea = pGame != nullptr ? pGame->GetVisibleArea() : nullptr;

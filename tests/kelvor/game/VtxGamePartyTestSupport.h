@@ -31,21 +31,49 @@ public:
     int m_invalidations = 0;
 };
 
-// Gives the application a world screen whose portrait panel (panel 1) holds
-// twelve recording controls, and makes it the current screen.
-inline std::vector<PortraitProbe*> InstallWorldScreen(CKelvorDravek& app)
+// A control of the bar that draws nothing.
+class BarStandIn : public CUIControl {
+public:
+    BarStandIn(CUILayoutPanel* pPanel, uint32_t nId) : CUIControl(pPanel, nullptr, FALSE) { m_nID = nId; }
+    void Invalidate() override {}
+    void Render(BOOL) override {}
+};
+
+// Adds a panel of the bar to a world screen's panel manager; returns it.
+inline CUILayoutPanel* AddBarPanel(CUIManager& manager, uint32_t nId)
 {
-    std::vector<PortraitProbe*> portraits;
-    app.m_pScreenWorld = new CZvVtxScreenWorld;
-    CUIManager& manager = app.m_pScreenWorld->m_manager;
-    const std::string record = fixtures::LayoutPanel(1, 0, 0, 400, 100).Bytes(0, 0);
+    const std::string record = fixtures::LayoutPanel(nId, 0, 0, 400, 100).Bytes(0, 0);
     auto* pPanel = new CUILayoutPanel(&manager, reinterpret_cast<const uint8_t*>(record.data()));
     manager.AddPanel(pPanel);
     manager.m_bLoaded = TRUE;
+    return pPanel;
+}
+
+// Gives a world screen the bar of its layout: panel 1 with twelve recording
+// portraits, and panels 0 and 2 with silent stand-ins for the clock and the
+// menu buttons (controls 0 to 10).
+inline std::vector<PortraitProbe*> AddWorldBar(CZvVtxScreenWorld& world)
+{
+    std::vector<PortraitProbe*> portraits;
+    CUILayoutPanel* pPortraits = AddBarPanel(world.m_manager, 1);
     for (uint32_t i = 0; i < 12; ++i) {
-        portraits.push_back(new PortraitProbe(pPanel, i));
-        pPanel->AppendControl(portraits.back());
+        portraits.push_back(new PortraitProbe(pPortraits, i));
+        pPortraits->AppendControl(portraits.back());
     }
+    for (uint32_t nPanel : {0u, 2u}) {
+        CUILayoutPanel* pPanel = AddBarPanel(world.m_manager, nPanel);
+        for (uint32_t i = 0; i <= 10; ++i)
+            pPanel->AppendControl(new BarStandIn(pPanel, i));
+    }
+    return portraits;
+}
+
+// Gives the application a world screen with its bar and makes it the
+// current screen.
+inline std::vector<PortraitProbe*> InstallWorldScreen(CKelvorDravek& app)
+{
+    app.m_pScreenWorld = new CZvVtxScreenWorld;
+    std::vector<PortraitProbe*> portraits = AddWorldBar(*app.m_pScreenWorld);
     app.m_pCurrentScreen.store(app.m_pScreenWorld);
     return portraits;
 }
