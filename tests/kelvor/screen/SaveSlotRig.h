@@ -25,6 +25,7 @@
 #include "platform/DDrawFixtures.h"
 #include "backend/TestHooks.h"
 #include "screen/ZvVtxScreenWorld.h"
+#include "kelvor/game/VtxGamePartyTestSupport.h"
 
 #include "kelvor/ui/UITestSupport.h"
 
@@ -85,14 +86,6 @@ public:
         return nullptr;
     }
     std::vector<Line> m_lines;
-};
-
-// A portrait of the world screen's panel 1, which the game refreshes.
-class PortraitStandIn : public CUIControl {
-public:
-    PortraitStandIn(CUILayoutPanel* pPanel, uint32_t nId) : CUIControl(pPanel, nullptr, FALSE) { m_nID = nId; }
-    void Invalidate() override {}
-    void Render(BOOL) override {}
 };
 
 // A display mode whose capture gives a fixed picture and records what it was
@@ -160,8 +153,8 @@ protected:
     }
     // What a save needs beyond the list: a new game's world map, the empty
     // portrait's picture, a wait for a drawn frame answered at once, and the
-    // world screen (owned by the application) with the twelve portraits of
-    // its panel 1, drawing into the capture mode.
+    // world screen (owned by the application) with its bar, drawing into the
+    // capture mode.
     void PrepareSaveWorld(WorldLines* pWorld, CaptureMode& capture)
     {
         m_dir.WriteFile("override/WORLDMAP.WMP", fixtures::WorldMapWriter::OneArea("AR0100"));
@@ -173,12 +166,7 @@ protected:
         });
         capture.m_table[0] = m_back;
         capture.m_picture = fixtures::SaveFolderWriter::Picture(128, 81, 24, 77);
-        const std::string panel = fixtures::LayoutPanel(1, 0, 0, 400, 100).Bytes(0, 0);
-        auto* pPortraits = new CUILayoutPanel(&pWorld->m_manager, reinterpret_cast<const uint8_t*>(panel.data()));
-        pWorld->m_manager.AddPanel(pPortraits);
-        pWorld->m_manager.m_bLoaded = TRUE;
-        for (uint32_t i = 0; i < 12; ++i)
-            pPortraits->AppendControl(new PortraitStandIn(pPortraits, i));
+        AddWorldBar(*pWorld);
         pWorld->m_videoMode = &capture;
         m_app->m_pScreenWorld = pWorld;
     }
