@@ -24,6 +24,7 @@
 #include "ui/controls/TextArea.h"
 #include "ui/controls/UIControlButtons.h"
 #include "util/ByteOrder.h"
+#include "screen/ZvVtxScreenWorldControls.h"
 
 namespace worldkeys {
 
@@ -255,17 +256,6 @@ CZvVtxScreenWorld::~CZvVtxScreenWorld()
     }
 }
 
-void CZvVtxScreenWorld::ResetChatLines()
-{
-    m_chatLinesShown = 0;
-}
-
-// These virtual operations stand in until the rest, the pop-ups and the
-// gold caption are built: each keeps the game-screen behaviour.
-void CZvVtxScreenWorld::RequestRest() { CGameScreen::RequestRest(); }
-void CZvVtxScreenWorld::OnLeave() { CGameScreen::OnLeave(); }
-void CZvVtxScreenWorld::OnPartyGoldChanged() { CGameScreen::OnPartyGoldChanged(); }
-
 // Each pop-up closes through its own close step; the ones without a panel
 // of their own yet only give their id back.
 void CZvVtxScreenWorld::ClosePopupPanel()
@@ -284,33 +274,6 @@ void CZvVtxScreenWorld::ClosePopupPanel()
         break;
     }
     m_popupPanelId = PanelNone;
-}
-
-// Least body until the party-selection pop-up is built: the list of
-// selectable characters is made anew (the party members but the one in
-// character slot 0, then the familiar list); nothing is drawn yet.
-void CZvVtxScreenWorld::RefreshPartySelectPanel()
-{
-    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-    m_partySelect.m_candidateCount = 0;
-    if (pGame == nullptr)
-        return;
-    auto add = [&](int32_t nId) {
-        if (nId != -1 && m_partySelect.m_candidateCount < CPartySelectRecord::MaxCandidates)
-            m_partySelect.m_candidateIds[m_partySelect.m_candidateCount++] = nId;
-    };
-    const int32_t nProtagonist = pGame->GetCharacterSlot(0);
-    for (int16_t i = 0; i < pGame->m_partyCount; ++i)
-        if (pGame->GetCharacterId(i) != nProtagonist)
-            add(pGame->GetCharacterId(i));
-    for (INT_PTR k = 0; k < pGame->waitingList.GetSize(); ++k)
-        add(static_cast<int32_t>(pGame->waitingList[k]));
-}
-
-void CZvVtxScreenWorld::CloseContainerPanel()
-{
-    if (m_popupPanelId == PanelContainer)
-        m_popupPanelId = PanelNone;
 }
 
 // Closing the menu always gives play back. A targeting pointer the menu
@@ -506,85 +469,8 @@ void CZvVtxScreenWorld::OnDeactivate()
     g_pKelvorDravek->m_inGame = 0;
 }
 
-// Least body until the party's travel is built: the order is kept for it.
-void CZvVtxScreenWorld::MovePartyToArea(const CString& sAreaName, const char* szLocation)
-{
-    m_travelArea = sAreaName;
-    m_travelLocation = szLocation;
-}
-
-// Least bodies of the debug operations until the world screen's own code is
-// built. Every selected party member gets the experience.
-void CZvVtxScreenWorld::SetSelectedExperience(int32_t nValue)
-{
-    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-    if (pGame == nullptr)
-        return;
-    for (int16_t i = 0; i < pGame->m_partyCount; ++i) {
-        const int32_t nId = pGame->GetCharacterId(i);
-        CGameObject* pObject = nullptr;
-        if (!pGame->selectionGroup.IsMember(nId) ||
-            pGame->m_objectRegistry.GetDenyWait(nId, 0, &pObject, INFINITE) != CGameObjectRegistry::kDone)
-            continue;
-        if (pObject->GetObjectType() == CGameObject::TYPE_CREATURE)
-            platform::WriteLE32(static_cast<CGameSprite*>(pObject)->m_baseStats + CGameSprite::OFS_EXPERIENCE -
-                                    CGameSprite::BASE_STATS_OFFSET,
-                                static_cast<uint32_t>(nValue));
-        pGame->m_objectRegistry.ReleaseDeny(nId, 0);
-    }
-}
-
-void CZvVtxScreenWorld::AddPartyGold(int32_t nGold)
-{
-    if (g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pVtxGame != nullptr) {
-        CVtxGame* pGame = g_pKelvorDravek->m_pVtxGame;
-        pGame->SetPartyGold(static_cast<int32_t>(static_cast<uint32_t>(pGame->GetPartyGold()) +
-                                                 static_cast<uint32_t>(nGold)));
-    }
-}
-
-// 1: the chapter text screen with "CHPTXT1"; 0: the multiplayer screen in
-// entry mode 2; any other command nothing.
-void CZvVtxScreenWorld::ShowScreenForCommand(int32_t nCommand)
-{
-    if (g_pKelvorDravek == nullptr)
-        return;
-    if (nCommand == 1 && g_pKelvorDravek->m_pScreenChapter != nullptr) {
-        g_pKelvorDravek->m_pScreenChapter->LoadChapterText(CResourceName("CHPTXT1"));
-        SelectScreen(g_pKelvorDravek->m_pScreenChapter);
-    } else if (nCommand == 0 && g_pKelvorDravek->m_pScreenMultiPlayer != nullptr) {
-        g_pKelvorDravek->m_pScreenMultiPlayer->m_entryMode = 2;
-        g_pKelvorDravek->m_pScreenMultiPlayer->InitMode(2);
-        SelectScreen(g_pKelvorDravek->m_pScreenMultiPlayer);
-    }
-}
-
 // ---- Least bodies of the services the messages call; the panels, the store,
 // pause and dialogue work come with the world screen's own code ----
-
-// Ends the dialogue; while this machine owns it the other machines are told.
-// The panel closing comes with the world screen's dialogue panel.
-void CZvVtxScreenWorld::EndDialog(uint8_t /*bForce*/, int32_t /*nIgnored*/)
-{
-    // No save in the first ticks after a dialogue: the tick counts it down.
-    m_cutSceneLeaveTicks = 30;
-    if (m_dialogActive != 0)
-        PostGameMessage(new CMessageEndDialog(m_dialogActive, -1, -1));
-    m_dialogActive = 0;
-    m_dialog.EndDialog();
-}
-
-// Least body until the session's chat fields are built: a text entry that
-// the old panel holds as its control 3 gives its text to the new panel's.
-void CZvVtxScreenWorld::CopyPanelControl(CUILayoutPanel* pOldPanel, CUILayoutPanel* pNewPanel)
-{
-    if (pOldPanel == nullptr || pNewPanel == nullptr || pOldPanel == pNewPanel)
-        return;
-    auto* pFrom = dynamic_cast<CUIControlTextEntry*>(pOldPanel->GetControl(3));
-    auto* pTo = dynamic_cast<CUIControlTextEntry*>(pNewPanel->GetControl(3));
-    if (pFrom != nullptr && pTo != nullptr)
-        pTo->SetText(pFrom->GetText());
-}
 
 // The right-click menu opens centred on the point, kept whole inside the
 // play view (the screen above the bottom panel); it takes over the selection,
@@ -745,141 +631,6 @@ BOOL CZvVtxScreenWorld::PlayMovie(const CResourceName& cName, BOOL bFromHost, in
     return TRUE;
 }
 
-// Least body of the host's movie for every machine: the movie sequence holds
-// play (m_resting, and a pause when play ran, its state kept in the rest
-// bytes), the clients are told and the projector plays the movie. Giving
-// play back when the movie ends comes with the world screen's tick.
-void CZvVtxScreenWorld::PlayMovieForAll(const CResourceName& cName)
-{
-    if (g_pKelvorDravek == nullptr)
-        return;
-    m_restKeptPaused = m_paused;
-    m_resting = 1;
-    if (!m_paused)
-        TogglePause(0, 1, static_cast<int32_t>(g_pKelvorDravek->m_network.GetLocalPlayerId()), CString());
-    g_pKelvorDravek->GetMessageLayer()->SendMovie(cName);
-    m_movieName = cName;
-    if (CKelvorProjector* pProjector = g_pKelvorDravek->m_pKelvorProjector)
-        pProjector->PlayMovie(cName, TRUE, FALSE, TRUE);
-    m_movieName = CResourceName();
-}
-
-// Leaves the store; when this machine opened it the others are told, with
-// the party's gold in a session.
-int16_t CZvVtxScreenWorld::EndStore()
-{
-    if (m_storeOpen == 1) {
-        PostGameMessage(new CMessageEndStore(-1, -1));
-        CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-        if (pGame != nullptr && g_pKelvorDravek->m_network.IsSessionActive())
-            PostGameMessage(new CMessagePartyGold(pGame->m_partyGold, 0, -1, -1));
-    }
-    m_storeOpen = 0;
-    return 0;
-}
-
-// Least body: no store screen opens yet; the request is recorded.
-int32_t CZvVtxScreenWorld::StartStore(const CAIObjectType& cOwner, const CAIObjectType& cCustomer,
-                                      const CResourceName& cStore, uint8_t bAnnounce)
-{
-    m_startStoreCalls.push_back({cOwner, cCustomer, cStore, bAnnounce});
-    return 0;
-}
-
-// Least body: records the start and gives the refusals the creatures rely
-// on; otherwise it answers m_startDialogAnswer. The dialogue panel does not
-// open yet. While a dialogue runs, the second dialogue is refused (the
-// running one goes on with its speaker otherwise); an asked talk is refused
-// by a partner of a hostile side.
-int32_t CZvVtxScreenWorld::StartDialog(CGameSprite* pGabber, CGameSprite* pOwner, uint8_t bAsk, uint8_t bSecond)
-{
-    constexpr uint8_t kHostileSideFrom = 200;
-    m_startDialogCalls.push_back({pGabber, pOwner, bAsk, bSecond});
-    const bool bRunning = !m_dialog.m_participants.IsEmpty();
-    if (bRunning && bSecond != 0)
-        return 0;
-    if (bAsk != 0 && bSecond == 0) {
-        uint8_t nPartnerSide = 0;
-        if (pOwner != nullptr) {
-            nPartnerSide = pOwner->GetAIType().m_allegiance;
-        } else if (bRunning) {
-            CGameObject* pSpeaker = nullptr;
-            if (m_dialog.GetCurrentSpeaker(&pSpeaker) == CGameObjectRegistry::kDone && pSpeaker != nullptr) {
-                nPartnerSide = pSpeaker->GetAIType().m_allegiance;
-                g_pObjectRegistry->ReleaseShareFast(pSpeaker->GetId());
-            }
-        }
-        if (nPartnerSide >= kHostileSideFrom)
-            return 0;
-    }
-    return m_startDialogAnswer;
-}
-
-// Least body: counts the opening; the container panel does not show yet.
-void CZvVtxScreenWorld::OpenContainerPanel()
-{
-    ++m_containerPanelOpens;
-}
-
-int32_t CZvVtxScreenWorld::GetDialogPanelId()
-{
-    return PanelDialog;
-}
-
-int32_t CZvVtxScreenWorld::GetPartySelectPanelId()
-{
-    return g_pKelvorDravek != nullptr && g_pKelvorDravek->m_network.IsSessionActive() ? 16 : 24;
-}
-
-int32_t CZvVtxScreenWorld::SuspendViewFollow(int32_t nResume)
-{
-    if (nResume == 0) {
-        if (m_followId != -1)
-            m_savedFollowId = m_followId;
-        m_followId = -1;
-    } else {
-        m_followId = m_savedFollowId;
-    }
-    return 1;
-}
-
-// A save in a network game pauses play for everybody: the session stops
-// taking players and play is paused, both as they were kept for the end.
-void CZvVtxScreenWorld::BeginSavePause()
-{
-    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-    if (pGame == nullptr)
-        return;
-    m_restKeptSessionFlag = pGame->m_multiplayerSettings.acceptNewPlayers;
-    pGame->m_multiplayerSettings.SetSessionFlagA(0, TRUE);
-    m_restKeptPaused = m_paused;
-    m_resting = 1;
-    if (!m_paused)
-        TogglePause(FALSE, 1, static_cast<int32_t>(g_pDravek->m_network.GetLocalPlayerId()), CString());
-}
-
-// Play resumes once every player concerned has confirmed the save.
-void CZvVtxScreenWorld::EndSavePause()
-{
-    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-    if (pGame == nullptr || g_pKelvorDravek->GetMessageLayer()->CheckSignal('D', 'E') != 1)
-        return;
-    ResumeAfterSavePause();
-}
-
-// Play as it was before the save pause: running again unless it was paused
-// already, and the session taking players as it did.
-void CZvVtxScreenWorld::ResumeAfterSavePause()
-{
-    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-    if (pGame == nullptr)
-        return;
-    m_resting = 0;
-    if (!m_restKeptPaused && m_paused)
-        TogglePause(FALSE, 1, static_cast<int32_t>(g_pDravek->m_network.GetLocalPlayerId()), CString());
-    pGame->m_multiplayerSettings.SetSessionFlagA(m_restKeptSessionFlag, TRUE);
-}
-
 // Pauses or resumes play and shows why. Play never resumes here while the
 // game-over panel or the dialogue is the open pop-up.
 int32_t CZvVtxScreenWorld::TogglePause(BOOL bPlayerPause, int32_t, int32_t, const CString& sReason)
@@ -917,74 +668,6 @@ int32_t CZvVtxScreenWorld::SendPauseState()
     return 1;
 }
 
-// The screen's own controls, built by the control factory by label: each
-// label builds its base kind from (panel, control record) until the
-// screen's own control classes replace it.
-CUIControl* CreateUIControlButtonWorldDialogMore(CUILayoutPanel* pPanel, const uint8_t* pRecord, uint32_t nAvailable)
-{
-    return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
-}
-
-CUIControl* CreateUIControlButtonWorldContainerSlot(CUILayoutPanel* pPanel, const uint8_t* pRecord, uint32_t nAvailable)
-{
-    return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
-}
-
-CUIControl* CreateUIControlButtonWorldContainerPicture(CUILayoutPanel* pPanel, const uint8_t* pRecord, uint32_t nAvailable)
-{
-    return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
-}
-
-CUIControl* CreateUIControlButtonWorldContainerDone(CUILayoutPanel* pPanel, const uint8_t* pRecord, uint32_t nAvailable)
-{
-    return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
-}
-
-CUIControl* CreateUIControlScrollBarWorldContainer(CUILayoutPanel* pPanel, const uint8_t* pRecord, uint32_t nAvailable)
-{
-    return MakeSized<CUIControlScroller>(nAvailable, pPanel, pRecord);
-}
-
-CUIControl* CreateUIControlButtonWorldGameOverLoad(CUILayoutPanel* pPanel, const uint8_t* pRecord, uint32_t nAvailable)
-{
-    return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
-}
-
-CUIControl* CreateUIControlButtonWorldGameOverQuit(CUILayoutPanel* pPanel, const uint8_t* pRecord, uint32_t nAvailable)
-{
-    return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
-}
-
-CUIControl* CreateUIControlButtonWorldPartyPortrait(CUILayoutPanel* pPanel, const uint8_t* pRecord, uint32_t nAvailable)
-{
-    return MakeSized<CUIControlToggleButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
-}
-
-CUIControl* CreateUIControlButtonWorldPartyDone(CUILayoutPanel* pPanel, const uint8_t* pRecord, uint32_t nAvailable)
-{
-    return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
-}
-
-CUIControl* CreateUIControlButtonWorldPartyRemove(CUILayoutPanel* pPanel, const uint8_t* pRecord, uint32_t nAvailable)
-{
-    return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
-}
-
-CUIControl* CreateUIControlButtonWorldMessageBoxButton(CUILayoutPanel* pPanel, const uint8_t* pRecord, uint32_t nAvailable)
-{
-    return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
-}
-
-CUIControl* CreateUIControlButtonWorldFormation(CUILayoutPanel* pPanel, const uint8_t* pRecord, uint32_t nAvailable)
-{
-    return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
-}
-
-CUIControl* CreateUIControlButtonWorldFormationDone(CUILayoutPanel* pPanel, const uint8_t* pRecord, uint32_t nAvailable)
-{
-    return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
-}
-
 CUIControl* CZvVtxScreenWorld::CreateLayoutControl(int32_t nLabel, CUILayoutPanel* pPanel, const uint8_t* pRecord,
     uint32_t nAvailable)
 {
@@ -1019,115 +702,6 @@ CUIControl* CZvVtxScreenWorld::CreateLayoutControl(int32_t nLabel, CUILayoutPane
         return nullptr;
     }
 }
-
-CUIControl* CreateUIControlButtonWorldClock(CUILayoutPanel* pPanel, const uint8_t* pRecord, uint32_t nAvailable)
-{
-    return MakeSized<CUIControlFrameButton>(nAvailable, pPanel, pRecord);
-}
-
-// Least bodies of the host's rest (only reached in a session): the rest is
-// kept for later, or carried out at once; pausing play around it and the
-// rest request's own record come with the world screen's own work.
-void CZvVtxScreenWorld::SetRestRequest(int32_t nValue1, int32_t nValue2)
-{
-    m_restRequest = 1;
-    m_restRequestValue1 = nValue1;
-    m_restRequestValue2 = nValue2;
-}
-
-// Requests another machine made while play was not free; the tick carries
-// them out once it is.
-void CZvVtxScreenWorld::SetPendingChapter(int32_t nChapter, const CResourceName& cTextName)
-{
-    if (nChapter >= 9) {
-        m_pendingChapter = -1;
-        m_pendingChapterText = CResourceName();
-        return;
-    }
-    m_pendingChapter = nChapter;
-    m_pendingChapterText = cTextName;
-}
-
-void CZvVtxScreenWorld::SetPendingMovie(const CResourceName& cName)
-{
-    m_pendingMovie = cName;
-}
-
-void CZvVtxScreenWorld::SetWorldMapPending(int32_t nPlayerId, int32_t nValue)
-{
-    m_worldMapPending = 1;
-    m_worldMapPlayerId = nPlayerId;
-    m_worldMapValue = nValue;
-}
-
-void CZvVtxScreenWorld::SetPartySelectPending()
-{
-    m_partySelectPending = 1;
-}
-
-// The host returns every machine to the party-selection pop-up: the clients
-// are told first, then this machine shows the world screen with the pop-up,
-// keeping the pause state to go back to.
-void CZvVtxScreenWorld::ReturnToPartySelect()
-{
-    if (g_pKelvorDravek != nullptr && IsLayerSessionOpen() && LayerNetwork().IsHost())
-        g_pKelvorDravek->GetMessageLayer()->SendPartySelect();
-    m_pausedBeforePartySelect = m_paused;
-    layer::ShowScreen(this);
-    OpenPartySelectPanel();
-}
-
-// Least body until the pop-up panels are built: play is paused and the
-// party-selection panel counts as the open pop-up.
-void CZvVtxScreenWorld::OpenPartySelectPanel()
-{
-    ClosePopupPanel();
-    m_popupPanelId = GetPartySelectPanelId();
-    m_paused = 1;
-}
-
-// The host opens the travel screen for a player on every machine and makes
-// it the current screen.
-void CZvVtxScreenWorld::OpenWorldMapFor(int32_t nPlayerId, int32_t nValue)
-{
-    m_worldMapPending = 0;
-    m_worldMapPlayerId = nPlayerId;
-    m_worldMapValue = nValue;
-    CVtxScreenWorldMap* pMap = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorldMap : nullptr;
-    if (pMap == nullptr)
-        return;
-    // The travel screen keeps whom it was opened for: the host takes that
-    // player's place when the player leaves.
-    pMap->m_travelPlayerId = static_cast<uint32_t>(nPlayerId);
-    g_pKelvorDravek->GetMessageLayer()->SendWorldMapStatus(1, static_cast<uint32_t>(nPlayerId),
-                                                           static_cast<uint32_t>(nValue));
-    const BOOL bLocal = IsLayerSessionOpen() && LayerNetwork().GetLocalPlayerId() == static_cast<DWORD>(nPlayerId);
-    pMap->StartTravel(1, nValue, bLocal);
-    layer::ShowScreen(pMap);
-}
-
-// Least body of the message layer's scheduled transition: the record is
-// kept; the due time and its flag are the layer's pair, which the caller
-// sets. Carrying it out comes with the world screen's tick.
-void CZvVtxScreenWorld::SetPendingTransition(int32_t nValue1, int32_t nValue2, int16_t nValue3,
-                                             const CString& sFirstName, const CString& sSecondName)
-{
-    m_pendingTransitionValue1 = nValue1;
-    m_pendingTransitionValue2 = nValue2;
-    m_pendingTransitionValue3 = nValue3;
-    m_pendingTransitionFirstName = sFirstName;
-    m_pendingTransitionSecondName = sSecondName;
-}
-
-void CZvVtxScreenWorld::RestParty(int32_t nHours, uint8_t bFlag)
-{
-    if (g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pVtxGame != nullptr)
-        g_pKelvorDravek->m_pVtxGame->Rest(255, nHours, bFlag);
-}
-
-// Least body until the world screen's dialogue panel work: the host carries
-// on a conversation a departed player led; nothing is shown of it yet.
-void CZvVtxScreenWorld::TakeOverConversation() {}
 
 // A game start or load: the screen's state as constructed, the world layout
 // loaded with its pop-ups closed, and the texts of the floating hit-point
@@ -1185,11 +759,4 @@ void CZvVtxScreenWorld::OnGameStart()
 void CZvVtxScreenWorld::OnGameEnd()
 {
     m_manager.Uninit();
-}
-
-// Least body until the party's spoken reactions are built: the event names
-// are kept, oldest first.
-void CZvVtxScreenWorld::ReactToEvent(const CString& sEventName)
-{
-    m_reactionEvents.AddTail(sEventName);
 }

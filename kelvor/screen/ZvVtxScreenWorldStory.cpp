@@ -3,6 +3,31 @@
 // area comments, the banter between companions and the queued reactions.
 #include "screen/ZvVtxScreenWorld.h"
 
+#include "app/CKelvorDravek.h"
+#include "area/CGameArea.h"
+#include "area/Vantorix.h"
+#include "frame/Dravek.h"
+#include "ui/VtxCursor.h"
+#include "frame/DkAssert.h"
+#include "creature/ObjCreature.h"
+#include "game/CGameObjectRegistry.h"
+#include "game/CVtxGame.h"
+#include "message/CGameMessageLayer.h"
+#include "message/CGameMessageLayerSession.h"
+#include "message/CMessage.h"
+#include "projectile/ZvGlobals.h"
+#include "screen/VtxScreenChapter.h"
+#include "screen/VtxScreenMultiPlayer.h"
+#include "screen/VtxScreenWorldMap.h"
+#include "screen/WorldView.h"
+#include "screen/ckelvorprojector.h"
+#include "ui/DkUIControls.h"
+
+#include "script/CScriptAction.h"
+#include "ui/controls/TextArea.h"
+#include "ui/controls/UIControlButtons.h"
+#include "util/ByteOrder.h"
+
 // Least body: stands in for the game-over check; the game never ends here.
 int32_t CZvVtxScreenWorld::CheckGameOver()
 {
@@ -25,3 +50,10 @@ void CZvVtxScreenWorld::PlayReactionQueue() {}
 // Least body: stands in for the protagonist's death handling after the
 // death movie.
 void CZvVtxScreenWorld::HandleProtagonistDeath() {}
+
+// Least body until the party's spoken reactions are built: the event names
+// are kept, oldest first.
+void CZvVtxScreenWorld::ReactToEvent(const CString& sEventName)
+{
+    m_reactionEvents.AddTail(sEventName);
+}
