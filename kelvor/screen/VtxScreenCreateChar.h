@@ -1,9 +1,10 @@
 // The character generation screen.
 // A game screen built, owned and destroyed by the application object and
 // kept in the frame's screen list.
-// Its own members and most operations come with the screen's own code; for
-// now the replaced operations keep the game-screen behaviour: the screen
-// does nothing with its input and draws nothing.
+// A new character is made from the creature "CHARBASE" and spends 21
+// ability points (a new game, or a character slot of a session); a party
+// member spends the points of a level-up. The screen owns the creature it is
+// making and reaches it by object id through the object registry.
 #pragma once
 
 #include "screen/CGameScreen.h"
@@ -11,6 +12,7 @@
 #include <cstdint>
 
 class CGameSprite;
+class CUILayoutPanel;
 
 class CVtxScreenCreateChar : public CGameScreen {
 public:
@@ -57,4 +59,25 @@ public:
     void EnterAbilityIncrease(CGameSprite* pCreature);
     // Object id of the creature being generated.
     int32_t GetCreatureId();
+
+    // ---- the screen: slots, keys, pop-up stack, accept and cancel (VtxScreenCreateChar.cpp) ----
+
+    // (end of the screen)
+
+    // ---- ability points, limits and descriptions (VtxScreenCreateCharAbilities.cpp) ----
+
+    // (end of ability points)
+
+    // ---- fields both halves use ----
+    // Abilities in this order in the limit arrays.
+    enum { AbilityStrength, AbilityDexterity, AbilityConstitution, AbilityIntelligence, AbilityWisdom,
+           AbilityCharisma, AbilityCount };
+    int32_t m_characterId = -1;        // the creature being made or changed; -1 when none
+    int32_t m_abilityPoints = 0;       // points still to distribute
+    uint8_t m_abilityMin[AbilityCount] = {}; // lowest value lowering may reach
+    int32_t m_entryPoints = 0;         // the creature's unspent points when an increase began
+    uint8_t m_exStrengthMin = 0;       // lowest exceptional strength lowering may reach
+    uint8_t m_abilityMax[AbilityCount] = {}; // highest value raising may reach
+    int32_t m_mode = 0;                // why the screen is up: 0 idle, 1 new game, 3 session slot, 4, 5 increase
+    int32_t m_characterSlot = -1;      // the character slot the creature fills
 };
