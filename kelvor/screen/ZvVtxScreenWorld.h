@@ -516,4 +516,12 @@ public:
     CTextRecord m_hitPointGainText;         // talk-table entry 28895
     // The events ReactToEvent was given, oldest first (its least body).
     CStringList m_reactionEvents;
+    // ---- dialogue, save pause, area release and chat fields ----
+    // (end of dialogue fields)
+    // ---- pop-up fields ----
+    // (end of pop-up fields)
+    // ---- story fields ----
+    // (end of story fields)
+    // ---- control and container fields ----
+    // (end of control fields)
 };
