@@ -156,6 +156,39 @@ public:
     // (end of the screen)
 
     // ---- ability points, limits and descriptions (VtxScreenCreateCharAbilities.cpp) ----
+    // The starting values of a new character: creature flags 0x800, reputation
+    // 100, no proficiency points; the screen's pool of 21 points and the
+    // limits 9..18. The abilities are those of the creature's resource.
+    void InitNewCharacter(CGameSprite* pCreature);
+    // One raise (odd id) or lower (even id) step of the adjust button
+    // nControlId (11..22) of pPanel; the button runs it when pressed and again
+    // while held. Shows the help of the value before the step.
+    void AdjustAbility(uint32_t nControlId, CUILayoutPanel* pPanel);
+    // Shows the help of the ability behind control nControlId (labels 2..10,
+    // adjust buttons 11..22) for its current value, with the talk-table tokens
+    // "MINIMUM" and "MAXIMUM" set to its limits; with bMarkShown, a help shown
+    // also marks the control's help as shown for this move. 1 when help was
+    // shown (the ability has a name).
+    BOOL ShowAbilityHelp(uint32_t nControlId, BOOL bMarkShown);
+    // The name, description and the description's two numbers of the
+    // ability behind nControlId (2..10 and 11..22 of this screen, 31..36 of
+    // the character record screen) at the creature's stored value, or with
+    // bComputed its computed one. Writes only what the tables give: callers
+    // set the name and description to -1 and the numbers to 0 first. The
+    // limits are written only when pScreen and both places are given.
+    static void GetAbilityInfo(uint32_t nControlId, CVtxScreenCreateChar* pScreen, CGameSprite* pCreature,
+                               uint8_t* pMin, uint8_t* pMax, DWORD* pName, DWORD* pDescription, int32_t* pFirst,
+                               int32_t* pSecond, BOOL bComputed);
+    // The values written to the creature on acceptance: reputation from the
+    // alignment, the spells made ready or dropped by class, and (but in an
+    // ability increase) proficiency points, starting gold and the party's
+    // gold; then the unspent ability points.
+    void FinishCharacter(CGameSprite* pCreature);
+    // Writes the captions of panel 0 from the creature.
+    void UpdateValues(CUILayoutPanel* pPanel, CGameSprite* pCreature);
+    // Shows the picture that goes with the creature's animation, then the
+    // values.
+    void UpdateCharacterPicture(CGameSprite* pCreature);
 
     // (end of ability points)
 
