@@ -519,6 +519,8 @@ public:
     // ---- dialogue, save pause, area release and chat fields ----
     // (end of dialogue fields)
     // ---- pop-up fields ----
+    // Set while the debug console is up; its close step clears it.
+    uint8_t m_consoleShown = 0;
     // (end of pop-up fields)
     // ---- story fields ----
     // (end of story fields)
