@@ -14,6 +14,7 @@
 #include "screen/VtxScreenChapter.h"
 #include "screen/VtxScreenStore.h"
 #include "screen/ckelvorprojector.h"
+#include "ui/controls/Caption.h"
 #include "ui/controls/PushButtons.h"
 
 #include "fixtures/TwoDaWriter.h"
@@ -147,6 +148,15 @@ protected:
     {
         return Panel(0)->m_bEnabled && Panel(1)->m_bEnabled && Panel(2)->m_bEnabled;
     }
+    std::string CaptionText(int panel, uint32_t id)
+    {
+        auto* pCaption = dynamic_cast<CUIControlCaption*>(Panel(panel)->GetControl(id));
+        if (pCaption == nullptr)
+            return "(no caption)";
+        CString sText;
+        pCaption->GetText(sText);
+        return static_cast<LPCSTR>(sText);
+    }
     CUIControlPushButton* Button(int panel, uint32_t id)
     {
         return dynamic_cast<CUIControlPushButton*>(Panel(panel)->GetControl(id));
@@ -169,6 +179,7 @@ TEST_F(WorldPopupsTest, OpeningAnyPopUpClosesTheContainerThroughItsOwnCloseStep)
 {
     const int32_t looter = AddPartyMember(POINT{400, 300});
     Select(looter);
+    m_game->SetPartyGold(250);
     const struct {
         const char* what;
         std::function<void()> open;
@@ -186,6 +197,7 @@ TEST_F(WorldPopupsTest, OpeningAnyPopUpClosesTheContainerThroughItsOwnCloseStep)
         EXPECT_FALSE(Running()) << c.what;
         EXPECT_FALSE(MainPanelsEnabled()) << c.what;
         EXPECT_EQ(chest.GetItemCount(), 3) << c.what;
+        EXPECT_EQ(CaptionText(8, fixtures::kContainerGoldCaption), "250") << c.what;
 
         c.open();
         EXPECT_EQ(m_world->m_popupPanelId, c.popup) << c.what;
@@ -199,10 +211,12 @@ TEST_F(WorldPopupsTest, OpeningAnyPopUpClosesTheContainerThroughItsOwnCloseStep)
     }
 }
 
-// Leaving the screen keeps a dialogue and closes every other pop-up.
-TEST_F(WorldPopupsTest, LeavingTheScreenKeepsTheDialogueAndClosesTheContainer)
+// Leaving the screen keeps a dialogue and closes every other pop-up through
+// its own step.
+TEST_F(WorldPopupsTest, LeavingTheScreenKeepsTheDialogueAndClosesTheOthers)
 {
     const int32_t looter = AddPartyMember(POINT{400, 300});
+    Select(looter);
     CGameContainer& chest = OpenContainer(looter);
     m_world->OnLeave();
     EXPECT_EQ(m_world->m_popupPanelId, CZvVtxScreenWorld::PanelNone);
@@ -210,10 +224,33 @@ TEST_F(WorldPopupsTest, LeavingTheScreenKeepsTheDialogueAndClosesTheContainer)
     EXPECT_EQ(chest.GetItemCount(), 0);
     EXPECT_TRUE(Running());
 
-    ShowBox(52400, 2);
-    m_world->OnLeave();
-    EXPECT_EQ(m_world->m_popupPanelId, CZvVtxScreenWorld::PanelNone);
-    EXPECT_FALSE(Panel(26)->m_bEnabled);
+    const struct {
+        const char* what;
+        std::function<void()> open;
+        int32_t panel;
+    } cases[] = {
+        {"message box", [&] { ShowBox(52400, 2); }, 26},
+        {"party selection", [&] { m_world->OpenPartySelectPanel(); }, 24},
+        {"formation", [&] { m_world->OpenFormationPanel(); }, 27},
+        {"game over",
+         [&] {
+             m_world->m_popupPanelId = CZvVtxScreenWorld::PanelGameOver;
+             Panel(17)->SetEnabled(TRUE);
+             m_world->EnableMainPanels(FALSE);
+             m_world->TogglePause(FALSE, 0, 0, CString());
+         },
+         17},
+    };
+    for (const auto& c : cases) {
+        c.open();
+        ASSERT_EQ(m_world->m_popupPanelId, c.panel) << c.what;
+        m_world->OnLeave();
+        EXPECT_EQ(m_world->m_popupPanelId, CZvVtxScreenWorld::PanelNone) << c.what;
+        EXPECT_FALSE(Panel(c.panel)->m_bEnabled) << c.what;
+        EXPECT_EQ(m_game->m_gameMode, CVtxGame::kGameModeNormal) << c.what;
+        EXPECT_TRUE(Running()) << c.what;
+        EXPECT_TRUE(MainPanelsEnabled()) << c.what;
+    }
 
     m_world->m_popupPanelId = CZvVtxScreenWorld::PanelDialog;
     m_world->OnLeave();
@@ -249,6 +286,7 @@ TEST_F(WorldPopupsTest, AMessageBoxUsesThePanelOfItsButtonCountAndHoldsPlay)
         EXPECT_TRUE(Panel(panel)->m_bEnabled);
         EXPECT_FALSE(Running());
         EXPECT_FALSE(MainPanelsEnabled());
+        EXPECT_EQ(CaptionText(panel, fixtures::kPopupTextCaption), "The game could not be saved.");
         ASSERT_NE(Button(panel, 1), nullptr);
         EXPECT_EQ(std::string(Button(panel, 1)->GetText()), "Done") << nButtons;
         if (nButtons == 2)
@@ -377,6 +415,7 @@ TEST_F(WorldPopupsTest, ThePartySelectionListsTheCandidatesAndEnablesItsButtons)
             shown.push_back(m_world->GetPartySelectCandidate(i));
     EXPECT_EQ(shown, expected);
     EXPECT_EQ(std::count(shown.begin(), shown.end(), hero), 0);
+    EXPECT_EQ(CaptionText(24, fixtures::kPartySelectCountCaption), "1");
     EXPECT_FALSE(Button(24, 8)->m_bEnabled);
     EXPECT_FALSE(Button(24, 15)->m_bEnabled);
 
@@ -392,6 +431,7 @@ TEST_F(WorldPopupsTest, ThePartySelectionListsTheCandidatesAndEnablesItsButtons)
     EXPECT_EQ(m_world->m_popupPanelId, CZvVtxScreenWorld::PanelPartySelect);
     m_game->m_arrangementWord = 0;
     m_world->RefreshPartySelectPanel();
+    EXPECT_EQ(CaptionText(24, fixtures::kPartySelectCountCaption), "0");
     EXPECT_TRUE(Button(24, 8)->m_bEnabled);
 }
 
