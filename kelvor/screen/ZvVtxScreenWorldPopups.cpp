@@ -116,9 +116,8 @@ bool IsListed(DWORD nRef, const DWORD* pFirst, const DWORD* pLast)
     return std::find(pFirst, pLast, nRef) != pLast;
 }
 
-// The pop-up's panel, or null. A layout without the panel (the stand-in
-// layouts of the tools and of screens that never started a game) shows
-// nothing: the pop-up then keeps its bookkeeping only.
+// The pop-up's panel, or null. A layout without the panel, or no layout
+// loaded yet, shows nothing: the pop-up then keeps its bookkeeping only.
 CUILayoutPanel* PopupPanel(CUIManager& manager, int32_t nId)
 {
     return manager.GetPanel(static_cast<uint32_t>(nId));
