@@ -31,7 +31,6 @@ using fixtures::DialogWriter;
 
 constexpr const char* kTalk = "TALKDLG";
 constexpr const char* kMute = "MUTEDLG";
-constexpr uint32_t kGoldCaption = 0x10000003;
 
 // One state whose trigger holds, with two replies that end the talk.
 std::string TalkDialog()
@@ -107,7 +106,7 @@ protected:
     CGameSprite* Speaker() { return Creature(m_speaker); }
     CUIControlTextArea* DialogText()
     {
-        return dynamic_cast<CUIControlTextArea*>(Panel(7)->GetControl(1));
+        return dynamic_cast<CUIControlTextArea*>(Panel(7)->GetControl(fixtures::kDialogText));
     }
     bool BarShown()
     {
@@ -180,11 +179,11 @@ TEST_F(WorldDialogTest, AHostileSpeakerAskedToTalkRefusesAndAFriendOpensTheDialo
         EXPECT_TRUE(SameRect(m_world->m_wantedViewRect, RECT{0, 0, 1279, 608}));
         EXPECT_EQ(m_world->m_viewRectTicks, 2);
         EXPECT_EQ(m_world->m_messageText, DialogText());
-        if (auto* pGold = dynamic_cast<CUIControlCaption*>(Panel(7)->GetControl(kGoldCaption))) {
-            CString sGold;
-            pGold->GetText(sGold);
-            EXPECT_STREQ(static_cast<LPCSTR>(sGold), "345");
-        }
+        auto* pGold = dynamic_cast<CUIControlCaption*>(Panel(7)->GetControl(fixtures::kDialogGoldCaption));
+        ASSERT_NE(pGold, nullptr);
+        CString sGold;
+        pGold->GetText(sGold);
+        EXPECT_STREQ(static_cast<LPCSTR>(sGold), "345");
         // The speaker's first state is on its way.
         const std::vector<CMessageDialogState*> states = QueuedOf<CMessageDialogState>(m_app->m_cMessageQueue);
         ASSERT_EQ(states.size(), 1u);
