@@ -1,9 +1,13 @@
 // The release of an area the party has left: the tick writes its image into
 // the working save folder and frees it in the same tick, leaves out the
 // write for an area that is never saved, and keeps an area whose write
-// fails loaded (logged once) until a later release writes it. The host's
+// fails loaded (logged once) until a later release writes it. The host of
+// a session asks the others about one vacant area at a time. The host's
 // movie for every machine holds play until the screen ticks again.
 #include "kelvor/screen/WorldRig.h"
+#include "kelvor/message/LayerSessionRig.h"
+
+#include "crt/Crt.h"
 
 #include "message/CMessage.h"
 #include "screen/ckelvorprojector.h"
@@ -157,3 +161,110 @@ TEST_F(AreaReleaseTest, TheMovieForEveryMachineHoldsPlayUntilTheScreenTicksAgain
         EXPECT_EQ(m_game->m_multiplayerSettings.acceptNewPlayers, 1);
     }
 }
+
+// ---- The host's vacancy query ----
+
+namespace arearelease {
+
+class VacancyQueryTest : public layertest::LayerWorldTest {
+protected:
+    CGameArea* Area(int slot, const char* name, uint8_t partyCount)
+    {
+        auto* pArea = new CGameArea(static_cast<uint8_t>(slot));
+        pArea->resourceName = name;
+        pArea->partyCount = partyCount;
+        pArea->game = &Game();
+        Game().m_areaSlots[slot] = pArea;
+        return pArea;
+    }
+    static std::string Named(const std::string& name) { return std::string(1, char(name.size())) + name; }
+    void Answer(const std::string& from, const std::string& area, char answer)
+    {
+        const std::string frame = Head('I', 'B') + Named(area) + answer;
+        auto message = Copy(frame);
+        ASSERT_TRUE(Layer().OnAreaQueryAnswer(SlotOf(from), message.get(), static_cast<DWORD>(frame.size())));
+    }
+    // The decisions sent to a player, as (area, decision).
+    std::vector<std::string> Decisions(const std::string& to)
+    {
+        std::vector<std::string> out;
+        for (const layertest::Bytes& b : Sent(to, 'I', 'C'))
+            out.emplace_back(b.begin() + 3, b.end());
+        return out;
+    }
+    // Ticks of the host until a query runs (each tick draws a start slot).
+    void TickUntilAsked()
+    {
+        for (int n = 0; n < 50 && Layer().m_bAreaQueryActive == 0; ++n)
+            m_world->QueryVacantAreas();
+        ASSERT_EQ(Layer().m_bAreaQueryActive, 1);
+    }
+};
+
+// Only the vacant area is asked about, never the protagonist's recorded
+// area or one with a party member; travel into it waits meanwhile.
+TEST_F(VacancyQueryTest, TheHostAsksOnlyAboutAVacantAreaThatIsNotTheRecordedOne)
+{
+    HostWith({"Cy"});
+    CGameArea* pRecorded = Area(2, "AR0200", 0);
+    CGameArea* pOccupied = Area(3, "AR0300", 1);
+    CGameArea* pVacant = Area(5, "AR0500", 0);
+    Game().m_masterArea = pRecorded;
+    for (unsigned seed : {1u, 7u, 12345u}) {
+        SCOPED_TRACE(seed);
+        crt::srand(seed);
+        Layer().ResetAreaQuery();
+        pVacant->enterable = 1;
+        TickUntilAsked();
+        EXPECT_EQ(std::string(static_cast<LPCSTR>(Layer().m_areaQueryName)), "AR0500");
+        EXPECT_EQ(pVacant->enterable, 0);
+        EXPECT_EQ(pRecorded->enterable, 1);
+        EXPECT_EQ(pOccupied->enterable, 1);
+    }
+}
+
+// Everybody agrees: the area is released and the others told so. An area
+// that gained a party member meanwhile stays loaded with travel open again,
+// and the others are told to keep it.
+TEST_F(VacancyQueryTest, AgreementReleasesTheAreaUnlessAPartyMemberCameMeanwhile)
+{
+    HostWith({"Cy"});
+    for (bool bMemberCame : {true, false}) {
+        SCOPED_TRACE(bMemberCame ? "a member came" : "still vacant");
+        Sent("Cy", 'I', 'C');
+        CGameArea* pArea = Area(5, "AR0500", 0);
+        TickUntilAsked();
+        Answer("Cy", "AR0500", 'B');
+        if (bMemberCame)
+            pArea->partyCount = 1;
+
+        m_world->QueryVacantAreas();
+
+        EXPECT_EQ(Layer().m_bAreaQueryActive, 0);
+        EXPECT_EQ(Decisions("Cy"), std::vector<std::string>{Named("AR0500") + (bMemberCame ? '\x00' : '\x01')});
+        if (bMemberCame) {
+            EXPECT_EQ(Game().m_areaSlots[5], pArea);
+            EXPECT_EQ(pArea->enterable, 1);
+            delete pArea;
+            Game().m_areaSlots[5] = nullptr;
+        } else {
+            EXPECT_EQ(Game().m_areaSlots[5], nullptr);
+        }
+    }
+}
+
+// A query about an area that is no longer loaded is dropped while answers
+// are still awaited.
+TEST_F(VacancyQueryTest, AQueryAboutAnAreaThatWentIsDropped)
+{
+    HostWith({"Cy"});
+    CGameArea* pArea = Area(5, "AR0500", 0);
+    TickUntilAsked();
+    Game().m_areaSlots[5] = nullptr;
+    delete pArea;
+    m_world->QueryVacantAreas();
+    EXPECT_EQ(Layer().m_bAreaQueryActive, 0);
+    EXPECT_TRUE(Decisions("Cy").empty());
+}
+
+} // namespace arearelease
