@@ -275,6 +275,55 @@ TEST_F(WorldDialogTest, ADialogueWithNothingToSayEndsAtOnceAndLeavesTheTextAsItW
     }
 }
 
+// The speaker turns to the gabber unless it faces it already or may not
+// turn (its flag 0x4000); the gabber turns to the speaker whatever its flags.
+TEST_F(WorldDialogTest, BothTurnToEachOtherUnlessFacingOrTheSpeakerMayNotTurn)
+{
+    struct Case {
+        bool speakerFacing;
+        bool speakerNoTurn;
+        bool gabberFacing;
+        bool speakerTurns;
+        bool gabberTurns;
+    };
+    const Case cases[] = {
+        {false, false, false, true, true},
+        {true, false, false, false, true},
+        {false, true, false, false, true},
+        {false, false, true, true, false},
+    };
+    auto setFlag = [](CGameSprite* pCreature, bool bOn) {
+        uint8_t* pFlags = pCreature->m_baseStats + (CGameSprite::OFS_FLAGS - CGameSprite::BASE_STATS_OFFSET);
+        pFlags[1] = static_cast<uint8_t>(bOn ? (pFlags[1] | 0x40) : (pFlags[1] & ~0x40));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.speakerFacing << c.speakerNoTurn << c.gabberFacing);
+        m_app->m_cMessageQueue.RemoveAll();
+        const POINT heroAt = Hero()->GetPos();
+        const POINT speakerAt = Speaker()->GetPos();
+        const int16_t toHero = Speaker()->GetDirectionTo(heroAt);
+        const int16_t toSpeaker = Hero()->GetDirectionTo(speakerAt);
+        Speaker()->m_direction = c.speakerFacing ? toHero : static_cast<int16_t>((toHero + 8) % 16);
+        Hero()->m_direction = c.gabberFacing ? toSpeaker : static_cast<int16_t>((toSpeaker + 8) % 16);
+        setFlag(Speaker(), c.speakerNoTurn);
+        setFlag(Hero(), true);
+
+        ASSERT_EQ(m_world->StartDialog(Hero(), Speaker(), 0, 0), 1);
+
+        bool bSpeakerTurns = false;
+        bool bGabberTurns = false;
+        for (CMessageTurnTowards* pTurn : QueuedOf<CMessageTurnTowards>(m_app->m_cMessageQueue)) {
+            if (pTurn->m_targetId == m_speaker && pTurn->m_point.x == heroAt.x && pTurn->m_point.y == heroAt.y)
+                bSpeakerTurns = true;
+            if (pTurn->m_targetId == m_hero && pTurn->m_point.x == speakerAt.x && pTurn->m_point.y == speakerAt.y)
+                bGabberTurns = true;
+        }
+        EXPECT_EQ(bSpeakerTurns, c.speakerTurns);
+        EXPECT_EQ(bGabberTurns, c.gabberTurns);
+        m_world->EndDialog(1, 0);
+    }
+}
+
 // ---- The end ----
 
 // Back to play: the view scrolls back at speed 16 while it is nearer than
