@@ -751,13 +751,3 @@ void CZvVtxScreenWorld::ReactToEvent(const CString& sEventName)
     pRecord->m_played = 0;
     m_reactionQueue.AddTail(pRecord);
 }
-
-// Placeholder for the message box's open step while its body is not in this
-// tree: weak, so that the real body wins wherever both are linked. Remove it
-// once the pop-ups' bodies are merged.
-__attribute__((weak)) void CZvVtxScreenWorld::OpenMessageBox(int32_t nButtons)
-{
-    ClosePopupPanel();
-    m_popupPanelId = PanelPartySelect + nButtons;
-    worldview::StopPlay(m_paused);
-}
