@@ -18,6 +18,8 @@
 #include "ui/DkUI.h"
 
 #include "fixtures/CreateCharLayoutWriter.h"
+#include "fixtures/DemoAreaWriter.h"
+#include "fixtures/TalkTableWriter.h"
 #include "fixtures/TempFolder.h"
 #include "resource/DkDimm.h"
 
@@ -25,6 +27,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -42,11 +45,24 @@ struct PressBench {
             dir.WriteFile("override/" + cell.first + ".BAM", cell.second);
         for (const auto& table : fixtures::CreateCharTables())
             dir.WriteFile("override/" + table.first + ".2DA", table.second);
-        ok = benchscene::UseOverrideFolder(dir, app->m_dimm);
+        // The base creature's animation and its cells: the picture is named
+        // after the current one.
+        ok = fixtures::DemoArea::WriteAnimationData(dir.Path());
+        ok = benchscene::UseOverrideFolder(dir, app->m_dimm) && ok;
+        // The help texts every press shows.
+        fixtures::TalkTableWriter tlk;
+        const auto& texts = fixtures::CreateCharTexts();
+        for (uint32_t n = 0; n <= texts.rbegin()->first; ++n) {
+            const auto text = texts.find(n);
+            tlk.AddEntry(text != texts.end() ? text->second : std::string());
+        }
+        ok = tlk.WriteTo(dir / "dialog.tlk") && ok;
+        ok = ok && app->m_cTlkTable.AddFile(CString((dir / "dialog.tlk").c_str()), 0, MaleTalkGender, TRUE);
         if (!ok)
             return;
         game = std::make_unique<CVtxGame>();
         app->m_pVtxGame = game.get();
+        game->m_resourceData.LoadFromResource("resdata");
         app->m_pScreenCreateChar = new CVtxScreenCreateChar;
         screen = app->m_pScreenCreateChar;
         screen->m_manager.fInit(screen, CResourceName("GUICG"));
@@ -109,19 +125,20 @@ void BM_CreateCharPresses(benchmark::State& state)
     CUILayoutPanel* pPanel = bench.screen->m_manager.GetPanel(0);
     int64_t nChanged = 0;
     int64_t nPresses = 0;
+    double seconds = 0.0;
     srand(10000);
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         for (int n = 0; n < kPresses; ++n) {
             const uint32_t nBefore = AbilitySum(pCreature);
             bench.screen->AdjustAbility(11 + static_cast<uint32_t>(rand() % 12), pPanel);
             nChanged += AbilitySum(pCreature) != nBefore ? 1 : 0;
         }
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         nPresses += kPresses;
         benchmark::ClobberMemory();
     }
-    state.counters["per_press_us"] =
-        benchmark::Counter(static_cast<double>(nPresses) * 1e-6, benchmark::Counter::kIsRate |
-                                                                    benchmark::Counter::kInvert);
+    state.counters["per_press_us"] = seconds * 1e6 / static_cast<double>(nPresses);
     state.counters["changed"] = static_cast<double>(nChanged) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_CreateCharPresses)->Unit(benchmark::kMillisecond);
