@@ -468,9 +468,8 @@ void CVtxScreenCreateChar::FinishCharacter(CGameSprite* pCreature)
         pCreature->RestoreMageSpells();
         break;
     case 2: case 3: case 4: case 6: case 8: case 9: case 11: case 12: case 15: case 16: case 18:
-        // Every creature this screen makes or changes is a main character
-        // (creation marks it so, and only a main character is given an
-        // ability increase), and a main character keeps its mage spells.
+        if (!pCreature->m_isCharacter)
+            pCreature->ForgetAllMageSpells();
         break;
     default:
         DK_ASSERT(FALSE);
