@@ -185,12 +185,14 @@ int32_t CVtxGame::SelectCharacter(int32_t nObjectId, BYTE bPlaySound)
     return 1;
 }
 
-// The world screen's action panel, while shown, follows the selection.
+// The world screen's action panel, while shown, follows the selection. The
+// world screen shows and hides it by enabling it; its active flag stays set
+// while it is hidden.
 void CVtxGame::UpdateActionPanel()
 {
     CZvVtxScreenWorld* pWorld = WorldScreen();
     CUILayoutPanel* pPanel = pWorld != nullptr ? pWorld->m_manager.GetPanel(kActionPanel) : nullptr;
-    if (pPanel == nullptr || !pPanel->m_bActive)
+    if (pPanel == nullptr || !pPanel->m_bEnabled)
         return;
     if (selectionGroup.IsEmpty()) {
         pWorld->CloseActionMenu();

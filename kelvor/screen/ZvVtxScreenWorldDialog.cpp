@@ -108,15 +108,6 @@ void TurnTowards(CGameSprite& creature, POINT pt, bool bTestFlags)
     PostGameMessage(new CMessageTurnTowards(pt, creature.GetId(), creature.GetId()));
 }
 
-// The bar's three panels are there (the tests' stand-in screens have none).
-bool HasBar(CZvVtxScreenWorld& world)
-{
-    for (uint32_t n = 0; n < 3; ++n)
-        if (world.m_manager.GetPanel(n) == nullptr)
-            return false;
-    return true;
-}
-
 void SetBarVisible(CZvVtxScreenWorld& world, BOOL bVisible)
 {
     for (uint32_t n = 0; n < kBarPanelCount; ++n)
@@ -343,10 +334,8 @@ void CZvVtxScreenWorld::EndDialog(uint8_t bForce, int32_t /*nIgnored*/)
 
     SetMainPanelsActive(TRUE);
     EnableMainPanels(TRUE);
-    if (HasBar(*this)) {
-        RefreshPortraits(1, 0);
-        RefreshMenuButtons();
-    }
+    RefreshPortraits(1, 0);
+    RefreshMenuButtons();
     CUILayoutPanel* pDialog = m_manager.GetPanel(static_cast<uint32_t>(GetDialogPanelId()));
     if (pDialog != nullptr)
         pDialog->SetEnabled(FALSE);

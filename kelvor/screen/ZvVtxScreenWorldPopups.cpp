@@ -116,19 +116,18 @@ bool IsListed(DWORD nRef, const DWORD* pFirst, const DWORD* pLast)
     return std::find(pFirst, pLast, nRef) != pLast;
 }
 
-// The pop-up's panel, or null. A layout without the panel, or no layout
-// loaded yet, shows nothing: the pop-up then keeps its bookkeeping only.
+// The pop-up's panel: every pop-up the screen opens is part of its layout,
+// so a missing one is a broken layout.
 CUILayoutPanel* PopupPanel(CUIManager& manager, int32_t nId)
 {
-    return manager.GetPanel(static_cast<uint32_t>(nId));
+    CUILayoutPanel* pPanel = manager.GetPanel(static_cast<uint32_t>(nId));
+    DK_ASSERT_MSG(pPanel != nullptr, "ZvVtxScreenWorld: missing pop-up panel");
+    return pPanel;
 }
 
-// The portraits (and the menu buttons) of the bar after a pop-up closed;
-// without a loaded layout there is no bar to refresh.
+// The portraits (and the menu buttons) of the bar after a pop-up closed.
 void RefreshBar(CZvVtxScreenWorld& world, BOOL bMenuButtons)
 {
-    if (!world.m_manager.m_bLoaded)
-        return;
     world.RefreshPortraits(1, 0);
     if (bMenuButtons)
         world.RefreshMenuButtons();
@@ -366,9 +365,9 @@ void CZvVtxScreenWorld::CloseContainerPanel()
     worldpopups::ShowPanel(worldpopups::PopupPanel(m_manager, PanelContainer), FALSE);
     EnableMainPanels(TRUE);
     worldpopups::RefreshBar(*this, FALSE);
+    DK_ASSERT_MSG(pGame->m_containerId != -1, "ZvVtxScreenWorld: container panel without a container");
     worldview::ResumePlay(m_paused);
-    if (pGame->m_containerId != -1)
-        pGame->CompactContainer(pGame->m_containerId);
+    pGame->CompactContainer(pGame->m_containerId);
     m_popupPanelId = PanelNone;
 }
 
@@ -441,11 +440,9 @@ int32_t CZvVtxScreenWorld::StartStore(const CAIObjectType& cOwner, const CAIObje
     if (bAnnounce)
         PostGameMessage(new CMessageStartStore(cOwner, cCustomer, cStore, cCustomer.m_instanceId,
                                                cCustomer.m_instanceId));
-    // A program without the store screen opens no store; play goes on.
-    CVtxScreenStore* pStore = g_pKelvorDravek->m_pScreenStore;
-    if (pStore == nullptr)
-        return 0;
     worldview::StopPlay(m_paused);
+    CVtxScreenStore* pStore = g_pKelvorDravek->m_pScreenStore;
+    DK_ASSERT_MSG(pStore != nullptr, "ZvVtxScreenWorld: no store screen");
     const BOOL bSession = network.IsSessionActive();
     pStore->OpenStore(cOwner, cCustomer, cStore);
     // A client whose store could not be fetched has left the session.

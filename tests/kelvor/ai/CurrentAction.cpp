@@ -4,11 +4,14 @@
 #include "creature/ObjCreature.h"
 #include "effect/CGameEffect.h"
 #include "game/CItem.h"
+#include "game/CGameObjectRegistry.h"
 #include "game/CSpell.h"
+#include "object/CGameContainer.h"
 #include "screen/ZvVtxScreenWorld.h"
 #include "util/ByteOrder.h"
 
 #include "kelvor/creature/CreatureAreaTest.h"
+#include "kelvor/screen/WorldLayoutLoad.h"
 
 #include <gtest/gtest.h>
 
@@ -227,15 +230,29 @@ TEST_F(CurrentActionTest, ANewActionClosesTheContainerPanelOnlyOfItsOwnCreature)
     CGameSprite* pCreature = Member();
     CGameSprite* pOther = Member();
     CZvVtxScreenWorld& world = *m_app->m_pScreenWorld;
-    world.m_popupPanelId = CZvVtxScreenWorld::PanelContainer;
+    worldlayout::Load(*m_app, m_dir);
+    ASSERT_FALSE(HasFatalFailure());
+    auto* pChest = new CGameContainer;
+    pChest->m_objectType = CGameObject::TYPE_CONTAINER;
+    ASSERT_EQ(Game().m_objectRegistry.Add(&pChest->m_id, pChest, INFINITE), CGameObjectRegistry::kDone);
+    pChest->AddToArea(m_area, {100, 100}, 0, CGameObject::LIST_SORTED);
+    Game().m_containerId = pChest->GetId();
     Game().m_containerUserId = pCreature->GetId();
+    world.OpenContainerPanel();
+    CUILayoutPanel* pPanel = world.m_manager.GetPanel(CZvVtxScreenWorld::PanelContainer);
+    ASSERT_NE(pPanel, nullptr);
+    ASSERT_TRUE(pPanel->m_bEnabled);
 
     pOther->SetCurrentAction(CScriptAction(3, POINT{10, 10}, 0, 0));
     pCreature->SetCurrentAction(CScriptAction());
     EXPECT_EQ(world.m_popupPanelId, CZvVtxScreenWorld::PanelContainer);
+    EXPECT_TRUE(pPanel->m_bEnabled);
 
     pCreature->SetCurrentAction(CScriptAction(3, POINT{10, 10}, 0, 0));
     EXPECT_EQ(world.m_popupPanelId, CZvVtxScreenWorld::PanelNone);
+    EXPECT_FALSE(pPanel->m_bEnabled);
+    EXPECT_EQ(world.m_paused, 0);
+    worldlayout::Unload(world);
 }
 
 // The marker shows the end of the queued moves, looking through the waits.

@@ -6,15 +6,18 @@
 #include "area/CGameArea.h"
 #include "creature/CFloatMessage.h"
 #include "game/CVariableHash.h"
+#include "screen/VtxScreenStore.h"
 #include "screen/ZvVtxScreenWorld.h"
 
 #include "fixtures/TalkTableWriter.h"
 
 #include "kelvor/ai/ActionTestSupport.h"
 #include "kelvor/creature/CreatureAreaTest.h"
+#include "kelvor/screen/WorldLayoutLoad.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -177,15 +180,30 @@ TEST_F(SmallActionsTest, FloatingTextsGoOverTheirObjectOrAtThePoint)
     EXPECT_EQ(Texts().size(), 4u);
 }
 
-// The store named by the first string (upper case, eight characters) is
-// asked for with the actor's and the target's selectors and flag 1; without
-// a target creature the action fails and no store is asked for.
+// The store named by the first string (upper case, eight characters) opens
+// on the store screen for the actor as owner and the target as customer,
+// announced, with play paused; without a target creature the action fails
+// and no store opens.
 TEST_F(SmallActionsTest, TheStoreOpensForTheTargetCreatureOnly)
 {
     CGameSprite* pOwner = NewListed(Centre(5, 5), 128);
     CGameSprite* pCustomer = NewListed(Centre(7, 5), 2);
     CZvVtxScreenWorld& world = *m_app->m_pScreenWorld;
+    worldlayout::Load(*m_app, m_dir);
+    ASSERT_FALSE(HasFatalFailure());
+    auto store = std::make_unique<CVtxScreenStore>();
+    m_app->m_pScreenStore = store.get();
+    Game().m_clock.m_running = 1;
 
+    CScriptAction nobody(kActionStartStore, CAIObjectType(0, 0, 0, 0, 0, 0, 0, 0x7ABC), CString("STORE01"));
+    EXPECT_EQ(Run(*pOwner, nobody), kFailed);
+    EXPECT_TRUE(world.m_startStoreCalls.empty());
+    EXPECT_TRUE(store->m_storeName.IsEmpty());
+    EXPECT_EQ(m_app->GetCurrentScreen(), &world);
+    EXPECT_EQ(world.m_paused, 0);
+
+    // Outside a session the announcement reaches nobody: the selectors are
+    // read from the screen's record of the call.
     CScriptAction open(kActionStartStore, Bound(*pCustomer), CString("store01extra"));
     EXPECT_EQ(Run(*pOwner, open), kDone);
     ASSERT_EQ(world.m_startStoreCalls.size(), 1u);
@@ -195,10 +213,14 @@ TEST_F(SmallActionsTest, TheStoreOpensForTheTargetCreatureOnly)
     EXPECT_EQ(call.m_customer.m_instanceId, pCustomer->GetId());
     EXPECT_EQ(std::string(call.m_store.GetString()), "STORE01E");
     EXPECT_EQ(call.m_announce, 1);
+    EXPECT_EQ(std::string(store->m_storeName.GetString()), "STORE01E");
+    EXPECT_EQ(m_app->GetCurrentScreen(), store.get());
+    EXPECT_EQ(world.m_paused, 1);
+    EXPECT_EQ(Game().m_clock.m_running, 0);
 
-    CScriptAction nobody(kActionStartStore, CAIObjectType(0, 0, 0, 0, 0, 0, 0, 0x7ABC), CString("STORE01"));
-    EXPECT_EQ(Run(*pOwner, nobody), kFailed);
-    EXPECT_EQ(world.m_startStoreCalls.size(), 1u);
+    m_app->m_pCurrentScreen.store(&world);
+    m_app->m_pScreenStore = nullptr;
+    worldlayout::Unload(world);
 }
 
 // The kill counter counts up unless it holds -1; a number outside 0..49

@@ -16,6 +16,7 @@
 #include "fixtures/TalkTableWriter.h"
 #include "kelvor/ai/CastingTest.h"
 #include "kelvor/ai/FeedbackProbe.h"
+#include "kelvor/screen/WorldLayoutLoad.h"
 
 #include <gtest/gtest.h>
 
@@ -483,9 +484,11 @@ protected:
         const std::string path = m_dir / "dialog.tlk";
         EXPECT_TRUE(tlk.WriteTo(path));
         EXPECT_TRUE(m_app->m_cTlkTable.AddFile(CString(path.c_str()), 0, MaleTalkGender, TRUE));
+        worldlayout::Load(*m_app, m_dir);
     }
     void TearDown() override
     {
+        worldlayout::Unload(*m_app->m_pScreenWorld);
         while (!m_area->floatingTexts.IsEmpty())
             delete m_area->floatingTexts.RemoveHead();
         WeaponAndItemsTest::TearDown();
@@ -515,7 +518,15 @@ protected:
     {
         return Run(*scene.opener, Named(kActionOpenContainer, "", scene.chest->GetId()));
     }
-    int PanelOpens() { return m_app->m_pScreenWorld->m_containerPanelOpens; }
+    // The container whose panel the world screen shows, or -1.
+    int32_t ShownContainer()
+    {
+        CZvVtxScreenWorld& world = *m_app->m_pScreenWorld;
+        CUILayoutPanel* pPanel = world.m_manager.GetPanel(CZvVtxScreenWorld::PanelContainer);
+        const bool bShown = world.m_popupPanelId == CZvVtxScreenWorld::PanelContainer && pPanel != nullptr &&
+                            pPanel->m_bEnabled;
+        return bShown ? m_game->m_containerId : -1;
+    }
 };
 
 // A reach of 64 pixels, heights counting 4/3; a point far outside any area
@@ -531,7 +542,7 @@ TEST_F(OpenContainerTest, AContainerWithinReachOpensAndKeepsTheActionRunning)
     };
     for (const auto& c : cases) {
         m_app->m_cMessageQueue.RemoveAll();
-        const int nOpens = PanelOpens();
+        m_app->m_pScreenWorld->ClosePopupPanel();
         const Scene scene = NewScene(c.offset);
         const std::string what = std::to_string(c.offset.x) + ", " + std::to_string(c.offset.y);
         EXPECT_EQ(Open(scene), c.opens ? 1 : -1) << what;
@@ -539,7 +550,7 @@ TEST_F(OpenContainerTest, AContainerWithinReachOpensAndKeepsTheActionRunning)
         ASSERT_EQ(force.size(), 1u) << what;
         EXPECT_EQ(force[0]->m_targetId, scene.chest->GetId());
         EXPECT_EQ(force[0]->m_value, 1);
-        EXPECT_EQ(PanelOpens() - nOpens, c.opens ? 1 : 0) << what;
+        EXPECT_EQ(ShownContainer(), c.opens ? scene.chest->GetId() : -1) << what;
         EXPECT_EQ(scene.opener->m_actionQueue.IsEmpty(), c.opens) << what;
         EXPECT_EQ(Raised(scene), c.opens ? 1 : 0) << what;
         if (c.opens) {
@@ -547,7 +558,7 @@ TEST_F(OpenContainerTest, AContainerWithinReachOpensAndKeepsTheActionRunning)
             EXPECT_EQ(m_game->m_containerUserId, scene.opener->GetId());
             // While the panel is open the action stays.
             EXPECT_EQ(Tick(*scene.opener), 1);
-            EXPECT_EQ(PanelOpens() - nOpens, 1) << what;
+            EXPECT_EQ(ShownContainer(), scene.chest->GetId()) << what;
         }
         EXPECT_EQ(SharesHeld(), 0) << what;
     }
@@ -570,11 +581,11 @@ TEST_F(OpenContainerTest, OnlyASelectedControllablePartyMemberOpens)
         c.change(*scene.opener, *m_game);
         EXPECT_EQ(Open(scene), -1) << c.what;
         EXPECT_TRUE(Queued<CMessageForceScripts>().empty()) << c.what;
-        EXPECT_EQ(PanelOpens(), 0) << c.what;
+        EXPECT_EQ(ShownContainer(), -1) << c.what;
     }
     const Scene scene = NewScene();
     EXPECT_EQ(Run(*scene.opener, Named(kActionOpenContainer, "", 0x7FFF0000)), -2);
-    EXPECT_EQ(PanelOpens(), 0);
+    EXPECT_EQ(ShownContainer(), -1);
     EXPECT_EQ(SharesHeld(), 0);
 }
 
@@ -628,7 +639,7 @@ TEST_F(OpenContainerTest, AnInvisibleOpenerShowsItselfAndACutSceneRefuses)
     EXPECT_EQ(Open(scene), -2);
     EXPECT_TRUE(scene.opener->m_actionQueue.IsEmpty());
     EXPECT_EQ(Raised(scene), 0);
-    EXPECT_EQ(PanelOpens(), 1);
+    EXPECT_EQ(ShownContainer(), seen.chest->GetId());
     EXPECT_EQ(SharesHeld(), 0);
 }
 

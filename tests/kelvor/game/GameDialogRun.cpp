@@ -4,6 +4,7 @@
 // lists served here: "Fails()" is a status trigger that never holds, so
 // "!Fails()" always holds.
 #include "kelvor/message/MessageTestSupport.h"
+#include "kelvor/screen/WorldLayoutLoad.h"
 
 #include "area/CGameArea.h"
 #include "game/CGameDialog.h"
@@ -26,10 +27,20 @@ protected:
     void SetUp() override
     {
         WorldMessageTest::SetUp();
-        InstallTalkTable({"", "Halt.", "Yes."});
+        // The dialogue's lines, and the captions of the dialogue panel's
+        // button.
+        std::vector<std::string> lines(34604);
+        lines[1] = "Halt.";
+        lines[2] = "Yes.";
+        lines[34602] = "Done";
+        lines[34603] = "More";
+        InstallTalkTable(lines);
         // Written before Load reads the key table, which registers them.
         m_dir.WriteFile("override/TRIGGER.ids", "IDS\n16432 False()\n16432 Fails()\n");
         m_dir.WriteFile("override/ACTION.ids", "IDS\n200 Wait()\n");
+        // The screen's layout: a dialogue that ends gives the bar back.
+        worldlayout::Load(*m_app, *m_world, m_dir);
+        ASSERT_FALSE(HasFatalFailure());
         m_hero = Add(NewCreature(), 1);
         m_speaker = Add(NewCreature(), 2);
         // Named by their own text: no name reference to fetch instead.
@@ -39,13 +50,19 @@ protected:
         Get<CGameSprite>(m_speaker)->m_name = "Guard";
         Game().m_gameMode = CVtxGame::kGameModeDialogLocked;
     }
+    void TearDown() override
+    {
+        worldlayout::Unload(*m_world);
+        WorldMessageTest::TearDown();
+    }
     // Installs the dialogue as "TALK" (and the stand-by speaker's creature)
     // and loads it for the hero and the speaker.
     void Load(const DialogWriter& w)
     {
         fixtures::CreatureWriter proxy;
         m_dir.WriteFile("override/DLGPROXY.cre", proxy.Bytes());
-        InstallFiles("dlg", {{"TALK", w.Bytes()}});
+        m_dir.WriteFile("override/TALK.dlg", w.Bytes());
+        ASSERT_TRUE(m_app->m_dimm.m_keyTable.Reload());
         Dialog().LoadDialog(CResourceName("TALK"), m_hero, m_speaker);
         ASSERT_GT(Dialog().m_states.GetSize(), 0);
     }

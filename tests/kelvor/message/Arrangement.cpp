@@ -3,6 +3,7 @@
 // party-selection pop-up), the refusals of malformed or unfitting
 // arrangements and the host closing the pop-up.
 #include "LayerSessionRig.h"
+#include "kelvor/screen/WorldLayoutLoad.h"
 
 #include "kelvor/game/VtxGamePartyTestSupport.h"
 #include "screen/ZvVtxScreenWorld.h"
@@ -32,13 +33,17 @@ protected:
     void SetUp() override
     {
         LayerSessionTest::SetUp();
-        // The world screen with its portrait panel, which joining members
-        // need; the test owns it.
-        InstallWorldScreen(*m_app);
-        m_world.reset(m_app->m_pScreenWorld);
+        // The world screen with its layout (joining members refresh its
+        // portraits); the test owns it.
+        m_world = std::make_unique<CZvVtxScreenWorld>();
+        m_app->m_pScreenWorld = m_world.get();
+        m_app->m_pCurrentScreen.store(m_world.get());
+        worldlayout::Load(*m_app, m_dir);
+        worldlayout::FillSessionPartySelect(*m_world);
     }
     void TearDown() override
     {
+        worldlayout::Unload(*m_world);
         m_app->m_pCurrentScreen.store(nullptr);
         m_app->m_pScreenWorld = nullptr;
         LayerSessionTest::TearDown();

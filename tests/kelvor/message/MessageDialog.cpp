@@ -8,15 +8,34 @@
 #include "ui/DkUIControls.h"
 
 #include "fixtures/LayoutWriter.h"
+#include "screen/VtxScreenStore.h"
+#include "kelvor/screen/WorldLayoutLoad.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
 class MessageDialogTest : public WorldMessageTest {
 protected:
+    void TearDown() override
+    {
+        worldlayout::Unload(*m_world);
+        WorldMessageTest::TearDown();
+    }
+    // The world screen's layout, and the captions of its dialogue panel's
+    // button in the talk table.
+    void LoadLayout()
+    {
+        std::vector<std::string> lines(34604);
+        lines[34602] = "Done";
+        lines[34603] = "More";
+        InstallTalkTable(lines);
+        worldlayout::Load(*m_app, *m_world, m_dir);
+    }
     std::string Queued()
     {
         std::string letters;
@@ -28,6 +47,7 @@ protected:
 
 TEST_F(MessageDialogTest, AReceivedEndDialogueClearsTheOwnerByteAndSendsNothingBack)
 {
+    ASSERT_NO_FATAL_FAILURE(LoadLayout());
     m_world->m_dialogActive = 1;
     std::unique_ptr<CMessage> end = Read('Y', fixtures::PayloadBuilder().Null().U8(1).Frame('Y'));
     ASSERT_NE(end, nullptr);
@@ -42,6 +62,8 @@ TEST_F(MessageDialogTest, AReceivedEndDialogueClearsTheOwnerByteAndSendsNothingB
 
 TEST_F(MessageDialogTest, ResponsesAndStatesNameStatesOfTheCurrentDialogue)
 {
+    // The dialogue's end gives the bar back.
+    ASSERT_NO_FATAL_FAILURE(LoadLayout());
     const int32_t speaker = Add(NewCreature(), 1);
     CGameDialogState* pState = new CGameDialogState;
     for (int i = 0; i < 4; ++i) {
@@ -244,10 +266,17 @@ TEST_F(MessageDialogTest, AReceivedReputationChangeIsAppliedWithoutAnEcho)
 
 TEST_F(MessageDialogTest, StoreMessagesRunOnTheWorldScreen)
 {
+    ASSERT_NO_FATAL_FAILURE(LoadLayout());
+    auto store = std::make_unique<CVtxScreenStore>();
+    m_app->m_pScreenStore = store.get();
     m_world->m_storeOpen = 1;
     CMessageEndStore(-1, -1).Run();
     EXPECT_EQ(m_world->m_storeOpen, 0);
     CMessageStartStore(CAIObjectType(), CAIObjectType(), CResourceName("STORE"), -1, -1).Run();
+    EXPECT_EQ(std::string(store->m_storeName.GetString()), "STORE");
+    EXPECT_EQ(m_app->GetCurrentScreen(), store.get());
+    m_app->m_pCurrentScreen = m_world.get();
+    m_app->m_pScreenStore = nullptr;
 }
 
 } // namespace

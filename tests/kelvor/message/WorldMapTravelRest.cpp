@@ -3,6 +3,7 @@
 // keep it otherwise; the clients follow only the host's orders; short
 // messages are refused.
 #include "LayerSessionRig.h"
+#include "kelvor/screen/WorldLayoutLoad.h"
 
 #include "message/CGameMessageLayerSession.h"
 #include "object/CGameAIBase.h"
@@ -57,9 +58,12 @@ protected:
         Game().m_currentSaveName = "Mine";
         Game().m_worldMapPosition.m_currentArea = CResourceName("AR0100");
         Game().m_worldMapPosition.m_currentAreaEntry = -1;
+        worldlayout::Load(*m_app, m_dir);
+        worldlayout::FillSessionPartySelect(*m_world);
     }
     void TearDown() override
     {
+        worldlayout::Unload(*m_world);
         m_app->m_pCurrentScreen.store(nullptr);
         m_app->m_pScreenWorld = nullptr;
         m_app->m_pScreenWorldMap = nullptr;

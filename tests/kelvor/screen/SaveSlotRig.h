@@ -26,6 +26,7 @@
 #include "backend/TestHooks.h"
 #include "screen/ZvVtxScreenWorld.h"
 #include "kelvor/game/VtxGamePartyTestSupport.h"
+#include "kelvor/screen/WorldLayoutLoad.h"
 
 #include "kelvor/ui/UITestSupport.h"
 
@@ -153,8 +154,8 @@ protected:
     }
     // What a save needs beyond the list: a new game's world map, the empty
     // portrait's picture, a wait for a drawn frame answered at once, and the
-    // world screen (owned by the application) with its bar, drawing into the
-    // capture mode.
+    // world screen (owned by the application) with its layout, drawing into
+    // the capture mode.
     void PrepareSaveWorld(WorldLines* pWorld, CaptureMode& capture)
     {
         m_dir.WriteFile("override/WORLDMAP.WMP", fixtures::WorldMapWriter::OneArea("AR0100"));
@@ -166,9 +167,9 @@ protected:
         });
         capture.m_table[0] = m_back;
         capture.m_picture = fixtures::SaveFolderWriter::Picture(128, 81, 24, 77);
-        AddWorldBar(*pWorld);
-        pWorld->m_videoMode = &capture;
         m_app->m_pScreenWorld = pWorld;
+        worldlayout::Load(*m_app, *pWorld, m_dir);
+        pWorld->m_videoMode = &capture;
     }
     void TearDown() override
     {

@@ -9,6 +9,7 @@
 #include "screen/CGameScreen.h"
 #include "creature/ObjCreature.h"
 #include "game/CGameDialog.h"
+#include "object/CGameContainer.h"
 #include "screen/VtxScreenOptions.h"
 #include "ui/VtxCursor.h"
 #include "ui/controls/TextArea.h"
@@ -385,9 +386,17 @@ TEST_F(WorldInputTest, EscInATargetingModeOnlyCancelsTheMode)
 // An open pop-up is closed; the dialogue keeps its own key step.
 TEST_F(WorldInputTest, EscClosesTheOpenPopupButNotTheDialogue)
 {
-    m_world->m_popupPanelId = CZvVtxScreenWorld::PanelContainer;
+    auto* pChest = new CGameContainer;
+    pChest->m_objectType = CGameObject::TYPE_CONTAINER;
+    ASSERT_EQ(m_game->m_objectRegistry.Add(&pChest->m_id, pChest, INFINITE), CGameObjectRegistry::kDone);
+    pChest->AddToArea(m_area, {400, 400}, 0, CGameObject::LIST_SORTED);
+    m_game->m_containerId = pChest->GetId();
+    m_world->OpenContainerPanel();
+    ASSERT_TRUE(Panel(CZvVtxScreenWorld::PanelContainer)->m_bEnabled);
     PressKeys({VK_ESCAPE});
     EXPECT_EQ(m_world->m_popupPanelId, CZvVtxScreenWorld::PanelNone);
+    EXPECT_FALSE(Panel(CZvVtxScreenWorld::PanelContainer)->m_bEnabled);
+    EXPECT_EQ(m_world->m_paused, 0);
 
     m_world->m_popupPanelId = m_world->GetDialogPanelId();
     PressKeys({VK_ESCAPE});

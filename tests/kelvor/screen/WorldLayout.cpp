@@ -92,8 +92,8 @@ TEST(WorldLayoutBytesTest, TheVariantWithoutPanelTwoHasOnePanelFewer)
     };
     fixtures::WorldLayoutOptions without;
     without.withPanel2 = false;
-    EXPECT_EQ(panelCount(fixtures::WorldLayoutBytes()), 13u);
-    EXPECT_EQ(panelCount(fixtures::WorldLayoutBytes(without)), 12u);
+    EXPECT_EQ(panelCount(fixtures::WorldLayoutBytes()), 14u);
+    EXPECT_EQ(panelCount(fixtures::WorldLayoutBytes(without)), 13u);
 }
 
 // The demo's files as the demo builder writes them, the world screen's
