@@ -108,6 +108,12 @@ bool WriteTalkTable(const std::filesystem::path& folder)
     // strength among them).
     for (const auto& text : fixtures::DemoArea::EffectTexts())
         messages[text.first] = text.second;
+    // The character generation screen's texts, the base creature's name
+    // and the sage's dialogue.
+    for (const auto& text : fixtures::DemoScreens::CreateCharTexts())
+        messages.insert(text);
+    for (const auto& text : fixtures::DemoArea::CharacterTexts())
+        messages.insert(text);
     // The names of the spells the party member and the base creature know.
     for (const auto& text : fixtures::DemoArea::SpellNames())
         messages[text.first] = text.second;
@@ -225,10 +231,10 @@ bool WriteStartTables(const std::filesystem::path& folder)
     startPositions.Columns({"1", "2", "3", "4", "5", "6"})
         .Row("START_XPOS", {"420", "460", "380", "500", "340", "420"})
         .Row("START_YPOS", {"400", "430", "430", "460", "460", "470"});
-    fixtures::TwoDaWriter reputation("100");
+    fixtures::TwoDaWriter reputation("10");
     reputation.Columns({"VALUE"});
     for (const char* alignment : {"L_G", "L_N", "L_E", "N_G", "N_N", "N_E", "C_G", "C_N", "C_E"})
-        reputation.Row(alignment, {alignment[2] == 'G' ? "120" : (alignment[2] == 'E' ? "80" : "100")});
+        reputation.Row(alignment, {alignment[2] == 'G' ? "12" : (alignment[2] == 'E' ? "8" : "10")});
     fixtures::TwoDaWriter dialogues("****");
     dialogues.Columns({"FILE"}).Row("ALORA", {"ALORAJ"});
     fixtures::TwoDaWriter afterParty("****");
