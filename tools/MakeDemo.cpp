@@ -4,11 +4,15 @@
 // ".\": the program runs in the folder, so every "hd0:\" name resolves inside
 // it. Beside it the key file ".\Dravek.key", the talk table "dialog.tlk" and
 // the override folder with the sound-channel and reverb tables the program
-// reads at start-up, the start menu's layout with its pictures and fonts,
+// reads at start-up, the screens' layouts with their pictures and fonts (the
+// start menu, load, save, character generation and the world screen with
+// its pop-ups), the generation screen's texts and the new character's base
+// creature and tables,
 // the world map with its layout table, and the pieces of the demo area with
 // its greeting script and its creatures (whose sound-set lines the talk
 // table holds with their short sounds; a wolf and a cat that wanders among
-// them, with the colour gradients "MPALETTE"), the floating texts' font, the hit
+// them, with the colour gradients "MPALETTE"; the sage with its dialogue;
+// an unlocked crate with potions and copper coins), the floating texts' font, the hit
 // overlays and the voice-set, fatigue and intoxication tables, and the
 // tables of a new game's start and of area loading with the portrait of a
 // character without one, and one saved game
@@ -110,7 +114,7 @@ bool WriteTalkTable(const std::filesystem::path& folder)
         messages[text.first] = text.second;
     // The character generation screen's texts, the base creature's name
     // and the sage's dialogue.
-    for (const auto& text : fixtures::DemoScreens::CreateCharTexts())
+    for (const auto& text : fixtures::DemoScreens::CharacterGenerationTexts())
         messages.insert(text);
     for (const auto& text : fixtures::DemoArea::CharacterTexts())
         messages.insert(text);

@@ -20,7 +20,10 @@
 #include "area/CGameArea.h"
 #include "creature/CFloatMessage.h"
 #include "creature/ObjCreature.h"
+#include "object/CGameContainer.h"
+#include "game/CGameDialog.h"
 #include "game/CGameObjectRegistry.h"
+#include "game/CItem.h"
 #include "game/CSelectionGroup.h"
 #include "game/CVtxGame.h"
 #include "projectile/ZvGlobals.h"
@@ -50,6 +53,8 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -97,6 +102,11 @@ std::map<uint32_t, std::string> Texts()
         texts.insert(text);
     for (const auto& name : DemoArea::SpellNames())
         texts.insert(name);
+    // A new character's screen, its base creature and the sage's dialogue.
+    for (const auto& text : DemoScreens::CharacterGenerationTexts())
+        texts.insert(text);
+    for (const auto& text : DemoArea::CharacterTexts())
+        texts.insert(text);
     return texts;
 }
 
@@ -651,6 +661,76 @@ TEST_F(WorldDemoTest, TheChainLightningCastThroughTheActionMenuHurtsTheBandit)
     const int32_t nLost = nHitPoints - pBandit->GetBaseHitPoints();
     EXPECT_GE(nLost, DemoArea::ChainDamage + 1);
     EXPECT_LE(nLost, DemoArea::ChainDamage + 6);
+}
+
+// What a new game of the demo needs beside the screens: the base creature
+// leaves room for the 21 points within the limits 9 to 18 and names a
+// picture the generation screen finds; the sage's dialogue starts; the
+// crate is open and holds a stack and the coins.
+TEST_F(WorldDemoTest, TheDemoCarriesTheNewCharacterTheSagesDialogueAndTheCrate)
+{
+    ASSERT_NO_FATAL_FAILURE(EnterPlay());
+
+    std::ifstream in(m_dir / (std::string("override/") + DemoArea::CharacterBase + ".CRE"), std::ios::binary);
+    const std::string image{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    CGameSprite* pBase = CGameSprite::Create(reinterpret_cast<const BYTE*>(image.data()), uint32_t(image.size()));
+    ASSERT_NE(pBase, nullptr);
+    int32_t room = 0;
+    for (uint32_t offset : {0x238u, 0x23Au, 0x23Bu, 0x23Cu, 0x23Du, 0x23Eu}) {
+        const uint8_t value = pBase->m_baseStats[offset - CGameSprite::BASE_STATS_OFFSET];
+        EXPECT_GE(value, 9) << std::hex << offset;
+        EXPECT_LE(value, 18) << std::hex << offset;
+        room += 18 - value;
+    }
+    EXPECT_GE(room, 21);
+    EXPECT_EQ(pBase->m_typeAI.m_class, 1);
+    // The picture is "STP" and the fifth to seventh letters of the cell the
+    // animation shows.
+    CString sCell;
+    pBase->GetAnimation().GetPartResourceName(sCell, 0);
+    ASSERT_GE(sCell.GetLength(), 7) << static_cast<LPCSTR>(sCell);
+    const CString sPicture = "STP" + sCell.Mid(4, 3);
+    EXPECT_NE(m_app->m_dimm.GetResourceLocator(CResourceName(sPicture), 1), CKeyTable::NoLocator)
+        << static_cast<LPCSTR>(sPicture);
+    CTalkEntry name;
+    ASSERT_TRUE(m_app->m_cTlkTable.Fetch(DemoArea::CharacterNameStrRef, name));
+    EXPECT_STREQ(static_cast<LPCSTR>(name.m_text), DemoArea::CharacterName);
+
+    // The sage's greeting holds for it (its trigger compiles with the demo's
+    // symbol lists); a reply ends the talk, the other leads to the second
+    // state.
+    CGameSprite* pSage = AreaCreature(DemoArea::Neutral);
+    ASSERT_NE(pSage, nullptr);
+    ASSERT_NE(Member(), nullptr);
+    CGameDialog dialog;
+    dialog.LoadDialog(CResourceName(DemoArea::SageDialog), Member()->GetId(), pSage->GetId());
+    ASSERT_EQ(dialog.m_states.GetSize(), 2);
+    ASSERT_EQ(dialog.GetState(0)->GetSize(), 2);
+    EXPECT_NE(dialog.GetState(0)->GetTransition(0)->m_flags & CGameDialogTransition::FlagEndsDialog, 0u);
+    EXPECT_EQ(dialog.GetState(0)->GetTransition(1)->m_nextState, 1);
+    EXPECT_TRUE(dialog.FindStartingState(pSage));
+
+    // The crate: no lock, the potions (which stack) and the coins.
+    CGameContainer* pCrate = nullptr;
+    for (CPtrList* pList : {&Visible()->objectsFront, &Visible()->objectsSorted, &Visible()->objectsBack})
+        for (POSITION pos = pList->GetHeadPosition(); pos != nullptr;) {
+            const auto id = static_cast<int32_t>(reinterpret_cast<intptr_t>(pList->GetNext(pos)));
+            CGameObject* pObject = nullptr;
+            if (Game().m_objectRegistry.GetShareFast(id, &pObject) != CGameObjectRegistry::kDone)
+                continue;
+            Game().m_objectRegistry.ReleaseShareFast(id);
+            auto* pContainer = dynamic_cast<CGameContainer*>(pObject);
+            if (pContainer != nullptr && !pContainer->IsPile() && pContainer->m_lockDifficulty == 0)
+                pCrate = pContainer;
+        }
+    ASSERT_NE(pCrate, nullptr);
+    EXPECT_EQ(pCrate->m_flags & CGameContainer::FLAG_LOCKED, 0u);
+    ASSERT_EQ(pCrate->m_items.GetSize(), 2);
+    EXPECT_TRUE(pCrate->m_items[0]->m_resRef == CResourceName(DemoArea::ChestItems[1]));
+    EXPECT_EQ(pCrate->m_items[0]->GetUsageCount(0), DemoArea::CratePotions);
+    EXPECT_GT(pCrate->m_items[0]->GetMaxStackAmount(), DemoArea::CratePotions);
+    EXPECT_TRUE(pCrate->m_items[1]->m_resRef == CResourceName(DemoArea::Copper));
+    EXPECT_EQ(pCrate->m_items[1]->GetUsageCount(0), DemoArea::CrateCopper);
 }
 
 } // namespace worlddemotest
