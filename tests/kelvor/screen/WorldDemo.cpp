@@ -58,6 +58,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace worlddemotest {
 
@@ -661,6 +662,33 @@ TEST_F(WorldDemoTest, TheChainLightningCastThroughTheActionMenuHurtsTheBandit)
     const int32_t nLost = nHitPoints - pBandit->GetBaseHitPoints();
     EXPECT_GE(nLost, DemoArea::ChainDamage + 1);
     EXPECT_LE(nLost, DemoArea::ChainDamage + 6);
+}
+
+// Every control the world screen addresses in its pop-ups is built from the
+// demo's layout (an id the factory passes over would leave a hole).
+TEST_F(WorldDemoTest, EveryPopupOfTheDemoWorldLayoutHasItsControls)
+{
+    ASSERT_NO_FATAL_FAILURE(EnterPlay());
+    using namespace fixtures;
+    const struct {
+        uint32_t panel;
+        std::vector<uint32_t> controls;
+    } popups[] = {
+        {kDialogPanel, {kDialogMore, kDialogText, kDialogScroller, kDialogGoldCaption}},
+        {kContainerPanel, {0, 1, 2, 3, 4, 5, 10, 11, 12, 13, kContainerPicture, kContainerDone, kContainerScroller,
+                           kCharacterScroller, kContainerWeight, kContainerGoldCaption}},
+        {kGameOverPanel, {kPopupTextCaption, kGameOverLoad, kGameOverQuit}},
+        {kPartySelectPanel, {0, 1, 2, 3, 4, 5, 6, kPartySelectDone, kPartySelectRemove, kPartySelectCountCaption}},
+        {kMessageBoxPanel, {kPopupTextCaption, 1}},
+        {kMessageBox2Panel, {kPopupTextCaption, 1, 2}},
+        {kFormationPanel, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, kFormationDone}},
+    };
+    for (const auto& popup : popups) {
+        CUILayoutPanel* pPanel = World().m_manager.GetPanel(popup.panel);
+        ASSERT_NE(pPanel, nullptr) << popup.panel;
+        for (uint32_t id : popup.controls)
+            EXPECT_NE(pPanel->GetControl(id), nullptr) << popup.panel << " control 0x" << std::hex << id;
+    }
 }
 
 // What a new game of the demo needs beside the screens: the base creature
