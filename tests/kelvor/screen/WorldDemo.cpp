@@ -352,6 +352,24 @@ protected:
             }
         return nullptr;
     }
+    // The demo's crate: the one container that is neither a pile nor
+    // locked; or null.
+    CGameContainer* Crate()
+    {
+        CGameArea* pArea = Visible();
+        for (CPtrList* pList : {&pArea->objectsFront, &pArea->objectsSorted, &pArea->objectsBack})
+            for (POSITION pos = pList->GetHeadPosition(); pos != nullptr;) {
+                const auto id = static_cast<int32_t>(reinterpret_cast<intptr_t>(pList->GetNext(pos)));
+                CGameObject* pObject = nullptr;
+                if (Game().m_objectRegistry.GetShareFast(id, &pObject) != CGameObjectRegistry::kDone)
+                    continue;
+                Game().m_objectRegistry.ReleaseShareFast(id);
+                auto* pContainer = dynamic_cast<CGameContainer*>(pObject);
+                if (pContainer != nullptr && !pContainer->IsPile() && pContainer->m_lockDifficulty == 0)
+                    return pContainer;
+            }
+        return nullptr;
+    }
     // The creature's place on the screen.
     POINT OnScreen(const CGameSprite& creature)
     {
@@ -739,18 +757,7 @@ TEST_F(WorldDemoTest, TheDemoCarriesTheNewCharacterTheSagesDialogueAndTheCrate)
     EXPECT_TRUE(dialog.FindStartingState(pSage));
 
     // The crate: no lock, the potions (which stack) and the coins.
-    CGameContainer* pCrate = nullptr;
-    for (CPtrList* pList : {&Visible()->objectsFront, &Visible()->objectsSorted, &Visible()->objectsBack})
-        for (POSITION pos = pList->GetHeadPosition(); pos != nullptr;) {
-            const auto id = static_cast<int32_t>(reinterpret_cast<intptr_t>(pList->GetNext(pos)));
-            CGameObject* pObject = nullptr;
-            if (Game().m_objectRegistry.GetShareFast(id, &pObject) != CGameObjectRegistry::kDone)
-                continue;
-            Game().m_objectRegistry.ReleaseShareFast(id);
-            auto* pContainer = dynamic_cast<CGameContainer*>(pObject);
-            if (pContainer != nullptr && !pContainer->IsPile() && pContainer->m_lockDifficulty == 0)
-                pCrate = pContainer;
-        }
+    CGameContainer* pCrate = Crate();
     ASSERT_NE(pCrate, nullptr);
     EXPECT_EQ(pCrate->m_flags & CGameContainer::FLAG_LOCKED, 0u);
     ASSERT_EQ(pCrate->m_items.GetSize(), 2);
@@ -759,6 +766,35 @@ TEST_F(WorldDemoTest, TheDemoCarriesTheNewCharacterTheSagesDialogueAndTheCrate)
     EXPECT_GT(pCrate->m_items[0]->GetMaxStackAmount(), DemoArea::CratePotions);
     EXPECT_TRUE(pCrate->m_items[1]->m_resRef == CResourceName(DemoArea::Copper));
     EXPECT_EQ(pCrate->m_items[1]->GetUsageCount(0), DemoArea::CrateCopper);
+}
+
+// A click on the crate walks the member there and opens it for looting.
+TEST_F(WorldDemoTest, AClickOnTheCrateWalksTheMemberThereAndOpensIt)
+{
+    ASSERT_NO_FATAL_FAILURE(EnterPlay());
+    CGameContainer* pCrate = Crate();
+    ASSERT_NE(pCrate, nullptr);
+    ASSERT_NE(Member(), nullptr);
+    const int32_t crateId = pCrate->GetId();
+    // The member selected by a click on it, then a click on the crate.
+    const POINT member = MemberOnScreen();
+    Click(member.x, member.y - DemoArea::PartyMemberFrameHeight / 4, VK_LBUTTON);
+    ASSERT_TRUE(Member()->m_selected);
+    const RECT view = Visible()->viewport.viewRect;
+    const POINT crate = {DemoArea::CrateX - Visible()->viewport.viewX + view.left,
+                         DemoArea::CrateY - Visible()->viewport.viewY + view.top};
+    ASSERT_GT(crate.y, 0);
+    ASSERT_LT(crate.y, kViewH);
+    Click(crate.x, crate.y, VK_LBUTTON);
+    int ticks = 0;
+    while (Game().m_containerId != crateId && ticks < kMostWalkTicks) {
+        Tick();
+        ++ticks;
+    }
+    ASSERT_EQ(Game().m_containerId, crateId) << "after " << ticks << " ticks";
+    EXPECT_EQ(Game().m_containerUserId, Member()->GetId());
+    const int32_t dx = Member()->m_pos.x - DemoArea::CrateX, dy = Member()->m_pos.y - DemoArea::CrateY;
+    EXPECT_LT(dx * dx + dy * dy, 100 * 100);
 }
 
 } // namespace worlddemotest
