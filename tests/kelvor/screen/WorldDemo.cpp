@@ -747,6 +747,7 @@ TEST_F(WorldDemoTest, TheDemoCarriesTheNewCharacterTheSagesDialogueAndTheCrate)
     // state.
     CGameSprite* pSage = AreaCreature(DemoArea::Neutral);
     ASSERT_NE(pSage, nullptr);
+    EXPECT_TRUE(pSage->m_dialog == CResourceName(DemoArea::SageDialog));
     ASSERT_NE(Member(), nullptr);
     CGameDialog dialog;
     dialog.LoadDialog(CResourceName(DemoArea::SageDialog), Member()->GetId(), pSage->GetId());
