@@ -220,8 +220,9 @@ bool WriteWorldMap(const std::filesystem::path& folder)
            WriteFile(overrideFolder / "WMAPLAY.2da", layout.Text());
 }
 
-// The tables of a new game and of area loading: where the party starts and
-// with which reputation, the companions' dialogues and their stronger
+// The tables of a new game and of area loading: where the party starts (its
+// reputation comes with the demo area's new-character tables), the
+// companions' dialogues and their stronger
 // successors, the archives linked in a network game, the areas that carry
 // the weather, and the portrait of a character without one.
 bool WriteStartTables(const std::filesystem::path& folder)
@@ -235,10 +236,6 @@ bool WriteStartTables(const std::filesystem::path& folder)
     startPositions.Columns({"1", "2", "3", "4", "5", "6"})
         .Row("START_XPOS", {"420", "460", "380", "500", "340", "420"})
         .Row("START_YPOS", {"400", "430", "430", "460", "460", "470"});
-    fixtures::TwoDaWriter reputation("10");
-    reputation.Columns({"VALUE"});
-    for (const char* alignment : {"L_G", "L_N", "L_E", "N_G", "N_N", "N_E", "C_G", "C_N", "C_E"})
-        reputation.Row(alignment, {alignment[2] == 'G' ? "12" : (alignment[2] == 'E' ? "8" : "10")});
     fixtures::TwoDaWriter dialogues("****");
     dialogues.Columns({"FILE"}).Row("ALORA", {"ALORAJ"});
     fixtures::TwoDaWriter afterParty("****");
@@ -262,7 +259,6 @@ bool WriteStartTables(const std::filesystem::path& folder)
     const std::filesystem::path overrideFolder = folder / "override";
     return WriteFile(overrideFolder / "STARTARE.2da", startArea.Text()) &&
            WriteFile(overrideFolder / "STARTPOS.2da", startPositions.Text()) &&
-           WriteFile(overrideFolder / "repstart.2da", reputation.Text()) &&
            WriteFile(overrideFolder / "INTERDIA.2da", dialogues.Text()) &&
            WriteFile(overrideFolder / "PDIALOG.2da", afterParty.Text()) &&
            WriteFile(overrideFolder / "NPCLevel.2da", successors.Text()) &&

@@ -24,6 +24,7 @@
 #include "game/CGameDialog.h"
 #include "game/CGameObjectRegistry.h"
 #include "game/CItem.h"
+#include "game/CRuleTables.h"
 #include "game/CSelectionGroup.h"
 #include "game/CVtxGame.h"
 #include "projectile/ZvGlobals.h"
@@ -756,6 +757,20 @@ TEST_F(WorldDemoTest, TheDemoCarriesTheNewCharacterTheSagesDialogueAndTheCrate)
     EXPECT_NE(dialog.GetState(0)->GetTransition(0)->m_flags & CGameDialogTransition::FlagEndsDialog, 0u);
     EXPECT_EQ(dialog.GetState(0)->GetTransition(1)->m_nextState, 1);
     EXPECT_TRUE(dialog.FindStartingState(pSage));
+
+    // The new character's tables as the rules read them: the hit points and
+    // the constitution bonus of its constitution, the neutral start's
+    // reputation, a reaction list and a banter cell that differs from the
+    // default.
+    CRuleTables& rules = Game().m_ruleTables;
+    const CString sConstitution = "12";
+    EXPECT_EQ(rules.HPInit.GetAtByName("HP", sConstitution), CString("8"));
+    EXPECT_EQ(rules.HPCONBon.GetAtByName("OTHER", sConstitution), CString("0"));
+    EXPECT_EQ(rules.HPCONBon.GetAtByName("WARRIOR", "17"), CString("3"));
+    EXPECT_EQ(rules.GetStartingReputation(DemoArea::CharacterAlignment), 10);
+    EXPECT_EQ(rules.Death.GetAtByName("DEMOBANDIT", "DEMOMAGE"), CString("DMPC33,DMPC34"));
+    EXPECT_EQ(rules.INTERACT.GetAtByName("DEMOMAGE", "DEMOHERO"), CString("i1c1*"));
+    EXPECT_NE(rules.INTERACT.GetAtByName("DEMOHERO", "DEMOMAGE"), rules.INTERACT.GetDefault());
 
     // The crate: no lock, the potions (which stack) and the coins.
     CGameContainer* pCrate = Crate();
