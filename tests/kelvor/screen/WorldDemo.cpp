@@ -33,6 +33,8 @@
 #include "ui/DkUI.h"
 #include "screen/CSaveGameSlot.h"
 #include "ui/VtxCursor.h"
+#include "ui/controls/Caption.h"
+#include "ui/controls/TextArea.h"
 #include "video/DkVideo.h"
 #include "visual/SpellVisualSequences.h"
 #include "win32/Input.h"
@@ -784,7 +786,8 @@ TEST_F(WorldDemoTest, TheDemoCarriesTheNewCharacterTheSagesDialogueAndTheCrate)
     EXPECT_EQ(pCrate->m_items[1]->GetUsageCount(0), DemoArea::CrateCopper);
 }
 
-// A click on the crate walks the member there and opens it for looting.
+// A click on the crate walks the member there and opens it for looting in
+// the container pop-up.
 TEST_F(WorldDemoTest, AClickOnTheCrateWalksTheMemberThereAndOpensIt)
 {
     ASSERT_NO_FATAL_FAILURE(EnterPlay());
@@ -811,6 +814,70 @@ TEST_F(WorldDemoTest, AClickOnTheCrateWalksTheMemberThereAndOpensIt)
     EXPECT_EQ(Game().m_containerUserId, Member()->GetId());
     const int32_t dx = Member()->m_pos.x - DemoArea::CrateX, dy = Member()->m_pos.y - DemoArea::CrateY;
     EXPECT_LT(dx * dx + dy * dy, 100 * 100);
+    // The container pop-up is up with the party's gold, and play stands.
+    Tick();
+    EXPECT_EQ(World().m_popupPanelId, fixtures::kContainerPanel);
+    CUILayoutPanel* pPanel = World().m_manager.GetPanel(fixtures::kContainerPanel);
+    ASSERT_NE(pPanel, nullptr);
+    EXPECT_TRUE(pPanel->m_bEnabled);
+    EXPECT_EQ(Game().m_clock.m_running, 0);
+    auto* pGold = dynamic_cast<CUIControlCaption*>(pPanel->GetControl(fixtures::kContainerGoldCaption));
+    ASSERT_NE(pGold, nullptr);
+    CString sGold;
+    pGold->GetText(sGold);
+    EXPECT_EQ(std::string(static_cast<LPCSTR>(sGold)), std::to_string(Game().GetPartyGold()));
+}
+
+// A click on the sage walks the member to it and opens the dialogue pop-up
+// with the sage's greeting; the reply key '1' ends the talk and gives the
+// bar back.
+TEST_F(WorldDemoTest, AClickOnTheSageOpensItsDialogueAndReplyOneEndsIt)
+{
+    ASSERT_NO_FATAL_FAILURE(EnterPlay());
+    CGameSprite* pSage = AreaCreature(DemoArea::Neutral);
+    ASSERT_NE(pSage, nullptr);
+    const POINT member = MemberOnScreen();
+    Click(member.x, member.y - DemoArea::PartyMemberFrameHeight / 4, VK_LBUTTON);
+    ASSERT_TRUE(Member()->m_selected);
+
+    const POINT sage = OnScreen(*pSage);
+    Click(sage.x, sage.y - DemoArea::PartyMemberFrameHeight / 4, VK_LBUTTON);
+    int ticks = 0;
+    while (World().m_popupPanelId != fixtures::kDialogPanel && ticks < kMostWalkTicks) {
+        Tick();
+        ++ticks;
+    }
+    ASSERT_EQ(World().m_popupPanelId, fixtures::kDialogPanel) << "after " << ticks << " ticks";
+    Tick(2);
+    EXPECT_EQ(World().m_dialog.m_active, 1);
+    EXPECT_EQ(Game().m_clock.m_running, 0);
+    CUILayoutPanel* pPanel = World().m_manager.GetPanel(fixtures::kDialogPanel);
+    ASSERT_NE(pPanel, nullptr);
+    EXPECT_TRUE(pPanel->m_bEnabled);
+    EXPECT_FALSE(World().m_manager.GetPanel(fixtures::kWorldBarPanel)->m_bVisible);
+    // The greeting is among the text area's strings (which end in a space).
+    auto* pText = dynamic_cast<CUIControlTextArea*>(pPanel->GetControl(fixtures::kDialogText));
+    ASSERT_NE(pText, nullptr);
+    const std::string greeting = DemoArea::CharacterTexts().at(DemoArea::SageDialogStrRefs[0]);
+    bool shown = false;
+    for (int32_t n = 0; n < pText->m_nStringCount; ++n) {
+        CString sLabel;
+        CString sText;
+        if (pText->GetString(n, sLabel, sText) &&
+            std::string(static_cast<LPCSTR>(sText)).find(greeting) != std::string::npos)
+            shown = true;
+    }
+    EXPECT_TRUE(shown);
+
+    PressKey('1');
+    Tick(3);
+    EXPECT_EQ(World().m_dialog.m_active, 0);
+    EXPECT_NE(World().m_popupPanelId, fixtures::kDialogPanel);
+    EXPECT_FALSE(pPanel->m_bEnabled);
+    for (uint32_t id : {fixtures::kWorldBarPanel, fixtures::kWorldPortraitPanel, fixtures::kWorldMenuPanel,
+                        fixtures::kActionMenuPanel})
+        EXPECT_TRUE(World().m_manager.GetPanel(id)->m_bVisible) << id;
+    EXPECT_NE(Game().m_clock.m_running, 0);
 }
 
 } // namespace worlddemotest
