@@ -4,11 +4,15 @@
 // ".\": the program runs in the folder, so every "hd0:\" name resolves inside
 // it. Beside it the key file ".\Dravek.key", the talk table "dialog.tlk" and
 // the override folder with the sound-channel and reverb tables the program
-// reads at start-up, the start menu's layout with its pictures and fonts,
+// reads at start-up, the screens' layouts with their pictures and fonts (the
+// start menu, load, save, character generation and the world screen with
+// its pop-ups), the generation screen's texts and the new character's base
+// creature and tables,
 // the world map with its layout table, and the pieces of the demo area with
 // its greeting script and its creatures (whose sound-set lines the talk
 // table holds with their short sounds; a wolf and a cat that wanders among
-// them, with the colour gradients "MPALETTE"), the floating texts' font, the hit
+// them, with the colour gradients "MPALETTE"; the sage with its dialogue;
+// an unlocked crate with potions and copper coins), the floating texts' font, the hit
 // overlays and the voice-set, fatigue and intoxication tables, and the
 // tables of a new game's start and of area loading with the portrait of a
 // character without one, and one saved game
@@ -108,6 +112,12 @@ bool WriteTalkTable(const std::filesystem::path& folder)
     // strength among them).
     for (const auto& text : fixtures::DemoArea::EffectTexts())
         messages[text.first] = text.second;
+    // The character generation screen's texts, the base creature's name
+    // and the sage's dialogue.
+    for (const auto& text : fixtures::DemoScreens::CharacterGenerationTexts())
+        messages.insert(text);
+    for (const auto& text : fixtures::DemoArea::CharacterTexts())
+        messages.insert(text);
     // The names of the spells the party member and the base creature know.
     for (const auto& text : fixtures::DemoArea::SpellNames())
         messages[text.first] = text.second;
@@ -210,8 +220,9 @@ bool WriteWorldMap(const std::filesystem::path& folder)
            WriteFile(overrideFolder / "WMAPLAY.2da", layout.Text());
 }
 
-// The tables of a new game and of area loading: where the party starts and
-// with which reputation, the companions' dialogues and their stronger
+// The tables of a new game and of area loading: where the party starts (its
+// reputation comes with the demo area's new-character tables), the
+// companions' dialogues and their stronger
 // successors, the archives linked in a network game, the areas that carry
 // the weather, and the portrait of a character without one.
 bool WriteStartTables(const std::filesystem::path& folder)
@@ -225,10 +236,6 @@ bool WriteStartTables(const std::filesystem::path& folder)
     startPositions.Columns({"1", "2", "3", "4", "5", "6"})
         .Row("START_XPOS", {"420", "460", "380", "500", "340", "420"})
         .Row("START_YPOS", {"400", "430", "430", "460", "460", "470"});
-    fixtures::TwoDaWriter reputation("100");
-    reputation.Columns({"VALUE"});
-    for (const char* alignment : {"L_G", "L_N", "L_E", "N_G", "N_N", "N_E", "C_G", "C_N", "C_E"})
-        reputation.Row(alignment, {alignment[2] == 'G' ? "120" : (alignment[2] == 'E' ? "80" : "100")});
     fixtures::TwoDaWriter dialogues("****");
     dialogues.Columns({"FILE"}).Row("ALORA", {"ALORAJ"});
     fixtures::TwoDaWriter afterParty("****");
@@ -252,7 +259,6 @@ bool WriteStartTables(const std::filesystem::path& folder)
     const std::filesystem::path overrideFolder = folder / "override";
     return WriteFile(overrideFolder / "STARTARE.2da", startArea.Text()) &&
            WriteFile(overrideFolder / "STARTPOS.2da", startPositions.Text()) &&
-           WriteFile(overrideFolder / "repstart.2da", reputation.Text()) &&
            WriteFile(overrideFolder / "INTERDIA.2da", dialogues.Text()) &&
            WriteFile(overrideFolder / "PDIALOG.2da", afterParty.Text()) &&
            WriteFile(overrideFolder / "NPCLevel.2da", successors.Text()) &&

@@ -469,7 +469,7 @@ TEST_F(DemoChestTest, TheThiefDisarmsAndOpensTheDemoChest)
     m_pArea = &Load(DemoFile(std::string(DemoArea::Name) + ".ARE"));
     CGameContainer* pChest = nullptr;
     for (CGameContainer* pContainer : Objects<CGameContainer>(*m_pArea, CGameObject::TYPE_CONTAINER))
-        if (!pContainer->IsPile())
+        if (!pContainer->IsPile() && pContainer->m_lockDifficulty != 0)   // not the crate
             pChest = pContainer;
     ASSERT_NE(pChest, nullptr);
     EXPECT_NE(pChest->m_trapped, 0);

@@ -98,11 +98,16 @@ TEST_F(AreaDemoTest, TheInfoRegionShowsItsTalkText)
 TEST_F(AreaDemoTest, TheChestCarriesItsCompiledTrapScriptAndThePileShowsItsItemsGroundIcons)
 {
     std::vector<CGameContainer*> containers = Objects<CGameContainer>(CGameObject::TYPE_CONTAINER);
-    ASSERT_EQ(containers.size(), 2u);
+    // The chest, the pile and the crate; of the two containers only the
+    // chest has a lock.
+    ASSERT_EQ(containers.size(), 3u);
     CGameContainer* pChest = nullptr;
     CGameContainer* pPile = nullptr;
     for (CGameContainer* pContainer : containers)
-        (pContainer->IsPile() ? pPile : pChest) = pContainer;
+        if (pContainer->IsPile())
+            pPile = pContainer;
+        else if (pContainer->m_lockDifficulty != 0)
+            pChest = pContainer;
     ASSERT_NE(pChest, nullptr);
     ASSERT_NE(pPile, nullptr);
 
@@ -144,7 +149,7 @@ TEST_F(AreaDemoTest, TheChestsItemsHaveTheirItemFilesAndIcons)
 {
     CGameContainer* pChest = nullptr;
     for (CGameContainer* pContainer : Objects<CGameContainer>(CGameObject::TYPE_CONTAINER))
-        if (!pContainer->IsPile())
+        if (!pContainer->IsPile() && pContainer->m_lockDifficulty != 0)   // not the crate
             pChest = pContainer;
     ASSERT_NE(pChest, nullptr);
     ASSERT_EQ(pChest->m_items.GetSize(), 2);

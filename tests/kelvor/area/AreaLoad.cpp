@@ -298,8 +298,8 @@ TEST_F(DemoAreaLoadTest, TheDemoAreaLoadsAndSavesAgain)
     const std::string image(reinterpret_cast<const char*>(pData), size);
     delete[] pData;
     EXPECT_EQ(platform::ReadLE32(image.data() + 164), 1u);     // the door
-    EXPECT_EQ(platform::ReadLE16(image.data() + 116), 2u);     // the chest and the pile
-    EXPECT_EQ(platform::ReadLE16(image.data() + 118), 4u);     // their items
+    EXPECT_EQ(platform::ReadLE16(image.data() + 116), 3u);     // the chest, the pile and the crate
+    EXPECT_EQ(platform::ReadLE16(image.data() + 118), 6u);     // their items
     EXPECT_EQ(platform::ReadLE16(image.data() + 90), 2u);      // the travel and info regions
     EXPECT_EQ(platform::ReadLE32(image.data() + 172), 2u);     // the statics
     EXPECT_EQ(platform::ReadLE32(image.data() + 108), 2u);     // the entrances

@@ -20,7 +20,11 @@
 #include "area/CGameArea.h"
 #include "creature/CFloatMessage.h"
 #include "creature/ObjCreature.h"
+#include "object/CGameContainer.h"
+#include "game/CGameDialog.h"
 #include "game/CGameObjectRegistry.h"
+#include "game/CItem.h"
+#include "game/CRuleTables.h"
 #include "game/CSelectionGroup.h"
 #include "game/CVtxGame.h"
 #include "projectile/ZvGlobals.h"
@@ -29,6 +33,8 @@
 #include "ui/DkUI.h"
 #include "screen/CSaveGameSlot.h"
 #include "ui/VtxCursor.h"
+#include "ui/controls/Caption.h"
+#include "ui/controls/TextArea.h"
 #include "video/DkVideo.h"
 #include "visual/SpellVisualSequences.h"
 #include "win32/Input.h"
@@ -50,9 +56,12 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace worlddemotest {
 
@@ -97,6 +106,11 @@ std::map<uint32_t, std::string> Texts()
         texts.insert(text);
     for (const auto& name : DemoArea::SpellNames())
         texts.insert(name);
+    // A new character's screen, its base creature and the sage's dialogue.
+    for (const auto& text : DemoScreens::CharacterGenerationTexts())
+        texts.insert(text);
+    for (const auto& text : DemoArea::CharacterTexts())
+        texts.insert(text);
     return texts;
 }
 
@@ -338,6 +352,24 @@ protected:
                 auto* pCreature = dynamic_cast<CGameSprite*>(pObject);
                 if (pCreature != nullptr && pCreature->m_resRef == resource)
                     return pCreature;
+            }
+        return nullptr;
+    }
+    // The demo's crate: the one container that is neither a pile nor
+    // locked; or null.
+    CGameContainer* Crate()
+    {
+        CGameArea* pArea = Visible();
+        for (CPtrList* pList : {&pArea->objectsFront, &pArea->objectsSorted, &pArea->objectsBack})
+            for (POSITION pos = pList->GetHeadPosition(); pos != nullptr;) {
+                const auto id = static_cast<int32_t>(reinterpret_cast<intptr_t>(pList->GetNext(pos)));
+                CGameObject* pObject = nullptr;
+                if (Game().m_objectRegistry.GetShareFast(id, &pObject) != CGameObjectRegistry::kDone)
+                    continue;
+                Game().m_objectRegistry.ReleaseShareFast(id);
+                auto* pContainer = dynamic_cast<CGameContainer*>(pObject);
+                if (pContainer != nullptr && !pContainer->IsPile() && pContainer->m_lockDifficulty == 0)
+                    return pContainer;
             }
         return nullptr;
     }
@@ -651,6 +683,201 @@ TEST_F(WorldDemoTest, TheChainLightningCastThroughTheActionMenuHurtsTheBandit)
     const int32_t nLost = nHitPoints - pBandit->GetBaseHitPoints();
     EXPECT_GE(nLost, DemoArea::ChainDamage + 1);
     EXPECT_LE(nLost, DemoArea::ChainDamage + 6);
+}
+
+// Every control the world screen addresses in its pop-ups is built from the
+// demo's layout (an id the factory passes over would leave a hole).
+TEST_F(WorldDemoTest, EveryPopupOfTheDemoWorldLayoutHasItsControls)
+{
+    ASSERT_NO_FATAL_FAILURE(EnterPlay());
+    using namespace fixtures;
+    const struct {
+        uint32_t panel;
+        std::vector<uint32_t> controls;
+    } popups[] = {
+        {kDialogPanel, {kDialogMore, kDialogText, kDialogScroller, kDialogGoldCaption}},
+        {kContainerPanel, {0, 1, 2, 3, 4, 5, 10, 11, 12, 13, kContainerPicture, kContainerDone, kContainerScroller,
+                           kCharacterScroller, kContainerWeight, kContainerGoldCaption}},
+        {kGameOverPanel, {kPopupTextCaption, kGameOverLoad, kGameOverQuit}},
+        {kPartySelectPanel, {0, 1, 2, 3, 4, 5, 6, kPartySelectDone, kPartySelectRemove, kPartySelectCountCaption}},
+        {kMessageBoxPanel, {kPopupTextCaption, 1}},
+        {kMessageBox2Panel, {kPopupTextCaption, 1, 2}},
+        {kFormationPanel, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, kFormationDone}},
+    };
+    for (const auto& popup : popups) {
+        CUILayoutPanel* pPanel = World().m_manager.GetPanel(popup.panel);
+        ASSERT_NE(pPanel, nullptr) << popup.panel;
+        for (uint32_t id : popup.controls)
+            EXPECT_NE(pPanel->GetControl(id), nullptr) << popup.panel << " control 0x" << std::hex << id;
+    }
+}
+
+// What a new game of the demo needs beside the screens: the base creature
+// leaves room for the 21 points within the limits 9 to 18 and names a
+// picture the generation screen finds; the sage's dialogue starts; the
+// crate is open and holds a stack and the coins.
+TEST_F(WorldDemoTest, TheDemoCarriesTheNewCharacterTheSagesDialogueAndTheCrate)
+{
+    ASSERT_NO_FATAL_FAILURE(EnterPlay());
+
+    std::ifstream in(m_dir / (std::string("override/") + DemoArea::CharacterBase + ".CRE"), std::ios::binary);
+    const std::string image{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    CGameSprite* pBase = CGameSprite::Create(reinterpret_cast<const BYTE*>(image.data()), uint32_t(image.size()));
+    ASSERT_NE(pBase, nullptr);
+    int32_t room = 0;
+    for (uint32_t offset : {0x238u, 0x23Au, 0x23Bu, 0x23Cu, 0x23Du, 0x23Eu}) {
+        const uint8_t value = pBase->m_baseStats[offset - CGameSprite::BASE_STATS_OFFSET];
+        EXPECT_GE(value, 9) << std::hex << offset;
+        EXPECT_LE(value, 18) << std::hex << offset;
+        room += 18 - value;
+    }
+    EXPECT_GE(room, 21);
+    EXPECT_EQ(pBase->m_typeAI.m_class, 1);
+    // The picture is "STP" and the fifth to seventh letters of the cell the
+    // animation shows.
+    CString sCell;
+    pBase->GetAnimation().GetPartResourceName(sCell, 0);
+    ASSERT_GE(sCell.GetLength(), 7) << static_cast<LPCSTR>(sCell);
+    const CString sPicture = "STP" + sCell.Mid(4, 3);
+    EXPECT_NE(m_app->m_dimm.GetResourceLocator(CResourceName(sPicture), 1), CKeyTable::NoLocator)
+        << static_cast<LPCSTR>(sPicture);
+    CTalkEntry name;
+    ASSERT_TRUE(m_app->m_cTlkTable.Fetch(DemoArea::CharacterNameStrRef, name));
+    EXPECT_STREQ(static_cast<LPCSTR>(name.m_text), DemoArea::CharacterName);
+
+    // The sage's greeting holds for it (its trigger compiles with the demo's
+    // symbol lists); a reply ends the talk, the other leads to the second
+    // state.
+    CGameSprite* pSage = AreaCreature(DemoArea::Neutral);
+    ASSERT_NE(pSage, nullptr);
+    EXPECT_TRUE(pSage->m_dialog == CResourceName(DemoArea::SageDialog));
+    ASSERT_NE(Member(), nullptr);
+    CGameDialog dialog;
+    dialog.LoadDialog(CResourceName(DemoArea::SageDialog), Member()->GetId(), pSage->GetId());
+    ASSERT_EQ(dialog.m_states.GetSize(), 2);
+    ASSERT_EQ(dialog.GetState(0)->GetSize(), 2);
+    EXPECT_NE(dialog.GetState(0)->GetTransition(0)->m_flags & CGameDialogTransition::FlagEndsDialog, 0u);
+    EXPECT_EQ(dialog.GetState(0)->GetTransition(1)->m_nextState, 1);
+    EXPECT_TRUE(dialog.FindStartingState(pSage));
+
+    // The new character's tables as the rules read them: the hit points and
+    // the constitution bonus of its constitution, the neutral start's
+    // reputation, a reaction list and a banter cell that differs from the
+    // default.
+    CRuleTables& rules = Game().m_ruleTables;
+    const CString sConstitution = "12";
+    EXPECT_EQ(rules.HPInit.GetAtByName("HP", sConstitution), CString("8"));
+    EXPECT_EQ(rules.HPCONBon.GetAtByName("OTHER", sConstitution), CString("0"));
+    EXPECT_EQ(rules.HPCONBon.GetAtByName("WARRIOR", "17"), CString("3"));
+    EXPECT_EQ(rules.GetStartingReputation(DemoArea::CharacterAlignment), 10);
+    EXPECT_EQ(rules.Death.GetAtByName("DEMOBANDIT", "DEMOMAGE"), CString("DMPC33,DMPC34"));
+    EXPECT_EQ(rules.INTERACT.GetAtByName("DEMOMAGE", "DEMOHERO"), CString("i1c1*"));
+    EXPECT_NE(rules.INTERACT.GetAtByName("DEMOHERO", "DEMOMAGE"), rules.INTERACT.GetDefault());
+
+    // The crate: no lock, the potions (which stack) and the coins.
+    CGameContainer* pCrate = Crate();
+    ASSERT_NE(pCrate, nullptr);
+    EXPECT_EQ(pCrate->m_flags & CGameContainer::FLAG_LOCKED, 0u);
+    ASSERT_EQ(pCrate->m_items.GetSize(), 2);
+    EXPECT_TRUE(pCrate->m_items[0]->m_resRef == CResourceName(DemoArea::ChestItems[1]));
+    EXPECT_EQ(pCrate->m_items[0]->GetUsageCount(0), DemoArea::CratePotions);
+    EXPECT_GT(pCrate->m_items[0]->GetMaxStackAmount(), DemoArea::CratePotions);
+    EXPECT_TRUE(pCrate->m_items[1]->m_resRef == CResourceName(DemoArea::Copper));
+    EXPECT_EQ(pCrate->m_items[1]->GetUsageCount(0), DemoArea::CrateCopper);
+}
+
+// A click on the crate walks the member there and opens it for looting in
+// the container pop-up.
+TEST_F(WorldDemoTest, AClickOnTheCrateWalksTheMemberThereAndOpensIt)
+{
+    ASSERT_NO_FATAL_FAILURE(EnterPlay());
+    CGameContainer* pCrate = Crate();
+    ASSERT_NE(pCrate, nullptr);
+    ASSERT_NE(Member(), nullptr);
+    const int32_t crateId = pCrate->GetId();
+    // The member selected by a click on it, then a click on the crate.
+    const POINT member = MemberOnScreen();
+    Click(member.x, member.y - DemoArea::PartyMemberFrameHeight / 4, VK_LBUTTON);
+    ASSERT_TRUE(Member()->m_selected);
+    const RECT view = Visible()->viewport.viewRect;
+    const POINT crate = {DemoArea::CrateX - Visible()->viewport.viewX + view.left,
+                         DemoArea::CrateY - Visible()->viewport.viewY + view.top};
+    ASSERT_GT(crate.y, 0);
+    ASSERT_LT(crate.y, kViewH);
+    Click(crate.x, crate.y, VK_LBUTTON);
+    int ticks = 0;
+    while (Game().m_containerId != crateId && ticks < kMostWalkTicks) {
+        Tick();
+        ++ticks;
+    }
+    ASSERT_EQ(Game().m_containerId, crateId) << "after " << ticks << " ticks";
+    EXPECT_EQ(Game().m_containerUserId, Member()->GetId());
+    const int32_t dx = Member()->m_pos.x - DemoArea::CrateX, dy = Member()->m_pos.y - DemoArea::CrateY;
+    EXPECT_LT(dx * dx + dy * dy, 100 * 100);
+    // The container pop-up is up with the party's gold, and play stands.
+    Tick();
+    EXPECT_EQ(World().m_popupPanelId, fixtures::kContainerPanel);
+    CUILayoutPanel* pPanel = World().m_manager.GetPanel(fixtures::kContainerPanel);
+    ASSERT_NE(pPanel, nullptr);
+    EXPECT_TRUE(pPanel->m_bEnabled);
+    EXPECT_EQ(Game().m_clock.m_running, 0);
+    auto* pGold = dynamic_cast<CUIControlCaption*>(pPanel->GetControl(fixtures::kContainerGoldCaption));
+    ASSERT_NE(pGold, nullptr);
+    CString sGold;
+    pGold->GetText(sGold);
+    EXPECT_EQ(std::string(static_cast<LPCSTR>(sGold)), std::to_string(Game().GetPartyGold()));
+}
+
+// A click on the sage walks the member to it and opens the dialogue pop-up
+// with the sage's greeting; the reply key '1' ends the talk and gives the
+// bar back.
+TEST_F(WorldDemoTest, AClickOnTheSageOpensItsDialogueAndReplyOneEndsIt)
+{
+    ASSERT_NO_FATAL_FAILURE(EnterPlay());
+    CGameSprite* pSage = AreaCreature(DemoArea::Neutral);
+    ASSERT_NE(pSage, nullptr);
+    const POINT member = MemberOnScreen();
+    Click(member.x, member.y - DemoArea::PartyMemberFrameHeight / 4, VK_LBUTTON);
+    ASSERT_TRUE(Member()->m_selected);
+
+    const POINT sage = OnScreen(*pSage);
+    Click(sage.x, sage.y - DemoArea::PartyMemberFrameHeight / 4, VK_LBUTTON);
+    int ticks = 0;
+    while (World().m_popupPanelId != fixtures::kDialogPanel && ticks < kMostWalkTicks) {
+        Tick();
+        ++ticks;
+    }
+    ASSERT_EQ(World().m_popupPanelId, fixtures::kDialogPanel) << "after " << ticks << " ticks";
+    Tick(2);
+    EXPECT_EQ(World().m_dialog.m_active, 1);
+    EXPECT_EQ(Game().m_clock.m_running, 0);
+    CUILayoutPanel* pPanel = World().m_manager.GetPanel(fixtures::kDialogPanel);
+    ASSERT_NE(pPanel, nullptr);
+    EXPECT_TRUE(pPanel->m_bEnabled);
+    EXPECT_FALSE(World().m_manager.GetPanel(fixtures::kWorldBarPanel)->m_bVisible);
+    // The greeting is among the text area's strings (which end in a space).
+    auto* pText = dynamic_cast<CUIControlTextArea*>(pPanel->GetControl(fixtures::kDialogText));
+    ASSERT_NE(pText, nullptr);
+    const std::string greeting = DemoArea::CharacterTexts().at(DemoArea::SageDialogStrRefs[0]);
+    bool shown = false;
+    for (int32_t n = 0; n < pText->m_nStringCount; ++n) {
+        CString sLabel;
+        CString sText;
+        if (pText->GetString(n, sLabel, sText) &&
+            std::string(static_cast<LPCSTR>(sText)).find(greeting) != std::string::npos)
+            shown = true;
+    }
+    EXPECT_TRUE(shown);
+
+    PressKey('1');
+    Tick(3);
+    EXPECT_EQ(World().m_dialog.m_active, 0);
+    EXPECT_NE(World().m_popupPanelId, fixtures::kDialogPanel);
+    EXPECT_FALSE(pPanel->m_bEnabled);
+    for (uint32_t id : {fixtures::kWorldBarPanel, fixtures::kWorldPortraitPanel, fixtures::kWorldMenuPanel,
+                        fixtures::kActionMenuPanel})
+        EXPECT_TRUE(World().m_manager.GetPanel(id)->m_bVisible) << id;
+    EXPECT_NE(Game().m_clock.m_running, 0);
 }
 
 } // namespace worlddemotest
