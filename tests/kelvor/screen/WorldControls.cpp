@@ -1,0 +1,363 @@
+// The world screen's own controls: the clock's tooltip, animation and
+// pause click, the formation buttons, the dialogue's More button, the
+// party-selection portraits' overhead text, and the view follow's
+// suspension.
+#include "WorldRig.h"
+
+#include "frame/Dravek.h"
+#include "screen/ZvVtxScreenWorldControls.h"
+#include "ui/VtxCursor.h"
+#include "ui/controls/TextArea.h"
+
+#include "fixtures/TwoDaWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace worldcontrolstest {
+
+class WorldControlsTest : public WorldRigTest {
+protected:
+    // The "STARTTIME" of the calendar table.
+    virtual int StartTime() { return 0; }
+
+    void SetUp() override
+    {
+        WorldRigTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_dir.WriteFile("calendar/YEARS.2da", fixtures::TwoDaWriter("0")
+                                                  .Columns({"VALUE"})
+                                                  .Row("STARTYEAR", {"1300"})
+                                                  .Row("STARTTIME", {std::to_string(StartTime())})
+                                                  .Text());
+        ASSERT_TRUE(m_app->m_dimm.AddIndexedFolder(".\\calendar\\", TRUE));
+        // The game read the table before the file was there.
+        m_game->m_ruleTables.YEARS.Load(CResourceName());
+        m_game->m_ruleTables.YEARS.Load("YEARS");
+        ASSERT_EQ(std::string(static_cast<LPCSTR>(
+                      m_game->m_ruleTables.YEARS.GetAtByName(CString("VALUE"), CString("STARTTIME")))),
+                  std::to_string(StartTime()));
+        m_app->m_pVtxCursor = new CVtxCursor;
+        InstallClockText();
+    }
+    void TearDown() override
+    {
+        delete m_app->m_pVtxCursor;
+        m_app->m_pVtxCursor = nullptr;
+        CUIControlButtonWorldPartyPortrait::s_bOverheadShown = 0;
+        WorldRigTest::TearDown();
+    }
+
+    // The screen's texts and the clock's tooltip with its three tokens.
+    void InstallClockText()
+    {
+        auto texts = fixtures::WorldTexts();
+        texts[CUIControlButtonWorldClock::kTooltip] = "<CLOCK_HOUR>:<CLOCK_MINUTE> <CLOCK_AMPM>";
+        fixtures::TalkTableWriter tlk;
+        for (uint32_t n = 0; n <= texts.rbegin()->first; ++n) {
+            const auto text = texts.find(n);
+            tlk.AddEntry(text != texts.end() ? text->second : std::string());
+        }
+        ASSERT_TRUE(tlk.WriteTo(m_dir / "clock.tlk"));
+        ASSERT_TRUE(m_app->m_cTlkTable.AddFile(CString((m_dir / "clock.tlk").c_str()), 0, MaleTalkGender, TRUE));
+    }
+    std::string TooltipText() { return static_cast<LPCSTR>(m_app->m_pVtxCursor->m_tooltip.m_sFirstLine); }
+
+    template <class T> T* Control(int panel, uint32_t id)
+    {
+        CUILayoutPanel* pPanel = Panel(panel);
+        return pPanel != nullptr ? dynamic_cast<T*>(pPanel->GetControl(id)) : nullptr;
+    }
+    CUIControlButtonWorldClock* Clock() { return Control<CUIControlButtonWorldClock>(0, 0); }
+    std::string Token(const char* szName)
+    {
+        CString sValue;
+        m_app->m_cTlkTable.m_tokens.Lookup(szName, sValue);
+        return static_cast<LPCSTR>(sValue);
+    }
+    // The pointer over the clock (panel 0 at the bar's left, the clock at
+    // 4, 4 and 64 pixels square) with tooltips due at once.
+    void PointAtClock()
+    {
+        m_app->m_mouseX = 36;
+        m_app->m_mouseY = fixtures::kBarTop + 36;
+        m_world->m_manager.m_bForceTooltip = TRUE;
+    }
+};
+
+class WorldClockLateStartTest : public WorldControlsTest {
+protected:
+    int StartTime() override { return 100; }
+};
+
+struct ClockCase {
+    uint32_t gameTime;
+    const char* hour;
+    const char* minute;
+    const char* ampm;
+};
+
+} // namespace worldcontrolstest
+
+using namespace worldcontrolstest;
+
+// ---- Clock ----
+
+TEST_F(WorldControlsTest, TheWorldLayoutBuildsTheScreensOwnControls)
+{
+    EXPECT_NE(Clock(), nullptr);
+    EXPECT_NE((Control<CUIControlButtonWorldDialogMore>(7, 0)), nullptr);
+    EXPECT_NE((Control<CUIControlButtonWorldGameOverLoad>(17, 1)), nullptr);
+    EXPECT_NE((Control<CUIControlButtonWorldGameOverQuit>(17, 2)), nullptr);
+    for (uint32_t id = 0; id <= 6; ++id)
+        EXPECT_NE((Control<CUIControlButtonWorldPartyPortrait>(24, id)), nullptr) << id;
+    EXPECT_NE((Control<CUIControlButtonWorldPartyDone>(24, 8)), nullptr);
+    EXPECT_NE((Control<CUIControlButtonWorldPartyRemove>(24, 15)), nullptr);
+    for (int panel : {25, 26})
+        for (uint32_t id : {1u, 2u})
+            EXPECT_NE((Control<CUIControlButtonWorldMessageBoxButton>(panel, id)), nullptr) << panel << id;
+    for (uint32_t id = 0; id < CUIControlButtonWorldFormation::kCount; ++id)
+        EXPECT_NE((Control<CUIControlButtonWorldFormation>(27, id)), nullptr) << id;
+    EXPECT_NE((Control<CUIControlButtonWorldFormationDone>(27, 13)), nullptr);
+}
+
+TEST_F(WorldControlsTest, TheClocksTooltipShowsTheTwelveHourTimeAndIsRebuiltWhenTheMinuteChanges)
+{
+    CUIControlButtonWorldClock* pClock = Clock();
+    ASSERT_NE(pClock, nullptr);
+    PointAtClock();
+    const ClockCase cases[] = {
+        {0, "12", "00", "AM"},
+        {4500 * 13, "1", "00", "PM"},
+        {58500 + 75 * 59, "1", "59", "PM"},
+        {4500 * 11 + 75, "11", "01", "AM"},
+        {108000 + 4500 * 12, "12", "00", "PM"},   // the next day at noon
+    };
+    for (const ClockCase& c : cases) {
+        m_game->m_clock.m_gameTime = c.gameTime;
+        pClock->HideTooltip();
+        pClock->UpdateTooltip(TRUE);
+        EXPECT_EQ(Token("CLOCK_HOUR"), c.hour) << c.gameTime;
+        EXPECT_EQ(Token("CLOCK_MINUTE"), c.minute) << c.gameTime;
+        EXPECT_EQ(Token("CLOCK_AMPM"), c.ampm) << c.gameTime;
+        EXPECT_EQ(pClock->m_bTooltipShown, 1) << c.gameTime;
+        EXPECT_EQ(TooltipText(), std::string(c.hour) + ":" + c.minute + " " + c.ampm);
+        EXPECT_EQ(m_world->m_manager.GetTooltipControl(), pClock);
+    }
+
+    // While shown, a new minute is taken into the tooltip.
+    m_game->m_clock.m_gameTime = 0;
+    pClock->UpdateTooltip(TRUE);
+    EXPECT_EQ(pClock->m_nShownMinute, 0);
+    m_game->m_clock.m_gameTime = 75;
+    pClock->UpdateTooltip(TRUE);
+    EXPECT_EQ(pClock->m_nShownMinute, 1);
+    EXPECT_EQ(Token("CLOCK_MINUTE"), "01");
+    EXPECT_EQ(TooltipText(), "12:01 AM");
+    EXPECT_EQ(pClock->m_bTooltipShown, 1);
+}
+
+TEST_F(WorldClockLateStartTest, TheStartTimeOfTheCalendarMovesTheClock)
+{
+    PointAtClock();
+    m_game->m_clock.m_gameTime = 62250;
+    Clock()->UpdateTooltip(TRUE);
+    EXPECT_EQ(Token("CLOCK_HOUR"), "2");
+    EXPECT_EQ(Token("CLOCK_MINUTE"), "10");
+    EXPECT_EQ(Token("CLOCK_AMPM"), "PM");
+    EXPECT_EQ(TooltipText(), "2:10 PM");
+}
+
+TEST_F(WorldControlsTest, TheClocksTooltipWaitsForThePointerAndTheDelay)
+{
+    CUIControlButtonWorldClock* pClock = Clock();
+    ASSERT_NE(pClock, nullptr);
+    m_app->m_cTlkTable.m_tokens.RemoveAll();
+    // The pointer elsewhere.
+    m_app->m_mouseX = 600;
+    m_app->m_mouseY = 300;
+    m_world->m_manager.m_bForceTooltip = TRUE;
+    pClock->UpdateTooltip(TRUE);
+    EXPECT_EQ(pClock->m_bTooltipShown, 0);
+    EXPECT_EQ(Token("CLOCK_HOUR"), "");
+    // Over the clock, but the tooltip is not due yet.
+    PointAtClock();
+    m_world->m_manager.m_bForceTooltip = FALSE;
+    m_world->m_manager.m_nHoverCounter = 0;
+    pClock->UpdateTooltip(TRUE);
+    EXPECT_EQ(pClock->m_bTooltipShown, 0);
+}
+
+TEST_F(WorldControlsTest, TheClockTurnsOnlyWhileTheGameClockRuns)
+{
+    CUIControlButtonWorldClock* pClock = Clock();
+    ASSERT_NE(pClock, nullptr);
+    const int16_t first = pClock->m_cellImage.GetFrame();
+    pClock->UpdateTooltip(FALSE);
+    const int16_t second = pClock->m_cellImage.GetFrame();
+    EXPECT_NE(second, first);
+    pClock->UpdateTooltip(FALSE);
+    EXPECT_EQ(pClock->m_cellImage.GetFrame(), first);   // two frames: back to the first
+    EXPECT_EQ(pClock->m_bClockRan, 1);
+
+    m_game->m_clock.m_running = 0;
+    pClock->m_nRedrawCountdown.store(0);
+    pClock->UpdateTooltip(FALSE);
+    EXPECT_EQ(pClock->m_cellImage.GetFrame(), first);
+    EXPECT_EQ(pClock->m_bClockRan, 0);
+    EXPECT_GT(pClock->m_nRedrawCountdown.load(), 0);   // the stop is drawn once
+    pClock->m_nRedrawCountdown.store(0);
+    pClock->UpdateTooltip(FALSE);
+    EXPECT_EQ(pClock->m_nRedrawCountdown.load(), 0);
+    EXPECT_EQ(pClock->m_cellImage.GetFrame(), first);
+}
+
+TEST_F(WorldControlsTest, ClickingTheClockTogglesThePauseUnlessTheActionMenuIsOpen)
+{
+    CUIControlButtonWorldClock* pClock = Clock();
+    ASSERT_NE(pClock, nullptr);
+    ASSERT_EQ(m_game->m_clock.m_running, 1);
+
+    m_world->m_popupPanelId = CZvVtxScreenWorld::PanelActionMenu;
+    pClock->OnLButtonClick(0, 0);
+    EXPECT_EQ(m_game->m_clock.m_running, 1);
+    EXPECT_EQ(m_world->m_paused, 0);
+
+    m_world->m_popupPanelId = CZvVtxScreenWorld::PanelNone;
+    pClock->OnLButtonClick(0, 0);
+    EXPECT_EQ(m_game->m_clock.m_running, 0);
+    EXPECT_NE(m_world->m_paused, 0);
+    pClock->OnLButtonClick(0, 0);
+    EXPECT_EQ(m_game->m_clock.m_running, 1);
+    EXPECT_EQ(m_world->m_paused, 0);
+}
+
+// ---- Formation ----
+
+TEST_F(WorldControlsTest, ChoosingAFormationLightsExactlyThatButton)
+{
+    for (uint32_t chosen : {5u, 0u, 12u}) {
+        auto* pChosen = Control<CUIControlButtonWorldFormation>(27, chosen);
+        ASSERT_NE(pChosen, nullptr);
+        pChosen->OnLButtonClick(0, 0);
+        EXPECT_EQ(m_game->formation, static_cast<int16_t>(chosen));
+        int lit = 0;
+        for (uint32_t id = 0; id < CUIControlButtonWorldFormation::kCount; ++id) {
+            auto* pButton = Control<CUIControlButtonWorldFormation>(27, id);
+            ASSERT_NE(pButton, nullptr);
+            const uint16_t expected = id == chosen ? 2 : 0;
+            EXPECT_EQ(pButton->m_nNormalFrame, expected) << chosen << " " << id;
+            EXPECT_EQ(pButton->m_cellImage.GetFrame(), static_cast<int16_t>(expected)) << chosen << " " << id;
+            EXPECT_EQ(pButton->m_nPressedFrame, 1);
+            lit += pButton->m_nNormalFrame == 2 ? 1 : 0;
+        }
+        EXPECT_EQ(lit, 1);
+    }
+}
+
+// ---- Dialogue More ----
+
+TEST_F(WorldControlsTest, MoreGoesOnToTheNextPageWhileTheTextContinues)
+{
+    auto* pMore = Control<CUIControlButtonWorldDialogMore>(7, 0);
+    auto* pText = Control<CUIControlTextArea>(7, 1);
+    ASSERT_NE(pMore, nullptr);
+    ASSERT_NE(pText, nullptr);
+    pText->AddMark(3);
+    pText->NextMark();
+    ASSERT_EQ(pText->m_nCurrentMark, 3);
+    pMore->SetActive(TRUE);
+    pMore->m_bContinue = 1;
+    pMore->OnLButtonClick(0, 0);
+    EXPECT_EQ(pText->m_nCurrentMark, -1);
+    EXPECT_EQ(pMore->m_bActive, 0);
+    EXPECT_EQ(pMore->m_bContinue, 1);   // only the dialogue changes it
+}
+
+TEST_F(WorldControlsTest, AnActiveMoreButtonDrawsEveryFrameAndAForcedStateWins)
+{
+    auto* pMore = Control<CUIControlButtonWorldDialogMore>(7, 0);
+    ASSERT_NE(pMore, nullptr);
+    pMore->SetActive(FALSE);
+    EXPECT_FALSE(pMore->NeedsRender());
+    pMore->SetActive(TRUE);
+    EXPECT_TRUE(pMore->NeedsRender());
+    pMore->m_nRedrawCountdown.store(0);
+    EXPECT_TRUE(pMore->NeedsRender());
+
+    pMore->SetForcedState(1, 0);
+    EXPECT_EQ(pMore->m_bActive, 0);
+    pMore->SetActive(TRUE);
+    EXPECT_EQ(pMore->m_bActive, 0);
+    pMore->SetForcedState(0, 1);
+    pMore->SetActive(FALSE);
+    EXPECT_EQ(pMore->m_bActive, 0);
+    pMore->SetActive(TRUE);
+    EXPECT_EQ(pMore->m_bActive, 1);
+}
+
+// ---- Party selection portraits ----
+
+TEST_F(WorldControlsTest, APortraitShowsItsCandidatesOverheadTextOnceUntilAnEmptyPortraitIsHovered)
+{
+    const int32_t first = AddPartyMember({300, 300});
+    const int32_t second = AddPartyMember({400, 300});
+    m_world->m_partySelect.m_candidateIds[0] = first;
+    m_world->m_partySelect.m_candidateIds[1] = second;
+    m_world->m_partySelect.m_candidateCount = 2;
+    auto* p0 = Control<CUIControlButtonWorldPartyPortrait>(24, 0);
+    auto* p1 = Control<CUIControlButtonWorldPartyPortrait>(24, 1);
+    auto* pEmpty = Control<CUIControlButtonWorldPartyPortrait>(24, 5);
+    ASSERT_NE(p0, nullptr);
+    ASSERT_NE(p1, nullptr);
+    ASSERT_NE(pEmpty, nullptr);
+
+    EXPECT_TRUE(p0->ShowTooltip());
+    EXPECT_FALSE(p0->ShowTooltip());
+    EXPECT_FALSE(p1->ShowTooltip());   // the flag is shared
+    EXPECT_FALSE(pEmpty->ShowTooltip());
+    EXPECT_TRUE(p1->ShowTooltip());
+    EXPECT_FALSE(p0->ShowTooltip());
+}
+
+// ---- View follow ----
+
+TEST_F(WorldControlsTest, SuspendingTheViewFollowKeepsTheFollowedCreature)
+{
+    const int32_t leader = AddPartyMember({300, 300});
+    const int32_t other = AddPartyMember({400, 300});
+    m_world->m_followId = other;
+    m_world->SuspendViewFollow(0);
+    EXPECT_EQ(m_world->m_followId, -1);
+    EXPECT_EQ(m_world->m_savedFollowId, other);
+    m_world->SuspendViewFollow(1);
+    EXPECT_EQ(m_world->m_followId, other);
+    EXPECT_EQ(m_world->m_savedFollowId, -1);
+
+    // Following nobody: nobody is followed afterwards either.
+    m_world->m_followId = -1;
+    m_world->SuspendViewFollow(0);
+    EXPECT_EQ(m_world->m_savedFollowId, -1);
+    m_world->SuspendViewFollow(1);
+    EXPECT_EQ(m_world->m_followId, -1);
+
+    // The followed creature leaves the party meanwhile: character slot 0's
+    // creature is followed.
+    m_world->m_followId = other;
+    m_world->SuspendViewFollow(0);
+    BOOL bWasFamiliar = FALSE;
+    ASSERT_TRUE(m_game->RemoveCharacterFromParty(other, bWasFamiliar));
+    ASSERT_EQ(m_game->GetCharacterIndex(other), -1);
+    m_world->SuspendViewFollow(1);
+    EXPECT_EQ(m_world->m_followId, leader);
+    EXPECT_EQ(m_world->m_savedFollowId, -1);
+}
+
+TEST_F(WorldControlsTest, TheFollowButtonsRefreshIsReported)
+{
+    EXPECT_EQ(m_world->SuspendViewFollow(0), 1);
+    m_world->m_manager.Uninit();
+    EXPECT_EQ(m_world->SuspendViewFollow(1), 0);
+}
