@@ -5,6 +5,12 @@
 #include "WorldRig.h"
 
 #include "frame/Dravek.h"
+#include "screen/VtxScreenLoad.h"
+#include "screen/VtxScreenStart.h"
+#include "ui/controls/Caption.h"
+
+#include "backend/TestHooks.h"
+#include "fixtures/LayoutWriter.h"
 #include "screen/ZvVtxScreenWorldControls.h"
 #include "ui/VtxCursor.h"
 #include "ui/controls/TextArea.h"
@@ -84,6 +90,41 @@ protected:
         m_app->m_mouseX = 36;
         m_app->m_mouseY = fixtures::kBarTop + 36;
         m_world->m_manager.m_bForceTooltip = TRUE;
+    }
+};
+
+// A load screen without its layout: it becomes current without showing
+// anything.
+class InertLoadScreen : public CVtxScreenLoad {
+public:
+    void OnActivate() override {}
+    void OnDeactivate() override {}
+};
+
+// The game-over panel's buttons leave for the start or the load screen and
+// end the game; the frame's waits are answered at once.
+class WorldGameOverTest : public WorldControlsTest {
+protected:
+    void SetUp() override
+    {
+        WorldControlsTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        testhooks::SetSleepHook([this](DWORD) {
+            m_app->m_frameDue.store(0);
+            m_app->m_inDraw.store(0);
+        });
+        m_app->m_pScreenStart = new CVtxScreenStart;
+        m_app->m_pScreenStart->m_videoMode = nullptr;
+        m_app->m_pScreenLoad = new InertLoadScreen;
+        m_app->m_pScreenLoad->m_videoMode = nullptr;
+        m_app->m_pScreenStart->m_menuMode = 3;
+        m_world->m_popupPanelId = CZvVtxScreenWorld::PanelGameOver;
+    }
+    void TearDown() override
+    {
+        testhooks::SetSleepHook(nullptr);
+        WorldControlsTest::TearDown();
     }
 };
 
@@ -360,4 +401,71 @@ TEST_F(WorldControlsTest, TheFollowButtonsRefreshIsReported)
     EXPECT_EQ(m_world->SuspendViewFollow(0), 1);
     m_world->m_manager.Uninit();
     EXPECT_EQ(m_world->SuspendViewFollow(1), 0);
+}
+
+// ---- Game over ----
+
+TEST_F(WorldGameOverTest, QuitReturnsToTheStartMenuAndEndsTheGame)
+{
+    auto* pQuit = Control<CUIControlButtonWorldGameOverQuit>(17, 2);
+    ASSERT_NE(pQuit, nullptr);
+    pQuit->OnLButtonClick(0, 0);
+    EXPECT_EQ(m_app->GetCurrentScreen(), m_app->m_pScreenStart);
+    EXPECT_EQ(m_app->m_pScreenStart->m_menuMode, 0);
+    EXPECT_EQ(m_game->m_gameInProgress.load(), 0);
+    EXPECT_EQ(m_game->m_areaSlots[0], nullptr);
+}
+
+TEST_F(WorldGameOverTest, LoadOpensTheLoadScreenForSinglePlayAndEndsTheGame)
+{
+    auto* pLoad = Control<CUIControlButtonWorldGameOverLoad>(17, 1);
+    ASSERT_NE(pLoad, nullptr);
+    pLoad->OnLButtonClick(0, 0);
+    EXPECT_EQ(m_app->GetCurrentScreen(), m_app->m_pScreenLoad);
+    EXPECT_EQ(m_app->m_pScreenLoad->m_entryMode, 2);
+    EXPECT_EQ(m_game->m_gameInProgress.load(), 0);
+    EXPECT_EQ(m_app->m_pScreenStart->m_menuMode, 3);
+}
+
+// ---- Gold ----
+
+TEST_F(WorldControlsTest, ThePartysGoldIsShownByTheDialogueOrTheContainerPopupOnly)
+{
+    // The gold captions of both pop-ups.
+    for (uint32_t panel : {7u, 8u}) {
+        const uint32_t id = panel == 7 ? 0x10000003 : 0x10000036;
+        CUILayoutPanel* pPanel = Panel(static_cast<int>(panel));
+        ASSERT_NE(pPanel, nullptr);
+        if (pPanel->GetControl(id) == nullptr) {
+            fixtures::CaptionRecord caption(id, 300, 160, 120, 24);
+            caption.font = fixtures::kWorldFont;
+            caption.strref = 0xFFFFFFFF;
+            const std::string bytes = caption.Bytes();
+            pPanel->AddControl(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
+        }
+    }
+    auto text = [this](int panel, uint32_t id) {
+        CString sText;
+        Control<CUIControlCaption>(panel, id)->GetText(sText);
+        return std::string(static_cast<LPCSTR>(sText));
+    };
+    const std::string dialogBefore = text(7, 0x10000003);
+    const std::string containerBefore = text(8, 0x10000036);
+
+    m_game->m_partyGold = 250;
+    m_world->m_popupPanelId = CZvVtxScreenWorld::PanelNone;
+    m_world->OnPartyGoldChanged();
+    EXPECT_EQ(text(7, 0x10000003), dialogBefore);
+    EXPECT_EQ(text(8, 0x10000036), containerBefore);
+
+    m_world->m_popupPanelId = CZvVtxScreenWorld::PanelDialog;
+    m_world->OnPartyGoldChanged();
+    EXPECT_EQ(text(7, 0x10000003), "250");
+    EXPECT_EQ(text(8, 0x10000036), containerBefore);
+
+    m_game->m_partyGold = -4;
+    m_world->m_popupPanelId = CZvVtxScreenWorld::PanelContainer;
+    m_world->OnPartyGoldChanged();
+    EXPECT_EQ(text(8, 0x10000036), "-4");
+    EXPECT_EQ(text(7, 0x10000003), "250");
 }
