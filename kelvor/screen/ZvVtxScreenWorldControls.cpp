@@ -132,8 +132,10 @@ int32_t CZvVtxScreenWorld::SuspendViewFollow(int32_t nResume)
     } else if (m_savedFollowId != -1) {
         int32_t nId = m_savedFollowId;
         CVtxGame* pGame = worldview::Game();
-        // The followed creature may have left the party meanwhile.
-        if (pGame != nullptr && pGame->GetCharacterIndex(nId) == -1)
+        // The followed creature may have left the party meanwhile: the
+        // protagonist's is followed then. Without one the view keeps what it
+        // followed rather than following nobody.
+        if (pGame != nullptr && pGame->GetCharacterIndex(nId) == -1 && pGame->GetCharacterSlot(0) != -1)
             nId = pGame->GetCharacterSlot(0);
         m_followId = nId;
         m_savedFollowId = -1;
