@@ -59,3 +59,25 @@ CUIControl* CVtxScreenCreateChar::CreateLayoutControl(int32_t nLabel, CUILayoutP
 // Least body until the generation screen is built: it will prepare a new
 // character from "CHARBASE" for the slot.
 void CVtxScreenCreateChar::StartCharacterCreation(int32_t /*nSlot*/, int32_t /*nMode*/) {}
+
+BOOL CVtxScreenCreateChar::GetShiftKey() { return m_shiftKey; }
+BOOL CVtxScreenCreateChar::GetToggleKey() { return m_toggleKey; }
+void CVtxScreenCreateChar::ShowHelpText(DWORD, DWORD, int32_t, int32_t) {}
+void CVtxScreenCreateChar::SetControlHelpShown() {}
+void CVtxScreenCreateChar::RefreshValues(uint32_t, CGameSprite*) {}
+void CVtxScreenCreateChar::OpenPopup(uint32_t) {}
+void CVtxScreenCreateChar::ClosePopup(CGameSprite*) {}
+void CVtxScreenCreateChar::CancelPopup() {}
+CUILayoutPanel* CVtxScreenCreateChar::GetTopPopup() { return nullptr; }
+void CVtxScreenCreateChar::SetMainPanelActive(BOOL) {}
+void CVtxScreenCreateChar::ShowPanel(CUILayoutPanel*, BOOL) {}
+void CVtxScreenCreateChar::SetPanelActive(CUILayoutPanel*, BOOL) {}
+void CVtxScreenCreateChar::FillPopup(CUILayoutPanel*, CGameSprite*) {}
+void CVtxScreenCreateChar::SetPopupButtonEnabled(int32_t, BOOL) {}
+void CVtxScreenCreateChar::OnAcceptClick(LONG, LONG) {}
+void CVtxScreenCreateChar::OnCancelClick(LONG, LONG) {}
+void CVtxScreenCreateChar::CancelCreation() {}
+void CVtxScreenCreateChar::AbandonCharacter() {}
+void CVtxScreenCreateChar::EndCreation() {}
+void CVtxScreenCreateChar::DeleteCharacter() {}
+void CVtxScreenCreateChar::RestoreAbilities() {}

@@ -61,10 +61,134 @@ public:
     int32_t GetCreatureId();
 
     // ---- the screen: slots, keys, pop-up stack, accept and cancel (VtxScreenCreateChar.cpp) ----
+    static constexpr int kKeyCount = 90;
+    // The panels of "GUICG".
+    enum : uint32_t { PanelMain = 0, PanelMessage = 1 };
+    // Panel 0's controls the screen itself reaches.
+    enum : uint32_t { ControlAccept = 0, ControlCancel = 1, ControlHelp = 23, ControlPicture = 35 };
+    // What the message pop-up asks: a notice (button 2 closes it) or a
+    // confirmation (button 1 goes on, button 2 closes it).
+    enum : int32_t { PopupNotice = 0, PopupConfirm = 1 };
+
+    BOOL GetShiftKey() override;
+    BOOL GetToggleKey() override;
+
+    // Clears the help area and writes the title's text into it, followed
+    // after an empty line by the description (when it has a text) with the
+    // two numbers put in.
+    void ShowHelpText(DWORD nTitle, DWORD nDescription, int32_t nFirst, int32_t nSecond);
+    // A control put its own help into the help area during this move.
+    void SetControlHelpShown();
+    // Writes the values of panel 0 (other panels show none).
+    void RefreshValues(uint32_t nPanelId, CGameSprite* pCreature);
+
+    // The pop-up stack: the panels of the open pop-ups, the top one last.
+    // Opening deactivates what lies below; closing the last reactivates
+    // panel 0.
+    void OpenPopup(uint32_t nPanelId);
+    void ClosePopup(CGameSprite* pCreature);
+    // Closes the top pop-up and frees what the screen keeps for it.
+    void CancelPopup();
+    CUILayoutPanel* GetTopPopup();
+    void SetMainPanelActive(BOOL bActive);
+    void ShowPanel(CUILayoutPanel* pPanel, BOOL bShown);
+    void SetPanelActive(CUILayoutPanel* pPanel, BOOL bActive);
+    // Puts the pop-up's text and button labels into the message panel.
+    void FillPopup(CUILayoutPanel* pPanel, CGameSprite* pCreature);
+    // Button 1 (nWhich 0) or 2 (otherwise) of the message panel.
+    void SetPopupButtonEnabled(int32_t nWhich, BOOL bEnabled);
+
+    // The accept button's click: the notice while points are left, else
+    // the creature is finished and handed over.
+    void OnAcceptClick(LONG x, LONG y);
+    // The cancel button's click: a real click asks first; a click at a
+    // negative point (the confirmation's yes) cancels the creation.
+    void OnCancelClick(LONG x, LONG y);
+    // Leaves the screen without the creature, by mode.
+    void CancelCreation();
+    // Deletes the creature and gives the character slot up.
+    void AbandonCharacter();
+    // Gives the character slot up, keeping the creature.
+    void EndCreation();
+    // Removes the creature from the registry and destroys it.
+    void DeleteCharacter();
+    // Puts the abilities and unspent points back as they were when the
+    // increase began.
+    void RestoreAbilities();
+
+    CKeyInfo m_keyMap[kKeyCount];
+    BYTE m_keyBuffer[kKeyCount] = {};
+    int32_t m_ctrlKey = 0;             // low byte: Ctrl held
+    int32_t m_shiftKey = 0;
+    int32_t m_toggleKey = 0;
+    int32_t m_firstStep = 0;           // lowest step the step sequence may go back to
+    int32_t m_currentStep = 0;
+    int32_t m_proficiencyPoints = 0;   // dormant steps
+    int32_t m_spellPicks = 0;          // dormant steps
+    int32_t m_thiefSkillPoints = 0;    // dormant steps
+    int32_t m_skillBases[4] = {};      // dormant steps
+    int32_t m_popupKind = PopupNotice;
+    DWORD m_popupText = 0xFFFFFFFF;
+    int32_t m_popupButtonCount = 0;
+    DWORD m_popupLabels[2] = {0xFFFFFFFF, 0xFFFFFFFF};
+    int32_t m_proficiencyMax = 0;      // dormant steps
+    int32_t m_pictureNameIndex = 0;    // dormant steps
+    // The open pop-ups, the top one last; the panels belong to the panel
+    // manager.
+    CTypedPtrList<CPtrList, CUILayoutPanel*> m_popupStack{10};
+    uint8_t m_racialEnemyChoices[10] = {104, 107, 108, 109, 110, 111, 112, 113, 115, 116};
+    int32_t m_racialEnemyPosition = 0; // dormant steps
+    uint8_t m_colourRange = 0;         // dormant steps
+    uint8_t m_storedRoll[7] = {};      // dormant steps
+    int32_t m_storedRollPoints = 0;    // dormant steps
+    int32_t m_portraitSelections[2] = {}; // dormant steps
+    // Lists the dormant steps' pop-ups own while they are open (18, 19 and
+    // 20 or 21); freed when the pop-up is cancelled.
+    CStringList* m_portraitList = nullptr;
+    int32_t m_soundSetChoice = 0;      // dormant steps
+    int32_t m_soundSampleLetter = 0;   // dormant steps
+    int32_t m_characterFileChoice = 0; // dormant steps
+    CStringList* m_characterFileList = nullptr;
+    CStringList* m_soundSetList = nullptr;
+    int32_t m_controlHelpShown = 0;    // a control showed its help during this move
+    int32_t m_generalHelpShown = 0;    // the screen's general help is in the help area
 
     // (end of the screen)
 
     // ---- ability points, limits and descriptions (VtxScreenCreateCharAbilities.cpp) ----
+    // The starting values of a new character: creature flags 0x800, reputation
+    // 100, no proficiency points; the screen's pool of 21 points and the
+    // limits 9..18. The abilities are those of the creature's resource.
+    void InitNewCharacter(CGameSprite* pCreature);
+    // One raise (odd id) or lower (even id) step of the adjust button
+    // nControlId (11..22) of pPanel; the button runs it when pressed and again
+    // while held. Shows the help of the value before the step.
+    void AdjustAbility(uint32_t nControlId, CUILayoutPanel* pPanel);
+    // Shows the help of the ability behind control nControlId (labels 2..10,
+    // adjust buttons 11..22) for its current value, with the talk-table tokens
+    // "MINIMUM" and "MAXIMUM" set to its limits; with bMarkShown, a help shown
+    // also marks the control's help as shown for this move. 1 when help was
+    // shown (the ability has a name).
+    BOOL ShowAbilityHelp(uint32_t nControlId, BOOL bMarkShown);
+    // The name, description and the description's two numbers of the
+    // ability behind nControlId (2..10 and 11..22 of this screen, 31..36 of
+    // the character record screen) at the creature's stored value, or with
+    // bComputed its computed one. Writes only what the tables give: callers
+    // set the name and description to -1 and the numbers to 0 first. The
+    // limits are written only when pScreen and both places are given.
+    static void GetAbilityInfo(uint32_t nControlId, CVtxScreenCreateChar* pScreen, CGameSprite* pCreature,
+                               uint8_t* pMin, uint8_t* pMax, DWORD* pName, DWORD* pDescription, int32_t* pFirst,
+                               int32_t* pSecond, BOOL bComputed);
+    // The values written to the creature on acceptance: reputation from the
+    // alignment, the spells made ready or dropped by class, and (but in an
+    // ability increase) proficiency points, starting gold and the party's
+    // gold; then the unspent ability points.
+    void FinishCharacter(CGameSprite* pCreature);
+    // Writes the captions of panel 0 from the creature.
+    void UpdateValues(CUILayoutPanel* pPanel, CGameSprite* pCreature);
+    // Shows the picture that goes with the creature's animation, then the
+    // values.
+    void UpdateCharacterPicture(CGameSprite* pCreature);
 
     // (end of ability points)
 

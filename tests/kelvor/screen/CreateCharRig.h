@@ -1,0 +1,205 @@
+// The character generation screen with its data: the layout "GUICG" with
+// its cells and font, the creature "CHARBASE", the rule tables its point
+// rules read, and a talk table with the generation screen's and the world
+// screen's texts. The generation screen is the current screen and has run
+// OnGameStart; the world screen (which a new game ends on) has its layout
+// "GUIWORLD" and has run OnGameStart too, over a visible area "AR0100" in
+// slot 0 that creatures can be placed in. A cursor, the start,
+// multiplayer and connection screens exist (the cancel path names them).
+//
+// The game's clock stands; no creature is made until a test begins one
+// (BeginNewCharacter, or the screen's entry operations).
+#pragma once
+
+#include "kelvor/area/AreaGameTest.h"
+
+#include "area/Vantorix.h"
+#include "game/CGameObjectRegistry.h"
+#include "game/CSelectionGroup.h"
+#include "object/CGameItemList.h"
+#include "screen/VtxScreenConnection.h"
+#include "screen/VtxScreenCreateChar.h"
+#include "screen/VtxScreenMultiPlayer.h"
+#include "screen/VtxScreenStart.h"
+#include "ui/DkUI.h"
+#include "ui/VtxCursor.h"
+
+#include "fixtures/CreateCharLayoutWriter.h"
+#include "fixtures/SoundResourceWriter.h"
+#include "fixtures/TalkTableWriter.h"
+#include "fixtures/WorldLayoutWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+class CreateCharRigTest : public AreaGameTest {
+protected:
+    static constexpr int32_t kCellsX = 160;
+    static constexpr int32_t kCellsY = 120;
+    static constexpr RECT kViewRect = {0, 0, 1280, 727};
+
+    virtual fixtures::CreateCharLayoutOptions LayoutOptions() { return {}; }
+
+    void SetUp() override
+    {
+        AreaGameTest::SetUp();
+        m_world = m_app->m_pScreenWorld;
+        m_app->m_pVtxCursor = new CVtxCursor;
+        m_app->m_pScreenStart = new CVtxScreenStart;
+        m_app->m_pScreenMultiPlayer = new CVtxScreenMultiPlayer;
+        m_app->m_pScreenConnection = new CVtxScreenConnection;
+        m_app->m_pScreenCreateChar = new CVtxScreenCreateChar;
+        m_screen = m_app->m_pScreenCreateChar;
+
+        InstallTalkTable();
+        InstallResources();
+        if (HasFatalFailure())
+            return;
+        ReloadTables();
+        SetUpArea();
+
+        m_game->m_gameInProgress.store(1);
+        m_world->OnGameStart();
+        m_screen->OnGameStart();
+        m_app->m_pCurrentScreen.store(m_screen);
+    }
+    void TearDown() override
+    {
+        m_screen->m_manager.Uninit();
+        m_world->m_manager.Uninit();
+        m_world->m_messageText = nullptr;
+        AreaGameTest::TearDown();
+    }
+
+    // ---- Helpers ----
+    CVtxScreenCreateChar& Screen() { return *m_screen; }
+    CUILayoutPanel* Panel(uint32_t id) { return m_screen->m_manager.GetPanel(id); }
+    // The control of a panel, as the class asked for (null when it is
+    // missing or of another class).
+    template <class T = CUIControl>
+    T* Control(uint32_t panel, uint32_t id)
+    {
+        CUILayoutPanel* pPanel = Panel(panel);
+        return pPanel == nullptr ? nullptr : dynamic_cast<T*>(pPanel->GetControl(id));
+    }
+    // The creature being made (held shared, not locked), or null.
+    CGameSprite* Character() { return Creature(m_screen->m_characterId); }
+
+    // A new game's character from "CHARBASE" (slot 0, mode 1), on the
+    // activated screen.
+    void BeginNewCharacter()
+    {
+        m_screen->StartCharacterCreation(0, 1);
+        m_screen->OnActivate();
+    }
+    // The screen-relative centre of a control.
+    POINT CentreOf(uint32_t panel, uint32_t id)
+    {
+        const fixtures::CgRect r = fixtures::CreateCharControlRect(panel, id);
+        const fixtures::CgRect p = panel == fixtures::kCreateCharPopupPanel ? fixtures::kCgPopupPlace
+                                                                             : fixtures::CgRect{0, 0, 0, 0};
+        return POINT{p.x + r.x + r.w / 2, p.y + r.y + r.h / 2};
+    }
+    // A press and release of the left button at the centre of a control,
+    // through the screen's own mouse handlers.
+    void Click(uint32_t panel, uint32_t id)
+    {
+        const POINT pt = CentreOf(panel, id);
+        m_screen->OnLButtonDown(pt.x, pt.y);
+        m_screen->OnLButtonUp(pt.x, pt.y);
+    }
+    // The bare press (a repeat button's step runs at the press).
+    void Press(uint32_t panel, uint32_t id)
+    {
+        const POINT pt = CentreOf(panel, id);
+        m_screen->OnLButtonDown(pt.x, pt.y);
+    }
+    void Release(uint32_t panel, uint32_t id)
+    {
+        const POINT pt = CentreOf(panel, id);
+        m_screen->OnLButtonUp(pt.x, pt.y);
+    }
+
+    CVtxScreenCreateChar* m_screen = nullptr;
+    CZvVtxScreenWorld* m_world = nullptr;
+
+private:
+    void InstallTalkTable()
+    {
+        std::map<uint32_t, std::string> texts = fixtures::WorldTexts();
+        for (const auto& text : fixtures::CreateCharTexts())
+            texts[text.first] = text.second;
+        const auto& sounds = fixtures::WorldTextSounds();
+        fixtures::TalkTableWriter tlk;
+        const uint32_t last = texts.rbegin()->first;
+        for (uint32_t n = 0; n <= last; ++n) {
+            const auto text = texts.find(n);
+            const auto sound = sounds.find(n);
+            if (sound != sounds.end())
+                tlk.AddEntry(fixtures::TalkTableWriter::HasText | fixtures::TalkTableWriter::HasSound, sound->second,
+                             0, 0, text != texts.end() ? text->second : std::string());
+            else
+                tlk.AddEntry(text != texts.end() ? text->second : std::string());
+        }
+        ASSERT_TRUE(tlk.WriteTo(m_dir / "dialog.tlk"));
+        ASSERT_TRUE(m_app->m_cTlkTable.AddFile(CString((m_dir / "dialog.tlk").c_str()), 0, MaleTalkGender, TRUE));
+        for (const auto& sound : sounds)
+            m_dir.WriteFile("override/" + sound.second + ".WAV",
+                            fixtures::RiffWaveWriter()
+                                .AddChunk("fmt ", fixtures::PcmFormatBody(1, 22050, 16))
+                                .AddChunk("data", std::string(2000, '\x11'))
+                                .Bytes());
+    }
+    // Every file goes into the override folder first; the key table is
+    // loaded once, over all of them.
+    void InstallResources()
+    {
+        m_dir.WriteFile("override/GUICG.chu", fixtures::CreateCharLayoutBytes(LayoutOptions()));
+        m_dir.WriteFile("override/GUIWORLD.chu", fixtures::WorldLayoutBytes());
+        m_dir.WriteFile("override/CHARBASE.CRE", fixtures::CharBaseCreatureBytes());
+        for (const auto& table : fixtures::CreateCharTables())
+            m_dir.WriteFile("override/" + table.first + ".2DA", table.second);
+        if (LayoutOptions().withBackgrounds)
+            for (const auto& picture : fixtures::CreateCharBackgrounds())
+                m_dir.WriteFile("override/" + picture.first + ".MOS", picture.second);
+        auto cells = fixtures::CreateCharLayoutCells();
+        for (auto& cell : fixtures::WorldLayoutCells())
+            cells.push_back(std::move(cell));
+        cells.emplace_back("FOGOWAR", fixtures::FogOfWarCells());
+        InstallFiles("BAM", cells);
+    }
+    // The game-state object read its tables before the files were there.
+    void ReloadTables()
+    {
+        CRuleTables& rules = m_game->m_ruleTables;
+        const std::pair<const char*, C2daTable*> tables[] = {
+            {"STRMOD", &rules.STRMOD},     {"STRMODEX", &rules.STRMODEX}, {"DEXMOD", &rules.DEXMOD},
+            {"HPInit", &rules.HPInit},     {"HPCONBon", &rules.HPCONBon}, {"repstart", &rules.repstart},
+            {"YEARS", &rules.YEARS},       {"STARTARE", &rules.STARTARE}, {"STARTPOS", &rules.STARTPOS},
+        };
+        for (const auto& table : tables) {
+            table.second->Load(CResourceName());
+            table.second->Load(table.first);
+        }
+    }
+    // A search map and fog map over the whole area, seen everywhere.
+    void SetUpArea()
+    {
+        CSearchBitmap& map = m_area->searchMap;
+        map.width = kCellsX;
+        map.height = kCellsY;
+        map.cellFlags = new uint8_t[kCellsX * kCellsY]();
+        m_area->occupancy = new uint8_t[kCellsX * kCellsY / 2]();
+        m_area->viewport.worldWidth = kCellsX * CSelectionGroup::CellWidth;
+        m_area->viewport.worldHeight = kCellsY * CSelectionGroup::CellHeight;
+        m_area->viewport.viewRect = kViewRect;
+        m_area->visibility.Init(m_area);
+        m_area->markerObject = CGameItemList::Create();
+        ASSERT_NE(m_area->markerObject, nullptr);
+    }
+};
