@@ -10,7 +10,6 @@
 #include "ui/controls/Caption.h"
 
 #include "fixtures/GameFormatWriter.h"
-#include "fixtures/LayoutWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -54,22 +53,6 @@ protected:
         m_game->m_containerId = m_containerId;
         m_game->m_containerUserId = m_looter;
         m_world->m_popupPanelId = CZvVtxScreenWorld::PanelContainer;
-        AddGoldCaption();
-    }
-
-    // The gold caption of the container panel, when the layout has none.
-    void AddGoldCaption()
-    {
-        CUILayoutPanel* pPanel = Panel(CZvVtxScreenWorld::PanelContainer);
-        ASSERT_NE(pPanel, nullptr);
-        if (pPanel->GetControl(kGoldCaption) != nullptr)
-            return;
-        fixtures::CaptionRecord caption(kGoldCaption, 300, 160, 120, 24);
-        caption.font = fixtures::kWorldFont;
-        caption.strref = 0xFFFFFFFF;
-        const std::string bytes = caption.Bytes();
-        pPanel->AddControl(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
-        ASSERT_NE(pPanel->GetControl(kGoldCaption), nullptr);
     }
 
     static CItem* NewItem(const char* name, int16_t count = 1)

@@ -10,7 +10,6 @@
 #include "ui/controls/Caption.h"
 
 #include "backend/TestHooks.h"
-#include "fixtures/LayoutWriter.h"
 #include "screen/ZvVtxScreenWorldControls.h"
 #include "ui/VtxCursor.h"
 #include "ui/controls/TextArea.h"
@@ -46,7 +45,6 @@ protected:
                       m_game->m_ruleTables.YEARS.GetAtByName(CString("VALUE"), CString("STARTTIME")))),
                   std::to_string(StartTime()));
         m_app->m_pVtxCursor = new CVtxCursor;
-        InstallClockText();
     }
     void TearDown() override
     {
@@ -56,19 +54,6 @@ protected:
         WorldRigTest::TearDown();
     }
 
-    // The screen's texts and the clock's tooltip with its three tokens.
-    void InstallClockText()
-    {
-        auto texts = fixtures::WorldTexts();
-        texts[CUIControlButtonWorldClock::kTooltip] = "<CLOCK_HOUR>:<CLOCK_MINUTE> <CLOCK_AMPM>";
-        fixtures::TalkTableWriter tlk;
-        for (uint32_t n = 0; n <= texts.rbegin()->first; ++n) {
-            const auto text = texts.find(n);
-            tlk.AddEntry(text != texts.end() ? text->second : std::string());
-        }
-        ASSERT_TRUE(tlk.WriteTo(m_dir / "clock.tlk"));
-        ASSERT_TRUE(m_app->m_cTlkTable.AddFile(CString((m_dir / "clock.tlk").c_str()), 0, MaleTalkGender, TRUE));
-    }
     std::string TooltipText() { return static_cast<LPCSTR>(m_app->m_pVtxCursor->m_tooltip.m_sFirstLine); }
 
     template <class T> T* Control(int panel, uint32_t id)
@@ -156,9 +141,10 @@ TEST_F(WorldControlsTest, TheWorldLayoutBuildsTheScreensOwnControls)
         EXPECT_NE((Control<CUIControlButtonWorldPartyPortrait>(24, id)), nullptr) << id;
     EXPECT_NE((Control<CUIControlButtonWorldPartyDone>(24, 8)), nullptr);
     EXPECT_NE((Control<CUIControlButtonWorldPartyRemove>(24, 15)), nullptr);
-    for (int panel : {25, 26})
-        for (uint32_t id : {1u, 2u})
-            EXPECT_NE((Control<CUIControlButtonWorldMessageBoxButton>(panel, id)), nullptr) << panel << id;
+    // Box 25 has one answer, box 26 two.
+    EXPECT_NE((Control<CUIControlButtonWorldMessageBoxButton>(25, 1)), nullptr);
+    for (uint32_t id : {1u, 2u})
+        EXPECT_NE((Control<CUIControlButtonWorldMessageBoxButton>(26, id)), nullptr) << id;
     for (uint32_t id = 0; id < CUIControlButtonWorldFormation::kCount; ++id)
         EXPECT_NE((Control<CUIControlButtonWorldFormation>(27, id)), nullptr) << id;
     EXPECT_NE((Control<CUIControlButtonWorldFormationDone>(27, 13)), nullptr);
@@ -431,19 +417,6 @@ TEST_F(WorldGameOverTest, LoadOpensTheLoadScreenForSinglePlayAndEndsTheGame)
 
 TEST_F(WorldControlsTest, ThePartysGoldIsShownByTheDialogueOrTheContainerPopupOnly)
 {
-    // The gold captions of both pop-ups.
-    for (uint32_t panel : {7u, 8u}) {
-        const uint32_t id = panel == 7 ? 0x10000003 : 0x10000036;
-        CUILayoutPanel* pPanel = Panel(static_cast<int>(panel));
-        ASSERT_NE(pPanel, nullptr);
-        if (pPanel->GetControl(id) == nullptr) {
-            fixtures::CaptionRecord caption(id, 300, 160, 120, 24);
-            caption.font = fixtures::kWorldFont;
-            caption.strref = 0xFFFFFFFF;
-            const std::string bytes = caption.Bytes();
-            pPanel->AddControl(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
-        }
-    }
     auto text = [this](int panel, uint32_t id) {
         CString sText;
         Control<CUIControlCaption>(panel, id)->GetText(sText);
