@@ -10,6 +10,8 @@
 #include "ui/controls/Caption.h"
 
 #include "backend/TestHooks.h"
+#include "kelvor/ui/UITestSupport.h"
+#include "platform/DDrawFixtures.h"
 #include "screen/ZvVtxScreenWorldControls.h"
 #include "ui/VtxCursor.h"
 #include "ui/controls/TextArea.h"
@@ -18,7 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace worldcontrolstest {
 
@@ -111,6 +115,43 @@ protected:
         testhooks::SetSleepHook(nullptr);
         WorldControlsTest::TearDown();
     }
+};
+
+// The world screen drawing into a back buffer of 565 pixels.
+class WorldClockDrawTest : public WorldControlsTest {
+protected:
+    void SetUp() override
+    {
+        WorldControlsTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_NO_FATAL_FAILURE(uitest::OpenDirectDraw(m_dd));
+        m_back = ddtest::MakeSurface(m_dd, 1280, 800, ddtest::k565);
+        ASSERT_NE(m_back, nullptr);
+        m_mode.m_table[0] = m_back;
+        m_mode.ReadPixelFormat(ddtest::PixelFormatOf(ddtest::k565));
+        m_savedMode = m_world->m_videoMode;
+        m_world->m_videoMode = &m_mode;
+    }
+    void TearDown() override
+    {
+        if (m_world != nullptr && m_savedMode != nullptr)
+            m_world->m_videoMode = m_savedMode;
+        WorldControlsTest::TearDown();
+        uitest::ReleaseDirectDraw(m_dd, {m_back});
+    }
+    // The pixel at the clock's centre after a forced draw.
+    DWORD DrawnClockCentre()
+    {
+        ddtest::WritePixels(m_back, [](int, int) { return DWORD{0}; });
+        Clock()->Render(TRUE);
+        return ddtest::ReadPixels(m_back)[static_cast<size_t>((fixtures::kBarTop + 36) * 1280 + 36)];
+    }
+
+    uitest::TableMode<1> m_mode;
+    CDisplayMode* m_savedMode = nullptr;
+    IDirectDraw* m_dd = nullptr;
+    IDirectDrawSurface* m_back = nullptr;
 };
 
 class WorldClockLateStartTest : public WorldControlsTest {
@@ -441,4 +482,57 @@ TEST_F(WorldControlsTest, ThePartysGoldIsShownByTheDialogueOrTheContainerPopupOn
     m_world->OnPartyGoldChanged();
     EXPECT_EQ(text(8, 0x10000036), "-4");
     EXPECT_EQ(text(7, 0x10000003), "250");
+}
+
+// ---- Clock drawing ----
+
+TEST_F(WorldClockDrawTest, TheClockIsDrawnGreyedWhileTheGameClockStands)
+{
+    ASSERT_NE(Clock(), nullptr);
+    // Frame 1: the cells' first two palette entries are never greyed.
+    const uint32_t rgb = fixtures::WorldCellColour(fixtures::kClockCells, 0, 1);
+    const DWORD colour = ddtest::Pack(ddtest::k565, (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+    Clock()->m_cellImage.SetFrame(1);
+    EXPECT_EQ(DrawnClockCentre(), colour);
+
+    m_game->m_clock.m_running = 0;
+    const DWORD grey = DrawnClockCentre();
+    EXPECT_NE(grey, colour);
+    EXPECT_NE(grey, DWORD{0});
+    // Equal channels, as 5 and 6 bits hold them.
+    const unsigned r = (grey >> 11) & 0x1F;
+    const unsigned g = (grey >> 5) & 0x3F;
+    const unsigned b = grey & 0x1F;
+    EXPECT_LE(std::abs(int(r * 2) - int(g)), 2) << std::hex << grey;
+    EXPECT_LE(std::abs(int(r) - int(b)), 1) << std::hex << grey;
+
+    m_game->m_clock.m_running = 1;
+    EXPECT_EQ(DrawnClockCentre(), colour);
+}
+
+TEST_F(WorldClockDrawTest, ASelectedCandidatesPortraitIsFramedInGreen)
+{
+    m_world->m_partySelect.m_candidateIds[0] = AddPartyMember({300, 300});
+    m_world->m_partySelect.m_candidateCount = 1;
+    auto* pPortrait = Control<CUIControlButtonWorldPartyPortrait>(24, 0);
+    ASSERT_NE(pPortrait, nullptr);
+    pPortrait->m_bVisible = 1;
+    pPortrait->m_bActive = 1;
+    const RECT r = pPortrait->GetScreenRect();
+    std::vector<DWORD> drawn;
+    auto pixel = [&](LONG x, LONG y) { return drawn[static_cast<size_t>(y * 1280 + x)]; };
+    const DWORD green = ddtest::Pack(ddtest::k565, 0, 255, 0);
+
+    for (BOOL selected : {TRUE, FALSE}) {
+        pPortrait->m_bSelected = selected;
+        ddtest::WritePixels(m_back, [](int, int) { return DWORD{0}; });
+        pPortrait->Render(TRUE);
+        drawn = ddtest::ReadPixels(m_back);
+        for (POINT pt : {POINT{r.left, r.top}, POINT{r.right - 1, r.top}, POINT{r.left, r.bottom - 1},
+                         POINT{r.right - 1, r.bottom - 1}, POINT{(r.left + r.right) / 2, r.top}})
+            EXPECT_EQ(pixel(pt.x, pt.y), selected ? green : DWORD{0}) << selected << " " << pt.x << "," << pt.y;
+        // Nothing is drawn outside the portrait.
+        EXPECT_EQ(pixel(r.left - 1, r.top), DWORD{0});
+        EXPECT_EQ(pixel(r.right, r.bottom - 1), DWORD{0});
+    }
 }
