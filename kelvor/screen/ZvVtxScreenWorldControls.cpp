@@ -153,6 +153,8 @@ CUIControlButtonWorldClock::CUIControlButtonWorldClock(CUILayoutPanel* pPanel, c
     : CUIControlFrameButton(pPanel, pRecord)
 {
     m_nTooltipRef = kTooltip;
+    // The face turns on every tick, under the pointer or not.
+    EnableMouseTracking();
 }
 
 void CUIControlButtonWorldClock::SetTimeTokens(int32_t& nHour, int32_t& nMinute)

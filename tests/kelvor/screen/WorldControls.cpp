@@ -262,11 +262,14 @@ TEST_F(WorldControlsTest, TheClockTurnsOnlyWhileTheGameClockRuns)
 {
     CUIControlButtonWorldClock* pClock = Clock();
     ASSERT_NE(pClock, nullptr);
+    // The panel's hover pass reaches the clock with the pointer elsewhere.
+    m_app->m_mouseX = 600;
+    m_app->m_mouseY = 300;
     const int16_t first = pClock->m_cellImage.GetFrame();
-    pClock->UpdateTooltip(FALSE);
+    Panel(0)->UpdateTooltips();
     const int16_t second = pClock->m_cellImage.GetFrame();
     EXPECT_NE(second, first);
-    pClock->UpdateTooltip(FALSE);
+    Panel(0)->UpdateTooltips();
     EXPECT_EQ(pClock->m_cellImage.GetFrame(), first);   // two frames: back to the first
     EXPECT_EQ(pClock->m_bClockRan, 1);
 
