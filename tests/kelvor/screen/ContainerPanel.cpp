@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace containerpaneltest {
 
@@ -346,4 +347,49 @@ TEST_F(ContainerPanelTest, DoneClosesThePanel)
     ASSERT_NE(pDone, nullptr);
     pDone->OnLButtonClick(0, 0);
     EXPECT_NE(m_world->m_popupPanelId, CZvVtxScreenWorld::PanelContainer);
+}
+
+// ---- Pressing ----
+
+namespace containerpaneltest {
+
+std::vector<std::string>& PressSounds()
+{
+    static std::vector<std::string> sounds;
+    return sounds;
+}
+
+void RecordPressSound(const char* szSound)
+{
+    PressSounds().push_back(szSound);
+}
+
+} // namespace containerpaneltest
+
+TEST_F(ContainerPanelTest, PressingASlotTakesThePointerWithoutTheClickSound)
+{
+    CUIControlButtonWorldContainerSlot* pSlot = Slot(3);
+    ASSERT_NE(pSlot, nullptr);
+    PressSounds().clear();
+    g_pfnInterfaceSoundListener.store(&RecordPressSound);
+    pSlot->m_bActive = 1;
+    pSlot->OnLButtonDown(0, 0);
+    EXPECT_EQ(pSlot->m_bPressed, 1);
+    EXPECT_EQ(m_world->m_manager.GetCaptureControl(), pSlot);
+    EXPECT_TRUE(PressSounds().empty());
+    // Done, a plain button, sounds.
+    auto* pDone = Control<CUIControlButtonWorldContainerDone>(51);
+    ASSERT_NE(pDone, nullptr);
+    pDone->m_bActive = 1;
+    pDone->OnLButtonDown(0, 0);
+    g_pfnInterfaceSoundListener.store(nullptr);
+    EXPECT_EQ(PressSounds().size(), 1u);
+
+    // A disabled slot takes no press.
+    m_world->m_manager.ReleaseCapture();
+    pSlot->m_bPressed = 0;
+    pSlot->m_bEnabled = 0;
+    pSlot->OnLButtonDown(0, 0);
+    EXPECT_EQ(pSlot->m_bPressed, 0);
+    EXPECT_EQ(m_world->m_manager.GetCaptureControl(), nullptr);
 }
