@@ -639,21 +639,3 @@ CUIControl* CreateUIControlButtonWorldClock(CUILayoutPanel* pPanel, const uint8_
 {
     return MakeSized<CUIControlButtonWorldClock>(nAvailable, pPanel, pRecord);
 }
-
-// ---- Weak stand-ins of pop-up and dialogue operations the buttons call ----------------------------
-// The pop-up and dialogue code defines these operations; until it is in the
-// tree the buttons link against these weak stand-ins, which the real bodies
-// replace without a clash. Delete this block once those bodies are merged.
-__attribute__((weak)) void CZvVtxScreenWorld::ChooseDialogResponse() {}
-__attribute__((weak)) void CZvVtxScreenWorld::CloseGameOverPanel() {}
-__attribute__((weak)) void CZvVtxScreenWorld::OnMessageBoxButton(int32_t /*nButton*/) {}
-__attribute__((weak)) void CZvVtxScreenWorld::OnPartySelectDone() {}
-__attribute__((weak)) void CZvVtxScreenWorld::OnPartySelectPortrait(int32_t /*nIndex*/) {}
-__attribute__((weak)) void CZvVtxScreenWorld::OnPartySelectRemove() {}
-__attribute__((weak)) int32_t CZvVtxScreenWorld::GetPartySelectCandidate(int32_t nIndex)
-{
-    if (nIndex < 0 || nIndex >= m_partySelect.m_candidateCount || nIndex >= CPartySelectRecord::MaxCandidates)
-        return -1;
-    return m_partySelect.m_candidateIds[nIndex];
-}
-// (end of weak stand-ins)
