@@ -76,6 +76,11 @@ POINT MousePosition()
     return pt;
 }
 
+// Creature-file offsets of the small portrait's name and the current hit
+// points.
+constexpr int kSmallPortraitAt = 0x034;
+constexpr int kHitPointsAt = 0x024;
+
 } // namespace worldcontrols
 
 // A button's text; a reference the talk table does not hold gives no text
@@ -86,20 +91,6 @@ CString FetchWorldButtonText(DWORD nStrRef)
         return CString();
     return CGameScreen::FetchString(nStrRef);
 }
-
-namespace worldcontrols {
-
-CString TalkText(DWORD nStrRef)
-{
-    return FetchWorldButtonText(nStrRef);
-}
-
-// Creature-file offsets of the small portrait's name and the current hit
-// points.
-constexpr int kSmallPortraitAt = 0x034;
-constexpr int kHitPointsAt = 0x024;
-
-} // namespace worldcontrols
 
 // The gold caption of the pop-up that shows the party's gold.
 void CZvVtxScreenWorld::OnPartyGoldChanged()
@@ -321,7 +312,7 @@ void CUIControlButtonWorldDialogMore::OnLButtonClick(int32_t /*x*/, int32_t /*y*
 CUIControlButtonWorldGameOverLoad::CUIControlButtonWorldGameOverLoad(CUILayoutPanel* pPanel, const uint8_t* pRecord)
     : CUIControlPushButton(pPanel, pRecord, MouseLeft, FALSE)
 {
-    SetText(worldcontrols::TalkText(0xFFFFFFFF));
+    SetText(FetchWorldButtonText(0xFFFFFFFF));
 }
 
 void CUIControlButtonWorldGameOverLoad::OnLButtonClick(int32_t /*x*/, int32_t /*y*/)
@@ -356,7 +347,7 @@ void CUIControlButtonWorldGameOverLoad::OnLButtonClick(int32_t /*x*/, int32_t /*
 CUIControlButtonWorldGameOverQuit::CUIControlButtonWorldGameOverQuit(CUILayoutPanel* pPanel, const uint8_t* pRecord)
     : CUIControlPushButton(pPanel, pRecord, MouseLeft, FALSE)
 {
-    SetText(worldcontrols::TalkText(2595));
+    SetText(FetchWorldButtonText(2595));
 }
 
 void CUIControlButtonWorldGameOverQuit::OnLButtonClick(int32_t /*x*/, int32_t /*y*/)
@@ -488,7 +479,7 @@ void CUIControlButtonWorldPartyPortrait::OnLButtonClick(int32_t /*x*/, int32_t /
 CUIControlButtonWorldPartyDone::CUIControlButtonWorldPartyDone(CUILayoutPanel* pPanel, const uint8_t* pRecord)
     : CUIControlPushButton(pPanel, pRecord, MouseLeft, FALSE)
 {
-    SetText(worldcontrols::TalkText(28641));
+    SetText(FetchWorldButtonText(28641));
 }
 
 void CUIControlButtonWorldPartyDone::OnLButtonClick(int32_t /*x*/, int32_t /*y*/)
@@ -500,7 +491,7 @@ void CUIControlButtonWorldPartyDone::OnLButtonClick(int32_t /*x*/, int32_t /*y*/
 CUIControlButtonWorldPartyRemove::CUIControlButtonWorldPartyRemove(CUILayoutPanel* pPanel, const uint8_t* pRecord)
     : CUIControlPushButton(pPanel, pRecord, MouseLeft, FALSE)
 {
-    SetText(worldcontrols::TalkText(42514));
+    SetText(FetchWorldButtonText(42514));
 }
 
 void CUIControlButtonWorldPartyRemove::OnLButtonClick(int32_t /*x*/, int32_t /*y*/)
@@ -537,7 +528,7 @@ CUIControlButtonWorldFormation::CUIControlButtonWorldFormation(CUILayoutPanel* p
 {
     m_nPressedFrame = 1;
     if (m_nID < kCount)
-        SetText(worldcontrols::TalkText(worldcontrols::kFormationTexts[m_nID]));
+        SetText(FetchWorldButtonText(worldcontrols::kFormationTexts[m_nID]));
     RefreshFrame();
 }
 
@@ -572,7 +563,7 @@ CUIControlButtonWorldFormationDone::CUIControlButtonWorldFormationDone(CUILayout
                                                                        const uint8_t* pRecord)
     : CUIControlPushButton(pPanel, pRecord, MouseLeft, FALSE)
 {
-    SetText(worldcontrols::TalkText(28641));
+    SetText(FetchWorldButtonText(28641));
 }
 
 void CUIControlButtonWorldFormationDone::HideTooltip()
