@@ -328,6 +328,26 @@ TEST_F(WorldControlsTest, ChoosingAFormationLightsExactlyThatButton)
     }
 }
 
+TEST_F(WorldControlsTest, TheBarsFormationButtonClosesTheOpenPopupAndOpensTheFormations)
+{
+    const int32_t member = AddPartyMember({300, 300});
+    Select(member);
+    auto* pOpen = Control<CUIControl>(0, 4);
+    auto* pButton = dynamic_cast<CUIControlPushButton*>(pOpen);
+    ASSERT_NE(pButton, nullptr);
+    m_game->m_containerId = -1;
+    m_world->m_popupPanelId = CZvVtxScreenWorld::PanelContainer;
+    pButton->OnLButtonClick(0, 0);
+    EXPECT_EQ(m_world->m_popupPanelId, CZvVtxScreenWorld::PanelFormation);
+    EXPECT_EQ(m_game->m_gameMode, 0);
+
+    // The formation's Done closes it again.
+    auto* pDone = Control<CUIControlButtonWorldFormationDone>(27, 13);
+    ASSERT_NE(pDone, nullptr);
+    pDone->OnLButtonClick(0, 0);
+    EXPECT_NE(m_world->m_popupPanelId, CZvVtxScreenWorld::PanelFormation);
+}
+
 // ---- Dialogue More ----
 
 TEST_F(WorldControlsTest, MoreGoesOnToTheNextPageWhileTheTextContinues)
