@@ -10,6 +10,8 @@
 #include "ui/controls/Caption.h"
 
 #include "fixtures/GameFormatWriter.h"
+#include "kelvor/ui/UITestSupport.h"
+#include "platform/DDrawFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -392,4 +394,39 @@ TEST_F(ContainerPanelTest, PressingASlotTakesThePointerWithoutTheClickSound)
     pSlot->OnLButtonDown(0, 0);
     EXPECT_EQ(pSlot->m_bPressed, 0);
     EXPECT_EQ(m_world->m_manager.GetCaptureControl(), nullptr);
+}
+
+// ---- Picture ----
+
+TEST_F(ContainerPanelTest, ThePictureDrawsItsNamedCellsAtTheControlAndNothingWithoutAName)
+{
+    auto* pPicture = Control<CUIControlButtonWorldContainerPicture>(50);
+    ASSERT_NE(pPicture, nullptr);
+    IDirectDraw* dd = nullptr;
+    ASSERT_NO_FATAL_FAILURE(uitest::OpenDirectDraw(dd));
+    IDirectDrawSurface* back = ddtest::MakeSurface(dd, 1280, 800, ddtest::k565);
+    ASSERT_NE(back, nullptr);
+    uitest::TableMode<1> mode;
+    mode.m_table[0] = back;
+    mode.ReadPixelFormat(ddtest::PixelFormatOf(ddtest::k565));
+    CDisplayMode* pSaved = m_world->m_videoMode;
+    m_world->m_videoMode = &mode;
+    pPicture->m_bVisible = 1;
+    pPicture->m_bActive = 1;
+    const RECT r = pPicture->GetScreenRect();
+    auto drawnAt = [&](LONG x, LONG y) {
+        ddtest::WritePixels(back, [](int, int) { return DWORD{0}; });
+        pPicture->Render(TRUE);
+        return ddtest::ReadPixels(back)[static_cast<size_t>(y * 1280 + x)];
+    };
+
+    EXPECT_EQ(drawnAt(r.left + 1, r.top + 1), DWORD{0});
+    pPicture->SetPicture(CResourceName("AMGENB1"));
+    const uint32_t rgb = fixtures::WorldCellColour("AMGENB1", 0, 0);
+    EXPECT_EQ(drawnAt(r.left + 1, r.top + 1),
+              ddtest::Pack(ddtest::k565, (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF));
+    EXPECT_EQ(drawnAt(r.left - 1, r.top + 1), DWORD{0});
+
+    m_world->m_videoMode = pSaved;
+    uitest::ReleaseDirectDraw(dd, {back});
 }
