@@ -348,6 +348,32 @@ TEST_F(WorldControlsTest, TheBarsFormationButtonClosesTheOpenPopupAndOpensTheFor
     EXPECT_NE(m_world->m_popupPanelId, CZvVtxScreenWorld::PanelFormation);
 }
 
+// ---- Message boxes ----
+
+TEST_F(WorldControlsTest, AMessageBoxButtonAnswersWithItsPlaceAmongTheButtons)
+{
+    // A notice: its one button (control 1) is answer 0 and closes it.
+    m_world->m_partySelect.m_messageText = 55013;
+    m_world->OpenMessageBox(1);
+    ASSERT_EQ(m_world->m_popupPanelId, CZvVtxScreenWorld::PanelMessageBox1);
+    auto* pOnly = Control<CUIControlButtonWorldMessageBoxButton>(25, 1);
+    ASSERT_NE(pOnly, nullptr);
+    pOnly->OnLButtonClick(0, 0);
+    EXPECT_NE(m_world->m_popupPanelId, CZvVtxScreenWorld::PanelMessageBox1);
+
+    // The rest question: the second button (control 2, answer 1) closes the
+    // box without resting.
+    m_world->m_partySelect.m_messageText = 4241;
+    m_world->OpenMessageBox(2);
+    ASSERT_EQ(m_world->m_popupPanelId, CZvVtxScreenWorld::PanelMessageBox2);
+    const uint32_t before = m_game->m_clock.m_gameTime;
+    auto* pSecond = Control<CUIControlButtonWorldMessageBoxButton>(26, 2);
+    ASSERT_NE(pSecond, nullptr);
+    pSecond->OnLButtonClick(0, 0);
+    EXPECT_NE(m_world->m_popupPanelId, CZvVtxScreenWorld::PanelMessageBox2);
+    EXPECT_EQ(m_game->m_clock.m_gameTime, before);
+}
+
 // ---- Dialogue More ----
 
 TEST_F(WorldControlsTest, MoreGoesOnToTheNextPageWhileTheTextContinues)
