@@ -5,6 +5,7 @@
 
 #include "app/CKelvorDravek.h"
 #include "ui/DkUIControls.h"
+#include "screen/ZvVtxScreenWorldControls.h"
 
 #include "fixtures/LayoutWriter.h"
 #include "fixtures/TalkTableWriter.h"
@@ -183,7 +184,7 @@ TEST_F(FactoryTest, WorldConsolePanelsAndTheSharedFactory)
         const std::type_info& type;
     };
     const Shared shared[] = {
-        {0, 0, typeid(CUIControlFrameButton)},        {0, 1, typeid(CUIControlButtonSelectAll)},
+        {0, 0, typeid(CUIControlButtonWorldClock)},   {0, 1, typeid(CUIControlButtonSelectAll)},
         {0, 2, typeid(CUIControlMenuButtonWorld)},    {0, 3, typeid(CUIControlButtonStop)},
         {0, 4, typeid(CUIControlButtonCommand)},      {1, 0, typeid(CUIControlPortraitButton)},
         {1, 5, typeid(CUIControlPortraitButton)},     {1, 6, typeid(CUIControlHitPointBar)},
