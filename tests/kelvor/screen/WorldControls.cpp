@@ -335,8 +335,9 @@ TEST_F(WorldControlsTest, TheBarsFormationButtonClosesTheOpenPopupAndOpensTheFor
     auto* pOpen = Control<CUIControl>(0, 4);
     auto* pButton = dynamic_cast<CUIControlPushButton*>(pOpen);
     ASSERT_NE(pButton, nullptr);
-    m_game->m_containerId = -1;
-    m_world->m_popupPanelId = CZvVtxScreenWorld::PanelContainer;
+    m_game->m_containerId = AddContainer({400, 400}).GetId();
+    m_world->OpenContainerPanel();
+    ASSERT_EQ(m_world->m_popupPanelId, CZvVtxScreenWorld::PanelContainer);
     pButton->OnLButtonClick(0, 0);
     EXPECT_EQ(m_world->m_popupPanelId, CZvVtxScreenWorld::PanelFormation);
     EXPECT_EQ(m_game->m_gameMode, 0);

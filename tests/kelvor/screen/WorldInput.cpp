@@ -386,11 +386,7 @@ TEST_F(WorldInputTest, EscInATargetingModeOnlyCancelsTheMode)
 // An open pop-up is closed; the dialogue keeps its own key step.
 TEST_F(WorldInputTest, EscClosesTheOpenPopupButNotTheDialogue)
 {
-    auto* pChest = new CGameContainer;
-    pChest->m_objectType = CGameObject::TYPE_CONTAINER;
-    ASSERT_EQ(m_game->m_objectRegistry.Add(&pChest->m_id, pChest, INFINITE), CGameObjectRegistry::kDone);
-    pChest->AddToArea(m_area, {400, 400}, 0, CGameObject::LIST_SORTED);
-    m_game->m_containerId = pChest->GetId();
+    m_game->m_containerId = AddContainer({400, 400}).GetId();
     m_world->OpenContainerPanel();
     ASSERT_TRUE(Panel(CZvVtxScreenWorld::PanelContainer)->m_bEnabled);
     PressKeys({VK_ESCAPE});

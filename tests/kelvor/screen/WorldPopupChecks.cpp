@@ -49,12 +49,8 @@ protected:
     // A registered container in the visible area, the looted one.
     int32_t Chest()
     {
-        auto* pChest = new CGameContainer;
-        pChest->m_objectType = CGameObject::TYPE_CONTAINER;
-        EXPECT_EQ(m_game->m_objectRegistry.Add(&pChest->m_id, pChest, INFINITE), CGameObjectRegistry::kDone);
-        pChest->AddToArea(m_area, {300, 300}, 0, CGameObject::LIST_SORTED);
-        m_game->m_containerId = pChest->GetId();
-        return pChest->GetId();
+        m_game->m_containerId = AddContainer({300, 300}).GetId();
+        return m_game->m_containerId;
     }
 };
 

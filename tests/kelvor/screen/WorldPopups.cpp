@@ -111,11 +111,7 @@ protected:
     // `gaps` empty slots, which compaction removes.
     CGameContainer& NewContainer(int gaps)
     {
-        auto* pContainer = new CGameContainer;
-        pContainer->m_objectType = CGameObject::TYPE_CONTAINER;
-        EXPECT_EQ(m_game->m_objectRegistry.Add(&pContainer->m_id, pContainer, INFINITE), CGameObjectRegistry::kDone);
-        pContainer->AddToArea(m_area, POINT{500, 500}, 0, CGameObject::LIST_SORTED);
-        m_area->RefreshObjectLists();
+        CGameContainer* pContainer = &AddContainer({500, 500});
         for (int i = 0; i < gaps; ++i)
             pContainer->m_items.Add(nullptr);
         return *pContainer;

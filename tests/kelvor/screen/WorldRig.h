@@ -14,6 +14,7 @@
 #include "creature/ObjCreature.h"
 #include "game/CGameObjectRegistry.h"
 #include "game/CSelectionGroup.h"
+#include "object/CGameContainer.h"
 #include "object/CGameItemList.h"
 #include "ui/DkUI.h"
 
@@ -77,6 +78,16 @@ protected:
         m_game->m_fixedCharacterSlots[slot] = id;
         ++m_game->m_partyCount;
         return id;
+    }
+    // A registered container standing at pos in the visible area.
+    CGameContainer& AddContainer(POINT pos)
+    {
+        auto* pContainer = new CGameContainer;
+        pContainer->m_objectType = CGameObject::TYPE_CONTAINER;
+        EXPECT_EQ(m_game->m_objectRegistry.Add(&pContainer->m_id, pContainer, INFINITE), CGameObjectRegistry::kDone);
+        pContainer->AddToArea(m_area, pos, 0, CGameObject::LIST_SORTED);
+        m_area->RefreshObjectLists();
+        return *pContainer;
     }
     // Makes the creature the only selected one.
     void Select(int32_t id)
