@@ -398,6 +398,22 @@ TEST_F(CreateCharTest, EscapeAsksFirstAndYesAbandonsTheNewGame)
     EXPECT_EQ(m_app->m_pScreenStart->m_menuMode, 0);
 }
 
+// The confirmed cancel of a session slot's character: the creature goes and
+// the multiplayer screen takes over again.
+TEST_F(CreateCharTest, CancelForASessionSlotReturnsToTheMultiplayerScreen)
+{
+    m_screen->StartCharacterCreation(2, 3);
+    const int32_t id = m_screen->GetCreatureId();
+    m_screen->OnCancelClick(-1, -1);
+    EXPECT_EQ(Creature(id), nullptr);
+    EXPECT_EQ(m_screen->GetCreatureId(), -1);
+    EXPECT_EQ(m_screen->m_mode, 0);
+    EXPECT_EQ(m_screen->m_characterSlot, -1);
+    EXPECT_EQ(m_game->GetFixedCharacterId(2), -1);
+    EXPECT_EQ(m_app->GetCurrentScreen(), m_app->m_pScreenMultiPlayer);
+    EXPECT_EQ(m_app->m_pScreenMultiPlayer->m_entryMode, 1);
+}
+
 // ---- Ability increase ---------------------------------------------------------------------
 
 TEST_F(CreateCharTest, AbilityIncreaseSpendsALevelUpsPoints)
