@@ -7,6 +7,7 @@
 #pragma once
 
 #include "screen/CGameScreen.h"
+#include "ui/DkUIControls.h"
 
 #include <cstdint>
 
@@ -51,4 +52,24 @@ public:
     // Re-checks the selected member's equipment and quick-item slots and moves
     // out the items the member may no longer use.
     void CheckEquipment();
+};
+
+// A push button that describes something while the pointer is over it: it
+// receives mouse moves, and a move over it or a press runs its hover
+// operation. It draws nothing itself; a release does nothing; hiding its
+// tooltip forgets the tooltip and redraws the whole panel. The record and
+// generation screens derive their description labels from it.
+class CUIControlHoverButton : public CUIControlPushButton {
+public:
+    CUIControlHoverButton(CUILayoutPanel* pPanel, const uint8_t* pRecord);
+    ~CUIControlHoverButton() override;
+
+    void OnMouseMove(int32_t x, int32_t y) override;
+    void OnLButtonDown(int32_t x, int32_t y) override;
+    void OnLButtonUp(int32_t x, int32_t y) override;
+    void HideTooltip() override;
+    void Render(BOOL bForce) override;
+
+    // What the button describes; nothing here.
+    virtual void OnHover();
 };

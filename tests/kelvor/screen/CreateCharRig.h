@@ -1,5 +1,6 @@
 // The character generation screen with its data: the layout "GUICG" with
-// its cells and font, the creature "CHARBASE", the rule tables its point
+// its cells and font, the creature "CHARBASE" with the cells and animation
+// data of its character animation, the rule tables its point
 // rules read, and a talk table with the generation screen's and the world
 // screen's texts. The generation screen is the current screen and has run
 // OnGameStart; the world screen (which a new game ends on) has its layout
@@ -25,6 +26,7 @@
 #include "ui/VtxCursor.h"
 
 #include "fixtures/CreateCharLayoutWriter.h"
+#include "fixtures/DemoAreaWriter.h"
 #include "fixtures/SoundResourceWriter.h"
 #include "fixtures/TalkTableWriter.h"
 #include "fixtures/WorldLayoutWriter.h"
@@ -61,6 +63,8 @@ protected:
         if (HasFatalFailure())
             return;
         ReloadTables();
+        // The character animations read their stems from here.
+        m_game->m_resourceData.LoadFromResource("resdata");
         SetUpArea();
 
         m_game->m_gameInProgress.store(1);
@@ -159,6 +163,7 @@ private:
     // loaded once, over all of them.
     void InstallResources()
     {
+        ASSERT_TRUE(fixtures::DemoArea::WriteAnimationData(m_dir.Path()));
         m_dir.WriteFile("override/GUICG.chu", fixtures::CreateCharLayoutBytes(LayoutOptions()));
         m_dir.WriteFile("override/GUIWORLD.chu", fixtures::WorldLayoutBytes());
         m_dir.WriteFile("override/CHARBASE.CRE", fixtures::CharBaseCreatureBytes());
