@@ -117,6 +117,8 @@ protected:
             Record(*pCreature, kAbilityOffsets[i]) = abilities[i];
         Record(*pCreature, kExStrength) = exStrength;
         pCreature->m_unallocatedPoints = unspent;
+        pCreature->m_typeAI.m_class = 1; // a mage, as the finish asks for a class
+        pCreature->m_typeAI.m_alignment = 0x22;
         m_game->m_fixedCharacterSlots[0] = id;
         m_game->BuildPartyFromCharacterSlots();
         return pCreature;
