@@ -215,7 +215,8 @@ CVtxScreenCreateChar::~CVtxScreenCreateChar()
 void CVtxScreenCreateChar::OnActivate()
 {
     if (CGameSprite* pCreature = cgscreen::ShareCreature(m_characterId)) {
-        pCreature->m_derivedStats.m_armorClass = static_cast<int16_t>(cgscreen::ReadRecord16(*pCreature, cgscreen::kArmorClassOffset));
+        pCreature->m_derivedStats.m_armorClass =
+            static_cast<int16_t>(cgscreen::ReadRecord16(*pCreature, cgscreen::kArmorClassOffset));
         pCreature->m_derivedStats.m_maxHitPoints = cgscreen::ReadRecord16(*pCreature, cgscreen::kMaxHitPointsOffset);
         UpdateCharacterPicture(pCreature);
         cgscreen::ReleaseShare(m_characterId);
