@@ -348,12 +348,9 @@ void CVtxScreenCreateChar::OnKeysPressed(SHORT nKeys)
         if (pTop == nullptr || pTop->m_nID != PanelMessage) {
             if (nKey == cgscreen::kKeyEscape || nKey == 'C') {
                 if (pTop == nullptr) {
-                    if (m_mode != 5) {
-                        CUIControlPushButton* pCancel = cgscreen::FindButton(m_manager, PanelMain, ControlCancel);
-                        DK_ASSERT(pCancel != nullptr);
-                        if (pCancel != nullptr)
-                            pCancel->OnLButtonClick(0, 0);
-                    }
+                    // The cancel button's click: it asks first.
+                    if (m_mode != 5)
+                        OnCancelClick(0, 0);
                 } else {
                     CancelPopup();
                 }

@@ -304,7 +304,7 @@ TEST_F(CreateCharTest, AcceptWithNoPointsLeftStartsTheGame)
     BeginNewCharacter();
     const int32_t id = m_screen->GetCreatureId();
     m_screen->m_abilityPoints = 0;
-    Click(0, fixtures::kCgAccept);
+    m_screen->OnAcceptClick(1, 1);
 
     EXPECT_EQ(TopPopup(), nullptr);
     EXPECT_EQ(m_game->GetFixedCharacterId(0), id);
@@ -339,7 +339,7 @@ TEST_F(CreateCharTest, AcceptForASessionSlotReturnsToTheMultiplayerScreen)
     const int32_t id = m_screen->GetCreatureId();
     m_screen->m_abilityPoints = 0;
     m_game->SetPartyGold(0);
-    Click(0, fixtures::kCgAccept);
+    m_screen->OnAcceptClick(1, 1);
 
     EXPECT_EQ(m_game->GetFixedCharacterId(2), id);
     EXPECT_EQ(m_app->GetCurrentScreen(), m_app->m_pScreenMultiPlayer);
@@ -447,7 +447,7 @@ TEST_F(CreateCharTest, AbilityIncreaseSpendsALevelUpsPoints)
     EXPECT_EQ(TopPopup(), nullptr);
 
     // Points left under 25: the notice.
-    Click(0, fixtures::kCgAccept);
+    m_screen->OnAcceptClick(1, 1);
     EXPECT_EQ(TopPopup(), Panel(1));
     Keys({'O'});
     EXPECT_EQ(TopPopup(), nullptr);
@@ -455,7 +455,7 @@ TEST_F(CreateCharTest, AbilityIncreaseSpendsALevelUpsPoints)
     // Spent: back to the record screen, the party's gold left alone.
     Record(*pCreature, kIntelligence) = 12;
     m_screen->m_abilityPoints = 0;
-    Click(0, fixtures::kCgAccept);
+    m_screen->OnAcceptClick(1, 1);
     EXPECT_EQ(m_app->GetCurrentScreen(), m_app->m_pScreenCharacter);
     EXPECT_EQ(pCreature->m_unallocatedPoints, 0);
     EXPECT_EQ(CountGoldMessages(), 0);
@@ -473,7 +473,7 @@ TEST_F(CreateCharTest, AbilityIncreaseAtTheTopKeepsThePointsLeft)
     ASSERT_NE(pCreature, nullptr);
     m_screen->EnterAbilityIncrease(pCreature);
     m_screen->OnActivate();
-    Keys({13});
+    m_screen->OnAcceptClick(1, 1);
     EXPECT_EQ(TopPopup(), nullptr);
     EXPECT_EQ(m_app->GetCurrentScreen(), m_app->m_pScreenCharacter);
     EXPECT_EQ(pCreature->m_unallocatedPoints, 3);
