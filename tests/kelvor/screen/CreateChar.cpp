@@ -260,39 +260,55 @@ TEST_F(CreateCharTest, HelpTextFillsOnlyTheNumbersOfTheDescription)
 
 // ---- Accept ------------------------------------------------------------------------------
 
-// Points left: the notice, by a click on accept or by Enter or A (a press
-// and release at the accept button's place).
+// Points left: the notice, and nothing else changes.
 TEST_F(CreateCharTest, AcceptWithPointsLeftShowsTheNoticeAndChangesNothing)
+{
+    BeginNewCharacter();
+    const int32_t id = m_screen->GetCreatureId();
+    m_screen->OnAcceptClick(1, 1);
+    ASSERT_EQ(TopPopup(), Panel(1));
+    EXPECT_EQ(m_screen->m_popupKind, 0);
+    EXPECT_EQ(AreaText(1, fixtures::kCgPopupText), Text(46782));
+    EXPECT_FALSE(ButtonActive(1, 1));
+    EXPECT_TRUE(ButtonActive(1, 2));
+    EXPECT_EQ(ButtonText(1, 1), Text(46783));
+    EXPECT_EQ(ButtonText(1, 2), Text(46783));
+    EXPECT_FALSE(Panel(0)->m_bActive);
+    EXPECT_TRUE(Panel(1)->m_bEnabled);
+    EXPECT_EQ(m_screen->m_abilityPoints, 21);
+    EXPECT_EQ(m_screen->m_mode, 1);
+    EXPECT_EQ(m_game->GetFixedCharacterId(0), -1);
+    EXPECT_EQ(m_app->GetCurrentScreen(), m_screen);
+    EXPECT_EQ(Creature(id)->m_unallocatedPoints, 0);
+    // Enter, Esc and O close the notice; panel 0 takes input again.
+    for (BYTE key : {static_cast<BYTE>(13), static_cast<BYTE>(27), static_cast<BYTE>('O')}) {
+        SCOPED_TRACE(key);
+        if (TopPopup() == nullptr)
+            m_screen->OnAcceptClick(1, 1);
+        Keys({key});
+        EXPECT_EQ(TopPopup(), nullptr);
+        EXPECT_TRUE(Panel(0)->m_bActive);
+        EXPECT_FALSE(Panel(1)->m_bEnabled);
+    }
+    EXPECT_EQ(m_game->GetFixedCharacterId(0), -1);
+}
+
+// A click on accept, Enter and A (a press and release at the accept
+// button's place) all reach the accept.
+TEST_F(CreateCharTest, EnterAndAPressTheAcceptButton)
 {
     enum How { ByClick, ByEnter, ByA };
     for (How how : {ByClick, ByEnter, ByA}) {
         SCOPED_TRACE(how);
         BeginNewCharacter();
-        const int32_t id = m_screen->GetCreatureId();
         if (how == ByClick)
             Click(0, fixtures::kCgAccept);
         else
             Keys({static_cast<BYTE>(how == ByEnter ? 13 : 'A')});
         ASSERT_EQ(TopPopup(), Panel(1));
-        EXPECT_EQ(m_screen->m_popupKind, 0);
         EXPECT_EQ(AreaText(1, fixtures::kCgPopupText), Text(46782));
-        EXPECT_FALSE(ButtonActive(1, 1));
-        EXPECT_TRUE(ButtonActive(1, 2));
-        EXPECT_EQ(ButtonText(1, 1), Text(46783));
-        EXPECT_EQ(ButtonText(1, 2), Text(46783));
-        EXPECT_FALSE(Panel(0)->m_bActive);
-        EXPECT_TRUE(Panel(1)->m_bEnabled);
-        EXPECT_EQ(m_screen->m_abilityPoints, 21);
-        EXPECT_EQ(m_screen->m_mode, 1);
-        EXPECT_EQ(m_game->GetFixedCharacterId(0), -1);
-        EXPECT_EQ(m_app->GetCurrentScreen(), m_screen);
-        EXPECT_EQ(Creature(id)->m_unallocatedPoints, 0);
-        // Enter closes the notice; panel 0 takes input again.
         Keys({13});
         EXPECT_EQ(TopPopup(), nullptr);
-        EXPECT_TRUE(Panel(0)->m_bActive);
-        EXPECT_FALSE(Panel(1)->m_bEnabled);
-        EXPECT_EQ(m_game->GetFixedCharacterId(0), -1);
     }
 }
 
@@ -365,7 +381,7 @@ TEST_F(CreateCharTest, AcceptInADormantModeIsAnAssertion)
 
 // ---- Cancel -------------------------------------------------------------------------------
 
-TEST_F(CreateCharTest, EscapeAsksFirstAndYesAbandonsTheNewGame)
+TEST_F(CreateCharTest, EscapeAsksFirstAndNOrEscapeCloseTheQuestion)
 {
     BeginNewCharacter();
     const int32_t id = m_screen->GetCreatureId();
@@ -389,6 +405,15 @@ TEST_F(CreateCharTest, EscapeAsksFirstAndYesAbandonsTheNewGame)
     Keys({kEsc});
     Keys({'A', 13, 'C'});
     EXPECT_EQ(TopPopup(), Panel(1));
+    EXPECT_NE(Creature(id), nullptr);
+}
+
+TEST_F(CreateCharTest, YesOnTheQuestionAbandonsTheNewGame)
+{
+    BeginNewCharacter();
+    const int32_t id = m_screen->GetCreatureId();
+    Keys({27});
+    ASSERT_EQ(TopPopup(), Panel(1));
     m_app->m_pScreenStart->m_menuMode = 2;
     Keys({'Y'});
     EXPECT_EQ(TopPopup(), nullptr);
