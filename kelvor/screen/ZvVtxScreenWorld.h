@@ -514,7 +514,7 @@ public:
     static constexpr DWORD kHitPointGainTextRef = 28895;
     CTextRecord m_hitPointLossText;         // talk-table entry 22036
     CTextRecord m_hitPointGainText;         // talk-table entry 28895
-    // The events ReactToEvent was given, oldest first (its least body).
+    // The events ReactToEvent was given, upper-cased, oldest first.
     CStringList m_reactionEvents;
     // ---- dialogue, save pause, area release and chat fields ----
     // The player chose a response in the running dialogue; its end message

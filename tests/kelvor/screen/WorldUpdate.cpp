@@ -60,6 +60,9 @@ protected:
             return;
         m_member = AddPartyMember(POINT{600, 400});
         ASSERT_NE(m_member, -1);
+        // Already of the alignment that the missing "LAW" and "GOOD" give:
+        // the tick's alignment check leaves the protagonist alone.
+        Creature(m_member)->m_typeAI.m_alignment = 0x22;
     }
     void SetGlobal(const char* szName, int32_t nValue)
     {
@@ -203,6 +206,9 @@ TEST_F(WorldUpdateTest, BoredRemarkComesAfterTheTimeoutAndAQuarterOfItLater)
     Tick(1);   // starts the counter
     std::vector<int> remarkTicks;
     for (int tick = 1; tick <= 3001 + 751 + 10; ++tick) {
+        // Off the hour: no area comment or banter resets the idle counter.
+        if (m_game->m_clock.m_gameTime % 600 == 599)
+            ++m_game->m_clock.m_gameTime;
         Tick(1);
         for (CMessagePlaySoundSetEntry* pRemark :
              worldupdatetest::QueuedOf<CMessagePlaySoundSetEntry>(m_app->m_cMessageQueue)) {
@@ -234,6 +240,7 @@ TEST_F(WorldUpdateTest, BoredRemarkWithNoControllableMemberDrawsAtMostTwicePerMe
         m_game->m_partyIds[m_game->m_partyCount++] = id;
     }
     m_game->m_fixedCharacterSlots[0] = m_game->m_partyIds[0];
+    Creature(m_game->m_partyIds[0])->m_typeAI.m_alignment = 0x22;
     m_area->partyCount = 1;
     m_game->m_options.m_boredTimeout = 3000;
     m_world->m_banterStarted = 1;
