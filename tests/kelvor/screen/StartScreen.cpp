@@ -19,6 +19,8 @@
 #include "video/DkVideo.h"
 
 #include "fixtures/ArchiveWriter.h"
+#include "fixtures/CreateCharLayoutWriter.h"
+#include "fixtures/DemoAreaWriter.h"
 #include "fixtures/DemoScreensWriter.h"
 #include "fixtures/IniWriter.h"
 #include "fixtures/KeyFileWriter.h"
@@ -116,6 +118,13 @@ protected:
         // A new game loads the world map.
         const std::string worldMap = fixtures::WorldMapWriter::OneArea("AR0100");
         m_dir.WriteFile("override/WORLDMAP.WMP", worldMap);
+        // New game makes its character on the generation screen: the base
+        // creature with its animation's data, and the screen's layout.
+        ASSERT_TRUE(fixtures::DemoArea::WriteAnimationData(m_dir.Path()));
+        m_dir.WriteFile("override/CHARBASE.CRE", fixtures::CharBaseCreatureBytes());
+        m_dir.WriteFile("override/GUICG.chu", fixtures::CreateCharLayoutBytes());
+        for (const auto& cell : fixtures::CreateCharLayoutCells())
+            m_dir.WriteFile("override/" + cell.first + ".BAM", cell.second);
         CDimm& dimm = m_app->m_dimm;
         ASSERT_TRUE(dimm.AddIndexedFolder(".\\override\\", FALSE));
         ASSERT_TRUE(dimm.LoadKeyTable(".\\Dravek.key"));
@@ -148,6 +157,8 @@ protected:
         m_app->m_pScreenCreateChar = new CVtxScreenCreateChar;
         m_app->m_pScreenConnection = new CVtxScreenConnection;
         m_app->m_pScreenStart = new CVtxScreenStart;
+        Game().m_resourceData.LoadFromResource("resdata");
+        m_app->m_pScreenCreateChar->OnGameStart();
         for (CGameScreen* pScreen :
              std::initializer_list<CGameScreen*>{m_app->m_pKelvorProjector, m_app->m_pScreenLoad,
                                                  m_app->m_pScreenCreateChar, m_app->m_pScreenConnection,
