@@ -27,6 +27,18 @@
 //                                   all, with no party: the routing and the
 //                                   scan of the map, not the commands) and 2
 //                                   are not.
+//   BM_ReleaseArea                  one ReleaseArea of a vacant area holding
+//                                   100 creatures: its object lists
+//                                   refreshed, its image built and written
+//                                   (type 1010) into the working save folder,
+//                                   its slot emptied and the area freed.
+//                                   `image_bytes` is the size written;
+//                                   building the area is not timed.
+//   BM_DialogStartEnd               one StartDialog of a one-state dialogue
+//                                   with two replies (the pop-up opened, play
+//                                   stopped, the dialogue loaded and its
+//                                   first state found) and its EndDialog; the
+//                                   queued messages are dropped untimed.
 // The screen has its layout "GUIWORLD" loaded, as in play. In the tick the
 // areas hold a party member each (none is released as vacant) and none
 // is the visible one, so no pointer or view work is timed.
@@ -43,6 +55,7 @@
 
 #include "fixtures/CreatureWriter.h"
 #include "fixtures/DemoAreaWriter.h"
+#include "fixtures/DialogWriter.h"
 #include "fixtures/KeyFileWriter.h"
 #include "fixtures/TempFolder.h"
 #include "fixtures/WorldLayoutWriter.h"
@@ -54,6 +67,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <filesystem>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -367,5 +381,147 @@ void BM_WorldKeys(benchmark::State& state)
     state.counters["bindings"] = CVtxGame::kKeyMapSize;
 }
 BENCHMARK(BM_WorldKeys);
+
+// ---- Area release and dialogue --------------------------------------------------------------
+
+constexpr int kReleaseCreatures = 100;
+constexpr const char* kReleaseArea = "AR0700";
+constexpr const char* kBenchDialog = "BENCHDLG";
+
+// A creature from the plain creature image, registered.
+CGameSprite* NewBenchCreature()
+{
+    static const std::string kImage = fixtures::CreatureWriter().Bytes();
+    return CGameSprite::Create(reinterpret_cast<const BYTE*>(kImage.data()), static_cast<uint32_t>(kImage.size()));
+}
+
+// The world screen with its layout, a game in progress, the working save
+// folder on disc, the area resource to write and a dialogue whose one
+// state always holds.
+struct ReleaseBench {
+    ReleaseBench()
+    {
+        dir.WriteFile("override/GUIWORLD.chu", fixtures::WorldLayoutBytes());
+        for (const auto& cell : fixtures::WorldLayoutCells())
+            dir.WriteFile("override/" + cell.first + ".BAM", cell.second);
+        dir.WriteFile(std::string("override/") + kReleaseArea + ".ARE", std::string(64, '\0'));
+        dir.WriteFile("override/TRIGGER.ids", "IDS\n16432 Fails()\n");
+        fixtures::DialogWriter dialog;
+        fixtures::DialogWriter::Transition reply;
+        reply.flags = 0x01 | 0x08;   // text, ends the dialogue
+        reply.text = 1;
+        dialog.AddState(1, dialog.AddStateTrigger("!Fails()"), {reply, reply});
+        dir.WriteFile(std::string("override/") + kBenchDialog + ".DLG", dialog.Bytes());
+        std::filesystem::create_directories(std::filesystem::path(dir.Path()) / "temp");
+        ok = benchscene::UseOverrideFolder(dir, app->m_dimm);
+        game = std::make_unique<CVtxGame>();
+        app->m_pVtxGame = game.get();
+        app->m_pScreenWorld = new CZvVtxScreenWorld;
+        world = app->m_pScreenWorld;
+        app->m_pCurrentScreen.store(world);
+        world->m_manager.fInit(world, CResourceName("GUIWORLD"));
+        ok = ok && world->m_manager.GetPanel(CZvVtxScreenWorld::PanelDialog) != nullptr;
+        game->m_temporaryFolder = ".\\temp\\";
+        game->m_visibleAreaIndex = CVtxGame::kAreaSlotCount;
+        game->m_clock.m_running = 1;
+        game->m_gameInProgress.store(1);
+    }
+    ~ReleaseBench()
+    {
+        app->m_pCurrentScreen.store(nullptr);
+        app->m_cMessageQueue.RemoveAll();
+        world->m_manager.Uninit();
+        world->m_messageText = nullptr;
+        game->m_objectRegistry.Clear();
+        for (CGameArea*& pSlot : game->m_areaSlots) {
+            if (pSlot != nullptr)
+                pSlot->loaded = 0;
+            delete pSlot;
+            pSlot = nullptr;
+        }
+        app->m_pVtxGame = nullptr;
+        game.reset();
+    }
+    ReleaseBench(const ReleaseBench&) = delete;
+    ReleaseBench& operator=(const ReleaseBench&) = delete;
+
+    // A vacant loaded area in slot 1 with the creatures standing in it.
+    CGameArea* FillArea()
+    {
+        auto* pArea = new CGameArea(1);
+        pArea->resourceName = kReleaseArea;
+        pArea->game = game.get();
+        pArea->loaded = 1;
+        pArea->partyCount = 0;
+        game->m_areaSlots[1] = pArea;
+        for (int i = 0; i < kReleaseCreatures; ++i)
+            if (CGameSprite* pCreature = NewBenchCreature())
+                pCreature->AddToArea(pArea, POINT{100 + (i % 10) * 60, 100 + (i / 10) * 60}, 0,
+                                     CGameObject::LIST_SORTED);
+        return pArea;
+    }
+
+    fixtures::TempFolder dir{/*enter=*/true};
+    std::unique_ptr<CKelvorDravek> app = std::make_unique<CKelvorDravek>();
+    std::unique_ptr<CVtxGame> game;
+    CZvVtxScreenWorld* world = nullptr;
+    bool ok = false;
+};
+
+void BM_ReleaseArea(benchmark::State& state)
+{
+    ReleaseBench bench;
+    if (!bench.ok) {
+        state.SkipWithError("the scene was not built");
+        return;
+    }
+    const std::filesystem::path written =
+        std::filesystem::path(bench.dir.Path()) / "temp" / (std::string(kReleaseArea) + ".ARE");
+    for (auto _ : state) {
+        state.PauseTiming();
+        CGameArea* pArea = bench.FillArea();
+        state.ResumeTiming();
+        bench.world->ReleaseArea(pArea);
+        benchmark::ClobberMemory();
+        state.PauseTiming();
+        const bool bReleased = bench.game->m_areaSlots[1] == nullptr;
+        state.ResumeTiming();
+        if (!bReleased) {
+            state.SkipWithError("the area was not released");
+            return;
+        }
+    }
+    std::error_code error;
+    const auto size = std::filesystem::file_size(written, error);
+    state.counters["image_bytes"] = error ? -1.0 : static_cast<double>(size);
+    state.counters["creatures"] = kReleaseCreatures;
+}
+BENCHMARK(BM_ReleaseArea)->Unit(benchmark::kMicrosecond);
+
+void BM_DialogStartEnd(benchmark::State& state)
+{
+    ReleaseBench bench;
+    CGameSprite* pGabber = NewBenchCreature();
+    CGameSprite* pOwner = NewBenchCreature();
+    if (!bench.ok || pGabber == nullptr || pOwner == nullptr) {
+        state.SkipWithError("the scene was not built");
+        return;
+    }
+    pGabber->m_typeAI.m_allegiance = 2;
+    pOwner->m_typeAI.m_allegiance = 128;
+    pOwner->m_dialog = CResourceName(kBenchDialog);
+    int64_t started = 0;
+    for (auto _ : state) {
+        started += bench.world->StartDialog(pGabber, pOwner, 1, 0);
+        bench.world->EndDialog(1, 0);
+        state.PauseTiming();
+        bench.app->m_cMessageQueue.RemoveAll();
+        state.ResumeTiming();
+    }
+    // Every start must have found the dialogue's state.
+    state.counters["started_share"] =
+        state.iterations() > 0 ? static_cast<double>(started) / static_cast<double>(state.iterations()) : 0;
+}
+BENCHMARK(BM_DialogStartEnd)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -192,7 +192,7 @@ void OpenDialogPanels(CZvVtxScreenWorld& world)
         world.m_messageText = pText;
     }
     world.m_dialogControl2 = pDialog->GetControl(kDialogSecondControl);
-    world.CopyPanelControl(pOldPanel, pDialog);
+    world.MoveChatText(pOldPanel, pDialog);
     pDialog->InvalidateRect(nullptr);
 }
 

@@ -1,6 +1,7 @@
 #include "screen/VtxScreenInventory.h"
 
 #include "ui/DkUIControls.h"
+#include "game/CItem.h"
 
 CVtxScreenInventory::CVtxScreenInventory()
 {
@@ -83,4 +84,17 @@ CUIControl* CVtxScreenInventory::CreateLayoutControl(int32_t nLabel, CUILayoutPa
 CUIControl* CVtxScreenInventory::CreatePortraitControl(CUILayoutPanel* pPanel, const uint8_t* pRecord, uint32_t nAvailable)
 {
     return MakeSized<CUIControlTrackingButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft);
+}
+
+// Least body until the inventory screen's own work: an item put down plays
+// its own sound, else the common put-down sound; an item picked up plays the
+// common pick-up sound. The put-down item wins; only one sound plays.
+void CVtxScreenInventory::PlayItemSound(CItem* pPutDown, CItem* pPickedUp)
+{
+    if (pPutDown != nullptr) {
+        const CString sOwn = pPutDown->GetUsedUpItem().GetString();
+        PlayInterfaceSound(sOwn.IsEmpty() ? "INT_12R1" : static_cast<LPCSTR>(sOwn));
+    } else if (pPickedUp != nullptr) {
+        PlayInterfaceSound("INT_12R");
+    }
 }

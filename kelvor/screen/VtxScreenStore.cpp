@@ -1,6 +1,7 @@
 #include "screen/VtxScreenStore.h"
 
 #include "ui/DkUIControls.h"
+#include "frame/DkAssert.h"
 
 CVtxScreenStore::CVtxScreenStore()
 {
@@ -114,3 +115,42 @@ CUIControl* CVtxScreenStore::CreatePortraitControl(CUILayoutPanel* pPanel, const
 // Least body until the store screen's own work: the host takes over the
 // store of a departed player; the screen has no store session to finish yet.
 void CVtxScreenStore::TakeOverStore() {}
+
+// Least bodies until the store screen's own work. The store is only named:
+// it is not loaded, and its one function is buying and selling (panel 4).
+void CVtxScreenStore::OpenStore(const CAIObjectType& /*cOwner*/, const CAIObjectType& /*cCustomer*/,
+                                const CResourceName& cStore)
+{
+    DK_ASSERT(!cStore.IsEmpty());
+    m_storeName = cStore;
+    for (int32_t& nPanel : m_functionPanels)
+        nPanel = -1;
+    m_functionPanels[0] = 4;
+}
+
+int32_t CVtxScreenStore::GetFunctionPanel(int32_t nIndex)
+{
+    DK_ASSERT(nIndex >= 0 && nIndex < 7);
+    if (nIndex < 0 || nIndex >= 7 || m_storeName.IsEmpty())
+        return -1;
+    return m_functionPanels[nIndex];
+}
+
+void CVtxScreenStore::SelectStoreFunction(int32_t nPanelId)
+{
+    if (m_shownFunctionPanel != -1)
+        if (CUILayoutPanel* pOld = m_manager.GetPanel(static_cast<uint32_t>(m_shownFunctionPanel)))
+            pOld->SetEnabled(FALSE);
+    m_shownFunctionPanel = nPanelId;
+    if (CUILayoutPanel* pPanel = m_manager.GetPanel(static_cast<uint32_t>(nPanelId))) {
+        pPanel->SetEnabled(TRUE);
+        pPanel->InvalidateRect(nullptr);
+    }
+}
+
+// The function panel ids stay until the next store.
+void CVtxScreenStore::CloseStore()
+{
+    m_storeName = CResourceName();
+    m_shownFunctionPanel = -1;
+}

@@ -69,4 +69,10 @@ public:
     void CloseStore();
     // The host finishes the store session of a departed player.
     void TakeOverStore();
+
+    // The store the screen holds (empty: none), the panel ids of the seven
+    // function buttons (-1 an empty button) and the function panel shown.
+    CResourceName m_storeName;
+    int32_t m_functionPanels[7] = {-1, -1, -1, -1, -1, -1, -1};
+    int32_t m_shownFunctionPanel = -1;
 };

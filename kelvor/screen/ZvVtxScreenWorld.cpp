@@ -256,21 +256,54 @@ CZvVtxScreenWorld::~CZvVtxScreenWorld()
     }
 }
 
-// Each pop-up closes through its own close step; the ones without a panel
-// of their own yet only give their id back.
+// Each pop-up closes through its own close step. The dialogue is not ended
+// here: its continue button (control 0) gets a click instead. The game-over
+// panel has no close of its own here and stays the open pop-up.
 void CZvVtxScreenWorld::ClosePopupPanel()
 {
     switch (m_popupPanelId) {
+    case PanelNone:
+        return;
     case PanelActionMenu:
         CloseActionMenu();
+        break;
+    case PanelDialog:
+    case 13:
+    case 14:
+    case 18:
+    case 19:
+    case 21:
+    case 22:
+        if (CUILayoutPanel* pPanel = m_manager.GetPanel(static_cast<uint32_t>(m_popupPanelId)))
+            if (auto* pButton = dynamic_cast<CUIControlPushButton*>(pPanel->GetControl(0)))
+                pButton->OnLButtonClick(0, 0);
         break;
     case PanelContainer:
         CloseContainerPanel();
         break;
+    case 10:
+    case 15:
+        EndStore();
+        break;
+    case PanelPartySelectSession:
+    case PanelPartySelect:
+        ClosePartySelectPanel();
+        break;
+    case PanelGameOver:
+        return;
+    case PanelMessageBox1:
+    case PanelMessageBox2:
+        CloseMessageBox();
+        return;
     case PanelFormation:
         CloseFormationPanel();
         break;
+    case PanelConsole:
+        CloseConsolePanel();
+        m_manager.InvalidateAll();
+        break;
     default:
+        DK_ASSERT(FALSE);
         break;
     }
     m_popupPanelId = PanelNone;

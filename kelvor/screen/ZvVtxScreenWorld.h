@@ -274,8 +274,6 @@ public:
     CGameDialog* GetDialog();
     // The host takes over a conversation led by a departed player.
     void TakeOverConversation();
-    // The companion control's text from the old panel to the new one.
-    void CopyPanelControl(CUILayoutPanel* pOldPanel, CUILayoutPanel* pNewPanel);
 
     // Pop-up panels and services.
     void OpenContainerPanel();
@@ -426,8 +424,8 @@ public:
     // kDefaultTextLineLimit of them.
     static constexpr size_t kDefaultTextLineLimit = 200;
     std::vector<std::pair<CString, CString>> m_defaultTextLines;
-    // The calls the least dialogue start and container panel took: their
-    // bodies do not open a panel yet.
+    // The calls the dialogue start took while it stood in (m_startDialogAnswer
+    // 0 or more), and the container panel's opens.
     struct StartDialogCall {
         CGameSprite* m_gabber;
         CGameSprite* m_owner;
@@ -443,8 +441,10 @@ public:
         uint8_t m_announce;
     };
     std::vector<StartStoreCall> m_startStoreCalls;
-    // What the least dialogue start answers when it does not refuse.
-    int32_t m_startDialogAnswer = 1;
+    // -1: StartDialog runs the dialogue. 0 or more: it stands in, recording
+    // the call and giving the refusals, and answers this otherwise without
+    // opening anything (for tests that run without the world layout).
+    int32_t m_startDialogAnswer = -1;
     int32_t m_containerPanelOpens = 0;
     // The response chosen in the dialogue text area (its string's data).
     int32_t m_chosenResponse = -1;
@@ -517,8 +517,19 @@ public:
     // The events ReactToEvent was given, oldest first (its least body).
     CStringList m_reactionEvents;
     // ---- dialogue, save pause, area release and chat fields ----
+    // The player chose a response in the running dialogue; its end message
+    // carries it.
+    uint8_t m_dialogResponseChosen = 0;
+    // PlayMovieForAll holds play; the next tick of this screen (after the
+    // movie) gives it back.
+    uint8_t m_movieHoldPending = 0;
+    // Vacant areas whose image could not be written: they stay loaded and
+    // the next release tries again; each failure is logged once.
+    std::vector<CResourceName> m_unwrittenAreas;
     // (end of dialogue fields)
     // ---- pop-up fields ----
+    // Set while the debug console is up; its close step clears it.
+    uint8_t m_consoleShown = 0;
     // (end of pop-up fields)
     // ---- story fields ----
     // (end of story fields)

@@ -26,60 +26,239 @@
 #include "ui/controls/TextArea.h"
 #include "ui/controls/UIControlButtons.h"
 #include "util/ByteOrder.h"
+#include "crt/Crt.h"
+#include "resource/DkDimm.h"
+#include "ui/DkUI.h"
+#include "ui/controls/TextEntry.h"
 
 
-// Least body: the area leaves its slot under the lock the drawing takes,
-// and is destroyed after it. Writing its image into the working save folder
-// comes with the world screen's own area release.
+namespace worldrelease {
+
+constexpr uint16_t kAreaType = 1010;
+// The area's flag word in its header; bit 0: never written.
+constexpr uint32_t kAreaFlagsOffset = 20 - 8;
+constexpr uint8_t kDoNotSave = 0x01;
+// An area written by the network steps less than this long ago is not
+// written again.
+constexpr uint32_t kRewriteTicks = 45;
+constexpr int32_t kSlotCount = CVtxGame::kAreaSlotCount;
+
+enum class Written { Yes, Skipped, Failed };
+
+bool InSession()
+{
+    return g_pKelvorDravek != nullptr && g_pKelvorDravek->m_network.IsSessionActive();
+}
+
+bool IsSessionClient()
+{
+    return InSession() && !g_pKelvorDravek->m_network.IsHost();
+}
+
+CGameMessageLayer* Layer()
+{
+    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->GetMessageLayer() : nullptr;
+}
+
+// The area's image into the working save folder, unless a rule says it
+// need not be written (a session client, the area's own flag, a fresh
+// write) or there is nothing to write.
+Written WriteAreaImage(CVtxGame& game, CGameArea& area)
+{
+    if (IsSessionClient() || (area.header[kAreaFlagsOffset] & kDoNotSave) != 0)
+        return Written::Skipped;
+    if (area.imageStored != 0 && game.m_clock.m_gameTime < area.imageStoredTime + kRewriteTicks)
+        return Written::Skipped;
+    uint8_t* pImage = nullptr;
+    uint32_t nSize = 0;
+    area.Marshal(&pImage, &nSize, 0);
+    if (pImage == nullptr || nSize == 0) {
+        delete[] pImage;
+        return Written::Skipped;
+    }
+    Written result = Written::Yes;
+    if (CResource* pResource = g_pDravek->m_dimm.GetResourceObject(area.resourceName, kAreaType)) {
+        pResource->Request();
+        if (!pResource->WriteToFolder(game.m_temporaryFolder, pImage, nSize))
+            result = Written::Failed;
+        g_pDravek->m_dimm.ReleaseResourceObject(pResource);
+    }
+    delete[] pImage;
+    return result;
+}
+
+// Each area's failure is logged once, until it is written.
+void NoteWriteFailure(std::vector<CResourceName>& failures, const CResourceName& cName)
+{
+    for (const CResourceName& cFailed : failures)
+        if (cFailed == cName)
+            return;
+    failures.push_back(cName);
+    WriteToLogFileFormat(GetErrorFile(), "Area %s could not be written to the save folder; it stays loaded\n",
+                         static_cast<LPCSTR>(cName.GetString()));
+}
+
+void ForgetWriteFailure(std::vector<CResourceName>& failures, const CResourceName& cName)
+{
+    for (auto it = failures.begin(); it != failures.end(); ++it)
+        if (*it == cName) {
+            failures.erase(it);
+            return;
+        }
+}
+
+// Nobody of the party is in it and it is not the protagonist's recorded area.
+bool IsVacant(CVtxGame& game, CGameArea* pArea)
+{
+    return pArea != nullptr && pArea->partyCount == 0 && pArea != game.m_masterArea;
+}
+
+} // namespace worldrelease
+
+// The drawing takes m_lock too: it never sees the area while it is written
+// or leaves its slot. An area whose image cannot be written stays loaded in
+// its slot, so that nothing of it is lost; the next release tries again.
 void CZvVtxScreenWorld::ReleaseArea(CGameArea* pArea)
 {
+    using namespace worldrelease;
     DK_ASSERT(pArea != nullptr);
-    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    CVtxGame* pGame = worldview::Game();
     if (pArea == nullptr || pGame == nullptr)
         return;
-    m_lock.Lock();
     BOOL bFound = FALSE;
-    for (CGameArea*& pSlot : pGame->m_areaSlots)
-        if (pSlot == pArea) {
-            pSlot = nullptr;
-            bFound = TRUE;
+    {
+        CSingleLock lock(&m_lock, TRUE);
+        pArea->RefreshObjectLists();
+        if (WriteAreaImage(*pGame, *pArea) == Written::Failed) {
+            NoteWriteFailure(m_unwrittenAreas, pArea->resourceName);
+            return;
         }
-    m_lock.Unlock();
+        ForgetWriteFailure(m_unwrittenAreas, pArea->resourceName);
+        for (CGameArea*& pSlot : pGame->m_areaSlots)
+            if (pSlot == pArea) {
+                pSlot = nullptr;
+                bFound = TRUE;
+            }
+    }
     if (bFound)
         delete pArea;
 }
 
-// Least body: stands in for the host's vacancy query; no area is asked
-// about yet, so none is released in a session.
-void CZvVtxScreenWorld::QueryVacantAreas() {}
-
-// Least body until the session's chat fields are built: a text entry that
-// the old panel holds as its control 3 gives its text to the new panel's.
-void CZvVtxScreenWorld::CopyPanelControl(CUILayoutPanel* pOldPanel, CUILayoutPanel* pNewPanel)
+// The host of a session asks the other machines about one vacant area at a
+// time and releases it when every one of them can let it go.
+void CZvVtxScreenWorld::QueryVacantAreas()
 {
-    if (pOldPanel == nullptr || pNewPanel == nullptr || pOldPanel == pNewPanel)
+    using namespace worldrelease;
+    CVtxGame* pGame = worldview::Game();
+    CGameMessageLayer* pLayer = Layer();
+    if (pGame == nullptr || pLayer == nullptr)
         return;
-    auto* pFrom = dynamic_cast<CUIControlTextEntry*>(pOldPanel->GetControl(3));
-    auto* pTo = dynamic_cast<CUIControlTextEntry*>(pNewPanel->GetControl(3));
-    if (pFrom != nullptr && pTo != nullptr)
-        pTo->SetText(pFrom->GetText());
+    if (pLayer->m_bAreaQueryActive == 0) {
+        // Eleven slots from a random one on: the one before it waits for
+        // another tick.
+        const int32_t nStart = crt::rand() % kSlotCount;
+        for (int32_t n = 0; n < kSlotCount - 1; ++n) {
+            CGameArea* pArea = pGame->m_areaSlots[(nStart + n) % kSlotCount];
+            if (!IsVacant(*pGame, pArea))
+                continue;
+            pArea->enterable = 0;
+            pLayer->SendAreaQuery(pArea->resourceName.GetString(), 0);
+            return;
+        }
+        return;
+    }
+    const CString sName = pLayer->m_areaQueryName;
+    CGameArea* pArea = pGame->GetLoadedArea(sName);
+    if (pLayer->IsAreaQueryAnswered()) {
+        const BOOL bRelease = pLayer->IsAreaQueryAgreed() && IsVacant(*pGame, pArea);
+        if (bRelease)
+            ReleaseArea(pArea);
+        else if (pArea != nullptr)
+            pArea->enterable = 1;
+        pLayer->SendAreaQueryResult(sName, bRelease ? 1 : 0);
+        return;
+    }
+    if (pArea == nullptr)
+        pLayer->ResetAreaQuery();
+    else if (GetTickCount() > pLayer->m_areaQueryDeadline)
+        pLayer->SendAreaQuery(sName, 1);
 }
 
-// Least body of the host's movie for every machine: the movie sequence holds
-// play (m_resting, and a pause when play ran, its state kept in the rest
-// bytes), the clients are told and the projector plays the movie. Giving
-// play back when the movie ends comes with the world screen's tick.
+// The chat line of the old dialogue-style panels.
+int32_t CZvVtxScreenWorld::GetChatControlId(CUILayoutPanel* pPanel)
+{
+    if (pPanel == nullptr)
+        return -1;
+    switch (pPanel->m_nID) {
+    case 18:
+        return 3;
+    case 19:
+    case 21:
+        return 5;
+    case 22:
+        return 4;
+    default:
+        return -1;
+    }
+}
+
+// The chat line's text, and the keyboard with it, goes from one panel's
+// chat line to the other's; a new line without an old one starts empty.
+void CZvVtxScreenWorld::MoveChatText(CUILayoutPanel* pFrom, CUILayoutPanel* pTo)
+{
+    const int32_t nFromId = GetChatControlId(pFrom);
+    const int32_t nToId = GetChatControlId(pTo);
+    if (nToId == -1)
+        return;
+    auto* pTarget = dynamic_cast<CUIControlTextEntry*>(pTo->GetControl(static_cast<uint32_t>(nToId)));
+    if (pTarget == nullptr)
+        return;
+    auto* pSource = nFromId == -1 ? nullptr
+                                  : dynamic_cast<CUIControlTextEntry*>(pFrom->GetControl(static_cast<uint32_t>(nFromId)));
+    if (pSource == nullptr) {
+        pTarget->SetText(CString());
+        return;
+    }
+    if (pSource == pTarget)
+        return;
+    pTarget->SetText(pSource->GetText());
+    if (m_manager.GetCaptureControl() == pSource)
+        m_manager.SetCapture(pTarget, 2);
+}
+
+// The players' vote: the message layer keeps no vote of its own, so
+// everybody's signal is the vote (1), else 0.
+int32_t CZvVtxScreenWorld::CheckVoteSignal()
+{
+    CGameMessageLayer* pLayer = worldrelease::Layer();
+    return pLayer != nullptr && pLayer->CheckSignal('D', 'V') == 1 ? 1 : 0;
+}
+
+// The host's movie for every machine: play is held as for a save (the
+// session stops taking players, play pauses), the clients are told, and
+// the projector plays it. The next tick of this screen, which comes once
+// the projector has given the screen back, gives play back.
 void CZvVtxScreenWorld::PlayMovieForAll(const CResourceName& cName)
 {
     if (g_pKelvorDravek == nullptr)
         return;
-    m_restKeptPaused = m_paused;
-    m_resting = 1;
-    if (!m_paused)
-        TogglePause(0, 1, static_cast<int32_t>(g_pKelvorDravek->m_network.GetLocalPlayerId()), CString());
-    g_pKelvorDravek->GetMessageLayer()->SendMovie(cName);
+    BeginSavePause();
+    m_movieHoldPending = 1;
+    if (CGameMessageLayer* pLayer = g_pKelvorDravek->GetMessageLayer())
+        pLayer->SendMovie(cName);
     m_movieName = cName;
-    if (CKelvorProjector* pProjector = g_pKelvorDravek->m_pKelvorProjector)
+    const bool bNightFall = !CVantorix::s_nightFallMovie.IsEmpty() && cName == CVantorix::s_nightFallMovie;
+    const bool bDayBreak = !CVantorix::s_dayBreakMovie.IsEmpty() && cName == CVantorix::s_dayBreakMovie;
+    CKelvorProjector* pProjector = g_pKelvorDravek->m_pKelvorProjector;
+    if ((bNightFall || bDayBreak || cName == CResourceName("DEATHAND")) && pProjector != nullptr)
+        pProjector->m_returnToWorld = 1;
+    if (bNightFall)
+        m_nightFallPending = 1;
+    if (bDayBreak)
+        m_dayBreakPending = 1;
+    if (CVtxCursor* pCursor = g_pKelvorDravek->m_pVtxCursor)
+        pCursor->m_nCurrentPointer = 0;
+    if (pProjector != nullptr)
         pProjector->PlayMovie(cName, TRUE, FALSE, TRUE);
     m_movieName = CResourceName();
 }
@@ -88,21 +267,23 @@ void CZvVtxScreenWorld::PlayMovieForAll(const CResourceName& cName)
 // taking players and play is paused, both as they were kept for the end.
 void CZvVtxScreenWorld::BeginSavePause()
 {
-    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    CVtxGame* pGame = worldview::Game();
     if (pGame == nullptr)
         return;
     m_restKeptSessionFlag = pGame->m_multiplayerSettings.acceptNewPlayers;
     pGame->m_multiplayerSettings.SetSessionFlagA(0, TRUE);
     m_restKeptPaused = m_paused;
     m_resting = 1;
-    if (!m_paused)
+    if (!m_paused) {
+        PostGameMessage(new CMessageDisplayText(0xFFFFFFFF, 0xFFFFFFFF, 0xFF, 0xFF, -1, 0, -1, -1));
         TogglePause(FALSE, 1, static_cast<int32_t>(g_pDravek->m_network.GetLocalPlayerId()), CString());
+    }
 }
 
 // Play resumes once every player concerned has confirmed the save.
 void CZvVtxScreenWorld::EndSavePause()
 {
-    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    CVtxGame* pGame = worldview::Game();
     if (pGame == nullptr || g_pKelvorDravek->GetMessageLayer()->CheckSignal('D', 'E') != 1)
         return;
     ResumeAfterSavePause();
@@ -112,7 +293,7 @@ void CZvVtxScreenWorld::EndSavePause()
 // already, and the session taking players as it did.
 void CZvVtxScreenWorld::ResumeAfterSavePause()
 {
-    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    CVtxGame* pGame = worldview::Game();
     if (pGame == nullptr)
         return;
     m_resting = 0;

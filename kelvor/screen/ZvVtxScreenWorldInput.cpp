@@ -817,8 +817,9 @@ void QuickSave(CZvVtxScreenWorld& world)
     }
     if (bGateClosed) {
         CSingleLock lock(&world.m_manager.m_critSect, TRUE);
-        world.m_partySelect.m_buttonTexts[0] = kGateButton;
+        world.SetMessageBoxButton(0, kGateButton);
         world.m_partySelect.m_messageText = kGateMessage;
+        world.OpenMessageBox(1);
         return;
     }
     DWORD dwReason = 0;

@@ -173,6 +173,11 @@ void CZvVtxScreenWorld::UpdateWorld(BOOL bScheduleObjects)
         ReturnToStartScreen(game);
     if (game.m_gameInProgress.load() == 0)
         return;
+    // The screen ticks again once the movie PlayMovieForAll started is over.
+    if (m_movieHoldPending) {
+        m_movieHoldPending = 0;
+        ResumeAfterSavePause();
+    }
 
     OfferPartySelection(game);
     if (m_partySelectDelay > 0)

@@ -3,8 +3,8 @@
 // started talk leaves (its messages in order, the talk counters, the last
 // talker), the request to a creature with nothing to say, the second
 // dialogue, the change of the offered dialogue, and what the runner does
-// before actions 8 and 139. The world screen's dialogue start is its least
-// body, which records its calls and gives its refusals.
+// before actions 8 and 139. The world screen's dialogue start stands in: it
+// records its calls and gives its refusals.
 #include "creature/ObjCreature.h"
 
 #include "ai/ObjCreatureAI.h"
@@ -47,6 +47,8 @@ protected:
         InstallFiles("bmp", {{"TALKSR", pathtest::SearchBitmap(rows)}});
         m_area->searchMap.Load(m_area, "TALKSR");
         m_talker = NewPlaced(Centre(10, 10));
+        // No world layout here: the world screen stands in for the dialogue.
+        World().m_startDialogAnswer = 1;
     }
     void TearDown() override
     {

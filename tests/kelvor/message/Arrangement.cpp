@@ -310,12 +310,13 @@ TEST_F(ArrangementTest, AClientClosesThePopUpOnTheHostsOrder)
     EXPECT_FALSE(Receive(&CGameMessageLayer::OnClosePartyPanel, SlotOf("Cy"), 'C', std::string(1, '\0')));
     EXPECT_EQ(m_world->m_popupPanelId, CZvVtxScreenWorld::PanelPartySelectSession);
 
-    // A value other than 0 closes the pop-up only.
+    // A value other than 0 closes the pop-up through its own close step,
+    // which gives play back in any case.
     EXPECT_TRUE(Receive(&CGameMessageLayer::OnClosePartyPanel, SlotOf("Ho"), 'C', std::string(1, '\1')));
     EXPECT_EQ(m_world->m_popupPanelId, CZvVtxScreenWorld::PanelNone);
     EXPECT_EQ(m_world->m_partySelect.m_candidateCount, -1);
-    EXPECT_EQ(m_world->m_paused, 1);
-    EXPECT_EQ(Game().m_clock.m_running, 0);
+    EXPECT_EQ(m_world->m_paused, 0);
+    EXPECT_EQ(Game().m_clock.m_running, 1);
 
     // Value 0 lets play go on as well.
     open();
