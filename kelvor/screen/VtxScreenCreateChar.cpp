@@ -32,30 +32,6 @@ void CVtxScreenCreateChar::UpdateAsync() { CGameScreen::UpdateAsync(); }
 void CVtxScreenCreateChar::Render() { CGameScreen::Render(); }
 void CVtxScreenCreateChar::OnLeave() { CGameScreen::OnLeave(); }
 
-// The screen's own controls, built by the control factory by label: each
-// label builds its base kind from (panel, control record) until the
-// screen's own control classes replace it.
-CUIControl* CVtxScreenCreateChar::CreateLayoutControl(int32_t nLabel, CUILayoutPanel* pPanel, const uint8_t* pRecord,
-    uint32_t nAvailable)
-{
-    switch (nLabel) {
-    case 1: // CUIControlButtonCharGenAccept
-        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
-    case 2:
-        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
-    case 3:
-        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
-    case 4:
-        return MakeSized<CUIControlRepeatButtonIdle>(nAvailable, pPanel, pRecord);
-    case 5:
-        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, TRUE);
-    case 6:
-        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
-    default:
-        return nullptr;
-    }
-}
-
 // Least body until the generation screen is built: it will prepare a new
 // character from "CHARBASE" for the slot.
 void CVtxScreenCreateChar::StartCharacterCreation(int32_t /*nSlot*/, int32_t /*nMode*/) {}
