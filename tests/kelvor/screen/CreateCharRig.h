@@ -29,6 +29,7 @@
 #include "fixtures/DemoAreaWriter.h"
 #include "fixtures/SoundResourceWriter.h"
 #include "fixtures/TalkTableWriter.h"
+#include "fixtures/WorldMapWriter.h"
 #include "fixtures/WorldLayoutWriter.h"
 
 #include <gtest/gtest.h>
@@ -167,6 +168,9 @@ private:
         m_dir.WriteFile("override/GUICG.chu", fixtures::CreateCharLayoutBytes(LayoutOptions()));
         m_dir.WriteFile("override/GUIWORLD.chu", fixtures::WorldLayoutBytes());
         m_dir.WriteFile("override/CHARBASE.CRE", fixtures::CharBaseCreatureBytes());
+        // A new game (the start screen makes one when it comes back without
+        // a running game) loads the world map.
+        m_dir.WriteFile("override/WORLDMAP.WMP", fixtures::WorldMapWriter::OneArea("AR0100"));
         for (const auto& table : fixtures::CreateCharTables())
             m_dir.WriteFile("override/" + table.first + ".2DA", table.second);
         if (LayoutOptions().withBackgrounds)
