@@ -10,6 +10,7 @@
 #include "game/CRuleTables.h"
 #include "game/CVtxGame.h"
 #include "game/CVtxGameHolds.h"
+#include "screen/VtxScreenCreateCharControls.h"
 #include "ui/DkUI.h"
 #include "util/ByteOrder.h"
 
@@ -517,7 +518,9 @@ void CVtxScreenCreateChar::UpdateCharacterPicture(CGameSprite* pCreature)
         return;
     CString sName;
     pType->GetPartResourceName(sName, 0);
-    const CResourceName cPicture(CString("STP") + sName.Mid(4, 3));
-    (void)cPicture;
+    auto* pPicture = dynamic_cast<CUIControlButtonCharGenPicture*>(pPanel->GetControl(ControlPicture));
+    DK_ASSERT(pPicture != nullptr);
+    if (pPicture != nullptr)
+        pPicture->SetPicture(CResourceName(CString("STP") + sName.Mid(4, 3)));
     UpdateValues(pPanel, pCreature);
 }

@@ -175,6 +175,7 @@ TEST_F(AbilityPointsTest, StrengthWalksTheExceptionalBandsUpAndBack)
     // At the maximum of 18: the message, nothing spent.
     ClearHelp();
     Step(kStrUp);
+    EXPECT_TRUE(HelpStartsWith(4194)) << Help();
     EXPECT_EQ(Strength(), "18/00");
     EXPECT_EQ(Pool(), 15);
 
@@ -222,6 +223,7 @@ TEST_F(AbilityPointsTest, AnIncreaseRaises18_00To19AndLowersItBack)
     // Already at the value the increase began with.
     ClearHelp();
     Step(kStrDown);
+    EXPECT_TRUE(HelpStartsWith(4195)) << Help();
     EXPECT_EQ(Strength(), "18/00");
     EXPECT_EQ(Pool(), 2);
 }
@@ -243,23 +245,25 @@ TEST_F(AbilityPointsTest, LoweringStopsAtTheExceptionalStrengthTheIncreaseBeganW
     EXPECT_EQ(Strength(), "18/50");
     EXPECT_EQ(Pool(), 3);
     Step(kStrDown);
+    EXPECT_TRUE(HelpStartsWith(4195)) << Help();
     EXPECT_EQ(Strength(), "18/50");
     EXPECT_EQ(Pool(), 3);
 }
 
 // ---- Limits and the empty pool ----
 
-TEST_F(AbilityPointsTest, LoweringAtTheMinimumKeepsThePool)
+TEST_F(AbilityPointsTest, LoweringAtTheMinimumShowsTheMessageAndKeepsThePool)
 {
     CGameSprite* c = NewCharacter();
     ASSERT_NE(c, nullptr);
     ASSERT_EQ(Base(c, kInt), 9);
     Step(kIntDown);
+    EXPECT_TRUE(HelpStartsWith(4195)) << Help();
     EXPECT_EQ(Base(c, kInt), 9);
     EXPECT_EQ(Pool(), 21);
 }
 
-TEST_F(AbilityPointsTest, RaisingWithAnEmptyPoolChangesNothing)
+TEST_F(AbilityPointsTest, RaisingWithAnEmptyPoolChangesAndAnnouncesNothing)
 {
     CGameSprite* c = NewCharacter();
     ASSERT_NE(c, nullptr);
@@ -268,8 +272,19 @@ TEST_F(AbilityPointsTest, RaisingWithAnEmptyPoolChangesNothing)
     EXPECT_EQ(Base(c, kCha), 9);
     EXPECT_EQ(Pool(), 0);
     // Only the ability's own help (the value before the step) is there.
+    EXPECT_TRUE(HelpStartsWith(1903)) << Help();
+    EXPECT_EQ(Help().find(static_cast<LPCSTR>(CGameScreen::FetchString(4194))), std::string::npos) << Help();
 }
 
+TEST_F(AbilityPointsTest, APressShowsTheHelpOfTheValueBeforeTheStep)
+{
+    CGameSprite* c = NewCharacter();
+    ASSERT_NE(c, nullptr);
+    Step(kStrUp); // 17 -> 18: the help describes 17 (33442 with 1 and 1)
+    const std::string expected = static_cast<LPCSTR>(FormatTextWithNumbers(CGameScreen::FetchString(33442), 1, 1));
+    EXPECT_NE(Help().find(expected), std::string::npos) << Help();
+    EXPECT_TRUE(HelpStartsWith(18489)) << Help();
+}
 
 // ---- Wisdom's extra byte ----
 
@@ -494,6 +509,24 @@ TEST_F(AbilityPointsTest, LimitsAreWrittenOnlyWithAScreenAndBothPlaces)
     EXPECT_EQ(max, 20);
 }
 
+TEST_F(AbilityPointsTest, HelpWithLimitsFillsTheTokensAndMarksTheControl)
+{
+    CGameSprite* c = NewCharacter();
+    ASSERT_NE(c, nullptr);
+    Screen().m_controlHelpShown = 0;
+    Screen().m_generalHelpShown = 1;
+    EXPECT_TRUE(Screen().ShowAbilityHelp(5, TRUE)); // dexterity 18: 33459 with 4
+    EXPECT_TRUE(HelpStartsWith(18487)) << Help();
+    EXPECT_NE(Help().find("armour 4 (9 to 18)"), std::string::npos) << Help();
+    EXPECT_EQ(Screen().m_controlHelpShown, 1);
+    EXPECT_EQ(Screen().m_generalHelpShown, 0);
+
+    // The adjust button's help leaves the control mark alone.
+    Screen().m_controlHelpShown = 0;
+    EXPECT_TRUE(Screen().ShowAbilityHelp(kStrUp, FALSE));
+    EXPECT_EQ(Screen().m_controlHelpShown, 0);
+}
+
 TEST_F(AbilityPointsTest, HelpWithLimitsFillsTheTokens)
 {
     CGameSprite* c = NewCharacter();
@@ -622,6 +655,30 @@ TEST_F(AbilityPointsTest, PanelZeroShowsTheCreaturesValues)
     EXPECT_EQ(Caption(0x10000018), "18/05");
 }
 
+// The picture is "STP" and the three letters at 4 to 6 of the animation's
+// current resource name; a dexterity or constitution step refreshes it.
+TEST_F(AbilityPointsTest, ThePictureIsNamedAfterTheAnimation)
+{
+    CGameSprite* c = NewCharacter();
+    ASSERT_NE(c, nullptr);
+    auto* pPicture = Control<CUIControlButtonCharGenPicture>(0, fixtures::kCgPicture);
+    ASSERT_NE(pPicture, nullptr);
+    CString sName;
+    c->m_animation.GetAnimationType()->GetPartResourceName(sName, 0);
+    ASSERT_GE(sName.GetLength(), 7) << static_cast<LPCSTR>(sName);
+    const CString sExpected = CString("STP") + sName.Mid(4, 3);
+
+    pPicture->m_picture = CResourceName();
+    Step(kConUp);
+    EXPECT_EQ(pPicture->m_picture.GetString(), sExpected);
+    pPicture->m_picture = CResourceName();
+    Step(kDexDown);
+    EXPECT_EQ(pPicture->m_picture.GetString(), sExpected);
+    // Other abilities leave it alone.
+    pPicture->m_picture = CResourceName();
+    Step(kIntUp);
+    EXPECT_EQ(pPicture->m_picture.GetString(), CString());
+}
 
 // ---- Random presses ----
 
