@@ -752,6 +752,7 @@ void CVtxScreenCreateChar::OnAcceptClick(LONG x, LONG y)
         CVtxScreenMultiPlayer* pMulti = cgscreen::App() != nullptr ? cgscreen::App()->m_pScreenMultiPlayer : nullptr;
         DK_ASSERT(pMulti != nullptr);
         if (pMulti != nullptr) {
+            pMulti->m_reEntry = 1;
             pMulti->InitMode(1);
             SelectScreen(pMulti);
         }
@@ -813,6 +814,7 @@ void CVtxScreenCreateChar::CancelCreation()
         break;
     case 3:
         AbandonCharacter();
+        pApp->m_pScreenMultiPlayer->m_reEntry = 1;
         pApp->m_pScreenMultiPlayer->InitMode(1);
         SelectScreen(pApp->m_pScreenMultiPlayer);
         break;

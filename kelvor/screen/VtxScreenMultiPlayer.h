@@ -65,4 +65,7 @@ public:
     uint8_t m_saving = 0;
     // 1 while the screen starts the game for every player.
     uint8_t m_bStartingGame = 0;
+    // Set by the character generation screen when it returns here from a
+    // session slot's character, made or given up.
+    uint8_t m_reEntry = 0;
 };

@@ -360,6 +360,7 @@ TEST_F(CreateCharTest, AcceptForASessionSlotReturnsToTheMultiplayerScreen)
     EXPECT_EQ(m_game->GetFixedCharacterId(2), id);
     EXPECT_EQ(m_app->GetCurrentScreen(), m_app->m_pScreenMultiPlayer);
     EXPECT_EQ(m_app->m_pScreenMultiPlayer->m_entryMode, 1);
+    EXPECT_EQ(m_app->m_pScreenMultiPlayer->m_reEntry, 1);
     EXPECT_EQ(m_screen->m_mode, 0);
     EXPECT_EQ(m_screen->m_characterSlot, -1);
     EXPECT_EQ(Record(*Creature(id), CGameSprite::OFS_PROFICIENCY_POINTS), 3);
@@ -439,6 +440,7 @@ TEST_F(CreateCharTest, CancelForASessionSlotReturnsToTheMultiplayerScreen)
     EXPECT_EQ(m_game->GetFixedCharacterId(2), -1);
     EXPECT_EQ(m_app->GetCurrentScreen(), m_app->m_pScreenMultiPlayer);
     EXPECT_EQ(m_app->m_pScreenMultiPlayer->m_entryMode, 1);
+    EXPECT_EQ(m_app->m_pScreenMultiPlayer->m_reEntry, 1);
 }
 
 // ---- Ability increase ---------------------------------------------------------------------
