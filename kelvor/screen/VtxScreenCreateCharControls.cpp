@@ -111,11 +111,8 @@ void CUIControlButtonCharGenAbilityLabel::Render(BOOL bForce)
     if (pMode == nullptr)
         return;
     DK_ASSERT(pMode->GetSurfaceCount() > 0 && pMode->m_surfaces[0] != nullptr);
-    RECT rLock = GetScreenRect();
     DDSURFACEDESC desc;
-    std::memset(&desc, 0, sizeof(desc));
-    desc.dwSize = sizeof(desc);
-    if (!pMode->LockSurface(0, &desc, &rLock))
+    if (!LockScreenSurface(pMode, GetScreenRect(), desc))
         return;
     DK_ASSERT(desc.lpSurface != nullptr);
     if (!m_sText.IsEmpty() && desc.lpSurface != nullptr) {

@@ -495,9 +495,7 @@ void CUIControlButtonWorldContainerPicture::Render(BOOL bForce)
     const RECT rScreen = GetScreenRect();
     RECT rLock{rScreen.left, rScreen.top, rScreen.left + size.cx, rScreen.top + size.cy};
     DDSURFACEDESC desc;
-    std::memset(&desc, 0, sizeof(desc));
-    desc.dwSize = sizeof(desc);
-    if (!pMode->LockSurface(0, &desc, &rLock))
+    if (!LockScreenSurface(pMode, rLock, desc))
         return;
     POINT ptCenter{0, 0};
     cPicture.GetFrameCenter(ptCenter, FALSE);

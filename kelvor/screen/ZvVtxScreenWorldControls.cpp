@@ -232,11 +232,8 @@ void CUIControlButtonWorldClock::Render(BOOL bForce)
     CDisplayMode* pMode = GetScreenMode();
     if (pMode == nullptr)
         return;
-    RECT rLock = GetScreenRect();
     DDSURFACEDESC desc;
-    std::memset(&desc, 0, sizeof(desc));
-    desc.dwSize = sizeof(desc);
-    if (!pMode->LockSurface(0, &desc, &rLock))
+    if (!LockScreenSurface(pMode, GetScreenRect(), desc))
         return;
     const RECT rClip{0, 0, GetWidth(), GetHeight()};
     DWORD dwFlags = 0;
@@ -418,11 +415,8 @@ void CUIControlButtonWorldPartyPortrait::Render(BOOL bForce)
     CDisplayMode* pMode = GetScreenMode();
     if (pMode == nullptr)
         return;
-    RECT rLock = GetScreenRect();
     DDSURFACEDESC desc;
-    std::memset(&desc, 0, sizeof(desc));
-    desc.dwSize = sizeof(desc);
-    if (!pMode->LockSurface(0, &desc, &rLock))
+    if (!LockScreenSurface(pMode, GetScreenRect(), desc))
         return;
     DK_ASSERT(desc.lpSurface != nullptr);
     const RECT rClip{0, 0, GetWidth(), GetHeight()};

@@ -110,62 +110,53 @@ BOOL IsNetworkClient()
            !g_pKelvorDravek->m_network.IsHost();
 }
 
-// A creature held for reading on the game thread, given back on every way
-// out.
-class CSharedCreature {
+// A creature held on the game thread, for reading or exclusively, and given
+// back on every way out.
+class CHeldCreature {
 public:
-    CSharedCreature(CVtxGame& game, int32_t nId) : m_game(game), m_id(nId)
+    CHeldCreature(CVtxGame& game, int32_t nId, bool bExclusive) : m_game(game), m_id(nId), m_exclusive(bExclusive)
     {
         CGameObject* pObject = nullptr;
-        if (nId != -1 && game.m_objectRegistry.GetShareFast(nId, &pObject) == CGameObjectRegistry::kDone) {
+        if (nId == -1)
+            return;
+        const BYTE nResult = bExclusive ? game.m_objectRegistry.GetDenyWait(nId, CGameObjectRegistry::kGameThread,
+                                                                              &pObject, INFINITE)
+                                        : game.m_objectRegistry.GetShareFast(nId, &pObject);
+        if (nResult == CGameObjectRegistry::kDone) {
             m_held = true;
             m_creature = AsCreature(pObject);
         }
     }
-    ~CSharedCreature()
+    ~CHeldCreature()
     {
-        if (m_held)
+        if (!m_held)
+            return;
+        if (m_exclusive)
+            m_game.m_objectRegistry.ReleaseDeny(m_id, CGameObjectRegistry::kGameThread);
+        else
             m_game.m_objectRegistry.ReleaseShareFast(m_id);
     }
-    CSharedCreature(const CSharedCreature&) = delete;
-    CSharedCreature& operator=(const CSharedCreature&) = delete;
+    CHeldCreature(const CHeldCreature&) = delete;
+    CHeldCreature& operator=(const CHeldCreature&) = delete;
 
     CGameSprite* Get() const { return m_creature; }
 
 private:
     CVtxGame& m_game;
     int32_t m_id;
+    bool m_exclusive;
     bool m_held = false;
     CGameSprite* m_creature = nullptr;
 };
 
-// The same, held exclusively.
-class CDeniedCreature {
+class CSharedCreature : public CHeldCreature {
 public:
-    CDeniedCreature(CVtxGame& game, int32_t nId) : m_game(game), m_id(nId)
-    {
-        CGameObject* pObject = nullptr;
-        if (nId != -1 && game.m_objectRegistry.GetDenyWait(nId, CGameObjectRegistry::kGameThread, &pObject,
-                                                            INFINITE) == CGameObjectRegistry::kDone) {
-            m_held = true;
-            m_creature = AsCreature(pObject);
-        }
-    }
-    ~CDeniedCreature()
-    {
-        if (m_held)
-            m_game.m_objectRegistry.ReleaseDeny(m_id, CGameObjectRegistry::kGameThread);
-    }
-    CDeniedCreature(const CDeniedCreature&) = delete;
-    CDeniedCreature& operator=(const CDeniedCreature&) = delete;
+    CSharedCreature(CVtxGame& game, int32_t nId) : CHeldCreature(game, nId, false) {}
+};
 
-    CGameSprite* Get() const { return m_creature; }
-
-private:
-    CVtxGame& m_game;
-    int32_t m_id;
-    bool m_held = false;
-    CGameSprite* m_creature = nullptr;
+class CDeniedCreature : public CHeldCreature {
+public:
+    CDeniedCreature(CVtxGame& game, int32_t nId) : CHeldCreature(game, nId, true) {}
 };
 
 CString ScriptNameOf(const CGameSprite& creature)

@@ -84,11 +84,8 @@ void CUIControlEncumbranceButton::Render(BOOL bForce)
     DK_ASSERT(m_cellImage.GetResourceObject() != nullptr);
     if (pMode == nullptr || m_digits.GetResourceObject() == nullptr)
         return;
-    RECT rLock = GetScreenRect();
     DDSURFACEDESC desc;
-    std::memset(&desc, 0, sizeof(desc));
-    desc.dwSize = sizeof(desc);
-    if (!pMode->LockSurface(0, &desc, &rLock))
+    if (!LockScreenSurface(pMode, GetScreenRect(), desc))
         return;
     m_digits.SetColors(GetWeightColor(m_nWeight, m_nLimit, GetTickCount()), 0);
     const RECT rClip{0, 0, GetWidth(), GetHeight()};

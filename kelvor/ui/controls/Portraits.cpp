@@ -283,11 +283,8 @@ void CUIControlHitPointBar::Render(BOOL bForce)
     CDisplayMode* pMode = CUIControlPushButton::GetScreenMode();
     if (pMode == nullptr)
         return;
-    RECT rLock = GetScreenRect();
     DDSURFACEDESC desc;
-    std::memset(&desc, 0, sizeof(desc));
-    desc.dwSize = sizeof(desc);
-    if (!pMode->LockSurface(0, &desc, &rLock))
+    if (!LockScreenSurface(pMode, GetScreenRect(), desc))
         return;
     const RECT rClip{0, 0, GetWidth(), GetHeight()};
     DrawCellFrame(m_cellImage, desc.lpSurface, desc.lPitch, 0, 0, rClip,

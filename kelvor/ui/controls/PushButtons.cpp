@@ -201,6 +201,13 @@ CDisplayMode* CUIControlPushButton::GetScreenMode()
     return pScreen != nullptr ? pScreen->m_videoMode : nullptr;
 }
 
+BOOL CUIControlPushButton::LockScreenSurface(CDisplayMode* pMode, const RECT& rLock, DDSURFACEDESC& desc)
+{
+    std::memset(&desc, 0, sizeof(desc));
+    desc.dwSize = sizeof(desc);
+    return pMode->LockSurface(0, &desc, &rLock);
+}
+
 RECT CUIControlPushButton::GetScreenRect() const
 {
     const int32_t x = (m_pPanel != nullptr ? m_pPanel->m_nX : 0) + m_nX;
@@ -229,11 +236,8 @@ void CUIControlPushButton::Render(BOOL bForce)
         return;
     // The button always draws its whole rectangle; the panel's clip is not
     // used.
-    RECT rLock = GetScreenRect();
     DDSURFACEDESC desc;
-    std::memset(&desc, 0, sizeof(desc));
-    desc.dwSize = sizeof(desc);
-    if (!pMode->LockSurface(0, &desc, &rLock))
+    if (!LockScreenSurface(pMode, GetScreenRect(), desc))
         return;
     const RECT rClip{0, 0, GetWidth(), GetHeight()};
     DrawCellFrame(m_cellImage, desc.lpSurface, desc.lPitch, 0, 0, rClip, m_bGreyscale ? static_cast<DWORD>(DrawFlagGrey) : 0u);
@@ -598,9 +602,7 @@ void CUIControlPictureButton::Render(BOOL bForce)
     rLock.right = rLock.left + size.cx;
     rLock.bottom = rLock.top + size.cy;
     DDSURFACEDESC desc;
-    std::memset(&desc, 0, sizeof(desc));
-    desc.dwSize = sizeof(desc);
-    if (!pMode->LockSurface(0, &desc, &rLock))
+    if (!LockScreenSurface(pMode, rLock, desc))
         return;
     DrawCellFrame(cPicture, desc.lpSurface, desc.lPitch, ptCenter.x, ptCenter.y, RECT{0, 0, size.cx, size.cy},
                   0);
@@ -658,11 +660,8 @@ void CUIControlAnimatedButton::Render(BOOL bForce)
     CDisplayMode* pMode = GetScreenMode();
     if (pMode == nullptr)
         return;
-    RECT rLock = GetScreenRect();
     DDSURFACEDESC desc;
-    std::memset(&desc, 0, sizeof(desc));
-    desc.dwSize = sizeof(desc);
-    if (!pMode->LockSurface(0, &desc, &rLock))
+    if (!LockScreenSurface(pMode, GetScreenRect(), desc))
         return;
     // A frame that cannot be drawn leaves the rectangle as it is.
     DrawCellFrame(m_cAnimation, desc.lpSurface, desc.lPitch, 0, 0, RECT{0, 0, GetWidth(), GetHeight()}, 0);

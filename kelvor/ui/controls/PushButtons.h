@@ -116,6 +116,10 @@ public:
     // The display mode of the current screen, or null; every control that
     // draws itself on the screen's surface asks it.
     static CDisplayMode* GetScreenMode();
+    // Locks surface 0 of pMode over rLock (screen coordinates) into desc;
+    // FALSE when it cannot be locked. The caller draws, then unlocks with
+    // pMode->UnlockSurface(0, desc.lpSurface).
+    static BOOL LockScreenSurface(CDisplayMode* pMode, const RECT& rLock, DDSURFACEDESC& desc);
 
 protected:
     // The first step of drawing: whether to draw now (visible, drawable,

@@ -112,11 +112,8 @@ void CUIControlShapedButton::Render(BOOL bForce)
     CDisplayMode* pMode = CUIControlPushButton::GetScreenMode();
     if (pMode == nullptr)
         return;
-    RECT rLock = GetScreenRect();
     DDSURFACEDESC desc;
-    std::memset(&desc, 0, sizeof(desc));
-    desc.dwSize = sizeof(desc);
-    if (!pMode->LockSurface(0, &desc, &rLock))
+    if (!LockScreenSurface(pMode, GetScreenRect(), desc))
         return;
     DWORD dwFlags = m_bGreyscale ? static_cast<DWORD>(DrawFlagGrey) : 0u;
     if (m_nStyleWord == 0) {

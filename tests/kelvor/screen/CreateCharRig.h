@@ -12,7 +12,7 @@
 // (BeginNewCharacter, or the screen's entry operations).
 #pragma once
 
-#include "kelvor/area/AreaGameTest.h"
+#include "kelvor/screen/ScreenRig.h"
 
 #include "area/Vantorix.h"
 #include "game/CGameObjectRegistry.h"
@@ -40,17 +40,13 @@
 #include <utility>
 #include <vector>
 
-class CreateCharRigTest : public AreaGameTest {
+class CreateCharRigTest : public ScreenRigTest {
 protected:
-    static constexpr int32_t kCellsX = 160;
-    static constexpr int32_t kCellsY = 120;
-    static constexpr RECT kViewRect = {0, 0, 1280, 727};
-
     virtual fixtures::CreateCharLayoutOptions LayoutOptions() { return {}; }
 
     void SetUp() override
     {
-        AreaGameTest::SetUp();
+        ScreenRigTest::SetUp();
         m_world = m_app->m_pScreenWorld;
         m_app->m_pVtxCursor = new CVtxCursor;
         m_app->m_pScreenStart = new CVtxScreenStart;
@@ -59,7 +55,10 @@ protected:
         m_app->m_pScreenCreateChar = new CVtxScreenCreateChar;
         m_screen = m_app->m_pScreenCreateChar;
 
-        InstallTalkTable();
+        std::map<uint32_t, std::string> texts = fixtures::WorldTexts();
+        for (const auto& text : fixtures::CreateCharTexts())
+            texts[text.first] = text.second;
+        InstallTalkTable(texts);
         InstallResources();
         if (HasFatalFailure())
             return;
@@ -78,7 +77,7 @@ protected:
         m_screen->m_manager.Uninit();
         m_world->m_manager.Uninit();
         m_world->m_messageText = nullptr;
-        AreaGameTest::TearDown();
+        ScreenRigTest::TearDown();
     }
 
     // ---- Helpers ----
@@ -134,32 +133,6 @@ protected:
     CZvVtxScreenWorld* m_world = nullptr;
 
 private:
-    void InstallTalkTable()
-    {
-        std::map<uint32_t, std::string> texts = fixtures::WorldTexts();
-        for (const auto& text : fixtures::CreateCharTexts())
-            texts[text.first] = text.second;
-        const auto& sounds = fixtures::WorldTextSounds();
-        fixtures::TalkTableWriter tlk;
-        const uint32_t last = texts.rbegin()->first;
-        for (uint32_t n = 0; n <= last; ++n) {
-            const auto text = texts.find(n);
-            const auto sound = sounds.find(n);
-            if (sound != sounds.end())
-                tlk.AddEntry(fixtures::TalkTableWriter::HasText | fixtures::TalkTableWriter::HasSound, sound->second,
-                             0, 0, text != texts.end() ? text->second : std::string());
-            else
-                tlk.AddEntry(text != texts.end() ? text->second : std::string());
-        }
-        ASSERT_TRUE(tlk.WriteTo(m_dir / "dialog.tlk"));
-        ASSERT_TRUE(m_app->m_cTlkTable.AddFile(CString((m_dir / "dialog.tlk").c_str()), 0, MaleTalkGender, TRUE));
-        for (const auto& sound : sounds)
-            m_dir.WriteFile("override/" + sound.second + ".WAV",
-                            fixtures::RiffWaveWriter()
-                                .AddChunk("fmt ", fixtures::PcmFormatBody(1, 22050, 16))
-                                .AddChunk("data", std::string(2000, '\x11'))
-                                .Bytes());
-    }
     // Every file goes into the override folder first; the key table is
     // loaded once, over all of them.
     void InstallResources()
@@ -195,20 +168,5 @@ private:
             table.second->Load(CResourceName());
             table.second->Load(table.first);
         }
-    }
-    // A search map and fog map over the whole area, seen everywhere.
-    void SetUpArea()
-    {
-        CSearchBitmap& map = m_area->searchMap;
-        map.width = kCellsX;
-        map.height = kCellsY;
-        map.cellFlags = new uint8_t[kCellsX * kCellsY]();
-        m_area->occupancy = new uint8_t[kCellsX * kCellsY / 2]();
-        m_area->viewport.worldWidth = kCellsX * CSelectionGroup::CellWidth;
-        m_area->viewport.worldHeight = kCellsY * CSelectionGroup::CellHeight;
-        m_area->viewport.viewRect = kViewRect;
-        m_area->visibility.Init(m_area);
-        m_area->markerObject = CGameItemList::Create();
-        ASSERT_NE(m_area->markerObject, nullptr);
     }
 };

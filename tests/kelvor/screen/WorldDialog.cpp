@@ -54,15 +54,7 @@ std::string MuteDialog()
     return w.Bytes();
 }
 
-template <class T>
-std::vector<T*> QueuedOf(CMessageQueue& queue)
-{
-    std::vector<T*> found;
-    for (POSITION pos = queue.m_list.GetHeadPosition(); pos != nullptr;)
-        if (auto* pMessage = dynamic_cast<T*>(queue.m_list.GetNext(pos)))
-            found.push_back(pMessage);
-    return found;
-}
+using screenrig::QueuedOf;
 
 bool SameRect(const RECT& a, const RECT& b)
 {

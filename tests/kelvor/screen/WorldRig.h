@@ -8,7 +8,7 @@
 // A test that needs a layout without panel 2 or 3 overrides LayoutOptions().
 #pragma once
 
-#include "kelvor/area/AreaGameTest.h"
+#include "kelvor/screen/ScreenRig.h"
 
 #include "area/Vantorix.h"
 #include "creature/ObjCreature.h"
@@ -29,21 +29,17 @@
 #include <utility>
 #include <vector>
 
-class WorldRigTest : public AreaGameTest {
+class WorldRigTest : public ScreenRigTest {
 protected:
-    // The area's size in search-map cells of 16 x 12 pixels.
-    static constexpr int32_t kCellsX = 160;
-    static constexpr int32_t kCellsY = 120;
-    static constexpr RECT kViewRect = {0, 0, 1280, 727};
     static constexpr uint32_t kStartTime = 1000;
 
     virtual fixtures::WorldLayoutOptions LayoutOptions() { return {}; }
 
     void SetUp() override
     {
-        AreaGameTest::SetUp();
+        ScreenRigTest::SetUp();
         m_world = m_app->m_pScreenWorld;
-        InstallTalkTable();
+        InstallTalkTable(fixtures::WorldTexts());
         InstallLayout();
         if (HasFatalFailure())
             return;
@@ -58,7 +54,7 @@ protected:
     {
         m_world->m_manager.Uninit();
         m_world->m_messageText = nullptr;
-        AreaGameTest::TearDown();
+        ScreenRigTest::TearDown();
     }
 
     // A registered creature of the party, controllable, standing at pos in
@@ -111,50 +107,11 @@ protected:
     CZvVtxScreenWorld* m_world = nullptr;
 
 private:
-    void InstallTalkTable()
-    {
-        const auto& texts = fixtures::WorldTexts();
-        const auto& sounds = fixtures::WorldTextSounds();
-        fixtures::TalkTableWriter tlk;
-        const uint32_t last = texts.rbegin()->first;
-        for (uint32_t n = 0; n <= last; ++n) {
-            const auto text = texts.find(n);
-            const auto sound = sounds.find(n);
-            if (sound != sounds.end())
-                tlk.AddEntry(fixtures::TalkTableWriter::HasText | fixtures::TalkTableWriter::HasSound, sound->second,
-                             0, 0, text->second);
-            else
-                tlk.AddEntry(text != texts.end() ? text->second : std::string());
-        }
-        ASSERT_TRUE(tlk.WriteTo(m_dir / "dialog.tlk"));
-        ASSERT_TRUE(m_app->m_cTlkTable.AddFile(CString((m_dir / "dialog.tlk").c_str()), 0, MaleTalkGender, TRUE));
-        for (const auto& sound : sounds)
-            m_dir.WriteFile("override/" + sound.second + ".WAV",
-                            fixtures::RiffWaveWriter()
-                                .AddChunk("fmt ", fixtures::PcmFormatBody(1, 22050, 16))
-                                .AddChunk("data", std::string(2000, '\x11'))
-                                .Bytes());
-    }
     void InstallLayout()
     {
         m_dir.WriteFile("override/GUIWORLD.chu", fixtures::WorldLayoutBytes(LayoutOptions()));
         auto cells = fixtures::WorldLayoutCells();
         cells.emplace_back("FOGOWAR", fixtures::FogOfWarCells());
         InstallFiles("BAM", cells);
-    }
-    // A search map and fog map over the whole area, seen everywhere.
-    void SetUpArea()
-    {
-        CSearchBitmap& map = m_area->searchMap;
-        map.width = kCellsX;
-        map.height = kCellsY;
-        map.cellFlags = new uint8_t[kCellsX * kCellsY]();
-        m_area->occupancy = new uint8_t[kCellsX * kCellsY / 2]();
-        m_area->viewport.worldWidth = kCellsX * CSelectionGroup::CellWidth;
-        m_area->viewport.worldHeight = kCellsY * CSelectionGroup::CellHeight;
-        m_area->viewport.viewRect = kViewRect;
-        m_area->visibility.Init(m_area);
-        m_area->markerObject = CGameItemList::Create();
-        ASSERT_NE(m_area->markerObject, nullptr);
     }
 };

@@ -27,16 +27,7 @@
 
 namespace worldstorytest {
 
-// The messages of one kind in the queue, oldest first.
-template <class T>
-std::vector<T*> QueuedOf(CMessageQueue& queue)
-{
-    std::vector<T*> found;
-    for (POSITION pos = queue.m_list.GetHeadPosition(); pos != nullptr;)
-        if (auto* pMessage = dynamic_cast<T*>(queue.m_list.GetNext(pos)))
-            found.push_back(pMessage);
-    return found;
-}
+using screenrig::QueuedOf;
 
 // A seed after which the game's next draws give these values: each pair is
 // (range, wanted value), drawn as the game draws (the hundreds of rand,

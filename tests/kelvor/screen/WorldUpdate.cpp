@@ -21,16 +21,7 @@
 
 namespace worldupdatetest {
 
-// The messages of one kind in the queue, oldest first.
-template <class T>
-std::vector<T*> QueuedOf(CMessageQueue& queue)
-{
-    std::vector<T*> found;
-    for (POSITION pos = queue.m_list.GetHeadPosition(); pos != nullptr;)
-        if (auto* pMessage = dynamic_cast<T*>(queue.m_list.GetNext(pos)))
-            found.push_back(pMessage);
-    return found;
-}
+using screenrig::QueuedOf;
 
 // How many values were drawn from the generator since it was seeded: the
 // next two values are looked up in the seeded sequence.

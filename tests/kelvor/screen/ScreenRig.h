@@ -1,0 +1,88 @@
+// What the screen rigs set up alike: a talk table with the texts (and the
+// spoken sounds) their screens read, and a visible area of 2560 x 1440 seen
+// through the 1280 x 727 view, with a search map and fog map over the whole
+// of it. And a look into the game's message queue.
+#pragma once
+
+#include "kelvor/area/AreaGameTest.h"
+
+#include "area/Vantorix.h"
+#include "game/CSelectionGroup.h"
+#include "message/CMessage.h"
+#include "object/CGameItemList.h"
+
+#include "fixtures/SoundResourceWriter.h"
+#include "fixtures/TalkTableWriter.h"
+#include "fixtures/WorldLayoutWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace screenrig {
+
+// The messages of one kind in the queue, oldest first.
+template <class T>
+std::vector<T*> QueuedOf(CMessageQueue& queue)
+{
+    std::vector<T*> found;
+    for (POSITION pos = queue.m_list.GetHeadPosition(); pos != nullptr;)
+        if (auto* pMessage = dynamic_cast<T*>(queue.m_list.GetNext(pos)))
+            found.push_back(pMessage);
+    return found;
+}
+
+} // namespace screenrig
+
+class ScreenRigTest : public AreaGameTest {
+protected:
+    // The area's size in search-map cells of 16 x 12 pixels.
+    static constexpr int32_t kCellsX = 160;
+    static constexpr int32_t kCellsY = 120;
+    static constexpr RECT kViewRect = {0, 0, 1280, 727};
+
+    // The talk table "dialog.tlk" with texts, entry by entry up to the last
+    // one (an entry without a text is empty); the world screen's spoken
+    // texts carry their sounds, which go into the override folder.
+    void InstallTalkTable(const std::map<uint32_t, std::string>& texts)
+    {
+        const auto& sounds = fixtures::WorldTextSounds();
+        fixtures::TalkTableWriter tlk;
+        const uint32_t last = texts.rbegin()->first;
+        for (uint32_t n = 0; n <= last; ++n) {
+            const auto text = texts.find(n);
+            const auto sound = sounds.find(n);
+            if (sound != sounds.end())
+                tlk.AddEntry(fixtures::TalkTableWriter::HasText | fixtures::TalkTableWriter::HasSound, sound->second,
+                             0, 0, text != texts.end() ? text->second : std::string());
+            else
+                tlk.AddEntry(text != texts.end() ? text->second : std::string());
+        }
+        ASSERT_TRUE(tlk.WriteTo(m_dir / "dialog.tlk"));
+        ASSERT_TRUE(m_app->m_cTlkTable.AddFile(CString((m_dir / "dialog.tlk").c_str()), 0, MaleTalkGender, TRUE));
+        for (const auto& sound : sounds)
+            m_dir.WriteFile("override/" + sound.second + ".WAV",
+                            fixtures::RiffWaveWriter()
+                                .AddChunk("fmt ", fixtures::PcmFormatBody(1, 22050, 16))
+                                .AddChunk("data", std::string(2000, '\x11'))
+                                .Bytes());
+    }
+    // A search map and fog map over the whole area, seen everywhere.
+    void SetUpArea()
+    {
+        CSearchBitmap& map = m_area->searchMap;
+        map.width = kCellsX;
+        map.height = kCellsY;
+        map.cellFlags = new uint8_t[kCellsX * kCellsY]();
+        m_area->occupancy = new uint8_t[kCellsX * kCellsY / 2]();
+        m_area->viewport.worldWidth = kCellsX * CSelectionGroup::CellWidth;
+        m_area->viewport.worldHeight = kCellsY * CSelectionGroup::CellHeight;
+        m_area->viewport.viewRect = kViewRect;
+        m_area->visibility.Init(m_area);
+        m_area->markerObject = CGameItemList::Create();
+        ASSERT_NE(m_area->markerObject, nullptr);
+    }
+};
