@@ -932,8 +932,9 @@ TEST_F(WorldDemoTest, ANewGameRunsThroughCharacterGenerationIntoLootingAndTalkin
     for (int32_t n = 0; n < pHelp->m_nStringCount; ++n) {
         CString sLabel;
         CString sText;
-        if (pHelp->GetString(n, sLabel, sText))
-            helpShown |= help.find(std::string(static_cast<LPCSTR>(sText)).substr(0, 20)) == 0;
+        // The area breaks the text into lines: the first begins it.
+        const std::string line = pHelp->GetString(n, sLabel, sText) ? std::string(static_cast<LPCSTR>(sText)) : "";
+        helpShown |= line.size() >= 20 && help.compare(0, 20, line, 0, 20) == 0;
     }
     EXPECT_TRUE(helpShown);
     {
