@@ -437,6 +437,7 @@ TEST_F(DemoSceneTest, TheScriptWriterWritesTheDemoScriptsBackAsSourceThatCompile
          "\t\tSetGlobal(\"GLOBAL\",\"DEMO_GREETED\",1)\n"
          "\t\tDisplayStringAtPoint([700.560],100)\n"
          "\t\tPlayNamedSound(\"DEMOGRT\")\n"
+         "\t\tLeaveCutSceneMode()\n"
          "END\n\n"},
         {std::string(DemoArea::TrapScript) + ".BCS",
          "IF\n"

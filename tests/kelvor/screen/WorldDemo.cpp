@@ -11,6 +11,7 @@
 // keeps. A wait for a drawn frame is answered by the sleep hook. As in the
 // program, the game's path-search thread serves the walkers' requests; the
 // checks below do not depend on where the walkers are.
+#include "screen/VtxScreenCreateChar.h"
 #include "screen/VtxScreenLoad.h"
 #include "screen/VtxScreenSave.h"
 #include "screen/VtxScreenStart.h"
@@ -40,6 +41,7 @@
 #include "win32/Input.h"
 
 #include "backend/TestHooks.h"
+#include "fixtures/CreateCharLayoutWriter.h"
 #include "fixtures/DemoAreaWriter.h"
 #include "fixtures/DemoScreensWriter.h"
 #include "fixtures/IniWriter.h"
@@ -115,7 +117,8 @@ std::map<uint32_t, std::string> Texts()
 }
 
 // The tables a game reads when it is made and when it loads: the symbol
-// lists, the calendar, the archive sizes and the start of a new game.
+// lists, the calendar, the archive sizes and the start of a new game (its area and
+// the party's places).
 void WriteGameTables(const fixtures::TempFolder& dir)
 {
     for (const char* list : {"ea", "faction", "specific", "team", "general", "race", "stats", "state", "scrlev",
@@ -140,6 +143,12 @@ void WriteGameTables(const fixtures::TempFolder& dir)
                                                .Row("START_AREA", {DemoArea::Name})
                                                .Row("START_XPOS", {"420"})
                                                .Row("START_YPOS", {"400"})
+                                               .Text());
+    // Where a new game puts the party, as the demo's table does.
+    dir.WriteFile("override/STARTPOS.2da", fixtures::TwoDaWriter("0")
+                                               .Columns({"1", "2", "3", "4", "5", "6"})
+                                               .Row("START_XPOS", {"420", "460", "380", "500", "340", "420"})
+                                               .Row("START_YPOS", {"400", "430", "430", "460", "460", "470"})
                                                .Text());
     dir.WriteFile("override/WORLDMAP.WMP", fixtures::WorldMapWriter::OneArea(DemoArea::Name));
 }
@@ -171,14 +180,18 @@ protected:
         // The demo area's wanderers ask for paths; the game's search thread
         // serves them, and at the end takes back what is still queued.
         ASSERT_TRUE(m_app->m_pVtxGame->StartPathSearchThread());
+        // The pointers' cells, as the program's first screen loads them.
         m_app->m_pVtxCursor = new CVtxCursor;
+        m_app->m_pVtxCursor->LoadPointers();
         m_app->m_pScreenStart = new CVtxScreenStart;
         m_app->m_pScreenLoad = new CVtxScreenLoad;
         m_app->m_pScreenSave = new CVtxScreenSave;
         m_app->m_pScreenWorld = new CZvVtxScreenWorld;
+        m_app->m_pScreenCreateChar = new CVtxScreenCreateChar;
         for (CEngineScreen* pScreen :
              {static_cast<CEngineScreen*>(&Start()), static_cast<CEngineScreen*>(&Load()),
-              static_cast<CEngineScreen*>(&Save()), static_cast<CEngineScreen*>(&World())}) {
+              static_cast<CEngineScreen*>(&Save()), static_cast<CEngineScreen*>(&World()),
+              static_cast<CEngineScreen*>(&CreateChar())}) {
             pScreen->m_videoMode = m_pMode;
             m_app->AddEngine(pScreen);
         }
@@ -189,6 +202,7 @@ protected:
         Load().OnStartup();
         Save().OnStartup();
         World().OnStartup();
+        CreateChar().OnStartup();
         m_app->SelectEngine(&Start());
         ASSERT_EQ(Current(), &Start());
         ASSERT_NO_FATAL_FAILURE(PlaceClientAreaOnDesktop());
@@ -203,7 +217,8 @@ protected:
             m_app->m_pCurrentScreen.store(nullptr);
             for (CEngineScreen* pScreen :
                  {static_cast<CEngineScreen*>(m_app->m_pScreenStart), static_cast<CEngineScreen*>(m_app->m_pScreenLoad),
-                  static_cast<CEngineScreen*>(m_app->m_pScreenSave), static_cast<CEngineScreen*>(m_app->m_pScreenWorld)})
+                  static_cast<CEngineScreen*>(m_app->m_pScreenSave), static_cast<CEngineScreen*>(m_app->m_pScreenWorld),
+                  static_cast<CEngineScreen*>(m_app->m_pScreenCreateChar)})
                 if (pScreen != nullptr)
                     pScreen->m_videoMode = nullptr;
             m_app->m_display.SetCurrentDisplayMode(nullptr);
@@ -267,6 +282,7 @@ protected:
     CVtxScreenLoad& Load() { return *m_app->m_pScreenLoad; }
     CVtxScreenSave& Save() { return *m_app->m_pScreenSave; }
     CZvVtxScreenWorld& World() { return *m_app->m_pScreenWorld; }
+    CVtxScreenCreateChar& CreateChar() { return *m_app->m_pScreenCreateChar; }
     CVtxGame& Game() { return *m_app->m_pVtxGame; }
     CEngineScreen* Current() { return m_app->m_pCurrentScreen.load(); }
 
@@ -302,6 +318,15 @@ protected:
     {
         CUIControl* pControl = Load().m_manager.GetPanel(0)->GetControl(nId);
         return {pControl->m_nX + pControl->GetWidth() / 2, pControl->m_nY + pControl->GetHeight() / 2};
+    }
+
+    // Centre of a control of the start menu's main panel.
+    POINT StartControlCentre(uint32_t nId)
+    {
+        CUILayoutPanel* pPanel = Start().m_manager.GetPanel(0);
+        CUIControl* pControl = pPanel->GetControl(nId);
+        return {pPanel->m_nX + pControl->m_nX + pControl->GetWidth() / 2,
+                pPanel->m_nY + pControl->m_nY + pControl->GetHeight() / 2};
     }
 
     // From the start menu through the load screen into play.
@@ -876,6 +901,196 @@ TEST_F(WorldDemoTest, AClickOnTheSageOpensItsDialogueAndReplyOneEndsIt)
     EXPECT_FALSE(pPanel->m_bEnabled);
     for (uint32_t id : {fixtures::kWorldBarPanel, fixtures::kWorldPortraitPanel, fixtures::kWorldMenuPanel,
                         fixtures::kActionMenuPanel})
+        EXPECT_TRUE(World().m_manager.GetPanel(id)->m_bVisible) << id;
+    EXPECT_NE(Game().m_clock.m_running, 0);
+}
+
+// A new game as the player starts one: New game on the start menu shows the
+// generation screen; the raise buttons spend the 21 points; Enter starts the
+// game in the demo area with the new character as protagonist. In the same
+// run the protagonist loots the crate and talks to the sage.
+TEST_F(WorldDemoTest, ANewGameRunsThroughCharacterGenerationIntoLootingAndTalking)
+{
+    using namespace fixtures;
+    Tick();
+    ASSERT_EQ(Current(), &Start());
+    const POINT newGame = StartControlCentre(0);
+    Click(newGame.x, newGame.y, VK_LBUTTON);
+    ASSERT_EQ(Current(), &CreateChar());
+    EXPECT_EQ(Game().m_gameInProgress.load(), 1);
+    Tick();
+
+    // Panel 0 is drawn on its picture, and the help area holds the general
+    // help, drawn in the font's colour over the picture.
+    CUILayoutPanel* pMain = CreateChar().m_manager.GetPanel(kCreateCharMainPanel);
+    ASSERT_NE(pMain, nullptr);
+    EXPECT_TRUE(pMain->m_bEnabled);
+    auto* pHelp = dynamic_cast<CUIControlTextArea*>(pMain->GetControl(kCgHelpArea));
+    ASSERT_NE(pHelp, nullptr);
+    const std::string help = DemoScreens::CharacterGenerationTexts().at(18495);
+    bool helpShown = false;
+    for (int32_t n = 0; n < pHelp->m_nStringCount; ++n) {
+        CString sLabel;
+        CString sText;
+        // The area breaks the text into lines: the first begins it.
+        const std::string line = pHelp->GetString(n, sLabel, sText) ? std::string(static_cast<LPCSTR>(sText)) : "";
+        helpShown |= line.size() >= 20 && help.compare(0, 20, line, 0, 20) == 0;
+    }
+    EXPECT_TRUE(helpShown);
+    {
+        const testhooks::Frame frame = testhooks::CapturedFrame();
+        ASSERT_EQ(frame.width, kScreenW);
+        const CgRect area = CreateCharControlRect(kCreateCharMainPanel, kCgHelpArea);
+        std::map<uint32_t, int> colours;
+        for (int y = area.y; y < area.y + area.h; ++y)
+            for (int x = area.x; x < area.x + area.w; ++x)
+                ++colours[At(frame, pMain->m_nX + x, pMain->m_nY + y)];
+        // The picture's colour and the letters'.
+        EXPECT_GE(colours.size(), 2u);
+        const CgRect accept = CreateCharControlRect(kCreateCharMainPanel, kCgAccept);
+        const CgRect outside = {accept.x + accept.w + 4, accept.y + accept.h / 2, 1, 1};
+        EXPECT_NE(At(frame, pMain->m_nX + outside.x, pMain->m_nY + outside.y), 0u);
+    }
+
+    // Raise each ability in turn to the top (18) until the points are
+    // spent; every click spends one point and the captions follow it.
+    const auto caption = [&](uint32_t id) {
+        auto* pCaption = dynamic_cast<CUIControlCaption*>(pMain->GetControl(id));
+        CString sText;
+        if (pCaption != nullptr)
+            pCaption->GetText(sText);
+        return std::string(static_cast<LPCSTR>(sText));
+    };
+    const uint32_t kPointsCaption = 0x10000020;
+    // Raise button and value caption: strength, intelligence, wisdom,
+    // dexterity, constitution, charisma.
+    const struct {
+        uint32_t raise;
+        uint32_t caption;
+    } raises[] = {{11, 0x10000018}, {13, 0x10000019}, {15, 0x1000001A},
+                  {17, 0x1000001B}, {19, 0x1000001C}, {21, 0x1000001D}};
+    EXPECT_EQ(caption(kPointsCaption), "21");
+    int clicks = 0;
+    for (const auto& raise : raises) {
+        const CgRect r = CreateCharControlRect(kCreateCharMainPanel, raise.raise);
+        while (CreateChar().m_abilityPoints > 0 && std::atoi(caption(raise.caption).c_str()) < 18 && clicks < 40) {
+            const int before = std::atoi(caption(raise.caption).c_str());
+            const int32_t pool = CreateChar().m_abilityPoints;
+            // Slower than a double click.
+            Tick(static_cast<int>(m_app->m_doubleClickInterval));
+            Click(pMain->m_nX + r.x + r.w / 2, pMain->m_nY + r.y + r.h / 2, VK_LBUTTON);
+            ++clicks;
+            ASSERT_EQ(CreateChar().m_abilityPoints, pool - 1) << raise.raise;
+            ASSERT_EQ(std::atoi(caption(raise.caption).c_str()), before + 1) << raise.raise;
+            EXPECT_EQ(caption(kPointsCaption), std::to_string(pool - 1));
+        }
+    }
+    EXPECT_EQ(clicks, 21);
+    EXPECT_EQ(CreateChar().m_abilityPoints, 0);
+    EXPECT_EQ(caption(kPointsCaption), "0");
+    const int32_t heroId = CreateChar().GetCreatureId();
+
+    PressKey(VK_RETURN);
+    ASSERT_EQ(Current(), &World());
+    Tick();
+    ASSERT_NE(Visible(), nullptr);
+    EXPECT_EQ(Visible()->resourceName, CResourceName(DemoArea::Name));
+    ASSERT_GE(Game().m_partyCount, 1);
+    EXPECT_EQ(Game().m_partyIds[0], heroId);
+    ASSERT_NE(Member(), nullptr);
+    EXPECT_EQ(Member()->m_pArea, Visible());
+    CString sName;
+    ASSERT_TRUE(m_app->m_cTlkTable.m_tokens.Lookup("CHARNAME", sName));
+    EXPECT_STREQ(static_cast<LPCSTR>(sName), DemoArea::CharacterName);
+    const int32_t goldBefore = Game().GetPartyGold();
+
+    // The crate: the protagonist walks there and the container pop-up opens.
+    CGameContainer* pCrate = Crate();
+    ASSERT_NE(pCrate, nullptr);
+    const int32_t crateId = pCrate->GetId();
+    if (!Member()->m_selected) {
+        const POINT member = MemberOnScreen();
+        Click(member.x, member.y - DemoArea::PartyMemberFrameHeight / 4, VK_LBUTTON);
+    }
+    ASSERT_TRUE(Member()->m_selected);
+    {
+        const RECT view = Visible()->viewport.viewRect;
+        const POINT crate = {DemoArea::CrateX - Visible()->viewport.viewX + view.left,
+                             DemoArea::CrateY - Visible()->viewport.viewY + view.top};
+        ASSERT_GT(crate.y, 0);
+        ASSERT_LT(crate.y, kViewH);
+        Click(crate.x, crate.y, VK_LBUTTON);
+    }
+    for (int t = 0; t < kMostWalkTicks && World().m_popupPanelId != kContainerPanel; ++t)
+        Tick();
+    ASSERT_EQ(World().m_popupPanelId, kContainerPanel) << "member at " << Member()->m_pos.x << "," << Member()->m_pos.y << " crate " << DemoArea::CrateX << "," << DemoArea::CrateY << " view " << Visible()->viewport.viewX << "," << Visible()->viewport.viewY << " container " << Game().m_containerId << " sel " << int(Game().GetSelectionGroup()->GetCount()) << " mode " << Game().m_gameMode << " input " << World().IsPlayInputAllowed() << " clock " << int(Game().m_clock.m_running) << " cs " << int(Game().cutSceneMode) << " path " << (Member()->m_pathRequest != nullptr);
+    EXPECT_EQ(Game().m_containerId, crateId);
+    EXPECT_EQ(Game().m_clock.m_running, 0);
+    CUILayoutPanel* pLoot = World().m_manager.GetPanel(kContainerPanel);
+    ASSERT_NE(pLoot, nullptr);
+
+    // Container slot 0 holds the potions: a click moves them into the
+    // protagonist's pack.
+    ASSERT_NE(pCrate->GetItem(0), nullptr);
+    const CResourceName potion = pCrate->GetItem(0)->m_resRef;
+    const auto control = [](CUILayoutPanel* pPanel, uint32_t id) {
+        CUIControl* pControl = pPanel->GetControl(id);
+        return POINT{pPanel->m_nX + pControl->m_nX + pControl->GetWidth() / 2,
+                     pPanel->m_nY + pControl->m_nY + pControl->GetHeight() / 2};
+    };
+    const POINT slot0 = control(pLoot, 0);
+    Click(slot0.x, slot0.y, VK_LBUTTON);
+    int potions = 0;
+    for (int slot = 22; slot <= 41; ++slot) {
+        CItem* pItem = Member()->m_equipment.m_items[slot];
+        if (pItem != nullptr && pItem->m_resRef == potion)
+            potions += pItem->GetUsageCount(0);
+    }
+    EXPECT_EQ(potions, DemoArea::CratePotions);
+    EXPECT_TRUE(pCrate->GetItem(0) == nullptr || !(pCrate->GetItem(0)->m_resRef == potion));
+    EXPECT_EQ(Game().GetPartyGold(), goldBefore);
+
+    // Done closes the pop-up and the clock runs again.
+    const POINT done = control(pLoot, kContainerDone);
+    Click(done.x, done.y, VK_LBUTTON);
+    Tick();
+    EXPECT_NE(World().m_popupPanelId, kContainerPanel);
+    EXPECT_FALSE(pLoot->m_bEnabled);
+    EXPECT_EQ(Game().m_clock.m_running, 1);
+    const uint32_t runningFrom = Game().m_clock.m_gameTime;
+    Tick(3);
+    EXPECT_GT(Game().m_clock.m_gameTime, runningFrom);
+
+    // The sage: pop-up 7 with its greeting; '1' ends the talk and the bar's
+    // panels come back.
+    CGameSprite* pSage = AreaCreature(DemoArea::Neutral);
+    ASSERT_NE(pSage, nullptr);
+    const POINT sage = OnScreen(*pSage);
+    Click(sage.x, sage.y - DemoArea::PartyMemberFrameHeight / 4, VK_LBUTTON);
+    for (int t = 0; t < kMostWalkTicks && World().m_popupPanelId != kDialogPanel; ++t)
+        Tick();
+    ASSERT_EQ(World().m_popupPanelId, kDialogPanel);
+    Tick(2);
+    EXPECT_EQ(World().m_dialog.m_active, 1);
+    CUILayoutPanel* pTalk = World().m_manager.GetPanel(kDialogPanel);
+    ASSERT_NE(pTalk, nullptr);
+    auto* pText = dynamic_cast<CUIControlTextArea*>(pTalk->GetControl(kDialogText));
+    ASSERT_NE(pText, nullptr);
+    const std::string greeting = DemoArea::CharacterTexts().at(DemoArea::SageDialogStrRefs[0]);
+    bool shown = false;
+    for (int32_t n = 0; n < pText->m_nStringCount; ++n) {
+        CString sLabel;
+        CString sText;
+        if (pText->GetString(n, sLabel, sText) &&
+            std::string(static_cast<LPCSTR>(sText)).find(greeting) != std::string::npos)
+            shown = true;
+    }
+    EXPECT_TRUE(shown);
+    PressKey('1');
+    Tick(3);
+    EXPECT_EQ(World().m_dialog.m_active, 0);
+    EXPECT_NE(World().m_popupPanelId, kDialogPanel);
+    for (uint32_t id : {kWorldBarPanel, kWorldPortraitPanel, kWorldMenuPanel, kActionMenuPanel})
         EXPECT_TRUE(World().m_manager.GetPanel(id)->m_bVisible) << id;
     EXPECT_NE(Game().m_clock.m_running, 0);
 }
