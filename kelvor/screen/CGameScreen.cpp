@@ -112,6 +112,18 @@ void CGameScreen::PlayInterfaceSound(const char* szSound)
     PlaySound(szSound, 7, nullptr);
 }
 
+void CGameScreen::ShowPopupPanel(CUILayoutPanel* pPanel, BOOL bShown, CUILayoutPanel* pMain)
+{
+    pPanel->SetEnabled(bShown);
+    pPanel->SetInactiveRender(bShown);
+    if (bShown) {
+        pPanel->InvalidateRect(nullptr);
+        PlayInterfaceSound("INT_03");
+    } else if (pMain != nullptr) {
+        pMain->InvalidateRect(nullptr);
+    }
+}
+
 void CGameScreen::PlaySound(const char* szSound, int32_t nChannel, CGameArea* pArea)
 {
     if (UIInterfaceSoundListener pfn = g_pfnInterfaceSoundListener.load())

@@ -100,6 +100,10 @@ public:
     // fire-and-forget sound of the highest priority; it plays on after the
     // call. It uses nothing of the screen, so buttons of any panel call it.
     static void PlayInterfaceSound(const char* szSound);
+    // Shows a pop-up panel (enabled, drawn while inactive, redrawn, with the
+    // sound "INT_03") or hides it; a hidden panel leaves a hole in the panel
+    // pMain under it (if any), which is redrawn.
+    static void ShowPopupPanel(CUILayoutPanel* pPanel, BOOL bShown, CUILayoutPanel* pMain);
     // The same on the given channel and area.
     static void PlaySound(const char* szSound, int32_t nChannel, CGameArea* pArea);
     // One voice sound of a companion of the story, picked at random from the

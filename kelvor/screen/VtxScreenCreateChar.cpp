@@ -610,17 +610,7 @@ void CVtxScreenCreateChar::ShowPanel(CUILayoutPanel* pPanel, BOOL bShown)
     DK_ASSERT(pPanel != nullptr);
     if (pPanel == nullptr)
         return;
-    if (bShown) {
-        pPanel->SetEnabled(TRUE);
-        pPanel->SetInactiveRender(TRUE);
-        pPanel->InvalidateRect(nullptr);
-        PlayInterfaceSound("INT_03");
-    } else {
-        pPanel->SetEnabled(FALSE);
-        pPanel->SetInactiveRender(FALSE);
-        if (CUILayoutPanel* pMain = m_manager.GetPanel(PanelMain))
-            pMain->InvalidateRect(nullptr);
-    }
+    ShowPopupPanel(pPanel, bShown, m_manager.GetPanel(PanelMain));
 }
 
 // Activating a panel activates all its buttons: a notice then takes its

@@ -589,14 +589,7 @@ void CVtxScreenLoad::ClosePopup()
 void CVtxScreenLoad::ShowPanel(CUILayoutPanel* pPanel, BOOL bShow)
 {
     DK_ASSERT(pPanel != nullptr);
-    pPanel->SetEnabled(bShow);
-    pPanel->SetInactiveRender(bShow);
-    if (bShow) {
-        pPanel->InvalidateRect(nullptr);
-        PlayInterfaceSound("INT_03");
-    } else if (CUILayoutPanel* pMain = m_manager.GetPanel(0)) {
-        pMain->InvalidateRect(nullptr);
-    }
+    ShowPopupPanel(pPanel, bShow, m_manager.GetPanel(0));
 }
 
 void CVtxScreenLoad::SetPanelActive(CUILayoutPanel* pPanel, BOOL bActive)

@@ -806,17 +806,7 @@ void CVtxScreenSave::ClosePopup()
 
 void CVtxScreenSave::ShowPanel(uint32_t nPanel, BOOL bShow)
 {
-    CUILayoutPanel* pPanel = GetPanel(nPanel);
-    if (bShow) {
-        pPanel->SetEnabled(TRUE);
-        pPanel->SetInactiveRender(TRUE);
-        pPanel->InvalidateRect(nullptr);
-        PlayInterfaceSound("INT_03");
-    } else {
-        pPanel->SetEnabled(FALSE);
-        pPanel->SetInactiveRender(FALSE);
-        GetPanel(MainPanel)->InvalidateRect(nullptr);
-    }
+    ShowPopupPanel(GetPanel(nPanel), bShow, GetPanel(MainPanel));
 }
 
 void CVtxScreenSave::SetPanelActive(uint32_t nPanel, BOOL bActive)
