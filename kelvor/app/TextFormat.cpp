@@ -15,15 +15,15 @@ bool IsDigit(char ch)
     return ch >= '0' && ch <= '9';
 }
 
-// Formats one integer with the flags and width of its conversion. The spec
+// Formats one integer with the flags and width of its conversion. The conversion
 // is rebuilt from checked characters only, and the width is bounded so the
 // buffer cannot overflow.
 std::string FormatOne(const std::string& sFlags, int32_t nWidth, int32_t nValue)
 {
-    char spec[16];
-    std::snprintf(spec, sizeof(spec), "%%%s*d", sFlags.c_str());
+    char conversion[16];
+    std::snprintf(conversion, sizeof(conversion), "%%%s*d", sFlags.c_str());
     char out[kFormattedTextMax + 16];
-    std::snprintf(out, sizeof(out), spec, static_cast<int>(nWidth), static_cast<int>(nValue));
+    std::snprintf(out, sizeof(out), conversion, static_cast<int>(nWidth), static_cast<int>(nValue));
     return out;
 }
 
@@ -53,7 +53,7 @@ CString FormatTextWithNumbers(const CString& sText, int32_t nFirst, int32_t nSec
         size_t j = i + 1;
         std::string sFlags;
         while (j < nLength && textformat::IsFlag(p[j])) {
-            // A flag repeated adds nothing; keep each once so the spec stays short.
+            // A flag repeated adds nothing; keep each once so the conversion stays short.
             if (sFlags.find(p[j]) == std::string::npos) {
                 sFlags.push_back(p[j]);
             }
