@@ -274,6 +274,9 @@ public:
 
     // Replaces the creature by the character file of that name.
     void ImportCharacter(const CString& sName);
+    // What an imported creature keeps by the session's import permission
+    // bits (1, 2, 4), and the step the creation goes on at.
+    void ApplyImportPermissions(CGameSprite* pCreature, uint8_t nBits);
     // Gives a creature with dual-class flags its first class back.
     static void UndoDualClass(CGameSprite* pCreature);
     // A character name that makes a safe file name.

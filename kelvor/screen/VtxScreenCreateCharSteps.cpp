@@ -20,6 +20,7 @@
 #include "screen/ZvVtxButtonArray.h"
 #include "ui/DkUIControls.h"
 #include "ui/controls/PushButtons.h"
+#include "ui/controls/Scroller.h"
 #include "ui/controls/TextArea.h"
 #include "ui/controls/TextEntry.h"
 #include "util/ByteOrder.h"
@@ -52,7 +53,8 @@ constexpr uint32_t kDualClassBits = 0x1F8;
 constexpr int32_t kThiefSkillPoints = 30;
 constexpr int32_t kSkillTop = 100;
 constexpr int32_t kRollFloor = 75;
-constexpr COLORREF kChosenRow = 0x66FF;
+constexpr int16_t kRacialEnemyCount = 10;
+constexpr int16_t kRacialEnemyShown = 6;
 
 // The thief-skill pop-up's buttons: raise, lower and the skill they move.
 struct SkillButtons {
@@ -271,6 +273,23 @@ constexpr uint32_t kStoredOrder[7] = {CGameSprite::OFS_STRENGTH, CGameSprite::OF
                                       CGameSprite::OFS_INTELLIGENCE, 0x23B, CGameSprite::OFS_CHARISMA};
 constexpr uint8_t kEmptyRoll = 0xFF;
 
+// A pop-up that owns a list owns one even when its folder gave none, so
+// that cancelling it finds a list to free.
+CStringList* ListOrEmpty(CStringList* pList)
+{
+    return pList != nullptr ? pList : new CStringList;
+}
+
+// The trimmed text of a pop-up's text entry; empty without the control.
+CString EntryText(CUIManager& manager, uint32_t nPanel, uint32_t nId)
+{
+    CString sText;
+    if (auto* pEntry = dynamic_cast<CUIControlTextEntry*>(FindControl(manager, nPanel, nId)))
+        sText = pEntry->GetText();
+    Trim(sText);
+    return sText;
+}
+
 void FreeList(CStringList*& pList)
 {
     delete pList;
@@ -471,7 +490,7 @@ void CVtxScreenCreateChar::PreparePopup(uint32_t nPanelId, CGameSprite* pCreatur
     }
     case PopupPortraits:
         FreeList(m_portraitList);
-        m_portraitList = pGame->GetPortraitList();
+        m_portraitList = ListOrEmpty(pGame->GetPortraitList());
         m_portraitSelections[0] = -1;
         m_portraitSelections[1] = -1;
         bShowHelp = FALSE;
@@ -479,7 +498,7 @@ void CVtxScreenCreateChar::PreparePopup(uint32_t nPanelId, CGameSprite* pCreatur
     case PopupImport:
     case PopupExport:
         FreeList(m_characterFileList);
-        m_characterFileList = pGame->GetCharacterList();
+        m_characterFileList = ListOrEmpty(pGame->GetCharacterList());
         m_characterFileChoice = -1;
         break;
     case PopupSoundSet: {
@@ -612,6 +631,8 @@ void CVtxScreenCreateChar::RefreshPopup(uint32_t nPanelId, CGameSprite* pCreatur
             SetCaption(m_manager, nPanelId, id, FetchString(kNoText));
             SetSelected(m_manager, nPanelId, id, m_racialEnemyChoices[m_racialEnemyPosition + id - 2] == nEnemy);
         }
+        if (auto* pScroller = dynamic_cast<CUIControlScroller*>(FindControl(m_manager, nPanelId, 1)))
+            pScroller->UpdateKnob(static_cast<int16_t>(m_racialEnemyPosition), kRacialEnemyCount, kRacialEnemyShown);
         break;
     }
     case PopupThiefSkills: {
@@ -674,14 +695,8 @@ BOOL CVtxScreenCreateChar::IsPopupComplete(uint32_t nPanelId, CGameSprite* pCrea
     case PopupColours:
         return TRUE;
     case PopupName:
-    case PopupExport: {
-        CString sEntry;
-        if (auto* pEntry = dynamic_cast<CUIControlTextEntry*>(
-                FindControl(m_manager, nPanelId, nPanelId == PopupName ? 2 : 7)))
-            sEntry = pEntry->GetText();
-        Trim(sEntry);
-        return !sEntry.IsEmpty();
-    }
+    case PopupExport:
+        return !EntryText(m_manager, nPanelId, nPanelId == PopupName ? 2 : 7).IsEmpty();
     case PopupThiefSkills:
         return m_thiefSkillPoints == 0;
     case PopupProficiencies:
@@ -731,8 +746,11 @@ void CVtxScreenCreateChar::OnPopupDone(const CString& sEntry)
         CGameSprite* pCreature = vtxgame::DenyCreature(nId);
         if (pCreature == nullptr)
             return;
+        // The name pop-ups take the text given, else their entry's.
         CString sText = sEntry;
         Trim(sText);
+        if (sText.IsEmpty() && (nPanelId == PopupName || nPanelId == PopupExport))
+            sText = EntryText(m_manager, nPanelId, nPanelId == PopupName ? 2 : 7);
         BOOL bComplete = IsPopupComplete(nPanelId, pCreature);
         if ((nPanelId == PopupName || nPanelId == PopupExport) && !sText.IsEmpty())
             bComplete = TRUE;
@@ -1401,7 +1419,15 @@ void CVtxScreenCreateChar::ImportCharacter(const CString& sName)
     CGameSprite* pCreature = vtxgame::DenyCreature(m_characterId);
     if (pCreature == nullptr)
         return;
-    const uint8_t nBits = InSession() ? pGame->GetMultiplayerSettings()->importCharacters : 7;
+    ApplyImportPermissions(pCreature, InSession() ? pGame->GetMultiplayerSettings()->importCharacters : 7);
+    vtxgame::ReleaseDeny(m_characterId);
+}
+
+void CVtxScreenCreateChar::ApplyImportPermissions(CGameSprite* pCreature, uint8_t nBits)
+{
+    DK_ASSERT(pCreature != nullptr);
+    if (pCreature == nullptr)
+        return;
     if ((nBits & 1) == 0) {
         m_currentStep = 6;
     } else if ((nBits & 2) != 0) {
@@ -1416,7 +1442,6 @@ void CVtxScreenCreateChar::ImportCharacter(const CString& sName)
         m_currentStep = 5;
     }
     m_firstStep = m_currentStep;
-    vtxgame::ReleaseDeny(m_characterId);
 }
 
 CString CVtxScreenCreateChar::MakeExportName(const CString& sEntry)

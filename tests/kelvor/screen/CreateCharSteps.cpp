@@ -719,3 +719,52 @@ TEST_F(CreateCharStepsTest, AProficiencyLineHasOnePlusPerLevelFrom1To19)
             EXPECT_EQ(std::count(text.begin(), text.end(), '+'), count) << text;
     }
 }
+
+TEST_F(CreateCharStepsTest, ImportPermissionsDecideWhatAnImportedCharacterKeeps)
+{
+    struct Case {
+        uint8_t bits;
+        int step;
+        bool goldApplied;
+        bool madeNew; // dual class undone, starting values, rebuild
+    };
+    const Case cases[] = {
+        {0, 6, false, false}, {6, 6, false, false}, {3, 6, true, false},
+        {7, 6, false, false}, {1, 5, false, true},  {5, 5, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "bits " << int(c.bits));
+        SetSelector(1, 7);
+        CGameSprite& creature = *Character();
+        SetRecord32(creature, kFlags, 0x10);
+        SetRecord16(creature, kAnimationId, 0x1234);
+        creature.SetGold(50);
+        m_screen->m_mode = 1;
+        m_screen->m_abilityPoints = 0;
+        m_screen->m_currentStep = 2;
+        m_screen->m_firstStep = 0;
+        m_screen->ApplyImportPermissions(&creature, c.bits);
+        EXPECT_EQ(m_screen->m_currentStep, c.step);
+        EXPECT_EQ(m_screen->m_firstStep, c.step);
+        EXPECT_EQ(creature.GetGold(), c.goldApplied ? 0u : 50u);
+        EXPECT_EQ(Type().m_class, c.madeNew ? 1 : 7);
+        EXPECT_EQ(Record32(creature, kFlags), c.madeNew ? 0x800u : 0x10u);
+        EXPECT_EQ(m_screen->m_abilityPoints, c.madeNew ? 21 : 0);
+        EXPECT_EQ(Record(creature, kAnimationId) | (Record(creature, kAnimationId + 1) << 8),
+                  c.madeNew ? 0x6200 : 0x1234);
+    }
+}
+
+TEST_F(CreateCharStepsTest, TheNamePopupNamesTheCreatureWithItsTrimmedText)
+{
+    m_screen->m_currentStep = 7;
+    m_screen->OnStepButton();
+    ASSERT_EQ(TopPopup(), static_cast<uint32_t>(CVtxScreenCreateChar::PopupName));
+    m_screen->OnPopupDone("  ");
+    EXPECT_EQ(TopPopup(), static_cast<uint32_t>(CVtxScreenCreateChar::PopupName));
+    m_screen->OnPopupDone("  Odo Brightwater ");
+    EXPECT_EQ(TopPopup(), 0u);
+    EXPECT_EQ(m_screen->m_currentStep, 8);
+    EXPECT_EQ(Record32(*Character(), 0x08), 0xFFFFFFFFu);
+    EXPECT_STREQ(static_cast<LPCSTR>(Character()->GetName()), "Odo Brightwater");
+}
