@@ -111,7 +111,8 @@ protected:
         for (auto& table : {std::pair<const char*, C2daTable*>{"AbRaceRq", &rules.AbRaceRq},
                             {"AbRaceAd", &rules.AbRaceAd},
                             {"AbClasRq", &rules.AbClasRq},
-                            {"CHARSND", &rules.CHARSND}}) {
+                            {"CHARSND", &rules.CHARSND},
+                            {"SPELLS", &rules.SPELLS}}) {
             table.second->Load(CResourceName());
             table.second->Load(table.first);
         }
@@ -185,6 +186,13 @@ protected:
         for (int n = 0; n < 100; ++n)
             sounds.Row(std::to_string(n), {std::to_string(1000 + n), std::to_string(2000 + n)});
         WriteTable("CHARSND", sounds.Text());
+
+        // Five first-level mage spells.
+        fixtures::TwoDaWriter spells("0");
+        spells.Columns({"1", "2"});
+        spells.Row("MAGE", {"5", "3"});
+        spells.Row("PRIEST", {"4", "2"});
+        WriteTable("SPELLS", spells.Text());
     }
 
     void SetSelector(uint8_t race, uint8_t cls, uint8_t gender = 1)
@@ -767,4 +775,115 @@ TEST_F(CreateCharStepsTest, TheNamePopupNamesTheCreatureWithItsTrimmedText)
     EXPECT_EQ(m_screen->m_currentStep, 8);
     EXPECT_EQ(Record32(*Character(), 0x08), 0xFFFFFFFFu);
     EXPECT_STREQ(static_cast<LPCSTR>(Character()->GetName()), "Odo Brightwater");
+}
+
+TEST_F(CreateCharStepsTest, AMultiClassReplacesTheClassAndClosesBothPopups)
+{
+    using S = CVtxScreenCreateChar;
+    SetSelector(3, 0);
+    m_screen->m_currentStep = 2;
+    m_screen->OnStepButton();
+    m_screen->OnPopupChoice(10);
+    ASSERT_EQ(TopPopup(), static_cast<uint32_t>(S::PopupMultiClass));
+    // A single class does not finish the multi-class pop-up.
+    EXPECT_FALSE(m_screen->IsPopupComplete(S::PopupMultiClass, Character()));
+    m_screen->OnPopupChoice(4); // classes 9, 8, 7, 13, ...
+    EXPECT_EQ(Type().m_class, 7);
+    m_screen->OnPopupDone(CString());
+    EXPECT_EQ(TopPopup(), 0u);
+    EXPECT_EQ(m_screen->m_currentStep, 3);
+    EXPECT_EQ(Record(*Character(), kAnimationId) | (Record(*Character(), kAnimationId + 1) << 8), 0x6101);
+}
+
+// Without proficiency points to give (the tables give none), Done goes on
+// by class: to the mage spells, the priest spells, the racial enemy, or the
+// next step with the starting gold.
+TEST_F(CreateCharStepsTest, TheProficiencyDoneLeadsOnByClass)
+{
+    using S = CVtxScreenCreateChar;
+    struct Case {
+        uint8_t cls;
+        uint32_t next;
+    };
+    const Case cases[] = {
+        {1, S::PopupMageSpells},   {13, S::PopupMageSpells},  {17, S::PopupMageSpells},
+        {3, S::PopupPriestMemory}, {16, S::PopupPriestMemory}, {18, S::PopupPriestMemory},
+        {12, S::PopupRacialEnemy}, {2, 0},                     {6, 0},
+    };
+    for (const Case& c : cases) {
+        SetSelector(1, c.cls);
+        Character()->SetGold(40);
+        m_screen->m_mode = 1;
+        m_screen->m_currentStep = 5;
+        m_screen->OpenStepPopup(S::PopupProficiencies);
+        EXPECT_EQ(Character()->GetProficiencyPoints(), 0);
+        m_screen->OnPopupDone(CString());
+        EXPECT_EQ(TopPopup(), c.next) << int(c.cls);
+        EXPECT_EQ(m_screen->m_currentStep, c.next == 0 ? 6 : 5) << int(c.cls);
+        EXPECT_EQ(Character()->GetGold(), c.next == 0 ? 0u : 40u) << int(c.cls);
+        while (m_screen->GetTopPopup() != nullptr)
+            m_screen->CancelPopup();
+    }
+}
+
+TEST_F(CreateCharStepsTest, MageSpellChoicesSpendAndReturnPicks)
+{
+    using S = CVtxScreenCreateChar;
+    SetSelector(1, 1);
+    CGameSprite& creature = *Character();
+    creature.AddKnownMageSpell(CResourceName("SPWI205"), 0);
+    m_screen->OpenStepPopup(S::PopupMageSpells);
+    EXPECT_EQ(creature.FindKnownMageSpell(CResourceName("SPWI205"), 0), -1);
+    EXPECT_EQ(m_screen->m_spellPicks, 2);
+
+    m_screen->ToggleMageSpellChoice(0, &creature);
+    EXPECT_GE(creature.FindKnownMageSpell(CResourceName("SPWI101"), 0), 0);
+    EXPECT_EQ(m_screen->m_spellPicks, 1);
+    m_screen->ToggleMageSpellChoice(0, &creature); // unchoosing gives the pick back
+    EXPECT_EQ(creature.FindKnownMageSpell(CResourceName("SPWI101"), 0), -1);
+    EXPECT_EQ(m_screen->m_spellPicks, 2);
+    m_screen->ToggleMageSpellChoice(1, &creature);
+    m_screen->ToggleMageSpellChoice(4, &creature);
+    m_screen->ToggleMageSpellChoice(2, &creature); // no picks left
+    m_screen->ToggleMageSpellChoice(5, &creature); // past the table's five
+    EXPECT_EQ(m_screen->m_spellPicks, 0);
+    EXPECT_GE(creature.FindKnownMageSpell(CResourceName("SPWI105"), 0), 0);
+    EXPECT_EQ(creature.FindKnownMageSpell(CResourceName("SPWI103"), 0), -1);
+    EXPECT_EQ(creature.FindKnownMageSpell(CResourceName("SPWI106"), 0), -1);
+    m_screen->OnPopupDone(CString());
+    EXPECT_EQ(TopPopup(), static_cast<uint32_t>(S::PopupMageMemory));
+    while (m_screen->GetTopPopup() != nullptr)
+        m_screen->CancelPopup();
+
+    // A mage of a school has three picks.
+    SetRecord16(creature, kKit, 0x200);
+    m_screen->OpenStepPopup(S::PopupMageSpells);
+    EXPECT_EQ(m_screen->m_spellPicks, 3);
+}
+
+TEST_F(CreateCharStepsTest, TheImportPopupListsTheCharacterFilesAndImportsTheChosenOne)
+{
+    std::filesystem::create_directories(std::filesystem::path(m_dir.Path()) / "characters");
+    SetRecord32(*Character(), 0x08, 0xFFFFFFFF);
+    Character()->m_name = "Bram";
+    m_screen->ExportCharacter("bram");
+    Character()->m_name = "Ash";
+    m_screen->ExportCharacter("ash");
+    m_dir.WriteFile("characters/toolongname.chr", "x");
+
+    m_screen->OpenStepPopup(CVtxScreenCreateChar::PopupImport);
+    ASSERT_NE(m_screen->m_characterFileList, nullptr);
+    std::vector<std::string> names;
+    for (POSITION pos = m_screen->m_characterFileList->GetHeadPosition(); pos != nullptr;)
+        names.emplace_back(static_cast<LPCSTR>(m_screen->m_characterFileList->GetNext(pos)));
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_FALSE(m_screen->IsPopupComplete(CVtxScreenCreateChar::PopupImport, Character()));
+    const uint32_t bram = static_cast<CString>(names[0].c_str()).CompareNoCase("bram") == 0 ? 0 : 1;
+    m_screen->OnPopupChoice(bram);
+    m_screen->OnPopupDone(CString());
+    EXPECT_EQ(TopPopup(), 0u);
+    EXPECT_EQ(m_screen->m_characterFileList, nullptr);
+    ASSERT_NE(Character(), nullptr);
+    EXPECT_STREQ(static_cast<LPCSTR>(Character()->m_name), "Bram");
+    EXPECT_EQ(m_screen->m_currentStep, 6);
 }
