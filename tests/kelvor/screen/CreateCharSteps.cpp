@@ -5,6 +5,7 @@
 #include "kelvor/screen/CreateCharRig.h"
 
 #include "creature/ObjCreature.h"
+#include "game/CItem.h"
 #include "game/CRuleTables.h"
 #include "game/CVtxGame.h"
 #include "resource/DkDimm.h"
@@ -886,4 +887,18 @@ TEST_F(CreateCharStepsTest, TheImportPopupListsTheCharacterFilesAndImportsTheCho
     ASSERT_NE(Character(), nullptr);
     EXPECT_STREQ(static_cast<LPCSTR>(Character()->m_name), "Bram");
     EXPECT_EQ(m_screen->m_currentStep, 6);
+}
+
+TEST_F(CreateCharStepsTest, StrippingLeavesNoGoldAndOnlyTheDefaultWeaponSlot)
+{
+    CGameSprite& creature = *Character();
+    creature.SetGold(30);
+    for (int slot : {1, 10, 22, 41, 46})
+        if (creature.m_equipment.m_items[slot] == nullptr)
+            creature.m_equipment.m_items[slot] = new CItem();
+    CItem* pDefault = creature.m_equipment.m_items[10];
+    m_screen->StripCharacter(&creature);
+    EXPECT_EQ(creature.GetGold(), 0u);
+    for (int slot = 0; slot < CGameSpriteEquipment::NUM_SLOTS; ++slot)
+        EXPECT_EQ(creature.m_equipment.m_items[slot], slot == 10 ? pDefault : nullptr) << slot;
 }
