@@ -101,10 +101,16 @@ protected:
         }
         return out;
     }
+    // A button's text without blanks (the button wraps it to its width).
     std::string ButtonText(uint32_t panel, uint32_t id)
     {
         auto* pButton = Control<CUIControlPushButton>(panel, id);
-        return pButton == nullptr ? "<no button>" : std::string(static_cast<LPCSTR>(pButton->GetText()));
+        return pButton == nullptr ? "<no button>" : NoBlanks(static_cast<LPCSTR>(pButton->GetText()));
+    }
+    static std::string NoBlanks(std::string s)
+    {
+        s.erase(std::remove(s.begin(), s.end(), ' '), s.end());
+        return s;
     }
     bool ButtonEnabled(uint32_t panel, uint32_t id)
     {
@@ -232,8 +238,8 @@ TEST_F(CharacterPopupsTest, RestQuestionAndItsAnswers)
         Screen().RequestRest();
         ASSERT_EQ(Top(), 11);
         EXPECT_EQ(Folded(11, 3), characterpopupstest::Folded(Text(4241)));
-        EXPECT_EQ(ButtonText(11, 0), Text(4242));
-        EXPECT_EQ(ButtonText(11, 1), Text(4196));
+        EXPECT_EQ(ButtonText(11, 0), NoBlanks(Text(4242)));
+        EXPECT_EQ(ButtonText(11, 1), NoBlanks(Text(4196)));
         Screen().OnMessageButton(answer);
         EXPECT_EQ(Top(), -1);
         // Resting takes eight hours of game time; No takes none.
@@ -257,11 +263,47 @@ TEST_F(CharacterPopupsTest, RefusedRestShowsTheReasonWithOneButton)
     ASSERT_EQ(Top(), 10);
     EXPECT_EQ(Screen().m_messageText, reason);
     EXPECT_EQ(Folded(10, 3), characterpopupstest::Folded(Plain(reason)));
-    EXPECT_EQ(ButtonText(10, 0), Text(28641));
+    EXPECT_EQ(ButtonText(10, 0), NoBlanks(Text(28641)));
     // Enter on a message pop-up presses its first button.
     Screen().OnPopupDone();
     EXPECT_EQ(Top(), -1);
     EXPECT_EQ(m_game->m_clock.m_gameTime, before);
+}
+
+// The class change's questions: Yes (button 0) of the moving-items
+// question closes it and the class-change pop-up under it; Cancel only the
+// question; the refusal's one button only itself.
+TEST_F(CharacterPopupsTest, ClassChangeQuestionsCloseWhatTheyAnswer)
+{
+    AddSelected();
+    struct Case {
+        int32_t kind;
+        uint32_t panel;
+        int32_t button;
+        int32_t topAfter;
+    };
+    const Case cases[] = {
+        {CVtxScreenCharacter::MessageMoveItems, 11, 1, 6},
+        {CVtxScreenCharacter::MessageMoveItems, 11, 0, -1},
+        {CVtxScreenCharacter::MessageCannotRemove, 10, 0, 6},
+    };
+    for (const Case& c : cases) {
+        Screen().WithMemberAccess([&](CGameSprite* pMember) {
+            Screen().OpenPopup(6, pMember);
+            Screen().m_messageKind = c.kind;
+            Screen().m_messageText = 0xFFFFFFFF;
+            Screen().SetMessageButtonText(0, 19347);
+            Screen().SetMessageButtonText(1, 4196);
+            Screen().OpenPopup(c.panel, pMember);
+        });
+        ASSERT_EQ(Top(), int32_t(c.panel));
+        EXPECT_EQ(ButtonText(c.panel, 0), NoBlanks(Plain(19347)));
+        EXPECT_EQ(AreaText(c.panel, 3), "");
+        Screen().OnMessageButton(c.button);
+        EXPECT_EQ(Top(), c.topAfter) << c.kind << " " << c.button;
+        while (Top() != -1)
+            Screen().OnPopupCancel();
+    }
 }
 
 // ---- level-up entry and end ----
