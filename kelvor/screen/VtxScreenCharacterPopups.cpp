@@ -448,6 +448,9 @@ void CVtxScreenCharacter::OnLeave()
 void CVtxScreenCharacter::InvalidatePortrait(int32_t nObjectId)
 {
     CGameScreen::InvalidatePortrait(nObjectId);
+    // Without a game there is no member to show.
+    if (g_pKelvorDravek == nullptr || g_pKelvorDravek->m_pVtxGame == nullptr)
+        return;
     if (nObjectId == GetSelectedMemberId() && GetTopPopup() == nullptr)
         UpdateInformation(0);
 }

@@ -332,6 +332,24 @@ TEST_F(CharacterPopupsTest, LevelUpIsDueOnlyForALivingSelectedMember)
     }
 }
 
+// The main character follows one class at a time: its fighter, mage and
+// thief levels are the three level bytes, and only the class it follows now
+// can be due.
+TEST_F(CharacterPopupsTest, MainCharacterLevelIsDueOnlyInItsCurrentClass)
+{
+    for (uint8_t classId : {uint8_t(4), uint8_t(2)}) {
+        Member m;
+        m.classId = classId;
+        m.levels = {1, 1, 1};
+        AddSelected(m);
+        CComputedStats& stats = Selected().m_derivedStats;
+        stats.m_perClassProgress = 1;
+        stats.m_level1 = stats.m_level2 = stats.m_level3 = 1;
+        stats.m_experienceThief = 1000;
+        EXPECT_EQ(Screen().CanLevelUp(&Selected()) != 0, classId == 4) << int(classId);
+    }
+}
+
 TEST_F(CharacterPopupsTest, StartLevelUpStopsTheMemberAndOpensTheLevelUp)
 {
     Member m;
