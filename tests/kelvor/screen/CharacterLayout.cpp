@@ -7,6 +7,7 @@
 #include "ui/controls/PushButtons.h"
 #include "ui/controls/Scroller.h"
 
+#include "fixtures/DemoScreensWriter.h"
 #include "fixtures/LayoutWriter.h"
 
 #include <set>
@@ -180,6 +181,53 @@ TEST_F(CharacterLayoutTest, AnUnknownIdOnARecordPanelIsAnAssertion)
     const std::string layout = fixtures::CharacterLayoutBytes(options);
     EXPECT_GT(layout.size(), fixtures::CharacterLayoutBytes().size());
     EXPECT_EQ(fixtures::CharacterControlRect(14, 26).w, 0);
+}
+
+// The demo's variant: every panel on its picture.
+class CharacterLayoutOnPicturesTest : public CharacterRigTest {
+protected:
+    fixtures::CharacterLayoutOptions LayoutOptions() override
+    {
+        fixtures::CharacterLayoutOptions options;
+        options.withBackgrounds = true;
+        return options;
+    }
+};
+
+TEST_F(CharacterLayoutOnPicturesTest, EveryPanelLoadsOnItsPicture)
+{
+    for (uint32_t panel = 0; panel <= fixtures::kRecScriptPanel; ++panel) {
+        CUILayoutPanel* pPanel = Panel(panel);
+        ASSERT_NE(pPanel, nullptr) << panel;
+        EXPECT_TRUE(pPanel->HasBackground()) << panel;
+        EXPECT_NE(pPanel->GetControl(0), nullptr) << panel;
+    }
+}
+
+// The demo gets the layout, its pictures and cells, and the record
+// screen's tables but the four the demo area writes; the weapon table
+// names the demo's scripts; the texts lose their marks.
+TEST(CharacterDemoFiles, TheDemoHoldsTheRecordScreensFiles)
+{
+    std::map<std::string, uint16_t> files;
+    for (const fixtures::DemoScreens::File& f : fixtures::DemoScreens::Files())
+        files[f.name] = f.type;
+    EXPECT_EQ(files["GUIREC"], 1002);
+    for (const char* name : {fixtures::kRecAlignmentCells, fixtures::kRecFactionCells, fixtures::kRecFont})
+        EXPECT_EQ(files[name], 1000) << name;
+    for (const char* name : {fixtures::kRecMissingPortrait, fixtures::kRecClassPicture})
+        EXPECT_EQ(files[name], 1) << name;
+    for (const char* name : {"XPLevel", "ProfsMax", "AbDCScRq", "AbDCDsRq", "CLASWEAP", "ScrpDesc", "Alignmnt",
+                             "CHARSND", "RModCHR", "THAC0", "SaveWiz", "HPWiz", "MxSplWiz", "Lore", "SkillDex"})
+        EXPECT_EQ(files[name], 1012) << name;
+    for (const char* name : {"STRMOD", "STRMODEX", "DEXMOD", "HPCONBon"})
+        EXPECT_EQ(files.count(name), 0u) << name;
+    for (const fixtures::DemoScreens::File& f : fixtures::DemoScreens::RecordFiles())
+        if (f.name == "CLASWEAP")
+            EXPECT_NE(f.bytes.find("DEMOMAGE"), std::string::npos);
+    const auto texts = fixtures::DemoScreens::RecordTexts();
+    EXPECT_EQ(texts.at(4241), "Rest?");
+    EXPECT_EQ(texts.at(31219), "Favourite <WEAPONNAME>");
 }
 
 } // namespace characterlayouttest
