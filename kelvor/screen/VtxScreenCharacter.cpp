@@ -1,5 +1,11 @@
 #include "screen/VtxScreenCharacter.h"
 
+#include "app/CKelvorDravek.h"
+#include "creature/CComputedStats.h"
+#include "creature/ObjCreature.h"
+#include "frame/DkAssert.h"
+#include "game/CGameObjectRegistry.h"
+#include "game/CVtxGame.h"
 #include "ui/DkUIControls.h"
 
 CVtxScreenCharacter::CVtxScreenCharacter()
@@ -29,88 +35,52 @@ void CVtxScreenCharacter::OnKeysPressed(SHORT nKeys) { CGameScreen::OnKeysPresse
 void CVtxScreenCharacter::UpdateAsync() { CGameScreen::UpdateAsync(); }
 void CVtxScreenCharacter::Render() { CGameScreen::Render(); }
 void CVtxScreenCharacter::SelectPartyMember(int32_t nIndex) { CGameScreen::SelectPartyMember(nIndex); }
-void CVtxScreenCharacter::RequestRest() { CGameScreen::RequestRest(); }
-void CVtxScreenCharacter::OnLeave() { CGameScreen::OnLeave(); }
-void CVtxScreenCharacter::InvalidatePortrait(int32_t nObjectId) { CGameScreen::InvalidatePortrait(nObjectId); }
 
-// The screen's own controls, built by the control factory by label: each
-// label builds its base kind from (panel, control record) until the
-// screen's own control classes replace it.
-CUIControl* CVtxScreenCharacter::CreateLayoutControl(int32_t nLabel, CUILayoutPanel* pPanel, const uint8_t* pRecord,
-    uint32_t nAvailable)
+// ---- least bodies until the screen's own code is written ----
+void CVtxScreenCharacter::SetMemberSelected() {}
+void CVtxScreenCharacter::SetHoverTextShown() {}
+CUILayoutPanel* CVtxScreenCharacter::GetTopPopup() { return nullptr; }
+void CVtxScreenCharacter::OpenPopup(uint32_t, CGameSprite*) {}
+void CVtxScreenCharacter::ClosePopup(CGameSprite*) {}
+void CVtxScreenCharacter::ShowPopupPanel(uint32_t, BOOL) {}
+void CVtxScreenCharacter::SetPopupActive(uint32_t, BOOL) {}
+void CVtxScreenCharacter::SetMainPanelsEnabled(BOOL) {}
+void CVtxScreenCharacter::InitPopup(uint32_t, CGameSprite*) {}
+void CVtxScreenCharacter::RefreshPopup(uint32_t, CGameSprite*) {}
+BOOL CVtxScreenCharacter::IsPopupDoneEnabled(CGameSprite*) { return 0; }
+void CVtxScreenCharacter::OnPopupDone() {}
+void CVtxScreenCharacter::OnPopupCancel() {}
+BOOL CVtxScreenCharacter::CanSelectParty() { return 0; }
+void CVtxScreenCharacter::OnPartySelectButton() {}
+
+// ---- the selected member ----
+int32_t CVtxScreenCharacter::GetSelectedMemberId()
 {
-    switch (nLabel) {
-    case 1:
-        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, BYTE{0}, TRUE);
-    case 2:
-        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
-    case 3:
-        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
-    case 4:
-        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
-    case 5:
-        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
-    case 6:
-        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
-    case 7:
-        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
-    case 8:
-        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
-    case 9:
-        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
-    case 10:
-        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
-    case 11:
-        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
-    case 12:
-        return MakeSized<CUIControlRepeatButtonIdle>(nAvailable, pPanel, pRecord);
-    case 13:
-        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
-    case 14:
-        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
-    case 15:
-        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
-    case 16:
-        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
-    case 17:
-        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
-    case 18:
-        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
-    case 19:
-        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
-    case 20:
-        return MakeSized<CUIControlToggleButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
-    case 21:
-        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
-    case 22:
-        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
-    case 23:
-        return MakeSized<CUIControlRepeatButtonIdle>(nAvailable, pPanel, pRecord);
-    case 24:
-        return MakeSized<CUIControlToggleButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
-    case 25:
-        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
-    case 26:
-        return MakeSized<CUIControlToggleButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
-    case 27:
-        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
-    case 28:
-        return MakeSized<CUIControlRepeatButtonIdle>(nAvailable, pPanel, pRecord);
-    case 29:
-        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
-    case 30:
-        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
-    case 31:
-        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
-    case 32:
-        return MakeSized<CUIControlTextArea>(nAvailable, pPanel, pRecord, BYTE{1});
-    case 33:
-        return MakeSized<CUIControlTextArea>(nAvailable, pPanel, pRecord, BYTE{1});
-    default:
-        return nullptr;
-    }
+    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    DK_ASSERT(pGame != nullptr);
+    return pGame->GetCharacterId(static_cast<int16_t>(m_selectedMember));
 }
 
-// Least body until the screen's inventory code is built: the class rules
-// of the items are not checked yet, so nothing is moved out.
-void CVtxScreenCharacter::CheckEquipment() {}
+bool CVtxScreenCharacter::WithMemberHold(const std::function<void(CGameSprite*)>& fn)
+{
+    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    DK_ASSERT(pGame != nullptr);
+    const int32_t nId = GetSelectedMemberId();
+    CGameObject* pObject = nullptr;
+    if (pGame->m_objectRegistry.GetDenyWait(nId, CGameObjectRegistry::kGameThread, &pObject, INFINITE) !=
+        CGameObjectRegistry::kDone)
+        return false;
+    // A slot holding something else than a creature is no member to change.
+    if (pObject != nullptr && pObject->GetObjectType() == CGameObject::TYPE_CREATURE)
+        fn(static_cast<CGameSprite*>(pObject));
+    pGame->m_objectRegistry.ReleaseDeny(nId, CGameObjectRegistry::kGameThread);
+    return pObject != nullptr && pObject->GetObjectType() == CGameObject::TYPE_CREATURE;
+}
+
+// The panel manager's lock comes first: the render thread takes it and
+// then reads the members, never the other way round.
+bool CVtxScreenCharacter::WithMemberAccess(const std::function<void(CGameSprite*)>& fn)
+{
+    CSingleLock lock(&m_manager.m_critSect, TRUE);
+    return WithMemberHold(fn);
+}

@@ -1,15 +1,24 @@
 // The character record screen.
 // A game screen built, owned and destroyed by the application object and
 // kept in the frame's screen list.
-// Its own members and most operations come with the screen's own code; for
-// now the replaced operations keep the game-screen behaviour: the screen
-// does nothing with its input and draws nothing.
+// It shows one party member's record on panel 3 of "GUIREC" and stacks
+// pop-up panels over it for the level-up, the class change, the details,
+// the biography and the customisation of a member's voice and script. Its
+// bodies are split by topic into VtxScreenCharacter*.cpp beside this header.
 #pragma once
 
 #include "screen/CGameScreen.h"
 #include "ui/DkUIControls.h"
+#include "resource/DkDataTypes.h"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
+
+class CAIObjectType;
+class CComputedStats;
+class CGameSprite;
+class CStringList;
 
 class CVtxScreenCharacter : public CGameScreen {
 public:
@@ -49,9 +58,245 @@ public:
     void OnLeave() override;
     void InvalidatePortrait(int32_t nObjectId) override;
 
+    // The panels of "GUIREC": 0 to 2 are the shared main panels (1 holds
+    // the portrait buttons), 3 the record, the others pop-ups.
+    enum : uint32_t {
+        PanelRecord = 3, PanelLevelUp = 4, PanelDetails = 5, PanelClassChange = 6, PanelNewClass = 7,
+        PanelThiefSkills = 8, PanelSpellChoice = 9, PanelMessage = 10, PanelQuestion = 11, PanelBiography = 12,
+        PanelMageSchool = 13, PanelProficiency = 14, PanelCustomize = 15, PanelSoundSet = 16, PanelScript = 17,
+    };
+    // What the message pop-ups (10, 11) are showing.
+    enum : int32_t { MessageRestRefused = 0, MessageRest = 1, MessageMoveItems = 4, MessageCannotRemove = 5 };
+    // The chosen mage school when none is chosen.
+    static constexpr uint16_t kNoSchool = 0x4000;
+    static constexpr int kKeyCount = 90;
+
+    // ---- the screen: slots, keys, selection, pop-up stack (VtxScreenCharacter.cpp) ----
+    using CGameScreen::ShowPopupPanel;
+    // Both member-selected flags become 1.
+    void SetMemberSelected();
+    // A hover control of panel 3 replaced the information text during this
+    // move: the screen restores it once the pointer leaves.
+    void SetHoverTextShown();
+    // Object id of the selected party member.
+    int32_t GetSelectedMemberId();
+    // Runs fn on the selected member under the panel manager's lock and an
+    // exclusive registry hold on the game thread, released in reverse
+    // order. False (fn not run) when the hold fails.
+    bool WithMemberAccess(const std::function<void(CGameSprite*)>& fn);
+    // The same without the panel manager's lock.
+    bool WithMemberHold(const std::function<void(CGameSprite*)>& fn);
+
+    // The pop-up stack; the top is the last panel opened, null when none.
+    CUILayoutPanel* GetTopPopup();
+    void OpenPopup(uint32_t nPanelId, CGameSprite* pCreature);
+    void ClosePopup(CGameSprite* pCreature);
+    void ShowPopupPanel(uint32_t nPanelId, BOOL bShow);
+    void SetPopupActive(uint32_t nPanelId, BOOL bActive);
+    void SetMainPanelsEnabled(BOOL bOn);
+    // Dispatch by pop-up id (4 to 17).
+    void InitPopup(uint32_t nPanelId, CGameSprite* pCreature);
+    void RefreshPopup(uint32_t nPanelId, CGameSprite* pCreature);
+    BOOL IsPopupDoneEnabled(CGameSprite* pCreature);
+    // Done and Cancel of the top pop-up.
+    void OnPopupDone();
+    void OnPopupCancel();
+    // The party-selection button (panel 3, control 8).
+    BOOL CanSelectParty();
+    void OnPartySelectButton();
+
+    // (end of the screen)
+
+    // ---- information text (VtxScreenCharacterInfo.cpp) ----
+    // Rebuilds panel 3 for the selected member; bScrollToTop 0 keeps the
+    // text area's top line.
+    void UpdateInformation(BOOL bScrollToTop);
+    void AddClassLines(CUIControlTextArea* pArea, CGameSprite* pCreature);
+    void AddClassLevelLines(CUIControlTextArea* pArea, const CAIObjectType& selector, CComputedStats& stats,
+                            uint16_t nKit, BYTE nFirst, BYTE nSecond, BYTE nClass);
+    void UpdateAlignmentPicture(CUILayoutPanel* pPanel, BYTE nAlignment);
+    void UpdateGenderLabel(CUILayoutPanel* pPanel, BYTE nGender);
+    void UpdateFactionPicture(CUILayoutPanel* pPanel, int32_t nFaction, int32_t nFlag);
+    // The protagonist's factions, from the story's membership variables.
+    void UpdateFactionDisplay(CGameSprite* pCreature);
+    void SetFactionIndex(int32_t nIndex);
+    int32_t GetFactionIndex();
+    // One line each: "label: value" with the difference from the base,
+    // "label: +n", and the label with one '+' per proficiency level.
+    void AddComparedLine(CUIControlTextArea* pArea, DWORD nText, int32_t nBase, int32_t nCurrent);
+    void AddModifierLine(CUIControlTextArea* pArea, int32_t nValue, DWORD nText);
+    void AddProficiencyLine(CUIControlTextArea* pArea, int32_t nLevel, DWORD nText);
+    // Caption "%d", or "%d (%+d)" with the difference from the base.
+    void SetComparedLabel(CUILayoutPanel* pPanel, uint32_t nControlId, int32_t nBase, int32_t nCurrent);
+
+    // (end of information text)
+
+    // ---- record pop-ups: descriptions, messages, level-up entry, customisation (VtxScreenCharacterPopups.cpp) ----
+    void OpenDetailsPopup();
+    void OpenBiographyPopup();
+    void OpenScriptPopup();
+    void OpenSoundSetPopup();
+    void OpenCustomizePopup();
+    // The level-up button: stops the member and opens pop-up 4 when a level
+    // is due.
+    void StartLevelUp();
+    BOOL CanLevelUp(CGameSprite* pCreature);
+    // Ends a level-up that pop-up 4's Done kept.
+    void FinishLevelUp(CGameSprite* pCreature);
+    // Clears the text area nControlId of panel nPanelId and shows the text
+    // (with the second text after a blank line).
+    void ShowDescription(uint32_t nPanelId, uint32_t nControlId, DWORD nText, DWORD nSecond, int32_t nValue1,
+                         int32_t nValue2);
+    void NextClassChangeStep();
+    void PreviousClassChangeStep();
+    // The message pop-ups 10 (one button) and 11 (two buttons).
+    void InitMessagePopup(CUILayoutPanel* pPanel);
+    void OnMessageButton(int32_t nIndex);
+    void SetMessageButtonText(int32_t nIndex, DWORD nText);
+    DWORD GetMessageButtonText(int32_t nIndex);
+    // The customise pop-up (15) and the script pop-up (17).
+    void InitCustomizePopup(CUILayoutPanel* pPanel);
+    void RefreshCustomizePopup(CGameSprite* pCreature);
+    void InitScriptPopup(CUILayoutPanel* pPanel);
+    void BuildScriptList();
+    void SelectScript(int32_t nIndex);
+    void RefreshScriptPopup(CGameSprite* pCreature);
+    // What the customise pop-up gives back on Cancel.
+    void SaveSoundSet(CGameSprite* pCreature);
+    void RestoreSoundSet(CGameSprite* pCreature);
+    void SaveScript(CGameSprite* pCreature);
+    void RestoreScript(CGameSprite* pCreature);
+    // The sound-set pop-up's selection and samples.
+    void ResetSoundSample();
+    void NextSoundSample();
+    BOOL IsSoundSetSelected();
+    void SelectSoundSet(int32_t nRow);
+    void PlaySoundSample();
+
+    // (end of record pop-ups)
+
+    // ---- level-up (VtxScreenCharacterLevelUp.cpp) ----
+    void InitLevelUp(CGameSprite* pCreature);
+    void RefreshLevelUpPopup(CGameSprite* pCreature);
+    BOOL IsLevelUpDoneEnabled(CGameSprite* pCreature);
+    void OnLevelUpDone(CGameSprite* pCreature);
+    void OnLevelUpCancel(CGameSprite* pCreature);
+    // The main character's gains; pHeader is the creature's base block.
+    void ApplySpecialistGains(CUIControlTextArea* pArea, CGameSprite* pCreature, uint8_t* pHeader,
+                              CComputedStats& newStats, CComputedStats& oldStats);
+    // 1 when the companion's weapon was replaced.
+    BOOL CheckCompanionWeaponUpgrade(CGameSprite* pCreature, CComputedStats& oldStats, CComputedStats& newStats);
+    BOOL UpgradeCompanionWeapon(CGameSprite* pCreature, int32_t nForm, int32_t nStage);
+    void GetThiefSkillStartValues(int32_t* pPickPockets, int32_t* pOpenLocks, int32_t* pFindTraps,
+                                  int32_t* pStealth);
+
+    // (end of level-up)
+
+    // ---- class change (VtxScreenCharacterClassChange.cpp) ----
+    BOOL CanChangeClass(CGameSprite* pCreature);
+    // The class-change button: opens pop-up 6 when the member may change.
+    void OpenClassChangePopup();
+    // 0 nothing to move, 1 an item will be moved out, 2 an item that must
+    // move cannot be removed.
+    int32_t GetClassChangeEquipmentStatus(BYTE nCombination, BYTE nNewClass, BYTE nOldClass, BOOL bFlag);
+    int32_t GetSlotClassChangeStatus(int32_t nSlot, BYTE nCombination, BYTE nNewClass, BYTE nOldClass,
+                                     BOOL bFlag);
+    // Called as a pair, Prepare first; Prepare with class 0 takes back what
+    // the pop-ups gave.
+    void PrepareClassChange(CGameSprite* pCreature, BYTE nNewClass);
+    void ApplyClassChange(CGameSprite* pCreature, BYTE nNewClass);
     // Re-checks the selected member's equipment and quick-item slots and moves
     // out the items the member may no longer use.
     void CheckEquipment();
+    void CheckEquipmentSlot(int32_t nSlot);
+
+    // (end of class change)
+
+    // ---- class-change pop-ups (VtxScreenCharacterClassChangePopups.cpp) ----
+    void InitClassChangePopup(CGameSprite* pCreature);
+    void RefreshClassChangePopup(CGameSprite* pCreature);
+    void OnClassChangeDone(CGameSprite* pCreature);
+    void InitNewClassPopup(CGameSprite* pCreature);
+    void RefreshNewClassPopup(CGameSprite* pCreature);
+    void InitThiefSkillsPopup(CGameSprite* pCreature);
+    void RefreshThiefSkillsPopup(CGameSprite* pCreature);
+    void InitSpellChoicePopup(CGameSprite* pCreature);
+    void RefreshSpellChoicePopup(CGameSprite* pCreature);
+    void InitMageSchoolPopup(CGameSprite* pCreature);
+    void RefreshMageSchoolPopup(CGameSprite* pCreature);
+    void InitProficiencyPopup(CGameSprite* pCreature);
+    void RefreshProficiencyPopup(CGameSprite* pCreature);
+    void OnProficiencyDone(CGameSprite* pCreature);
+    // One raise or lower step of the proficiency button nControlId (5 to 10)
+    // of pop-up 14.
+    void AdjustPendingProficiency(uint32_t nControlId, CGameSprite* pCreature);
+
+    // (end of class-change pop-ups)
+
+    // ---- details and biography (VtxScreenCharacterDetails.cpp) ----
+    void RefreshDetailsPopup(CGameSprite* pCreature);
+    // The party's kill totals, in the statistics record's order.
+    void GetPartyStatTotals(uint32_t* pExperienceA, uint32_t* pCountA, uint32_t* pExperienceB, uint32_t* pCountB);
+    void InitBiographyPopup(CGameSprite* pCreature);
+
+    // (end of details and biography)
+
+    // ---- sound-set and script pop-ups' ends (VtxScreenCharacterDetails.cpp) ----
+    void InitSoundSetPopup(CUILayoutPanel* pPanel, CGameSprite* pCreature);
+    void RefreshSoundSetPopup(CGameSprite* pCreature);
+    void OnCustomizeDone(CGameSprite* pCreature);
+    void OnCustomizeCancel(CGameSprite* pCreature);
+    void OnSoundSetDone(CGameSprite* pCreature);
+    void OnSoundSetCancel(CGameSprite* pCreature);
+    void OnScriptDone(CGameSprite* pCreature);
+    void OnScriptCancel(CGameSprite* pCreature);
+
+    // (end of sound-set and script pop-ups' ends)
+
+    // ---- fields ----
+    CKeyInfo m_keyMap[kKeyCount];
+    BYTE m_keyBuffer[kKeyCount] = {};
+    // The open pop-ups, the top one last; the panels belong to the panel
+    // manager.
+    CTypedPtrList<CPtrList, CUILayoutPanel*> m_popupStack{10};
+    int32_t m_highestProficiencyLevel = 0;
+    int32_t m_proficiencyPointsToAssign = 0;
+    uint8_t m_startProficiencies[20] = {};  // slots 0 to 5 used
+    int32_t m_thiefSkillPoints = 0;
+    // Pick pockets, open locks, find traps, stealth when the distribution
+    // began.
+    int32_t m_thiefSkillStart[4] = {};
+    BYTE m_ctrlKey = 0;
+    BYTE m_newClass = 0;                    // 0 none
+    int32_t m_spellsToChoose = 0;
+    int32_t m_classChangeStep = 0;          // 0 to 2
+    CStringList* m_scriptList = nullptr;    // owned
+    int32_t m_selectedScript = -1;
+    int32_t m_messageKind = MessageRestRefused;
+    DWORD m_messageText = 0xFFFFFFFF;
+    int32_t m_messageButtonCount = 0;
+    DWORD m_messageButtonTexts[3] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
+    CStringList* m_nameList = nullptr;      // never set
+    // Set by the first party-member selection; the first gates the class
+    // change, level-up and party-selection buttons.
+    int32_t m_memberSelected[2] = {0, 0};
+    int32_t m_fixedSoundSetIndex = 0;
+    int32_t m_selectedSoundSet = -1;        // row 0 is "Default"
+    int32_t m_soundSampleLetter = 'a';
+    CString m_savedScriptName;
+    uint16_t m_mageSchool = kNoSchool;
+    CStringList* m_soundSetList = nullptr;  // owned
+    CResourceName m_savedSoundSet;
+    // The member's base block and derived statistics when the level-up
+    // opened; both set exactly while pop-up 4 is open.
+    std::unique_ptr<uint8_t[]> m_headerSnapshot;
+    std::unique_ptr<CComputedStats> m_statsSnapshot;
+    int32_t m_conBonusSnapshot = 0;
+    int32_t m_hoverTextShown = 0;
+    int32_t m_informationCurrent = 0;
+    DWORD m_factionDescription = 0xFFFFFFFF;
+    int32_t m_factionPage = 0;
+    int32_t m_factionCount = 0;
 };
 
 // A push button that describes something while the pointer is over it: it
@@ -73,3 +318,238 @@ public:
     // What the button describes; nothing here.
     virtual void OnHover();
 };
+
+// ---- the record screen's controls (VtxScreenCharacterControls.cpp) ----
+// Built by the control factory through CVtxScreenCharacter::CreateLayoutControl;
+// each reaches the record screen through the application object.
+
+// The member's portrait: a bitmap named by SetPortrait.
+class CUIControlButtonCharacterPortrait : public CUIControlPushButton {
+public:
+    CUIControlButtonCharacterPortrait(CUILayoutPanel* pPanel, const uint8_t* pRecord);
+    ~CUIControlButtonCharacterPortrait() override;
+    void SetPortrait(const CResourceName& cName);
+
+    CResourceName m_portrait;
+};
+
+class CUIControlButtonCharacterStatButton : public CUIControlHoverButton {
+public:
+    CUIControlButtonCharacterStatButton(CUILayoutPanel* pPanel, const uint8_t* pRecord);
+    ~CUIControlButtonCharacterStatButton() override;
+};
+
+class CUIControlButtonCharacterChangeClass : public CUIControlPushButton {
+public:
+    CUIControlButtonCharacterChangeClass(CUILayoutPanel* pPanel, const uint8_t* pRecord);
+    ~CUIControlButtonCharacterChangeClass() override;
+};
+
+class CUIControlButtonCharacterAlignment : public CUIControlHoverButton {
+public:
+    CUIControlButtonCharacterAlignment(CUILayoutPanel* pPanel, const uint8_t* pRecord);
+    ~CUIControlButtonCharacterAlignment() override;
+};
+
+// The faction picture; a press cycles the protagonist's factions while
+// m_bPressable is set.
+class CUIControlButtonCharacterFaction : public CUIControlHoverButton {
+public:
+    CUIControlButtonCharacterFaction(CUILayoutPanel* pPanel, const uint8_t* pRecord);
+    ~CUIControlButtonCharacterFaction() override;
+    void SetFactionFrame(uint16_t nFrame);
+
+    uint16_t m_nFactionFrame = 0;
+    int32_t m_bPressable = 0;
+};
+
+class CUIControlButtonCharacterDetails : public CUIControlPushButton {
+public:
+    CUIControlButtonCharacterDetails(CUILayoutPanel* pPanel, const uint8_t* pRecord);
+    ~CUIControlButtonCharacterDetails() override;
+};
+
+class CUIControlButtonCharacterPartySelect : public CUIControlPushButton {
+public:
+    CUIControlButtonCharacterPartySelect(CUILayoutPanel* pPanel, const uint8_t* pRecord);
+    ~CUIControlButtonCharacterPartySelect() override;
+};
+
+class CUIControlButtonCharacterLevelUp : public CUIControlPushButton {
+public:
+    CUIControlButtonCharacterLevelUp(CUILayoutPanel* pPanel, const uint8_t* pRecord);
+    ~CUIControlButtonCharacterLevelUp() override;
+};
+
+class CUIControlButtonCharacterCustomize : public CUIControlPushButton {
+public:
+    CUIControlButtonCharacterCustomize(CUILayoutPanel* pPanel, const uint8_t* pRecord);
+    ~CUIControlButtonCharacterCustomize() override;
+};
+
+class CUIControlButtonCharacterStatHover : public CUIControlHoverButton {
+public:
+    CUIControlButtonCharacterStatHover(CUILayoutPanel* pPanel, const uint8_t* pRecord);
+    ~CUIControlButtonCharacterStatHover() override;
+};
+
+class CUIControlButtonCharacterLevelUpDone : public CUIControlPushButton {
+public:
+    CUIControlButtonCharacterLevelUpDone(CUILayoutPanel* pPanel, const uint8_t* pRecord);
+    ~CUIControlButtonCharacterLevelUpDone() override;
+};
+
+class CUIControlButtonCharacterLevelUpSkill : public CUIControlRepeatButton {
+public:
+    CUIControlButtonCharacterLevelUpSkill(CUILayoutPanel* pPanel, const uint8_t* pRecord);
+    ~CUIControlButtonCharacterLevelUpSkill() override;
+    void OnHeld() override;
+};
+
+class CUIControlButtonCharacterDetailsDone : public CUIControlPushButton {
+public:
+    CUIControlButtonCharacterDetailsDone(CUILayoutPanel* pPanel, const uint8_t* pRecord);
+    ~CUIControlButtonCharacterDetailsDone() override;
+};
+
+class CUIControlButtonCharacterBiography : public CUIControlPushButton {
+public:
+    CUIControlButtonCharacterBiography(CUILayoutPanel* pPanel, const uint8_t* pRecord);
+    ~CUIControlButtonCharacterBiography() override;
+};
+
+class CUIControlButtonCharacterCancel : public CUIControlPushButton {
+public:
+    CUIControlButtonCharacterCancel(CUILayoutPanel* pPanel, const uint8_t* pRecord);
+    ~CUIControlButtonCharacterCancel() override;
+};
+
+class CUIControlButtonCharacterDone : public CUIControlPushButton {
+public:
+    CUIControlButtonCharacterDone(CUILayoutPanel* pPanel, const uint8_t* pRecord);
+    ~CUIControlButtonCharacterDone() override;
+};
+
+class CUIControlButtonCharacterClassStep : public CUIControlPushButton {
+public:
+    CUIControlButtonCharacterClassStep(CUILayoutPanel* pPanel, const uint8_t* pRecord);
+    ~CUIControlButtonCharacterClassStep() override;
+};
+
+class CUIControlButtonCharacterClassBack : public CUIControlPushButton {
+public:
+    CUIControlButtonCharacterClassBack(CUILayoutPanel* pPanel, const uint8_t* pRecord);
+    ~CUIControlButtonCharacterClassBack() override;
+};
+
+// A bitmap named by SetPicture; "NONE" or no name draws nothing.
+class CUIControlButtonCharacterClassPicture : public CUIControlPushButton {
+public:
+    CUIControlButtonCharacterClassPicture(CUILayoutPanel* pPanel, const uint8_t* pRecord);
+    ~CUIControlButtonCharacterClassPicture() override;
+    void SetPicture(const CResourceName& cName);
+
+    CResourceName m_picture;
+};
+
+// The class toggles of pop-up 7 (controls 0, 2, 3).
+class CUIControlButtonCharacterNewClass : public CUIControlToggleButton {
+public:
+    CUIControlButtonCharacterNewClass(CUILayoutPanel* pPanel, const uint8_t* pRecord);
+    ~CUIControlButtonCharacterNewClass() override;
+    // 2 fighter, 1 mage, 4 thief by control id.
+    BYTE GetClass();
+};
+
+class CUIControlButtonCharacterMageSchool : public CUIControlPushButton {
+public:
+    CUIControlButtonCharacterMageSchool(CUILayoutPanel* pPanel, const uint8_t* pRecord);
+    ~CUIControlButtonCharacterMageSchool() override;
+};
+
+class CUIControlButtonCharacterSkillHover : public CUIControlHoverButton {
+public:
+    CUIControlButtonCharacterSkillHover(CUILayoutPanel* pPanel, const uint8_t* pRecord);
+    ~CUIControlButtonCharacterSkillHover() override;
+};
+
+class CUIControlButtonCharacterSkillPoint : public CUIControlRepeatButton {
+public:
+    CUIControlButtonCharacterSkillPoint(CUILayoutPanel* pPanel, const uint8_t* pRecord);
+    ~CUIControlButtonCharacterSkillPoint() override;
+    void OnHeld() override;
+};
+
+// The spell toggles of pop-up 9.
+class CUIControlButtonCharacterSpell : public CUIControlToggleButton {
+public:
+    CUIControlButtonCharacterSpell(CUILayoutPanel* pPanel, const uint8_t* pRecord);
+    ~CUIControlButtonCharacterSpell() override;
+    // Shows the spell's icon (an empty name: no spell).
+    void SetSpell(const CResourceName& cSpell);
+
+    CResourceName m_icon;
+    CResourceName m_spell;
+};
+
+class CUIControlButtonCharacterMessage : public CUIControlPushButton {
+public:
+    CUIControlButtonCharacterMessage(CUILayoutPanel* pPanel, const uint8_t* pRecord);
+    ~CUIControlButtonCharacterMessage() override;
+};
+
+// The school toggles of pop-up 13 (controls 0 to 7).
+class CUIControlButtonCharacterSchool : public CUIControlToggleButton {
+public:
+    CUIControlButtonCharacterSchool(CUILayoutPanel* pPanel, const uint8_t* pRecord);
+    ~CUIControlButtonCharacterSchool() override;
+    // 64 shifted left by the control id.
+    uint16_t GetSchoolBit();
+};
+
+class CUIControlButtonCharacterProficiencyHover : public CUIControlHoverButton {
+public:
+    CUIControlButtonCharacterProficiencyHover(CUILayoutPanel* pPanel, const uint8_t* pRecord);
+    ~CUIControlButtonCharacterProficiencyHover() override;
+};
+
+class CUIControlButtonCharacterProficiency : public CUIControlRepeatButton {
+public:
+    CUIControlButtonCharacterProficiency(CUILayoutPanel* pPanel, const uint8_t* pRecord);
+    ~CUIControlButtonCharacterProficiency() override;
+    void OnHeld() override;
+};
+
+class CUIControlButtonCharacterProficiencyMark : public CUIControlPushButton {
+public:
+    CUIControlButtonCharacterProficiencyMark(CUILayoutPanel* pPanel, const uint8_t* pRecord);
+    ~CUIControlButtonCharacterProficiencyMark() override;
+};
+
+class CUIControlButtonCharacterCustomizeChoice : public CUIControlPushButton {
+public:
+    CUIControlButtonCharacterCustomizeChoice(CUILayoutPanel* pPanel, const uint8_t* pRecord);
+    ~CUIControlButtonCharacterCustomizeChoice() override;
+};
+
+class CUIControlButtonCharacterPlaySample : public CUIControlPushButton {
+public:
+    CUIControlButtonCharacterPlaySample(CUILayoutPanel* pPanel, const uint8_t* pRecord);
+    ~CUIControlButtonCharacterPlaySample() override;
+};
+
+// The sound-set list of pop-up 16; a line's value is its row.
+class CUIControlTextCharacterSoundSetList : public CUIControlTextArea {
+public:
+    CUIControlTextCharacterSoundSetList(CUILayoutPanel* pPanel, const uint8_t* pRecord);
+    ~CUIControlTextCharacterSoundSetList() override;
+};
+
+// The script list of pop-up 17; a line's value is its entry, -1 blank.
+class CUIControlTextCharacterScriptList : public CUIControlTextArea {
+public:
+    CUIControlTextCharacterScriptList(CUILayoutPanel* pPanel, const uint8_t* pRecord);
+    ~CUIControlTextCharacterScriptList() override;
+};
+
+// (end of the record screen's controls)
