@@ -90,6 +90,81 @@ TEST_F(CharacterLayoutTest, EveryPanelLoadsWithItsControlsOfTheirKinds)
         EXPECT_NE(Control<CUIControlPushButton>(fixtures::kRecPortraitPanel, slot), nullptr) << slot;
 }
 
+template <class T>
+bool Is(CUIControl* pControl)
+{
+    return dynamic_cast<T*>(pControl) != nullptr;
+}
+
+// The screen's own control classes, by panel and control id.
+TEST_F(CharacterLayoutTest, TheFactoryBuildsTheScreensOwnClasses)
+{
+    struct Row {
+        uint32_t panel, first, last;
+        bool (*is)(CUIControl*);
+        const char* name;
+    };
+#define CLASS_ROW(panel, first, last, T) {panel, first, last, &Is<T>, #T}
+    static const Row kRows[] = {
+        CLASS_ROW(3, 2, 2, CUIControlButtonCharacterPortrait),
+        CLASS_ROW(3, 3, 3, CUIControlButtonCharacterStatButton),
+        CLASS_ROW(3, 4, 4, CUIControlButtonCharacterChangeClass),
+        CLASS_ROW(3, 5, 5, CUIControlButtonCharacterAlignment),
+        CLASS_ROW(3, 6, 6, CUIControlButtonCharacterFaction),
+        CLASS_ROW(3, 7, 7, CUIControlButtonCharacterDetails),
+        CLASS_ROW(3, 8, 8, CUIControlButtonCharacterPartySelect),
+        CLASS_ROW(3, 9, 9, CUIControlButtonCharacterLevelUp),
+        CLASS_ROW(3, 30, 30, CUIControlButtonCharacterCustomize),
+        CLASS_ROW(3, 31, 38, CUIControlButtonCharacterStatHover),
+        CLASS_ROW(4, 0, 0, CUIControlButtonCharacterLevelUpDone),
+        CLASS_ROW(4, 16, 23, CUIControlButtonCharacterLevelUpSkill),
+        CLASS_ROW(5, 0, 0, CUIControlButtonCharacterDetailsDone),
+        CLASS_ROW(5, 1, 1, CUIControlButtonCharacterBiography),
+        CLASS_ROW(6, 0, 0, CUIControlButtonCharacterCancel),
+        CLASS_ROW(6, 1, 1, CUIControlButtonCharacterDone),
+        CLASS_ROW(6, 2, 3, CUIControlButtonCharacterClassStep),
+        CLASS_ROW(6, 4, 4, CUIControlButtonCharacterClassBack),
+        CLASS_ROW(6, 5, 5, CUIControlButtonCharacterClassPicture),
+        CLASS_ROW(7, 0, 0, CUIControlButtonCharacterNewClass),
+        CLASS_ROW(7, 2, 3, CUIControlButtonCharacterNewClass),
+        CLASS_ROW(7, 4, 4, CUIControlButtonCharacterMageSchool),
+        CLASS_ROW(7, 5, 5, CUIControlButtonCharacterCancel),
+        CLASS_ROW(7, 6, 6, CUIControlButtonCharacterDone),
+        CLASS_ROW(8, 0, 3, CUIControlButtonCharacterSkillHover),
+        CLASS_ROW(8, 4, 11, CUIControlButtonCharacterSkillPoint),
+        CLASS_ROW(8, 14, 14, CUIControlButtonCharacterCancel),
+        CLASS_ROW(8, 15, 15, CUIControlButtonCharacterDone),
+        CLASS_ROW(9, 0, 23, CUIControlButtonCharacterSpell),
+        CLASS_ROW(9, 26, 26, CUIControlButtonCharacterCancel),
+        CLASS_ROW(9, 27, 27, CUIControlButtonCharacterDone),
+        CLASS_ROW(10, 0, 1, CUIControlButtonCharacterMessage),
+        CLASS_ROW(11, 0, 1, CUIControlButtonCharacterMessage),
+        CLASS_ROW(12, 2, 2, CUIControlButtonCharacterDone),
+        CLASS_ROW(13, 0, 7, CUIControlButtonCharacterSchool),
+        CLASS_ROW(13, 10, 10, CUIControlButtonCharacterDone),
+        CLASS_ROW(13, 11, 11, CUIControlButtonCharacterCancel),
+        CLASS_ROW(14, 0, 0, CUIControlButtonCharacterDone),
+        CLASS_ROW(14, 1, 1, CUIControlButtonCharacterCancel),
+        CLASS_ROW(14, 2, 4, CUIControlButtonCharacterProficiencyHover),
+        CLASS_ROW(14, 5, 10, CUIControlButtonCharacterProficiency),
+        CLASS_ROW(14, 11, 25, CUIControlButtonCharacterProficiencyMark),
+        CLASS_ROW(15, 0, 1, CUIControlButtonCharacterCustomizeChoice),
+        CLASS_ROW(15, 4, 4, CUIControlButtonCharacterDone),
+        CLASS_ROW(15, 5, 5, CUIControlButtonCharacterCancel),
+        CLASS_ROW(16, 0, 0, CUIControlButtonCharacterDone),
+        CLASS_ROW(16, 1, 1, CUIControlButtonCharacterCancel),
+        CLASS_ROW(16, 2, 2, CUIControlButtonCharacterPlaySample),
+        CLASS_ROW(16, 5, 5, CUIControlTextCharacterSoundSetList),
+        CLASS_ROW(17, 0, 0, CUIControlTextCharacterScriptList),
+        CLASS_ROW(17, 4, 4, CUIControlButtonCharacterDone),
+        CLASS_ROW(17, 5, 5, CUIControlButtonCharacterCancel),
+    };
+#undef CLASS_ROW
+    for (const Row& row : kRows)
+        for (uint32_t id = row.first; id <= row.last; ++id)
+            EXPECT_TRUE(row.is(Control(row.panel, id))) << row.panel << "/" << id << " " << row.name;
+}
+
 // Exactly the ids of the factory's table: the record panel holds the
 // buttons 4..9, 30 and the eight hover areas, the level-up its skill
 // buttons 16..23, and no panel holds an id twice.
