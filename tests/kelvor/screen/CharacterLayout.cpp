@@ -4,12 +4,14 @@
 // not know on a record panel stops the program.
 #include "kelvor/screen/CharacterRig.h"
 
+#include "animation/ObjAnimation.h"
 #include "ui/controls/PushButtons.h"
 #include "ui/controls/Scroller.h"
 
 #include "fixtures/DemoScreensWriter.h"
 #include "fixtures/LayoutWriter.h"
 
+#include <algorithm>
 #include <set>
 
 namespace characterlayouttest {
@@ -231,6 +233,14 @@ TEST_F(CharacterLayoutTest, MembersCarryTheirHeaderAndStatistics)
     EXPECT_EQ(Header32(*pMember, CGameSprite::OFS_NAME), fixtures::kRecMemberNameRef + 1);
     EXPECT_EQ(pMember->m_stats.m_secondTallyCount, 2u);
     EXPECT_EQ(pMember->m_inParty, 1);
+    // Its record portrait is one the layout's cells and bitmaps hold.
+    CGameAnimationType* pType = pMember->m_animation.GetAnimationType();
+    ASSERT_NE(pType, nullptr);
+    CString part;
+    pType->GetPartResourceName(part, 0);
+    const std::string portrait = "STP" + std::string(static_cast<LPCSTR>(part.Mid(4, 3)));
+    const std::vector<std::string> portraits = fixtures::CharacterPortraitNames();
+    EXPECT_NE(std::find(portraits.begin(), portraits.end(), portrait), portraits.end()) << portrait;
 }
 
 // A control id outside the factory's table of a record panel is an
