@@ -243,6 +243,22 @@ TEST_F(CharacterLayoutTest, MembersCarryTheirHeaderAndStatistics)
     EXPECT_NE(std::find(portraits.begin(), portraits.end(), portrait), portraits.end()) << portrait;
 }
 
+// The script and sound-set folders list what the rig writes there.
+TEST_F(CharacterLayoutTest, TheRigFillsTheScriptAndSoundSetFolders)
+{
+    WriteScriptFolder({"none.bcs", "B.bcs", "A.bcs", "C.bcs"});
+    WriteSoundSet("VOICE", "abc");
+    auto names = [](CStringList* pList) {
+        std::vector<std::string> out;
+        for (POSITION pos = pList->GetHeadPosition(); pos != nullptr;)
+            out.emplace_back(static_cast<LPCSTR>(pList->GetNext(pos)));
+        delete pList;
+        return out;
+    };
+    EXPECT_EQ(names(m_game->GetScriptList()), (std::vector<std::string>{"A", "B", "C", "NONE"}));
+    EXPECT_EQ(names(m_game->GetSoundSetList()), (std::vector<std::string>{"VOICE"}));
+}
+
 // A control id outside the factory's table of a record panel is an
 // assertion of the factory, whether the layout holds it or a panel is
 // handed the record.
