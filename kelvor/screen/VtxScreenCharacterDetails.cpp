@@ -13,6 +13,7 @@
 #include "ui/controls/TextArea.h"
 #include "util/ByteOrder.h"
 
+#include <cstring>
 #include <iterator>
 
 // ---- details and biography ----
@@ -31,6 +32,11 @@ constexpr uint32_t kCountCaption = 0x10000009;
 constexpr uint32_t kClassCaption = 0x1000000A;
 constexpr uint32_t kDetailsDone = 0;
 constexpr uint32_t kBiographyText = 0;
+constexpr uint32_t kTitleCaption = 0x10000014;
+constexpr DWORD kProtagonistTitle = 19746;
+// The list's highlight colour and a highlighted row's text colour.
+constexpr DWORD kListColour = 0xB7FF;
+constexpr DWORD kHighlightColour = 0x66FF;
 
 // Base-block offsets (file offset less 8).
 constexpr uint32_t kName = 0x00;
@@ -177,6 +183,43 @@ void CVtxScreenCharacter::InitBiographyPopup(CGameSprite* pCreature)
         return;
     pArea->AddString(CString(), FetchString(kBiographies[nCompanion]), pArea->m_rgbLabel, pArea->m_rgbText, -1,
                      FALSE);
+}
+
+void CVtxScreenCharacter::SetTitleLabelByType(CUILayoutPanel* pPanel, int32_t nType)
+{
+    using namespace recorddetails;
+    DK_ASSERT(nType >= 0 && nType <= 6);
+    if (nType < 0 || nType > 6)
+        return;
+    SetLabelText(pPanel, kTitleCaption, "%s",
+                 static_cast<LPCSTR>(FetchString(nType == 1 ? kProtagonistTitle : 0xFFFFFFFF)));
+}
+
+void CVtxScreenCharacter::ShowNameList(CUILayoutPanel* pPanel, uint32_t nControlId, int32_t nHighlighted)
+{
+    using namespace recorddetails;
+    DK_ASSERT(m_nameList != nullptr);
+    auto* pArea = pPanel != nullptr ? dynamic_cast<CUIControlTextArea*>(pPanel->GetControl(nControlId)) : nullptr;
+    DK_ASSERT(pArea != nullptr);
+    if (m_nameList == nullptr || pArea == nullptr)
+        return;
+    pArea->RemoveAll();
+    pArea->m_rgbHighlight = kListColour;
+    pArea->m_nMaxStrings = 32767;
+    int32_t nRow = 0;
+    for (POSITION pos = m_nameList->GetHeadPosition(); pos != nullptr; ++nRow) {
+        const CString& sName = m_nameList->GetNext(pos);
+        pArea->AddString(CString(), sName, pArea->m_rgbLabel, nRow == nHighlighted ? kHighlightColour : pArea->m_rgbText,
+                         nRow, FALSE);
+    }
+    pArea->SetTopLine(pArea->GetLinePosition(0));
+}
+
+void CVtxScreenCharacter::CopyStartProficiencies(uint8_t* pDestination)
+{
+    DK_ASSERT(pDestination != nullptr);
+    if (pDestination != nullptr)
+        memcpy(pDestination, m_startProficiencies, sizeof m_startProficiencies);
 }
 // (end of details and biography)
 
