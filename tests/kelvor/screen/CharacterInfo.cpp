@@ -296,7 +296,8 @@ TEST_F(CharacterInfoTest, AbilityTableLinesComeFromTheTables)
 {
     Member m;
     m.abilities = {18, 100, 12, 12, 17, 16, 15}; // str 18/00, dex 17, con 16, cha 15
-    Show(m);
+    CGameSprite& c = Show(m);
+    EXPECT_TRUE(Has(Fetch(4229) + ": +4"));  // 2 + 100 / 50
     EXPECT_TRUE(Has(Fetch(4230) + ": +7"));  // 3 + 100 / 25
     EXPECT_TRUE(Has(Fetch(4231) + ": 28"));  // 18 + 100 / 10
     EXPECT_TRUE(Has(Fetch(4232) + ": 280")); // 180 + 100
@@ -306,6 +307,11 @@ TEST_F(CharacterInfoTest, AbilityTableLinesComeFromTheTables)
     EXPECT_TRUE(Has(Fetch(4240) + ": +2"));
     // A fighter has no priest spells.
     EXPECT_FALSE(Has(Fetch(4238)));
+
+    // The statistics modifiers' THAC0 counts against the to-hit line.
+    c.m_bonusStats.m_thac0 = 3;
+    Rebuild();
+    EXPECT_TRUE(Has(Fetch(4229) + ": +1"));
 }
 
 TEST_F(CharacterInfoTest, APriestListsItsSpellSlotsByLevel)
