@@ -11,6 +11,7 @@
 // keeps. A wait for a drawn frame is answered by the sleep hook. As in the
 // program, the game's path-search thread serves the walkers' requests; the
 // checks below do not depend on where the walkers are.
+#include "screen/VtxScreenCharacter.h"
 #include "screen/VtxScreenCreateChar.h"
 #include "screen/VtxScreenLoad.h"
 #include "screen/VtxScreenSave.h"
@@ -41,6 +42,7 @@
 #include "win32/Input.h"
 
 #include "backend/TestHooks.h"
+#include "fixtures/CharacterLayoutWriter.h"
 #include "fixtures/CreateCharLayoutWriter.h"
 #include "fixtures/DemoAreaWriter.h"
 #include "fixtures/DemoScreensWriter.h"
@@ -112,6 +114,9 @@ std::map<uint32_t, std::string> Texts()
     for (const auto& text : DemoScreens::CharacterGenerationTexts())
         texts.insert(text);
     for (const auto& text : DemoArea::CharacterTexts())
+        texts.insert(text);
+    // The record screen's, as the demo's talk table takes them.
+    for (const auto& text : DemoScreens::RecordTexts())
         texts.insert(text);
     return texts;
 }
@@ -188,10 +193,13 @@ protected:
         m_app->m_pScreenSave = new CVtxScreenSave;
         m_app->m_pScreenWorld = new CZvVtxScreenWorld;
         m_app->m_pScreenCreateChar = new CVtxScreenCreateChar;
+        // The record screen, which the world screen's record button names
+        // when its layout is made.
+        m_app->m_pScreenCharacter = new CVtxScreenCharacter;
         for (CEngineScreen* pScreen :
              {static_cast<CEngineScreen*>(&Start()), static_cast<CEngineScreen*>(&Load()),
               static_cast<CEngineScreen*>(&Save()), static_cast<CEngineScreen*>(&World()),
-              static_cast<CEngineScreen*>(&CreateChar())}) {
+              static_cast<CEngineScreen*>(&CreateChar()), static_cast<CEngineScreen*>(&Record())}) {
             pScreen->m_videoMode = m_pMode;
             m_app->AddEngine(pScreen);
         }
@@ -203,6 +211,7 @@ protected:
         Save().OnStartup();
         World().OnStartup();
         CreateChar().OnStartup();
+        Record().OnStartup();
         m_app->SelectEngine(&Start());
         ASSERT_EQ(Current(), &Start());
         ASSERT_NO_FATAL_FAILURE(PlaceClientAreaOnDesktop());
@@ -218,7 +227,8 @@ protected:
             for (CEngineScreen* pScreen :
                  {static_cast<CEngineScreen*>(m_app->m_pScreenStart), static_cast<CEngineScreen*>(m_app->m_pScreenLoad),
                   static_cast<CEngineScreen*>(m_app->m_pScreenSave), static_cast<CEngineScreen*>(m_app->m_pScreenWorld),
-                  static_cast<CEngineScreen*>(m_app->m_pScreenCreateChar)})
+                  static_cast<CEngineScreen*>(m_app->m_pScreenCreateChar),
+                  static_cast<CEngineScreen*>(m_app->m_pScreenCharacter)})
                 if (pScreen != nullptr)
                     pScreen->m_videoMode = nullptr;
             m_app->m_display.SetCurrentDisplayMode(nullptr);
@@ -283,6 +293,7 @@ protected:
     CVtxScreenSave& Save() { return *m_app->m_pScreenSave; }
     CZvVtxScreenWorld& World() { return *m_app->m_pScreenWorld; }
     CVtxScreenCreateChar& CreateChar() { return *m_app->m_pScreenCreateChar; }
+    CVtxScreenCharacter& Record() { return *m_app->m_pScreenCharacter; }
     CVtxGame& Game() { return *m_app->m_pVtxGame; }
     CEngineScreen* Current() { return m_app->m_pCurrentScreen.load(); }
 
@@ -424,6 +435,70 @@ protected:
         CUIControl* pControl = pMenu->GetControl(nId);
         return {pMenu->m_nX + pControl->m_nX + pControl->GetWidth() / 2,
                 pMenu->m_nY + pControl->m_nY + pControl->GetHeight() / 2};
+    }
+
+    // A new game from the start menu: the generation screen's raise
+    // buttons spend the 21 points from strength on, and Enter starts play.
+    void StartNewGame()
+    {
+        using namespace fixtures;
+        Tick();
+        ASSERT_EQ(Current(), &Start());
+        const POINT newGame = StartControlCentre(0);
+        Click(newGame.x, newGame.y, VK_LBUTTON);
+        ASSERT_EQ(Current(), &CreateChar());
+        Tick();
+        CUILayoutPanel* pMain = CreateChar().m_manager.GetPanel(kCreateCharMainPanel);
+        ASSERT_NE(pMain, nullptr);
+        for (uint32_t raise : {11u, 13u, 15u, 17u, 19u, 21u}) {
+            const CgRect r = CreateCharControlRect(kCreateCharMainPanel, raise);
+            for (int n = 0; n < 21 && CreateChar().m_abilityPoints > 0; ++n) {
+                const int32_t pool = CreateChar().m_abilityPoints;
+                Tick(static_cast<int>(m_app->m_doubleClickInterval));
+                Click(pMain->m_nX + r.x + r.w / 2, pMain->m_nY + r.y + r.h / 2, VK_LBUTTON);
+                if (CreateChar().m_abilityPoints == pool)
+                    break; // at the top
+            }
+        }
+        ASSERT_EQ(CreateChar().m_abilityPoints, 0);
+        PressKey(VK_RETURN);
+        ASSERT_EQ(Current(), &World());
+        Tick();
+        ASSERT_GE(Game().m_partyCount, 1);
+        ASSERT_NE(Member(), nullptr);
+    }
+
+    // The texts of a text area's lines, in order.
+    static std::vector<std::string> Lines(CUIControlTextArea* pArea)
+    {
+        std::vector<std::string> lines;
+        for (int32_t n = 0; pArea != nullptr && n < pArea->m_nStringCount; ++n) {
+            CString sLabel;
+            CString sText;
+            if (pArea->GetString(n, sLabel, sText))
+                lines.emplace_back(static_cast<LPCSTR>(sText));
+        }
+        return lines;
+    }
+    // A caption's text, or "" when the panel has no such caption.
+    static std::string CaptionText(CUILayoutPanel* pPanel, uint32_t nId)
+    {
+        auto* pCaption = pPanel != nullptr ? dynamic_cast<CUIControlCaption*>(pPanel->GetControl(nId)) : nullptr;
+        CString sText;
+        if (pCaption != nullptr)
+            pCaption->GetText(sText);
+        return static_cast<LPCSTR>(sText);
+    }
+    // The creature header's 16-bit word at a file offset.
+    static int32_t HeaderWord(const CGameSprite& creature, uint32_t nOffset)
+    {
+        const uint8_t* p = creature.m_baseStats + (nOffset - CGameSprite::BASE_STATS_OFFSET);
+        return int32_t(uint16_t(p[0] | (p[1] << 8)));
+    }
+    static uint32_t HeaderLong(const CGameSprite& creature, uint32_t nOffset)
+    {
+        const uint8_t* p = creature.m_baseStats + (nOffset - CGameSprite::BASE_STATS_OFFSET);
+        return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
     }
 
     static uint32_t At(const testhooks::Frame& frame, int x, int y)
@@ -757,7 +832,7 @@ TEST_F(WorldDemoTest, TheDemoCarriesTheNewCharacterTheSagesDialogueAndTheCrate)
         room += 18 - value;
     }
     EXPECT_GE(room, 21);
-    EXPECT_EQ(pBase->m_typeAI.m_class, 1);
+    EXPECT_EQ(pBase->m_typeAI.m_class, 2);
     // The picture is "STP" and the fifth to seventh letters of the cell the
     // animation shows.
     CString sCell;
@@ -1095,4 +1170,112 @@ TEST_F(WorldDemoTest, ANewGameRunsThroughCharacterGenerationIntoLootingAndTalkin
     EXPECT_NE(Game().m_clock.m_running, 0);
 }
 
+// The record screen in the demo, as the player reaches it: after a new game
+// the world screen's record button shows the protagonist's record; its
+// experience (that of level 2, kept through character generation) offers a
+// level-up at once, whose Done raises the hit points and, with the ability
+// point gained, sends the protagonist to the generation screen to spend it;
+// back on the record, the details show the protagonist's (empty) kills and
+// Escape returns to play.
+TEST_F(WorldDemoTest, TheRecordButtonShowsTheRecordALevelUpAndTheDetails)
+{
+    using namespace fixtures;
+    ASSERT_NO_FATAL_FAILURE(StartNewGame());
+    CGameSprite* pHero = Member();
+    ASSERT_NE(pHero, nullptr);
+    // Character generation keeps the base creature's experience.
+    EXPECT_EQ(HeaderLong(*pHero, CGameSprite::OFS_EXPERIENCE), DemoScreens::RecordLevelTwoExperience);
+    const std::map<uint32_t, std::string> texts = Texts();
+
+    // The record button: the record screen with panel 3 and its text.
+    CUILayoutPanel* pMenu = World().m_manager.GetPanel(kWorldMenuPanel);
+    ASSERT_NE(pMenu, nullptr);
+    CUIControl* pRecordButton = pMenu->GetControl(5);
+    ASSERT_NE(pRecordButton, nullptr);
+    Click(pMenu->m_nX + pRecordButton->m_nX + pRecordButton->GetWidth() / 2,
+          pMenu->m_nY + pRecordButton->m_nY + pRecordButton->GetHeight() / 2, VK_LBUTTON);
+    ASSERT_EQ(Current(), &Record());
+    Tick();
+    CUILayoutPanel* pRecord = Record().m_manager.GetPanel(kRecMainPanel);
+    ASSERT_NE(pRecord, nullptr);
+    EXPECT_TRUE(pRecord->m_bEnabled);
+    auto* pInfo = dynamic_cast<CUIControlTextArea*>(pRecord->GetControl(kRecInfoText));
+    ASSERT_NE(pInfo, nullptr);
+    EXPECT_FALSE(Lines(pInfo).empty());
+    {
+        // The letters over the panel's picture: more than one colour in the
+        // text area, where the world's view was before.
+        const testhooks::Frame frame = testhooks::CapturedFrame();
+        ASSERT_EQ(frame.width, kScreenW);
+        const RecRect panel = CharacterPanelRect(kRecMainPanel);
+        const RecRect area = CharacterControlRect(kRecMainPanel, kRecInfoText);
+        std::map<uint32_t, int> colours;
+        for (int y = area.y; y < area.y + area.h; y += 2)
+            for (int x = area.x; x < area.x + area.w; x += 2)
+                ++colours[At(frame, panel.x + x, panel.y + y)];
+        EXPECT_GE(colours.size(), 2u);
+    }
+
+    // '1' selects the protagonist; 'L' opens the level-up with its
+    // hit-point line.
+    PressKey('1');
+    EXPECT_EQ(Record().GetSelectedMember(), 0);
+    const int32_t maxBefore = HeaderWord(*pHero, CGameSprite::OFS_MAX_HIT_POINTS);
+    PressKey('L');
+    ASSERT_EQ(Record().GetTopPopup(), Record().m_manager.GetPanel(kRecLevelUpPanel));
+    const std::string hitPointsLabel = texts.at(38713);
+    CUILayoutPanel* pLevelUp = Record().m_manager.GetPanel(kRecLevelUpPanel);
+    std::string hitPointLine;
+    for (const std::string& line : Lines(dynamic_cast<CUIControlTextArea*>(pLevelUp->GetControl(3))))
+        if (line.find(hitPointsLabel) != std::string::npos)
+            hitPointLine = line;
+    EXPECT_FALSE(hitPointLine.empty());
+
+    // Enter is its Done: the stored maximum grows by the line's gain, and
+    // the ability point gained takes the protagonist to the generation
+    // screen.
+    PressKey(VK_RETURN);
+    const int32_t gain = HeaderWord(*pHero, CGameSprite::OFS_MAX_HIT_POINTS) - maxBefore;
+    EXPECT_GE(gain, 1);
+    EXPECT_EQ(hitPointLine.rfind(std::to_string(gain) + " ", 0), 0u) << hitPointLine;
+    EXPECT_EQ(Record().GetTopPopup(), nullptr);
+    ASSERT_EQ(Current(), &CreateChar());
+    EXPECT_EQ(CreateChar().m_mode, 5);
+    ASSERT_EQ(CreateChar().m_abilityPoints, 1);
+    Tick();
+
+    // A raise of charisma spends it, and Enter takes the protagonist back.
+    CUILayoutPanel* pMain = CreateChar().m_manager.GetPanel(kCreateCharMainPanel);
+    ASSERT_NE(pMain, nullptr);
+    const int32_t charisma = pHero->m_baseStats[CGameSprite::OFS_CHARISMA - CGameSprite::BASE_STATS_OFFSET];
+    const CgRect raise = CreateCharControlRect(kCreateCharMainPanel, 21);
+    Tick(static_cast<int>(m_app->m_doubleClickInterval));
+    Click(pMain->m_nX + raise.x + raise.w / 2, pMain->m_nY + raise.y + raise.h / 2, VK_LBUTTON);
+    EXPECT_EQ(CreateChar().m_abilityPoints, 0);
+    PressKey(VK_RETURN);
+    ASSERT_EQ(Current(), &Record());
+    EXPECT_EQ(pHero->m_baseStats[CGameSprite::OFS_CHARISMA - CGameSprite::BASE_STATS_OFFSET], charisma + 1);
+    EXPECT_EQ(pHero->m_unallocatedPoints, 0);
+    Tick();
+
+    // 'I': the details, with nothing killed yet; Enter closes them.
+    PressKey('I');
+    CUILayoutPanel* pDetails = Record().m_manager.GetPanel(kRecDetailsPanel);
+    ASSERT_NE(pDetails, nullptr);
+    ASSERT_EQ(Record().GetTopPopup(), pDetails);
+    EXPECT_TRUE(pDetails->m_bEnabled);
+    EXPECT_EQ(CaptionText(pDetails, 0x10000002), texts.at(41275));
+    EXPECT_EQ(CaptionText(pDetails, 0x10000009), "0");
+    PressKey(VK_RETURN);
+    EXPECT_EQ(Record().GetTopPopup(), nullptr);
+    EXPECT_FALSE(pDetails->m_bEnabled);
+    EXPECT_EQ(Current(), &Record());
+
+    // Escape: back to play.
+    PressKey(VK_ESCAPE);
+    EXPECT_EQ(Current(), &World());
+    Tick();
+}
+
 } // namespace worlddemotest
+
