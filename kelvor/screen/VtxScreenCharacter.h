@@ -245,6 +245,12 @@ public:
     void SetTitleLabelByType(CUILayoutPanel* pPanel, int32_t nType);
     void ShowNameList(CUILayoutPanel* pPanel, uint32_t nControlId, int32_t nHighlighted);
     void CopyStartProficiencies(uint8_t* pDestination);
+    // Kept though nothing calls them either: a name of the generation
+    // screen's two fixed picture-name tables (20 names for gender 1, 12 for
+    // gender 2) at the fixed sound-set index, and the steps of that index.
+    CString GetSoundSetName(CGameSprite* pCreature);
+    void NextSoundSet(CGameSprite* pCreature);
+    void PreviousSoundSet(CGameSprite* pCreature);
 
     // (end of details and biography)
 
