@@ -536,3 +536,23 @@ TEST_F(CharacterScreenTest, PartySelectionButton)
 }
 
 } // namespace characterscreentest
+
+namespace characterscreentest {
+
+// A menu button leaves the screen: every open pop-up is cancelled, top
+// first, and the record comes back without any.
+TEST_F(CharacterScreenTest, LeavingCancelsEveryPopup)
+{
+    Screen().SelectPartyMember(0);
+    Screen().OpenPopup(5, Selected());
+    Screen().OpenPopup(12, Selected());
+    Screen().SelectMenuScreen(0);
+    EXPECT_EQ(m_app->GetCurrentScreen(), m_world);
+    EXPECT_TRUE(Stack().empty());
+    EXPECT_FALSE(Panel(5)->m_bEnabled);
+    EXPECT_FALSE(Panel(12)->m_bEnabled);
+    for (uint32_t panel = 0; panel <= 3; ++panel)
+        EXPECT_TRUE(Panel(panel)->m_bActive) << panel;
+}
+
+} // namespace characterscreentest
