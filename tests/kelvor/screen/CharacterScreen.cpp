@@ -556,3 +556,38 @@ TEST_F(CharacterScreenTest, LeavingCancelsEveryPopup)
 }
 
 } // namespace characterscreentest
+
+namespace characterscreentest {
+
+// In a session the button needs the right to choose the party, which the
+// host always has; the host in a dialogue only marks the request.
+TEST_F(CharacterScreenTest, PartySelectionInASession)
+{
+    Screen().SelectPartyMember(0);
+    CNetwork& net = m_app->m_network;
+    CGamePermission& defaults = m_game->GetMultiplayerSettings()->defaultPermissions;
+    net.m_sessionActive = TRUE;
+    net.m_isHost = FALSE;
+    defaults.SetPermission(6, 0);
+    EXPECT_FALSE(Screen().CanSelectParty());
+    Screen().OnPartySelectButton();
+    EXPECT_EQ(m_world->m_partySelectPending, 0);
+    defaults.SetPermission(6, 1);
+    EXPECT_TRUE(Screen().CanSelectParty());
+
+    net.m_isHost = TRUE;
+    defaults.SetPermission(6, 0);
+    EXPECT_TRUE(Screen().CanSelectParty());
+    for (int32_t mode : {CVtxGame::kGameModeDialog, CVtxGame::kGameModeDialogLocked}) {
+        m_world->m_partySelectPending = 0;
+        m_game->m_gameMode = mode;
+        Screen().OnPartySelectButton();
+        EXPECT_EQ(m_world->m_partySelectPending, 1) << mode;
+        EXPECT_EQ(m_app->GetCurrentScreen(), m_screen) << mode;
+    }
+    m_game->m_gameMode = CVtxGame::kGameModeNormal;
+    net.m_sessionActive = FALSE;
+    net.m_isHost = FALSE;
+}
+
+} // namespace characterscreentest
