@@ -331,6 +331,9 @@ TEST_F(LevelUpTest, MainCharacterStageOneAbilityPointsAndGenerationScreen)
     pCreature->ProcessStateChanges();
     EXPECT_EQ(pCreature->GetDerivedStats().m_strength, strength + 1);
     EXPECT_EQ(Header8(*pCreature, CGameSprite::OFS_LEVEL1), 12);
+    EXPECT_EQ(m_screen->GetTopPopup(), nullptr);
+    EXPECT_EQ(m_screen->m_headerSnapshot, nullptr);
+    EXPECT_EQ(m_screen->m_statsSnapshot, nullptr);
     EXPECT_EQ(m_app->GetCurrentScreen(), m_app->m_pScreenCreateChar);
     EXPECT_EQ(m_app->m_pScreenCreateChar->m_mode, 5);
     EXPECT_EQ(m_app->m_pScreenCreateChar->m_abilityPoints, 6);
