@@ -394,6 +394,7 @@ private:
             {"DEXMOD", &rules.DEXMOD},     {"RModCHR", &rules.RModCHR},   {"HPInit", &rules.HPInit},
             {"repstart", &rules.repstart}, {"YEARS", &rules.YEARS},       {"STARTARE", &rules.STARTARE},
             {"STARTPOS", &rules.STARTPOS}, {"xpcap", &rules.xpcap},
+            {"MONTHS", &rules.MONTHS},
         };
         for (const auto& table : members) {
             table.second->Load(CResourceName());
