@@ -9,6 +9,7 @@
 #include "game/CSpell.h"
 #include "game/CVtxGame.h"
 #include "projectile/ZvGlobals.h"
+#include "screen/VtxScreenCreateChar.h"
 #include "ui/controls/PushButtons.h"
 #include "ui/controls/TextArea.h"
 #include "util/ByteOrder.h"
@@ -220,6 +221,29 @@ void CVtxScreenCharacter::CopyStartProficiencies(uint8_t* pDestination)
     DK_ASSERT(pDestination != nullptr);
     if (pDestination != nullptr)
         memcpy(pDestination, m_startProficiencies, sizeof m_startProficiencies);
+}
+// The tables are the generation screen's picture names; a gender other than
+// 1 or 2 is an assertion there.
+CString CVtxScreenCharacter::GetSoundSetName(CGameSprite* pCreature)
+{
+    DK_ASSERT(pCreature != nullptr);
+    return CVtxScreenCreateChar::GetPictureNameEntry(pCreature->m_baseTypeAI.m_gender, m_fixedSoundSetIndex);
+}
+
+void CVtxScreenCharacter::NextSoundSet(CGameSprite* pCreature)
+{
+    DK_ASSERT(pCreature != nullptr);
+    const int32_t nCount = CVtxScreenCreateChar::GetPictureNameCount(pCreature->m_baseTypeAI.m_gender);
+    if (nCount > 0)
+        m_fixedSoundSetIndex = (m_fixedSoundSetIndex + 1) % nCount;
+}
+
+void CVtxScreenCharacter::PreviousSoundSet(CGameSprite* pCreature)
+{
+    DK_ASSERT(pCreature != nullptr);
+    const int32_t nCount = CVtxScreenCreateChar::GetPictureNameCount(pCreature->m_baseTypeAI.m_gender);
+    if (nCount > 0)
+        m_fixedSoundSetIndex = (m_fixedSoundSetIndex + nCount - 1) % nCount;
 }
 // (end of details and biography)
 

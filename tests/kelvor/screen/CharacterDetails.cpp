@@ -3,6 +3,7 @@
 #include "kelvor/screen/CharacterRig.h"
 
 #include "projectile/ZvGlobals.h"
+#include "screen/VtxScreenCreateChar.h"
 #include "ui/controls/PushButtons.h"
 
 #include "fixtures/GameFormatWriter.h"
@@ -10,6 +11,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace characterdetailstest {
@@ -255,6 +257,27 @@ TEST_F(CharacterDetailsTest, TitleByTypeNameListAndStartProficiencies)
     for (uint8_t i = 0; i < 20; ++i)
         EXPECT_EQ(copy[i], i + 1);
     EXPECT_EQ(copy[20], 0xAA);
+}
+
+TEST_F(CharacterDetailsTest, FixedSoundSetNamesCycleThroughTheGendersTable)
+{
+    Member woman;
+    woman.gender = 2;
+    AddMember();
+    AddMember(woman);
+    for (const auto& [slot, count] : {std::pair<int32_t, int32_t>{0, 20}, {1, 12}}) {
+        SCOPED_TRACE(slot);
+        CGameSprite* pMember = PartyMember(static_cast<int16_t>(slot));
+        ASSERT_NE(pMember, nullptr);
+        const uint8_t gender = pMember->m_baseTypeAI.m_gender;
+        Screen().m_fixedSoundSetIndex = 0;
+        Screen().PreviousSoundSet(pMember);
+        EXPECT_EQ(Screen().m_fixedSoundSetIndex, count - 1);
+        EXPECT_EQ(Screen().GetSoundSetName(pMember), CVtxScreenCreateChar::GetPictureNameEntry(gender, count - 1));
+        Screen().NextSoundSet(pMember);
+        EXPECT_EQ(Screen().m_fixedSoundSetIndex, 0);
+        EXPECT_FALSE(Screen().GetSoundSetName(pMember).IsEmpty());
+    }
 }
 
 } // namespace characterdetailstest
