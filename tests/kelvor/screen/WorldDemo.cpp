@@ -1286,6 +1286,11 @@ TEST_F(WorldDemoTest, TheRecordButtonShowsTheRecordALevelUpAndTheDetails)
     EXPECT_TRUE(pDetails->m_bEnabled);
     EXPECT_EQ(CaptionText(pDetails, 0x10000002), texts.at(41275));
     EXPECT_EQ(CaptionText(pDetails, 0x10000009), "0");
+    EXPECT_EQ(CaptionText(pDetails, 0x10000007), "0%");
+    // The time in the party, on the demo's calendar: every clock token set.
+    const std::string time = CaptionText(pDetails, 0x10000003);
+    EXPECT_FALSE(time.empty());
+    EXPECT_EQ(time.find('<'), std::string::npos) << time;
     PressKey(VK_RETURN);
     EXPECT_EQ(Record().GetTopPopup(), nullptr);
     EXPECT_FALSE(pDetails->m_bEnabled);
