@@ -10,6 +10,8 @@
 // hand where another part of the screen would set them.
 
 
+#include "kelvor/screen/CharacterRig.h"
+
 #include "app/CKelvorDravek.h"
 #include "creature/ObjCreature.h"
 #include "game/CGameObjectRegistry.h"
@@ -20,6 +22,7 @@
 
 #include "fixtures/BitmapWriter.h"
 #include "fixtures/CellAnimWriter.h"
+#include "fixtures/CharacterLayoutWriter.h"
 #include "fixtures/GameFormatWriter.h"
 #include "fixtures/LayoutWriter.h"
 #include "platform/DDrawFixtures.h"
@@ -28,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -313,6 +317,343 @@ TEST_F(CharacterControlDrawing, FactionControlDrawsItsStoredFrameAndProficiencyM
     auto* mark = Add<CUIControlButtonCharacterProficiencyMark>(11);
     mark->Render(TRUE);
     EXPECT_EQ(Count(), 0);
+}
+
+// ---- The controls of "GUIREC" on the record screen ---------------------------------------
+
+// Header file offsets of the thief skills.
+constexpr uint32_t kOpenLocks = 0x67;
+constexpr uint32_t kStealth = 0x68;
+constexpr uint32_t kFindTraps = 0x69;
+constexpr uint32_t kPickPockets = 0x6A;
+constexpr uint8_t kHuman = 1;
+constexpr uint8_t kHalfling = 5;
+constexpr uint16_t kNoSchool = CVtxScreenCharacter::kNoSchool;
+// The bit of the second school toggle.
+constexpr uint32_t kSecondSchoolBit = 128;
+
+class CharacterControls : public CharacterRigTest {
+protected:
+    void SetUp() override
+    {
+        // The spells of pop-up 9 go into the override folder before the rig
+        // indexes it: two any school may take, one the second school may not.
+        m_dir.WriteFile("override/SPWI101.SPL", SpellBytes(0));
+        m_dir.WriteFile("override/SPWI102.SPL", SpellBytes(kSecondSchoolBit));
+        m_dir.WriteFile("override/SPWI103.SPL", SpellBytes(0));
+        CharacterRigTest::SetUp();
+    }
+
+    // A member of the race and dexterity with the four skills (file order:
+    // open locks, stealth, find traps, pick pockets) as the only party
+    // member, selected.
+    CGameSprite* SkilledMember(uint8_t race, uint8_t dexterity, std::array<uint8_t, 4> skills)
+    {
+        Member m;
+        m.race = race;
+        m.classId = 4; // thief
+        m.abilities[4] = dexterity;
+        m.skills = skills;
+        const int32_t id = AddMember(m);
+        Screen().m_selectedMember = 0;
+        return id < 0 ? nullptr : Creature(id);
+    }
+    // The start values of the distribution, in the screen's order.
+    void SetStart(int32_t pickPockets, int32_t openLocks, int32_t findTraps, int32_t stealth)
+    {
+        Screen().m_thiefSkillStart[0] = pickPockets;
+        Screen().m_thiefSkillStart[1] = openLocks;
+        Screen().m_thiefSkillStart[2] = findTraps;
+        Screen().m_thiefSkillStart[3] = stealth;
+    }
+    void Held(uint32_t panel, uint32_t id)
+    {
+        auto* pButton = Control<CUIControlRepeatButton>(panel, id);
+        ASSERT_NE(pButton, nullptr) << "panel " << panel << " id " << id;
+        pButton->OnHeld();
+    }
+    // Whether the member is free of every hold: no thread's share or deny
+    // count is left (none underflowed by a release of the wrong kind), and
+    // an exclusive hold can be had at once.
+    bool MemberFree(int32_t id)
+    {
+        CGameObjectRegistry& registry = m_game->m_objectRegistry;
+        const CGameObjectRegistry::CEntry& entry = registry.m_entries[(id >> 16) & 0x7FFF];
+        for (int t = 0; t < CGameObjectRegistry::kThreadCount; ++t)
+            if (entry.m_shareCounts[t].load() != 0 || entry.m_denyCounts[t].load() != 0)
+                return false;
+        CGameObject* pObject = nullptr;
+        if (registry.GetDenyWait(id, CGameObjectRegistry::kGameThread, &pObject, 0) != CGameObjectRegistry::kDone)
+            return false;
+        registry.ReleaseDeny(id, CGameObjectRegistry::kGameThread);
+        return true;
+    }
+    static std::string Squeezed(const std::string& s)
+    {
+        std::string out;
+        for (char c : s)
+            if (c != ' ' && c != '\n')
+                out += c;
+        return out;
+    }
+};
+
+// The fixed texts, tooltips and press flags of the factory's classes.
+TEST_F(CharacterControls, ButtonsCarryTheirTextsTooltipsAndFlags)
+{
+    constexpr int32_t kNone = -1;
+    struct Case {
+        uint32_t panel;
+        uint32_t id;
+        int32_t text;    // -1: no text
+        int32_t tooltip; // -1: none
+        BYTE clickButtons;
+        int32_t backgroundRedraw;
+    };
+    const Case cases[] = {
+        {3, 2, kNone, kNone, 0, 1},      {3, 3, kNone, 4248, 1, 0},       {3, 4, 19347, kNone, 1, 1},
+        {3, 5, kNone, kNone, 1, 0},      {3, 6, kNone, kNone, 1, 0},      {3, 7, 4245, kNone, 1, 1},
+        {3, 8, 4244, kNone, 1, 1},       {3, 9, 4246, kNone, 1, 1},       {3, 30, 19348, kNone, 1, 1},
+        {3, 31, kNone, kNone, 1, 0},     {4, 0, 4192, kNone, 1, 1},       {4, 16, kNone, kNone, 1, 0},
+        {5, 0, 28641, kNone, 1, 0},      {5, 1, 4247, kNone, 1, 0},       {6, 0, 4196, kNone, 1, 0},
+        {6, 1, 28641, kNone, 1, 0},      {6, 2, 19354, kNone, 1, 0},      {6, 3, 19355, kNone, 1, 0},
+        {6, 4, kNone, 4193, 1, 0},       {6, 5, kNone, kNone, 0, 0},      {7, 0, kNone, kNone, 1, 0},
+        {7, 4, 19807, kNone, 1, 1},      {8, 0, kNone, kNone, 1, 0},      {8, 4, kNone, kNone, 1, 0},
+        {9, 0, kNone, kNone, 1, 0},      {10, 0, kNone, kNone, 1, 0},     {13, 0, kNone, kNone, 1, 1},
+        {13, 7, kNone, kNone, 1, 1},     {14, 2, kNone, kNone, 1, 0},     {14, 5, kNone, kNone, 1, 0},
+        {14, 11, kNone, kNone, 1, 1},    {15, 0, kNone, kNone, 1, 0},     {16, 2, kNone, kNone, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "panel " << c.panel << " id " << c.id);
+        auto* pButton = Control<CUIControlPushButton>(c.panel, c.id);
+        ASSERT_NE(pButton, nullptr);
+        const std::string text = static_cast<LPCSTR>(pButton->m_sText);
+        if (c.text == kNone)
+            EXPECT_EQ(text, "");
+        else
+            EXPECT_EQ(Squeezed(text), Squeezed(Text(uint32_t(c.text))));
+        EXPECT_EQ(pButton->m_nTooltipRef, c.tooltip);
+        EXPECT_EQ(pButton->m_nMouseButtons & CUIControlPushButton::MouseLeft, c.clickButtons);
+        EXPECT_EQ(pButton->m_bBackgroundRedraw, c.backgroundRedraw);
+    }
+    // The two lists follow the pointer.
+    EXPECT_EQ(Control<CUIControlTextCharacterSoundSetList>(16, 5)->m_bMouseTracking, 1);
+    EXPECT_EQ(Control<CUIControlTextCharacterScriptList>(17, 0)->m_bMouseTracking, 1);
+}
+
+TEST_F(CharacterControls, NewClassTogglesGiveTheirClassAndSchoolTogglesTheirBit)
+{
+    const std::pair<uint32_t, BYTE> classes[] = {{0, 2}, {2, 1}, {3, 4}};
+    for (const auto& [id, cls] : classes) {
+        auto* pToggle = Control<CUIControlButtonCharacterNewClass>(7, id);
+        ASSERT_NE(pToggle, nullptr) << id;
+        EXPECT_EQ(pToggle->GetClass(), cls) << id;
+    }
+    for (uint32_t id = 0; id < 8; ++id) {
+        auto* pToggle = Control<CUIControlButtonCharacterSchool>(13, id);
+        ASSERT_NE(pToggle, nullptr) << id;
+        EXPECT_EQ(pToggle->GetSchoolBit(), uint16_t(64u << id)) << id;
+        EXPECT_EQ(pToggle->m_nSelectedFrame, 0) << id;
+    }
+}
+
+// Pop-up 4: a raise needs a point, a skill below 100 and the skill with its
+// racial and dexterity modifier below 125; a lower needs the skill above its
+// start value. A halfling's stealth modifier is 25 at dexterity 18 and 26 at
+// 19.
+TEST_F(CharacterControls, LevelUpRaiseStopsAtTheCeilingWithTheModifierAndLowerAtTheStart)
+{
+    struct Case {
+        const char* what;
+        uint8_t dexterity;
+        uint8_t stealth;
+        int32_t points;
+        uint32_t control; // 16 lower, 17 raise
+        uint8_t stealthAfter;
+        int32_t pointsAfter;
+    };
+    const Case cases[] = {
+        {"99 + 26 is not below 125", 19, 99, 5, 17, 99, 5},
+        {"99 + 25 is", 18, 99, 5, 17, 100, 4},
+        {"no point left", 18, 50, 0, 17, 50, 0},
+        {"100 is the most", 10, 100, 5, 17, 100, 5},
+        {"at the start value", 18, 0, 5, 16, 0, 5},
+        {"above the start value", 18, 41, 5, 16, 40, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_game->m_partyCount = 0;
+        CGameSprite* pMember = SkilledMember(kHalfling, c.dexterity, {0, c.stealth, 0, 0});
+        ASSERT_NE(pMember, nullptr);
+        SetStart(0, 0, 0, 0);
+        Screen().m_thiefSkillPoints = c.points;
+        Held(4, c.control);
+        EXPECT_EQ(Header8(*pMember, kStealth), c.stealthAfter);
+        EXPECT_EQ(Screen().m_thiefSkillPoints, c.pointsAfter);
+        EXPECT_TRUE(MemberFree(pMember->GetId())) << "the hold is given back";
+    }
+}
+
+// Which header byte each button of pop-ups 4 and 8 moves, and which way.
+TEST_F(CharacterControls, SkillButtonsMoveTheirOwnSkill)
+{
+    CGameSprite* pMember = SkilledMember(kHuman, 14, {50, 50, 50, 50});
+    ASSERT_NE(pMember, nullptr);
+    SetStart(10, 10, 10, 10);
+    struct Case {
+        uint32_t panel;
+        uint32_t control;
+        uint32_t skill;
+        int step;
+    };
+    const Case cases[] = {
+        {4, 16, kStealth, -1},    {4, 17, kStealth, +1},    {4, 18, kFindTraps, -1}, {4, 19, kFindTraps, +1},
+        {4, 20, kPickPockets, -1}, {4, 21, kPickPockets, +1}, {4, 22, kOpenLocks, -1}, {4, 23, kOpenLocks, +1},
+        {8, 4, kStealth, -1},     {8, 8, kStealth, +1},     {8, 5, kFindTraps, -1},  {8, 9, kFindTraps, +1},
+        {8, 6, kPickPockets, -1}, {8, 10, kPickPockets, +1}, {8, 7, kOpenLocks, -1},  {8, 11, kOpenLocks, +1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "panel " << c.panel << " control " << c.control);
+        for (uint32_t skill : {kOpenLocks, kStealth, kFindTraps, kPickPockets})
+            Header8(*pMember, skill) = 50;
+        Screen().m_thiefSkillPoints = 5;
+        Held(c.panel, c.control);
+        for (uint32_t skill : {kOpenLocks, kStealth, kFindTraps, kPickPockets})
+            EXPECT_EQ(Header8(*pMember, skill), skill == c.skill ? 50 + c.step : 50) << std::hex << skill;
+        EXPECT_EQ(Screen().m_thiefSkillPoints, 5 - c.step);
+    }
+}
+
+// Pop-up 8 has no limit on the skill with its modifier, only 100 and the
+// points; a lower stops at the start value.
+TEST_F(CharacterControls, ClassChangeRaiseIgnoresTheModifier)
+{
+    CGameSprite* pMember = SkilledMember(kHalfling, 19, {0, 99, 0, 0});
+    ASSERT_NE(pMember, nullptr);
+    SetStart(0, 0, 0, 0);
+    Screen().m_thiefSkillPoints = 2;
+    Held(8, 8);
+    EXPECT_EQ(Header8(*pMember, kStealth), 100);
+    EXPECT_EQ(Screen().m_thiefSkillPoints, 1);
+    Held(8, 8);
+    EXPECT_EQ(Header8(*pMember, kStealth), 100);
+    EXPECT_EQ(Screen().m_thiefSkillPoints, 1);
+    Held(8, 4);
+    EXPECT_EQ(Header8(*pMember, kStealth), 99);
+    EXPECT_EQ(Screen().m_thiefSkillPoints, 2);
+    // Find traps is at its start value.
+    Held(8, 5);
+    EXPECT_EQ(Header8(*pMember, kFindTraps), 0);
+    EXPECT_EQ(Screen().m_thiefSkillPoints, 2);
+}
+
+// Pop-up 9: a pick chooses a spell (learnt as a first-level mage spell), a
+// second click gives it back; without picks or with a spell the school
+// excludes nothing changes.
+TEST_F(CharacterControls, SpellTogglesTakeAndGiveBackPicks)
+{
+    const int32_t id = AddMember();
+    ASSERT_GE(id, 0);
+    CGameSprite* pMember = Creature(id);
+    const char* spells[] = {"SPWI101", "SPWI102", "SPWI103"};
+    std::vector<CUIControlButtonCharacterSpell*> toggles;
+    for (uint32_t n = 0; n < 3; ++n) {
+        toggles.push_back(Control<CUIControlButtonCharacterSpell>(9, n));
+        ASSERT_NE(toggles.back(), nullptr);
+        toggles.back()->SetSpell(CResourceName(spells[n]));
+    }
+    auto known = [&](uint32_t n) { return pMember->FindKnownMageSpell(CResourceName(spells[n]), 0) >= 0; };
+
+    Screen().m_spellsToChoose = 1;
+    Screen().m_mageSchool = kNoSchool;
+    toggles[0]->OnLButtonClick(0, 0);
+    EXPECT_TRUE(toggles[0]->m_bSelected);
+    EXPECT_EQ(Screen().m_spellsToChoose, 0);
+    EXPECT_TRUE(known(0));
+
+    toggles[2]->OnLButtonClick(0, 0);
+    EXPECT_FALSE(toggles[2]->m_bSelected) << "no pick left";
+    EXPECT_FALSE(known(2));
+    EXPECT_EQ(Screen().m_spellsToChoose, 0);
+
+    toggles[0]->OnLButtonClick(0, 0);
+    EXPECT_FALSE(toggles[0]->m_bSelected);
+    EXPECT_EQ(Screen().m_spellsToChoose, 1);
+    EXPECT_FALSE(known(0));
+
+    // The second school excludes SPWI102.
+    Screen().m_mageSchool = kSecondSchoolBit;
+    toggles[1]->OnLButtonClick(0, 0);
+    EXPECT_FALSE(toggles[1]->m_bSelected);
+    EXPECT_FALSE(known(1));
+    EXPECT_EQ(Screen().m_spellsToChoose, 1);
+    toggles[2]->OnLButtonClick(0, 0);
+    EXPECT_TRUE(toggles[2]->m_bSelected);
+    EXPECT_TRUE(known(2));
+    EXPECT_EQ(Screen().m_spellsToChoose, 0);
+    EXPECT_TRUE(MemberFree(id));
+}
+
+// The school and new-class toggles choose the class and school.
+TEST_F(CharacterControls, SchoolAndNewClassTogglesChooseTheClass)
+{
+    const int32_t id = AddMember();
+    ASSERT_GE(id, 0);
+    Control<CUIControlButtonCharacterSchool>(13, 3)->OnLButtonClick(0, 0);
+    EXPECT_EQ(Screen().m_newClass, 1);
+    EXPECT_EQ(Screen().m_mageSchool, 64 << 3);
+    Control<CUIControlButtonCharacterNewClass>(7, 3)->OnLButtonClick(0, 0);
+    EXPECT_EQ(Screen().m_newClass, 4);
+    EXPECT_EQ(Screen().m_mageSchool, kNoSchool);
+    EXPECT_TRUE(MemberFree(id));
+}
+
+// The mage-school button opens pop-up 13 over a read of the member, and
+// gives the read back.
+TEST_F(CharacterControls, MageSchoolButtonOpensTheSchoolsAndLeavesTheMemberFree)
+{
+    const int32_t id = AddMember();
+    ASSERT_GE(id, 0);
+    Control<CUIControlButtonCharacterMageSchool>(7, 4)->OnLButtonClick(0, 0);
+    ASSERT_NE(Screen().GetTopPopup(), nullptr);
+    EXPECT_EQ(Screen().GetTopPopup()->m_nID, 13u);
+    EXPECT_TRUE(MemberFree(id));
+}
+
+TEST_F(CharacterControls, ClassStepsOpenTheNewClassAndProficiencyPopups)
+{
+    const int32_t id = AddMember();
+    ASSERT_GE(id, 0);
+    Control<CUIControlButtonCharacterClassStep>(6, 2)->OnLButtonClick(0, 0);
+    ASSERT_NE(Screen().GetTopPopup(), nullptr);
+    EXPECT_EQ(Screen().GetTopPopup()->m_nID, 7u);
+    Control<CUIControlButtonCharacterClassStep>(6, 3)->OnLButtonClick(0, 0);
+    ASSERT_NE(Screen().GetTopPopup(), nullptr);
+    EXPECT_EQ(Screen().GetTopPopup()->m_nID, 14u);
+    EXPECT_TRUE(MemberFree(id));
+}
+
+// Every label of panel 3 replaces the information text while the pointer
+// is over it; an ability label without a member to read does nothing.
+TEST_F(CharacterControls, LabelsOfTheRecordMarkTheirDescriptionShown)
+{
+    std::vector<uint32_t> labels = {3, 5, 6, 37, 38};
+    Screen().m_hoverTextShown = 0;
+    Control<CUIControlButtonCharacterStatHover>(3, 31)->OnHover();
+    EXPECT_EQ(Screen().m_hoverTextShown, 0) << "no member";
+
+    ASSERT_GE(AddMember(), 0);
+    for (uint32_t id = 31; id <= 36; ++id)
+        labels.push_back(id);
+    for (uint32_t id : labels) {
+        auto* pLabel = Control<CUIControlHoverButton>(3, id);
+        ASSERT_NE(pLabel, nullptr) << id;
+        Screen().m_hoverTextShown = 0;
+        Screen().m_informationCurrent = 1;
+        pLabel->OnHover();
+        EXPECT_EQ(Screen().m_hoverTextShown, 1) << id;
+        EXPECT_EQ(Screen().m_informationCurrent, 0) << id;
+    }
 }
 
 } // namespace charactercontrolstest
