@@ -656,4 +656,78 @@ TEST_F(CharacterControls, LabelsOfTheRecordMarkTheirDescriptionShown)
     }
 }
 
+// The classes that map control ids fail an assertion for an id outside
+// their table.
+TEST_F(CharacterControls, ControlsWithAnIdOutsideTheirTableFailAnAssertion)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ASSERT_GE(AddMember(), 0);
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+    };
+    auto make = [this](uint32_t panel, uint32_t id) {
+        return std::make_pair(Panel(panel), fixtures::PushButtonRecord(id, 0, 0, 10, 10).Bytes());
+    };
+    const Case cases[] = {
+        {"new class 1",
+         [&] {
+             auto [p, r] = make(7, 1);
+             CUIControlButtonCharacterNewClass c(p, reinterpret_cast<const uint8_t*>(r.data()));
+             c.GetClass();
+         }},
+        {"school 8",
+         [&] {
+             auto [p, r] = make(13, 8);
+             CUIControlButtonCharacterSchool c(p, reinterpret_cast<const uint8_t*>(r.data()));
+             c.GetSchoolBit();
+         }},
+        {"level-up skill 24",
+         [&] {
+             auto [p, r] = make(4, 24);
+             CUIControlButtonCharacterLevelUpSkill c(p, reinterpret_cast<const uint8_t*>(r.data()));
+             c.OnHeld();
+         }},
+        {"skill point 12",
+         [&] {
+             auto [p, r] = make(8, 12);
+             CUIControlButtonCharacterSkillPoint c(p, reinterpret_cast<const uint8_t*>(r.data()));
+             c.OnLButtonDown(0, 0);
+         }},
+        {"skill label 4",
+         [&] {
+             auto [p, r] = make(8, 4);
+             CUIControlButtonCharacterSkillHover c(p, reinterpret_cast<const uint8_t*>(r.data()));
+             c.OnHover();
+         }},
+        {"proficiency 4",
+         [&] {
+             auto [p, r] = make(14, 4);
+             CUIControlButtonCharacterProficiency c(p, reinterpret_cast<const uint8_t*>(r.data()));
+             c.OnLButtonDown(0, 0);
+         }},
+        {"proficiency label 5",
+         [&] {
+             auto [p, r] = make(14, 5);
+             CUIControlButtonCharacterProficiencyHover c(p, reinterpret_cast<const uint8_t*>(r.data()));
+             c.OnHover();
+         }},
+        {"class step 4",
+         [&] {
+             auto [p, r] = make(6, 4);
+             CUIControlButtonCharacterClassStep c(p, reinterpret_cast<const uint8_t*>(r.data()));
+             c.OnLButtonClick(0, 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_DEATH(c.run(), "Assertion failed");
+    }
+    // The same classes with ids of their tables run through.
+    Control<CUIControlButtonCharacterSkillHover>(8, 3)->OnHover();
+    Control<CUIControlButtonCharacterProficiencyHover>(14, 2)->OnHover();
+    Screen().m_thiefSkillPoints = 0;
+    Control<CUIControlButtonCharacterSkillPoint>(8, 11)->OnLButtonDown(0, 0);
+}
+
 } // namespace charactercontrolstest
