@@ -730,4 +730,25 @@ TEST_F(CharacterControls, ControlsWithAnIdOutsideTheirTableFailAnAssertion)
     Control<CUIControlButtonCharacterSkillPoint>(8, 11)->OnLButtonDown(0, 0);
 }
 
+// Done and Cancel of the pop-ups through the screen's own mouse handlers:
+// Done closes a pop-up whose Done is always allowed, Cancel closes the one
+// under it; the pop-up below comes back on top.
+TEST_F(CharacterControls, DoneAndCancelButtonsCloseTheirPopups)
+{
+    const int32_t id = AddMember();
+    ASSERT_GE(id, 0);
+    CGameSprite* pMember = Creature(id);
+    Screen().OpenPopup(CVtxScreenCharacter::PanelClassChange, pMember);
+    Screen().OpenPopup(CVtxScreenCharacter::PanelDetails, pMember);
+    ASSERT_EQ(Screen().GetTopPopup()->m_nID, 5u);
+    Click(5, 0);
+    ASSERT_NE(Screen().GetTopPopup(), nullptr);
+    EXPECT_EQ(Screen().GetTopPopup()->m_nID, 6u);
+    Screen().OpenPopup(CVtxScreenCharacter::PanelNewClass, pMember);
+    Click(7, 5);
+    ASSERT_NE(Screen().GetTopPopup(), nullptr);
+    EXPECT_EQ(Screen().GetTopPopup()->m_nID, 6u);
+    EXPECT_TRUE(MemberFree(id));
+}
+
 } // namespace charactercontrolstest
