@@ -739,9 +739,9 @@ TEST_F(CharacterControls, DoneAndCancelButtonsCloseTheirPopups)
     ASSERT_GE(id, 0);
     CGameSprite* pMember = Creature(id);
     Screen().OpenPopup(CVtxScreenCharacter::PanelClassChange, pMember);
-    Screen().OpenPopup(CVtxScreenCharacter::PanelDetails, pMember);
-    ASSERT_EQ(Screen().GetTopPopup()->m_nID, 5u);
-    Click(5, 0);
+    Screen().OpenPopup(CVtxScreenCharacter::PanelBiography, pMember);
+    ASSERT_EQ(Screen().GetTopPopup()->m_nID, 12u);
+    Click(12, 2);
     ASSERT_NE(Screen().GetTopPopup(), nullptr);
     EXPECT_EQ(Screen().GetTopPopup()->m_nID, 6u);
     Screen().OpenPopup(CVtxScreenCharacter::PanelNewClass, pMember);
