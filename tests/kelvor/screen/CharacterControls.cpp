@@ -15,6 +15,9 @@
 #include "app/CKelvorDravek.h"
 #include "creature/ObjCreature.h"
 #include "game/CGameObjectRegistry.h"
+#include "game/CVariableHash.h"
+#include "projectile/ZvGlobals.h"
+#include "screen/VtxScreenCreateChar.h"
 #include "screen/VtxScreenCharacter.h"
 #include "ui/DkUIControls.h"
 #include "ui/VtxCursor.h"
@@ -749,6 +752,118 @@ TEST_F(CharacterControls, DoneAndCancelButtonsCloseTheirPopups)
     ASSERT_NE(Screen().GetTopPopup(), nullptr);
     EXPECT_EQ(Screen().GetTopPopup()->m_nID, 6u);
     EXPECT_TRUE(MemberFree(id));
+}
+
+// The faction control of panel 3, pressed through the screen's mouse
+// handlers: the protagonist with two factions (the story's "Join_"
+// variables) turns the page and wraps; a companion or a protagonist with
+// one faction keeps it.
+TEST_F(CharacterControls, FactionPressTurnsTheProtagonistsPageOnly)
+{
+    auto setGlobal = [this](const char* szName, int32_t nValue) {
+        CGameVariable variable;
+        variable.SetName(szName);
+        variable.m_intValue = nValue;
+        ASSERT_TRUE(m_game->GetVariables()->AddVariable(variable));
+    };
+    setGlobal("Join_Orthans", 6);
+    setGlobal("Join_Velkirs", 3);
+    Member protagonist;
+    protagonist.scriptName = COMPANION_SCRIPT_NAMES[0];
+    ASSERT_GE(AddMember(protagonist), 0);
+    Screen().m_selectedMember = 0;
+    Screen().UpdateInformation(TRUE);
+    auto* pFaction = Control<CUIControlButtonCharacterFaction>(3, 6);
+    ASSERT_NE(pFaction, nullptr);
+    ASSERT_TRUE(pFaction->m_bPressable);
+    ASSERT_EQ(Screen().GetFactionIndex(), 0);
+    const uint16_t nFirstFrame = pFaction->m_nFactionFrame;
+
+    Press(3, 6);
+    EXPECT_TRUE(pFaction->m_bPressed);
+    Release(3, 6);
+    EXPECT_EQ(Screen().GetFactionIndex(), 1);
+    EXPECT_NE(pFaction->m_nFactionFrame, nFirstFrame);
+    EXPECT_EQ(Screen().m_hoverTextShown, 1) << "the press describes the faction too";
+    Press(3, 6);
+    Release(3, 6);
+    EXPECT_EQ(Screen().GetFactionIndex(), 0);
+    EXPECT_EQ(pFaction->m_nFactionFrame, nFirstFrame);
+
+    // A companion in the first slot, even with the control made pressable,
+    // keeps the page.
+    m_game->m_partyCount = 0;
+    Member companion;
+    companion.scriptName = COMPANION_SCRIPT_NAMES[1];
+    ASSERT_GE(AddMember(companion), 0);
+    Screen().m_factionCount = 2;
+    Screen().SetFactionIndex(1);
+    pFaction->m_bPressable = 1;
+    Press(3, 6);
+    Release(3, 6);
+    EXPECT_EQ(Screen().GetFactionIndex(), 1);
+
+    // Not pressable: no press at all, only the description.
+    pFaction->m_bPressable = 0;
+    pFaction->m_bPressed = 0;
+    Screen().m_hoverTextShown = 0;
+    Press(3, 6);
+    EXPECT_FALSE(pFaction->m_bPressed);
+    Release(3, 6);
+    EXPECT_EQ(Screen().GetFactionIndex(), 1);
+    EXPECT_EQ(Screen().m_hoverTextShown, 1);
+}
+
+// Moving over the labels of panel 3 shows each one's description in the
+// information area, an ability's name with its description; moving off
+// every control brings the information text back. With a pop-up open a
+// label's description leaves panel 3 alone.
+TEST_F(CharacterControls, LabelsShowTheirDescriptionsInTheInformationArea)
+{
+    ASSERT_GE(AddMember(), 0);
+    Screen().m_selectedMember = 0;
+    Screen().UpdateInformation(TRUE);
+    const std::string information = AreaText(3, 0);
+    ASSERT_FALSE(information.empty());
+
+    // A point of panel 3 outside every control.
+    const fixtures::RecRect panel = fixtures::CharacterPanelRect(3);
+    POINT empty{-1, -1};
+    for (int32_t y = panel.y + 1; y < panel.y + panel.h - 1 && empty.x < 0; y += 4)
+        for (int32_t x = panel.x + 1; x < panel.x + panel.w - 1 && empty.x < 0; x += 4) {
+            bool inside = false;
+            for (uint32_t id : fixtures::CharacterPanelControls(3)) {
+                const fixtures::RecRect r = fixtures::CharacterControlRect(3, id);
+                inside = inside || (x >= panel.x + r.x - 1 && x <= panel.x + r.x + r.w &&
+                                    y >= panel.y + r.y - 1 && y <= panel.y + r.y + r.h);
+            }
+            if (!inside)
+                empty = POINT{x, y};
+        }
+    ASSERT_GE(empty.x, 0);
+
+    const std::pair<uint32_t, DWORD> labels[] = {{3, 18492}, {37, 18493}, {38, 18494}};
+    for (const auto& [id, text] : labels) {
+        MoveTo(3, id);
+        EXPECT_EQ(Squeezed(AreaText(3, 0)), Squeezed(Text(text))) << id;
+    }
+    for (uint32_t id = 31; id <= 36; ++id) {
+        DWORD name = 0xFFFFFFFF, description = 0xFFFFFFFF;
+        int32_t first = 0, second = 0;
+        CVtxScreenCreateChar::GetAbilityInfo(id, nullptr, PartyMember(0), nullptr, nullptr, &name, &description,
+                                             &first, &second, TRUE);
+        ASSERT_NE(name, 0xFFFFFFFF) << id;
+        MoveTo(3, id);
+        const std::string shown = Squeezed(AreaText(3, 0));
+        EXPECT_EQ(shown.rfind(Squeezed(Text(name)), 0), 0u) << id << ": " << shown;
+        EXPECT_GT(shown.size(), Squeezed(Text(name)).size()) << id << ": the description follows";
+    }
+    Screen().OnMouseMove(empty.x, empty.y);
+    EXPECT_EQ(AreaText(3, 0), information);
+
+    Screen().OpenPopup(CVtxScreenCharacter::PanelBiography, PartyMember(0));
+    Control<CUIControlHoverButton>(3, 37)->OnHover();
+    EXPECT_EQ(AreaText(3, 0), information);
 }
 
 } // namespace charactercontrolstest
