@@ -28,6 +28,7 @@
 #include "fixtures/CharacterLayoutWriter.h"
 #include "fixtures/GameFormatWriter.h"
 #include "fixtures/LayoutWriter.h"
+#include "fixtures/TwoDaWriter.h"
 #include "platform/DDrawFixtures.h"
 
 #include "kelvor/ui/UITestSupport.h"
@@ -344,7 +345,15 @@ protected:
         m_dir.WriteFile("override/SPWI101.SPL", SpellBytes(0));
         m_dir.WriteFile("override/SPWI102.SPL", SpellBytes(kSecondSchoolBit));
         m_dir.WriteFile("override/SPWI103.SPL", SpellBytes(0));
+        // Three first-level mage spells: the names the spell pop-up reads
+        // are the three above.
+        m_dir.WriteFile("override/SPELLS.2DA",
+                        fixtures::TwoDaWriter("0").Columns({"1"}).Row("MAGE", {"3"}).Row("PRIEST", {"0"}).Text());
         CharacterRigTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_game->m_ruleTables.SPELLS.Load(CResourceName());
+        m_game->m_ruleTables.SPELLS.Load("SPELLS");
     }
 
     // A member of the race and dexterity with the four skills (file order:
@@ -368,6 +377,22 @@ protected:
         Screen().m_thiefSkillStart[1] = openLocks;
         Screen().m_thiefSkillStart[2] = findTraps;
         Screen().m_thiefSkillStart[3] = stealth;
+    }
+    // Cancels every open pop-up, then opens the one given for the selected
+    // member; what its opening sets up is replaced by hand afterwards.
+    void OpenOnly(uint32_t panel, CGameSprite* pMember)
+    {
+        while (Screen().GetTopPopup() != nullptr)
+            Screen().OnPopupCancel();
+        Screen().OpenPopup(panel, pMember);
+        ASSERT_NE(Screen().GetTopPopup(), nullptr);
+        EXPECT_EQ(Screen().GetTopPopup()->m_nID, panel);
+    }
+    void SetSkills(CGameSprite& member, std::array<uint8_t, 4> skills)
+    {
+        const uint32_t offsets[] = {kOpenLocks, kStealth, kFindTraps, kPickPockets};
+        for (int i = 0; i < 4; ++i)
+            Header8(member, offsets[i]) = skills[size_t(i)];
     }
     void Held(uint32_t panel, uint32_t id)
     {
@@ -472,23 +497,29 @@ TEST_F(CharacterControls, LevelUpRaiseStopsAtTheCeilingWithTheModifierAndLowerAt
         uint8_t stealth;
         int32_t points;
         uint32_t control; // 16 lower, 17 raise
+        int32_t start;
         uint8_t stealthAfter;
         int32_t pointsAfter;
     };
     const Case cases[] = {
-        {"99 + 26 is not below 125", 19, 99, 5, 17, 99, 5},
-        {"99 + 25 is", 18, 99, 5, 17, 100, 4},
-        {"no point left", 18, 50, 0, 17, 50, 0},
-        {"100 is the most", 10, 100, 5, 17, 100, 5},
-        {"at the start value", 18, 0, 5, 16, 0, 5},
-        {"above the start value", 18, 41, 5, 16, 40, 6},
+        {"99 + 26 is not below 125", 19, 99, 5, 17, 0, 99, 5},
+        {"99 + 25 is", 18, 99, 5, 17, 0, 100, 4},
+        {"no point left", 18, 50, 0, 17, 0, 50, 0},
+        {"100 is the most", 10, 100, 5, 17, 0, 100, 5},
+        {"at the start value", 18, 40, 5, 16, 40, 40, 5},
+        {"at a start value of 0", 18, 0, 5, 16, 0, 0, 5},
+        {"above the start value", 18, 41, 5, 16, 40, 40, 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        while (Screen().GetTopPopup() != nullptr)
+            Screen().OnPopupCancel();
         m_game->m_partyCount = 0;
         CGameSprite* pMember = SkilledMember(kHalfling, c.dexterity, {0, c.stealth, 0, 0});
         ASSERT_NE(pMember, nullptr);
-        SetStart(0, 0, 0, 0);
+        OpenOnly(CVtxScreenCharacter::PanelLevelUp, pMember);
+        SetSkills(*pMember, {0, c.stealth, 0, 0});
+        SetStart(0, 0, 0, c.start);
         Screen().m_thiefSkillPoints = c.points;
         Held(4, c.control);
         EXPECT_EQ(Header8(*pMember, kStealth), c.stealthAfter);
@@ -502,7 +533,6 @@ TEST_F(CharacterControls, SkillButtonsMoveTheirOwnSkill)
 {
     CGameSprite* pMember = SkilledMember(kHuman, 14, {50, 50, 50, 50});
     ASSERT_NE(pMember, nullptr);
-    SetStart(10, 10, 10, 10);
     struct Case {
         uint32_t panel;
         uint32_t control;
@@ -517,8 +547,10 @@ TEST_F(CharacterControls, SkillButtonsMoveTheirOwnSkill)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "panel " << c.panel << " control " << c.control);
-        for (uint32_t skill : {kOpenLocks, kStealth, kFindTraps, kPickPockets})
-            Header8(*pMember, skill) = 50;
+        if (Screen().GetTopPopup() == nullptr || Screen().GetTopPopup()->m_nID != c.panel)
+            OpenOnly(c.panel, pMember);
+        SetSkills(*pMember, {50, 50, 50, 50});
+        SetStart(10, 10, 10, 10);
         Screen().m_thiefSkillPoints = 5;
         Held(c.panel, c.control);
         for (uint32_t skill : {kOpenLocks, kStealth, kFindTraps, kPickPockets})
@@ -533,7 +565,9 @@ TEST_F(CharacterControls, ClassChangeRaiseIgnoresTheModifier)
 {
     CGameSprite* pMember = SkilledMember(kHalfling, 19, {0, 99, 0, 0});
     ASSERT_NE(pMember, nullptr);
-    SetStart(0, 0, 0, 0);
+    OpenOnly(CVtxScreenCharacter::PanelThiefSkills, pMember);
+    SetSkills(*pMember, {0, 99, 0, 0});
+    SetStart(0, 0, 0, 99);
     Screen().m_thiefSkillPoints = 2;
     Held(8, 8);
     EXPECT_EQ(Header8(*pMember, kStealth), 100);
@@ -542,7 +576,8 @@ TEST_F(CharacterControls, ClassChangeRaiseIgnoresTheModifier)
     EXPECT_EQ(Header8(*pMember, kStealth), 100);
     EXPECT_EQ(Screen().m_thiefSkillPoints, 1);
     Held(8, 4);
-    EXPECT_EQ(Header8(*pMember, kStealth), 99);
+    Held(8, 4);
+    EXPECT_EQ(Header8(*pMember, kStealth), 99) << "not below its start value";
     EXPECT_EQ(Screen().m_thiefSkillPoints, 2);
     // Find traps is at its start value.
     Held(8, 5);
@@ -567,6 +602,12 @@ TEST_F(CharacterControls, SpellTogglesTakeAndGiveBackPicks)
     }
     auto known = [&](uint32_t n) { return pMember->FindKnownMageSpell(CResourceName(spells[n]), 0) >= 0; };
 
+    OpenOnly(CVtxScreenCharacter::PanelSpellChoice, pMember);
+    for (uint32_t n = 0; n < 3; ++n) {
+        if (known(n))
+            pMember->RemoveKnownMageSpell(CResourceName(spells[n]), 0);
+        toggles[n]->SetSelected(FALSE);
+    }
     Screen().m_spellsToChoose = 1;
     Screen().m_mageSchool = kNoSchool;
     toggles[0]->OnLButtonClick(0, 0);
@@ -602,21 +643,24 @@ TEST_F(CharacterControls, SchoolAndNewClassTogglesChooseTheClass)
 {
     const int32_t id = AddMember();
     ASSERT_GE(id, 0);
+    OpenOnly(CVtxScreenCharacter::PanelMageSchool, Creature(id));
     Control<CUIControlButtonCharacterSchool>(13, 3)->OnLButtonClick(0, 0);
     EXPECT_EQ(Screen().m_newClass, 1);
     EXPECT_EQ(Screen().m_mageSchool, 64 << 3);
+    OpenOnly(CVtxScreenCharacter::PanelNewClass, Creature(id));
     Control<CUIControlButtonCharacterNewClass>(7, 3)->OnLButtonClick(0, 0);
     EXPECT_EQ(Screen().m_newClass, 4);
     EXPECT_EQ(Screen().m_mageSchool, kNoSchool);
     EXPECT_TRUE(MemberFree(id));
 }
 
-// The mage-school button opens pop-up 13 over a read of the member, and
-// gives the read back.
+// The mage-school button of pop-up 7 opens pop-up 13 over a read of the
+// member, and gives the read back.
 TEST_F(CharacterControls, MageSchoolButtonOpensTheSchoolsAndLeavesTheMemberFree)
 {
     const int32_t id = AddMember();
     ASSERT_GE(id, 0);
+    OpenOnly(CVtxScreenCharacter::PanelNewClass, Creature(id));
     Control<CUIControlButtonCharacterMageSchool>(7, 4)->OnLButtonClick(0, 0);
     ASSERT_NE(Screen().GetTopPopup(), nullptr);
     EXPECT_EQ(Screen().GetTopPopup()->m_nID, 13u);
@@ -627,9 +671,13 @@ TEST_F(CharacterControls, ClassStepsOpenTheNewClassAndProficiencyPopups)
 {
     const int32_t id = AddMember();
     ASSERT_GE(id, 0);
+    OpenOnly(CVtxScreenCharacter::PanelClassChange, Creature(id));
     Control<CUIControlButtonCharacterClassStep>(6, 2)->OnLButtonClick(0, 0);
     ASSERT_NE(Screen().GetTopPopup(), nullptr);
     EXPECT_EQ(Screen().GetTopPopup()->m_nID, 7u);
+    Screen().OnPopupCancel();
+    ASSERT_NE(Screen().GetTopPopup(), nullptr);
+    EXPECT_EQ(Screen().GetTopPopup()->m_nID, 6u);
     Control<CUIControlButtonCharacterClassStep>(6, 3)->OnLButtonClick(0, 0);
     ASSERT_NE(Screen().GetTopPopup(), nullptr);
     EXPECT_EQ(Screen().GetTopPopup()->m_nID, 14u);
