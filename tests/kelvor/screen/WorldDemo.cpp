@@ -1230,12 +1230,6 @@ TEST_F(WorldDemoTest, TheRecordButtonShowsTheRecordALevelUpAndTheDetails)
     EXPECT_EQ(Record().GetSelectedMember(), 0);
     const int32_t maxBefore = HeaderWord(*pHero, CGameSprite::OFS_MAX_HIT_POINTS);
     PressKey('L');
-    if (Record().GetTopPopup() == nullptr) {
-        // The level-up button does not act yet: start the level-up as it
-        // will. (This goes once it acts.)
-        Record().StartLevelUp();
-        Tick();
-    }
     ASSERT_EQ(Record().GetTopPopup(), Record().m_manager.GetPanel(kRecLevelUpPanel));
     const std::string hitPointsLabel = texts.at(38713);
     CUILayoutPanel* pLevelUp = Record().m_manager.GetPanel(kRecLevelUpPanel);
@@ -1274,12 +1268,6 @@ TEST_F(WorldDemoTest, TheRecordButtonShowsTheRecordALevelUpAndTheDetails)
 
     // 'I': the details, with nothing killed yet; Enter closes them.
     PressKey('I');
-    if (Record().GetTopPopup() == nullptr) {
-        // The details button does not act yet: open the details as it will.
-        // (This goes once it acts.)
-        Record().OpenDetailsPopup();
-        Tick();
-    }
     CUILayoutPanel* pDetails = Record().m_manager.GetPanel(kRecDetailsPanel);
     ASSERT_NE(pDetails, nullptr);
     ASSERT_EQ(Record().GetTopPopup(), pDetails);
