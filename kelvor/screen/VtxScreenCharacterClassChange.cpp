@@ -254,7 +254,7 @@ void CVtxScreenCharacter::ApplyClassChange(CGameSprite* pCreature, BYTE nNewClas
     uint8_t* pFlags = Field(*pCreature, CGameSprite::OFS_FLAGS);
     platform::WriteLE32(pFlags, platform::ReadLE32(pFlags) | OldClassFlag(nOld));
     uint8_t nCombination = 0;
-    if (OldClassFlag(nOld) != 0 && rules.GetMultiClass(nOld, nNewClass, nCombination)) {
+    if (rules.GetMultiClass(nOld, nNewClass, nCombination)) {
         copy.m_class = nCombination;
         stats.SetClassLevel(nCombination, nOld, nLevel);
         stats.SetClassLevel(nCombination, nNewClass, 1);
