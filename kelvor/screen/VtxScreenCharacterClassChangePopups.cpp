@@ -129,6 +129,14 @@ bool MeetsTargetMinimums(CGameSprite& creature, BYTE nClass, uint16_t nSchool)
     return true;
 }
 
+// The Done of a pop-up follows the screen's test only while that pop-up is
+// on top; a refresh of a covered pop-up leaves it off.
+BOOL DoneEnabled(CVtxScreenCharacter& screen, uint32_t nPanelId, CGameSprite* pCreature)
+{
+    CUILayoutPanel* pTop = screen.GetTopPopup();
+    return pTop != nullptr && pTop->m_nID == nPanelId ? screen.IsPopupDoneEnabled(pCreature) : FALSE;
+}
+
 CString ScriptName(CGameSprite& creature)
 {
     const char* szScript = creature.GetScriptName();
@@ -165,7 +173,7 @@ void CVtxScreenCharacter::RefreshClassChangePopup(CGameSprite* pCreature)
         pText->RemoveAll();
         DisplayText(pText, "%s", "");
     }
-    Enable(pPanel, kClassChangeDone, IsPopupDoneEnabled(pCreature));
+    Enable(pPanel, kClassChangeDone, DoneEnabled(*this, pPanel->m_nID, pCreature));
     pPanel->InvalidateRect(nullptr);
 }
 
@@ -233,7 +241,7 @@ void CVtxScreenCharacter::RefreshNewClassPopup(CGameSprite* pCreature)
     Enable(pPanel, kToMageSchool,
            (nCurrent == kFighter || nCurrent == kCleric || nCurrent == kThief) &&
                rules.IsMageSchoolAllowed(0, classSelector.m_race));
-    Enable(pPanel, kNewClassDone, IsPopupDoneEnabled(pCreature));
+    Enable(pPanel, kNewClassDone, DoneEnabled(*this, pPanel->m_nID, pCreature));
     pPanel->InvalidateRect(nullptr);
 }
 
@@ -259,7 +267,7 @@ void CVtxScreenCharacter::RefreshMageSchoolPopup(CGameSprite* pCreature)
         pButton->SetEnabled(rules.IsMageSchoolAllowed(nBit, pCreature->m_baseTypeAI.m_race) &&
                             MeetsTargetMinimums(*pCreature, kMage, nBit));
     }
-    Enable(pPanel, kSchoolDone, IsPopupDoneEnabled(pCreature));
+    Enable(pPanel, kSchoolDone, DoneEnabled(*this, pPanel->m_nID, pCreature));
     pPanel->InvalidateRect(nullptr);
 }
 
@@ -295,7 +303,7 @@ void CVtxScreenCharacter::RefreshProficiencyPopup(CGameSprite* pCreature)
     DK_ASSERT(pPanel != nullptr);
     if (pPanel == nullptr)
         return;
-    Enable(pPanel, kProficiencyDone, IsPopupDoneEnabled(pCreature));
+    Enable(pPanel, kProficiencyDone, DoneEnabled(*this, pPanel->m_nID, pCreature));
     pPanel->InvalidateRect(nullptr);
 }
 
@@ -390,7 +398,7 @@ void CVtxScreenCharacter::RefreshThiefSkillsPopup(CGameSprite* pCreature)
     SetLabelText(pPanel, kFindTrapsCaption, "%d%%", *Field(*pCreature, kOfsFindTraps) + nFindTraps);
     SetLabelText(pPanel, kPickPocketsCaption, "%d%%", *Field(*pCreature, kOfsPickPockets) + nPickPockets);
     SetLabelText(pPanel, kOpenLocksCaption, "%d%%", *Field(*pCreature, kOfsOpenLocks) + nOpenLocks);
-    Enable(pPanel, kThiefSkillsDone, IsPopupDoneEnabled(pCreature));
+    Enable(pPanel, kThiefSkillsDone, DoneEnabled(*this, pPanel->m_nID, pCreature));
     pPanel->InvalidateRect(nullptr);
 }
 
@@ -451,6 +459,6 @@ void CVtxScreenCharacter::RefreshSpellChoicePopup(CGameSprite* pCreature)
             pToggle->SetEnabled(FALSE);
         }
     }
-    Enable(pPanel, kSpellChoiceDone, IsPopupDoneEnabled(pCreature));
+    Enable(pPanel, kSpellChoiceDone, DoneEnabled(*this, pPanel->m_nID, pCreature));
     pPanel->InvalidateRect(nullptr);
 }
