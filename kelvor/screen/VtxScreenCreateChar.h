@@ -204,4 +204,100 @@ public:
     uint8_t m_abilityMax[AbilityCount] = {}; // highest value raising may reach
     int32_t m_mode = 0;                // why the screen is up: 0 idle, 1 new game, 3 session slot, 4, 5 increase
     int32_t m_characterSlot = -1;      // the character slot the creature fills
+
+    // ---- dormant creation steps (VtxScreenCreateCharSteps.cpp) ----
+    // The step-by-step creation: one pop-up per step, each with a
+    // preparation when it opens, a refresh after every change and a Done.
+    // Nothing builds controls for these pop-ups or calls these operations.
+    enum : uint32_t {
+        PopupGender = 1, PopupClass = 2, PopupAlignment = 3, PopupAbilities = 4, PopupName = 5,
+        PopupThiefSkills = 6, PopupMageSpells = 7, PopupRace = 8, PopupProficiencies = 9, PopupMultiClass = 10,
+        PopupAfterGender = 11, PopupMageSchool = 12, PopupColourParts = 13, PopupColours = 14,
+        PopupRacialEnemy = 15, PopupMageMemory = 16, PopupPriestMemory = 17, PopupPortraits = 18,
+        PopupSoundSet = 19, PopupImport = 20, PopupExport = 21
+    };
+    static constexpr int32_t kLastStep = 8;
+    static constexpr int32_t kRacialEnemyLastPosition = 4;
+
+    void NextStep();
+    void PreviousStep();
+    // The step button: opens the pop-up of the current step.
+    void OnStepButton();
+    // The back button: one step back while above the first step.
+    void OnBackButton();
+    // The pop-up of the current step for the creature's class; for a bard
+    // or a ranger the class skill is set on the way (step 5).
+    uint32_t GetStepPopup(CGameSprite* pCreature);
+    // OpenPopup followed by the pop-up's preparation and refresh.
+    void OpenStepPopup(uint32_t nPanelId);
+    void PreparePopup(uint32_t nPanelId, CGameSprite* pCreature);
+    void RefreshPopup(uint32_t nPanelId, CGameSprite* pCreature);
+    // Whether the Done of the pop-up may be pressed.
+    BOOL IsPopupComplete(uint32_t nPanelId, CGameSprite* pCreature);
+    // The Done of the top pop-up; the name pop-ups pass their entry's text.
+    void OnPopupDone(const CString& sEntry);
+    // A choice toggle (or, on the colour pop-ups, a button) of the top pop-up.
+    void OnPopupChoice(uint32_t nControlId);
+
+    // Rolls the six abilities within the race's and class's limits.
+    void RollAbilities(CGameSprite* pCreature);
+    // Sum of nCount rolls of 1..nSides, less the lowest when asked.
+    static int32_t RollDice(int32_t nSides, int32_t nCount, BOOL bDropLowest);
+    void StoreRoll(CGameSprite* pCreature);
+    void RecallRoll(CGameSprite* pCreature);
+
+    // Raise (odd id 11..17) or lower (even id 12..18) of a thief skill.
+    void AdjustThiefSkill(uint32_t nControlId, CGameSprite* pCreature);
+
+    // The first racial-enemy choice the toggles show.
+    void SetRacialEnemyPosition(int32_t nPosition);
+    // The scroll bar's arrows (by 1) and track clicks (by 6).
+    void ScrollRacialEnemies(int32_t nDelta);
+    // The knob dragged nOffset pixels along a track of nTrackLength.
+    void DragRacialEnemyKnob(int32_t nOffset, int32_t nTrackLength);
+
+    // Chooses or unchooses the level-1 mage spell of the rule tables.
+    void ToggleMageSpellChoice(int32_t nIndex, CGameSprite* pCreature);
+    // Memorises or forgets the known first-level spell n.
+    void ToggleMemorisedSpell(BOOL bMage, int32_t nIndex, CGameSprite* pCreature);
+
+    // The colour of a swatch for the range being edited; -1 for none.
+    static int32_t GetSwatchColour(uint8_t nRange, uint32_t nSwatch);
+    void SetDefaultColours(CGameSprite* pCreature);
+
+    // The computed statistics, the class values and a new animation after
+    // a change of race, class or gender.
+    void RebuildFromRaceClass(CGameSprite* pCreature);
+    static uint16_t GetCreationAnimationId(uint8_t nClass, uint8_t nRace, uint8_t nGender);
+    void SetQuickSpells(CGameSprite* pCreature);
+    void SetStartingGold(CGameSprite* pCreature);
+
+    // Replaces the creature by the character file of that name.
+    void ImportCharacter(const CString& sName);
+    // What an imported creature keeps by the session's import permission
+    // bits (1, 2, 4), and the step the creation goes on at.
+    void ApplyImportPermissions(CGameSprite* pCreature, uint8_t nBits);
+    // Gives a creature with dual-class flags its first class back.
+    static void UndoDualClass(CGameSprite* pCreature);
+    // A character name that makes a safe file name.
+    static CString MakeExportName(const CString& sEntry);
+    void ExportCharacter(const CString& sEntry);
+
+    static int32_t GetPictureNameCount(uint8_t nGender);
+    void StepPictureName(int32_t nDelta, uint8_t nGender);
+    CString GetPictureName(uint8_t nGender);
+
+    // The sample button: next letter, one sample played.
+    void PlayNextSample(CGameSprite* pCreature);
+    // The sound-set entries of the rule tables.
+    void FillSoundSetEntries(CGameSprite* pCreature);
+
+    // "%s %s": the text and nCount "+" (1..19).
+    void WriteProficiencyLine(CUIControlTextArea* pArea, DWORD nText, int32_t nCount);
+    // No gold, no item but slot 10's.
+    void StripCharacter(CGameSprite* pCreature);
+
+    int32_t m_sampledEntry = -1;       // the last sound-set entry a default sample played
+    CString m_sampledResource;         // the last sound resource a listed set's sample played
+    // (end of dormant creation steps)
 };
