@@ -475,3 +475,119 @@ TEST_F(ClassChangeTest, ClassChangePopupFollowsTheStep)
 }
 
 } // namespace classchangetest
+
+namespace classchangetest {
+
+// The pop-ups as the stack runs them.
+class ClassChangeFlowTest : public ClassChangeTest {
+protected:
+    uint32_t Top()
+    {
+        CUILayoutPanel* pTop = Screen().GetTopPopup();
+        return pTop != nullptr ? pTop->m_nID : 0;
+    }
+};
+
+// With points to assign the proficiency pop-up's Done waits until the
+// buttons have spent them; a mage taking up fighting then goes back to
+// pop-up 6, a fighter taking up magic goes on to the spell choice.
+TEST_F(ClassChangeFlowTest, ProficiencyDoneOnceThePointsAreSpent)
+{
+    struct Case {
+        uint8_t from, to;
+        uint32_t next;
+    };
+    for (const Case& c : {Case{1, 2, CVtxScreenCharacter::PanelClassChange},
+                          Case{2, 1, CVtxScreenCharacter::PanelSpellChoice}}) {
+        SCOPED_TRACE(int(c.to));
+        m_game->m_partyCount = 0;
+        Member m;
+        m.classId = c.from;
+        m.levels = {4, 0, 0};
+        m.scriptName = "HERO"; // every weapon kind allowed
+        CGameSprite& hero = AddSelected(m);
+        Screen().OpenPopup(CVtxScreenCharacter::PanelClassChange, &hero);
+        Screen().m_newClass = c.to;
+        Screen().m_classChangeStep = 1;
+        Screen().OpenPopup(CVtxScreenCharacter::PanelProficiency, &hero);
+        ASSERT_EQ(Top(), CVtxScreenCharacter::PanelProficiency);
+        const int32_t points = Screen().m_proficiencyPointsToAssign;
+        ASSERT_GT(points, 0);
+        EXPECT_FALSE(Button(14, 0)->m_bEnabled);
+        // Enter does nothing while points are left.
+        Screen().OnPopupDone();
+        EXPECT_EQ(Top(), CVtxScreenCharacter::PanelProficiency);
+        for (uint32_t id : {6u, 8u, 10u})
+            for (int i = 0; i < 2 && Screen().m_proficiencyPointsToAssign > 0; ++i)
+                Screen().AdjustPendingProficiency(id, &hero);
+        ASSERT_EQ(Screen().m_proficiencyPointsToAssign, 0);
+        EXPECT_TRUE(Button(14, 0)->m_bEnabled);
+        // A lower gives a point back and Done goes off again.
+        Screen().AdjustPendingProficiency(5, &hero);
+        EXPECT_FALSE(Button(14, 0)->m_bEnabled);
+        Screen().AdjustPendingProficiency(6, &hero);
+        EXPECT_TRUE(Button(14, 0)->m_bEnabled);
+        Screen().OnPopupDone();
+        EXPECT_EQ(Top(), c.next);
+        // Cancelling what is left undoes the pending levels.
+        while (Top() != 0)
+            Screen().OnPopupCancel();
+        for (int slot = 0; slot < 6; ++slot)
+            EXPECT_EQ(hero.GetSavedProficiency(slot), 0) << slot;
+        EXPECT_EQ(hero.GetAIType().m_class, c.from);
+    }
+}
+
+// Pop-up 6's Done with an item that must move but cannot be removed opens
+// the refusal and leaves the class; with nothing in the way it changes the
+// class and closes.
+TEST_F(ClassChangeFlowTest, ClassChangeDoneThroughTheStack)
+{
+    for (bool stuck : {true, false}) {
+        SCOPED_TRACE(stuck ? "stuck item" : "nothing in the way");
+        m_game->m_partyCount = 0;
+        Member m;
+        m.levels = {4, 0, 0};
+        CGameSprite& hero = AddSelected(m);
+        Give(hero, 1, stuck ? "STUCK" : "SWORD");
+        Screen().OpenClassChangePopup();
+        ASSERT_EQ(Top(), CVtxScreenCharacter::PanelClassChange);
+        EXPECT_FALSE(Button(6, 1)->m_bEnabled);
+        Screen().m_newClass = 1;
+        Screen().m_classChangeStep = 2;
+        Screen().RefreshPopup(CVtxScreenCharacter::PanelClassChange, &hero);
+        EXPECT_TRUE(Button(6, 1)->m_bEnabled);
+        Screen().OnPopupDone();
+        if (stuck) {
+            EXPECT_EQ(Top(), CVtxScreenCharacter::PanelMessage);
+            EXPECT_EQ(Screen().m_messageKind, CVtxScreenCharacter::MessageCannotRemove);
+            EXPECT_EQ(hero.GetAIType().m_class, 2);
+            EXPECT_EQ(ItemIn(hero, 1), "STUCK");
+        } else {
+            EXPECT_EQ(Top(), 0u);
+            EXPECT_EQ(hero.GetAIType().m_class, 7);
+        }
+        while (Top() != 0)
+            Screen().OnPopupCancel();
+    }
+}
+
+// The class-change button opens pop-up 6 only for a member who may change.
+TEST_F(ClassChangeFlowTest, ClassChangeButtonAsksWhetherTheMemberMay)
+{
+    Member m;
+    m.levels = {1, 0, 0};
+    CGameSprite& hero = AddSelected(m);
+    Screen().OpenClassChangePopup();
+    EXPECT_EQ(Top(), 0u);
+    Header8(hero, CGameSprite::OFS_LEVEL1) = 2;
+    Screen().OpenClassChangePopup();
+    EXPECT_EQ(Top(), CVtxScreenCharacter::PanelClassChange);
+    EXPECT_EQ(Screen().m_classChangeStep, 0);
+    EXPECT_TRUE(Button(6, 2)->m_bEnabled);
+    EXPECT_FALSE(Button(6, 3)->m_bEnabled);
+    Screen().OnPopupCancel();
+    EXPECT_EQ(Top(), 0u);
+}
+
+} // namespace classchangetest
