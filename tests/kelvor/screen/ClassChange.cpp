@@ -590,4 +590,47 @@ TEST_F(ClassChangeFlowTest, ClassChangeButtonAsksWhetherTheMemberMay)
     EXPECT_EQ(Top(), 0u);
 }
 
+// Choosing a school on pop-up 13 ends the choice of the new class: its Done
+// closes pop-ups 13 and 7 together.
+TEST_F(ClassChangeFlowTest, SchoolDoneClosesTheSchoolAndTheNewClass)
+{
+    Member m;
+    m.levels = {4, 0, 0};
+    CGameSprite& hero = AddSelected(m);
+    Screen().OpenClassChangePopup();
+    Screen().OpenPopup(CVtxScreenCharacter::PanelNewClass, &hero);
+    EXPECT_EQ(Screen().m_newClass, 0);
+    EXPECT_EQ(Screen().m_mageSchool, CVtxScreenCharacter::kNoSchool);
+    // A human fighter may look for a school; Done waits for a class.
+    EXPECT_TRUE(Button(7, 4)->m_bEnabled);
+    EXPECT_FALSE(Button(7, 6)->m_bEnabled);
+    Screen().OpenPopup(CVtxScreenCharacter::PanelMageSchool, &hero);
+    EXPECT_FALSE(Button(13, 10)->m_bEnabled);
+    Screen().m_newClass = 1;
+    Screen().m_mageSchool = 128;
+    Screen().RefreshPopup(CVtxScreenCharacter::PanelMageSchool, &hero);
+    EXPECT_TRUE(Button(13, 10)->m_bEnabled);
+    Screen().OnPopupDone();
+    EXPECT_EQ(Top(), CVtxScreenCharacter::PanelClassChange);
+    EXPECT_EQ(Screen().m_mageSchool, 128);
+    Screen().OnPopupCancel();
+    EXPECT_EQ(Top(), 0u);
+
+    // A mage looks for no school.
+    m_game->m_partyCount = 0;
+    Member mage;
+    mage.classId = 1;
+    mage.levels = {4, 0, 0};
+    mage.abilities = {12, 0, 15, 12, 14, 15, 11};
+    CGameSprite& other = AddSelected(mage);
+    Screen().OpenClassChangePopup();
+    Screen().OpenPopup(CVtxScreenCharacter::PanelNewClass, &other);
+    EXPECT_FALSE(Button(7, 4)->m_bEnabled);
+    Screen().m_newClass = 2;
+    Screen().RefreshPopup(CVtxScreenCharacter::PanelNewClass, &other);
+    EXPECT_TRUE(Button(7, 6)->m_bEnabled);
+    while (Top() != 0)
+        Screen().OnPopupCancel();
+}
+
 } // namespace classchangetest
