@@ -222,8 +222,9 @@ void CVtxScreenCharacter::PrepareClassChange(CGameSprite* pCreature, BYTE nNewCl
         return;
     const BYTE nOld = pCreature->GetAIType().m_class;
     auto either = [&](std::initializer_list<BYTE> classes) { return IsOneOf(nNewClass, classes) || IsOneOf(nOld, classes); };
-    // m_spareFlag is the derived statistics' one-class-at-a-time mark.
-    if (!either({kMage, kBard}) && pCreature->m_derivedStats.m_spareFlag == 0)
+    // A creature whose level bytes are its fighter, mage and thief levels
+    // keeps its mage spells whatever it takes up.
+    if (!either({kMage, kBard}) && pCreature->m_derivedStats.m_perClassProgress == 0)
         pCreature->ForgetAllMageSpells();
     if (!either({kCleric, kPaladin, kDruid, kRanger}))
         pCreature->ForgetAllPriestSpells();

@@ -210,6 +210,8 @@ TEST_F(ClassChangeTest, WhatTheOldAndTheNewClassKeep)
         m.skills = {10, 20, 30, 40};
         m_game->m_partyCount = 0;
         CGameSprite& member = AddSelected(m);
+        // Not kept one class at a time (as the main character is).
+        member.m_derivedStats.m_perClassProgress = 0;
         member.AddKnownMageSpell(CResourceName("SPWI101"), 0);
         member.AddKnownPriestSpell(CResourceName("SPPR102"), 0);
 
@@ -231,6 +233,7 @@ TEST_F(ClassChangeTest, CancelTakesBackWhatThePopupsGave)
     m.levels = {4, 0, 0};
     m.skills = {10, 20, 30, 40};
     CGameSprite& hero = AddSelected(m);
+    hero.m_derivedStats.m_perClassProgress = 0;
     hero.AddKnownMageSpell(CResourceName("SPWI101"), 0);
     for (int slot = 0; slot < 6; ++slot)
         hero.SetSavedProficiency(slot, 2);
@@ -242,6 +245,15 @@ TEST_F(ClassChangeTest, CancelTakesBackWhatThePopupsGave)
     EXPECT_EQ(hero.GetProficiency(0), 2);
     EXPECT_EQ(Header8(hero, kOfsOpenLocks), 0);
     EXPECT_EQ(hero.GetAIType().m_class, 2);
+
+    // A fighter taking up a priest class forgets its mage spells, unless its
+    // levels are kept one class at a time.
+    for (uint32_t oneClassAtATime : {0u, 1u}) {
+        hero.AddKnownMageSpell(CResourceName("SPWI101"), 0);
+        hero.m_derivedStats.m_perClassProgress = oneClassAtATime;
+        Screen().PrepareClassChange(&hero, 3);
+        EXPECT_EQ(KnownCount(hero, true), int(oneClassAtATime)) << oneClassAtATime;
+    }
 }
 
 TEST_F(ClassChangeTest, EquipmentStatusOfAChange)
