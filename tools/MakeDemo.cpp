@@ -118,6 +118,9 @@ bool WriteTalkTable(const std::filesystem::path& folder)
         messages.insert(text);
     for (const auto& text : fixtures::DemoArea::CharacterTexts())
         messages.insert(text);
+    // The character record screen's texts.
+    for (const auto& text : fixtures::DemoScreens::RecordTexts())
+        messages.insert(text);
     // The names of the spells the party member and the base creature know.
     for (const auto& text : fixtures::DemoArea::SpellNames())
         messages[text.first] = text.second;

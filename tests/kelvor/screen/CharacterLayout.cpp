@@ -4,11 +4,14 @@
 // not know on a record panel stops the program.
 #include "kelvor/screen/CharacterRig.h"
 
+#include "animation/ObjAnimation.h"
 #include "ui/controls/PushButtons.h"
 #include "ui/controls/Scroller.h"
 
+#include "fixtures/DemoScreensWriter.h"
 #include "fixtures/LayoutWriter.h"
 
+#include <algorithm>
 #include <set>
 
 namespace characterlayouttest {
@@ -89,6 +92,81 @@ TEST_F(CharacterLayoutTest, EveryPanelLoadsWithItsControlsOfTheirKinds)
         EXPECT_NE(Control<CUIControlPushButton>(fixtures::kRecPortraitPanel, slot), nullptr) << slot;
 }
 
+template <class T>
+bool Is(CUIControl* pControl)
+{
+    return dynamic_cast<T*>(pControl) != nullptr;
+}
+
+// The screen's own control classes, by panel and control id.
+TEST_F(CharacterLayoutTest, TheFactoryBuildsTheScreensOwnClasses)
+{
+    struct Row {
+        uint32_t panel, first, last;
+        bool (*is)(CUIControl*);
+        const char* name;
+    };
+#define CLASS_ROW(panel, first, last, T) {panel, first, last, &Is<T>, #T}
+    static const Row kRows[] = {
+        CLASS_ROW(3, 2, 2, CUIControlButtonCharacterPortrait),
+        CLASS_ROW(3, 3, 3, CUIControlButtonCharacterStatButton),
+        CLASS_ROW(3, 4, 4, CUIControlButtonCharacterChangeClass),
+        CLASS_ROW(3, 5, 5, CUIControlButtonCharacterAlignment),
+        CLASS_ROW(3, 6, 6, CUIControlButtonCharacterFaction),
+        CLASS_ROW(3, 7, 7, CUIControlButtonCharacterDetails),
+        CLASS_ROW(3, 8, 8, CUIControlButtonCharacterPartySelect),
+        CLASS_ROW(3, 9, 9, CUIControlButtonCharacterLevelUp),
+        CLASS_ROW(3, 30, 30, CUIControlButtonCharacterCustomize),
+        CLASS_ROW(3, 31, 38, CUIControlButtonCharacterStatHover),
+        CLASS_ROW(4, 0, 0, CUIControlButtonCharacterLevelUpDone),
+        CLASS_ROW(4, 16, 23, CUIControlButtonCharacterLevelUpSkill),
+        CLASS_ROW(5, 0, 0, CUIControlButtonCharacterDetailsDone),
+        CLASS_ROW(5, 1, 1, CUIControlButtonCharacterBiography),
+        CLASS_ROW(6, 0, 0, CUIControlButtonCharacterCancel),
+        CLASS_ROW(6, 1, 1, CUIControlButtonCharacterDone),
+        CLASS_ROW(6, 2, 3, CUIControlButtonCharacterClassStep),
+        CLASS_ROW(6, 4, 4, CUIControlButtonCharacterClassBack),
+        CLASS_ROW(6, 5, 5, CUIControlButtonCharacterClassPicture),
+        CLASS_ROW(7, 0, 0, CUIControlButtonCharacterNewClass),
+        CLASS_ROW(7, 2, 3, CUIControlButtonCharacterNewClass),
+        CLASS_ROW(7, 4, 4, CUIControlButtonCharacterMageSchool),
+        CLASS_ROW(7, 5, 5, CUIControlButtonCharacterCancel),
+        CLASS_ROW(7, 6, 6, CUIControlButtonCharacterDone),
+        CLASS_ROW(8, 0, 3, CUIControlButtonCharacterSkillHover),
+        CLASS_ROW(8, 4, 11, CUIControlButtonCharacterSkillPoint),
+        CLASS_ROW(8, 14, 14, CUIControlButtonCharacterCancel),
+        CLASS_ROW(8, 15, 15, CUIControlButtonCharacterDone),
+        CLASS_ROW(9, 0, 23, CUIControlButtonCharacterSpell),
+        CLASS_ROW(9, 26, 26, CUIControlButtonCharacterCancel),
+        CLASS_ROW(9, 27, 27, CUIControlButtonCharacterDone),
+        CLASS_ROW(10, 0, 1, CUIControlButtonCharacterMessage),
+        CLASS_ROW(11, 0, 1, CUIControlButtonCharacterMessage),
+        CLASS_ROW(12, 2, 2, CUIControlButtonCharacterDone),
+        CLASS_ROW(13, 0, 7, CUIControlButtonCharacterSchool),
+        CLASS_ROW(13, 10, 10, CUIControlButtonCharacterDone),
+        CLASS_ROW(13, 11, 11, CUIControlButtonCharacterCancel),
+        CLASS_ROW(14, 0, 0, CUIControlButtonCharacterDone),
+        CLASS_ROW(14, 1, 1, CUIControlButtonCharacterCancel),
+        CLASS_ROW(14, 2, 4, CUIControlButtonCharacterProficiencyHover),
+        CLASS_ROW(14, 5, 10, CUIControlButtonCharacterProficiency),
+        CLASS_ROW(14, 11, 25, CUIControlButtonCharacterProficiencyMark),
+        CLASS_ROW(15, 0, 1, CUIControlButtonCharacterCustomizeChoice),
+        CLASS_ROW(15, 4, 4, CUIControlButtonCharacterDone),
+        CLASS_ROW(15, 5, 5, CUIControlButtonCharacterCancel),
+        CLASS_ROW(16, 0, 0, CUIControlButtonCharacterDone),
+        CLASS_ROW(16, 1, 1, CUIControlButtonCharacterCancel),
+        CLASS_ROW(16, 2, 2, CUIControlButtonCharacterPlaySample),
+        CLASS_ROW(16, 5, 5, CUIControlTextCharacterSoundSetList),
+        CLASS_ROW(17, 0, 0, CUIControlTextCharacterScriptList),
+        CLASS_ROW(17, 4, 4, CUIControlButtonCharacterDone),
+        CLASS_ROW(17, 5, 5, CUIControlButtonCharacterCancel),
+    };
+#undef CLASS_ROW
+    for (const Row& row : kRows)
+        for (uint32_t id = row.first; id <= row.last; ++id)
+            EXPECT_TRUE(row.is(Control(row.panel, id))) << row.panel << "/" << id << " " << row.name;
+}
+
 // Exactly the ids of the factory's table: the record panel holds the
 // buttons 4..9, 30 and the eight hover areas, the level-up its skill
 // buttons 16..23, and no panel holds an id twice.
@@ -155,6 +233,30 @@ TEST_F(CharacterLayoutTest, MembersCarryTheirHeaderAndStatistics)
     EXPECT_EQ(Header32(*pMember, CGameSprite::OFS_NAME), fixtures::kRecMemberNameRef + 1);
     EXPECT_EQ(pMember->m_stats.m_secondTallyCount, 2u);
     EXPECT_EQ(pMember->m_inParty, 1);
+    // Its record portrait is one the layout's cells and bitmaps hold.
+    CGameAnimationType* pType = pMember->m_animation.GetAnimationType();
+    ASSERT_NE(pType, nullptr);
+    CString part;
+    pType->GetPartResourceName(part, 0);
+    const std::string portrait = "STP" + std::string(static_cast<LPCSTR>(part.Mid(4, 3)));
+    const std::vector<std::string> portraits = fixtures::CharacterPortraitNames();
+    EXPECT_NE(std::find(portraits.begin(), portraits.end(), portrait), portraits.end()) << portrait;
+}
+
+// The script and sound-set folders list what the rig writes there.
+TEST_F(CharacterLayoutTest, TheRigFillsTheScriptAndSoundSetFolders)
+{
+    WriteScriptFolder({"none.bcs", "B.bcs", "A.bcs", "C.bcs"});
+    WriteSoundSet("VOICE", "abc");
+    auto names = [](CStringList* pList) {
+        std::vector<std::string> out;
+        for (POSITION pos = pList->GetHeadPosition(); pos != nullptr;)
+            out.emplace_back(static_cast<LPCSTR>(pList->GetNext(pos)));
+        delete pList;
+        return out;
+    };
+    EXPECT_EQ(names(m_game->GetScriptList()), (std::vector<std::string>{"A", "B", "C", "NONE"}));
+    EXPECT_EQ(names(m_game->GetSoundSetList()), (std::vector<std::string>{"VOICE"}));
 }
 
 // A control id outside the factory's table of a record panel is an
@@ -180,6 +282,53 @@ TEST_F(CharacterLayoutTest, AnUnknownIdOnARecordPanelIsAnAssertion)
     const std::string layout = fixtures::CharacterLayoutBytes(options);
     EXPECT_GT(layout.size(), fixtures::CharacterLayoutBytes().size());
     EXPECT_EQ(fixtures::CharacterControlRect(14, 26).w, 0);
+}
+
+// The demo's variant: every panel on its picture.
+class CharacterLayoutOnPicturesTest : public CharacterRigTest {
+protected:
+    fixtures::CharacterLayoutOptions LayoutOptions() override
+    {
+        fixtures::CharacterLayoutOptions options;
+        options.withBackgrounds = true;
+        return options;
+    }
+};
+
+TEST_F(CharacterLayoutOnPicturesTest, EveryPanelLoadsOnItsPicture)
+{
+    for (uint32_t panel = 0; panel <= fixtures::kRecScriptPanel; ++panel) {
+        CUILayoutPanel* pPanel = Panel(panel);
+        ASSERT_NE(pPanel, nullptr) << panel;
+        EXPECT_TRUE(pPanel->HasBackground()) << panel;
+        EXPECT_NE(pPanel->GetControl(0), nullptr) << panel;
+    }
+}
+
+// The demo gets the layout, its pictures and cells, and the record
+// screen's tables but the four the demo area writes; the weapon table
+// names the demo's scripts; the texts lose their marks.
+TEST(CharacterDemoFiles, TheDemoHoldsTheRecordScreensFiles)
+{
+    std::map<std::string, uint16_t> files;
+    for (const fixtures::DemoScreens::File& f : fixtures::DemoScreens::Files())
+        files[f.name] = f.type;
+    EXPECT_EQ(files["GUIREC"], 1002);
+    for (const char* name : {fixtures::kRecAlignmentCells, fixtures::kRecFactionCells, fixtures::kRecFont})
+        EXPECT_EQ(files[name], 1000) << name;
+    for (const char* name : {fixtures::kRecMissingPortrait, fixtures::kRecClassPicture})
+        EXPECT_EQ(files[name], 1) << name;
+    for (const char* name : {"XPLevel", "ProfsMax", "AbDCScRq", "AbDCDsRq", "CLASWEAP", "ScrpDesc", "Alignmnt",
+                             "CHARSND", "RModCHR", "THAC0", "SaveWiz", "HPWiz", "MxSplWiz", "Lore", "SkillDex"})
+        EXPECT_EQ(files[name], 1012) << name;
+    for (const char* name : {"STRMOD", "STRMODEX", "DEXMOD", "HPCONBon"})
+        EXPECT_EQ(files.count(name), 0u) << name;
+    for (const fixtures::DemoScreens::File& f : fixtures::DemoScreens::RecordFiles())
+        if (f.name == "CLASWEAP")
+            EXPECT_NE(f.bytes.find("DEMOMAGE"), std::string::npos);
+    const auto texts = fixtures::DemoScreens::RecordTexts();
+    EXPECT_EQ(texts.at(4241), "Rest?");
+    EXPECT_EQ(texts.at(31219), "Favourite <WEAPONNAME>");
 }
 
 } // namespace characterlayouttest

@@ -21,6 +21,7 @@
 #include "game/CGameObjectRegistry.h"
 #include "game/CGameStatsSprite.h"
 #include "game/CRuleTables.h"
+#include "resource/DkDimm.h"
 #include "screen/VtxScreenCharacter.h"
 #include "screen/VtxScreenCreateChar.h"
 #include "ui/DkUI.h"
@@ -29,9 +30,11 @@
 #include "ui/controls/TextArea.h"
 
 #include "fixtures/CharacterLayoutWriter.h"
+#include "fixtures/CompiledScriptWriter.h"
 #include "fixtures/CreateCharLayoutWriter.h"
 #include "fixtures/CreatureWriter.h"
 #include "fixtures/DemoAreaWriter.h"
+#include "fixtures/SoundResourceWriter.h"
 #include "fixtures/TalkTableWriter.h"
 #include "fixtures/WorldLayoutWriter.h"
 
@@ -213,6 +216,30 @@ protected:
         return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
     }
 
+    // ---- The game's folders ----
+    // Files of the game's script folder "scripts" (each an empty compiled
+    // script), as the script list reads them: the name before the first
+    // "." upper-cased.
+    void WriteScriptFolder(const std::vector<std::string>& fileNames)
+    {
+        for (const std::string& name : fileNames)
+            m_dir.WriteFile("scripts/" + name, fixtures::CompiledScriptWriter().Text());
+        IndexFolder(".\\scripts\\");
+    }
+    // One sound set of the game's sound-set folder "sounds": a short wave
+    // "<set><letter>.wav" for each letter; the list names the set by the file
+    // names less their last letter.
+    void WriteSoundSet(const std::string& set, const std::string& letters)
+    {
+        for (char letter : letters)
+            m_dir.WriteFile("sounds/" + set + letter + ".wav",
+                            fixtures::RiffWaveWriter()
+                                .AddChunk("fmt ", fixtures::PcmFormatBody(1, 22050, 16))
+                                .AddChunk("data", std::string(400, '\x11'))
+                                .Bytes());
+        IndexFolder(".\\sounds\\");
+    }
+
     // ---- Panels and controls ----
     CVtxScreenCharacter& Screen() { return *m_screen; }
     CUILayoutPanel* Panel(uint32_t id) { return m_screen->m_manager.GetPanel(id); }
@@ -309,6 +336,16 @@ protected:
     CZvVtxScreenWorld* m_world = nullptr;
 
 private:
+    // The resource manager finds the folder's files, new ones included.
+    void IndexFolder(const char* szFolder)
+    {
+        CDimm& dimm = m_app->m_dimm;
+        const CString folder(szFolder);
+        if (dimm.GetIndexedFolderIndex(folder) == CDimm::NoFolder)
+            EXPECT_TRUE(dimm.AddIndexedFolder(folder, TRUE));
+        else
+            EXPECT_TRUE(dimm.m_keyTable.Reload());
+    }
     // Every file goes into the override folder first; the key table is
     // loaded once, over all of them.
     void InstallResources()
