@@ -555,6 +555,26 @@ TEST_F(ClassChangeFlowTest, ProficiencyDoneOnceThePointsAreSpent)
 // class and closes.
 TEST_F(ClassChangeFlowTest, ClassChangeDoneThroughTheStack)
 {
+    // An item to move out asks first; the first answer changes the class
+    // and moves the item into the pack.
+    {
+        Member m;
+        m.levels = {4, 0, 0};
+        CGameSprite& hero = AddSelected(m);
+        Give(hero, 1, "NOMAGE");
+        Screen().OpenClassChangePopup();
+        Screen().m_newClass = 1;
+        Screen().m_classChangeStep = 2;
+        Screen().OnPopupDone();
+        ASSERT_EQ(Top(), CVtxScreenCharacter::PanelQuestion);
+        EXPECT_EQ(Screen().m_messageKind, CVtxScreenCharacter::MessageMoveItems);
+        EXPECT_EQ(hero.GetAIType().m_class, 2);
+        Screen().OnMessageButton(0);
+        EXPECT_EQ(Top(), 0u);
+        EXPECT_EQ(hero.GetAIType().m_class, 7);
+        EXPECT_EQ(ItemIn(hero, 1), "");
+        EXPECT_EQ(ItemIn(hero, 22), "NOMAGE");
+    }
     for (bool stuck : {true, false}) {
         SCOPED_TRACE(stuck ? "stuck item" : "nothing in the way");
         m_game->m_partyCount = 0;
@@ -625,6 +645,7 @@ TEST_F(ClassChangeFlowTest, SchoolDoneClosesTheSchoolAndTheNewClass)
     Screen().OnPopupDone();
     EXPECT_EQ(Top(), CVtxScreenCharacter::PanelClassChange);
     EXPECT_EQ(Screen().m_mageSchool, 128);
+    EXPECT_EQ(Screen().m_classChangeStep, 1);
     Screen().OnPopupCancel();
     EXPECT_EQ(Top(), 0u);
 
