@@ -227,6 +227,10 @@ void CVtxScreenCharacter::OnGameStart()
     m_statsSnapshot.reset();
     m_conBonusSnapshot = 0;
     m_popupStack.RemoveAll();
+    // Without its layout (a start-up without the record screen's data) the
+    // screen has nothing to set up; a loaded layout must hold every panel.
+    if (!m_manager.m_bLoaded)
+        return;
     for (uint32_t nPanel = PanelLevelUp; nPanel <= PanelScript; ++nPanel) {
         CUILayoutPanel* pPanel = m_manager.GetPanel(nPanel);
         DK_ASSERT(pPanel != nullptr);
