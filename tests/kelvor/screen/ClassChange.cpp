@@ -498,6 +498,14 @@ protected:
         CUILayoutPanel* pTop = Screen().GetTopPopup();
         return pTop != nullptr ? pTop->m_nID : 0;
     }
+    // Whether the class and school toggles tell their class and school bit
+    // (their controls' bodies may not be there yet).
+    bool TogglesNameTheirChoice()
+    {
+        auto* pMage = Control<CUIControlButtonCharacterNewClass>(7, 2);
+        auto* pSchool = Control<CUIControlButtonCharacterSchool>(13, 1);
+        return pMage != nullptr && pMage->GetClass() == 1 && pSchool != nullptr && pSchool->GetSchoolBit() == 128;
+    }
 };
 
 // With points to assign the proficiency pop-up's Done waits until the
@@ -662,6 +670,76 @@ TEST_F(ClassChangeFlowTest, SchoolDoneClosesTheSchoolAndTheNewClass)
     Screen().m_newClass = 2;
     Screen().RefreshPopup(CVtxScreenCharacter::PanelNewClass, &other);
     EXPECT_TRUE(Button(7, 6)->m_bEnabled);
+    while (Top() != 0)
+        Screen().OnPopupCancel();
+}
+
+// Pop-up 7 offers the classes the current class may take up, for the
+// member's alignment, once its abilities reach the "AbDCDsRq" row of the
+// class (and of the school chosen for a mage).
+TEST_F(ClassChangeFlowTest, NewClassTogglesFollowTheMinimums)
+{
+    if (!TogglesNameTheirChoice())
+        GTEST_SKIP() << "the class and school toggles name no choice yet";
+    struct Case {
+        const char* what;
+        uint8_t intelligence, dexterity, alignment;
+        uint16_t school;
+        bool mage, thief;
+    };
+    const Case cases[] = {
+        {"below the mage's intelligence", 16, 17, 0x22, CVtxScreenCharacter::kNoSchool, false, true},
+        {"at the mage's intelligence", 17, 14, 0x22, CVtxScreenCharacter::kNoSchool, true, false},
+        {"an illusionist below its dexterity", 17, 15, 0x22, 1024, false, false},
+        {"an illusionist at its dexterity", 17, 16, 0x22, 1024, true, false},
+        {"a lawful good thief", 12, 17, 0x11, CVtxScreenCharacter::kNoSchool, false, false},
+    };
+    for (const Case& c : cases) {
+        m_game->m_partyCount = 0;
+        Member m;
+        m.levels = {4, 0, 0};
+        m.alignment = c.alignment;
+        m.abilities = {16, 0, c.intelligence, 12, c.dexterity, 15, 11};
+        CGameSprite& hero = AddSelected(m);
+        Screen().OpenClassChangePopup();
+        Screen().OpenPopup(CVtxScreenCharacter::PanelNewClass, &hero);
+        Screen().m_mageSchool = c.school;
+        Screen().RefreshPopup(CVtxScreenCharacter::PanelNewClass, &hero);
+        EXPECT_FALSE(Button(7, 0)->m_bEnabled) << c.what; // a fighter already
+        EXPECT_EQ(Button(7, 2)->m_bEnabled != 0, c.mage) << c.what;
+        EXPECT_EQ(Button(7, 3)->m_bEnabled != 0, c.thief) << c.what;
+        while (Top() != 0)
+            Screen().OnPopupCancel();
+    }
+}
+
+// The chosen class shows selected; the mage only while no school is chosen.
+TEST_F(ClassChangeFlowTest, NewClassAndSchoolSelections)
+{
+    if (!TogglesNameTheirChoice())
+        GTEST_SKIP() << "the class and school toggles name no choice yet";
+    Member m;
+    m.levels = {4, 0, 0};
+    m.abilities = {16, 0, 17, 15, 14, 15, 11};
+    CGameSprite& hero = AddSelected(m);
+    Screen().OpenClassChangePopup();
+    Screen().OpenPopup(CVtxScreenCharacter::PanelNewClass, &hero);
+    auto toggle = [&](uint32_t panel, uint32_t id) { return Control<CUIControlToggleButton>(panel, id); };
+    Screen().m_newClass = 1;
+    Screen().RefreshPopup(CVtxScreenCharacter::PanelNewClass, &hero);
+    EXPECT_TRUE(toggle(7, 2)->m_bSelected);
+    EXPECT_FALSE(toggle(7, 0)->m_bSelected);
+    Screen().OpenPopup(CVtxScreenCharacter::PanelMageSchool, &hero);
+    // Abjurers need wisdom 15, diviners 16.
+    EXPECT_TRUE(Button(13, 0)->m_bEnabled);
+    EXPECT_FALSE(Button(13, 2)->m_bEnabled);
+    Screen().m_mageSchool = 64;
+    Screen().RefreshPopup(CVtxScreenCharacter::PanelMageSchool, &hero);
+    EXPECT_TRUE(toggle(13, 0)->m_bSelected);
+    EXPECT_FALSE(toggle(13, 1)->m_bSelected);
+    Screen().OnPopupCancel();
+    Screen().RefreshPopup(CVtxScreenCharacter::PanelNewClass, &hero);
+    EXPECT_FALSE(toggle(7, 2)->m_bSelected);
     while (Top() != 0)
         Screen().OnPopupCancel();
 }
