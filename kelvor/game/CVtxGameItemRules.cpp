@@ -297,6 +297,23 @@ BOOL CVtxGame::CheckItemClassUsable(const CAIObjectType& cType, DWORD dwUsabilit
     return TRUE;
 }
 
+// The class change asks before the member has the new class: the item must
+// suit the combination, and unless told otherwise the new class on its own.
+BOOL CVtxGame::CanClassUseItem(CItem* pItem, int32_t nCombinedClass, int32_t nNewClass, int32_t nOldClass,
+                               BOOL bFlag, DWORD& dwReason)
+{
+    dwReason = kNoReason;
+    if (pItem == nullptr)
+        return TRUE;
+    const DWORD dwMask = pItem->GetUsability();
+    BOOL bUsable = (dwMask & GetClassUsabilityBit(static_cast<BYTE>(nCombinedClass))) == 0;
+    if (bUsable && nNewClass != nOldClass && !bFlag)
+        bUsable = (dwMask & GetClassUsabilityBit(static_cast<BYTE>(nNewClass))) == 0;
+    if (!bUsable)
+        dwReason = kReasonCannotUse;
+    return bUsable;
+}
+
 BOOL CVtxGame::CheckItemSpecificUsable(BYTE nSpecific, DWORD dwUsability)
 {
     static constexpr struct {

@@ -422,6 +422,45 @@ TEST_F(VtxGameItemRulesTest, UsabilityByAlignmentRaceSpecificAndClass)
     EXPECT_FALSE(Game().CheckItemUsable(0, nullptr, dwReason, TRUE));
 }
 
+// The class change's test looks at the combination it will give and, unless
+// told otherwise, at the new class on its own; never at the member.
+TEST_F(VtxGameItemRulesTest, ClassUseForAClassChange)
+{
+    struct Case {
+        DWORD mask;
+        int32_t combination, newClass, oldClass;
+        BOOL flag;
+        BOOL usable;
+    };
+    const Case cases[] = {
+        // Barred for the fighter-mage combination, whatever else holds.
+        {0x2000, 7, 1, 2, FALSE, FALSE},
+        {0x2000, 7, 1, 2, TRUE, FALSE},
+        {0x2000, 7, 7, 7, FALSE, FALSE},
+        // Barred for the new class alone: only without the flag, and only
+        // while new and old class differ.
+        {0x40000, 7, 1, 2, FALSE, FALSE},
+        {0x40000, 7, 1, 2, TRUE, TRUE},
+        {0x40000, 7, 1, 1, FALSE, TRUE},
+        // The old class's bit counts for nothing.
+        {0x800, 7, 1, 2, FALSE, TRUE},
+        // A class without a bit bars nothing.
+        {0x40000, 14, 5, 3, FALSE, TRUE},
+    };
+    // The member's own class would bar everything here: it is not asked.
+    m_member->GetAIType().m_class = 1;
+    for (const Case& c : cases) {
+        std::unique_ptr<CItem> pItem(NewItem(MaskItemName(c.mask).c_str()));
+        DWORD dwReason = 0;
+        EXPECT_EQ(Game().CanClassUseItem(pItem.get(), c.combination, c.newClass, c.oldClass, c.flag, dwReason),
+                  c.usable)
+            << std::hex << c.mask << std::dec << " " << c.combination << " " << c.newClass << " " << c.oldClass;
+        EXPECT_EQ(dwReason, c.usable ? kNone : 50532u);
+    }
+    DWORD dwReason = 0;
+    EXPECT_TRUE(Game().CanClassUseItem(nullptr, 7, 1, 2, FALSE, dwReason));
+}
+
 // The paper doll asks the member's animation for a part's resource name and
 // a location's palette.
 class PaperDollAnimation : public CGameAnimationType {
