@@ -238,6 +238,19 @@ public:
     // The party's kill totals, in the statistics record's order.
     void GetPartyStatTotals(uint32_t* pExperienceA, uint32_t* pCountA, uint32_t* pExperienceB, uint32_t* pCountB);
     void InitBiographyPopup(CGameSprite* pCreature);
+    // Kept though nothing calls them: the title caption by a type (1 the
+    // protagonist's title, 0 and 2 to 6 none), the name list shown in a text
+    // area with one row highlighted, and a copy of the 20 start proficiency
+    // levels.
+    void SetTitleLabelByType(CUILayoutPanel* pPanel, int32_t nType);
+    void ShowNameList(CUILayoutPanel* pPanel, uint32_t nControlId, int32_t nHighlighted);
+    void CopyStartProficiencies(uint8_t* pDestination);
+    // Kept though nothing calls them either: a name of the generation
+    // screen's two fixed picture-name tables (20 names for gender 1, 12 for
+    // gender 2) at the fixed sound-set index, and the steps of that index.
+    CString GetSoundSetName(CGameSprite* pCreature);
+    void NextSoundSet(CGameSprite* pCreature);
+    void PreviousSoundSet(CGameSprite* pCreature);
 
     // (end of details and biography)
 

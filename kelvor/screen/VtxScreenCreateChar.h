@@ -284,6 +284,8 @@ public:
     void ExportCharacter(const CString& sEntry);
 
     static int32_t GetPictureNameCount(uint8_t nGender);
+    // Entry nIndex (taken modulo the count) of the gender's name table.
+    static CString GetPictureNameEntry(uint8_t nGender, int32_t nIndex);
     void StepPictureName(int32_t nDelta, uint8_t nGender);
     CString GetPictureName(uint8_t nGender);
 

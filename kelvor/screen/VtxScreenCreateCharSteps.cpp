@@ -1494,15 +1494,21 @@ void CVtxScreenCreateChar::StepPictureName(int32_t nDelta, uint8_t nGender)
     m_pictureNameIndex = ((m_pictureNameIndex + nDelta) % nCount + nCount) % nCount;
 }
 
-CString CVtxScreenCreateChar::GetPictureName(uint8_t nGender)
+CString CVtxScreenCreateChar::GetPictureNameEntry(uint8_t nGender, int32_t nIndex)
 {
     using namespace creationsteps;
     const int32_t nCount = GetPictureNameCount(nGender);
     if (nCount <= 0)
         return CString();
-    const int32_t n = ((m_pictureNameIndex % nCount) + nCount) % nCount;
-    CString sName = nGender == 1 ? kPictureNamesMale[n] : kPictureNamesFemale[n];
-    sName += "G";
+    const int32_t n = ((nIndex % nCount) + nCount) % nCount;
+    return nGender == 1 ? kPictureNamesMale[n] : kPictureNamesFemale[n];
+}
+
+CString CVtxScreenCreateChar::GetPictureName(uint8_t nGender)
+{
+    CString sName = GetPictureNameEntry(nGender, m_pictureNameIndex);
+    if (!sName.IsEmpty())
+        sName += "G";
     return sName;
 }
 
