@@ -13,6 +13,8 @@
 #include "ui/controls/PushButtons.h"
 #include "win32/Input.h"
 
+#include "fixtures/TwoDaWriter.h"
+
 #include <functional>
 #include <map>
 
@@ -35,11 +37,20 @@ public:
 
 class CharacterScreenTest : public CharacterRigTest {
 protected:
+    // The details pop-up shows the time in the party: the clock needs a
+    // calendar, written before the override folder is indexed.
+    fixtures::CharacterLayoutOptions LayoutOptions() override
+    {
+        m_dir.WriteFile("override/MONTHS.2DA", fixtures::TwoDaWriter("0").Columns({"DAYS"}).Row("0", {"30"}).Text());
+        return {};
+    }
     void SetUp() override
     {
         CharacterRigTest::SetUp();
         if (HasFatalFailure())
             return;
+        m_game->m_ruleTables.MONTHS.Load(CResourceName());
+        m_game->m_ruleTables.MONTHS.Load("MONTHS");
         m_first = AddMember();
         m_second = AddMember();
     }
