@@ -190,6 +190,42 @@ public:
     void GetThiefSkillStartValues(int32_t* pPickPockets, int32_t* pOpenLocks, int32_t* pFindTraps,
                                   int32_t* pStealth);
 
+    // What a level-up shows when it opens but gives only when Done keeps
+    // it, so that a cancelled level-up leaves nothing behind: the spell slot
+    // counts, the specialist effects and story value, the ability points and
+    // the companion's new weapon.
+    struct LevelUpEffect {
+        uint16_t opcode = 0;
+        int32_t param1 = 0;
+    };
+    struct LevelUpGains {
+        static constexpr int kMaxEffects = 4;
+        int32_t priestSlots[6] = {-1, -1, -1, -1, -1, -1};      // -1 unchanged
+        int32_t mageSlots[9] = {-1, -1, -1, -1, -1, -1, -1, -1, -1};
+        LevelUpEffect effects[kMaxEffects];
+        int32_t effectCount = 0;
+        BOOL specialistSet = 0;
+        int32_t specialist = 0;
+        int32_t abilityPoints = 0;
+        BOOL weaponQueued = 0;
+        int32_t weaponSlot = -1;
+        CResourceName weaponItem;
+    };
+    // The hit points a member gained at its last roll and the levels it
+    // rolled them for: opening the level-up again for the same levels gives
+    // the same hit points.
+    struct LevelUpRoll {
+        int32_t memberId = -1;
+        uint8_t levels[3] = {};
+        int32_t gain = 0;
+    };
+    // Hands the kept gains to the member and forgets them.
+    void GiveLevelUpGains(CGameSprite* pCreature);
+    LevelUpRoll* FindLevelUpRoll(int32_t nMemberId, BOOL bCreate);
+
+    LevelUpGains m_levelUpGains;
+    LevelUpRoll m_levelUpRolls[6];
+
     // (end of level-up)
 
     // ---- class change (VtxScreenCharacterClassChange.cpp) ----

@@ -393,7 +393,8 @@ private:
             {"CHARSND", &rules.CHARSND},   {"STRMOD", &rules.STRMOD},     {"STRMODEX", &rules.STRMODEX},
             {"DEXMOD", &rules.DEXMOD},     {"RModCHR", &rules.RModCHR},   {"HPInit", &rules.HPInit},
             {"repstart", &rules.repstart}, {"YEARS", &rules.YEARS},       {"STARTARE", &rules.STARTARE},
-            {"STARTPOS", &rules.STARTPOS},
+            {"STARTPOS", &rules.STARTPOS}, {"xpcap", &rules.xpcap},
+            {"MONTHS", &rules.MONTHS},
         };
         for (const auto& table : members) {
             table.second->Load(CResourceName());
