@@ -13,8 +13,6 @@
 #include "ui/controls/PushButtons.h"
 #include "win32/Input.h"
 
-#include "fixtures/TwoDaWriter.h"
-
 #include <functional>
 #include <map>
 
@@ -37,20 +35,11 @@ public:
 
 class CharacterScreenTest : public CharacterRigTest {
 protected:
-    // The details pop-up shows the time in the party: the clock needs a
-    // calendar, written before the override folder is indexed.
-    fixtures::CharacterLayoutOptions LayoutOptions() override
-    {
-        m_dir.WriteFile("override/MONTHS.2DA", fixtures::TwoDaWriter("0").Columns({"DAYS"}).Row("0", {"30"}).Text());
-        return {};
-    }
     void SetUp() override
     {
         CharacterRigTest::SetUp();
         if (HasFatalFailure())
             return;
-        m_game->m_ruleTables.MONTHS.Load(CResourceName());
-        m_game->m_ruleTables.MONTHS.Load("MONTHS");
         m_first = AddMember();
         m_second = AddMember();
     }
@@ -599,6 +588,37 @@ TEST_F(CharacterScreenTest, PartySelectionInASession)
     m_game->m_gameMode = CVtxGame::kGameModeNormal;
     net.m_sessionActive = FALSE;
     net.m_isHost = FALSE;
+}
+
+} // namespace characterscreentest
+
+namespace characterscreentest {
+
+// A level to gain: Escape leaves the level-up open with its gains, Enter
+// keeps them.
+TEST_F(CharacterScreenTest, EnterKeepsTheLevelUpThatEscapeLeftOpen)
+{
+    Member m;
+    m.levels = {1, 0, 0};
+    m.experience = 1000;
+    const int32_t id = AddMember(m);
+    ASSERT_GE(id, 0);
+    Screen().SelectPartyMember(2);
+    CGameSprite* pMember = Selected();
+    ASSERT_NE(pMember, nullptr);
+    const uint32_t max = Header16(*pMember, CGameSprite::OFS_MAX_HIT_POINTS);
+    Screen().OpenPopup(4, pMember);
+    ASSERT_EQ(Stack(), std::vector<uint32_t>({4}));
+    const uint32_t raised = Header16(*pMember, CGameSprite::OFS_MAX_HIT_POINTS);
+    EXPECT_GT(raised, max);
+    PressKey(kEscape);
+    EXPECT_EQ(Stack(), std::vector<uint32_t>({4}));
+    EXPECT_NE(Screen().m_headerSnapshot, nullptr);
+    PressKey(kEnter);
+    EXPECT_TRUE(Stack().empty());
+    EXPECT_EQ(Screen().m_headerSnapshot, nullptr);
+    EXPECT_EQ(Header16(*pMember, CGameSprite::OFS_MAX_HIT_POINTS), raised);
+    EXPECT_EQ(Header8(*pMember, CGameSprite::OFS_LEVEL1), 2);
 }
 
 } // namespace characterscreentest
