@@ -275,11 +275,6 @@ CVtxGame* Game()
     return pGame;
 }
 
-uint8_t* SoundSetField(CGameSprite* pCreature)
-{
-    return pCreature->m_baseStats + (CGameSprite::OFS_SOUND_SET - CGameSprite::BASE_STATS_OFFSET);
-}
-
 } // namespace charactersoundsets
 
 // Row 0 is "Default" (the voice of the member's gender), row n the n-th set
@@ -342,7 +337,7 @@ void CVtxScreenCharacter::OnSoundSetDone(CGameSprite* pCreature)
     if (m_selectedSoundSet > 0)
         if (POSITION pos = m_soundSetList->FindIndex(m_selectedSoundSet))
             cName = CResourceName(m_soundSetList->GetAt(pos));
-    cName.CopyTo(charactersoundsets::SoundSetField(pCreature));
+    pCreature->m_voiceSet = cName;
     delete m_soundSetList;
     m_soundSetList = nullptr;
     ClosePopup(pCreature);

@@ -170,12 +170,6 @@ CString ScriptLine(const CString& sName)
     return sTitle + " " + sDescription;
 }
 
-// The sound-set name field of the creature header (creature-file 0x0A4).
-uint8_t* SoundSetField(CGameSprite* pCreature)
-{
-    return pCreature->m_baseStats + (CGameSprite::OFS_SOUND_SET - CGameSprite::BASE_STATS_OFFSET);
-}
-
 uint32_t HeaderWord(const CGameSprite* pCreature, uint32_t nFileOffset)
 {
     const uint8_t* p = pCreature->m_baseStats + (nFileOffset - CGameSprite::BASE_STATS_OFFSET);
@@ -603,12 +597,12 @@ void CVtxScreenCharacter::RefreshScriptPopup(CGameSprite* pCreature)
 
 void CVtxScreenCharacter::SaveSoundSet(CGameSprite* pCreature)
 {
-    m_savedSoundSet = CResourceName::FromField(characterpopups::SoundSetField(pCreature));
+    m_savedSoundSet = pCreature->m_voiceSet;
 }
 
 void CVtxScreenCharacter::RestoreSoundSet(CGameSprite* pCreature)
 {
-    m_savedSoundSet.CopyTo(characterpopups::SoundSetField(pCreature));
+    pCreature->m_voiceSet = m_savedSoundSet;
 }
 
 void CVtxScreenCharacter::SaveScript(CGameSprite* pCreature)

@@ -851,14 +851,19 @@ void CVtxScreenCreateChar::OnPopupDone(const CString& sEntry)
             break;
         case PopupPortraits:
             break;
-        case PopupSoundSet:
-            // The creature keeps no sound-set name of its own: the chosen set
-            // lives on in the entries it fills.
+        case PopupSoundSet: {
+            // Row 0 is the default set, which has no name.
+            CResourceName cSet;
+            if (m_soundSetChoice > 0 && m_soundSetList != nullptr)
+                if (POSITION pos = m_soundSetList->FindIndex(m_soundSetChoice))
+                    cSet = CResourceName(m_soundSetList->GetAt(pos));
+            pCreature->m_voiceSet = cSet;
             FreeList(m_soundSetList);
             NextStep();
             ClosePopup(pCreature);
             FillSoundSetEntries(pCreature);
             break;
+        }
         case PopupImport: {
             CString sName;
             if (m_characterFileList != nullptr)

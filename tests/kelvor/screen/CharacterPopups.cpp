@@ -25,7 +25,6 @@ constexpr const char* kNumbersSource = "Gains %d of %+d, 100%% %s %n %d";
 
 // The voice flag of the header and the sound-set field (file offsets).
 constexpr uint32_t kVoiceFlag = 0x800;
-constexpr uint32_t kSoundSetOffset = CGameSprite::OFS_SOUND_SET;
 
 // Text-area strings as shown: the area keeps a blank after each word, so
 // blanks are folded and dropped at the ends of lines before comparing.
@@ -122,13 +121,11 @@ protected:
     // The member's sound-set name and level-4 script name.
     std::string SoundSet(CGameSprite& creature)
     {
-        return static_cast<LPCSTR>(
-            CResourceName::FromField(creature.m_baseStats + (kSoundSetOffset - CGameSprite::BASE_STATS_OFFSET))
-                .GetString());
+        return static_cast<LPCSTR>(creature.m_voiceSet.GetString());
     }
     void SetSoundSet(CGameSprite& creature, const char* szName)
     {
-        CResourceName(szName).CopyTo(creature.m_baseStats + (kSoundSetOffset - CGameSprite::BASE_STATS_OFFSET));
+        creature.m_voiceSet = CResourceName(szName);
     }
     static std::string Script(CGameSprite& creature)
     {
@@ -519,12 +516,19 @@ TEST_F(CharacterPopupsTest, DefaultSoundSetLeavesAnEmptyName)
     m.flags = kVoiceFlag;
     AddSelected(m);
     SetSoundSet(Selected(), "OLD");
+    // The name is the creature's own; its sound-set lines stay as they are.
+    uint8_t lines[16];
+    memset(Selected().m_baseStats + (CGameSprite::OFS_SOUND_SET - CGameSprite::BASE_STATS_OFFSET), 0x11, sizeof lines);
+    memcpy(lines, Selected().m_baseStats + (CGameSprite::OFS_SOUND_SET - CGameSprite::BASE_STATS_OFFSET), sizeof lines);
     Screen().OpenCustomizePopup();
     Screen().OpenSoundSetPopup();
     Screen().SelectSoundSet(0);
     Screen().OnPopupDone();
     EXPECT_EQ(Top(), 15);
     EXPECT_EQ(SoundSet(Selected()), "");
+    EXPECT_EQ(memcmp(lines, Selected().m_baseStats + (CGameSprite::OFS_SOUND_SET - CGameSprite::BASE_STATS_OFFSET),
+                     sizeof lines),
+              0);
     EXPECT_EQ(Screen().m_soundSetList, nullptr);
     Screen().OnPopupDone();
     EXPECT_EQ(Top(), -1);

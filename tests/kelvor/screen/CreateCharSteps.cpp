@@ -689,6 +689,7 @@ TEST_F(CreateCharStepsTest, ChoosingASoundSetFillsTheEntriesAndClearsEntry74)
     ASSERT_NE(m_screen->m_soundSetList, nullptr);
     EXPECT_FALSE(m_screen->IsPopupComplete(CVtxScreenCreateChar::PopupSoundSet, Character()));
     m_screen->OnPopupChoice(0); // the default set
+    Character()->m_voiceSet = CResourceName("OLDSET");
     m_screen->m_currentStep = 6;
     m_screen->OnPopupDone(CString());
     EXPECT_EQ(TopPopup(), 0u);
@@ -697,6 +698,7 @@ TEST_F(CreateCharStepsTest, ChoosingASoundSetFillsTheEntriesAndClearsEntry74)
     EXPECT_EQ(Record32(*Character(), kSoundSet), 2000u);
     EXPECT_EQ(Record32(*Character(), kSoundSet + 4 * 99), 2099u);
     EXPECT_EQ(Record32(*Character(), kSoundSet + 4 * 74), 0xFFFFFFFFu);
+    EXPECT_TRUE(Character()->m_voiceSet.IsEmpty());
 }
 
 TEST_F(CreateCharStepsTest, StartingGoldIsLeftAloneInAnAbilityIncrease)
