@@ -622,3 +622,36 @@ TEST_F(CharacterScreenTest, EnterKeepsTheLevelUpThatEscapeLeftOpen)
 }
 
 } // namespace characterscreentest
+
+namespace characterscreentest {
+
+// With the layout's own controls: a stat label's description replaces the
+// information text while the pointer is over it, and the first move off it
+// brings the text back, once.
+TEST_F(CharacterScreenTest, HoverDescriptionAndTheRecordLetters)
+{
+    Screen().SelectPartyMember(0);
+    const std::string information = AreaText(3, 0);
+    MoveTo(3, 31);
+    EXPECT_EQ(Screen().m_hoverTextShown, 1);
+    EXPECT_EQ(Screen().m_informationCurrent, 0);
+    EXPECT_NE(AreaText(3, 0), information);
+    MoveTo(3, 0);
+    EXPECT_EQ(Screen().m_informationCurrent, 1);
+    EXPECT_EQ(AreaText(3, 0), information);
+    auto* pArea = Control<CUIControlTextArea>(3, 0);
+    ASSERT_NE(pArea, nullptr);
+    Screen().DisplayText(pArea, "%s", "marker");
+    const std::string marked = AreaText(3, 0);
+    MoveTo(3, 0);
+    EXPECT_EQ(AreaText(3, 0), marked);
+
+    // 'I' presses the details button, which opens the details pop-up.
+    Unbind('I');
+    PressKey('I');
+    EXPECT_EQ(Stack(), std::vector<uint32_t>({5}));
+    PressKey(kEnter);
+    EXPECT_TRUE(Stack().empty());
+}
+
+} // namespace characterscreentest
