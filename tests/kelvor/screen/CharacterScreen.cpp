@@ -591,3 +591,67 @@ TEST_F(CharacterScreenTest, PartySelectionInASession)
 }
 
 } // namespace characterscreentest
+
+namespace characterscreentest {
+
+// A level to gain: Escape leaves the level-up open with its gains, Enter
+// keeps them.
+TEST_F(CharacterScreenTest, EnterKeepsTheLevelUpThatEscapeLeftOpen)
+{
+    Member m;
+    m.levels = {1, 0, 0};
+    m.experience = 1000;
+    const int32_t id = AddMember(m);
+    ASSERT_GE(id, 0);
+    Screen().SelectPartyMember(2);
+    CGameSprite* pMember = Selected();
+    ASSERT_NE(pMember, nullptr);
+    const uint32_t max = Header16(*pMember, CGameSprite::OFS_MAX_HIT_POINTS);
+    Screen().OpenPopup(4, pMember);
+    ASSERT_EQ(Stack(), std::vector<uint32_t>({4}));
+    const uint32_t raised = Header16(*pMember, CGameSprite::OFS_MAX_HIT_POINTS);
+    EXPECT_GT(raised, max);
+    PressKey(kEscape);
+    EXPECT_EQ(Stack(), std::vector<uint32_t>({4}));
+    EXPECT_NE(Screen().m_headerSnapshot, nullptr);
+    PressKey(kEnter);
+    EXPECT_TRUE(Stack().empty());
+    EXPECT_EQ(Screen().m_headerSnapshot, nullptr);
+    EXPECT_EQ(Header16(*pMember, CGameSprite::OFS_MAX_HIT_POINTS), raised);
+    EXPECT_EQ(Header8(*pMember, CGameSprite::OFS_LEVEL1), 2);
+}
+
+} // namespace characterscreentest
+
+namespace characterscreentest {
+
+// With the layout's own controls: a stat label's description replaces the
+// information text while the pointer is over it, and the first move off it
+// brings the text back, once.
+TEST_F(CharacterScreenTest, HoverDescriptionAndTheRecordLetters)
+{
+    Screen().SelectPartyMember(0);
+    const std::string information = AreaText(3, 0);
+    MoveTo(3, 31);
+    EXPECT_EQ(Screen().m_hoverTextShown, 1);
+    EXPECT_EQ(Screen().m_informationCurrent, 0);
+    EXPECT_NE(AreaText(3, 0), information);
+    MoveTo(3, 0);
+    EXPECT_EQ(Screen().m_informationCurrent, 1);
+    EXPECT_EQ(AreaText(3, 0), information);
+    auto* pArea = Control<CUIControlTextArea>(3, 0);
+    ASSERT_NE(pArea, nullptr);
+    Screen().DisplayText(pArea, "%s", "marker");
+    const std::string marked = AreaText(3, 0);
+    MoveTo(3, 0);
+    EXPECT_EQ(AreaText(3, 0), marked);
+
+    // 'I' presses the details button, which opens the details pop-up.
+    Unbind('I');
+    PressKey('I');
+    EXPECT_EQ(Stack(), std::vector<uint32_t>({5}));
+    PressKey(kEnter);
+    EXPECT_TRUE(Stack().empty());
+}
+
+} // namespace characterscreentest
