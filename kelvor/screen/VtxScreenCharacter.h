@@ -377,27 +377,39 @@ class CUIControlButtonCharacterPortrait : public CUIControlPushButton {
 public:
     CUIControlButtonCharacterPortrait(CUILayoutPanel* pPanel, const uint8_t* pRecord);
     ~CUIControlButtonCharacterPortrait() override;
+    // The bitmap at the top-left corner, cut to the control; no frames.
+    void Render(BOOL bForce) override;
     void SetPortrait(const CResourceName& cName);
 
     CResourceName m_portrait;
 };
 
+// The armour-class label of panel 3: a push button that also describes.
 class CUIControlButtonCharacterStatButton : public CUIControlHoverButton {
 public:
     CUIControlButtonCharacterStatButton(CUILayoutPanel* pPanel, const uint8_t* pRecord);
     ~CUIControlButtonCharacterStatButton() override;
+    void OnMouseMove(int32_t x, int32_t y) override;
+    void OnLButtonDown(int32_t x, int32_t y) override;
+    void OnLButtonUp(int32_t x, int32_t y) override;
+    void Render(BOOL bForce) override;
+    void OnLButtonClick(int32_t x, int32_t y) override;
+    void OnHover() override;
 };
 
 class CUIControlButtonCharacterChangeClass : public CUIControlPushButton {
 public:
     CUIControlButtonCharacterChangeClass(CUILayoutPanel* pPanel, const uint8_t* pRecord);
     ~CUIControlButtonCharacterChangeClass() override;
+    void OnLButtonClick(int32_t x, int32_t y) override;
 };
 
 class CUIControlButtonCharacterAlignment : public CUIControlHoverButton {
 public:
     CUIControlButtonCharacterAlignment(CUILayoutPanel* pPanel, const uint8_t* pRecord);
     ~CUIControlButtonCharacterAlignment() override;
+    void Render(BOOL bForce) override;
+    void OnHover() override;
 };
 
 // The faction picture; a press cycles the protagonist's factions while
@@ -406,6 +418,10 @@ class CUIControlButtonCharacterFaction : public CUIControlHoverButton {
 public:
     CUIControlButtonCharacterFaction(CUILayoutPanel* pPanel, const uint8_t* pRecord);
     ~CUIControlButtonCharacterFaction() override;
+    void OnLButtonDown(int32_t x, int32_t y) override;
+    // The stored frame, then the push button's drawing.
+    void Render(BOOL bForce) override;
+    void OnHover() override;
     void SetFactionFrame(uint16_t nFrame);
 
     uint16_t m_nFactionFrame = 0;
@@ -416,38 +432,47 @@ class CUIControlButtonCharacterDetails : public CUIControlPushButton {
 public:
     CUIControlButtonCharacterDetails(CUILayoutPanel* pPanel, const uint8_t* pRecord);
     ~CUIControlButtonCharacterDetails() override;
+    void OnLButtonClick(int32_t x, int32_t y) override;
 };
 
 class CUIControlButtonCharacterPartySelect : public CUIControlPushButton {
 public:
     CUIControlButtonCharacterPartySelect(CUILayoutPanel* pPanel, const uint8_t* pRecord);
     ~CUIControlButtonCharacterPartySelect() override;
+    void OnLButtonClick(int32_t x, int32_t y) override;
 };
 
 class CUIControlButtonCharacterLevelUp : public CUIControlPushButton {
 public:
     CUIControlButtonCharacterLevelUp(CUILayoutPanel* pPanel, const uint8_t* pRecord);
     ~CUIControlButtonCharacterLevelUp() override;
+    void OnLButtonClick(int32_t x, int32_t y) override;
 };
 
 class CUIControlButtonCharacterCustomize : public CUIControlPushButton {
 public:
     CUIControlButtonCharacterCustomize(CUILayoutPanel* pPanel, const uint8_t* pRecord);
     ~CUIControlButtonCharacterCustomize() override;
+    void OnLButtonClick(int32_t x, int32_t y) override;
 };
 
+// The ability and further labels of panel 3 (31 to 38): they only describe.
 class CUIControlButtonCharacterStatHover : public CUIControlHoverButton {
 public:
     CUIControlButtonCharacterStatHover(CUILayoutPanel* pPanel, const uint8_t* pRecord);
     ~CUIControlButtonCharacterStatHover() override;
+    void OnHover() override;
 };
 
 class CUIControlButtonCharacterLevelUpDone : public CUIControlPushButton {
 public:
     CUIControlButtonCharacterLevelUpDone(CUILayoutPanel* pPanel, const uint8_t* pRecord);
     ~CUIControlButtonCharacterLevelUpDone() override;
+    void OnLButtonClick(int32_t x, int32_t y) override;
 };
 
+// Lower (even id) and raise (odd id) of a thief skill during a level-up:
+// 16/17 stealth, 18/19 find traps, 20/21 pick pockets, 22/23 open locks.
 class CUIControlButtonCharacterLevelUpSkill : public CUIControlRepeatButton {
 public:
     CUIControlButtonCharacterLevelUpSkill(CUILayoutPanel* pPanel, const uint8_t* pRecord);
@@ -459,43 +484,53 @@ class CUIControlButtonCharacterDetailsDone : public CUIControlPushButton {
 public:
     CUIControlButtonCharacterDetailsDone(CUILayoutPanel* pPanel, const uint8_t* pRecord);
     ~CUIControlButtonCharacterDetailsDone() override;
+    void OnLButtonClick(int32_t x, int32_t y) override;
 };
 
 class CUIControlButtonCharacterBiography : public CUIControlPushButton {
 public:
     CUIControlButtonCharacterBiography(CUILayoutPanel* pPanel, const uint8_t* pRecord);
     ~CUIControlButtonCharacterBiography() override;
+    void OnLButtonClick(int32_t x, int32_t y) override;
 };
 
 class CUIControlButtonCharacterCancel : public CUIControlPushButton {
 public:
     CUIControlButtonCharacterCancel(CUILayoutPanel* pPanel, const uint8_t* pRecord);
     ~CUIControlButtonCharacterCancel() override;
+    void OnLButtonClick(int32_t x, int32_t y) override;
 };
 
 class CUIControlButtonCharacterDone : public CUIControlPushButton {
 public:
     CUIControlButtonCharacterDone(CUILayoutPanel* pPanel, const uint8_t* pRecord);
     ~CUIControlButtonCharacterDone() override;
+    void OnLButtonClick(int32_t x, int32_t y) override;
 };
 
+// The class-change steps: control 2 the new class, control 3 the
+// proficiencies.
 class CUIControlButtonCharacterClassStep : public CUIControlPushButton {
 public:
     CUIControlButtonCharacterClassStep(CUILayoutPanel* pPanel, const uint8_t* pRecord);
     ~CUIControlButtonCharacterClassStep() override;
+    void OnLButtonClick(int32_t x, int32_t y) override;
 };
 
 class CUIControlButtonCharacterClassBack : public CUIControlPushButton {
 public:
     CUIControlButtonCharacterClassBack(CUILayoutPanel* pPanel, const uint8_t* pRecord);
     ~CUIControlButtonCharacterClassBack() override;
+    void OnLButtonClick(int32_t x, int32_t y) override;
 };
 
-// A bitmap named by SetPicture; "NONE" or no name draws nothing.
+// A bitmap named by SetPicture; "NONE" or no name draws nothing, a missing
+// bitmap or one neither 24 nor 8 bits deep draws "noportlg".
 class CUIControlButtonCharacterClassPicture : public CUIControlPushButton {
 public:
     CUIControlButtonCharacterClassPicture(CUILayoutPanel* pPanel, const uint8_t* pRecord);
     ~CUIControlButtonCharacterClassPicture() override;
+    void Render(BOOL bForce) override;
     void SetPicture(const CResourceName& cName);
 
     CResourceName m_picture;
@@ -506,6 +541,8 @@ class CUIControlButtonCharacterNewClass : public CUIControlToggleButton {
 public:
     CUIControlButtonCharacterNewClass(CUILayoutPanel* pPanel, const uint8_t* pRecord);
     ~CUIControlButtonCharacterNewClass() override;
+    // Chooses the class; the pop-up's refresh marks the toggles.
+    void OnLButtonClick(int32_t x, int32_t y) override;
     // 2 fighter, 1 mage, 4 thief by control id.
     BYTE GetClass();
 };
@@ -514,18 +551,24 @@ class CUIControlButtonCharacterMageSchool : public CUIControlPushButton {
 public:
     CUIControlButtonCharacterMageSchool(CUILayoutPanel* pPanel, const uint8_t* pRecord);
     ~CUIControlButtonCharacterMageSchool() override;
+    void OnLButtonClick(int32_t x, int32_t y) override;
 };
 
+// The skill labels of pop-up 8 (controls 0 to 3).
 class CUIControlButtonCharacterSkillHover : public CUIControlHoverButton {
 public:
     CUIControlButtonCharacterSkillHover(CUILayoutPanel* pPanel, const uint8_t* pRecord);
     ~CUIControlButtonCharacterSkillHover() override;
+    void OnHover() override;
 };
 
+// Lower (4 to 7) and raise (8 to 11) of a thief skill during a class
+// change: stealth, find traps, pick pockets, open locks in that order.
 class CUIControlButtonCharacterSkillPoint : public CUIControlRepeatButton {
 public:
     CUIControlButtonCharacterSkillPoint(CUILayoutPanel* pPanel, const uint8_t* pRecord);
     ~CUIControlButtonCharacterSkillPoint() override;
+    void OnLButtonDown(int32_t x, int32_t y) override;
     void OnHeld() override;
 };
 
@@ -534,6 +577,10 @@ class CUIControlButtonCharacterSpell : public CUIControlToggleButton {
 public:
     CUIControlButtonCharacterSpell(CUILayoutPanel* pPanel, const uint8_t* pRecord);
     ~CUIControlButtonCharacterSpell() override;
+    // The toggle, then the spell's icon over it.
+    void Render(BOOL bForce) override;
+    // Chooses or gives back the spell; the pop-up's refresh follows.
+    void OnLButtonClick(int32_t x, int32_t y) override;
     // Shows the spell's icon (an empty name: no spell).
     void SetSpell(const CResourceName& cSpell);
 
@@ -545,6 +592,7 @@ class CUIControlButtonCharacterMessage : public CUIControlPushButton {
 public:
     CUIControlButtonCharacterMessage(CUILayoutPanel* pPanel, const uint8_t* pRecord);
     ~CUIControlButtonCharacterMessage() override;
+    void OnLButtonClick(int32_t x, int32_t y) override;
 };
 
 // The school toggles of pop-up 13 (controls 0 to 7).
@@ -552,39 +600,49 @@ class CUIControlButtonCharacterSchool : public CUIControlToggleButton {
 public:
     CUIControlButtonCharacterSchool(CUILayoutPanel* pPanel, const uint8_t* pRecord);
     ~CUIControlButtonCharacterSchool() override;
+    void OnLButtonClick(int32_t x, int32_t y) override;
     // 64 shifted left by the control id.
     uint16_t GetSchoolBit();
 };
 
+// The proficiency labels of pop-up 14 (controls 2 to 4).
 class CUIControlButtonCharacterProficiencyHover : public CUIControlHoverButton {
 public:
     CUIControlButtonCharacterProficiencyHover(CUILayoutPanel* pPanel, const uint8_t* pRecord);
     ~CUIControlButtonCharacterProficiencyHover() override;
+    void OnHover() override;
 };
 
+// The lower and raise buttons of pop-up 14 (controls 5 to 10).
 class CUIControlButtonCharacterProficiency : public CUIControlRepeatButton {
 public:
     CUIControlButtonCharacterProficiency(CUILayoutPanel* pPanel, const uint8_t* pRecord);
     ~CUIControlButtonCharacterProficiency() override;
+    void OnLButtonDown(int32_t x, int32_t y) override;
     void OnHeld() override;
 };
 
+// The invisible marks of pop-up 14.
 class CUIControlButtonCharacterProficiencyMark : public CUIControlPushButton {
 public:
     CUIControlButtonCharacterProficiencyMark(CUILayoutPanel* pPanel, const uint8_t* pRecord);
     ~CUIControlButtonCharacterProficiencyMark() override;
+    void Render(BOOL bForce) override;
 };
 
+// Control 0 opens the sound sets, control 1 the scripts.
 class CUIControlButtonCharacterCustomizeChoice : public CUIControlPushButton {
 public:
     CUIControlButtonCharacterCustomizeChoice(CUILayoutPanel* pPanel, const uint8_t* pRecord);
     ~CUIControlButtonCharacterCustomizeChoice() override;
+    void OnLButtonClick(int32_t x, int32_t y) override;
 };
 
 class CUIControlButtonCharacterPlaySample : public CUIControlPushButton {
 public:
     CUIControlButtonCharacterPlaySample(CUILayoutPanel* pPanel, const uint8_t* pRecord);
     ~CUIControlButtonCharacterPlaySample() override;
+    void OnLButtonClick(int32_t x, int32_t y) override;
 };
 
 // The sound-set list of pop-up 16; a line's value is its row.
@@ -592,6 +650,7 @@ class CUIControlTextCharacterSoundSetList : public CUIControlTextArea {
 public:
     CUIControlTextCharacterSoundSetList(CUILayoutPanel* pPanel, const uint8_t* pRecord);
     ~CUIControlTextCharacterSoundSetList() override;
+    void OnStringClicked(int32_t nData) override;
 };
 
 // The script list of pop-up 17; a line's value is its entry, -1 blank.
@@ -599,6 +658,7 @@ class CUIControlTextCharacterScriptList : public CUIControlTextArea {
 public:
     CUIControlTextCharacterScriptList(CUILayoutPanel* pPanel, const uint8_t* pRecord);
     ~CUIControlTextCharacterScriptList() override;
+    void OnStringClicked(int32_t nData) override;
 };
 
 // (end of the record screen's controls)
