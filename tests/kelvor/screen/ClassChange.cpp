@@ -498,14 +498,6 @@ protected:
         CUILayoutPanel* pTop = Screen().GetTopPopup();
         return pTop != nullptr ? pTop->m_nID : 0;
     }
-    // Whether the class and school toggles tell their class and school bit
-    // (their controls' bodies may not be there yet).
-    bool TogglesNameTheirChoice()
-    {
-        auto* pMage = Control<CUIControlButtonCharacterNewClass>(7, 2);
-        auto* pSchool = Control<CUIControlButtonCharacterSchool>(13, 1);
-        return pMage != nullptr && pMage->GetClass() == 1 && pSchool != nullptr && pSchool->GetSchoolBit() == 128;
-    }
 };
 
 // With points to assign the proficiency pop-up's Done waits until the
@@ -679,8 +671,6 @@ TEST_F(ClassChangeFlowTest, SchoolDoneClosesTheSchoolAndTheNewClass)
 // class (and of the school chosen for a mage).
 TEST_F(ClassChangeFlowTest, NewClassTogglesFollowTheMinimums)
 {
-    if (!TogglesNameTheirChoice())
-        GTEST_SKIP() << "the class and school toggles name no choice yet";
     struct Case {
         const char* what;
         uint8_t intelligence, dexterity, alignment;
@@ -716,8 +706,6 @@ TEST_F(ClassChangeFlowTest, NewClassTogglesFollowTheMinimums)
 // The chosen class shows selected; the mage only while no school is chosen.
 TEST_F(ClassChangeFlowTest, NewClassAndSchoolSelections)
 {
-    if (!TogglesNameTheirChoice())
-        GTEST_SKIP() << "the class and school toggles name no choice yet";
     Member m;
     m.levels = {4, 0, 0};
     m.abilities = {16, 0, 17, 15, 14, 15, 11};
