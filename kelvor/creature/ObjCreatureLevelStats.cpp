@@ -271,3 +271,10 @@ BOOL CGameSprite::RecalculateWeaponStats()
     return TRUE;
 }
 
+
+// The character screens assign proficiency levels as pending ones; this
+// makes them the creature's own.
+void CGameSprite::RecomputeProficiencies()
+{
+    CommitAllProficiencies();
+}

@@ -303,7 +303,7 @@ void CVtxScreenCharacter::ApplyClassChange(CGameSprite* pCreature, BYTE nNewClas
             pCreature->SetProficiency(nSlot, 0);
 
     // The levels assigned on the proficiency pop-up become the current ones.
-    pCreature->CommitAllProficiencies();
+    pCreature->RecomputeProficiencies();
     pCreature->m_effectsDirty = TRUE;
     pCreature->ProcessStateChanges();
     pCreature->LearnClassPriestSpells();
