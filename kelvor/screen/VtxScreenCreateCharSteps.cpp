@@ -738,6 +738,13 @@ void CVtxScreenCreateChar::OnPopupDone(const CString& sEntry)
             return;
         }
         const int32_t nClass = pCreature->GetAIType().m_class;
+        // The last of the class's spell and skill pop-ups ends the step and
+        // hands out the starting gold.
+        auto finishSpellsAndSkills = [&] {
+            NextStep();
+            ClosePopup(pCreature);
+            SetStartingGold(pCreature);
+        };
         switch (nPanelId) {
         case PopupGender:
             ClosePopup(pCreature);
@@ -784,9 +791,7 @@ void CVtxScreenCreateChar::OnPopupDone(const CString& sEntry)
                 ClosePopup(pCreature);
                 nNext = PopupRacialEnemy;
             } else {
-                NextStep();
-                ClosePopup(pCreature);
-                SetStartingGold(pCreature);
+                finishSpellsAndSkills();
             }
             break;
         case PopupMultiClass:
@@ -804,18 +809,14 @@ void CVtxScreenCreateChar::OnPopupDone(const CString& sEntry)
             ClosePopup(pCreature);
             break;
         case PopupRacialEnemy:
-            NextStep();
-            ClosePopup(pCreature);
-            SetStartingGold(pCreature);
+            finishSpellsAndSkills();
             break;
         case PopupMageMemory:
             if (nClass == 14 || nClass == 17) {
                 ClosePopup(pCreature);
                 nNext = PopupPriestMemory;
             } else {
-                NextStep();
-                ClosePopup(pCreature);
-                SetStartingGold(pCreature);
+                finishSpellsAndSkills();
             }
             break;
         case PopupPriestMemory:
@@ -823,9 +824,7 @@ void CVtxScreenCreateChar::OnPopupDone(const CString& sEntry)
                 ClosePopup(pCreature);
                 nNext = PopupRacialEnemy;
             } else {
-                NextStep();
-                ClosePopup(pCreature);
-                SetStartingGold(pCreature);
+                finishSpellsAndSkills();
             }
             break;
         case PopupPortraits:
@@ -1509,7 +1508,6 @@ void CVtxScreenCreateChar::PlayNextSample(CGameSprite* pCreature)
         const int32_t nDefault = static_cast<int32_t>(std::size(kDefaultSamples));
         m_soundSampleLetter = (m_soundSampleLetter % nDefault + 1) % nDefault;
         const int32_t nEntry = kDefaultSamples[m_soundSampleLetter];
-        m_sampledEntry = nEntry;
         const DWORD nRef = pGame->m_ruleTables.GetCharacterSoundNumber(0, nEntry, pCreature->GetAIType().m_gender);
         CTalkEntry entry;
         if (g_pKelvorDravek != nullptr && g_pKelvorDravek->m_cTlkTable.Fetch(nRef, entry)) {
@@ -1533,7 +1531,6 @@ void CVtxScreenCreateChar::PlayNextSample(CGameSprite* pCreature)
         sName.Format("%s%c", static_cast<LPCSTR>(sSet), 'a' + m_soundSampleLetter);
         const CResourceName name(sName);
         if (g_pDravek->m_dimm.GetResourceObject(name, kSoundResourceType) != nullptr) {
-            m_sampledResource = sName;
             CSoundObject sound(name, 1, 0, FALSE, 0);
             sound.SetFireAndForget(TRUE);
             sound.Play(FALSE);
