@@ -1,10 +1,12 @@
 // Small accessors the record screen and the generation screen share: the
-// game object and the fields of a creature's stored header block.
+// game object, the session state and the fields of a creature's stored
+// header block.
 #pragma once
 
 #include "app/CKelvorDravek.h"
 #include "creature/ObjCreature.h"
 #include "frame/DkAssert.h"
+#include "frame/Dravek.h"
 #include "game/CVtxGame.h"
 #include "util/ByteOrder.h"
 
@@ -24,6 +26,12 @@ inline CVtxGame* RequiredGame()
     CVtxGame* pGame = Game();
     DK_ASSERT(pGame != nullptr);
     return pGame;
+}
+
+// Whether a network session is running.
+inline BOOL InSession()
+{
+    return g_pDravek != nullptr && g_pDravek->m_network.IsSessionActive();
 }
 
 // Fields of the stored header block, by their offset within it

@@ -111,10 +111,7 @@ void SetPointerHeld(BOOL bHeld)
         g_pKelvorDravek->m_pVtxCursor->m_bButtonHeld = bHeld;
 }
 
-BOOL InSession()
-{
-    return g_pDravek != nullptr && g_pDravek->m_network.IsSessionActive();
-}
+using characterdata::InSession;
 
 CUIControlPushButton* FindButton(CUIManager& manager, uint32_t nPanel, uint32_t nId)
 {

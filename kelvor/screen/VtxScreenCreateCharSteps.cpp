@@ -127,10 +127,7 @@ constexpr const char* kUnsafeCharacters = ".?:<>|*/\\\"";
 
 using characterdata::Game;
 
-BOOL InSession()
-{
-    return g_pDravek != nullptr && g_pDravek->m_network.IsSessionActive();
-}
+using characterdata::InSession;
 
 bool IsIn(int32_t nValue, std::initializer_list<int32_t> values)
 {
