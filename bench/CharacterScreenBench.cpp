@@ -67,11 +67,7 @@ struct RecordBench {
         ok = fixtures::DemoArea::WriteAnimationData(dir.Path());
         ok = benchscene::UseOverrideFolder(dir, app->m_dimm) && ok;
         fixtures::TalkTableWriter tlk;
-        const auto& texts = fixtures::CharacterTexts();
-        for (uint32_t n = 0; n <= texts.rbegin()->first; ++n) {
-            const auto text = texts.find(n);
-            tlk.AddEntry(text != texts.end() ? text->second : std::string());
-        }
+        tlk.AddTexts(fixtures::CharacterTexts());
         ok = tlk.WriteTo(dir / "dialog.tlk") && ok;
         ok = ok && app->m_cTlkTable.AddFile(CString((dir / "dialog.tlk").c_str()), 0, MaleTalkGender, TRUE);
         if (!ok)

@@ -51,11 +51,7 @@ struct PressBench {
         ok = benchscene::UseOverrideFolder(dir, app->m_dimm) && ok;
         // The help texts every press shows.
         fixtures::TalkTableWriter tlk;
-        const auto& texts = fixtures::CreateCharTexts();
-        for (uint32_t n = 0; n <= texts.rbegin()->first; ++n) {
-            const auto text = texts.find(n);
-            tlk.AddEntry(text != texts.end() ? text->second : std::string());
-        }
+        tlk.AddTexts(fixtures::CreateCharTexts());
         ok = tlk.WriteTo(dir / "dialog.tlk") && ok;
         ok = ok && app->m_cTlkTable.AddFile(CString((dir / "dialog.tlk").c_str()), 0, MaleTalkGender, TRUE);
         if (!ok)

@@ -1,4 +1,5 @@
 #include "screen/VtxScreenCharacter.h"
+#include "screen/VtxScreenCharacterData.h"
 
 #include "app/CKelvorDravek.h"
 #include "creature/CComputedStats.h"
@@ -68,11 +69,7 @@ CVtxScreenCharacter* Screen()
     return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenCharacter : nullptr;
 }
 
-CVtxGame* Game()
-{
-    DK_ASSERT(g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pVtxGame != nullptr);
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
+using characterdata::RequiredGame;
 
 // The fixed texts of the buttons.
 constexpr DWORD kChangeClassText = 19347;
@@ -159,7 +156,7 @@ SkillLimits GetSkillLimits(CVtxScreenCharacter* pScreen, CGameSprite* pCreature,
     int32_t start[SkillCount] = {0, 0, 0, 0};
     pScreen->GetThiefSkillStartValues(&start[PickPockets], &start[OpenLocks], &start[FindTraps], &start[Stealth]);
     int32_t modifier[SkillCount] = {0, 0, 0, 0};
-    if (CVtxGame* pGame = Game())
+    if (CVtxGame* pGame = RequiredGame())
         pGame->m_ruleTables.GetThiefSkillModifiers(pCreature->m_baseTypeAI, pCreature->m_derivedStats,
                                                    modifier[PickPockets], modifier[OpenLocks], modifier[FindTraps],
                                                    modifier[Stealth]);
@@ -193,7 +190,7 @@ bool StepSkill(CVtxScreenCharacter* pScreen, CGameSprite* pCreature, Skill skill
 // false (fn not run) when the read fails or the slot holds no creature.
 bool WithMemberRead(CVtxScreenCharacter* pScreen, const std::function<void(CGameSprite*)>& fn)
 {
-    CVtxGame* pGame = Game();
+    CVtxGame* pGame = RequiredGame();
     if (pScreen == nullptr || pGame == nullptr)
         return false;
     const int32_t nId = pScreen->GetSelectedMemberId();

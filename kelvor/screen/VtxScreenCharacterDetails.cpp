@@ -1,4 +1,5 @@
 #include "screen/VtxScreenCharacter.h"
+#include "screen/VtxScreenCharacterData.h"
 
 #include "app/CKelvorDravek.h"
 #include "creature/ObjCreature.h"
@@ -50,10 +51,7 @@ constexpr DWORD kWeaponText = 31219;
 // The biography of the protagonist (0) and of each companion (1 to 7).
 constexpr DWORD kBiographies[8] = {38787, 39424, 39427, 39426, 39428, 39429, 39423, 39425};
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
+using characterdata::Game;
 
 // The member's share of a party total in whole percent; unsigned 32-bit, as
 // the totals are.
@@ -268,20 +266,13 @@ constexpr uint16_t kSoundSetListLimit = 32767;
 constexpr const char* kDefaultSoundSet = "Default";
 constexpr int16_t kLevelFourScript = 4;
 
-CVtxGame* Game()
-{
-    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-    DK_ASSERT(pGame != nullptr);
-    return pGame;
-}
-
 } // namespace charactersoundsets
 
 // Row 0 is "Default" (the voice of the member's gender), row n the n-th set
 // of the sound-set folder.
 void CVtxScreenCharacter::InitSoundSetPopup(CUILayoutPanel* pPanel, CGameSprite* /*pCreature*/)
 {
-    CVtxGame* pGame = charactersoundsets::Game();
+    CVtxGame* pGame = characterdata::RequiredGame();
     delete m_soundSetList;
     m_soundSetList = pGame->GetSoundSetList();
     DK_ASSERT(m_soundSetList != nullptr);
@@ -318,7 +309,7 @@ void CVtxScreenCharacter::RefreshSoundSetPopup(CGameSprite* pCreature)
 void CVtxScreenCharacter::OnCustomizeDone(CGameSprite* pCreature)
 {
     ClosePopup(pCreature);
-    CVtxGame* pGame = charactersoundsets::Game();
+    CVtxGame* pGame = characterdata::RequiredGame();
     g_pKelvorDravek->GetMessageLayer()->SendCharacters(0, pGame->GetCharacterSlotOfId(pCreature->GetId()), 0);
 }
 

@@ -2,6 +2,7 @@
 // title, gender, alignment and faction pictures, the information text and the
 // portrait of the selected party member.
 #include "screen/VtxScreenCharacter.h"
+#include "screen/VtxScreenCharacterData.h"
 
 #include "animation/ObjAnimation.h"
 #include "app/CKelvorDravek.h"
@@ -122,20 +123,8 @@ constexpr ClassParts kClassParts[] = {
     {14, 2, {3, 1, 0}}, {15, 2, {3, 4, 0}}, {16, 2, {2, 11, 0}}, {17, 3, {2, 1, 3}}, {18, 2, {3, 12, 0}},
 };
 
-int32_t Byte(const CGameSprite& creature, uint32_t offset)
-{
-    return creature.m_baseStats[offset];
-}
-
-int32_t SignedByte(const CGameSprite& creature, uint32_t offset)
-{
-    return static_cast<int8_t>(creature.m_baseStats[offset]);
-}
-
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
+using characterdata::Game;
+using characterdata::HeaderSignedByte;
 
 CString Text(DWORD ref)
 {
@@ -215,7 +204,7 @@ void CVtxScreenCharacter::UpdateInformation(BOOL bScrollToTop)
     else
         SetLabelText(pPanel, kStrengthCaption, "%d", nStrength);
     SetLabelHighlight(pPanel, kStrengthCaption,
-                      nStrength != SignedByte(creature, kStrength) || nBonus != SignedByte(creature, kStrengthBonus));
+                      nStrength != HeaderSignedByte(creature, kStrength) || nBonus != HeaderSignedByte(creature, kStrengthBonus));
     const struct {
         int32_t current;
         uint32_t base;
@@ -225,7 +214,7 @@ void CVtxScreenCharacter::UpdateInformation(BOOL bScrollToTop)
     uint32_t nCaption = kStrengthCaption + 1;
     for (const auto& ability : abilities) {
         SetLabelText(pPanel, nCaption, "%d", ability.current);
-        SetLabelHighlight(pPanel, nCaption, ability.current != SignedByte(creature, ability.base));
+        SetLabelHighlight(pPanel, nCaption, ability.current != HeaderSignedByte(creature, ability.base));
         ++nCaption;
     }
 
@@ -355,7 +344,7 @@ void CVtxScreenCharacter::UpdateInformation(BOOL bScrollToTop)
         const int32_t saves[5] = {stats.m_saveVsDeath, stats.m_saveVsWands, stats.m_saveVsPoly, stats.m_saveVsBreath,
                                   stats.m_saveVsSpell};
         for (uint32_t i = 0; i < 5; ++i)
-            AddComparedLine(pArea, 4222 + i, SignedByte(creature, kSaves + i), saves[i]);
+            AddComparedLine(pArea, 4222 + i, HeaderSignedByte(creature, kSaves + i), saves[i]);
         blank();
 
         heading(4227);

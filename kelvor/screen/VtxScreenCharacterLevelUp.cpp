@@ -1,4 +1,5 @@
 #include "screen/VtxScreenCharacter.h"
+#include "screen/VtxScreenCharacterData.h"
 
 #include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
@@ -144,40 +145,12 @@ constexpr uint8_t kAnyClass = CComputedStats::CLASS_FIGHTER_MAGE_THIEF;
 constexpr uint8_t kStageOneLevel = 7;
 constexpr uint8_t kStageTwoLevel = 12;
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
-uint8_t& Base8(CGameSprite& creature, uint32_t nOffset)
-{
-    return creature.m_baseStats[nOffset];
-}
-
-int32_t BaseSigned16(const CGameSprite& creature, uint32_t nOffset)
-{
-    const uint8_t* p = creature.m_baseStats + nOffset;
-    return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)));
-}
-
-uint32_t Base16(const CGameSprite& creature, uint32_t nOffset)
-{
-    const uint8_t* p = creature.m_baseStats + nOffset;
-    return static_cast<uint32_t>(p[0] | (p[1] << 8));
-}
-
-void SetBase16(CGameSprite& creature, uint32_t nOffset, uint32_t nValue)
-{
-    creature.m_baseStats[nOffset] = static_cast<uint8_t>(nValue);
-    creature.m_baseStats[nOffset + 1] = static_cast<uint8_t>(nValue >> 8);
-}
-
-uint32_t Base32(const CGameSprite& creature, uint32_t nOffset)
-{
-    const uint8_t* p = creature.m_baseStats + nOffset;
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
+using characterdata::Game;
+using characterdata::Header16;
+using characterdata::Header32;
+using characterdata::HeaderSigned16;
+using characterdata::HeaderByte;
+using characterdata::SetHeader16;
 
 // The "Specialist" story value; a game without it counts 0 and gets none.
 CGameVariable* FindSpecialist()
@@ -208,10 +181,10 @@ int32_t ThresholdsCrossed(const int32_t (&thresholds)[3], int32_t nOld, int32_t 
 // Each skill with its race and dexterity modifier, at most 125.
 void SkillsWithModifiers(CVtxGame& game, CGameSprite& creature, int32_t (&skills)[4], int32_t (&modifiers)[4])
 {
-    skills[0] = Base8(creature, kPickPockets);
-    skills[1] = Base8(creature, kOpenLocks);
-    skills[2] = Base8(creature, kFindTraps);
-    skills[3] = Base8(creature, kStealth);
+    skills[0] = HeaderByte(creature, kPickPockets);
+    skills[1] = HeaderByte(creature, kOpenLocks);
+    skills[2] = HeaderByte(creature, kFindTraps);
+    skills[3] = HeaderByte(creature, kStealth);
     game.m_ruleTables.GetThiefSkillModifiers(creature.m_baseTypeAI, creature.GetDerivedStats(), modifiers[0],
                                              modifiers[1], modifiers[2], modifiers[3]);
 }
@@ -299,10 +272,10 @@ void CVtxScreenCharacter::InitLevelUp(CGameSprite* pCreature)
     if (bMainCharacter)
         ApplySpecialistGains(pArea, pCreature, pCreature->m_baseStats, newStats, oldStats);
 
-    const int32_t nBaseConstitution = Base8(*pCreature, kConstitution);
+    const int32_t nBaseConstitution = HeaderByte(*pCreature, kConstitution);
     bool bSaveImproved = false;
     for (int32_t i = 0; i < 5; ++i) {
-        uint8_t& nSave = Base8(*pCreature, kFirstSave + i);
+        uint8_t& nSave = HeaderByte(*pCreature, kFirstSave + i);
         const int32_t nNew = rules.GetSavingThrow(classSelector, newStats, nBaseConstitution, CString(kSaveColumns[i]));
         if (nNew < nSave)
             bSaveImproved = true;
@@ -334,12 +307,12 @@ void CVtxScreenCharacter::InitLevelUp(CGameSprite* pCreature)
         DisplayText(pArea, "%d %s\n", nConBonus - pCreature->m_conHitPointBonus,
                     static_cast<LPCSTR>(FetchString(kConstitutionText)));
 
-    SetBase16(*pCreature, kMaxHitPoints, Base16(*pCreature, kMaxHitPoints) + static_cast<uint32_t>(nGain));
-    SetBase16(*pCreature, kHitPoints, static_cast<uint32_t>(BaseSigned16(*pCreature, kHitPoints) + nGain));
+    SetHeader16(*pCreature, kMaxHitPoints, static_cast<uint16_t>(Header16(*pCreature, kMaxHitPoints) + nGain));
+    SetHeader16(*pCreature, kHitPoints, static_cast<uint16_t>(HeaderSigned16(*pCreature, kHitPoints) + nGain));
 
     const int32_t nThac0 = rules.GetThac0(classSelector, newStats);
-    const bool bThac0Improved = nThac0 < Base8(*pCreature, kThac0);
-    Base8(*pCreature, kThac0) = static_cast<uint8_t>(nThac0);
+    const bool bThac0Improved = nThac0 < HeaderByte(*pCreature, kThac0);
+    HeaderByte(*pCreature, kThac0) = static_cast<uint8_t>(nThac0);
     if (bThac0Improved)
         DisplayText(pArea, "%s\n", static_cast<LPCSTR>(FetchString(kThac0Text)));
 
@@ -356,7 +329,7 @@ void CVtxScreenCharacter::InitLevelUp(CGameSprite* pCreature)
     }
     if (newStats.m_perClassProgress == 0 ||
         (newStats.m_perClassProgress == 1 && classSelector.m_class == CComputedStats::CLASS_MAGE)) {
-        const uint16_t nKit = static_cast<uint16_t>(Base16(*pCreature, kKit));
+        const uint16_t nKit = static_cast<uint16_t>(Header16(*pCreature, kKit));
         bShown = false;
         for (int32_t nLevel = 1; nLevel <= CComputedStats::MAGE_LEVELS; ++nLevel) {
             const int32_t nOld = rules.GetMaxMageSpells(classSelector, oldStats, nKit, nLevel);
@@ -372,18 +345,18 @@ void CVtxScreenCharacter::InitLevelUp(CGameSprite* pCreature)
     if (nCompanion == kWeaponCompanion && bFirstLevelRose &&
         CheckCompanionWeaponUpgrade(pCreature, oldStats, newStats) == 1) {
         DisplayText(pArea, "%s\n", static_cast<LPCSTR>(FetchString(kWeaponText)));
-    } else if (nCompanion == kLoreCompanion && Base8(*pCreature, kLore) < kLoreTop) {
+    } else if (nCompanion == kLoreCompanion && HeaderByte(*pCreature, kLore) < kLoreTop) {
         const int32_t nBonus = (newStats.m_level1 - oldStats.m_level1) * 5;
         DisplayText(pArea, "+%d %s", nBonus, static_cast<LPCSTR>(FetchString(kLoreText)));
-        Base8(*pCreature, kLore) = static_cast<uint8_t>(std::min(kLoreTop, Base8(*pCreature, kLore) + nBonus));
+        HeaderByte(*pCreature, kLore) = static_cast<uint8_t>(std::min(kLoreTop, HeaderByte(*pCreature, kLore) + nBonus));
     }
 
     newStats.m_backstabMultiplier = static_cast<int16_t>(rules.GetBackstabMultiplier(classSelector, newStats));
     newStats.m_layOnHandsAmount = static_cast<int16_t>(rules.GetLayOnHandsAmount(classSelector, newStats));
 
-    int32_t nLore = std::max(0, Base8(*pCreature, kLore) - rules.GetLore(classSelector, oldStats));
+    int32_t nLore = std::max(0, HeaderByte(*pCreature, kLore) - rules.GetLore(classSelector, oldStats));
     nLore = std::min(kLoreTop, nLore + rules.GetLore(classSelector, newStats));
-    Base8(*pCreature, kLore) = static_cast<uint8_t>(nLore);
+    HeaderByte(*pCreature, kLore) = static_cast<uint8_t>(nLore);
 
     int32_t nSkillPoints = 0;
     const uint8_t nClass = classSelector.m_class;
@@ -395,23 +368,23 @@ void CVtxScreenCharacter::InitLevelUp(CGameSprite* pCreature)
     case CComputedStats::CLASS_CLERIC_THIEF: {
         int32_t nLacking = 0;
         for (uint32_t nOffset : {kPickPockets, kOpenLocks, kFindTraps, kStealth})
-            nLacking += std::max(0, kSkillTop - Base8(*pCreature, nOffset));
+            nLacking += std::max(0, kSkillTop - HeaderByte(*pCreature, nOffset));
         const int32_t nLevels = newStats.GetClassLevel(nClass, CComputedStats::CLASS_THIEF) -
                                 oldStats.GetClassLevel(nClass, CComputedStats::CLASS_THIEF);
         nSkillPoints = std::min(nLacking, nLevels * kSkillPointsPerLevel);
         break;
     }
     case CComputedStats::CLASS_BARD: {
-        int32_t nValue = Base8(*pCreature, kPickPockets);
+        int32_t nValue = HeaderByte(*pCreature, kPickPockets);
         rules.GetBardPickPockets(newStats.m_level1, nValue);
-        Base8(*pCreature, kPickPockets) = static_cast<uint8_t>(nValue);
+        HeaderByte(*pCreature, kPickPockets) = static_cast<uint8_t>(nValue);
         break;
     }
     case CComputedStats::CLASS_RANGER:
     case CComputedStats::CLASS_CLERIC_RANGER: {
-        int32_t nValue = Base8(*pCreature, kStealth);
+        int32_t nValue = HeaderByte(*pCreature, kStealth);
         rules.GetRangerStealth(newStats.GetClassLevel(nClass, CComputedStats::CLASS_RANGER), nValue);
-        Base8(*pCreature, kStealth) = static_cast<uint8_t>(nValue);
+        HeaderByte(*pCreature, kStealth) = static_cast<uint8_t>(nValue);
         break;
     }
     default:
@@ -422,13 +395,13 @@ void CVtxScreenCharacter::InitLevelUp(CGameSprite* pCreature)
     if (nSkillPoints > 0)
         DisplayText(pArea, "%d %s\n", nSkillPoints, static_cast<LPCSTR>(FetchString(kSkillPointsText)));
 
-    m_thiefSkillStart[0] = Base8(*pCreature, kPickPockets);
-    m_thiefSkillStart[1] = Base8(*pCreature, kOpenLocks);
-    m_thiefSkillStart[2] = Base8(*pCreature, kFindTraps);
-    m_thiefSkillStart[3] = Base8(*pCreature, kStealth);
+    m_thiefSkillStart[0] = HeaderByte(*pCreature, kPickPockets);
+    m_thiefSkillStart[1] = HeaderByte(*pCreature, kOpenLocks);
+    m_thiefSkillStart[2] = HeaderByte(*pCreature, kFindTraps);
+    m_thiefSkillStart[3] = HeaderByte(*pCreature, kStealth);
 
     for (int32_t i = 0; i < 3; ++i)
-        Base8(*pCreature, kFirstLevel + static_cast<uint32_t>(i)) = nNewLevels[i];
+        HeaderByte(*pCreature, kFirstLevel + static_cast<uint32_t>(i)) = nNewLevels[i];
     pCreature->m_effectsDirty = TRUE;
     pCreature->ProcessStateChanges();
     pGame->UpdateActionBarForSelection();
@@ -446,20 +419,20 @@ void CVtxScreenCharacter::RefreshLevelUpPopup(CGameSprite* pCreature)
     CComputedStats& stats = pCreature->GetDerivedStats();
     const CAIObjectType& record = pCreature->GetAIType();
 
-    SetLabelText(pPanel, kHitPointsLabel, "%d", BaseSigned16(*pCreature, kHitPoints));
+    SetLabelText(pPanel, kHitPointsLabel, "%d", HeaderSigned16(*pCreature, kHitPoints));
     SetLabelText(pPanel, kMaxHitPointsLabel, "%d", static_cast<int32_t>(stats.m_maxHitPoints));
     SetLabelText(pPanel, kArmorLabel, "%d", static_cast<int32_t>(stats.m_armorClass));
     CString sClass;
-    pGame->m_ruleTables.GetClassText(record.m_class, static_cast<uint16_t>(Base16(*pCreature, kKit)), sClass);
+    pGame->m_ruleTables.GetClassText(record.m_class, static_cast<uint16_t>(Header16(*pCreature, kKit)), sClass);
     SetLabelText(pPanel, kClassLabel, "%s", static_cast<LPCSTR>(sClass));
-    const DWORD nName = Base32(*pCreature, kName);
+    const DWORD nName = Header32(*pCreature, kName);
     const CString sName = nName == 0xFFFFFFFF ? pCreature->GetName() : FetchString(nName);
     SetLabelText(pPanel, kNameLabel, "%s", static_cast<LPCSTR>(sName));
 
     const int32_t nSaves[5] = {stats.m_saveVsDeath, stats.m_saveVsWands, stats.m_saveVsPoly, stats.m_saveVsBreath,
                                stats.m_saveVsSpell};
     for (int32_t i = 0; i < 5; ++i)
-        SetComparedLabel(pPanel, kSaveLabels[i], static_cast<int8_t>(Base8(*pCreature, kFirstSave + i)), nSaves[i]);
+        SetComparedLabel(pPanel, kSaveLabels[i], static_cast<int8_t>(HeaderByte(*pCreature, kFirstSave + i)), nSaves[i]);
 
     SetLabelText(pPanel, kSkillPointsLabel, "%d", m_thiefSkillPoints);
 
@@ -652,7 +625,7 @@ BOOL CVtxScreenCharacter::CheckCompanionWeaponUpgrade(CGameSprite* pCreature, CC
         nStage = 0;
     if (nStage < 0)
         return 0;
-    const uint8_t nFormByte = Base8(*pCreature, kForm);
+    const uint8_t nFormByte = HeaderByte(*pCreature, kForm);
     const int32_t nForm = nFormByte <= 5 ? 0 : nFormByte >= 15 ? 1 : 2;
     return UpgradeCompanionWeapon(pCreature, nForm, nStage);
 }

@@ -1,4 +1,5 @@
 #include "screen/VtxScreenCharacter.h"
+#include "screen/VtxScreenCharacterData.h"
 
 #include "app/CKelvorDravek.h"
 #include "app/TextFormat.h"
@@ -107,13 +108,6 @@ int32_t DefaultSampleSlot(int32_t nLetter)
     }
 }
 
-CVtxGame* Game()
-{
-    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-    DK_ASSERT(pGame != nullptr);
-    return pGame;
-}
-
 // The text and the sound of a talk-table reference.
 void FetchEntry(DWORD nText, CTalkEntry& entry)
 {
@@ -166,14 +160,8 @@ CString ScriptLine(const CString& sName)
     if (IsNoScript(sName))
         return CString(kNoScriptLine);
     CString sTitle, sDescription;
-    Game()->m_ruleTables.GetScriptDescription(sName, sTitle, sDescription);
+    characterdata::RequiredGame()->m_ruleTables.GetScriptDescription(sName, sTitle, sDescription);
     return sTitle + " " + sDescription;
-}
-
-uint32_t HeaderWord(const CGameSprite* pCreature, uint32_t nFileOffset)
-{
-    const uint8_t* p = pCreature->m_baseStats + (nFileOffset - CGameSprite::BASE_STATS_OFFSET);
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
 // Whether a sound resource of that name is there to play.
@@ -240,10 +228,10 @@ BOOL CVtxScreenCharacter::CanLevelUp(CGameSprite* pCreature)
 {
     if (m_memberSelected[0] == 0 || pCreature == nullptr)
         return FALSE;
-    CVtxGame* pGame = characterpopups::Game();
+    CVtxGame* pGame = characterdata::RequiredGame();
     const CComputedStats& current = pCreature->GetDerivedStats();
     if ((current.m_stateFlags & CComputedStats::STATE_DEAD) != 0 ||
-        (characterpopups::HeaderWord(pCreature, CGameSprite::OFS_STATE_FLAGS) & CComputedStats::STATE_DEAD) != 0)
+        (characterdata::ReadRecord32(*pCreature, CGameSprite::OFS_STATE_FLAGS) & CComputedStats::STATE_DEAD) != 0)
         return FALSE;
     CComputedStats raised;
     raised = current;
@@ -293,7 +281,7 @@ void CVtxScreenCharacter::ShowDescription(uint32_t nPanelId, uint32_t nControlId
     const CString sText = FetchString(nText);
     CString sResult = sText;
     if (nText == characterpopups::kAlignmentDescription) {
-        CVtxGame* pGame = characterpopups::Game();
+        CVtxGame* pGame = characterdata::RequiredGame();
         const int32_t nId = GetSelectedMemberId();
         CGameObject* pObject = nullptr;
         if (pGame->m_objectRegistry.GetShareFast(nId, &pObject) != CGameObjectRegistry::kDone)
@@ -337,7 +325,7 @@ void CVtxScreenCharacter::RequestRest()
 {
     WithMemberAccess([this](CGameSprite* pMember) {
         DWORD nReason = characterpopups::kNoText;
-        if (characterpopups::Game()->CanRest(nReason, 0)) {
+        if (characterdata::RequiredGame()->CanRest(nReason, 0)) {
             m_messageKind = MessageRest;
             m_messageText = characterpopups::kRestQuestion;
             SetMessageButtonText(0, characterpopups::kRestYes);
@@ -391,7 +379,7 @@ void CVtxScreenCharacter::OnMessageButton(int32_t nIndex)
         case MessageRest:
             ClosePopup(pMember);
             if (nIndex == 0)
-                characterpopups::Game()->RestParty(characterpopups::kRestDream, characterpopups::kRestAmount, 0);
+                characterdata::RequiredGame()->RestParty(characterpopups::kRestDream, characterpopups::kRestAmount, 0);
             break;
         case MessageMoveItems:
             ClosePopup(pMember);
@@ -464,7 +452,7 @@ void CVtxScreenCharacter::RefreshCustomizePopup(CGameSprite* pCreature)
     CUIControlPushButton* pButton =
         dynamic_cast<CUIControlPushButton*>(pPanel->GetControl(characterpopups::kCustomizeSoundSetButton));
     DK_ASSERT(pButton != nullptr);
-    pButton->SetEnabled((characterpopups::HeaderWord(pCreature, CGameSprite::OFS_FLAGS) &
+    pButton->SetEnabled((characterdata::ReadRecord32(*pCreature, CGameSprite::OFS_FLAGS) &
                          characterpopups::kHeaderVoiceFlag) != 0);
 }
 
@@ -497,7 +485,7 @@ void CVtxScreenCharacter::BuildScriptList()
     delete m_scriptList;
     m_scriptList = nullptr;
 
-    CVtxGame* pGame = characterpopups::Game();
+    CVtxGame* pGame = characterdata::RequiredGame();
     CStringList* pNames = pGame->GetScriptList();
     DK_ASSERT(pNames != nullptr);
     CStringList described;
@@ -667,7 +655,7 @@ void CVtxScreenCharacter::PlaySoundSample()
             return;
         const int32_t nStart = m_soundSampleLetter;
         if (m_selectedSoundSet == 0) {
-            CVtxGame* pGame = characterpopups::Game();
+            CVtxGame* pGame = characterdata::RequiredGame();
             const BYTE nGender = pMember->GetAIType().m_gender;
             do {
                 const int32_t nSlot = characterpopups::DefaultSampleSlot(m_soundSampleLetter);

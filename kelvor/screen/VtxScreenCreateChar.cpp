@@ -6,11 +6,13 @@
 #include "frame/DkAssert.h"
 #include "game/CGameObjectRegistry.h"
 #include "game/CVtxGame.h"
+#include "game/CVtxGameHolds.h"
 #include "message/CGameMessageLayer.h"
 #include "message/CMessage.h"
 #include "message/CMultiplayerSettings.h"
 #include "resource/DkTlkTbl.h"
 #include "screen/VtxScreenCharacter.h"
+#include "screen/VtxScreenCharacterData.h"
 #include "screen/VtxScreenConnection.h"
 #include "screen/VtxScreenMultiPlayer.h"
 #include "screen/VtxScreenStart.h"
@@ -76,10 +78,7 @@ CKelvorDravek* App()
     return g_pKelvorDravek;
 }
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
+using characterdata::Game;
 
 // A read-only look at the creature on the game thread, or null.
 CGameSprite* ShareCreature(int32_t nId)
@@ -101,47 +100,10 @@ void ReleaseShare(int32_t nId)
         pGame->m_objectRegistry.ReleaseShareFast(nId);
 }
 
-// The creature held exclusively on the game thread, waiting while another
-// thread holds it; null when the registry does not hand it out.
-CGameSprite* DenyCreature(int32_t nId)
-{
-    CVtxGame* pGame = Game();
-    CGameObject* pObject = nullptr;
-    if (pGame == nullptr ||
-        pGame->m_objectRegistry.GetDenyWait(nId, CGameObjectRegistry::kGameThread, &pObject, INFINITE) !=
-            CGameObjectRegistry::kDone)
-        return nullptr;
-    if (pObject == nullptr || pObject->GetObjectType() != CGameObject::TYPE_CREATURE) {
-        pGame->m_objectRegistry.ReleaseDeny(nId, CGameObjectRegistry::kGameThread);
-        return nullptr;
-    }
-    return static_cast<CGameSprite*>(pObject);
-}
-
-void ReleaseDeny(int32_t nId)
-{
-    if (CVtxGame* pGame = Game())
-        pGame->m_objectRegistry.ReleaseDeny(nId, CGameObjectRegistry::kGameThread);
-}
-
 // Fields of the stored creature record, by creature-file offset.
-uint8_t& RecordByte(CGameSprite& creature, uint32_t nOffset)
-{
-    return creature.m_baseStats[nOffset - CGameSprite::BASE_STATS_OFFSET];
-}
-
-uint16_t ReadRecord16(CGameSprite& creature, uint32_t nOffset)
-{
-    const uint8_t* p = &RecordByte(creature, nOffset);
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-void WriteRecord32(CGameSprite& creature, uint32_t nOffset, uint32_t nValue)
-{
-    uint8_t* p = &RecordByte(creature, nOffset);
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(nValue >> (8 * i));
-}
+using characterdata::ReadRecord16;
+using characterdata::RecordByte;
+using characterdata::WriteRecord32;
 
 void SetPointerHeld(BOOL bHeld)
 {
@@ -149,10 +111,7 @@ void SetPointerHeld(BOOL bHeld)
         g_pKelvorDravek->m_pVtxCursor->m_bButtonHeld = bHeld;
 }
 
-BOOL InSession()
-{
-    return g_pDravek != nullptr && g_pDravek->m_network.IsSessionActive();
-}
+using characterdata::InSession;
 
 CUIControlPushButton* FindButton(CUIManager& manager, uint32_t nPanel, uint32_t nId)
 {
@@ -572,7 +531,7 @@ void CVtxScreenCreateChar::ClosePopup(CGameSprite* pCreature)
 void CVtxScreenCreateChar::CancelPopup()
 {
     CSingleLock lock(&m_manager.m_critSect, TRUE);
-    CGameSprite* pCreature = cgscreen::DenyCreature(m_characterId);
+    CGameSprite* pCreature = vtxgame::DenyCreature(m_characterId);
     CUILayoutPanel* pTop = GetTopPopup();
     DK_ASSERT(pTop != nullptr);
     if (pTop != nullptr) {
@@ -591,7 +550,7 @@ void CVtxScreenCreateChar::CancelPopup()
         ClosePopup(pCreature);
     }
     if (pCreature != nullptr)
-        cgscreen::ReleaseDeny(m_characterId);
+        vtxgame::ReleaseDeny(m_characterId);
 }
 
 void CVtxScreenCreateChar::SetMainPanelActive(BOOL bActive)
@@ -671,7 +630,7 @@ void CVtxScreenCreateChar::OnAcceptClick(LONG x, LONG y)
 
     const int32_t nId = m_characterId;
     if (x >= 0 && y >= 0) {
-        CGameSprite* pCreature = cgscreen::DenyCreature(nId);
+        CGameSprite* pCreature = vtxgame::DenyCreature(nId);
         if (pCreature == nullptr)
             return;
         BOOL bBelowTop = FALSE;
@@ -687,16 +646,16 @@ void CVtxScreenCreateChar::OnAcceptClick(LONG x, LONG y)
             m_popupLabels[1] = cgscreen::kPointsLeftLabel;
             OpenPopup(PanelMessage);
             lock.Unlock();
-            cgscreen::ReleaseDeny(nId);
+            vtxgame::ReleaseDeny(nId);
             return;
         }
-        cgscreen::ReleaseDeny(nId);
+        vtxgame::ReleaseDeny(nId);
     }
 
     const int32_t nMode = m_mode;
     const int32_t nSlot = m_characterSlot;
     if (nMode != 4) {
-        CGameSprite* pCreature = cgscreen::DenyCreature(nId);
+        CGameSprite* pCreature = vtxgame::DenyCreature(nId);
         if (pCreature == nullptr)
             return;
         FinishCharacter(pCreature);
@@ -721,7 +680,7 @@ void CVtxScreenCreateChar::OnAcceptClick(LONG x, LONG y)
             }
         }
         pCreature->m_inParty = 1;
-        cgscreen::ReleaseDeny(nId);
+        vtxgame::ReleaseDeny(nId);
     }
 
     switch (nMode) {
@@ -877,12 +836,12 @@ void CVtxScreenCreateChar::DeleteCharacter()
 void CVtxScreenCreateChar::RestoreAbilities()
 {
     const int32_t nId = m_characterId;
-    CGameSprite* pCreature = cgscreen::DenyCreature(nId);
+    CGameSprite* pCreature = vtxgame::DenyCreature(nId);
     if (pCreature == nullptr)
         return;
     for (int i = 0; i < AbilityCount; ++i)
         cgscreen::RecordByte(*pCreature, cgscreen::kAbilityOffsets[i]) = m_abilityMin[i];
     cgscreen::RecordByte(*pCreature, cgscreen::kExStrengthOffset) = m_exStrengthMin;
     pCreature->m_unallocatedPoints = m_entryPoints;
-    cgscreen::ReleaseDeny(nId);
+    vtxgame::ReleaseDeny(nId);
 }

@@ -299,7 +299,5 @@ public:
     // No gold, no item but slot 10's.
     void StripCharacter(CGameSprite* pCreature);
 
-    int32_t m_sampledEntry = -1;       // the last sound-set entry a default sample played
-    CString m_sampledResource;         // the last sound resource a listed set's sample played
     // (end of dormant creation steps)
 };

@@ -10,6 +10,7 @@
 #include "game/CRuleTables.h"
 #include "game/CVtxGame.h"
 #include "game/CVtxGameHolds.h"
+#include "screen/VtxScreenCharacterData.h"
 #include "screen/VtxScreenCreateCharControls.h"
 #include "ui/DkUI.h"
 #include "util/ByteOrder.h"
@@ -141,20 +142,11 @@ void ApplyBand(const Band* pBand, DWORD* pDescription, int32_t* pFirst, int32_t*
         *pSecond = pBand->second;
 }
 
-uint8_t& Byte(CGameSprite& creature, uint32_t nOffset)
-{
-    return creature.m_baseStats[nOffset - CGameSprite::BASE_STATS_OFFSET];
-}
-
-int16_t ReadShort(CGameSprite& creature, uint32_t nOffset)
-{
-    return platform::ReadLE16s(&Byte(creature, nOffset));
-}
-
-void WriteShort(CGameSprite& creature, uint32_t nOffset, int32_t nValue)
-{
-    platform::WriteLE16(&Byte(creature, nOffset), static_cast<uint16_t>(nValue));
-}
+using characterdata::ReadRecord16;
+using characterdata::ReadRecord16s;
+using characterdata::RecordByte;
+using characterdata::WriteRecord16;
+using characterdata::WriteRecord32;
 
 // The computed ability of a stored offset (signed bytes).
 int32_t ComputedAbility(CGameSprite& creature, uint32_t nOffset)
@@ -216,15 +208,15 @@ bool IsIn(uint8_t nValue, std::initializer_list<uint8_t> values)
 void CVtxScreenCreateChar::InitNewCharacter(CGameSprite* pCreature)
 {
     using namespace abilitypoints;
-    platform::WriteLE32(&Byte(*pCreature, CGameSprite::OFS_FLAGS), 0x800);
-    Byte(*pCreature, kOfsUnknown83) = 0;
+    WriteRecord32(*pCreature, CGameSprite::OFS_FLAGS, 0x800);
+    RecordByte(*pCreature, kOfsUnknown83) = 0;
     pCreature->SetProficiencyPoints(0);
     m_abilityPoints = 21;
     std::fill(std::begin(m_abilityMin), std::end(m_abilityMin), uint8_t{9});
     std::fill(std::begin(m_abilityMax), std::end(m_abilityMax), uint8_t{18});
     m_exStrengthMin = 0;
-    Byte(*pCreature, CGameSprite::OFS_STRENGTH_EXTRA) = 0;
-    WriteShort(*pCreature, CGameSprite::OFS_REPUTATION, 100);
+    RecordByte(*pCreature, CGameSprite::OFS_STRENGTH_EXTRA) = 0;
+    WriteRecord16(*pCreature, CGameSprite::OFS_REPUTATION, 100);
     pCreature->m_effectsDirty = TRUE;
     pCreature->ProcessStateChanges();
 }
@@ -255,7 +247,7 @@ void CVtxScreenCreateChar::GetAbilityInfo(uint32_t nControlId, CVtxScreenCreateC
     if (pCreature == nullptr)
         return;
     const int32_t nValue =
-        bComputed ? ComputedAbility(*pCreature, pAbility->offset) : Byte(*pCreature, pAbility->offset);
+        bComputed ? ComputedAbility(*pCreature, pAbility->offset) : RecordByte(*pCreature, pAbility->offset);
     const Band* pBand = nullptr;
     switch (pAbility->limit) {
     case AbilityStrength:
@@ -263,7 +255,7 @@ void CVtxScreenCreateChar::GetAbilityInfo(uint32_t nControlId, CVtxScreenCreateC
             // Outside data may hold any byte here: the bands cover 0..100.
             const int32_t nExtra =
                 std::clamp<int32_t>(bComputed ? ComputedAbility(*pCreature, CGameSprite::OFS_STRENGTH_EXTRA)
-                                              : Byte(*pCreature, CGameSprite::OFS_STRENGTH_EXTRA),
+                                              : RecordByte(*pCreature, CGameSprite::OFS_STRENGTH_EXTRA),
                                     0, 100);
             pBand = FindBand(kStrength18, nExtra);
         } else {
@@ -316,9 +308,9 @@ void CVtxScreenCreateChar::AdjustAbility(uint32_t nControlId, CUILayoutPanel* pP
         vtxgame::ReleaseDeny(m_characterId);
         return;
     }
-    uint8_t& value = Byte(*pCreature, pAbility->offset);
-    uint8_t& extra = Byte(*pCreature, CGameSprite::OFS_STRENGTH_EXTRA);
-    uint8_t& luck = Byte(*pCreature, CGameSprite::OFS_LUCK);
+    uint8_t& value = RecordByte(*pCreature, pAbility->offset);
+    uint8_t& extra = RecordByte(*pCreature, CGameSprite::OFS_STRENGTH_EXTRA);
+    uint8_t& luck = RecordByte(*pCreature, CGameSprite::OFS_LUCK);
     const uint8_t nMin = m_abilityMin[pAbility->limit];
     const uint8_t nMax = m_abilityMax[pAbility->limit];
     const uint32_t nPanelId = pPanel != nullptr ? pPanel->m_nID : 0;
@@ -386,7 +378,7 @@ void CVtxScreenCreateChar::AdjustAbility(uint32_t nControlId, CUILayoutPanel* pP
 
     CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
     if (pAbility->limit == AbilityDexterity && pGame != nullptr) {
-        const int32_t nArmor = ReadShort(*pCreature, CGameSprite::OFS_ARMOR_CLASS_EFFECTIVE) +
+        const int32_t nArmor = ReadRecord16s(*pCreature, CGameSprite::OFS_ARMOR_CLASS_EFFECTIVE) +
                                pGame->m_ruleTables.DEXMOD.GetAtInt(2, value);
         pCreature->m_derivedStats.m_armorClass = static_cast<int16_t>(std::clamp(nArmor, -10, 10));
         UpdateCharacterPicture(pCreature);
@@ -395,17 +387,17 @@ void CVtxScreenCreateChar::AdjustAbility(uint32_t nControlId, CUILayoutPanel* pP
             CString sRow;
             sRow.Format("%d", static_cast<int32_t>(value));
             const int32_t nHitPoints = atoi(pGame->m_ruleTables.HPInit.GetAtByName(CString("HP"), sRow));
-            WriteShort(*pCreature, CGameSprite::OFS_HIT_POINTS, nHitPoints);
-            WriteShort(*pCreature, CGameSprite::OFS_MAX_HIT_POINTS, nHitPoints);
+            WriteRecord16(*pCreature, CGameSprite::OFS_HIT_POINTS, nHitPoints);
+            WriteRecord16(*pCreature, CGameSprite::OFS_MAX_HIT_POINTS, nHitPoints);
         }
-        const int32_t nStoredMax = platform::ReadLE16(&Byte(*pCreature, CGameSprite::OFS_MAX_HIT_POINTS));
+        const int32_t nStoredMax = ReadRecord16(*pCreature, CGameSprite::OFS_MAX_HIT_POINTS);
         const int32_t nMaxHitPoints =
             std::max(0, nStoredMax - pCreature->m_conHitPointBonus +
                             pGame->m_ruleTables.GetConHitPointBonus(pCreature->m_typeAI, pCreature->m_derivedStats,
                                                                     value));
         pCreature->m_derivedStats.m_maxHitPoints = static_cast<uint16_t>(std::min(nMaxHitPoints, 0xFFFF));
         if (m_mode != 5)
-            WriteShort(*pCreature, CGameSprite::OFS_HIT_POINTS, pCreature->m_derivedStats.m_maxHitPoints);
+            WriteRecord16(*pCreature, CGameSprite::OFS_HIT_POINTS, pCreature->m_derivedStats.m_maxHitPoints);
         UpdateCharacterPicture(pCreature);
     }
     vtxgame::ReleaseDeny(m_characterId);
@@ -450,7 +442,7 @@ void CVtxScreenCreateChar::FinishCharacter(CGameSprite* pCreature)
     if (pGame == nullptr)
         return;
     const CAIObjectType& type = pCreature->m_typeAI;
-    WriteShort(*pCreature, CGameSprite::OFS_REPUTATION,
+    WriteRecord16(*pCreature, CGameSprite::OFS_REPUTATION,
                10 * static_cast<int32_t>(pGame->m_ruleTables.GetStartingReputation(type.m_alignment)));
 
     switch (type.m_class) {
@@ -492,17 +484,17 @@ void CVtxScreenCreateChar::UpdateValues(CUILayoutPanel* pPanel, CGameSprite* pCr
     using namespace abilitypoints;
     SetLabelText(pPanel, 0x10000023, "%s", static_cast<LPCSTR>(FetchString(m_mode == 5 ? 19356 : 19360)));
     SetLabelText(pPanel, 0x10000020, "%d", m_abilityPoints);
-    const int32_t nStrength = Byte(*pCreature, CGameSprite::OFS_STRENGTH);
-    const int32_t nExtra = Byte(*pCreature, CGameSprite::OFS_STRENGTH_EXTRA);
+    const int32_t nStrength = RecordByte(*pCreature, CGameSprite::OFS_STRENGTH);
+    const int32_t nExtra = RecordByte(*pCreature, CGameSprite::OFS_STRENGTH_EXTRA);
     if (nStrength == 18 && nExtra != 0)
         SetLabelText(pPanel, 0x10000018, "%d/%02d", nStrength, nExtra % 100);
     else
         SetLabelText(pPanel, 0x10000018, "%d", nStrength);
-    SetLabelText(pPanel, 0x1000001B, "%d", static_cast<int32_t>(Byte(*pCreature, kOfsDexterity)));
-    SetLabelText(pPanel, 0x1000001C, "%d", static_cast<int32_t>(Byte(*pCreature, kOfsConstitution)));
-    SetLabelText(pPanel, 0x10000019, "%d", static_cast<int32_t>(Byte(*pCreature, CGameSprite::OFS_INTELLIGENCE)));
-    SetLabelText(pPanel, 0x1000001A, "%d", static_cast<int32_t>(Byte(*pCreature, kOfsWisdom)));
-    SetLabelText(pPanel, 0x1000001D, "%d", static_cast<int32_t>(Byte(*pCreature, CGameSprite::OFS_CHARISMA)));
+    SetLabelText(pPanel, 0x1000001B, "%d", static_cast<int32_t>(RecordByte(*pCreature, kOfsDexterity)));
+    SetLabelText(pPanel, 0x1000001C, "%d", static_cast<int32_t>(RecordByte(*pCreature, kOfsConstitution)));
+    SetLabelText(pPanel, 0x10000019, "%d", static_cast<int32_t>(RecordByte(*pCreature, CGameSprite::OFS_INTELLIGENCE)));
+    SetLabelText(pPanel, 0x1000001A, "%d", static_cast<int32_t>(RecordByte(*pCreature, kOfsWisdom)));
+    SetLabelText(pPanel, 0x1000001D, "%d", static_cast<int32_t>(RecordByte(*pCreature, CGameSprite::OFS_CHARISMA)));
     SetLabelText(pPanel, 0x1000001E, "%d", static_cast<int32_t>(pCreature->m_derivedStats.m_armorClass));
     SetLabelText(pPanel, 0x1000001F, "%d", static_cast<int32_t>(pCreature->m_derivedStats.m_maxHitPoints));
     SetLabelText(pPanel, 0x10000021, "%s", static_cast<LPCSTR>(pCreature->GetName()));

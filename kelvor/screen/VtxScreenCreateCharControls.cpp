@@ -6,6 +6,7 @@
 #include "game/CGameObjectRegistry.h"
 #include "game/CVtxGame.h"
 #include "screen/VtxScreenCreateChar.h"
+#include "screen/VtxScreenCharacterData.h"
 #include "video/DkVidBitmap.h"
 #include "video/DkVideo.h"
 
@@ -18,12 +19,6 @@ CVtxScreenCreateChar* Screen()
 {
     DK_ASSERT(g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pScreenCreateChar != nullptr);
     return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenCreateChar : nullptr;
-}
-
-CVtxGame* Game()
-{
-    DK_ASSERT(g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pVtxGame != nullptr);
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
 }
 
 // Label ids and the first of the three further labels.
@@ -227,7 +222,7 @@ CUIControlButtonCharGenPopup::~CUIControlButtonCharGenPopup() = default;
 void CUIControlButtonCharGenPopup::OnLButtonClick(int32_t /*x*/, int32_t /*y*/)
 {
     CVtxScreenCreateChar* pScreen = createcharcontrols::Screen();
-    CVtxGame* pGame = createcharcontrols::Game();
+    CVtxGame* pGame = characterdata::RequiredGame();
     if (pScreen == nullptr || pGame == nullptr)
         return;
     const int32_t nId = pScreen->m_characterId;

@@ -16,6 +16,7 @@
 #include "message/CMultiplayerSettings.h"
 #include "resource/DkDimm.h"
 #include "resource/DkTlkTbl.h"
+#include "screen/VtxScreenCharacterData.h"
 #include "screen/VtxScreenStart.h"
 #include "screen/ZvVtxButtonArray.h"
 #include "ui/DkUIControls.h"
@@ -124,49 +125,24 @@ constexpr DualClassRow kDualClassRows[] = {
 constexpr const char* kDeviceNames[] = {"aux", "con", "prn"};
 constexpr const char* kUnsafeCharacters = ".?:<>|*/\\\"";
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
+using characterdata::Game;
 
-BOOL InSession()
-{
-    return g_pDravek != nullptr && g_pDravek->m_network.IsSessionActive();
-}
+using characterdata::InSession;
 
 bool IsIn(int32_t nValue, std::initializer_list<int32_t> values)
 {
     return std::find(values.begin(), values.end(), nValue) != values.end();
 }
 
-uint8_t& Byte(CGameSprite& creature, uint32_t nOffset)
-{
-    return creature.m_baseStats[nOffset - CGameSprite::BASE_STATS_OFFSET];
-}
-
-uint16_t ReadWord(CGameSprite& creature, uint32_t nOffset)
-{
-    return platform::ReadLE16(&Byte(creature, nOffset));
-}
-
-void WriteWord(CGameSprite& creature, uint32_t nOffset, uint16_t nValue)
-{
-    platform::WriteLE16(&Byte(creature, nOffset), nValue);
-}
-
-uint32_t ReadLong(CGameSprite& creature, uint32_t nOffset)
-{
-    return platform::ReadLE32(&Byte(creature, nOffset));
-}
-
-void WriteLong(CGameSprite& creature, uint32_t nOffset, uint32_t nValue)
-{
-    platform::WriteLE32(&Byte(creature, nOffset), nValue);
-}
+using characterdata::ReadRecord16;
+using characterdata::ReadRecord32;
+using characterdata::RecordByte;
+using characterdata::WriteRecord16;
+using characterdata::WriteRecord32;
 
 uint16_t Kit(CGameSprite& creature)
 {
-    return ReadWord(creature, kOfsKit);
+    return ReadRecord16(creature, kOfsKit);
 }
 
 // The selector with one field changed, written to every copy the creature
@@ -367,20 +343,20 @@ uint32_t CVtxScreenCreateChar::GetStepPopup(CGameSprite* pCreature)
             int32_t nValue = 0;
             if (pGame != nullptr)
                 pGame->m_ruleTables.GetBardPickPockets(nLevel, nValue);
-            Byte(*pCreature, kOfsPickPockets) = static_cast<uint8_t>(nValue);
-            Byte(*pCreature, kOfsStealth) = 0;
-            Byte(*pCreature, kOfsFindTraps) = 0;
-            Byte(*pCreature, kOfsOpenLocks) = 0;
+            RecordByte(*pCreature, kOfsPickPockets) = static_cast<uint8_t>(nValue);
+            RecordByte(*pCreature, kOfsStealth) = 0;
+            RecordByte(*pCreature, kOfsFindTraps) = 0;
+            RecordByte(*pCreature, kOfsOpenLocks) = 0;
             return PopupProficiencies;
         }
         if (nClass == 12 || nClass == 18) {
             int32_t nValue = 0;
             if (pGame != nullptr)
                 pGame->m_ruleTables.GetRangerStealth(nLevel, nValue);
-            Byte(*pCreature, kOfsStealth) = static_cast<uint8_t>(nValue);
-            Byte(*pCreature, kOfsPickPockets) = 0;
-            Byte(*pCreature, kOfsFindTraps) = 0;
-            Byte(*pCreature, kOfsOpenLocks) = 0;
+            RecordByte(*pCreature, kOfsStealth) = static_cast<uint8_t>(nValue);
+            RecordByte(*pCreature, kOfsPickPockets) = 0;
+            RecordByte(*pCreature, kOfsFindTraps) = 0;
+            RecordByte(*pCreature, kOfsOpenLocks) = 0;
             return PopupProficiencies;
         }
         ReportAssertionFailure(__LINE__, __FILE__, "CVtxScreenCreateChar::GetStepPopup: bad class");
@@ -429,17 +405,17 @@ void CVtxScreenCreateChar::PreparePopup(uint32_t nPanelId, CGameSprite* pCreatur
         break;
     case PopupClass:
         ChangeSelector(*pCreature, [](CAIObjectType& t) { t.m_class = 0; });
-        WriteWord(*pCreature, kOfsKit, 0);
+        WriteRecord16(*pCreature, kOfsKit, 0);
         break;
     case PopupAlignment:
         ChangeSelector(*pCreature, [](CAIObjectType& t) { t.m_alignment = 0; });
         nHelpTitle = kAlignmentTitle;
         break;
     case PopupMageSchool:
-        WriteWord(*pCreature, kOfsKit, 0);
+        WriteRecord16(*pCreature, kOfsKit, 0);
         break;
     case PopupRacialEnemy:
-        Byte(*pCreature, kOfsRacialEnemy) = kNoRacialEnemy;
+        RecordByte(*pCreature, kOfsRacialEnemy) = kNoRacialEnemy;
         m_racialEnemyPosition = 0;
         break;
     case PopupAbilities:
@@ -453,13 +429,13 @@ void CVtxScreenCreateChar::PreparePopup(uint32_t nPanelId, CGameSprite* pCreatur
         int8_t nTraps = 0;
         int8_t nStealth = 0;
         rules.GetKitSkillModifiers(0, 0, nPick, nLocks, nTraps, nStealth);
-        Byte(*pCreature, kOfsStealth) = static_cast<uint8_t>(nStealth);
-        Byte(*pCreature, kOfsFindTraps) = static_cast<uint8_t>(nTraps);
-        Byte(*pCreature, kOfsPickPockets) = static_cast<uint8_t>(nPick);
-        Byte(*pCreature, kOfsOpenLocks) = static_cast<uint8_t>(nLocks);
+        RecordByte(*pCreature, kOfsStealth) = static_cast<uint8_t>(nStealth);
+        RecordByte(*pCreature, kOfsFindTraps) = static_cast<uint8_t>(nTraps);
+        RecordByte(*pCreature, kOfsPickPockets) = static_cast<uint8_t>(nPick);
+        RecordByte(*pCreature, kOfsOpenLocks) = static_cast<uint8_t>(nLocks);
         m_thiefSkillPoints = kThiefSkillPoints;
         for (const SkillButtons& skill : kSkillButtons)
-            m_skillBases[skill.base] = Byte(*pCreature, skill.offset);
+            m_skillBases[skill.base] = RecordByte(*pCreature, skill.offset);
         break;
     }
     case PopupProficiencies: {
@@ -626,7 +602,7 @@ void CVtxScreenCreateChar::RefreshPopup(uint32_t nPanelId, CGameSprite* pCreatur
         }
         break;
     case PopupRacialEnemy: {
-        const uint8_t nEnemy = Byte(*pCreature, kOfsRacialEnemy);
+        const uint8_t nEnemy = RecordByte(*pCreature, kOfsRacialEnemy);
         for (uint32_t id = 2; id <= 7; ++id) {
             SetCaption(m_manager, nPanelId, id, FetchString(kNoText));
             SetSelected(m_manager, nPanelId, id, m_racialEnemyChoices[m_racialEnemyPosition + id - 2] == nEnemy);
@@ -648,7 +624,7 @@ void CVtxScreenCreateChar::RefreshPopup(uint32_t nPanelId, CGameSprite* pCreatur
         nMods[3] = nLocks;
         for (const SkillButtons& skill : kSkillButtons)
             SetCaption(m_manager, nPanelId, 0x10000001 + skill.base,
-                       Number("%d%%", Byte(*pCreature, skill.offset) + nMods[skill.base]));
+                       Number("%d%%", RecordByte(*pCreature, skill.offset) + nMods[skill.base]));
         SetCaption(m_manager, nPanelId, 0x10000005, Number("%d", m_thiefSkillPoints));
         break;
     }
@@ -715,7 +691,7 @@ BOOL CVtxScreenCreateChar::IsPopupComplete(uint32_t nPanelId, CGameSprite* pCrea
         return FALSE;
     }
     case PopupRacialEnemy:
-        return Byte(*pCreature, kOfsRacialEnemy) != kNoRacialEnemy;
+        return RecordByte(*pCreature, kOfsRacialEnemy) != kNoRacialEnemy;
     case PopupPortraits:
         return m_portraitSelections[0] >= 0 && m_portraitSelections[1] >= 0;
     case PopupSoundSet:
@@ -759,6 +735,13 @@ void CVtxScreenCreateChar::OnPopupDone(const CString& sEntry)
             return;
         }
         const int32_t nClass = pCreature->GetAIType().m_class;
+        // The last of the class's spell and skill pop-ups ends the step and
+        // hands out the starting gold.
+        auto finishSpellsAndSkills = [&] {
+            NextStep();
+            ClosePopup(pCreature);
+            SetStartingGold(pCreature);
+        };
         switch (nPanelId) {
         case PopupGender:
             ClosePopup(pCreature);
@@ -782,7 +765,7 @@ void CVtxScreenCreateChar::OnPopupDone(const CString& sEntry)
             break;
         case PopupName:
             pCreature->m_name = sText;
-            WriteLong(*pCreature, CGameSprite::OFS_NAME, kNoText);
+            WriteRecord32(*pCreature, CGameSprite::OFS_NAME, kNoText);
             NextStep();
             ClosePopup(pCreature);
             break;
@@ -805,9 +788,7 @@ void CVtxScreenCreateChar::OnPopupDone(const CString& sEntry)
                 ClosePopup(pCreature);
                 nNext = PopupRacialEnemy;
             } else {
-                NextStep();
-                ClosePopup(pCreature);
-                SetStartingGold(pCreature);
+                finishSpellsAndSkills();
             }
             break;
         case PopupMultiClass:
@@ -825,18 +806,14 @@ void CVtxScreenCreateChar::OnPopupDone(const CString& sEntry)
             ClosePopup(pCreature);
             break;
         case PopupRacialEnemy:
-            NextStep();
-            ClosePopup(pCreature);
-            SetStartingGold(pCreature);
+            finishSpellsAndSkills();
             break;
         case PopupMageMemory:
             if (nClass == 14 || nClass == 17) {
                 ClosePopup(pCreature);
                 nNext = PopupPriestMemory;
             } else {
-                NextStep();
-                ClosePopup(pCreature);
-                SetStartingGold(pCreature);
+                finishSpellsAndSkills();
             }
             break;
         case PopupPriestMemory:
@@ -844,9 +821,7 @@ void CVtxScreenCreateChar::OnPopupDone(const CString& sEntry)
                 ClosePopup(pCreature);
                 nNext = PopupRacialEnemy;
             } else {
-                NextStep();
-                ClosePopup(pCreature);
-                SetStartingGold(pCreature);
+                finishSpellsAndSkills();
             }
             break;
         case PopupPortraits:
@@ -946,14 +921,14 @@ void CVtxScreenCreateChar::OnPopupChoice(uint32_t nControlId)
         nChoice = ChoiceOf(kClassChoices, nControlId);
         if (nChoice >= 0) {
             ChangeSelector(*pCreature, [nChoice](CAIObjectType& t) { t.m_class = static_cast<uint8_t>(nChoice); });
-            WriteWord(*pCreature, kOfsKit, kNoKit);
+            WriteRecord16(*pCreature, kOfsKit, kNoKit);
         }
         break;
     case PopupMultiClass:
         nChoice = ChoiceOf(kMultiClassChoices, nControlId);
         if (nChoice >= 0) {
             ChangeSelector(*pCreature, [nChoice](CAIObjectType& t) { t.m_class = static_cast<uint8_t>(nChoice); });
-            WriteWord(*pCreature, kOfsKit, kNoKit);
+            WriteRecord16(*pCreature, kOfsKit, kNoKit);
         }
         break;
     case PopupAlignment:
@@ -966,19 +941,19 @@ void CVtxScreenCreateChar::OnPopupChoice(uint32_t nControlId)
         nChoice = ChoiceOf(kKitChoices, nControlId);
         if (nChoice >= 0) {
             ChangeSelector(*pCreature, [](CAIObjectType& t) { t.m_class = 1; });
-            WriteWord(*pCreature, kOfsKit, static_cast<uint16_t>(nChoice));
+            WriteRecord16(*pCreature, kOfsKit, static_cast<uint16_t>(nChoice));
         }
         break;
     case PopupRacialEnemy:
         if (nControlId >= 2 && nControlId <= 7) {
             nChoice = m_racialEnemyChoices[m_racialEnemyPosition + nControlId - 2];
-            Byte(*pCreature, kOfsRacialEnemy) = static_cast<uint8_t>(nChoice);
+            RecordByte(*pCreature, kOfsRacialEnemy) = static_cast<uint8_t>(nChoice);
         }
         break;
     case PopupColours: {
         nChoice = GetSwatchColour(m_colourRange, nControlId);
         if (nChoice >= 0) {
-            Byte(*pCreature, kOfsColours + m_colourRange) = static_cast<uint8_t>(nChoice);
+            RecordByte(*pCreature, kOfsColours + m_colourRange) = static_cast<uint8_t>(nChoice);
             DK_ASSERT(pCreature->m_animation.m_animationType != nullptr);
             pCreature->m_animation.SetColorRange(m_colourRange, static_cast<uint8_t>(nChoice));
             bClose = TRUE;
@@ -1103,7 +1078,7 @@ void CVtxScreenCreateChar::RollAbilities(CGameSprite* pCreature)
     for (int a = 0; a < AbilityCount; ++a) {
         const RolledAbility& ability = kRolled[a];
         const Limits& l = limits[a];
-        Byte(*pCreature, ability.offset) = static_cast<uint8_t>(std::clamp(nValues[a], 0, 255));
+        RecordByte(*pCreature, ability.offset) = static_cast<uint8_t>(std::clamp(nValues[a], 0, 255));
         m_abilityMax[ability.limit] = static_cast<uint8_t>(std::clamp(l.raceMax + l.adjust, 0, 255));
         m_abilityMin[ability.limit] =
             static_cast<uint8_t>(std::clamp(std::max(l.raceMin + l.adjust, l.classMin - l.adjust), 0, 255));
@@ -1116,7 +1091,7 @@ void CVtxScreenCreateChar::RollAbilities(CGameSprite* pCreature)
     } else if (!IsIn(nClass, {1, 3, 4, 5, 11, 13, 14, 15})) {
         ReportAssertionFailure(__LINE__, __FILE__, "CVtxScreenCreateChar::RollAbilities: bad class");
     }
-    Byte(*pCreature, CGameSprite::OFS_STRENGTH_EXTRA) = nExtra;
+    RecordByte(*pCreature, CGameSprite::OFS_STRENGTH_EXTRA) = nExtra;
     m_exStrengthMin = 0;
 }
 
@@ -1127,7 +1102,7 @@ void CVtxScreenCreateChar::StoreRoll(CGameSprite* pCreature)
     if (pCreature == nullptr)
         return;
     for (int i = 0; i < 7; ++i)
-        m_storedRoll[i] = Byte(*pCreature, kStoredOrder[i]);
+        m_storedRoll[i] = RecordByte(*pCreature, kStoredOrder[i]);
     m_storedRollPoints = m_abilityPoints;
 }
 
@@ -1138,7 +1113,7 @@ void CVtxScreenCreateChar::RecallRoll(CGameSprite* pCreature)
     if (pCreature == nullptr || m_storedRollPoints < 0 || m_storedRoll[0] == kEmptyRoll)
         return;
     for (int i = 0; i < 7; ++i)
-        Byte(*pCreature, kStoredOrder[i]) = m_storedRoll[i];
+        RecordByte(*pCreature, kStoredOrder[i]) = m_storedRoll[i];
     m_abilityPoints = m_storedRollPoints;
 }
 
@@ -1151,7 +1126,7 @@ void CVtxScreenCreateChar::AdjustThiefSkill(uint32_t nControlId, CGameSprite* pC
     if (pCreature == nullptr)
         return;
     for (const SkillButtons& skill : kSkillButtons) {
-        uint8_t& value = Byte(*pCreature, skill.offset);
+        uint8_t& value = RecordByte(*pCreature, skill.offset);
         if (nControlId == skill.raise) {
             if (m_thiefSkillPoints > 0 && value < kSkillTop) {
                 ++value;
@@ -1291,7 +1266,7 @@ void CVtxScreenCreateChar::SetDefaultColours(CGameSprite* pCreature)
     if (pCreature == nullptr)
         return;
     for (uint8_t n = 0; n < 7; ++n) {
-        Byte(*pCreature, kOfsColours + n) = kDefaultColours[n];
+        RecordByte(*pCreature, kOfsColours + n) = kDefaultColours[n];
         pCreature->m_animation.SetColorRange(n, kDefaultColours[n]);
     }
 }
@@ -1338,20 +1313,20 @@ void CVtxScreenCreateChar::RebuildFromRaceClass(CGameSprite* pCreature)
     const CAIObjectType& type = pCreature->GetAIType();
     CComputedStats& stats = pCreature->m_derivedStats;
     rules.SetLevelsFromExperience(type, stats);
-    Byte(*pCreature, CGameSprite::OFS_LEVEL1) = stats.m_level1;
-    Byte(*pCreature, CGameSprite::OFS_LEVEL2) = stats.m_level2;
-    Byte(*pCreature, CGameSprite::OFS_LEVEL3) = stats.m_level3;
+    RecordByte(*pCreature, CGameSprite::OFS_LEVEL1) = stats.m_level1;
+    RecordByte(*pCreature, CGameSprite::OFS_LEVEL2) = stats.m_level2;
+    RecordByte(*pCreature, CGameSprite::OFS_LEVEL3) = stats.m_level3;
     const int32_t nThac0 = rules.GetThac0(type, stats);
-    Byte(*pCreature, kOfsThac0) = static_cast<uint8_t>(nThac0);
+    RecordByte(*pCreature, kOfsThac0) = static_cast<uint8_t>(nThac0);
     stats.m_thac0 = static_cast<int8_t>(nThac0);
     stats.m_backstabMultiplier = static_cast<int16_t>(rules.GetBackstabMultiplier(type, stats));
     stats.m_layOnHandsAmount = static_cast<int16_t>(rules.GetLayOnHandsAmount(type, stats));
     const int32_t nLore = rules.GetLore(type, stats);
-    Byte(*pCreature, kOfsLore) = static_cast<uint8_t>(nLore);
+    RecordByte(*pCreature, kOfsLore) = static_cast<uint8_t>(nLore);
     stats.m_lore = static_cast<int8_t>(nLore);
 
     const uint16_t nAnimation = GetCreationAnimationId(type.m_class, type.m_race, type.m_gender);
-    WriteWord(*pCreature, CGameSprite::OFS_ANIMATION_ID, nAnimation);
+    WriteRecord16(*pCreature, CGameSprite::OFS_ANIMATION_ID, nAnimation);
     pCreature->BuildAnimation(static_cast<uint16_t>(pCreature->m_direction));
     SetDefaultColours(pCreature);
 }
@@ -1393,7 +1368,7 @@ void CVtxScreenCreateChar::UndoDualClass(CGameSprite* pCreature)
     DK_ASSERT(pCreature != nullptr);
     if (pCreature == nullptr)
         return;
-    const uint32_t nFlags = ReadLong(*pCreature, kOfsFlags);
+    const uint32_t nFlags = ReadRecord32(*pCreature, kOfsFlags);
     if ((nFlags & kDualClassBits) == 0)
         return;
     const uint8_t nClass = pCreature->GetAIType().m_class;
@@ -1409,7 +1384,7 @@ void CVtxScreenCreateChar::UndoDualClass(CGameSprite* pCreature)
         ChangeSelector(*pCreature, [nNew](CAIObjectType& t) { t.m_class = nNew; });
         break;
     }
-    WriteLong(*pCreature, kOfsFlags, nFlags & ~kDualClassBits);
+    WriteRecord32(*pCreature, kOfsFlags, nFlags & ~kDualClassBits);
 }
 
 void CVtxScreenCreateChar::ImportCharacter(const CString& sName)
@@ -1530,7 +1505,6 @@ void CVtxScreenCreateChar::PlayNextSample(CGameSprite* pCreature)
         const int32_t nDefault = static_cast<int32_t>(std::size(kDefaultSamples));
         m_soundSampleLetter = (m_soundSampleLetter % nDefault + 1) % nDefault;
         const int32_t nEntry = kDefaultSamples[m_soundSampleLetter];
-        m_sampledEntry = nEntry;
         const DWORD nRef = pGame->m_ruleTables.GetCharacterSoundNumber(0, nEntry, pCreature->GetAIType().m_gender);
         CTalkEntry entry;
         if (g_pKelvorDravek != nullptr && g_pKelvorDravek->m_cTlkTable.Fetch(nRef, entry)) {
@@ -1554,7 +1528,6 @@ void CVtxScreenCreateChar::PlayNextSample(CGameSprite* pCreature)
         sName.Format("%s%c", static_cast<LPCSTR>(sSet), 'a' + m_soundSampleLetter);
         const CResourceName name(sName);
         if (g_pDravek->m_dimm.GetResourceObject(name, kSoundResourceType) != nullptr) {
-            m_sampledResource = sName;
             CSoundObject sound(name, 1, 0, FALSE, 0);
             sound.SetFireAndForget(TRUE);
             sound.Play(FALSE);
@@ -1572,8 +1545,8 @@ void CVtxScreenCreateChar::FillSoundSetEntries(CGameSprite* pCreature)
         return;
     const uint8_t nGender = pCreature->GetAIType().m_gender;
     for (int32_t n = 0; n < CGameSprite::SOUND_SET_SIZE; ++n)
-        WriteLong(*pCreature, kOfsSoundSet + 4 * n, pGame->m_ruleTables.GetCharacterSoundNumber(0, n, nGender));
-    WriteLong(*pCreature, kOfsSoundSet + 4 * kCleanedSoundEntry, kNoText);
+        WriteRecord32(*pCreature, kOfsSoundSet + 4 * n, pGame->m_ruleTables.GetCharacterSoundNumber(0, n, nGender));
+    WriteRecord32(*pCreature, kOfsSoundSet + 4 * kCleanedSoundEntry, kNoText);
 }
 
 // ---- Unused writers -----------------------------------------------------------------------------

@@ -671,15 +671,21 @@ TEST_F(CreateCharStepsTest, PictureNamesStepRoundTheGendersTable)
     }
 }
 
+// The default set has thirteen samples; each press moves to the next and
+// the round wraps to the first.
 TEST_F(CreateCharStepsTest, TheDefaultSamplesCycleThroughTheirEntries)
 {
     m_screen->m_soundSetChoice = 0;
     m_screen->m_soundSampleLetter = 0;
-    const int expected[] = {6, 7, 8, 20, 26, 27, 28, 32, 33, 34, 18, 19, 9, 6};
-    for (int entry : expected) {
+    const int expected[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0, 1};
+    for (int letter : expected) {
         m_screen->PlayNextSample(Character());
-        EXPECT_EQ(m_screen->m_sampledEntry, entry);
+        EXPECT_EQ(m_screen->m_soundSampleLetter, letter);
     }
+    // A letter left beyond the round by a listed set starts it again.
+    m_screen->m_soundSampleLetter = 20;
+    m_screen->PlayNextSample(Character());
+    EXPECT_EQ(m_screen->m_soundSampleLetter, 8);
 }
 
 TEST_F(CreateCharStepsTest, ChoosingASoundSetFillsTheEntriesAndClearsEntry74)
