@@ -1,4 +1,5 @@
 #include "screen/VtxScreenCharacter.h"
+#include "screen/VtxScreenCharacterData.h"
 
 #include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
@@ -21,6 +22,11 @@
 
 // The record screen's own constants and small helpers.
 namespace recscreen {
+
+using characterdata::FindButton;
+using characterdata::Game;
+using characterdata::InSession;
+using characterdata::SetPointerHeld;
 
 constexpr BYTE kKeyEscape = 27;
 constexpr BYTE kKeyEnter = 13;
@@ -59,31 +65,18 @@ constexpr MenuBinding kMenuBindings[] = {
     {12, 3}, {13, 2}, {14, 1}, {15, 5}, {16, 6}, {17, 7}, {18, 4}, {21, 0},
 };
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
 
 CZvVtxScreenWorld* World()
 {
     return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
 }
 
-BOOL InSession()
-{
-    return g_pDravek != nullptr && g_pDravek->m_network.IsSessionActive();
-}
 
 BOOL IsHost()
 {
     return g_pDravek != nullptr && g_pDravek->m_network.IsHost();
 }
 
-void SetPointerHeld(BOOL bHeld)
-{
-    if (g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pVtxCursor != nullptr)
-        g_pKelvorDravek->m_pVtxCursor->m_bButtonHeld = bHeld;
-}
 
 // The control holding the keyboard gives it up.
 void DropFocus(CUIManager& manager)
@@ -94,11 +87,6 @@ void DropFocus(CUIManager& manager)
     }
 }
 
-CUIControlPushButton* FindButton(CUIManager& manager, uint32_t nPanel, uint32_t nId)
-{
-    CUILayoutPanel* pPanel = manager.GetPanel(nPanel);
-    return pPanel != nullptr ? dynamic_cast<CUIControlPushButton*>(pPanel->GetControl(nId)) : nullptr;
-}
 
 void SetButtonColours(CUIManager& manager, uint32_t nPanel, uint32_t nId, COLORREF rgbBack)
 {
@@ -829,15 +817,13 @@ void CVtxScreenCharacter::OnPartySelectButton()
 // ---- the selected member ----
 int32_t CVtxScreenCharacter::GetSelectedMemberId()
 {
-    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-    DK_ASSERT(pGame != nullptr);
+    CVtxGame* pGame = characterdata::RequiredGame();
     return pGame->GetCharacterId(static_cast<int16_t>(m_selectedMember));
 }
 
 bool CVtxScreenCharacter::WithMemberHold(const std::function<void(CGameSprite*)>& fn)
 {
-    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-    DK_ASSERT(pGame != nullptr);
+    CVtxGame* pGame = characterdata::RequiredGame();
     const int32_t nId = GetSelectedMemberId();
     CGameObject* pObject = nullptr;
     if (pGame->m_objectRegistry.GetDenyWait(nId, CGameObjectRegistry::kGameThread, &pObject, INFINITE) !=

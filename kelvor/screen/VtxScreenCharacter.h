@@ -230,6 +230,10 @@ public:
 
     // ---- class change (VtxScreenCharacterClassChange.cpp) ----
     BOOL CanChangeClass(CGameSprite* pCreature);
+    // The creature's six base abilities reach the minimums of the class's
+    // row of "AbDCScRq" (the class given up) or, with bTarget, of "AbDCDsRq"
+    // (the class taken up, nKit then the chosen school).
+    static bool MeetsClassChangeMinimums(CGameSprite& creature, bool bTarget, BYTE nClass, uint16_t nKit);
     // The class-change button: opens pop-up 6 when the member may change.
     void OpenClassChangePopup();
     // 0 nothing to move, 1 an item will be moved out, 2 an item that must

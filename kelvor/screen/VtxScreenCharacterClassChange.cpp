@@ -2,6 +2,7 @@
 // class, whether the member's equipment allows it, the change itself and the
 // equipment check that moves out what the member may no longer use.
 #include "screen/VtxScreenCharacter.h"
+#include "screen/VtxScreenCharacterData.h"
 
 #include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
@@ -69,16 +70,12 @@ constexpr int32_t kFloatDuration = 52;
 const char* const kSaveNames[5] = {CRuleTables::DEATH, CRuleTables::WANDS, CRuleTables::POLY, CRuleTables::BREATH,
                                    CRuleTables::SPELL};
 
-CVtxGame* Game()
-{
-    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-    DK_ASSERT(pGame != nullptr);
-    return pGame;
-}
+using characterdata::RequiredGame;
 
-uint8_t* Field(CGameSprite& creature, uint32_t nFileOffset)
+// A field of the stored header by creature-file offset.
+inline uint8_t* Field(CGameSprite& creature, uint32_t nFileOffset)
 {
-    return creature.m_baseStats + (nFileOffset - CGameSprite::BASE_STATS_OFFSET);
+    return &characterdata::RecordByte(creature, nFileOffset);
 }
 
 bool IsOneOf(BYTE nClass, std::initializer_list<BYTE> classes)
@@ -136,20 +133,21 @@ void ShowFloatingText(CVtxGame& game, int32_t nObjectId, DWORD nText)
         delete pText;
 }
 
+} // namespace classchange
+
 // The creature reaches the minimums of its row of "AbDCScRq" (or, for the
 // class taken up, of "AbDCDsRq").
-bool MeetsMinimums(CGameSprite& creature, bool bTarget, BYTE nClass, uint16_t nKit)
+bool CVtxScreenCharacter::MeetsClassChangeMinimums(CGameSprite& creature, bool bTarget, BYTE nClass, uint16_t nKit)
 {
+    using namespace classchange;
     int32_t m[6] = {};
-    CRuleTables& rules = Game()->m_ruleTables;
+    CRuleTables& rules = RequiredGame()->m_ruleTables;
     if (bTarget)
         rules.GetDualClassTargetRequirements(nClass, nKit, m[0], m[1], m[2], m[3], m[4], m[5]);
     else
         rules.GetDualClassRequirements(nClass, nKit, m[0], m[1], m[2], m[3], m[4], m[5]);
     return ReachesMinimums(creature, m);
 }
-
-} // namespace classchange
 
 BOOL CVtxScreenCharacter::CanChangeClass(CGameSprite* pCreature)
 {
@@ -161,7 +159,7 @@ BOOL CVtxScreenCharacter::CanChangeClass(CGameSprite* pCreature)
         !IsOneOf(live.m_class, {kMage, kFighter, kCleric, kThief, kDruid, kRanger}))
         return FALSE;
     const uint16_t nKit = platform::ReadLE16(Field(*pCreature, kOfsKit));
-    return MeetsMinimums(*pCreature, false, live.m_class, nKit) ? TRUE : FALSE;
+    return MeetsClassChangeMinimums(*pCreature, false, live.m_class, nKit) ? TRUE : FALSE;
 }
 
 void CVtxScreenCharacter::OpenClassChangePopup()
@@ -185,7 +183,7 @@ int32_t CVtxScreenCharacter::GetSlotClassChangeStatus(int32_t nSlot, BYTE nCombi
                                                       BYTE nOldClass, BOOL bFlag)
 {
     using namespace classchange;
-    CVtxGame* pGame = Game();
+    CVtxGame* pGame = RequiredGame();
     if (pGame == nullptr)
         return 0;
     const int16_t nIndex = static_cast<int16_t>(m_selectedMember);
@@ -241,7 +239,7 @@ void CVtxScreenCharacter::ApplyClassChange(CGameSprite* pCreature, BYTE nNewClas
 {
     using namespace classchange;
     DK_ASSERT(pCreature != nullptr);
-    CVtxGame* pGame = Game();
+    CVtxGame* pGame = RequiredGame();
     if (pCreature == nullptr || pGame == nullptr)
         return;
     CRuleTables& rules = pGame->m_ruleTables;
@@ -321,7 +319,7 @@ void CVtxScreenCharacter::CheckEquipment()
 void CVtxScreenCharacter::CheckEquipmentSlot(int32_t nSlot)
 {
     using namespace classchange;
-    CVtxGame* pGame = Game();
+    CVtxGame* pGame = RequiredGame();
     if (pGame == nullptr)
         return;
     const int16_t nIndex = static_cast<int16_t>(m_selectedMember);

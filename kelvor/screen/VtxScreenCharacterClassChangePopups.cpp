@@ -2,6 +2,7 @@
 // class (7), the mage school (13), the proficiencies (14), the first mage
 // spells (9) and the thief skills (8).
 #include "screen/VtxScreenCharacter.h"
+#include "screen/VtxScreenCharacterData.h"
 
 #include "app/CKelvorDravek.h"
 #include "creature/CComputedStats.h"
@@ -21,9 +22,6 @@ constexpr uint32_t kOfsOpenLocks = 0x067;
 constexpr uint32_t kOfsStealth = 0x068;
 constexpr uint32_t kOfsFindTraps = 0x069;
 constexpr uint32_t kOfsPickPockets = 0x06A;
-constexpr uint32_t kOfsWisdom = 0x23B;
-constexpr uint32_t kOfsDexterity = 0x23C;
-constexpr uint32_t kOfsConstitution = 0x23D;
 constexpr uint32_t kOfsKit = 0x246;
 
 // Pop-up 6.
@@ -70,16 +68,12 @@ constexpr BYTE kThief = 4;
 constexpr BYTE kDruid = 11;
 constexpr BYTE kRanger = 12;
 
-CVtxGame* Game()
-{
-    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-    DK_ASSERT(pGame != nullptr);
-    return pGame;
-}
+using characterdata::RequiredGame;
 
-uint8_t* Field(CGameSprite& creature, uint32_t nFileOffset)
+// A field of the stored header by creature-file offset.
+inline uint8_t* Field(CGameSprite& creature, uint32_t nFileOffset)
 {
-    return creature.m_baseStats + (nFileOffset - CGameSprite::BASE_STATS_OFFSET);
+    return &characterdata::RecordByte(creature, nFileOffset);
 }
 
 template <class T = CUIControl>
@@ -113,20 +107,6 @@ bool MayTakeUp(BYTE nCurrent, BYTE nNew)
     case kRanger: return nNew == kCleric;
     default: return false;
     }
-}
-
-// The six base abilities reach the "AbDCDsRq" minimums of the class (and
-// school).
-bool MeetsTargetMinimums(CGameSprite& creature, BYTE nClass, uint16_t nSchool)
-{
-    int32_t m[6] = {};
-    Game()->m_ruleTables.GetDualClassTargetRequirements(nClass, nSchool, m[0], m[1], m[2], m[3], m[4], m[5]);
-    const uint32_t kOffsets[6] = {CGameSprite::OFS_STRENGTH, kOfsDexterity, kOfsConstitution,
-                                  CGameSprite::OFS_INTELLIGENCE, kOfsWisdom, CGameSprite::OFS_CHARISMA};
-    for (int i = 0; i < 6; ++i)
-        if (*Field(creature, kOffsets[i]) < m[i])
-            return false;
-    return true;
 }
 
 // The Done of a pop-up follows the screen's test only while that pop-up is
@@ -163,7 +143,7 @@ void CVtxScreenCharacter::RefreshClassChangePopup(CGameSprite* pCreature)
     const CString sName = nName != kNoText ? FetchString(nName) : pCreature->GetName();
     SetLabelText(pPanel, kNameCaption, "%s", static_cast<LPCSTR>(sName));
     CString sClass;
-    Game()->m_ruleTables.GetClassText(pCreature->GetAIType().m_class,
+    RequiredGame()->m_ruleTables.GetClassText(pCreature->GetAIType().m_class,
                                       platform::ReadLE16(Field(*pCreature, kOfsKit)), sClass);
     SetLabelText(pPanel, kClassCaption, "%s", static_cast<LPCSTR>(sClass));
 
@@ -185,7 +165,7 @@ void CVtxScreenCharacter::OnClassChangeDone(CGameSprite* pCreature)
         return;
     const BYTE nOld = pCreature->GetAIType().m_class;
     uint8_t nCombination = 0;
-    Game()->m_ruleTables.GetMultiClass(nOld, m_newClass, nCombination);
+    RequiredGame()->m_ruleTables.GetMultiClass(nOld, m_newClass, nCombination);
     switch (GetClassChangeEquipmentStatus(nCombination, m_newClass, nOld, FALSE)) {
     case 0:
         PrepareClassChange(pCreature, m_newClass);
@@ -224,7 +204,7 @@ void CVtxScreenCharacter::RefreshNewClassPopup(CGameSprite* pCreature)
     DK_ASSERT(pPanel != nullptr && pCreature != nullptr);
     if (pPanel == nullptr || pCreature == nullptr)
         return;
-    CRuleTables& rules = Game()->m_ruleTables;
+    CRuleTables& rules = RequiredGame()->m_ruleTables;
     const CAIObjectType& classSelector = pCreature->m_baseTypeAI;
     for (uint32_t nId = 0; nId <= kLastClassControl; ++nId) {
         auto* pButton = Control<CUIControlButtonCharacterNewClass>(pPanel, nId);
@@ -234,7 +214,7 @@ void CVtxScreenCharacter::RefreshNewClassPopup(CGameSprite* pCreature)
         pButton->SetSelected(nClass == m_newClass && (nClass != kMage || !IsSchoolChosen(m_mageSchool)));
         const bool bEnabled = MayTakeUp(classSelector.m_class, nClass) &&
                               rules.IsAlignmentAllowed(nClass, classSelector.m_alignment) != 0 &&
-                              MeetsTargetMinimums(*pCreature, nClass, m_mageSchool);
+                              MeetsClassChangeMinimums(*pCreature, true, nClass, m_mageSchool);
         pButton->SetEnabled(bEnabled);
     }
     const BYTE nCurrent = classSelector.m_class;
@@ -256,7 +236,7 @@ void CVtxScreenCharacter::RefreshMageSchoolPopup(CGameSprite* pCreature)
     DK_ASSERT(pPanel != nullptr && pCreature != nullptr);
     if (pPanel == nullptr || pCreature == nullptr)
         return;
-    CRuleTables& rules = Game()->m_ruleTables;
+    CRuleTables& rules = RequiredGame()->m_ruleTables;
     for (uint32_t nId = 0; nId < kSchoolCount; ++nId) {
         auto* pButton = Control<CUIControlButtonCharacterSchool>(pPanel, nId);
         DK_ASSERT(pButton != nullptr);
@@ -265,7 +245,7 @@ void CVtxScreenCharacter::RefreshMageSchoolPopup(CGameSprite* pCreature)
         const uint16_t nBit = pButton->GetSchoolBit();
         pButton->SetSelected(nBit == m_mageSchool);
         pButton->SetEnabled(rules.IsMageSchoolAllowed(nBit, pCreature->m_baseTypeAI.m_race) &&
-                            MeetsTargetMinimums(*pCreature, kMage, nBit));
+                            MeetsClassChangeMinimums(*pCreature, true, kMage, nBit));
     }
     Enable(pPanel, kSchoolDone, DoneEnabled(*this, pPanel->m_nID, pCreature));
     pPanel->InvalidateRect(nullptr);
@@ -281,7 +261,7 @@ void CVtxScreenCharacter::InitProficiencyPopup(CGameSprite* pCreature)
         return;
     for (int32_t nSlot = 0; nSlot < kProficiencySlots; ++nSlot)
         pCreature->SetSavedProficiency(nSlot, 0);
-    CRuleTables& rules = Game()->m_ruleTables;
+    CRuleTables& rules = RequiredGame()->m_ruleTables;
     m_proficiencyPointsToAssign = rules.GetProficiencySlotsForLevels(m_newClass, 0, 1);
     const CString sCell = rules.ProfsMax.GetAtByName("FIRST_LEVEL", rules.GetClassKey(m_newClass, kNoSchool));
     m_highestProficiencyLevel = 0;
@@ -347,7 +327,7 @@ void CVtxScreenCharacter::AdjustPendingProficiency(uint32_t nControlId, CGameSpr
     const int32_t nPending = pCreature->GetSavedProficiency(nSlot);
     if (bRaise) {
         if (m_proficiencyPointsToAssign > 0 && nPending < m_highestProficiencyLevel &&
-            Game()->m_ruleTables.GetWeaponKindAllowed(ScriptName(*pCreature), nSlot) != 0) {
+            RequiredGame()->m_ruleTables.GetWeaponKindAllowed(ScriptName(*pCreature), nSlot) != 0) {
             pCreature->SetSavedProficiency(nSlot, nPending + 1);
             --m_proficiencyPointsToAssign;
         }
@@ -369,7 +349,7 @@ void CVtxScreenCharacter::InitThiefSkillsPopup(CGameSprite* pCreature)
     pCreature->m_effectsDirty = TRUE;
     pCreature->ProcessStateChanges();
     int8_t nPickPockets = 0, nOpenLocks = 0, nFindTraps = 0, nStealth = 0;
-    Game()->m_ruleTables.GetKitSkillModifiers(0, 0, nPickPockets, nOpenLocks, nFindTraps, nStealth);
+    RequiredGame()->m_ruleTables.GetKitSkillModifiers(0, 0, nPickPockets, nOpenLocks, nFindTraps, nStealth);
     *Field(*pCreature, kOfsPickPockets) = static_cast<uint8_t>(nPickPockets);
     *Field(*pCreature, kOfsOpenLocks) = static_cast<uint8_t>(nOpenLocks);
     *Field(*pCreature, kOfsFindTraps) = static_cast<uint8_t>(nFindTraps);
@@ -392,7 +372,7 @@ void CVtxScreenCharacter::RefreshThiefSkillsPopup(CGameSprite* pCreature)
     pCreature->ProcessStateChanges();
     SetLabelText(pPanel, kSkillPointsCaption, "%d", m_thiefSkillPoints);
     int32_t nPickPockets = 0, nOpenLocks = 0, nFindTraps = 0, nStealth = 0;
-    Game()->m_ruleTables.GetThiefSkillModifiers(pCreature->m_baseTypeAI, pCreature->m_derivedStats, nPickPockets,
+    RequiredGame()->m_ruleTables.GetThiefSkillModifiers(pCreature->m_baseTypeAI, pCreature->m_derivedStats, nPickPockets,
                                                 nOpenLocks, nFindTraps, nStealth);
     SetLabelText(pPanel, kStealthCaption, "%d%%", *Field(*pCreature, kOfsStealth) + nStealth);
     SetLabelText(pPanel, kFindTrapsCaption, "%d%%", *Field(*pCreature, kOfsFindTraps) + nFindTraps);
@@ -425,7 +405,7 @@ void CVtxScreenCharacter::RefreshSpellChoicePopup(CGameSprite* pCreature)
     DK_ASSERT(pPanel != nullptr);
     if (pPanel == nullptr)
         return;
-    CRuleTables& rules = Game()->m_ruleTables;
+    CRuleTables& rules = RequiredGame()->m_ruleTables;
     const int32_t nCount = rules.GetMageSpellCount(1);
     SetLabelText(pPanel, kSpellsCaption, "%d", m_spellsToChoose);
     int32_t i = 0;

@@ -8,6 +8,9 @@
 #include "frame/DkAssert.h"
 #include "frame/Dravek.h"
 #include "game/CVtxGame.h"
+#include "ui/DkUI.h"
+#include "ui/VtxCursor.h"
+#include "ui/controls/PushButtons.h"
 #include "util/ByteOrder.h"
 
 #include <cstdint>
@@ -32,6 +35,20 @@ inline CVtxGame* RequiredGame()
 inline BOOL InSession()
 {
     return g_pDravek != nullptr && g_pDravek->m_network.IsSessionActive();
+}
+
+// The pointer shows its pressed frame while a mouse button is held.
+inline void SetPointerHeld(BOOL bHeld)
+{
+    if (g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pVtxCursor != nullptr)
+        g_pKelvorDravek->m_pVtxCursor->m_bButtonHeld = bHeld;
+}
+
+// A push button of a panel, or null when the panel or the button is missing.
+inline CUIControlPushButton* FindButton(CUIManager& manager, uint32_t nPanel, uint32_t nId)
+{
+    CUILayoutPanel* pPanel = manager.GetPanel(nPanel);
+    return pPanel != nullptr ? dynamic_cast<CUIControlPushButton*>(pPanel->GetControl(nId)) : nullptr;
 }
 
 // Fields of the stored header block, by their offset within it

@@ -105,19 +105,11 @@ using characterdata::ReadRecord16;
 using characterdata::RecordByte;
 using characterdata::WriteRecord32;
 
-void SetPointerHeld(BOOL bHeld)
-{
-    if (g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pVtxCursor != nullptr)
-        g_pKelvorDravek->m_pVtxCursor->m_bButtonHeld = bHeld;
-}
 
+using characterdata::FindButton;
 using characterdata::InSession;
+using characterdata::SetPointerHeld;
 
-CUIControlPushButton* FindButton(CUIManager& manager, uint32_t nPanel, uint32_t nId)
-{
-    CUILayoutPanel* pPanel = manager.GetPanel(nPanel);
-    return pPanel != nullptr ? dynamic_cast<CUIControlPushButton*>(pPanel->GetControl(nId)) : nullptr;
-}
 
 } // namespace cgscreen
 
