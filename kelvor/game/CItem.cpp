@@ -327,6 +327,13 @@ CResourceName CItem::GetIcon()
     return read.Data() != nullptr ? read.Name(IconOffset) : CResourceName();
 }
 
+// The item resource names no pick-up sound of its own: the empty name makes
+// a pick-up play the fixed sound of the item's type.
+CResourceName CItem::GetPickUpSound()
+{
+    return CResourceName();
+}
+
 CResourceName CItem::GetDescriptionIcon()
 {
     CItemRead read(m_pResource);

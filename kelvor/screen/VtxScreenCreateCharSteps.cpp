@@ -1448,9 +1448,12 @@ void CVtxScreenCreateChar::ExportCharacter(const CString& sEntry)
 {
     CVtxGame* pGame = creationsteps::Game();
     DK_ASSERT(pGame != nullptr);
-    if (pGame == nullptr)
+    // Only a creature being made can be exported.
+    const int32_t nId = GetCreatureId();
+    DK_ASSERT(nId != -1);
+    if (pGame == nullptr || nId == -1)
         return;
-    pGame->ExportCharacter(m_characterId, MakeExportName(sEntry));
+    pGame->ExportCharacter(nId, MakeExportName(sEntry));
 }
 
 // ---- Picture names ------------------------------------------------------------------------------

@@ -632,6 +632,8 @@ TEST_F(CreateCharStepsTest, AnExportedCharacterImportsAsTheNewCreature)
     m_screen->ImportCharacter("nobody");
     EXPECT_EQ(m_screen->m_characterId, -1);
     EXPECT_EQ(m_screen->m_currentStep, 2);
+    // Without a creature there is nothing to export.
+    EXPECT_DEATH(m_screen->ExportCharacter("wren"), "Assertion failed");
 }
 
 TEST_F(CreateCharStepsTest, TheExportPopupEndsTheCreation)
