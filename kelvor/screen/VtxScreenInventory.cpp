@@ -1,7 +1,17 @@
+// The inventory screen: construction, keys, game start and end, activation,
+// update, drawing, input, the selected member, the main panel and its
+// message line, the notifications, and the factory's creators.
 #include "screen/VtxScreenInventory.h"
 
-#include "ui/DkUIControls.h"
+#include "app/CKelvorDravek.h"
 #include "game/CItem.h"
+#include "screen/VtxScreenInventoryControls.h"
+#include "ui/DkUIControls.h"
+
+CVtxScreenInventory* GetInventoryScreen()
+{
+    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenInventory : nullptr;
+}
 
 CVtxScreenInventory::CVtxScreenInventory()
 {
@@ -38,63 +48,91 @@ void CVtxScreenInventory::OnLeave() { CGameScreen::OnLeave(); }
 void CVtxScreenInventory::InvalidatePortrait(int32_t nObjectId) { CGameScreen::InvalidatePortrait(nObjectId); }
 void CVtxScreenInventory::OnPartyGoldChanged() { CGameScreen::OnPartyGoldChanged(); }
 
-// The screen's own controls, built by the control factory by label: each
-// label builds its base kind from (panel, control record) until the
-// screen's own control classes replace it.
+int32_t CVtxScreenInventory::GetSlotControlAt(const POINT& /*pt*/)
+{
+    return -1;
+}
+
+int32_t CVtxScreenInventory::GetPortraitAt(const POINT& /*pt*/)
+{
+    return -1;
+}
+
+void CVtxScreenInventory::ShowMessage(DWORD /*nStrRef*/, DWORD /*nColor*/)
+{
+}
+
+void CVtxScreenInventory::ShowMessageWithSound(DWORD /*nStrRef*/, const CResourceName& /*sound*/, DWORD /*nColor*/)
+{
+}
+
+void CVtxScreenInventory::RefreshMainPanel(BOOL /*bClearMessage*/)
+{
+}
+
+void CVtxScreenInventory::UpdateControllable()
+{
+}
+
+BOOL CVtxScreenInventory::IsWithinGiveRange(int32_t /*nMember*/)
+{
+    return FALSE;
+}
+
+void CVtxScreenInventory::SetTextAreaText(uint32_t /*nPanel*/, uint32_t /*nControl*/, DWORD /*nStrRef*/)
+{
+}
+
+void CVtxScreenInventory::EnableMainPanels(BOOL /*bEnable*/)
+{
+}
+
+int32_t CVtxScreenInventory::GetSelectedMemberId()
+{
+    return -1;
+}
+
+// The screen's own controls, built by the control factory by label.
 CUIControl* CVtxScreenInventory::CreateLayoutControl(int32_t nLabel, CUILayoutPanel* pPanel, const uint8_t* pRecord,
     uint32_t nAvailable)
 {
     switch (nLabel) {
     case 1:
-        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+        return MakeSized<CUIControlButtonInventorySlot>(nAvailable, pPanel, pRecord);
     case 2:
-        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, TRUE);
+        return MakeSized<CUIControlButtonInventoryFigure>(nAvailable, pPanel, pRecord);
     case 3:
-        return MakeSized<CUIControlScroller>(nAvailable, pPanel, pRecord);
+        return MakeSized<CUIControlScrollerInventoryGround>(nAvailable, pPanel, pRecord);
     case 4:
-        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+        return MakeSized<CUIControlButtonInventorySplitIcon>(nAvailable, pPanel, pRecord);
     case 5:
-        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+        return MakeSized<CUIControlButtonInventorySplitCancel>(nAvailable, pPanel, pRecord);
     case 6:
-        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+        return MakeSized<CUIControlButtonInventorySplitDone>(nAvailable, pPanel, pRecord);
     case 7:
-        return MakeSized<CUIControlRepeatButtonIdle>(nAvailable, pPanel, pRecord);
+        return MakeSized<CUIControlButtonInventorySplitStep>(nAvailable, pPanel, pRecord);
     case 8:
-        return MakeSized<CUIControlTextEntry>(nAvailable, pPanel, pRecord, TRUE);
+        return MakeSized<CUIControlTextEntryInventorySplitAmount>(nAvailable, pPanel, pRecord);
     case 9:
-        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+        return MakeSized<CUIControlButtonInventoryDone>(nAvailable, pPanel, pRecord);
     case 10:
-        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+        return MakeSized<CUIControlButtonInventoryInfoIdentify>(nAvailable, pPanel, pRecord);
     case 11:
-        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+        return MakeSized<CUIControlButtonInventoryInfoUse>(nAvailable, pPanel, pRecord);
     case 12:
-        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+        return MakeSized<CUIControlButtonInventoryInfoBrowse>(nAvailable, pPanel, pRecord);
     case 13:
-        return MakeSized<CUIControlToggleButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+        return MakeSized<CUIControlButtonInventoryAbility>(nAvailable, pPanel, pRecord);
     case 14:
-        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+        return MakeSized<CUIControlButtonInventoryAbilityCancel>(nAvailable, pPanel, pRecord);
     case 15:
-        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+        return MakeSized<CUIControlButtonInventoryMessage>(nAvailable, pPanel, pRecord);
     default:
         return nullptr;
     }
 }
 
-// A tracking button until the screen's portrait class is built.
 CUIControl* CVtxScreenInventory::CreatePortraitControl(CUILayoutPanel* pPanel, const uint8_t* pRecord, uint32_t nAvailable)
 {
-    return MakeSized<CUIControlTrackingButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft);
-}
-
-// Least body until the inventory screen's own work: an item put down plays
-// its own sound, else the common put-down sound; an item picked up plays the
-// common pick-up sound. The put-down item wins; only one sound plays.
-void CVtxScreenInventory::PlayItemSound(CItem* pPutDown, CItem* pPickedUp)
-{
-    if (pPutDown != nullptr) {
-        const CString sOwn = pPutDown->GetUsedUpItem().GetString();
-        PlayInterfaceSound(sOwn.IsEmpty() ? "INT_12R1" : static_cast<LPCSTR>(sOwn));
-    } else if (pPickedUp != nullptr) {
-        PlayInterfaceSound("INT_12R");
-    }
+    return MakeSized<CUIControlButtonInventoryPortrait>(nAvailable, pPanel, pRecord);
 }

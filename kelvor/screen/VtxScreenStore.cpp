@@ -1,5 +1,6 @@
 #include "screen/VtxScreenStore.h"
 
+#include "screen/VtxScreenInventoryControls.h"
 #include "ui/DkUIControls.h"
 #include "frame/DkAssert.h"
 
@@ -92,11 +93,11 @@ CUIControl* CVtxScreenStore::CreateLayoutControl(int32_t nLabel, CUILayoutPanel*
     case 23:
         return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
     case 24:
-        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+        return MakeSized<CUIControlButtonInventoryInfoIcon>(nAvailable, pPanel, pRecord);
     case 25:
         return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
     case 26:
-        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+        return MakeSized<CUIControlButtonInventoryInfoPicture>(nAvailable, pPanel, pRecord);
     case 27:
         return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
     case 28:

@@ -11,6 +11,7 @@
 #include "screen/VtxScreenCharacter.h"
 #include "screen/VtxScreenCreateChar.h"
 #include "screen/VtxScreenInventory.h"
+#include "screen/VtxScreenInventoryControls.h"
 #include "screen/VtxScreenJournal.h"
 #include "screen/VtxScreenKeyMaps.h"
 #include "screen/VtxScreenLoad.h"
@@ -963,7 +964,9 @@ CUIControl* CUILayoutPanel::CreateSharedControl(const uint8_t* pRecord, CResourc
                 return CVtxScreenInventory::CreatePortraitControl(this, pRecord, nAvailable);
             if (cLayout == CResourceName("GUISTORE"))
                 return CVtxScreenStore::CreatePortraitControl(this, pRecord, nAvailable);
-            return MakeSized<CUIControlTrackingButton>(nAvailable, this, pRecord, CUIControlPushButton::MouseLeft);
+            // The default portrait answers the left button only: its right
+            // click acts on the inventory alone.
+            return MakeSized<CUIControlButtonPortrait>(nAvailable, this, pRecord, CUIControlPushButton::MouseLeft);
         }
         if (nControl <= 11)
             return MakeSized<CUIControlHitPointBar>(nAvailable, this, pRecord);

@@ -5,6 +5,7 @@
 
 #include "app/CKelvorDravek.h"
 #include "ui/DkUIControls.h"
+#include "screen/VtxScreenInventoryControls.h"
 #include "screen/ZvVtxScreenWorldControls.h"
 
 #include "fixtures/LayoutWriter.h"
@@ -204,11 +205,13 @@ TEST_F(FactoryTest, WorldConsolePanelsAndTheSharedFactory)
     EXPECT_EQ(Make("GUIWORLD", 0, 5), nullptr);
     EXPECT_EQ(Make("GUIWORLD", 1, 12), nullptr);
     EXPECT_EQ(Make("GUIWORLD", 2, 11), nullptr);
-    // Other screens' portraits are tracking buttons.
+    // Other screens' portraits are the default portrait, answering the left
+    // button only.
     auto portrait = Make("GUIMA", 1, 2);
     ASSERT_NE(portrait, nullptr);
     const auto& rPortrait = *portrait;
-    EXPECT_EQ(typeid(rPortrait), typeid(CUIControlTrackingButton));
+    EXPECT_EQ(typeid(rPortrait), typeid(CUIControlButtonPortrait));
+    EXPECT_EQ(static_cast<CUIControlButtonPortrait&>(*portrait).m_nMouseButtons, CUIControlPushButton::MouseLeft);
     auto command = Make("GUIWORLD", 0, 4);
     EXPECT_EQ(command->m_nTooltipRef, 44945);
 }
