@@ -5,6 +5,7 @@
 
 #include "app/CKelvorDravek.h"
 #include "game/CItem.h"
+#include "screen/VtxScreenCharacterData.h"
 #include "screen/VtxScreenInventoryControls.h"
 #include "ui/DkUIControls.h"
 
@@ -89,7 +90,8 @@ void CVtxScreenInventory::EnableMainPanels(BOOL /*bEnable*/)
 
 int32_t CVtxScreenInventory::GetSelectedMemberId()
 {
-    return -1;
+    CVtxGame* pGame = characterdata::Game();
+    return pGame != nullptr ? pGame->GetCharacterId(static_cast<int16_t>(m_selectedMember)) : -1;
 }
 
 // The screen's own controls, built by the control factory by label.
