@@ -208,6 +208,9 @@ public:
     BOOL GetControlItemInfo(int32_t nControl, CItem*& pItem, DWORD& nName, CResourceName& icon,
                             CResourceName& itemName, uint16_t& nCount);
     BOOL IsSlotUsable(int32_t nControl);
+    // The picture and tooltip of an empty slot control for a member of a
+    // companion index (an empty picture: none).
+    static void GetEmptySlotLook(int32_t nControl, int32_t nCompanion, CResourceName& picture, DWORD& tooltip);
     BOOL IsEquipmentSlotUsable(int32_t nControl);
     int32_t GetSelectedCompanionIndex();
     BOOL SwapWithSlot(int32_t nControl, BOOL bFeedback, uint16_t nCount);

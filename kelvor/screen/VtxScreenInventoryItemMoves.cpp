@@ -18,6 +18,13 @@ BOOL CVtxScreenInventory::IsSlotUsable(int32_t /*nControl*/)
     return FALSE;
 }
 
+void CVtxScreenInventory::GetEmptySlotLook(int32_t /*nControl*/, int32_t /*nCompanion*/, CResourceName& picture,
+    DWORD& tooltip)
+{
+    picture = CResourceName();
+    tooltip = 0xFFFFFFFF;
+}
+
 BOOL CVtxScreenInventory::IsEquipmentSlotUsable(int32_t /*nControl*/)
 {
     return FALSE;
