@@ -224,8 +224,11 @@ int16_t Use(CGameSprite& self, const BYTE* pAbility, const Aim& aim, BOOL bShowS
     const int16_t nAbility = self.m_useAbilityIndex;
     const int16_t nSlot = self.m_useItemSlot;
     item.SetUsageCount(nAbility, static_cast<int16_t>(item.GetUsageCount(nAbility) - 1));
+    // The last charge can make the item vanish, and the ability record with
+    // it: read it before the depletion rule runs.
+    const bool bCharged = platform::ReadLE16(pAbility + kAbilityChargesOffset) != 0;
     self.CheckItemUse(nSlot, nAbility);
-    if (platform::ReadLE16(pAbility + kAbilityChargesOffset) != 0) {
+    if (bCharged) {
         CAbilityKey key;
         key.m_type = 2;
         key.m_slot = nSlot;

@@ -70,11 +70,15 @@ protected:
         spent.depletion = 3;
         TestItem badProjectile;
         badProjectile.projectileType = 290;
+        TestItem lastCharge;
+        lastCharge.charges = 1;
+        lastCharge.depletion = 1;  // the item vanishes once used up
         return {{"WAND.ITM", MakeItem({})},
                 {"QUICK.ITM", MakeItem(quick)},
                 {"EMPTY.ITM", MakeItem(empty)},
                 {"SPENT.ITM", MakeItem(spent)},
-                {"BADPRO.ITM", MakeItem(badProjectile)}};
+                {"BADPRO.ITM", MakeItem(badProjectile)},
+                {"LAST.ITM", MakeItem(lastCharge)}};
     }
 
     static CItem* Give(CGameSprite& creature, int32_t slot, const char* item, int16_t uses = 5)
@@ -138,6 +142,22 @@ TEST_F(CreatureItemUseTest, TheUseWaitsTenTicksUnlessTheItemOrButtonSaysNot)
         EXPECT_EQ(launches[0]->m_objectId, c.atPoint ? -1 : target.GetId());
     }
     EXPECT_EQ(SharesHeld(), 0);
+}
+
+// The last charge of an item that vanishes takes it out of its slot; the
+// use ends without reading the gone item.
+TEST_F(CreatureItemUseTest, TheLastChargeOfAVanishingItemTakesItAway)
+{
+    CGameSprite& user = NewCreature({Column(6), kRow});
+    CGameSprite& target = NewCreature({Column(8), kRow});
+    Give(user, 20, "LAST", 1);
+    Face(user, target.m_pos);
+    StartUse(user, 20, &target);
+    int16_t nResult = 0;
+    EXPECT_EQ(TickUntilDone(user, nResult), 11);
+    EXPECT_EQ(nResult, -1);
+    EXPECT_EQ(user.m_equipment.m_items[20], nullptr);
+    EXPECT_EQ(Queued<CMessagePointEvent>().size(), 1u);
 }
 
 TEST_F(CreatureItemUseTest, AnAbilityWithoutEffectsFiresNothingAndKeepsItsCount)
