@@ -216,8 +216,9 @@ TEST_F(InventoryLeaveTest, ItemWithNoPlaceLeftIsDestroyed)
 {
     AddMember();
     FillBackpack(0);
-    Open(0);
+    // Out of every area: no pile can be had at its feet.
     PartyMember(0)->RemoveFromArea();
+    Open(0);
     CItem* pItem = PutOnCursor(Sword(), 0, inventoryleavetest::kHelmetControl);
     // The helmet slot holds something else, so the item cannot go back.
     ItemSpec helmet;
