@@ -43,9 +43,7 @@ void CVtxScreenInventory::Render() { CGameScreen::Render(); }
 void CVtxScreenInventory::SelectPartyMember(int32_t nIndex) { CGameScreen::SelectPartyMember(nIndex); }
 void CVtxScreenInventory::InvalidateItemSlot(int32_t nObjectId, int32_t nSlot) { CGameScreen::InvalidateItemSlot(nObjectId, nSlot); }
 void CVtxScreenInventory::RefreshCharacter(int32_t nObjectId) { CGameScreen::RefreshCharacter(nObjectId); }
-void CVtxScreenInventory::RequestRest() { CGameScreen::RequestRest(); }
 void CVtxScreenInventory::UpdateCursor() { CGameScreen::UpdateCursor(); }
-void CVtxScreenInventory::OnLeave() { CGameScreen::OnLeave(); }
 void CVtxScreenInventory::InvalidatePortrait(int32_t nObjectId) { CGameScreen::InvalidatePortrait(nObjectId); }
 void CVtxScreenInventory::OnPartyGoldChanged() { CGameScreen::OnPartyGoldChanged(); }
 
