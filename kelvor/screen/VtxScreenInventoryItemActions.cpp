@@ -66,8 +66,8 @@ constexpr int32_t kItemDialogValue = 10;
 
 // The highest mage spell level index.
 constexpr int32_t kLastSpellLevel = 8;
-// A use that has not ended after this many steps is given up: an action
-// that waits for the clock never ends inside one click.
+// A use that has not ended after this many steps is given up: a member that
+// runs no action (lying asleep, say) never ends it inside one click.
 constexpr int32_t kMaxUseSteps = 1000;
 // Bit of the member's AI flags while one of its items is used from here
 // (the low bit is the queue hold; the others are the creature's own).
