@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,7 @@ protected:
         m_app->m_cMessageQueue.RunMessages();
         Screen().RunPendingSpellCheck();
     }
+    static long SoundCount(const char* sound) { return std::count(Sounds().begin(), Sounds().end(), sound); }
     CGameSprite& Who(int16_t slot) { return *PartyMember(slot); }
     bool Knows(int16_t slot, const char* spell, int32_t level)
     {
@@ -460,7 +462,9 @@ TEST_F(InventoryItemActionsTest, TheSecondUpdateAfterACopyReportsTheLearntSpell)
     Update();
     EXPECT_EQ(Screen().m_messageKind, Inv::MessageCopyResult);
     EXPECT_EQ(Screen().m_messageText, 4249u);
-    EXPECT_EQ(Sounds(), std::vector<std::string>{"GAM_44"});
+    // The report's own sound, besides the pop-up's opening sound.
+    EXPECT_EQ(SoundCount("GAM_44"), 1);
+    EXPECT_EQ(SoundCount("EFF_M10"), 0);
 
     ForgetMessage();
     Update();
@@ -490,7 +494,8 @@ TEST_F(InventoryItemActionsTest, ASpellTheEffectCannotTeachIsReportedAndTheCharg
     EXPECT_FALSE(Knows(0, "ODDSPELL", 1));
     EXPECT_EQ(Screen().m_messageKind, Inv::MessageCopyResult);
     EXPECT_EQ(Screen().m_messageText, 4250u);
-    EXPECT_EQ(Sounds(), std::vector<std::string>{"EFF_M10"});
+    EXPECT_EQ(SoundCount("EFF_M10"), 1);
+    EXPECT_EQ(SoundCount("GAM_44"), 0);
 }
 
 TEST_F(InventoryItemActionsTest, TheFirstUpdateOfAGameChecksAnEmptyNameAndShowsNothing)
