@@ -5,9 +5,10 @@
 // it. Beside it the key file ".\Dravek.key", the talk table "dialog.tlk" and
 // the override folder with the sound-channel and reverb tables the program
 // reads at start-up, the screens' layouts with their pictures and fonts (the
-// start menu, load, save, character generation and the world screen with
-// its pop-ups), the generation screen's texts and the new character's base
-// creature and tables,
+// start menu, load, save, character generation, the character record, the
+// inventory and the world screen with its pop-ups), the generation screen's
+// and the inventory's texts and the new character's base creature with the
+// items it carries and their files, and its tables,
 // the world map with its layout table, and the pieces of the demo area with
 // its greeting script and its creatures (whose sound-set lines the talk
 // table holds with their short sounds; a wolf and a cat that wanders among
@@ -118,8 +119,10 @@ bool WriteTalkTable(const std::filesystem::path& folder)
         messages.insert(text);
     for (const auto& text : fixtures::DemoArea::CharacterTexts())
         messages.insert(text);
-    // The character record screen's texts.
+    // The character record screen's texts, then the inventory's.
     for (const auto& text : fixtures::DemoScreens::RecordTexts())
+        messages.insert(text);
+    for (const auto& text : fixtures::DemoScreens::InventoryTexts())
         messages.insert(text);
     // The names of the spells the party member and the base creature know.
     for (const auto& text : fixtures::DemoArea::SpellNames())

@@ -9,7 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures/DemoScreensWriter.h"
+
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <map>
+#include <set>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -91,6 +98,13 @@ const std::vector<Expected>& ExpectedControls()
         {kInvMessage3Panel, {3}, "message text", IsExactly<CUIControlTextArea>()},
     };
     return table;
+}
+
+// The demo's base creature file as the demo writes it.
+std::string CharBaseDemoBytes(const std::filesystem::path& demo)
+{
+    std::ifstream in(demo / "override" / (std::string(DemoArea::CharacterBase) + ".CRE"), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 bool Overlap(const InvRect& a, const InvRect& b)
@@ -289,6 +303,75 @@ TEST_F(InventoryFixturesTest, ScreenIsCurrentWithItsLayoutAndTakesInput)
     Click(30);
     RightClick(12);
     EXPECT_EQ(m_app->m_pCurrentScreen.load(), m_screen);
+}
+
+// The demo data: the base creature carries its six items, each with an item
+// file and an icon the slots can draw (sequence 1), and the demo's screen
+// files hold the inventory's layout and the pictures the screen names.
+TEST_F(InventoryFixturesTest, DemoBaseCreatureCarriesItsItemsWithTheirFiles)
+{
+    const std::filesystem::path root(m_dir.Path());
+    const std::filesystem::path demo = root / "demo";
+    ASSERT_TRUE(DemoArea::Write(demo.string()));
+    std::filesystem::create_directories(root / "items");
+    auto copy = [&demo, &root](const std::string& file) {
+        std::error_code error;
+        std::filesystem::copy_file(demo / "override" / file, root / "items" / file,
+                                   std::filesystem::copy_options::overwrite_existing, error);
+        EXPECT_FALSE(error) << file;
+    };
+    for (const DemoArea::CarriedItem& item : DemoArea::CharacterItems)
+        copy(std::string(item.name) + ".ITM");
+    copy(std::string(DemoArea::IdentifyScroll) + ".SPL");
+    IndexFolder(".\\items\\");
+
+    const std::string base = CharBaseDemoBytes(demo);
+    ASSERT_FALSE(base.empty());
+    CGameSprite* pBase =
+        CGameSprite::Create(reinterpret_cast<const BYTE*>(base.data()), static_cast<uint32_t>(base.size()));
+    ASSERT_NE(pBase, nullptr);
+    struct Carried {
+        int slot;
+        uint16_t type;
+        int16_t count; // -1: not a stack
+    };
+    const std::map<std::string, Carried> expected = {
+        {"SWORD01", {43, DemoArea::SwordType, -1}}, {DemoArea::ArmourItem, {8, 2, -1}},
+        {DemoArea::BandItem, {22, 10, -1}},          {"DEMOARRW", {11, 5, 20}},
+        {"COPPER", {23, 0, int16_t(DemoArea::CharacterCopper)}}, {DemoArea::IdentifyScroll, {24, 11, -1}},
+    };
+    for (const auto& [name, want] : expected) {
+        CItem* pItem = pBase->m_equipment.m_items[want.slot];
+        ASSERT_NE(pItem, nullptr) << name;
+        EXPECT_EQ(pItem->m_resRef, CResourceName(name.c_str())) << name;
+        EXPECT_EQ(pItem->GetItemType(), want.type) << name;
+        if (want.count >= 0)
+            EXPECT_EQ(pItem->GetUsageCount(0), want.count) << name;
+        // The icon's file is in the demo, with the slots' sequence.
+        const std::string icon = static_cast<LPCSTR>(pItem->GetIcon().GetString());
+        EXPECT_TRUE(std::filesystem::exists(demo / "override" / (icon + ".BAM"))) << name << " " << icon;
+    }
+    // The scroll's second ability learns the spell of its name.
+    CItem* pScroll = pBase->m_equipment.m_items[24];
+    ASSERT_NE(pScroll, nullptr);
+    CGameEffect* pLearn = pScroll->GetAbilityEffect(1, 0);
+    ASSERT_NE(pLearn, nullptr);
+    EXPECT_EQ(pLearn->opcode, CGameEffect::OPCODE_LEARN_SPELL);
+    EXPECT_EQ(pLearn->resource, CResourceName(DemoArea::IdentifyScroll));
+    delete pLearn;
+
+    std::set<std::string> names;
+    for (const DemoScreens::File& f : DemoScreens::InventoryFiles())
+        names.insert(f.name);
+    std::vector<std::string> wanted = {"GUIINV", kInvSlotFrame, kInvUnusableTint, kInvFont, kInvButtonCells, "INTMOD"};
+    for (const std::string& picture : InventoryEmptySlotPictures())
+        wanted.push_back(picture);
+    for (const std::string& figure : InventoryFigureNames())
+        wanted.push_back(figure);
+    for (const std::string& name : wanted)
+        EXPECT_EQ(names.count(name), 1u) << name;
+    EXPECT_EQ(InventoryFigureNames().front().substr(0, 3), "IVP");
+    EXPECT_EQ(InventoryFigureNames().front().substr(3), std::string(DemoArea::CharacterPictures[0]).substr(3));
 }
 
 } // namespace inventoryfixturestest

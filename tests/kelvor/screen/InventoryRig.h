@@ -468,11 +468,6 @@ protected:
     CVtxScreenInventory* m_screen = nullptr;
     CZvVtxScreenWorld* m_world = nullptr;
 
-private:
-    static std::string IconOf(const ItemSpec& spec)
-    {
-        return spec.icon.empty() ? ("I" + spec.name).substr(0, 8) : spec.icon;
-    }
     // The resource manager finds the folder's files, new ones included.
     void IndexFolder(const char* szFolder)
     {
@@ -482,6 +477,12 @@ private:
             EXPECT_TRUE(dimm.AddIndexedFolder(folder, TRUE));
         else
             EXPECT_TRUE(dimm.m_keyTable.Reload());
+    }
+
+private:
+    static std::string IconOf(const ItemSpec& spec)
+    {
+        return spec.icon.empty() ? ("I" + spec.name).substr(0, 8) : spec.icon;
     }
     // The world screen's texts, the inventory's (which win) and the members'
     // names; the texts with sounds carry them, as short waves in the
