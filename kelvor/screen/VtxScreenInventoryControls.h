@@ -40,6 +40,20 @@ public:
     // Redraws only when the frame changes.
     void SetHighlight(uint16_t nFrame);
 
+    // What the button shows of its slot: the icon and count (none when the
+    // slot shows no item), the background cells, the tooltip, and whether
+    // the member cannot use the item shown (drawn tinted).
+    struct Look {
+        CResourceName icon;
+        uint16_t nCount = 0;
+        CResourceName background;
+        DWORD dwTooltip = 0xFFFFFFFF;
+        BOOL bUnusable = FALSE;
+    };
+    // False for a control the member cannot use, which shows nothing.
+    // bDrawing: read by the drawing thread.
+    BOOL ReadLook(Look& look, BOOL bDrawing);
+
     BOOL m_bDragging = FALSE;  // a press here started a move not yet finished
     BOOL m_bLeft = FALSE;      // the pointer left the button while dragging
 };
@@ -51,6 +65,10 @@ public:
     void OnMouseMove(int32_t x, int32_t y) override;
     void OnLButtonDown(int32_t x, int32_t y) override;
     void Render(BOOL bForce) override;
+    // The bitmap the figure draws for the selected member: "IVP" and letters
+    // 5 to 7 of its character animation's current cell; empty when there is
+    // no current cell. bDrawing: read by the drawing thread.
+    static CResourceName GetFigureBitmap(BOOL bDrawing);
 };
 
 // The ground slots' scroll bar (control 45): the ground pile in 5 rows of 2.
