@@ -750,10 +750,13 @@ TEST_F(InventorySlotButtonsTest, KnobFollowsTheOffsetAndTheOffsetFollowsTheKnob)
     }
 }
 
-// Without a ground pile every scroll does nothing.
+// Without a ground pile (a member with no hit points gets none) every
+// scroll does nothing.
 TEST_F(InventorySlotButtonsTest, ScrollingWithoutAPileDoesNothing)
 {
-    AddMember();
+    inventoryrig::Member fallen;
+    fallen.hitPoints = 0;
+    AddMember(fallen);
     Open();
     auto* pBar = Control<CUIControlScrollerInventoryGround>(fixtures::kInvMainPanel, fixtures::kInvGroundScroller);
     ASSERT_NE(pBar, nullptr);
