@@ -1,0 +1,417 @@
+// The inventory's pop-up and portrait controls and the shared panel's
+// default portrait: what a portrait click does with and without a carried
+// item, the drop highlight, the default portrait's clicks on the screens it
+// serves, the ability buttons, the fixed button texts and the controls that
+// forward to the screen.
+//
+// The controls stand on panels of their own in the inventory screen's panel
+// manager; where a click goes to "the current screen", that screen is a
+// probe recording what it was asked.
+#include "kelvor/screen/WorldRig.h"
+
+#include "app/CKelvorDravek.h"
+#include "creature/ObjCreature.h"
+#include "game/CItem.h"
+#include "screen/VtxScreenInventory.h"
+#include "screen/VtxScreenInventoryControls.h"
+#include "screen/VtxScreenMap.h"
+
+#include "fixtures/GameFormatWriter.h"
+#include "fixtures/LayoutWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace inventorycontrolstest {
+
+constexpr uint32_t kPortraitPanel = 1;
+constexpr uint32_t kSplitPanel = 4;
+constexpr uint32_t kAbilityPanel = 6;
+constexpr uint32_t kMessagePanel = 9;
+// Panel 1 at (0, 600); portrait i at (10 + 60 i, 5), 40 x 40.
+constexpr int32_t kPortraitPanelX = 0;
+constexpr int32_t kPortraitPanelY = 600;
+
+std::string ButtonRecord(uint32_t id, uint16_t x, uint16_t y)
+{
+    fixtures::PushButtonRecord r(id, x, y, 40, 40);
+    return r.Bytes();
+}
+
+// A one-handed item of its own name.
+std::string ItemFile()
+{
+    fixtures::AbilityFileWriter item = fixtures::AbilityFileWriter::Item();
+    item.SetHeader32(8, 903).SetHeader32(12, 0xFFFFFFFF).SetHeader16(28, 20).SetHeader16(56, 1);
+    item.SetHeaderName(58, "ISWORD").SetHeader32(76, 1);
+    item.AddAbility(0, 0);
+    return item.Bytes();
+}
+
+// A screen that records the members it is asked to select.
+class ProbeScreen : public CGameScreen {
+public:
+    ProbeScreen() { SelectVideoMode(0); }
+    void SelectPartyMember(int32_t nIndex) override { selected.push_back(nIndex); }
+    std::vector<int32_t> selected;
+};
+
+// The area map screen with its portrait double-click hook recorded.
+class ProbeMapScreen : public CVtxScreenMap {
+public:
+    void SpareHook(int32_t nValue1, int32_t nValue2) override { hooks.emplace_back(nValue1, nValue2); }
+    std::vector<std::pair<int32_t, int32_t>> hooks;
+};
+
+class InventoryControlsTest : public WorldRigTest {
+protected:
+    void SetUp() override
+    {
+        WorldRigTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_dir.WriteFile("items/SWORD.ITM", ItemFile());
+        ASSERT_TRUE(m_app->m_dimm.AddIndexedFolder(".\\items\\", TRUE));
+        for (int i = 0; i < 3; ++i)
+            m_members.push_back(AddPartyMember({300 + 40 * i, 300}));
+
+        m_inventory = new CVtxScreenInventory;
+        m_app->m_pScreenInventory = m_inventory;
+        CUIManager& manager = m_inventory->m_manager;
+        manager.m_pOwner = m_inventory;
+        manager.m_bLoaded = TRUE;
+        m_portraits = AddPanel(kPortraitPanel, kPortraitPanelX, kPortraitPanelY);
+        for (uint32_t id = 0; id < 3; ++id)
+            Add<CUIControlButtonInventoryPortrait>(m_portraits, id, uint16_t(10 + 60 * id), 5);
+        m_abilities = AddPanel(kAbilityPanel, 400, 100);
+        for (uint32_t id = 1; id <= 3; ++id)
+            Add<CUIControlButtonInventoryAbility>(m_abilities, id, uint16_t(50 * id), 10);
+
+        m_probe = new ProbeScreen;
+        m_app->m_pCurrentScreen.store(m_probe);
+    }
+    void TearDown() override
+    {
+        if (m_inventory != nullptr) {
+            delete m_inventory->m_pCursorItem;
+            m_inventory->m_pCursorItem = nullptr;
+        }
+        m_app->m_pCurrentScreen.store(nullptr);
+        delete m_probe;
+        WorldRigTest::TearDown();
+    }
+
+    CUILayoutPanel* AddPanel(uint32_t id, uint16_t x, uint16_t y)
+    {
+        const std::string bytes = fixtures::LayoutPanel(id, x, y, 300, 60).Bytes(0, 0);
+        auto* pPanel = new CUILayoutPanel(&m_inventory->m_manager, reinterpret_cast<const uint8_t*>(bytes.data()));
+        m_inventory->m_manager.AddPanel(pPanel);
+        pPanel->SetVisible(TRUE);
+        return pPanel;
+    }
+    template <class T>
+    T* Add(CUILayoutPanel* pPanel, uint32_t id, uint16_t x, uint16_t y)
+    {
+        const std::string rec = ButtonRecord(id, x, y);
+        T* p = new T(pPanel, reinterpret_cast<const uint8_t*>(rec.data()));
+        pPanel->AppendControl(p);
+        p->m_bVisible = 1;
+        p->SetActive(TRUE);
+        return p;
+    }
+    CUIControlButtonInventoryPortrait* Portrait(uint32_t id)
+    {
+        return dynamic_cast<CUIControlButtonInventoryPortrait*>(m_portraits->GetControl(id));
+    }
+    CUIControlButtonInventoryAbility* Ability(uint32_t id)
+    {
+        return dynamic_cast<CUIControlButtonInventoryAbility*>(m_abilities->GetControl(id));
+    }
+    // The screen point at the centre of portrait id.
+    static POINT PortraitCentre(uint32_t id)
+    {
+        return POINT{kPortraitPanelX + 10 + 60 * LONG(id) + 20, kPortraitPanelY + 5 + 20};
+    }
+    static CItem* NewItem() { return new CItem(CResourceName("SWORD"), 1, 0, 0, 0, CItem::FlagIdentified); }
+    static CActionButtonRecord Record(const char* icon, int16_t count, DWORD tooltip)
+    {
+        CActionButtonRecord r;
+        r.m_icon = CResourceName(icon);
+        r.m_count = count;
+        r.m_key.m_tooltip = tooltip;
+        return r;
+    }
+
+    std::vector<int32_t> m_members;
+    CVtxScreenInventory* m_inventory = nullptr;
+    ProbeScreen* m_probe = nullptr;
+    CUILayoutPanel* m_portraits = nullptr;
+    CUILayoutPanel* m_abilities = nullptr;
+};
+
+} // namespace inventorycontrolstest
+
+using namespace inventorycontrolstest;
+
+// ---- The inventory's portraits ----
+
+// Without a carried item a click selects the portrait's member; with one it
+// hands the item over and selects nobody.
+TEST_F(InventoryControlsTest, APortraitClickSelectsWithoutACarriedItemAndGivesWithOne)
+{
+    CUIControlButtonInventoryPortrait* pPortrait = Portrait(1);
+    ASSERT_NE(pPortrait, nullptr);
+
+    pPortrait->OnLButtonClick(0, 0);
+    EXPECT_EQ(m_probe->selected, std::vector<int32_t>{1});
+    EXPECT_FALSE(pPortrait->m_bGave);
+
+    m_probe->selected.clear();
+    m_inventory->m_pCursorItem = NewItem();
+    pPortrait->OnLButtonClick(0, 0);
+    EXPECT_TRUE(m_probe->selected.empty()) << "a hand-over selects nobody";
+    EXPECT_TRUE(pPortrait->m_bGave);
+}
+
+// A double click after a hand-over is one more click: once the item has
+// gone, it selects the member. Without a hand-over it is the base's double
+// click, which selects nobody on this screen.
+TEST_F(InventoryControlsTest, ADoubleClickAfterAHandOverIsAnotherClick)
+{
+    CUIControlButtonInventoryPortrait* pPortrait = Portrait(2);
+    ASSERT_NE(pPortrait, nullptr);
+    m_inventory->m_pCursorItem = NewItem();
+    pPortrait->OnLButtonClick(0, 0);
+    ASSERT_TRUE(pPortrait->m_bGave);
+    // The item went to the member.
+    delete m_inventory->m_pCursorItem;
+    m_inventory->m_pCursorItem = nullptr;
+    pPortrait->OnLButtonDoubleClick(0, 0);
+    EXPECT_EQ(m_probe->selected, std::vector<int32_t>{2});
+    EXPECT_FALSE(pPortrait->m_bGave);
+
+    m_probe->selected.clear();
+    pPortrait->OnLButtonDoubleClick(0, 0);
+    EXPECT_TRUE(m_probe->selected.empty());
+}
+
+// The drop highlight is on only while an item is carried, the panel is
+// enabled and the last mouse point lies on the portrait; a change redraws.
+TEST_F(InventoryControlsTest, TheDropHighlightFollowsTheCarriedItemAndThePointer)
+{
+    CUIControlButtonInventoryPortrait* pPortrait = Portrait(0);
+    ASSERT_NE(pPortrait, nullptr);
+    struct Case {
+        const char* what;
+        bool carried;
+        POINT point;
+        bool panelEnabled;
+        bool active;
+        BOOL expected;
+    };
+    const POINT on = PortraitCentre(0);
+    const POINT onOther = PortraitCentre(1);
+    const Case cases[] = {
+        {"carried, over", true, on, true, true, TRUE},
+        {"nothing carried", false, on, true, true, FALSE},
+        {"over another portrait", true, onOther, true, true, FALSE},
+        {"outside the panel", true, POINT{5, 5}, true, true, FALSE},
+        {"panel disabled", true, on, false, true, FALSE},
+        {"inactive, not drawn", true, on, true, false, FALSE},
+        {"carried, over again", true, on, true, true, TRUE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        delete m_inventory->m_pCursorItem;
+        m_inventory->m_pCursorItem = c.carried ? NewItem() : nullptr;
+        m_inventory->m_lastMousePoint = c.point;
+        m_portraits->m_bEnabled = c.panelEnabled ? 1 : 0;
+        pPortrait->SetActive(c.active);
+        pPortrait->m_bInactiveRender = 0;
+        pPortrait->UpdateTooltip(FALSE);
+        EXPECT_EQ(pPortrait->m_bDropHighlight, c.expected);
+    }
+
+    // Drawn while inactive counts as shown.
+    pPortrait->SetActive(FALSE);
+    pPortrait->m_bInactiveRender = 1;
+    m_portraits->m_bEnabled = 1;
+    m_inventory->m_lastMousePoint = on;
+    pPortrait->UpdateTooltip(FALSE);
+    EXPECT_TRUE(pPortrait->m_bDropHighlight);
+
+    // Only a change redraws.
+    pPortrait->SetActive(TRUE);
+    pPortrait->m_nRedrawCountdown.store(0);
+    pPortrait->SetDropHighlight(TRUE);
+    EXPECT_EQ(pPortrait->m_nRedrawCountdown.load(), 0);
+    pPortrait->SetDropHighlight(FALSE);
+    EXPECT_GT(pPortrait->m_nRedrawCountdown.load(), 0);
+}
+
+// ---- The default portrait of the shared panel ----
+
+// Built with the left button only; a click selects on the current screen; a
+// double click reaches the area map's hook with that screen's selected
+// member and nothing elsewhere.
+TEST_F(InventoryControlsTest, TheDefaultPortraitSelectsOnClickAndCallsTheMapHookOnADoubleClick)
+{
+    const std::string rec = ButtonRecord(4, 250, 5);
+    auto* pPortrait = new CUIControlButtonPortrait(m_portraits, reinterpret_cast<const uint8_t*>(rec.data()),
+                                                   CUIControlPushButton::MouseLeft);
+    m_portraits->AppendControl(pPortrait);
+    EXPECT_EQ(pPortrait->m_nMouseButtons, CUIControlPushButton::MouseLeft);
+
+    pPortrait->OnLButtonClick(0, 0);
+    EXPECT_EQ(m_probe->selected, std::vector<int32_t>{4});
+
+    auto* pMap = new ProbeMapScreen;
+    m_app->m_pScreenMap = pMap;
+    pMap->m_selectedMember = 2;
+    // Not current: nothing.
+    pPortrait->OnLButtonDoubleClick(0, 0);
+    EXPECT_TRUE(pMap->hooks.empty());
+    m_app->m_pCurrentScreen.store(pMap);
+    pPortrait->OnLButtonDoubleClick(0, 0);
+    ASSERT_EQ(pMap->hooks.size(), 1u);
+    EXPECT_EQ(pMap->hooks[0].first, 2);
+    m_app->m_pCurrentScreen.store(m_probe);
+}
+
+// A right click goes back to the world screen: the world screen takes the
+// current screen's selected member, the portrait's member is selected in
+// the world and the current screen becomes the world screen.
+TEST_F(InventoryControlsTest, ARightClickOnAPortraitReturnsToTheWorldScreenWithThatMemberSelected)
+{
+    CUIControlButtonInventoryPortrait* pPortrait = Portrait(2);
+    ASSERT_NE(pPortrait, nullptr);
+    EXPECT_EQ(pPortrait->m_nMouseButtons, CUIControlPushButton::MouseLeft | CUIControlPushButton::MouseRight);
+    m_probe->m_selectedMember = 1;
+    m_world->m_selectedMember = 0;
+
+    pPortrait->OnRButtonClick(0, 0);
+    EXPECT_EQ(m_world->m_selectedMember, 1);
+    EXPECT_TRUE(Creature(m_members[2])->m_selected);
+    EXPECT_EQ(m_app->GetCurrentScreen(), m_world);
+}
+
+// ---- Ability buttons ----
+
+TEST_F(InventoryControlsTest, AbilityButtonsStandForAbilitiesZeroToTwo)
+{
+    for (uint32_t id = 1; id <= 3; ++id) {
+        ASSERT_NE(Ability(id), nullptr) << id;
+        EXPECT_EQ(Ability(id)->GetAbilityIndex(), int32_t(id - 1));
+    }
+    EXPECT_DEATH(Add<CUIControlButtonInventoryAbility>(m_abilities, 4, 0, 30)->GetAbilityIndex(), "Assertion failed");
+}
+
+// A record with the held icon changes nothing; another icon copies every
+// field and redraws.
+TEST_F(InventoryControlsTest, AnAbilityButtonTakesARecordOnlyWhenItsIconDiffers)
+{
+    CUIControlButtonInventoryAbility* pButton = Ability(1);
+    ASSERT_NE(pButton, nullptr);
+    EXPECT_TRUE(pButton->m_record.m_icon.IsEmpty());
+    EXPECT_EQ(pButton->m_record.m_name, 0xFFFFFFFFu);
+
+    pButton->SetRecord(Record("IARROW", 5, 4001));
+    EXPECT_EQ(pButton->m_record.m_icon, CResourceName("IARROW"));
+    EXPECT_EQ(pButton->m_record.m_count, 5);
+    EXPECT_EQ(pButton->m_record.m_key.m_tooltip, 4001u);
+
+    pButton->m_nRedrawCountdown.store(0);
+    pButton->SetRecord(Record("IARROW", 9, 4002));
+    EXPECT_EQ(pButton->m_record.m_count, 5) << "same icon: kept";
+    EXPECT_EQ(pButton->m_record.m_key.m_tooltip, 4001u);
+    EXPECT_EQ(pButton->m_nRedrawCountdown.load(), 0);
+
+    pButton->SetRecord(Record("IBOLT", 9, 4002));
+    EXPECT_EQ(pButton->m_record.m_count, 9);
+    EXPECT_EQ(pButton->m_record.m_key.m_tooltip, 4002u);
+    EXPECT_GT(pButton->m_nRedrawCountdown.load(), 0);
+}
+
+// A click chooses the button's ability without flipping the button; a
+// button without an ability is never clicked (assertion).
+TEST_F(InventoryControlsTest, AnAbilityClickChoosesItsAbilityWithoutFlipping)
+{
+    m_app->m_pCurrentScreen.store(m_inventory);
+    m_inventory->m_abilityChoice = -1;
+    for (uint32_t id : {3u, 1u, 2u}) {
+        CUIControlButtonInventoryAbility* pButton = Ability(id);
+        ASSERT_NE(pButton, nullptr);
+        pButton->SetRecord(Record(id == 1 ? "IA1" : id == 2 ? "IA2" : "IA3", 1, 4000 + id));
+        const int32_t selectedBefore = pButton->m_bSelected;
+        pButton->OnLButtonClick(0, 0);
+        EXPECT_EQ(m_inventory->m_abilityChoice, int32_t(id - 1)) << id;
+        EXPECT_EQ(pButton->m_bSelected, selectedBefore) << "the screen's refresh decides the selection";
+    }
+    auto* pEmpty = Add<CUIControlButtonInventoryAbility>(m_abilities, 3, 0, 30);
+    EXPECT_DEATH(pEmpty->OnLButtonClick(0, 0), "Assertion failed");
+}
+
+// ---- Fixed texts and the forwarding buttons ----
+
+TEST_F(InventoryControlsTest, DoneAndCancelButtonsCarryTheirTextsFromTheTalkTable)
+{
+    CUILayoutPanel* pSplit = AddPanel(kSplitPanel, 100, 100);
+    struct Case {
+        const char* what;
+        CUIControlPushButton* button;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"split cancel", Add<CUIControlButtonInventorySplitCancel>(pSplit, 1, 0, 0), "Cancel"},
+        {"split done", Add<CUIControlButtonInventorySplitDone>(pSplit, 2, 50, 0), "Done"},
+        {"information done", Add<CUIControlButtonInventoryDone>(pSplit, 7, 100, 0), "Done"},
+        {"ability cancel", Add<CUIControlButtonInventoryAbilityCancel>(pSplit, 10, 150, 0), "Cancel"},
+        {"message option", Add<CUIControlButtonInventoryMessage>(pSplit, 0, 200, 0), ""},
+        {"split icon", Add<CUIControlButtonInventorySplitIcon>(pSplit, 0, 250, 0), ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(std::string(static_cast<LPCSTR>(c.button->GetText())), c.text) << c.what;
+    // The picture takes no clicks at all.
+    auto* pPicture = Add<CUIControlButtonInventoryInfoPicture>(pSplit, 8, 0, 20);
+    EXPECT_EQ(pPicture->m_nMouseButtons, 0);
+}
+
+// The icon, picture and item setters redraw only for a new value.
+TEST_F(InventoryControlsTest, TheIconAndPictureSettersRedrawOnlyForANewValue)
+{
+    CUILayoutPanel* pInfo = AddPanel(kMessagePanel, 100, 200);
+    auto* pIcon = Add<CUIControlButtonInventorySplitIcon>(pInfo, 0, 0, 0);
+    auto* pPicture = Add<CUIControlButtonInventoryInfoPicture>(pInfo, 7, 50, 0);
+    auto* pItemIcon = Add<CUIControlButtonInventoryInfoIcon>(pInfo, 2, 100, 0);
+    CItem* pItem = NewItem();
+
+    const std::vector<std::pair<const char*, std::function<void()>>> setters = {
+        {"split icon", [&] { pIcon->SetIcon(CResourceName("ISWORD")); }},
+        {"picture", [&] { pPicture->SetPicture(CResourceName("CSWORD")); }},
+        {"item icon", [&] { pItemIcon->SetItem(pItem); }},
+    };
+    for (const auto& [what, set] : setters) {
+        SCOPED_TRACE(what);
+        for (CUIControlPushButton* p : {static_cast<CUIControlPushButton*>(pIcon), static_cast<CUIControlPushButton*>(pPicture),
+                                        static_cast<CUIControlPushButton*>(pItemIcon)})
+            p->m_nRedrawCountdown.store(0);
+        set();
+        const int16_t first = pIcon->m_nRedrawCountdown.load() + pPicture->m_nRedrawCountdown.load()
+                              + pItemIcon->m_nRedrawCountdown.load();
+        EXPECT_GT(first, 0);
+        for (CUIControlPushButton* p : {static_cast<CUIControlPushButton*>(pIcon), static_cast<CUIControlPushButton*>(pPicture),
+                                        static_cast<CUIControlPushButton*>(pItemIcon)})
+            p->m_nRedrawCountdown.store(0);
+        set();
+        EXPECT_EQ(pIcon->m_nRedrawCountdown.load() + pPicture->m_nRedrawCountdown.load()
+                      + pItemIcon->m_nRedrawCountdown.load(),
+                  0);
+    }
+    EXPECT_EQ(pItemIcon->m_pItem, pItem);
+    pItemIcon->SetItem(nullptr);
+    delete pItem;
+}
