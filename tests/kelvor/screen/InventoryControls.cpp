@@ -16,8 +16,11 @@
 #include "screen/VtxScreenInventoryControls.h"
 #include "screen/VtxScreenMap.h"
 
+#include "fixtures/CellAnimWriter.h"
 #include "fixtures/GameFormatWriter.h"
 #include "fixtures/LayoutWriter.h"
+#include "kelvor/ui/UITestSupport.h"
+#include "platform/DDrawFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -42,12 +45,28 @@ std::string ButtonRecord(uint32_t id, uint16_t x, uint16_t y)
     return r.Bytes();
 }
 
-// A one-handed item of its own name.
+// The cells "CPIC": sequence 0 one 20 x 10 frame of kPictureColour,
+// sequence 1 one 20 x 10 frame of kIconColour, both centred at (0, 0).
+constexpr uint32_t kPictureColour = 0xC08040;
+constexpr uint32_t kIconColour = 0x2060A0;
+std::string PictureCells()
+{
+    fixtures::CellAnimWriter a;
+    std::vector<uint32_t> palette(256, 0);
+    palette[10] = kPictureColour;
+    palette[11] = kIconColour;
+    a.SetPalette(palette);
+    a.AddCycle({uint16_t(a.AddFrame(20, 10, 0, 0, std::vector<uint8_t>(200, 10), false))});
+    a.AddCycle({uint16_t(a.AddFrame(20, 10, 0, 0, std::vector<uint8_t>(200, 11), false))});
+    return a.Bytes();
+}
+
+// A one-handed item of its own name whose icon is "CPIC".
 std::string ItemFile()
 {
     fixtures::AbilityFileWriter item = fixtures::AbilityFileWriter::Item();
     item.SetHeader32(8, 903).SetHeader32(12, 0xFFFFFFFF).SetHeader16(28, 20).SetHeader16(56, 1);
-    item.SetHeaderName(58, "ISWORD").SetHeader32(76, 1);
+    item.SetHeaderName(58, "CPIC").SetHeader32(76, 1);
     item.AddAbility(0, 0);
     return item.Bytes();
 }
@@ -75,6 +94,7 @@ protected:
         if (HasFatalFailure())
             return;
         m_dir.WriteFile("items/SWORD.ITM", ItemFile());
+        m_dir.WriteFile("items/CPIC.BAM", PictureCells());
         ASSERT_TRUE(m_app->m_dimm.AddIndexedFolder(".\\items\\", TRUE));
         for (int i = 0; i < 3; ++i)
             m_members.push_back(AddPartyMember({300 + 40 * i, 300}));
@@ -412,6 +432,135 @@ TEST_F(InventoryControlsTest, TheIconAndPictureSettersRedrawOnlyForANewValue)
                   0);
     }
     EXPECT_EQ(pItemIcon->m_pItem, pItem);
+    pItemIcon->SetItem(nullptr);
+    delete pItem;
+}
+
+// ---- Drawing ----
+
+class InventoryControlDrawing : public InventoryControlsTest {
+protected:
+    static constexpr int kW = 1280;
+    static constexpr int kH = 800;
+
+    void SetUp() override
+    {
+        InventoryControlsTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_NO_FATAL_FAILURE(uitest::OpenDirectDraw(m_dd));
+        m_back = ddtest::MakeSurface(m_dd, kW, kH, ddtest::k565);
+        ASSERT_NE(m_back, nullptr);
+        // The keyed scratch surface the cell renderer draws through.
+        m_scratch = ddtest::MakeSurface(m_dd, 160, 160, ddtest::k565);
+        ASSERT_NE(m_scratch, nullptr);
+        DDCOLORKEY colorKey{0x07E0, 0x07E0};
+        ASSERT_EQ(m_scratch->SetColorKey(DDCKEY_SRCBLT, &colorKey), DD_OK);
+        m_mode.m_table[0] = m_back;
+        m_mode.m_table[1] = m_scratch;
+        m_mode.ReadPixelFormat(ddtest::PixelFormatOf(ddtest::k565));
+        m_savedMode = m_probe->m_videoMode;
+        m_probe->m_videoMode = &m_mode;
+        // Panel at (100, 300); controls at (10, 5), 40 x 40: screen (110, 305)
+        // to (149, 344).
+        m_panel = AddPanel(kSplitPanel, 100, 300);
+    }
+    void TearDown() override
+    {
+        if (m_probe != nullptr)
+            m_probe->m_videoMode = m_savedMode;
+        uitest::ReleaseDirectDraw(m_dd, {m_back, m_scratch});
+        InventoryControlsTest::TearDown();
+    }
+    void Clear() { ddtest::WritePixels(m_back, [](int, int) { return DWORD{0}; }); }
+    DWORD Pixel(LONG x, LONG y) { return ddtest::ReadPixels(m_back)[size_t(y * kW + x)]; }
+    static DWORD Rgb(uint32_t rgb) { return ddtest::Pack(ddtest::k565, (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
+    // Pixels of the control's rectangle that are not black.
+    int Drawn(const RECT& r)
+    {
+        const std::vector<DWORD> px = ddtest::ReadPixels(m_back);
+        int n = 0;
+        for (LONG y = r.top; y < r.bottom; ++y)
+            for (LONG x = r.left; x < r.right; ++x)
+                n += px[size_t(y * kW + x)] != 0 ? 1 : 0;
+        return n;
+    }
+
+    IDirectDraw* m_dd = nullptr;
+    IDirectDrawSurface* m_back = nullptr;
+    IDirectDrawSurface* m_scratch = nullptr;
+    uitest::TableMode<2, 1> m_mode;
+    CDisplayMode* m_savedMode = nullptr;
+    CUILayoutPanel* m_panel = nullptr;
+};
+
+// The large picture: frame 0 of sequence 0 centred in the control; no name
+// or a name without a resource draws nothing.
+TEST_F(InventoryControlDrawing, ThePictureDrawsItsFirstFrameCentredAndNothingWithoutAResource)
+{
+    auto* pPicture = Add<CUIControlButtonInventoryInfoPicture>(m_panel, 7, 10, 5);
+    const RECT r = pPicture->GetScreenRect();
+    for (const char* name : {"", "NOSUCH"}) {
+        SCOPED_TRACE(name);
+        Clear();
+        pPicture->SetPicture(CResourceName(name));
+        pPicture->Render(TRUE);
+        EXPECT_EQ(Drawn(r), 0);
+    }
+    Clear();
+    pPicture->SetPicture(CResourceName("CPIC"));
+    pPicture->Render(TRUE);
+    EXPECT_EQ(Drawn(r), 20 * 10);
+    // 10 and 15 pixels in from the control's corner.
+    EXPECT_EQ(Pixel(r.left + 10, r.top + 15), Rgb(kPictureColour));
+    EXPECT_EQ(Pixel(r.left + 29, r.top + 24), Rgb(kPictureColour));
+    EXPECT_EQ(Pixel(r.left + 9, r.top + 15), DWORD{0});
+}
+
+// The split icon: frame 0 of sequence 1 placed as an item icon; a name
+// without a resource is a programming error.
+TEST_F(InventoryControlDrawing, TheSplitIconDrawsItsIconFrameAndAMissingOneIsAnAssertion)
+{
+    auto* pIcon = Add<CUIControlButtonInventorySplitIcon>(m_panel, 0, 10, 5);
+    const RECT r = pIcon->GetScreenRect();
+    Clear();
+    pIcon->Render(TRUE);
+    EXPECT_EQ(Drawn(r), 0) << "no name, nothing";
+    pIcon->SetIcon(CResourceName("CPIC"));
+    pIcon->Render(TRUE);
+    EXPECT_EQ(Drawn(r), 20 * 10);
+    // Half the 8 pixels over 32 plus half of the frame's room.
+    EXPECT_EQ(Pixel(r.left + 4 + 10, r.top + 4 + 15), Rgb(kIconColour));
+    pIcon->SetIcon(CResourceName("NOSUCH"));
+    EXPECT_DEATH(pIcon->Render(TRUE), "Assertion failed");
+}
+
+// The described item's icon and an ability button's icon, dimmed while the
+// button is disabled.
+TEST_F(InventoryControlDrawing, ItemAndAbilityIconsDrawAndAreDimmedWhileDisabled)
+{
+    auto* pItemIcon = Add<CUIControlButtonInventoryInfoIcon>(m_panel, 2, 10, 5);
+    auto* pAbility = Add<CUIControlButtonInventoryAbility>(m_panel, 1, 60, 5);
+    CItem* pItem = NewItem();
+    pItemIcon->SetItem(pItem);
+    CActionButtonRecord record;
+    record.m_icon = CResourceName("CPIC");
+    pAbility->SetRecord(record);
+    for (CUIControlPushButton* pButton : {static_cast<CUIControlPushButton*>(pItemIcon),
+                                          static_cast<CUIControlPushButton*>(pAbility)}) {
+        const RECT r = pButton->GetScreenRect();
+        const POINT inside{r.left + 14, r.top + 19};
+        pButton->SetEnabled(TRUE);
+        Clear();
+        pButton->Render(TRUE);
+        EXPECT_EQ(Pixel(inside.x, inside.y), Rgb(kIconColour)) << pButton->m_nID;
+        pButton->SetEnabled(FALSE);
+        Clear();
+        pButton->Render(TRUE);
+        const DWORD dimmed = Pixel(inside.x, inside.y);
+        EXPECT_NE(dimmed, Rgb(kIconColour)) << pButton->m_nID;
+        EXPECT_NE(dimmed, DWORD{0}) << pButton->m_nID;
+    }
     pItemIcon->SetItem(nullptr);
     delete pItem;
 }
