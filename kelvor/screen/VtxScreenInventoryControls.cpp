@@ -18,9 +18,7 @@
 #include "screen/ZvVtxScreenWorld.h"
 #include "video/DkVidImage.h"
 
-#include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 
 namespace inventorycontrols {
@@ -80,7 +78,6 @@ bool ReadTypedInteger(const CString& sText, int32_t& nValue)
     if (szText == nullptr)
         return false;
     char* pEnd = nullptr;
-    errno = 0;
     const long nRead = std::strtol(szText, &pEnd, 10);
     if (pEnd == szText)
         return false;
