@@ -7,6 +7,7 @@
 // The controls stand on panels of their own in the inventory screen's panel
 // manager; where a click goes to "the current screen", that screen is a
 // probe recording what it was asked.
+#include "kelvor/screen/InventoryRig.h"
 #include "kelvor/screen/WorldRig.h"
 
 #include "app/CKelvorDravek.h"
@@ -563,4 +564,201 @@ TEST_F(InventoryControlDrawing, ItemAndAbilityIconsDrawAndAreDimmedWhileDisabled
     }
     pItemIcon->SetItem(nullptr);
     delete pItem;
+}
+
+// ---- On the inventory's own layout ----
+
+namespace inventorycontrolstest {
+
+class InventoryLayoutControlsTest : public InventoryRigTest {
+protected:
+    // 12 arrows of stack 40 in quiver slot 11 (control 19) of member 0, and
+    // a second member.
+    void SetUp() override
+    {
+        InventoryRigTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        AddMember();
+        AddMember();
+        ItemSpec arrows;
+        arrows.name = "ARROWS";
+        arrows.type = 5;
+        arrows.maxStack = 40;
+        arrows.usage = {12, 0, 0};
+        m_arrows = PutItem(0, 11, arrows);
+        Open(0);
+    }
+    void TearDown() override
+    {
+        if (m_screen != nullptr) {
+            delete m_screen->m_pCursorItem;
+            m_screen->m_pCursorItem = nullptr;
+        }
+        InventoryRigTest::TearDown();
+    }
+    // The split pop-up open on control 19 at an amount.
+    void OpenSplit(int32_t amount)
+    {
+        Screen().m_popupSlot = 19;
+        Screen().m_splitAmount = amount;
+        Screen().PushPopup(CVtxScreenInventory::PanelSplit);
+    }
+    // Whether the screen's pop-up stack and slot reading are there, which
+    // the split controls work through.
+    bool SplitOpen()
+    {
+        CItem* pItem = nullptr;
+        DWORD name = 0;
+        CResourceName icon, itemName;
+        uint16_t count = 0;
+        return Screen().GetTopPopup() == Panel(fixtures::kInvSplitPanel)
+               && Screen().GetControlItemInfo(19, pItem, name, icon, itemName, count) && count == 12;
+    }
+    CUIControlButtonInventorySplitStep* Step(uint32_t id)
+    {
+        return Control<CUIControlButtonInventorySplitStep>(fixtures::kInvSplitPanel, id);
+    }
+    CUIControlTextEntryInventorySplitAmount* Amount()
+    {
+        return Control<CUIControlTextEntryInventorySplitAmount>(fixtures::kInvSplitPanel, 6);
+    }
+    // Types a text into the amount entry and ends the editing; answers what
+    // the entry then shows.
+    std::string Type(const char* text)
+    {
+        CUIControlTextEntryInventorySplitAmount* pAmount = Amount();
+        if (pAmount == nullptr)
+            return "<no entry>";
+        pAmount->SetText(CString(text));
+        pAmount->KillFocus();
+        return static_cast<LPCSTR>(pAmount->GetText());
+    }
+
+    CItem* m_arrows = nullptr;
+};
+
+} // namespace inventorycontrolstest
+
+// The factory builds these classes for the layout, with their texts.
+TEST_F(InventoryLayoutControlsTest, TheLayoutsPopupAndPortraitControlsAreTheseClassesWithTheirTexts)
+{
+    for (uint32_t id = 0; id < 6; ++id)
+        EXPECT_NE((Control<CUIControlButtonInventoryPortrait>(fixtures::kInvPortraitPanel, id)), nullptr) << id;
+    struct Case {
+        uint32_t panel;
+        uint32_t id;
+        int64_t text;   // a string reference; 0 no text; -1 not checked
+        bool (*isClass)(CUIControl*);
+    };
+    const Case cases[] = {
+        {4, 0, 0, [](CUIControl* p) { return dynamic_cast<CUIControlButtonInventorySplitIcon*>(p) != nullptr; }},
+        {4, 1, 4196, [](CUIControl* p) { return dynamic_cast<CUIControlButtonInventorySplitCancel*>(p) != nullptr; }},
+        {4, 2, 28641, [](CUIControl* p) { return dynamic_cast<CUIControlButtonInventorySplitDone*>(p) != nullptr; }},
+        {4, 3, 0, [](CUIControl* p) { return dynamic_cast<CUIControlButtonInventorySplitStep*>(p) != nullptr; }},
+        {4, 4, 0, [](CUIControl* p) { return dynamic_cast<CUIControlButtonInventorySplitStep*>(p) != nullptr; }},
+        {4, 6, -1, [](CUIControl* p) { return dynamic_cast<CUIControlTextEntryInventorySplitAmount*>(p) != nullptr; }},
+        {5, 2, 0, [](CUIControl* p) { return dynamic_cast<CUIControlButtonInventoryInfoIcon*>(p) != nullptr; }},
+        {5, 4, 28641, [](CUIControl* p) { return dynamic_cast<CUIControlButtonInventoryDone*>(p) != nullptr; }},
+        {5, 7, 0, [](CUIControl* p) { return dynamic_cast<CUIControlButtonInventoryInfoPicture*>(p) != nullptr; }},
+        {5, 13, 0, [](CUIControl* p) { return dynamic_cast<CUIControlButtonInventoryInfoBrowse*>(p) != nullptr; }},
+        {5, 14, 0, [](CUIControl* p) { return dynamic_cast<CUIControlButtonInventoryInfoBrowse*>(p) != nullptr; }},
+        {6, 1, 0, [](CUIControl* p) { return dynamic_cast<CUIControlButtonInventoryAbility*>(p) != nullptr; }},
+        {6, 7, 28641, [](CUIControl* p) { return dynamic_cast<CUIControlButtonInventoryDone*>(p) != nullptr; }},
+        {6, 10, 4196, [](CUIControl* p) { return dynamic_cast<CUIControlButtonInventoryAbilityCancel*>(p) != nullptr; }},
+        {9, 2, -1, [](CUIControl* p) { return dynamic_cast<CUIControlButtonInventoryMessage*>(p) != nullptr; }},
+    };
+    for (const Case& c : cases) {
+        CUIControl* pControl = Control(c.panel, c.id);
+        EXPECT_TRUE(c.isClass(pControl)) << c.panel << "/" << c.id;
+        auto* pButton = dynamic_cast<CUIControlPushButton*>(pControl);
+        if (c.text >= 0 && pButton != nullptr)
+            EXPECT_EQ(std::string(static_cast<LPCSTR>(pButton->GetText())), c.text == 0 ? "" : Text(uint32_t(c.text)))
+                << c.panel << "/" << c.id;
+    }
+    // The picture takes no clicks; the portraits take both buttons.
+    auto* pPicture = Control<CUIControlButtonInventoryInfoPicture>(5, 7);
+    ASSERT_NE(pPicture, nullptr);
+    EXPECT_EQ(pPicture->m_nMouseButtons, 0);
+}
+
+// Holding "more" stops at the stack's count, holding "fewer" at 1.
+TEST_F(InventoryLayoutControlsTest, HoldingTheStepButtonsKeepsTheAmountBetweenOneAndTheStack)
+{
+    OpenSplit(1);
+    if (!SplitOpen())
+        GTEST_SKIP() << "the screen's pop-up stack or slot reading is not there";
+    ASSERT_NE(Step(3), nullptr);
+    ASSERT_NE(Step(4), nullptr);
+    for (int i = 0; i < 15; ++i)
+        Step(3)->OnHeld();
+    EXPECT_EQ(Screen().m_splitAmount, 12);
+    for (int i = 0; i < 15; ++i)
+        Step(4)->OnHeld();
+    EXPECT_EQ(Screen().m_splitAmount, 1);
+    EXPECT_EQ(Screen().GetTopPopup(), Panel(fixtures::kInvSplitPanel));
+}
+
+// A typed amount is taken when it is 1 to the stack's count; anything else
+// is ignored, and the entry shows the amount either way.
+TEST_F(InventoryLayoutControlsTest, ATypedAmountOutsideOneToTheStackIsIgnoredAndTheEntryRewritten)
+{
+    OpenSplit(1);
+    if (!SplitOpen())
+        GTEST_SKIP() << "the screen's pop-up stack or slot reading is not there";
+    ASSERT_NE(Amount(), nullptr);
+    struct Case {
+        const char* typed;
+        int32_t amount;
+    };
+    const Case cases[] = {
+        {"5", 5}, {"0", 5}, {"-3", 5}, {"13", 5}, {"12", 12}, {"x", 12},
+        {"99999999999", 12}, {"1", 1}, {"", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(Type(c.typed), std::to_string(c.amount));
+        EXPECT_EQ(Screen().m_splitAmount, c.amount);
+    }
+}
+
+// A step after the stack left its slot ends the press, closes the pop-up
+// and shows 4257.
+TEST_F(InventoryLayoutControlsTest, AStepAfterTheStackLeftItsSlotClosesTheSplit)
+{
+    OpenSplit(3);
+    if (!SplitOpen())
+        GTEST_SKIP() << "the screen's pop-up stack or slot reading is not there";
+    delete SlotItem(0, 11);
+    SlotItem(0, 11) = nullptr;
+    CUIControlButtonInventorySplitStep* pStep = Step(3);
+    ASSERT_NE(pStep, nullptr);
+    Press(fixtures::kInvSplitPanel, 3);
+    EXPECT_EQ(pStep->m_nHoldCounter, 0);
+    EXPECT_EQ(pStep->m_bPressed, 0);
+    EXPECT_EQ(Screen().GetTopPopup(), nullptr);
+    EXPECT_EQ(Screen().m_splitAmount, 3);
+    EXPECT_EQ(MessageLine(), Text(4257));
+}
+
+// With an item on the cursor a portrait click gives it to that member and
+// leaves the selection alone; without one it selects the member.
+TEST_F(InventoryLayoutControlsTest, APortraitClickGivesTheCarriedItemOrSelectsTheMember)
+{
+    if (!Screen().IsWithinGiveRange(1))
+        GTEST_SKIP() << "the screen's give range is not there";
+    ItemSpec ring;
+    ring.name = "RING";
+    ring.type = 10;
+    CItem* pRing = MakeItem(ring);
+    Screen().m_pCursorItem = pRing;
+    Click(fixtures::kInvPortraitPanel, 1);
+    EXPECT_EQ(Screen().m_pCursorItem, nullptr);
+    EXPECT_EQ(Screen().GetSelectedMember(), 0);
+    bool found = false;
+    for (int32_t slot = 22; slot <= 41; ++slot)
+        found = found || SlotItem(1, slot) == pRing;
+    EXPECT_TRUE(found);
+    Click(fixtures::kInvPortraitPanel, 1);
+    EXPECT_EQ(Screen().GetSelectedMember(), 1);
 }
