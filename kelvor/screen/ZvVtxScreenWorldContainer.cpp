@@ -16,6 +16,7 @@
 #include "message/CMessage.h"
 #include "projectile/ZvGlobals.h"
 #include "screen/VtxScreenChapter.h"
+#include "screen/VtxScreenInventory.h"
 #include "screen/VtxScreenMultiPlayer.h"
 #include "screen/VtxScreenWorldMap.h"
 #include "screen/WorldView.h"
@@ -201,6 +202,9 @@ void TakeItem(const Looting& l, int32_t nId)
     CItem* pHand = nullptr;
     DWORD dwCode = 0;
     if (game.SwapItemWithContainer(l.nContainerId, s, pHand, dwCode, kWholeStack, 0) && pHand != nullptr) {
+        // Read while the hand surely holds the item: money and merged stacks
+        // go to the disposable list below.
+        const CInventoryItemSound pickedUp = CVtxScreenInventory::ReadItemSound(pHand, FALSE);
         if (pHand->m_resRef == CResourceName("COPPER")) {
             // Money goes into the party's purse.
             game.SetPartyGold(game.GetPartyGold() + pHand->GetUsageCount(0));
@@ -231,6 +235,7 @@ void TakeItem(const Looting& l, int32_t nId)
                 return;
             }
         }
+        CVtxScreenInventory::PlayItemSound(CInventoryItemSound(), pickedUp);
         if (CUIManager* pManager = &world.m_manager; pManager->GetTooltipControl() != nullptr)
             pManager->GetTooltipControl()->HideTooltip();
         RedrawPanel(world);
@@ -272,10 +277,17 @@ void GiveItem(const Looting& l, int32_t nId)
             PlaceKnob(world, game, l.nContainerId, kContainerScrollBar);
         }
         DWORD dwCode = 0;
-        if (!(game.SwapItemWithContainer(l.nContainerId, j, pHand, dwCode, kWholeStack, 0) && pHand == nullptr) &&
-            !(game.SwapItemWithContainer(l.nContainerId, kFirstFreeSlot, pHand, dwCode, kWholeStack, 0) &&
-              pHand == nullptr) &&
-            !(game.AddItemToCharacter(nIndex, pHand, t, dwReason, kWholeStack, 0) && pHand == nullptr)) {
+        // Read before the container takes the item: a merge there hands it to
+        // the disposable list.
+        const CInventoryItemSound putDown = CVtxScreenInventory::ReadItemSound(pHand, TRUE);
+        const bool bPlaced =
+            (game.SwapItemWithContainer(l.nContainerId, j, pHand, dwCode, kWholeStack, 0) && pHand == nullptr) ||
+            (game.SwapItemWithContainer(l.nContainerId, kFirstFreeSlot, pHand, dwCode, kWholeStack, 0) &&
+             pHand == nullptr) ||
+            (game.AddItemToCharacter(nIndex, pHand, t, dwReason, kWholeStack, 0) && pHand == nullptr);
+        if (bPlaced) {
+            CVtxScreenInventory::PlayItemSound(putDown, CInventoryItemSound());
+        } else {
             if (pHand != nullptr)
                 game.KeepCriticalItem(pHand, l.nUserId);
             pHand = nullptr;
