@@ -105,6 +105,13 @@ bool WithSharedMember(int32_t nId, Fn&& fn)
     return bCreature;
 }
 
+// The open pop-up on top of the list, or null; the frame reads the list
+// itself so that it never depends on how the pop-up code reports it.
+CUILayoutPanel* TopPopup(const CTypedPtrList<CPtrList, CUILayoutPanel*>& popups)
+{
+    return popups.IsEmpty() ? nullptr : popups.GetTail();
+}
+
 CZvVtxScreenWorld* World()
 {
     return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
@@ -284,7 +291,7 @@ void CVtxScreenInventory::OnActivate()
         return;
     if (pGame != nullptr)
         pGame->UpdateScreenButtons();
-    if (CUILayoutPanel* pTop = GetTopPopup())
+    if (CUILayoutPanel* pTop = invframe::TopPopup(m_popupStack))
         RefreshPopup(pTop->m_nID);
     else
         RefreshMainPanel(FALSE);
@@ -401,7 +408,7 @@ void CVtxScreenInventory::OnLButtonUp(LONG x, LONG y)
 void CVtxScreenInventory::OnRButtonDown(LONG x, LONG y)
 {
     m_lastMousePoint = POINT{x, y};
-    CUILayoutPanel* pTop = GetTopPopup();
+    CUILayoutPanel* pTop = invframe::TopPopup(m_popupStack);
     CUILayoutPanel* pInfo = m_manager.GetPanel(PanelInfo);
     if (pTop != nullptr && pTop == pInfo && pInfo->m_bEnabled) {
         OnPopupConfirm();
@@ -442,7 +449,7 @@ void CVtxScreenInventory::OnKeysPressed(SHORT nKeys)
         const BYTE nKey = m_keyBuffer[i];
         if (m_manager.OnKeyDown(nKey))
             continue;
-        CUILayoutPanel* pTop = GetTopPopup();
+        CUILayoutPanel* pTop = invframe::TopPopup(m_popupStack);
         if (nKey == invframe::kKeyTab) {
             m_manager.ForceTooltip();
         } else if (nKey == invframe::kKeyEnter || nKey == invframe::kKeyEscape) {
@@ -689,7 +696,7 @@ void CVtxScreenInventory::InvalidateItemSlot(int32_t nObjectId, int32_t nSlot)
 {
     if (!m_manager.m_bLoaded)
         return;
-    if (CUILayoutPanel* pTop = GetTopPopup()) {
+    if (CUILayoutPanel* pTop = invframe::TopPopup(m_popupStack)) {
         if (pTop->m_nID >= PanelSplit && pTop->m_nID <= PanelAbility)
             RefreshPopup(pTop->m_nID);
         return;
@@ -717,7 +724,7 @@ void CVtxScreenInventory::RefreshCharacter(int32_t nObjectId)
 {
     if (!m_manager.m_bLoaded || nObjectId == -1 || nObjectId != GetSelectedMemberId())
         return;
-    if (CUILayoutPanel* pTop = GetTopPopup()) {
+    if (CUILayoutPanel* pTop = invframe::TopPopup(m_popupStack)) {
         if (pTop->m_nID >= PanelSplit && pTop->m_nID <= PanelAbility)
             RefreshPopup(pTop->m_nID);
         return;
