@@ -167,8 +167,12 @@ TEST_F(InventoryScreenTest, CachedFactionsAreUsedExactlyWhileTheScreenIsCurrent)
 {
     AddMember();
     m_game->m_factionBits = 0;
+    // A word cached on an earlier visit is made again from the game's
+    // variables, which hold no membership.
+    m_game->m_factionWord = 0x1F;
     Open();
     EXPECT_EQ(m_game->m_factionBits & 1, 1);
+    EXPECT_EQ(m_game->m_factionWord, 0);
 
     // A control holding the keyboard loses it; the pointer kind returns to
     // the plain one.
