@@ -287,7 +287,10 @@ void CVtxScreenInventory::OnActivate()
         pGame->SetUseCachedFactions(TRUE);
         pGame->CacheFactionMemberships();
     }
-    if (!m_manager.m_bLoaded)
+    // A layout without the inventory panel (a partial one) is treated as
+    // not loaded: there is nothing to show.
+    CUILayoutPanel* pMain = m_manager.m_bLoaded ? m_manager.GetPanel(PanelInventory) : nullptr;
+    if (pMain == nullptr)
         return;
     if (pGame != nullptr)
         pGame->UpdateScreenButtons();
@@ -305,11 +308,7 @@ void CVtxScreenInventory::OnActivate()
     m_groundOffset = 0;
     for (BYTE& bFetched : m_groundPileFetched)
         bFetched = 0;
-    CUILayoutPanel* pMain = m_manager.GetPanel(PanelInventory);
-    INVSCREEN_ASSERT(pMain != nullptr);
-    auto* pScroller =
-        pMain != nullptr ? dynamic_cast<CUIControlScrollerInventoryGround*>(pMain->GetControl(ControlGroundScroller))
-                         : nullptr;
+    auto* pScroller = dynamic_cast<CUIControlScrollerInventoryGround*>(pMain->GetControl(ControlGroundScroller));
     INVSCREEN_ASSERT(pScroller != nullptr);
     if (pScroller != nullptr) {
         pScroller->UpdateKnobFromOffset();
