@@ -197,8 +197,10 @@ TEST_F(InventoryScreenTest, ActivationResetsTheGroundViewAndShowsTheMember)
     m_screen->ShowMessage(4197, CVtxScreenInventory::kWhite);
     m_screen->OnActivate();
     EXPECT_EQ(m_screen->m_groundOffset, 0);
-    for (BYTE fetched : m_screen->m_groundPileFetched)
-        EXPECT_EQ(fetched, 0);
+    // The ground scroll bar's update fetches the shown member's pile again;
+    // every other member's flag is cleared.
+    for (int member = 1; member < CVtxScreenInventory::kPartyMax; ++member)
+        EXPECT_EQ(m_screen->m_groundPileFetched[member], 0) << member;
     EXPECT_EQ(m_screen->m_clearMessageOnActivate, 0);
     EXPECT_EQ(MessageLine(), "");
     EXPECT_EQ(CaptionText(fixtures::kInvMainPanel, fixtures::kInvNameCaption), MemberName(0));
