@@ -233,3 +233,91 @@ TEST_F(InventoryLeaveTest, ItemWithNoPlaceLeftIsDestroyed)
     EXPECT_TRUE(QueuedCompactions().empty());
     EXPECT_EQ(std::string(SlotItem(0, inventoryleavetest::kFirstBackpackSlot)->m_resRef.GetString()), "PACK22");
 }
+
+// ---- with the item moves ----
+
+TEST_F(InventoryLeaveTest, ItemGoesBackToItsEmptyOriginSlot)
+{
+    AddMember();
+    AddMember();
+    Open(0);
+    ItemSpec helmet;
+    helmet.name = "HELM01";
+    helmet.type = 6;
+    PutOnCursor(helmet, 1, inventoryleavetest::kHelmetControl);
+    Screen().OnLeave();
+    EXPECT_EQ(Screen().m_pCursorItem, nullptr);
+    EXPECT_EQ(Screen().m_selectedMember, 0);
+    ASSERT_NE(SlotItem(1, inventoryleavetest::kHelmetSlot), nullptr);
+    EXPECT_EQ(std::string(SlotItem(1, inventoryleavetest::kHelmetSlot)->m_resRef.GetString()), "HELM01");
+}
+
+TEST_F(InventoryLeaveTest, StackMergesBackAndRefilledSlotSendsToBackpack)
+{
+    AddMember();
+    Open(0);
+    ItemSpec arrows;
+    arrows.name = "ARROW01";
+    arrows.type = 5;
+    arrows.maxStack = 40;
+    arrows.usage = {7, 0, 0};
+    PutItem(0, 11, arrows);
+    arrows.usage = {5, 0, 0};
+    PutOnCursor(arrows, 0, 19);
+    Screen().OnLeave();
+    EXPECT_EQ(Screen().m_pCursorItem, nullptr);
+    EXPECT_EQ(SlotItem(0, 11)->GetUsageCount(0), 12);
+
+    ItemSpec helmet;
+    helmet.name = "HELM01";
+    helmet.type = 7;
+    PutItem(0, inventoryleavetest::kHelmetSlot, helmet);
+    PutItem(0, 22, Sword());
+    ItemSpec other = helmet;
+    other.name = "HELM02";
+    PutOnCursor(other, 0, inventoryleavetest::kHelmetControl);
+    Screen().OnLeave();
+    EXPECT_EQ(Screen().m_pCursorItem, nullptr);
+    EXPECT_EQ(std::string(SlotItem(0, inventoryleavetest::kHelmetSlot)->m_resRef.GetString()), "HELM01");
+    ASSERT_NE(SlotItem(0, 23), nullptr);
+    EXPECT_EQ(std::string(SlotItem(0, 23)->m_resRef.GetString()), "HELM02");
+}
+
+TEST_F(InventoryLeaveTest, BackpackStacksAreToppedUpOnTheWay)
+{
+    AddMember();
+    Open(0);
+    ItemSpec arrows;
+    arrows.name = "ARROW01";
+    arrows.type = 5;
+    arrows.maxStack = 40;
+    arrows.usage = {38, 0, 0};
+    PutItem(0, 22, arrows);
+    PutItem(0, 23, Sword());
+    arrows.usage = {39, 0, 0};
+    PutItem(0, 24, arrows);
+    arrows.usage = {10, 0, 0};
+    PutOnCursor(arrows, -1, -1);
+    Screen().OnLeave();
+    EXPECT_EQ(Screen().m_pCursorItem, nullptr);
+    EXPECT_EQ(SlotItem(0, 22)->GetUsageCount(0), 40);
+    EXPECT_EQ(SlotItem(0, 24)->GetUsageCount(0), 40);
+    ASSERT_NE(SlotItem(0, 25), nullptr);
+    EXPECT_EQ(SlotItem(0, 25)->GetUsageCount(0), 7);
+}
+
+TEST_F(InventoryLeaveTest, KeptItemTakesThePlaceOfOneWithoutTheFlag)
+{
+    AddMember();
+    FillBackpack(0);
+    PartyMember(0)->RemoveFromArea();
+    Open(0);
+    ItemSpec keep = Sword();
+    keep.itemFlags = 1;
+    CItem* pKept = PutOnCursor(keep, -1, -1);
+    CItem* pFirst = SlotItem(0, 22);
+    Screen().OnLeave();
+    EXPECT_EQ(Screen().m_pCursorItem, nullptr);
+    EXPECT_EQ(SlotItem(0, 22), pKept);
+    EXPECT_TRUE(IsDisposed(pFirst));
+}

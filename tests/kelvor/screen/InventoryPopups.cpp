@@ -412,3 +412,47 @@ TEST_F(InventoryPopupsTest, PopupKeysClickTheirControls)
         Screen().m_popupStack.RemoveAll();
     }
 }
+
+// ---- with the item moves and the pop-up controls ----
+
+TEST_F(InventoryPopupsTest, SplitAmountStaysWithinTheStack)
+{
+    AddMember();
+    ItemSpec arrows;
+    arrows.name = "ARROW01";
+    arrows.type = 5;
+    arrows.maxStack = 40;
+    arrows.usage = {3, 0, 0};
+    PutItem(0, inventorypopupstest::kBackpackSlot, arrows);
+    Open(0);
+    Screen().m_popupSlot = inventorypopupstest::kBackpackControl;
+    Screen().m_splitAmount = 1;
+    Screen().PushPopup(fixtures::kInvSplitPanel);
+    Screen().DecreaseSplitCount();
+    EXPECT_EQ(Screen().m_splitAmount, 1);
+    for (int n = 0; n < 4; ++n)
+        Screen().IncreaseSplitCount();
+    EXPECT_EQ(Screen().m_splitAmount, 3);
+    Screen().DecreaseSplitCount();
+    EXPECT_EQ(Screen().m_splitAmount, 2);
+    // 'D' clicks Done: two come onto the cursor.
+    EXPECT_TRUE(Screen().OnPopupKey('D'));
+    EXPECT_EQ(Top(), -1);
+    ASSERT_NE(Screen().m_pCursorItem, nullptr);
+    EXPECT_EQ(Screen().m_pCursorItem->GetUsageCount(0), 2);
+    EXPECT_EQ(SlotItem(0, inventorypopupstest::kBackpackSlot)->GetUsageCount(0), 1);
+}
+
+TEST_F(InventoryPopupsTest, MessageKeysAnswerTheBox)
+{
+    AddMember();
+    Open(0);
+    OpenMessage(8, CVtxScreenInventory::MessageRest, 4241, {4242, 4196});
+    const uint32_t before = m_game->m_clock.m_gameTime;
+    EXPECT_TRUE(Screen().OnPopupKey('C'));
+    EXPECT_EQ(Top(), -1);
+    EXPECT_EQ(m_game->m_clock.m_gameTime, before);
+    OpenMessage(7, CVtxScreenInventory::MessageRestRefused, 4241, {28641});
+    EXPECT_TRUE(Screen().OnPopupKey('D'));
+    EXPECT_EQ(Top(), -1);
+}
