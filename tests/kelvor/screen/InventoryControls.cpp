@@ -592,17 +592,6 @@ protected:
         Screen().m_splitAmount = amount;
         Screen().PushPopup(CVtxScreenInventory::PanelSplit);
     }
-    // Whether the screen's pop-up stack and slot reading are there, which
-    // the split controls work through.
-    bool SplitOpen()
-    {
-        CItem* pItem = nullptr;
-        DWORD name = 0;
-        CResourceName icon, itemName;
-        uint16_t count = 0;
-        return Screen().GetTopPopup() == Panel(fixtures::kInvSplitPanel)
-               && Screen().GetControlItemInfo(19, pItem, name, icon, itemName, count) && count == 12;
-    }
     CUIControlButtonInventorySplitStep* Step(uint32_t id)
     {
         return Control<CUIControlButtonInventorySplitStep>(fixtures::kInvSplitPanel, id);
@@ -674,8 +663,6 @@ TEST_F(InventoryLayoutControlsTest, TheLayoutsPopupAndPortraitControlsAreTheseCl
 TEST_F(InventoryLayoutControlsTest, HoldingTheStepButtonsKeepsTheAmountBetweenOneAndTheStack)
 {
     OpenSplit(1);
-    if (!SplitOpen())
-        GTEST_SKIP() << "the screen's pop-up stack or slot reading is not there";
     ASSERT_NE(Step(3), nullptr);
     ASSERT_NE(Step(4), nullptr);
     for (int i = 0; i < 15; ++i)
@@ -692,8 +679,6 @@ TEST_F(InventoryLayoutControlsTest, HoldingTheStepButtonsKeepsTheAmountBetweenOn
 TEST_F(InventoryLayoutControlsTest, ATypedAmountOutsideOneToTheStackIsIgnoredAndTheEntryRewritten)
 {
     OpenSplit(1);
-    if (!SplitOpen())
-        GTEST_SKIP() << "the screen's pop-up stack or slot reading is not there";
     ASSERT_NE(Amount(), nullptr);
     struct Case {
         const char* typed;
@@ -715,8 +700,6 @@ TEST_F(InventoryLayoutControlsTest, ATypedAmountOutsideOneToTheStackIsIgnoredAnd
 TEST_F(InventoryLayoutControlsTest, AStepAfterTheStackLeftItsSlotClosesTheSplit)
 {
     OpenSplit(3);
-    if (!SplitOpen())
-        GTEST_SKIP() << "the screen's pop-up stack or slot reading is not there";
     delete SlotItem(0, 11);
     SlotItem(0, 11) = nullptr;
     CUIControlButtonInventorySplitStep* pStep = Step(3);
@@ -755,10 +738,10 @@ TEST_F(InventoryLayoutControlsTest, AnAbilityClickChoosesItsAbilityAndTheRefresh
     auto* pButton1 = Control<CUIControlButtonInventoryAbility>(fixtures::kInvAbilityPanel, 1);
     auto* pButton2 = Control<CUIControlButtonInventoryAbility>(fixtures::kInvAbilityPanel, 2);
     auto* pButton3 = Control<CUIControlButtonInventoryAbility>(fixtures::kInvAbilityPanel, 3);
-    if (pButton1 == nullptr || pButton2 == nullptr || pButton3 == nullptr || pButton1->m_record.m_icon != CResourceName("IARROW")) {
-        release();
-        GTEST_SKIP() << "the screen's ability refresh is not there";
-    }
+    ASSERT_NE(pButton1, nullptr);
+    ASSERT_NE(pButton2, nullptr);
+    ASSERT_NE(pButton3, nullptr);
+    EXPECT_EQ(pButton1->m_record.m_icon, CResourceName("IARROW"));
     EXPECT_FALSE(pButton1->m_bSelected);
     EXPECT_FALSE(pButton2->m_bSelected);
     EXPECT_TRUE(pButton3->m_record.m_icon.IsEmpty());
@@ -781,8 +764,6 @@ TEST_F(InventoryLayoutControlsTest, AnAbilityClickChoosesItsAbilityAndTheRefresh
 // leaves the selection alone; without one it selects the member.
 TEST_F(InventoryLayoutControlsTest, APortraitClickGivesTheCarriedItemOrSelectsTheMember)
 {
-    if (!Screen().IsWithinGiveRange(1))
-        GTEST_SKIP() << "the screen's give range is not there";
     ItemSpec ring;
     ring.name = "RING";
     ring.type = 10;

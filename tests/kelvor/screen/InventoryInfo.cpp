@@ -85,9 +85,6 @@ protected:
         m.lore = 5;
         ASSERT_NE(AddMember(m), -1);
         Open(0);
-        // The pop-ups describe what the slot controls stand for.
-        if (Screen().GetControlSlot(24) != 22)
-            GTEST_SKIP() << "the slot controls' model is not in this build";
     }
 
     void TearDown() override
@@ -95,38 +92,6 @@ protected:
         // The list the ability pop-up holds until Done or Cancel.
         Screen().SetAbilityList(nullptr);
         InventoryRigTest::TearDown();
-    }
-
-    // Whether the pieces of the screen these pop-ups build on are in this
-    // build: the pop-up stack, the controls' set operations, the text
-    // areas' texts.
-    bool HasPopupStack()
-    {
-        Screen().PushPopup(fixtures::kInvMessage1Panel);
-        const bool bBuilt = Screen().GetTopPopup() != nullptr;
-        while (Screen().GetTopPopup() != nullptr)
-            Screen().PopPopup();
-        return bBuilt;
-    }
-    bool HasControlSetters()
-    {
-        auto* pPicture = Control<CUIControlButtonInventoryInfoPicture>(kInvInfoPanel, 7);
-        auto* pAbility = Control<CUIControlButtonInventoryAbility>(kInvAbilityPanel, 1);
-        if (pPicture == nullptr || pAbility == nullptr)
-            return false;
-        pPicture->SetPicture(CResourceName("PROBE"));
-        CActionButtonRecord probe;
-        probe.m_icon = CResourceName("PROBE");
-        pAbility->SetRecord(probe);
-        const bool bBuilt = pPicture->m_picture == CResourceName("PROBE") && pAbility->m_record.m_icon == probe.m_icon;
-        pPicture->SetPicture(CResourceName());
-        pAbility->SetRecord(CActionButtonRecord());
-        return bBuilt;
-    }
-    bool HasTextAreaTexts()
-    {
-        Screen().SetTextAreaText(kInvAbilityPanel, kAbilityTitle, 4196);
-        return Trimmed(AreaText(kInvAbilityPanel, kAbilityTitle)) == Text(4196);
     }
 
     CUIControlPushButton* Button(uint32_t panel, uint32_t id) { return Control<CUIControlPushButton>(panel, id); }
@@ -366,8 +331,6 @@ TEST_F(InventoryInfoTest, BrowsingIdentifiesAndStartsTheDescriptionAtTheTop)
 
 TEST_F(InventoryInfoTest, RefreshShowsTheItemsNameAndWhetherItIsIdentified)
 {
-    if (!HasControlSetters())
-        GTEST_SKIP() << "the pop-up controls' set operations are not in this build";
     ItemSpec s = Unidentified("ODDITY", 9);
     s.nameRef = kMemberNameRef + 1;
     s.descriptionRef = kMemberNameRef + 2;
@@ -388,8 +351,6 @@ TEST_F(InventoryInfoTest, RefreshShowsTheItemsNameAndWhetherItIsIdentified)
 // item has left its slot it closes the pop-up and says so.
 TEST_F(InventoryInfoTest, AbilitiesButtonOpensTheChoiceOrTheQuestionOrReportsTheItemGone)
 {
-    if (!HasPopupStack())
-        GTEST_SKIP() << "the pop-up stack is not in this build";
     ItemSpec weapon;
     weapon.name = "TWOWAY";
     weapon.type = 20;
@@ -512,8 +473,6 @@ TEST_F(InventoryInfoTest, QuickItemChoiceStartsFromItsRecordAndIsCopiedBack)
 // empty button; the chosen one is selected; title and caption are fixed.
 TEST_F(InventoryInfoTest, AbilityPanelShowsTheListAndTheChoice)
 {
-    if (!HasControlSetters() || !HasTextAreaTexts())
-        GTEST_SKIP() << "the ability buttons' records or the text areas' texts are not in this build";
     ItemSpec weapon;
     weapon.name = "TWOWAY";
     weapon.type = 20;

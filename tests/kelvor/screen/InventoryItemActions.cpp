@@ -86,9 +86,6 @@ protected:
         InventoryRigTest::SetUp();
         if (HasFatalFailure())
             return;
-        // Every action works on the item behind a slot control.
-        if (Screen().GetControlSlot(kBackpackControl) != kBackpackSlot)
-            GTEST_SKIP() << "the slot controls do not lead to their slots yet";
         Sounds().clear();
         g_pfnInterfaceSoundListener.store(&RecordSound);
         CGameVariable variable;
@@ -373,10 +370,6 @@ TEST_F(InventoryItemActionsTest, TheActionButtonAfterTheItemLeftItsSlotClosesThe
     Describe(kBackpackControl, Inv::UseMode);
     delete SlotItem(0, kBackpackSlot);
     SlotItem(0, kBackpackSlot) = nullptr;
-    Screen().ShowMessage(4257, Inv::kWhite);
-    if (MessageLine() != Text(4257))
-        GTEST_SKIP() << "the message line shows nothing yet";
-    Screen().ShowMessage(0xFFFFFFFF, Inv::kWhite);
 
     Screen().OnActionButton();
 

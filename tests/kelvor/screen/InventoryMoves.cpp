@@ -165,12 +165,6 @@ protected:
         InventoryRigTest::SetUp();
         Sounds().clear();
         g_pfnInterfaceSoundListener.store(&RecordSound);
-        // The moves lean on the screen frame's give range and message line:
-        // with no origin member every member is in range, and a shown
-        // message reaches the line.
-        m_screen->ShowMessage(4273, CVtxScreenInventory::kWhite);
-        m_frameBuilt = m_screen->IsWithinGiveRange(0) && MessageLine() == Text(4273);
-        m_screen->ShowMessage(kNoText, CVtxScreenInventory::kWhite);
     }
     void TearDown() override
     {
@@ -202,16 +196,7 @@ protected:
     std::string Line(DWORD ref) { return ref == kNoText ? std::string() : Text(ref); }
     // The item sounds heard, voice and interface sounds included.
     std::vector<std::string> Heard() { return Sounds(); }
-
-    bool m_frameBuilt = false;
 };
-
-// Moves need the screen frame's give range and message line.
-#define REQUIRE_SCREEN_FRAME()                                                      \
-    do {                                                                            \
-        if (!m_frameBuilt)                                                          \
-            GTEST_SKIP() << "the screen frame's give range and message line are not built"; \
-    } while (0)
 
 TEST_F(InventoryMovesTest, ControlsStandForTheirSlotsAndControl10ForTheFistWhileNoWeaponIsThere)
 {
@@ -274,7 +259,6 @@ TEST_F(InventoryMovesTest, EquipmentControlsFollowTheCompanionsMask)
 
 TEST_F(InventoryMovesTest, WeaponControlsFollowTheQuickWeaponCountAndOthersAreAlwaysUsable)
 {
-    REQUIRE_SCREEN_FRAME();
     AddMember({.companion = 1});
     Open(0);
     ASSERT_EQ(m_game->GetCharacterQuickWeaponSlotCount(0), 2);
@@ -296,7 +280,6 @@ TEST_F(InventoryMovesTest, WeaponControlsFollowTheQuickWeaponCountAndOthersAreAl
 
 TEST_F(InventoryMovesTest, PickingUpAndPuttingDownMovesTheItemAndKeepsItsOrigin)
 {
-    REQUIRE_SCREEN_FRAME();
     AddMember();
     Open(0);
     CItem* pSword = PutItem(0, 22, Sword());
@@ -319,7 +302,6 @@ TEST_F(InventoryMovesTest, PickingUpAndPuttingDownMovesTheItemAndKeepsItsOrigin)
 
 TEST_F(InventoryMovesTest, AnExchangePlaysOnlyThePutDownSound)
 {
-    REQUIRE_SCREEN_FRAME();
     AddMember();
     Open(0);
     ItemSpec axe = Spec("AXE", 25);
@@ -344,7 +326,6 @@ TEST_F(InventoryMovesTest, AnExchangePlaysOnlyThePutDownSound)
 // exchange itself: its sound is read before.
 TEST_F(InventoryMovesTest, AMergedAwayStackStillPlaysItsOwnPutDownSound)
 {
-    REQUIRE_SCREEN_FRAME();
     AddMember();
     Open(0);
     ItemSpec arrows = Arrows(30);
@@ -362,7 +343,6 @@ TEST_F(InventoryMovesTest, AMergedAwayStackStillPlaysItsOwnPutDownSound)
 
 TEST_F(InventoryMovesTest, ASplitTakesPartOfAStackAndTopsUpAnotherWithTheRest)
 {
-    REQUIRE_SCREEN_FRAME();
     AddMember();
     Open(0);
     PutItem(0, 11, Arrows(12));
@@ -381,7 +361,6 @@ TEST_F(InventoryMovesTest, ASplitTakesPartOfAStackAndTopsUpAnotherWithTheRest)
 
 TEST_F(InventoryMovesTest, CopperOnTheCursorGoesIntoThePurse)
 {
-    REQUIRE_SCREEN_FRAME();
     AddMember();
     Open(0);
     m_game->m_partyGold = 100;
@@ -410,7 +389,6 @@ TEST_F(InventoryMovesTest, CopperOnTheCursorGoesIntoThePurse)
 
 TEST_F(InventoryMovesTest, TheUnarmedFistGivesNothingAndTheCompanionSaysSo)
 {
-    REQUIRE_SCREEN_FRAME();
     AddMember();
     Open(0);
     // Companion index -> the voice list it speaks from.
@@ -446,7 +424,6 @@ TEST_F(InventoryMovesTest, TheUnarmedFistGivesNothingAndTheCompanionSaysSo)
 
 TEST_F(InventoryMovesTest, RefusalsShowTheRulesReasonOrTheWeaponlessCompanionsRemark)
 {
-    REQUIRE_SCREEN_FRAME();
     AddMember();
     Open(0);
     HoldItem(Ring());
@@ -479,7 +456,6 @@ TEST_F(InventoryMovesTest, RefusalsShowTheRulesReasonOrTheWeaponlessCompanionsRe
 
 TEST_F(InventoryMovesTest, WeaponSlotMovesKeepTheSelectedWeaponAndTheQuickWeaponRecord)
 {
-    REQUIRE_SCREEN_FRAME();
     AddMember();
     Open(0);
     CGameSprite* pMember = PartyMember(0);
@@ -499,7 +475,6 @@ TEST_F(InventoryMovesTest, WeaponSlotMovesKeepTheSelectedWeaponAndTheQuickWeapon
 
 TEST_F(InventoryMovesTest, QuickItemMovesStopTheMemberAndTakingOneOutEmptiesItsRecord)
 {
-    REQUIRE_SCREEN_FRAME();
     AddMember();
     Open(0);
     CGameSprite* pMember = PartyMember(0);
@@ -520,7 +495,6 @@ TEST_F(InventoryMovesTest, QuickItemMovesStopTheMemberAndTakingOneOutEmptiesItsR
 
 TEST_F(InventoryMovesTest, AnItemFromAMemberOutOfRangeGoesNowhere)
 {
-    REQUIRE_SCREEN_FRAME();
     AddMember({.position = POINT{600, 480}});
     AddMember({.companion = 1, .position = POINT{910, 790}});
     Open(1);
@@ -544,7 +518,6 @@ TEST_F(InventoryMovesTest, AnItemFromAMemberOutOfRangeGoesNowhere)
 
 TEST_F(InventoryMovesTest, AGiveToTheOriginMemberUsesItsFirstEmptyBackpackSlot)
 {
-    REQUIRE_SCREEN_FRAME();
     AddMember();
     Open(0);
     PutItem(0, 22, Sword("SWORDA"));
@@ -572,7 +545,6 @@ TEST_F(InventoryMovesTest, AGiveToTheOriginMemberUsesItsFirstEmptyBackpackSlot)
 
 TEST_F(InventoryMovesTest, TheFigurePlacesARingOnTheFirstFreeUsableRingOrQuickSlot)
 {
-    REQUIRE_SCREEN_FRAME();
     AddMember();
     Open(0);
     // Rings 2 and 7, then the quick items 14 to 18, then an exchange with 7.
@@ -599,7 +571,6 @@ TEST_F(InventoryMovesTest, TheFigurePlacesARingOnTheFirstFreeUsableRingOrQuickSl
 
 TEST_F(InventoryMovesTest, TheFigureSkipsAnUnusableRingControl)
 {
-    REQUIRE_SCREEN_FRAME();
     AddMember();
     Open(0);
     characterdata::WriteRecord16(*PartyMember(0), CGameSprite::OFS_ANIMATION_ID, 0xE051);
@@ -611,7 +582,6 @@ TEST_F(InventoryMovesTest, TheFigureSkipsAnUnusableRingControl)
 
 TEST_F(InventoryMovesTest, TheFigureFillsTheFirstEmptyWeaponControlElseExchangesWithTheLastUsable)
 {
-    REQUIRE_SCREEN_FRAME();
     AddMember({.companion = 1});
     Open(0);
     HoldItem(Sword("SWORD1"));
@@ -658,13 +628,11 @@ TEST_F(InventoryMovesTest, ChoosingATargetPrefersEmptyUsableControlsThenTheLastU
 
 TEST_F(InventoryMovesTest, ADropOnAFarGroundControlPadsThePileAndTheCompactionClosesTheGap)
 {
-    REQUIRE_SCREEN_FRAME();
     AddMember();
     Open(0);
     const int32_t pile = AddGroundPile(0, {Sword("SWORDA"), Sword("SWORDB"), Sword("SWORDC")});
     ASSERT_NE(pile, -1);
-    if (m_screen->GetGroundPile(0, FALSE) != pile)
-        GTEST_SKIP() << "the screen's ground piles are not built";
+    ASSERT_EQ(m_screen->GetGroundPile(0, FALSE), pile);
     HoldItem(Ring());
     EXPECT_TRUE(m_screen->SwapWithSlot(56, TRUE, kAll));
     EXPECT_EQ(Cursor(), nullptr);

@@ -94,12 +94,6 @@ inventoryrig::ItemSpec Pebble(int n)
 
 using namespace invslotbuttonstest;
 
-#define SKIP_UNLESS_BUILT(probe) \
-    do { \
-        if (!(probe)) \
-            GTEST_SKIP() << #probe << ": that part of the screen is not built yet"; \
-    } while (0)
-
 class InventorySlotButtonsTest : public InventoryRigTest {
 protected:
     void SetUp() override
@@ -156,58 +150,6 @@ protected:
     }
     POINT Slot3(uint32_t id) { return At(fixtures::kInvMainPanel, id); }
 
-    // ---- Probes of the screen's other parts (after Open) ----
-    bool SlotTableBuilt() { return Screen().GetControlSlot(0) == 1 && Screen().GetControlSlot(19) == kFirstQuiverSlot; }
-    bool SlotsUsable() { return Screen().IsSlotUsable(24) != FALSE; }
-    bool PopupStackBuilt()
-    {
-        Screen().m_popupStack.AddTail(Panel(fixtures::kInvMessage1Panel));
-        const bool built = Screen().GetTopPopup() == Panel(fixtures::kInvMessage1Panel);
-        Screen().m_popupStack.RemoveAll();
-        return built;
-    }
-    bool GroundPileBuilt() { return Screen().GetGroundPile(Screen().m_selectedMember, FALSE) != -1; }
-    bool HitTestsBuilt()
-    {
-        return Screen().GetSlotControlAt(Slot3(24)) == 24 &&
-               Screen().GetSlotControlAt(Slot3(fixtures::kInvFigure)) == int32_t(fixtures::kInvFigure) &&
-               Screen().GetSlotControlAt(kEmptySpot) == -1;
-    }
-    bool PortraitHitTestBuilt() { return Screen().GetPortraitAt(At(fixtures::kInvPortraitPanel, 1)) == 1; }
-    bool MessageLineBuilt()
-    {
-        Screen().ShowMessage(kWrongSlot, CVtxScreenInventory::kWhite);
-        const bool built = MessageLine() == Text(kWrongSlot);
-        Screen().ShowMessage(0xFFFFFFFF, CVtxScreenInventory::kWhite);
-        return built;
-    }
-    // A probe item in the last backpack slot goes onto the cursor and back;
-    // it is gone afterwards, whatever happened.
-    bool MovesBuilt()
-    {
-        constexpr int32_t kProbeSlot = 41;
-        constexpr int32_t kProbeControl = 43;
-        const int16_t member = int16_t(Screen().m_selectedMember);
-        if (SlotItem(member, kProbeSlot) != nullptr || Screen().m_pCursorItem != nullptr) {
-            ADD_FAILURE() << "the probe needs an empty last backpack slot and cursor";
-            return false;
-        }
-        CItem* pProbe = MakeItem(Pebble(99));
-        SlotItem(member, kProbeSlot) = pProbe;
-        const bool built = Screen().SwapWithSlot(kProbeControl, FALSE, CVtxScreenInventory::kWholeStack) &&
-                           Screen().m_pCursorItem == pProbe && SlotItem(member, kProbeSlot) == nullptr;
-        if (built)
-            Screen().SwapWithSlot(kProbeControl, FALSE, CVtxScreenInventory::kWholeStack);
-        if (Screen().m_pCursorItem == pProbe)
-            Screen().m_pCursorItem = nullptr;
-        if (SlotItem(member, kProbeSlot) == pProbe)
-            SlotItem(member, kProbeSlot) = nullptr;
-        delete pProbe;
-        Screen().m_cursorOriginMember = -1;
-        Screen().m_cursorOriginControl = -1;
-        return built;
-    }
-
     // One tick's highlight of a slot control, with the pointer at a point.
     int16_t HighlightAt(uint32_t id, POINT pointer)
     {
@@ -243,7 +185,6 @@ TEST_F(InventorySlotButtonsTest, PressAndReleaseOnOneSlotKeepsTheItemOnTheCursor
     AddMember();
     CItem* pSword = PutItem(0, kBackpackSlot, Sword());
     Open();
-    SKIP_UNLESS_BUILT(MovesBuilt());
     Down(Slot3(24));
     Up(Slot3(24));
     EXPECT_EQ(Screen().m_pCursorItem, pSword);
@@ -286,9 +227,6 @@ TEST_F(InventorySlotButtonsTest, DragEndsInTheTargetOrBackInItsSlot)
                 SlotItem(m, s) = nullptr;
             }
         Open();
-        SKIP_UNLESS_BUILT(MovesBuilt());
-        SKIP_UNLESS_BUILT(HitTestsBuilt());
-        SKIP_UNLESS_BUILT(PortraitHitTestBuilt());
         CItem* pSword = PutItem(0, kBackpackSlot, Sword());
         Down(Slot3(24));
         ASSERT_EQ(Screen().m_pCursorItem, pSword);
@@ -313,9 +251,6 @@ TEST_F(InventorySlotButtonsTest, DropOnARefusingSlotReturnsTheItemAndKeepsTheRef
     AddMember();
     CItem* pSword = PutItem(0, kBackpackSlot, Sword());
     Open();
-    SKIP_UNLESS_BUILT(MovesBuilt());
-    SKIP_UNLESS_BUILT(HitTestsBuilt());
-    SKIP_UNLESS_BUILT(MessageLineBuilt());
     Down(Slot3(24));
     Up(Slot3(2));
     EXPECT_EQ(Screen().m_pCursorItem, nullptr);
@@ -331,8 +266,6 @@ TEST_F(InventorySlotButtonsTest, FigureEquipsTheCarriedItem)
     AddMember();
     CItem* pRing = PutItem(0, kBackpackSlot, Ring());
     Open();
-    SKIP_UNLESS_BUILT(MovesBuilt());
-    SKIP_UNLESS_BUILT(HitTestsBuilt());
     Down(Slot3(24));
     Up(Slot3(fixtures::kInvFigure));
     EXPECT_EQ(Screen().m_pCursorItem, nullptr);
@@ -359,8 +292,6 @@ TEST_F(InventorySlotButtonsTest, DoubleClickOnAStackOpensTheSplitPopup)
     CItem* pArrows = PutItem(0, kFirstQuiverSlot, Arrows(5));
     CItem* pSword = PutItem(0, kBackpackSlot, Sword());
     Open();
-    SKIP_UNLESS_BUILT(MovesBuilt());
-    SKIP_UNLESS_BUILT(PopupStackBuilt());
 
     Down(Slot3(24));
     Up(Slot3(24));
@@ -387,8 +318,6 @@ TEST_F(InventorySlotButtonsTest, RightClickOpensTheInformationPanelOnlyOnAnItem)
     AddMember();
     PutItem(0, kBackpackSlot, Sword());
     Open();
-    SKIP_UNLESS_BUILT(SlotTableBuilt());
-    SKIP_UNLESS_BUILT(PopupStackBuilt());
     RightClickAt(Slot3(25));
     EXPECT_EQ(TopPopup(), -1);
     EXPECT_EQ(Screen().m_popupSlot, -1);
@@ -406,7 +335,6 @@ TEST_F(InventorySlotButtonsTest, HighlightFollowsTheCarriedItemAndThePointer)
 {
     AddMember();
     Open();
-    SKIP_UNLESS_BUILT(SlotTableBuilt());
     struct Case {
         uint32_t control;
         int16_t away;
@@ -441,7 +369,6 @@ TEST_F(InventorySlotButtonsTest, AnItemTheMemberCannotUseLightsNoSlotOfItsKind)
 {
     AddMember();
     Open();
-    SKIP_UNLESS_BUILT(SlotTableBuilt());
     Carry(Ring(kBarsHumans));
     EXPECT_EQ(Highlight(2, true), 0);
     EXPECT_EQ(Highlight(7, false), 0);
@@ -455,7 +382,6 @@ TEST_F(InventorySlotButtonsTest, EveryHighlightIsZeroWhileAPopupIsOpen)
     PutItem(0, kFirstWeaponSlot, Sword());
     PartyMember(0)->m_equipment.m_selectedWeapon = kFirstWeaponSlot;
     Open();
-    SKIP_UNLESS_BUILT(SlotTableBuilt());
     Carry(Ring());
     ASSERT_EQ(Highlight(2, true), 2);
     Screen().m_popupStack.AddTail(Panel(fixtures::kInvSplitPanel));
@@ -507,7 +433,6 @@ TEST_F(InventorySlotButtonsTest, SelectedWeaponAndItsLauncherShowFrameThree)
         PartyMember(0)->m_equipment.m_selectedWeapon = uint8_t(c.selected);
         PartyMember(0)->m_equipment.m_selectedAbility = 0;
         Open();
-        SKIP_UNLESS_BUILT(SlotTableBuilt());
         EXPECT_EQ(Highlight(10, false), c.control10);
         EXPECT_EQ(Highlight(11, false), c.control11);
         EXPECT_EQ(Highlight(19, false), c.control19);
@@ -555,9 +480,6 @@ TEST_F(InventorySlotButtonsTest, SlotShowsItsItemOrItsEmptyLook)
     PutItem(0, kBackpackSlot, Ring(kBarsHumans));
     AddGroundPile(0, {Pebble(0)});
     Open();
-    SKIP_UNLESS_BUILT(SlotTableBuilt());
-    SKIP_UNLESS_BUILT(SlotsUsable());
-    SKIP_UNLESS_BUILT(GroundPileBuilt());
     CUIControlButtonInventorySlot::Look look;
 
     ASSERT_TRUE(Slot(2)->ReadLook(look, FALSE));
@@ -597,9 +519,6 @@ TEST_F(InventorySlotButtonsTest, UncontrolledMemberSlotsLookEmpty)
     PutItem(0, kBackpackSlot, Sword());
     AddGroundPile(0, {Pebble(0)});
     Open();
-    SKIP_UNLESS_BUILT(SlotTableBuilt());
-    SKIP_UNLESS_BUILT(SlotsUsable());
-    SKIP_UNLESS_BUILT(GroundPileBuilt());
     Screen().m_memberControllable.store(0);
     CUIControlButtonInventorySlot::Look look;
     ASSERT_TRUE(Slot(2)->ReadLook(look, FALSE));
@@ -691,7 +610,6 @@ TEST_F(InventorySlotButtonsTest, GroundScrollsByRowsAndPages)
         const int32_t pile = AddGroundPile(member, specs);
         ASSERT_NE(pile, -1);
         Open(member);
-    SKIP_UNLESS_BUILT(GroundPileBuilt());
         ++member;
         Screen().m_groundOffset = 0;
         auto* pBar = Control<CUIControlScrollerInventoryGround>(fixtures::kInvMainPanel, fixtures::kInvGroundScroller);
@@ -727,7 +645,6 @@ TEST_F(InventorySlotButtonsTest, KnobFollowsTheOffsetAndTheOffsetFollowsTheKnob)
         specs.push_back(Pebble(n));
     AddGroundPile(0, specs);
     Open();
-    SKIP_UNLESS_BUILT(GroundPileBuilt());
     auto* pBar = Control<CUIControlScrollerInventoryGround>(fixtures::kInvMainPanel, fixtures::kInvGroundScroller);
     ASSERT_NE(pBar, nullptr);
     ASSERT_GT(pBar->m_nTravel, 1);
@@ -788,7 +705,6 @@ TEST_F(InventoryGroundNoTrackTest, KnobOnATrackOfNoLengthGivesOffsetZero)
         specs.push_back(Pebble(n));
     AddGroundPile(0, specs);
     Open();
-    SKIP_UNLESS_BUILT(GroundPileBuilt());
     auto* pBar = Control<CUIControlScrollerInventoryGround>(fixtures::kInvMainPanel, fixtures::kInvGroundScroller);
     ASSERT_NE(pBar, nullptr);
     EXPECT_EQ(pBar->m_nTrackLength, 0);
