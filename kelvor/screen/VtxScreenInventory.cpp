@@ -14,6 +14,7 @@
 #include "game/CRuleTables.h"
 #include "game/CVtxGame.h"
 #include "screen/VtxScreenCharacterData.h"
+#include "screen/VtxScreenInventoryAssert.h"
 #include "screen/VtxScreenInventoryControls.h"
 #include "screen/ZvVtxScreenWorld.h"
 #include "sound/AudioMixer.h"
@@ -27,14 +28,6 @@
 #include "win32/Input.h"
 
 #include <iterator>
-
-// Every check of the screen reports the screen's source name.
-#undef INVSCREEN_ASSERT
-#define INVSCREEN_ASSERT(cond)                                                  \
-    do {                                                                        \
-        if (!(cond))                                                            \
-            ReportAssertionFailure(__LINE__, "VtxScreenInventory", nullptr);    \
-    } while (0)
 
 // The frame's own constants and small helpers.
 namespace invframe {
@@ -185,7 +178,7 @@ CVtxScreenInventory::CVtxScreenInventory()
     add(VK_TAB, invframe::kNoRepeat);
     add(VK_NEXT, invframe::kDefaultDelay);
     add(VK_PRIOR, invframe::kDefaultDelay);
-    INVSCREEN_ASSERT(n == kKeyCount);
+    INVENTORY_ASSERT(n == kKeyCount);
 
     m_popupStack.RemoveAll();
     m_pendingSpell = CResourceName();
@@ -240,21 +233,21 @@ void CVtxScreenInventory::OnGameStart()
     if (m_manager.m_bLoaded) {
         for (uint32_t nPanel = PanelSplit; nPanel <= PanelMessage3; ++nPanel) {
             CUILayoutPanel* pPanel = m_manager.GetPanel(nPanel);
-            INVSCREEN_ASSERT(pPanel != nullptr);
+            INVENTORY_ASSERT(pPanel != nullptr);
             if (pPanel != nullptr)
                 pPanel->SetEnabled(FALSE);
         }
         for (const invframe::ButtonRef& ref : invframe::kTextButtons) {
             CUIControlPushButton* pButton = invframe::FindButton(m_manager, ref.panel, ref.id);
-            INVSCREEN_ASSERT(pButton != nullptr);
+            INVENTORY_ASSERT(pButton != nullptr);
             if (pButton != nullptr)
                 pButton->m_font.SetColors(invframe::kButtonText, invframe::kButtonShade);
         }
         CUILayoutPanel* pMain = m_manager.GetPanel(PanelInventory);
-        INVSCREEN_ASSERT(pMain != nullptr);
+        INVENTORY_ASSERT(pMain != nullptr);
         for (size_t i = 0; pMain != nullptr && i < std::size(invframe::kTooltipCaptions); ++i) {
             CUIControl* pCaption = pMain->GetControl(invframe::kTooltipCaptions[i]);
-            INVSCREEN_ASSERT(pCaption != nullptr);
+            INVENTORY_ASSERT(pCaption != nullptr);
             if (pCaption != nullptr)
                 pCaption->SetTooltipRef(static_cast<int32_t>(invframe::kTooltipTexts[i]));
         }
@@ -309,7 +302,7 @@ void CVtxScreenInventory::OnActivate()
     for (BYTE& bFetched : m_groundPileFetched)
         bFetched = 0;
     auto* pScroller = dynamic_cast<CUIControlScrollerInventoryGround*>(pMain->GetControl(ControlGroundScroller));
-    INVSCREEN_ASSERT(pScroller != nullptr);
+    INVENTORY_ASSERT(pScroller != nullptr);
     if (pScroller != nullptr) {
         pScroller->UpdateKnobFromOffset();
         pScroller->InvalidateGroundSlots();
@@ -336,11 +329,11 @@ void CVtxScreenInventory::UpdateAsync()
 {
     if (m_groundRefreshCount > 0) {
         CUILayoutPanel* pMain = m_manager.GetPanel(PanelInventory);
-        INVSCREEN_ASSERT(pMain != nullptr);
+        INVENTORY_ASSERT(pMain != nullptr);
         auto* pScroller = pMain != nullptr
                               ? dynamic_cast<CUIControlScrollerInventoryGround*>(pMain->GetControl(ControlGroundScroller))
                               : nullptr;
-        INVSCREEN_ASSERT(pScroller != nullptr);
+        INVENTORY_ASSERT(pScroller != nullptr);
         if (pScroller != nullptr) {
             pScroller->UpdateKnobFromOffset();
             pScroller->InvalidateGroundSlots();
@@ -519,11 +512,11 @@ void CVtxScreenInventory::SelectPartyMember(int32_t nIndex)
     if (!m_manager.m_bLoaded)
         return;
     CUILayoutPanel* pMain = m_manager.GetPanel(PanelInventory);
-    INVSCREEN_ASSERT(pMain != nullptr);
+    INVENTORY_ASSERT(pMain != nullptr);
     auto* pScroller =
         pMain != nullptr ? dynamic_cast<CUIControlScrollerInventoryGround*>(pMain->GetControl(ControlGroundScroller))
                          : nullptr;
-    INVSCREEN_ASSERT(pScroller != nullptr);
+    INVENTORY_ASSERT(pScroller != nullptr);
     if (pScroller != nullptr)
         pScroller->UpdateKnobFromOffset();
     UpdateCursor();
@@ -621,7 +614,7 @@ void CVtxScreenInventory::ShowMessageWithSound(DWORD nStrRef, const CResourceNam
     if (pMain == nullptr)
         return;
     auto* pLine = dynamic_cast<CUIControlCaption*>(pMain->GetControl(CaptionMessage));
-    INVSCREEN_ASSERT(pLine != nullptr);
+    INVENTORY_ASSERT(pLine != nullptr);
     if (pLine == nullptr)
         return;
     CTalkEntry entry;
@@ -638,9 +631,9 @@ void CVtxScreenInventory::ShowMessageWithSound(DWORD nStrRef, const CResourceNam
 void CVtxScreenInventory::SetTextAreaText(uint32_t nPanel, uint32_t nControl, DWORD nStrRef)
 {
     CUILayoutPanel* pPanel = m_manager.GetPanel(nPanel);
-    INVSCREEN_ASSERT(pPanel != nullptr);
+    INVENTORY_ASSERT(pPanel != nullptr);
     auto* pArea = pPanel != nullptr ? dynamic_cast<CUIControlTextArea*>(pPanel->GetControl(nControl)) : nullptr;
-    INVSCREEN_ASSERT(pArea != nullptr);
+    INVENTORY_ASSERT(pArea != nullptr);
     if (pArea == nullptr)
         return;
     pArea->RemoveAll();
@@ -682,7 +675,7 @@ void CVtxScreenInventory::EnableMainPanels(BOOL bEnable)
     if (CZvVtxScreenWorld* pWorld = invframe::World())
         pWorld->SetMainPanelsActive(bEnable);
     CUILayoutPanel* pMain = m_manager.GetPanel(PanelInventory);
-    INVSCREEN_ASSERT(pMain != nullptr);
+    INVENTORY_ASSERT(pMain != nullptr);
     if (pMain != nullptr)
         pMain->SetActive(bEnable);
     RefreshPortraits(PanelPortraits, 0);

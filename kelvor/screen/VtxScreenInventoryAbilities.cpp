@@ -6,14 +6,8 @@
 #include "game/CGameObjectRegistry.h"
 #include "game/CItem.h"
 #include "screen/VtxScreenCharacterData.h"
+#include "screen/VtxScreenInventoryAssert.h"
 #include "screen/VtxScreenInventoryControls.h"
-
-// Assertions of the screen name its source by a fixed name.
-#define INVENTORY_ABILITY_ASSERT(cond)                                       \
-    do {                                                                     \
-        if (!(cond))                                                         \
-            ReportAssertionFailure(__LINE__, "VtxScreenInventory", nullptr); \
-    } while (0)
 
 namespace inventoryabilities {
 
@@ -95,7 +89,7 @@ bool WithMemberDenied(CVtxScreenInventory& screen, F&& fn)
 
 void CVtxScreenInventory::InitAbilityPanel(CUILayoutPanel* pPanel)
 {
-    INVENTORY_ABILITY_ASSERT(pPanel != nullptr);
+    INVENTORY_ASSERT(pPanel != nullptr);
     const bool bHeld = inventoryabilities::WithMemberDenied(*this, [&](CGameSprite* pMember) {
         int32_t nChoice = m_abilityChoice;
         CAbilityButtonList* pList = nullptr;
@@ -111,7 +105,7 @@ void CVtxScreenInventory::InitAbilityPanel(CUILayoutPanel* pPanel)
         } else if (inventoryabilities::IsQuickItemControl(m_popupSlot)) {
             const int32_t nSlot = GetControlSlot(m_popupSlot);
             const int32_t nQuick = m_popupSlot - inventoryabilities::kFirstQuickItemControl;
-            INVENTORY_ABILITY_ASSERT(nQuick >= 0 && nQuick < inventoryabilities::kQuickItemCount);
+            INVENTORY_ASSERT(nQuick >= 0 && nQuick < inventoryabilities::kQuickItemCount);
             // The charges first, so that the list and the record agree.
             pMember->RefreshQuickItemSlot(nQuick);
             pList = pMember->BuildItemAbilityButtonList(nSlot, inventoryabilities::kQuickItemList, -1);
@@ -143,7 +137,7 @@ void CVtxScreenInventory::ApplyAbilityChoice(CGameSprite* pMember)
             pMember->BuildItemAbilityButtonList(nSlot, inventoryabilities::kWeaponList, m_abilityChoice);
         if (pList != nullptr && !pList->IsEmpty()) {
             const int32_t nWeapon = nControl - inventoryabilities::kFirstWeaponControl;
-            INVENTORY_ABILITY_ASSERT(nWeapon < inventoryabilities::kQuickWeaponCount);
+            INVENTORY_ASSERT(nWeapon < inventoryabilities::kQuickWeaponCount);
             pMember->m_quickWeapons[nWeapon] = *pList->GetHead();
         }
         inventoryabilities::FreeList(pList);
@@ -152,9 +146,9 @@ void CVtxScreenInventory::ApplyAbilityChoice(CGameSprite* pMember)
         CAbilityButtonList* pList =
             pMember->BuildItemAbilityButtonList(nSlot, inventoryabilities::kQuickItemList, m_abilityChoice);
         if (pList != nullptr && !pList->IsEmpty()) {
-            INVENTORY_ABILITY_ASSERT(pList->GetCount() <= 1);
+            INVENTORY_ASSERT(pList->GetCount() <= 1);
             const int32_t nQuick = nControl - inventoryabilities::kFirstQuickItemControl;
-            INVENTORY_ABILITY_ASSERT(nQuick < inventoryabilities::kQuickItemCount);
+            INVENTORY_ASSERT(nQuick < inventoryabilities::kQuickItemCount);
             pMember->m_quickItems[nQuick] = *pList->GetHead();
         }
         inventoryabilities::FreeList(pList);

@@ -4,6 +4,7 @@
 // Clicks arrive on the timer thread, drawing on the main thread. The controls
 // that change the screen's pop-ups from a click hold the panel manager's lock
 // (recursive), which the manager's drawing takes too.
+#include "screen/VtxScreenInventoryAssert.h"
 #include "screen/VtxScreenInventoryControls.h"
 
 #include "app/CKelvorDravek.h"
@@ -23,9 +24,6 @@
 
 namespace inventorycontrols {
 
-// The source every assertion of the screen names.
-constexpr const char* kSource = "VtxScreenInventory";
-
 // Talk-table texts of the fixed buttons.
 constexpr DWORD kCancelText = 4196;
 constexpr DWORD kDoneText = 28641;
@@ -39,12 +37,6 @@ constexpr uint32_t kInfoPrevious = 13;
 constexpr uint32_t kInfoNext = 14;
 constexpr uint32_t kFirstAbilityButton = 1;
 constexpr uint32_t kLastAbilityButton = 3;
-
-inline void Check(bool bCondition, int nLine, const char* szMessage)
-{
-    if (!bCondition)
-        ReportAssertionFailure(nLine, kSource, szMessage);
-}
 
 CGameScreen* CurrentScreen()
 {
@@ -242,8 +234,7 @@ void CUIControlButtonInventorySplitIcon::Render(BOOL bForce)
     if (!BeginRender(bForce) || m_icon.IsEmpty())
         return;
     CCellImage cIcon(m_icon);
-    inventorycontrols::Check(cIcon.GetResourceObject() != nullptr, __LINE__,
-                             "CUIControlButtonInventorySplitIcon::Render: no icon");
+    INVENTORY_ASSERT(cIcon.GetResourceObject() != nullptr, "CUIControlButtonInventorySplitIcon::Render: no icon");
     if (cIcon.GetResourceObject() == nullptr)
         return;
     CIcon::RenderIcon(GetScreenRect(), m_icon, 0, 0, 0, 0);
@@ -306,7 +297,7 @@ void CUIControlButtonInventorySplitStep::OnHeld()
         else if (m_nID == inventorycontrols::kSplitFewer)
             pScreen->DecreaseSplitCount();
         else
-            inventorycontrols::Check(false, __LINE__, "CUIControlButtonInventorySplitStep::OnHeld: bad control");
+            INVENTORY_ASSERT(false, "CUIControlButtonInventorySplitStep::OnHeld: bad control");
         return;
     }
     CUIManager* pManager = inventorycontrols::ManagerOf(*this);
@@ -503,8 +494,7 @@ void CUIControlButtonInventoryAbility::OnLButtonClick(int32_t /*x*/, int32_t /*y
     if (pScreen == nullptr || pManager == nullptr)
         return;
     CSingleLock lock(&pManager->m_critSect, TRUE);
-    inventorycontrols::Check(!m_record.m_icon.IsEmpty(), __LINE__,
-                             "CUIControlButtonInventoryAbility::OnLButtonClick: no ability");
+    INVENTORY_ASSERT(!m_record.m_icon.IsEmpty(), "CUIControlButtonInventoryAbility::OnLButtonClick: no ability");
     pScreen->m_abilityChoice = GetAbilityIndex();
     pScreen->RefreshPopup(m_pPanel->m_nID);
 }
@@ -521,7 +511,7 @@ int32_t CUIControlButtonInventoryAbility::GetAbilityIndex()
 {
     if (m_nID >= inventorycontrols::kFirstAbilityButton && m_nID <= inventorycontrols::kLastAbilityButton)
         return static_cast<int32_t>(m_nID - inventorycontrols::kFirstAbilityButton);
-    inventorycontrols::Check(false, __LINE__, "CUIControlButtonInventoryAbility::GetAbilityIndex: bad control");
+    INVENTORY_ASSERT(false, "CUIControlButtonInventoryAbility::GetAbilityIndex: bad control");
     return -1;
 }
 

@@ -7,19 +7,13 @@
 #include "game/CGameObjectRegistry.h"
 #include "game/CItem.h"
 #include "screen/VtxScreenCharacterData.h"
+#include "screen/VtxScreenInventoryAssert.h"
 #include "screen/VtxScreenInventoryControls.h"
 #include "ui/controls/Caption.h"
 #include "ui/controls/TextArea.h"
 #include "ui/controls/TextEntry.h"
 
 #include <cstdio>
-
-// Assertions of the screen name its source by a fixed name.
-#define INVENTORY_INFO_ASSERT(cond)                                          \
-    do {                                                                     \
-        if (!(cond))                                                         \
-            ReportAssertionFailure(__LINE__, "VtxScreenInventory", nullptr); \
-    } while (0)
 
 namespace inventoryinfo {
 
@@ -209,7 +203,7 @@ void SetButtonEnabledLook(CUIControl* pControl, BOOL bEnabled)
 
 void CVtxScreenInventory::InitInfoPanel(CUILayoutPanel* pPanel)
 {
-    INVENTORY_INFO_ASSERT(pPanel != nullptr);
+    INVENTORY_ASSERT(pPanel != nullptr);
     if (pPanel == nullptr)
         return;
     inventoryinfo::WithMemberDenied(*this, [&](CGameSprite* pMember) {
@@ -219,7 +213,7 @@ void CVtxScreenInventory::InitInfoPanel(CUILayoutPanel* pPanel)
         inventoryinfo::IdentifyByLore(pItem, pMember);
 
         auto* pArea = dynamic_cast<CUIControlTextArea*>(pPanel->GetControl(inventoryinfo::kDescriptionControl));
-        INVENTORY_INFO_ASSERT(pArea != nullptr);
+        INVENTORY_ASSERT(pArea != nullptr);
         if (pArea == nullptr)
             return;
         // The description starts beside the item's picture, which stands as
@@ -432,7 +426,7 @@ void CVtxScreenInventory::RefreshInfoPanel(BOOL bFull)
 void CVtxScreenInventory::RefreshAbilityPanel()
 {
     CUILayoutPanel* pPanel = m_manager.GetPanel(PanelAbility);
-    INVENTORY_INFO_ASSERT(pPanel != nullptr);
+    INVENTORY_ASSERT(pPanel != nullptr);
     if (pPanel == nullptr)
         return;
     const CString sCaption = FetchString(inventoryinfo::kAbilityCaptionText);

@@ -16,6 +16,7 @@
 #include "message/CMessage.h"
 #include "object/CGameAIBase.h"
 #include "screen/VtxScreenCharacterData.h"
+#include "screen/VtxScreenInventoryAssert.h"
 #include "screen/VtxScreenInventoryControls.h"
 #include "screen/ZvVtxScreenWorld.h"
 #include "script/CScriptAction.h"
@@ -436,10 +437,9 @@ void CVtxScreenInventory::IdentifyByScroll()
     const bool bHeld = WithDeny(GetSelectedMemberId(), [&](CGameSprite& member) {
         const int32_t nSlot = member.FindItemSlot(kIdentifySpell, 0);
         CItem* pScroll = nSlot >= 0 ? member.m_equipment.m_items[nSlot] : nullptr;
-        if (pScroll == nullptr) {
-            ReportAssertionFailure(__LINE__, "VtxScreenInventory", nullptr);
+        INVENTORY_ASSERT(pScroll != nullptr);
+        if (pScroll == nullptr)
             return;
-        }
         pScroll->SetUsageCount(0, static_cast<int16_t>(pScroll->GetUsageCount(0) - 1));
         member.CheckItemUse(static_cast<int16_t>(nSlot), 0);
         // Looked up again: the spent scroll may have been the described item.

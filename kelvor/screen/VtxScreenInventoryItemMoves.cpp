@@ -11,6 +11,7 @@
 #include "message/CMessage.h"
 #include "projectile/ZvGlobals.h"
 #include "screen/VtxScreenCharacterData.h"
+#include "screen/VtxScreenInventoryAssert.h"
 #include "screen/VtxScreenInventoryControls.h"
 #include "sound/AudioMixer.h"
 #include "ui/DkUI.h"
@@ -69,15 +70,6 @@ const EmptyLook* FindEmptyLook(int32_t nControl, int32_t nCompanion)
 } // namespace inventorymoves
 
 namespace inventorymoves {
-
-// Assertions of the screen name its source, not the file they sit in.
-constexpr const char* kAssertSource = "VtxScreenInventory";
-
-inline void Check(bool bCondition, int nLine, const char* szMessage)
-{
-    if (!bCondition)
-        ReportAssertionFailure(nLine, kAssertSource, szMessage);
-}
 
 constexpr DWORD kNoText = 0xFFFFFFFF;
 constexpr int16_t kFirstFreeBackpackSlot = 0x7FFF;
@@ -411,7 +403,7 @@ void UpdateQuickRecords(CGameSprite& creature, int32_t nMemberId, int32_t nContr
 int32_t CVtxScreenInventory::GetControlSlot(int32_t nControl)
 {
     using namespace inventorymoves;
-    Check(nControl >= 0 && nControl <= kLastBackpackControl, __LINE__, "GetControlSlot: no slot control");
+    INVENTORY_ASSERT(nControl >= 0 && nControl <= kLastBackpackControl, "GetControlSlot: no slot control");
     if (nControl < 0 || nControl > kLastBackpackControl)
         return -1;
     if (nControl != kFistControl)

@@ -2,6 +2,7 @@
 #include "screen/VtxScreenInventory.h"
 
 #include "screen/VtxScreenCharacterData.h"
+#include "screen/VtxScreenInventoryAssert.h"
 #include "screen/VtxScreenInventoryControls.h"
 
 #include "creature/ObjCreature.h"
@@ -13,14 +14,6 @@
 
 
 namespace inventoryleave {
-
-// Every check of the screen names the screen's own source.
-// (The default line argument is the caller's line.)
-void Require(bool bHolds, const char* szWhat = nullptr, int nLine = __builtin_LINE())
-{
-    if (!bHolds)
-        ReportAssertionFailure(nLine, "VtxScreenInventory", szWhat);
-}
 
 // The backpack's slot controls.
 constexpr int32_t kFirstBackpackControl = 24;
@@ -62,7 +55,7 @@ void QueueCompaction(int32_t nPileId)
 // visit and kept.
 int32_t CVtxScreenInventory::GetGroundPile(int32_t nMember, BOOL bCreate)
 {
-    inventoryleave::Require(nMember >= 0 && nMember < kPartyMax, "a party index is 0 to 5");
+    INVENTORY_ASSERT(nMember >= 0 && nMember < kPartyMax, "a party index is 0 to 5");
     if (nMember < 0 || nMember >= kPartyMax)
         return -1;
     CVtxGame* pGame = characterdata::Game();

@@ -2,6 +2,7 @@
 #include "screen/VtxScreenInventory.h"
 
 #include "screen/VtxScreenCharacterData.h"
+#include "screen/VtxScreenInventoryAssert.h"
 #include "screen/VtxScreenInventoryControls.h"
 
 #include "app/CKelvorDravek.h"
@@ -19,14 +20,6 @@
 #include <algorithm>
 
 namespace inventorypopups {
-
-// Every check of the screen names the screen's own source.
-// (The default line argument is the caller's line.)
-void Require(bool bHolds, const char* szWhat = nullptr, int nLine = __builtin_LINE())
-{
-    if (!bHolds)
-        ReportAssertionFailure(nLine, "VtxScreenInventory", szWhat);
-}
 
 constexpr DWORD kNoText = 0xFFFFFFFF;
 constexpr DWORD kRestQuestion = 4241;
@@ -139,7 +132,7 @@ CUILayoutPanel* CVtxScreenInventory::GetTopPopup()
 void CVtxScreenInventory::PushPopup(uint32_t nPanel)
 {
     CUILayoutPanel* pPanel = m_manager.GetPanel(nPanel);
-    inventorypopups::Require(pPanel != nullptr, "a pop-up panel is missing");
+    INVENTORY_ASSERT(pPanel != nullptr, "a pop-up panel is missing");
     if (pPanel == nullptr)
         return;
     inventorypopups::DropCapture(m_manager);
@@ -157,7 +150,7 @@ void CVtxScreenInventory::PushPopup(uint32_t nPanel)
 void CVtxScreenInventory::PopPopup()
 {
     inventorypopups::DropCapture(m_manager);
-    inventorypopups::Require(!m_popupStack.IsEmpty(), "no pop-up to close");
+    INVENTORY_ASSERT(!m_popupStack.IsEmpty(), "no pop-up to close");
     if (m_popupStack.IsEmpty())
         return;
     CUILayoutPanel* pClosed = m_popupStack.RemoveTail();
@@ -177,7 +170,7 @@ void CVtxScreenInventory::PopPopup()
 void CVtxScreenInventory::ShowPopup(uint32_t nPanel, BOOL bShow)
 {
     CUILayoutPanel* pPanel = m_manager.GetPanel(nPanel);
-    inventorypopups::Require(pPanel != nullptr, "a pop-up panel is missing");
+    INVENTORY_ASSERT(pPanel != nullptr, "a pop-up panel is missing");
     if (pPanel == nullptr)
         return;
     if (bShow)
@@ -188,7 +181,7 @@ void CVtxScreenInventory::ShowPopup(uint32_t nPanel, BOOL bShow)
 void CVtxScreenInventory::ActivatePopup(uint32_t nPanel, BOOL bActive)
 {
     CUILayoutPanel* pPanel = m_manager.GetPanel(nPanel);
-    inventorypopups::Require(pPanel != nullptr, "a pop-up panel is missing");
+    INVENTORY_ASSERT(pPanel != nullptr, "a pop-up panel is missing");
     if (pPanel == nullptr)
         return;
     pPanel->SetActive(bActive);
@@ -197,7 +190,7 @@ void CVtxScreenInventory::ActivatePopup(uint32_t nPanel, BOOL bActive)
 
 void CVtxScreenInventory::InitPopup(CUILayoutPanel* pPanel)
 {
-    inventorypopups::Require(pPanel != nullptr, "a pop-up panel is missing");
+    INVENTORY_ASSERT(pPanel != nullptr, "a pop-up panel is missing");
     if (pPanel == nullptr)
         return;
     switch (pPanel->m_nID) {
@@ -215,7 +208,7 @@ void CVtxScreenInventory::InitPopup(CUILayoutPanel* pPanel)
         InitMessagePanel(pPanel);
         break;
     default:
-        inventorypopups::Require(false, "a pop-up is panel 4 to 9");
+        INVENTORY_ASSERT(false, "a pop-up is panel 4 to 9");
         break;
     }
 }
@@ -238,7 +231,7 @@ void CVtxScreenInventory::RefreshPopup(uint32_t nPanel)
         RefreshMessageOptions(m_manager.GetPanel(nPanel));
         break;
     default:
-        inventorypopups::Require(false, "a pop-up is panel 4 to 9");
+        INVENTORY_ASSERT(false, "a pop-up is panel 4 to 9");
         break;
     }
 }
@@ -248,7 +241,7 @@ void CVtxScreenInventory::RefreshPopup(uint32_t nPanel)
 void CVtxScreenInventory::OnPopupConfirm()
 {
     CUILayoutPanel* pTop = GetTopPopup();
-    inventorypopups::Require(pTop != nullptr, "no pop-up to confirm");
+    INVENTORY_ASSERT(pTop != nullptr, "no pop-up to confirm");
     if (pTop == nullptr)
         return;
     if (pTop->m_nID == PanelMessage1 || pTop->m_nID == PanelMessage2) {
@@ -262,7 +255,7 @@ void CVtxScreenInventory::OnPopupConfirm()
     CSingleLock lock(&m_manager.m_critSect, TRUE);
     inventorypopups::WithMemberDeny(GetSelectedMemberId(), [this](CGameSprite* pMember) {
         CUILayoutPanel* pPanel = GetTopPopup();
-        inventorypopups::Require(pPanel != nullptr, "no pop-up to confirm");
+        INVENTORY_ASSERT(pPanel != nullptr, "no pop-up to confirm");
         if (pPanel == nullptr)
             return;
         switch (pPanel->m_nID) {
@@ -291,7 +284,7 @@ void CVtxScreenInventory::OnPopupCancel()
 {
     CSingleLock lock(&m_manager.m_critSect, TRUE);
     CUILayoutPanel* pTop = GetTopPopup();
-    inventorypopups::Require(pTop != nullptr, "no pop-up to cancel");
+    INVENTORY_ASSERT(pTop != nullptr, "no pop-up to cancel");
     if (pTop == nullptr)
         return;
     switch (pTop->m_nID) {
@@ -343,20 +336,20 @@ void CVtxScreenInventory::DecreaseSplitCount()
 
 void CVtxScreenInventory::SetOptionText(int32_t nIndex, DWORD nStrRef)
 {
-    inventorypopups::Require(nIndex >= 0 && nIndex < 3, "a message box has options 0 to 2");
+    INVENTORY_ASSERT(nIndex >= 0 && nIndex < 3, "a message box has options 0 to 2");
     if (nIndex >= 0 && nIndex < 3)
         m_optionTexts[nIndex] = nStrRef;
 }
 
 DWORD CVtxScreenInventory::GetOptionText(int32_t nIndex)
 {
-    inventorypopups::Require(nIndex >= 0 && nIndex < 3, "a message box has options 0 to 2");
+    INVENTORY_ASSERT(nIndex >= 0 && nIndex < 3, "a message box has options 0 to 2");
     return nIndex >= 0 && nIndex < 3 ? m_optionTexts[nIndex] : inventorypopups::kNoText;
 }
 
 void CVtxScreenInventory::InitMessagePanel(CUILayoutPanel* pPanel)
 {
-    inventorypopups::Require(pPanel != nullptr, "a pop-up panel is missing");
+    INVENTORY_ASSERT(pPanel != nullptr, "a pop-up panel is missing");
     if (pPanel == nullptr)
         return;
     switch (pPanel->m_nID) {
@@ -370,7 +363,7 @@ void CVtxScreenInventory::InitMessagePanel(CUILayoutPanel* pPanel)
         m_optionCount = 3;
         break;
     default:
-        inventorypopups::Require(false, "a message box is panel 7, 8 or 9");
+        INVENTORY_ASSERT(false, "a message box is panel 7, 8 or 9");
         return;
     }
 
@@ -385,7 +378,7 @@ void CVtxScreenInventory::InitMessagePanel(CUILayoutPanel* pPanel)
 
     CUIControlTextArea* pArea =
         dynamic_cast<CUIControlTextArea*>(pPanel->GetControl(inventorypopups::kMessageTextArea));
-    inventorypopups::Require(pArea != nullptr, "a message box has its text area");
+    INVENTORY_ASSERT(pArea != nullptr, "a message box has its text area");
     if (pArea != nullptr) {
         pArea->RemoveAll();
         DisplayText(pArea, "%s", static_cast<LPCSTR>(entry.m_text));
@@ -393,7 +386,7 @@ void CVtxScreenInventory::InitMessagePanel(CUILayoutPanel* pPanel)
 
     for (int32_t i = 0; i < m_optionCount; ++i) {
         CUIControlPushButton* pButton = dynamic_cast<CUIControlPushButton*>(pPanel->GetControl(uint32_t(i)));
-        inventorypopups::Require(pButton != nullptr, "a message box has its option buttons");
+        INVENTORY_ASSERT(pButton != nullptr, "a message box has its option buttons");
         if (pButton != nullptr)
             pButton->SetText(FetchString(m_optionTexts[i]));
     }
@@ -401,12 +394,12 @@ void CVtxScreenInventory::InitMessagePanel(CUILayoutPanel* pPanel)
 
 void CVtxScreenInventory::RefreshMessageOptions(CUILayoutPanel* pPanel)
 {
-    inventorypopups::Require(pPanel != nullptr, "a pop-up panel is missing");
+    INVENTORY_ASSERT(pPanel != nullptr, "a pop-up panel is missing");
     if (pPanel == nullptr)
         return;
     for (int32_t i = 0; i < m_optionCount; ++i) {
         CUIControlPushButton* pButton = dynamic_cast<CUIControlPushButton*>(pPanel->GetControl(uint32_t(i)));
-        inventorypopups::Require(pButton != nullptr, "a message box has its option buttons");
+        INVENTORY_ASSERT(pButton != nullptr, "a message box has its option buttons");
         if (pButton != nullptr)
             pButton->SetEnabled(IsOptionEnabled(i));
     }
