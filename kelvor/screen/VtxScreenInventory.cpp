@@ -16,6 +16,7 @@
 #include "screen/VtxScreenCharacterData.h"
 #include "screen/VtxScreenInventoryAssert.h"
 #include "screen/VtxScreenInventoryControls.h"
+#include "screen/VtxScreenInventoryData.h"
 #include "screen/ZvVtxScreenWorld.h"
 #include "sound/AudioMixer.h"
 #include "ui/DkUIControls.h"
@@ -79,24 +80,6 @@ constexpr uint32_t kHeaderName = 0x00;
 constexpr uint32_t kHeaderHitPoints = 0x1C;
 constexpr uint32_t kHeaderKit = 0x23E;
 constexpr int kStrengthColumn = 3;
-
-// A party member held shared for one read; nothing happens when the hold
-// fails or the id is no creature.
-template <class Fn>
-bool WithSharedMember(int32_t nId, Fn&& fn)
-{
-    CVtxGame* pGame = Game();
-    if (pGame == nullptr || nId == -1)
-        return false;
-    CGameObject* pObject = nullptr;
-    if (pGame->m_objectRegistry.GetShareFast(nId, &pObject) != CGameObjectRegistry::kDone)
-        return false;
-    const bool bCreature = pObject != nullptr && pObject->GetObjectType() == CGameObject::TYPE_CREATURE;
-    if (bCreature)
-        fn(*static_cast<CGameSprite*>(pObject));
-    pGame->m_objectRegistry.ReleaseShareFast(nId);
-    return bCreature;
-}
 
 // The open pop-up on top of the list, or null; the frame reads the list
 // itself so that it never depends on how the pop-up code reports it.
@@ -541,7 +524,7 @@ int32_t CVtxScreenInventory::GetSelectedMemberId()
 void CVtxScreenInventory::UpdateControllable()
 {
     BOOL bControllable = TRUE;
-    invframe::WithSharedMember(GetSelectedMemberId(),
+    inventorydata::WithMemberShared(GetSelectedMemberId(),
                                [&](CGameSprite& member) { bControllable = member.IsControllable(1) ? 1 : 0; });
     m_memberControllable.store(bControllable ? 1 : 0);
 }
@@ -554,7 +537,7 @@ void CVtxScreenInventory::RefreshMainPanel(BOOL bClearMessage)
     CUILayoutPanel* pMain = m_manager.m_bLoaded ? m_manager.GetPanel(PanelInventory) : nullptr;
     if (pGame == nullptr || pMain == nullptr)
         return;
-    invframe::WithSharedMember(GetSelectedMemberId(), [&](CGameSprite& member) {
+    inventorydata::WithMemberShared(GetSelectedMemberId(), [&](CGameSprite& member) {
         using characterdata::Header16;
         using characterdata::Header32;
         using characterdata::HeaderSigned16;
@@ -757,7 +740,7 @@ BOOL CVtxScreenInventory::IsWithinGiveRange(int32_t nMember)
         bool dead = false;
     };
     auto read = [](int32_t nId, Place& place) {
-        return invframe::WithSharedMember(nId, [&place](CGameSprite& member) {
+        return inventorydata::WithMemberShared(nId, [&place](CGameSprite& member) {
             place.area = member.GetArea();
             if (place.area != nullptr)
                 place.areaName = place.area->resourceName;

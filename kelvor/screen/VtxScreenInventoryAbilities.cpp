@@ -8,6 +8,7 @@
 #include "screen/VtxScreenCharacterData.h"
 #include "screen/VtxScreenInventoryAssert.h"
 #include "screen/VtxScreenInventoryControls.h"
+#include "screen/VtxScreenInventoryData.h"
 
 namespace inventoryabilities {
 
@@ -65,32 +66,12 @@ void FreeList(CAbilityButtonList* pList)
     delete pList;
 }
 
-// Runs fn on the selected member under an exclusive hold of the game
-// thread; false when it cannot be held.
-template <class F>
-bool WithMemberDenied(CVtxScreenInventory& screen, F&& fn)
-{
-    CVtxGame* pGame = characterdata::Game();
-    if (pGame == nullptr)
-        return false;
-    const int32_t nId = screen.GetSelectedMemberId();
-    CGameObject* pObject = nullptr;
-    if (pGame->m_objectRegistry.GetDenyWait(nId, CGameObjectRegistry::kGameThread, &pObject, INFINITE) !=
-        CGameObjectRegistry::kDone)
-        return false;
-    const bool bCreature = pObject != nullptr && pObject->GetObjectType() == CGameObject::TYPE_CREATURE;
-    if (bCreature)
-        fn(static_cast<CGameSprite*>(pObject));
-    pGame->m_objectRegistry.ReleaseDeny(nId, CGameObjectRegistry::kGameThread);
-    return bCreature;
-}
-
 } // namespace inventoryabilities
 
 void CVtxScreenInventory::InitAbilityPanel(CUILayoutPanel* pPanel)
 {
     INVENTORY_ASSERT(pPanel != nullptr);
-    const bool bHeld = inventoryabilities::WithMemberDenied(*this, [&](CGameSprite* pMember) {
+    const bool bHeld = inventorydata::WithMemberDenied(GetSelectedMemberId(), [&](CGameSprite* pMember) {
         int32_t nChoice = m_abilityChoice;
         CAbilityButtonList* pList = nullptr;
         if (inventoryabilities::IsWeaponControl(m_popupSlot)) {

@@ -9,6 +9,7 @@
 #include "screen/VtxScreenCharacterData.h"
 #include "screen/VtxScreenInventoryAssert.h"
 #include "screen/VtxScreenInventoryControls.h"
+#include "screen/VtxScreenInventoryData.h"
 #include "ui/controls/Caption.h"
 #include "ui/controls/TextArea.h"
 #include "ui/controls/TextEntry.h"
@@ -113,44 +114,6 @@ CItem* ControlItem(CVtxScreenInventory& screen, int32_t nControl, CResourceName*
     return pItem;
 }
 
-// Runs fn on the selected member under a shared hold of the game thread;
-// false when it cannot be held.
-template <class F>
-bool WithMemberShared(CVtxScreenInventory& screen, F&& fn)
-{
-    CVtxGame* pGame = characterdata::Game();
-    if (pGame == nullptr)
-        return false;
-    const int32_t nId = screen.GetSelectedMemberId();
-    CGameObject* pObject = nullptr;
-    if (pGame->m_objectRegistry.GetShareFast(nId, &pObject) != CGameObjectRegistry::kDone)
-        return false;
-    const bool bCreature = pObject != nullptr && pObject->GetObjectType() == CGameObject::TYPE_CREATURE;
-    if (bCreature)
-        fn(static_cast<CGameSprite*>(pObject));
-    pGame->m_objectRegistry.ReleaseShareFast(nId);
-    return bCreature;
-}
-
-// The same under an exclusive hold.
-template <class F>
-bool WithMemberDenied(CVtxScreenInventory& screen, F&& fn)
-{
-    CVtxGame* pGame = characterdata::Game();
-    if (pGame == nullptr)
-        return false;
-    const int32_t nId = screen.GetSelectedMemberId();
-    CGameObject* pObject = nullptr;
-    if (pGame->m_objectRegistry.GetDenyWait(nId, CGameObjectRegistry::kGameThread, &pObject, INFINITE) !=
-        CGameObjectRegistry::kDone)
-        return false;
-    const bool bCreature = pObject != nullptr && pObject->GetObjectType() == CGameObject::TYPE_CREATURE;
-    if (bCreature)
-        fn(static_cast<CGameSprite*>(pObject));
-    pGame->m_objectRegistry.ReleaseDeny(nId, CGameObjectRegistry::kGameThread);
-    return bCreature;
-}
-
 // An item the member knows enough about is identified on sight.
 void IdentifyByLore(CItem* pItem, CGameSprite* pMember)
 {
@@ -206,7 +169,7 @@ void CVtxScreenInventory::InitInfoPanel(CUILayoutPanel* pPanel)
     INVENTORY_ASSERT(pPanel != nullptr);
     if (pPanel == nullptr)
         return;
-    inventoryinfo::WithMemberDenied(*this, [&](CGameSprite* pMember) {
+    inventorydata::WithMemberDenied(GetSelectedMemberId(), [&](CGameSprite* pMember) {
         CItem* pItem = inventoryinfo::ControlItem(*this, m_popupSlot);
         if (pItem == nullptr)
             return;
@@ -302,7 +265,7 @@ BOOL CVtxScreenInventory::IsAbilitiesButtonEnabled()
 
     const int32_t nSlot = GetControlSlot(m_popupSlot);
     BOOL bEnabled = FALSE;
-    inventoryinfo::WithMemberShared(*this, [&](CGameSprite* pMember) {
+    inventorydata::WithMemberShared(GetSelectedMemberId(), [&](CGameSprite* pMember) {
         bEnabled = inventoryinfo::CountAbilityButtons(pMember, nSlot, nKind) > 1;
     });
     return bEnabled;
@@ -353,7 +316,7 @@ int32_t CVtxScreenInventory::SelectNextInfoItem(int32_t nControl, int32_t nDirec
         if (inventoryinfo::ControlItem(*this, nCandidate) == nullptr)
             continue;
         m_popupSlot = nCandidate;
-        inventoryinfo::WithMemberDenied(*this, [&](CGameSprite* pMember) {
+        inventorydata::WithMemberDenied(GetSelectedMemberId(), [&](CGameSprite* pMember) {
             inventoryinfo::IdentifyByLore(inventoryinfo::ControlItem(*this, nCandidate), pMember);
         });
         return nCandidate;

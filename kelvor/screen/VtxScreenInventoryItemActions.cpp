@@ -18,6 +18,7 @@
 #include "screen/VtxScreenCharacterData.h"
 #include "screen/VtxScreenInventoryAssert.h"
 #include "screen/VtxScreenInventoryControls.h"
+#include "screen/VtxScreenInventoryData.h"
 #include "screen/ZvVtxScreenWorld.h"
 #include "script/CScriptAction.h"
 #include "util/ByteOrder.h"
@@ -73,42 +74,6 @@ constexpr int32_t kMaxUseSteps = 1000;
 // Bit of the member's AI flags while one of its items is used from here
 // (the low bit is the queue hold; the others are the creature's own).
 constexpr uint32_t kFlagUsingFromInventory = 0x2;
-
-// Runs fn on a party member held shared (thread 0); false when it cannot be
-// held or is no creature.
-template <class Fn>
-bool WithShared(int32_t nId, Fn&& fn)
-{
-    CVtxGame* pGame = Game();
-    if (pGame == nullptr)
-        return false;
-    CGameObject* pObject = nullptr;
-    if (pGame->m_objectRegistry.GetShareFast(nId, &pObject) != CGameObjectRegistry::kDone)
-        return false;
-    const bool bCreature = pObject != nullptr && pObject->GetObjectType() == CGameObject::TYPE_CREATURE;
-    if (bCreature)
-        fn(*static_cast<CGameSprite*>(pObject));
-    pGame->m_objectRegistry.ReleaseShareFast(nId);
-    return bCreature;
-}
-
-// As WithShared, held exclusively.
-template <class Fn>
-bool WithDeny(int32_t nId, Fn&& fn)
-{
-    CVtxGame* pGame = Game();
-    if (pGame == nullptr)
-        return false;
-    CGameObject* pObject = nullptr;
-    if (pGame->m_objectRegistry.GetDenyWait(nId, CGameObjectRegistry::kGameThread, &pObject, INFINITE) !=
-        CGameObjectRegistry::kDone)
-        return false;
-    const bool bCreature = pObject != nullptr && pObject->GetObjectType() == CGameObject::TYPE_CREATURE;
-    if (bCreature)
-        fn(*static_cast<CGameSprite*>(pObject));
-    pGame->m_objectRegistry.ReleaseDeny(nId, CGameObjectRegistry::kGameThread);
-    return bCreature;
-}
 
 // The item the information pop-up describes, or null.
 CItem* DescribedItem(CVtxScreenInventory& screen)
@@ -210,7 +175,7 @@ bool IsCopyEnabled(int32_t nMember, int32_t nMemberId, CItem& item)
     if (pEffect == nullptr)
         return false;
     bool bSpellFits = false;
-    WithShared(nMemberId, [&](CGameSprite& member) {
+    inventorydata::WithMemberShared(nMemberId, [&](CGameSprite& member) {
         const CAIObjectType& type = member.GetAIType();
         if (!type.IsOfClass(kClassMage, TRUE) && !type.IsOfClass(kClassBard, TRUE))
             return;
@@ -309,7 +274,7 @@ void CVtxScreenInventory::OnActionButton()
         // exclusive hold.
         enum class Verdict { None, TooHigh, Known, LevelFull, Copy } verdict = Verdict::None;
         CVtxGame* pGame = characterdata::RequiredGame();
-        WithShared(GetSelectedMemberId(), [&](CGameSprite& member) {
+        inventorydata::WithMemberShared(GetSelectedMemberId(), [&](CGameSprite& member) {
             const int32_t nLevel = SpellLevelIndex(spell);
             if (nLevel > pGame->m_ruleTables.GetIntelligenceModifier1(member.m_derivedStats)) {
                 verdict = Verdict::TooHigh;
@@ -364,11 +329,11 @@ void CVtxScreenInventory::OnActionButton()
         }
         CVtxGame* pGame = characterdata::RequiredGame();
         CGameArea* pTalkerArea = nullptr;
-        WithShared(pGame->GetCharacterId(0), [&](CGameSprite& first) { pTalkerArea = first.GetArea(); });
+        inventorydata::WithMemberShared(pGame->GetCharacterId(0), [&](CGameSprite& first) { pTalkerArea = first.GetArea(); });
         CPendingDialogRecord record;
         bool bSameArea = false;
         const int32_t nMemberId = GetSelectedMemberId();
-        WithShared(nMemberId, [&](CGameSprite& member) {
+        inventorydata::WithMemberShared(nMemberId, [&](CGameSprite& member) {
             bSameArea = pTalkerArea != nullptr && member.GetArea() == pTalkerArea;
             record.m_speakerName = nDialogName;
             record.m_objectId = member.GetId();
@@ -400,7 +365,7 @@ BOOL CVtxScreenInventory::IsIdentifyOptionEnabled(int32_t nIndex)
 {
     using namespace inventoryactions;
     bool bEnabled = false;
-    const bool bHeld = WithShared(GetSelectedMemberId(), [&](CGameSprite& member) {
+    const bool bHeld = inventorydata::WithMemberShared(GetSelectedMemberId(), [&](CGameSprite& member) {
         if (nIndex == 2) {
             bEnabled = true;
             return;
@@ -422,7 +387,7 @@ BOOL CVtxScreenInventory::IsIdentifyOptionEnabled(int32_t nIndex)
 void CVtxScreenInventory::IdentifyBySpell()
 {
     using namespace inventoryactions;
-    const bool bHeld = WithDeny(GetSelectedMemberId(), [&](CGameSprite& member) {
+    const bool bHeld = inventorydata::WithMemberDenied(GetSelectedMemberId(), [&](CGameSprite& member) {
         member.ExpendMemorizedSpell(kIdentifySpell.GetString());
         if (CItem* pItem = DescribedItem(*this))
             pItem->m_flags |= CItem::FlagIdentified;
@@ -434,7 +399,7 @@ void CVtxScreenInventory::IdentifyBySpell()
 void CVtxScreenInventory::IdentifyByScroll()
 {
     using namespace inventoryactions;
-    const bool bHeld = WithDeny(GetSelectedMemberId(), [&](CGameSprite& member) {
+    const bool bHeld = inventorydata::WithMemberDenied(GetSelectedMemberId(), [&](CGameSprite& member) {
         const int32_t nSlot = member.FindItemSlot(kIdentifySpell, 0);
         CItem* pScroll = nSlot >= 0 ? member.m_equipment.m_items[nSlot] : nullptr;
         INVENTORY_ASSERT(pScroll != nullptr);
@@ -464,7 +429,7 @@ void CVtxScreenInventory::CopySpellScroll()
     const int32_t nSlot = IsGroundControl(m_popupSlot) ? -1 : GetControlSlot(m_popupSlot);
     const int32_t nMemberId = GetSelectedMemberId();
     POINT memberPos = {-1, -1};
-    const bool bHeld = WithDeny(nMemberId, [&](CGameSprite& member) {
+    const bool bHeld = inventorydata::WithMemberDenied(nMemberId, [&](CGameSprite& member) {
         if (nSlot >= 0) {
             member.CheckItemUse(static_cast<int16_t>(nSlot), 0);
             LowerQuickSlotCounts(member, nSlot);
@@ -497,7 +462,7 @@ void CVtxScreenInventory::UseItemNow()
     if (nSlot < 0 || g_pKelvorDravek == nullptr)
         return;
     CMessageQueue& queue = g_pKelvorDravek->m_cMessageQueue;
-    WithDeny(GetSelectedMemberId(), [&](CGameSprite& member) {
+    inventorydata::WithMemberDenied(GetSelectedMemberId(), [&](CGameSprite& member) {
         if ((member.GetObjectType() & 1) == 0)
             return;
         CScriptAction use(kActionUseItem, POINT{-1, -1}, nSlot, 0);
@@ -540,7 +505,7 @@ void CVtxScreenInventory::RunPendingSpellCheck()
         CSingleLock lock(&m_manager.m_critSect, TRUE);
         int32_t nLevel = -1;
         bool bLearnt = false;
-        WithDeny(GetSelectedMemberId(), [&](CGameSprite& member) {
+        inventorydata::WithMemberDenied(GetSelectedMemberId(), [&](CGameSprite& member) {
             nLevel = SpellLevelIndex(m_pendingSpell);
             if (nLevel >= 0 && nLevel <= kLastSpellLevel)
                 bLearnt = KnowsMageSpell(member, nLevel, m_pendingSpell);

@@ -13,6 +13,7 @@
 #include "screen/VtxScreenCharacterData.h"
 #include "screen/VtxScreenInventoryAssert.h"
 #include "screen/VtxScreenInventoryControls.h"
+#include "screen/VtxScreenInventoryData.h"
 #include "sound/AudioMixer.h"
 #include "ui/DkUI.h"
 
@@ -256,50 +257,8 @@ const ItemSounds& SoundsOfType(int32_t nType)
     return nType >= 0 && nType < static_cast<int32_t>(std::size(kTypeSounds)) ? kTypeSounds[nType] : kDefaultSounds;
 }
 
-// A party member held for one operation: shared to read, exclusive to
-// change; null when it cannot be held or is no creature.
-class MemberHold {
-public:
-    MemberHold(int32_t nId, bool bExclusive) : m_nId(nId), m_bExclusive(bExclusive)
-    {
-        CVtxGame* pGame = characterdata::Game();
-        if (pGame == nullptr || nId == -1)
-            return;
-        CGameObject* pObject = nullptr;
-        CGameObjectRegistry& registry = pGame->m_objectRegistry;
-        const BYTE nResult = bExclusive
-            ? registry.GetDenyWait(nId, CGameObjectRegistry::kGameThread, &pObject, INFINITE)
-            : registry.GetShareFast(nId, &pObject);
-        if (nResult != CGameObjectRegistry::kDone)
-            return;
-        m_pRegistry = &registry;
-        if (pObject != nullptr && pObject->GetObjectType() == CGameObject::TYPE_CREATURE)
-            m_pCreature = static_cast<CGameSprite*>(pObject);
-    }
-    ~MemberHold() { Release(); }
-    MemberHold(const MemberHold&) = delete;
-    MemberHold& operator=(const MemberHold&) = delete;
-
-    CGameSprite* Get() const { return m_pCreature; }
-    int32_t GetId() const { return m_nId; }
-    void Release()
-    {
-        if (m_pRegistry == nullptr)
-            return;
-        if (m_bExclusive)
-            m_pRegistry->ReleaseDeny(m_nId, CGameObjectRegistry::kGameThread);
-        else
-            m_pRegistry->ReleaseShareFast(m_nId);
-        m_pRegistry = nullptr;
-        m_pCreature = nullptr;
-    }
-
-private:
-    int32_t m_nId;
-    bool m_bExclusive;
-    CGameObjectRegistry* m_pRegistry = nullptr;
-    CGameSprite* m_pCreature = nullptr;
-};
+using inventorydata::Hold;
+using inventorydata::MemberHold;
 
 int32_t CompanionOf(CGameSprite& creature)
 {
@@ -498,7 +457,7 @@ BOOL CVtxScreenInventory::IsEquipmentSlotUsable(int32_t nControl)
         return FALSE;
     uint32_t nMask = 0;
     {
-        MemberHold hold(GetSelectedMemberId(), true);
+        MemberHold hold(GetSelectedMemberId(), Hold::Exclusive);
         if (hold.Get() == nullptr)
             return FALSE;
         const int32_t nCompanion = CompanionOf(*hold.Get());
@@ -514,7 +473,7 @@ BOOL CVtxScreenInventory::IsEquipmentSlotUsable(int32_t nControl)
 
 int32_t CVtxScreenInventory::GetSelectedCompanionIndex()
 {
-    inventorymoves::MemberHold hold(GetSelectedMemberId(), false);
+    inventorydata::MemberHold hold(GetSelectedMemberId(), inventorydata::Hold::Shared);
     return hold.Get() != nullptr ? inventorymoves::CompanionOf(*hold.Get()) : -1;
 }
 
@@ -533,7 +492,7 @@ BOOL CVtxScreenInventory::SwapWithSlot(int32_t nControl, BOOL bFeedback, uint16_
         bool bUnarmed = false;
         int32_t nCompanion = -1;
         {
-            MemberHold hold(nMemberId, false);
+            MemberHold hold(nMemberId, Hold::Shared);
             if (CGameSprite* pCreature = hold.Get()) {
                 const int32_t nWeapons = pCreature->GetQuickWeaponSlotCount();
                 bUnarmed = true;
@@ -600,12 +559,12 @@ BOOL CVtxScreenInventory::SwapWithSlot(int32_t nControl, BOOL bFeedback, uint16_
         const bool bQuiver = nControl >= kFirstQuiverControl;
         int32_t nOldLauncher = -1;
         if (bQuiver) {
-            MemberHold hold(nMemberId, false);
+            MemberHold hold(nMemberId, Hold::Shared);
             if (hold.Get() != nullptr)
                 nOldLauncher = QuickWeaponIndexOfLauncher(hold.Get()->GetLauncherSlot(nSlot, 0));
         }
         if (pGame->SwapItemWithCharacter(nMember, nSlot, m_pCursorItem, nReason, nAmount, 0)) {
-            MemberHold hold(nMemberId, true);
+            MemberHold hold(nMemberId, Hold::Exclusive);
             if (CGameSprite* pCreature = hold.Get()) {
                 const bool bHasItem = pCreature->m_equipment.m_items[nSlot] != nullptr;
                 UpdateQuickRecords(*pCreature, nMemberId, nControl, nSlot, bHadItem || bHasItem, nOldLauncher,
@@ -616,11 +575,11 @@ BOOL CVtxScreenInventory::SwapWithSlot(int32_t nControl, BOOL bFeedback, uint16_
                 bShowReason = true;
             }
         } else if (nControl == kFirstQuiverControl && m_pCursorItem == nullptr) {
-            MemberHold hold(nMemberId, true);
+            MemberHold hold(nMemberId, Hold::Exclusive);
             if (hold.Get() != nullptr && CompanionOf(*hold.Get()) == kArcherCompanion)
                 hold.Get()->SelectWeaponAbility(static_cast<uint8_t>(kFistSlot), 0, 1, 1);
         } else if (nControl >= kFirstWeaponControl && nControl <= kLastWeaponControl && m_pCursorItem != nullptr) {
-            MemberHold hold(nMemberId, true);
+            MemberHold hold(nMemberId, Hold::Exclusive);
             if (hold.Get() != nullptr && CompanionOf(*hold.Get()) == kWeaponlessCompanion) {
                 const uint16_t nType = m_pCursorItem->GetItemType();
                 bool bBlade = false;
@@ -729,7 +688,7 @@ BOOL CVtxScreenInventory::EquipCursorItem()
     const int32_t nChannel = kVoiceChannelBase + m_selectedMember;
     if (!IsChannelFree(nChannel))
         return FALSE;
-    MemberHold hold(GetSelectedMemberId(), true);
+    MemberHold hold(GetSelectedMemberId(), Hold::Exclusive);
     if (hold.Get() == nullptr || CompanionOf(*hold.Get()) != kWeaponlessCompanion || !IsChannelFree(nChannel))
         return FALSE;
     const char* pRemark = nullptr;

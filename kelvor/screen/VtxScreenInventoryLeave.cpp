@@ -4,6 +4,7 @@
 #include "screen/VtxScreenCharacterData.h"
 #include "screen/VtxScreenInventoryAssert.h"
 #include "screen/VtxScreenInventoryControls.h"
+#include "screen/VtxScreenInventoryData.h"
 
 #include "creature/ObjCreature.h"
 #include "frame/DkAssert.h"
@@ -30,17 +31,9 @@ constexpr uint32_t kKeepItemFlag = 0x1;
 // The current hit points of a party member; false when it cannot be held.
 bool ReadHitPoints(int32_t nMemberId, int32_t& nHitPoints)
 {
-    CVtxGame* pGame = characterdata::Game();
-    if (pGame == nullptr)
-        return false;
-    CGameObject* pObject = nullptr;
-    if (pGame->m_objectRegistry.GetShareFast(nMemberId, &pObject) != CGameObjectRegistry::kDone)
-        return false;
-    const bool bCreature = pObject != nullptr && pObject->GetObjectType() == CGameObject::TYPE_CREATURE;
-    if (bCreature)
-        nHitPoints = characterdata::ReadRecord16s(*static_cast<CGameSprite*>(pObject), CGameSprite::OFS_HIT_POINTS);
-    pGame->m_objectRegistry.ReleaseShareFast(nMemberId);
-    return bCreature;
+    return inventorydata::WithMemberShared(nMemberId, [&](CGameSprite& member) {
+        nHitPoints = characterdata::ReadRecord16s(member, CGameSprite::OFS_HIT_POINTS);
+    });
 }
 
 // Asks for a pile's empty entries to be dropped at the next tick.

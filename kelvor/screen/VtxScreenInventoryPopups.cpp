@@ -4,6 +4,7 @@
 #include "screen/VtxScreenCharacterData.h"
 #include "screen/VtxScreenInventoryAssert.h"
 #include "screen/VtxScreenInventoryControls.h"
+#include "screen/VtxScreenInventoryData.h"
 
 #include "app/CKelvorDravek.h"
 #include "creature/ObjCreature.h"
@@ -80,42 +81,6 @@ bool StepScroller(CUILayoutPanel* pPanel, void (CUIControlScroller::*pfnStep)(),
     (pScroller->*pfnStep)();
     pScroller->StopScroll(nArrow);
     return true;
-}
-
-// Holds the selected member shared for fn; false when it cannot be held.
-template <class Fn>
-bool WithMemberShare(int32_t nId, Fn&& fn)
-{
-    CVtxGame* pGame = characterdata::Game();
-    if (pGame == nullptr)
-        return false;
-    CGameObject* pObject = nullptr;
-    if (pGame->m_objectRegistry.GetShareFast(nId, &pObject) != CGameObjectRegistry::kDone)
-        return false;
-    const bool bCreature = pObject != nullptr && pObject->GetObjectType() == CGameObject::TYPE_CREATURE;
-    if (bCreature)
-        fn(static_cast<CGameSprite*>(pObject));
-    pGame->m_objectRegistry.ReleaseShareFast(nId);
-    return bCreature;
-}
-
-// Holds the selected member exclusively for fn; false when it cannot be
-// held.
-template <class Fn>
-bool WithMemberDeny(int32_t nId, Fn&& fn)
-{
-    CVtxGame* pGame = characterdata::Game();
-    if (pGame == nullptr)
-        return false;
-    CGameObject* pObject = nullptr;
-    if (pGame->m_objectRegistry.GetDenyWait(nId, CGameObjectRegistry::kGameThread, &pObject, INFINITE) !=
-        CGameObjectRegistry::kDone)
-        return false;
-    const bool bCreature = pObject != nullptr && pObject->GetObjectType() == CGameObject::TYPE_CREATURE;
-    if (bCreature)
-        fn(static_cast<CGameSprite*>(pObject));
-    pGame->m_objectRegistry.ReleaseDeny(nId, CGameObjectRegistry::kGameThread);
-    return bCreature;
 }
 
 } // namespace inventorypopups
@@ -253,7 +218,7 @@ void CVtxScreenInventory::OnPopupConfirm()
         return;
 
     CSingleLock lock(&m_manager.m_critSect, TRUE);
-    inventorypopups::WithMemberDeny(GetSelectedMemberId(), [this](CGameSprite* pMember) {
+    inventorydata::WithMemberDenied(GetSelectedMemberId(), [this](CGameSprite* pMember) {
         CUILayoutPanel* pPanel = GetTopPopup();
         INVENTORY_ASSERT(pPanel != nullptr, "no pop-up to confirm");
         if (pPanel == nullptr)
@@ -407,7 +372,7 @@ void CVtxScreenInventory::RefreshMessageOptions(CUILayoutPanel* pPanel)
 
 BOOL CVtxScreenInventory::IsOptionEnabled(int32_t nIndex)
 {
-    if (!inventorypopups::WithMemberShare(GetSelectedMemberId(), [](CGameSprite*) {}))
+    if (!inventorydata::WithMemberShared(GetSelectedMemberId(), [](CGameSprite*) {}))
         return FALSE;
     switch (m_messageKind) {
     case MessageRestRefused:
