@@ -202,17 +202,20 @@ public:
 
     // ---- slots and item moves (VtxScreenInventoryItemMoves.cpp) ----
     // The creature slot of a slot control 0 to 43.
-    int32_t GetControlSlot(int32_t nControl);
+    // bDrawing (below): asked by the drawing step, which holds members and
+    // piles through the drawing thread only and reads only piles the tick
+    // has fetched.
+    int32_t GetControlSlot(int32_t nControl, BOOL bDrawing = FALSE);
     // The item behind a slot control (member slot or ground entry); false
     // and empty outputs when there is none.
     BOOL GetControlItemInfo(int32_t nControl, CItem*& pItem, DWORD& nName, CResourceName& icon,
-                            CResourceName& itemName, uint16_t& nCount);
-    BOOL IsSlotUsable(int32_t nControl);
+                            CResourceName& itemName, uint16_t& nCount, BOOL bDrawing = FALSE);
+    BOOL IsSlotUsable(int32_t nControl, BOOL bDrawing = FALSE);
     // The picture and tooltip of an empty slot control for a member of a
     // companion index (an empty picture: none).
     static void GetEmptySlotLook(int32_t nControl, int32_t nCompanion, CResourceName& picture, DWORD& tooltip);
-    BOOL IsEquipmentSlotUsable(int32_t nControl);
-    int32_t GetSelectedCompanionIndex();
+    BOOL IsEquipmentSlotUsable(int32_t nControl, BOOL bDrawing = FALSE);
+    int32_t GetSelectedCompanionIndex(BOOL bDrawing = FALSE);
     BOOL SwapWithSlot(int32_t nControl, BOOL bFeedback, uint16_t nCount);
     BOOL GiveCursorItemToMember(int32_t nMember, BOOL bFeedback);
     BOOL EquipCursorItem();

@@ -9,6 +9,7 @@
 #include "game/CItem.h"
 #include "game/CVtxGame.h"
 #include "message/CMessage.h"
+#include "object/CGameContainer.h"
 #include "projectile/ZvGlobals.h"
 #include "screen/VtxScreenCharacterData.h"
 #include "screen/VtxScreenInventoryAssert.h"
@@ -357,9 +358,54 @@ void UpdateQuickRecords(CGameSprite& creature, int32_t nMemberId, int32_t nContr
     }
 }
 
+// What a slot control shows of an item: its name, icon, resource name and
+// (for a stack) its count, as the game's item look-ups give them.
+void DescribeItem(CItem* pItem, DWORD& nName, CResourceName& icon, CResourceName& itemName, int16_t& nCount)
+{
+    nName = kNoText;
+    icon = CResourceName();
+    itemName = CResourceName();
+    nCount = 0;
+    if (pItem == nullptr)
+        return;
+    nName = pItem->GetName();
+    icon = pItem->GetIcon();
+    itemName = pItem->m_resRef;
+    if (pItem->GetMaxStackAmount() > 1)
+        nCount = pItem->GetUsageCount(0);
+}
+
+// The drawing step's reads: under shares of the drawing thread, so that it
+// never takes a hold of the game thread, which the tick holds meanwhile.
+// A member or pile the tick is changing (held exclusively) is not read.
+bool ReadMemberSlotForDrawing(int32_t nMemberId, int32_t nSlot, CItem*& pItem)
+{
+    pItem = nullptr;
+    if (nSlot < 0 || nSlot >= CGameSpriteEquipment::NUM_SLOTS)
+        return false;
+    return inventorydata::WithMember(nMemberId, Hold::Drawing,
+                                     [&](CGameSprite& member) { pItem = member.m_equipment.m_items[nSlot]; });
+}
+
+bool ReadPileEntryForDrawing(int32_t nPileId, int32_t nEntry, CItem*& pItem)
+{
+    pItem = nullptr;
+    CVtxGame* pGame = characterdata::Game();
+    if (pGame == nullptr || nPileId == -1)
+        return false;
+    CGameObject* pObject = nullptr;
+    if (pGame->m_objectRegistry.GetShare(nPileId, CGameObjectRegistry::kDrawThread, &pObject, INFINITE) !=
+        CGameObjectRegistry::kDone)
+        return false;
+    if (pObject != nullptr && pObject->GetObjectType() == CGameObject::TYPE_CONTAINER)
+        pItem = static_cast<CGameContainer*>(pObject)->GetItem(static_cast<int16_t>(nEntry));
+    pGame->m_objectRegistry.ReleaseShare(nPileId, CGameObjectRegistry::kDrawThread, INFINITE);
+    return true;
+}
+
 } // namespace inventorymoves
 
-int32_t CVtxScreenInventory::GetControlSlot(int32_t nControl)
+int32_t CVtxScreenInventory::GetControlSlot(int32_t nControl, BOOL bDrawing)
 {
     using namespace inventorymoves;
     INVENTORY_ASSERT(nControl >= 0 && nControl <= kLastBackpackControl, "GetControlSlot: no slot control");
@@ -371,13 +417,18 @@ int32_t CVtxScreenInventory::GetControlSlot(int32_t nControl)
     if (pGame == nullptr)
         return kFistSlot;
     const int16_t nMember = static_cast<int16_t>(m_selectedMember);
+    const int32_t nMemberId = GetSelectedMemberId();
     for (int16_t nSlot = kFirstWeaponSlot; nSlot <= kLastWeaponSlot; ++nSlot) {
         CItem* pItem = nullptr;
-        DWORD nName = kNoText;
-        CResourceName icon;
-        CResourceName itemName;
-        int16_t nCount = 0;
-        pGame->GetCharacterItemInfo(nMember, nSlot, pItem, nName, icon, itemName, nCount);
+        if (bDrawing) {
+            ReadMemberSlotForDrawing(nMemberId, nSlot, pItem);
+        } else {
+            DWORD nName = kNoText;
+            CResourceName icon;
+            CResourceName itemName;
+            int16_t nCount = 0;
+            pGame->GetCharacterItemInfo(nMember, nSlot, pItem, nName, icon, itemName, nCount);
+        }
         if (pItem != nullptr)
             return kFirstWeaponSlot;
     }
@@ -385,7 +436,7 @@ int32_t CVtxScreenInventory::GetControlSlot(int32_t nControl)
 }
 
 BOOL CVtxScreenInventory::GetControlItemInfo(int32_t nControl, CItem*& pItem, DWORD& nName, CResourceName& icon,
-    CResourceName& itemName, uint16_t& nCount)
+    CResourceName& itemName, uint16_t& nCount, BOOL bDrawing)
 {
     using namespace inventorymoves;
     pItem = nullptr;
@@ -398,15 +449,36 @@ BOOL CVtxScreenInventory::GetControlItemInfo(int32_t nControl, CItem*& pItem, DW
         return FALSE;
     int16_t nItems = 0;
     if (nControl >= 0 && nControl <= kLastBackpackControl) {
-        const int32_t nSlot = GetControlSlot(nControl);
-        pGame->GetCharacterItemInfo(static_cast<int16_t>(m_selectedMember), static_cast<int16_t>(nSlot), pItem, nName,
-                                    icon, itemName, nItems);
+        const int32_t nSlot = GetControlSlot(nControl, bDrawing);
+        if (bDrawing) {
+            ReadMemberSlotForDrawing(GetSelectedMemberId(), nSlot, pItem);
+            DescribeItem(pItem, nName, icon, itemName, nItems);
+        } else {
+            pGame->GetCharacterItemInfo(static_cast<int16_t>(m_selectedMember), static_cast<int16_t>(nSlot), pItem,
+                                        nName, icon, itemName, nItems);
+        }
     } else if (nControl >= static_cast<int32_t>(FirstGroundControl) && nControl <= static_cast<int32_t>(LastGroundControl)) {
-        const int32_t nPile = GetGroundPile(m_selectedMember, FALSE);
+        // The drawing reads only a pile the tick has fetched, and not for a
+        // member who has fallen since.
+        int32_t nPile = -1;
+        if (!bDrawing) {
+            nPile = GetGroundPile(m_selectedMember, FALSE);
+        } else if (m_selectedMember >= 0 && m_selectedMember < kPartyMax && m_groundPileFetched[m_selectedMember]) {
+            int32_t nHitPoints = 0;
+            inventorydata::WithMember(GetSelectedMemberId(), Hold::Drawing, [&](CGameSprite& member) {
+                nHitPoints = characterdata::ReadRecord16s(member, CGameSprite::OFS_HIT_POINTS);
+            });
+            nPile = nHitPoints > 0 ? m_groundPileIds[m_selectedMember] : -1;
+        }
         if (nPile == -1)
             return FALSE;
         const int32_t nEntry = m_groundOffset + nControl - static_cast<int32_t>(FirstGroundControl);
-        pGame->GetContainerItemInfo(nPile, static_cast<int16_t>(nEntry), pItem, nName, icon, itemName, nItems);
+        if (bDrawing) {
+            ReadPileEntryForDrawing(nPile, nEntry, pItem);
+            DescribeItem(pItem, nName, icon, itemName, nItems);
+        } else {
+            pGame->GetContainerItemInfo(nPile, static_cast<int16_t>(nEntry), pItem, nName, icon, itemName, nItems);
+        }
     } else {
         return FALSE;
     }
@@ -420,15 +492,19 @@ BOOL CVtxScreenInventory::GetControlItemInfo(int32_t nControl, CItem*& pItem, DW
     return TRUE;
 }
 
-BOOL CVtxScreenInventory::IsSlotUsable(int32_t nControl)
+BOOL CVtxScreenInventory::IsSlotUsable(int32_t nControl, BOOL bDrawing)
 {
     using namespace inventorymoves;
     if (nControl >= 0 && nControl <= kLastEquipmentControl)
-        return IsEquipmentSlotUsable(nControl);
+        return IsEquipmentSlotUsable(nControl, bDrawing);
     if (nControl >= kFirstWeaponControl && nControl <= kLastWeaponControl) {
         CVtxGame* pGame = characterdata::Game();
-        const int32_t nWeapons =
-            pGame != nullptr ? pGame->GetCharacterQuickWeaponSlotCount(static_cast<int16_t>(m_selectedMember)) : 0;
+        int32_t nWeapons = 0;
+        if (bDrawing)
+            inventorydata::WithMember(GetSelectedMemberId(), Hold::Drawing,
+                                      [&](CGameSprite& member) { nWeapons = member.GetQuickWeaponSlotCount(); });
+        else if (pGame != nullptr)
+            nWeapons = pGame->GetCharacterQuickWeaponSlotCount(static_cast<int16_t>(m_selectedMember));
         return nControl - kFirstWeaponControl < nWeapons;
     }
     return TRUE;
@@ -450,14 +526,14 @@ void CVtxScreenInventory::GetEmptySlotLook(int32_t nControl, int32_t nCompanion,
 
 // Anyone but the eight fixed characters, and a member that cannot be held,
 // uses no equipment control.
-BOOL CVtxScreenInventory::IsEquipmentSlotUsable(int32_t nControl)
+BOOL CVtxScreenInventory::IsEquipmentSlotUsable(int32_t nControl, BOOL bDrawing)
 {
     using namespace inventorymoves;
     if (nControl < 0 || nControl > kLastEquipmentControl)
         return FALSE;
     uint32_t nMask = 0;
     {
-        MemberHold hold(GetSelectedMemberId(), Hold::Exclusive);
+        MemberHold hold(GetSelectedMemberId(), bDrawing ? Hold::Drawing : Hold::Exclusive);
         if (hold.Get() == nullptr)
             return FALSE;
         const int32_t nCompanion = CompanionOf(*hold.Get());
@@ -471,9 +547,10 @@ BOOL CVtxScreenInventory::IsEquipmentSlotUsable(int32_t nControl)
     return (nMask >> nControl) & 1U;
 }
 
-int32_t CVtxScreenInventory::GetSelectedCompanionIndex()
+int32_t CVtxScreenInventory::GetSelectedCompanionIndex(BOOL bDrawing)
 {
-    inventorydata::MemberHold hold(GetSelectedMemberId(), inventorydata::Hold::Shared);
+    inventorydata::MemberHold hold(GetSelectedMemberId(),
+                                   bDrawing ? inventorydata::Hold::Drawing : inventorydata::Hold::Shared);
     return hold.Get() != nullptr ? inventorymoves::CompanionOf(*hold.Get()) : -1;
 }
 

@@ -354,15 +354,16 @@ BOOL CUIControlButtonInventorySlot::ReadLook(Look& look, BOOL bDrawing)
     if (pScreen == nullptr || pGame == nullptr)
         return FALSE;
     const int32_t nId = static_cast<int32_t>(m_nID);
-    if (!pScreen->IsSlotUsable(nId))
+    if (!pScreen->IsSlotUsable(nId, bDrawing))
         return FALSE;
 
     CResourceName emptyPicture;
-    CVtxScreenInventory::GetEmptySlotLook(nId, pScreen->GetSelectedCompanionIndex(), emptyPicture, look.dwTooltip);
+    CVtxScreenInventory::GetEmptySlotLook(nId, pScreen->GetSelectedCompanionIndex(bDrawing), emptyPicture,
+                                          look.dwTooltip);
     CItem* pItem = nullptr;
     DWORD dwName = 0xFFFFFFFF;
     CResourceName itemName;
-    pScreen->GetControlItemInfo(nId, pItem, dwName, look.icon, itemName, look.nCount);
+    pScreen->GetControlItemInfo(nId, pItem, dwName, look.icon, itemName, look.nCount, bDrawing);
     if (IsMemberControl(m_nID)) {
         if (pItem == nullptr || pScreen->m_memberControllable.load() == 0) {
             look.icon = emptyPicture;

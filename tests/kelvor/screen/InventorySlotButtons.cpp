@@ -510,6 +510,59 @@ TEST_F(InventorySlotButtonsTest, SlotShowsItsItemOrItsEmptyLook)
     EXPECT_EQ(look.dwTooltip, kGroundTooltip);
 }
 
+// The drawing step reads what the tick reads, but only through shares of
+// the drawing thread: it never takes a game-thread hold, and it leaves no
+// hold behind.
+TEST_F(InventorySlotButtonsTest, TheDrawingReadsTheSameLookUnderDrawingSharesOnly)
+{
+    AddMember();
+    PutItem(0, kRightRingSlot, Ring());
+    PutItem(0, kBackpackSlot, Ring(kBarsHumans));
+    PutItem(0, kFirstWeaponSlot, Sword());
+    AddGroundPile(0, {Pebble(0)});
+    Open();
+    CGameObjectRegistry& registry = m_game->m_objectRegistry;
+    auto holdsLeft = [&registry] {
+        int32_t nHeld = 0;
+        for (int16_t i = 0; i <= registry.m_highestIndex; ++i)
+            for (int t = 0; t < CGameObjectRegistry::kThreadCount; ++t)
+                nHeld += registry.m_entries[i].m_shareCounts[t] + registry.m_entries[i].m_denyCounts[t];
+        return nHeld;
+    };
+    // A ring slot, the backpack (tinted item and empty), the fist and a
+    // weapon slot, and the ground (item and empty).
+    for (uint32_t id : {2u, 7u, 24u, 25u, 10u, 11u, 47u, 48u}) {
+        SCOPED_TRACE(id);
+        CUIControlButtonInventorySlot::Look tick, drawn;
+        const BOOL bTick = Slot(id)->ReadLook(tick, FALSE);
+        EXPECT_EQ(Slot(id)->ReadLook(drawn, TRUE), bTick);
+        EXPECT_TRUE(drawn.icon == tick.icon);
+        EXPECT_EQ(drawn.nCount, tick.nCount);
+        EXPECT_TRUE(drawn.background == tick.background);
+        EXPECT_EQ(drawn.dwTooltip, tick.dwTooltip);
+        EXPECT_EQ(drawn.bUnusable, tick.bUnusable);
+        EXPECT_EQ(holdsLeft(), 0);
+    }
+
+    // While the tick holds the member to change it, the drawing does not
+    // read the member at all (a game-thread hold would have been granted
+    // and read it); the tick's own reads go on.
+    const int32_t nId = MemberId(0);
+    CGameObject* pObject = nullptr;
+    ASSERT_EQ(registry.GetDenyWait(nId, CGameObjectRegistry::kGameThread, &pObject, INFINITE),
+              CGameObjectRegistry::kDone);
+    CUIControlButtonInventorySlot::Look look;
+    EXPECT_FALSE(Slot(2)->ReadLook(look, TRUE)) << "the ring slot's usability is not read";
+    EXPECT_TRUE(Slot(24)->ReadLook(look, TRUE));
+    EXPECT_TRUE(look.icon.IsEmpty()) << "the backpack item is not read";
+    EXPECT_EQ(registry.m_entries[(nId >> 16) & 0x7FFF].m_denyCounts[CGameObjectRegistry::kGameThread], 1);
+    EXPECT_EQ(registry.m_entries[(nId >> 16) & 0x7FFF].m_shareCounts[CGameObjectRegistry::kDrawThread], 0);
+    ASSERT_TRUE(Slot(2)->ReadLook(look, FALSE));
+    EXPECT_FALSE(look.icon.IsEmpty());
+    registry.ReleaseDeny(nId, CGameObjectRegistry::kGameThread);
+    EXPECT_EQ(holdsLeft(), 0);
+}
+
 // For a member the player does not control every member slot looks empty;
 // the ground still shows its items.
 TEST_F(InventorySlotButtonsTest, UncontrolledMemberSlotsLookEmpty)
