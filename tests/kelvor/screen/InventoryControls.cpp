@@ -117,10 +117,6 @@ protected:
     }
     void TearDown() override
     {
-        if (m_inventory != nullptr) {
-            delete m_inventory->m_pCursorItem;
-            m_inventory->m_pCursorItem = nullptr;
-        }
         m_app->m_pCurrentScreen.store(nullptr);
         delete m_probe;
         WorldRigTest::TearDown();
@@ -577,14 +573,6 @@ protected:
         m_arrows = PutItem(0, 11, arrows);
         Open(0);
     }
-    void TearDown() override
-    {
-        if (m_screen != nullptr) {
-            delete m_screen->m_pCursorItem;
-            m_screen->m_pCursorItem = nullptr;
-        }
-        InventoryRigTest::TearDown();
-    }
     // The split pop-up open on control 19 at an amount.
     void OpenSplit(int32_t amount)
     {
@@ -728,12 +716,6 @@ TEST_F(InventoryLayoutControlsTest, AnAbilityClickChoosesItsAbilityAndTheRefresh
     Screen().m_pAbilityList = pList;
     Screen().m_popupSlot = 19;
     Screen().m_abilityChoice = -1;
-    auto release = [&] {
-        while (!pList->IsEmpty())
-            delete pList->RemoveHead();
-        delete pList;
-        Screen().m_pAbilityList = nullptr;
-    };
     Screen().RefreshAbilityPanel();
     auto* pButton1 = Control<CUIControlButtonInventoryAbility>(fixtures::kInvAbilityPanel, 1);
     auto* pButton2 = Control<CUIControlButtonInventoryAbility>(fixtures::kInvAbilityPanel, 2);
@@ -757,7 +739,6 @@ TEST_F(InventoryLayoutControlsTest, AnAbilityClickChoosesItsAbilityAndTheRefresh
     EXPECT_FALSE(pButton2->m_bSelected);
     EXPECT_TRUE(pButton1->m_bEnabled && pButton2->m_bEnabled);
     EXPECT_FALSE(pButton3->m_bEnabled);
-    release();
 }
 
 // With an item on the cursor a portrait click gives it to that member and

@@ -87,13 +87,6 @@ protected:
         Open(0);
     }
 
-    void TearDown() override
-    {
-        // The list the ability pop-up holds until Done or Cancel.
-        Screen().SetAbilityList(nullptr);
-        InventoryRigTest::TearDown();
-    }
-
     CUIControlPushButton* Button(uint32_t panel, uint32_t id) { return Control<CUIControlPushButton>(panel, id); }
     std::string ButtonText(uint32_t panel, uint32_t id)
     {

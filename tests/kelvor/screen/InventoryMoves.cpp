@@ -169,8 +169,6 @@ protected:
     void TearDown() override
     {
         g_pfnInterfaceSoundListener.store(nullptr);
-        delete Cursor();
-        Cursor() = nullptr;
         InventoryRigTest::TearDown();
     }
 

@@ -107,15 +107,6 @@ protected:
             if (CUILayoutPanel* pPanel = Panel(panel))
                 pPanel->SetEnabled(FALSE);
     }
-    void TearDown() override
-    {
-        // The cursor item goes with the screen's own leaving; none is left
-        // behind here.
-        delete Screen().m_pCursorItem;
-        Screen().m_pCursorItem = nullptr;
-        Screen().m_popupStack.RemoveAll();
-        InventoryRigTest::TearDown();
-    }
     // The mouse at a screen point, through the panel manager.
     POINT At(uint32_t panel, uint32_t id)
     {
