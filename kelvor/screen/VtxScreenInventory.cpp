@@ -843,4 +843,3 @@ CUIControl* CVtxScreenInventory::CreatePortraitControl(CUILayoutPanel* pPanel, c
     return MakeSized<CUIControlButtonInventoryPortrait>(nAvailable, pPanel, pRecord);
 }
 
-#undef INVSCREEN_ASSERT

@@ -57,15 +57,6 @@ CItem* SlotItem(CGameSprite* pMember, int32_t nSlot)
     return pMember->m_equipment.m_items[nSlot];
 }
 
-void FreeList(CAbilityButtonList* pList)
-{
-    if (pList == nullptr)
-        return;
-    while (!pList->IsEmpty())
-        delete pList->RemoveHead();
-    delete pList;
-}
-
 } // namespace inventoryabilities
 
 void CVtxScreenInventory::InitAbilityPanel(CUILayoutPanel* pPanel)
@@ -121,7 +112,7 @@ void CVtxScreenInventory::ApplyAbilityChoice(CGameSprite* pMember)
             INVENTORY_ASSERT(nWeapon < inventoryabilities::kQuickWeaponCount);
             pMember->m_quickWeapons[nWeapon] = *pList->GetHead();
         }
-        inventoryabilities::FreeList(pList);
+        inventorydata::FreeAbilityList(pList);
     } else if (inventoryabilities::IsQuickItemControl(nControl)) {
         const int32_t nSlot = GetControlSlot(nControl);
         CAbilityButtonList* pList =
@@ -132,7 +123,7 @@ void CVtxScreenInventory::ApplyAbilityChoice(CGameSprite* pMember)
             INVENTORY_ASSERT(nQuick < inventoryabilities::kQuickItemCount);
             pMember->m_quickItems[nQuick] = *pList->GetHead();
         }
-        inventoryabilities::FreeList(pList);
+        inventorydata::FreeAbilityList(pList);
     } else {
         return;
     }
@@ -144,8 +135,7 @@ void CVtxScreenInventory::SetAbilityList(CAbilityButtonList* pList)
 {
     if (pList == m_pAbilityList)
         return;
-    inventoryabilities::FreeList(m_pAbilityList);
+    inventorydata::FreeAbilityList(m_pAbilityList);
     m_pAbilityList = pList;
 }
 
-#undef INVENTORY_ABILITY_ASSERT

@@ -116,4 +116,14 @@ bool WithMemberDenied(int32_t nId, Fn&& fn)
     return WithMember(nId, Hold::Exclusive, std::forward<Fn>(fn));
 }
 
+// Frees an ability list the creature built, records and all (null: none).
+inline void FreeAbilityList(CAbilityButtonList* pList)
+{
+    if (pList == nullptr)
+        return;
+    while (!pList->IsEmpty())
+        delete pList->RemoveHead();
+    delete pList;
+}
+
 } // namespace inventorydata

@@ -134,22 +134,13 @@ uint16_t LinesBesidePicture(int32_t nGlyphHeight, int32_t nBaseline)
     return static_cast<uint16_t>((nGlyphHeight + nBaseline - 1) / nBaseline);
 }
 
-void FreeList(CAbilityButtonList* pList)
-{
-    if (pList == nullptr)
-        return;
-    while (!pList->IsEmpty())
-        delete pList->RemoveHead();
-    delete pList;
-}
-
 // The number of records a member's list for a slot holds (the list is
 // freed again).
 int32_t CountAbilityButtons(CGameSprite* pMember, int32_t nSlot, int16_t nKind)
 {
     CAbilityButtonList* pList = pMember->BuildItemAbilityButtonList(nSlot, nKind, -1);
     const int32_t nCount = pList != nullptr ? static_cast<int32_t>(pList->GetCount()) : 0;
-    FreeList(pList);
+    inventorydata::FreeAbilityList(pList);
     return nCount;
 }
 
@@ -421,4 +412,3 @@ void CVtxScreenInventory::RefreshAbilityPanel()
     }
 }
 
-#undef INVENTORY_INFO_ASSERT

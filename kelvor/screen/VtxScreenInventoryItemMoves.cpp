@@ -281,11 +281,7 @@ bool TakeFirstRecord(CAbilityButtonList* pList, CActionButtonRecord& record)
     const bool bFound = pList != nullptr && !pList->IsEmpty();
     if (bFound)
         record = *pList->GetHead();
-    if (pList != nullptr) {
-        while (!pList->IsEmpty())
-            delete pList->RemoveHead();
-        delete pList;
-    }
+    inventorydata::FreeAbilityList(pList);
     return bFound;
 }
 
