@@ -10,6 +10,7 @@
 
 #include "fixtures/DemoScreensWriter.h"
 #include "fixtures/LayoutWriter.h"
+#include "projectile/ZvGlobals.h"
 
 #include <algorithm>
 #include <set>
@@ -325,7 +326,7 @@ TEST(CharacterDemoFiles, TheDemoHoldsTheRecordScreensFiles)
         EXPECT_EQ(files.count(name), 0u) << name;
     for (const fixtures::DemoScreens::File& f : fixtures::DemoScreens::RecordFiles())
         if (f.name == "CLASWEAP")
-            EXPECT_NE(f.bytes.find("DEMOMAGE"), std::string::npos);
+            EXPECT_NE(f.bytes.find("\n" + std::string(COMPANION_SCRIPT_NAMES[0]) + " "), std::string::npos);
     const auto texts = fixtures::DemoScreens::RecordTexts();
     EXPECT_EQ(texts.at(4241), "Rest?");
     EXPECT_EQ(texts.at(31219), "Favourite <WEAPONNAME>");

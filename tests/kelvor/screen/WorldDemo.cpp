@@ -13,6 +13,7 @@
 // checks below do not depend on where the walkers are.
 #include "screen/VtxScreenCharacter.h"
 #include "screen/VtxScreenCreateChar.h"
+#include "screen/VtxScreenInventory.h"
 #include "screen/VtxScreenLoad.h"
 #include "screen/VtxScreenSave.h"
 #include "screen/VtxScreenStart.h"
@@ -58,6 +59,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -120,6 +122,9 @@ std::map<uint32_t, std::string> Texts()
         texts.insert(text);
     // The record screen's, as the demo's talk table takes them.
     for (const auto& text : DemoScreens::RecordTexts())
+        texts.insert(text);
+    // The inventory's.
+    for (const auto& text : DemoScreens::InventoryTexts())
         texts.insert(text);
     return texts;
 }
@@ -199,10 +204,13 @@ protected:
         // The record screen, which the world screen's record button names
         // when its layout is made.
         m_app->m_pScreenCharacter = new CVtxScreenCharacter;
+        // The inventory, which the menu button of shared panel 2 opens.
+        m_app->m_pScreenInventory = new CVtxScreenInventory;
         for (CEngineScreen* pScreen :
              {static_cast<CEngineScreen*>(&Start()), static_cast<CEngineScreen*>(&Load()),
               static_cast<CEngineScreen*>(&Save()), static_cast<CEngineScreen*>(&World()),
-              static_cast<CEngineScreen*>(&CreateChar()), static_cast<CEngineScreen*>(&Record())}) {
+              static_cast<CEngineScreen*>(&CreateChar()), static_cast<CEngineScreen*>(&Record()),
+              static_cast<CEngineScreen*>(&Inventory())}) {
             pScreen->m_videoMode = m_pMode;
             m_app->AddEngine(pScreen);
         }
@@ -215,6 +223,7 @@ protected:
         World().OnStartup();
         CreateChar().OnStartup();
         Record().OnStartup();
+        Inventory().OnStartup();
         m_app->SelectEngine(&Start());
         ASSERT_EQ(Current(), &Start());
         ASSERT_NO_FATAL_FAILURE(PlaceClientAreaOnDesktop());
@@ -231,7 +240,8 @@ protected:
                  {static_cast<CEngineScreen*>(m_app->m_pScreenStart), static_cast<CEngineScreen*>(m_app->m_pScreenLoad),
                   static_cast<CEngineScreen*>(m_app->m_pScreenSave), static_cast<CEngineScreen*>(m_app->m_pScreenWorld),
                   static_cast<CEngineScreen*>(m_app->m_pScreenCreateChar),
-                  static_cast<CEngineScreen*>(m_app->m_pScreenCharacter)})
+                  static_cast<CEngineScreen*>(m_app->m_pScreenCharacter),
+                  static_cast<CEngineScreen*>(m_app->m_pScreenInventory)})
                 if (pScreen != nullptr)
                     pScreen->m_videoMode = nullptr;
             m_app->m_display.SetCurrentDisplayMode(nullptr);
@@ -297,6 +307,7 @@ protected:
     CZvVtxScreenWorld& World() { return *m_app->m_pScreenWorld; }
     CVtxScreenCreateChar& CreateChar() { return *m_app->m_pScreenCreateChar; }
     CVtxScreenCharacter& Record() { return *m_app->m_pScreenCharacter; }
+    CVtxScreenInventory& Inventory() { return *m_app->m_pScreenInventory; }
     CVtxGame& Game() { return *m_app->m_pVtxGame; }
     CEngineScreen* Current() { return m_app->m_pCurrentScreen.load(); }
 
@@ -873,9 +884,10 @@ TEST_F(WorldDemoTest, TheDemoCarriesTheNewCharacterTheSagesDialogueAndTheCrate)
     EXPECT_EQ(rules.HPCONBon.GetAtByName("OTHER", sConstitution), CString("0"));
     EXPECT_EQ(rules.HPCONBon.GetAtByName("WARRIOR", "17"), CString("3"));
     EXPECT_EQ(rules.GetStartingReputation(DemoArea::CharacterAlignment), 10);
-    EXPECT_EQ(rules.Death.GetAtByName("DEMOBANDIT", "DEMOMAGE"), CString("DMPC33,DMPC34"));
-    EXPECT_EQ(rules.INTERACT.GetAtByName("DEMOMAGE", "DEMOHERO"), CString("i1c1*"));
-    EXPECT_NE(rules.INTERACT.GetAtByName("DEMOHERO", "DEMOMAGE"), rules.INTERACT.GetDefault());
+    const CString sProtagonist = COMPANION_SCRIPT_NAMES[0];
+    EXPECT_EQ(rules.Death.GetAtByName("DEMOBANDIT", sProtagonist), CString("DMPC33,DMPC34"));
+    EXPECT_EQ(rules.INTERACT.GetAtByName(sProtagonist, "DEMOHERO"), CString("i1c1*"));
+    EXPECT_NE(rules.INTERACT.GetAtByName("DEMOHERO", sProtagonist), rules.INTERACT.GetDefault());
 
     // The crate: no lock, the potions (which stack) and the coins.
     CGameContainer* pCrate = Crate();
@@ -1290,5 +1302,133 @@ TEST_F(WorldDemoTest, TheRecordButtonShowsTheRecordALevelUpAndTheDetails)
     Tick();
 }
 
-} // namespace worlddemotest
+// The inventory in the demo, as the player reaches it: after a new game the
+// inventory button of the menu panel shows the protagonist's inventory over
+// the world's view; the ring dragged from the backpack onto the figure goes
+// onto the first ring slot, a press on the coins adds them to the party's
+// gold, and Escape returns to play with an item still on the pointer put
+// back where it came from.
+TEST_F(WorldDemoTest, TheInventoryButtonOpensTheInventoryWhereTheRingIsWornAndTheCoinsSpent)
+{
+    using namespace fixtures;
+    ASSERT_NO_FATAL_FAILURE(StartNewGame());
+    CGameSprite* pHero = Member();
+    ASSERT_NE(pHero, nullptr);
+    // The protagonist is the story's: it uses the equipment slots.
+    EXPECT_EQ(GetCompanionIndexById(Game().m_partyIds[0]), 0);
+    // Backpack controls 24 to 43 stand for slots 22 to 41; control 2 for
+    // the first ring slot, 6.
+    const auto backpackControl = [](int32_t slot) { return uint32_t(slot - 22 + 24); };
+    constexpr int32_t kRingSlot = 6;
+    constexpr uint32_t kRingControl = 2;
+    const DemoArea::CarriedItem* pBand = nullptr;
+    const DemoArea::CarriedItem* pCoins = nullptr;
+    const DemoArea::CarriedItem* pScroll = nullptr;
+    for (const DemoArea::CarriedItem& item : DemoArea::CharacterItems) {
+        const std::string name = item.name;
+        pBand = name == DemoArea::BandItem ? &item : pBand;
+        pCoins = name == DemoArea::Copper ? &item : pCoins;
+        pScroll = name == DemoArea::IdentifyScroll ? &item : pScroll;
+    }
+    ASSERT_TRUE(pBand != nullptr && pCoins != nullptr && pScroll != nullptr);
+    ASSERT_NE(pHero->m_equipment.m_items[pBand->slot], nullptr);
+    ASSERT_EQ(pHero->m_equipment.m_items[kRingSlot], nullptr);
+    const testhooks::Frame worldFrame = testhooks::CapturedFrame();
+    ASSERT_EQ(worldFrame.width, kScreenW);
 
+    // The inventory button (menu panel, control 1): the inventory is
+    // current with panel 3 drawn where the world's view was.
+    CUILayoutPanel* pMenu = World().m_manager.GetPanel(kWorldMenuPanel);
+    ASSERT_NE(pMenu, nullptr);
+    CUIControl* pInventoryButton = pMenu->GetControl(1);
+    ASSERT_NE(pInventoryButton, nullptr);
+    Click(pMenu->m_nX + pInventoryButton->m_nX + pInventoryButton->GetWidth() / 2,
+          pMenu->m_nY + pInventoryButton->m_nY + pInventoryButton->GetHeight() / 2, VK_LBUTTON);
+    ASSERT_EQ(Current(), &Inventory());
+    Tick(2);
+    CUILayoutPanel* pPanel = Inventory().m_manager.GetPanel(CVtxScreenInventory::PanelInventory);
+    ASSERT_NE(pPanel, nullptr);
+    EXPECT_TRUE(pPanel->m_bEnabled);
+    {
+        const testhooks::Frame frame = testhooks::CapturedFrame();
+        ASSERT_EQ(frame.width, kScreenW);
+        std::set<uint32_t> colours;
+        int changed = 0;
+        int lit = 0;
+        const int w = std::min(pPanel->GetWidth(), kScreenW - pPanel->m_nX);
+        const int h = std::min(pPanel->GetHeight(), kScreenH - pPanel->m_nY);
+        ASSERT_GT(w, 0);
+        ASSERT_GT(h, 0);
+        for (int y = pPanel->m_nY; y < pPanel->m_nY + h; ++y)
+            for (int x = pPanel->m_nX; x < pPanel->m_nX + w; ++x) {
+                colours.insert(At(frame, x, y));
+                changed += At(frame, x, y) != At(worldFrame, x, y) ? 1 : 0;
+                lit += At(frame, x, y) != 0 ? 1 : 0;
+            }
+        // The panel's picture with its slots and captions over it, not the
+        // world's view.
+        EXPECT_GE(colours.size(), 3u);
+        EXPECT_GT(lit, w * h / 2);
+        EXPECT_GT(changed, w * h / 4);
+    }
+    const auto centre = [pPanel](uint32_t id) {
+        CUIControl* pControl = pPanel->GetControl(id);
+        return POINT{pPanel->m_nX + pControl->m_nX + pControl->GetWidth() / 2,
+                     pPanel->m_nY + pControl->m_nY + pControl->GetHeight() / 2};
+    };
+    const auto press = [this](POINT at) {
+        // Slower than a double click after the last press.
+        Tick(static_cast<int>(m_app->m_doubleClickInterval));
+        testhooks::InjectPointer(at.x, at.y);
+        Tick();
+        testhooks::InjectKey(VK_LBUTTON, true);
+        Tick();
+    };
+    const auto release = [this](POINT at) {
+        testhooks::InjectPointer(at.x, at.y);
+        Tick();
+        testhooks::InjectKey(VK_LBUTTON, false);
+        Tick();
+    };
+
+    // The ring: pressed in the backpack, let go on the figure.
+    CItem* pRing = pHero->m_equipment.m_items[pBand->slot];
+    press(centre(backpackControl(pBand->slot)));
+    EXPECT_EQ(Inventory().m_pCursorItem, pRing);
+    release(centre(CVtxScreenInventory::ControlFigure));
+    EXPECT_EQ(Inventory().m_pCursorItem, nullptr);
+    EXPECT_EQ(pHero->m_equipment.m_items[kRingSlot], pRing);
+    EXPECT_EQ(pHero->m_equipment.m_items[pBand->slot], nullptr);
+    EXPECT_EQ(Inventory().GetControlSlot(int32_t(kRingControl)), kRingSlot);
+
+    // The coins: a press on their slot adds the stack to the gold.
+    const auto gold = [&]() { return std::atoi(CaptionText(pPanel, CVtxScreenInventory::CaptionGold).c_str()); };
+    const int32_t goldBefore = Game().GetPartyGold();
+    ASSERT_EQ(gold(), goldBefore);
+    const POINT coins = centre(backpackControl(pCoins->slot));
+    press(coins);
+    release(coins);
+    Tick();
+    EXPECT_EQ(Game().GetPartyGold(), goldBefore + pCoins->count);
+    EXPECT_EQ(gold(), goldBefore + pCoins->count);
+    EXPECT_EQ(pHero->m_equipment.m_items[pCoins->slot], nullptr);
+    EXPECT_EQ(Inventory().m_pCursorItem, nullptr);
+
+    // The scroll picked up and kept on the pointer; Escape puts it back and
+    // returns to play.
+    CItem* pScrollItem = pHero->m_equipment.m_items[pScroll->slot];
+    ASSERT_NE(pScrollItem, nullptr);
+    const POINT scroll = centre(backpackControl(pScroll->slot));
+    press(scroll);
+    release(scroll);
+    ASSERT_EQ(Inventory().m_pCursorItem, pScrollItem);
+    EXPECT_EQ(pHero->m_equipment.m_items[pScroll->slot], nullptr);
+    PressKey(VK_ESCAPE);
+    ASSERT_EQ(Current(), &World());
+    EXPECT_EQ(Inventory().m_pCursorItem, nullptr);
+    EXPECT_EQ(pHero->m_equipment.m_items[pScroll->slot], pScrollItem);
+    EXPECT_EQ(pHero->m_equipment.m_items[kRingSlot], pRing);
+    Tick();
+}
+
+} // namespace worlddemotest
