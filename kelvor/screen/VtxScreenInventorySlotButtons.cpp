@@ -6,6 +6,7 @@
 // selected member through the screen's item queries; the figure holds the
 // member with the drawing thread's share while it reads the animation.
 #include "screen/VtxScreenInventoryControls.h"
+#include "screen/VtxScreenInventoryData.h"
 
 #include "screen/VtxScreenInventory.h"
 
@@ -109,15 +110,9 @@ struct WeaponSelection {
     bool bFistWhileArmed = false;   // the fist is selected while a weapon slot holds an item
 };
 
-bool ReadWeaponSelection(CVtxScreenInventory& screen, CVtxGame& game, WeaponSelection& out)
+bool ReadWeaponSelection(CVtxScreenInventory& screen, WeaponSelection& out)
 {
-    const int32_t nId = screen.GetSelectedMemberId();
-    CGameObject* pObject = nullptr;
-    if (game.m_objectRegistry.GetShareFast(nId, &pObject) != CGameObjectRegistry::kDone)
-        return false;
-    const bool bCreature = pObject != nullptr && pObject->GetObjectType() == CGameObject::TYPE_CREATURE;
-    if (bCreature) {
-        CGameSprite& member = *static_cast<CGameSprite*>(pObject);
+    return inventorydata::WithMemberShared(screen.GetSelectedMemberId(), [&](CGameSprite& member) {
         CItem* const* items = member.m_equipment.m_items;
         bool bArmed = false;
         for (int32_t s = kFirstWeaponSlot; s <= kLastWeaponSlot; ++s)
@@ -138,9 +133,7 @@ bool ReadWeaponSelection(CVtxScreenInventory& screen, CVtxGame& game, WeaponSele
             if (out.nLauncher == -1 && items[kFistSlot] == pLauncher)
                 out.nLauncher = bArmed ? kFistSlot : kFirstWeaponSlot;
         }
-    }
-    game.m_objectRegistry.ReleaseShareFast(nId);
-    return bCreature;
+    });
 }
 
 // Weapons and quiver: the selected weapon and its launcher show 3 with an
@@ -149,7 +142,7 @@ bool ReadWeaponSelection(CVtxScreenInventory& screen, CVtxGame& game, WeaponSele
 uint16_t WeaponFrame(CVtxScreenInventory& screen, CVtxGame& game, int32_t nSlot, bool bOver)
 {
     WeaponSelection selection;
-    if (!ReadWeaponSelection(screen, game, selection))
+    if (!ReadWeaponSelection(screen, selection))
         return FitFrame(screen, game, nSlot, bOver);
     if (nSlot < 0 || (nSlot != selection.nSelected && nSlot != selection.nLauncher))
         return FitFrame(screen, game, nSlot, bOver);
@@ -426,11 +419,8 @@ void CUIControlButtonInventorySlot::OnRButtonClick(int32_t /*x*/, int32_t /*y*/)
     if (pScreen == nullptr || pGame == nullptr)
         return;
     CSingleLock lock(&pScreen->GetUIManager()->m_critSect, TRUE);
-    const int32_t nMemberId = pScreen->GetSelectedMemberId();
-    CGameObject* pObject = nullptr;
-    if (pGame->m_objectRegistry.GetShareFast(nMemberId, &pObject) != CGameObjectRegistry::kDone)
+    if (!inventorydata::MemberHold(pScreen->GetSelectedMemberId(), inventorydata::Hold::Shared).IsHeld())
         return;
-    pGame->m_objectRegistry.ReleaseShareFast(nMemberId);
     CItem* pItem = nullptr;
     DWORD dwName = 0xFFFFFFFF;
     CResourceName icon;
@@ -492,20 +482,16 @@ CResourceName CUIControlButtonInventoryFigure::GetFigureBitmap(BOOL bDrawing)
     CVtxGame* pGame = characterdata::Game();
     if (pScreen == nullptr || pGame == nullptr)
         return CResourceName();
-    const int32_t nId = pScreen->GetSelectedMemberId();
-    const BYTE nThread = bDrawing ? CGameObjectRegistry::kDrawThread : CGameObjectRegistry::kGameThread;
-    CGameObject* pObject = nullptr;
-    if (pGame->m_objectRegistry.GetShare(nId, nThread, &pObject, INFINITE) != CGameObjectRegistry::kDone)
-        return CResourceName();
     CResourceName name;
-    if (pObject != nullptr && pObject->GetObjectType() == CGameObject::TYPE_CREATURE) {
-        auto* pType = dynamic_cast<CGameAnimationTypeZorvanthelCharacter*>(
-            static_cast<CGameSprite*>(pObject)->GetAnimation().GetAnimationType());
-        CCellImage* pCell = pType != nullptr ? pType->GetCurrentCell() : nullptr;
-        if (pCell != nullptr)
-            name = invslotbuttons::FigureBitmapName(pCell->GetResourceName());
-    }
-    pGame->m_objectRegistry.ReleaseShare(nId, nThread, INFINITE);
+    inventorydata::WithMember(pScreen->GetSelectedMemberId(),
+                              bDrawing ? inventorydata::Hold::Drawing : inventorydata::Hold::Shared,
+                              [&](CGameSprite& member) {
+                                  auto* pType = dynamic_cast<CGameAnimationTypeZorvanthelCharacter*>(
+                                      member.GetAnimation().GetAnimationType());
+                                  CCellImage* pCell = pType != nullptr ? pType->GetCurrentCell() : nullptr;
+                                  if (pCell != nullptr)
+                                      name = invslotbuttons::FigureBitmapName(pCell->GetResourceName());
+                              });
     return name;
 }
 
