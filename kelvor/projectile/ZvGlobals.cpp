@@ -345,8 +345,6 @@ int32_t CSpellVisualMode::DrawLightningRamp(CDisplayMode* mode, CVantorix* viewp
     return 1;
 }
 
-const char* const COMPANION_SCRIPT_NAMES[8] = {"HERO", "ALDRIC", "BRYNNE", "CAEL", "DESSA", "EDRIK", "FAYE", "GORLAN"};
-
 int32_t GetCompanionIndex(const CString& name)
 {
     for (int32_t i = 0; i < 8; ++i)

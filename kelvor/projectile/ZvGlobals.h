@@ -98,8 +98,10 @@ private:
 extern CSpellVisualMode* g_pSpellVisualMode;
 
 // The script names of the story's protagonist (index 0) and its seven
-// companions (indices 1 to 7), in index order.
-extern const char* const COMPANION_SCRIPT_NAMES[8];
+// companions (indices 1 to 7), in index order. Defined here so that the
+// demo-data writers can use it without the game library.
+inline constexpr const char* COMPANION_SCRIPT_NAMES[8] = {"HERO",  "ALDRIC", "BRYNNE", "CAEL",
+                                                          "DESSA", "EDRIK",  "FAYE",   "GORLAN"};
 
 // The companion index of a script name, compared without regard to case: 0
 // the protagonist, 1 to 7 the companions, -1 anyone else.
