@@ -81,13 +81,6 @@ constexpr uint32_t kHeaderHitPoints = 0x1C;
 constexpr uint32_t kHeaderKit = 0x23E;
 constexpr int kStrengthColumn = 3;
 
-// The open pop-up on top of the list, or null; the frame reads the list
-// itself so that it never depends on how the pop-up code reports it.
-CUILayoutPanel* TopPopup(const CTypedPtrList<CPtrList, CUILayoutPanel*>& popups)
-{
-    return popups.IsEmpty() ? nullptr : popups.GetTail();
-}
-
 CZvVtxScreenWorld* World()
 {
     return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
@@ -270,7 +263,7 @@ void CVtxScreenInventory::OnActivate()
         return;
     if (pGame != nullptr)
         pGame->UpdateScreenButtons();
-    if (CUILayoutPanel* pTop = invframe::TopPopup(m_popupStack))
+    if (CUILayoutPanel* pTop = GetTopPopup())
         RefreshPopup(pTop->m_nID);
     else
         RefreshMainPanel(FALSE);
@@ -383,7 +376,7 @@ void CVtxScreenInventory::OnLButtonUp(LONG x, LONG y)
 void CVtxScreenInventory::OnRButtonDown(LONG x, LONG y)
 {
     m_lastMousePoint = POINT{x, y};
-    CUILayoutPanel* pTop = invframe::TopPopup(m_popupStack);
+    CUILayoutPanel* pTop = GetTopPopup();
     CUILayoutPanel* pInfo = m_manager.GetPanel(PanelInfo);
     if (pTop != nullptr && pTop == pInfo && pInfo->m_bEnabled) {
         OnPopupConfirm();
@@ -424,7 +417,7 @@ void CVtxScreenInventory::OnKeysPressed(SHORT nKeys)
         const BYTE nKey = m_keyBuffer[i];
         if (m_manager.OnKeyDown(nKey))
             continue;
-        CUILayoutPanel* pTop = invframe::TopPopup(m_popupStack);
+        CUILayoutPanel* pTop = GetTopPopup();
         if (nKey == invframe::kKeyTab) {
             m_manager.ForceTooltip();
         } else if (nKey == invframe::kKeyEnter || nKey == invframe::kKeyEscape) {
@@ -671,7 +664,7 @@ void CVtxScreenInventory::InvalidateItemSlot(int32_t nObjectId, int32_t nSlot)
 {
     if (!m_manager.m_bLoaded)
         return;
-    if (CUILayoutPanel* pTop = invframe::TopPopup(m_popupStack)) {
+    if (CUILayoutPanel* pTop = GetTopPopup()) {
         if (pTop->m_nID >= PanelSplit && pTop->m_nID <= PanelAbility)
             RefreshPopup(pTop->m_nID);
         return;
@@ -699,7 +692,7 @@ void CVtxScreenInventory::RefreshCharacter(int32_t nObjectId)
 {
     if (!m_manager.m_bLoaded || nObjectId == -1 || nObjectId != GetSelectedMemberId())
         return;
-    if (CUILayoutPanel* pTop = invframe::TopPopup(m_popupStack)) {
+    if (CUILayoutPanel* pTop = GetTopPopup()) {
         if (pTop->m_nID >= PanelSplit && pTop->m_nID <= PanelAbility)
             RefreshPopup(pTop->m_nID);
         return;
