@@ -565,7 +565,7 @@ protected:
             return;
         AddMember();
         AddMember();
-        ItemSpec arrows;
+        ItemDesc arrows;
         arrows.name = "ARROWS";
         arrows.type = 5;
         arrows.maxStack = 40;
@@ -745,7 +745,7 @@ TEST_F(InventoryLayoutControlsTest, AnAbilityClickChoosesItsAbilityAndTheRefresh
 // leaves the selection alone; without one it selects the member.
 TEST_F(InventoryLayoutControlsTest, APortraitClickGivesTheCarriedItemOrSelectsTheMember)
 {
-    ItemSpec ring;
+    ItemDesc ring;
     ring.name = "RING";
     ring.type = 10;
     CItem* pRing = MakeItem(ring);

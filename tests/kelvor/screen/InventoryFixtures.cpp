@@ -214,7 +214,7 @@ TEST_F(InventoryFixturesTest, MembersCarryTheirHeaderFieldsAndCompanionNames)
 TEST_F(InventoryFixturesTest, ItemsComeFromTheirFilesWithTheChosenFields)
 {
     ASSERT_NE(AddMember(), -1);
-    ItemSpec arrows;
+    ItemDesc arrows;
     arrows.name = "ARROW";
     arrows.type = 5;
     arrows.maxStack = 40;
@@ -269,7 +269,7 @@ TEST_F(InventoryFixturesTest, GroundPileTextsAndTablesAreInPlace)
     Member m;
     m.position = POINT{35, 40};
     ASSERT_NE(AddMember(m), -1);
-    ItemSpec gem;
+    ItemDesc gem;
     gem.name = "GEM";
     gem.type = 34;
     const int32_t pile = AddGroundPile(0, {gem, gem, gem});

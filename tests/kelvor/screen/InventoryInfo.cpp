@@ -43,9 +43,9 @@ Ability QuickAbility(uint16_t charges = 0)
 
 // A bow: its one ability shoots the ammunition of the quiver (launcher
 // kind 1).
-inventoryrig::ItemSpec Bow()
+inventoryrig::ItemDesc Bow()
 {
-    inventoryrig::ItemSpec s;
+    inventoryrig::ItemDesc s;
     s.name = "BOW01";
     s.type = 15;
     Ability shoot;
@@ -55,9 +55,9 @@ inventoryrig::ItemSpec Bow()
     return s;
 }
 
-inventoryrig::ItemSpec Arrows(const std::string& name)
+inventoryrig::ItemDesc Arrows(const std::string& name)
 {
-    inventoryrig::ItemSpec s;
+    inventoryrig::ItemDesc s;
     s.name = name;
     s.type = 5;
     s.maxStack = 40;
@@ -109,9 +109,9 @@ protected:
         return s;
     }
     bool Identified(CItem* pItem) { return pItem != nullptr && (pItem->m_flags & CItem::FlagIdentified) != 0; }
-    ItemSpec Unidentified(const std::string& name, uint16_t lore)
+    ItemDesc Unidentified(const std::string& name, uint16_t lore)
     {
-        ItemSpec s;
+        ItemDesc s;
         s.name = name;
         s.type = 20;
         s.lore = lore;
@@ -152,7 +152,7 @@ TEST_F(InventoryInfoTest, OpeningIdentifiesWhatTheMemberKnowsEnoughAbout)
 // by it.
 TEST_F(InventoryInfoTest, DescriptionLinesBesideThePictureFollowTheFont)
 {
-    PutItem(0, 22, ItemSpec{});
+    PutItem(0, 22, ItemDesc{});
     auto* pArea = Control<CUIControlTextArea>(kInvInfoPanel, kDescription);
     ASSERT_NE(pArea, nullptr);
 
@@ -199,7 +199,7 @@ TEST_F(InventoryInfoTest, ActionButtonModeFollowsTheUseFlagAndTheDialogue)
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(n);
-        ItemSpec s;
+        ItemDesc s;
         s.name = "ACT" + std::to_string(n++);
         s.itemFlags = c.itemFlags;
         s.dialog = c.dialog;
@@ -233,7 +233,7 @@ TEST_F(InventoryInfoTest, AbilitiesButtonNeedsAChoiceInAWeaponOrQuickSlot)
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ItemSpec s;
+        ItemDesc s;
         s.name = "ABL" + std::to_string(n++);
         s.type = c.type;
         s.abilities = c.abilities;
@@ -255,7 +255,7 @@ TEST_F(InventoryInfoTest, BrowsingFollowsTheOrderAndWraps)
     // Controls 5 (slot 7), 14 (slot 17), 19 (slot 11), 10 (slot 43) and 30
     // (slot 28).
     for (int32_t slot : {7, 17, 11, 43, 28})
-        PutItem(0, slot, ItemSpec{"BRW" + std::to_string(slot)});
+        PutItem(0, slot, ItemDesc{"BRW" + std::to_string(slot)});
     const std::vector<int32_t> forward = {14, 19, 10, 30, 5, 14};
     int32_t control = 5;
     for (int32_t expected : forward) {
@@ -279,7 +279,7 @@ TEST_F(InventoryInfoTest, BrowsingAloneStaysAndFromOutsideTheOrderSkipsItsEnd)
     // Without a weapon control 10 shows the fist slot: empty it too.
     delete SlotItem(0, 10);
     SlotItem(0, 10) = nullptr;
-    PutItem(0, 28, ItemSpec{"ALONE"});
+    PutItem(0, 28, ItemDesc{"ALONE"});
     EXPECT_EQ(Screen().SelectNextInfoItem(30, 1), 30);
     EXPECT_EQ(Screen().SelectNextInfoItem(30, -1), 30);
 
@@ -288,9 +288,9 @@ TEST_F(InventoryInfoTest, BrowsingAloneStaysAndFromOutsideTheOrderSkipsItsEnd)
     // forward starts at the second entry and backward at the next-to-last.
     delete SlotItem(0, 28);
     SlotItem(0, 28) = nullptr;
-    PutItem(0, 1, ItemSpec{"FIRST"});
-    PutItem(0, 7, ItemSpec{"SECOND"});
-    std::vector<ItemSpec> ground(10, ItemSpec{"PEBBLE"});
+    PutItem(0, 1, ItemDesc{"FIRST"});
+    PutItem(0, 7, ItemDesc{"SECOND"});
+    std::vector<ItemDesc> ground(10, ItemDesc{"PEBBLE"});
     ASSERT_NE(AddGroundPile(0, ground), -1);
     EXPECT_EQ(Screen().SelectNextInfoItem(44, 1), 5);
     EXPECT_EQ(Screen().SelectNextInfoItem(44, -1), 55);
@@ -302,8 +302,8 @@ TEST_F(InventoryInfoTest, BrowsingAloneStaysAndFromOutsideTheOrderSkipsItsEnd)
 // follows starts its description at the top.
 TEST_F(InventoryInfoTest, BrowsingIdentifiesAndStartsTheDescriptionAtTheTop)
 {
-    PutItem(0, 22, ItemSpec{"KNOWN"});
-    ItemSpec next = Unidentified("STRANGE", 3);
+    PutItem(0, 22, ItemDesc{"KNOWN"});
+    ItemDesc next = Unidentified("STRANGE", 3);
     next.descriptionRef = kMemberNameRef;
     CItem* pNext = PutItem(0, 23, next);
     Describe(24);
@@ -324,7 +324,7 @@ TEST_F(InventoryInfoTest, BrowsingIdentifiesAndStartsTheDescriptionAtTheTop)
 
 TEST_F(InventoryInfoTest, RefreshShowsTheItemsNameAndWhetherItIsIdentified)
 {
-    ItemSpec s = Unidentified("ODDITY", 9);
+    ItemDesc s = Unidentified("ODDITY", 9);
     s.nameRef = kMemberNameRef + 1;
     s.descriptionRef = kMemberNameRef + 2;
     CItem* pItem = PutItem(0, 22, s);
@@ -344,7 +344,7 @@ TEST_F(InventoryInfoTest, RefreshShowsTheItemsNameAndWhetherItIsIdentified)
 // item has left its slot it closes the pop-up and says so.
 TEST_F(InventoryInfoTest, AbilitiesButtonOpensTheChoiceOrTheQuestionOrReportsTheItemGone)
 {
-    ItemSpec weapon;
+    ItemDesc weapon;
     weapon.name = "TWOWAY";
     weapon.type = 20;
     weapon.abilities = {WeaponAbility(), WeaponAbility()};
@@ -356,7 +356,7 @@ TEST_F(InventoryInfoTest, AbilitiesButtonOpensTheChoiceOrTheQuestionOrReportsThe
     EXPECT_EQ(Screen().GetTopPopup()->m_nID, kInvAbilityPanel);
     Screen().OnPopupCancel();
 
-    ItemSpec strange = Unidentified("RIDDLE", 99);
+    ItemDesc strange = Unidentified("RIDDLE", 99);
     PutItem(0, 22, strange);
     Screen().m_popupSlot = 24;
     Screen().PopPopup();
@@ -408,7 +408,7 @@ TEST_F(InventoryInfoTest, LauncherChoosesTheAmmunitionOfAQuiverSlot)
 // Done without a choice changes nothing.
 TEST_F(InventoryInfoTest, NoChoiceAppliesNothing)
 {
-    ItemSpec weapon;
+    ItemDesc weapon;
     weapon.name = "TWOWAY";
     weapon.type = 20;
     weapon.abilities = {WeaponAbility(), WeaponAbility()};
@@ -435,7 +435,7 @@ TEST_F(InventoryInfoTest, NoChoiceAppliesNothing)
 // is the record's ability, and Done copies the chosen entry into it.
 TEST_F(InventoryInfoTest, QuickItemChoiceStartsFromItsRecordAndIsCopiedBack)
 {
-    ItemSpec wand;
+    ItemDesc wand;
     wand.name = "WAND01";
     wand.type = 35;
     wand.nameRef = kMemberNameRef + 3;
@@ -466,7 +466,7 @@ TEST_F(InventoryInfoTest, QuickItemChoiceStartsFromItsRecordAndIsCopiedBack)
 // empty button; the chosen one is selected; title and caption are fixed.
 TEST_F(InventoryInfoTest, AbilityPanelShowsTheListAndTheChoice)
 {
-    ItemSpec weapon;
+    ItemDesc weapon;
     weapon.name = "TWOWAY";
     weapon.type = 20;
     weapon.nameRef = kMemberNameRef + 4;

@@ -16,8 +16,8 @@
 namespace inventoryitemactionstest {
 
 using Inv = CVtxScreenInventory;
-using AbilitySpec = fixtures::AbilityFileWriter::ItemAbility;
-using EffectSpec = fixtures::AbilityFileWriter::EffectRecord;
+using AbilityDesc = fixtures::AbilityFileWriter::ItemAbility;
+using EffectDesc = fixtures::AbilityFileWriter::EffectRecord;
 
 std::vector<std::string>& Sounds()
 {
@@ -49,13 +49,13 @@ constexpr int16_t kActionItemDialog = 139;
 constexpr int32_t kNoKind = -99;
 constexpr DWORD kNoText = 0xFFFFFFFF;
 
-inventoryrig::ItemSpec IdentifyScroll(int16_t charges, uint32_t usability = 0)
+inventoryrig::ItemDesc IdentifyScroll(int16_t charges, uint32_t usability = 0)
 {
-    inventoryrig::ItemSpec s;
+    inventoryrig::ItemDesc s;
     s.name = "SPWI105";
     s.type = 11;
     s.usability = usability;
-    AbilitySpec use;
+    AbilityDesc use;
     use.type = 3;
     use.location = 3;
     use.charges = 1;
@@ -65,9 +65,9 @@ inventoryrig::ItemSpec IdentifyScroll(int16_t charges, uint32_t usability = 0)
     return s;
 }
 
-inventoryrig::ItemSpec Unidentified(const std::string& name)
+inventoryrig::ItemDesc Unidentified(const std::string& name)
 {
-    inventoryrig::ItemSpec s;
+    inventoryrig::ItemDesc s;
     s.name = name;
     s.type = 10;
     s.lore = 50;
@@ -174,7 +174,7 @@ TEST_F(InventoryItemActionsTest, IdentifyOptionsFollowClassSpellAndScroll)
             m.memorisedMageSpells = {{"SPWI105", 0}};
         const int32_t id = AddMember(m);
         ASSERT_NE(id, -1);
-        inventoryrig::ItemSpec ring = Unidentified("RING01");
+        inventoryrig::ItemDesc ring = Unidentified("RING01");
         if (c.itemIdentified)
             ring.instanceFlags = CItem::FlagIdentified;
         PutItem(0, kBackpackSlot, ring);
@@ -244,7 +244,7 @@ TEST_F(InventoryItemActionsTest, IdentifyByScrollTakesOneChargeAndTheLastOneTake
 TEST_F(InventoryItemActionsTest, AScrollThatIdentifiesItselfIsNotReadAfterItIsSpent)
 {
     AddMember();
-    inventoryrig::ItemSpec scroll = IdentifyScroll(1);
+    inventoryrig::ItemDesc scroll = IdentifyScroll(1);
     scroll.instanceFlags = 0;
     scroll.lore = 10;
     PutItem(0, kBackpackSlot, scroll);
@@ -264,24 +264,24 @@ TEST_F(InventoryItemActionsTest, TheActionButtonIsEnabledOnlyForWhatTheModeCanDo
     WriteSpellFile("SPWI304", 3);
     WriteSpellFile("SPWI305", 3, 0x4000); // barred to the rig's kit word
     WriteSpellFile("SPWI999", 10);
-    AbilitySpec plain;
+    AbilityDesc plain;
     plain.type = 3;
     plain.location = 3;
-    AbilitySpec needsIdentify = plain;
+    AbilityDesc needsIdentify = plain;
     needsIdentify.identifyFlags = 1;
-    AbilitySpec spent = plain;
+    AbilityDesc spent = plain;
     spent.charges = 1;
     spent.chargeDepletion = 3;
 
     struct Case {
         const char* what;
         uint8_t classId;
-        inventoryrig::ItemSpec item;
+        inventoryrig::ItemDesc item;
         int32_t mode;
         bool enabled;
     };
-    auto potion = [&](std::vector<AbilitySpec> abilities, uint32_t flags, uint32_t instance, int16_t count) {
-        inventoryrig::ItemSpec s;
+    auto potion = [&](std::vector<AbilityDesc> abilities, uint32_t flags, uint32_t instance, int16_t count) {
+        inventoryrig::ItemDesc s;
         s.name = "POTN01";
         s.type = 9;
         s.itemFlags = flags;
@@ -292,7 +292,7 @@ TEST_F(InventoryItemActionsTest, TheActionButtonIsEnabledOnlyForWhatTheModeCanDo
         return s;
     };
     auto talker = [&](const char* dialog, uint32_t instance) {
-        inventoryrig::ItemSpec s;
+        inventoryrig::ItemDesc s;
         s.name = "SWORDTK";
         s.type = 20;
         s.dialog = dialog;
@@ -301,7 +301,7 @@ TEST_F(InventoryItemActionsTest, TheActionButtonIsEnabledOnlyForWhatTheModeCanDo
         s.instanceFlags = instance;
         return s;
     };
-    inventoryrig::ItemSpec notCopy = inventoryrig::CopyableScroll("SCRL04", "SPWI304");
+    inventoryrig::ItemDesc notCopy = inventoryrig::CopyableScroll("SCRL04", "SPWI304");
     notCopy.abilities[1].effects[0].opcode = CGameEffect::OPCODE_HEAL;
     const uint32_t kKnown = CItem::FlagIdentified;
     const Case cases[] = {
@@ -332,7 +332,7 @@ TEST_F(InventoryItemActionsTest, TheActionButtonIsEnabledOnlyForWhatTheModeCanDo
         Member m;
         m.classId = c.classId;
         AddMember(m);
-        inventoryrig::ItemSpec item = c.item;
+        inventoryrig::ItemDesc item = c.item;
         item.name = "ITEM" + std::to_string(n++);
         PutItem(0, kBackpackSlot, item);
         Open(0);
@@ -344,7 +344,7 @@ TEST_F(InventoryItemActionsTest, TheActionButtonIsEnabledOnlyForWhatTheModeCanDo
 TEST_F(InventoryItemActionsTest, TheActionButtonIsOffForEmptySlotsAndGroundItems)
 {
     AddMember();
-    inventoryrig::ItemSpec potion;
+    inventoryrig::ItemDesc potion;
     potion.name = "POTN01";
     potion.type = 9;
     potion.itemFlags = kUsableHere;
@@ -361,7 +361,7 @@ TEST_F(InventoryItemActionsTest, TheActionButtonIsOffForEmptySlotsAndGroundItems
 TEST_F(InventoryItemActionsTest, TheActionButtonAfterTheItemLeftItsSlotClosesThePanel)
 {
     AddMember();
-    inventoryrig::ItemSpec potion;
+    inventoryrig::ItemDesc potion;
     potion.name = "POTN01";
     potion.type = 9;
     potion.itemFlags = kUsableHere;
@@ -471,7 +471,7 @@ TEST_F(InventoryItemActionsTest, ASpellTheEffectCannotTeachIsReportedAndTheCharg
     // none, so the spell stays unknown.
     WriteSpellFile("ODDSPELL", 2);
     AddMage(13);
-    inventoryrig::ItemSpec scroll = inventoryrig::CopyableScroll("SCRL01", "ODDSPELL");
+    inventoryrig::ItemDesc scroll = inventoryrig::CopyableScroll("SCRL01", "ODDSPELL");
     scroll.usage = {2, 0, 0};
     CItem* pScroll = PutItem(0, kBackpackSlot, scroll);
     Open(0);
@@ -516,16 +516,16 @@ TEST_F(InventoryItemActionsTest, UsingAnItemRunsItsUseInsideTheClickAndRestoresT
     // effect message ran at once.
     WriteSpellFile("SPWI203", 2);
     AddMember();
-    inventoryrig::ItemSpec potion;
+    inventoryrig::ItemDesc potion;
     potion.name = "POTN01";
     potion.type = 9;
     potion.itemFlags = kUsableHere;
-    AbilitySpec drink;
+    AbilityDesc drink;
     drink.type = 3;
     drink.location = 3;
     drink.target = 5;
     drink.charges = 2;
-    EffectSpec learn;
+    EffectDesc learn;
     learn.opcode = CGameEffect::OPCODE_LEARN_SPELL;
     learn.target = 1;
     learn.timing = 1;
@@ -560,11 +560,11 @@ TEST_F(InventoryItemActionsTest, AUseThatNeverEndsIsGivenUpAndEverythingIsPutBac
     Member sleeper;
     sleeper.raw = {{0x20, 0x01}};
     AddMember(sleeper);
-    inventoryrig::ItemSpec potion;
+    inventoryrig::ItemDesc potion;
     potion.name = "POTN01";
     potion.type = 9;
     potion.itemFlags = kUsableHere;
-    AbilitySpec drink;
+    AbilityDesc drink;
     drink.type = 3;
     drink.location = 3;
     drink.target = 5;
@@ -597,7 +597,7 @@ TEST_F(InventoryItemActionsTest, TalkingToAnItemHandsTheConversationToTheWorldSc
     second.talkByte = 0x2A;
     second.position = POINT{700, 520};
     const int32_t talkerId = AddMember(second);
-    inventoryrig::ItemSpec sword;
+    inventoryrig::ItemDesc sword;
     sword.name = "SWORDTK";
     sword.type = 20;
     sword.dialog = "DLGSWORD";
@@ -634,7 +634,7 @@ TEST_F(InventoryItemActionsTest, TalkingWithTheFirstMemberInAnotherAreaOnlyClose
 {
     AddMember();
     AddMember();
-    inventoryrig::ItemSpec sword;
+    inventoryrig::ItemDesc sword;
     sword.name = "SWORDTK";
     sword.type = 20;
     sword.dialog = "DLGSWORD";

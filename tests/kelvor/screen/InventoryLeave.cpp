@@ -40,16 +40,16 @@ protected:
     {
         for (int32_t slot = inventoryleavetest::kFirstBackpackSlot; slot <= inventoryleavetest::kLastBackpackSlot;
              ++slot) {
-            ItemSpec spec;
-            spec.name = "PACK" + std::to_string(slot);
-            spec.type = 1;
-            PutItem(member, slot, spec);
+            ItemDesc desc;
+            desc.name = "PACK" + std::to_string(slot);
+            desc.type = 1;
+            PutItem(member, slot, desc);
         }
     }
     // An item on the cursor, taken from a member's slot control (-1 none).
-    CItem* PutOnCursor(const ItemSpec& spec, int32_t originMember, int32_t originControl)
+    CItem* PutOnCursor(const ItemDesc& desc, int32_t originMember, int32_t originControl)
     {
-        CItem* pItem = MakeItem(spec);
+        CItem* pItem = MakeItem(desc);
         Screen().m_pCursorItem = pItem;
         Screen().m_cursorOriginMember = originMember;
         Screen().m_cursorOriginControl = originControl;
@@ -69,12 +69,12 @@ protected:
                                                          : std::string(pPile->m_items[i]->m_resRef.GetString()));
         return names;
     }
-    static ItemSpec Sword()
+    static ItemDesc Sword()
     {
-        ItemSpec spec;
-        spec.name = "SWORD01";
-        spec.type = 20;
-        return spec;
+        ItemDesc desc;
+        desc.name = "SWORD01";
+        desc.type = 20;
+        return desc;
     }
 };
 
@@ -168,7 +168,7 @@ TEST_F(InventoryLeaveTest, FullBackpackSendsTheItemToTheOriginMembersPile)
     AddMember();
     AddMember();
     FillBackpack(1);
-    ItemSpec helmet;
+    ItemDesc helmet;
     helmet.name = "HELM01";
     helmet.type = 7;
     PutItem(1, inventoryleavetest::kHelmetSlot, helmet);
@@ -221,7 +221,7 @@ TEST_F(InventoryLeaveTest, ItemWithNoPlaceLeftIsDestroyed)
     Open(0);
     CItem* pItem = PutOnCursor(Sword(), 0, inventoryleavetest::kHelmetControl);
     // The helmet slot holds something else, so the item cannot go back.
-    ItemSpec helmet;
+    ItemDesc helmet;
     helmet.name = "HELM01";
     helmet.type = 7;
     PutItem(0, inventoryleavetest::kHelmetSlot, helmet);
@@ -241,7 +241,7 @@ TEST_F(InventoryLeaveTest, ItemGoesBackToItsEmptyOriginSlot)
     AddMember();
     AddMember();
     Open(0);
-    ItemSpec helmet;
+    ItemDesc helmet;
     helmet.name = "HELM01";
     helmet.type = 6;
     PutOnCursor(helmet, 1, inventoryleavetest::kHelmetControl);
@@ -256,7 +256,7 @@ TEST_F(InventoryLeaveTest, StackMergesBackAndRefilledSlotSendsToBackpack)
 {
     AddMember();
     Open(0);
-    ItemSpec arrows;
+    ItemDesc arrows;
     arrows.name = "ARROW01";
     arrows.type = 5;
     arrows.maxStack = 40;
@@ -268,12 +268,12 @@ TEST_F(InventoryLeaveTest, StackMergesBackAndRefilledSlotSendsToBackpack)
     EXPECT_EQ(Screen().m_pCursorItem, nullptr);
     EXPECT_EQ(SlotItem(0, 11)->GetUsageCount(0), 12);
 
-    ItemSpec helmet;
+    ItemDesc helmet;
     helmet.name = "HELM01";
     helmet.type = 7;
     PutItem(0, inventoryleavetest::kHelmetSlot, helmet);
     PutItem(0, 22, Sword());
-    ItemSpec other = helmet;
+    ItemDesc other = helmet;
     other.name = "HELM02";
     PutOnCursor(other, 0, inventoryleavetest::kHelmetControl);
     Screen().OnLeave();
@@ -287,7 +287,7 @@ TEST_F(InventoryLeaveTest, BackpackStacksAreToppedUpOnTheWay)
 {
     AddMember();
     Open(0);
-    ItemSpec arrows;
+    ItemDesc arrows;
     arrows.name = "ARROW01";
     arrows.type = 5;
     arrows.maxStack = 40;
@@ -312,7 +312,7 @@ TEST_F(InventoryLeaveTest, KeptItemTakesThePlaceOfOneWithoutTheFlag)
     FillBackpack(0);
     PartyMember(0)->RemoveFromArea();
     Open(0);
-    ItemSpec keep = Sword();
+    ItemDesc keep = Sword();
     keep.itemFlags = 1;
     CItem* pKept = PutOnCursor(keep, -1, -1);
     CItem* pFirst = SlotItem(0, 22);

@@ -23,7 +23,7 @@
 
 namespace inventorymovestest {
 
-using inventoryrig::ItemSpec;
+using inventoryrig::ItemDesc;
 using inventoryrig::Member;
 
 constexpr DWORD kNoText = 0xFFFFFFFF;
@@ -40,9 +40,9 @@ void RecordSound(const char* szSound)
     Sounds().emplace_back(szSound != nullptr ? szSound : "");
 }
 
-ItemSpec Spec(const std::string& name, uint16_t type, uint16_t maxStack = 1, int16_t count = 1)
+ItemDesc Desc(const std::string& name, uint16_t type, uint16_t maxStack = 1, int16_t count = 1)
 {
-    ItemSpec s;
+    ItemDesc s;
     s.name = name;
     s.type = type;
     s.maxStack = maxStack;
@@ -51,9 +51,9 @@ ItemSpec Spec(const std::string& name, uint16_t type, uint16_t maxStack = 1, int
 }
 
 // An item for the quick-item slots: its first ability is used from there.
-ItemSpec QuickSpec(const std::string& name, uint16_t type)
+ItemDesc QuickDesc(const std::string& name, uint16_t type)
 {
-    ItemSpec s = Spec(name, type);
+    ItemDesc s = Desc(name, type);
     fixtures::AbilityFileWriter::ItemAbility use;
     use.type = 3;
     use.location = 3;
@@ -62,9 +62,9 @@ ItemSpec QuickSpec(const std::string& name, uint16_t type)
     return s;
 }
 
-ItemSpec Sword(const std::string& name = "SWORD") { return Spec(name, 20); }
-ItemSpec Ring(const std::string& name = "RING") { return QuickSpec(name, 10); }
-ItemSpec Arrows(int16_t count) { return Spec("ARROW", 5, 40, count); }
+ItemDesc Sword(const std::string& name = "SWORD") { return Desc(name, 20); }
+ItemDesc Ring(const std::string& name = "RING") { return QuickDesc(name, 10); }
+ItemDesc Arrows(int16_t count) { return Desc("ARROW", 5, 40, count); }
 
 // The companion a member stands for (-1: nobody of the story).
 void MakeCompanion(CGameSprite* pMember, int32_t companion)
@@ -174,10 +174,10 @@ protected:
 
     CItem*& Cursor() { return m_screen->m_pCursorItem; }
     // An item on the cursor, taken from a member's control (-1: from nowhere).
-    CItem* HoldItem(const ItemSpec& spec, int32_t member = -1, int32_t control = -1)
+    CItem* HoldItem(const ItemDesc& desc, int32_t member = -1, int32_t control = -1)
     {
         delete Cursor();
-        Cursor() = MakeItem(spec);
+        Cursor() = MakeItem(desc);
         m_screen->m_cursorOriginMember = member;
         m_screen->m_cursorOriginControl = control;
         return Cursor();
@@ -302,9 +302,9 @@ TEST_F(InventoryMovesTest, AnExchangePlaysOnlyThePutDownSound)
 {
     AddMember();
     Open(0);
-    ItemSpec axe = Spec("AXE", 25);
+    ItemDesc axe = Desc("AXE", 25);
     PutItem(0, 43, axe);
-    ItemSpec sword = Sword();
+    ItemDesc sword = Sword();
     sword.usedUpItem = "MYDROP";
     HoldItem(sword);
     EXPECT_TRUE(m_screen->SwapWithSlot(10, TRUE, kAll));
@@ -326,7 +326,7 @@ TEST_F(InventoryMovesTest, AMergedAwayStackStillPlaysItsOwnPutDownSound)
 {
     AddMember();
     Open(0);
-    ItemSpec arrows = Arrows(30);
+    ItemDesc arrows = Arrows(30);
     arrows.usedUpItem = "ARRDROP";
     PutItem(0, 22, arrows);
     arrows.usage[0] = 5;
@@ -362,7 +362,7 @@ TEST_F(InventoryMovesTest, CopperOnTheCursorGoesIntoThePurse)
     AddMember();
     Open(0);
     m_game->m_partyGold = 100;
-    CItem* pCopper = PutItem(0, 22, Spec("COPPER", 33, 5000, 60));
+    CItem* pCopper = PutItem(0, 22, Desc("COPPER", 33, 5000, 60));
     EXPECT_TRUE(m_screen->SwapWithSlot(24, TRUE, kAll));
     EXPECT_EQ(m_game->GetPartyGold(), 160);
     EXPECT_EQ(SlotItem(0, 22), nullptr);
@@ -371,13 +371,13 @@ TEST_F(InventoryMovesTest, CopperOnTheCursorGoesIntoThePurse)
     EXPECT_EQ(m_screen->m_cursorOriginMember, -1);
 
     // Part of a stack, and copper that a refused move leaves on the cursor.
-    PutItem(0, 23, Spec("COPPER", 33, 5000, 50));
+    PutItem(0, 23, Desc("COPPER", 33, 5000, 50));
     EXPECT_TRUE(m_screen->SwapWithSlot(25, TRUE, 20));
     EXPECT_EQ(m_game->GetPartyGold(), 180);
     EXPECT_EQ(SlotItem(0, 23)->GetUsageCount(0), 30);
     EXPECT_EQ(Cursor(), nullptr);
 
-    CItem* pHeld = HoldItem(Spec("COPPER", 33, 5000, 7));
+    CItem* pHeld = HoldItem(Desc("COPPER", 33, 5000, 7));
     EXPECT_FALSE(m_screen->SwapWithSlot(3, TRUE, kAll)) << "copper is no glove";
     EXPECT_EQ(m_game->GetPartyGold(), 187);
     EXPECT_EQ(Cursor(), nullptr);
@@ -438,7 +438,7 @@ TEST_F(InventoryMovesTest, RefusalsShowTheRulesReasonOrTheWeaponlessCompanionsRe
     const Case cases[] = {{16, {63622}}, {17, {63622}}, {19, {63622}}, {20, {63622}}, {21, {63622}},
                           {25, {63622}}, {15, {59157, 61799}}, {18, {59157, 61799}}, {30, {59157, 61799}}};
     for (const Case& c : cases) {
-        HoldItem(Spec("WEAPON", c.type));
+        HoldItem(Desc("WEAPON", c.type));
         EXPECT_FALSE(m_screen->SwapWithSlot(10, TRUE, kAll)) << c.type;
         bool found = false;
         for (DWORD remark : c.remarks)
@@ -447,7 +447,7 @@ TEST_F(InventoryMovesTest, RefusalsShowTheRulesReasonOrTheWeaponlessCompanionsRe
     }
     // Another member keeps the rules' reason for the same refusal.
     MakeCompanion(PartyMember(0), 1);
-    HoldItem(Spec("WEAPON", 41));
+    HoldItem(Desc("WEAPON", 41));
     EXPECT_FALSE(m_screen->SwapWithSlot(10, TRUE, kAll));
     EXPECT_EQ(MessageLine(), Line(50537));
 }
@@ -476,7 +476,7 @@ TEST_F(InventoryMovesTest, QuickItemMovesStopTheMemberAndTakingOneOutEmptiesItsR
     AddMember();
     Open(0);
     CGameSprite* pMember = PartyMember(0);
-    HoldItem(QuickSpec("POTION", 9));
+    HoldItem(QuickDesc("POTION", 9));
     pMember->m_destination = {100, 100};
     EXPECT_TRUE(m_screen->SwapWithSlot(15, TRUE, kAll));
     EXPECT_EQ(ItemName(0, 18), "POTION");
@@ -559,7 +559,7 @@ TEST_F(InventoryMovesTest, TheFigurePlacesARingOnTheFirstFreeUsableRingOrQuickSl
     EXPECT_EQ(CursorName(), "RING1");
 
     // Type 1 has no place; an empty cursor does nothing.
-    HoldItem(Spec("AMULET", 1));
+    HoldItem(Desc("AMULET", 1));
     EXPECT_FALSE(m_screen->EquipCursorItem());
     EXPECT_EQ(CursorName(), "AMULET");
     delete Cursor();
@@ -599,7 +599,7 @@ TEST_F(InventoryMovesTest, TheWeaponlessCompanionRemarksOnAGarmentItCannotWear)
 {
     AddMember({.companion = 6});
     Open(0);
-    HoldItem(Spec("CHASTITY", 2));
+    HoldItem(Desc("CHASTITY", 2));
     EXPECT_FALSE(m_screen->EquipCursorItem());
     EXPECT_EQ(CursorName(), "CHASTITY");
     ASSERT_EQ(Heard().size(), 1u);
@@ -670,7 +670,7 @@ TEST_F(InventoryMovesTest, TheContainerPanelPlaysTakenItemsAsPickedUpAndGivenOne
     ASSERT_NE(slot(0), nullptr);
     ASSERT_NE(slot(10), nullptr);
 
-    pContainer->SetItem(0, MakeItem(Spec("GEM", 34)));
+    pContainer->SetItem(0, MakeItem(Desc("GEM", 34)));
     slot(0)->OnLButtonClick(0, 0);
     m_app->m_cMessageQueue.RunMessages();
     EXPECT_EQ(ItemName(0, 22), "GEM");
@@ -685,7 +685,7 @@ TEST_F(InventoryMovesTest, TheContainerPanelPlaysTakenItemsAsPickedUpAndGivenOne
     // Money taken plays as picked up too, after it has gone to the purse.
     Sounds().clear();
     m_game->m_partyGold = 0;
-    pContainer->SetItem(1, MakeItem(Spec("COPPER", 33, 5000, 12)));
+    pContainer->SetItem(1, MakeItem(Desc("COPPER", 33, 5000, 12)));
     slot(1)->OnLButtonClick(0, 0);
     EXPECT_EQ(m_game->GetPartyGold(), 12);
     EXPECT_EQ(Heard(), std::vector<std::string>{"Z_COIN1"});

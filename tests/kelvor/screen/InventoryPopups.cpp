@@ -92,7 +92,7 @@ protected:
     // information pop-up.
     void OpenInfoOnRing()
     {
-        ItemSpec ring;
+        ItemDesc ring;
         ring.name = "RING01";
         ring.type = 10;
         PutItem(0, inventorypopupstest::kBackpackSlot, ring);
@@ -190,7 +190,7 @@ TEST_F(InventoryPopupsTest, EnterLeavesTheThreeOptionQuestionOpen)
 TEST_F(InventoryPopupsTest, SplitDoneWithoutAmountOnlyCloses)
 {
     AddMember();
-    ItemSpec arrows;
+    ItemDesc arrows;
     arrows.name = "ARROW01";
     arrows.type = 5;
     arrows.maxStack = 40;
@@ -418,7 +418,7 @@ TEST_F(InventoryPopupsTest, PopupKeysClickTheirControls)
 TEST_F(InventoryPopupsTest, SplitAmountStaysWithinTheStack)
 {
     AddMember();
-    ItemSpec arrows;
+    ItemDesc arrows;
     arrows.name = "ARROW01";
     arrows.type = 5;
     arrows.maxStack = 40;

@@ -11,7 +11,7 @@
 // header fields by file offset, a companion index whose script name comes
 // from COMPANION_SCRIPT_NAMES, known and memorised mage spells, a position);
 // they stand in the visible area and are drawn with the demo's character
-// animation. Items are made from item files the rig writes from an ItemSpec
+// animation. Items are made from item files the rig writes from an ItemDesc
 // (PutItem into a member's slot, MakeItem for the cursor or a ground pile).
 // Open() selects a member and activates the screen.
 #pragma once
@@ -89,7 +89,7 @@ struct Member {
 };
 
 // An item file and the item made from it.
-struct ItemSpec {
+struct ItemDesc {
     std::string name = "ITEM";       // resource name, "items/<name>.ITM"
     uint16_t type = 0;               // item type (file 0x1C)
     uint16_t maxStack = 1;           // file 0x38
@@ -116,9 +116,9 @@ struct ItemSpec {
 
 // A scroll that copies a spell: item type 11, ability 0 a use that casts
 // it, ability 1 the copy (an effect of opcode 147 naming the spell).
-inline ItemSpec CopyableScroll(const std::string& itemName, const std::string& spell)
+inline ItemDesc CopyableScroll(const std::string& itemName, const std::string& spell)
 {
-    ItemSpec s;
+    ItemDesc s;
     s.name = itemName;
     s.type = 11;
     fixtures::AbilityFileWriter::ItemAbility use;
@@ -142,7 +142,7 @@ inline ItemSpec CopyableScroll(const std::string& itemName, const std::string& s
 class InventoryRigTest : public ScreenRigTest {
 protected:
     using Member = inventoryrig::Member;
-    using ItemSpec = inventoryrig::ItemSpec;
+    using ItemDesc = inventoryrig::ItemDesc;
 
     virtual fixtures::InventoryLayoutOptions LayoutOptions() { return {}; }
     // [Game Options] "Inventory Pause Warning"; -1 leaves the key out.
@@ -261,59 +261,59 @@ protected:
     CItem*& SlotItem(int16_t member, int32_t slot) { return PartyMember(member)->m_equipment.m_items[slot]; }
 
     // ---- Items ----
-    // Writes the item file (and its icon's cells) of a spec.
-    void WriteItemFile(const ItemSpec& spec)
+    // Writes the item file (and its icon's cells) of a desc.
+    void WriteItemFile(const ItemDesc& desc)
     {
         fixtures::AbilityFileWriter item = fixtures::AbilityFileWriter::Item();
         fixtures::AbilityFileWriter::ItemHeader header;
-        header.flags = spec.itemFlags;
-        header.itemType = spec.type;
-        header.usability = spec.usability;
-        header.maxStack = spec.maxStack;
-        header.icon = IconOf(spec);
-        header.lore = spec.lore;
-        header.weight = spec.weight;
-        header.dialog = spec.dialog;
-        header.dialogName = spec.dialogName;
-        header.name = spec.nameRef;
-        header.identifiedName = spec.identifiedNameRef;
-        header.usedUpItem = spec.usedUpItem;
-        header.description = spec.descriptionRef;
-        header.identifiedDescription = spec.identifiedDescriptionRef;
+        header.flags = desc.itemFlags;
+        header.itemType = desc.type;
+        header.usability = desc.usability;
+        header.maxStack = desc.maxStack;
+        header.icon = IconOf(desc);
+        header.lore = desc.lore;
+        header.weight = desc.weight;
+        header.dialog = desc.dialog;
+        header.dialogName = desc.dialogName;
+        header.name = desc.nameRef;
+        header.identifiedName = desc.identifiedNameRef;
+        header.usedUpItem = desc.usedUpItem;
+        header.description = desc.descriptionRef;
+        header.identifiedDescription = desc.identifiedDescriptionRef;
         item.SetItemHeader(header);
-        if (spec.abilities.empty()) {
+        if (desc.abilities.empty()) {
             fixtures::AbilityFileWriter::ItemAbility melee;
-            melee.icon = IconOf(spec);
+            melee.icon = IconOf(desc);
             item.AddItemAbility(melee);
         }
-        for (const auto& ability : spec.abilities) {
+        for (const auto& ability : desc.abilities) {
             fixtures::AbilityFileWriter::ItemAbility a = ability;
             if (a.icon.empty())
-                a.icon = IconOf(spec);
+                a.icon = IconOf(desc);
             item.AddItemAbility(a);
         }
-        m_dir.WriteFile("items/" + spec.name + ".ITM", item.Bytes());
-        const std::string icon = IconOf(spec);
+        m_dir.WriteFile("items/" + desc.name + ".ITM", item.Bytes());
+        const std::string icon = IconOf(desc);
         if (m_icons.insert(icon).second)
             m_dir.WriteFile("items/" + icon + ".BAM", fixtures::InventoryIconCells(0x406080 + uint32_t(m_icons.size()) * 0x0C0A08));
         IndexFolder(".\\items\\");
     }
-    // A new item of a spec, its file written (owned by the caller).
-    CItem* MakeItem(const ItemSpec& spec)
+    // A new item of a desc, its file written (owned by the caller).
+    CItem* MakeItem(const ItemDesc& desc)
     {
-        WriteItemFile(spec);
-        return new CItem(CResourceName(spec.name.c_str()), spec.usage[0], spec.usage[1], spec.usage[2], 0,
-                         spec.instanceFlags);
+        WriteItemFile(desc);
+        return new CItem(CResourceName(desc.name.c_str()), desc.usage[0], desc.usage[1], desc.usage[2], 0,
+                         desc.instanceFlags);
     }
-    // Puts a new item of a spec into a creature slot of a party member
+    // Puts a new item of a desc into a creature slot of a party member
     // (replacing and deleting what was there); answers it.
-    CItem* PutItem(int16_t member, int32_t slot, const ItemSpec& spec)
+    CItem* PutItem(int16_t member, int32_t slot, const ItemDesc& desc)
     {
         CGameSprite* pMember = PartyMember(member);
         EXPECT_NE(pMember, nullptr) << "no party member " << member;
         if (pMember == nullptr)
             return nullptr;
-        CItem* pItem = MakeItem(spec);
+        CItem* pItem = MakeItem(desc);
         delete pMember->m_equipment.m_items[slot];
         pMember->m_equipment.m_items[slot] = pItem;
         return pItem;
@@ -334,17 +334,17 @@ protected:
         m_dir.WriteFile("items/" + name + ".SPL", spell.Bytes());
         IndexFolder(".\\items\\");
     }
-    // The ground pile at a member's feet (made when missing) holding the
-    // items of the specs in its first entries; answers its id.
-    int32_t AddGroundPile(int16_t member, const std::vector<ItemSpec>& specs)
+    // The ground pile at a member's feet (made when missing) holding
+    // the described items in its first entries; answers its id.
+    int32_t AddGroundPile(int16_t member, const std::vector<ItemDesc>& descs)
     {
         const int32_t pile = m_game->GetGroundPileAtObject(MemberId(member));
         EXPECT_NE(pile, -1);
         CGameContainer* pPile = Pile(pile);
         if (pPile == nullptr)
             return -1;
-        for (size_t n = 0; n < specs.size(); ++n)
-            pPile->SetItem(int16_t(n), MakeItem(specs[n]));
+        for (size_t n = 0; n < descs.size(); ++n)
+            pPile->SetItem(int16_t(n), MakeItem(descs[n]));
         return pile;
     }
     CGameContainer* Pile(int32_t id)
@@ -480,9 +480,9 @@ protected:
     }
 
 private:
-    static std::string IconOf(const ItemSpec& spec)
+    static std::string IconOf(const ItemDesc& desc)
     {
-        return spec.icon.empty() ? ("I" + spec.name).substr(0, 8) : spec.icon;
+        return desc.icon.empty() ? ("I" + desc.name).substr(0, 8) : desc.icon;
     }
     // The world screen's texts, the inventory's (which win) and the members'
     // names; the texts with sounds carry them, as short waves in the

@@ -136,7 +136,7 @@ TEST_F(InventoryScreenTest, GameStartDisablesThePopupsAndGivesTheStatisticsTheir
 TEST_F(InventoryScreenTest, AGameStartForgetsTheCursorItemAndThePreviousGamesState)
 {
     AddMember();
-    m_screen->m_pCursorItem = MakeItem(ItemSpec{});
+    m_screen->m_pCursorItem = MakeItem(ItemDesc{});
     m_screen->m_cursorOriginMember = 0;
     m_screen->m_cursorOriginControl = 24;
     m_screen->m_selectedMember = 3;
@@ -418,7 +418,7 @@ TEST_F(InventoryScreenTest, ThePointerCarriesTheCursorItemOnlyWithoutAPopup)
     AddMember();
     Open();
     CVtxCursor* pCursor = m_app->m_pVtxCursor;
-    ItemSpec arrows;
+    ItemDesc arrows;
     arrows.name = "ARROW";
     arrows.type = 5;
     arrows.maxStack = 40;

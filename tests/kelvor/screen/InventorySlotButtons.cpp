@@ -38,9 +38,9 @@ constexpr uint32_t kWrongSlot = 50537;
 // Usability bit that bars a human.
 constexpr uint32_t kBarsHumans = 0x8000000;
 
-inventoryrig::ItemSpec Ring(uint32_t usability = 0)
+inventoryrig::ItemDesc Ring(uint32_t usability = 0)
 {
-    inventoryrig::ItemSpec s;
+    inventoryrig::ItemDesc s;
     s.name = usability == 0 ? "RING1" : "RING2";
     s.type = 10;
     s.nameRef = kRingName;
@@ -49,17 +49,17 @@ inventoryrig::ItemSpec Ring(uint32_t usability = 0)
     return s;
 }
 
-inventoryrig::ItemSpec Sword()
+inventoryrig::ItemDesc Sword()
 {
-    inventoryrig::ItemSpec s;
+    inventoryrig::ItemDesc s;
     s.name = "SWORD1";
     s.type = 20;
     return s;
 }
 
-inventoryrig::ItemSpec Bow()
+inventoryrig::ItemDesc Bow()
 {
-    inventoryrig::ItemSpec s;
+    inventoryrig::ItemDesc s;
     s.name = "BOW1";
     s.type = 15;
     fixtures::AbilityFileWriter::ItemAbility launch;
@@ -68,9 +68,9 @@ inventoryrig::ItemSpec Bow()
     return s;
 }
 
-inventoryrig::ItemSpec Arrows(int16_t count)
+inventoryrig::ItemDesc Arrows(int16_t count)
 {
-    inventoryrig::ItemSpec s;
+    inventoryrig::ItemDesc s;
     s.name = "ARROW1";
     s.type = 5;
     s.maxStack = 40;
@@ -82,9 +82,9 @@ inventoryrig::ItemSpec Arrows(int16_t count)
     return s;
 }
 
-inventoryrig::ItemSpec Pebble(int n)
+inventoryrig::ItemDesc Pebble(int n)
 {
-    inventoryrig::ItemSpec s;
+    inventoryrig::ItemDesc s;
     s.name = "PEBBLE" + std::to_string(n);
     s.type = 0;
     return s;
@@ -155,10 +155,10 @@ protected:
     }
     int16_t Highlight(uint32_t id, bool over) { return HighlightAt(id, over ? Slot3(id) : InventoryRigTest::kEmptySpot); }
 
-    void Carry(const ItemSpec& spec)
+    void Carry(const ItemDesc& desc)
     {
         delete Screen().m_pCursorItem;
-        Screen().m_pCursorItem = MakeItem(spec);
+        Screen().m_pCursorItem = MakeItem(desc);
     }
     int32_t TopPopup()
     {
@@ -648,10 +648,10 @@ TEST_F(InventorySlotButtonsTest, GroundScrollsByRowsAndPages)
         Member m;
         m.position = POINT{300 + 500 * member, 400};
         AddMember(m);
-        std::vector<ItemSpec> specs;
+        std::vector<ItemDesc> descs;
         for (int n = 0; n < c.entries; ++n)
-            specs.push_back(Pebble(n));
-        const int32_t pile = AddGroundPile(member, specs);
+            descs.push_back(Pebble(n));
+        const int32_t pile = AddGroundPile(member, descs);
         ASSERT_NE(pile, -1);
         Open(member);
         ++member;
@@ -684,10 +684,10 @@ TEST_F(InventorySlotButtonsTest, GroundScrollsByRowsAndPages)
 TEST_F(InventorySlotButtonsTest, KnobFollowsTheOffsetAndTheOffsetFollowsTheKnob)
 {
     AddMember();
-    std::vector<ItemSpec> specs;
+    std::vector<ItemDesc> descs;
     for (int n = 0; n < 9; ++n)
-        specs.push_back(Pebble(n));
-    AddGroundPile(0, specs);
+        descs.push_back(Pebble(n));
+    AddGroundPile(0, descs);
     Open();
     auto* pBar = Control<CUIControlScrollerInventoryGround>(fixtures::kInvMainPanel, fixtures::kInvGroundScroller);
     ASSERT_NE(pBar, nullptr);
@@ -744,10 +744,10 @@ protected:
 TEST_F(InventoryGroundNoTrackTest, KnobOnATrackOfNoLengthGivesOffsetZero)
 {
     AddMember();
-    std::vector<ItemSpec> specs;
+    std::vector<ItemDesc> descs;
     for (int n = 0; n < 9; ++n)
-        specs.push_back(Pebble(n));
-    AddGroundPile(0, specs);
+        descs.push_back(Pebble(n));
+    AddGroundPile(0, descs);
     Open();
     auto* pBar = Control<CUIControlScrollerInventoryGround>(fixtures::kInvMainPanel, fixtures::kInvGroundScroller);
     ASSERT_NE(pBar, nullptr);
