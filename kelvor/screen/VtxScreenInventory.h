@@ -210,6 +210,9 @@ public:
     // and empty outputs when there is none.
     BOOL GetControlItemInfo(int32_t nControl, CItem*& pItem, DWORD& nName, CResourceName& icon,
                             CResourceName& itemName, uint16_t& nCount, BOOL bDrawing = FALSE);
+    // The item behind a slot control, with its stack count and icon when
+    // asked; null when there is none.
+    CItem* GetControlItem(int32_t nControl, uint16_t* pCount = nullptr, CResourceName* pIcon = nullptr);
     BOOL IsSlotUsable(int32_t nControl, BOOL bDrawing = FALSE);
     // The picture and tooltip of an empty slot control for a member of a
     // companion index (an empty picture: none).

@@ -48,20 +48,6 @@ CZvVtxScreenWorld* WorldScreen()
     return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
 }
 
-// Whether the screen's pop-up slot still shows an item; its count when it
-// does.
-BOOL PopupSlotItem(CVtxScreenInventory& screen, uint16_t& nCount)
-{
-    CItem* pItem = nullptr;
-    DWORD nName = 0xFFFFFFFF;
-    CResourceName icon;
-    CResourceName itemName;
-    nCount = 0;
-    if (screen.m_popupSlot < 0)
-        return FALSE;
-    return screen.GetControlItemInfo(screen.m_popupSlot, pItem, nName, icon, itemName, nCount) && pItem != nullptr;
-}
-
 // The integer at the start of a text as "%d" reads it (leading blanks, a
 // sign, digits); false when there is none. Values beyond 32 bits saturate.
 bool ReadTypedInteger(const CString& sText, int32_t& nValue)
@@ -291,7 +277,7 @@ void CUIControlButtonInventorySplitStep::OnHeld()
     if (pScreen == nullptr)
         return;
     uint16_t nCount = 0;
-    if (inventorycontrols::PopupSlotItem(*pScreen, nCount)) {
+    if (pScreen->GetControlItem(pScreen->m_popupSlot, &nCount) != nullptr) {
         if (m_nID == inventorycontrols::kSplitMore)
             pScreen->IncreaseSplitCount();
         else if (m_nID == inventorycontrols::kSplitFewer)
@@ -320,7 +306,7 @@ void CUIControlTextEntryInventorySplitAmount::KillFocus()
 {
     CVtxScreenInventory* pScreen = GetInventoryScreen();
     uint16_t nCount = 0;
-    if (pScreen != nullptr && inventorycontrols::PopupSlotItem(*pScreen, nCount)) {
+    if (pScreen != nullptr && pScreen->GetControlItem(pScreen->m_popupSlot, &nCount) != nullptr) {
         int32_t nTyped = 0;
         if (inventorycontrols::ReadTypedInteger(GetText(), nTyped) && nTyped > 0 && nTyped <= nCount)
             pScreen->m_splitAmount = nTyped;

@@ -96,24 +96,6 @@ DWORD ActionModeText(int32_t nMode)
     }
 }
 
-// The item behind a slot control, or null.
-CItem* ControlItem(CVtxScreenInventory& screen, int32_t nControl, CResourceName* pIcon = nullptr,
-                   uint16_t* pCount = nullptr)
-{
-    CItem* pItem = nullptr;
-    DWORD nName = 0xFFFFFFFF;
-    CResourceName icon;
-    CResourceName itemName;
-    uint16_t nCount = 0;
-    if (!screen.GetControlItemInfo(nControl, pItem, nName, icon, itemName, nCount))
-        pItem = nullptr;
-    if (pIcon != nullptr)
-        *pIcon = icon;
-    if (pCount != nullptr)
-        *pCount = nCount;
-    return pItem;
-}
-
 // An item the member knows enough about is identified on sight.
 void IdentifyByLore(CItem* pItem, CGameSprite* pMember)
 {
@@ -161,7 +143,7 @@ void CVtxScreenInventory::InitInfoPanel(CUILayoutPanel* pPanel)
     if (pPanel == nullptr)
         return;
     inventorydata::WithMemberDenied(GetSelectedMemberId(), [&](CGameSprite* pMember) {
-        CItem* pItem = inventoryinfo::ControlItem(*this, m_popupSlot);
+        CItem* pItem = GetControlItem(m_popupSlot);
         if (pItem == nullptr)
             return;
         inventoryinfo::IdentifyByLore(pItem, pMember);
@@ -190,7 +172,7 @@ void CVtxScreenInventory::RefreshInfoButtons()
     CUILayoutPanel* pPanel = m_manager.GetPanel(PanelInfo);
     if (pPanel == nullptr)
         return;
-    CItem* pItem = inventoryinfo::ControlItem(*this, m_popupSlot);
+    CItem* pItem = GetControlItem(m_popupSlot);
     if (pItem == nullptr)
         return;
 
@@ -235,7 +217,7 @@ void CVtxScreenInventory::SetActionButtonMode(int32_t nMode)
 
 BOOL CVtxScreenInventory::IsAbilitiesButtonEnabled()
 {
-    CItem* pItem = inventoryinfo::ControlItem(*this, m_popupSlot);
+    CItem* pItem = GetControlItem(m_popupSlot);
     if (pItem == nullptr)
         return FALSE;
     if (m_abilitiesButtonMode == IdentifyMode)
@@ -264,7 +246,7 @@ BOOL CVtxScreenInventory::IsAbilitiesButtonEnabled()
 
 void CVtxScreenInventory::OnAbilitiesButton()
 {
-    CItem* pItem = inventoryinfo::ControlItem(*this, m_popupSlot);
+    CItem* pItem = GetControlItem(m_popupSlot);
     if (pItem == nullptr) {
         CSingleLock lock(&GetUIManager()->m_critSect, TRUE);
         PopPopup();
@@ -304,11 +286,11 @@ int32_t CVtxScreenInventory::SelectNextInfoItem(int32_t nControl, int32_t nDirec
     for (int32_t n = 0; n < nCount; ++n) {
         nIndex = (nIndex + nStep + nCount) % nCount;
         const int32_t nCandidate = inventoryinfo::kBrowseOrder[nIndex];
-        if (inventoryinfo::ControlItem(*this, nCandidate) == nullptr)
+        if (GetControlItem(nCandidate) == nullptr)
             continue;
         m_popupSlot = nCandidate;
         inventorydata::WithMemberDenied(GetSelectedMemberId(), [&](CGameSprite* pMember) {
-            inventoryinfo::IdentifyByLore(inventoryinfo::ControlItem(*this, nCandidate), pMember);
+            inventoryinfo::IdentifyByLore(GetControlItem(nCandidate), pMember);
         });
         return nCandidate;
     }
@@ -319,7 +301,7 @@ void CVtxScreenInventory::RefreshSplitPanel()
 {
     CResourceName icon;
     uint16_t nCount = 0;
-    if (inventoryinfo::ControlItem(*this, m_popupSlot, &icon, &nCount) == nullptr)
+    if (GetControlItem(m_popupSlot, &nCount, &icon) == nullptr)
         return;
     CUILayoutPanel* pPanel = m_manager.GetPanel(PanelSplit);
     if (pPanel == nullptr)
@@ -344,7 +326,7 @@ void CVtxScreenInventory::RefreshInfoPanel(BOOL bFull)
     CUILayoutPanel* pPanel = m_manager.GetPanel(PanelInfo);
     if (pPanel == nullptr)
         return;
-    CItem* pItem = inventoryinfo::ControlItem(*this, m_popupSlot);
+    CItem* pItem = GetControlItem(m_popupSlot);
     if (pItem == nullptr)
         return;
 
@@ -385,7 +367,7 @@ void CVtxScreenInventory::RefreshAbilityPanel()
         return;
     const CString sCaption = FetchString(inventoryinfo::kAbilityCaptionText);
     SetLabelText(pPanel, inventoryinfo::kCaptionAbilityTitle, "%s", static_cast<LPCSTR>(sCaption));
-    if (inventoryinfo::ControlItem(*this, m_popupSlot) == nullptr)
+    if (GetControlItem(m_popupSlot) == nullptr)
         return;
 
     POSITION pos = m_pAbilityList != nullptr ? m_pAbilityList->GetHeadPosition() : nullptr;

@@ -75,21 +75,6 @@ constexpr int32_t kMaxUseSteps = 1000;
 // (the low bit is the queue hold; the others are the creature's own).
 constexpr uint32_t kFlagUsingFromInventory = 0x2;
 
-// The item the information pop-up describes, or null.
-CItem* DescribedItem(CVtxScreenInventory& screen)
-{
-    if (screen.m_popupSlot < 0)
-        return nullptr;
-    CItem* pItem = nullptr;
-    DWORD nName = 0xFFFFFFFF;
-    CResourceName icon;
-    CResourceName itemName;
-    uint16_t nCount = 0;
-    if (!screen.GetControlItemInfo(screen.m_popupSlot, pItem, nName, icon, itemName, nCount))
-        return nullptr;
-    return pItem;
-}
-
 bool IsGroundControl(int32_t nControl)
 {
     return nControl >= static_cast<int32_t>(CVtxScreenInventory::FirstGroundControl) &&
@@ -228,7 +213,7 @@ BOOL CVtxScreenInventory::IsActionButtonEnabled()
     using namespace inventoryactions;
     if (IsGroundControl(m_popupSlot))
         return FALSE;
-    CItem* pItem = DescribedItem(*this);
+    CItem* pItem = GetControlItem(m_popupSlot);
     if (pItem == nullptr)
         return FALSE;
     switch (m_actionButtonMode) {
@@ -247,7 +232,7 @@ BOOL CVtxScreenInventory::IsActionButtonEnabled()
 void CVtxScreenInventory::OnActionButton()
 {
     using namespace inventoryactions;
-    CItem* pItem = DescribedItem(*this);
+    CItem* pItem = GetControlItem(m_popupSlot);
     if (pItem == nullptr) {
         CSingleLock lock(&m_manager.m_critSect, TRUE);
         PopPopup();
@@ -370,7 +355,7 @@ BOOL CVtxScreenInventory::IsIdentifyOptionEnabled(int32_t nIndex)
             bEnabled = true;
             return;
         }
-        CItem* pItem = DescribedItem(*this);
+        CItem* pItem = GetControlItem(m_popupSlot);
         if (pItem == nullptr || IsIdentified(*pItem))
             return;
         if (nIndex == 0) {
@@ -389,7 +374,7 @@ void CVtxScreenInventory::IdentifyBySpell()
     using namespace inventoryactions;
     const bool bHeld = inventorydata::WithMemberDenied(GetSelectedMemberId(), [&](CGameSprite& member) {
         member.ExpendMemorizedSpell(kIdentifySpell.GetString());
-        if (CItem* pItem = DescribedItem(*this))
+        if (CItem* pItem = GetControlItem(m_popupSlot))
             pItem->m_flags |= CItem::FlagIdentified;
     });
     if (bHeld)
@@ -408,7 +393,7 @@ void CVtxScreenInventory::IdentifyByScroll()
         pScroll->SetUsageCount(0, static_cast<int16_t>(pScroll->GetUsageCount(0) - 1));
         member.CheckItemUse(static_cast<int16_t>(nSlot), 0);
         // Looked up again: the spent scroll may have been the described item.
-        if (CItem* pItem = DescribedItem(*this))
+        if (CItem* pItem = GetControlItem(m_popupSlot))
             pItem->m_flags |= CItem::FlagIdentified;
     });
     if (bHeld)
@@ -418,7 +403,7 @@ void CVtxScreenInventory::IdentifyByScroll()
 void CVtxScreenInventory::CopySpellScroll()
 {
     using namespace inventoryactions;
-    CItem* pItem = DescribedItem(*this);
+    CItem* pItem = GetControlItem(m_popupSlot);
     if (pItem == nullptr)
         return;
     CGameEffect* pEffect = TakeLearnEffect(*pItem);
@@ -455,7 +440,7 @@ void CVtxScreenInventory::CopySpellScroll()
 void CVtxScreenInventory::UseItemNow()
 {
     using namespace inventoryactions;
-    CItem* pItem = DescribedItem(*this);
+    CItem* pItem = GetControlItem(m_popupSlot);
     if (pItem == nullptr || (pItem->GetItemFlags() & kItemUsableHere) == 0 || IsGroundControl(m_popupSlot))
         return;
     const int32_t nSlot = GetControlSlot(m_popupSlot);

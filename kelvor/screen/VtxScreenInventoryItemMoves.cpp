@@ -431,6 +431,22 @@ int32_t CVtxScreenInventory::GetControlSlot(int32_t nControl, BOOL bDrawing)
     return kFistSlot;
 }
 
+CItem* CVtxScreenInventory::GetControlItem(int32_t nControl, uint16_t* pCount, CResourceName* pIcon)
+{
+    CItem* pItem = nullptr;
+    DWORD nName = inventorymoves::kNoText;
+    CResourceName icon;
+    CResourceName itemName;
+    uint16_t nCount = 0;
+    if (!GetControlItemInfo(nControl, pItem, nName, icon, itemName, nCount))
+        pItem = nullptr;
+    if (pCount != nullptr)
+        *pCount = nCount;
+    if (pIcon != nullptr)
+        *pIcon = icon;
+    return pItem;
+}
+
 BOOL CVtxScreenInventory::GetControlItemInfo(int32_t nControl, CItem*& pItem, DWORD& nName, CResourceName& icon,
     CResourceName& itemName, uint16_t& nCount, BOOL bDrawing)
 {

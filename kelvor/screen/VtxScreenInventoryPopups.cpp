@@ -271,11 +271,8 @@ void CVtxScreenInventory::OnPopupCancel()
 
 void CVtxScreenInventory::IncreaseSplitCount()
 {
-    CItem* pItem = nullptr;
-    DWORD nName = inventorypopups::kNoText;
-    CResourceName icon, itemName;
     uint16_t nCount = 0;
-    if (!GetControlItemInfo(m_popupSlot, pItem, nName, icon, itemName, nCount) || pItem == nullptr)
+    if (GetControlItem(m_popupSlot, &nCount) == nullptr)
         return;
     if (m_splitAmount < static_cast<int32_t>(nCount)) {
         m_splitAmount = std::min(m_splitAmount + 1, static_cast<int32_t>(nCount));
@@ -285,11 +282,8 @@ void CVtxScreenInventory::IncreaseSplitCount()
 
 void CVtxScreenInventory::DecreaseSplitCount()
 {
-    CItem* pItem = nullptr;
-    DWORD nName = inventorypopups::kNoText;
-    CResourceName icon, itemName;
     uint16_t nCount = 0;
-    if (!GetControlItemInfo(m_popupSlot, pItem, nName, icon, itemName, nCount) || pItem == nullptr)
+    if (GetControlItem(m_popupSlot, &nCount) == nullptr)
         return;
     if (m_splitAmount >= 2) {
         m_splitAmount = std::min(m_splitAmount - 1, static_cast<int32_t>(nCount));

@@ -42,7 +42,6 @@ constexpr uint8_t kFighter = 2;
 constexpr uint32_t kBarsNeutral = 0x20;
 constexpr uint32_t kUsableHere = 0x800;
 
-constexpr int16_t kActionUseItem = 34;
 constexpr int16_t kActionItemDialog = 139;
 
 // What the message box was last asked to show; set to none before a step.
