@@ -373,3 +373,39 @@ void CGameScreen::EnableMainPanels(BOOL bValue)
         KeepWorldClockDrawn();
     RefreshWorldMenuButton();
 }
+
+int CGameScreen::FillCommonKeyTable(CKeyInfo* pKeys, int nMax)
+{
+    // Repeat delays: 0 the frame's default, 255 no repeat.
+    constexpr BYTE kDefaultDelay = 0;
+    constexpr BYTE kNoRepeat = 255;
+    int n = 0;
+    auto add = [pKeys, nMax, &n](int nKey, BYTE nDelay) {
+        if (n < nMax)
+            pKeys[n++] = CKeyInfo(static_cast<BYTE>(nKey), nDelay, 0);
+    };
+    add(VK_ESCAPE, kNoRepeat);
+    for (int c = '1'; c <= '9'; ++c)
+        add(c, kDefaultDelay);
+    add(VK_SPACE, kNoRepeat);
+    for (int c = 'A'; c <= 'Z'; ++c)
+        add(c, kDefaultDelay);
+    add('0', kDefaultDelay);
+    add(VK_BACK, kDefaultDelay);
+    add(VK_END, kNoRepeat);
+    add(VK_HOME, kNoRepeat);
+    for (int c : {VK_LEFT, VK_UP, VK_RIGHT, VK_DOWN})
+        add(c, kDefaultDelay);
+    add(VK_SNAPSHOT, kNoRepeat);
+    add(VK_INSERT, kNoRepeat);
+    add(VK_DELETE, kDefaultDelay);
+    for (int c = VK_NUMPAD0; c <= VK_F12; ++c)
+        add(c, kNoRepeat);
+    add(VK_NUMLOCK, kNoRepeat);
+    add(VK_RETURN, kNoRepeat);
+    for (int c : {VK_OEM_3, VK_OEM_MINUS, VK_OEM_PLUS, VK_OEM_4, VK_OEM_6, VK_OEM_5, VK_OEM_1, VK_OEM_7,
+                  VK_OEM_COMMA, VK_OEM_PERIOD, VK_OEM_2})
+        add(c, kDefaultDelay);
+    add(VK_TAB, kNoRepeat);
+    return n;
+}

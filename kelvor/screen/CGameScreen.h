@@ -119,6 +119,14 @@ public:
     // drawn while inactive.
     void RefreshWorldMenuButton();
 
+    // The 90 keys most screens take, in order: Esc, 1-9, Space, A-Z, 0,
+    // Backspace, End, Home, the arrows, Print Screen, Insert, Delete, the
+    // numeric pad and F1-F12, Num Lock, Enter, the punctuation keys and Tab.
+    // Keys that would act again while held do not repeat. Fills at most
+    // nMax entries and answers the count filled.
+    static constexpr int kCommonKeyCount = 90;
+    static int FillCommonKeyTable(CKeyInfo* pKeys, int nMax);
+
     // Party index of the character the screen shows.
     int32_t m_selectedMember = 0;
     // Party index of a second character, -1 none.

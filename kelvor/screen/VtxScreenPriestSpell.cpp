@@ -1,59 +1,69 @@
 #include "screen/VtxScreenPriestSpell.h"
 
+#include "creature/ObjCreature.h"
 #include "ui/DkUIControls.h"
+#include "ui/controls/UIControlButtons.h"
 
-CVtxScreenPriestSpell::CVtxScreenPriestSpell()
+#include <iterator>
+
+namespace priestscreen {
+
+// Cleric, druid, paladin and ranger.
+constexpr int32_t kCasterClasses[] = {3, 11, 6, 12};
+
+constexpr CSpellScreenParams::ControlId kColouredButtons[] = {{4, 4}};
+
+// The level's slots; none without the level's memorisation record.
+uint16_t GetSlotCount(CGameSprite& creature, int32_t nLevel)
 {
-    SelectVideoMode(0);
+    if (nLevel < 0 || nLevel >= 6 || creature.m_memorizationPriest[nLevel] == nullptr)
+        return 0;
+    return creature.GetDerivedStats().m_priestLevelInfo[nLevel].m_memorizable;
 }
+
+const CSpellScreenParams kParams = {
+    "GUIPR",
+    6,
+    kCasterClasses,
+    static_cast<int32_t>(std::size(kCasterClasses)),
+    &CGameSprite::GetKnownPriestSpell,
+    &CGameSprite::GetMemorizedPriestSpell,
+    &CGameSprite::MemorizePriestSpell,
+    &CGameSprite::UnmemorizePriestSpell,
+    &GetSlotCount,
+    TRUE,
+    "INT_06",
+    kColouredButtons,
+    static_cast<int32_t>(std::size(kColouredButtons)),
+    6,
+    "VtxScreenPriestSpell",
+};
+
+} // namespace priestscreen
+
+CVtxScreenPriestSpell::CVtxScreenPriestSpell() : CVtxScreenSpell(priestscreen::kParams) {}
 
 CVtxScreenPriestSpell::~CVtxScreenPriestSpell() = default;
 
-// These virtual operations stand in until the screen's own code is built:
-// each keeps the game-screen behaviour.
-void CVtxScreenPriestSpell::OnActivate() { CGameScreen::OnActivate(); }
-void CVtxScreenPriestSpell::OnDeactivate() { CGameScreen::OnDeactivate(); }
-void CVtxScreenPriestSpell::OnGameStart() { CGameScreen::OnGameStart(); }
-void CVtxScreenPriestSpell::OnGameEnd() { CGameScreen::OnGameEnd(); }
-void CVtxScreenPriestSpell::SetCtrlKey(BOOL bDown) { CGameScreen::SetCtrlKey(bDown); }
-void CVtxScreenPriestSpell::OnMouseMove(LONG x, LONG y) { CGameScreen::OnMouseMove(x, y); }
-void CVtxScreenPriestSpell::OnLButtonDblClk(LONG x, LONG y) { CGameScreen::OnLButtonDblClk(x, y); }
-void CVtxScreenPriestSpell::OnLButtonDown(LONG x, LONG y) { CGameScreen::OnLButtonDown(x, y); }
-void CVtxScreenPriestSpell::OnLButtonUp(LONG x, LONG y) { CGameScreen::OnLButtonUp(x, y); }
-void CVtxScreenPriestSpell::OnRButtonDown(LONG x, LONG y) { CGameScreen::OnRButtonDown(x, y); }
-void CVtxScreenPriestSpell::OnRButtonUp(LONG x, LONG y) { CGameScreen::OnRButtonUp(x, y); }
-SHORT CVtxScreenPriestSpell::GetKeyMapCount() { return CGameScreen::GetKeyMapCount(); }
-CKeyInfo* CVtxScreenPriestSpell::GetKeyMap() { return CGameScreen::GetKeyMap(); }
-BYTE* CVtxScreenPriestSpell::GetKeyBuffer() { return CGameScreen::GetKeyBuffer(); }
-void CVtxScreenPriestSpell::OnKeysPressed(SHORT nKeys) { CGameScreen::OnKeysPressed(nKeys); }
-void CVtxScreenPriestSpell::UpdateAsync() { CGameScreen::UpdateAsync(); }
-void CVtxScreenPriestSpell::Render() { CGameScreen::Render(); }
-void CVtxScreenPriestSpell::SelectPartyMember(int32_t nIndex) { CGameScreen::SelectPartyMember(nIndex); }
-void CVtxScreenPriestSpell::RequestRest() { CGameScreen::RequestRest(); }
-void CVtxScreenPriestSpell::OnLeave() { CGameScreen::OnLeave(); }
-void CVtxScreenPriestSpell::InvalidatePortrait(int32_t nObjectId) { CGameScreen::InvalidatePortrait(nObjectId); }
-
-// The screen's own controls, built by the control factory by label: each
-// label builds its base kind from (panel, control record) until the
-// screen's own control classes replace it.
+// The screen's own controls, built by the control factory by label.
 CUIControl* CVtxScreenPriestSpell::CreateLayoutControl(int32_t nLabel, CUILayoutPanel* pPanel, const uint8_t* pRecord,
     uint32_t nAvailable)
 {
     switch (nLabel) {
     case 1:
-        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, TRUE);
+        return MakeSized<CUIControlButtonPriestSpellLevelDown>(nAvailable, pPanel, pRecord);
     case 2:
-        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, TRUE);
+        return MakeSized<CUIControlButtonPriestSpellLevelUp>(nAvailable, pPanel, pRecord);
     case 3:
-        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+        return MakeSized<CUIControlButtonPriestSpellSlot>(nAvailable, pPanel, pRecord);
     case 4:
-        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+        return MakeSized<CUIControlButtonPriestSpellInfoIcon>(nAvailable, pPanel, pRecord);
     case 5:
-        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+        return MakeSized<CUIControlButtonPriestSpellInfoDone>(nAvailable, pPanel, pRecord);
     case 6:
-        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+        return MakeSized<CUIControlButtonPriestSpellInfoPicture>(nAvailable, pPanel, pRecord);
     case 7:
-        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+        return MakeSized<CUIControlButtonPriestSpellMessage>(nAvailable, pPanel, pRecord);
     default:
         return nullptr;
     }

@@ -1,16 +1,12 @@
-// The priest spell memorisation screen.
-// A game screen built, owned and destroyed by the application object and
-// kept in the frame's screen list.
-// Its own members and most operations come with the screen's own code; for
-// now the replaced operations keep the game-screen behaviour: the screen
-// does nothing with its input and draws nothing.
+// The priest spell memorisation screen ("GUIPR"): the shared spell screen with
+// the priest parameters, and the control classes its layout builds.
 #pragma once
 
-#include "screen/CGameScreen.h"
+#include "screen/VtxScreenSpell.h"
 
 #include <cstdint>
 
-class CVtxScreenPriestSpell : public CGameScreen {
+class CVtxScreenPriestSpell : public CVtxScreenSpell {
 public:
     // Builds the screen's own control of a layout label for the control
     // factory; null for an unknown label or a short record.
@@ -18,33 +14,46 @@ public:
                                            uint32_t nAvailable);
     CVtxScreenPriestSpell();
     ~CVtxScreenPriestSpell() override;
+};
 
-    // Game-screen operations this screen replaces, in slot order.
-    void OnActivate() override;
-    void OnDeactivate() override;
-    void OnShutdown() override {}
-    void OnStartup() override {}
-    void OnGameStart() override;
-    void OnGameEnd() override;
-    BOOL WantsCtrlKey() override { return 1; }
-    void SetCtrlKey(BOOL bDown) override;
-    BOOL WantsMouseMove() override { return 1; }
-    void OnMouseMove(LONG x, LONG y) override;
-    BOOL WantsLeftButton() override { return 1; }
-    void OnLButtonDblClk(LONG x, LONG y) override;
-    void OnLButtonDown(LONG x, LONG y) override;
-    void OnLButtonUp(LONG x, LONG y) override;
-    BOOL WantsRightButton() override { return 1; }
-    void OnRButtonDown(LONG x, LONG y) override;
-    void OnRButtonUp(LONG x, LONG y) override;
-    SHORT GetKeyMapCount() override;
-    CKeyInfo* GetKeyMap() override;
-    BYTE* GetKeyBuffer() override;
-    void OnKeysPressed(SHORT nKeys) override;
-    void UpdateAsync() override;
-    void Render() override;
-    void SelectPartyMember(int32_t nIndex) override;
-    void RequestRest() override;
-    void OnLeave() override;
-    void InvalidatePortrait(int32_t nObjectId) override;
+// Panel 3 control 0: the level below.
+class CUIControlButtonPriestSpellLevelDown : public CUIControlButtonSpellLevelDown {
+public:
+    using CUIControlButtonSpellLevelDown::CUIControlButtonSpellLevelDown;
+};
+
+// Panel 3 control 1: the level above.
+class CUIControlButtonPriestSpellLevelUp : public CUIControlButtonSpellLevelUp {
+public:
+    using CUIControlButtonSpellLevelUp::CUIControlButtonSpellLevelUp;
+};
+
+// Panel 3 controls 2 to 33: memorised slots and known spells.
+class CUIControlButtonPriestSpellSlot : public CUIControlButtonSpellSlot {
+public:
+    using CUIControlButtonSpellSlot::CUIControlButtonSpellSlot;
+};
+
+// Panel 4 control 1: the spell's icon.
+class CUIControlButtonPriestSpellInfoIcon : public CUIControlButtonSpellInfoIcon {
+public:
+    using CUIControlButtonSpellInfoIcon::CUIControlButtonSpellInfoIcon;
+};
+
+// Panel 4 control 4: Done.
+class CUIControlButtonPriestSpellInfoDone : public CUIControlButtonSpellInfoDone {
+public:
+    using CUIControlButtonSpellInfoDone::CUIControlButtonSpellInfoDone;
+};
+
+// Panel 4 control 5: the spell's large picture.
+class CUIControlButtonPriestSpellInfoPicture : public CUIControlButtonSpellInfoPicture {
+public:
+    using CUIControlButtonSpellInfoPicture::CUIControlButtonSpellInfoPicture;
+};
+
+// Panels 5 and 6, controls 0 and 1: the message buttons.
+class CUIControlButtonPriestSpellMessage : public CUIControlButtonSpellMessage {
+public:
+    using CUIControlButtonSpellMessage::CUIControlButtonSpellMessage;
 };

@@ -1,55 +1,65 @@
 #include "screen/VtxScreenWizSpell.h"
 
+#include "creature/ObjCreature.h"
 #include "ui/DkUIControls.h"
+#include "ui/controls/UIControlButtons.h"
 
-CVtxScreenWizSpell::CVtxScreenWizSpell()
+#include <iterator>
+
+namespace magescreen {
+
+// Mage and bard.
+constexpr int32_t kCasterClasses[] = {1, 5};
+
+constexpr CSpellScreenParams::ControlId kColouredButtons[] = {{4, 4}, {5, 0}, {6, 0}, {6, 1}};
+
+// The level's slots; none without the level's memorisation record.
+uint16_t GetSlotCount(CGameSprite& creature, int32_t nLevel)
 {
-    SelectVideoMode(0);
+    if (nLevel < 0 || nLevel >= 9 || creature.m_memorizationMage[nLevel] == nullptr)
+        return 0;
+    return creature.GetDerivedStats().m_mageLevelInfo[nLevel].m_memorizable;
 }
+
+const CSpellScreenParams kParams = {
+    "GUIMG",
+    9,
+    kCasterClasses,
+    static_cast<int32_t>(std::size(kCasterClasses)),
+    &CGameSprite::GetKnownMageSpell,
+    &CGameSprite::GetMemorizedMageSpell,
+    &CGameSprite::MemorizeMageSpell,
+    &CGameSprite::UnmemorizeMageSpell,
+    &GetSlotCount,
+    FALSE,
+    "INT_05",
+    kColouredButtons,
+    static_cast<int32_t>(std::size(kColouredButtons)),
+    5,
+    "VtxScreenWizSpell",
+};
+
+} // namespace magescreen
+
+CVtxScreenWizSpell::CVtxScreenWizSpell() : CVtxScreenSpell(magescreen::kParams) {}
 
 CVtxScreenWizSpell::~CVtxScreenWizSpell() = default;
 
-// These virtual operations stand in until the screen's own code is built:
-// each keeps the game-screen behaviour.
-void CVtxScreenWizSpell::OnActivate() { CGameScreen::OnActivate(); }
-void CVtxScreenWizSpell::OnDeactivate() { CGameScreen::OnDeactivate(); }
-void CVtxScreenWizSpell::OnGameStart() { CGameScreen::OnGameStart(); }
-void CVtxScreenWizSpell::OnGameEnd() { CGameScreen::OnGameEnd(); }
-void CVtxScreenWizSpell::SetCtrlKey(BOOL bDown) { CGameScreen::SetCtrlKey(bDown); }
-void CVtxScreenWizSpell::OnMouseMove(LONG x, LONG y) { CGameScreen::OnMouseMove(x, y); }
-void CVtxScreenWizSpell::OnLButtonDblClk(LONG x, LONG y) { CGameScreen::OnLButtonDblClk(x, y); }
-void CVtxScreenWizSpell::OnLButtonDown(LONG x, LONG y) { CGameScreen::OnLButtonDown(x, y); }
-void CVtxScreenWizSpell::OnLButtonUp(LONG x, LONG y) { CGameScreen::OnLButtonUp(x, y); }
-void CVtxScreenWizSpell::OnRButtonDown(LONG x, LONG y) { CGameScreen::OnRButtonDown(x, y); }
-void CVtxScreenWizSpell::OnRButtonUp(LONG x, LONG y) { CGameScreen::OnRButtonUp(x, y); }
-SHORT CVtxScreenWizSpell::GetKeyMapCount() { return CGameScreen::GetKeyMapCount(); }
-CKeyInfo* CVtxScreenWizSpell::GetKeyMap() { return CGameScreen::GetKeyMap(); }
-BYTE* CVtxScreenWizSpell::GetKeyBuffer() { return CGameScreen::GetKeyBuffer(); }
-void CVtxScreenWizSpell::OnKeysPressed(SHORT nKeys) { CGameScreen::OnKeysPressed(nKeys); }
-void CVtxScreenWizSpell::UpdateAsync() { CGameScreen::UpdateAsync(); }
-void CVtxScreenWizSpell::Render() { CGameScreen::Render(); }
-void CVtxScreenWizSpell::SelectPartyMember(int32_t nIndex) { CGameScreen::SelectPartyMember(nIndex); }
-void CVtxScreenWizSpell::RequestRest() { CGameScreen::RequestRest(); }
-void CVtxScreenWizSpell::OnLeave() { CGameScreen::OnLeave(); }
-void CVtxScreenWizSpell::InvalidatePortrait(int32_t nObjectId) { CGameScreen::InvalidatePortrait(nObjectId); }
-
-// The screen's own controls, built by the control factory by label: each
-// label builds its base kind from (panel, control record) until the
-// screen's own control classes replace it.
+// The screen's own controls, built by the control factory by label.
 CUIControl* CVtxScreenWizSpell::CreateLayoutControl(int32_t nLabel, CUILayoutPanel* pPanel, const uint8_t* pRecord,
     uint32_t nAvailable)
 {
     switch (nLabel) {
     case 1:
-        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, TRUE);
+        return MakeSized<CUIControlButtonWizSpellLevelDown>(nAvailable, pPanel, pRecord);
     case 2:
-        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, TRUE);
+        return MakeSized<CUIControlButtonWizSpellLevelUp>(nAvailable, pPanel, pRecord);
     case 3:
-        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+        return MakeSized<CUIControlButtonWizSpellSlot>(nAvailable, pPanel, pRecord);
     case 4:
-        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+        return MakeSized<CUIControlButtonWizSpellInfoDone>(nAvailable, pPanel, pRecord);
     case 5:
-        return MakeSized<CUIControlPushButton>(nAvailable, pPanel, pRecord, CUIControlPushButton::MouseLeft, FALSE);
+        return MakeSized<CUIControlButtonWizSpellMessage>(nAvailable, pPanel, pRecord);
     default:
         return nullptr;
     }

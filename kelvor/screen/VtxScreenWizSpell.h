@@ -1,16 +1,12 @@
-// The mage spell memorisation screen.
-// A game screen built, owned and destroyed by the application object and
-// kept in the frame's screen list.
-// Its own members and most operations come with the screen's own code; for
-// now the replaced operations keep the game-screen behaviour: the screen
-// does nothing with its input and draws nothing.
+// The mage spell memorisation screen ("GUIMG"): the shared spell screen with
+// the mage parameters, and the control classes its layout builds.
 #pragma once
 
-#include "screen/CGameScreen.h"
+#include "screen/VtxScreenSpell.h"
 
 #include <cstdint>
 
-class CVtxScreenWizSpell : public CGameScreen {
+class CVtxScreenWizSpell : public CVtxScreenSpell {
 public:
     // Builds the screen's own control of a layout label for the control
     // factory; null for an unknown label or a short record.
@@ -18,33 +14,46 @@ public:
                                            uint32_t nAvailable);
     CVtxScreenWizSpell();
     ~CVtxScreenWizSpell() override;
+};
 
-    // Game-screen operations this screen replaces, in slot order.
-    void OnActivate() override;
-    void OnDeactivate() override;
-    void OnShutdown() override {}
-    void OnStartup() override {}
-    void OnGameStart() override;
-    void OnGameEnd() override;
-    BOOL WantsCtrlKey() override { return 1; }
-    void SetCtrlKey(BOOL bDown) override;
-    BOOL WantsMouseMove() override { return 1; }
-    void OnMouseMove(LONG x, LONG y) override;
-    BOOL WantsLeftButton() override { return 1; }
-    void OnLButtonDblClk(LONG x, LONG y) override;
-    void OnLButtonDown(LONG x, LONG y) override;
-    void OnLButtonUp(LONG x, LONG y) override;
-    BOOL WantsRightButton() override { return 1; }
-    void OnRButtonDown(LONG x, LONG y) override;
-    void OnRButtonUp(LONG x, LONG y) override;
-    SHORT GetKeyMapCount() override;
-    CKeyInfo* GetKeyMap() override;
-    BYTE* GetKeyBuffer() override;
-    void OnKeysPressed(SHORT nKeys) override;
-    void UpdateAsync() override;
-    void Render() override;
-    void SelectPartyMember(int32_t nIndex) override;
-    void RequestRest() override;
-    void OnLeave() override;
-    void InvalidatePortrait(int32_t nObjectId) override;
+// Panel 3 control 0: the level below.
+class CUIControlButtonWizSpellLevelDown : public CUIControlButtonSpellLevelDown {
+public:
+    using CUIControlButtonSpellLevelDown::CUIControlButtonSpellLevelDown;
+};
+
+// Panel 3 control 1: the level above.
+class CUIControlButtonWizSpellLevelUp : public CUIControlButtonSpellLevelUp {
+public:
+    using CUIControlButtonSpellLevelUp::CUIControlButtonSpellLevelUp;
+};
+
+// Panel 3 controls 2 to 33: memorised slots and known spells.
+class CUIControlButtonWizSpellSlot : public CUIControlButtonSpellSlot {
+public:
+    using CUIControlButtonSpellSlot::CUIControlButtonSpellSlot;
+};
+
+// Panel 4 control 1 (and the store's spell pop-up): the spell's icon.
+class CUIControlButtonWizSpellInfoIcon : public CUIControlButtonSpellInfoIcon {
+public:
+    using CUIControlButtonSpellInfoIcon::CUIControlButtonSpellInfoIcon;
+};
+
+// Panel 4 control 4: Done.
+class CUIControlButtonWizSpellInfoDone : public CUIControlButtonSpellInfoDone {
+public:
+    using CUIControlButtonSpellInfoDone::CUIControlButtonSpellInfoDone;
+};
+
+// Panel 4 control 5 (and the store's spell pop-up): the spell's large picture.
+class CUIControlButtonWizSpellInfoPicture : public CUIControlButtonSpellInfoPicture {
+public:
+    using CUIControlButtonSpellInfoPicture::CUIControlButtonSpellInfoPicture;
+};
+
+// Panels 5 and 6, controls 0 and 1: the message buttons.
+class CUIControlButtonWizSpellMessage : public CUIControlButtonSpellMessage {
+public:
+    using CUIControlButtonSpellMessage::CUIControlButtonSpellMessage;
 };
