@@ -17,8 +17,12 @@
 //   per level the slot count and the memorised copies with their ready
 //   flag, and the area it stands in: PlaceInOtherArea puts a member into
 //   the second area "AR0200");
-// - spell files with icons, large pictures, names, descriptions and levels
-//   (WriteSpell), party gold and reputation (SetGold, SetReputation);
+// - items with a base value (WritePricedItem, MakePricedItem, PutBackpack
+//   into backpack position 0..19, BackpackItem), spell files with icons,
+//   large pictures, names, descriptions and levels (WriteSpell), rumour
+//   dialogues (WriteRumourDialog), party gold and reputation (SetGold,
+//   SetReputation), a non-member such as a store owner (AddNonMember) and a
+//   creature's object selector bound to its id (SelectorOf);
 // - drawing by hand: AttachDisplay gives a screen a 16-bit back buffer of
 //   1280 x 800 and, unless asked not to, the keyed scratch surface (the
 //   mode's surface 1, key pure green) the spell buttons draw through;
@@ -40,6 +44,7 @@
 #include "screen/VtxScreenWizSpell.h"
 #include "ui/controls/Caption.h"
 #include "ui/controls/TextArea.h"
+#include "util/ByteOrder.h"
 #include "video/DkVideo.h"
 
 #include "fixtures/DialogWriter.h"
@@ -55,7 +60,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <map>
 #include <string>
 #include <utility>
@@ -241,6 +248,46 @@ protected:
     int32_t Gold() { return m_game->GetPartyGold(); }
     // The party reputation times ten (125 is 12.5).
     void SetReputation(int16_t reputation) { m_game->m_reputation = reputation; }
+
+    // ---- Items with a price ----
+    // Writes the item file of a desc with its base value (the price the
+    // store formulas start from, file offset 0x34).
+    void WritePricedItem(const ItemDesc& desc, uint32_t price)
+    {
+        WriteItemFile(desc);
+        const std::string file = "items/" + desc.name + ".ITM";
+        std::ifstream in(m_dir / file, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        in.close();
+        ASSERT_GE(bytes.size(), size_t{56}) << file;
+        platform::WriteLE32(reinterpret_cast<uint8_t*>(&bytes[0x34]), price);
+        m_dir.WriteFile(file, bytes);
+    }
+    // A new item of a desc with a base value (owned by the caller).
+    CItem* MakePricedItem(const ItemDesc& desc, uint32_t price)
+    {
+        WritePricedItem(desc, price);
+        return new CItem(CResourceName(desc.name.c_str()), desc.usage[0], desc.usage[1], desc.usage[2], 0,
+                         desc.instanceFlags);
+    }
+    // An item of a desc with a base value into backpack position 0..19 of
+    // a member (replacing and deleting what was there).
+    CItem* PutBackpack(int16_t member, int32_t position, const ItemDesc& desc, uint32_t price = 0)
+    {
+        CGameSprite* pMember = PartyMember(member);
+        EXPECT_NE(pMember, nullptr) << "no party member " << member;
+        if (pMember == nullptr || position < 0 || position > 19)
+            return nullptr;
+        CItem* pItem = MakePricedItem(desc, price);
+        CItem*& slot = pMember->m_equipment.m_items[CGameSpriteEquipment::SLOT_FIRST_INVENTORY + position];
+        delete slot;
+        slot = pItem;
+        return pItem;
+    }
+    CItem* BackpackItem(int16_t member, int32_t position)
+    {
+        return SlotItem(member, CGameSpriteEquipment::SLOT_FIRST_INVENTORY + position);
+    }
 
     // ---- Spells ----
     // Writes a spell file with its icon ("items/<icon>.BAM") and large

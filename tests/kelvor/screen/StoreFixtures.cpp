@@ -299,7 +299,7 @@ TEST_F(StoreFixturesTest, NoTwoControlsOfAPanelOverlapAndEachLiesInItsPanel)
         }
     }
     // The loaded store row sits at the writer's place.
-    CUIControl* pRow = Control(kStoreBuySellPanel, kStoreBuyFirstStoreRow + 2);
+    auto* pRow = Control<CUIControlPushButton>(kStoreBuySellPanel, kStoreBuyFirstStoreRow + 2);
     ASSERT_NE(pRow, nullptr);
     const RECT r = pRow->GetScreenRect();
     const StorePoint centre = StoreControlCentre(kStoreBuySellPanel, kStoreBuyFirstStoreRow + 2);
@@ -410,7 +410,7 @@ TEST_F(StoreFixturesTest, MembersStoreAndTextsAreInPlace)
     StoreFile().drinkDialog = "RUMTAV";
     WriteRumourDialog("RUMTAV", {kRumourRef, kRumourRef + 1});
     WriteStore();
-    CStore store(CResourceName(kStoreName));
+    CStore store{CResourceName(kStoreName)};
     EXPECT_EQ(store.GetStoreFlags(), 0x34u);
     EXPECT_EQ(store.GetStoreName(), kStoreNameRef);
     EXPECT_EQ(store.GetSellMarkup(), 120u);
@@ -437,15 +437,19 @@ TEST_F(StoreFixturesTest, MembersStoreAndTextsAreInPlace)
         for (const auto& [ref, holds] : {std::pair<uint32_t, bool>{kConditionHolds, true}, {kConditionFails, false}}) {
             CScriptCondition* pCondition = compiler.CompileConditionText(CGameScreen::FetchString(ref));
             ASSERT_NE(pCondition, nullptr) << ref;
+            EXPECT_EQ(pCondition->m_triggers.GetCount(), 1) << ref;
             CScriptTriggerList pending;
             EXPECT_EQ(pCondition->Evaluate(pending, pThief) != FALSE, holds) << ref;
-            delete pCondition;
         }
     }
 
     // Texts, with the caught line's sound.
-    for (uint32_t ref : {45374u, 50081u, 68468u, kStoreNameRef, kDrinkNameRef + 2, kRumourRef + 1, 19672u})
+    for (uint32_t ref : {50081u, 68468u, kStoreNameRef, kDrinkNameRef + 2, kRumourRef + 1, 37071u})
         EXPECT_EQ(std::string(static_cast<LPCSTR>(CGameScreen::FetchString(ref))), Text(ref)) << ref;
+    // The priced row's text takes its two tokens.
+    m_app->m_cTlkTable.m_tokens.SetAt("ITEMNAME", "Helmet");
+    m_app->m_cTlkTable.m_tokens.SetAt("ITEMCOST", "315");
+    EXPECT_EQ(std::string(static_cast<LPCSTR>(CGameScreen::FetchString(45374))), "T45374 Helmet for 315");
     EXPECT_EQ(Text(kStoreNameRef), "Harbour Shop");
     EXPECT_EQ(m_game->GetStrrefByName(CString(COMPANION_SCRIPT_NAMES[0]), 50), 37071u);
     AddTexts({{9001, "A test's own text"}});

@@ -14,15 +14,14 @@
 // the test fills before opening: by default a store (type 0) that sells and
 // buys (flags 0x3), sell markup 120, buy markup 60, depreciation 15, named
 // kStoreNameRef, without stock. Stock items need item files: StockItem
-// writes one from an ItemDesc and answers a sale entry for it.
+// writes one from an ItemDesc and a base value and answers a sale entry for
+// it; PutBackpack (SpellRig.h) gives a member a priced item.
 // - OpenStore(function): writes the store as "override/STORE01.STO",
 //   sets the world screen's holder flag, makes the store screen current,
 //   runs OpenStore (owner, customer = a party member), OnActivate and
 //   SelectStoreFunction (the first function when none is given).
 // - StartStore(customer): the same through the world screen's StartStore.
 // - SetHolder(flag): the world screen's holder flag m_storeOpen.
-// - PutBackpack(member, position, desc): an item into backpack position
-//   0..19 (creature slot 22 + position).
 // Finding and driving: Panel, Control<T>(panel, id), CaptionText, AreaText,
 // Click, RightClick, PressKeys, Tick (messages, then UpdateAsync) and
 // RenderFrame (the screen's Render).
@@ -115,11 +114,11 @@ protected:
 
     // ---- The store ----
     fixtures::StoreWriter& StoreFile() { return m_storeFile; }
-    // Writes the item file of a desc and answers a sale entry for it (its
-    // usage counts and identified state; one in stock).
-    fixtures::StoreWriter::SaleEntry StockItem(const ItemDesc& desc, uint32_t stock = 1)
+    // Writes the item file of a desc with its base value and answers a sale
+    // entry for it (its usage counts and instance flags; stock units).
+    fixtures::StoreWriter::SaleEntry StockItem(const ItemDesc& desc, uint32_t stock = 1, uint32_t price = 0)
     {
-        WriteItemFile(desc);
+        WritePricedItem(desc, price);
         fixtures::StoreWriter::SaleEntry entry;
         entry.name = desc.name;
         for (int i = 0; i < 3; ++i)
@@ -154,15 +153,6 @@ protected:
         WriteStore();
         m_app->m_pCurrentScreen.store(m_world);
         return m_world->StartStore(SelectorOf(m_ownerId), SelectorOf(MemberId(customer)), CResourceName(kStoreName), 0);
-    }
-    // An item of a desc into backpack position 0..19 of a member.
-    CItem* PutBackpack(int16_t member, int32_t position, const ItemDesc& desc)
-    {
-        return PutItem(member, CGameSpriteEquipment::SLOT_FIRST_INVENTORY + position, desc);
-    }
-    CItem* BackpackItem(int16_t member, int32_t position)
-    {
-        return SlotItem(member, CGameSpriteEquipment::SLOT_FIRST_INVENTORY + position);
     }
     CVtxScreenStore& Store() { return *m_store; }
 
