@@ -23,6 +23,8 @@
 //   dialogues (WriteRumourDialog), party gold and reputation (SetGold,
 //   SetReputation), a non-member such as a store owner (AddNonMember) and a
 //   creature's object selector bound to its id (SelectorOf);
+// - the interface sounds played (Sounds, SoundCount, ClearSounds; through
+//   the game screens' interface-sound listener);
 // - drawing by hand: AttachDisplay gives a screen a 16-bit back buffer of
 //   1280 x 800 and, unless asked not to, the keyed scratch surface (the
 //   mode's surface 1, key pure green) the spell buttons draw through;
@@ -128,12 +130,26 @@ protected:
             return;
         for (const auto& table : fixtures::StoreTables())
             ReloadTable(table.first);
+        ClearSounds();
+        g_pfnInterfaceSoundListener.store(&RecordSound);
     }
     void TearDown() override
     {
+        g_pfnInterfaceSoundListener.store(nullptr);
         DetachDisplay();
         InventoryRigTest::TearDown();
     }
+
+    // ---- Interface sounds ----
+    // The interface sounds played since set-up or the last ClearSounds, in
+    // order.
+    static std::vector<std::string>& Sounds()
+    {
+        static std::vector<std::string> sounds;
+        return sounds;
+    }
+    static long SoundCount(const std::string& sound) { return long(std::count(Sounds().begin(), Sounds().end(), sound)); }
+    static void ClearSounds() { Sounds().clear(); }
 
     // ---- Party ----
     // A member in the next party slot standing in "AR0100"; answers its id
@@ -422,6 +438,7 @@ protected:
     IDirectDrawSurface* m_scratch = nullptr;
 
 private:
+    static void RecordSound(const char* szSound) { Sounds().push_back(szSound); }
     static void AddMemorisation(fixtures::CreatureWriter& cre, const std::map<uint16_t, SpellLevel>& levels,
                                 uint16_t type)
     {

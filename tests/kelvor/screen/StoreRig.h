@@ -5,7 +5,9 @@
 // At set-up the store screen is made and has run its game start with
 // "GUISTORE" loaded; a store owner "STOREOWN" (a fighter) stands in
 // "AR0100"; the healing spells of the tables ("SPPR102", "SPPR307",
-// "SPPR401", "SPPR502") have spell files; the texts hold the store's name
+// "SPPR401", "SPPR502") have spell files and their sounds ("HEAL01" ..
+// "HEAL04") short waves; the folder ".\temp\" a closed store is written
+// into exists; the texts hold the store's name
 // (kStoreNameRef), three drink names (kDrinkNameRef + n), three rumours
 // (kRumourRef + n), the healing spells' names and descriptions, and two
 // condition texts (kConditionHolds "True()", kConditionFails "!True()").
@@ -39,6 +41,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <initializer_list>
 #include <map>
 #include <string>
@@ -79,6 +82,16 @@ protected:
             spell.colour = 0x20A040 + uint32_t(n) * 0x102010;
             WriteSpell(spell);
         }
+        // The healing spells' sounds ("SpelDesc"), and the temporary folder
+        // a closed store is written into.
+        for (const fixtures::SpellDescRow& row : healing)
+            m_dir.WriteFile("override/" + row.sound + ".WAV",
+                            fixtures::RiffWaveWriter()
+                                .AddChunk("fmt ", fixtures::PcmFormatBody(1, 22050, 16))
+                                .AddChunk("data", std::string(2000, '\x11'))
+                                .Bytes());
+        IndexFolder(".\\override\\");
+        std::filesystem::create_directories(m_dir / "temp");
         m_storeFile.storeName = kStoreNameRef;
         m_storeFile.storeType = 0;
         m_storeFile.flags = 0x3;
