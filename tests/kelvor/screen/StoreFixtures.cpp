@@ -7,6 +7,7 @@
 #include "StoreRig.h"
 
 #include "game/CSpell.h"
+#include "message/CMultiplayerSettings.h"
 #include "script/CCompiledScript.h"
 #include "script/CScriptAction.h"
 #include "script/CScriptCompiler.h"
@@ -496,6 +497,23 @@ TEST_F(StoreFixturesTest, StoreOpensAsTheCurrentScreenAndTakesInput)
     EXPECT_EQ(m_app->m_pCurrentScreen.load(), m_store);
     AttachDisplay(*m_store);
     RenderFrame();
+}
+
+// The session the take-over is tested in: the guest holds the store shown,
+// and leaves.
+TEST_F(StoreFixturesTest, ASessionWithAGuestWhoHoldsTheStore)
+{
+    ASSERT_NE(AddMember(), -1);
+    OpenStore();
+    BeHostWithGuest();
+    EXPECT_TRUE(m_app->m_network.IsSessionActive());
+    EXPECT_TRUE(m_app->m_network.IsHost());
+    SetHolder(false);
+    CMultiplayerSettings& settings = m_game->m_multiplayerSettings;
+    settings.storeOwner = kGuestPlayer;
+    settings.storeOwnerActive = 1;
+    settings.RemovePlayer(kGuestPlayer);
+    EXPECT_EQ(settings.storeOwner, kHostPlayer);
 }
 
 // Spells: files with icons and large pictures; members with known and
