@@ -25,10 +25,11 @@
 //   creature's object selector bound to its id (SelectorOf);
 // - the interface sounds played (Sounds, SoundCount, ClearSounds; through
 //   the game screens' interface-sound listener);
-// - drawing by hand: AttachDisplay gives a screen a 16-bit back buffer of
-//   1280 x 800 and, unless asked not to, the keyed scratch surface (the
-//   mode's surface 1, key pure green) the spell buttons draw through;
-//   ClearBack, Pixel and Rgb fill, read and pack colours.
+// - drawing by hand: AttachDisplay gives a screen a back buffer of 1280 x
+//   800 at 16 (5-6-5) or 32 bits and, unless asked not to, the keyed
+//   scratch surface (the mode's surface 1, key pure green) the spell
+//   buttons draw through; ClearBack, Pixel and Rgb fill, read and pack
+//   colours in the buffer's format.
 //
 // SpellRigTest makes the priest and the mage screen, runs their game start
 // and shows one (Show(priest or mage), then Open(member)): Panel, Control,
@@ -384,28 +385,30 @@ private:
 protected:
 
     // ---- Drawing ----
-    // Gives the screen a display mode over a 16-bit back buffer (surface 0)
-    // and, with a scratch surface, the keyed surface 1 (key: pure green)
-    // that the mode names as its scratch surface.
-    void AttachDisplay(CGameScreen& screen, bool withScratch = true)
+    // Gives the screen a display mode over a back buffer of 1280 x 800
+    // (surface 0) at 16 bits (5-6-5) or 32, and, with a scratch surface, the
+    // keyed surface 1 (key: pure green) that the mode names as its scratch
+    // surface.
+    void AttachDisplay(CGameScreen& screen, bool withScratch = true, int bits = 16)
     {
         DetachDisplay();
+        m_format = bits == 32 ? &ddtest::k32 : &ddtest::k565;
         ASSERT_NO_FATAL_FAILURE(uitest::OpenDirectDraw(m_dd));
-        m_back = ddtest::MakeSurface(m_dd, kDisplayW, kDisplayH, ddtest::k565);
+        m_back = ddtest::MakeSurface(m_dd, kDisplayW, kDisplayH, *m_format);
         ASSERT_NE(m_back, nullptr);
         CDisplayMode* pMode = &m_plainMode;
         m_plainMode.m_table[0] = m_back;
+        m_plainMode.ReadPixelFormat(ddtest::PixelFormatOf(*m_format));
         if (withScratch) {
-            m_scratch = ddtest::MakeSurface(m_dd, 256, 256, ddtest::k565);
+            m_scratch = ddtest::MakeSurface(m_dd, 256, 256, *m_format);
             ASSERT_NE(m_scratch, nullptr);
-            DDCOLORKEY key{0x07E0, 0x07E0};
+            const DWORD green = ddtest::Pack(*m_format, 0, 0xFF, 0);
+            DDCOLORKEY key{green, green};
             ASSERT_EQ(m_scratch->SetColorKey(DDCKEY_SRCBLT, &key), DD_OK);
             m_scratchMode.m_table[0] = m_back;
             m_scratchMode.m_table[1] = m_scratch;
-            m_scratchMode.ReadPixelFormat(ddtest::PixelFormatOf(ddtest::k565));
+            m_scratchMode.ReadPixelFormat(ddtest::PixelFormatOf(*m_format));
             pMode = &m_scratchMode;
-        } else {
-            m_plainMode.ReadPixelFormat(ddtest::PixelFormatOf(ddtest::k565));
         }
         m_drawnScreen = &screen;
         m_savedMode = screen.m_videoMode;
@@ -426,9 +429,10 @@ protected:
         ddtest::WritePixels(m_back, [v](int, int) { return v; });
     }
     DWORD Pixel(LONG x, LONG y) { return ddtest::ReadPixels(m_back)[size_t(y * kDisplayW + x)]; }
-    static DWORD Rgb(uint32_t rgb)
+    // A colour 0xRRGGBB in the attached back buffer's format.
+    DWORD Rgb(uint32_t rgb) const
     {
-        return ddtest::Pack(ddtest::k565, (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+        return ddtest::Pack(*m_format, (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
     }
     static constexpr int kDisplayW = 1280;
     static constexpr int kDisplayH = 800;
@@ -436,6 +440,7 @@ protected:
     IDirectDraw* m_dd = nullptr;
     IDirectDrawSurface* m_back = nullptr;
     IDirectDrawSurface* m_scratch = nullptr;
+    const ddtest::Format* m_format = &ddtest::k565;
 
 private:
     static void RecordSound(const char* szSound) { Sounds().push_back(szSound); }

@@ -595,6 +595,10 @@ TEST_F(SpellFixturesTest, ScreensAreCurrentAndDrawOnTheRigsDisplay)
     ClearBack(0xFF0000);
     EXPECT_EQ(Pixel(1279, 799), Rgb(0xFF0000));
     RenderFrame();
+    AttachDisplay(*m_spell, true, 32);
+    ClearBack(0x123456);
+    EXPECT_EQ(Pixel(640, 400), 0x123456u);
+    RenderFrame();
     EXPECT_EQ(SoundCount("NOSUCH"), 0);
 }
 
