@@ -171,8 +171,8 @@ protected:
         cre.Set16(CGameSprite::OFS_ARMOR_CLASS, uint16_t(m.armourClass));
         cre.Set16(CGameSprite::OFS_ARMOR_CLASS_EFFECTIVE, uint16_t(m.armourClass));
         cre.Set8(CGameSprite::OFS_LORE, m.lore);
-        cre.Set8(CGameSprite::OFS_LORE + 4, uint8_t(m.pickPockets));
-        cre.Set8(CGameSprite::OFS_INTOXICATION, m.intoxication);
+        cre.pickPockets = m.pickPockets;
+        cre.intoxication = m.intoxication;
         cre.Set8(CGameSprite::OFS_LEVEL1, m.level);
         for (uint32_t i = 0; i < 7; ++i)
             cre.Set8(CGameSprite::OFS_STRENGTH + i, m.abilities[i]);
