@@ -218,6 +218,18 @@ void CheckDispatchCovered(const char* layout, uint32_t lastPanel,
 }
 
 class StoreFixturesTest : public StoreRigTest {};
+
+// A store list bar without a track and a letter font of the test's own.
+class StoreFixturesOptionsTest : public StoreRigTest {
+protected:
+    StoreLayoutOptions StoreOptions() override
+    {
+        StoreLayoutOptions options;
+        options.storeListTrack = 0;
+        options.letterFont = "ZEROFONT";
+        return options;
+    }
+};
 class SpellFixturesTest : public SpellRigTest {};
 
 TEST_F(StoreFixturesTest, StoreLayoutBuildsEveryControlWithTheScreensClass)
@@ -382,6 +394,10 @@ TEST_F(StoreFixturesTest, MembersStoreAndTextsAreInPlace)
     ASSERT_NE(pDead, nullptr);
     EXPECT_NE(pDead->GetDerivedStats().m_stateFlags & CComputedStats::STATE_DEAD, 0u);
     EXPECT_EQ(pDead->GetArea(), OtherArea());
+    // A third member whose slot cannot be read.
+    ASSERT_NE(AddMember(), -1);
+    MakeUnreadable(2);
+    EXPECT_EQ(PartyMember(2), nullptr);
     ASSERT_NE(Creature(m_ownerId), nullptr);
     EXPECT_EQ(Creature(m_ownerId)->GetArea(), m_area);
 
@@ -457,6 +473,18 @@ TEST_F(StoreFixturesTest, MembersStoreAndTextsAreInPlace)
     AddTexts({{9001, "A test's own text"}});
     EXPECT_EQ(std::string(static_cast<LPCSTR>(CGameScreen::FetchString(9001))), "A test's own text");
     EXPECT_EQ(std::string(static_cast<LPCSTR>(CGameScreen::FetchString(45303))), Text(45303));
+}
+
+TEST_F(StoreFixturesOptionsTest, TheOptionsShapeTheLayout)
+{
+    auto* pBar = Control<CUIControlScrollerStoreList>(kStoreBuySellPanel, kStoreBuyListScroller);
+    ASSERT_NE(pBar, nullptr);
+    EXPECT_EQ(StoreControlRect(kStoreBuySellPanel, kStoreBuyListScroller).h, 320); // the writer's default
+    EXPECT_EQ(pBar->m_nLastRow + 1, 40); // the two arrows alone
+    EXPECT_NE(Control<CUIControlTextArea>(kStoreDrinksPanel, kStoreDrinksLetterText), nullptr);
+    const std::string bytes = StoreLayoutBytes(StoreOptions());
+    EXPECT_NE(bytes.find("ZEROFONT"), std::string::npos);
+    EXPECT_EQ(StoreLayoutBytes().find("ZEROFONT"), std::string::npos);
 }
 
 // A store written back into the temporary folder is the one read next.
