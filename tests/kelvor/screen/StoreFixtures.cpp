@@ -527,6 +527,15 @@ TEST_F(StoreFixturesTest, StoreOpensAsTheCurrentScreenAndTakesInput)
     RenderFrame();
 }
 
+// The world screen's way in makes the store current too.
+TEST_F(StoreFixturesTest, StartStoreThroughTheWorldScreen)
+{
+    ASSERT_NE(AddMember(), -1);
+    EXPECT_EQ(StartStore(0), 1);
+    EXPECT_EQ(m_app->m_pCurrentScreen.load(), m_store);
+    EXPECT_EQ(m_world->m_storeOpen, 1);
+}
+
 // The session the take-over is tested in: the guest holds the store shown,
 // and leaves.
 TEST_F(StoreFixturesTest, ASessionWithAGuestWhoHoldsTheStore)
