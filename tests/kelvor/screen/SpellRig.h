@@ -152,7 +152,10 @@ protected:
         static std::vector<std::string> sounds;
         return sounds;
     }
-    static long SoundCount(const std::string& sound) { return long(std::count(Sounds().begin(), Sounds().end(), sound)); }
+    static long SoundCount(const std::string& sound)
+    {
+        return long(std::count(Sounds().begin(), Sounds().end(), sound));
+    }
     static void ClearSounds() { Sounds().clear(); }
 
     // ---- Party ----
@@ -227,7 +230,8 @@ protected:
         ASSERT_TRUE(slot >= 0 && slot < m_game->m_partyCount);
         m_game->m_partyIds[slot] ^= 0x5A5A;
         CGameObject* pObject = nullptr;
-        EXPECT_NE(m_game->m_objectRegistry.GetShareFast(m_game->m_partyIds[slot], &pObject), CGameObjectRegistry::kDone);
+        EXPECT_NE(m_game->m_objectRegistry.GetShareFast(m_game->m_partyIds[slot], &pObject),
+                  CGameObjectRegistry::kDone);
     }
     // The second area "AR0200" (slot 1, not loaded), made when first asked.
     CGameArea* OtherArea()
@@ -556,7 +560,7 @@ protected:
         m_mage = new CVtxScreenWizSpell;
         m_app->m_pScreenPriestSpell = m_priest;
         m_app->m_pScreenWizSpell = m_mage;
-        for (CVtxScreenSpell* pScreen : {static_cast<CVtxScreenSpell*>(m_priest), static_cast<CVtxScreenSpell*>(m_mage)}) {
+        for (CVtxScreenSpell* pScreen : Screens()) {
             pScreen->OnGameStart();
             // A game start that does not load the layout yet still gets it.
             if (!pScreen->m_manager.m_bLoaded)
@@ -568,7 +572,7 @@ protected:
     void TearDown() override
     {
         DetachDisplay();
-        for (CVtxScreenSpell* pScreen : {static_cast<CVtxScreenSpell*>(m_priest), static_cast<CVtxScreenSpell*>(m_mage)})
+        for (CVtxScreenSpell* pScreen : Screens())
             if (pScreen != nullptr)
                 pScreen->m_manager.Uninit();
         PartyRigTest::TearDown();
@@ -681,4 +685,7 @@ protected:
     CVtxScreenPriestSpell* m_priest = nullptr;
     CVtxScreenWizSpell* m_mage = nullptr;
     CVtxScreenSpell* m_spell = nullptr;
+
+private:
+    std::vector<CVtxScreenSpell*> Screens() { return {m_priest, m_mage}; }
 };

@@ -302,7 +302,8 @@ TEST_F(StoreFixturesTest, NoTwoControlsOfAPanelOverlapAndEachLiesInItsPanel)
             ASSERT_FALSE(ids.empty()) << panel;
             for (size_t i = 0; i < ids.size(); ++i) {
                 const std::vector<int32_t> a = layout.controlRect(panel, ids[i]);
-                EXPECT_TRUE(a[2] > 0 && a[3] > 0 && a[0] >= 0 && a[1] >= 0 && a[0] + a[2] <= p[2] && a[1] + a[3] <= p[3])
+                EXPECT_TRUE(a[2] > 0 && a[3] > 0 && a[0] >= 0 && a[1] >= 0 && a[0] + a[2] <= p[2] &&
+                            a[1] + a[3] <= p[3])
                     << "panel " << panel << " control " << std::hex << ids[i];
                 for (size_t j = i + 1; j < ids.size(); ++j) {
                     const std::vector<int32_t> b = layout.controlRect(panel, ids[j]);
