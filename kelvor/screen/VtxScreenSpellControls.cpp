@@ -5,7 +5,7 @@
 
 #include "screen/VtxScreenSpellAssert.h"
 
-#include "app/CKelvorDravek.h"
+#include "app/KvResTypes.h"
 #include "game/CSpell.h"
 #include "ui/DkUIControls.h"
 #include "video/DkVidPaletteRows.h"
@@ -120,7 +120,7 @@ HRESULT CopyFast(CDisplayMode& mode, LPDIRECTDRAWSURFACE pDest, LONG x, LONG y, 
     CDisplay* pDisplay = mode.GetDisplay();
     if (pDisplay == nullptr || pDest == nullptr || pSrc == nullptr)
         return DDERR_INVALIDPARAMS;
-    return RepeatSurfaceCall(mode, [&] {
+    return vidrows::RepeatSurfaceCall(mode, [&] {
         return pDisplay->m_softwareBlitter.BltFast(pDest, static_cast<DWORD>(x), static_cast<DWORD>(y), pSrc,
                                                    &rSource, dwFlags);
     });
