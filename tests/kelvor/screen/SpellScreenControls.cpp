@@ -9,6 +9,8 @@
 // On the screens' own layouts: the information pop-up of a right click, the
 // rest question and its answers, a refused rest, the message buttons, the
 // pop-up stack and leaving.
+#include "kelvor/screen/SpellRig.h"
+
 #include "app/CKelvorDravek.h"
 #include "screen/VtxScreenPriestSpell.h"
 #include "screen/VtxScreenSpell.h"
@@ -27,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -410,3 +414,303 @@ TEST_P(SpellControls, FramesThatCannotBeDrawnAreAssertions)
 }
 
 } // namespace spellcontrolstest
+
+// ---- On the mage screen's layout ----
+
+namespace spellpopupstest {
+
+using spellcontrolstest::g_sounds;
+using spellcontrolstest::RecordSound;
+
+constexpr DWORD kMissileName = 7001;
+constexpr DWORD kMissileText = 7002;
+constexpr DWORD kArmourName = 7003;
+constexpr DWORD kSpokenText = 7004;
+
+// Texts as a button shows them: without blanks and line breaks.
+std::string NoBlanks(std::string s)
+{
+    s.erase(std::remove_if(s.begin(), s.end(), [](char c) { return c == ' ' || c == '\n' || c == '\r'; }), s.end());
+    return s;
+}
+
+// The mage screen with a mage who knows "SPWI110" (and "SPWI111") at level
+// 1 and has one ready copy of "SPWI110" memorised in its one slot; the
+// known spell 0 and the memorised slot 0 show "SPWI110". Panels 4 to 6 are
+// closed, as a game start leaves them.
+class SpellPopups : public SpellRigTest {
+protected:
+    void SetUp() override
+    {
+        SpellRigTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        AddTexts({{kMissileName, "Missile"}, {kMissileText, "Five darts"}, {kArmourName, "Armour"},
+                  {kSpokenText, "Spoken"}},
+                 {{kSpokenText, "SPOKEN1"}});
+        WriteSpell({"SPWI110", 1, 1, "", kMissileName, kMissileText});
+        WriteSpell({"SPWI111", 1, 1, "SPWI111X", kArmourName, kMissileText});
+        Member mage;
+        mage.classId = 1;
+        mage.knownMageSpells = {{"SPWI110", 0}, {"SPWI111", 0}};
+        mage.mageLevels[0] = SpellLevel{1, {{"SPWI110", true}}};
+        m_id = AddMember(mage);
+        ASSERT_NE(m_id, -1);
+        for (uint32_t panel : {fixtures::kSpellInfoPanel, fixtures::kSpellMessage1Panel, fixtures::kSpellMessage2Panel})
+            Panel(panel)->SetEnabled(FALSE);
+        Open(0);
+        Slot(fixtures::kSpellFirstKnown)->SetSpell(CResourceName("SPWI110"));
+        Slot(fixtures::kSpellFirstKnown + 1)->SetSpell(CResourceName("SPWI111"));
+        Slot(fixtures::kSpellFirstMemorized)->SetSpell(CResourceName("SPWI110"));
+        g_sounds.clear();
+        g_pfnInterfaceSoundListener.store(&RecordSound);
+    }
+    void TearDown() override
+    {
+        g_pfnInterfaceSoundListener.store(nullptr);
+        SpellRigTest::TearDown();
+    }
+
+    // The top pop-up's id, -1 for none.
+    int32_t Top()
+    {
+        CUILayoutPanel* pTop = Spell().GetTopPopup();
+        return pTop != nullptr ? int32_t(pTop->m_nID) : -1;
+    }
+    bool Played(const char* szSound) const
+    {
+        return std::find(g_sounds.begin(), g_sounds.end(), szSound) != g_sounds.end();
+    }
+    // A right click through the panel manager, as the pointer gives it.
+    void ManagerRightClick(uint32_t panel, uint32_t id)
+    {
+        const fixtures::SpellPoint pt = fixtures::SpellControlCentre(panel, id);
+        Spell().m_manager.OnRButtonDown(pt.x, pt.y);
+        Spell().m_manager.OnRButtonUp(pt.x, pt.y);
+    }
+    void ClickButton(uint32_t panel, uint32_t id)
+    {
+        auto* pButton = Control<CUIControlPushButton>(panel, id);
+        ASSERT_NE(pButton, nullptr) << panel << "/" << id;
+        pButton->OnLButtonClick(0, 0);
+    }
+    std::string ButtonText(uint32_t panel, uint32_t id)
+    {
+        auto* pButton = Control<CUIControlPushButton>(panel, id);
+        return pButton != nullptr ? NoBlanks(static_cast<LPCSTR>(pButton->GetText())) : "<no button>";
+    }
+    bool Shown(uint32_t panel)
+    {
+        CUILayoutPanel* pPanel = Panel(panel);
+        return pPanel->m_bEnabled != 0 && pPanel->m_bInactiveRender != 0;
+    }
+
+    int32_t m_id = -1;
+};
+
+// A right click on a spell opens its information: name, description, icon
+// and the large picture, with "INT_03"; Done closes it. A right click on an
+// empty spell button does nothing.
+TEST_F(SpellPopups, ARightClickOnASpellShowsItsInformation)
+{
+    ManagerRightClick(fixtures::kSpellMainPanel, fixtures::kSpellFirstKnown + 2);
+    EXPECT_EQ(Top(), -1) << "an empty button";
+    EXPECT_TRUE(g_sounds.empty() || !Played("INT_03"));
+
+    ManagerRightClick(fixtures::kSpellMainPanel, fixtures::kSpellFirstKnown);
+    ASSERT_EQ(Top(), int32_t(fixtures::kSpellInfoPanel));
+    EXPECT_TRUE(Played("INT_03"));
+    EXPECT_TRUE(Shown(fixtures::kSpellInfoPanel));
+    EXPECT_EQ(Panel(fixtures::kSpellInfoPanel)->m_bActive, 1);
+    EXPECT_TRUE(Spell().m_infoSpell == "SPWI110");
+    EXPECT_EQ(CaptionText(fixtures::kSpellInfoPanel, fixtures::kSpellInfoName), "Missile");
+    EXPECT_EQ(AreaText(fixtures::kSpellInfoPanel, fixtures::kSpellInfoText), "Five darts");
+    auto* pIcon = Control<CUIControlButtonSpellInfoIcon>(fixtures::kSpellInfoPanel, fixtures::kSpellInfoIcon);
+    auto* pPicture = Control<CUIControlButtonSpellInfoPicture>(fixtures::kSpellInfoPanel, fixtures::kSpellInfoPicture);
+    ASSERT_NE(pIcon, nullptr);
+    ASSERT_NE(pPicture, nullptr);
+    EXPECT_TRUE(pIcon->m_icon == "SPWI110");
+    EXPECT_TRUE(pPicture->m_picture == "SPLWI110");
+    EXPECT_EQ(Control<CUIControlPushButton>(fixtures::kSpellInfoPanel, fixtures::kSpellInfoDone)->m_bEnabled, 1);
+
+    ClickButton(fixtures::kSpellInfoPanel, fixtures::kSpellInfoDone);
+    EXPECT_EQ(Top(), -1);
+    EXPECT_FALSE(Shown(fixtures::kSpellInfoPanel));
+
+    // A memorised spell and an icon of eight characters.
+    ManagerRightClick(fixtures::kSpellMainPanel, fixtures::kSpellFirstKnown + 1);
+    ASSERT_EQ(Top(), int32_t(fixtures::kSpellInfoPanel));
+    EXPECT_EQ(CaptionText(fixtures::kSpellInfoPanel, fixtures::kSpellInfoName), "Armour");
+    EXPECT_TRUE(pPicture->m_picture == "SPLWI111");
+    Spell().OnDoneButtonClick();
+    ManagerRightClick(fixtures::kSpellMainPanel, fixtures::kSpellFirstMemorized);
+    EXPECT_EQ(Top(), int32_t(fixtures::kSpellInfoPanel));
+    Spell().OnCancelButtonClick();
+    EXPECT_EQ(Top(), -1);
+}
+
+// The rest button with resting allowed asks 4241 with 4242 and 4196. Rest
+// and Done (Enter) rest the party; Cancel and Esc only close the question.
+TEST_F(SpellPopups, TheRestQuestionAndItsAnswers)
+{
+    DWORD reason = 0;
+    ASSERT_TRUE(m_game->CanRest(reason, 0));
+    struct Answer {
+        const char* what;
+        std::function<void()> answer;
+        bool rests;
+    };
+    const std::vector<Answer> answers = {
+        {"Rest", [&] { ClickButton(fixtures::kSpellMessage2Panel, 0); }, true},
+        {"Cancel", [&] { ClickButton(fixtures::kSpellMessage2Panel, 1); }, false},
+        {"Enter", [&] { Spell().OnDoneButtonClick(); }, true},
+        {"Esc", [&] { Spell().OnCancelButtonClick(); }, false},
+    };
+    for (const Answer& a : answers) {
+        SCOPED_TRACE(a.what);
+        g_sounds.clear();
+        Spell().RequestRest();
+        ASSERT_EQ(Top(), int32_t(fixtures::kSpellMessage2Panel));
+        EXPECT_TRUE(Played("INT_03"));
+        EXPECT_EQ(Spell().m_popupKind, CVtxScreenSpell::PopupRest);
+        EXPECT_EQ(Spell().m_popupButtonCount, 2);
+        EXPECT_EQ(AreaText(fixtures::kSpellMessage2Panel, fixtures::kSpellMessageText), Text(4241));
+        EXPECT_EQ(ButtonText(fixtures::kSpellMessage2Panel, 0), NoBlanks(Text(4242)));
+        EXPECT_EQ(ButtonText(fixtures::kSpellMessage2Panel, 1), NoBlanks(Text(4196)));
+        const uint32_t before = m_game->m_clock.m_gameTime;
+        a.answer();
+        EXPECT_EQ(Top(), -1);
+        EXPECT_FALSE(Shown(fixtures::kSpellMessage2Panel));
+        if (a.rests)
+            EXPECT_GT(m_game->m_clock.m_gameTime, before);
+        else
+            EXPECT_EQ(m_game->m_clock.m_gameTime, before);
+    }
+}
+
+// A refused rest (the party's only member is dead) shows the reason with
+// the one button 28641, which closes it, as Done does; nothing rests.
+class SpellRefusedRest : public SpellPopups {
+protected:
+    void SetUp() override
+    {
+        SpellRigTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        Member dead;
+        dead.hitPoints = 0;
+        dead.stateFlags = 0x800;
+        m_id = AddMember(dead);
+        ASSERT_NE(m_id, -1);
+        for (uint32_t panel : {fixtures::kSpellInfoPanel, fixtures::kSpellMessage1Panel, fixtures::kSpellMessage2Panel})
+            Panel(panel)->SetEnabled(FALSE);
+        Open(0);
+    }
+};
+
+TEST_F(SpellRefusedRest, ARefusedRestShowsTheReason)
+{
+    DWORD reason = 0;
+    ASSERT_FALSE(m_game->CanRest(reason, 0));
+    const std::vector<std::pair<const char*, std::function<void()>>> closes = {
+        {"button", [&] { ClickButton(fixtures::kSpellMessage1Panel, 0); }},
+        {"Done", [&] { Spell().OnDoneButtonClick(); }},
+    };
+    for (const auto& [what, close] : closes) {
+        SCOPED_TRACE(what);
+        const uint32_t before = m_game->m_clock.m_gameTime;
+        Spell().RequestRest();
+        ASSERT_EQ(Top(), int32_t(fixtures::kSpellMessage1Panel));
+        EXPECT_EQ(Spell().m_popupKind, CVtxScreenSpell::PopupMessage);
+        EXPECT_EQ(Spell().m_popupText, reason);
+        EXPECT_EQ(Spell().m_popupButtonCount, 1);
+        EXPECT_EQ(AreaText(fixtures::kSpellMessage1Panel, fixtures::kSpellMessageText),
+                  std::string(static_cast<LPCSTR>(CGameScreen::FetchString(reason))));
+        EXPECT_EQ(ButtonText(fixtures::kSpellMessage1Panel, 0), NoBlanks(Text(28641)));
+        close();
+        EXPECT_EQ(Top(), -1);
+        EXPECT_FALSE(Shown(fixtures::kSpellMessage1Panel));
+        EXPECT_EQ(m_game->m_clock.m_gameTime, before);
+    }
+}
+
+// A message button does nothing while the member cannot be held: the
+// question stays. The unmemorise question's No keeps the spell. A message
+// with a voice speaks it.
+TEST_F(SpellPopups, MessageButtonsNeedTheMemberAndAVoicedMessageSpeaks)
+{
+    Spell().m_popupKind = CVtxScreenSpell::PopupUnmemorize;
+    Spell().m_popupText = 50450;
+    Spell().m_pendingUnmemorize = 0;
+    Spell().SetMessageButtonText(0, 42514);
+    Spell().SetMessageButtonText(1, 4196);
+    Spell().SummonPopup(fixtures::kSpellMessage2Panel);
+    EXPECT_EQ(ButtonText(fixtures::kSpellMessage2Panel, 0), NoBlanks(Text(42514)));
+    // A stale id stands for a member that cannot be held.
+    m_game->m_partyIds[0] = m_id + 0x10000;
+    ClickButton(fixtures::kSpellMessage2Panel, 1);
+    EXPECT_EQ(Top(), int32_t(fixtures::kSpellMessage2Panel));
+    m_game->m_partyIds[0] = m_id;
+    ClickButton(fixtures::kSpellMessage2Panel, 1);
+    EXPECT_EQ(Top(), -1);
+    EXPECT_NE(PartyMember(0)->GetMemorizedMageSpell(0, 0), nullptr);
+
+    g_sounds.clear();
+    Spell().m_popupKind = CVtxScreenSpell::PopupMessage;
+    Spell().m_popupText = kSpokenText;
+    Spell().SetMessageButtonText(0, 28641);
+    Spell().SummonPopup(fixtures::kSpellMessage1Panel);
+    EXPECT_TRUE(Played("SPOKEN1"));
+    EXPECT_EQ(AreaText(fixtures::kSpellMessage1Panel, fixtures::kSpellMessageText), "Spoken");
+    Spell().OnDoneButtonClick();
+    EXPECT_EQ(Top(), -1);
+}
+
+// A second pop-up over the first leaves the first drawn but inactive;
+// closing the second shows the first again with "INT_03", as it was left.
+// Leaving the screen closes every pop-up.
+TEST_F(SpellPopups, PopupsStackAndLeavingClosesThemAll)
+{
+    Spell().m_infoSpell = CResourceName("SPWI110");
+    Spell().SummonPopup(fixtures::kSpellInfoPanel);
+    Spell().RequestRest();
+    ASSERT_EQ(Top(), int32_t(fixtures::kSpellMessage2Panel));
+    EXPECT_EQ(Spell().m_popupStack.size(), 2u);
+    CUILayoutPanel* pInfo = Panel(fixtures::kSpellInfoPanel);
+    EXPECT_EQ(pInfo->m_bActive, 0);
+    EXPECT_EQ(pInfo->m_bInactiveRender, 1);
+
+    Spell().m_infoSpell = CResourceName("SPWI111");
+    g_sounds.clear();
+    Spell().OnCancelButtonClick();
+    ASSERT_EQ(Top(), int32_t(fixtures::kSpellInfoPanel));
+    EXPECT_EQ(pInfo->m_bActive, 1);
+    EXPECT_TRUE(Played("INT_03"));
+    EXPECT_EQ(CaptionText(fixtures::kSpellInfoPanel, fixtures::kSpellInfoName), "Missile") << "not filled again";
+    EXPECT_FALSE(Shown(fixtures::kSpellMessage2Panel));
+
+    Spell().RequestRest();
+    EXPECT_EQ(Spell().m_popupStack.size(), 2u);
+    Spell().OnLeave();
+    EXPECT_EQ(Top(), -1);
+    EXPECT_TRUE(Spell().m_popupStack.empty());
+    EXPECT_FALSE(Shown(fixtures::kSpellInfoPanel));
+    EXPECT_FALSE(Shown(fixtures::kSpellMessage2Panel));
+    Spell().OnLeave();
+    EXPECT_EQ(Top(), -1) << "nothing to close";
+}
+
+// Button texts 0 to 2 only; a button index outside the message's buttons
+// and a Done or Cancel without a pop-up are programming errors.
+TEST_F(SpellPopups, OutOfRangeButtonsAndMissingPopupsAreAssertions)
+{
+    EXPECT_DEATH(Spell().SetMessageButtonText(3, 4196), "Assertion failed");
+    EXPECT_DEATH(Spell().GetMessageButtonText(-1), "Assertion failed");
+    EXPECT_DEATH(Spell().OnCancelButtonClick(), "Assertion failed");
+    EXPECT_DEATH(Spell().OnDoneButtonClick(), "Assertion failed");
+    Spell().RequestRest();
+    EXPECT_DEATH(Spell().OnMessageButtonClick(2), "Assertion failed");
+    Spell().OnCancelButtonClick();
+}
+
+} // namespace spellpopupstest
