@@ -419,13 +419,18 @@ TEST_P(SpellControls, FramesThatCannotBeDrawnAreAssertions)
 
 namespace spellpopupstest {
 
-using spellcontrolstest::g_sounds;
-using spellcontrolstest::RecordSound;
-
 constexpr DWORD kMissileName = 7001;
 constexpr DWORD kMissileText = 7002;
 constexpr DWORD kArmourName = 7003;
 constexpr DWORD kSpokenText = 7004;
+
+// A text area's text without the blank its lines end with.
+std::string Trimmed(std::string s)
+{
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
+    return s;
+}
 
 // Texts as a button shows them: without blanks and line breaks.
 std::string NoBlanks(std::string s)
@@ -462,13 +467,7 @@ protected:
         Slot(fixtures::kSpellFirstKnown)->SetSpell(CResourceName("SPWI110"));
         Slot(fixtures::kSpellFirstKnown + 1)->SetSpell(CResourceName("SPWI111"));
         Slot(fixtures::kSpellFirstMemorized)->SetSpell(CResourceName("SPWI110"));
-        g_sounds.clear();
-        g_pfnInterfaceSoundListener.store(&RecordSound);
-    }
-    void TearDown() override
-    {
-        g_pfnInterfaceSoundListener.store(nullptr);
-        SpellRigTest::TearDown();
+        ClearSounds();
     }
 
     // The top pop-up's id, -1 for none.
@@ -477,10 +476,7 @@ protected:
         CUILayoutPanel* pTop = Spell().GetTopPopup();
         return pTop != nullptr ? int32_t(pTop->m_nID) : -1;
     }
-    bool Played(const char* szSound) const
-    {
-        return std::find(g_sounds.begin(), g_sounds.end(), szSound) != g_sounds.end();
-    }
+    static bool Played(const char* szSound) { return SoundCount(szSound) > 0; }
     // A right click through the panel manager, as the pointer gives it.
     void ManagerRightClick(uint32_t panel, uint32_t id)
     {
@@ -494,6 +490,7 @@ protected:
         ASSERT_NE(pButton, nullptr) << panel << "/" << id;
         pButton->OnLButtonClick(0, 0);
     }
+    std::string Area(uint32_t panel, uint32_t id) { return Trimmed(AreaText(panel, id)); }
     std::string ButtonText(uint32_t panel, uint32_t id)
     {
         auto* pButton = Control<CUIControlPushButton>(panel, id);
@@ -515,7 +512,7 @@ TEST_F(SpellPopups, ARightClickOnASpellShowsItsInformation)
 {
     ManagerRightClick(fixtures::kSpellMainPanel, fixtures::kSpellFirstKnown + 2);
     EXPECT_EQ(Top(), -1) << "an empty button";
-    EXPECT_TRUE(g_sounds.empty() || !Played("INT_03"));
+    EXPECT_FALSE(Played("INT_03"));
 
     ManagerRightClick(fixtures::kSpellMainPanel, fixtures::kSpellFirstKnown);
     ASSERT_EQ(Top(), int32_t(fixtures::kSpellInfoPanel));
@@ -524,7 +521,7 @@ TEST_F(SpellPopups, ARightClickOnASpellShowsItsInformation)
     EXPECT_EQ(Panel(fixtures::kSpellInfoPanel)->m_bActive, 1);
     EXPECT_TRUE(Spell().m_infoSpell == "SPWI110");
     EXPECT_EQ(CaptionText(fixtures::kSpellInfoPanel, fixtures::kSpellInfoName), "Missile");
-    EXPECT_EQ(AreaText(fixtures::kSpellInfoPanel, fixtures::kSpellInfoText), "Five darts");
+    EXPECT_EQ(Area(fixtures::kSpellInfoPanel, fixtures::kSpellInfoText), "Five darts");
     auto* pIcon = Control<CUIControlButtonSpellInfoIcon>(fixtures::kSpellInfoPanel, fixtures::kSpellInfoIcon);
     auto* pPicture = Control<CUIControlButtonSpellInfoPicture>(fixtures::kSpellInfoPanel, fixtures::kSpellInfoPicture);
     ASSERT_NE(pIcon, nullptr);
@@ -551,41 +548,53 @@ TEST_F(SpellPopups, ARightClickOnASpellShowsItsInformation)
 
 // The rest button with resting allowed asks 4241 with 4242 and 4196. Rest
 // and Done (Enter) rest the party; Cancel and Esc only close the question.
-TEST_F(SpellPopups, TheRestQuestionAndItsAnswers)
+// One answer a test: a rest goes once through the game.
+struct RestAnswer {
+    const char* what;
+    void (*answer)(CVtxScreenSpell& screen);
+    bool rests;
+};
+
+void ClickMessageButton(CVtxScreenSpell& screen, uint32_t id)
+{
+    auto* pButton =
+        dynamic_cast<CUIControlPushButton*>(screen.m_manager.GetPanel(fixtures::kSpellMessage2Panel)->GetControl(id));
+    ASSERT_NE(pButton, nullptr);
+    pButton->OnLButtonClick(0, 0);
+}
+
+const RestAnswer kRestAnswers[] = {
+    {"Rest", [](CVtxScreenSpell& screen) { ClickMessageButton(screen, 0); }, true},
+    {"Cancel", [](CVtxScreenSpell& screen) { ClickMessageButton(screen, 1); }, false},
+    {"Enter", [](CVtxScreenSpell& screen) { screen.OnDoneButtonClick(); }, true},
+    {"Esc", [](CVtxScreenSpell& screen) { screen.OnCancelButtonClick(); }, false},
+};
+
+class SpellRestQuestion : public SpellPopups, public ::testing::WithParamInterface<RestAnswer> {};
+
+INSTANTIATE_TEST_SUITE_P(Answers, SpellRestQuestion, ::testing::ValuesIn(kRestAnswers),
+                         [](const ::testing::TestParamInfo<RestAnswer>& info) { return std::string(info.param.what); });
+
+TEST_P(SpellRestQuestion, TheRestQuestionAndItsAnswer)
 {
     DWORD reason = 0;
     ASSERT_TRUE(m_game->CanRest(reason, 0));
-    struct Answer {
-        const char* what;
-        std::function<void()> answer;
-        bool rests;
-    };
-    const std::vector<Answer> answers = {
-        {"Rest", [&] { ClickButton(fixtures::kSpellMessage2Panel, 0); }, true},
-        {"Cancel", [&] { ClickButton(fixtures::kSpellMessage2Panel, 1); }, false},
-        {"Enter", [&] { Spell().OnDoneButtonClick(); }, true},
-        {"Esc", [&] { Spell().OnCancelButtonClick(); }, false},
-    };
-    for (const Answer& a : answers) {
-        SCOPED_TRACE(a.what);
-        g_sounds.clear();
-        Spell().RequestRest();
-        ASSERT_EQ(Top(), int32_t(fixtures::kSpellMessage2Panel));
-        EXPECT_TRUE(Played("INT_03"));
-        EXPECT_EQ(Spell().m_popupKind, CVtxScreenSpell::PopupRest);
-        EXPECT_EQ(Spell().m_popupButtonCount, 2);
-        EXPECT_EQ(AreaText(fixtures::kSpellMessage2Panel, fixtures::kSpellMessageText), Text(4241));
-        EXPECT_EQ(ButtonText(fixtures::kSpellMessage2Panel, 0), NoBlanks(Text(4242)));
-        EXPECT_EQ(ButtonText(fixtures::kSpellMessage2Panel, 1), NoBlanks(Text(4196)));
-        const uint32_t before = m_game->m_clock.m_gameTime;
-        a.answer();
-        EXPECT_EQ(Top(), -1);
-        EXPECT_FALSE(Shown(fixtures::kSpellMessage2Panel));
-        if (a.rests)
-            EXPECT_GT(m_game->m_clock.m_gameTime, before);
-        else
-            EXPECT_EQ(m_game->m_clock.m_gameTime, before);
-    }
+    Spell().RequestRest();
+    ASSERT_EQ(Top(), int32_t(fixtures::kSpellMessage2Panel));
+    EXPECT_TRUE(Played("INT_03"));
+    EXPECT_EQ(Spell().m_popupKind, CVtxScreenSpell::PopupRest);
+    EXPECT_EQ(Spell().m_popupButtonCount, 2);
+    EXPECT_EQ(Area(fixtures::kSpellMessage2Panel, fixtures::kSpellMessageText), Text(4241));
+    EXPECT_EQ(ButtonText(fixtures::kSpellMessage2Panel, 0), NoBlanks(Text(4242)));
+    EXPECT_EQ(ButtonText(fixtures::kSpellMessage2Panel, 1), NoBlanks(Text(4196)));
+    const uint32_t before = m_game->m_clock.m_gameTime;
+    GetParam().answer(Spell());
+    EXPECT_EQ(Top(), -1);
+    EXPECT_FALSE(Shown(fixtures::kSpellMessage2Panel));
+    if (GetParam().rests)
+        EXPECT_GT(m_game->m_clock.m_gameTime, before);
+    else
+        EXPECT_EQ(m_game->m_clock.m_gameTime, before);
 }
 
 // A refused rest (the party's only member is dead) shows the reason with
@@ -624,8 +633,8 @@ TEST_F(SpellRefusedRest, ARefusedRestShowsTheReason)
         EXPECT_EQ(Spell().m_popupKind, CVtxScreenSpell::PopupMessage);
         EXPECT_EQ(Spell().m_popupText, reason);
         EXPECT_EQ(Spell().m_popupButtonCount, 1);
-        EXPECT_EQ(AreaText(fixtures::kSpellMessage1Panel, fixtures::kSpellMessageText),
-                  std::string(static_cast<LPCSTR>(CGameScreen::FetchString(reason))));
+        EXPECT_EQ(Area(fixtures::kSpellMessage1Panel, fixtures::kSpellMessageText),
+                  Trimmed(static_cast<LPCSTR>(CGameScreen::FetchString(reason))));
         EXPECT_EQ(ButtonText(fixtures::kSpellMessage1Panel, 0), NoBlanks(Text(28641)));
         close();
         EXPECT_EQ(Top(), -1);
@@ -655,13 +664,13 @@ TEST_F(SpellPopups, MessageButtonsNeedTheMemberAndAVoicedMessageSpeaks)
     EXPECT_EQ(Top(), -1);
     EXPECT_NE(PartyMember(0)->GetMemorizedMageSpell(0, 0), nullptr);
 
-    g_sounds.clear();
+    ClearSounds();
     Spell().m_popupKind = CVtxScreenSpell::PopupMessage;
     Spell().m_popupText = kSpokenText;
     Spell().SetMessageButtonText(0, 28641);
     Spell().SummonPopup(fixtures::kSpellMessage1Panel);
     EXPECT_TRUE(Played("SPOKEN1"));
-    EXPECT_EQ(AreaText(fixtures::kSpellMessage1Panel, fixtures::kSpellMessageText), "Spoken");
+    EXPECT_EQ(Area(fixtures::kSpellMessage1Panel, fixtures::kSpellMessageText), "Spoken");
     Spell().OnDoneButtonClick();
     EXPECT_EQ(Top(), -1);
 }
@@ -681,7 +690,7 @@ TEST_F(SpellPopups, PopupsStackAndLeavingClosesThemAll)
     EXPECT_EQ(pInfo->m_bInactiveRender, 1);
 
     Spell().m_infoSpell = CResourceName("SPWI111");
-    g_sounds.clear();
+    ClearSounds();
     Spell().OnCancelButtonClick();
     ASSERT_EQ(Top(), int32_t(fixtures::kSpellInfoPanel));
     EXPECT_EQ(pInfo->m_bActive, 1);
