@@ -80,11 +80,17 @@ bool PlaceFrame(CCellImage& cell, LONG nWidth, LONG nHeight, RECT& rFrame, POINT
     return true;
 }
 
+// Points a cell image at a cell animation, when it shows another.
+void HoldCells(CCellImage& cell, const CResourceName& name)
+{
+    if (!(cell.GetResourceName() == name))
+        cell.SetResource(name);
+}
+
 // Frame 0 of sequence 0 of a cell animation placed in the locked control
 // rectangle; rFrame gets its frame rectangle. False when it cannot be drawn.
-bool DrawCentred(const CResourceName& name, const DDSURFACEDESC& desc, LONG nWidth, LONG nHeight, RECT& rFrame)
+bool DrawCentred(CCellImage& cell, const DDSURFACEDESC& desc, LONG nWidth, LONG nHeight, RECT& rFrame)
 {
-    CCellImage cell(name);
     cell.SetSequence(0);
     cell.SetFrame(0);
     POINT ptCentre{0, 0};
@@ -232,7 +238,10 @@ void CUIControlButtonSpellSlot::Render(BOOL bForce)
     if (!BeginRender(bForce))
         return;
     CVtxScreenSpell* pScreen = GetSpellScreenOf(*this);
-    if (!m_bSlotShown && m_icon.IsEmpty()) {
+    // The tick may change the name while the frame is drawn.
+    const CResourceName icon = m_icon;
+    HoldCells(m_iconImage, icon);
+    if (!m_bSlotShown && icon.IsEmpty()) {
         if (pScreen != nullptr)
             pScreen->RenderFlashOver(this);
         return;
@@ -258,11 +267,12 @@ void CUIControlButtonSpellSlot::Render(BOOL bForce)
         return;
     RECT rFrame{0, 0, 0, 0};
     if (m_bSlotShown) {
-        const bool bDrawn = DrawCentred(CResourceName(kSlotFrame), desc, nWidth, nHeight, rFrame);
+        HoldCells(m_slotImage, CResourceName(kSlotFrame));
+        const bool bDrawn = DrawCentred(m_slotImage, desc, nWidth, nHeight, rFrame);
         SPELL_CONTROL_ASSERT(*this, bDrawn, "the spell button's slot frame is not drawn");
     }
-    if (!m_icon.IsEmpty()) {
-        const bool bDrawn = DrawCentred(m_icon, desc, nWidth, nHeight, rFrame);
+    if (!icon.IsEmpty()) {
+        const bool bDrawn = DrawCentred(m_iconImage, desc, nWidth, nHeight, rFrame);
         SPELL_CONTROL_ASSERT(*this, bDrawn, "the spell button's icon is not drawn");
         if (bDrawn && !m_bReady)
             KeyHalfOfRect(*pMode, desc, nWidth, nHeight, rFrame);
