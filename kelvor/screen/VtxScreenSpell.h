@@ -224,6 +224,10 @@ public:
     int32_t m_bReady = 1;
     // 1 draws the "IVSLOT" frame under the icon.
     int32_t m_bSlotShown = 0;
+    // The drawing's own holds on the icon's and the frame's cells, so that
+    // they stay loaded between frames; only Render touches them.
+    CCellImage m_iconImage;
+    CCellImage m_slotImage;
 };
 
 // The information pop-up's spell icon (takes no clicks).
