@@ -18,7 +18,7 @@
 
 #include <iterator>
 
-namespace spellscreen {
+namespace spellframe {
 
 using characterdata::Game;
 using inventorydata::Hold;
@@ -84,7 +84,7 @@ bool TakeInput(CVtxScreenSpell& screen)
     return !bFlashing;
 }
 
-} // namespace spellscreen
+} // namespace spellframe
 
 CVtxScreenSpell::CVtxScreenSpell(const CSpellScreenParams& params) : m_params(params)
 {
@@ -110,7 +110,7 @@ void CVtxScreenSpell::OnActivate()
     RefreshPortraits(1, 0);
     RefreshMenuButtons();
     m_manager.InvalidateAll();
-    if (CVtxGame* pGame = spellscreen::Game())
+    if (CVtxGame* pGame = spellframe::Game())
         pGame->UpdateScreenButtons();
 }
 
@@ -149,7 +149,7 @@ void CVtxScreenSpell::OnGameStart()
             CUIControlPushButton* pButton = characterdata::FindButton(m_manager, id.nPanel, id.nControl);
             SPELL_ASSERT(*this, pButton != nullptr);
             if (pButton != nullptr)
-                pButton->m_font.SetColors(spellscreen::kButtonText, spellscreen::kButtonShade);
+                pButton->m_font.SetColors(spellframe::kButtonText, spellframe::kButtonShade);
         }
     }
 
@@ -172,13 +172,13 @@ void CVtxScreenSpell::SetCtrlKey(BOOL bDown)
 
 void CVtxScreenSpell::OnMouseMove(LONG x, LONG y)
 {
-    if (spellscreen::TakeInput(*this))
+    if (spellframe::TakeInput(*this))
         m_manager.OnMouseMove(x, y);
 }
 
 void CVtxScreenSpell::OnLButtonDblClk(LONG x, LONG y)
 {
-    if (spellscreen::TakeInput(*this))
+    if (spellframe::TakeInput(*this))
         m_manager.OnLButtonDblClk(x, y);
 }
 
@@ -186,28 +186,28 @@ void CVtxScreenSpell::OnLButtonDblClk(LONG x, LONG y)
 void CVtxScreenSpell::OnLButtonDown(LONG x, LONG y)
 {
     characterdata::SetPointerHeld(TRUE);
-    if (spellscreen::TakeInput(*this))
+    if (spellframe::TakeInput(*this))
         m_manager.OnLButtonDown(x, y);
 }
 
 void CVtxScreenSpell::OnLButtonUp(LONG x, LONG y)
 {
     characterdata::SetPointerHeld(FALSE);
-    if (spellscreen::TakeInput(*this))
+    if (spellframe::TakeInput(*this))
         m_manager.OnLButtonUp(x, y);
 }
 
 void CVtxScreenSpell::OnRButtonDown(LONG x, LONG y)
 {
     characterdata::SetPointerHeld(TRUE);
-    if (spellscreen::TakeInput(*this))
+    if (spellframe::TakeInput(*this))
         m_manager.OnRButtonDown(x, y);
 }
 
 void CVtxScreenSpell::OnRButtonUp(LONG x, LONG y)
 {
     characterdata::SetPointerHeld(FALSE);
-    if (spellscreen::TakeInput(*this))
+    if (spellframe::TakeInput(*this))
         m_manager.OnRButtonUp(x, y);
 }
 
@@ -233,7 +233,7 @@ BYTE* CVtxScreenSpell::GetKeyBuffer()
 // keys.
 void CVtxScreenSpell::OnKeysPressed(SHORT nKeys)
 {
-    if (!spellscreen::TakeInput(*this))
+    if (!spellframe::TakeInput(*this))
         return;
     for (SHORT i = 0; i < nKeys && i < kKeyCount; ++i) {
         const BYTE nKey = m_keyBuffer[i];
@@ -251,7 +251,7 @@ void CVtxScreenSpell::OnKeysPressed(SHORT nKeys)
                     OnDoneButtonClick();
                 else
                     OnCancelButtonClick();
-            } else if (CZvVtxScreenWorld* pWorld = spellscreen::World()) {
+            } else if (CZvVtxScreenWorld* pWorld = spellframe::World()) {
                 SelectScreen(pWorld);
                 return;
             }
@@ -271,9 +271,9 @@ void CVtxScreenSpell::OnKeysPressed(SHORT nKeys)
                 m_videoMode->RequestScreenshot();
             break;
         default:
-            if (nKey >= spellscreen::kFirstMemberKey && nKey <= spellscreen::kLastMemberKey) {
+            if (nKey >= spellframe::kFirstMemberKey && nKey <= spellframe::kLastMemberKey) {
                 if (pTop == nullptr)
-                    SelectPartyMember(nKey - spellscreen::kFirstMemberKey);
+                    SelectPartyMember(nKey - spellframe::kFirstMemberKey);
             } else if (pTop != nullptr) {
                 if (ClickPopupKey(pTop->m_nID, nKey))
                     return;
@@ -289,16 +289,16 @@ void CVtxScreenSpell::OnKeysPressed(SHORT nKeys)
 BOOL CVtxScreenSpell::ClickPopupKey(uint32_t nPanelId, BYTE nKey)
 {
     uint32_t nControl = 0;
-    if (nPanelId == PanelInfo && nKey == spellscreen::kKeyDone) {
+    if (nPanelId == PanelInfo && nKey == spellframe::kKeyDone) {
         nControl = 4;
-    } else if (nPanelId == PanelMessage1 && nKey == spellscreen::kKeyDone) {
+    } else if (nPanelId == PanelMessage1 && nKey == spellframe::kKeyDone) {
         nControl = 0;
-    } else if (nPanelId == PanelMessage2 && nKey == spellscreen::kKeyYes) {
+    } else if (nPanelId == PanelMessage2 && nKey == spellframe::kKeyYes) {
         const DWORD nYes = GetMessageButtonText(0);
-        if (nYes != spellscreen::kRestYes && nYes != spellscreen::kUnmemorizeYes)
+        if (nYes != spellframe::kRestYes && nYes != spellframe::kUnmemorizeYes)
             return FALSE;
         nControl = 0;
-    } else if (nPanelId == PanelMessage2 && nKey == spellscreen::kKeyNo) {
+    } else if (nPanelId == PanelMessage2 && nKey == spellframe::kKeyNo) {
         nControl = 1;
     } else {
         return FALSE;
@@ -315,13 +315,13 @@ BOOL CVtxScreenSpell::ClickPopupKey(uint32_t nPanelId, BYTE nKey)
 // the menu entries do something. Whether the screen was left.
 BOOL CVtxScreenSpell::SelectMenuScreenByKey(BYTE nKey)
 {
-    CVtxGame* pGame = spellscreen::Game();
+    CVtxGame* pGame = spellframe::Game();
     if (pGame == nullptr)
         return FALSE;
     for (int32_t n = 0; n < CVtxGame::kKeyMapSize; ++n) {
         if (pGame->m_keyMap[n] != nKey)
             continue;
-        for (const spellscreen::MenuBinding& entry : spellscreen::kMenuBindings) {
+        for (const spellframe::MenuBinding& entry : spellframe::kMenuBindings) {
             if (entry.binding == n) {
                 SelectMenuScreen(entry.menu);
                 return TRUE;
@@ -347,7 +347,7 @@ void CVtxScreenSpell::UpdateAsync()
 // any control could draw them again. The flash steps after the frame.
 void CVtxScreenSpell::Render()
 {
-    if (CVtxGame* pGame = spellscreen::Game())
+    if (CVtxGame* pGame = spellframe::Game())
         pGame->DestroyDisposableItems();
     m_manager.Render();
     if (m_videoMode != nullptr)
@@ -359,7 +359,7 @@ void CVtxScreenSpell::Render()
 
 void CVtxScreenSpell::SelectPartyMember(int32_t nIndex)
 {
-    CVtxGame* pGame = spellscreen::Game();
+    CVtxGame* pGame = spellframe::Game();
     if (IsFlashing() || pGame == nullptr || nIndex < 0 || nIndex >= pGame->m_partyCount)
         return;
     const int32_t nPrevious = m_selectedMember;
@@ -383,7 +383,7 @@ void CVtxScreenSpell::SelectPartyMember(int32_t nIndex)
 void CVtxScreenSpell::InvalidatePortrait(int32_t nObjectId)
 {
     CGameScreen::InvalidatePortrait(nObjectId);
-    if (nObjectId == -1 || nObjectId != spellscreen::MemberId(m_selectedMember))
+    if (nObjectId == -1 || nObjectId != spellframe::MemberId(m_selectedMember))
         return;
     if (CUILayoutPanel* pTop = GetTopPopup())
         UpdatePopupPanel(pTop->m_nID);
@@ -394,7 +394,7 @@ void CVtxScreenSpell::InvalidatePortrait(int32_t nObjectId)
 void CVtxScreenSpell::CheckControllable()
 {
     m_bControllable = TRUE;
-    MemberHold held(spellscreen::MemberId(m_selectedMember), Hold::Shared);
+    spellframe::MemberHold held(spellframe::MemberId(m_selectedMember), spellframe::Hold::Shared);
     if (CGameSprite* pMember = held.Get())
         m_bControllable = pMember->IsControllable(1) ? TRUE : FALSE;
 }
@@ -460,7 +460,7 @@ void CVtxScreenSpell::UpdateMainPanel()
     SPELL_ASSERT(*this, pSpells != nullptr);
     if (pSpells == nullptr)
         return;
-    MemberHold held(spellscreen::MemberId(m_selectedMember), Hold::Shared);
+    spellframe::MemberHold held(spellframe::MemberId(m_selectedMember), spellframe::Hold::Shared);
     CGameSprite* pMember = held.Get();
     if (pMember == nullptr)
         return;
@@ -474,14 +474,14 @@ void CVtxScreenSpell::UpdateMainPanel()
         sLevel.Format("%d", m_nLevel + 1);
         g_pKelvorDravek->m_cTlkTable.m_tokens.SetAt("LEVEL", sLevel);
     }
-    const CString sLevelText = FetchString(spellscreen::kLevelText);
+    const CString sLevelText = FetchString(spellframe::kLevelText);
     SetLabelText(pSpells, CaptionLevel, "%s", static_cast<LPCSTR>(sLevelText));
     SetLabelText(pSpells, CaptionExtra, "%s", "");
 
     const int32_t nSlots = bCaster ? m_params.GetSlotCount(*pMember, m_nLevel) : 0;
     const bool bShowKnown = m_bControllable && (!m_params.bKnownNeedSlots || nSlots > 0);
     for (uint32_t nId = FirstKnownControl; nId <= LastKnownControl; ++nId) {
-        CUIControlButtonSpellSlot* pButton = spellscreen::SpellButton(pSpells, nId);
+        CUIControlButtonSpellSlot* pButton = spellframe::SpellButton(pSpells, nId);
         SPELL_ASSERT(*this, pButton != nullptr);
         if (pButton == nullptr)
             continue;
@@ -490,7 +490,7 @@ void CVtxScreenSpell::UpdateMainPanel()
         pButton->SetSpell(pKnown != nullptr && bShowKnown ? pKnown->m_resRef : CResourceName());
     }
     for (uint32_t nId = FirstMemorizedControl; nId <= LastMemorizedControl; ++nId) {
-        CUIControlButtonSpellSlot* pButton = spellscreen::SpellButton(pSpells, nId);
+        CUIControlButtonSpellSlot* pButton = spellframe::SpellButton(pSpells, nId);
         SPELL_ASSERT(*this, pButton != nullptr);
         if (pButton == nullptr)
             continue;
@@ -516,7 +516,7 @@ void CVtxScreenSpell::UnmemorizeSpell(CGameSprite& creature, int32_t nIndex)
 {
     if (const CMemorizedSpell* pMemorized = (creature.*m_params.GetMemorizedSpell)(m_nLevel, nIndex)) {
         CAbilityKey key;
-        key.m_type = spellscreen::kSpellKeyType;
+        key.m_type = spellframe::kSpellKeyType;
         key.m_slot = -1;
         key.m_ability = -1;
         key.m_resRef = pMemorized->m_resRef;
@@ -528,7 +528,7 @@ void CVtxScreenSpell::UnmemorizeSpell(CGameSprite& creature, int32_t nIndex)
     SPELL_ASSERT(*this, pSpells != nullptr);
     const int64_t nId = int64_t(FirstMemorizedControl) + nIndex;
     CUIControlButtonSpellSlot* pSlot =
-        nId <= LastMemorizedControl ? spellscreen::SpellButton(pSpells, static_cast<uint32_t>(nId)) : nullptr;
+        nId <= LastMemorizedControl ? spellframe::SpellButton(pSpells, static_cast<uint32_t>(nId)) : nullptr;
     SPELL_ASSERT(*this, pSlot != nullptr);
     if (pSlot == nullptr)
         return;
@@ -542,7 +542,7 @@ void CVtxScreenSpell::UnmemorizeSpell(CGameSprite& creature, int32_t nIndex)
 void CVtxScreenSpell::OnSpellButtonClick(CUIControlButtonSpellSlot& button)
 {
     CSingleLock lock(&m_manager.m_critSect, TRUE);
-    MemberHold held(spellscreen::MemberId(GetSelectedMember()), Hold::Exclusive);
+    spellframe::MemberHold held(spellframe::MemberId(GetSelectedMember()), spellframe::Hold::Exclusive);
     CGameSprite* pMember = held.Get();
     if (pMember == nullptr)
         return;
@@ -555,7 +555,7 @@ void CVtxScreenSpell::OnSpellButtonClick(CUIControlButtonSpellSlot& button)
         const int64_t nDestination = int64_t(FirstMemorizedControl) + nIndex;
         CUIControlButtonSpellSlot* pDestination =
             nDestination >= FirstMemorizedControl && nDestination <= LastMemorizedControl
-                ? spellscreen::SpellButton(button.m_pPanel, static_cast<uint32_t>(nDestination))
+                ? spellframe::SpellButton(button.m_pPanel, static_cast<uint32_t>(nDestination))
                 : nullptr;
         StartMemorizeFlash(&button, pDestination);
         button.Invalidate();
@@ -566,9 +566,9 @@ void CVtxScreenSpell::OnSpellButtonClick(CUIControlButtonSpellSlot& button)
         const CMemorizedSpell* pMemorized = (pMember->*m_params.GetMemorizedSpell)(m_nLevel, nIndex);
         if (pMemorized != nullptr && (pMemorized->m_flags & CMemorizedSpell::FLAG_READY) != 0) {
             m_popupKind = PopupUnmemorize;
-            m_popupText = spellscreen::kUnmemorizeQuestion;
-            m_popupButtonText[0] = spellscreen::kUnmemorizeYes;
-            m_popupButtonText[1] = spellscreen::kAnswerNo;
+            m_popupText = spellframe::kUnmemorizeQuestion;
+            m_popupButtonText[0] = spellframe::kUnmemorizeYes;
+            m_popupButtonText[1] = spellframe::kAnswerNo;
             SummonPopup(PanelMessage2);
         } else {
             UnmemorizeSpell(*pMember, nIndex);
