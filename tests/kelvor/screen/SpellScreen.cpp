@@ -135,6 +135,8 @@ struct PanelCase {
     int slots;
     std::vector<std::string> known;
     std::vector<std::string> memorised;
+    // Current hit points, written after the member is made (so its state
+    // stays that of a living member).
     int16_t hitPoints;
     uint32_t stateFlags;
     // Expected: the known spells shown, the slots with a frame, panel 3
@@ -162,7 +164,6 @@ TEST_F(SpellScreenTest, PanelShowsWhatTheMemberAndTheLevelAllow)
         m_game->m_partyCount = 0;
         Member m;
         m.classId = c.classId;
-        m.hitPoints = c.hitPoints;
         m.stateFlags = c.stateFlags;
         auto& known = c.priest ? m.knownPriestSpells : m.knownMageSpells;
         for (const std::string& name : c.known)
@@ -174,6 +175,8 @@ TEST_F(SpellScreenTest, PanelShowsWhatTheMemberAndTheLevelAllow)
                 level.memorised.emplace_back(name, true);
         }
         ASSERT_NE(AddMember(m), -1);
+        characterdata::SetHeader16(*PartyMember(0), characterdata::HeaderOffset(CGameSprite::OFS_HIT_POINTS),
+                                   uint16_t(c.hitPoints));
         Show(c.priest);
         Open(0);
 
