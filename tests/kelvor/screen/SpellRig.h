@@ -23,10 +23,13 @@
 //   dialogues (WriteRumourDialog), party gold and reputation (SetGold,
 //   SetReputation), a non-member such as a store owner (AddNonMember) and a
 //   creature's object selector bound to its id (SelectorOf);
-// - drawing by hand: AttachDisplay gives a screen a 16-bit back buffer of
-//   1280 x 800 and, unless asked not to, the keyed scratch surface (the
-//   mode's surface 1, key pure green) the spell buttons draw through;
-//   ClearBack, Pixel and Rgb fill, read and pack colours.
+// - the interface sounds played (Sounds, SoundCount, ClearSounds; through
+//   the game screens' interface-sound listener);
+// - drawing by hand: AttachDisplay gives a screen a back buffer of 1280 x
+//   800 at 16 (5-6-5) or 32 bits and, unless asked not to, the keyed
+//   scratch surface (the mode's surface 1, key pure green) the spell
+//   buttons draw through; ClearBack, Pixel and Rgb fill, read and pack
+//   colours in the buffer's format.
 //
 // SpellRigTest makes the priest and the mage screen, runs their game start
 // and shows one (Show(priest or mage), then Open(member)): Panel, Control,
@@ -128,12 +131,26 @@ protected:
             return;
         for (const auto& table : fixtures::StoreTables())
             ReloadTable(table.first);
+        ClearSounds();
+        g_pfnInterfaceSoundListener.store(&RecordSound);
     }
     void TearDown() override
     {
+        g_pfnInterfaceSoundListener.store(nullptr);
         DetachDisplay();
         InventoryRigTest::TearDown();
     }
+
+    // ---- Interface sounds ----
+    // The interface sounds played since set-up or the last ClearSounds, in
+    // order.
+    static std::vector<std::string>& Sounds()
+    {
+        static std::vector<std::string> sounds;
+        return sounds;
+    }
+    static long SoundCount(const std::string& sound) { return long(std::count(Sounds().begin(), Sounds().end(), sound)); }
+    static void ClearSounds() { Sounds().clear(); }
 
     // ---- Party ----
     // A member in the next party slot standing in "AR0100"; answers its id
@@ -154,8 +171,8 @@ protected:
         cre.Set16(CGameSprite::OFS_ARMOR_CLASS, uint16_t(m.armourClass));
         cre.Set16(CGameSprite::OFS_ARMOR_CLASS_EFFECTIVE, uint16_t(m.armourClass));
         cre.Set8(CGameSprite::OFS_LORE, m.lore);
-        cre.Set8(CGameSprite::OFS_LORE + 4, uint8_t(m.pickPockets));
-        cre.Set8(CGameSprite::OFS_INTOXICATION, m.intoxication);
+        cre.pickPockets = m.pickPockets;
+        cre.intoxication = m.intoxication;
         cre.Set8(CGameSprite::OFS_LEVEL1, m.level);
         for (uint32_t i = 0; i < 7; ++i)
             cre.Set8(CGameSprite::OFS_STRENGTH + i, m.abilities[i]);
@@ -368,28 +385,30 @@ private:
 protected:
 
     // ---- Drawing ----
-    // Gives the screen a display mode over a 16-bit back buffer (surface 0)
-    // and, with a scratch surface, the keyed surface 1 (key: pure green)
-    // that the mode names as its scratch surface.
-    void AttachDisplay(CGameScreen& screen, bool withScratch = true)
+    // Gives the screen a display mode over a back buffer of 1280 x 800
+    // (surface 0) at 16 bits (5-6-5) or 32, and, with a scratch surface, the
+    // keyed surface 1 (key: pure green) that the mode names as its scratch
+    // surface.
+    void AttachDisplay(CGameScreen& screen, bool withScratch = true, int bits = 16)
     {
         DetachDisplay();
+        m_format = bits == 32 ? &ddtest::k32 : &ddtest::k565;
         ASSERT_NO_FATAL_FAILURE(uitest::OpenDirectDraw(m_dd));
-        m_back = ddtest::MakeSurface(m_dd, kDisplayW, kDisplayH, ddtest::k565);
+        m_back = ddtest::MakeSurface(m_dd, kDisplayW, kDisplayH, *m_format);
         ASSERT_NE(m_back, nullptr);
         CDisplayMode* pMode = &m_plainMode;
         m_plainMode.m_table[0] = m_back;
+        m_plainMode.ReadPixelFormat(ddtest::PixelFormatOf(*m_format));
         if (withScratch) {
-            m_scratch = ddtest::MakeSurface(m_dd, 256, 256, ddtest::k565);
+            m_scratch = ddtest::MakeSurface(m_dd, 256, 256, *m_format);
             ASSERT_NE(m_scratch, nullptr);
-            DDCOLORKEY key{0x07E0, 0x07E0};
+            const DWORD green = ddtest::Pack(*m_format, 0, 0xFF, 0);
+            DDCOLORKEY key{green, green};
             ASSERT_EQ(m_scratch->SetColorKey(DDCKEY_SRCBLT, &key), DD_OK);
             m_scratchMode.m_table[0] = m_back;
             m_scratchMode.m_table[1] = m_scratch;
-            m_scratchMode.ReadPixelFormat(ddtest::PixelFormatOf(ddtest::k565));
+            m_scratchMode.ReadPixelFormat(ddtest::PixelFormatOf(*m_format));
             pMode = &m_scratchMode;
-        } else {
-            m_plainMode.ReadPixelFormat(ddtest::PixelFormatOf(ddtest::k565));
         }
         m_drawnScreen = &screen;
         m_savedMode = screen.m_videoMode;
@@ -410,9 +429,10 @@ protected:
         ddtest::WritePixels(m_back, [v](int, int) { return v; });
     }
     DWORD Pixel(LONG x, LONG y) { return ddtest::ReadPixels(m_back)[size_t(y * kDisplayW + x)]; }
-    static DWORD Rgb(uint32_t rgb)
+    // A colour 0xRRGGBB in the attached back buffer's format.
+    DWORD Rgb(uint32_t rgb) const
     {
-        return ddtest::Pack(ddtest::k565, (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+        return ddtest::Pack(*m_format, (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
     }
     static constexpr int kDisplayW = 1280;
     static constexpr int kDisplayH = 800;
@@ -420,8 +440,10 @@ protected:
     IDirectDraw* m_dd = nullptr;
     IDirectDrawSurface* m_back = nullptr;
     IDirectDrawSurface* m_scratch = nullptr;
+    const ddtest::Format* m_format = &ddtest::k565;
 
 private:
+    static void RecordSound(const char* szSound) { Sounds().push_back(szSound); }
     static void AddMemorisation(fixtures::CreatureWriter& cre, const std::map<uint16_t, SpellLevel>& levels,
                                 uint16_t type)
     {
