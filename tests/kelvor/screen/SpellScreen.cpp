@@ -16,31 +16,8 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-std::vector<std::string> g_sounds;
-
-void RecordSound(const char* szSound)
-{
-    g_sounds.emplace_back(szSound);
-}
-
-} // namespace
-
 class SpellScreenTest : public SpellRigTest {
 protected:
-    void SetUp() override
-    {
-        SpellRigTest::SetUp();
-        g_sounds.clear();
-        g_pfnInterfaceSoundListener.store(&RecordSound);
-    }
-    void TearDown() override
-    {
-        g_pfnInterfaceSoundListener.store(nullptr);
-        SpellRigTest::TearDown();
-    }
-
     // A mage of level-1 slots with known spells and ready memorised copies.
     static Member Mage(uint16_t slots, std::vector<std::string> known, std::vector<std::string> memorised = {})
     {
@@ -262,25 +239,25 @@ TEST_F(SpellScreenTest, PageKeysStopAtTheEndsSilently)
         ASSERT_NE(AddMember(Mage(1, {})), -1);
         Show(c.priest);
         Open(0);
-        g_sounds.clear();
+        ClearSounds();
         PressKey(VK_PRIOR);
         EXPECT_EQ(Spell().m_nLevel, 0);
-        EXPECT_TRUE(g_sounds.empty());
+        EXPECT_TRUE(Sounds().empty());
 
         for (int32_t n = 1; n <= c.top; ++n)
             PressKey(VK_NEXT);
         EXPECT_EQ(Spell().m_nLevel, c.top);
-        EXPECT_EQ(g_sounds, std::vector<std::string>(size_t(c.top), c.sound));
+        EXPECT_EQ(Sounds(), std::vector<std::string>(size_t(c.top), c.sound));
         EXPECT_EQ(CaptionText(fixtures::kSpellMainPanel, fixtures::kSpellLevelCaption),
                   "T19672 Level " + std::to_string(c.top + 1));
 
-        g_sounds.clear();
+        ClearSounds();
         PressKey(VK_NEXT);
         EXPECT_EQ(Spell().m_nLevel, c.top);
-        EXPECT_TRUE(g_sounds.empty());
+        EXPECT_TRUE(Sounds().empty());
         PressKey(VK_PRIOR);
         EXPECT_EQ(Spell().m_nLevel, c.top - 1);
-        EXPECT_EQ(g_sounds, std::vector<std::string>{c.sound});
+        EXPECT_EQ(Sounds(), std::vector<std::string>{c.sound});
         Spell().SetSpellLevel(0);
     }
 }
@@ -308,12 +285,12 @@ TEST_F(SpellScreenTest, MemorisingFlashesTheSpellThenItsNewSlot)
     ASSERT_NE(AddMember(Mage(2, {"SPWI101", "SPWI102"}, {"SPWI101"})), -1);
     Open(0);
     AttachDisplay(Spell());
-    g_sounds.clear();
+    ClearSounds();
 
     ClickSpell(fixtures::kSpellFirstKnown + 1);
     EXPECT_EQ(Memorised(), (std::vector<std::string>{"SPWI101", "SPWI102"}));
     EXPECT_EQ(PartyMember(0)->GetMemorizedMageSpell(0, 1)->m_flags, 0u);
-    EXPECT_EQ(g_sounds, std::vector<std::string>{"IDENT03"});
+    EXPECT_EQ(Sounds(), std::vector<std::string>{"IDENT03"});
     EXPECT_TRUE(Spell().IsFlashing());
     EXPECT_EQ(Spell().m_pFlashTarget.load(), Slot(fixtures::kSpellFirstKnown + 1));
     EXPECT_EQ(Spell().m_pFlashDestination.load(), Slot(3));
@@ -334,18 +311,18 @@ TEST_F(SpellScreenTest, MemorisingFlashesTheSpellThenItsNewSlot)
     EXPECT_EQ(FlashToEnd(), int(fixtures::kSpellFlashFrames));
     EXPECT_FALSE(Spell().IsFlashing());
     EXPECT_FALSE(Spell().m_bRefreshPending);
-    EXPECT_EQ(g_sounds, std::vector<std::string>{"IDENT03"});
+    EXPECT_EQ(Sounds(), std::vector<std::string>{"IDENT03"});
 }
 
 TEST_F(SpellScreenTest, FullLevelMemorisesNothing)
 {
     ASSERT_NE(AddMember(Mage(1, {"SPWI101", "SPWI102"}, {"SPWI101"})), -1);
     Open(0);
-    g_sounds.clear();
+    ClearSounds();
     ClickSpell(fixtures::kSpellFirstKnown + 1);
     EXPECT_EQ(Memorised(), std::vector<std::string>{"SPWI101"});
     EXPECT_FALSE(Spell().IsFlashing());
-    EXPECT_TRUE(g_sounds.empty());
+    EXPECT_TRUE(Sounds().empty());
 }
 
 // Beyond the twelve slot buttons the spell is memorised all the same; the
@@ -384,12 +361,12 @@ TEST_F(SpellScreenTest, UnmemorisingAsksOnlyForAReadySpell)
     quick.m_key.m_resRef = CResourceName("SPWI102");
     Open(0);
     AttachDisplay(Spell());
-    g_sounds.clear();
+    ClearSounds();
 
     ClickSpell(3);
     EXPECT_EQ(Memorised(), std::vector<std::string>{"SPWI101"});
     EXPECT_EQ(quick.m_count, 1);
-    EXPECT_EQ(g_sounds, std::vector<std::string>{"GAM_44"});
+    EXPECT_EQ(Sounds(), std::vector<std::string>{"GAM_44"});
     EXPECT_TRUE(Spell().m_bUnmemorizeFlash);
     EXPECT_EQ(Spell().m_pFlashTarget.load(), Slot(3));
     FlashToEnd();
@@ -399,7 +376,7 @@ TEST_F(SpellScreenTest, UnmemorisingAsksOnlyForAReadySpell)
     EXPECT_EQ(Extra(), "");
     ExpectShown(3, "");
 
-    g_sounds.clear();
+    ClearSounds();
     ClickSpell(2);
     EXPECT_EQ(Memorised(), std::vector<std::string>{"SPWI101"});
     EXPECT_EQ(Spell().m_pendingUnmemorize, 0);
@@ -408,13 +385,13 @@ TEST_F(SpellScreenTest, UnmemorisingAsksOnlyForAReadySpell)
     EXPECT_EQ(Spell().m_popupButtonText[0], 42514u);
     EXPECT_EQ(Spell().m_popupButtonText[1], 4196u);
     EXPECT_FALSE(Spell().IsFlashing());
-    EXPECT_TRUE(std::find(g_sounds.begin(), g_sounds.end(), "GAM_44") == g_sounds.end());
+    EXPECT_TRUE(std::find(Sounds().begin(), Sounds().end(), "GAM_44") == Sounds().end());
 
-    g_sounds.clear();
+    ClearSounds();
     ClickSpell(5);
     EXPECT_EQ(Memorised(), std::vector<std::string>{"SPWI101"});
     EXPECT_FALSE(Spell().IsFlashing());
-    EXPECT_TRUE(g_sounds.empty());
+    EXPECT_TRUE(Sounds().empty());
 }
 
 // ---- The flash ----------------------------------------------------------------------------
