@@ -581,3 +581,88 @@ TEST_F(SpellScreenTest, GameStartResetsLevelMemberAndFlash)
     for (uint32_t panel : {fixtures::kSpellInfoPanel, fixtures::kSpellMessage1Panel, fixtures::kSpellMessage2Panel})
         EXPECT_FALSE(Panel(panel)->m_bEnabled) << panel;
 }
+
+// ---- Keys of the screen and of its pop-ups ------------------------------------------------
+
+// Enter and Esc leave for the world; the first entry of the game's key map
+// holding a key decides, and only its menu entries act.
+TEST_F(SpellScreenTest, KeysLeaveOrSwitchScreensWithoutAPopup)
+{
+    ASSERT_NE(AddMember(Mage(1, {})), -1);
+    for (BYTE key : {BYTE(VK_RETURN), BYTE(VK_ESCAPE)}) {
+        SCOPED_TRACE(int(key));
+        Show(false);
+        Open(0);
+        PressKey(key);
+        EXPECT_EQ(m_app->m_pCurrentScreen.load(), m_world);
+    }
+
+    for (BYTE& key : m_game->m_keyMap)
+        key = 0;
+    // 'Q' stands for member 3 before it stands for the world: nothing.
+    m_game->m_keyMap[3] = 'Q';
+    m_game->m_keyMap[21] = 'Q';
+    m_game->m_keyMap[19] = 'E';
+    m_game->m_keyMap[16] = 'Z';
+    Show(false);
+    Open(0);
+    PressKeys({'Q', 'E'});
+    EXPECT_EQ(m_app->m_pCurrentScreen.load(), m_mage);
+    // Entry 16 opens the priest screen; the keys after it are not read.
+    PressKeys({'Z', VK_NEXT});
+    EXPECT_EQ(m_app->m_pCurrentScreen.load(), m_priest);
+    EXPECT_EQ(m_mage->m_nLevel, 0);
+}
+
+// With a pop-up up its button keys click its buttons, Enter and Esc answer
+// it, and the screen's own keys do nothing; a click made by a key ends the
+// tick's keys.
+TEST_F(SpellScreenTest, PopupKeysAnswerTheTopPopup)
+{
+    struct KeyCase {
+        const char* what;
+        std::vector<BYTE> keys;
+        bool question;        // the unmemorise question, else the spell information
+        bool closed;
+        bool removed;
+    };
+    const std::vector<KeyCase> cases = {
+        {"R removes", {'R', VK_NEXT}, true, true, true},
+        {"Enter removes", {VK_RETURN}, true, true, true},
+        {"C keeps", {'C'}, true, true, false},
+        {"Esc keeps", {VK_ESCAPE}, true, true, false},
+        {"screen keys do nothing", {VK_NEXT, '2', 'D'}, true, false, false},
+        {"D closes the information", {'D', VK_NEXT}, false, true, false},
+        {"Enter closes the information", {VK_RETURN}, false, true, false},
+        {"R and C leave the information", {'R', 'C'}, false, false, false},
+    };
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_game->m_partyCount = 0;
+        ASSERT_NE(AddMember(Mage(2, {"SPWI101"}, {"SPWI101"})), -1);
+        ASSERT_NE(AddMember(Mage(2, {"SPWI101"}, {"SPWI101"})), -1);
+        Show(false);
+        Open(0);
+        AttachDisplay(Spell());
+        if (c.question) {
+            ClickSpell(fixtures::kSpellFirstMemorized);
+        } else {
+            Spell().m_infoSpell = CResourceName("SPWI101");
+            Spell().SummonPopup(CVtxScreenSpell::PanelInfo);
+        }
+        if (Spell().GetTopPopup() == nullptr)
+            GTEST_SKIP() << "the pop-ups' bodies are not in this tree";
+
+        for (size_t n = 0; n < c.keys.size(); ++n)
+            Spell().GetKeyBuffer()[n] = c.keys[n];
+        Spell().OnKeysPressed(SHORT(c.keys.size()));
+        EXPECT_EQ(Spell().GetTopPopup() == nullptr, c.closed);
+        EXPECT_EQ(Memorised().empty(), c.removed);
+        EXPECT_EQ(Spell().IsFlashing() != 0, c.removed);
+        EXPECT_EQ(Spell().m_nLevel, 0);
+        EXPECT_EQ(Spell().m_selectedMember, 0);
+        FlashToEnd();
+        while (Spell().GetTopPopup() != nullptr)
+            Spell().DismissPopup();
+    }
+}
