@@ -16,8 +16,6 @@
 #include "video/DkVideo.h"
 #include "win32/Input.h"
 
-#include <iterator>
-
 namespace spellframe {
 
 using characterdata::Game;
@@ -33,7 +31,7 @@ constexpr DWORD kLevelText = 19672;
 constexpr DWORD kUnmemorizeQuestion = 50450;
 constexpr DWORD kUnmemorizeYes = 42514;
 constexpr DWORD kAnswerNo = 4196;
-// The answers to the rest question that "R" gives.
+// The rest question's yes; "R" answers it and the unmemorise question.
 constexpr DWORD kRestYes = 4242;
 // The keys of the pop-ups' buttons.
 constexpr BYTE kKeyDone = 'D';
