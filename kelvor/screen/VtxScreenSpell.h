@@ -131,6 +131,11 @@ public:
     BOOL IsFlashing() const;
     // The refresh a finished flash pass asked for, done by the tick.
     void PerformPendingRefresh();
+    // A pop-up's button key ("D", "R", "C") clicks its button; whether it
+    // did.
+    BOOL ClickPopupKey(uint32_t nPanelId, BYTE nKey);
+    // A key of the game's key map that opens a menu screen; whether it did.
+    BOOL SelectMenuScreenByKey(BYTE nKey);
 
     CKeyInfo m_keyMap[kKeyCount];
     BYTE m_keyBuffer[kKeyCount] = {};
@@ -138,12 +143,14 @@ public:
     // 0-based.
     int32_t m_nLevel = 0;
     CCellImage m_flash;
-    CUIControlButtonSpellSlot* m_pFlashTarget = nullptr;
-    CUIControlButtonSpellSlot* m_pFlashSource = nullptr;
-    CUIControlButtonSpellSlot* m_pFlashDestination = nullptr;
-    int32_t m_bFlashRunning = 0;
-    int32_t m_bUnmemorizeFlash = 0;
-    int32_t m_bMemorizeFlash = 0;
+    // The flash is started by the tick (a click) and advanced by the
+    // drawing thread, so its state is shared between the two.
+    std::atomic<CUIControlButtonSpellSlot*> m_pFlashTarget{nullptr};
+    std::atomic<CUIControlButtonSpellSlot*> m_pFlashSource{nullptr};
+    std::atomic<CUIControlButtonSpellSlot*> m_pFlashDestination{nullptr};
+    std::atomic<int32_t> m_bFlashRunning{0};
+    std::atomic<int32_t> m_bUnmemorizeFlash{0};
+    std::atomic<int32_t> m_bMemorizeFlash{0};
     // Set by the drawing thread when a flash pass ended; the tick refreshes.
     std::atomic<bool> m_bRefreshPending{false};
     BOOL m_bControllable = TRUE;
