@@ -62,23 +62,9 @@ protected:
             names.emplace_back(pMember->GetMemorizedMageSpell(0, n)->m_resRef.GetString());
         return names;
     }
-    // The spell buttons keep the spell they are given once their bodies are
-    // in the tree; the checks of what the panel shows need them.
-    bool ButtonsShowSpells()
-    {
-        CUIControlButtonSpellSlot* pSlot = Slot(fixtures::kSpellFirstKnown);
-        if (pSlot == nullptr)
-            return false;
-        const CResourceName before = pSlot->m_spell;
-        pSlot->SetSpell(CResourceName("PROBE"));
-        const bool bKept = pSlot->m_spell == CResourceName("PROBE");
-        pSlot->SetSpell(before);
-        return bKept;
-    }
     void ExpectShown(uint32_t id, const std::string& name)
     {
-        if (ButtonsShowSpells())
-            EXPECT_EQ(Shown(id), name) << "button " << id;
+        EXPECT_EQ(Shown(id), name) << "button " << id;
     }
     // Clicks a spell button as its left click does.
     void ClickSpell(uint32_t id)
@@ -160,7 +146,7 @@ TEST_F(SpellScreenTest, PanelShowsWhatTheMemberAndTheLevelAllow)
         EXPECT_EQ(CaptionText(fixtures::kSpellMainPanel, fixtures::kSpellNameCaption), MemberName(0));
         EXPECT_EQ(CaptionText(fixtures::kSpellMainPanel, fixtures::kSpellLevelCaption), "T19672 Level 1");
         EXPECT_EQ(Panel(fixtures::kSpellMainPanel)->m_bActive != 0, c.active);
-        if (ButtonsShowSpells()) {
+        {
             EXPECT_EQ(Frames(), c.frames);
             std::vector<std::string> expected = c.shownKnown;
             expected.resize(20);
@@ -193,8 +179,6 @@ TEST_F(SpellScreenTest, CaptionsFollowTheLevelAndTheMembersName)
 
 TEST_F(SpellScreenTest, OnlyTheFirstTwentyKnownAndTwelveMemorisedShow)
 {
-    if (!ButtonsShowSpells())
-        GTEST_SKIP() << "the spell buttons' bodies are not in this tree";
     std::vector<std::string> known, memorised;
     for (int n = 0; n < 22; ++n)
         known.push_back("SPWI1" + std::to_string(10 + n));
@@ -305,8 +289,7 @@ TEST_F(SpellScreenTest, MemorisingFlashesTheSpellThenItsNewSlot)
     EXPECT_TRUE(Spell().m_bFlashRunning);
     Tick();
     ExpectShown(3, "SPWI102");
-    if (ButtonsShowSpells())
-        EXPECT_FALSE(Slot(3)->m_bReady);
+    EXPECT_FALSE(Slot(3)->m_bReady);
 
     EXPECT_EQ(FlashToEnd(), int(fixtures::kSpellFlashFrames));
     EXPECT_FALSE(Spell().IsFlashing());
@@ -650,8 +633,7 @@ TEST_F(SpellScreenTest, PopupKeysAnswerTheTopPopup)
             Spell().m_infoSpell = CResourceName("SPWI101");
             Spell().SummonPopup(CVtxScreenSpell::PanelInfo);
         }
-        if (Spell().GetTopPopup() == nullptr)
-            GTEST_SKIP() << "the pop-ups' bodies are not in this tree";
+        ASSERT_NE(Spell().GetTopPopup(), nullptr);
 
         for (size_t n = 0; n < c.keys.size(); ++n)
             Spell().GetKeyBuffer()[n] = c.keys[n];
