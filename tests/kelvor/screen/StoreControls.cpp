@@ -405,7 +405,7 @@ TEST_F(StoreRowDrawing, TheIconFollowsThePressAndIsGreyedWhileInactive)
 {
     auto* pStoreRow = CreateAs<CUIControlButtonStoreItem>(6, m_rows, 8, 10, 5);
     auto* pPartyRow = CreateAs<CUIControlButtonStorePartyItem>(8, m_rows, 17, 60, 5);
-    for (CUIControlButtonStoreItem* pRow : {pStoreRow, pPartyRow}) {
+    for (CUIControlButtonStoreItem* pRow : {pStoreRow, static_cast<CUIControlButtonStoreItem*>(pPartyRow)}) {
         ASSERT_NE(pRow, nullptr);
         SCOPED_TRACE(pRow->m_nID);
         const RECT r = pRow->GetScreenRect();
