@@ -8,6 +8,7 @@
 // own in the store screen's panel manager; the behaviour tests run on the
 // store rig with a store open.
 #include "kelvor/screen/ScreenRig.h"
+#include "kelvor/screen/StoreRig.h"
 
 #include "app/CKelvorDravek.h"
 #include "game/CItem.h"
@@ -487,4 +488,407 @@ TEST_F(StoreRowDrawing, AHealingIconThatCannotBeDrawnIsAnAssertion)
     ASSERT_NE(pHealing, nullptr);
     pHealing->SetSpell(CResourceName("SPNOICON"));
     EXPECT_DEATH(pHealing->Render(TRUE), "Assertion failed");
+}
+
+// ---- On the store's own layout ----
+
+namespace storecontrolstest {
+
+using fixtures::kStoreBuySellPanel;
+using fixtures::kStoreDonatePanel;
+using fixtures::kStoreDrinksPanel;
+using fixtures::kStoreFunctionBar;
+using fixtures::kStoreHealingPanel;
+using fixtures::kStoreIdentifyPanel;
+using fixtures::kStoreRoomsPanel;
+using fixtures::kStoreStealPanel;
+
+// A store of every function over a party of one thief with gold; the
+// store sells three items of type 20 and buys that type, and the thief
+// carries two unidentified ones it may sell or have identified.
+class StoreControlsTest : public StoreRigTest {
+protected:
+    static constexpr uint16_t kItemType = 20;
+
+    void SetUp() override
+    {
+        StoreRigTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        Member thief;
+        thief.classId = 4;
+        thief.pickPockets = 90;
+        ASSERT_NE(AddMember(thief), -1);
+        SetGold(1000);
+        SetReputation(100);
+        fixtures::StoreWriter& store = StoreFile();
+        store.flags = 0x7F;
+        store.roomFlags = 0xF;
+        store.roomPrices[0] = store.roomPrices[1] = store.roomPrices[2] = store.roomPrices[3] = 5;
+        store.identifyPrice = 10;
+        store.lore = 100;
+        store.boughtTypes = {kItemType};
+        for (const char* name : {"WARE0", "WARE1", "WARE2"})
+            store.sales.push_back(StockItem(Ware(name), 5));
+        store.spells = {{"SPPR102", 10}, {"SPPR307", 20}};
+        for (int n = 0; n < 3; ++n)
+            store.drinks.push_back({kDrinkNameRef + uint32_t(n), 2, 0});
+        for (int p = 0; p < 2; ++p) {
+            ItemDesc carried = Ware(p == 0 ? "CARRY0" : "CARRY1");
+            carried.instanceFlags = 0;
+            ASSERT_NE(PutBackpack(0, p, carried, 40), nullptr);
+        }
+    }
+    static ItemDesc Ware(const char* name)
+    {
+        ItemDesc d;
+        d.name = name;
+        d.type = kItemType;
+        return d;
+    }
+    // The list and panel operations of the screen are written beside the
+    // controls; until they are in place the clicks have nothing to act on
+    // and these tests skip.
+    bool ScreenBodiesIn() { return Store().GetStoreRowCount() >= 0 && Store().IsStoreHolder(); }
+
+    std::vector<int32_t> SelectedStoreRows()
+    {
+        std::vector<int32_t> rows;
+        for (int32_t n = 0; n < Store().GetStoreRowCount(); ++n)
+            if (Store().GetStoreRow(n).m_bSelected)
+                rows.push_back(n);
+        return rows;
+    }
+    std::vector<int32_t> SelectedHealingRows()
+    {
+        std::vector<int32_t> rows;
+        for (int32_t n = 0; n < Store().GetHealingRowCount(); ++n)
+            if (Store().GetHealingRow(n).m_bSelected)
+                rows.push_back(n);
+        return rows;
+    }
+};
+
+} // namespace storecontrolstest
+
+// On the steal panel one store row at most is chosen: a click on a second
+// row drops the first, a click on the chosen row leaves none.
+TEST_F(StoreControlsTest, TheStealPanelKeepsAtMostOneStoreRowChosen)
+{
+    OpenStore(kStoreStealPanel);
+    if (!ScreenBodiesIn())
+        GTEST_SKIP() << "needs the store screen's list and panel operations";
+    ASSERT_EQ(Store().GetStoreRowCount(), 3);
+    const uint32_t first = fixtures::kStoreStealFirstStoreRow;
+    Click(kStoreStealPanel, first);
+    EXPECT_EQ(SelectedStoreRows(), std::vector<int32_t>{0});
+    Click(kStoreStealPanel, first + 1);
+    EXPECT_EQ(SelectedStoreRows(), std::vector<int32_t>{1});
+    auto* pRow = Control<CUIControlButtonStoreItem>(kStoreStealPanel, first + 1);
+    ASSERT_NE(pRow, nullptr);
+    EXPECT_TRUE(pRow->m_bSelected) << "the refresh shows the choice";
+    Click(kStoreStealPanel, first + 1);
+    EXPECT_TRUE(SelectedStoreRows().empty());
+    EXPECT_FALSE(pRow->m_bSelected);
+}
+
+// Store and party rows change only while this machine holds the store;
+// identify rows change for anyone. (Without the store the panels disable
+// the rows, so the clicks go to the controls directly.)
+TEST_F(StoreControlsTest, OnlyTheHolderChangesStoreAndPartyRowsButAnyoneIdentifyRows)
+{
+    struct Case {
+        uint32_t panel;
+        uint32_t control;
+        bool holder;
+        bool selectedAfter;
+    };
+    const std::vector<Case> cases = {
+        {kStoreBuySellPanel, fixtures::kStoreBuyFirstStoreRow, true, true},
+        {kStoreBuySellPanel, fixtures::kStoreBuyFirstStoreRow, false, false},
+        {kStoreBuySellPanel, fixtures::kStoreBuyFirstPartyRow, true, true},
+        {kStoreBuySellPanel, fixtures::kStoreBuyFirstPartyRow, false, false},
+        {kStoreIdentifyPanel, fixtures::kStoreIdentifyFirstRow, true, true},
+        {kStoreIdentifyPanel, fixtures::kStoreIdentifyFirstRow, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "panel " << c.panel << ", control " << c.control << ", holder " << c.holder);
+        OpenStore(int32_t(c.panel));
+        if (!ScreenBodiesIn())
+            GTEST_SKIP() << "needs the store screen's list and panel operations";
+        SetHolder(c.holder);
+        auto* pRow = Control<CUIControlButtonStoreItem>(c.panel, c.control);
+        ASSERT_NE(pRow, nullptr);
+        pRow->OnLButtonClick(0, 0);
+        CStoreListEntry row;
+        if (c.panel == kStoreIdentifyPanel)
+            row = Store().GetIdentifyRow(0);
+        else if (c.control == fixtures::kStoreBuyFirstStoreRow)
+            row = Store().GetStoreRow(0);
+        else
+            row = Store().GetPartyRow(0);
+        ASSERT_NE(row.m_pItem, nullptr);
+        EXPECT_EQ(row.m_bSelected != 0, c.selectedAfter);
+        // The totals follow the choice.
+        if (c.panel == kStoreIdentifyPanel)
+            EXPECT_EQ(Store().m_identifyTotal, c.selectedAfter ? 10u : 0u);
+        else if (c.control == fixtures::kStoreBuyFirstStoreRow)
+            EXPECT_EQ(Store().m_buyTotal, c.selectedAfter ? row.m_nPrice : 0u);
+        else
+            EXPECT_EQ(Store().m_sellTotal, c.selectedAfter ? row.m_nPrice : 0u);
+    }
+}
+
+// A healing row chosen by the holder is the only one chosen; holder or not,
+// the click shows the spell's "SpelDesc" description on the panel.
+TEST_F(StoreControlsTest, AHealingRowIsChosenAloneAndShowsItsDescription)
+{
+    OpenStore(kStoreHealingPanel);
+    if (!ScreenBodiesIn())
+        GTEST_SKIP() << "needs the store screen's list and panel operations";
+    ASSERT_EQ(Store().GetHealingRowCount(), 2);
+    const uint32_t first = fixtures::kStoreHealingFirstRow;
+    Click(kStoreHealingPanel, first);
+    Click(kStoreHealingPanel, first + 1);
+    EXPECT_EQ(SelectedHealingRows(), std::vector<int32_t>{1});
+    EXPECT_EQ(Store().m_healingTotal, 20u);
+    EXPECT_EQ(AreaText(kStoreHealingPanel, fixtures::kStoreHealingText), "About SPPR307");
+
+    SetHolder(false);
+    Store().UpdateMainPanel();
+    auto* pRow = Control<CUIControlButtonStoreHealing>(kStoreHealingPanel, first);
+    ASSERT_NE(pRow, nullptr);
+    pRow->OnLButtonClick(0, 0);
+    EXPECT_EQ(SelectedHealingRows(), std::vector<int32_t>{1}) << "the choice stays";
+    EXPECT_EQ(AreaText(kStoreHealingPanel, fixtures::kStoreHealingText), "About SPPR102");
+}
+
+// A right click on a row with an item or a spell opens its information
+// pop-up; on a row past the end of its list it does nothing.
+TEST_F(StoreControlsTest, ARightClickOnARowOpensItsInformation)
+{
+    OpenStore(kStoreBuySellPanel);
+    if (!ScreenBodiesIn())
+        GTEST_SKIP() << "needs the store screen's list and panel operations";
+    RightClick(kStoreBuySellPanel, fixtures::kStoreBuyFirstStoreRow + 3);
+    EXPECT_EQ(Store().GetTopPopup(), nullptr) << "row 3 of 3";
+    RightClick(kStoreBuySellPanel, fixtures::kStoreBuyFirstPartyRow + 1);
+    ASSERT_NE(Store().GetTopPopup(), nullptr);
+    EXPECT_EQ(Store().GetTopPopup()->m_nID, uint32_t(CVtxScreenStore::PanelItemInfo));
+    EXPECT_EQ(Store().m_pInfoItem, BackpackItem(0, 1));
+    Click(fixtures::kStoreItemInfoPanel, fixtures::kStoreItemInfoDone);
+    EXPECT_EQ(Store().GetTopPopup(), nullptr) << "Done closes it";
+
+    Store().SelectStoreFunction(kStoreHealingPanel);
+    RightClick(kStoreHealingPanel, fixtures::kStoreHealingFirstRow + 1);
+    ASSERT_NE(Store().GetTopPopup(), nullptr);
+    EXPECT_EQ(Store().GetTopPopup()->m_nID, uint32_t(CVtxScreenStore::PanelSpellInfo));
+    EXPECT_EQ(Store().m_infoSpell, CResourceName("SPPR307"));
+}
+
+// Room toggle n and room picture n + 4 both choose room type n + 1, whose
+// description the panel shows; with no room chosen it keeps the last one.
+TEST_F(StoreControlsTest, ARoomToggleAndItsPictureChooseTheSameRoom)
+{
+    OpenStore(kStoreRoomsPanel);
+    const std::vector<std::pair<uint32_t, int32_t>> cases = {{4, 1}, {0, 1}, {1, 2}, {5, 2},
+                                                             {6, 3}, {2, 3}, {3, 4}, {7, 4}};
+    for (const auto& [control, room] : cases) {
+        SCOPED_TRACE(control);
+        Store().m_selectedRoom = 0;
+        auto* pButton = Control<CUIControlPushButton>(kStoreRoomsPanel, control);
+        ASSERT_NE(pButton, nullptr);
+        pButton->OnLButtonClick(0, 0);
+        EXPECT_EQ(Store().m_selectedRoom, room);
+    }
+    if (!ScreenBodiesIn())
+        GTEST_SKIP() << "the description needs the store screen's panel operations";
+    Click(kStoreRoomsPanel, 4);
+    EXPECT_EQ(AreaText(kStoreRoomsPanel, fixtures::kStoreRoomsText), "Peasant room text");
+    Click(kStoreRoomsPanel, 3);
+    EXPECT_EQ(AreaText(kStoreRoomsPanel, fixtures::kStoreRoomsText), "Royal suite text");
+    auto* pPicture = Control<CUIControlButtonStoreRoomPicture>(kStoreRoomsPanel, 7);
+    ASSERT_NE(pPicture, nullptr);
+    EXPECT_TRUE(pPicture->m_bSelected) << "the picture of the same room shows the choice";
+    Store().m_selectedRoom = 0;
+    Store().UpdateMainPanel();
+    EXPECT_EQ(AreaText(kStoreRoomsPanel, fixtures::kStoreRoomsText), "Royal suite text");
+}
+
+// The donation amount's buttons step once at the press and, from the 20th
+// hover update on, once per update while held; raising stops at the party's
+// gold, lowering at 0.
+TEST_F(StoreControlsTest, TheDonationButtonsRepeatWhileHeldAndStopAtTheGoldAndAtZero)
+{
+    SetGold(3);
+    OpenStore(kStoreDonatePanel);
+    auto* pRaise = Control<CUIControlButtonStoreDonationStep>(kStoreDonatePanel, fixtures::kStoreDonationRaise);
+    auto* pLower = Control<CUIControlButtonStoreDonationStep>(kStoreDonatePanel, fixtures::kStoreDonationLower);
+    ASSERT_NE(pRaise, nullptr);
+    ASSERT_NE(pLower, nullptr);
+    auto hold = [&](CUIControlButtonStoreDonationStep& button, int updates) {
+        button.OnLButtonDown(0, 0);
+        for (int i = 0; i < updates; ++i)
+            button.UpdateTooltip(FALSE);
+    };
+    Store().m_donationAmount = 0;
+    hold(*pRaise, 0);
+    EXPECT_EQ(Store().m_donationAmount, 1u) << "the press";
+    for (int i = 0; i < 19; ++i)
+        pRaise->UpdateTooltip(FALSE);
+    EXPECT_EQ(Store().m_donationAmount, 1u) << "the delay";
+    pRaise->UpdateTooltip(FALSE);
+    EXPECT_EQ(Store().m_donationAmount, 2u) << "the first repeat";
+    for (int i = 0; i < 10; ++i)
+        pRaise->UpdateTooltip(FALSE);
+    EXPECT_EQ(Store().m_donationAmount, 3u) << "the party's gold";
+    pRaise->OnLButtonUp(0, 0);
+
+    hold(*pLower, 40);
+    EXPECT_EQ(Store().m_donationAmount, 0u);
+    pLower->OnLButtonUp(0, 0);
+    hold(*pLower, 0);
+    EXPECT_EQ(Store().m_donationAmount, 0u) << "never below 0";
+    pLower->OnLButtonUp(0, 0);
+
+    if (!ScreenBodiesIn())
+        GTEST_SKIP() << "the entry's text needs the store screen's panel operations";
+    hold(*pRaise, 0);
+    pRaise->OnLButtonUp(0, 0);
+    auto* pEntry = Control<CUIControlTextEntryStoreDonation>(kStoreDonatePanel, fixtures::kStoreDonationEntry);
+    ASSERT_NE(pEntry, nullptr);
+    EXPECT_STREQ(static_cast<const char*>(pEntry->GetText()), "1");
+}
+
+// The typed donation is taken only from 1 to the party's gold; anything
+// else (0, more than the gold, a negative number, no number) leaves the
+// amount as it was.
+TEST_F(StoreControlsTest, TheDonationEntryTakesOnlyOneToThePartysGold)
+{
+    SetGold(100);
+    OpenStore(kStoreDonatePanel);
+    auto* pEntry = Control<CUIControlTextEntryStoreDonation>(kStoreDonatePanel, fixtures::kStoreDonationEntry);
+    ASSERT_NE(pEntry, nullptr);
+    const std::vector<std::pair<const char*, uint32_t>> cases = {
+        {"50", 50},          {"100", 100},       {"1", 1},     {" 42", 42},   {"42 gold", 42},
+        {"0", 7},            {"101", 7},         {"-5", 7},    {"-4294967246", 7},
+        {"4294967346", 7},   {"99999999999999999999", 7},      {"gold", 7},   {"", 7},
+    };
+    for (const auto& [typed, amount] : cases) {
+        SCOPED_TRACE(typed);
+        Store().m_donationAmount = 7;
+        pEntry->SetText(CString(typed));
+        pEntry->KillFocus();
+        EXPECT_EQ(Store().m_donationAmount, amount);
+        if (ScreenBodiesIn())
+            EXPECT_STREQ(static_cast<const char*>(pEntry->GetText()), std::to_string(amount).c_str())
+                << "the refresh writes the amount back";
+    }
+}
+
+// The drinks' scroll bar shows five of them: seven drinks scroll to first
+// drink 2 at most, and page down from 0 goes straight there; three never
+// scroll.
+TEST_F(StoreControlsTest, TheDrinksScrollWithinTheirCount)
+{
+    struct Step {
+        const char* what;
+        void (CUIControlScroller::*op)();
+        int32_t topWithSeven;
+    };
+    const std::vector<Step> steps = {
+        {"page down", &CUIControlScroller::PageDown, 2}, {"scroll down", &CUIControlScroller::ScrollDown, 2},
+        {"page up", &CUIControlScroller::PageUp, 0},     {"scroll up", &CUIControlScroller::ScrollUp, 0},
+        {"scroll down", &CUIControlScroller::ScrollDown, 1}, {"page down", &CUIControlScroller::PageDown, 2},
+    };
+    for (int drinks : {7, 3}) {
+        SCOPED_TRACE(drinks);
+        StoreFile().drinks.clear();
+        for (int n = 0; n < drinks; ++n)
+            StoreFile().drinks.push_back({kDrinkNameRef + uint32_t(n % 3), 2, 0});
+        if (Store().m_pStore != nullptr)
+            Store().ReleaseStore();
+        OpenStore(kStoreDrinksPanel);
+        if (!ScreenBodiesIn())
+            GTEST_SKIP() << "needs the store screen's list operations";
+        auto* pScroller = Control<CUIControlScrollerStoreDrinks>(kStoreDrinksPanel, fixtures::kStoreDrinksScroller);
+        ASSERT_NE(pScroller, nullptr);
+        ASSERT_EQ(Store().m_drinkTop, 0);
+        for (const Step& step : steps) {
+            (pScroller->*step.op)();
+            EXPECT_EQ(Store().m_drinkTop, drinks == 7 ? step.topWithSeven : 0) << step.what;
+        }
+    }
+}
+
+// The knob sets the first row at last row x knob position / track length;
+// a track of no length (or less) gives the first row instead of a
+// division by zero.
+TEST_F(StoreControlsTest, TheKnobOfATrackWithoutLengthShowsTheFirstRow)
+{
+    for (const char* name : {"WARE3", "WARE4", "WARE5"})
+        StoreFile().sales.push_back(StockItem(Ware(name), 5));
+    OpenStore(kStoreBuySellPanel);
+    auto* pScroller = Control<CUIControlScrollerStoreList>(kStoreBuySellPanel, fixtures::kStoreBuyListScroller);
+    ASSERT_NE(pScroller, nullptr);
+    struct Case {
+        int16_t track;
+        int16_t knob;
+        int32_t top;
+    };
+    // Six rows, four shown: the last first row is 2.
+    const std::vector<Case> cases = {{0, 5, 0}, {-3, 5, 0}, {40, 0, 0}, {40, 20, 1}, {40, 40, 2}, {0, 0, 0}};
+    std::vector<int32_t> tops;
+    for (const Case& c : cases) {
+        Store().m_storeTop = 2;
+        pScroller->m_nTrackLength = c.track;
+        pScroller->m_nKnobPosition = c.knob;
+        pScroller->OnKnobMoved();
+        tops.push_back(Store().m_storeTop);
+    }
+    if (!ScreenBodiesIn())
+        GTEST_SKIP() << "the first rows need the store screen's list operations";
+    ASSERT_EQ(Store().GetStoreRowCount(), 6);
+    for (size_t n = 0; n < cases.size(); ++n)
+        EXPECT_EQ(tops[n], cases[n].top) << "track " << cases[n].track << ", knob " << cases[n].knob;
+}
+
+// A function button shows its function; an empty one has none to show.
+TEST_F(StoreControlsTest, AFunctionButtonSelectsItsFunctionAndAnEmptyOneIsAnAssertion)
+{
+    OpenStore();
+    int32_t healingButton = -1;
+    int32_t emptyButton = -1;
+    for (int32_t n = 0; n < CVtxScreenStore::kFunctionCount; ++n) {
+        if (Store().GetFunctionPanel(n) == int32_t(kStoreHealingPanel))
+            healingButton = n;
+        if (Store().GetFunctionPanel(n) == -1 && emptyButton == -1)
+            emptyButton = n;
+    }
+    if (healingButton == -1)
+        GTEST_SKIP() << "needs the store's function buttons from opening the store";
+    auto* pHealing = Control<CUIControlButtonStoreFunction>(kStoreFunctionBar, uint32_t(1 + healingButton));
+    ASSERT_NE(pHealing, nullptr);
+    pHealing->OnLButtonClick(0, 0);
+    EXPECT_EQ(Store().m_shownFunctionPanel, int32_t(kStoreHealingPanel));
+    EXPECT_TRUE(pHealing->m_bSelected);
+
+    StoreFile().flags = 0x3;
+    StoreFile().roomFlags = 0;
+    Store().ReleaseStore();
+    OpenStore();
+    auto* pSecond = Control<CUIControlButtonStoreFunction>(kStoreFunctionBar, 2);
+    ASSERT_NE(pSecond, nullptr);
+    ASSERT_EQ(Store().GetFunctionPanel(1), -1);
+    EXPECT_DEATH(pSecond->OnLButtonClick(0, 0), "Assertion failed");
+}
+
+// Done leaves the store for the world screen.
+TEST_F(StoreControlsTest, DoneLeavesTheStore)
+{
+    OpenStore(kStoreBuySellPanel);
+    if (!ScreenBodiesIn())
+        GTEST_SKIP() << "needs the store screen's leaving";
+    Click(kStoreFunctionBar, fixtures::kStoreDone);
+    EXPECT_EQ(m_app->GetCurrentScreen(), m_world);
 }
