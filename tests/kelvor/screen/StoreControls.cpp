@@ -551,6 +551,14 @@ protected:
     // and these tests skip.
     bool ScreenBodiesIn() { return Store().GetStoreRowCount() >= 0 && Store().IsStoreHolder(); }
 
+    // A text area's text without the blank its lines end in.
+    std::string ShownText(uint32_t panel, uint32_t id)
+    {
+        std::string text = AreaText(panel, id);
+        while (!text.empty() && text.back() == ' ')
+            text.pop_back();
+        return text;
+    }
     std::vector<int32_t> SelectedStoreRows()
     {
         std::vector<int32_t> rows;
@@ -652,7 +660,7 @@ TEST_F(StoreControlsTest, AHealingRowIsChosenAloneAndShowsItsDescription)
     Click(kStoreHealingPanel, first + 1);
     EXPECT_EQ(SelectedHealingRows(), std::vector<int32_t>{1});
     EXPECT_EQ(Store().m_healingTotal, 20u);
-    EXPECT_EQ(AreaText(kStoreHealingPanel, fixtures::kStoreHealingText), "About SPPR307");
+    EXPECT_EQ(ShownText(kStoreHealingPanel, fixtures::kStoreHealingText), "About SPPR307");
 
     SetHolder(false);
     Store().UpdateMainPanel();
@@ -660,7 +668,7 @@ TEST_F(StoreControlsTest, AHealingRowIsChosenAloneAndShowsItsDescription)
     ASSERT_NE(pRow, nullptr);
     pRow->OnLButtonClick(0, 0);
     EXPECT_EQ(SelectedHealingRows(), std::vector<int32_t>{1}) << "the choice stays";
-    EXPECT_EQ(AreaText(kStoreHealingPanel, fixtures::kStoreHealingText), "About SPPR102");
+    EXPECT_EQ(ShownText(kStoreHealingPanel, fixtures::kStoreHealingText), "About SPPR102");
 }
 
 // A right click on a row with an item or a spell opens its information
@@ -704,15 +712,15 @@ TEST_F(StoreControlsTest, ARoomToggleAndItsPictureChooseTheSameRoom)
     if (!ScreenBodiesIn())
         GTEST_SKIP() << "the description needs the store screen's panel operations";
     Click(kStoreRoomsPanel, 4);
-    EXPECT_EQ(AreaText(kStoreRoomsPanel, fixtures::kStoreRoomsText), "Peasant room text");
+    EXPECT_EQ(ShownText(kStoreRoomsPanel, fixtures::kStoreRoomsText), "Peasant room text");
     Click(kStoreRoomsPanel, 3);
-    EXPECT_EQ(AreaText(kStoreRoomsPanel, fixtures::kStoreRoomsText), "Royal suite text");
+    EXPECT_EQ(ShownText(kStoreRoomsPanel, fixtures::kStoreRoomsText), "Royal suite text");
     auto* pPicture = Control<CUIControlButtonStoreRoomPicture>(kStoreRoomsPanel, 7);
     ASSERT_NE(pPicture, nullptr);
     EXPECT_TRUE(pPicture->m_bSelected) << "the picture of the same room shows the choice";
     Store().m_selectedRoom = 0;
     Store().UpdateMainPanel();
-    EXPECT_EQ(AreaText(kStoreRoomsPanel, fixtures::kStoreRoomsText), "Royal suite text");
+    EXPECT_EQ(ShownText(kStoreRoomsPanel, fixtures::kStoreRoomsText), "Royal suite text");
 }
 
 // The donation amount's buttons step once at the press and, from the 20th
