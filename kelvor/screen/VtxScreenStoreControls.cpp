@@ -21,7 +21,6 @@
 #include "video/DkVidImage.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdlib>
 
 namespace storecontrols {
