@@ -24,6 +24,10 @@
 //   SelectStoreFunction (the first function when none is given).
 // - StartStore(customer): the same through the world screen's StartStore.
 // - SetHolder(flag): the world screen's holder flag m_storeOpen.
+// - BeHostWithGuest(): this machine hosts a session (players kHostPlayer
+//   and kGuestPlayer, no transport), as the multiplayer settings' tests
+//   play it; for the store's take-over when the guest leaves
+//   (CMultiplayerSettings::RemovePlayer).
 // Finding and driving: Panel, Control<T>(panel, id), CaptionText, AreaText,
 // Click, RightClick, PressKeys, Tick (messages, then UpdateAsync) and
 // RenderFrame (the screen's Render).
@@ -101,6 +105,10 @@ protected:
     }
     void TearDown() override
     {
+        if (m_inSession) {
+            m_app->m_network.m_sessionActive = FALSE;
+            m_app->m_network.m_isHost = FALSE;
+        }
         if (m_store != nullptr) {
             // The store's rows and items go while the game is there.
             if (m_store->m_pStore != nullptr)
@@ -168,6 +176,23 @@ protected:
         return m_world->StartStore(SelectorOf(m_ownerId), SelectorOf(MemberId(customer)), CResourceName(kStoreName), 0);
     }
     CVtxScreenStore& Store() { return *m_store; }
+
+    // ---- A session, without a transport ----
+    static constexpr DWORD kHostPlayer = 101;
+    static constexpr DWORD kGuestPlayer = 202;
+    // This machine hosts a session with one guest (both visible); the
+    // session ends at tear-down. Party slot n may then be given to the
+    // guest (m_game->m_multiplayerSettings.characterController[n]).
+    void BeHostWithGuest()
+    {
+        CNetwork& network = m_app->m_network;
+        network.localPlayerId.store(kHostPlayer);
+        network.AddPlayer(kHostPlayer, "Host", TRUE, TRUE);
+        network.AddPlayer(kGuestPlayer, "Guest", FALSE, TRUE);
+        network.m_sessionActive = TRUE;
+        network.m_isHost = TRUE;
+        m_inSession = true;
+    }
 
     // ---- Finding and driving ----
     void Tick(int n = 1)
@@ -239,4 +264,5 @@ protected:
 
 private:
     fixtures::StoreWriter m_storeFile;
+    bool m_inSession = false;
 };
