@@ -101,6 +101,9 @@ public:
     void Render(BOOL bForce) override;
     // Redraws only when the item changes.
     void SetItem(CItem* pItem);
+    // The store row this button shows (by panel and first row); -1 on a
+    // panel without store rows.
+    int32_t GetStoreRowIndex(CVtxScreenStore& screen);
 
     CItem* m_pItem = nullptr;   // not owned
 };
@@ -123,6 +126,8 @@ public:
     void Render(BOOL bForce) override;
     // Redraws only when the spell changes.
     void SetSpell(const CResourceName& spell);
+    // The healing row this button shows; -1 off the healing panel.
+    int32_t GetHealingRowIndex(CVtxScreenStore& screen);
 
     CResourceName m_spell;
 };
@@ -186,7 +191,8 @@ public:
 // ---- scroll bars ----
 
 // A scroll bar bound to one of the screen's lists: n rows counted, v shown,
-// the list's first row t.
+// the list's first row t. Each move that changes t refreshes the function
+// panel and places the knob.
 class CUIControlScrollerStore : public CUIControlScroller {
 public:
     CUIControlScrollerStore(CUILayoutPanel* pPanel, const uint8_t* pRecord);
@@ -205,9 +211,13 @@ protected:
     virtual int32_t GetVisibleRows() { return 4; }
 
 private:
+    // The highest first row, max(0, rows - visible rows).
+    int32_t GetLastTop(CVtxScreenStore& screen);
     // Sets a new first row when it changed, refreshes the panel and places
     // the knob.
-    void MoveTo(int32_t nTop);
+    void MoveTo(CVtxScreenStore& screen, int32_t nTop);
+    // Refreshes the function panel and places the knob.
+    void Refresh(CVtxScreenStore& screen);
 };
 
 class CUIControlScrollerStoreList : public CUIControlScrollerStore {
