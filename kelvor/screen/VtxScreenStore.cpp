@@ -296,9 +296,10 @@ void CVtxScreenStore::OnKeysPressed(SHORT nKeys)
             if (ClickPopupKey(pTop, nKey))
                 return;
         } else {
-            const uint8_t* pEnd = pGame->m_keyMap + CVtxGame::kKeyMapSize;
-            const uint8_t* pFound = std::find(pGame->m_keyMap, pEnd, nKey);
-            const int32_t nBinding = pFound != pEnd ? static_cast<int32_t>(pFound - pGame->m_keyMap) : -1;
+            int32_t nBinding = -1;
+            for (int32_t n = 0; n < CVtxGame::kKeyMapSize && nBinding < 0; ++n)
+                if (pGame->m_keyMap[n] == nKey)
+                    nBinding = n;
             if (nBinding >= 0 && nBinding <= storeframe::kLastMemberBinding)
                 SelectPartyMember(nBinding);
         }
@@ -320,7 +321,7 @@ BOOL CVtxScreenStore::ClickPopupKey(CUILayoutPanel* pTop, BYTE nKey)
     }
     if (nControl < 0)
         return FALSE;
-    CUIControl* pControl = pTop->GetControl(static_cast<uint32_t>(nControl));
+    auto* pControl = dynamic_cast<CUIControlPushButton*>(pTop->GetControl(static_cast<uint32_t>(nControl)));
     if (pControl == nullptr)
         return FALSE;
     pControl->OnLButtonClick(0, 0);
