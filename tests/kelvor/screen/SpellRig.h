@@ -5,10 +5,12 @@
 // inventory screens, "AR0100" in slot 0, the inventory's cells and tables)
 // adds what the store and the spell screens read:
 // - the layouts "GUISTORE", "GUIPR" and "GUIMG" with their cells (the
-//   fixtures StoreLayoutWriter and SpellLayoutWriter), the store's tables
-//   ("REPMODST", "CHRMODST", "IntoxCON", "Reputati", "DONARUMR", "RaisDead",
-//   "SpelDesc"; "STRMOD", "STRMODEX" are the inventory's) loaded into the
-//   rule tables; SetTable(name, text) replaces one for a test;
+//   fixtures StoreLayoutWriter and SpellLayoutWriter; StoreOptions() gives
+//   "GUISTORE"'s writer options), the triggers "True()" and "See" of the
+//   stock conditions, and the store's tables ("REPMODST", "CHRMODST",
+//   "IntoxCON", "Reputati", "DONARUMR", "RaisDead", "SpelDesc"; "STRMOD",
+//   "STRMODEX" are the inventory's) loaded into the rule tables;
+//   SetTable(name, text) replaces one for a test;
 // - one talk table with the world's, inventory's, store's and spell
 //   screens' texts, the members' names (kMemberNameRef + slot) and the
 //   test's own (AddTexts, which rewrites it); Text(ref) reads them back;
@@ -16,17 +18,21 @@
 //   state flags, class level, pick-pockets, intoxication, priest spells and
 //   per level the slot count and the memorised copies with their ready
 //   flag, and the area it stands in: PlaceInOtherArea puts a member into
-//   the second area "AR0200");
+//   the second area "AR0200"; MakeUnreadable leaves a member's slot with a
+//   stale id the registry refuses);
 // - items with a base value (WritePricedItem, MakePricedItem, PutBackpack
 //   into backpack position 0..19, BackpackItem), spell files with icons,
 //   large pictures, names, descriptions and levels (WriteSpell), rumour
 //   dialogues (WriteRumourDialog), party gold and reputation (SetGold,
 //   SetReputation), a non-member such as a store owner (AddNonMember) and a
 //   creature's object selector bound to its id (SelectorOf);
-// - drawing by hand: AttachDisplay gives a screen a 16-bit back buffer of
-//   1280 x 800 and, unless asked not to, the keyed scratch surface (the
-//   mode's surface 1, key pure green) the spell buttons draw through;
-//   ClearBack, Pixel and Rgb fill, read and pack colours.
+// - the interface sounds played (Sounds, SoundCount, ClearSounds; through
+//   the game screens' interface-sound listener);
+// - drawing by hand: AttachDisplay gives a screen a back buffer of 1280 x
+//   800 at 16 (5-6-5) or 32 bits and, unless asked not to, the keyed
+//   scratch surface (the mode's surface 1, key pure green) the spell
+//   buttons draw through; ClearBack, Pixel and Rgb fill, read and pack
+//   colours in the buffer's format.
 //
 // SpellRigTest makes the priest and the mage screen, runs their game start
 // and shows one (Show(priest or mage), then Open(member)): Panel, Control,
@@ -128,12 +134,26 @@ protected:
             return;
         for (const auto& table : fixtures::StoreTables())
             ReloadTable(table.first);
+        ClearSounds();
+        g_pfnInterfaceSoundListener.store(&RecordSound);
     }
     void TearDown() override
     {
+        g_pfnInterfaceSoundListener.store(nullptr);
         DetachDisplay();
         InventoryRigTest::TearDown();
     }
+
+    // ---- Interface sounds ----
+    // The interface sounds played since set-up or the last ClearSounds, in
+    // order.
+    static std::vector<std::string>& Sounds()
+    {
+        static std::vector<std::string> sounds;
+        return sounds;
+    }
+    static long SoundCount(const std::string& sound) { return long(std::count(Sounds().begin(), Sounds().end(), sound)); }
+    static void ClearSounds() { Sounds().clear(); }
 
     // ---- Party ----
     // A member in the next party slot standing in "AR0100"; answers its id
@@ -154,8 +174,8 @@ protected:
         cre.Set16(CGameSprite::OFS_ARMOR_CLASS, uint16_t(m.armourClass));
         cre.Set16(CGameSprite::OFS_ARMOR_CLASS_EFFECTIVE, uint16_t(m.armourClass));
         cre.Set8(CGameSprite::OFS_LORE, m.lore);
-        cre.Set8(CGameSprite::OFS_LORE + 4, uint8_t(m.pickPockets));
-        cre.Set8(CGameSprite::OFS_INTOXICATION, m.intoxication);
+        cre.pickPockets = m.pickPockets;
+        cre.intoxication = m.intoxication;
         cre.Set8(CGameSprite::OFS_LEVEL1, m.level);
         for (uint32_t i = 0; i < 7; ++i)
             cre.Set8(CGameSprite::OFS_STRENGTH + i, m.abilities[i]);
@@ -198,6 +218,16 @@ protected:
         m_game->m_fixedCharacterSlots[slot] = id;
         ++m_game->m_partyCount;
         return id;
+    }
+    // Party slot n refers to an object id the registry refuses (a stale id
+    // of the member's registry slot): the member cannot be read, though it
+    // stays registered and in its area.
+    void MakeUnreadable(int16_t slot)
+    {
+        ASSERT_TRUE(slot >= 0 && slot < m_game->m_partyCount);
+        m_game->m_partyIds[slot] ^= 0x5A5A;
+        CGameObject* pObject = nullptr;
+        EXPECT_NE(m_game->m_objectRegistry.GetShareFast(m_game->m_partyIds[slot], &pObject), CGameObjectRegistry::kDone);
     }
     // The second area "AR0200" (slot 1, not loaded), made when first asked.
     CGameArea* OtherArea()
@@ -324,6 +354,10 @@ protected:
         IndexFolder(".\\items\\");
     }
 
+    // The options "GUISTORE" is written with (a test overrides this to
+    // shorten a scroll bar's track or give the drinks' letter a font).
+    virtual fixtures::StoreLayoutOptions StoreOptions() { return {}; }
+
     // ---- Texts and tables ----
     // The texts a rig adds to every screen's (written at set-up).
     virtual std::map<uint32_t, std::string> RigTexts() { return {}; }
@@ -368,28 +402,30 @@ private:
 protected:
 
     // ---- Drawing ----
-    // Gives the screen a display mode over a 16-bit back buffer (surface 0)
-    // and, with a scratch surface, the keyed surface 1 (key: pure green)
-    // that the mode names as its scratch surface.
-    void AttachDisplay(CGameScreen& screen, bool withScratch = true)
+    // Gives the screen a display mode over a back buffer of 1280 x 800
+    // (surface 0) at 16 bits (5-6-5) or 32, and, with a scratch surface, the
+    // keyed surface 1 (key: pure green) that the mode names as its scratch
+    // surface.
+    void AttachDisplay(CGameScreen& screen, bool withScratch = true, int bits = 16)
     {
         DetachDisplay();
+        m_format = bits == 32 ? &ddtest::k32 : &ddtest::k565;
         ASSERT_NO_FATAL_FAILURE(uitest::OpenDirectDraw(m_dd));
-        m_back = ddtest::MakeSurface(m_dd, kDisplayW, kDisplayH, ddtest::k565);
+        m_back = ddtest::MakeSurface(m_dd, kDisplayW, kDisplayH, *m_format);
         ASSERT_NE(m_back, nullptr);
         CDisplayMode* pMode = &m_plainMode;
         m_plainMode.m_table[0] = m_back;
+        m_plainMode.ReadPixelFormat(ddtest::PixelFormatOf(*m_format));
         if (withScratch) {
-            m_scratch = ddtest::MakeSurface(m_dd, 256, 256, ddtest::k565);
+            m_scratch = ddtest::MakeSurface(m_dd, 256, 256, *m_format);
             ASSERT_NE(m_scratch, nullptr);
-            DDCOLORKEY key{0x07E0, 0x07E0};
+            const DWORD green = ddtest::Pack(*m_format, 0, 0xFF, 0);
+            DDCOLORKEY key{green, green};
             ASSERT_EQ(m_scratch->SetColorKey(DDCKEY_SRCBLT, &key), DD_OK);
             m_scratchMode.m_table[0] = m_back;
             m_scratchMode.m_table[1] = m_scratch;
-            m_scratchMode.ReadPixelFormat(ddtest::PixelFormatOf(ddtest::k565));
+            m_scratchMode.ReadPixelFormat(ddtest::PixelFormatOf(*m_format));
             pMode = &m_scratchMode;
-        } else {
-            m_plainMode.ReadPixelFormat(ddtest::PixelFormatOf(ddtest::k565));
         }
         m_drawnScreen = &screen;
         m_savedMode = screen.m_videoMode;
@@ -410,9 +446,10 @@ protected:
         ddtest::WritePixels(m_back, [v](int, int) { return v; });
     }
     DWORD Pixel(LONG x, LONG y) { return ddtest::ReadPixels(m_back)[size_t(y * kDisplayW + x)]; }
-    static DWORD Rgb(uint32_t rgb)
+    // A colour 0xRRGGBB in the attached back buffer's format.
+    DWORD Rgb(uint32_t rgb) const
     {
-        return ddtest::Pack(ddtest::k565, (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+        return ddtest::Pack(*m_format, (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
     }
     static constexpr int kDisplayW = 1280;
     static constexpr int kDisplayH = 800;
@@ -420,8 +457,10 @@ protected:
     IDirectDraw* m_dd = nullptr;
     IDirectDrawSurface* m_back = nullptr;
     IDirectDrawSurface* m_scratch = nullptr;
+    const ddtest::Format* m_format = &ddtest::k565;
 
 private:
+    static void RecordSound(const char* szSound) { Sounds().push_back(szSound); }
     static void AddMemorisation(fixtures::CreatureWriter& cre, const std::map<uint16_t, SpellLevel>& levels,
                                 uint16_t type)
     {
@@ -438,7 +477,7 @@ private:
     // The layouts, cells and tables of the store and the spell screens.
     void InstallScreenFiles()
     {
-        m_dir.WriteFile("override/GUISTORE.chu", fixtures::StoreLayoutBytes());
+        m_dir.WriteFile("override/GUISTORE.chu", fixtures::StoreLayoutBytes(StoreOptions()));
         m_dir.WriteFile("override/GUIPR.chu", fixtures::SpellLayoutBytes());
         m_dir.WriteFile("override/GUIMG.chu", fixtures::SpellLayoutBytes());
         for (const auto& cell : fixtures::StoreLayoutCells())

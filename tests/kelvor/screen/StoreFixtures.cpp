@@ -7,6 +7,7 @@
 #include "StoreRig.h"
 
 #include "game/CSpell.h"
+#include "message/CMultiplayerSettings.h"
 #include "script/CCompiledScript.h"
 #include "script/CScriptAction.h"
 #include "script/CScriptCompiler.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <typeinfo>
@@ -216,6 +218,18 @@ void CheckDispatchCovered(const char* layout, uint32_t lastPanel,
 }
 
 class StoreFixturesTest : public StoreRigTest {};
+
+// A store list bar without a track and a letter font of the test's own.
+class StoreFixturesOptionsTest : public StoreRigTest {
+protected:
+    StoreLayoutOptions StoreOptions() override
+    {
+        StoreLayoutOptions options;
+        options.storeListTrack = 0;
+        options.letterFont = "ZEROFONT";
+        return options;
+    }
+};
 class SpellFixturesTest : public SpellRigTest {};
 
 TEST_F(StoreFixturesTest, StoreLayoutBuildsEveryControlWithTheScreensClass)
@@ -380,6 +394,10 @@ TEST_F(StoreFixturesTest, MembersStoreAndTextsAreInPlace)
     ASSERT_NE(pDead, nullptr);
     EXPECT_NE(pDead->GetDerivedStats().m_stateFlags & CComputedStats::STATE_DEAD, 0u);
     EXPECT_EQ(pDead->GetArea(), OtherArea());
+    // A third member whose slot cannot be read.
+    ASSERT_NE(AddMember(), -1);
+    MakeUnreadable(2);
+    EXPECT_EQ(PartyMember(2), nullptr);
     ASSERT_NE(Creature(m_ownerId), nullptr);
     EXPECT_EQ(Creature(m_ownerId)->GetArea(), m_area);
 
@@ -457,6 +475,40 @@ TEST_F(StoreFixturesTest, MembersStoreAndTextsAreInPlace)
     EXPECT_EQ(std::string(static_cast<LPCSTR>(CGameScreen::FetchString(45303))), Text(45303));
 }
 
+TEST_F(StoreFixturesOptionsTest, TheOptionsShapeTheLayout)
+{
+    auto* pBar = Control<CUIControlScrollerStoreList>(kStoreBuySellPanel, kStoreBuyListScroller);
+    ASSERT_NE(pBar, nullptr);
+    EXPECT_EQ(StoreControlRect(kStoreBuySellPanel, kStoreBuyListScroller).h, 320); // the writer's default
+    EXPECT_EQ(pBar->m_nLastRow + 1, 40); // the two arrows alone
+    EXPECT_NE(Control<CUIControlTextArea>(kStoreDrinksPanel, kStoreDrinksLetterText), nullptr);
+    const std::string bytes = StoreLayoutBytes(StoreOptions());
+    EXPECT_NE(bytes.find("ZEROFONT"), std::string::npos);
+    EXPECT_EQ(StoreLayoutBytes().find("ZEROFONT"), std::string::npos);
+}
+
+// A store written back into the temporary folder is the one read next.
+TEST_F(StoreFixturesTest, AStoreWrittenIntoTheTemporaryFolderIsTheOneReadNext)
+{
+    ItemDesc gem;
+    gem.name = "GEM01";
+    StoreFile().sales.push_back(StockItem(gem, 3, 50));
+    WriteStore();
+    {
+        CStore store{CResourceName(kStoreName)};
+        ASSERT_TRUE(store.TakeItem(0));
+        store.Marshal(m_game->m_temporaryFolder);
+    }
+    EXPECT_TRUE(std::filesystem::exists(m_dir / "temp/STORE01.STO"));
+    CStore again{CResourceName(kStoreName)};
+    ASSERT_EQ(again.GetSaleCount(), 1);
+    EXPECT_EQ(again.GetSaleEntry(0)->GetStock(), 2u);
+    // The item's base value is the one given.
+    CItem item;
+    ASSERT_TRUE(again.GetItem(0, item));
+    EXPECT_EQ(item.GetBaseValue(), 50u);
+}
+
 // The store opens through the rig and is the current screen.
 TEST_F(StoreFixturesTest, StoreOpensAsTheCurrentScreenAndTakesInput)
 {
@@ -471,6 +523,34 @@ TEST_F(StoreFixturesTest, StoreOpensAsTheCurrentScreenAndTakesInput)
     MoveTo(kStoreBuySellPanel, kStoreBuyFirstStoreRow);
     Click(kStoreBuySellPanel, kStoreBuyFirstStoreRow);
     EXPECT_EQ(m_app->m_pCurrentScreen.load(), m_store);
+    AttachDisplay(*m_store);
+    RenderFrame();
+}
+
+// The world screen's way in makes the store current too.
+TEST_F(StoreFixturesTest, StartStoreThroughTheWorldScreen)
+{
+    ASSERT_NE(AddMember(), -1);
+    EXPECT_EQ(StartStore(0), 1);
+    EXPECT_EQ(m_app->m_pCurrentScreen.load(), m_store);
+    EXPECT_EQ(m_world->m_storeOpen, 1);
+}
+
+// The session the take-over is tested in: the guest holds the store shown,
+// and leaves.
+TEST_F(StoreFixturesTest, ASessionWithAGuestWhoHoldsTheStore)
+{
+    ASSERT_NE(AddMember(), -1);
+    OpenStore();
+    BeHostWithGuest();
+    EXPECT_TRUE(m_app->m_network.IsSessionActive());
+    EXPECT_TRUE(m_app->m_network.IsHost());
+    SetHolder(false);
+    CMultiplayerSettings& settings = m_game->m_multiplayerSettings;
+    settings.storeOwner = kGuestPlayer;
+    settings.storeOwnerActive = 1;
+    settings.RemovePlayer(kGuestPlayer);
+    EXPECT_EQ(settings.storeOwner, kHostPlayer);
 }
 
 // Spells: files with icons and large pictures; members with known and
@@ -547,9 +627,16 @@ TEST_F(SpellFixturesTest, ScreensAreCurrentAndDrawOnTheRigsDisplay)
     AttachDisplay(*m_spell);
     ClearBack(0x0000FF);
     EXPECT_EQ(Pixel(5, 5), Rgb(0x0000FF));
+    RenderFrame();
     AttachDisplay(*m_spell, false);
     ClearBack(0xFF0000);
     EXPECT_EQ(Pixel(1279, 799), Rgb(0xFF0000));
+    RenderFrame();
+    AttachDisplay(*m_spell, true, 32);
+    ClearBack(0x123456);
+    EXPECT_EQ(Pixel(640, 400), 0x123456u);
+    RenderFrame();
+    EXPECT_EQ(SoundCount("NOSUCH"), 0);
 }
 
 } // namespace storefixturestest

@@ -5,7 +5,9 @@
 // At set-up the store screen is made and has run its game start with
 // "GUISTORE" loaded; a store owner "STOREOWN" (a fighter) stands in
 // "AR0100"; the healing spells of the tables ("SPPR102", "SPPR307",
-// "SPPR401", "SPPR502") have spell files; the texts hold the store's name
+// "SPPR401", "SPPR502") have spell files and their sounds ("HEAL01" ..
+// "HEAL04") short waves; the folder ".\temp\" a closed store is written
+// into exists; the texts hold the store's name
 // (kStoreNameRef), three drink names (kDrinkNameRef + n), three rumours
 // (kRumourRef + n), the healing spells' names and descriptions, and two
 // condition texts (kConditionHolds "True()", kConditionFails "!True()").
@@ -22,6 +24,10 @@
 //   SelectStoreFunction (the first function when none is given).
 // - StartStore(customer): the same through the world screen's StartStore.
 // - SetHolder(flag): the world screen's holder flag m_storeOpen.
+// - BeHostWithGuest(): this machine hosts a session (players kHostPlayer
+//   and kGuestPlayer, no transport), as the multiplayer settings' tests
+//   play it; for the store's take-over when the guest leaves
+//   (CMultiplayerSettings::RemovePlayer).
 // Finding and driving: Panel, Control<T>(panel, id), CaptionText, AreaText,
 // Click, RightClick, PressKeys, Tick (messages, then UpdateAsync) and
 // RenderFrame (the screen's Render).
@@ -39,6 +45,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <initializer_list>
 #include <map>
 #include <string>
@@ -79,6 +86,16 @@ protected:
             spell.colour = 0x20A040 + uint32_t(n) * 0x102010;
             WriteSpell(spell);
         }
+        // The healing spells' sounds ("SpelDesc"), and the temporary folder
+        // a closed store is written into.
+        for (const fixtures::SpellDescRow& row : healing)
+            m_dir.WriteFile("override/" + row.sound + ".WAV",
+                            fixtures::RiffWaveWriter()
+                                .AddChunk("fmt ", fixtures::PcmFormatBody(1, 22050, 16))
+                                .AddChunk("data", std::string(2000, '\x11'))
+                                .Bytes());
+        IndexFolder(".\\override\\");
+        std::filesystem::create_directories(m_dir / "temp");
         m_storeFile.storeName = kStoreNameRef;
         m_storeFile.storeType = 0;
         m_storeFile.flags = 0x3;
@@ -88,6 +105,10 @@ protected:
     }
     void TearDown() override
     {
+        if (m_inSession) {
+            m_app->m_network.m_sessionActive = FALSE;
+            m_app->m_network.m_isHost = FALSE;
+        }
         if (m_store != nullptr) {
             // The store's rows and items go while the game is there.
             if (m_store->m_pStore != nullptr)
@@ -155,6 +176,23 @@ protected:
         return m_world->StartStore(SelectorOf(m_ownerId), SelectorOf(MemberId(customer)), CResourceName(kStoreName), 0);
     }
     CVtxScreenStore& Store() { return *m_store; }
+
+    // ---- A session, without a transport ----
+    static constexpr DWORD kHostPlayer = 101;
+    static constexpr DWORD kGuestPlayer = 202;
+    // This machine hosts a session with one guest (both visible); the
+    // session ends at tear-down. Party slot n may then be given to the
+    // guest (m_game->m_multiplayerSettings.characterController[n]).
+    void BeHostWithGuest()
+    {
+        CNetwork& network = m_app->m_network;
+        network.localPlayerId.store(kHostPlayer);
+        network.AddPlayer(kHostPlayer, "Host", TRUE, TRUE);
+        network.AddPlayer(kGuestPlayer, "Guest", FALSE, TRUE);
+        network.m_sessionActive = TRUE;
+        network.m_isHost = TRUE;
+        m_inSession = true;
+    }
 
     // ---- Finding and driving ----
     void Tick(int n = 1)
@@ -226,4 +264,5 @@ protected:
 
 private:
     fixtures::StoreWriter m_storeFile;
+    bool m_inSession = false;
 };
