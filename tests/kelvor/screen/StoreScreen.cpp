@@ -17,13 +17,6 @@
 
 namespace {
 
-// The interface sounds played while a test runs.
-std::vector<std::string> g_sounds;
-void RecordSound(const char* szSound)
-{
-    g_sounds.emplace_back(szSound);
-}
-
 // A pop-up button that only counts its clicks; put in front of the
 // layout's button of the same id, so that the panel finds it first.
 class ClickCounter : public CUIControlPushButton {
@@ -52,8 +45,6 @@ protected:
                   {kTrueName, "Helm of Kings"},
                   {kMessage, "First message"},
                   {kOtherMessage, "Second message"}});
-        g_sounds.clear();
-        g_pfnInterfaceSoundListener.store(&RecordSound);
         // Entries 0 to 5 of the key map choose members 0 to 5.
         for (int n = 0; n < 6; ++n)
             m_game->m_keyMap[n] = BYTE('1' + n);
@@ -61,12 +52,6 @@ protected:
         StoreFile().roomFlags = 0x1;
         ASSERT_NE(AddMember(), -1);
     }
-    void TearDown() override
-    {
-        g_pfnInterfaceSoundListener.store(nullptr);
-        StoreRigTest::TearDown();
-    }
-
     ClickCounter* CountClicks(uint32_t panel, uint32_t id)
     {
         CUILayoutPanel* pPanel = Panel(panel);
@@ -90,8 +75,8 @@ protected:
     size_t PopupCount() { return Store().m_popupStack.size(); }
     std::vector<std::string> TakeSounds()
     {
-        std::vector<std::string> out;
-        out.swap(g_sounds);
+        std::vector<std::string> out = Sounds();
+        ClearSounds();
         return out;
     }
     ItemDesc Helmet(bool identified)
@@ -136,14 +121,16 @@ TEST_F(StoreScreenTest, ThePortraitsAreActiveOnTheTradersFunctionsOnly)
     }
 }
 
-// Any function but healing needs a living trader: a dead one chosen on the
-// healing panel gives way to member 0.
-TEST_F(StoreScreenTest, ADeadTraderGivesWayToMemberZeroOutsideHealing)
+// Any function but healing needs a living trader that can be read: a dead
+// one chosen on the healing panel, or one that cannot be read, gives way to
+// member 0.
+TEST_F(StoreScreenTest, ADeadOrUnreadableTraderGivesWayToMemberZeroOutsideHealing)
 {
     Member dead;
     dead.hitPoints = 0;
     dead.stateFlags = 0x800;
     ASSERT_NE(AddMember(dead), -1);   // 1
+    ASSERT_NE(AddMember(), -1);       // 2
     OpenStore(6);
     Store().SelectPartyMember(1);
     EXPECT_EQ(Store().m_selectedMember, 1);
@@ -151,6 +138,14 @@ TEST_F(StoreScreenTest, ADeadTraderGivesWayToMemberZeroOutsideHealing)
     EXPECT_EQ(Store().m_selectedMember, 1);
     Store().SelectStoreFunction(4);
     EXPECT_EQ(Store().m_selectedMember, 0);
+
+    Store().SelectPartyMember(2);
+    ASSERT_EQ(Store().m_selectedMember, 2);
+    const int32_t id = MemberId(2);
+    MakeUnreadable(2);
+    Store().SelectStoreFunction(5);
+    EXPECT_EQ(Store().m_selectedMember, 0);
+    m_game->m_partyIds[2] = id;
 }
 
 // Members standing elsewhere have inactive portraits and cannot be chosen;
