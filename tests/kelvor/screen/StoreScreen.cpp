@@ -287,7 +287,8 @@ TEST_F(StoreScreenTest, PopupKeysClickTheirButtonsAndEndTheTicksKeys)
 }
 
 // Enter answers a pop-up and Esc cancels it; Esc needs the holder flag,
-// and without a pop-up both leave only for the holder (StoreOpenClose).
+// and without a pop-up both leave only for the holder (StoreOpenClose). The
+// spell information shows the spell's name and description.
 TEST_F(StoreScreenTest, EnterClosesTheInformationAndEscNeedsTheHolder)
 {
     std::unique_ptr<CItem> item(MakePricedItem(Helmet(true), 10));
@@ -304,6 +305,8 @@ TEST_F(StoreScreenTest, EnterClosesTheInformationAndEscNeedsTheHolder)
     SetHolder(true);
     Store().m_infoSpell = CResourceName("SPPR102");
     Store().SummonPopup(14);
+    EXPECT_EQ(CaptionText(14, 0x0FFFFFFF), "Heal SPPR102");
+    EXPECT_EQ(AreaText(14, 2).rfind("About SPPR102", 0), 0u) << AreaText(14, 2);
     PressKey(VK_ESCAPE);
     EXPECT_EQ(PopupCount(), 0u);
     EXPECT_TRUE(Store().m_infoSpell.IsEmpty());
