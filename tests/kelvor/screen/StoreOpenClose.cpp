@@ -296,6 +296,19 @@ TEST_F(StoreOpenCloseTest, OnlyTheHolderLeavesAndTheChangedStockIsWrittenBack)
     }
 }
 
+// Leaving ends the tick's keys: a member key behind Enter does not reach
+// the store that was just closed.
+TEST_F(StoreOpenCloseTest, KeysBehindALeavingKeyAreDropped)
+{
+    ASSERT_NE(AddMember(), -1);
+    m_game->m_keyMap[1] = '2';
+    OpenStore(4);
+    PressKeys({BYTE(VK_RETURN), BYTE('2')});
+    EXPECT_EQ(m_app->GetCurrentScreen(), m_world);
+    EXPECT_EQ(Store().m_pStore, nullptr);
+    EXPECT_EQ(Store().m_selectedMember, 0);
+}
+
 // ---- The host takes over ----
 
 // A guest held the store the host's screen shows; when the guest leaves the
