@@ -101,6 +101,7 @@ public:
 
     // Offsets of the header fields, from the start of the resource.
     enum : uint32_t {
+        StoreTypeField = 8,
         StoreNameField = 12,
         StoreFlagsField = 16,
         SellMarkupField = 20,
@@ -171,6 +172,8 @@ public:
     void Restock();
 
     // ---- Header fields ----------------------------------------------------------------------
+    // 0 store, 1 tavern, 2 inn, 3 temple.
+    uint32_t GetStoreType() const { return HeaderField(StoreTypeField); }
     DWORD GetStoreName() const { return HeaderField(StoreNameField); }
     uint32_t GetStoreFlags() const { return HeaderField(StoreFlagsField); }
     uint32_t GetSellMarkup() const { return HeaderField(SellMarkupField); }

@@ -135,6 +135,13 @@ public:
     int32_t GetTraderId();
     // The current function panel, or null.
     CUILayoutPanel* GetFunctionPanelObject();
+    // A letter key on the top pop-up: clicks the button it stands for; true
+    // when one was clicked.
+    BOOL ClickPopupKey(CUILayoutPanel* pTop, BYTE nKey);
+    // In a session, fetches the trader's character from its player.
+    void DemandTraderFromPlayers(int32_t nIndex);
+    // The control holding the capture loses it.
+    void ReleaseCaptureControl();
 
     CKeyInfo m_keyMap[kKeyCount];
     BYTE m_keyBuffer[kKeyCount] = {};
@@ -282,6 +289,13 @@ public:
     BOOL IsPopupUp();
     // The host finishes the store session of a departed player.
     void TakeOverStore();
+    // The charisma the prices use, from the members who may trade (9 when
+    // none can be read).
+    uint8_t ChooseTraderCharisma();
+    // Fills the function buttons from the store's type and flags.
+    void OrderFunctions();
+    // Closes the top pop-up without its button action.
+    void ClosePopupAsCancelled();
 
     // The store the screen holds (empty: none), the panel ids of the seven
     // function buttons (-1 an empty button).
