@@ -223,6 +223,9 @@ public:
     void UpdateRoomsPanel();
     void UpdateDrinksPanel();
     void UpdateDonatePanel();
+    // The lines a large first letter spans: the glyph's height over the
+    // font's line step, rounded up; 0 for a step or glyph of 0 or less.
+    static uint16_t GetFirstLetterLines(int32_t nGlyphHeight, int32_t nBaseline);
 
     // ---- transactions (VtxScreenStoreTransactions.cpp) ----
     void BuyItems();

@@ -1,158 +1,438 @@
+// The store screen's four row lists: the trader's items the store may buy
+// (party list) or identify (identify list), the store's stock (store list)
+// and the healing it sells (healing list); their selections, first rows and
+// totals. The rows are read by the function panels and the row buttons
+// (the buttons draw on the main thread, under m_listLock).
 #include "screen/VtxScreenStore.h"
 
+#include "creature/ObjCreature.h"
+#include "game/CItem.h"
+#include "game/CStore.h"
+#include "game/CVtxGame.h"
+#include "screen/VtxScreenInventoryData.h"
 #include "screen/VtxScreenStoreAssert.h"
+#include "script/CCompiledScript.h"
+#include "script/CScriptCompiler.h"
 
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+// The healing spell priced by the trader's level rather than by the store.
+constexpr const char* kRaiseDeadSpell = "SPPR502";
+
+// Classes that may steal: thief, bard, fighter-thief, fighter-mage-thief,
+// mage-thief and cleric-thief.
+constexpr uint8_t kStealingClasses[] = {4, 5, 9, 10, 13, 15};
+
+constexpr int32_t kBackpackSlots = CGameSpriteEquipment::SLOT_LAST_INVENTORY -
+                                   CGameSpriteEquipment::SLOT_FIRST_INVENTORY + 1;
+
+CVtxGame* Game()
+{
+    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+}
+
+CStoreListEntry RowOf(const std::vector<CStoreListEntry>& list, int32_t n)
+{
+    if (n < 0 || n >= static_cast<int32_t>(list.size()))
+        return CStoreListEntry{};
+    return list[static_cast<size_t>(n)];
+}
+
+void SetRowSelected(std::vector<CStoreListEntry>& list, int32_t n, BOOL bSelected)
+{
+    if (n >= 0 && n < static_cast<int32_t>(list.size()))
+        list[static_cast<size_t>(n)].m_bSelected = bSelected ? 1 : 0;
+}
+
+void SetAllSelected(std::vector<CStoreListEntry>& list, BOOL bSelected)
+{
+    for (CStoreListEntry& row : list)
+        row.m_bSelected = bSelected ? 1 : 0;
+}
+
+// The sum of the selected rows' prices, taken in 64 bits and held in the
+// 32-bit total: the largest total when it does not fit.
+uint32_t SelectedTotal(const std::vector<CStoreListEntry>& list)
+{
+    uint64_t nTotal = 0;
+    for (const CStoreListEntry& row : list)
+        if (row.m_bSelected)
+            nTotal += row.m_nPrice;
+    return static_cast<uint32_t>(std::min<uint64_t>(nTotal, UINT32_MAX));
+}
+
+void SetListTop(int32_t& nTop, int32_t n, int32_t nCount)
+{
+    STORE_ASSERT(n >= 0 && n <= nCount);
+    nTop = n;
+}
+
+// The selected rows of a list, which is emptied.
+std::vector<CStoreListEntry> TakeSelectedRows(std::vector<CStoreListEntry>& list)
+{
+    std::vector<CStoreListEntry> selected;
+    for (const CStoreListEntry& row : list)
+        if (row.m_bSelected)
+            selected.push_back(row);
+    list.clear();
+    return selected;
+}
+
+// Queues a store row's item for deletion at the start of the next Render,
+// since a row button may be drawing it now.
+void DisposeRowItem(CStoreListEntry& row)
+{
+    if (row.m_pItem == nullptr)
+        return;
+    if (CVtxGame* pGame = Game())
+        pGame->AddDisposableItem(row.m_pItem);
+    else
+        delete row.m_pItem;
+    row.m_pItem = nullptr;
+}
+
+bool SameStoreItem(CItem* pKept, CItem* pItem)
+{
+    return pKept != nullptr && pKept->m_resRef.GetString().CompareNoCase(pItem->m_resRef.GetString()) == 0 &&
+           pKept->GetUsageCount(0) == pItem->GetUsageCount(0);
+}
+
+// Whether the stock entry's condition text holds for the trader. The
+// compiler is made on the first condition. An empty text is no condition;
+// a text the compiler closes itself gives no condition and fails.
+enum class Offer { Plain, Conditional, Dropped };
+
+Offer EvaluateCondition(DWORD nCondition, CGameSprite& trader, std::unique_ptr<CScriptCompiler>& pCompiler)
+{
+    if (nCondition == 0xFFFFFFFF)
+        return Offer::Plain;
+    const CString sText = CGameScreen::FetchString(nCondition);
+    if (sText.IsEmpty())
+        return Offer::Plain;
+    if (pCompiler == nullptr)
+        pCompiler = std::make_unique<CScriptCompiler>();
+    CScriptCondition* pCondition = pCompiler->CompileConditionText(sText);
+    // Evaluated with no pending triggers, so event triggers never hold.
+    const CScriptTriggerList noTriggers;
+    if (pCondition == nullptr || !pCondition->Evaluate(noTriggers, &trader))
+        return Offer::Dropped;
+    return Offer::Conditional;
+}
+
+} // namespace
+
+// Party and identify rows: one per filled backpack slot, in slot order; a
+// row stays selected only for the very same item object.
 void CVtxScreenStore::BuildPartyList()
 {
+    CSingleLock lock(&m_listLock, TRUE);
+    const bool bRead = inventorydata::WithMemberShared(GetTraderId(), [&](CGameSprite& trader) {
+        const std::vector<CStoreListEntry> kept = TakeSelectedRows(m_partyList);
+        for (int32_t p = 0; p < kBackpackSlots; ++p) {
+            CItem* pItem = trader.m_equipment.m_items[CGameSpriteEquipment::SLOT_FIRST_INVENTORY + p];
+            if (pItem == nullptr)
+                continue;
+            CStoreListEntry row;
+            row.m_pItem = pItem;
+            row.m_nIndex = p;
+            row.m_nPrice = m_pStore->GetSellPrice(pItem);
+            row.m_bAvailable = m_pStore->WillBuyItem(pItem) && row.m_nPrice != 0 ? 1 : 0;
+            row.m_bSelected = std::any_of(kept.begin(), kept.end(),
+                                          [&](const CStoreListEntry& k) { return k.m_pItem == pItem; })
+                                  ? 1
+                                  : 0;
+            m_partyList.push_back(row);
+        }
+    });
+    STORE_ASSERT(bRead, "BuildPartyList: the trader cannot be read");
 }
 
-void CVtxScreenStore::BuildStoreList(BOOL /*bPrune*/)
+void CVtxScreenStore::BuildStoreList(BOOL bPrune)
 {
+    CSingleLock lock(&m_listLock, TRUE);
+    CVtxGame* pGame = Game();
+    STORE_ASSERT(pGame != nullptr);
+    if (pGame == nullptr || m_pStore == nullptr)
+        return;
+    if (bPrune)
+        m_pStore->RemoveSoldOutItems();
+
+    std::vector<CStoreListEntry> kept;
+    for (CStoreListEntry& row : m_storeList) {
+        if (row.m_bSelected)
+            kept.push_back(row);
+        else
+            DisposeRowItem(row);
+    }
+    m_storeList.clear();
+
+    std::unique_ptr<CScriptCompiler> pCompiler;
+    std::vector<CStoreListEntry> plain;
+    const uint16_t nReputation = static_cast<uint16_t>(pGame->m_reputation / 10);
+    inventorydata::WithMemberShared(GetTraderId(), [&](CGameSprite& trader) {
+        for (int32_t i = 0; i < m_pStore->GetSaleCount(); ++i) {
+            auto pItem = std::make_unique<CItem>();
+            DWORD nCondition = 0xFFFFFFFF;
+            if (!m_pStore->GetItem(i, *pItem, &nCondition))
+                continue;
+            const Offer offer = EvaluateCondition(nCondition, trader, pCompiler);
+            if (offer == Offer::Dropped)
+                continue;
+            CStoreListEntry row;
+            row.m_nIndex = i;
+            row.m_bAvailable = 1;
+            row.m_nPrice = m_pStore->GetBuyPrice(pItem.get(), m_traderCharisma, nReputation);
+            row.m_bSelected = std::any_of(kept.begin(), kept.end(),
+                                          [&](const CStoreListEntry& k) { return SameStoreItem(k.m_pItem, pItem.get()); })
+                                  ? 1
+                                  : 0;
+            row.m_pItem = pItem.release();
+            (offer == Offer::Conditional ? m_storeList : plain).push_back(row);
+        }
+    });
+    // The conditional entries first, then the plain ones, each in stock order.
+    m_storeList.insert(m_storeList.end(), plain.begin(), plain.end());
+    for (CStoreListEntry& row : kept)
+        DisposeRowItem(row);
 }
 
+// The rows follow the store's healing entries; "SPPR502" costs what the
+// trader's level asks when the trader can be read. Rows stay selected by
+// spell name.
 void CVtxScreenStore::BuildHealingList()
 {
+    CSingleLock lock(&m_listLock, TRUE);
+    const std::vector<CStoreListEntry> kept = TakeSelectedRows(m_healingList);
+    if (m_pStore == nullptr)
+        return;
+    for (int32_t i = 0; i < static_cast<int32_t>(m_pStore->GetSpellCount()); ++i) {
+        CStoreListEntry row;
+        if (!m_pStore->GetSpell(i, row.m_resRef, row.m_nPrice))
+            continue;
+        row.m_nIndex = i;
+        row.m_bAvailable = 1;
+        if (row.m_resRef == kRaiseDeadSpell) {
+            inventorydata::WithMemberShared(GetTraderId(), [&](CGameSprite& trader) {
+                row.m_nPrice = static_cast<uint32_t>(
+                    Game()->m_ruleTables.GetRaiseDeadCost(trader.GetAIType(), trader.GetDerivedStats()));
+            });
+        }
+        const CString sName = row.m_resRef.GetString();
+        row.m_bSelected = std::any_of(kept.begin(), kept.end(),
+                                      [&](const CStoreListEntry& k) {
+                                          return k.m_resRef.GetString().CompareNoCase(sName) == 0;
+                                      })
+                              ? 1
+                              : 0;
+        m_healingList.push_back(row);
+    }
 }
 
+// As the party list, priced by the store's identify price and available for
+// what the store can identify.
 void CVtxScreenStore::BuildIdentifyList()
 {
+    CSingleLock lock(&m_listLock, TRUE);
+    const bool bRead = inventorydata::WithMemberShared(GetTraderId(), [&](CGameSprite& trader) {
+        const std::vector<CStoreListEntry> kept = TakeSelectedRows(m_identifyList);
+        for (int32_t p = 0; p < kBackpackSlots; ++p) {
+            CItem* pItem = trader.m_equipment.m_items[CGameSpriteEquipment::SLOT_FIRST_INVENTORY + p];
+            if (pItem == nullptr)
+                continue;
+            CStoreListEntry row;
+            row.m_pItem = pItem;
+            row.m_nIndex = p;
+            row.m_nPrice = m_pStore->GetIdentifyPrice();
+            row.m_bAvailable = m_pStore->CanIdentifyItem(pItem) ? 1 : 0;
+            row.m_bSelected = std::any_of(kept.begin(), kept.end(),
+                                          [&](const CStoreListEntry& k) { return k.m_pItem == pItem; })
+                                  ? 1
+                                  : 0;
+            m_identifyList.push_back(row);
+        }
+    });
+    STORE_ASSERT(bRead, "BuildIdentifyList: the trader cannot be read");
 }
 
 void CVtxScreenStore::FreePartyList()
 {
+    CSingleLock lock(&m_listLock, TRUE);
+    m_partyList.clear();
 }
 
-void CVtxScreenStore::FreeStoreList(BOOL /*bDestroyNow*/)
+void CVtxScreenStore::FreeStoreList(BOOL bDestroyNow)
 {
+    CSingleLock lock(&m_listLock, TRUE);
+    for (CStoreListEntry& row : m_storeList) {
+        if (bDestroyNow) {
+            delete row.m_pItem;
+            row.m_pItem = nullptr;
+        } else {
+            DisposeRowItem(row);
+        }
+    }
+    m_storeList.clear();
 }
 
 void CVtxScreenStore::FreeHealingList()
 {
+    CSingleLock lock(&m_listLock, TRUE);
+    m_healingList.clear();
 }
 
 void CVtxScreenStore::FreeIdentifyList()
 {
+    CSingleLock lock(&m_listLock, TRUE);
+    m_identifyList.clear();
 }
 
-CStoreListEntry CVtxScreenStore::GetPartyRow(int32_t /*n*/)
+CStoreListEntry CVtxScreenStore::GetPartyRow(int32_t n)
 {
-    return {};
+    return RowOf(m_partyList, n);
 }
 
-CStoreListEntry CVtxScreenStore::GetStoreRow(int32_t /*n*/)
+CStoreListEntry CVtxScreenStore::GetStoreRow(int32_t n)
 {
-    return {};
+    return RowOf(m_storeList, n);
 }
 
-CStoreListEntry CVtxScreenStore::GetHealingRow(int32_t /*n*/)
+CStoreListEntry CVtxScreenStore::GetHealingRow(int32_t n)
 {
-    return {};
+    return RowOf(m_healingList, n);
 }
 
-CStoreListEntry CVtxScreenStore::GetIdentifyRow(int32_t /*n*/)
+CStoreListEntry CVtxScreenStore::GetIdentifyRow(int32_t n)
 {
-    return {};
+    return RowOf(m_identifyList, n);
 }
 
-void CVtxScreenStore::SetPartyRowSelected(int32_t /*n*/, BOOL /*bSelected*/)
+void CVtxScreenStore::SetPartyRowSelected(int32_t n, BOOL bSelected)
 {
+    SetRowSelected(m_partyList, n, bSelected);
 }
 
-void CVtxScreenStore::SetStoreRowSelected(int32_t /*n*/, BOOL /*bSelected*/)
+void CVtxScreenStore::SetStoreRowSelected(int32_t n, BOOL bSelected)
 {
+    SetRowSelected(m_storeList, n, bSelected);
 }
 
-void CVtxScreenStore::SetHealingRowSelected(int32_t /*n*/, BOOL /*bSelected*/)
+void CVtxScreenStore::SetHealingRowSelected(int32_t n, BOOL bSelected)
 {
+    SetRowSelected(m_healingList, n, bSelected);
 }
 
-void CVtxScreenStore::SetIdentifyRowSelected(int32_t /*n*/, BOOL /*bSelected*/)
+void CVtxScreenStore::SetIdentifyRowSelected(int32_t n, BOOL bSelected)
 {
+    SetRowSelected(m_identifyList, n, bSelected);
 }
 
-void CVtxScreenStore::SelectAllPartyRows(BOOL /*bSelected*/)
+void CVtxScreenStore::SelectAllPartyRows(BOOL bSelected)
 {
+    SetAllSelected(m_partyList, bSelected);
 }
 
-void CVtxScreenStore::SelectAllStoreRows(BOOL /*bSelected*/)
+void CVtxScreenStore::SelectAllStoreRows(BOOL bSelected)
 {
+    SetAllSelected(m_storeList, bSelected);
 }
 
-void CVtxScreenStore::SelectAllHealingRows(BOOL /*bSelected*/)
+void CVtxScreenStore::SelectAllHealingRows(BOOL bSelected)
 {
+    SetAllSelected(m_healingList, bSelected);
 }
 
-void CVtxScreenStore::SelectAllIdentifyRows(BOOL /*bSelected*/)
+void CVtxScreenStore::SelectAllIdentifyRows(BOOL bSelected)
 {
+    SetAllSelected(m_identifyList, bSelected);
 }
 
-void CVtxScreenStore::SetPartyListTop(int32_t /*n*/)
+void CVtxScreenStore::SetPartyListTop(int32_t n)
 {
+    SetListTop(m_partyTop, n, GetPartyRowCount());
 }
 
-void CVtxScreenStore::SetStoreListTop(int32_t /*n*/)
+void CVtxScreenStore::SetStoreListTop(int32_t n)
 {
+    SetListTop(m_storeTop, n, GetStoreRowCount());
 }
 
-void CVtxScreenStore::SetHealingListTop(int32_t /*n*/)
+void CVtxScreenStore::SetHealingListTop(int32_t n)
 {
+    SetListTop(m_healingTop, n, GetHealingRowCount());
 }
 
-void CVtxScreenStore::SetIdentifyListTop(int32_t /*n*/)
+void CVtxScreenStore::SetIdentifyListTop(int32_t n)
 {
+    SetListTop(m_identifyTop, n, GetIdentifyRowCount());
 }
 
-void CVtxScreenStore::SetDrinkListTop(int32_t /*n*/)
+void CVtxScreenStore::SetDrinkListTop(int32_t n)
 {
+    SetListTop(m_drinkTop, n, GetDrinkCount());
 }
 
 void CVtxScreenStore::UpdateSellTotal()
 {
+    m_sellTotal = SelectedTotal(m_partyList);
 }
 
 void CVtxScreenStore::UpdateBuyTotal()
 {
+    m_buyTotal = SelectedTotal(m_storeList);
 }
 
 void CVtxScreenStore::UpdateHealingTotal()
 {
+    m_healingTotal = SelectedTotal(m_healingList);
 }
 
 void CVtxScreenStore::UpdateIdentifyTotal()
 {
+    m_identifyTotal = SelectedTotal(m_identifyList);
 }
 
 BOOL CVtxScreenStore::CanBuy()
 {
-    return FALSE;
+    if (m_pStore == nullptr || (m_pStore->GetStoreFlags() & CStore::FlagCanBuy) == 0 || !IsStoreHolder())
+        return FALSE;
+    return std::any_of(m_storeList.begin(), m_storeList.end(), [](const CStoreListEntry& row) { return row.m_bSelected; });
 }
 
 BOOL CVtxScreenStore::CanTraderSteal()
 {
-    return FALSE;
+    BOOL bThief = FALSE;
+    inventorydata::WithMemberShared(GetTraderId(), [&](CGameSprite& trader) {
+        const uint8_t nClass = trader.GetAIType().GetClass();
+        bThief = std::find(std::begin(kStealingClasses), std::end(kStealingClasses), nClass) !=
+                 std::end(kStealingClasses);
+    });
+    return bThief;
 }
 
 int32_t CVtxScreenStore::GetPartyRowCount()
 {
-    return -1;
+    return static_cast<int32_t>(m_partyList.size());
 }
 
 int32_t CVtxScreenStore::GetStoreRowCount()
 {
-    return -1;
+    return static_cast<int32_t>(m_storeList.size());
 }
 
 int32_t CVtxScreenStore::GetHealingRowCount()
 {
-    return -1;
+    return static_cast<int32_t>(m_healingList.size());
 }
 
 int32_t CVtxScreenStore::GetIdentifyRowCount()
 {
-    return -1;
+    return static_cast<int32_t>(m_identifyList.size());
 }
 
 int32_t CVtxScreenStore::GetDrinkCount()
 {
-    return -1;
+    return m_pStore != nullptr ? static_cast<int32_t>(m_pStore->GetDrinkCount()) : 0;
 }
