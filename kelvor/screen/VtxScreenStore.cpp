@@ -1,6 +1,8 @@
 #include "screen/VtxScreenStore.h"
 
+#include "app/CKelvorDravek.h"
 #include "game/CStore.h"
+#include "game/CVtxGame.h"
 #include "screen/VtxScreenStoreAssert.h"
 #include "screen/VtxScreenStoreControls.h"
 #include "ui/DkUIControls.h"
@@ -123,7 +125,8 @@ void CVtxScreenStore::ResetSpellInfoPanel(uint32_t /*nPanelId*/)
 
 int32_t CVtxScreenStore::GetTraderId()
 {
-    return -1;
+    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    return pGame != nullptr ? pGame->GetCharacterId(static_cast<int16_t>(GetSelectedMember())) : -1;
 }
 
 CUILayoutPanel* CVtxScreenStore::GetFunctionPanelObject()

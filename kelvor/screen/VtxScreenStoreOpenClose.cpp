@@ -1,6 +1,8 @@
 #include "screen/VtxScreenStore.h"
 
+#include "app/CKelvorDravek.h"
 #include "screen/VtxScreenStoreAssert.h"
+#include "screen/ZvVtxScreenWorld.h"
 
 void CVtxScreenStore::OnLeave() { CGameScreen::OnLeave(); }
 void CVtxScreenStore::OnPartyGoldChanged() { CGameScreen::OnPartyGoldChanged(); }
@@ -60,7 +62,8 @@ BOOL CVtxScreenStore::IsTraderPresent()
 
 BOOL CVtxScreenStore::IsStoreHolder()
 {
-    return FALSE;
+    CZvVtxScreenWorld* pWorld = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
+    return pWorld != nullptr && pWorld->m_storeOpen != 0;
 }
 
 void CVtxScreenStore::LeaveStore()
