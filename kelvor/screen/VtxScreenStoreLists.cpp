@@ -17,7 +17,7 @@
 #include <algorithm>
 #include <memory>
 
-namespace {
+namespace storelists {
 
 // The healing spell priced by the trader's level rather than by the store.
 constexpr const char* kRaiseDeadSpell = "SPPR502";
@@ -122,7 +122,7 @@ Offer EvaluateCondition(DWORD nCondition, CGameSprite& trader, std::unique_ptr<C
     return Offer::Conditional;
 }
 
-} // namespace
+} // namespace storelists
 
 // Party and identify rows: one per filled backpack slot, in slot order; a
 // row stays selected only for the very same item object.
@@ -130,8 +130,8 @@ void CVtxScreenStore::BuildPartyList()
 {
     CSingleLock lock(&m_listLock, TRUE);
     const bool bRead = inventorydata::WithMemberShared(GetTraderId(), [&](CGameSprite& trader) {
-        const std::vector<CStoreListEntry> kept = TakeSelectedRows(m_partyList);
-        for (int32_t p = 0; p < kBackpackSlots; ++p) {
+        const std::vector<CStoreListEntry> kept = storelists::TakeSelectedRows(m_partyList);
+        for (int32_t p = 0; p < storelists::kBackpackSlots; ++p) {
             CItem* pItem = trader.m_equipment.m_items[CGameSpriteEquipment::SLOT_FIRST_INVENTORY + p];
             if (pItem == nullptr)
                 continue;
@@ -153,7 +153,7 @@ void CVtxScreenStore::BuildPartyList()
 void CVtxScreenStore::BuildStoreList(BOOL bPrune)
 {
     CSingleLock lock(&m_listLock, TRUE);
-    CVtxGame* pGame = Game();
+    CVtxGame* pGame = storelists::Game();
     STORE_ASSERT(pGame != nullptr);
     if (pGame == nullptr || m_pStore == nullptr)
         return;
@@ -165,7 +165,7 @@ void CVtxScreenStore::BuildStoreList(BOOL bPrune)
         if (row.m_bSelected)
             kept.push_back(row);
         else
-            DisposeRowItem(row);
+            storelists::DisposeRowItem(row);
     }
     m_storeList.clear();
 
@@ -178,25 +178,25 @@ void CVtxScreenStore::BuildStoreList(BOOL bPrune)
             DWORD nCondition = 0xFFFFFFFF;
             if (!m_pStore->GetItem(i, *pItem, &nCondition))
                 continue;
-            const Offer offer = EvaluateCondition(nCondition, trader, pCompiler);
-            if (offer == Offer::Dropped)
+            const storelists::Offer offer = storelists::EvaluateCondition(nCondition, trader, pCompiler);
+            if (offer == storelists::Offer::Dropped)
                 continue;
             CStoreListEntry row;
             row.m_nIndex = i;
             row.m_bAvailable = 1;
             row.m_nPrice = m_pStore->GetBuyPrice(pItem.get(), m_traderCharisma, nReputation);
             row.m_bSelected = std::any_of(kept.begin(), kept.end(),
-                                          [&](const CStoreListEntry& k) { return SameStoreItem(k.m_pItem, pItem.get()); })
+                                          [&](const CStoreListEntry& k) { return storelists::SameStoreItem(k.m_pItem, pItem.get()); })
                                   ? 1
                                   : 0;
             row.m_pItem = pItem.release();
-            (offer == Offer::Conditional ? m_storeList : plain).push_back(row);
+            (offer == storelists::Offer::Conditional ? m_storeList : plain).push_back(row);
         }
     });
     // The conditional entries first, then the plain ones, each in stock order.
     m_storeList.insert(m_storeList.end(), plain.begin(), plain.end());
     for (CStoreListEntry& row : kept)
-        DisposeRowItem(row);
+        storelists::DisposeRowItem(row);
 }
 
 // The rows follow the store's healing entries; "SPPR502" costs what the
@@ -205,7 +205,7 @@ void CVtxScreenStore::BuildStoreList(BOOL bPrune)
 void CVtxScreenStore::BuildHealingList()
 {
     CSingleLock lock(&m_listLock, TRUE);
-    const std::vector<CStoreListEntry> kept = TakeSelectedRows(m_healingList);
+    const std::vector<CStoreListEntry> kept = storelists::TakeSelectedRows(m_healingList);
     if (m_pStore == nullptr)
         return;
     for (int32_t i = 0; i < static_cast<int32_t>(m_pStore->GetSpellCount()); ++i) {
@@ -214,10 +214,10 @@ void CVtxScreenStore::BuildHealingList()
             continue;
         row.m_nIndex = i;
         row.m_bAvailable = 1;
-        if (row.m_resRef == kRaiseDeadSpell) {
+        if (row.m_resRef == storelists::kRaiseDeadSpell) {
             inventorydata::WithMemberShared(GetTraderId(), [&](CGameSprite& trader) {
                 row.m_nPrice = static_cast<uint32_t>(
-                    Game()->m_ruleTables.GetRaiseDeadCost(trader.GetAIType(), trader.GetDerivedStats()));
+                    storelists::Game()->m_ruleTables.GetRaiseDeadCost(trader.GetAIType(), trader.GetDerivedStats()));
             });
         }
         const CString sName = row.m_resRef.GetString();
@@ -237,8 +237,8 @@ void CVtxScreenStore::BuildIdentifyList()
 {
     CSingleLock lock(&m_listLock, TRUE);
     const bool bRead = inventorydata::WithMemberShared(GetTraderId(), [&](CGameSprite& trader) {
-        const std::vector<CStoreListEntry> kept = TakeSelectedRows(m_identifyList);
-        for (int32_t p = 0; p < kBackpackSlots; ++p) {
+        const std::vector<CStoreListEntry> kept = storelists::TakeSelectedRows(m_identifyList);
+        for (int32_t p = 0; p < storelists::kBackpackSlots; ++p) {
             CItem* pItem = trader.m_equipment.m_items[CGameSpriteEquipment::SLOT_FIRST_INVENTORY + p];
             if (pItem == nullptr)
                 continue;
@@ -271,7 +271,7 @@ void CVtxScreenStore::FreeStoreList(BOOL bDestroyNow)
             delete row.m_pItem;
             row.m_pItem = nullptr;
         } else {
-            DisposeRowItem(row);
+            storelists::DisposeRowItem(row);
         }
     }
     m_storeList.clear();
@@ -291,107 +291,107 @@ void CVtxScreenStore::FreeIdentifyList()
 
 CStoreListEntry CVtxScreenStore::GetPartyRow(int32_t n)
 {
-    return RowOf(m_partyList, n);
+    return storelists::RowOf(m_partyList, n);
 }
 
 CStoreListEntry CVtxScreenStore::GetStoreRow(int32_t n)
 {
-    return RowOf(m_storeList, n);
+    return storelists::RowOf(m_storeList, n);
 }
 
 CStoreListEntry CVtxScreenStore::GetHealingRow(int32_t n)
 {
-    return RowOf(m_healingList, n);
+    return storelists::RowOf(m_healingList, n);
 }
 
 CStoreListEntry CVtxScreenStore::GetIdentifyRow(int32_t n)
 {
-    return RowOf(m_identifyList, n);
+    return storelists::RowOf(m_identifyList, n);
 }
 
 void CVtxScreenStore::SetPartyRowSelected(int32_t n, BOOL bSelected)
 {
-    SetRowSelected(m_partyList, n, bSelected);
+    storelists::SetRowSelected(m_partyList, n, bSelected);
 }
 
 void CVtxScreenStore::SetStoreRowSelected(int32_t n, BOOL bSelected)
 {
-    SetRowSelected(m_storeList, n, bSelected);
+    storelists::SetRowSelected(m_storeList, n, bSelected);
 }
 
 void CVtxScreenStore::SetHealingRowSelected(int32_t n, BOOL bSelected)
 {
-    SetRowSelected(m_healingList, n, bSelected);
+    storelists::SetRowSelected(m_healingList, n, bSelected);
 }
 
 void CVtxScreenStore::SetIdentifyRowSelected(int32_t n, BOOL bSelected)
 {
-    SetRowSelected(m_identifyList, n, bSelected);
+    storelists::SetRowSelected(m_identifyList, n, bSelected);
 }
 
 void CVtxScreenStore::SelectAllPartyRows(BOOL bSelected)
 {
-    SetAllSelected(m_partyList, bSelected);
+    storelists::SetAllSelected(m_partyList, bSelected);
 }
 
 void CVtxScreenStore::SelectAllStoreRows(BOOL bSelected)
 {
-    SetAllSelected(m_storeList, bSelected);
+    storelists::SetAllSelected(m_storeList, bSelected);
 }
 
 void CVtxScreenStore::SelectAllHealingRows(BOOL bSelected)
 {
-    SetAllSelected(m_healingList, bSelected);
+    storelists::SetAllSelected(m_healingList, bSelected);
 }
 
 void CVtxScreenStore::SelectAllIdentifyRows(BOOL bSelected)
 {
-    SetAllSelected(m_identifyList, bSelected);
+    storelists::SetAllSelected(m_identifyList, bSelected);
 }
 
 void CVtxScreenStore::SetPartyListTop(int32_t n)
 {
-    SetListTop(m_partyTop, n, GetPartyRowCount());
+    storelists::SetListTop(m_partyTop, n, GetPartyRowCount());
 }
 
 void CVtxScreenStore::SetStoreListTop(int32_t n)
 {
-    SetListTop(m_storeTop, n, GetStoreRowCount());
+    storelists::SetListTop(m_storeTop, n, GetStoreRowCount());
 }
 
 void CVtxScreenStore::SetHealingListTop(int32_t n)
 {
-    SetListTop(m_healingTop, n, GetHealingRowCount());
+    storelists::SetListTop(m_healingTop, n, GetHealingRowCount());
 }
 
 void CVtxScreenStore::SetIdentifyListTop(int32_t n)
 {
-    SetListTop(m_identifyTop, n, GetIdentifyRowCount());
+    storelists::SetListTop(m_identifyTop, n, GetIdentifyRowCount());
 }
 
 void CVtxScreenStore::SetDrinkListTop(int32_t n)
 {
-    SetListTop(m_drinkTop, n, GetDrinkCount());
+    storelists::SetListTop(m_drinkTop, n, GetDrinkCount());
 }
 
 void CVtxScreenStore::UpdateSellTotal()
 {
-    m_sellTotal = SelectedTotal(m_partyList);
+    m_sellTotal = storelists::SelectedTotal(m_partyList);
 }
 
 void CVtxScreenStore::UpdateBuyTotal()
 {
-    m_buyTotal = SelectedTotal(m_storeList);
+    m_buyTotal = storelists::SelectedTotal(m_storeList);
 }
 
 void CVtxScreenStore::UpdateHealingTotal()
 {
-    m_healingTotal = SelectedTotal(m_healingList);
+    m_healingTotal = storelists::SelectedTotal(m_healingList);
 }
 
 void CVtxScreenStore::UpdateIdentifyTotal()
 {
-    m_identifyTotal = SelectedTotal(m_identifyList);
+    m_identifyTotal = storelists::SelectedTotal(m_identifyList);
 }
 
 BOOL CVtxScreenStore::CanBuy()
@@ -406,8 +406,8 @@ BOOL CVtxScreenStore::CanTraderSteal()
     BOOL bThief = FALSE;
     inventorydata::WithMemberShared(GetTraderId(), [&](CGameSprite& trader) {
         const uint8_t nClass = trader.GetAIType().GetClass();
-        bThief = std::find(std::begin(kStealingClasses), std::end(kStealingClasses), nClass) !=
-                 std::end(kStealingClasses);
+        bThief = std::find(std::begin(storelists::kStealingClasses), std::end(storelists::kStealingClasses), nClass) !=
+                 std::end(storelists::kStealingClasses);
     });
     return bThief;
 }

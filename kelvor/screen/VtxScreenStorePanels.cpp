@@ -16,7 +16,7 @@
 #include "ui/DkUIControls.h"
 #include "ui/controls/TextArea.h"
 
-namespace {
+namespace storepanels {
 
 // The text of a priced row: the item's or spell's name and the price set
 // as tokens, then string 45374 fetched.
@@ -153,7 +153,7 @@ void ShowPartyGold(CVtxScreenStore& screen, CUILayoutPanel* pPanel, uint32_t nId
     screen.SetLabelText(pPanel, nId, "%d", pGame != nullptr ? pGame->GetPartyGold() : 0);
 }
 
-} // namespace
+} // namespace storepanels
 
 uint16_t CVtxScreenStore::GetFirstLetterLines(int32_t nGlyphHeight, int32_t nBaseline)
 {
@@ -167,15 +167,15 @@ uint16_t CVtxScreenStore::GetFirstLetterLines(int32_t nGlyphHeight, int32_t nBas
 void CVtxScreenStore::UpdateBuySellPanel()
 {
     CSingleLock lock(&m_listLock, TRUE);
-    CUILayoutPanel* pPanel = GetStorePanel(*this, PanelBuySell);
-    CVtxGame* pGame = Game();
+    CUILayoutPanel* pPanel = storepanels::GetStorePanel(*this, PanelBuySell);
+    CVtxGame* pGame = storepanels::Game();
     if (pPanel == nullptr || pGame == nullptr || m_pStore == nullptr)
         return;
-    const PanelTrader trader = ReadTrader(*this);
+    const storepanels::PanelTrader trader = storepanels::ReadTrader(*this);
     SetLabelText(pPanel, 0x10000005, "%s", static_cast<LPCSTR>(trader.m_sName));
-    ShowEncumbrance(pPanel, 25, trader);
-    ShowPartyGold(*this, pPanel, 0x10000002);
-    ShowStoreName(*this, pPanel, 0x10000001);
+    storepanels::ShowEncumbrance(pPanel, 25, trader);
+    storepanels::ShowPartyGold(*this, pPanel, 0x10000002);
+    storepanels::ShowStoreName(*this, pPanel, 0x10000001);
 
     const uint32_t nFlags = m_pStore->GetStoreFlags();
     const BOOL bSells = trader.m_bPresent && (nFlags & CStore::FlagCanBuy) != 0;
@@ -191,76 +191,76 @@ void CVtxScreenStore::UpdateBuySellPanel()
                          ? 1
                          : 0;
         }
-        ShowItemRow(FindControl<CUIControlButtonStoreItem>(pPanel, 8 + n), row.m_pItem, row.m_bSelected,
+        storepanels::ShowItemRow(storepanels::FindControl<CUIControlButtonStoreItem>(pPanel, 8 + n), row.m_pItem, row.m_bSelected,
                     bSells && row.m_bAvailable && bHolder, nStyle);
-        const CString sText = row.m_pItem != nullptr ? PricedRowText(row.m_pItem->GetName(), row.m_nPrice) : CString();
+        const CString sText = row.m_pItem != nullptr ? storepanels::PricedRowText(row.m_pItem->GetName(), row.m_nPrice) : CString();
         SetLabelText(pPanel, 0x1000000B + n, "%s", static_cast<LPCSTR>(sText));
     }
-    RefreshScrollBar(pPanel, 7);
-    SetButtonEnabled(pPanel, 0, CanBuy() && bSells);
+    storepanels::RefreshScrollBar(pPanel, 7);
+    storepanels::SetButtonEnabled(pPanel, 0, CanBuy() && bSells);
     SetLabelText(pPanel, 0x10000003, "%u", m_buyTotal);
 
     for (int32_t n = 0; n < kVisibleRows; ++n) {
-        auto* pButton = FindControl<CUIControlButtonStoreItem>(pPanel, 17 + n);
+        auto* pButton = storepanels::FindControl<CUIControlButtonStoreItem>(pPanel, 17 + n);
         const CStoreListEntry row = GetPartyRow(m_partyTop + n);
         CString sText;
         if (bHolder && trader.m_bPresent) {
             const BOOL bChoosable = bBuys && row.m_bAvailable;
-            ShowItemRow(pButton, row.m_pItem, row.m_bSelected, bChoosable, bChoosable);
+            storepanels::ShowItemRow(pButton, row.m_pItem, row.m_bSelected, bChoosable, bChoosable);
             if (row.m_pItem != nullptr)
-                sText = PricedRowText(row.m_pItem->GetName(), row.m_nPrice);
+                sText = storepanels::PricedRowText(row.m_pItem->GetName(), row.m_nPrice);
         } else {
-            ShowBlankRow(pButton);
+            storepanels::ShowBlankRow(pButton);
         }
         SetLabelText(pPanel, 0x10000014 + n, "%s", static_cast<LPCSTR>(sText));
     }
-    RefreshScrollBar(pPanel, 16);
-    SetButtonEnabled(pPanel, 1, CanSell() && bBuys);
+    storepanels::RefreshScrollBar(pPanel, 16);
+    storepanels::SetButtonEnabled(pPanel, 1, CanSell() && bBuys);
     SetLabelText(pPanel, 0x10000004, "%u", m_sellTotal);
 }
 
 void CVtxScreenStore::UpdateIdentifyPanel()
 {
     CSingleLock lock(&m_listLock, TRUE);
-    CUILayoutPanel* pPanel = GetStorePanel(*this, PanelIdentify);
+    CUILayoutPanel* pPanel = storepanels::GetStorePanel(*this, PanelIdentify);
     if (pPanel == nullptr || m_pStore == nullptr)
         return;
-    const PanelTrader trader = ReadTrader(*this);
+    const storepanels::PanelTrader trader = storepanels::ReadTrader(*this);
     SetLabelText(pPanel, 0x10000002, "%s", static_cast<LPCSTR>(trader.m_sName));
-    ShowPartyGold(*this, pPanel, 0x10000000);
-    ShowStoreName(*this, pPanel, 0x0FFFFFFF);
+    storepanels::ShowPartyGold(*this, pPanel, 0x10000000);
+    storepanels::ShowStoreName(*this, pPanel, 0x0FFFFFFF);
 
     const BOOL bHolder = IsStoreHolder();
     for (int32_t n = 0; n < kVisibleRows; ++n) {
-        auto* pButton = FindControl<CUIControlButtonStoreItem>(pPanel, 6 + n);
+        auto* pButton = storepanels::FindControl<CUIControlButtonStoreItem>(pPanel, 6 + n);
         const CStoreListEntry row = GetIdentifyRow(m_identifyTop + n);
         CString sText;
         if (bHolder && trader.m_bPresent) {
-            ShowItemRow(pButton, row.m_pItem, row.m_bSelected, row.m_bAvailable, row.m_bAvailable);
+            storepanels::ShowItemRow(pButton, row.m_pItem, row.m_bSelected, row.m_bAvailable, row.m_bAvailable);
             if (row.m_pItem != nullptr)
-                sText = PricedRowText(row.m_pItem->GetName(), row.m_nPrice);
+                sText = storepanels::PricedRowText(row.m_pItem->GetName(), row.m_nPrice);
         } else {
-            ShowBlankRow(pButton);
+            storepanels::ShowBlankRow(pButton);
         }
         SetLabelText(pPanel, 0x10000009 + n, "%s", static_cast<LPCSTR>(sText));
     }
-    RefreshScrollBar(pPanel, 5);
+    storepanels::RefreshScrollBar(pPanel, 5);
     SetLabelText(pPanel, 0x10000001, "%u", m_identifyTotal);
-    SetButtonEnabled(pPanel, 4, CanIdentify() && trader.m_bPresent);
+    storepanels::SetButtonEnabled(pPanel, 4, CanIdentify() && trader.m_bPresent);
 }
 
 void CVtxScreenStore::UpdateHealingPanel()
 {
     CSingleLock lock(&m_listLock, TRUE);
-    CUILayoutPanel* pPanel = GetStorePanel(*this, PanelHealing);
+    CUILayoutPanel* pPanel = storepanels::GetStorePanel(*this, PanelHealing);
     if (pPanel == nullptr || m_pStore == nullptr)
         return;
-    ShowStoreName(*this, pPanel, 0x0FFFFFFF);
-    ShowPartyGold(*this, pPanel, 0x10000000);
+    storepanels::ShowStoreName(*this, pPanel, 0x0FFFFFFF);
+    storepanels::ShowPartyGold(*this, pPanel, 0x10000000);
 
     const BOOL bHolder = IsStoreHolder();
     for (int32_t n = 0; n < kVisibleRows; ++n) {
-        auto* pButton = FindControl<CUIControlButtonStoreHealing>(pPanel, 5 + n);
+        auto* pButton = storepanels::FindControl<CUIControlButtonStoreHealing>(pPanel, 5 + n);
         const CStoreListEntry row = GetHealingRow(m_healingTop + n);
         CString sText;
         if (pButton != nullptr) {
@@ -274,16 +274,16 @@ void CVtxScreenStore::UpdateHealingPanel()
             spell.Demand();
             if (pButton != nullptr)
                 pButton->SetStyleWord(IsHealingUseful(GetSelectedMember(), row.m_resRef));
-            sText = PricedRowText(spell.GetName(), row.m_nPrice);
+            sText = storepanels::PricedRowText(spell.GetName(), row.m_nPrice);
             spell.Release();
         }
         SetLabelText(pPanel, 0x10000008 + n, "%s", static_cast<LPCSTR>(sText));
     }
-    RefreshScrollBar(pPanel, 4);
+    storepanels::RefreshScrollBar(pPanel, 4);
     SetLabelText(pPanel, 0x10000001, "%u", m_healingTotal);
-    SetButtonEnabled(pPanel, 3, CanBuyHealing());
+    storepanels::SetButtonEnabled(pPanel, 3, CanBuyHealing());
 
-    const PanelTrader trader = ReadTrader(*this);
+    const storepanels::PanelTrader trader = storepanels::ReadTrader(*this);
     SetLabelText(pPanel, 0x1000000E, "%s", static_cast<LPCSTR>(trader.m_sName));
 }
 
@@ -292,19 +292,19 @@ void CVtxScreenStore::UpdateHealingPanel()
 void CVtxScreenStore::UpdateStealPanel()
 {
     CSingleLock lock(&m_listLock, TRUE);
-    CUILayoutPanel* pPanel = GetStorePanel(*this, PanelSteal);
+    CUILayoutPanel* pPanel = storepanels::GetStorePanel(*this, PanelSteal);
     if (pPanel == nullptr || m_pStore == nullptr)
         return;
-    const PanelTrader trader = ReadTrader(*this);
-    ShowEncumbrance(pPanel, 22, trader);
+    const storepanels::PanelTrader trader = storepanels::ReadTrader(*this);
+    storepanels::ShowEncumbrance(pPanel, 22, trader);
     SetLabelText(pPanel, 0x10000002, "%s", static_cast<LPCSTR>(trader.m_sName));
-    ShowStoreName(*this, pPanel, 0x10000000);
-    ShowPartyGold(*this, pPanel, 0x10000001);
+    storepanels::ShowStoreName(*this, pPanel, 0x10000000);
+    storepanels::ShowPartyGold(*this, pPanel, 0x10000001);
 
     const BOOL bMaySteal = trader.m_bPresent && CanTraderSteal();
     const BOOL bHolder = IsStoreHolder();
     for (int32_t n = 0; n < kVisibleRows; ++n) {
-        auto* pButton = FindControl<CUIControlButtonStoreItem>(pPanel, 5 + n);
+        auto* pButton = storepanels::FindControl<CUIControlButtonStoreItem>(pPanel, 5 + n);
         const CStoreListEntry row = GetStoreRow(m_storeTop + n);
         if (pButton != nullptr) {
             pButton->SetItem(row.m_pItem);
@@ -314,56 +314,56 @@ void CVtxScreenStore::UpdateStealPanel()
         const CString sText = row.m_pItem != nullptr ? FetchString(row.m_pItem->GetName()) : CString();
         SetLabelText(pPanel, 0x10000008 + n, "%s", static_cast<LPCSTR>(sText));
     }
-    RefreshScrollBar(pPanel, 4);
+    storepanels::RefreshScrollBar(pPanel, 4);
 
     for (int32_t n = 0; n < kVisibleRows; ++n) {
-        auto* pButton = FindControl<CUIControlButtonStoreItem>(pPanel, 14 + n);
+        auto* pButton = storepanels::FindControl<CUIControlButtonStoreItem>(pPanel, 14 + n);
         const CStoreListEntry row = GetPartyRow(m_partyTop + n);
         CString sText;
         if (bHolder && trader.m_bPresent) {
-            ShowItemRow(pButton, row.m_pItem, row.m_bSelected, FALSE, 1);
+            storepanels::ShowItemRow(pButton, row.m_pItem, row.m_bSelected, FALSE, 1);
             if (row.m_pItem != nullptr)
                 sText = FetchString(row.m_pItem->GetName());
         } else {
-            ShowBlankRow(pButton);
+            storepanels::ShowBlankRow(pButton);
         }
         SetLabelText(pPanel, 0x10000011 + n, "%s", static_cast<LPCSTR>(sText));
     }
-    RefreshScrollBar(pPanel, 13);
-    SetButtonEnabled(pPanel, 0, CanSteal() && bMaySteal);
+    storepanels::RefreshScrollBar(pPanel, 13);
+    storepanels::SetButtonEnabled(pPanel, 0, CanSteal() && bMaySteal);
 }
 
 void CVtxScreenStore::UpdateRoomsPanel()
 {
     CSingleLock lock(&m_listLock, TRUE);
-    CUILayoutPanel* pPanel = GetStorePanel(*this, PanelRooms);
+    CUILayoutPanel* pPanel = storepanels::GetStorePanel(*this, PanelRooms);
     if (pPanel == nullptr || m_pStore == nullptr)
         return;
-    ShowStoreName(*this, pPanel, 0x1000000A);
-    ShowPartyGold(*this, pPanel, 0x1000000B);
+    storepanels::ShowStoreName(*this, pPanel, 0x1000000A);
+    storepanels::ShowPartyGold(*this, pPanel, 0x1000000B);
     SetLabelText(pPanel, 0x1000000C, "%u", GetRoomPrice());
 
     const uint32_t nRoomFlags = m_pStore->GetRoomFlags();
-    for (int32_t n = 0; n < kRoomCount; ++n) {
+    for (int32_t n = 0; n < storepanels::kRoomCount; ++n) {
         const BOOL bExists = (nRoomFlags & (1u << n)) != 0;
         // The toggle n and the picture n + 4 both stand for room type n + 1.
-        for (uint32_t nId : {static_cast<uint32_t>(n), static_cast<uint32_t>(n + kRoomCount)}) {
-            if (auto* pButton = FindControl<CUIControlToggleButton>(pPanel, nId)) {
+        for (uint32_t nId : {static_cast<uint32_t>(n), static_cast<uint32_t>(n + storepanels::kRoomCount)}) {
+            if (auto* pButton = storepanels::FindControl<CUIControlToggleButton>(pPanel, nId)) {
                 pButton->SetSelected(m_selectedRoom == n + 1);
                 pButton->SetEnabled(bExists);
             }
         }
     }
 
-    STORE_ASSERT(m_selectedRoom >= 0 && m_selectedRoom <= kRoomCount, "UpdateRoomsPanel: no such room");
+    STORE_ASSERT(m_selectedRoom >= 0 && m_selectedRoom <= storepanels::kRoomCount, "UpdateRoomsPanel: no such room");
     // With no room chosen the area keeps the last description.
-    if (m_selectedRoom >= 1 && m_selectedRoom <= kRoomCount) {
-        if (auto* pArea = FindControl<CUIControlTextArea>(pPanel, 9)) {
+    if (m_selectedRoom >= 1 && m_selectedRoom <= storepanels::kRoomCount) {
+        if (auto* pArea = storepanels::FindControl<CUIControlTextArea>(pPanel, 9)) {
             pArea->RemoveAll();
-            DisplayText(pArea, "%s", static_cast<LPCSTR>(FetchString(kRoomTextBefore + m_selectedRoom)));
+            DisplayText(pArea, "%s", static_cast<LPCSTR>(FetchString(storepanels::kRoomTextBefore + m_selectedRoom)));
         }
     }
-    SetButtonEnabled(pPanel, 8, CanRentRoom());
+    storepanels::SetButtonEnabled(pPanel, 8, CanRentRoom());
 }
 
 // The rumours and drink messages of text area 15 stay; only the large
@@ -371,19 +371,19 @@ void CVtxScreenStore::UpdateRoomsPanel()
 void CVtxScreenStore::UpdateDrinksPanel()
 {
     CSingleLock lock(&m_listLock, TRUE);
-    CUILayoutPanel* pPanel = GetStorePanel(*this, PanelDrinks);
+    CUILayoutPanel* pPanel = storepanels::GetStorePanel(*this, PanelDrinks);
     if (pPanel == nullptr || m_pStore == nullptr)
         return;
-    ShowStoreName(*this, pPanel, 0x1000000A);
-    ShowPartyGold(*this, pPanel, 0x1000000B);
+    storepanels::ShowStoreName(*this, pPanel, 0x1000000A);
+    storepanels::ShowPartyGold(*this, pPanel, 0x1000000B);
 
-    if (auto* pArea = FindControl<CUIControlTextArea>(pPanel, 13)) {
+    if (auto* pArea = storepanels::FindControl<CUIControlTextArea>(pPanel, 13)) {
         pArea->RemoveAll();
         int32_t nGlyphHeight = 0;
         int32_t nBaseline = 0;
         if (pArea->m_cTextFont.GetResourceObject() != nullptr) {
             SIZE size{0, 0};
-            if (pArea->m_cTextFont.GetFrameSizeAt(kFirstLetterGlyph - 1, 0, size, FALSE))
+            if (pArea->m_cTextFont.GetFrameSizeAt(storepanels::kFirstLetterGlyph - 1, 0, size, FALSE))
                 nGlyphHeight = size.cy;
             nBaseline = pArea->m_cTextFont.GetBaseline(FALSE);
         }
@@ -395,10 +395,10 @@ void CVtxScreenStore::UpdateDrinksPanel()
     }
 
     const BOOL bTrader = CanTrade(GetSelectedMember());
-    const PanelTrader trader = ReadTrader(*this);
+    const storepanels::PanelTrader trader = storepanels::ReadTrader(*this);
     const BOOL bHolder = IsStoreHolder();
     for (int32_t n = 0; n < kVisibleDrinks; ++n) {
-        auto* pButton = FindControl<CUIControlPushButton>(pPanel, static_cast<uint32_t>(n));
+        auto* pButton = storepanels::FindControl<CUIControlPushButton>(pPanel, static_cast<uint32_t>(n));
         DWORD nName = 0xFFFFFFFF;
         uint32_t nPrice = 0;
         uint32_t nRumourChance = 0;
@@ -412,21 +412,21 @@ void CVtxScreenStore::UpdateDrinksPanel()
         else
             SetLabelText(pPanel, 0x10000005 + n, "%s", "");
     }
-    RefreshScrollBar(pPanel, 5);
+    storepanels::RefreshScrollBar(pPanel, 5);
 }
 
 void CVtxScreenStore::UpdateDonatePanel()
 {
     CSingleLock lock(&m_listLock, TRUE);
-    CUILayoutPanel* pPanel = GetStorePanel(*this, PanelDonate);
+    CUILayoutPanel* pPanel = storepanels::GetStorePanel(*this, PanelDonate);
     if (pPanel == nullptr)
         return;
-    ShowStoreName(*this, pPanel, 0x10000005);
-    ShowPartyGold(*this, pPanel, 0x10000006);
-    if (auto* pEntry = FindControl<CUIControlTextEntry>(pPanel, 3)) {
+    storepanels::ShowStoreName(*this, pPanel, 0x10000005);
+    storepanels::ShowPartyGold(*this, pPanel, 0x10000006);
+    if (auto* pEntry = storepanels::FindControl<CUIControlTextEntry>(pPanel, 3)) {
         CString sAmount;
         sAmount.Format("%u", m_donationAmount);
         pEntry->SetText(sAmount);
     }
-    SetButtonEnabled(pPanel, 2, CanDonate());
+    storepanels::SetButtonEnabled(pPanel, 2, CanDonate());
 }

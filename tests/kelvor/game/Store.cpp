@@ -80,7 +80,7 @@ protected:
             {"RING", ItemFile(10, 100, 1, 0)},
             {"BOOK", ItemFile(1, 100, 1, 0)},
             {"TAIL", ItemFile(20, 10, 1, 0)},
-            {"HELMET", ItemFile(7, 250, 1, 0)},
+            {"HELMET", ItemFile(7, 250, 1, 5)},
             {"BOLT", ItemFile(5, 2, 40, 0)},
             {"WAND5", ItemFile(35, 600, 1, 0, {5})},
             {"HRING", ItemFile(10, 250, 1, 0)},
