@@ -94,17 +94,42 @@ void DisposeRowItem(CStoreListEntry& row)
     row.m_pItem = nullptr;
 }
 
-bool SameStoreItem(CItem* pKept, CItem* pItem)
+// Whether a set-aside row keeps a new row selected: party and identify rows
+// by the very same item object; store rows by an item of the same name
+// (without regard to case) and ability-0 count; healing rows by spell name.
+int32_t KeptByObject(const std::vector<CStoreListEntry>& kept, CItem* pItem)
 {
-    return pKept != nullptr && pKept->m_resRef.GetString().CompareNoCase(pItem->m_resRef.GetString()) == 0 &&
-           pKept->GetUsageCount(0) == pItem->GetUsageCount(0);
+    return std::any_of(kept.begin(), kept.end(), [&](const CStoreListEntry& k) { return k.m_pItem == pItem; }) ? 1 : 0;
 }
+
+int32_t KeptByStoreItem(const std::vector<CStoreListEntry>& kept, CItem* pItem)
+{
+    const CString sName = pItem->m_resRef.GetString();
+    return std::any_of(kept.begin(), kept.end(),
+                       [&](const CStoreListEntry& k) {
+                           return k.m_pItem != nullptr && k.m_pItem->m_resRef.GetString().CompareNoCase(sName) == 0 &&
+                                  k.m_pItem->GetUsageCount(0) == pItem->GetUsageCount(0);
+                       })
+               ? 1
+               : 0;
+}
+
+int32_t KeptBySpell(const std::vector<CStoreListEntry>& kept, const CResourceName& spell)
+{
+    const CString sName = spell.GetString();
+    return std::any_of(kept.begin(), kept.end(),
+                       [&](const CStoreListEntry& k) { return k.m_resRef.GetString().CompareNoCase(sName) == 0; })
+               ? 1
+               : 0;
+}
+
+// How a stock entry is offered: without a condition, with one that holds,
+// or not at all.
+enum class Offer { Plain, Conditional, Dropped };
 
 // Whether the stock entry's condition text holds for the trader. The
 // compiler is made on the first condition. An empty text is no condition;
 // a text the compiler closes itself gives no condition and fails.
-enum class Offer { Plain, Conditional, Dropped };
-
 Offer EvaluateCondition(DWORD nCondition, CGameSprite& trader, std::unique_ptr<CScriptCompiler>& pCompiler)
 {
     if (nCondition == 0xFFFFFFFF)
@@ -122,30 +147,36 @@ Offer EvaluateCondition(DWORD nCondition, CGameSprite& trader, std::unique_ptr<C
     return Offer::Conditional;
 }
 
+// Rebuilds a party or identify list: one row per filled backpack slot of
+// the trader, in slot order, priced by fill; a row stays selected only for
+// the very same item object. False (the list untouched) when the trader
+// cannot be read.
+template <class Fill>
+bool BuildBackpackRows(int32_t nTraderId, std::vector<CStoreListEntry>& list, Fill&& fill)
+{
+    return inventorydata::WithMemberShared(nTraderId, [&](CGameSprite& trader) {
+        const std::vector<CStoreListEntry> kept = TakeSelectedRows(list);
+        for (int32_t p = 0; p < kBackpackSlots; ++p) {
+            CStoreListEntry row;
+            row.m_pItem = trader.m_equipment.m_items[CGameSpriteEquipment::SLOT_FIRST_INVENTORY + p];
+            if (row.m_pItem == nullptr)
+                continue;
+            row.m_nIndex = p;
+            fill(row);
+            row.m_bSelected = KeptByObject(kept, row.m_pItem);
+            list.push_back(row);
+        }
+    });
+}
+
 } // namespace storelists
 
-// Party and identify rows: one per filled backpack slot, in slot order; a
-// row stays selected only for the very same item object.
 void CVtxScreenStore::BuildPartyList()
 {
     CSingleLock lock(&m_listLock, TRUE);
-    const bool bRead = inventorydata::WithMemberShared(GetTraderId(), [&](CGameSprite& trader) {
-        const std::vector<CStoreListEntry> kept = storelists::TakeSelectedRows(m_partyList);
-        for (int32_t p = 0; p < storelists::kBackpackSlots; ++p) {
-            CItem* pItem = trader.m_equipment.m_items[CGameSpriteEquipment::SLOT_FIRST_INVENTORY + p];
-            if (pItem == nullptr)
-                continue;
-            CStoreListEntry row;
-            row.m_pItem = pItem;
-            row.m_nIndex = p;
-            row.m_nPrice = m_pStore->GetSellPrice(pItem);
-            row.m_bAvailable = m_pStore->WillBuyItem(pItem) && row.m_nPrice != 0 ? 1 : 0;
-            row.m_bSelected = std::any_of(kept.begin(), kept.end(),
-                                          [&](const CStoreListEntry& k) { return k.m_pItem == pItem; })
-                                  ? 1
-                                  : 0;
-            m_partyList.push_back(row);
-        }
+    const bool bRead = storelists::BuildBackpackRows(GetTraderId(), m_partyList, [&](CStoreListEntry& row) {
+        row.m_nPrice = m_pStore->GetSellPrice(row.m_pItem);
+        row.m_bAvailable = m_pStore->WillBuyItem(row.m_pItem) && row.m_nPrice != 0 ? 1 : 0;
     });
     STORE_ASSERT(bRead, "BuildPartyList: the trader cannot be read");
 }
@@ -185,10 +216,7 @@ void CVtxScreenStore::BuildStoreList(BOOL bPrune)
             row.m_nIndex = i;
             row.m_bAvailable = 1;
             row.m_nPrice = m_pStore->GetBuyPrice(pItem.get(), m_traderCharisma, nReputation);
-            row.m_bSelected = std::any_of(kept.begin(), kept.end(),
-                                          [&](const CStoreListEntry& k) { return storelists::SameStoreItem(k.m_pItem, pItem.get()); })
-                                  ? 1
-                                  : 0;
+            row.m_bSelected = storelists::KeptByStoreItem(kept, pItem.get());
             row.m_pItem = pItem.release();
             (offer == storelists::Offer::Conditional ? m_storeList : plain).push_back(row);
         }
@@ -220,39 +248,19 @@ void CVtxScreenStore::BuildHealingList()
                     storelists::Game()->m_ruleTables.GetRaiseDeadCost(trader.GetAIType(), trader.GetDerivedStats()));
             });
         }
-        const CString sName = row.m_resRef.GetString();
-        row.m_bSelected = std::any_of(kept.begin(), kept.end(),
-                                      [&](const CStoreListEntry& k) {
-                                          return k.m_resRef.GetString().CompareNoCase(sName) == 0;
-                                      })
-                              ? 1
-                              : 0;
+        row.m_bSelected = storelists::KeptBySpell(kept, row.m_resRef);
         m_healingList.push_back(row);
     }
 }
 
-// As the party list, priced by the store's identify price and available for
-// what the store can identify.
+// Priced by the store's identify price, available for what the store can
+// identify.
 void CVtxScreenStore::BuildIdentifyList()
 {
     CSingleLock lock(&m_listLock, TRUE);
-    const bool bRead = inventorydata::WithMemberShared(GetTraderId(), [&](CGameSprite& trader) {
-        const std::vector<CStoreListEntry> kept = storelists::TakeSelectedRows(m_identifyList);
-        for (int32_t p = 0; p < storelists::kBackpackSlots; ++p) {
-            CItem* pItem = trader.m_equipment.m_items[CGameSpriteEquipment::SLOT_FIRST_INVENTORY + p];
-            if (pItem == nullptr)
-                continue;
-            CStoreListEntry row;
-            row.m_pItem = pItem;
-            row.m_nIndex = p;
-            row.m_nPrice = m_pStore->GetIdentifyPrice();
-            row.m_bAvailable = m_pStore->CanIdentifyItem(pItem) ? 1 : 0;
-            row.m_bSelected = std::any_of(kept.begin(), kept.end(),
-                                          [&](const CStoreListEntry& k) { return k.m_pItem == pItem; })
-                                  ? 1
-                                  : 0;
-            m_identifyList.push_back(row);
-        }
+    const bool bRead = storelists::BuildBackpackRows(GetTraderId(), m_identifyList, [&](CStoreListEntry& row) {
+        row.m_nPrice = m_pStore->GetIdentifyPrice();
+        row.m_bAvailable = m_pStore->CanIdentifyItem(row.m_pItem) ? 1 : 0;
     });
     STORE_ASSERT(bRead, "BuildIdentifyList: the trader cannot be read");
 }
@@ -398,7 +406,8 @@ BOOL CVtxScreenStore::CanBuy()
 {
     if (m_pStore == nullptr || (m_pStore->GetStoreFlags() & CStore::FlagCanBuy) == 0 || !IsStoreHolder())
         return FALSE;
-    return std::any_of(m_storeList.begin(), m_storeList.end(), [](const CStoreListEntry& row) { return row.m_bSelected; });
+    return std::any_of(m_storeList.begin(), m_storeList.end(),
+                       [](const CStoreListEntry& row) { return row.m_bSelected != 0; });
 }
 
 BOOL CVtxScreenStore::CanTraderSteal()

@@ -191,9 +191,11 @@ void CVtxScreenStore::UpdateBuySellPanel()
                          ? 1
                          : 0;
         }
-        storepanels::ShowItemRow(storepanels::FindControl<CUIControlButtonStoreItem>(pPanel, 8 + n), row.m_pItem, row.m_bSelected,
-                    bSells && row.m_bAvailable && bHolder, nStyle);
-        const CString sText = row.m_pItem != nullptr ? storepanels::PricedRowText(row.m_pItem->GetName(), row.m_nPrice) : CString();
+        auto* pButton = storepanels::FindControl<CUIControlButtonStoreItem>(pPanel, 8 + n);
+        storepanels::ShowItemRow(pButton, row.m_pItem, row.m_bSelected, bSells && row.m_bAvailable && bHolder, nStyle);
+        CString sText;
+        if (row.m_pItem != nullptr)
+            sText = storepanels::PricedRowText(row.m_pItem->GetName(), row.m_nPrice);
         SetLabelText(pPanel, 0x1000000B + n, "%s", static_cast<LPCSTR>(sText));
     }
     storepanels::RefreshScrollBar(pPanel, 7);
