@@ -40,9 +40,11 @@ uint32_t ClampToField(uint64_t nAmount)
 
 // value x percent / 100, at least 1; the product is taken in 64 bits, so
 // that a large value or markup gives the largest price instead of wrapping.
-uint32_t ScalePrice(uint32_t nValue, uint32_t nPercent)
+uint32_t ScalePrice(uint64_t nValue, uint32_t nPercent)
 {
-    const uint32_t nPrice = ClampToField(uint64_t{nValue} * nPercent / 100);
+    if (nPercent != 0 && nValue > UINT64_MAX / nPercent)
+        return UINT32_MAX;
+    const uint32_t nPrice = ClampToField(nValue * nPercent / 100);
     return nPrice == 0 ? 1 : nPrice;
 }
 
@@ -209,7 +211,7 @@ void CStore::Marshal(const CString& sFolder)
 
 // ---- Prices ---------------------------------------------------------------------------------
 
-uint32_t CStore::GetItemValue(CItem* pItem)
+uint64_t CStore::GetItemValue(CItem* pItem)
 {
     uint64_t nValue = pItem->GetBaseValue();
     if (pItem->GetMaxStackAmount() < 2) {
@@ -228,7 +230,7 @@ uint32_t CStore::GetItemValue(CItem* pItem)
         // The stack count is a 16-bit field of the item.
         nValue *= static_cast<uint16_t>(pItem->GetUsageCount(0));
     }
-    return ClampToField(nValue);
+    return nValue;
 }
 
 uint32_t CStore::GetBuyPrice(CItem* pItem, uint8_t nCharisma, uint16_t nReputation)

@@ -86,6 +86,7 @@ protected:
             {"HRING", ItemFile(10, 250, 1, 0)},
             {"CROWN", ItemFile(7, 0xFFFFFFFF, 1, 0)},
             {"GOLDBAR", ItemFile(5, 1000000, 32000, 0)},
+            {"SILVER", ItemFile(5, 200000, 32000, 0)},
         };
         for (const auto& item : items)
             m_dir.WriteFile("override/" + item.first + ".ITM", item.second);
@@ -305,15 +306,18 @@ TEST_F(StoreTest, PricesTooLargeForTheirFieldStopAtTheLargest)
     StoreWriter dear = Shop();
     dear.sellMarkup = 0xFFFFFFFF;
     dear.buyMarkup = 200;
-    Install({{"SHOP", Shop()}, {"DEAR", dear}}, {{9, "70"}, {10, "2000000000"}, {12, "-90"}},
+    StoreWriter hoard = Shop();
+    hoard.sales = {Entry("SILVER", 0)};
+    hoard.sales[0].entryFlags = 0x1;
+    Install({{"SHOP", Shop()}, {"DEAR", dear}, {"HOARD", hoard}}, {{9, "70"}, {10, "2000000000"}, {12, "-90"}},
             {{11, "40"}, {12, "2000000000"}, {13, "20"}});
 
     CStore& store = Open("SHOP");
     // A value of 2^32 - 1 at 165 percent.
     EXPECT_EQ(store.GetBuyPrice(Item("CROWN").get(), 12, 10), kMost);
-    // A stack of 32000 bars of 1,000,000: its value stops at 2^32 - 1, of
-    // which the store pays 40 percent.
-    EXPECT_EQ(store.GetSellPrice(Item("GOLDBAR", 0x1, 32000).get()), 1717986918u);
+    // A stack of 32000 bars of 1,000,000 is worth 32,000,000,000, of which
+    // the store pays 40 percent.
+    EXPECT_EQ(store.GetSellPrice(Item("GOLDBAR", 0x1, 32000).get()), kMost);
     // Cells adding up to 4,000,000,000 percent.
     EXPECT_EQ(store.GetBuyPrice(Item("SWORD").get(), 13, 11), kMost);
     // Cells adding up to -70 percent.
@@ -324,6 +328,10 @@ TEST_F(StoreTest, PricesTooLargeForTheirFieldStopAtTheLargest)
     CStore& dearStore = Open("DEAR");
     EXPECT_EQ(dearStore.GetBuyPrice(Item("SWORD").get(), 12, 10), kMost);
     EXPECT_EQ(dearStore.GetSellPrice(Item("CROWN").get()), kMost);
+
+    // A stack worth 6,000,000,000 at the lowest rate, 20 percent, fetches a
+    // price within the field.
+    EXPECT_EQ(Open("HOARD").GetSellPrice(Item("SILVER", 0x1, 30000).get()), 1200000000u);
 }
 
 TEST_F(StoreTest, WhatTheStoreBuysAndIdentifies)
