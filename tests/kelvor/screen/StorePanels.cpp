@@ -63,6 +63,8 @@ protected:
 
     static constexpr uint16_t kHelmetType = 7;
     static constexpr uint16_t kRingType = 10;
+    // The usability bit that bars humans (the rig's members are human).
+    static constexpr uint32_t kNotForHumans = 0x8000000;
 
     static ItemDesc Helmet()
     {
@@ -85,7 +87,8 @@ protected:
         return d;
     }
     // A member with a helmet in backpack position 0 and an unidentified
-    // amulet in position 2; the store sells one helmet and a bow.
+    // amulet in position 2; the store sells one helmet and a bow that
+    // humans cannot use.
     void StockAndBackpack()
     {
         AddMember();
@@ -94,6 +97,7 @@ protected:
         ItemDesc bow;
         bow.name = "BOW";
         bow.type = 15;
+        bow.usability = kNotForHumans;
         StoreFile().sales = {StockItem(Helmet(), 1, 250), StockItem(bow, 1, 100)};
     }
     std::string PricedRow(const std::string& name, uint32_t price)
@@ -179,7 +183,10 @@ TEST_F(StorePanelsTest, BuySellRowsFollowWhatTheStoreDoes)
     ASSERT_NE(Row(4, 8), nullptr);
     EXPECT_TRUE(Row(4, 8)->m_bSelected);
     EXPECT_TRUE(Row(4, 8)->m_bEnabled);
+    EXPECT_EQ(Row(4, 8)->m_nStyleWord, 1);
+    // A bow the trader cannot use shows with style word 0 and may be bought.
     EXPECT_TRUE(Row(4, 9)->m_bEnabled);
+    EXPECT_EQ(Row(4, 9)->m_nStyleWord, 0);
     EXPECT_FALSE(Row(4, 10)->m_bEnabled) << "an empty row";
     EXPECT_TRUE(Enabled(4, 0)) << "Buy";
 
