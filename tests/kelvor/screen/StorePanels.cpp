@@ -4,8 +4,11 @@
 // drinks and the donation.
 #include "kelvor/screen/StoreRig.h"
 
+#include "fixtures/CellAnimWriter.h"
+
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -423,4 +426,55 @@ TEST_F(StorePanelsTest, DonationShowsTheAmount)
     Store().m_donationAmount = 250;
     Store().UpdateDonatePanel();
     EXPECT_EQ(EntryText(10, 3), "250");
+}
+
+namespace {
+
+// The drinks panel's first-letter area in a font whose line step (the
+// glyph of character code 2) is 0 pixels high.
+class StoreFlatLetterTest : public StorePanelsTest {
+protected:
+    static constexpr const char* kFlatFont = "FLATFONT";
+
+    void SetUp() override
+    {
+        m_dir.WriteFile(std::string("override/") + kFlatFont + ".BAM", FlatFont());
+        StorePanelsTest::SetUp();
+    }
+    fixtures::StoreLayoutOptions StoreOptions() override
+    {
+        fixtures::StoreLayoutOptions options;
+        options.letterFont = kFlatFont;
+        return options;
+    }
+    // A glyph of 8 x 12 for every character code but 2, whose glyph has no
+    // height.
+    static std::string FlatFont()
+    {
+        fixtures::CellAnimWriter font;
+        font.SetPalette({0x000000, 0xFFFFFF});
+        const std::vector<uint8_t> pixels(8 * 12, 1);
+        const int glyph = font.AddFrame(8, 12, 0, 12, pixels, false);
+        const int flat = font.AddFrame(8, 0, 0, 0, {}, false);
+        for (int code = 1; code < 256; ++code)
+            font.AddCycle({static_cast<uint16_t>(code == 2 ? flat : glyph)});
+        return font.Bytes();
+    }
+};
+
+} // namespace
+
+// A line step of 0 gives the large first letter no lines, rather than a
+// division by zero.
+TEST_F(StoreFlatLetterTest, ALineStepOfZeroGivesNoLines)
+{
+    AddMember();
+    LoadStore();
+    auto* pLetter = Control<CUIControlTextArea>(9, 13);
+    ASSERT_NE(pLetter, nullptr);
+    pLetter->m_nHangingLines = 7;
+    Store().UpdateDrinksPanel();
+    ASSERT_NE(pLetter->m_cTextFont.GetResourceObject(), nullptr) << "the flat font is loaded";
+    EXPECT_EQ(pLetter->m_cTextFont.GetBaseline(FALSE), 0);
+    EXPECT_EQ(pLetter->m_nHangingLines, 0);
 }
