@@ -170,6 +170,12 @@ TEST_F(StoreListsTest, PartyAndIdentifyRowsFollowTheTradersBackpack)
         EXPECT_EQ(identify.m_pItem, party.m_pItem) << n;
     }
 
+    // A trader that cannot be read is a programming error here.
+    WithoutTrader([&] {
+        EXPECT_DEATH(Store().BuildPartyList(), "Assertion failed");
+        EXPECT_DEATH(Store().BuildIdentifyList(), "Assertion failed");
+    });
+
     // A trader with an empty backpack.
     Store().m_selectedMember = 1;
     Store().BuildPartyList();
