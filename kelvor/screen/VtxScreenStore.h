@@ -207,7 +207,8 @@ public:
     int32_t m_healingTop = 0;
     int32_t m_identifyTop = 0;
     int32_t m_drinkTop = 0;
-    // The sums of the selected rows' prices.
+    // The sums of the selected rows' prices; the largest value when a sum
+    // does not fit.
     uint32_t m_buyTotal = 0;
     uint32_t m_sellTotal = 0;
     uint32_t m_healingTotal = 0;

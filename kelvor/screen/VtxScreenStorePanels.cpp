@@ -9,6 +9,7 @@
 #include "game/CSpell.h"
 #include "game/CStore.h"
 #include "game/CVtxGame.h"
+#include "resource/DkTlkTbl.h"
 #include "screen/VtxScreenCharacterData.h"
 #include "screen/VtxScreenInventoryData.h"
 #include "screen/VtxScreenStoreAssert.h"
@@ -48,13 +49,17 @@ T* FindControl(CUILayoutPanel* pPanel, uint32_t nId)
 
 CString PricedRowText(DWORD nName, uint32_t nPrice)
 {
-    CString sName = CGameScreen::FetchString(nName);
+    const CString sName = CGameScreen::FetchString(nName);
+    if (g_pKelvorDravek == nullptr)
+        return CString();
     CString sCost;
     sCost.Format("%u", nPrice);
-    if (g_pKelvorDravek != nullptr) {
-        g_pKelvorDravek->m_cTlkTable.m_tokens.SetAt("ITEMNAME", sName);
-        g_pKelvorDravek->m_cTlkTable.m_tokens.SetAt("ITEMCOST", sCost);
-    }
+    // The tokens and the fetch that replaces them under the table's lock,
+    // so that no other thread's tokens come between.
+    CTalkTable& talk = g_pKelvorDravek->m_cTlkTable;
+    CSingleLock lock(&talk.m_lock, TRUE);
+    talk.m_tokens.SetAt("ITEMNAME", sName);
+    talk.m_tokens.SetAt("ITEMCOST", sCost);
     return CGameScreen::FetchString(kPricedRowText);
 }
 
