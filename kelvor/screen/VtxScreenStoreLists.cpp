@@ -242,10 +242,11 @@ void CVtxScreenStore::BuildHealingList()
             continue;
         row.m_nIndex = i;
         row.m_bAvailable = 1;
-        if (row.m_resRef == storelists::kRaiseDeadSpell) {
+        CVtxGame* pGame = storelists::Game();
+        if (row.m_resRef == storelists::kRaiseDeadSpell && pGame != nullptr) {
             inventorydata::WithMemberShared(GetTraderId(), [&](CGameSprite& trader) {
                 row.m_nPrice = static_cast<uint32_t>(
-                    storelists::Game()->m_ruleTables.GetRaiseDeadCost(trader.GetAIType(), trader.GetDerivedStats()));
+                    pGame->m_ruleTables.GetRaiseDeadCost(trader.GetAIType(), trader.GetDerivedStats()));
             });
         }
         row.m_bSelected = storelists::KeptBySpell(kept, row.m_resRef);
