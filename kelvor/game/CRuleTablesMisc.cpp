@@ -36,9 +36,12 @@ int32_t CRuleTables::GetStartingGold(CGameSprite* /*pSprite*/)
 
 void CRuleTables::ApplyStorePriceModifiers(uint8_t charisma, uint16_t reputation, uint32_t& percentage)
 {
-    const uint32_t nModifier = static_cast<uint32_t>(CellInt(REPMODST, reputation - 1, 0)) +
-                               static_cast<uint32_t>(CellInt(CHRMODST, charisma - 1, 0));
-    percentage = percentage * nModifier / 100;
+    // The sum and the product in 64 bits, kept within the 32-bit percentage:
+    // large table cells give the largest percentage instead of wrapping, and
+    // a sum below 0 gives 0.
+    const int64_t nModifier = int64_t{CellInt(REPMODST, reputation - 1, 0)} + CellInt(CHRMODST, charisma - 1, 0);
+    const int64_t nPercentage = int64_t{percentage} * nModifier / 100;
+    percentage = static_cast<uint32_t>(std::clamp<int64_t>(nPercentage, 0, UINT32_MAX));
 }
 
 int32_t CRuleTables::GetDonationFactor(int32_t amount)

@@ -31,6 +31,23 @@ constexpr uint32_t kLowestHeldRate = 20;
 
 constexpr uint32_t kTicksPerHour = 4500;
 
+// A 64-bit amount held in a 32-bit price field: the largest price when it
+// does not fit.
+uint32_t ClampToField(uint64_t nAmount)
+{
+    return static_cast<uint32_t>(std::min<uint64_t>(nAmount, UINT32_MAX));
+}
+
+// value x percent / 100, at least 1; the product is taken in 64 bits, so
+// that a large value or markup gives the largest price instead of wrapping.
+uint32_t ScalePrice(uint64_t nValue, uint32_t nPercent)
+{
+    if (nPercent != 0 && nValue > UINT64_MAX / nPercent)
+        return UINT32_MAX;
+    const uint32_t nPrice = ClampToField(nValue * nPercent / 100);
+    return nPrice == 0 ? 1 : nPrice;
+}
+
 // Whether [nOffset, nOffset + nLength) lies inside nSize bytes.
 bool LiesWithin(uint64_t nOffset, uint64_t nLength, uint32_t nSize)
 {
@@ -194,9 +211,9 @@ void CStore::Marshal(const CString& sFolder)
 
 // ---- Prices ---------------------------------------------------------------------------------
 
-uint32_t CStore::GetItemValue(CItem* pItem)
+uint64_t CStore::GetItemValue(CItem* pItem)
 {
-    uint32_t nValue = pItem->GetBaseValue();
+    uint64_t nValue = pItem->GetBaseValue();
     if (pItem->GetMaxStackAmount() < 2) {
         int32_t nMaximum = 0;
         int32_t nCurrent = 0;
@@ -210,7 +227,8 @@ uint32_t CStore::GetItemValue(CItem* pItem)
         if (nMaximum > 0)
             nValue = nValue * static_cast<uint32_t>(nCurrent) / static_cast<uint32_t>(nMaximum);
     } else {
-        nValue *= static_cast<uint32_t>(pItem->GetUsageCount(0));
+        // The stack count is a 16-bit field of the item.
+        nValue *= static_cast<uint16_t>(pItem->GetUsageCount(0));
     }
     return nValue;
 }
@@ -220,8 +238,7 @@ uint32_t CStore::GetBuyPrice(CItem* pItem, uint8_t nCharisma, uint16_t nReputati
     uint32_t nPercent = GetSellMarkup();
     if (g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pVtxGame != nullptr)
         g_pKelvorDravek->m_pVtxGame->m_ruleTables.ApplyStorePriceModifiers(nCharisma, nReputation, nPercent);
-    const uint32_t nPrice = GetItemValue(pItem) * nPercent / 100;
-    return nPrice == 0 ? 1 : nPrice;
+    return ScalePrice(GetItemValue(pItem), nPercent);
 }
 
 uint32_t CStore::GetHeldItemRate(CItem* pItem)
@@ -260,8 +277,7 @@ uint32_t CStore::GetSellPrice(CItem* pItem)
     const bool bFullRate = std::find(std::begin(kFullRateTypes), std::end(kFullRateTypes), nType) !=
                            std::end(kFullRateTypes);
     const uint32_t nRate = bFullRate ? GetBuyMarkup() : GetHeldItemRate(pItem);
-    const uint32_t nPrice = GetItemValue(pItem) * nRate / 100;
-    return nPrice == 0 ? 1 : nPrice;
+    return ScalePrice(GetItemValue(pItem), nRate);
 }
 
 BOOL CStore::WillBuyItem(CItem* pItem)

@@ -203,8 +203,8 @@ private:
     // A 32-bit header field at its resource offset.
     uint32_t HeaderField(uint32_t nOffset) const { return platform::ReadLE32(m_header + nOffset - kSignatureSize); }
     // The item's worth before markups: its price scaled by its charges, or
-    // times its stack.
-    static uint32_t GetItemValue(CItem* pItem);
+    // times its stack; in 64 bits, as a stack's worth may pass 32.
+    static uint64_t GetItemValue(CItem* pItem);
     // The rate in percent the store pays for an item of another kind than
     // 1, 10 and 34.
     uint32_t GetHeldItemRate(CItem* pItem);

@@ -214,7 +214,8 @@ public:
     int32_t m_healingTop = 0;
     int32_t m_identifyTop = 0;
     int32_t m_drinkTop = 0;
-    // The sums of the selected rows' prices.
+    // The sums of the selected rows' prices; the largest value when a sum
+    // does not fit.
     uint32_t m_buyTotal = 0;
     uint32_t m_sellTotal = 0;
     uint32_t m_healingTotal = 0;
@@ -230,6 +231,9 @@ public:
     void UpdateRoomsPanel();
     void UpdateDrinksPanel();
     void UpdateDonatePanel();
+    // The lines a large first letter spans: the glyph's height over the
+    // font's line step, rounded up; 0 for a step or glyph of 0 or less.
+    static uint16_t GetFirstLetterLines(int32_t nGlyphHeight, int32_t nBaseline);
 
     // ---- transactions (VtxScreenStoreTransactions.cpp) ----
     void BuyItems();

@@ -61,6 +61,15 @@ protected:
     void Install(const std::map<std::string, StoreWriter>& stores,
                  const std::vector<std::pair<std::string, std::string>>& rawStores = {})
     {
+        // Reputation 10 and charisma 12 add up to 110 percent.
+        Install(stores, {{9, "70"}}, {{11, "40"}}, rawStores);
+    }
+    // As above with the cells (column: text) of row 0 of "REPMODST" and
+    // "CHRMODST"; every other cell holds 0.
+    void Install(const std::map<std::string, StoreWriter>& stores, const std::map<int, std::string>& repCells,
+                 const std::map<int, std::string>& chrCells,
+                 const std::vector<std::pair<std::string, std::string>>& rawStores = {})
+    {
         const std::map<std::string, std::string> items = {
             {"SWORD", ItemFile(20, 100, 1, 10)},
             {"WAND", ItemFile(35, 1000, 1, 20, {10})},
@@ -71,19 +80,25 @@ protected:
             {"RING", ItemFile(10, 100, 1, 0)},
             {"BOOK", ItemFile(1, 100, 1, 0)},
             {"TAIL", ItemFile(20, 10, 1, 0)},
+            {"HELMET", ItemFile(7, 250, 1, 5)},
+            {"BOLT", ItemFile(5, 2, 40, 0)},
+            {"WAND5", ItemFile(35, 600, 1, 0, {5})},
+            {"HRING", ItemFile(10, 250, 1, 0)},
+            {"CROWN", ItemFile(7, 0xFFFFFFFF, 1, 0)},
+            {"GOLDBAR", ItemFile(5, 1000000, 32000, 0)},
+            {"SILVER", ItemFile(5, 200000, 32000, 0)},
         };
         for (const auto& item : items)
             m_dir.WriteFile("override/" + item.first + ".ITM", item.second);
-        // Reputation 10 and charisma 12 add up to 110 percent.
         fixtures::TwoDaWriter rep("0"), chr("0");
-        std::vector<std::string> columns, repCells, chrCells;
+        std::vector<std::string> columns, repRow, chrRow;
         for (int i = 0; i < 20; ++i) {
             columns.push_back("C" + std::to_string(i));
-            repCells.push_back(i == 9 ? "70" : "0");
-            chrCells.push_back(i == 11 ? "40" : "0");
+            repRow.push_back(repCells.count(i) != 0 ? repCells.at(i) : "0");
+            chrRow.push_back(chrCells.count(i) != 0 ? chrCells.at(i) : "0");
         }
-        m_dir.WriteFile("override/REPMODST.2DA", rep.Columns(columns).Row("0", repCells).Text());
-        m_dir.WriteFile("override/CHRMODST.2DA", chr.Columns(columns).Row("0", chrCells).Text());
+        m_dir.WriteFile("override/REPMODST.2DA", rep.Columns(columns).Row("0", repRow).Text());
+        m_dir.WriteFile("override/CHRMODST.2DA", chr.Columns(columns).Row("0", chrRow).Text());
         std::vector<std::pair<std::string, std::string>> files = rawStores;
         for (const auto& store : stores)
             files.push_back({store.first, store.second.Bytes()});
@@ -230,6 +245,93 @@ TEST_F(StoreTest, WhatTheStoreAsks)
     // Other columns hold 0: nothing is free.
     EXPECT_EQ(store.GetBuyPrice(Item("SWORD").get(), 3, 3), 1u);
     EXPECT_EQ(store.GetBuyPrice(Item("ROCK").get(), 12, 10), 1u);
+}
+
+// The store screen's rows: sell markup 120 at reputation 12 (90) and
+// charisma 16 (15) asks 126 percent; buy markup 60 with depreciation 15
+// pays 60 percent less 15 per unit held, never below 20.
+TEST_F(StoreTest, PricesOfTheStoreScreensRows)
+{
+    StoreWriter asks = Shop();
+    asks.sellMarkup = 120;
+    StoreWriter pays = Shop();
+    pays.buyMarkup = 60;
+    pays.depreciation = 15;
+    std::map<std::string, StoreWriter> stores = {{"ASKS", asks}, {"PAYS0", pays}};
+    for (uint32_t held = 1; held <= 3; ++held) {
+        StoreWriter holding = pays;
+        holding.sales = {Entry("HELMET", held), Entry("HRING", held)};
+        stores["PAYS" + std::to_string(held)] = holding;
+    }
+    StoreWriter unlimited = pays;
+    unlimited.sales = {Entry("HELMET", 1)};
+    unlimited.sales[0].entryFlags = 0x1;
+    stores["PAYSU"] = unlimited;
+    StoreWriter bolts = pays;
+    bolts.sales = {Entry("BOLT", 2, 10)};
+    stores["PAYSB"] = bolts;
+    Install(stores, {{11, "90"}}, {{15, "15"}});
+
+    CStore& store = Open("ASKS");
+    std::unique_ptr<CItem> wand = Item("WAND5", 0x1, 2);
+    EXPECT_EQ(store.GetBuyPrice(Item("HELMET").get(), 16, 12), 315u);
+    EXPECT_EQ(store.GetBuyPrice(Item("BOLT", 0x1, 20).get(), 16, 12), 50u);
+    EXPECT_EQ(store.GetBuyPrice(wand.get(), 16, 12), 302u);
+    EXPECT_EQ(store.GetBuyPrice(Item("ROCK").get(), 16, 12), 1u);
+
+    struct Case {
+        const char* store;
+        const char* item;
+        uint32_t flags;
+        int16_t count;
+        uint32_t price;
+    };
+    const Case cases[] = {
+        {"PAYS0", "HELMET", 0x1, 1, 150}, {"PAYS1", "HELMET", 0x1, 1, 112}, {"PAYS2", "HELMET", 0x1, 1, 75},
+        {"PAYS3", "HELMET", 0x1, 1, 50},  {"PAYSU", "HELMET", 0x1, 1, 50},  {"PAYS3", "HRING", 0x1, 1, 150},
+        {"PAYS0", "BOLT", 0x1, 20, 24},   {"PAYSB", "BOLT", 0x1, 20, 8},    {"PAYS0", "HELMET", 0, 1, 1},
+        {"PAYS0", "ROCK", 0x1, 1, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Open(c.store).GetSellPrice(Item(c.item, c.flags, c.count).get()), c.price)
+            << c.item << " at " << c.store;
+}
+
+// Values, stacks, markups and table cells too large for a 32-bit product
+// give the largest price the field holds, never a wrapped one; the
+// modifiers' sum below 0 gives the least price.
+TEST_F(StoreTest, PricesTooLargeForTheirFieldStopAtTheLargest)
+{
+    constexpr uint32_t kMost = 0xFFFFFFFF;
+    StoreWriter dear = Shop();
+    dear.sellMarkup = 0xFFFFFFFF;
+    dear.buyMarkup = 200;
+    StoreWriter hoard = Shop();
+    hoard.sales = {Entry("SILVER", 0)};
+    hoard.sales[0].entryFlags = 0x1;
+    Install({{"SHOP", Shop()}, {"DEAR", dear}, {"HOARD", hoard}}, {{9, "70"}, {10, "2000000000"}, {12, "-90"}},
+            {{11, "40"}, {12, "2000000000"}, {13, "20"}});
+
+    CStore& store = Open("SHOP");
+    // A value of 2^32 - 1 at 165 percent.
+    EXPECT_EQ(store.GetBuyPrice(Item("CROWN").get(), 12, 10), kMost);
+    // A stack of 32000 bars of 1,000,000 is worth 32,000,000,000, of which
+    // the store pays 40 percent.
+    EXPECT_EQ(store.GetSellPrice(Item("GOLDBAR", 0x1, 32000).get()), kMost);
+    // Cells adding up to 4,000,000,000 percent.
+    EXPECT_EQ(store.GetBuyPrice(Item("SWORD").get(), 13, 11), kMost);
+    // Cells adding up to -70 percent.
+    EXPECT_EQ(store.GetBuyPrice(Item("SWORD").get(), 14, 13), 1u);
+    // Prices in range are unchanged by the wider products.
+    EXPECT_EQ(store.GetBuyPrice(Item("SWORD").get(), 12, 10), 165u);
+
+    CStore& dearStore = Open("DEAR");
+    EXPECT_EQ(dearStore.GetBuyPrice(Item("SWORD").get(), 12, 10), kMost);
+    EXPECT_EQ(dearStore.GetSellPrice(Item("CROWN").get()), kMost);
+
+    // A stack worth 6,000,000,000 at the lowest rate, 20 percent, fetches a
+    // price within the field.
+    EXPECT_EQ(Open("HOARD").GetSellPrice(Item("SILVER", 0x1, 30000).get()), 1200000000u);
 }
 
 TEST_F(StoreTest, WhatTheStoreBuysAndIdentifies)
