@@ -13,6 +13,7 @@
 
 #include "kelvor/ai/ActionTestSupport.h"
 #include "kelvor/creature/CreatureAreaTest.h"
+#include "kelvor/screen/StoreLoad.h"
 #include "kelvor/screen/WorldLayoutLoad.h"
 
 #include <gtest/gtest.h>
@@ -193,6 +194,8 @@ TEST_F(SmallActionsTest, TheStoreOpensForTheTargetCreatureOnly)
     ASSERT_FALSE(HasFatalFailure());
     auto store = std::make_unique<CVtxScreenStore>();
     m_app->m_pScreenStore = store.get();
+    ASSERT_NO_FATAL_FAILURE(storeload::InstallTexts(*m_app, m_dir, {{0, "zero"}, {1, "one"}, {2, "two"}}));
+    ASSERT_NO_FATAL_FAILURE(storeload::Load(*m_app, *store, m_dir, {"STORE01E"}));
     Game().m_clock.m_running = 1;
 
     CScriptAction nobody(kActionStartStore, CAIObjectType(0, 0, 0, 0, 0, 0, 0, 0x7ABC), CString("STORE01"));
@@ -220,6 +223,7 @@ TEST_F(SmallActionsTest, TheStoreOpensForTheTargetCreatureOnly)
 
     m_app->m_pCurrentScreen.store(&world);
     m_app->m_pScreenStore = nullptr;
+    storeload::Unload(*store);
     worldlayout::Unload(world);
 }
 

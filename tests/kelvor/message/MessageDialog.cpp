@@ -9,6 +9,7 @@
 
 #include "fixtures/LayoutWriter.h"
 #include "screen/VtxScreenStore.h"
+#include "kelvor/screen/StoreLoad.h"
 #include "kelvor/screen/WorldLayoutLoad.h"
 
 #include <gtest/gtest.h>
@@ -269,6 +270,8 @@ TEST_F(MessageDialogTest, StoreMessagesRunOnTheWorldScreen)
     ASSERT_NO_FATAL_FAILURE(LoadLayout());
     auto store = std::make_unique<CVtxScreenStore>();
     m_app->m_pScreenStore = store.get();
+    ASSERT_NO_FATAL_FAILURE(storeload::InstallTexts(*m_app, m_dir, {{34602, "Done"}, {34603, "More"}}));
+    ASSERT_NO_FATAL_FAILURE(storeload::Load(*m_app, *store, m_dir, {"STORE"}));
     m_world->m_storeOpen = 1;
     CMessageEndStore(-1, -1).Run();
     EXPECT_EQ(m_world->m_storeOpen, 0);
@@ -277,6 +280,7 @@ TEST_F(MessageDialogTest, StoreMessagesRunOnTheWorldScreen)
     EXPECT_EQ(m_app->GetCurrentScreen(), store.get());
     m_app->m_pCurrentScreen = m_world.get();
     m_app->m_pScreenStore = nullptr;
+    storeload::Unload(*store);
 }
 
 } // namespace

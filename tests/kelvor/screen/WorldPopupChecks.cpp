@@ -2,6 +2,7 @@
 // switches to are the application's: a missing panel or screen, or a
 // container panel closed without a container, is a programming error that
 // ends the program (exit code 3), never a pop-up that quietly shows nothing.
+#include "StoreLoad.h"
 #include "WorldRig.h"
 
 #include "kelvor/area/AreaGameTest.h"
@@ -88,6 +89,7 @@ TEST_F(WorldPopupChecksTest, AStoreNeedsTheStoreScreen)
 
     auto store = std::make_unique<CVtxScreenStore>();
     m_app->m_pScreenStore = store.get();
+    ASSERT_NO_FATAL_FAILURE(storeload::Load(*m_app, *store, m_dir, {"STORE"}));
     EXPECT_EQ(m_world->StartStore(CAIObjectType(), CAIObjectType(), CResourceName("STORE"), 0), 1);
     EXPECT_EQ(std::string(store->m_storeName.GetString()), "STORE");
     EXPECT_EQ(m_app->GetCurrentScreen(), store.get());
@@ -99,6 +101,7 @@ TEST_F(WorldPopupChecksTest, AStoreNeedsTheStoreScreen)
     EXPECT_EQ(m_game->m_clock.m_running, 1);
     m_app->m_pCurrentScreen.store(m_world);
     m_app->m_pScreenStore = nullptr;
+    storeload::Unload(*store);
 }
 
 // The dialogue's end gives the bar back: the portraits of the members there

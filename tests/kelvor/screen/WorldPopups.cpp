@@ -1,6 +1,7 @@
 // The world screen's pop-ups: one open at a time, the message boxes and
 // their answers, the rest request, the party selection, the container's
 // close step, leaving the screen, party travel and the store.
+#include "StoreLoad.h"
 #include "WorldRig.h"
 
 #include "frame/Dravek.h"
@@ -75,6 +76,7 @@ protected:
         m_app->m_cMessageQueue.RemoveAll();
         if (m_app->GetCurrentScreen() == m_store.get())
             m_app->m_pCurrentScreen.store(m_world);
+        storeload::Unload(*m_store);
         m_app->m_pScreenChapter = m_oldChapter;
         m_app->m_pScreenStore = m_oldStore;
         m_app->m_pKelvorProjector = m_oldProjector;
@@ -549,6 +551,7 @@ TEST_F(WorldPopupsTest, TheStoreStopsPlayAndLeavingItGivesPlayAndTheViewBack)
 {
     CVtxScreenStore* pStore = m_app->m_pScreenStore;
     ASSERT_NE(pStore, nullptr);
+    ASSERT_NO_FATAL_FAILURE(storeload::Load(*m_app, *pStore, m_dir, {"STORE01"}));
     EXPECT_EQ(pStore->GetFunctionPanel(0), -1);
     EXPECT_EQ(m_world->StartStore(CAIObjectType(), CAIObjectType(), CResourceName("STORE01"), 0), 1);
     EXPECT_EQ(m_world->m_storeOpen, 1);
