@@ -20,8 +20,11 @@
 #include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
 #include "creature/ObjCreature.h"
+#include "game/CGameDialog.h"
 #include "game/CGameObjectRegistry.h"
 #include "game/CItem.h"
+#include "game/CSpell.h"
+#include "game/CStore.h"
 #include "game/CVtxGame.h"
 #include "screen/CSaveGameSlot.h"
 #include "ui/DkUI.h"
@@ -35,6 +38,8 @@
 #include "fixtures/DemoScreensWriter.h"
 #include "fixtures/IniWriter.h"
 #include "fixtures/KeyFileWriter.h"
+#include "fixtures/SpellLayoutWriter.h"
+#include "fixtures/StoreLayoutWriter.h"
 #include "fixtures/TempFolder.h"
 #include "fixtures/TwoDaWriter.h"
 #include "fixtures/WorldLayoutWriter.h"
@@ -46,6 +51,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -66,7 +72,7 @@ constexpr uint32_t kDoneButton = 0;
 // The menu panel's mage spell button.
 constexpr uint32_t kMageMenuButton = 3;
 // The flash runs a frame a drawn frame, twice; a failure ends the wait.
-constexpr int kMostFlashTicks = 4 * DemoScreens::FlashFrames + 10;
+constexpr int kMostFlashTicks = 4 * int(fixtures::kSpellFlashFrames) + 10;
 
 // The texts of the screens on the way and of the store and spell screens.
 std::map<uint32_t, std::string> Texts()
@@ -335,6 +341,116 @@ protected:
     CDisplayMode* m_pMode = nullptr;
 };
 
+// What the demo holds for the store and the spell screens, read as the game
+// reads it: the merchant in the area with his dialogue, whose first reply
+// opens his store; the store with all seven functions, two rooms, two
+// drinks, the two healing spells, its stock with one conditional entry and
+// the two rumour dialogues; the tables' price modifiers; the spells' icons
+// and their large pictures.
+TEST_F(StoreSpellsDemoTest, TheDemoHoldsTheMerchantHisStoreAndTheSpellPictures)
+{
+    ASSERT_NO_FATAL_FAILURE(EnterPlay());
+    CGameSprite* pMerchant = AreaCreature(DemoArea::Merchant);
+    ASSERT_NE(pMerchant, nullptr);
+    ASSERT_TRUE(pMerchant->m_dialog == CResourceName(DemoArea::MerchantDialog));
+    {
+        CGameDialog dialog;
+        dialog.LoadDialog(CResourceName(DemoArea::MerchantDialog), Member()->GetId(), pMerchant->GetId());
+        ASSERT_EQ(dialog.m_states.GetSize(), 1);
+        ASSERT_EQ(dialog.GetState(0)->GetSize(), 2);
+        const CGameDialogTransition* pTrade = dialog.GetState(0)->GetTransition(0);
+        EXPECT_NE(pTrade->m_flags & CGameDialogTransition::FlagHasAction, 0u);
+        EXPECT_NE(pTrade->m_flags & CGameDialogTransition::FlagEndsDialog, 0u);
+        EXPECT_TRUE(pTrade->m_response.HasAction(150));
+        EXPECT_TRUE(dialog.FindStartingState(pMerchant));
+    }
+
+    CStore store{CResourceName(DemoArea::Store)};
+    EXPECT_EQ(store.GetStoreFlags(), 0x7Fu);
+    EXPECT_EQ(store.GetRoomFlags(), DemoArea::StoreRoomFlags);
+    EXPECT_EQ(store.GetRoomPrice(1), DemoArea::RoomPrices[0]);
+    EXPECT_EQ(store.GetRoomPrice(2), DemoArea::RoomPrices[1]);
+    EXPECT_EQ(store.GetDrinkCount(), 2u);
+    ASSERT_EQ(store.GetSpellCount(), 2u);
+    for (int32_t n = 0; n < 2; ++n) {
+        CResourceName spell;
+        uint32_t price = 0;
+        ASSERT_TRUE(store.GetSpell(n, spell, price));
+        EXPECT_EQ(spell, CResourceName(DemoArea::HealingSpells[n]));
+        EXPECT_EQ(price, DemoArea::HealingPrices[n]);
+    }
+    ASSERT_EQ(store.GetSaleCount(), int32_t(std::size(DemoArea::StoreStock)));
+    int conditional = 0;
+    for (int32_t n = 0; n < store.GetSaleCount(); ++n) {
+        SCOPED_TRACE(n);
+        CItem item;
+        DWORD condition = 0xFFFFFFFF;
+        ASSERT_TRUE(store.GetItem(n, item, &condition));
+        EXPECT_EQ(item.m_resRef, CResourceName(DemoArea::StoreStock[n].name));
+        if (condition != 0xFFFFFFFF) {
+            ++conditional;
+            CTalkEntry text;
+            ASSERT_TRUE(m_app->m_cTlkTable.Fetch(condition, text));
+            EXPECT_STREQ(static_cast<LPCSTR>(text.m_text), DemoArea::StoreConditionText);
+        }
+    }
+    EXPECT_EQ(conditional, 1);
+    for (const char* rumours : {DemoArea::TavernRumours, DemoArea::TempleRumours}) {
+        CGameDialog dialog;
+        dialog.LoadDialog(CResourceName(rumours), Member()->GetId(), pMerchant->GetId());
+        EXPECT_EQ(dialog.m_states.GetSize(), 3) << rumours;
+    }
+    EXPECT_TRUE(store.GetDrinkDialog() == CResourceName(DemoArea::TavernRumours));
+    EXPECT_TRUE(store.GetDonationDialog() == CResourceName(DemoArea::TempleRumours));
+
+    // The tables: no change at reputation level 10 and charisma 12; the
+    // raise-dead price of level 1; the healing spells' descriptions.
+    uint32_t percent = 100;
+    Game().m_ruleTables.ApplyStorePriceModifiers(12, 10, percent);
+    EXPECT_EQ(percent, 100u);
+    EXPECT_EQ(Game().m_ruleTables.GetSpellSoundEffect(CResourceName(DemoArea::HealingSpells[0])),
+              CString(DemoArea::HealingSounds[0]));
+    EXPECT_EQ(Game().m_ruleTables.GetSpellDescription(CResourceName(DemoArea::HealingSpells[1])),
+              CString(DemoArea::StoreTexts().at(DemoArea::HealingDescriptionStrRefs[1]).c_str()));
+
+    // Every spell the screens show has its icon and the icon's large picture.
+    for (const char* name : {DemoArea::ChainSpell, DemoArea::PointStrikeSpell, DemoArea::SecondLevelSpell,
+                             DemoArea::HealingSpells[0], DemoArea::HealingSpells[1]}) {
+        SCOPED_TRACE(name);
+        CSpell spell{CResourceName(name)};
+        ASSERT_TRUE(spell.Demand());
+        CResourceName icon;
+        EXPECT_TRUE(spell.GetIcon(icon));
+        spell.Release();
+        EXPECT_NE(m_app->m_dimm.GetResourceLocator(icon, 1000), CKeyTable::NoLocator);
+        const CString sIcon = icon.GetString();
+        const CResourceName picture(fixtures::SpellPictureName(static_cast<LPCSTR>(sIcon)).c_str());
+        EXPECT_NE(m_app->m_dimm.GetResourceLocator(picture, 1000), CKeyTable::NoLocator);
+    }
+}
+
+// The demo's layouts give the store and both spell screens every control
+// the screens address, once a game has started.
+TEST_F(StoreSpellsDemoTest, TheDemoLayoutsHoldEveryControlOfTheScreens)
+{
+    ASSERT_NO_FATAL_FAILURE(EnterPlay());
+    for (uint32_t panel = fixtures::kStoreFunctionBar; panel <= fixtures::kStoreLastPanel; ++panel) {
+        CUILayoutPanel* pPanel = Store().m_manager.GetPanel(panel);
+        ASSERT_NE(pPanel, nullptr) << "store panel " << panel;
+        for (uint32_t id : fixtures::StorePanelControls(panel))
+            EXPECT_NE(pPanel->GetControl(id), nullptr) << "store panel " << panel << " control " << std::hex << id;
+    }
+    for (CVtxScreenSpell* pScreen : {static_cast<CVtxScreenSpell*>(m_app->m_pScreenWizSpell),
+                                     static_cast<CVtxScreenSpell*>(m_app->m_pScreenPriestSpell)})
+        for (uint32_t panel = CVtxScreenSpell::PanelSpells; panel <= CVtxScreenSpell::PanelMessage2; ++panel) {
+            CUILayoutPanel* pPanel = pScreen->m_manager.GetPanel(panel);
+            ASSERT_NE(pPanel, nullptr) << pScreen->GetParams().szPanelSet << " panel " << panel;
+            for (uint32_t id : fixtures::SpellPanelControls(panel))
+                EXPECT_NE(pPanel->GetControl(id), nullptr)
+                    << pScreen->GetParams().szPanelSet << " panel " << panel << " control " << std::hex << id;
+        }
+}
+
 // The demo's store as its merchant opens it for the party member: current on
 // buy and sell, its first function; a sword bought off the first panel goes
 // into the member's backpack and its price off the gold the panel shows;
@@ -363,7 +479,7 @@ TEST_F(StoreSpellsDemoTest, TheMerchantsStoreSellsASwordAndTheMageScreenMemorise
     ASSERT_NE(pPanel, nullptr);
     EXPECT_EQ(std::atoi(CaptionText(pPanel, kGoldCaption).c_str()), DemoScreens::SaveGold);
 
-    // The sword's row, brought into view, selected and bought. Its price is
+    // The sword's row, selected and bought. Its price is
     // the item's value at the store's markup and the tables' modifiers for
     // reputation level 10 and charisma 12.
     int32_t row = -1;
@@ -379,9 +495,11 @@ TEST_F(StoreSpellsDemoTest, TheMerchantsStoreSellsASwordAndTheMageScreenMemorise
                                       DemoArea::CharismaPriceModifier(12)) /
                              100;
     EXPECT_EQ(price, 100 * percent / 100);
-    Store().SetStoreListTop(row);
-    Tick();
-    ASSERT_NO_FATAL_FAILURE(ClickControl(Store().m_manager, CVtxScreenStore::PanelBuySell, kFirstStoreRow));
+    // The stock is short: the row is on the first page.
+    ASSERT_EQ(Store().m_storeTop, 0);
+    ASSERT_LT(row, CVtxScreenStore::kVisibleRows);
+    ASSERT_NO_FATAL_FAILURE(
+        ClickControl(Store().m_manager, CVtxScreenStore::PanelBuySell, kFirstStoreRow + uint32_t(row)));
     ASSERT_TRUE(Store().GetStoreRow(row).m_bSelected);
     ASSERT_NO_FATAL_FAILURE(ClickControl(Store().m_manager, CVtxScreenStore::PanelBuySell, kBuyButton));
     Tick();
