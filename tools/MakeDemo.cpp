@@ -6,15 +6,19 @@
 // the override folder with the sound-channel and reverb tables the program
 // reads at start-up, the screens' layouts with their pictures and fonts (the
 // start menu, load, save, character generation, the character record, the
-// inventory and the world screen with its pop-ups), the generation screen's
-// and the inventory's texts and the new character's base creature with the
+// inventory, the store, the two spell screens and the world screen with its
+// pop-ups), the generation screen's, the inventory's, the store's and the
+// spell screens' texts and the new character's base creature with the
 // items it carries and their files, and its tables,
 // the world map with its layout table, and the pieces of the demo area with
 // its greeting script and its creatures (whose sound-set lines the talk
 // table holds with their short sounds; a wolf and a cat that wanders among
 // them, with the colour gradients "MPALETTE"; the sage with its dialogue;
-// an unlocked crate with potions and copper coins), the floating texts' font, the hit
-// overlays and the voice-set, fatigue and intoxication tables, and the
+// an unlocked crate with potions and copper coins; the merchant whose
+// dialogue opens his store, with its rumour dialogues, healing spells and
+// price tables), the floating texts' font, the hit
+// overlays and the voice-set, fatigue and intoxication tables, the
+// reputation events with the donations' column, and the
 // tables of a new game's start and of area loading with the portrait of a
 // character without one, and one saved game
 // ".\save\000000000-Auto-Save" that the load screen lists with its picture,
