@@ -358,10 +358,11 @@ TEST_F(StoreSpellsDemoTest, TheDemoHoldsTheMerchantHisStoreAndTheSpellPictures)
         dialog.LoadDialog(CResourceName(DemoArea::MerchantDialog), Member()->GetId(), pMerchant->GetId());
         ASSERT_EQ(dialog.m_states.GetSize(), 1);
         ASSERT_EQ(dialog.GetState(0)->GetSize(), 2);
-        const CGameDialogTransition* pTrade = dialog.GetState(0)->GetTransition(0);
+        CGameDialogTransition* pTrade = dialog.GetState(0)->GetTransition(0);
         EXPECT_NE(pTrade->m_flags & CGameDialogTransition::FlagHasAction, 0u);
         EXPECT_NE(pTrade->m_flags & CGameDialogTransition::FlagEndsDialog, 0u);
-        EXPECT_TRUE(pTrade->m_response.HasAction(150));
+        // The reply's action compiles with the demo's symbol lists.
+        EXPECT_TRUE(pTrade->GetResponse().HasAction(150));
         EXPECT_TRUE(dialog.FindStartingState(pMerchant));
     }
 
