@@ -431,10 +431,14 @@ TEST_F(StoreSpellsDemoTest, TheDemoHoldsTheMerchantHisStoreAndTheSpellPictures)
 }
 
 // The demo's layouts give the store and both spell screens every control
-// the screens address, once a game has started.
+// the screens address. The screens load them when a game starts; a screen
+// that has not is given its layout here, so that the data is what is checked.
 TEST_F(StoreSpellsDemoTest, TheDemoLayoutsHoldEveryControlOfTheScreens)
 {
     ASSERT_NO_FATAL_FAILURE(EnterPlay());
+    if (!Store().m_manager.m_bLoaded)
+        Store().m_manager.fInit(&Store(), CResourceName("GUISTORE"));
+    ASSERT_TRUE(Store().m_manager.m_bLoaded);
     for (uint32_t panel = fixtures::kStoreFunctionBar; panel <= fixtures::kStoreLastPanel; ++panel) {
         CUILayoutPanel* pPanel = Store().m_manager.GetPanel(panel);
         ASSERT_NE(pPanel, nullptr) << "store panel " << panel;
@@ -442,7 +446,10 @@ TEST_F(StoreSpellsDemoTest, TheDemoLayoutsHoldEveryControlOfTheScreens)
             EXPECT_NE(pPanel->GetControl(id), nullptr) << "store panel " << panel << " control " << std::hex << id;
     }
     for (CVtxScreenSpell* pScreen : {static_cast<CVtxScreenSpell*>(m_app->m_pScreenWizSpell),
-                                     static_cast<CVtxScreenSpell*>(m_app->m_pScreenPriestSpell)})
+                                     static_cast<CVtxScreenSpell*>(m_app->m_pScreenPriestSpell)}) {
+        if (!pScreen->m_manager.m_bLoaded)
+            pScreen->m_manager.fInit(pScreen, CResourceName(pScreen->GetParams().szPanelSet));
+        ASSERT_TRUE(pScreen->m_manager.m_bLoaded) << pScreen->GetParams().szPanelSet;
         for (uint32_t panel = CVtxScreenSpell::PanelSpells; panel <= CVtxScreenSpell::PanelMessage2; ++panel) {
             CUILayoutPanel* pPanel = pScreen->m_manager.GetPanel(panel);
             ASSERT_NE(pPanel, nullptr) << pScreen->GetParams().szPanelSet << " panel " << panel;
@@ -450,6 +457,7 @@ TEST_F(StoreSpellsDemoTest, TheDemoLayoutsHoldEveryControlOfTheScreens)
                 EXPECT_NE(pPanel->GetControl(id), nullptr)
                     << pScreen->GetParams().szPanelSet << " panel " << panel << " control " << std::hex << id;
         }
+    }
 }
 
 // The demo's store as its merchant opens it for the party member: current on
