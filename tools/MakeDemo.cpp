@@ -6,15 +6,19 @@
 // the override folder with the sound-channel and reverb tables the program
 // reads at start-up, the screens' layouts with their pictures and fonts (the
 // start menu, load, save, character generation, the character record, the
-// inventory and the world screen with its pop-ups), the generation screen's
-// and the inventory's texts and the new character's base creature with the
+// inventory, the store, the two spell screens and the world screen with its
+// pop-ups), the generation screen's, the inventory's, the store's and the
+// spell screens' texts and the new character's base creature with the
 // items it carries and their files, and its tables,
 // the world map with its layout table, and the pieces of the demo area with
 // its greeting script and its creatures (whose sound-set lines the talk
 // table holds with their short sounds; a wolf and a cat that wanders among
 // them, with the colour gradients "MPALETTE"; the sage with its dialogue;
-// an unlocked crate with potions and copper coins), the floating texts' font, the hit
-// overlays and the voice-set, fatigue and intoxication tables, and the
+// an unlocked crate with potions and copper coins; the merchant whose
+// dialogue opens his store, with its rumour dialogues, healing spells and
+// price tables), the floating texts' font, the hit
+// overlays and the voice-set, fatigue and intoxication tables, the
+// reputation events with the donations' column, and the
 // tables of a new game's start and of area loading with the portrait of a
 // character without one, and one saved game
 // ".\save\000000000-Auto-Save" that the load screen lists with its picture,
@@ -127,6 +131,14 @@ bool WriteTalkTable(const std::filesystem::path& folder)
     // The names of the spells the party member and the base creature know.
     for (const auto& text : fixtures::DemoArea::SpellNames())
         messages[text.first] = text.second;
+    // The merchant's dialogue, the store's names, rumours and healing
+    // spells, and the store and spell screens' own texts.
+    for (const auto& text : fixtures::DemoArea::StoreTexts())
+        messages[text.first] = text.second;
+    for (const auto& text : fixtures::DemoScreens::StoreTexts())
+        messages.insert(text);
+    for (const auto& text : fixtures::DemoScreens::SpellTexts())
+        messages.insert(text);
     // The demo creatures' sound-set lines, each with its short sound.
     std::map<uint32_t, const fixtures::DemoArea::SoundLine*> voiced;
     auto addLines = [&voiced](const auto& lines) {
@@ -177,15 +189,19 @@ bool WriteSoundTables(const std::filesystem::path& folder)
         .Row("3", {"FOREST", "0.2", "1.49", "0.54", "0.6"});
     const std::string environments = "IDS\n0 GENERIC\n2 ROOM\n8 CAVE\n15 FOREST\n";
     // The party's reaction by reputation (columns by the good-evil part of the
-    // alignment) and the reputation changes of two events, one row a level.
+    // alignment) and the reputation changes of the events 0 to 7 (4 a
+    // donation, which gains 1 up to level 18), then in column 8 the least
+    // donation that counts (20 gold a level), one row a level.
     fixtures::TwoDaWriter happy("0");
     happy.Columns({"NEUTRAL", "GOOD", "EVIL"});
     fixtures::TwoDaWriter reputation("0");
-    reputation.Columns({"GIFT", "THEFT"});
+    reputation.Columns({"GIFT", "THEFT", "INJURED", "GUARD", "DONATION", "FREED", "RESCUED", "BETRAYED",
+                        "DONATION_NEEDED"});
     for (int level = 1; level <= 20; ++level) {
         const int good = level < 8 ? -1 : (level < 15 ? 0 : 1);
         happy.Row(std::to_string(level), {"0", std::to_string(good), std::to_string(-good)});
-        reputation.Row(std::to_string(level), {"10", "-20"});
+        reputation.Row(std::to_string(level), {"10", "-20", "-2", "-10", level < 18 ? "1" : "0", "1", "2", "-5",
+                                               std::to_string(20 * level)});
     }
     const std::filesystem::path overrideFolder = folder / "override";
     return WriteFile(overrideFolder / "SNDCHANN.2da", channels.Text()) &&

@@ -17,6 +17,7 @@
 #include "screen/VtxScreenLoad.h"
 #include "screen/VtxScreenSave.h"
 #include "screen/VtxScreenStart.h"
+#include "screen/VtxScreenStore.h"
 #include "screen/ZvVtxScreenWorld.h"
 
 #include "app/CKelvorDravek.h"
@@ -126,6 +127,11 @@ std::map<uint32_t, std::string> Texts()
     // The inventory's.
     for (const auto& text : DemoScreens::InventoryTexts())
         texts.insert(text);
+    // The merchant's and his store's, and the store screen's.
+    for (const auto& text : DemoArea::StoreTexts())
+        texts.insert(text);
+    for (const auto& text : DemoScreens::StoreTexts())
+        texts.insert(text);
     return texts;
 }
 
@@ -206,11 +212,13 @@ protected:
         m_app->m_pScreenCharacter = new CVtxScreenCharacter;
         // The inventory, which the menu button of shared panel 2 opens.
         m_app->m_pScreenInventory = new CVtxScreenInventory;
+        // The store, which the merchant's dialogue opens.
+        m_app->m_pScreenStore = new CVtxScreenStore;
         for (CEngineScreen* pScreen :
              {static_cast<CEngineScreen*>(&Start()), static_cast<CEngineScreen*>(&Load()),
               static_cast<CEngineScreen*>(&Save()), static_cast<CEngineScreen*>(&World()),
               static_cast<CEngineScreen*>(&CreateChar()), static_cast<CEngineScreen*>(&Record()),
-              static_cast<CEngineScreen*>(&Inventory())}) {
+              static_cast<CEngineScreen*>(&Inventory()), static_cast<CEngineScreen*>(&Store())}) {
             pScreen->m_videoMode = m_pMode;
             m_app->AddEngine(pScreen);
         }
@@ -224,6 +232,7 @@ protected:
         CreateChar().OnStartup();
         Record().OnStartup();
         Inventory().OnStartup();
+        Store().OnStartup();
         m_app->SelectEngine(&Start());
         ASSERT_EQ(Current(), &Start());
         ASSERT_NO_FATAL_FAILURE(PlaceClientAreaOnDesktop());
@@ -241,7 +250,8 @@ protected:
                   static_cast<CEngineScreen*>(m_app->m_pScreenSave), static_cast<CEngineScreen*>(m_app->m_pScreenWorld),
                   static_cast<CEngineScreen*>(m_app->m_pScreenCreateChar),
                   static_cast<CEngineScreen*>(m_app->m_pScreenCharacter),
-                  static_cast<CEngineScreen*>(m_app->m_pScreenInventory)})
+                  static_cast<CEngineScreen*>(m_app->m_pScreenInventory),
+                  static_cast<CEngineScreen*>(m_app->m_pScreenStore)})
                 if (pScreen != nullptr)
                     pScreen->m_videoMode = nullptr;
             m_app->m_display.SetCurrentDisplayMode(nullptr);
@@ -308,6 +318,7 @@ protected:
     CVtxScreenCreateChar& CreateChar() { return *m_app->m_pScreenCreateChar; }
     CVtxScreenCharacter& Record() { return *m_app->m_pScreenCharacter; }
     CVtxScreenInventory& Inventory() { return *m_app->m_pScreenInventory; }
+    CVtxScreenStore& Store() { return *m_app->m_pScreenStore; }
     CVtxGame& Game() { return *m_app->m_pVtxGame; }
     CEngineScreen* Current() { return m_app->m_pCurrentScreen.load(); }
 
@@ -1429,6 +1440,62 @@ TEST_F(WorldDemoTest, TheInventoryButtonOpensTheInventoryWhereTheRingIsWornAndTh
     EXPECT_EQ(pHero->m_equipment.m_items[pScroll->slot], pScrollItem);
     EXPECT_EQ(pHero->m_equipment.m_items[kRingSlot], pRing);
     Tick();
+}
+
+// The merchant's way to his store: a click on him walks the member there and
+// opens his dialogue; the first reply, '1', runs the open-store action on
+// him, which asks the world screen for his store with him as owner and the
+// member as customer, and the store screen shows it on buy and sell, its
+// first function. Done returns to play.
+TEST_F(WorldDemoTest, TheMerchantsFirstReplyOpensHisStore)
+{
+    ASSERT_NO_FATAL_FAILURE(EnterPlay());
+    CGameSprite* pMerchant = AreaCreature(DemoArea::Merchant);
+    ASSERT_NE(pMerchant, nullptr);
+    EXPECT_TRUE(pMerchant->m_dialog == CResourceName(DemoArea::MerchantDialog));
+    const POINT member = MemberOnScreen();
+    Click(member.x, member.y - DemoArea::PartyMemberFrameHeight / 4, VK_LBUTTON);
+    ASSERT_TRUE(Member()->m_selected);
+
+    const POINT merchant = OnScreen(*pMerchant);
+    Click(merchant.x, merchant.y - DemoArea::PartyMemberFrameHeight / 4, VK_LBUTTON);
+    int ticks = 0;
+    while (World().m_popupPanelId != fixtures::kDialogPanel && ticks < kMostWalkTicks) {
+        Tick();
+        ++ticks;
+    }
+    ASSERT_EQ(World().m_popupPanelId, fixtures::kDialogPanel) << "after " << ticks << " ticks";
+    Tick(2);
+    ASSERT_EQ(World().m_dialog.m_active, 1);
+    World().m_startStoreCalls.clear();
+
+    PressKey('1');
+    ticks = 0;
+    while (World().m_startStoreCalls.empty() && ticks < kMostWalkTicks) {
+        Tick();
+        ++ticks;
+    }
+    ASSERT_EQ(World().m_startStoreCalls.size(), 1u) << "after " << ticks << " ticks";
+    const auto& call = World().m_startStoreCalls.front();
+    EXPECT_TRUE(call.m_store == CResourceName(DemoArea::Store));
+    EXPECT_EQ(call.m_owner.m_instanceId, pMerchant->GetId());
+    EXPECT_EQ(call.m_customer.m_instanceId, Game().m_partyIds[0]);
+    ASSERT_EQ(Current(), &Store());
+    Tick(2);
+    EXPECT_EQ(Store().m_shownFunctionPanel, int32_t(CVtxScreenStore::PanelBuySell));
+    EXPECT_GT(Store().GetStoreRowCount(), 0);
+
+    CUILayoutPanel* pBar = Store().m_manager.GetPanel(CVtxScreenStore::PanelFunctionBar);
+    ASSERT_NE(pBar, nullptr);
+    CUIControl* pDone = pBar->GetControl(0);
+    ASSERT_NE(pDone, nullptr);
+    Tick(static_cast<int>(m_app->m_doubleClickInterval));
+    Click(pBar->m_nX + pDone->m_nX + pDone->GetWidth() / 2, pBar->m_nY + pDone->m_nY + pDone->GetHeight() / 2,
+          VK_LBUTTON);
+    ASSERT_EQ(Current(), &World());
+    EXPECT_EQ(Store().m_pStore, nullptr);
+    Tick(2);
+    EXPECT_NE(Game().m_clock.m_running, 0);
 }
 
 } // namespace worlddemotest
