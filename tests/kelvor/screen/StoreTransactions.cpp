@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -240,6 +241,7 @@ TEST_P(StoreStackTest, ABoughtStackJoinsOnlyAStackThatTakesItWhole)
     SetGold(100);
     Open(CVtxScreenStore::PanelBuySell);
     SelectStoreRows({0});
+    ClearSounds();
 
     Store().BuyItems();
 
@@ -253,6 +255,12 @@ TEST_P(StoreStackTest, ABoughtStackJoinsOnlyAStackThatTakesItWhole)
     EXPECT_EQ(Stock(0), bought ? 4u : 5u);
     EXPECT_EQ(ShownError(), c.error);
     EXPECT_EQ(Store().GetStoreRow(0).m_bSelected, bought ? 0 : 1);
+    // The bolts' own sound, also when they went onto the stack.
+    CItem bolts(CResourceName("BOLT01"), 20, 0, 0, 0, CItem::FlagIdentified);
+    const std::string boltSound = static_cast<LPCSTR>(CVtxScreenInventory::ChooseItemSound(
+        CVtxScreenInventory::ReadItemSound(&bolts, TRUE), CInventoryItemSound()));
+    EXPECT_EQ(SoundCount("INT_13"), bought ? 1 : 0);
+    EXPECT_EQ(SoundCount(boltSound), bought ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stacks, StoreStackTest,
@@ -346,6 +354,23 @@ TEST_F(StoreTransactionsTest, SellingStopsAtAStolenItem)
     EXPECT_TRUE(Store().GetPartyRow(0).m_bSelected);
     EXPECT_TRUE(Store().GetPartyRow(1).m_bSelected);
     EXPECT_EQ(SoundCount("INT_13"), 1);
+}
+
+// The gold a sale brings stops at the most the gold field holds.
+TEST_F(StoreTransactionsTest, SoldGoldStopsAtTheFieldsLimit)
+{
+    AddTrader();
+    StoreFile().boughtTypes = {7};
+    PutBackpack(0, 0, Helmet(), 250);
+    SetGold(INT32_MAX - 100);
+    Open(CVtxScreenStore::PanelBuySell);
+    ASSERT_EQ(Store().GetPartyRow(0).m_nPrice, 150u);
+    Store().SetPartyRowSelected(0, TRUE);
+
+    Store().SellItems();
+
+    EXPECT_EQ(BackpackItem(0, 0), nullptr);
+    EXPECT_EQ(Gold(), INT32_MAX);
 }
 
 TEST_F(StoreTransactionsTest, ARowPricedZeroIsNeverSold)
