@@ -166,7 +166,10 @@ protected:
         return text;
     }
     int16_t Count(CItem* pItem) { return pItem != nullptr ? pItem->GetUsageCount(0) : -1; }
-    std::string Name(CItem* pItem) { return pItem != nullptr ? std::string(static_cast<LPCSTR>(pItem->m_resRef.GetString())) : "-"; }
+    std::string Name(CItem* pItem)
+    {
+        return pItem != nullptr ? std::string(static_cast<LPCSTR>(pItem->m_resRef.GetString())) : "-";
+    }
 };
 
 // ---- Buying ----
