@@ -298,6 +298,44 @@ TEST_F(StoreTransactionsTest, ABuyTotalAboveTheGoldBuysNothing)
     EXPECT_EQ(SoundCount("INT_13"), 0);
 }
 
+// After a purchase both lists show what was bought: the store list from the
+// bought row, the party list from its backpack position, neither past its
+// last four rows; a bought row already in view leaves its list where it is.
+TEST_F(StoreTransactionsTest, BuyingScrollsBothListsToWhatWasBought)
+{
+    AddTrader();
+    for (int n = 0; n < 10; ++n) {
+        ItemDesc d = Helmet();
+        d.name = "HELM1" + std::to_string(n);
+        StoreFile().sales.push_back(StockItem(d, 1, 10));
+    }
+    for (int32_t p = 0; p < 10; ++p)
+        PutBackpack(0, p, Rock(), 1);
+    SetGold(1000);
+    Open(CVtxScreenStore::PanelBuySell);
+    ASSERT_EQ(Store().GetStoreRowCount(), 10);
+    ASSERT_EQ(Store().GetPartyRowCount(), 10);
+
+    SelectStoreRows({7});
+    Store().BuyItems();
+
+    EXPECT_EQ(Name(BackpackItem(0, 10)), "HELM17");
+    ASSERT_EQ(Store().GetStoreRowCount(), 9);
+    EXPECT_EQ(Store().m_storeTop, 5);
+    ASSERT_EQ(Store().GetPartyRowCount(), 11);
+    EXPECT_EQ(Store().m_partyTop, 7);
+
+    // Row 6 is in view (rows 5 to 8): the store list keeps its top, only
+    // limited to the 8 rows left; the party list's new row 11 is not in
+    // view, and the list stops at its last four.
+    SelectStoreRows({6});
+    Store().BuyItems();
+
+    EXPECT_EQ(Name(BackpackItem(0, 11)), "HELM16");
+    EXPECT_EQ(Store().m_storeTop, 4);
+    EXPECT_EQ(Store().m_partyTop, 8);
+}
+
 // An unlimited entry sells again and again and keeps its stock.
 TEST_F(StoreTransactionsTest, AnUnlimitedEntryNeverRunsOut)
 {
