@@ -5,10 +5,12 @@
 // inventory screens, "AR0100" in slot 0, the inventory's cells and tables)
 // adds what the store and the spell screens read:
 // - the layouts "GUISTORE", "GUIPR" and "GUIMG" with their cells (the
-//   fixtures StoreLayoutWriter and SpellLayoutWriter), the store's tables
-//   ("REPMODST", "CHRMODST", "IntoxCON", "Reputati", "DONARUMR", "RaisDead",
-//   "SpelDesc"; "STRMOD", "STRMODEX" are the inventory's) loaded into the
-//   rule tables; SetTable(name, text) replaces one for a test;
+//   fixtures StoreLayoutWriter and SpellLayoutWriter; StoreOptions() gives
+//   "GUISTORE"'s writer options), the triggers "True()" and "See" of the
+//   stock conditions, and the store's tables ("REPMODST", "CHRMODST",
+//   "IntoxCON", "Reputati", "DONARUMR", "RaisDead", "SpelDesc"; "STRMOD",
+//   "STRMODEX" are the inventory's) loaded into the rule tables;
+//   SetTable(name, text) replaces one for a test;
 // - one talk table with the world's, inventory's, store's and spell
 //   screens' texts, the members' names (kMemberNameRef + slot) and the
 //   test's own (AddTexts, which rewrites it); Text(ref) reads them back;
@@ -16,7 +18,8 @@
 //   state flags, class level, pick-pockets, intoxication, priest spells and
 //   per level the slot count and the memorised copies with their ready
 //   flag, and the area it stands in: PlaceInOtherArea puts a member into
-//   the second area "AR0200");
+//   the second area "AR0200"; MakeUnreadable leaves a member's slot with a
+//   stale id the registry refuses);
 // - items with a base value (WritePricedItem, MakePricedItem, PutBackpack
 //   into backpack position 0..19, BackpackItem), spell files with icons,
 //   large pictures, names, descriptions and levels (WriteSpell), rumour
@@ -149,7 +152,10 @@ protected:
         static std::vector<std::string> sounds;
         return sounds;
     }
-    static long SoundCount(const std::string& sound) { return long(std::count(Sounds().begin(), Sounds().end(), sound)); }
+    static long SoundCount(const std::string& sound)
+    {
+        return long(std::count(Sounds().begin(), Sounds().end(), sound));
+    }
     static void ClearSounds() { Sounds().clear(); }
 
     // ---- Party ----
@@ -171,8 +177,8 @@ protected:
         cre.Set16(CGameSprite::OFS_ARMOR_CLASS, uint16_t(m.armourClass));
         cre.Set16(CGameSprite::OFS_ARMOR_CLASS_EFFECTIVE, uint16_t(m.armourClass));
         cre.Set8(CGameSprite::OFS_LORE, m.lore);
-        cre.Set8(CGameSprite::OFS_LORE + 4, uint8_t(m.pickPockets));
-        cre.Set8(CGameSprite::OFS_INTOXICATION, m.intoxication);
+        cre.pickPockets = m.pickPockets;
+        cre.intoxication = m.intoxication;
         cre.Set8(CGameSprite::OFS_LEVEL1, m.level);
         for (uint32_t i = 0; i < 7; ++i)
             cre.Set8(CGameSprite::OFS_STRENGTH + i, m.abilities[i]);
@@ -215,6 +221,17 @@ protected:
         m_game->m_fixedCharacterSlots[slot] = id;
         ++m_game->m_partyCount;
         return id;
+    }
+    // Party slot n refers to an object id the registry refuses (a stale id
+    // of the member's registry slot): the member cannot be read, though it
+    // stays registered and in its area.
+    void MakeUnreadable(int16_t slot)
+    {
+        ASSERT_TRUE(slot >= 0 && slot < m_game->m_partyCount);
+        m_game->m_partyIds[slot] ^= 0x5A5A;
+        CGameObject* pObject = nullptr;
+        EXPECT_NE(m_game->m_objectRegistry.GetShareFast(m_game->m_partyIds[slot], &pObject),
+                  CGameObjectRegistry::kDone);
     }
     // The second area "AR0200" (slot 1, not loaded), made when first asked.
     CGameArea* OtherArea()
@@ -341,6 +358,10 @@ protected:
         IndexFolder(".\\items\\");
     }
 
+    // The options "GUISTORE" is written with (a test overrides this to
+    // shorten a scroll bar's track or give the drinks' letter a font).
+    virtual fixtures::StoreLayoutOptions StoreOptions() { return {}; }
+
     // ---- Texts and tables ----
     // The texts a rig adds to every screen's (written at set-up).
     virtual std::map<uint32_t, std::string> RigTexts() { return {}; }
@@ -460,7 +481,7 @@ private:
     // The layouts, cells and tables of the store and the spell screens.
     void InstallScreenFiles()
     {
-        m_dir.WriteFile("override/GUISTORE.chu", fixtures::StoreLayoutBytes());
+        m_dir.WriteFile("override/GUISTORE.chu", fixtures::StoreLayoutBytes(StoreOptions()));
         m_dir.WriteFile("override/GUIPR.chu", fixtures::SpellLayoutBytes());
         m_dir.WriteFile("override/GUIMG.chu", fixtures::SpellLayoutBytes());
         for (const auto& cell : fixtures::StoreLayoutCells())
@@ -539,7 +560,7 @@ protected:
         m_mage = new CVtxScreenWizSpell;
         m_app->m_pScreenPriestSpell = m_priest;
         m_app->m_pScreenWizSpell = m_mage;
-        for (CVtxScreenSpell* pScreen : {static_cast<CVtxScreenSpell*>(m_priest), static_cast<CVtxScreenSpell*>(m_mage)}) {
+        for (CVtxScreenSpell* pScreen : Screens()) {
             pScreen->OnGameStart();
             // A game start that does not load the layout yet still gets it.
             if (!pScreen->m_manager.m_bLoaded)
@@ -551,7 +572,7 @@ protected:
     void TearDown() override
     {
         DetachDisplay();
-        for (CVtxScreenSpell* pScreen : {static_cast<CVtxScreenSpell*>(m_priest), static_cast<CVtxScreenSpell*>(m_mage)})
+        for (CVtxScreenSpell* pScreen : Screens())
             if (pScreen != nullptr)
                 pScreen->m_manager.Uninit();
         PartyRigTest::TearDown();
@@ -664,4 +685,7 @@ protected:
     CVtxScreenPriestSpell* m_priest = nullptr;
     CVtxScreenWizSpell* m_mage = nullptr;
     CVtxScreenSpell* m_spell = nullptr;
+
+private:
+    std::vector<CVtxScreenSpell*> Screens() { return {m_priest, m_mage}; }
 };

@@ -218,6 +218,18 @@ void CheckDispatchCovered(const char* layout, uint32_t lastPanel,
 }
 
 class StoreFixturesTest : public StoreRigTest {};
+
+// A store list bar without a track and a letter font of the test's own.
+class StoreFixturesOptionsTest : public StoreRigTest {
+protected:
+    StoreLayoutOptions StoreOptions() override
+    {
+        StoreLayoutOptions options;
+        options.storeListTrack = 0;
+        options.letterFont = "ZEROFONT";
+        return options;
+    }
+};
 class SpellFixturesTest : public SpellRigTest {};
 
 TEST_F(StoreFixturesTest, StoreLayoutBuildsEveryControlWithTheScreensClass)
@@ -290,7 +302,8 @@ TEST_F(StoreFixturesTest, NoTwoControlsOfAPanelOverlapAndEachLiesInItsPanel)
             ASSERT_FALSE(ids.empty()) << panel;
             for (size_t i = 0; i < ids.size(); ++i) {
                 const std::vector<int32_t> a = layout.controlRect(panel, ids[i]);
-                EXPECT_TRUE(a[2] > 0 && a[3] > 0 && a[0] >= 0 && a[1] >= 0 && a[0] + a[2] <= p[2] && a[1] + a[3] <= p[3])
+                EXPECT_TRUE(a[2] > 0 && a[3] > 0 && a[0] >= 0 && a[1] >= 0 && a[0] + a[2] <= p[2] &&
+                            a[1] + a[3] <= p[3])
                     << "panel " << panel << " control " << std::hex << ids[i];
                 for (size_t j = i + 1; j < ids.size(); ++j) {
                     const std::vector<int32_t> b = layout.controlRect(panel, ids[j]);
@@ -382,6 +395,10 @@ TEST_F(StoreFixturesTest, MembersStoreAndTextsAreInPlace)
     ASSERT_NE(pDead, nullptr);
     EXPECT_NE(pDead->GetDerivedStats().m_stateFlags & CComputedStats::STATE_DEAD, 0u);
     EXPECT_EQ(pDead->GetArea(), OtherArea());
+    // A third member whose slot cannot be read.
+    ASSERT_NE(AddMember(), -1);
+    MakeUnreadable(2);
+    EXPECT_EQ(PartyMember(2), nullptr);
     ASSERT_NE(Creature(m_ownerId), nullptr);
     EXPECT_EQ(Creature(m_ownerId)->GetArea(), m_area);
 
@@ -459,6 +476,18 @@ TEST_F(StoreFixturesTest, MembersStoreAndTextsAreInPlace)
     EXPECT_EQ(std::string(static_cast<LPCSTR>(CGameScreen::FetchString(45303))), Text(45303));
 }
 
+TEST_F(StoreFixturesOptionsTest, TheOptionsShapeTheLayout)
+{
+    auto* pBar = Control<CUIControlScrollerStoreList>(kStoreBuySellPanel, kStoreBuyListScroller);
+    ASSERT_NE(pBar, nullptr);
+    EXPECT_EQ(StoreControlRect(kStoreBuySellPanel, kStoreBuyListScroller).h, 320); // the writer's default
+    EXPECT_EQ(pBar->m_nLastRow + 1, 40); // the two arrows alone
+    EXPECT_NE(Control<CUIControlTextArea>(kStoreDrinksPanel, kStoreDrinksLetterText), nullptr);
+    const std::string bytes = StoreLayoutBytes(StoreOptions());
+    EXPECT_NE(bytes.find("ZEROFONT"), std::string::npos);
+    EXPECT_EQ(StoreLayoutBytes().find("ZEROFONT"), std::string::npos);
+}
+
 // A store written back into the temporary folder is the one read next.
 TEST_F(StoreFixturesTest, AStoreWrittenIntoTheTemporaryFolderIsTheOneReadNext)
 {
@@ -497,6 +526,15 @@ TEST_F(StoreFixturesTest, StoreOpensAsTheCurrentScreenAndTakesInput)
     EXPECT_EQ(m_app->m_pCurrentScreen.load(), m_store);
     AttachDisplay(*m_store);
     RenderFrame();
+}
+
+// The world screen's way in makes the store current too.
+TEST_F(StoreFixturesTest, StartStoreThroughTheWorldScreen)
+{
+    ASSERT_NE(AddMember(), -1);
+    EXPECT_EQ(StartStore(0), 1);
+    EXPECT_EQ(m_app->m_pCurrentScreen.load(), m_store);
+    EXPECT_EQ(m_world->m_storeOpen, 1);
 }
 
 // The session the take-over is tested in: the guest holds the store shown,
