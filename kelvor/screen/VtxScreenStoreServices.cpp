@@ -56,7 +56,7 @@ constexpr uint32_t kDonateAnimation = 8;
 // "Reputati": the donation that earns reputation, by reputation row.
 constexpr int32_t kDonationColumn = 8;
 constexpr int32_t kDonationReputationEvent = 4;
-// Member state and item flag the healing test reads.
+// The item resource flag that makes "SPPR307" worth casting.
 constexpr uint32_t kCurableItemFlag = 0x10;
 constexpr uint32_t kNoString = 0xFFFFFFFF;
 
@@ -105,7 +105,6 @@ void TellRumour(CVtxScreenStore& screen, const CResourceName& cDialog, CGameSpri
 }
 
 } // namespace storeservices
-
 
 BOOL CVtxScreenStore::IsHealingUseful(int32_t nIndex, const CResourceName& spell)
 {

@@ -103,7 +103,6 @@ struct RowWalk {
 
 } // namespace storetransactions
 
-
 uint64_t CVtxScreenStore::ReadPartyGold()
 {
     using namespace storetransactions;

@@ -56,7 +56,7 @@ struct HealingCase {
     const char* spell;
     int16_t hitPoints;
     bool dead;
-    bool curableItem;  // an item with resource flag 0x10 in slot 5
+    bool flaggedItem;  // an item with resource flag 0x10 in slot 5
     bool useful;
 };
 
@@ -70,28 +70,28 @@ TEST_P(StoreHealingUseTest, AHealingSpellHelpsOnlyWhereItHasSomethingToHeal)
     m.maxHitPoints = 20;
     m.stateFlags = c.dead ? kDead : 0;
     ASSERT_NE(AddMember(m), -1);
-    if (c.curableItem) {
-        ItemDesc cursed;
-        cursed.name = "CURSED01";
-        cursed.itemFlags = 0x10;
-        PutItem(0, 5, cursed);
+    if (c.flaggedItem) {
+        ItemDesc flagged;
+        flagged.name = "FLAGGED1";
+        flagged.itemFlags = 0x10;
+        PutItem(0, 5, flagged);
     }
     EXPECT_EQ(Store().IsHealingUseful(0, CResourceName(c.spell)), c.useful ? TRUE : FALSE);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Spells, StoreHealingUseTest,
-    ::testing::Values(HealingCase{"cure one missing", "SPPR102", 19, false, false, true},
-                      HealingCase{"cure none missing", "SPPR102", 20, false, false, false},
-                      HealingCase{"cure the dead", "SPPR102", 0, true, false, false},
-                      HealingCase{"serious eight missing", "SPPR401", 12, false, false, false},
-                      HealingCase{"serious nine missing", "SPPR401", 11, false, false, true},
-                      HealingCase{"serious the dead", "SPPR401", 0, true, false, false},
-                      HealingCase{"raise the living", "SPPR502", 1, false, false, false},
-                      HealingCase{"raise the dead", "SPPR502", 0, true, false, true},
-                      HealingCase{"remove curse with item", "SPPR307", 20, false, true, true},
-                      HealingCase{"remove curse without", "SPPR307", 20, false, false, false},
-                      HealingCase{"remove curse the dead", "SPPR307", 0, true, true, false},
+    ::testing::Values(HealingCase{"SPPR102 one missing", "SPPR102", 19, false, false, true},
+                      HealingCase{"SPPR102 none missing", "SPPR102", 20, false, false, false},
+                      HealingCase{"SPPR102 dead", "SPPR102", 0, true, false, false},
+                      HealingCase{"SPPR401 eight missing", "SPPR401", 12, false, false, false},
+                      HealingCase{"SPPR401 nine missing", "SPPR401", 11, false, false, true},
+                      HealingCase{"SPPR401 dead", "SPPR401", 0, true, false, false},
+                      HealingCase{"SPPR502 living", "SPPR502", 1, false, false, false},
+                      HealingCase{"SPPR502 dead", "SPPR502", 0, true, false, true},
+                      HealingCase{"SPPR307 flagged item", "SPPR307", 20, false, true, true},
+                      HealingCase{"SPPR307 no flagged item", "SPPR307", 20, false, false, false},
+                      HealingCase{"SPPR307 dead", "SPPR307", 0, true, true, false},
                       HealingCase{"any other spell", "SPPR999", 20, false, false, true}),
     [](const auto& info) { return CaseName(info.param.what); });
 
