@@ -6,6 +6,8 @@
 #include "kelvor/screen/StoreRig.h"
 
 #include "crt/Crt.h"
+#include "dsound/Mixer.h"
+#include "sound/AudioMixer.h"
 #include "message/CMessage.h"
 #include "screen/VtxScreenInventory.h"
 
@@ -502,11 +504,40 @@ protected:
         Open(CVtxScreenStore::PanelSteal);
         SelectStoreRows({0});
     }
+    void TearDown() override
+    {
+        if (m_mixerStarted) {
+            Mixer().ShutDown();
+            platform::HoldAudioCallback(false);
+        }
+        StoreTransactionsTest::TearDown();
+    }
+    // The sound mixer runs (its callback held), listening in the area.
+    void StartMixer()
+    {
+        platform::HoldAudioCallback(true);
+        m_mixerStarted = true;
+        Mixer().StartUp(nullptr, 12, 21);
+        ASSERT_TRUE(Mixer().IsAvailable());
+        Mixer().SetListenPosition(600, 480, 0);
+        Mixer().SetCurrentArea(m_area);
+    }
+    // The one voice playing is on the trader's channel; nothing floats over
+    // anyone.
+    void ExpectTraderVoiceOnly()
+    {
+        ASSERT_EQ(Mixer().GetPlayingCount(), 1);
+        const auto* pVoice = static_cast<CSoundVoice*>(Mixer().m_playing.GetHead());
+        EXPECT_EQ(pVoice->m_channel, PartyMember(0)->GetSoundChannel());
+        EXPECT_EQ(m_area->floatingTexts.GetCount(), 0);
+    }
     bool StoreIsCurrent() { return m_app->m_pCurrentScreen.load() == m_store; }
     std::vector<CMessageAddTrigger*> Triggers()
     {
         return screenrig::QueuedOf<CMessageAddTrigger>(m_app->m_cMessageQueue);
     }
+
+    bool m_mixerStarted = false;
 };
 
 // The chance is the skill over the difficulty: a roll at the chance steals,
@@ -581,9 +612,12 @@ TEST_F(StoreStealingTest, ACaughtThiefEndsTheStore)
     SelectStoreRows({0, 1});
     crt::srand(SeedForRolls({10, 95}));
     const int32_t traderId = MemberId(0);
+    StartMixer();
 
     Store().StealItems();
 
+    // The trader's caught line is spoken, not shown.
+    ExpectTraderVoiceOnly();
     EXPECT_EQ(m_app->m_pCurrentScreen.load(), m_world);
     EXPECT_TRUE(std::filesystem::exists(m_dir / "temp/STORE01.STO"));
     ASSERT_NE(BackpackItem(0, 0), nullptr);
@@ -599,6 +633,24 @@ TEST_F(StoreStealingTest, ACaughtThiefEndsTheStore)
     EXPECT_EQ(triggers[1]->m_callerId, traderId);
     EXPECT_EQ(triggers[1]->m_targetId, m_ownerId);
     EXPECT_EQ(triggers[1]->m_trigger.m_selector.m_instanceId, traderId);
+}
+
+// A theft without room takes nothing; the trader says so.
+TEST_F(StoreStealingTest, NoRoomForTheLootIsSpoken)
+{
+    OpenSteal(90, 30);
+    FillBackpack();
+    crt::srand(SeedForRolls({1}));
+    StartMixer();
+    ClearSounds();
+
+    Store().StealItems();
+
+    ExpectTraderVoiceOnly();
+    EXPECT_EQ(Stock(0), 2u);
+    EXPECT_EQ(SoundCount("SPE_01A"), 0);
+    EXPECT_TRUE(StoreIsCurrent());
+    EXPECT_TRUE(Store().GetStoreRow(0).m_bSelected);
 }
 
 // A trader of another class does not steal at all.
