@@ -248,6 +248,17 @@ public:
     int16_t FindSlotForItem(CItem* pItem);
     // An error message pop-up (panel 11, button 28641).
     void ShowError(DWORD nStrRef);
+    // The party gold the deals and services count with (a negative field
+    // reads 0); a sum is written back clamped to the gold field.
+    uint64_t ReadPartyGold();
+    void WritePartyGold(int64_t nGold);
+    // A d100 roll: 1 to 100 from the run time's generator.
+    static int32_t RollD100();
+    CItem* TakeStockItem(int32_t nRow, std::vector<CItem*>& dispose);
+    BOOL PutStockItem(CItem* pNew, int16_t nSlot, uint32_t nFlags, std::vector<CItem*>& dispose, bool& bNoRoom);
+    void UndoItemAdd(int16_t nSlot, CItem* pNew, CItem* pBack, int16_t nCount);
+    void CatchThief();
+    void FinishTheft(bool bStolen, bool bNoRoom);
 
     // ---- services (VtxScreenStoreServices.cpp) ----
     BOOL CanBuyHealing();
