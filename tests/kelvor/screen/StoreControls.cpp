@@ -549,8 +549,6 @@ protected:
     // The list and panel operations of the screen are written beside the
     // controls; until they are in place the clicks have nothing to act on
     // and these tests skip.
-    bool ScreenBodiesIn() { return Store().GetStoreRowCount() >= 0 && Store().IsStoreHolder(); }
-
     // A text area's text without the blank its lines end in.
     std::string ShownText(uint32_t panel, uint32_t id)
     {
@@ -584,8 +582,6 @@ protected:
 TEST_F(StoreControlsTest, TheStealPanelKeepsAtMostOneStoreRowChosen)
 {
     OpenStore(kStoreStealPanel);
-    if (!ScreenBodiesIn())
-        GTEST_SKIP() << "needs the store screen's list and panel operations";
     ASSERT_EQ(Store().GetStoreRowCount(), 3);
     const uint32_t first = fixtures::kStoreStealFirstStoreRow;
     Click(kStoreStealPanel, first);
@@ -622,8 +618,6 @@ TEST_F(StoreControlsTest, OnlyTheHolderChangesStoreAndPartyRowsButAnyoneIdentify
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "panel " << c.panel << ", control " << c.control << ", holder " << c.holder);
         OpenStore(int32_t(c.panel));
-        if (!ScreenBodiesIn())
-            GTEST_SKIP() << "needs the store screen's list and panel operations";
         SetHolder(c.holder);
         auto* pRow = Control<CUIControlButtonStoreItem>(c.panel, c.control);
         ASSERT_NE(pRow, nullptr);
@@ -652,8 +646,6 @@ TEST_F(StoreControlsTest, OnlyTheHolderChangesStoreAndPartyRowsButAnyoneIdentify
 TEST_F(StoreControlsTest, AHealingRowIsChosenAloneAndShowsItsDescription)
 {
     OpenStore(kStoreHealingPanel);
-    if (!ScreenBodiesIn())
-        GTEST_SKIP() << "needs the store screen's list and panel operations";
     ASSERT_EQ(Store().GetHealingRowCount(), 2);
     const uint32_t first = fixtures::kStoreHealingFirstRow;
     Click(kStoreHealingPanel, first);
@@ -676,8 +668,6 @@ TEST_F(StoreControlsTest, AHealingRowIsChosenAloneAndShowsItsDescription)
 TEST_F(StoreControlsTest, ARightClickOnARowOpensItsInformation)
 {
     OpenStore(kStoreBuySellPanel);
-    if (!ScreenBodiesIn())
-        GTEST_SKIP() << "needs the store screen's list and panel operations";
     RightClick(kStoreBuySellPanel, fixtures::kStoreBuyFirstStoreRow + 3);
     EXPECT_EQ(Store().GetTopPopup(), nullptr) << "row 3 of 3";
     RightClick(kStoreBuySellPanel, fixtures::kStoreBuyFirstPartyRow + 1);
@@ -709,8 +699,6 @@ TEST_F(StoreControlsTest, ARoomToggleAndItsPictureChooseTheSameRoom)
         pButton->OnLButtonClick(0, 0);
         EXPECT_EQ(Store().m_selectedRoom, room);
     }
-    if (!ScreenBodiesIn())
-        GTEST_SKIP() << "the description needs the store screen's panel operations";
     Click(kStoreRoomsPanel, 4);
     EXPECT_EQ(ShownText(kStoreRoomsPanel, fixtures::kStoreRoomsText), "Peasant room text");
     Click(kStoreRoomsPanel, 3);
@@ -759,8 +747,6 @@ TEST_F(StoreControlsTest, TheDonationButtonsRepeatWhileHeldAndStopAtTheGoldAndAt
     EXPECT_EQ(Store().m_donationAmount, 0u) << "never below 0";
     pLower->OnLButtonUp(0, 0);
 
-    if (!ScreenBodiesIn())
-        GTEST_SKIP() << "the entry's text needs the store screen's panel operations";
     hold(*pRaise, 0);
     pRaise->OnLButtonUp(0, 0);
     auto* pEntry = Control<CUIControlTextEntryStoreDonation>(kStoreDonatePanel, fixtures::kStoreDonationEntry);
@@ -788,9 +774,8 @@ TEST_F(StoreControlsTest, TheDonationEntryTakesOnlyOneToThePartysGold)
         pEntry->SetText(CString(typed));
         pEntry->KillFocus();
         EXPECT_EQ(Store().m_donationAmount, amount);
-        if (ScreenBodiesIn())
-            EXPECT_STREQ(static_cast<const char*>(pEntry->GetText()), std::to_string(amount).c_str())
-                << "the refresh writes the amount back";
+        EXPECT_STREQ(static_cast<const char*>(pEntry->GetText()), std::to_string(amount).c_str())
+            << "the refresh writes the amount back";
     }
 }
 
@@ -817,8 +802,6 @@ TEST_F(StoreControlsTest, TheDrinksScrollWithinTheirCount)
         if (Store().m_pStore != nullptr)
             Store().ReleaseStore();
         OpenStore(kStoreDrinksPanel);
-        if (!ScreenBodiesIn())
-            GTEST_SKIP() << "needs the store screen's list operations";
         auto* pScroller = Control<CUIControlScrollerStoreDrinks>(kStoreDrinksPanel, fixtures::kStoreDrinksScroller);
         ASSERT_NE(pScroller, nullptr);
         ASSERT_EQ(Store().m_drinkTop, 0);
@@ -854,8 +837,6 @@ TEST_F(StoreControlsTest, TheKnobOfATrackWithoutLengthShowsTheFirstRow)
         pScroller->OnKnobMoved();
         tops.push_back(Store().m_storeTop);
     }
-    if (!ScreenBodiesIn())
-        GTEST_SKIP() << "the first rows need the store screen's list operations";
     ASSERT_EQ(Store().GetStoreRowCount(), 6);
     for (size_t n = 0; n < cases.size(); ++n)
         EXPECT_EQ(tops[n], cases[n].top) << "track " << cases[n].track << ", knob " << cases[n].knob;
@@ -873,8 +854,8 @@ TEST_F(StoreControlsTest, AFunctionButtonSelectsItsFunctionAndAnEmptyOneIsAnAsse
         if (Store().GetFunctionPanel(n) == -1 && emptyButton == -1)
             emptyButton = n;
     }
-    if (healingButton == -1)
-        GTEST_SKIP() << "needs the store's function buttons from opening the store";
+    ASSERT_NE(healingButton, -1);
+    ASSERT_NE(emptyButton, -1);
     auto* pHealing = Control<CUIControlButtonStoreFunction>(kStoreFunctionBar, uint32_t(1 + healingButton));
     ASSERT_NE(pHealing, nullptr);
     pHealing->OnLButtonClick(0, 0);
@@ -895,8 +876,6 @@ TEST_F(StoreControlsTest, AFunctionButtonSelectsItsFunctionAndAnEmptyOneIsAnAsse
 TEST_F(StoreControlsTest, DoneLeavesTheStore)
 {
     OpenStore(kStoreBuySellPanel);
-    if (!ScreenBodiesIn())
-        GTEST_SKIP() << "needs the store screen's leaving";
     Click(kStoreFunctionBar, fixtures::kStoreDone);
     EXPECT_EQ(m_app->GetCurrentScreen(), m_world);
 }

@@ -384,8 +384,7 @@ TEST_F(StorePanelsTest, DrinksListTheStoresDrinks)
 
     // The drinks show while the trader may trade here (the store owner's
     // area).
-    if (!Store().CanTrade(0))
-        GTEST_SKIP() << "CanTrade does not accept the trader";
+    ASSERT_TRUE(Store().CanTrade(0));
     const char* names[] = {"Ale", "Wine", "Mead"};
     const char* prices[] = {"5", "8", "12"};
     for (uint32_t n = 0; n < 3; ++n) {

@@ -191,8 +191,6 @@ TEST_F(StoreScreenTest, ATraderSwitchKeepsTheStoreRowsFirstRowWhereItIsValid)
         StoreFile().sales.push_back(StockItem(d, 1, 10));
     }
     OpenStore(4);
-    if (Store().GetStoreRowCount() < 0)
-        GTEST_SKIP() << "the store list is not built yet";
     ASSERT_EQ(Store().GetStoreRowCount(), 10);
     Store().SetStoreListTop(6);
     Store().SelectPartyMember(1);

@@ -111,8 +111,6 @@ protected:
             return;
         // The services run inside the screen's frame and read its lists.
         SetHolder(true);
-        if (!Store().IsStoreHolder() || Store().GetHealingRowCount() < 0)
-            GTEST_SKIP() << "needs the store screen's frame and lists";
         Member m;
         m.hitPoints = 5;
         m.maxHitPoints = 40;

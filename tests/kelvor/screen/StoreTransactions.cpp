@@ -67,8 +67,6 @@ protected:
             return;
         // The deals run inside the screen's frame and rebuild its lists.
         SetHolder(true);
-        if (!Store().IsStoreHolder() || Store().GetStoreRowCount() < 0)
-            GTEST_SKIP() << "needs the store screen's frame and lists";
     }
 
     // Items of the deals: a helmet of base value 250, bolts of base value 2
