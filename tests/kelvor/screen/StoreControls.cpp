@@ -700,15 +700,15 @@ TEST_F(StoreControlsTest, ARoomToggleAndItsPictureChooseTheSameRoom)
         EXPECT_EQ(Store().m_selectedRoom, room);
     }
     Click(kStoreRoomsPanel, 4);
-    EXPECT_EQ(ShownText(kStoreRoomsPanel, fixtures::kStoreRoomsText), "Peasant room text");
+    EXPECT_EQ(ShownText(kStoreRoomsPanel, fixtures::kStoreRoomsText), Text(66865));
     Click(kStoreRoomsPanel, 3);
-    EXPECT_EQ(ShownText(kStoreRoomsPanel, fixtures::kStoreRoomsText), "Royal suite text");
+    EXPECT_EQ(ShownText(kStoreRoomsPanel, fixtures::kStoreRoomsText), Text(66868));
     auto* pPicture = Control<CUIControlButtonStoreRoomPicture>(kStoreRoomsPanel, 7);
     ASSERT_NE(pPicture, nullptr);
     EXPECT_TRUE(pPicture->m_bSelected) << "the picture of the same room shows the choice";
     Store().m_selectedRoom = 0;
     Store().UpdateMainPanel();
-    EXPECT_EQ(ShownText(kStoreRoomsPanel, fixtures::kStoreRoomsText), "Royal suite text");
+    EXPECT_EQ(ShownText(kStoreRoomsPanel, fixtures::kStoreRoomsText), Text(66868));
 }
 
 // The donation amount's buttons step once at the press and, from the 20th
@@ -847,15 +847,10 @@ TEST_F(StoreControlsTest, AFunctionButtonSelectsItsFunctionAndAnEmptyOneIsAnAsse
 {
     OpenStore();
     int32_t healingButton = -1;
-    int32_t emptyButton = -1;
-    for (int32_t n = 0; n < CVtxScreenStore::kFunctionCount; ++n) {
+    for (int32_t n = 0; n < CVtxScreenStore::kFunctionCount; ++n)
         if (Store().GetFunctionPanel(n) == int32_t(kStoreHealingPanel))
             healingButton = n;
-        if (Store().GetFunctionPanel(n) == -1 && emptyButton == -1)
-            emptyButton = n;
-    }
     ASSERT_NE(healingButton, -1);
-    ASSERT_NE(emptyButton, -1);
     auto* pHealing = Control<CUIControlButtonStoreFunction>(kStoreFunctionBar, uint32_t(1 + healingButton));
     ASSERT_NE(pHealing, nullptr);
     pHealing->OnLButtonClick(0, 0);

@@ -40,7 +40,7 @@ protected:
         StoreRigTest::TearDown();
     }
     // The store written and loaded for the screen with its lists built,
-    // the trader member 0 with charisma 16.
+    // the rig's store owner, the trader member 0 with charisma 16.
     void LoadStore(bool holder = true)
     {
         WriteStore();
@@ -48,6 +48,7 @@ protected:
         Store().FreeStoreList(FALSE);
         delete Store().m_pStore;
         Store().m_pStore = new CStore(CResourceName(kStoreName));
+        Store().m_storeOwner = SelectorOf(m_ownerId);
         Store().m_selectedMember = 0;
         Store().m_traderCharisma = 16;
         Store().BuildStoreList(FALSE);
