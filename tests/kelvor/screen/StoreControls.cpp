@@ -546,9 +546,6 @@ protected:
         d.type = kItemType;
         return d;
     }
-    // The list and panel operations of the screen are written beside the
-    // controls; until they are in place the clicks have nothing to act on
-    // and these tests skip.
     // A text area's text without the blank its lines end in.
     std::string ShownText(uint32_t panel, uint32_t id)
     {
