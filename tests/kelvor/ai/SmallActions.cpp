@@ -184,11 +184,14 @@ TEST_F(SmallActionsTest, FloatingTextsGoOverTheirObjectOrAtThePoint)
 // The store named by the first string (upper case, eight characters) opens
 // on the store screen for the actor as owner and the target as customer,
 // announced, with play paused; without a target creature the action fails
-// and no store opens.
+// and no store opens. The customer is the party's member, who trades.
 TEST_F(SmallActionsTest, TheStoreOpensForTheTargetCreatureOnly)
 {
     CGameSprite* pOwner = NewListed(Centre(5, 5), 128);
     CGameSprite* pCustomer = NewListed(Centre(7, 5), 2);
+    Game().m_partyIds[0] = pCustomer->GetId();
+    Game().m_fixedCharacterSlots[0] = pCustomer->GetId();
+    Game().m_partyCount = 1;
     CZvVtxScreenWorld& world = *m_app->m_pScreenWorld;
     worldlayout::Load(*m_app, m_dir);
     ASSERT_FALSE(HasFatalFailure());

@@ -265,9 +265,14 @@ TEST_F(MessageDialogTest, AReceivedReputationChangeIsAppliedWithoutAnEcho)
     EXPECT_EQ(Queued(), "sB");
 }
 
+// The store opens for the party's one member, who trades.
 TEST_F(MessageDialogTest, StoreMessagesRunOnTheWorldScreen)
 {
     ASSERT_NO_FATAL_FAILURE(LoadLayout());
+    const int32_t hero = Add(NewCreature(), 1);
+    Game().m_fixedCharacterSlots[0] = hero;
+    Game().m_partyIds[0] = hero;
+    Game().m_partyCount = 1;
     auto store = std::make_unique<CVtxScreenStore>();
     m_app->m_pScreenStore = store.get();
     ASSERT_NO_FATAL_FAILURE(storeload::InstallTexts(*m_app, m_dir, {{34602, "Done"}, {34603, "More"}}));

@@ -548,6 +548,7 @@ TEST_F(StoreSpellsDemoTest, TheMerchantsStoreSellsASwordAndTheMageScreenMemorise
     }
     ASSERT_EQ(MageSpells().m_bFlashRunning, 0) << "after " << ticks << " ticks";
     ASSERT_EQ(MageSpells().m_bMemorizeFlash, 0);
+    // The panel shows the new spell once the next tick has refreshed it.
     Tick();
     CMemorizedSpell* pMemorized = pMember->GetMemorizedMageSpell(1, 0);
     ASSERT_NE(pMemorized, nullptr);

@@ -1442,11 +1442,12 @@ TEST_F(WorldDemoTest, TheInventoryButtonOpensTheInventoryWhereTheRingIsWornAndTh
     Tick();
 }
 
-// The merchant's way to his store: a click on him walks the member there and
-// opens his dialogue; the first reply, '1', runs the open-store action on
-// him, which asks the world screen for his store with him as owner and the
-// member as customer, and the store screen shows it on buy and sell, its
-// first function. Done returns to play.
+// The merchant's way to his store: he stands beyond what the member sees
+// from the start, so the member first walks towards him; a click on him then
+// walks the member there and opens his dialogue; the first reply, '1', runs
+// the open-store action on him, which asks the world screen for his store
+// with him as owner and the member as customer, and the store screen shows
+// it on buy and sell, its first function. Done returns to play.
 TEST_F(WorldDemoTest, TheMerchantsFirstReplyOpensHisStore)
 {
     ASSERT_NO_FATAL_FAILURE(EnterPlay());
@@ -1456,6 +1457,28 @@ TEST_F(WorldDemoTest, TheMerchantsFirstReplyOpensHisStore)
     const POINT member = MemberOnScreen();
     Click(member.x, member.y - DemoArea::PartyMemberFrameHeight / 4, VK_LBUTTON);
     ASSERT_TRUE(Member()->m_selected);
+
+    // Unseen, he is ground to a click, and only explored ground takes one:
+    // the member walks halfway to him, then to a figure's height south of
+    // him, north of the door, and the ticks run until the member sees him
+    // (each creature checks its sight one tick in eight).
+    const auto walkTo = [this](POINT to) {
+        const RECT view = Visible()->viewport.viewRect;
+        Click(to.x - Visible()->viewport.viewX + view.left, to.y - Visible()->viewport.viewY + view.top,
+              VK_LBUTTON);
+        for (int w = 0; w < kMostWalkTicks && (std::abs(Member()->m_pos.x - to.x) > kArrived ||
+                                               std::abs(Member()->m_pos.y - to.y) > kArrived);
+             ++w)
+            Tick();
+        ASSERT_LE(std::abs(Member()->m_pos.x - to.x), kArrived) << to.x << "," << to.y;
+        ASSERT_LE(std::abs(Member()->m_pos.y - to.y), kArrived) << to.x << "," << to.y;
+    };
+    const POINT near = {DemoArea::MerchantX, DemoArea::MerchantY + DemoArea::PartyMemberFrameHeight};
+    ASSERT_NO_FATAL_FAILURE(walkTo(POINT{(near.x + Member()->m_pos.x) / 2, (near.y + Member()->m_pos.y) / 2}));
+    ASSERT_NO_FATAL_FAILURE(walkTo(near));
+    for (int t = 0; t < 16 && pMerchant->m_visibleCountdown == 0; ++t)
+        Tick();
+    ASSERT_GT(pMerchant->m_visibleCountdown, 0);
 
     const POINT merchant = OnScreen(*pMerchant);
     Click(merchant.x, merchant.y - DemoArea::PartyMemberFrameHeight / 4, VK_LBUTTON);

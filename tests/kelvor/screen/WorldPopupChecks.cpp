@@ -81,8 +81,10 @@ TEST_F(WorldPopupChecksTest, TheContainerPanelClosesOnlyWithItsContainer)
 
 // Outside a session a store always opens: without the store screen that is
 // a programming error; with it play stops and the store screen is current.
+// The party's first member trades.
 TEST_F(WorldPopupChecksTest, AStoreNeedsTheStoreScreen)
 {
+    AddPartyMember(POINT{400, 300});
     ASSERT_EQ(m_app->m_pScreenStore, nullptr);
     EXPECT_EXIT(m_world->StartStore(CAIObjectType(), CAIObjectType(), CResourceName("STORE"), 0),
                 ::testing::ExitedWithCode(3), "");

@@ -546,9 +546,11 @@ TEST_F(WorldPopupsTest, TravelToAnAreaReadsThePointOrTheEntranceName)
 // ---- Store ----
 
 // Outside a session the store screen takes over with its first function;
-// leaving gives play and the full view back.
+// leaving gives play and the full view back. The party's first member
+// trades: buying and selling lists that member's backpack.
 TEST_F(WorldPopupsTest, TheStoreStopsPlayAndLeavingItGivesPlayAndTheViewBack)
 {
+    AddPartyMember(POINT{400, 300});
     CVtxScreenStore* pStore = m_app->m_pScreenStore;
     ASSERT_NE(pStore, nullptr);
     ASSERT_NO_FATAL_FAILURE(storeload::Load(*m_app, *pStore, m_dir, {"STORE01"}));
