@@ -16,7 +16,7 @@
 #include "ui/controls/Caption.h"
 #include "ui/controls/TextArea.h"
 
-#include "fixtures/ScreenLayoutParts.h"
+#include "fixtures/ScreenLayoutCommon.h"
 #include "fixtures/SoundResourceWriter.h"
 #include "fixtures/TalkTableWriter.h"
 #include "fixtures/WorldLayoutWriter.h"
