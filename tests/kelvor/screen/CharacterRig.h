@@ -278,12 +278,7 @@ protected:
     // A caption's text ("<no caption>" when it is missing).
     std::string CaptionText(uint32_t panel, uint32_t id)
     {
-        auto* pCaption = Control<CUIControlCaption>(panel, id);
-        if (pCaption == nullptr)
-            return "<no caption>";
-        CString text;
-        pCaption->GetText(text);
-        return static_cast<LPCSTR>(text);
+        return screenrig::CaptionText(Control<CUIControlCaption>(panel, id));
     }
     // A talk-table text of the rig.
     static std::string Text(uint32_t ref)
@@ -295,26 +290,13 @@ protected:
 
     // ---- Input ----
     // One tick's keys, as the frame hands them over.
-    void PressKeys(std::initializer_list<BYTE> keys)
-    {
-        BYTE* pBuffer = m_screen->GetKeyBuffer();
-        if (pBuffer == nullptr) {
-            ADD_FAILURE() << "the record screen has no key buffer";
-            return;
-        }
-        SHORT n = 0;
-        for (BYTE key : keys)
-            pBuffer[n++] = key;
-        m_screen->OnKeysPressed(n);
-    }
+    void PressKeys(std::initializer_list<BYTE> keys) { screenrig::PressKeys(*m_screen, keys); }
     void PressKey(BYTE key) { PressKeys({key}); }
     // A press and release of the left button at the centre of a control,
     // through the screen's own mouse handlers.
     void Click(uint32_t panel, uint32_t id)
     {
-        const fixtures::RecPoint pt = fixtures::CharacterControlCentre(panel, id);
-        m_screen->OnLButtonDown(pt.x, pt.y);
-        m_screen->OnLButtonUp(pt.x, pt.y);
+        screenrig::ClickAt(*m_screen, fixtures::CharacterControlCentre(panel, id));
     }
     void Press(uint32_t panel, uint32_t id)
     {

@@ -386,26 +386,14 @@ protected:
     // A caption's text ("<no caption>" when it is missing).
     std::string CaptionText(uint32_t panel, uint32_t id)
     {
-        auto* pCaption = Control<CUIControlCaption>(panel, id);
-        if (pCaption == nullptr)
-            return "<no caption>";
-        CString text;
-        pCaption->GetText(text);
-        return static_cast<LPCSTR>(text);
+        return screenrig::CaptionText(Control<CUIControlCaption>(panel, id));
     }
     // The message line of panel 3.
     std::string MessageLine() { return CaptionText(fixtures::kInvMainPanel, fixtures::kInvMessageCaption); }
     // A text area's strings joined by '|' ("<no area>" when missing).
     std::string AreaText(uint32_t panel, uint32_t id)
     {
-        auto* pArea = Control<CUIControlTextArea>(panel, id);
-        if (pArea == nullptr)
-            return "<no area>";
-        std::string out;
-        CString label, text;
-        for (int32_t n = 0; pArea->GetString(n, label, text); ++n)
-            out += (n == 0 ? "" : "|") + std::string(static_cast<LPCSTR>(text));
-        return out;
+        return screenrig::AreaText(Control<CUIControlTextArea>(panel, id));
     }
     // A talk-table text of the rig.
     static std::string Text(uint32_t ref)
@@ -419,15 +407,7 @@ protected:
 
     // ---- Input ----
     // One tick's keys, as the frame hands them over.
-    void PressKeys(std::initializer_list<BYTE> keys)
-    {
-        BYTE* pBuffer = m_screen->GetKeyBuffer();
-        ASSERT_NE(pBuffer, nullptr);
-        SHORT n = 0;
-        for (BYTE key : keys)
-            pBuffer[n++] = key;
-        m_screen->OnKeysPressed(n);
-    }
+    void PressKeys(std::initializer_list<BYTE> keys) { screenrig::PressKeys(*m_screen, keys); }
     void PressKey(BYTE key) { PressKeys({key}); }
     // The screen's mouse handlers at the centre of a control (panel 3 when
     // no panel is given).
@@ -458,9 +438,7 @@ protected:
     void RightClick(uint32_t id) { RightClick(fixtures::kInvMainPanel, id); }
     void RightClick(uint32_t panel, uint32_t id)
     {
-        const fixtures::InvPoint pt = fixtures::InventoryControlCentre(panel, id);
-        m_screen->OnRButtonDown(pt.x, pt.y);
-        m_screen->OnRButtonUp(pt.x, pt.y);
+        screenrig::RightClickAt(*m_screen, fixtures::InventoryControlCentre(panel, id));
     }
     // A point on no control of panel 3 (between the figure and the backpack).
     static constexpr POINT kEmptySpot = {640, 300};

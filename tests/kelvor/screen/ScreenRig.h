@@ -1,7 +1,9 @@
 // What the screen rigs set up alike: a talk table with the texts (and the
 // spoken sounds) their screens read, and a visible area of 2560 x 1440 seen
 // through the 1280 x 727 view, with a search map and fog map over the whole
-// of it. And a look into the game's message queue.
+// of it. A look into the game's message queue, and the reading of captions
+// and text areas, the key presses and the mouse clicks every screen rig
+// makes alike.
 #pragma once
 
 #include "kelvor/area/AreaGameTest.h"
@@ -10,7 +12,11 @@
 #include "game/CSelectionGroup.h"
 #include "message/CMessage.h"
 #include "object/CGameItemList.h"
+#include "screen/CGameScreen.h"
+#include "ui/controls/Caption.h"
+#include "ui/controls/TextArea.h"
 
+#include "fixtures/ScreenLayoutCommon.h"
 #include "fixtures/SoundResourceWriter.h"
 #include "fixtures/TalkTableWriter.h"
 #include "fixtures/WorldLayoutWriter.h"
@@ -18,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -33,6 +40,51 @@ std::vector<T*> QueuedOf(CMessageQueue& queue)
         if (auto* pMessage = dynamic_cast<T*>(queue.m_list.GetNext(pos)))
             found.push_back(pMessage);
     return found;
+}
+
+// A caption's text ("<no caption>" when it is missing).
+inline std::string CaptionText(CUIControlCaption* pCaption)
+{
+    if (pCaption == nullptr)
+        return "<no caption>";
+    CString text;
+    pCaption->GetText(text);
+    return static_cast<LPCSTR>(text);
+}
+
+// A text area's strings joined by '|' ("<no area>" when it is missing).
+inline std::string AreaText(CUIControlTextArea* pArea)
+{
+    if (pArea == nullptr)
+        return "<no area>";
+    std::string out;
+    CString label, text;
+    for (int32_t n = 0; pArea->GetString(n, label, text); ++n)
+        out += (n == 0 ? "" : "|") + std::string(static_cast<LPCSTR>(text));
+    return out;
+}
+
+// One tick's keys, as the frame hands them over.
+inline void PressKeys(CEngineScreen& screen, std::initializer_list<BYTE> keys)
+{
+    BYTE* pBuffer = screen.GetKeyBuffer();
+    ASSERT_NE(pBuffer, nullptr) << "the screen has no key buffer";
+    SHORT n = 0;
+    for (BYTE key : keys)
+        pBuffer[n++] = key;
+    screen.OnKeysPressed(n);
+}
+
+// The screen's own mouse handlers at a point (a control's centre).
+inline void ClickAt(CEngineScreen& screen, const fixtures::LayoutPoint& pt)
+{
+    screen.OnLButtonDown(pt.x, pt.y);
+    screen.OnLButtonUp(pt.x, pt.y);
+}
+inline void RightClickAt(CEngineScreen& screen, const fixtures::LayoutPoint& pt)
+{
+    screen.OnRButtonDown(pt.x, pt.y);
+    screen.OnRButtonUp(pt.x, pt.y);
 }
 
 } // namespace screenrig

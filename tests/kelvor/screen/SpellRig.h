@@ -630,51 +630,24 @@ protected:
     }
     std::string CaptionText(uint32_t panel, uint32_t id)
     {
-        auto* pCaption = Control<CUIControlCaption>(panel, id);
-        if (pCaption == nullptr)
-            return "<no caption>";
-        CString text;
-        pCaption->GetText(text);
-        return static_cast<LPCSTR>(text);
+        return screenrig::CaptionText(Control<CUIControlCaption>(panel, id));
     }
     std::string AreaText(uint32_t panel, uint32_t id)
     {
-        auto* pArea = Control<CUIControlTextArea>(panel, id);
-        if (pArea == nullptr)
-            return "<no area>";
-        std::string out;
-        CString label, text;
-        for (int32_t n = 0; pArea->GetString(n, label, text); ++n)
-            out += (n == 0 ? "" : "|") + std::string(static_cast<LPCSTR>(text));
-        return out;
+        return screenrig::AreaText(Control<CUIControlTextArea>(panel, id));
     }
 
     // ---- Input ----
-    void PressKeys(std::initializer_list<BYTE> keys)
-    {
-        BYTE* pBuffer = m_spell->GetKeyBuffer();
-        ASSERT_NE(pBuffer, nullptr);
-        SHORT n = 0;
-        for (BYTE key : keys)
-            pBuffer[n++] = key;
-        m_spell->OnKeysPressed(n);
-    }
+    void PressKeys(std::initializer_list<BYTE> keys) { screenrig::PressKeys(*m_spell, keys); }
     void PressKey(BYTE key) { PressKeys({key}); }
     // The screen's mouse handlers at the centre of a control (panel 3 when
     // no panel is given).
     void Click(uint32_t id) { Click(fixtures::kSpellMainPanel, id); }
-    void Click(uint32_t panel, uint32_t id)
-    {
-        const fixtures::SpellPoint pt = fixtures::SpellControlCentre(panel, id);
-        m_spell->OnLButtonDown(pt.x, pt.y);
-        m_spell->OnLButtonUp(pt.x, pt.y);
-    }
+    void Click(uint32_t panel, uint32_t id) { screenrig::ClickAt(*m_spell, fixtures::SpellControlCentre(panel, id)); }
     void RightClick(uint32_t id) { RightClick(fixtures::kSpellMainPanel, id); }
     void RightClick(uint32_t panel, uint32_t id)
     {
-        const fixtures::SpellPoint pt = fixtures::SpellControlCentre(panel, id);
-        m_spell->OnRButtonDown(pt.x, pt.y);
-        m_spell->OnRButtonUp(pt.x, pt.y);
+        screenrig::RightClickAt(*m_spell, fixtures::SpellControlCentre(panel, id));
     }
     void MoveTo(uint32_t panel, uint32_t id)
     {

@@ -212,46 +212,19 @@ protected:
     }
     std::string CaptionText(uint32_t panel, uint32_t id)
     {
-        auto* pCaption = Control<CUIControlCaption>(panel, id);
-        if (pCaption == nullptr)
-            return "<no caption>";
-        CString text;
-        pCaption->GetText(text);
-        return static_cast<LPCSTR>(text);
+        return screenrig::CaptionText(Control<CUIControlCaption>(panel, id));
     }
     std::string AreaText(uint32_t panel, uint32_t id)
     {
-        auto* pArea = Control<CUIControlTextArea>(panel, id);
-        if (pArea == nullptr)
-            return "<no area>";
-        std::string out;
-        CString label, text;
-        for (int32_t n = 0; pArea->GetString(n, label, text); ++n)
-            out += (n == 0 ? "" : "|") + std::string(static_cast<LPCSTR>(text));
-        return out;
+        return screenrig::AreaText(Control<CUIControlTextArea>(panel, id));
     }
-    void PressKeys(std::initializer_list<BYTE> keys)
-    {
-        BYTE* pBuffer = m_store->GetKeyBuffer();
-        ASSERT_NE(pBuffer, nullptr);
-        SHORT n = 0;
-        for (BYTE key : keys)
-            pBuffer[n++] = key;
-        m_store->OnKeysPressed(n);
-    }
+    void PressKeys(std::initializer_list<BYTE> keys) { screenrig::PressKeys(*m_store, keys); }
     void PressKey(BYTE key) { PressKeys({key}); }
     // The screen's mouse handlers at the centre of a control.
-    void Click(uint32_t panel, uint32_t id)
-    {
-        const fixtures::StorePoint pt = fixtures::StoreControlCentre(panel, id);
-        m_store->OnLButtonDown(pt.x, pt.y);
-        m_store->OnLButtonUp(pt.x, pt.y);
-    }
+    void Click(uint32_t panel, uint32_t id) { screenrig::ClickAt(*m_store, fixtures::StoreControlCentre(panel, id)); }
     void RightClick(uint32_t panel, uint32_t id)
     {
-        const fixtures::StorePoint pt = fixtures::StoreControlCentre(panel, id);
-        m_store->OnRButtonDown(pt.x, pt.y);
-        m_store->OnRButtonUp(pt.x, pt.y);
+        screenrig::RightClickAt(*m_store, fixtures::StoreControlCentre(panel, id));
     }
     void MoveTo(uint32_t panel, uint32_t id)
     {
