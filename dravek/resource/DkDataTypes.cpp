@@ -326,36 +326,48 @@ void* CResource::GuardedDemandData(BOOL& bParsed, BOOL bReady, BOOL& bParse)
 
 // ---- CResourceHolder ----------------------------------------------------------------
 
+CResource* BindResourceByName(CResource* pHeld, CResourceName& heldName, BOOL& bRequested, uint16_t nType,
+                              const CResourceName& name, BOOL bRequest, BOOL (*pAccept)(CResource*))
+{
+    if (name == heldName)
+        return pHeld;
+    // Only an object taken by name carries this holder's hold.
+    CResource* pOld = heldName.IsEmpty() ? nullptr : pHeld;
+    if (pOld != nullptr && bRequested)
+        pOld->CancelRequest();
+    heldName = CResourceName();
+    bRequested = FALSE;
+
+    CResource* pNew = nullptr;
+    if (!name.IsEmpty() && g_pDravek != nullptr)
+        pNew = g_pDravek->m_dimm.GetResourceObject(name, nType);
+    if (pNew != nullptr && pAccept != nullptr && !pAccept(pNew)) {
+        g_pDravek->m_dimm.ReleaseResourceObject(pNew);
+        pNew = nullptr;
+    }
+    if (pNew != nullptr) {
+        heldName = name;
+        if (bRequest) {
+            bRequested = TRUE;
+            pNew->Request();
+        }
+    }
+    // The old hold goes last: a name that finds the same object (another
+    // spelling of it) then keeps it loaded instead of deleting and remaking it.
+    if (pOld != nullptr && g_pDravek != nullptr)
+        g_pDravek->m_dimm.ReleaseResourceObject(pOld);
+    return pNew;
+}
+
 CResourceHolder::~CResourceHolder()
 {
-    if (m_pResource != nullptr && !m_name.IsEmpty() && g_pDravek != nullptr) {
-        if (m_requested) {
-            m_pResource->CancelRequest();
-            m_requested = FALSE;
-        }
-        g_pDravek->m_dimm.ReleaseResourceObject(m_pResource);
-    }
+    BindResourceByName(m_pResource, m_name, m_requested, m_type, CResourceName(), FALSE);
     m_pResource = nullptr;
 }
 
 void CResourceHolder::SetResourceName(const CResourceName& name)
 {
-    if (name == m_name)
-        return;
-    if (m_pResource != nullptr && !m_name.IsEmpty() && m_requested)
-        m_pResource->CancelRequest();
-    m_pResource = nullptr;
-    m_name = CResourceName();
-    m_requested = FALSE;
-    if (name.IsEmpty() || g_pDravek == nullptr)
-        return;
-    CResource* pResource = g_pDravek->m_dimm.GetResourceObject(name, m_type);
-    if (pResource == nullptr)
-        return;
-    m_pResource = pResource;
-    m_requested = TRUE;
-    pResource->Request();
-    m_name = name;
+    m_pResource = BindResourceByName(m_pResource, m_name, m_requested, m_type, name, TRUE);
 }
 
 CScopedResourceHolder::CScopedResourceHolder(uint16_t nType, const CResourceName& name) : CResourceHolder(nType)

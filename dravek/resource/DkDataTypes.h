@@ -233,6 +233,22 @@ void* CResource::GuardedDemand(BOOL& bParsed, BOOL bReady, TParse parse)
 
 // ---- Holder ------------------------------------------------------------------------
 
+// The binding rule every resource holder follows (the typed holders' and the
+// cell image's), over the holder's object, name and requested flag:
+// - the same name as the held one changes nothing (also after a look-up
+//   that found nothing, which left the name empty);
+// - otherwise an object bound by name has its request cancelled when the
+//   holder placed one, and is handed back to the resource manager (its key
+//   entry loses this holder; the last one deletes it); an object set without
+//   a name is only forgotten;
+// - an empty name, a name the manager does not know, or an object that
+//   pAccept refuses leaves the holder empty (no object, empty name, flag 0);
+// - otherwise the object is held under the name, and requested (flag 1) when
+//   bRequest is set.
+// Returns the object now held.
+CResource* BindResourceByName(CResource* pHeld, CResourceName& heldName, BOOL& bRequested, uint16_t nType,
+                              const CResourceName& name, BOOL bRequest, BOOL (*pAccept)(CResource*) = nullptr);
+
 // The record through which renderers, tables and screens hold one resource of
 // a fixed type: the object (or null), its name and a requested flag. Used on
 // the thread of its owner; the object's state is the manager's.
@@ -247,10 +263,8 @@ public:
     CResourceHolder(const CResourceHolder&) = delete;
     CResourceHolder& operator=(const CResourceHolder&) = delete;
 
-    // Binds the holder to the resource of the name and the holder's type:
-    // the same name changes nothing; a requested old object has its request
-    // cancelled; an empty name, or a name the manager does not know, leaves
-    // the holder empty; otherwise the object is kept and requested.
+    // Binds the holder to the resource of the name and the holder's type,
+    // with a request, by BindResourceByName: the old object is handed back.
     void SetResourceName(const CResourceName& name);
     const CResourceName& GetResourceName() const { return m_name; }
     CResource* GetResourceObject() const { return m_pResource; }

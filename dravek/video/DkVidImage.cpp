@@ -83,6 +83,13 @@ BOOL MirrorCopy(CDisplay* display, LPDIRECTDRAWSURFACE dest, const RECT& destRec
 
 int BytesPerPixel(int depth) { return depth == 24 ? 3 : depth == 32 ? 4 : 2; }
 
+// The factory may make another class for the type (a test's); the cell
+// holder keeps only cell animations.
+BOOL IsCellAnimation(CResource* pResource)
+{
+    return dynamic_cast<CBamResource*>(pResource) != nullptr;
+}
+
 } // namespace
 
 // ---- Construction ------------------------------------------------------------------------
@@ -134,42 +141,26 @@ void CCellImage::ChooseCallbacks()
     }
 }
 
+void CCellResourceHolder::SetResRef(const CResourceName& name, BOOL request)
+{
+    m_pResource = static_cast<CBamResource*>(
+        BindResourceByName(m_pResource, m_name, m_requested, kCellResourceType, name, request, &IsCellAnimation));
+}
+
 void CCellImage::ReleaseResource()
 {
-    CBamResource* resource = m_resource.m_pResource;
-    if (resource != nullptr && !m_resource.m_name.IsEmpty()) {
-        if (m_resource.m_requested)
-            resource->CancelRequest();
-        if (g_pDravek != nullptr)
-            g_pDravek->m_dimm.ReleaseResourceObject(resource);
-    }
+    m_resource.SetResRef(CResourceName(), FALSE);
+    // An object set without a name is only forgotten.
     m_resource.m_pResource = nullptr;
-    m_resource.m_requested = FALSE;
-    m_resource.m_name = CResourceName();
     m_pFrameEntry = nullptr;
 }
 
 void CCellImage::SetResource(const CResourceName& name)
 {
-    if (name == m_resource.m_name && (name.IsEmpty() || m_resource.m_pResource != nullptr))
-        return;
-    // The held resource is let go of as a whole (its request cancelled and
-    // the object handed back), so that a renamed image holds one object.
-    ReleaseResource();
-    if (name.IsEmpty() || g_pDravek == nullptr)
-        return;
-    CResource* object = g_pDravek->m_dimm.GetResourceObject(name, kCellResourceType);
-    if (object == nullptr)
-        return;
-    auto* cells = dynamic_cast<CBamResource*>(object);
-    if (cells == nullptr) {
-        g_pDravek->m_dimm.ReleaseResourceObject(object);
-        return;
-    }
-    m_resource.m_pResource = cells;
-    m_resource.m_name = name;
-    cells->Request();
-    m_resource.m_requested = TRUE;
+    // The frame prepared from the old object goes with it.
+    if (!(name == m_resource.m_name))
+        m_pFrameEntry = nullptr;
+    m_resource.SetResRef(name, TRUE);
 }
 
 CDisplay* CCellImage::GetDisplay() const

@@ -33,8 +33,15 @@ class CDisplay;
 class CDisplayMode;
 class CScreenPolygon;
 
-// The cell-animation resource a cell image holds.
+// The cell-animation resource (type 1000) a cell image holds by name.
 struct CCellResourceHolder {
+    // Holds the cell animation of the name by the holders' one binding rule
+    // (BindResourceByName): the same name changes nothing; another one cancels
+    // the old object's request when this holder placed it and hands the old
+    // object back; an empty or unknown name leaves the holder empty; a found
+    // object is requested when request is set.
+    void SetResRef(const CResourceName& name, BOOL request);
+
     BOOL m_requested = FALSE;
     CBamResource* m_pResource = nullptr;
     CResourceName m_name;
@@ -274,9 +281,9 @@ public:
                                  int16_t* pFrameOut) const;
 
     // ---- Non-virtual ---------------------------------------------------------
-    // Sets the resource by name (type 1000): a different name cancels the
-    // held resource's request and hands it back; an empty or unknown name
-    // leaves none.
+    // Sets the resource by name (type 1000) through the holder's SetResRef
+    // with a request: a different name cancels the held resource's request
+    // and hands it back; an empty or unknown name leaves none.
     void SetResource(const CResourceName& name);
     const CResourceName& GetResourceName() const { return m_resource.m_name; }
     CBamResource* GetResourceObject() const { return m_resource.m_pResource; }

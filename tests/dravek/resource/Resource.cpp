@@ -303,6 +303,13 @@ protected:
 
 TEST_F(HolderTest, BindingANameRequestsTheObjectAndRebindingCancelsIt)
 {
+    // Second holders keep the objects alive through the rebinding below, so
+    // that their request counts can be read after this holder lets go.
+    CBmpResourceHolder keepFirst;
+    CBmpResourceHolder keepSecond;
+    keepFirst.SetResourceName(CResourceName("first"));
+    keepSecond.SetResourceName(CResourceName("second"));
+
     CBmpResourceHolder holder;
     EXPECT_EQ(holder.GetType(), 1);
     holder.SetResourceName(CResourceName("first"));
@@ -310,19 +317,19 @@ TEST_F(HolderTest, BindingANameRequestsTheObjectAndRebindingCancelsIt)
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(holder.m_requested);
     EXPECT_TRUE(holder.GetResourceName() == CResourceName("FIRST"));
-    EXPECT_EQ(first->GetRequestCount(), 1);
+    EXPECT_EQ(first->GetRequestCount(), 2);
 
     // The same name again changes nothing.
     holder.SetResourceName(CResourceName("FIRST"));
     EXPECT_EQ(holder.GetResourceObject(), first);
-    EXPECT_EQ(first->GetRequestCount(), 1);
+    EXPECT_EQ(first->GetRequestCount(), 2);
 
     // Another name cancels the old request and requests the new object.
     holder.SetResourceName(CResourceName("second"));
-    EXPECT_EQ(first->GetRequestCount(), 0);
+    EXPECT_EQ(first->GetRequestCount(), 1);
     ASSERT_NE(holder.GetResourceObject(), nullptr);
     EXPECT_NE(holder.GetResourceObject(), first);
-    EXPECT_EQ(holder.GetResourceObject()->GetRequestCount(), 1);
+    EXPECT_EQ(holder.GetResourceObject()->GetRequestCount(), 2);
     CBmpResource* second = holder.GetResourceObject();
 
     // The holder's demand and release are the object's.
@@ -341,8 +348,39 @@ TEST_F(HolderTest, BindingANameRequestsTheObjectAndRebindingCancelsIt)
         EXPECT_EQ(holder.GetResourceObject(), nullptr);
         EXPECT_TRUE(holder.GetResourceName().IsEmpty());
         EXPECT_FALSE(holder.m_requested);
-        EXPECT_EQ(second->GetRequestCount(), 0);
+        EXPECT_EQ(second->GetRequestCount(), 1);
         EXPECT_EQ(holder.Demand(), nullptr);
+    }
+}
+
+// Rebinding (another name, the empty one included) hands the old object back:
+// the key entry's holder count returns to what it was before the binding,
+// and the object of the last holder is deleted.
+TEST_F(HolderTest, RebindingHandsTheOldObjectBack)
+{
+    const CKeyEntry* pFirst = Dimm().m_keyTable.FindEntry(CResourceName("FIRST"), 1);
+    const CKeyEntry* pSecond = Dimm().m_keyTable.FindEntry(CResourceName("SECOND"), 1);
+    ASSERT_NE(pFirst, nullptr);
+    ASSERT_NE(pSecond, nullptr);
+
+    for (bool kept : {false, true}) {
+        SCOPED_TRACE(kept ? "first also held elsewhere" : "first held only here");
+        CBmpResourceHolder other;
+        if (kept)
+            other.SetResourceName(CResourceName("first"));
+        const uint16_t before = CKeyTable::GetHolderCount(pFirst);
+
+        CBmpResourceHolder holder;
+        holder.SetResourceName(CResourceName("first"));
+        EXPECT_EQ(CKeyTable::GetHolderCount(pFirst), before + 1);
+        holder.SetResourceName(CResourceName("second"));
+        EXPECT_EQ(CKeyTable::GetHolderCount(pFirst), before);
+        EXPECT_EQ(pFirst->m_pResource != nullptr, kept);
+        EXPECT_EQ(CKeyTable::GetHolderCount(pSecond), 1);
+
+        holder.SetResourceName(CResourceName());
+        EXPECT_EQ(CKeyTable::GetHolderCount(pSecond), 0);
+        EXPECT_EQ(pSecond->m_pResource, nullptr);
     }
 }
 

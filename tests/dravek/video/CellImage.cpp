@@ -622,6 +622,127 @@ TEST_F(CellImageTest, ResourceByNameIsRequestedAndHandedBack)
     EXPECT_FALSE(image.m_resource.m_requested);
 }
 
+// ---- The cell resource holder ------------------------------------------------------------
+
+// Two cell animations "ANIMA" and "ANIMB" in the key table; the test frame has
+// no service thread, so requests stay counted on the objects.
+class CellHolderTest : public CellImageTest {
+protected:
+    void SetUp() override
+    {
+        CellImageTest::SetUp();
+        m_dir.WriteFile("override/anima.bam", SmallFrame().Bytes());
+        m_dir.WriteFile("override/animb.bam", SmallFrame().Bytes());
+        m_dir.WriteFile("override/late.bam", SmallFrame().Bytes());
+        const uint32_t folder = fixtures::KeyFileWriter::FolderLocator(0);
+        m_dir.WriteFile("Dravek.key",
+                        fixtures::KeyFileWriter().AddResource("ANIMA", 1000, folder).AddResource("ANIMB", 1000, folder).Bytes());
+        ASSERT_TRUE(m_frame.m_dimm.LoadKeyTable(".\\Dravek.key"));
+    }
+    const CKeyEntry* Entry(const char* name) const
+    {
+        return m_frame.m_dimm.m_keyTable.FindEntry(CResourceName(name), 1000);
+    }
+    uint16_t Holders(const char* name) const { return CKeyTable::GetHolderCount(Entry(name)); }
+    static bool IsEmpty(const CCellResourceHolder& holder)
+    {
+        return holder.m_pResource == nullptr && holder.m_name.IsEmpty() && !holder.m_requested;
+    }
+};
+
+TEST_F(CellHolderTest, TheSameNameTwicePlacesOneRequest)
+{
+    CCellImage image;
+    image.SetResource(CResourceName("ANIMA"));
+    CBamResource* held = image.GetResourceObject();
+    ASSERT_NE(held, nullptr);
+    image.m_resource.SetResRef(CResourceName("ANIMA"), TRUE);
+    EXPECT_EQ(image.GetResourceObject(), held);
+    EXPECT_EQ(held->GetRequestCount(), 1);
+    EXPECT_EQ(Holders("ANIMA"), 1);
+}
+
+// An unknown name empties the holder, and is looked up again next time: once
+// the key table knows it, the same name binds.
+TEST_F(CellHolderTest, AnUnknownNameLeavesTheHolderEmptyAndIsLookedUpAgain)
+{
+    CCellResourceHolder holder;
+    holder.SetResRef(CResourceName("ANIMA"), TRUE);
+    holder.SetResRef(CResourceName("LATE"), TRUE);
+    EXPECT_TRUE(IsEmpty(holder));
+    EXPECT_EQ(Holders("ANIMA"), 0);
+
+    ASSERT_TRUE(m_frame.m_dimm.m_keyTable.Insert(CResourceName("LATE"), 1000, fixtures::KeyFileWriter::FolderLocator(0)));
+    holder.SetResRef(CResourceName("LATE"), TRUE);
+    ASSERT_NE(holder.m_pResource, nullptr);
+    EXPECT_TRUE(holder.m_name == CResourceName("LATE"));
+    EXPECT_EQ(holder.m_pResource->GetRequestCount(), 1);
+    holder.SetResRef(CResourceName(), TRUE);
+    EXPECT_EQ(Holders("LATE"), 0);
+}
+
+// Letting go (an empty name, or another name) cancels only the request this
+// holder placed and gives back only its own hold: another image keeps the
+// object and its request. A binding without a request places none and so
+// cancels none when it goes.
+TEST_F(CellHolderTest, RebindingCancelsThisHoldersRequestAndHandsTheObjectBack)
+{
+    struct Case {
+        const char* label;
+        const char* next;  // the name bound after "ANIMA"
+        BOOL request;      // the request flag of the "ANIMA" binding
+    };
+    const Case cases[] = {
+        {"empty name after a requested one", "", TRUE},
+        {"another name after a requested one", "ANIMB", TRUE},
+        {"another name after an unrequested one", "ANIMB", FALSE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        CCellImage other(CResourceName("ANIMA"));
+        CBamResource* object = other.GetResourceObject();
+        ASSERT_NE(object, nullptr);
+        const uint16_t before = Holders("ANIMA");
+
+        CCellResourceHolder holder;
+        holder.SetResRef(CResourceName("ANIMA"), c.request);
+        EXPECT_EQ(holder.m_pResource, object);
+        EXPECT_EQ(bool(holder.m_requested), bool(c.request));
+        EXPECT_EQ(object->GetRequestCount(), c.request ? 2 : 1);
+        EXPECT_EQ(Holders("ANIMA"), before + 1);
+
+        holder.SetResRef(CResourceName(c.next), TRUE);
+        // The other image's request stays.
+        EXPECT_EQ(object->GetRequestCount(), 1);
+        EXPECT_EQ(Holders("ANIMA"), before);
+        EXPECT_EQ(other.GetResourceObject(), object);
+        if (*c.next == 0) {
+            EXPECT_TRUE(IsEmpty(holder));
+        } else {
+            EXPECT_TRUE(holder.m_name == CResourceName(c.next));
+            EXPECT_TRUE(holder.m_requested);
+            EXPECT_EQ(Holders(c.next), 1);
+        }
+        holder.SetResRef(CResourceName(), TRUE);
+    }
+}
+
+// An image renamed from one animation to another leaves the first key entry's
+// holder count where it was before the first binding, so the object of its
+// last holder is deleted, not kept for the life of the image.
+TEST_F(CellHolderTest, RenamingAnImageLeavesTheFirstEntrysHolderCountAsBefore)
+{
+    CCellImage image;
+    EXPECT_EQ(Holders("ANIMA"), 0);
+    image.SetResource(CResourceName("ANIMA"));
+    EXPECT_EQ(Holders("ANIMA"), 1);
+    image.SetResource(CResourceName("ANIMB"));
+    EXPECT_EQ(Holders("ANIMA"), 0);
+    EXPECT_EQ(Entry("ANIMA")->m_pResource, nullptr);
+    EXPECT_EQ(Holders("ANIMB"), 1);
+    EXPECT_TRUE(image.m_resource.m_requested);
+}
+
 // A translucent draw puts the background it blends over back where it came
 // from: at level 0 over a patterned background it matches the opaque draw,
 // mirrored and clipped on the left as well.
