@@ -633,7 +633,6 @@ protected:
         CellImageTest::SetUp();
         m_dir.WriteFile("override/anima.bam", SmallFrame().Bytes());
         m_dir.WriteFile("override/animb.bam", SmallFrame().Bytes());
-        m_dir.WriteFile("override/late.bam", SmallFrame().Bytes());
         const uint32_t folder = fixtures::KeyFileWriter::FolderLocator(0);
         m_dir.WriteFile("Dravek.key",
                         fixtures::KeyFileWriter().AddResource("ANIMA", 1000, folder).AddResource("ANIMB", 1000, folder).Bytes());
@@ -663,7 +662,7 @@ TEST_F(CellHolderTest, TheSameNameTwicePlacesOneRequest)
 }
 
 // An unknown name empties the holder, and is looked up again next time: once
-// the key table knows it, the same name binds.
+// the resource exists, the same name binds.
 TEST_F(CellHolderTest, AnUnknownNameLeavesTheHolderEmptyAndIsLookedUpAgain)
 {
     CCellResourceHolder holder;
@@ -672,6 +671,7 @@ TEST_F(CellHolderTest, AnUnknownNameLeavesTheHolderEmptyAndIsLookedUpAgain)
     EXPECT_TRUE(IsEmpty(holder));
     EXPECT_EQ(Holders("ANIMA"), 0);
 
+    m_dir.WriteFile("override/late.bam", SmallFrame().Bytes());
     ASSERT_TRUE(m_frame.m_dimm.m_keyTable.Insert(CResourceName("LATE"), 1000, fixtures::KeyFileWriter::FolderLocator(0)));
     holder.SetResRef(CResourceName("LATE"), TRUE);
     ASSERT_NE(holder.m_pResource, nullptr);
