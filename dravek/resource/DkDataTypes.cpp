@@ -332,7 +332,8 @@ CResource* BindResourceByName(CResource* pHeld, CResourceName& heldName, BOOL& b
     if (name == heldName)
         return pHeld;
     // Only an object taken by name carries this holder's hold.
-    CResource* pOld = heldName.IsEmpty() ? nullptr : pHeld;
+    // Without the engine (after shut-down) the objects are gone with it.
+    CResource* pOld = heldName.IsEmpty() || g_pDravek == nullptr ? nullptr : pHeld;
     if (pOld != nullptr && bRequested)
         pOld->CancelRequest();
     heldName = CResourceName();

@@ -57,5 +57,10 @@ void fuzz::MakeSeeds(Seeds& seeds)
         walls.SetPixel(x, 2, x % 2 == 0 ? 10 : 1);
     seeds.push_back(walls.Bytes());
     seeds.push_back(fixtures::BitmapWriter(3, 3, 8).SetPalette(palette).SetPixel(1, 1, 200).Bytes());
+    // A map wider than the grid, which the load refuses with a failed check:
+    // it joins the fuzz build's corpus only, since the check ends a seed
+    // program.
+#ifdef VESHARN_FUZZ
     seeds.push_back(fixtures::BitmapWriter(330, 1, 4).SetPalette(palette).Bytes());
+#endif
 }
