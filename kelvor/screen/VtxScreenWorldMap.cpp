@@ -73,7 +73,7 @@ CUIControl* CVtxScreenWorldMap::CreateLayoutControl(int32_t nLabel, CUILayoutPan
 // ---------------------------------------------------------------------------
 // The travel choice. Least bodies until the map is drawn and chosen from:
 // the screen keeps what it was started with and whether the choice is
-// open; the journey sends the host's order and is recorded.
+// open. The journey itself is in VtxScreenWorldMapTravel.cpp.
 
 void CVtxScreenWorldMap::StartTravel(int32_t nMode, int32_t nDirection, int32_t /*nLocalFlag*/)
 {
@@ -102,22 +102,4 @@ void CVtxScreenWorldMap::EndTravel(BOOL bTravelled)
     }
     m_mayChoose = 0;
     m_requestPending = 0;
-}
-
-void CVtxScreenWorldMap::ExecuteTravel(const CResourceName& cName, const CString& sEntrance, int16_t nFacing,
-                                       BYTE nEncounter, DWORD nTicks)
-{
-    if (g_pKelvorDravek != nullptr && IsLayerSessionOpen() && LayerNetwork().IsHost()) {
-        const int32_t nLink = g_pKelvorDravek->m_pVtxGame != nullptr
-                                  ? g_pKelvorDravek->m_pVtxGame->GetWorldMapPosition().m_currentAreaEntry
-                                  : -1;
-        g_pKelvorDravek->GetMessageLayer()->SendTravel(cName.GetString(), nLink, sEntrance, nFacing, nEncounter,
-                                                       nTicks);
-    }
-    ++m_nJourneys;
-    m_journeyArea = cName;
-    m_journeyEntrance = sEntrance;
-    m_journeyFacing = nFacing;
-    m_journeyCentre = nEncounter;
-    m_journeyTicks = nTicks;
 }
