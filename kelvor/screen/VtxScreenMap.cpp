@@ -69,6 +69,10 @@ CVtxScreenMap::~CVtxScreenMap() = default;
 void CVtxScreenMap::OnGameStart()
 {
     m_manager.fInit(this, CResourceName("GUIMA"));
+    // Nothing opens the message pop-up: it stays hidden, so that it never
+    // takes the presses meant for the picture under it.
+    if (CUILayoutPanel* pPopup = m_manager.GetPanel(PanelMessage))
+        pPopup->SetEnabled(FALSE);
     m_selectedMember = 0;
     m_bReturnToWorld = 0;
 }
