@@ -92,6 +92,12 @@ protected:
             delete m_map;
             m_map = nullptr;
         }
+        // The rig's areas have no tile map, so their unloading keeps the
+        // notes the screen stored: they go here.
+        for (CGameArea* pArea : m_game->m_areaSlots)
+            if (pArea != nullptr)
+                while (!pArea->automapNotes.IsEmpty())
+                    delete pArea->automapNotes.RemoveHead();
         PartyRigTest::TearDown();
     }
     std::map<uint32_t, std::string> RigTexts() override
