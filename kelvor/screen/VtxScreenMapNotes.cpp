@@ -217,16 +217,17 @@ int32_t CVtxScreenMap::FindNoteAt(LONG x, LONG y) const
 }
 
 // While neither a note is typed nor the map dragged, the field shows the
-// text of the note under the pointer, and is hidden and emptied otherwise.
+// text of the note under the pointer; with no note found (a drag finds
+// none) and no note typed, the field is hidden and emptied.
 void CVtxScreenMap::ShowNoteUnder(LONG x, LONG y)
 {
     CUIControlTextEntryMapNote* pField = GetNoteField();
     CUIControlButtonMapView* pMap = GetMapView();
-    if (pField == nullptr || m_bEditing || (pMap != nullptr && pMap->IsDragging()))
+    if (pField == nullptr)
         return;
     CString sText;
     int32_t nNote = -1;
-    {
+    if (!m_bEditing && (pMap == nullptr || !pMap->IsDragging())) {
         CSingleLock lock(&m_manager.m_critSect, TRUE);
         nNote = FindNoteAt(x, y);
         if (nNote >= 0)
@@ -238,6 +239,8 @@ void CVtxScreenMap::ShowNoteUnder(LONG x, LONG y)
         pField->SetText(sText);
         return;
     }
+    if (m_bEditing)
+        return;
     if (pField->m_bActive) {
         pField->SetActive(FALSE);
         if (CUILayoutPanel* pPanel = m_manager.GetPanel(PanelMain))

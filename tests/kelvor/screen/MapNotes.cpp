@@ -200,6 +200,15 @@ TEST_F(MapNotesTest, HoveringShowsANotesTextAndAClickEditsAUserNote)
     MoveTo(MapPoint(150, 130));
     EXPECT_EQ(Field()->m_bActive, 0);
     EXPECT_EQ(FieldText(), "");
+    // During a drag of the view the field is hidden and empty, even over a
+    // note.
+    MoveTo(user);
+    ASSERT_EQ(Field()->m_bActive, 1);
+    View()->m_bDragging = 1;
+    MoveTo(user);
+    EXPECT_EQ(Field()->m_bActive, 0);
+    EXPECT_EQ(FieldText(), "");
+    View()->m_bDragging = 0;
     // A click on the user note edits the text the hover put in the field.
     MoveTo(user);
     ClickAt(user);
