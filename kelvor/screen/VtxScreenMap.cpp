@@ -75,6 +75,9 @@ void CVtxScreenMap::OnGameStart()
         pPopup->SetEnabled(FALSE);
     m_selectedMember = 0;
     m_bReturnToWorld = 0;
+    // The areas of an earlier game are gone.
+    m_pMapArea = nullptr;
+    m_nNotes = 0;
 }
 
 void CVtxScreenMap::OnGameEnd()
