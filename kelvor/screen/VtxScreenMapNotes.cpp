@@ -7,6 +7,7 @@
 #include "area/CGameArea.h"
 #include "area/CVisibility.h"
 #include "game/CVtxGame.h"
+#include "video/DkVideo.h"
 #include "screen/VtxScreenCharacterData.h"
 #include "screen/VtxScreenMapAssert.h"
 #include "win32/Files.h"
@@ -23,8 +24,8 @@ constexpr char kAutoMarker[] = "ronote";
 constexpr char kUserMarker[] = "usernote";
 constexpr int32_t kAutoColour = 255;
 constexpr int32_t kUserColour = 0xFFFFFF;
-// The screen the markers are clipped to.
-constexpr RECT kScreenRect = {0, 0, 1280, 800};
+// The screen the markers are clipped to (the display's full size).
+constexpr RECT kScreenRect = {0, 0, ScreenWidth, ScreenHeight};
 constexpr RECT kHidden = {-1, -1, -1, -1};
 
 bool IsHidden(const RECT& r)
