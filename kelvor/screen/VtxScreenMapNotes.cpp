@@ -7,9 +7,9 @@
 #include "area/CGameArea.h"
 #include "area/CVisibility.h"
 #include "game/CVtxGame.h"
-#include "video/DkVideo.h"
 #include "screen/VtxScreenCharacterData.h"
 #include "screen/VtxScreenMapAssert.h"
+#include "video/DkVideo.h"
 #include "win32/Files.h"
 #include "win32/Profile.h"
 
