@@ -83,6 +83,12 @@ TEST_F(WorldMapScreenTest, TheLayoutBuildsTheScreensControlsAndHidesTheChatPanel
     EXPECT_NE(Control<CUIControlEditMultiPlayerChat>(kWorldMapChatPanel, 7), nullptr);
     EXPECT_FALSE(Panel(kWorldMapChatPanel)->m_bEnabled);
 
+    // The keys are the common ones, then PgDn and PgUp, neither repeating.
+    ASSERT_EQ(Map().GetKeyMapCount(), 92);
+    EXPECT_EQ(Map().GetKeyMap()[90].m_virtualKey, VK_NEXT);
+    EXPECT_EQ(Map().GetKeyMap()[91].m_virtualKey, VK_PRIOR);
+    EXPECT_EQ(Map().GetKeyMap()[91].m_repeatDelay, 255);
+
     auto* pDone = Control<CUIControlButtonWorldMapDone>(kWorldMapMainPanel, 0);
     EXPECT_EQ(std::string(static_cast<LPCSTR>(pDone->GetText())), "Done");
     EXPECT_EQ(pDone->m_font.m_rgbFirst, RGB(255, 255, 255));
