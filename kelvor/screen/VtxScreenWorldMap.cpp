@@ -353,40 +353,43 @@ void CVtxScreenWorldMap::StartTravel(int32_t nMode, int32_t nDirection, int32_t 
     m_hoveredArea = -1;
     m_pressedArea = -1;
     m_direction = nDirection;
-    if (CVtxGame* pGame = wms::Game()) {
-        const CWorldMapPosition& position = pGame->GetWorldMapPosition();
-        m_startArea = position.m_currentArea;
-        m_startLink = position.m_currentAreaEntry;
-    }
-    m_requestPending = 0;
-    m_mayChoose = 1;
-    if (!m_manager.m_bLoaded)
-        return;
-
-    m_pMainPanel = m_manager.GetPanel(kMainPanel);
-    WMAP_ASSERT(m_pMainPanel != nullptr, "no world map panel");
-    if (m_pMainPanel == nullptr)
-        return;
-    m_pMapView = dynamic_cast<CUIControlButtonWorldMapView*>(m_pMainPanel->GetControl(kViewControl));
-    WMAP_ASSERT(m_pMapView != nullptr, "no world map view");
-    if (m_pMapView == nullptr)
-        return;
-    m_pMainPanel->SetEnabled(TRUE);
     CVtxGame* pGame = wms::Game();
-    WMAP_ASSERT(pGame != nullptr);
-    if (pGame == nullptr)
-        return;
-
-    CWorldMap& worldMap = pGame->m_worldMap;
-    CWorldMapEntry* pMap = worldMap.GetMap(0);
     {
-        // The draw uses the pictures and the rectangles: both change under
-        // the section, since the map may be opened again while it shows.
+        // The draw reads the party's start, the panel, the view, the
+        // pictures and the rectangles: all change under the section, since
+        // the map may be opened again while it shows.
         CSingleLock lock(&m_areaLock, TRUE);
+        if (pGame != nullptr) {
+            const CWorldMapPosition& position = pGame->GetWorldMapPosition();
+            m_startArea = position.m_currentArea;
+            m_startLink = position.m_currentAreaEntry;
+        }
+        m_requestPending = 0;
+        m_mayChoose = 1;
+        if (!m_manager.m_bLoaded)
+            return;
+
+        CUILayoutPanel* pPanel = m_manager.GetPanel(kMainPanel);
+        WMAP_ASSERT(pPanel != nullptr, "no world map panel");
+        if (pPanel == nullptr)
+            return;
+        auto* pView = dynamic_cast<CUIControlButtonWorldMapView*>(pPanel->GetControl(kViewControl));
+        WMAP_ASSERT(pView != nullptr, "no world map view");
+        if (pView == nullptr)
+            return;
+        m_pMainPanel = pPanel;
+        m_pMapView = pView;
+        pPanel->SetEnabled(TRUE);
+        WMAP_ASSERT(pGame != nullptr);
+        if (pGame == nullptr)
+            return;
+
+        CWorldMap& worldMap = pGame->m_worldMap;
+        CWorldMapEntry* pMap = worldMap.GetMap(0);
         m_mapImage.SetResRef(pMap->GetBackground());
         m_iconImage.SetResource(pMap->GetIconResource());
         m_tokenImage.SetResource(CResourceName(wms::kTokenCells));
-        m_labelFont.m_resource.SetResRef(CResourceName(wms::kLabelFont), TRUE);
+        m_labelFont.SetResource(CResourceName(wms::kLabelFont));
         m_labelFont.SetColors(wms::kBlack, wms::kLabelBackground);
         const uint32_t nAreas = worldMap.GetAreaCount(0);
         m_areaRects.resize(nAreas);
