@@ -26,7 +26,8 @@
 // PressKeys; the pointer: MoveTo(screen point) sets the engine's pointer and
 // calls the screen's mouse move, Press / Release at a screen point;
 // MapPoint(map x, map y) is the screen point of a map pixel at the current
-// scroll position; ViewOrigin the view's top-left on the screen. Sessions:
+// scroll position; ViewOrigin the view's top-left on the screen;
+// ChooseArea(n) scrolls area n into view and clicks its icon. Sessions:
 // BeHostWithGuest, BeClient (no transport).
 #pragma once
 
@@ -246,6 +247,15 @@ protected:
         Release(pt);
     }
     void Click(uint32_t id) { ClickAt(fixtures::WorldMapControlCentre(fixtures::kWorldMapMainPanel, id)); }
+    // Scrolls area n of map 0 into the view's middle (as far as the map
+    // allows) and presses and releases the pointer on its icon position.
+    void ChooseArea(uint32_t n)
+    {
+        const CWorldMapArea* pArea = m_game->m_worldMap.GetArea(0, n);
+        const fixtures::LayoutRect view = ViewRect();
+        m_wmap->SetScrollPosition(POINT{pArea->GetX() - view.w / 2, pArea->GetY() - view.h / 2});
+        ClickAt(MapPoint(pArea->GetX(), pArea->GetY()));
+    }
 
     CVtxScreenWorldMap* m_wmap = nullptr;
     CVtxScreenMap* m_mapScreen = nullptr;

@@ -343,8 +343,12 @@ TEST_F(WorldMapScreenTest, ThePointerShowsWhereAnAreaCanBeChosen)
         EXPECT_EQ(Pointer(), c.shape);
         EXPECT_EQ(Map().m_hoveredArea.load(), c.hovered);
     }
-    // An area that is shown but not reachable is no choice.
+    // An area that is shown but not reachable is no choice: a click on it
+    // leaves the map open.
     Open(1);
+    ChooseArea(2);
+    EXPECT_EQ(Current(), m_wmap);
+    EXPECT_EQ(Map().m_pressedArea.load(), -1);
     SetScroll(600, 400);
     SetPointer(MapPoint(1100, 800));
     Tick();
