@@ -3,6 +3,7 @@
 // map, leaving, and drawing.
 #include "kelvor/screen/WorldMapRig.h"
 
+#include "fixtures/CellAnimWriter.h"
 #include "fixtures/LayoutWriter.h"
 #include "screen/VtxScreenMultiPlayer.h"
 #include "ui/controls/Scroller.h"
@@ -497,6 +498,22 @@ TEST_F(WorldMapDrawTest, AnUnknownPictureIsLeftOut)
     // stands on it.
     const POINT t = Map().GetPartyTokenPosition();
     EXPECT_EQ(MapPixel(t.x + 2, t.y + 2), Rgb(fixtures::kWorldMapTokenColour));
+}
+
+// Icons that are there but cannot be drawn (a frame whose pixels lie past
+// the end of the file) are a fault, not a gap.
+TEST_F(WorldMapDrawTest, AnIconThatCannotBeDrawnStops)
+{
+    fixtures::CellAnimWriter broken;
+    const int frame = broken.AddFrameEntryRaw(32, 24, 16, 12, 0x80000000u | 0x7FFFFF00u);
+    broken.AddCycle({uint16_t(frame)});
+    m_dir.WriteFile("override/BADICONS.BAM", broken.Bytes());
+    WorldMapWriter writer = DefaultMap();
+    writer.maps[0].icons = "BADICONS";
+    ASSERT_NO_FATAL_FAILURE(InstallWorldMap(writer));
+    Open(1);
+    ASSERT_NE(Map().m_iconImage.GetResourceObject(), nullptr);
+    EXPECT_EXIT(RenderFrame(), ::testing::ExitedWithCode(3), "VtxScreenWorldMap");
 }
 
 // After the map closed nothing is drawn until it opens again.
