@@ -43,9 +43,10 @@ constexpr int32_t kArrowStep = 20;
 // A press becomes a drag once the pointer has moved more than this far.
 constexpr int32_t kDragSlackX = 5;
 constexpr int32_t kDragSlackY = 4;
-// The pointer shape the game shows as the plain arrow.
+// The pointer shapes of the game's pointer number: 0 the arrow over a choice
+// (and off the map), 4 the normal one a left screen hands back.
 constexpr uint8_t kPlainPointer = 0;
-constexpr uint8_t kLeftPointer = 4;
+constexpr uint8_t kNormalPointer = 4;
 
 constexpr uint32_t kChoosable = CWorldMapArea::FlagShown | CWorldMapArea::FlagReachable;
 
@@ -102,6 +103,12 @@ bool IsEmptyRect(const RECT& r)
 RECT Offset(const RECT& r, LONG dx, LONG dy)
 {
     return RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+}
+
+// A control's rectangle within its panel.
+RECT PanelRect(const CUIControl& control)
+{
+    return RECT{control.m_nX, control.m_nY, control.m_nX + control.GetWidth(), control.m_nY + control.GetHeight()};
 }
 
 bool Holds(const RECT& r, LONG x, LONG y)
@@ -195,7 +202,7 @@ void CVtxScreenWorldMap::OnDeactivate()
     m_buttonDown = 0;
     m_dragging = 0;
     if (CVtxGame* pGame = wms::Game())
-        pGame->areaPointer = wms::kLeftPointer;
+        pGame->areaPointer = wms::kNormalPointer;
 }
 
 void CVtxScreenWorldMap::OnMultiplayerChange() {}
@@ -558,8 +565,7 @@ void CVtxScreenWorldMap::UpdateHover()
         return;
     const POINT mouse = wms::EnginePointer();
     const POINT p{mouse.x - m_pMainPanel->m_nX, mouse.y - m_pMainPanel->m_nY};
-    const RECT rView{m_pMapView->m_nX, m_pMapView->m_nY, m_pMapView->m_nX + m_pMapView->GetWidth(),
-                     m_pMapView->m_nY + m_pMapView->GetHeight()};
+    const RECT rView = wms::PanelRect(*m_pMapView);
     const bool bOver = wms::Holds(rView, p.x, p.y);
     const bool bOpen = IsChoiceOpen() != 0;
     bool bOverArea = false;
@@ -610,8 +616,7 @@ void CVtxScreenWorldMap::OnMapButtonDown(const POINT& pt)
     if (!IsChoiceOpen() || m_pMapView == nullptr)
         return;
     int32_t nPressed = -1;
-    const RECT rView{m_pMapView->m_nX, m_pMapView->m_nY, m_pMapView->m_nX + m_pMapView->GetWidth(),
-                     m_pMapView->m_nY + m_pMapView->GetHeight()};
+    const RECT rView = wms::PanelRect(*m_pMapView);
     if (wms::Holds(rView, pt.x, pt.y))
         nPressed = GetAreaAt(POINT{pt.x - rView.left, pt.y - rView.top});
     if (nPressed != -1 && IsChoosable(nPressed)) {
@@ -649,8 +654,7 @@ void CVtxScreenWorldMap::OnMapButtonUp(const POINT& pt)
 {
     const int32_t nPressed = m_pressedArea.load();
     if (IsChoiceOpen() && nPressed != -1 && m_pMapView != nullptr) {
-        const RECT rView{m_pMapView->m_nX, m_pMapView->m_nY, m_pMapView->m_nX + m_pMapView->GetWidth(),
-                         m_pMapView->m_nY + m_pMapView->GetHeight()};
+        const RECT rView = wms::PanelRect(*m_pMapView);
         const int32_t a = wms::Holds(rView, pt.x, pt.y) ? GetAreaAt(POINT{pt.x - rView.left, pt.y - rView.top}) : -1;
         if (a == nPressed)
             TravelToArea(nPressed, pt);
@@ -707,8 +711,7 @@ void CVtxScreenWorldMap::InvalidateArea(int32_t nArea)
             return;
         r = m_areaRects[static_cast<size_t>(nArea)];
     }
-    const RECT rView{m_pMapView->m_nX, m_pMapView->m_nY, m_pMapView->m_nX + m_pMapView->GetWidth(),
-                     m_pMapView->m_nY + m_pMapView->GetHeight()};
+    const RECT rView = wms::PanelRect(*m_pMapView);
     r = wms::Intersect(wms::Offset(r, rView.left - m_scrollX.load(), rView.top - m_scrollY.load()), rView);
     if (wms::IsEmptyRect(r))
         return;
