@@ -427,6 +427,9 @@ void CVtxScreenWorldMap::EndTravel(BOOL bTravelled)
     }
     if (m_pMainPanel != nullptr)
         m_pMainPanel->SetEnabled(FALSE);
+    // A closed map holds no choice (and no request) until it opens again.
+    m_mayChoose = 0;
+    m_requestPending = 0;
 }
 
 // ---- The areas --------------------------------------------------------------------------

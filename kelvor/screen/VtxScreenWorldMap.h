@@ -83,7 +83,8 @@ public:
     void StartTravel(int32_t nMode, int32_t nDirection, int32_t nLocalFlag);
     // Closes the map: an open choice closed without a journey is announced
     // to the other machines; the visible area's members are selected and
-    // stopped; the area rectangles go and panel 0 is disabled.
+    // stopped; the area rectangles go, panel 0 is disabled and the choice
+    // closes.
     void EndTravel(BOOL bTravelled);
     // The host takes over the travel choice of a departed player (the
     // multiplayer settings call it while the map is current): this machine

@@ -401,6 +401,7 @@ TEST_F(WorldMapScreenTest, LeavingReturnsToTheScreenTheModeCameFrom)
                                          : static_cast<CEngineScreen*>(m_world));
         EXPECT_TRUE(Map().m_areaRects.empty());
         EXPECT_FALSE(Panel(kWorldMapMainPanel)->m_bEnabled);
+        EXPECT_EQ(Map().m_mayChoose.load(), 0);
         EXPECT_EQ(m_game->GetSelectionGroup()->GetCount(), 1);
         // Leaving resets the pointer and the hover.
         EXPECT_EQ(Pointer(), 4);
