@@ -27,3 +27,6 @@ void CVtxScreenWorldMap::ExecuteTravel(const CResourceName& cName, const CString
     m_journeyCentre = nEncounter;
     m_journeyTicks = nTicks;
 }
+
+// Least body until the choice of a destination is built: nothing.
+void CVtxScreenWorldMap::TravelToArea(int32_t /*nAreaIndex*/, POINT /*pt*/) {}
