@@ -40,8 +40,8 @@ public:
     static constexpr int32_t kMaxQuests = 1000;
     static constexpr int32_t kMaxChecks = 10;
     static constexpr int32_t kMaxEndings = 5;
-    // The stored conditions; any other text of the file stores kUnset, a
-    // check that always holds.
+    // The stored conditions; any other text of the file stores
+    // ConditionUnset, a check that always holds.
     enum : uint8_t { ConditionEQ = 0, ConditionGT = 1, ConditionLT = 2, ConditionNE = 3, ConditionUnset = 0xFF };
 
     // Reads the quests of a definitions file into the table (which it
@@ -243,7 +243,9 @@ public:
 
     // Bestiary: the entries in file order, the display copy (the entry
     // index at each display position and the known flag the rebuild saw
-    // there), the entry count, the picture and its state.
+    // there), the entry count, the picture and its state. The entries are
+    // written at game start and the display copy by the rebuilds, both on
+    // the tick; Render reads them to take a picture request.
     std::array<CBeastEntry, kBeastCount> m_beasts;
     int16_t m_displayEntry[kBeastCount] = {};
     uint8_t m_displayKnown[kBeastCount] = {};
