@@ -203,7 +203,8 @@ int32_t CQuestEntry::ReadDefinitions(LPCSTR szPath, std::vector<CQuestEntry>& qu
             const CString sSuffix = journalscreen::kEndingSuffix[k];
             quest.m_completeChecks[k] = std::clamp(file.Int(sSection, "completeChecks" + sSuffix, 0), 0, kMaxChecks);
             for (int32_t n = 0; n < quest.m_completeChecks[k]; ++n) {
-                quest.m_cVar[k][n] = file.String(sSection, NumberedKey("cVar" + sSuffix, n + 1), journalscreen::kUnsetWord);
+                quest.m_cVar[k][n] =
+                    file.String(sSection, NumberedKey("cVar" + sSuffix, n + 1), journalscreen::kUnsetWord);
                 quest.m_cScope[k][n] =
                     file.String(sSection, NumberedKey("cScope" + sSuffix, n + 1), journalscreen::kDefaultScope);
                 quest.m_cValue[k][n] = file.Int(sSection, NumberedKey("cValue" + sSuffix, n + 1), -1);
@@ -590,10 +591,11 @@ void CVtxScreenJournal::FillQuestList()
     if (pDescription != nullptr)
         pDescription->RemoveAll();
     const bool bCompleted = m_questListMode == 1;
+    const DWORD nCaption = bCompleted ? journalscreen::kCompletedCaption : journalscreen::kAssignedCaption;
     for (size_t q = 0; q < m_quests.size(); ++q) {
         CQuestEntry& quest = m_quests[q];
         if (pCaption != nullptr)
-            pCaption->SetText(FetchString(bCompleted ? journalscreen::kCompletedCaption : journalscreen::kAssignedCaption));
+            pCaption->SetText(FetchString(nCaption));
         const bool bListed = bCompleted ? quest.IsCompleted(*pMember) : quest.IsAssigned(*pMember);
         if (bListed && pList != nullptr)
             journalscreen::AddLine(*pList, "- " + FetchString(quest.m_title), static_cast<int32_t>(q));
@@ -699,7 +701,8 @@ void CVtxScreenJournal::FillBeastList()
         journalscreen::AddLine(*pList, FetchString(journalscreen::kNoCreature), kPlaceholderPicture);
     }
     pList->SetTopLine(pList->GetLinePosition(0));
-    if (auto* pDescription = journalscreen::ControlOf<CUIControlTextArea>(m_manager, PanelBestiary, CreatureDescription))
+    auto* pDescription = journalscreen::ControlOf<CUIControlTextArea>(m_manager, PanelBestiary, CreatureDescription);
+    if (pDescription != nullptr)
         pDescription->RemoveAll();
 }
 
@@ -723,8 +726,9 @@ void CVtxScreenJournal::GetBeastDescription(int32_t nPosition, CString& sText)
     // does not exist, or a value outside 0..9, shows desc0.
     if (entry.m_global != journalscreen::kUnsetWord) {
         const CGameVariable* pVariable = pGame->GetVariables()->FindVariable(entry.m_global);
-        if (pVariable != nullptr && pVariable->m_intValue >= 0 && pVariable->m_intValue < CBeastEntry::kDescriptionCount)
-            nDescription = pVariable->m_intValue;
+        const int32_t nValue = pVariable != nullptr ? pVariable->m_intValue : 0;
+        if (nValue >= 0 && nValue < CBeastEntry::kDescriptionCount)
+            nDescription = nValue;
     }
     sText = FetchString(entry.m_desc[nDescription]);
 }

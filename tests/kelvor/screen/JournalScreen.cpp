@@ -172,6 +172,22 @@ TEST_F(JournalScreen, PageButtonsOpenTheirPagesAndBackReturns)
     EXPECT_TRUE(WorldIsCurrent());
 }
 
+// A double click works as a click on every button but Back.
+TEST_F(JournalScreen, DoubleClicksActLikeClicksExceptOnBack)
+{
+    Open();
+    const fixtures::LayoutPoint quests =
+        fixtures::JournalControlCentre(kJournalMainPanel, fixtures::kJournalQuestsButton);
+    Journal().OnLButtonDblClk(quests.x, quests.y);
+    EXPECT_EQ(Journal().m_page, CVtxScreenJournal::PageQuests);
+    const fixtures::LayoutPoint back = fixtures::JournalControlCentre(kJournalQuestPanel, fixtures::kJournalQuestBack);
+    Journal().OnLButtonDblClk(back.x, back.y);
+    EXPECT_EQ(Journal().m_page, CVtxScreenJournal::PageQuests);
+    const fixtures::LayoutPoint done = fixtures::JournalControlCentre(kJournalQuestPanel, fixtures::kJournalQuestDone);
+    Journal().OnLButtonDblClk(done.x, done.y);
+    EXPECT_TRUE(WorldIsCurrent());
+}
+
 // Leaving on the bestiary page and coming back: the same page, lists built
 // afresh, the picture still shown (and drawn at (339, 179)).
 TEST_F(JournalScreen, ReopeningAfterDoneShowsTheBestiaryAgainWithFreshLists)
