@@ -11,6 +11,7 @@
 #include "game/CVtxGame.h"
 #include "object/CGameAIBase.h"
 #include "screen/VtxScreenInventoryData.h"
+#include "screen/WorkingFolder.h"
 #include "screen/ZvVtxScreenWorld.h"
 #include "ui/DkUIControls.h"
 #include "ui/VtxCursor.h"
@@ -292,23 +293,7 @@ CVtxScreenJournal::CVtxScreenJournal()
 
 CVtxScreenJournal::~CVtxScreenJournal() = default;
 
-CString CVtxScreenJournal::GetDefinitionPath(LPCSTR szFile)
-{
-    // The folder may change between the two calls; the second answers the
-    // size again when it no longer fits.
-    for (int nTry = 0; nTry < 4; ++nTry) {
-        const DWORD nNeeded = GetCurrentDirectoryA(0, nullptr);
-        if (nNeeded == 0)
-            return CString();
-        std::vector<char> buffer(nNeeded + 1, '\0');
-        const DWORD nCopied = GetCurrentDirectoryA(static_cast<DWORD>(buffer.size()), buffer.data());
-        if (nCopied == 0)
-            return CString();
-        if (nCopied < buffer.size())
-            return CString(buffer.data()) + "\\" + szFile;
-    }
-    return CString();
-}
+CString CVtxScreenJournal::GetDefinitionPath(LPCSTR szFile) { return GetWorkingFolderFile(szFile); }
 
 // ---- Activation, game start and end -----------------------------------------------------
 

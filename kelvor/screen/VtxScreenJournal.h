@@ -20,6 +20,7 @@
 // them are relaxed atomics.
 #pragma once
 
+#include "game/StoryNames.h"
 #include "screen/CGameScreen.h"
 #include "ui/controls/PushButtons.h"
 #include "ui/controls/TextArea.h"
@@ -163,7 +164,7 @@ public:
     static constexpr int32_t kNoPicture = -1;
     // The entry that the story variable below marks known.
     static constexpr int32_t kStoryBeast = 38;
-    static constexpr const char* kStoryVariable = "Bestiary_Story_Known";
+    static constexpr const char* kStoryVariable = story::kBestiaryStoryVariable;
 
     // The full name of a definitions file: the platform's current folder,
     // however deep, followed by a backslash and the file name; empty when

@@ -9,6 +9,7 @@
 #include "game/CVtxGame.h"
 #include "screen/VtxScreenCharacterData.h"
 #include "screen/VtxScreenMapAssert.h"
+#include "screen/WorkingFolder.h"
 #include "video/DkVideo.h"
 #include "win32/Files.h"
 #include "win32/Profile.h"
@@ -19,7 +20,7 @@
 
 namespace mapnotes {
 
-constexpr char kAutoNoteFile[] = "\\autonote.ini";
+constexpr char kAutoNoteFile[] = "autonote.ini";
 constexpr char kAutoMarker[] = "ronote";
 constexpr char kUserMarker[] = "usernote";
 constexpr int32_t kAutoColour = 255;
@@ -112,17 +113,9 @@ int32_t CVtxScreenMap::ReadAutoNotes(LPCSTR szFileName, LPCSTR szArea, CMapNote*
 // The folder is asked for its length first, so that no depth is too deep.
 CString CVtxScreenMap::GetAutoNoteFileName()
 {
-    std::vector<char> folder(GetCurrentDirectoryA(0, nullptr) + 1);
-    for (;;) {
-        MAP_ASSERT(folder.size() > 1, "the working folder cannot be read");
-        if (folder.size() <= 1)
-            return CString(mapnotes::kAutoNoteFile);
-        const DWORD nLength = GetCurrentDirectoryA(static_cast<DWORD>(folder.size()), folder.data());
-        // The folder may have grown in between: a size answer asks again.
-        if (nLength < folder.size())
-            return CString(folder.data()) + mapnotes::kAutoNoteFile;
-        folder.assign(nLength + 1, '\0');
-    }
+    const CString sPath = GetWorkingFolderFile(mapnotes::kAutoNoteFile);
+    MAP_ASSERT(!sPath.IsEmpty(), "the working folder cannot be read");
+    return sPath.IsEmpty() ? CString("\\") + mapnotes::kAutoNoteFile : sPath;
 }
 
 // ---- Placing, editing, deleting -------------------------------------------------------

@@ -3,13 +3,16 @@
 // reader the journal screen uses at game start, with its clamps: 0
 // "QUESTS.INI" (CQuestEntry::ReadDefinitions), 1 "BEAST.INI"
 // (CBeastEntry::ReadDefinitions), 2 "autonote.ini" (the area map's
-// automatic notes; not read here).
+// automatic notes of one area, CVtxScreenMap::ReadAutoNotes).
 #include "FuzzResources.h"
 
 #include "screen/VtxScreenJournal.h"
+#include "screen/VtxScreenMap.h"
+#include "resource/DkTlkTbl.h"
 
 #include "fixtures/IniWriter.h"
 #include "fixtures/JournalLayoutWriter.h"
+#include "fixtures/TalkTableWriter.h"
 
 #include <array>
 #include <string>
@@ -37,6 +40,15 @@ void ReadBeasts(const fuzz::ResourceBench& bench, const std::string& text)
     });
 }
 
+void ReadNotes(const fuzz::ResourceBench& bench, const std::string& text)
+{
+    bench.Folder().WriteFile("autonote.ini", text);
+    fuzz::RunInput([] {
+        static CMapNote notes[CVtxScreenMap::kMaxNotes];
+        CVtxScreenMap::ReadAutoNotes(CVtxScreenMap::GetAutoNoteFileName(), "AR0100", notes, CVtxScreenMap::kMaxNotes);
+    });
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -44,11 +56,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
     fuzz::ResourceBench& bench = fuzz::ResourceBench::Get();
+    static const bool installed = [&bench] {
+        // The notes fetch their texts as they are read: a reference into a
+        // talk file that is not open stops the talk table.
+        fuzz::AllowDataAssertion("DkTlkTbl.cpp", nullptr);
+        fixtures::TalkTableWriter lines;
+        for (int n = 0; n < 8; ++n)
+            lines.AddEntry("note " + std::to_string(n));
+        bench.Folder().WriteFile("dialog.tlk", lines.Bytes());
+        bench.App().m_cTlkTable.AddFile(".\\dialog.tlk", 0, MaleTalkGender, TRUE);
+        return true;
+    }();
+    (void)installed;
     const std::string text = fuzz::Bytes(data + 1, size - 1);
     switch (data[0] % FileCount) {
     case QuestsFile: ReadQuests(bench, text); break;
     case BeastFile: ReadBeasts(bench, text); break;
-    default: break;   // the notes' reader belongs to the area map
+    default: ReadNotes(bench, text); break;
     }
     return 0;
 }
@@ -81,4 +105,9 @@ void fuzz::MakeSeeds(Seeds& seeds)
                     fixtures::IniWriter().Section("init").Set("beastcount", 999).Text());
     seeds.push_back(std::string(1, char(NotesFile)) +
                     fixtures::IniWriter().Section("AR0100").Set("count", 1).Set("xPos1", 10).Text());
+    seeds.push_back(std::string(1, char(NotesFile)) + fixtures::IniWriter()
+                                                       .Section("AR0100").Set("count", 900)
+                                                       .Set("xPos1", -4).Set("yPos1", 99999).Set("text1", -1)
+                                                       .Set("xPos2", 30).Set("yPos2", 12).Set("text2", 4)
+                                                       .Text());
 }
