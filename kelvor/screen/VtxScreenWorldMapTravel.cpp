@@ -16,16 +16,11 @@
 #include "game/CWorldMap.h"
 #include "message/CGameMessageLayer.h"
 #include "message/CGameMessageLayerSession.h"
+#include "screen/VtxScreenWorldMapAssert.h"
 #include "screen/ZvVtxScreenWorld.h"
 
 #include <algorithm>
 
-// The screen's checks name the screen's source, whichever file they sit in.
-#define WORLDMAP_TRAVEL_ASSERT(cond, msg)                                                \
-    do {                                                                          \
-        if (!(cond))                                                              \
-            ReportAssertionFailure(__LINE__, "VtxScreenWorldMap", (msg));         \
-    } while (0)
 
 namespace worldmapjourney {
 namespace {
@@ -104,7 +99,7 @@ int16_t FacingOfEntryFlags(uint32_t nFlags)
         return 12;
     if (nFlags & 0x2)
         return 4;
-    WORLDMAP_TRAVEL_ASSERT(FALSE, "route without an entry side");
+    WMAP_ASSERT(FALSE, "route without an entry side");
     return 10;
 }
 
@@ -167,7 +162,7 @@ POINT EdgePoint(int32_t nWidth, int32_t nHeight, int16_t nFacing)
     case 12: return {kEdgeDistanceX, nHeight / 2};
     default: break;
     }
-    WORLDMAP_TRAVEL_ASSERT(FALSE, "no entry point for that facing");
+    WMAP_ASSERT(FALSE, "no entry point for that facing");
     return {nWidth / 2, nHeight / 2};
 }
 
@@ -312,7 +307,7 @@ BOOL CVtxScreenWorldMap::ExecuteTravel(const CResourceName& cName, const CString
     const POINT entry = FindEntryPoint(*pArea, sEntrance, nEncounter, nFacing);
     const POINT entryCell = {entry.x / CSelectionGroup::CellWidth, entry.y / CSelectionGroup::CellHeight};
     if (!partytravel::MovePartyMembers(game, pArea, entryCell, nFacing, TRUE)) {
-        WORLDMAP_TRAVEL_ASSERT(FALSE, "party member lost on the journey");
+        WMAP_ASSERT(FALSE, "party member lost on the journey");
         closing.EndEarly(game);
         return FALSE;
     }
@@ -334,5 +329,3 @@ BOOL CVtxScreenWorldMap::ExecuteTravel(const CResourceName& cName, const CString
         partytravel::SendStragglers(game, sName, travelPoint, partytravel::Stragglers::Unowned);
     return TRUE;
 }
-
-#undef WORLDMAP_TRAVEL_ASSERT
