@@ -13,6 +13,7 @@
 #include "fixtures/WorldMapWriter.h"
 #include "kelvor/area/PathSearchTest.h"
 #include "kelvor/creature/CreatureAreaTest.h"
+#include "kelvor/screen/WorldMapRig.h"
 
 #include <gtest/gtest.h>
 
@@ -519,6 +520,82 @@ TEST_F(WorldMapTravelTest, AFailedLoadLeavesThePartyAndThePositionWhereTheyWere)
     EXPECT_FALSE(m_map->ExecuteTravel(CResourceName("AR0200"), "", 0, 0, 72000));
     EXPECT_EQ(Game().m_clock.m_gameTime, before);
     EXPECT_EQ(m_app->m_progressStatus.m_showing, 0);
+}
+
+// ---- From the map ----
+
+// The screen's rig: "AR0100" at map area 0, "AR0200" at area 1 one link of
+// time 1 away, entered from its "frommap" entrance.
+class WorldMapJourneyTest : public WorldMapRigTest {
+protected:
+    // Every sleep of the journey sees its frame drawn.
+    void SetUp() override
+    {
+        WorldMapRigTest::SetUp();
+        testhooks::SetSleepHook([this](DWORD) {
+            ++m_sleeps;
+            m_app->m_frameDue.store(0);
+            m_app->m_inDraw.store(0);
+        });
+    }
+    void TearDown() override
+    {
+        testhooks::SetSleepHook(nullptr);
+        WorldMapRigTest::TearDown();
+    }
+    CGameArea* Destination()
+    {
+        CGameArea* pArea = OtherArea();
+        pArea->loaded = 1;
+        pArea->searchMap.width = kCellsX;
+        pArea->searchMap.height = kCellsY;
+        pArea->searchMap.cellFlags = new uint8_t[kCellsX * kCellsY]();
+        pArea->occupancy = new uint8_t[kCellsX * kCellsY / 2]();
+        pArea->viewport.worldWidth = kCellsX * CSelectionGroup::CellWidth;
+        pArea->viewport.worldHeight = kCellsY * CSelectionGroup::CellHeight;
+        pArea->viewport.viewRect = m_area->viewport.viewRect;
+        pArea->visibility.Init(pArea);
+        pArea->markerObject = CGameItemList::Create();
+        auto* pEntrance = new CAreaEntrance;
+        std::strncpy(pEntrance->m_name, "frommap", sizeof pEntrance->m_name);
+        pEntrance->m_x = 400;
+        pEntrance->m_y = 300;
+        pEntrance->m_facing = 4;
+        pArea->entrances.AddTail(pEntrance);
+        return pArea;
+    }
+
+    int m_sleeps = 0;
+};
+
+// Releasing the pointer over a reachable area on the map takes the party
+// there: the members stand around the entrance facing as it does, the clock
+// has moved by the route's time, the world-map position names the area and
+// the world screen is current.
+TEST_F(WorldMapJourneyTest, ChoosingAnAreaOnTheMapTakesThePartyThere)
+{
+    const int32_t first = AddMember();
+    const int32_t second = AddMember();
+    CGameArea* pDestination = Destination();
+    m_app->m_pScreenWorld->m_paused = 1;
+    const uint32_t before = m_game->m_clock.m_gameTime;
+    Open(1);
+
+    ChooseArea(1);
+
+    for (const int32_t id : {first, second}) {
+        CGameSprite* pMember = Creature(id);
+        EXPECT_EQ(pMember->m_pArea, pDestination);
+        EXPECT_LE(std::abs(pMember->m_pos.x / 16 - 400 / 16), 3);
+        EXPECT_LE(std::abs(pMember->m_pos.y / 12 - 300 / 12), 3);
+        EXPECT_EQ(pMember->m_direction, 4);
+    }
+    EXPECT_EQ(m_game->m_clock.m_gameTime - before, 18000u);
+    EXPECT_EQ(m_game->GetWorldMapPosition().m_currentArea, CResourceName("AR0200"));
+    EXPECT_EQ(m_game->GetWorldMapPosition().m_currentAreaEntry, -1);
+    EXPECT_EQ(m_game->m_currentSaveName, "000000000-Auto-Save");
+    EXPECT_EQ(m_app->GetCurrentScreen(), m_app->m_pScreenWorld);
+    EXPECT_EQ(m_wmap->m_mayChoose, 0);
 }
 
 } // namespace
