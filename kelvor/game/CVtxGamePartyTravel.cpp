@@ -267,12 +267,9 @@ static POINT CellCentre(POINT cell)
             cell.y * CSelectionGroup::CellHeight + CSelectionGroup::CellHeight / 2};
 }
 
-// Where a creature placed in the destination stands: the open cell nearest
-// the target cell. With a previous creature's cell (x -1 for none) the cell
-// must be in its sight, so that a wall never parts the party; else the
-// search starts again around the previous cell and, failing that, around
-// the fallback cell. The sight test ignores the fog: the party has not seen
-// the area yet.
+// What decides a placed creature's cell: the target cell, the facing the
+// search is given, the cell of the creature placed before (x -1 for none)
+// and the cell searched around last.
 struct CellChoice {
     POINT target = {0, 0};
     int16_t nFacing = -1;
@@ -280,6 +277,11 @@ struct CellChoice {
     POINT fallback = {0, 0};
 };
 
+// Where a creature placed in the destination stands: the open cell nearest
+// the target cell. With a previous creature's cell the cell must be in its
+// sight, so that a wall never parts the party; else the search starts again
+// around the previous cell and, failing that, around the fallback cell. The
+// sight test ignores the fog: the party has not seen the area yet.
 static POINT ChooseOpenCell(CGameSprite* pCreature, CGameArea* pDestination, const CellChoice& choice)
 {
     CSearchBitmap& map = pDestination->searchMap;
