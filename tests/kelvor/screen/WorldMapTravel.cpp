@@ -465,7 +465,7 @@ TEST_F(WorldMapTravelTest, TheEntryPointFollowsEntranceFacingAndEncounter)
 
 // Travel adds to the time since rest only up to 30 hours; a member beyond
 // keeps what it has. The clock moves by the travel time when it is more
-// than 900 ticks.
+// than 900 ticks; the travel's feedback names the time.
 TEST_F(WorldMapTravelTest, TimeSinceRestGrowsUpToThirtyHours)
 {
     NeverSave(m_area);
@@ -481,6 +481,8 @@ TEST_F(WorldMapTravelTest, TimeSinceRestGrowsUpToThirtyHours)
         EXPECT_TRUE(m_map->ExecuteTravel(CResourceName("AR0200"), "", 0, 0, c.ticks));
         const uint32_t moved = Game().m_clock.m_gameTime - before;
         EXPECT_EQ(moved, c.ticks > 900 ? c.ticks : 0u);
+        EXPECT_EQ(Game().m_nLastFeedbackCategory, 6);
+        EXPECT_EQ(Game().m_nLastFeedbackNumber, static_cast<int32_t>(c.ticks));
         if (c.ticks > 900)
             EXPECT_EQ(Game().m_clock.m_gameTime - pMember->m_restTime, c.hoursAfter * kTicksPerHour);
         else
