@@ -11,10 +11,8 @@
 #include "game/CVtxGame.h"
 #include "game/CVtxGamePartyTravel.h"
 #include "message/CMessage.h"
-#include "resource/DkDimm.h"
 #include "screen/VtxScreenWorldMap.h"
 #include "screen/ZvVtxScreenWorld.h"
-#include "video/DkVideo.h"
 
 #include <algorithm>
 #include <vector>

@@ -8,7 +8,6 @@
 #include "area/CGameArea.h"
 #include "creature/ObjCreature.h"
 #include "crt/Crt.h"
-#include "frame/DkAssert.h"
 #include "frame/Dravek.h"
 #include "game/CVtxGame.h"
 #include "game/CVtxGameHolds.h"
