@@ -8,9 +8,11 @@
 //
 // Threads: input, the per-tick update, StartTravel, EndTravel and the journey
 // run on the timer thread; Render, and so RenderMap through the map view,
-// on the main thread. The area rectangles are guarded by m_areaLock; the
-// view state that drawing reads (mode, scroll position, hover, press, drag,
-// the choice flags) is atomic.
+// on the main thread. m_areaLock, which the draw holds throughout, guards
+// the area rectangles, and StartTravel sets the pictures, the panel and view
+// pointers and the party's start under it; the view state that drawing
+// reads (mode, scroll position, hover, press, drag, the choice flags) is
+// atomic.
 #pragma once
 
 #include "screen/CGameScreen.h"
@@ -175,7 +177,8 @@ public:
     // The party's world-map position when the map opened.
     int32_t m_startLink = -1;
     CResourceName m_startArea;
-    // One rectangle per area of map 0, in map pixels; guarded by m_areaLock.
+    // One rectangle per area of map 0, in map pixels (right and bottom
+    // exclusive); guarded by m_areaLock.
     std::vector<RECT> m_areaRects;
     CCriticalSection m_areaLock;
     // Panel 0; owned by the manager.

@@ -25,6 +25,7 @@ using fixtures::WorldMapWriter;
 constexpr uint32_t kLabelRef = 7200;      // "ABCDEFGHIJ": 50 pixels in the label font
 constexpr uint32_t kShortLabelRef = 7201; // "AB": 10 pixels
 constexpr uint32_t kDoneRef = 28641;
+constexpr int16_t kWaitAction = 63;
 
 bool SameRect(const RECT& a, const RECT& b)
 {
@@ -385,6 +386,8 @@ TEST_F(WorldMapScreenTest, LeavingReturnsToTheScreenTheModeCameFrom)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.mode) + " " + c.how);
         m_game->UnselectAll();
+        Creature(member)->AddAction(CScriptAction(kWaitAction, CAIObjectType(), 0, 0, 0));
+        ASSERT_FALSE(Creature(member)->m_actionQueue.IsEmpty());
         Open(c.mode);
         SetPointer(MapPoint(700, 500));
         Tick();
@@ -403,6 +406,7 @@ TEST_F(WorldMapScreenTest, LeavingReturnsToTheScreenTheModeCameFrom)
         EXPECT_FALSE(Panel(kWorldMapMainPanel)->m_bEnabled);
         EXPECT_EQ(Map().m_mayChoose.load(), 0);
         EXPECT_EQ(m_game->GetSelectionGroup()->GetCount(), 1);
+        EXPECT_TRUE(Creature(member)->m_actionQueue.IsEmpty());
         // Leaving resets the pointer and the hover.
         EXPECT_EQ(Pointer(), 4);
         EXPECT_EQ(Map().m_hoveredArea.load(), -1);
