@@ -194,20 +194,22 @@ public:
     uint32_t m_travelPlayerId = 0;
 
     // ---- The journey (VtxScreenWorldMapTravel.cpp) ------------------------------
-    // The destination chosen on the map (the point is not used).
+    // The destination chosen on the map (the point is not used): prices the
+    // route from the party's world-map position, picks the facing, saves
+    // automatically when the area left allows it, then makes the journey
+    // (or, on a client, asks the host for it) and closes the map. Does
+    // nothing while the choice is closed, when the party's first member
+    // cannot be held, for a destination that is not visible and reachable,
+    // or when the party's start is not on the world map.
     void TravelToArea(int32_t nAreaIndex, POINT pt);
     // Moves the party to the area, at the entrance, the facing's edge or (with
-    // an encounter) the middle, after the travel time.
-    void ExecuteTravel(const CResourceName& cName, const CString& sEntrance, int16_t nFacing, BYTE nEncounter,
+    // an encounter) the middle, after the travel time: the area loads behind
+    // the progress display, the members are placed in formation, the clock
+    // advances and the time since rest grows up to its cap. FALSE when the
+    // area could not be loaded or the party's first member not held; the
+    // party then stays where it was.
+    BOOL ExecuteTravel(const CResourceName& cName, const CString& sEntrance, int16_t nFacing, BYTE nEncounter,
                        DWORD nTicks);
-    // Stand-ins until the journey itself is built: the journeys made and
-    // the last one's destination.
-    int32_t m_nJourneys = 0;
-    CResourceName m_journeyArea;
-    CString m_journeyEntrance;
-    int16_t m_journeyFacing = 0;
-    BYTE m_journeyCentre = 0;
-    DWORD m_journeyTicks = 0;
 };
 
 // GUIWMAP control 0: Done runs OnDone under the panel manager's lock.
