@@ -408,7 +408,9 @@ void CVtxScreenWorldMap::StartTravel(int32_t nMode, int32_t nDirection, int32_t 
 
 void CVtxScreenWorldMap::EndTravel(BOOL bTravelled)
 {
-    if (m_mayChoose.load() != 0 && !bTravelled && g_pKelvorDravek != nullptr) {
+    // Only a travel choice is shared: a map opened to look at (mode 0) closes
+    // on this machine alone, and must not close another machine's travel.
+    if (m_mode.load() == 1 && m_mayChoose.load() != 0 && !bTravelled && g_pKelvorDravek != nullptr) {
         CGameMessageLayer& layer = *g_pKelvorDravek->GetMessageLayer();
         if (IsLayerSessionOpen() && !LayerNetwork().IsHost())
             layer.RequestCloseWorldMap();

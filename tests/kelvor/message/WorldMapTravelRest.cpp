@@ -303,6 +303,11 @@ TEST_F(WorldMapTravelRestTest, AClientFollowsOnlyTheHostsTravelScreenOrders)
     m_map->StartTravel(1, 3, 1);
     m_map->EndTravel(FALSE);
     EXPECT_EQ(Sent("Ho", 'L', 'B').size(), 1u);
+    // A map opened only to look at closes here alone: the host's travel
+    // choice stays open.
+    m_map->StartTravel(0, 8, 0);
+    m_map->EndTravel(FALSE);
+    EXPECT_TRUE(Sent("Ho", 'L', 'B').empty());
     EXPECT_TRUE(Layer().RequestWorldMap(0x10007));
     const auto asked = Sent("Ho", 'L', 'A');
     ASSERT_EQ(asked.size(), 1u);
