@@ -5,10 +5,6 @@
 // A game screen built, owned and destroyed by the application object and
 // kept in the frame's screen list.
 //
-// Bodies: VtxScreenMap.cpp (the screen, its input and buttons),
-// VtxScreenMapNotes.cpp (the note table, "autonote.ini" and the note text
-// field), VtxScreenMapView.cpp (the map picture control).
-//
 // Threads: input, the per-tick update and every note operation run on the
 // timer thread; Render runs on the main thread under the panel manager's
 // lock (m_manager.m_critSect), which the note table's changes also take, so
@@ -99,7 +95,7 @@ public:
     CUIControlButtonMapView* GetMapView();
     CUIControlTextEntryMapNote* GetNoteField();
 
-    // ---- The notes (VtxScreenMapNotes.cpp) ----
+    // ---- The notes ----
     // Fills the table from the map area's note list, or from the area's
     // section of "autonote.ini" when that list is empty.
     void LoadNotes(const CString& sAreaName);
@@ -186,7 +182,7 @@ public:
     void OnLButtonClick(int32_t /*x*/, int32_t /*y*/) override {}
 };
 
-// ---- The note text field (VtxScreenMapNotes.cpp) ----
+// ---- The note text field ----
 // Panel 3, control 4: shows the text of the note under the pointer and
 // takes the text of the note being edited; the mouse does nothing to it.
 class CUIControlTextEntryMapNote : public CUIControlTextEntry {
@@ -199,7 +195,7 @@ public:
     void OnTextEntered(CString sText) override;
 };
 
-// ---- The map picture (VtxScreenMapView.cpp) ----
+// ---- The map picture ----
 // Panel 3, control 3. One map pixel stands for 32/3 area pixels; the image
 // is centred in the control when smaller and starts at its corner when
 // larger. Threads: SetArea, MoveView and the mouse on the timer thread,

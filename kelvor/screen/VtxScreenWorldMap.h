@@ -193,7 +193,7 @@ public:
     // the host takes its place when that player leaves the session.
     uint32_t m_travelPlayerId = 0;
 
-    // ---- The journey (VtxScreenWorldMapTravel.cpp) ------------------------------
+    // ---- The journey -------------------------------------------------------------
     // The destination chosen on the map (the point is not used): prices the
     // route from the party's world-map position, picks the facing, saves
     // automatically when the area left allows it, then makes the journey
