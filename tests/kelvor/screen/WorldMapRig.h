@@ -32,6 +32,7 @@
 #pragma once
 
 #include "kelvor/screen/SpellRig.h"
+#include "kelvor/message/LocalSession.h"
 
 #include "game/CWorldMap.h"
 #include "screen/VtxScreenMap.h"
@@ -55,8 +56,8 @@ protected:
     static constexpr uint32_t kMapW = 1600;
     static constexpr uint32_t kMapH = 1200;
     static constexpr uint32_t kAreaNameRef = 7100;   // "Harbour", "Old Mill"
-    static constexpr DWORD kHostPlayer = 101;
-    static constexpr DWORD kGuestPlayer = 202;
+    static constexpr DWORD kHostPlayer = localsession::kHostPlayer;
+    static constexpr DWORD kGuestPlayer = localsession::kGuestPlayer;
 
     void SetUp() override
     {
@@ -82,10 +83,8 @@ protected:
     void TearDown() override
     {
         DetachDisplay();
-        if (m_inSession) {
-            m_app->m_network.m_sessionActive = FALSE;
-            m_app->m_network.m_isHost = FALSE;
-        }
+        if (m_inSession)
+            localsession::End(m_app->m_network);
         if (m_wmap != nullptr)
             m_wmap->m_manager.Uninit();
         PartyRigTest::TearDown();
@@ -157,22 +156,12 @@ protected:
     // ---- Sessions (no transport) ----
     void BeHostWithGuest()
     {
-        CNetwork& network = m_app->m_network;
-        network.localPlayerId.store(kHostPlayer);
-        network.AddPlayer(kHostPlayer, "Host", TRUE, TRUE);
-        network.AddPlayer(kGuestPlayer, "Guest", FALSE, TRUE);
-        network.m_sessionActive = TRUE;
-        network.m_isHost = TRUE;
+        localsession::Join(m_app->m_network, true);
         m_inSession = true;
     }
     void BeClient()
     {
-        CNetwork& network = m_app->m_network;
-        network.localPlayerId.store(kGuestPlayer);
-        network.AddPlayer(kHostPlayer, "Host", TRUE, TRUE);
-        network.AddPlayer(kGuestPlayer, "Guest", FALSE, TRUE);
-        network.m_sessionActive = TRUE;
-        network.m_isHost = FALSE;
+        localsession::Join(m_app->m_network, false);
         m_inSession = true;
     }
 
