@@ -16,6 +16,8 @@
 //                               one member.
 // Neither area is ever written into the temporary folder (both carry the
 // never-saved flag); nothing is drawn.
+#include "BenchScene.h"
+
 #include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
 #include "area/CSearchBitmap.h"
@@ -26,9 +28,7 @@
 #include "resource/DkDimm.h"
 #include "screen/ZvVtxScreenWorld.h"
 
-#include "fixtures/BitmapWriter.h"
 #include "fixtures/CreatureWriter.h"
-#include "fixtures/KeyFileWriter.h"
 #include "fixtures/TempFolder.h"
 
 #include <benchmark/benchmark.h>
@@ -58,18 +58,8 @@ class CPlacementScene {
 public:
     CPlacementScene()
     {
-        fixtures::BitmapWriter bmp(kSide, kSide, 4);
-        bmp.SetPalette(std::vector<uint32_t>(16, 0));
-        for (int32_t y = 0; y < kSide; ++y)
-            for (int32_t x = 0; x < kSide; ++x)
-                bmp.SetPixel(x, y, IsWall(x, y) ? 0 : 1);
-        m_dir.WriteFile("override/BENCHSR.bmp", bmp.Bytes());
-        m_dir.WriteFile("Dravek.key", fixtures::KeyFileWriter()
-                                          .AddResource("GONE", 1012, fixtures::KeyFileWriter::FolderLocator(0))
-                                          .Bytes());
-        m_app->m_dimm.AddIndexedFolder(".\\override\\", FALSE);
-        m_app->m_dimm.LoadKeyTable(".\\Dravek.key");
-        m_app->m_dimm.SetMemoryBudget(100000000);
+        m_dir.WriteFile("override/BENCHSR.bmp", benchscene::SearchMapFile(kSide, IsWall));
+        benchscene::UseOverrideFolder(m_dir, m_app->m_dimm);
         m_game = std::make_unique<CVtxGame>();
         m_app->m_pVtxGame = m_game.get();
         m_app->m_pScreenWorld = new CZvVtxScreenWorld;
