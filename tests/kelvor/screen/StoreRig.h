@@ -189,20 +189,13 @@ protected:
     }
 
     // ---- Finding and driving ----
-    void Tick(int n = 1)
-    {
-        for (int i = 0; i < n; ++i) {
-            m_app->m_cMessageQueue.RunMessages();
-            m_store->UpdateAsync();
-        }
-    }
+    void Tick(int n = 1) { screenrig::Tick(m_app->m_cMessageQueue, *m_store, n); }
     void RenderFrame() { m_store->Render(); }
     CUILayoutPanel* Panel(uint32_t id) { return m_store->m_manager.GetPanel(id); }
     template <class T = CUIControl>
     T* Control(uint32_t panel, uint32_t id)
     {
-        CUILayoutPanel* pPanel = Panel(panel);
-        return pPanel == nullptr ? nullptr : dynamic_cast<T*>(pPanel->GetControl(id));
+        return screenrig::ControlOf<T>(*m_store, panel, id);
     }
     std::string CaptionText(uint32_t panel, uint32_t id)
     {

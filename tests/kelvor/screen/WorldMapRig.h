@@ -173,20 +173,13 @@ protected:
         m_app->m_pCurrentScreen.store(m_wmap);
         m_wmap->OnActivate();
     }
-    void Tick(int n = 1)
-    {
-        for (int i = 0; i < n; ++i) {
-            m_app->m_cMessageQueue.RunMessages();
-            m_wmap->UpdateAsync();
-        }
-    }
+    void Tick(int n = 1) { screenrig::Tick(m_app->m_cMessageQueue, *m_wmap, n); }
     void RenderFrame() { m_wmap->Render(); }
     CUILayoutPanel* Panel(uint32_t id) { return m_wmap->m_manager.GetPanel(id); }
     template <class T = CUIControl>
     T* Control(uint32_t panel, uint32_t id)
     {
-        CUILayoutPanel* pPanel = Panel(panel);
-        return pPanel == nullptr ? nullptr : dynamic_cast<T*>(pPanel->GetControl(id));
+        return screenrig::ControlOf<T>(*m_wmap, panel, id);
     }
     void PressKeys(std::initializer_list<BYTE> keys) { screenrig::PressKeys(*m_wmap, keys); }
     void PressKey(BYTE key) { PressKeys({key}); }
