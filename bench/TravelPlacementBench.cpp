@@ -24,12 +24,12 @@
 #include "creature/ObjCreature.h"
 #include "game/CVtxGame.h"
 #include "game/CVtxGamePartyTravel.h"
-#include "object/CGameItemList.h"
 #include "resource/DkDimm.h"
 #include "screen/ZvVtxScreenWorld.h"
 
 #include "fixtures/CreatureWriter.h"
 #include "fixtures/TempFolder.h"
+#include "kelvor/area/LoadedArea.h"
 
 #include <benchmark/benchmark.h>
 
@@ -124,21 +124,11 @@ public:
     bool Ready() const { return m_members.size() == kMembers; }
 
 private:
+    // Never written into the temporary folder.
     CGameArea* NewArea(uint8_t nSlot, const char* szName)
     {
-        auto* pArea = new CGameArea(nSlot);
-        pArea->resourceName = szName;
-        pArea->game = m_game.get();
-        m_game->m_areaSlots[nSlot] = pArea;
-        pArea->loaded = 1;
+        CGameArea* pArea = loadedarea::NewArea(*m_game, nSlot, szName, "BENCHSR", {0, 0, 1280, 727});
         pArea->header[kAreaFlagsOffset] |= 1;
-        pArea->searchMap.Load(pArea, "BENCHSR");
-        pArea->occupancy = new uint8_t[kSide * kSide / 2]();
-        pArea->viewport.worldWidth = kSide * 16;
-        pArea->viewport.worldHeight = kSide * 12;
-        pArea->viewport.viewRect = {0, 0, 1280, 727};
-        pArea->visibility.Init(pArea);
-        pArea->markerObject = CGameItemList::Create();
         return pArea;
     }
 

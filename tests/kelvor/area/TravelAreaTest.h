@@ -5,9 +5,9 @@
 #pragma once
 
 #include "area/CGameArea.h"
-#include "object/CGameItemList.h"
 
 #include "backend/TestHooks.h"
+#include "kelvor/area/LoadedArea.h"
 #include "kelvor/area/PathSearchTest.h"
 #include "kelvor/creature/CreatureAreaTest.h"
 
@@ -69,19 +69,10 @@ protected:
         return rows;
     }
 
-    // A loaded area in the slot, the size of the party's, on the search map.
+    // A loaded area in the slot on the search map, with the party's view.
     CGameArea* NewLoadedArea(uint8_t nSlot, const char* szName, const char* szMap = kOpenMap)
     {
-        CGameArea* pArea = AddArea(nSlot, szName);
-        pArea->loaded = 1;
-        pArea->searchMap.Load(pArea, szMap);
-        pArea->occupancy = new uint8_t[kMapCellsX * kMapCellsY / 2]();
-        pArea->viewport.worldWidth = kMapCellsX * 16;
-        pArea->viewport.worldHeight = kMapCellsY * 12;
-        pArea->viewport.viewRect = {0, 0, 320, 200};
-        pArea->visibility.Init(pArea);
-        pArea->markerObject = CGameItemList::Create();
-        return pArea;
+        return loadedarea::NewArea(Game(), nSlot, szName, szMap, {0, 0, 320, 200});
     }
     static void AddEntrance(CGameArea* pArea, const char* szName, POINT at, uint16_t nFacing)
     {
