@@ -28,6 +28,7 @@ namespace {
 
 using namespace aitest;
 using namespace creatureai;
+using loadedarea::AddEntrance;
 
 // The party stands in "AR0100" (open ground, visible, slot 0); "AR0200" is a
 // second loaded area of open ground. The drawing side has no frame due, and

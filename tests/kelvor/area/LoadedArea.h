@@ -1,7 +1,8 @@
 // An area put in a game's slot and made ready for creatures the way a
 // loaded area is: its search map read from a resource, cell counts over the
 // whole map, a world of the map's size (16 x 12 pixels a cell) seen through
-// a view, its fog map and its marker list. Plain code, for the tests and
+// a view, its fog map and its marker list; and the entrances a journey
+// arrives at. Plain code, for the tests and
 // the benchmarks alike.
 #pragma once
 
@@ -10,6 +11,7 @@
 #include "object/CGameItemList.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace loadedarea {
 
@@ -31,6 +33,17 @@ inline CGameArea* NewArea(CVtxGame& game, uint8_t nSlot, const char* szName, con
     pArea->visibility.Init(pArea);
     pArea->markerObject = CGameItemList::Create();
     return pArea;
+}
+
+// An entrance of the area: its name, point and facing.
+inline void AddEntrance(CGameArea* pArea, const char* szName, POINT at, uint16_t nFacing)
+{
+    auto* pEntrance = new CAreaEntrance;
+    std::strncpy(pEntrance->m_name, szName, sizeof pEntrance->m_name);
+    pEntrance->m_x = static_cast<uint16_t>(at.x);
+    pEntrance->m_y = static_cast<uint16_t>(at.y);
+    pEntrance->m_facing = nFacing;
+    pArea->entrances.AddTail(pEntrance);
 }
 
 } // namespace loadedarea

@@ -1,7 +1,8 @@
 // The party's area of creatures ("AR0100", open ground) made ready for a
 // journey into other areas: the drawing side keeps up with every sleep of
 // the tick thread, two search maps are installed (open ground and a walled
-// box), and helpers add loaded areas, entrances and party members.
+// box), and helpers add loaded areas and party members (the entrances come
+// from loadedarea::AddEntrance).
 #pragma once
 
 #include "area/CGameArea.h"
@@ -11,7 +12,6 @@
 #include "kelvor/area/PathSearchTest.h"
 #include "kelvor/creature/CreatureAreaTest.h"
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -73,15 +73,6 @@ protected:
     CGameArea* NewLoadedArea(uint8_t nSlot, const char* szName, const char* szMap = kOpenMap)
     {
         return loadedarea::NewArea(Game(), nSlot, szName, szMap, {0, 0, 320, 200});
-    }
-    static void AddEntrance(CGameArea* pArea, const char* szName, POINT at, uint16_t nFacing)
-    {
-        auto* pEntrance = new CAreaEntrance;
-        std::strncpy(pEntrance->m_name, szName, sizeof pEntrance->m_name);
-        pEntrance->m_x = static_cast<uint16_t>(at.x);
-        pEntrance->m_y = static_cast<uint16_t>(at.y);
-        pEntrance->m_facing = nFacing;
-        pArea->entrances.AddTail(pEntrance);
     }
     static void NeverSave(CGameArea* pArea) { pArea->header[kAreaFlagsOffset] |= kAreaNeverSaved; }
 

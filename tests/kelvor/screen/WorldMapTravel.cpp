@@ -16,7 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -26,6 +25,7 @@
 namespace {
 
 using fixtures::WorldMapWriter;
+using loadedarea::AddEntrance;
 
 constexpr uint32_t kTicksPerHour = 4500;
 constexpr uint32_t kStartTime = 1000000;
@@ -488,12 +488,7 @@ protected:
         pArea->viewport.viewRect = m_area->viewport.viewRect;
         pArea->visibility.Init(pArea);
         pArea->markerObject = CGameItemList::Create();
-        auto* pEntrance = new CAreaEntrance;
-        std::strncpy(pEntrance->m_name, "frommap", sizeof pEntrance->m_name);
-        pEntrance->m_x = 400;
-        pEntrance->m_y = 300;
-        pEntrance->m_facing = 4;
-        pArea->entrances.AddTail(pEntrance);
+        AddEntrance(pArea, "frommap", {400, 300}, 4);
         return pArea;
     }
 
