@@ -1,6 +1,6 @@
 // What the benchmarks that load game data share: the resource manager
-// pointed at a folder's override files, plain cell-animation files for the
-// override folder, the demo area loaded into a new game, and the tear-down
+// pointed at a folder's override files, plain cell-animation and search
+// map files for the override folder, the demo area loaded into a new game, and the tear-down
 // of a game with loaded areas.
 #pragma once
 
@@ -12,6 +12,7 @@
 #include "resource/DkDimm.h"
 #include "screen/ZvVtxScreenWorld.h"
 
+#include "fixtures/BitmapWriter.h"
 #include "fixtures/CellAnimWriter.h"
 #include "fixtures/DemoAreaWriter.h"
 #include "fixtures/KeyFileWriter.h"
@@ -57,6 +58,19 @@ inline std::string CellFile(int sequences, int frames, uint16_t width, uint16_t 
         writer.AddCycle(cycle);
     }
     return writer.Bytes();
+}
+
+// A search map file (type 1, "BMP") of side x side cells, 4 bits a cell:
+// open ground (terrain 1) but where isWall(x, y) holds, wall (terrain 0).
+template <class IsWall>
+std::string SearchMapFile(int32_t side, IsWall isWall)
+{
+    fixtures::BitmapWriter bmp(side, side, 4);
+    bmp.SetPalette(std::vector<uint32_t>(16, 0));
+    for (int32_t y = 0; y < side; ++y)
+        for (int32_t x = 0; x < side; ++x)
+            bmp.SetPixel(x, y, isWall(x, y) ? 0 : 1);
+    return bmp.Bytes();
 }
 
 // Every cell of the area seen by a party member and explored, so that

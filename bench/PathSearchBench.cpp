@@ -8,6 +8,7 @@
 // path cost are reported, and the N = 32000 search's time beside the frame
 // period at 30 frames a second.
 #include "BenchRatio.h"
+#include "BenchScene.h"
 
 #include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
@@ -16,8 +17,6 @@
 #include "game/CVtxGame.h"
 #include "resource/DkDimm.h"
 
-#include "fixtures/BitmapWriter.h"
-#include "fixtures/KeyFileWriter.h"
 #include "fixtures/TempFolder.h"
 
 #include <benchmark/benchmark.h>
@@ -112,18 +111,8 @@ class CBenchWorld {
 public:
     explicit CBenchWorld(int32_t walled)
     {
-        fixtures::BitmapWriter bmp(kSide, kSide, 4);
-        bmp.SetPalette(std::vector<uint32_t>(16, 0));
-        for (int32_t y = 0; y < kSide; ++y)
-            for (int32_t x = 0; x < kSide; ++x)
-                bmp.SetPixel(x, y, IsWall(walled, x, y) ? 0 : 1);
-        m_dir.WriteFile("override/BENCHSR.bmp", bmp.Bytes());
-        m_dir.WriteFile("Dravek.key", fixtures::KeyFileWriter()
-                                          .AddResource("GONE", 1012, fixtures::KeyFileWriter::FolderLocator(0))
-                                          .Bytes());
-        m_app->m_dimm.AddIndexedFolder(".\\override\\", FALSE);
-        m_app->m_dimm.LoadKeyTable(".\\Dravek.key");
-        m_app->m_dimm.SetMemoryBudget(100000000);
+        m_dir.WriteFile("override/BENCHSR.bmp", benchscene::SearchMapFile(kSide, [walled](int32_t x, int32_t y) { return IsWall(walled, x, y); }));
+        benchscene::UseOverrideFolder(m_dir, m_app->m_dimm);
         m_game = std::make_unique<CVtxGame>();
         m_app->m_pVtxGame = m_game.get();
         m_area = std::make_unique<CGameArea>(0);

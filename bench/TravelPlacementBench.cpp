@@ -16,20 +16,20 @@
 //                               one member.
 // Neither area is ever written into the temporary folder (both carry the
 // never-saved flag); nothing is drawn.
+#include "BenchScene.h"
+
 #include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
 #include "area/CSearchBitmap.h"
 #include "creature/ObjCreature.h"
 #include "game/CVtxGame.h"
 #include "game/CVtxGamePartyTravel.h"
-#include "object/CGameItemList.h"
 #include "resource/DkDimm.h"
 #include "screen/ZvVtxScreenWorld.h"
 
-#include "fixtures/BitmapWriter.h"
 #include "fixtures/CreatureWriter.h"
-#include "fixtures/KeyFileWriter.h"
 #include "fixtures/TempFolder.h"
+#include "kelvor/area/LoadedArea.h"
 
 #include <benchmark/benchmark.h>
 
@@ -58,18 +58,8 @@ class CPlacementScene {
 public:
     CPlacementScene()
     {
-        fixtures::BitmapWriter bmp(kSide, kSide, 4);
-        bmp.SetPalette(std::vector<uint32_t>(16, 0));
-        for (int32_t y = 0; y < kSide; ++y)
-            for (int32_t x = 0; x < kSide; ++x)
-                bmp.SetPixel(x, y, IsWall(x, y) ? 0 : 1);
-        m_dir.WriteFile("override/BENCHSR.bmp", bmp.Bytes());
-        m_dir.WriteFile("Dravek.key", fixtures::KeyFileWriter()
-                                          .AddResource("GONE", 1012, fixtures::KeyFileWriter::FolderLocator(0))
-                                          .Bytes());
-        m_app->m_dimm.AddIndexedFolder(".\\override\\", FALSE);
-        m_app->m_dimm.LoadKeyTable(".\\Dravek.key");
-        m_app->m_dimm.SetMemoryBudget(100000000);
+        m_dir.WriteFile("override/BENCHSR.bmp", benchscene::SearchMapFile(kSide, IsWall));
+        benchscene::UseOverrideFolder(m_dir, m_app->m_dimm);
         m_game = std::make_unique<CVtxGame>();
         m_app->m_pVtxGame = m_game.get();
         m_app->m_pScreenWorld = new CZvVtxScreenWorld;
@@ -134,21 +124,11 @@ public:
     bool Ready() const { return m_members.size() == kMembers; }
 
 private:
+    // Never written into the temporary folder.
     CGameArea* NewArea(uint8_t nSlot, const char* szName)
     {
-        auto* pArea = new CGameArea(nSlot);
-        pArea->resourceName = szName;
-        pArea->game = m_game.get();
-        m_game->m_areaSlots[nSlot] = pArea;
-        pArea->loaded = 1;
+        CGameArea* pArea = loadedarea::NewArea(*m_game, nSlot, szName, "BENCHSR", {0, 0, 1280, 727});
         pArea->header[kAreaFlagsOffset] |= 1;
-        pArea->searchMap.Load(pArea, "BENCHSR");
-        pArea->occupancy = new uint8_t[kSide * kSide / 2]();
-        pArea->viewport.worldWidth = kSide * 16;
-        pArea->viewport.worldHeight = kSide * 12;
-        pArea->viewport.viewRect = {0, 0, 1280, 727};
-        pArea->visibility.Init(pArea);
-        pArea->markerObject = CGameItemList::Create();
         return pArea;
     }
 

@@ -14,8 +14,7 @@
 
 #include "backend/TestHooks.h"
 #include "kelvor/ai/ActionTestSupport.h"
-#include "kelvor/area/PathSearchTest.h"
-#include "kelvor/creature/CreatureAreaTest.h"
+#include "kelvor/area/TravelAreaTest.h"
 #include "kelvor/creature/TestAnimationType.h"
 
 #include <gtest/gtest.h>
@@ -29,112 +28,27 @@ namespace {
 
 using namespace aitest;
 using namespace creatureai;
-
-constexpr uint32_t kAreaNeverSaved = 1;   // bit 0 of the area header's flags word
-constexpr uint32_t kAreaFlagsOffset = 20 - 8;
-
-POINT CellOf(POINT at)
-{
-    return {at.x / 16, at.y / 12};
-}
-
-int CellDistance(POINT a, POINT b)
-{
-    return std::max(std::abs(CellOf(a).x - CellOf(b).x), std::abs(CellOf(a).y - CellOf(b).y));
-}
+using loadedarea::AddEntrance;
 
 // The party stands in "AR0100" (open ground, visible, slot 0); "AR0200" is a
-// second loaded area of open ground. The drawing side has no frame due.
-class AreaTravelTest : public CreatureAreaTest {
+// second loaded area of open ground. The drawing side has no frame due, and
+// each sleep records what the loading screen showed meanwhile.
+class AreaTravelTest : public TravelAreaTest {
 protected:
     void SetUp() override
     {
-        CreatureAreaTest::SetUp();
-        // The drawing side: every sleep of the tick thread sees a frame
-        // drawn, and tells what the loading screen showed meanwhile.
-        g_pDravek->m_frameDue.store(0);
-        g_pDravek->m_inDraw.store(0);
-        m_app->m_engineActive.store(1);
-        testhooks::SetSleepHook([this](DWORD ms) {
-            const CProgressStatus& status = m_app->m_progressStatus;
-            m_sleeps.push_back({ms, status.m_showing, status.m_progress, status.m_total});
-            m_app->m_frameDue.store(0);
-            m_app->m_inDraw.store(0);
-        });
-        const std::vector<std::string> open(kMapCellsY, std::string(kMapCellsX, '.'));
-        InstallFiles("bmp", {{"TRAVOPSR", pathtest::SearchBitmap(open)}, {"TRAVWASR", pathtest::SearchBitmap(Walled())}});
-        m_area->searchMap.Load(m_area, "TRAVOPSR");
+        TravelAreaTest::SetUp();
         m_other = NewLoadedArea(1, "AR0200");
     }
-
-    // Open ground with a closed box of wall (terrain 0, blocking walk and
-    // sight) around cells (24..28, 10..14), open inside.
-    static std::vector<std::string> Walled()
+    void Slept(DWORD ms) override
     {
-        std::vector<std::string> rows(kMapCellsY, std::string(kMapCellsX, '.'));
-        for (int y = 9; y <= 15; ++y)
-            for (int x = 23; x <= 29; ++x)
-                if (y == 9 || y == 15 || x == 23 || x == 29)
-                    rows[y][x] = '0';
-        return rows;
+        const CProgressStatus& status = m_app->m_progressStatus;
+        m_sleeps.push_back({ms, status.m_showing, status.m_progress, status.m_total});
     }
 
-    void TearDown() override
+    static int CellDistance(POINT a, POINT b)
     {
-        testhooks::SetSleepHook(nullptr);
-        m_app->m_engineActive.store(0);
-        CreatureAreaTest::TearDown();
-    }
-
-    CGameArea* NewLoadedArea(uint8_t nSlot, const char* szName, const char* szMap = "TRAVOPSR")
-    {
-        CGameArea* pArea = AddArea(nSlot, szName);
-        pArea->loaded = 1;
-        pArea->searchMap.Load(pArea, szMap);
-        pArea->occupancy = new uint8_t[kMapCellsX * kMapCellsY / 2]();
-        pArea->viewport.worldWidth = kMapCellsX * 16;
-        pArea->viewport.worldHeight = kMapCellsY * 12;
-        pArea->viewport.viewRect = {0, 0, 320, 200};
-        pArea->visibility.Init(pArea);
-        pArea->markerObject = CGameItemList::Create();
-        return pArea;
-    }
-    static void AddEntrance(CGameArea* pArea, const char* szName, POINT at, uint16_t nFacing)
-    {
-        auto* pEntrance = new CAreaEntrance;
-        std::strncpy(pEntrance->m_name, szName, sizeof pEntrance->m_name);
-        pEntrance->m_x = static_cast<uint16_t>(at.x);
-        pEntrance->m_y = static_cast<uint16_t>(at.y);
-        pEntrance->m_facing = nFacing;
-        pArea->entrances.AddTail(pEntrance);
-    }
-
-    // A controllable party member standing in the area.
-    CGameSprite* NewMember(POINT at, CGameArea* pArea = nullptr)
-    {
-        CGameSprite* pCreature = NewCreature();
-        pCreature->m_typeAI.m_allegiance = 2;
-        pCreature->AddToArea(pArea != nullptr ? pArea : m_area, at, 0, CGameObject::LIST_SORTED);
-        MakePartyMember(pCreature);
-        Game().m_fixedCharacterSlots[Game().m_partyCount - 1] = pCreature->GetId();
-        return pCreature;
-    }
-    // The next case starts from an empty party.
-    void EmptyParty()
-    {
-        for (int16_t i = 0; i < Game().m_partyCount; ++i)
-            if (CGameSprite* pMember = Creature(Game().m_partyIds[i]); pMember->m_pArea != nullptr)
-                pMember->RemoveFromArea();
-        Game().m_partyCount = 0;
-        for (int i = 0; i < CVtxGame::kCharacterSlotCount; ++i)
-            Game().m_partyIds[i] = Game().m_fixedCharacterSlots[i] = -1;
-    }
-    std::vector<CGameSprite*> NewParty(int nMembers)
-    {
-        std::vector<CGameSprite*> party;
-        for (int i = 0; i < nMembers; ++i)
-            party.push_back(NewMember(Centre(5 + 3 * i, 20)));
-        return party;
+        return std::max(std::abs(CellOf(a).x - CellOf(b).x), std::abs(CellOf(a).y - CellOf(b).y));
     }
 
     // A registered travel region; the launch point is the stored point.
@@ -176,8 +90,6 @@ protected:
         Game().GetVariables()->AddVariable(variable);
     }
     CGameVariable* Global(const char* szName) { return Game().GetVariables()->FindVariable(szName); }
-
-    void NeverSave(CGameArea* pArea) { pArea->header[kAreaFlagsOffset] |= kAreaNeverSaved; }
 
     struct Sleep {
         DWORD ms;
@@ -341,7 +253,7 @@ TEST_F(AreaTravelTest, ADeadMemberArrivesAsABodyInTheBackList)
 TEST_F(AreaTravelTest, AMemberCutOffByAWallIsPlacedBesideThePreviousOne)
 {
     NeverSave(m_area);
-    CGameArea* pWalled = NewLoadedArea(2, "AR0300", "TRAVWASR");
+    CGameArea* pWalled = NewLoadedArea(2, "AR0300", kWalledMap);
     // The entrance faces so that the formation's second point falls into
     // the box (cells 24..28, 10..14).
     const int16_t nFacing = 0;

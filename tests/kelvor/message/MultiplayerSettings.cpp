@@ -8,6 +8,7 @@
 #include "screen/VtxScreenWorldMap.h"
 
 #include "kelvor/OverrideFolderTest.h"
+#include "kelvor/message/LocalSession.h"
 
 #include <gtest/gtest.h>
 
@@ -16,25 +17,16 @@
 
 namespace {
 
-constexpr uint32_t kHostId = 101;
-constexpr uint32_t kGuestId = 202;
+constexpr uint32_t kHostId = localsession::kHostPlayer;
+constexpr uint32_t kGuestId = localsession::kGuestPlayer;
 
 // A host (player 101 in slot 0) with a guest (202 in slot 1), or no session.
 class MultiplayerSettingsTest : public OverrideFolderTest {
 protected:
-    void BeHostWithGuest()
-    {
-        CNetwork& network = m_app->m_network;
-        network.localPlayerId.store(kHostId);
-        network.AddPlayer(kHostId, "Host", TRUE, TRUE);
-        network.AddPlayer(kGuestId, "Guest", FALSE, TRUE);
-        network.m_sessionActive = TRUE;
-        network.m_isHost = TRUE;
-    }
+    void BeHostWithGuest() { localsession::Join(m_app->m_network, true); }
     void TearDown() override
     {
-        m_app->m_network.m_sessionActive = FALSE;
-        m_app->m_network.m_isHost = FALSE;
+        localsession::End(m_app->m_network);
         m_app->m_pVtxGame = nullptr;
     }
     static std::vector<uint8_t> Record(CMultiplayerSettings& settings)

@@ -108,8 +108,7 @@ protected:
     template <class T = CUIControl>
     T* Control(uint32_t panel, uint32_t id)
     {
-        CUILayoutPanel* pPanel = Panel(panel);
-        return pPanel == nullptr ? nullptr : dynamic_cast<T*>(pPanel->GetControl(id));
+        return screenrig::ControlOf<T>(*m_journal, panel, id);
     }
     // The strings of a text area joined by '|', each without the blank
     // the area keeps after its last word.

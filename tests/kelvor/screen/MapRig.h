@@ -146,8 +146,7 @@ protected:
     template <class T = CUIControl>
     T* Control(uint32_t panel, uint32_t id)
     {
-        CUILayoutPanel* pPanel = Panel(panel);
-        return pPanel == nullptr ? nullptr : dynamic_cast<T*>(pPanel->GetControl(id));
+        return screenrig::ControlOf<T>(*m_map, panel, id);
     }
     std::string Title() { return screenrig::CaptionText(Control<CUIControlCaption>(3, fixtures::kMapTitle)); }
     std::string FieldText() { return Field() != nullptr ? std::string(Field()->GetText()) : "<no field>"; }
@@ -177,13 +176,7 @@ protected:
     }
 
     // ---- Driving ----
-    void Tick(int n = 1)
-    {
-        for (int i = 0; i < n; ++i) {
-            m_app->m_cMessageQueue.RunMessages();
-            m_map->UpdateAsync();
-        }
-    }
+    void Tick(int n = 1) { screenrig::Tick(m_app->m_cMessageQueue, *m_map, n); }
     void RenderFrame() { m_map->Render(); }
     // Draws the frames an invalidation asks for (without a display the
     // redraw count is run down by hand).

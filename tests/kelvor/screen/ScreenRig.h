@@ -1,9 +1,9 @@
 // What the screen rigs set up alike: a talk table with the texts (and the
 // spoken sounds) their screens read, and a visible area of 2560 x 1440 seen
 // through the 1280 x 727 view, with a search map and fog map over the whole
-// of it. A look into the game's message queue, and the reading of captions
-// and text areas, the key presses and the mouse clicks every screen rig
-// makes alike.
+// of it. A look into the game's message queue, a screen's ticks, the
+// finding of its controls, the reading of captions and text areas, the key
+// presses and the mouse clicks every screen rig makes alike.
 #pragma once
 
 #include "kelvor/area/AreaGameTest.h"
@@ -40,6 +40,25 @@ std::vector<T*> QueuedOf(CMessageQueue& queue)
         if (auto* pMessage = dynamic_cast<T*>(queue.m_list.GetNext(pos)))
             found.push_back(pMessage);
     return found;
+}
+
+// n ticks of a screen as the frame gives them: the queued messages run,
+// then the screen's UpdateAsync.
+inline void Tick(CMessageQueue& queue, CEngineScreen& screen, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        queue.RunMessages();
+        screen.UpdateAsync();
+    }
+}
+
+// A control of a screen's layout as a T: null when the panel or the id is
+// not there, or the control is of another kind.
+template <class T>
+T* ControlOf(CGameScreen& screen, uint32_t panel, uint32_t id)
+{
+    CUILayoutPanel* pPanel = screen.m_manager.GetPanel(panel);
+    return pPanel == nullptr ? nullptr : dynamic_cast<T*>(pPanel->GetControl(id));
 }
 
 // A caption's text ("<no caption>" when it is missing).

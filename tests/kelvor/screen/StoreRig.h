@@ -34,6 +34,7 @@
 #pragma once
 
 #include "kelvor/screen/SpellRig.h"
+#include "kelvor/message/LocalSession.h"
 
 #include "game/CStore.h"
 #include "screen/VtxScreenStore.h"
@@ -105,10 +106,8 @@ protected:
     }
     void TearDown() override
     {
-        if (m_inSession) {
-            m_app->m_network.m_sessionActive = FALSE;
-            m_app->m_network.m_isHost = FALSE;
-        }
+        if (m_inSession)
+            localsession::End(m_app->m_network);
         if (m_store != nullptr) {
             // The store's rows and items go while the game is there.
             if (m_store->m_pStore != nullptr)
@@ -178,37 +177,25 @@ protected:
     CVtxScreenStore& Store() { return *m_store; }
 
     // ---- A session, without a transport ----
-    static constexpr DWORD kHostPlayer = 101;
-    static constexpr DWORD kGuestPlayer = 202;
+    static constexpr DWORD kHostPlayer = localsession::kHostPlayer;
+    static constexpr DWORD kGuestPlayer = localsession::kGuestPlayer;
     // This machine hosts a session with one guest (both visible); the
     // session ends at tear-down. Party slot n may then be given to the
     // guest (m_game->m_multiplayerSettings.characterController[n]).
     void BeHostWithGuest()
     {
-        CNetwork& network = m_app->m_network;
-        network.localPlayerId.store(kHostPlayer);
-        network.AddPlayer(kHostPlayer, "Host", TRUE, TRUE);
-        network.AddPlayer(kGuestPlayer, "Guest", FALSE, TRUE);
-        network.m_sessionActive = TRUE;
-        network.m_isHost = TRUE;
+        localsession::Join(m_app->m_network, true);
         m_inSession = true;
     }
 
     // ---- Finding and driving ----
-    void Tick(int n = 1)
-    {
-        for (int i = 0; i < n; ++i) {
-            m_app->m_cMessageQueue.RunMessages();
-            m_store->UpdateAsync();
-        }
-    }
+    void Tick(int n = 1) { screenrig::Tick(m_app->m_cMessageQueue, *m_store, n); }
     void RenderFrame() { m_store->Render(); }
     CUILayoutPanel* Panel(uint32_t id) { return m_store->m_manager.GetPanel(id); }
     template <class T = CUIControl>
     T* Control(uint32_t panel, uint32_t id)
     {
-        CUILayoutPanel* pPanel = Panel(panel);
-        return pPanel == nullptr ? nullptr : dynamic_cast<T*>(pPanel->GetControl(id));
+        return screenrig::ControlOf<T>(*m_store, panel, id);
     }
     std::string CaptionText(uint32_t panel, uint32_t id)
     {

@@ -32,6 +32,7 @@
 #pragma once
 
 #include "kelvor/screen/SpellRig.h"
+#include "kelvor/message/LocalSession.h"
 
 #include "game/CWorldMap.h"
 #include "screen/VtxScreenMap.h"
@@ -55,8 +56,8 @@ protected:
     static constexpr uint32_t kMapW = 1600;
     static constexpr uint32_t kMapH = 1200;
     static constexpr uint32_t kAreaNameRef = 7100;   // "Harbour", "Old Mill"
-    static constexpr DWORD kHostPlayer = 101;
-    static constexpr DWORD kGuestPlayer = 202;
+    static constexpr DWORD kHostPlayer = localsession::kHostPlayer;
+    static constexpr DWORD kGuestPlayer = localsession::kGuestPlayer;
 
     void SetUp() override
     {
@@ -82,10 +83,8 @@ protected:
     void TearDown() override
     {
         DetachDisplay();
-        if (m_inSession) {
-            m_app->m_network.m_sessionActive = FALSE;
-            m_app->m_network.m_isHost = FALSE;
-        }
+        if (m_inSession)
+            localsession::End(m_app->m_network);
         if (m_wmap != nullptr)
             m_wmap->m_manager.Uninit();
         PartyRigTest::TearDown();
@@ -157,22 +156,12 @@ protected:
     // ---- Sessions (no transport) ----
     void BeHostWithGuest()
     {
-        CNetwork& network = m_app->m_network;
-        network.localPlayerId.store(kHostPlayer);
-        network.AddPlayer(kHostPlayer, "Host", TRUE, TRUE);
-        network.AddPlayer(kGuestPlayer, "Guest", FALSE, TRUE);
-        network.m_sessionActive = TRUE;
-        network.m_isHost = TRUE;
+        localsession::Join(m_app->m_network, true);
         m_inSession = true;
     }
     void BeClient()
     {
-        CNetwork& network = m_app->m_network;
-        network.localPlayerId.store(kGuestPlayer);
-        network.AddPlayer(kHostPlayer, "Host", TRUE, TRUE);
-        network.AddPlayer(kGuestPlayer, "Guest", FALSE, TRUE);
-        network.m_sessionActive = TRUE;
-        network.m_isHost = FALSE;
+        localsession::Join(m_app->m_network, false);
         m_inSession = true;
     }
 
@@ -184,20 +173,13 @@ protected:
         m_app->m_pCurrentScreen.store(m_wmap);
         m_wmap->OnActivate();
     }
-    void Tick(int n = 1)
-    {
-        for (int i = 0; i < n; ++i) {
-            m_app->m_cMessageQueue.RunMessages();
-            m_wmap->UpdateAsync();
-        }
-    }
+    void Tick(int n = 1) { screenrig::Tick(m_app->m_cMessageQueue, *m_wmap, n); }
     void RenderFrame() { m_wmap->Render(); }
     CUILayoutPanel* Panel(uint32_t id) { return m_wmap->m_manager.GetPanel(id); }
     template <class T = CUIControl>
     T* Control(uint32_t panel, uint32_t id)
     {
-        CUILayoutPanel* pPanel = Panel(panel);
-        return pPanel == nullptr ? nullptr : dynamic_cast<T*>(pPanel->GetControl(id));
+        return screenrig::ControlOf<T>(*m_wmap, panel, id);
     }
     void PressKeys(std::initializer_list<BYTE> keys) { screenrig::PressKeys(*m_wmap, keys); }
     void PressKey(BYTE key) { PressKeys({key}); }

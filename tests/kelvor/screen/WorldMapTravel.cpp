@@ -11,13 +11,11 @@
 #include "backend/TestHooks.h"
 #include "fixtures/TwoDaWriter.h"
 #include "fixtures/WorldMapWriter.h"
-#include "kelvor/area/PathSearchTest.h"
-#include "kelvor/creature/CreatureAreaTest.h"
+#include "kelvor/area/TravelAreaTest.h"
 #include "kelvor/screen/WorldMapRig.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -27,47 +25,24 @@
 namespace {
 
 using fixtures::WorldMapWriter;
+using loadedarea::AddEntrance;
 
 constexpr uint32_t kTicksPerHour = 4500;
 constexpr uint32_t kStartTime = 1000000;
-constexpr uint32_t kAreaFlagsOffset = 20 - 8;   // the area header's flags word
 
 // World-map area indexes.
 enum : int32_t { kHome, kMiddle, kFar, kSeenOnly, kReachOnly, kAlone, kMissing };
-
-POINT Centre(int32_t x, int32_t y)
-{
-    return {x * 16 + 8, y * 12 + 6};
-}
-
-POINT CellOf(POINT at)
-{
-    return {at.x / 16, at.y / 12};
-}
 
 // The party stands in "AR0100" (open ground, visible). The world map leads
 // from it to "AR0200" (time 1) and on to "AR0300" (time 3), and back the
 // same way; "AR0400" is only visible, "AR0500" only reachable, "AR0600" has
 // no links and "AR0700" no area file. Every sleep of the travel sees its
 // frame drawn.
-class WorldMapTravelTest : public CreatureAreaTest {
+class WorldMapTravelTest : public TravelAreaTest {
 protected:
     void SetUp() override
     {
-        CreatureAreaTest::SetUp();
-        g_pDravek->m_frameDue.store(0);
-        g_pDravek->m_inDraw.store(0);
-        m_app->m_engineActive.store(1);
-        testhooks::SetSleepHook([this](DWORD) {
-            ++m_sleeps;
-            m_app->m_frameDue.store(0);
-            m_app->m_inDraw.store(0);
-        });
-        const std::vector<std::string> open(kMapCellsY, std::string(kMapCellsX, '.'));
-        m_dir.WriteFile("override/WMAPLAY.2DA", Layout().Text());
-        std::filesystem::create_directories(std::filesystem::path(m_dir.Path()) / "temp");
-        m_dir.WriteFile("override/WORLDMAP.WMP", Map().Bytes());
-        InstallFiles("bmp", {{"WMTOPSR", pathtest::SearchBitmap(open)}, {"WMTWASR", pathtest::SearchBitmap(Walled())}});
+        TravelAreaTest::SetUp();
         // The table was looked for before the file existed: a load under
         // another name makes the next one look again.
         Game().m_ruleTables.WMapLay.Load("");
@@ -76,7 +51,6 @@ protected:
         Game().m_temporaryFolder = ".\\temp\\";
         Game().m_currentSaveName = "Mine";
         Game().m_clock.m_gameTime = kStartTime;
-        m_area->searchMap.Load(m_area, "WMTOPSR");
         m_middle = NewLoadedArea(1, "AR0200");
         m_far = NewLoadedArea(2, "AR0300");
         NewLoadedArea(3, "AR0600");
@@ -92,10 +66,17 @@ protected:
         m_app->m_pCurrentScreen.store(nullptr);
         m_app->m_pScreenWorldMap = nullptr;
         m_map.reset();
-        testhooks::SetSleepHook(nullptr);
-        m_app->m_engineActive.store(0);
-        CreatureAreaTest::TearDown();
+        TravelAreaTest::TearDown();
     }
+    void WriteFiles() override
+    {
+        m_dir.WriteFile("override/WMAPLAY.2DA", Layout().Text());
+        std::filesystem::create_directories(std::filesystem::path(m_dir.Path()) / "temp");
+        m_dir.WriteFile("override/WORLDMAP.WMP", Map().Bytes());
+    }
+    void Slept(DWORD) override { ++m_sleeps; }
+    // Members have just rested.
+    void Joined(CGameSprite* pMember) override { pMember->m_restTime = Game().m_clock.m_gameTime; }
 
     static fixtures::TwoDaWriter Layout()
     {
@@ -130,70 +111,19 @@ protected:
         map.links = {{kMiddle, 1, 0x8}, {kFar, 3, 0x4}, {kHome, 1, 0x2}, {kMiddle, 3, 0x1}};
         return writer;
     }
-    // Open ground with a closed box of wall around cells (24..28, 10..14).
-    static std::vector<std::string> Walled()
+    // A party member in "AR0100" whose time since rest is so many hours.
+    CGameSprite* NewMemberRested(POINT at, uint32_t restHours)
     {
-        std::vector<std::string> rows(kMapCellsY, std::string(kMapCellsX, '.'));
-        for (int y = 9; y <= 15; ++y)
-            for (int x = 23; x <= 29; ++x)
-                if (y == 9 || y == 15 || x == 23 || x == 29)
-                    rows[y][x] = '0';
-        return rows;
-    }
-
-    CGameArea* NewLoadedArea(uint8_t nSlot, const char* szName, const char* szMap = "WMTOPSR")
-    {
-        CGameArea* pArea = AddArea(nSlot, szName);
-        pArea->loaded = 1;
-        pArea->searchMap.Load(pArea, szMap);
-        pArea->occupancy = new uint8_t[kMapCellsX * kMapCellsY / 2]();
-        pArea->viewport.worldWidth = kMapCellsX * 16;
-        pArea->viewport.worldHeight = kMapCellsY * 12;
-        pArea->viewport.viewRect = {0, 0, 320, 200};
-        pArea->visibility.Init(pArea);
-        pArea->markerObject = CGameItemList::Create();
-        return pArea;
-    }
-    static void AddEntrance(CGameArea* pArea, const char* szName, POINT at, uint16_t nFacing)
-    {
-        auto* pEntrance = new CAreaEntrance;
-        std::strncpy(pEntrance->m_name, szName, sizeof pEntrance->m_name);
-        pEntrance->m_x = static_cast<uint16_t>(at.x);
-        pEntrance->m_y = static_cast<uint16_t>(at.y);
-        pEntrance->m_facing = nFacing;
-        pArea->entrances.AddTail(pEntrance);
-    }
-    static void NeverSave(CGameArea* pArea) { pArea->header[kAreaFlagsOffset] |= 1; }
-
-    // A party member standing in "AR0100", its time since rest in hours.
-    CGameSprite* NewMember(POINT at, uint32_t restHours = 0)
-    {
-        CGameSprite* pCreature = NewCreature();
-        pCreature->m_typeAI.m_allegiance = 2;
-        pCreature->AddToArea(m_area, at, 0, CGameObject::LIST_SORTED);
-        MakePartyMember(pCreature);
-        Game().m_fixedCharacterSlots[Game().m_partyCount - 1] = pCreature->GetId();
+        CGameSprite* pCreature = NewMember(at);
         pCreature->m_restTime = Game().m_clock.m_gameTime - restHours * kTicksPerHour;
         return pCreature;
     }
-    std::vector<CGameSprite*> NewParty(int nMembers)
-    {
-        std::vector<CGameSprite*> party;
-        for (int i = 0; i < nMembers; ++i)
-            party.push_back(NewMember(Centre(5 + 3 * i, 20)));
-        return party;
-    }
+    // The next case starts from an empty party, seen in the party's area.
     void EmptyParty()
     {
-        for (int16_t i = 0; i < Game().m_partyCount; ++i)
-            if (CGameSprite* pMember = Creature(Game().m_partyIds[i]); pMember->m_pArea != nullptr)
-                pMember->RemoveFromArea();
-        Game().m_partyCount = 0;
-        for (int i = 0; i < CVtxGame::kCharacterSlotCount; ++i)
-            Game().m_partyIds[i] = Game().m_fixedCharacterSlots[i] = -1;
+        TravelAreaTest::EmptyParty();
         Game().m_visibleAreaIndex = 0;
     }
-
     // The map opens in travel mode at the party's world-map position.
     void OpenAt(const char* area, int32_t link = -1)
     {
@@ -413,7 +343,7 @@ TEST_F(WorldMapTravelTest, TheMembersArriveInFormationAtTheEntrance)
 TEST_F(WorldMapTravelTest, AMemberCutOffByAWallStandsInSightOfThePreviousOne)
 {
     NeverSave(m_area);
-    m_far->searchMap.Load(m_far, "WMTWASR");
+    m_far->searchMap.Load(m_far, kWalledMap);
     const int16_t facing = 0;
     const POINT first = FormationCell({0, 0}, facing, 0);
     const POINT second = FormationCell({0, 0}, facing, 1);
@@ -476,7 +406,7 @@ TEST_F(WorldMapTravelTest, TimeSinceRestGrowsUpToThirtyHours)
     } cases[] = {{72000, 10, 26}, {72000, 20, 30}, {72000, 40, 40}, {9000, 29, 30}, {9000, 0, 2}, {900, 40, 40}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.ticks) + " " + std::to_string(c.hoursBefore));
-        CGameSprite* pMember = NewMember(Centre(5, 5), c.hoursBefore);
+        CGameSprite* pMember = NewMemberRested(Centre(5, 5), c.hoursBefore);
         const uint32_t before = Game().m_clock.m_gameTime;
         EXPECT_TRUE(m_map->ExecuteTravel(CResourceName("AR0200"), "", 0, 0, c.ticks));
         const uint32_t moved = Game().m_clock.m_gameTime - before;
@@ -558,12 +488,7 @@ protected:
         pArea->viewport.viewRect = m_area->viewport.viewRect;
         pArea->visibility.Init(pArea);
         pArea->markerObject = CGameItemList::Create();
-        auto* pEntrance = new CAreaEntrance;
-        std::strncpy(pEntrance->m_name, "frommap", sizeof pEntrance->m_name);
-        pEntrance->m_x = 400;
-        pEntrance->m_y = 300;
-        pEntrance->m_facing = 4;
-        pArea->entrances.AddTail(pEntrance);
+        AddEntrance(pArea, "frommap", {400, 300}, 4);
         return pArea;
     }
 
