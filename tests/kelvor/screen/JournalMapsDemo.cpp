@@ -433,6 +433,18 @@ TEST_F(JournalMapsDemoTest, TheDefinitionFilesAndTitlesAreReadableFromTheWorking
         EXPECT_FALSE(Text(uint32_t(ProfileInt(notes, DemoArea::Name, "text" + k))).empty()) << n;
     }
 
+    // The demo's talk table takes these texts beside the other screens'
+    // (the builder keeps the first words given for a line).
+    for (const auto& others : {DemoScreens::CharacterGenerationTexts(), DemoScreens::RecordTexts(),
+                               DemoScreens::InventoryTexts(), DemoScreens::StoreTexts(), DemoScreens::SpellTexts(),
+                               DemoArea::CharacterTexts(), DemoArea::StoreTexts(), DemoArea::EffectTexts(),
+                               DemoArea::SpellNames(), fixtures::WorldTexts()})
+        for (const auto& [ref, words] : DemoScreens::JournalMapsTexts()) {
+            const auto other = others.find(ref);
+            if (other != others.end())
+                EXPECT_EQ(other->second, words) << ref;
+        }
+
     // Every area of the world map has its title in "mapname".
     for (const DemoScreens::WorldMapArea& area : DemoScreens::WorldMapAreas) {
         const CString sCell = Game().m_ruleTables.mapname.GetAtByName("STRING", area.name);
