@@ -220,16 +220,11 @@ void CBitmapImage::SetResRef(const CResourceName& name) { m_resource.SetResource
 
 void CBitmapImage::SetResource(CBmpResource* pResource) { m_resource.m_pResource = pResource; }
 
+// Unbinds the holder by the shared rule, then forgets an object that was set
+// without a name.
 void CBitmapImage::ReleaseResRef()
 {
-    if (m_resource.m_pResource != nullptr && !m_resource.m_name.IsEmpty()) {
-        if (m_resource.m_requested) {
-            m_resource.m_pResource->CancelRequest();
-            m_resource.m_requested = FALSE;
-        }
-        if (g_pDravek != nullptr)
-            g_pDravek->m_dimm.ReleaseResourceObject(m_resource.m_pResource);
-    }
+    m_resource.SetResourceName(CResourceName());
     m_resource.m_pResource = nullptr;
 }
 

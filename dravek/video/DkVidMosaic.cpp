@@ -83,19 +83,8 @@ CMosaicImage::CMosaicImage() : m_translucency(DefaultTranslucency), m_pDisplayMo
 
 CMosaicImage::CMosaicImage(const CResourceName& name) : CMosaicImage() { SetResRef(name); }
 
-CMosaicImage::~CMosaicImage()
-{
-    CResource* pResource = m_resource.m_pResource;
-    if (pResource != nullptr && !m_resource.m_name.IsEmpty()) {
-        if (m_resource.m_requested) {
-            pResource->CancelRequest();
-            m_resource.m_requested = FALSE;
-        }
-        if (g_pDravek != nullptr)
-            g_pDravek->m_dimm.ReleaseResourceObject(pResource);
-    }
-    m_resource.m_pResource = nullptr;
-}
+// The holder gives its object back when it goes.
+CMosaicImage::~CMosaicImage() = default;
 
 void CMosaicImage::SetResRef(const CResourceName& name) { m_resource.SetResourceName(name); }
 

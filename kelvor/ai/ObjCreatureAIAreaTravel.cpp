@@ -16,6 +16,7 @@
 #include "game/CVtxGameHolds.h"
 #include "game/CSelectionGroup.h"
 #include "game/CVtxGame.h"
+#include "game/CVtxGamePartyTravel.h"
 #include "game/StoryNames.h"
 #include "message/CGameMessageLayer.h"
 #include "message/CMessage.h"
@@ -48,7 +49,6 @@ constexpr int32_t kCellHeight = 12;
 constexpr int kTravelPictures = 5;
 constexpr DWORD kAreaType = 1010;
 constexpr uint32_t kAreaFlagsOffset = 20 - 8;   // the flags word in the area's header
-constexpr const char* kAutoSaveName = "000000000-Auto-Save";
 constexpr uint8_t kArrivalOverlay = 5;
 
 CVtxGame* Game()
@@ -164,14 +164,6 @@ void OthersLeaveParty(CVtxGame& game)
         pMember->LeaveParty();
         vtxgame::ReleaseDeny(nId);
     }
-}
-
-void PostCreatureUpdate(CGameSprite& creature)
-{
-    if (creature.m_pos.x == -1 && creature.m_pos.y == -1 && creature.m_pArea == nullptr)
-        return;
-    const int32_t nId = creature.GetId();
-    g_pKelvorDravek->m_cMessageQueue.AddMessage(new CMessageUpdateCreature(&creature, nId, nId), 0);
 }
 
 POINT CellCentre(POINT cell)
@@ -421,14 +413,6 @@ void ResumeSound(CGameArea* pArea)
         pWorld->m_weather.RefreshSounds(FALSE);
 }
 
-void AutoSave(CVtxGame& game)
-{
-    game.m_currentSaveName = kAutoSaveName;
-    CResource* pPicture = game.WriteSnapshot();
-    game.SaveGame(TRUE, FALSE, FALSE);
-    CVtxGame::ReleaseSnapshot(pPicture);
-}
-
 // State of the placement shared by the members.
 struct Placement {
     CGameArea* pDestination = nullptr;
@@ -571,7 +555,7 @@ BOOL PlaceMember(Trip& trip, int32_t nId, int nSlot, Placement& placement)
             pMember->SetHitOverlay(0, kArrivalOverlay, 0);
     }
     game.m_movingFlag = 0;
-    PostCreatureUpdate(*pMember);
+    partytravel::PostCreatureUpdate(pMember);
     if (pWritten != nullptr) {
         pWritten->CancelRequest();
         g_pDravek->m_dimm.ReleaseResourceObject(pWritten);
@@ -618,7 +602,7 @@ int16_t TravelToOtherArea(Trip& trip)
     }
     SilenceArea();
     if (trip.bAutoSave)
-        AutoSave(game);
+        partytravel::AutoSave(game);
 
     Placement placement;
     const BOOL bNeedsLoading = game.GetLoadedArea(trip.sDestination) == nullptr;
@@ -671,7 +655,7 @@ int16_t TravelToOtherArea(Trip& trip)
         FinishLoadingScreen();
     ResumeSound(placement.pDestination);
     game.UpdateActionBarForSelection();
-    PostCreatureUpdate(self);
+    partytravel::PostCreatureUpdate(&self);
     return kDone;
 }
 

@@ -13,7 +13,7 @@ void CMapNote::ReadRecord(const uint8_t* pRecord)
     x = ReadLE32s(pRecord);
     y = ReadLE32s(pRecord + 4);
     const char* szText = reinterpret_cast<const char*>(pRecord + 8);
-    text = CString(szText, static_cast<int>(strnlen(szText, TextSize)));
+    text = CString(szText, static_cast<int>(strnlen(szText, TextSize - 1)));
     kind = ReadLE32s(pRecord + 508);
     colour = ReadLE32s(pRecord + 512);
     marker.left = ReadLE32s(pRecord + 516);

@@ -21,17 +21,16 @@
 
 #include <cstdlib>
 
+namespace partytravel {
+
 namespace {
 
-constexpr DWORD kTravelWork = 25000000 + 3000000;
 constexpr DWORD kAutoSaveWork = 5000000;
 constexpr int kServeRounds = 40;
 constexpr int16_t kTravelFormation = 6;
 constexpr int32_t kFormationScale = 1000;
 constexpr uint32_t kLatePlayerMark = 10;
 constexpr DWORD kPassMs = 60;
-constexpr DWORD kFrameWaitMs = 25;
-constexpr DWORD kClosingWaitMs = 50;
 constexpr int16_t kTravelActionId = 110;
 constexpr DWORD kTravelDisplayKind = 6;
 constexpr BYTE kNamedTravel = 5;
@@ -48,7 +47,9 @@ constexpr uint8_t kArrivedCode = 'G';
 constexpr uint8_t kGoOnKind = 'C';
 constexpr uint8_t kGoOnCode = 'H';
 
-CGameMessageLayer& Layer()
+} // namespace
+
+static CGameMessageLayer& Layer()
 {
     return *g_pKelvorDravek->GetMessageLayer();
 }
@@ -63,7 +64,7 @@ BOOL OnHost()
     return InSession() && LayerNetwork().IsHost();
 }
 
-CProgressStatus& Status()
+static CProgressStatus& Status()
 {
     return g_pDravek->m_progressStatus;
 }
@@ -87,7 +88,7 @@ void Pass()
 
 // Every waiting message of that kind, from whichever player, to a handler.
 template <class Handler>
-void TakeEach(BYTE nType, BYTE nSubtype, Handler handle)
+static void TakeEach(BYTE nType, BYTE nSubtype, Handler handle)
 {
     for (;;) {
         int32_t nSlot = -1;
@@ -123,7 +124,7 @@ void ApplyCreatureUpdates(const CString& sArea)
     });
 }
 
-int CountPlayers()
+static int CountPlayers()
 {
     int nPlayers = 0;
     for (int nSlot = 0; nSlot < CGameMessageLayer::kPlayerSlots; ++nSlot)
@@ -164,7 +165,7 @@ void ServeBeforeLoad()
     g_pKelvorDravek->m_cProgressDisplay.Reset();
 }
 
-void OpenDisplay(DWORD nAmount, int32_t nPicture)
+static void OpenDisplay(DWORD nAmount, int32_t nPicture)
 {
     g_pKelvorDravek->DrawProgress(1, kTravelDisplayKind, 0, 0, 1, static_cast<DWORD>(nPicture), 0, 0, 0, 0, 255);
     CProgressStatus& status = Status();
@@ -178,7 +179,7 @@ void CloseDisplay()
     g_pKelvorDravek->DrawProgress(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 255);
 }
 
-void SendOwnProgress()
+static void SendOwnProgress()
 {
     const CProgressStatus& status = Status();
     Layer().SendProgress(status.m_progress, status.m_total, status.m_byte1, status.m_value3, status.m_waitByte,
@@ -194,14 +195,14 @@ void SilenceArea()
     g_pDravek->RestartSound();
 }
 
-void ResumeSound(CGameArea* pArea)
+static void ResumeSound(CGameArea* pArea)
 {
     g_pDravek->m_audioMixer.SetCurrentArea(pArea);
     if (CZvVtxScreenWorld* pWorld = g_pKelvorDravek->m_pScreenWorld)
         pWorld->m_weather.RefreshSounds(FALSE);
 }
 
-void LeaveAreaMap()
+static void LeaveAreaMap()
 {
     CEngineScreen* pCurrent = g_pDravek->GetCurrentScreen();
     if (pCurrent != nullptr && pCurrent == reinterpret_cast<CEngineScreen*>(g_pKelvorDravek->m_pScreenMap) &&
@@ -217,7 +218,7 @@ BOOL IsSaveExcluded(CGameArea* pArea)
 
 // A living character-slot creature of this machine's concern that stands in
 // an area other than the destination.
-BOOL StandsElsewhere(CGameSprite* pCreature, const CString& sDestination)
+static BOOL StandsElsewhere(CGameSprite* pCreature, const CString& sDestination)
 {
     return pCreature->IsAlive() && pCreature->m_pArea != nullptr &&
            pCreature->m_pArea->resourceName.GetString().CompareNoCase(sDestination) != 0;
@@ -228,7 +229,7 @@ BOOL StandsElsewhere(CGameSprite* pCreature, const CString& sDestination)
 
 // Writes the area a creature leaves into the temporary folder, once per call
 // and only from the machine that owns the game's areas.
-void WriteAreaLeftBehind(CVtxGame& game, CGameSprite* pCreature, BOOL& bWritten, CResource*& pResource)
+static void WriteAreaLeftBehind(CVtxGame& game, CGameSprite* pCreature, BOOL& bWritten, CResource*& pResource)
 {
     CGameArea* pArea = pCreature->m_pArea;
     if (pArea == nullptr || bWritten || (InSession() && !LayerNetwork().IsHost()))
@@ -251,7 +252,7 @@ void WriteAreaLeftBehind(CVtxGame& game, CGameSprite* pCreature, BOOL& bWritten,
     bWritten = TRUE;
 }
 
-void ReleaseWrittenResource(CResource*& pResource)
+static void ReleaseWrittenResource(CResource*& pResource)
 {
     if (pResource == nullptr)
         return;
@@ -260,26 +261,69 @@ void ReleaseWrittenResource(CResource*& pResource)
     pResource = nullptr;
 }
 
-// Takes the creature out of its area and puts it down on the nearest open
-// cell of the destination. A creature in no area is not placed.
-void PlaceCreature(CGameSprite* pCreature, CGameArea* pDestination, POINT cell, int16_t nFacing, uint8_t nList,
-                   BOOL bRestoreClearFlag, POINT& placedAt)
+static POINT CellCentre(POINT cell)
+{
+    return {cell.x * CSelectionGroup::CellWidth + CSelectionGroup::CellWidth / 2,
+            cell.y * CSelectionGroup::CellHeight + CSelectionGroup::CellHeight / 2};
+}
+
+// What decides a placed creature's cell: the target cell, the facing the
+// search is given, the cell of the creature placed before (x -1 for none)
+// and the cell searched around last.
+struct CellChoice {
+    POINT target = {0, 0};
+    int16_t nFacing = -1;
+    POINT previous = {-1, -1};
+    POINT fallback = {0, 0};
+};
+
+// Where a creature placed in the destination stands: the open cell nearest
+// the target cell. With a previous creature's cell the cell must be in its
+// sight, so that a wall never parts the party; else the search starts again
+// around the previous cell and, failing that, around the fallback cell. The
+// sight test ignores the fog: the party has not seen the area yet.
+static POINT ChooseOpenCell(CGameSprite* pCreature, CGameArea* pDestination, const CellChoice& choice)
+{
+    CSearchBitmap& map = pDestination->searchMap;
+    const uint8_t* pTerrain = pCreature->GetTerrainTable();
+    const uint8_t nSize = pCreature->GetAnimation().GetPersonalSpace();
+    auto nearest = [&](POINT around) {
+        return map.GetNearestOpenSquare(around.x, around.y, pTerrain, nSize, choice.nFacing);
+    };
+    POINT cell = nearest(choice.target);
+    if (choice.previous.x == -1)
+        return cell;
+    auto inSight = [&](POINT c) {
+        return pDestination->CheckLOS(CellCentre(choice.previous), CellCentre(c), pTerrain, FALSE);
+    };
+    if (!inSight(cell)) {
+        cell = nearest(choice.previous);
+        if (!inSight(cell))
+            cell = nearest(choice.fallback);
+    }
+    return cell;
+}
+
+// Takes the creature out of its area and puts it down on the chosen open
+// cell of the destination. A creature in no area is not placed (the cell
+// stays (-1, -1)).
+static POINT PlaceCreature(CGameSprite* pCreature, CGameArea* pDestination, const CellChoice& choice, uint8_t nList,
+                           BOOL bRestoreClearFlag, POINT& placedAt)
 {
     placedAt = {-1, -1};
     if (pCreature->m_pArea == nullptr)
-        return;
+        return {-1, -1};
     pCreature->RemoveFromArea();
     if (bRestoreClearFlag)
         pCreature->m_clearActionsOnRemove = TRUE;
-    const POINT open = pDestination->searchMap.GetNearestOpenSquare(
-        cell.x, cell.y, pCreature->GetTerrainTable(), pCreature->GetAnimation().GetPersonalSpace(), nFacing);
-    placedAt = {open.x * CSelectionGroup::CellWidth + CSelectionGroup::CellWidth / 2,
-                open.y * CSelectionGroup::CellHeight + CSelectionGroup::CellHeight / 2};
+    const POINT open = ChooseOpenCell(pCreature, pDestination, choice);
+    placedAt = CellCentre(open);
     pCreature->AddToArea(pDestination, placedAt, 0, nList);
+    return open;
 }
 
 // The view moves to a creature placed into an area that is not shown.
-void FollowCreature(CVtxGame& game, CGameArea* pDestination, POINT at)
+static void FollowCreature(CVtxGame& game, CGameArea* pDestination, POINT at)
 {
     CGameArea* pVisible = game.GetVisibleArea();
     if (pVisible == nullptr || pVisible == pDestination || at.x == -1)
@@ -309,7 +353,7 @@ void PostCreatureUpdate(CGameSprite* pCreature)
 
 // Sends a creature that stayed behind after the party: the travel action to
 // the destination, run at once.
-void GiveTravelAction(CVtxGame& game, int32_t nId, const CString& sDestination, POINT entrance)
+static void GiveTravelAction(CVtxGame& game, int32_t nId, const CString& sDestination, POINT entrance)
 {
     CGameSprite* pCreature = vtxgame::DenyCreature(nId);
     if (pCreature == nullptr)
@@ -337,9 +381,7 @@ void GiveTravelAction(CVtxGame& game, int32_t nId, const CString& sDestination, 
     vtxgame::ReleaseDeny(nId);
 }
 
-// Character slots whose living creature stands outside the destination
-// (bOwnOnly: only those this machine controls) get the travel action.
-void SendStragglers(CVtxGame& game, const CString& sDestination, POINT entrance, BOOL bOwnOnly)
+void SendStragglers(CVtxGame& game, const CString& sDestination, POINT entrance, Stragglers which)
 {
     const int nLocalSlot = LayerNetwork().GetLocalSlot();
     for (int16_t nSlot = 0; nSlot < CVtxGame::kCharacterSlotCount; ++nSlot) {
@@ -351,13 +393,19 @@ void SendStragglers(CVtxGame& game, const CString& sDestination, POINT entrance,
         vtxgame::ReleaseShare(nId);
         if (!bElsewhere)
             continue;
-        if (bOwnOnly && game.m_multiplayerSettings.GetCharacterControlledByPlayer(nSlot) != nLocalSlot)
+        const int32_t nController = game.m_multiplayerSettings.GetCharacterControlledByPlayer(nSlot);
+        if (which == Stragglers::Own && nController != nLocalSlot)
             continue;
+        if (which == Stragglers::Unowned) {
+            if (nController != -1)
+                continue;
+            game.m_multiplayerSettings.SetCharacterControlledByPlayer(nSlot, nLocalSlot, TRUE, FALSE);
+        }
         GiveTravelAction(game, nId, sDestination, entrance);
     }
 }
 
-BOOL AnyCharacterElsewhere(CVtxGame& game, const CString& sDestination)
+static BOOL AnyCharacterElsewhere(CVtxGame& game, const CString& sDestination)
 {
     for (int16_t nSlot = 0; nSlot < CVtxGame::kCharacterSlotCount; ++nSlot) {
         const int32_t nId = game.m_fixedCharacterSlots[nSlot];
@@ -374,7 +422,7 @@ BOOL AnyCharacterElsewhere(CVtxGame& game, const CString& sDestination)
 
 // In an object transition, when the count first reaches the mark the host
 // removes the players whose living characters stayed outside.
-void RemoveLatePlayers(CVtxGame& game, const CString& sDestination)
+static void RemoveLatePlayers(CVtxGame& game, const CString& sDestination)
 {
     const int nLocalSlot = LayerNetwork().GetLocalSlot();
     for (int16_t nSlot = 0; nSlot < CVtxGame::kCharacterSlotCount; ++nSlot) {
@@ -397,7 +445,7 @@ void RemoveLatePlayers(CVtxGame& game, const CString& sDestination)
 
 // The host waits for every client's arrival, bounded by the client time-out,
 // counting the seconds down on the progress display.
-void HostRendezvous(CVtxGame& game, BOOL bThroughObjects, const CString& sDestination, POINT entrance)
+void HostRendezvous(CVtxGame& game, BOOL bWholeParty, const CString& sDestination, POINT entrance)
 {
     CGameMessageLayer& messageLayer = Layer();
     CProgressStatus& status = Status();
@@ -413,7 +461,7 @@ void HostRendezvous(CVtxGame& game, BOOL bThroughObjects, const CString& sDestin
             messageLayer.KickPlayersWithoutSignal(kArrivedKind, kArrivedCode);
         else
             nLeft = messageLayer.m_clientTimeout - dwElapsed / 1000;
-        if (bThroughObjects && nLeft <= kLatePlayerMark && status.m_value4 > kLatePlayerMark)
+        if (bWholeParty && nLeft <= kLatePlayerMark && status.m_value4 > kLatePlayerMark)
             RemoveLatePlayers(game, sDestination);
         if (nLeft != status.m_value4) {
             status.m_value4 = nLeft;
@@ -421,21 +469,21 @@ void HostRendezvous(CVtxGame& game, BOOL bThroughObjects, const CString& sDestin
         }
         ServeDemands();
         ApplyProgressRecords();
-        if (bThroughObjects) {
+        if (bWholeParty) {
             ApplyCreatureUpdates(sDestination);
-            SendStragglers(game, sDestination, entrance, TRUE);
+            SendStragglers(game, sDestination, entrance, Stragglers::Own);
         }
         Pass();
     }
-    if (bThroughObjects)
+    if (bWholeParty)
         ApplyCreatureUpdates(sDestination);
     messageLayer.SendSignal(kGoOnKind, kGoOnCode);
 }
 
-void ClientRendezvous(CVtxGame& game, BOOL bThroughObjects, const CString& sDestination)
+void ClientRendezvous(CVtxGame& game, BOOL bWholeParty, const CString& sDestination)
 {
     CGameMessageLayer& messageLayer = Layer();
-    if (bThroughObjects) {
+    if (bWholeParty) {
         // A client signals only once its own party stands in the destination.
         while (InSession()) {
             ApplyProgressRecords();
@@ -454,34 +502,26 @@ void ClientRendezvous(CVtxGame& game, BOOL bThroughObjects, const CString& sDest
     }
 }
 
-// What every ending shares, early or not: the display closes, the travelling
-// creature's hold is given back and the host reopens its session.
-struct Closing {
-    int32_t nTravellerId = -1;
-    BOOL bDenied = FALSE;
-    BOOL bHost = FALSE;
-    uint8_t nAcceptNewPlayers = 0;
+void Closing::GiveBackTraveller()
+{
+    if (bDenied)
+        vtxgame::ReleaseDeny(nTravellerId);
+    bDenied = FALSE;
+}
 
-    void GiveBackTraveller()
-    {
-        if (bDenied)
-            vtxgame::ReleaseDeny(nTravellerId);
-        bDenied = FALSE;
-    }
-    void RestoreSessionFlag(CVtxGame& game)
-    {
-        if (bHost)
-            game.m_multiplayerSettings.SetSessionFlagA(nAcceptNewPlayers, FALSE);
-    }
-    void EndEarly(CVtxGame& game)
-    {
-        CloseDisplay();
-        GiveBackTraveller();
-        RestoreSessionFlag(game);
-    }
-};
+void Closing::RestoreSessionFlag(CVtxGame& game)
+{
+    if (bHost)
+        game.m_multiplayerSettings.SetSessionFlagA(nAcceptNewPlayers, FALSE);
+}
 
-// Opening steps 2 to 9 of both operations; answers the amount of work.
+void Closing::EndEarly(CVtxGame& game)
+{
+    CloseDisplay();
+    GiveBackTraveller();
+    RestoreSessionFlag(game);
+}
+
 void Open(CVtxGame& game, Closing& closing, DWORD nAmount, int32_t nPicture)
 {
     closing.bHost = OnHost();
@@ -514,13 +554,12 @@ void CloseAfterRendezvous()
     CloseDisplay();
 }
 
-// Moves the party in formation to the entrance cell. FALSE when a member
-// cannot be held; those already moved stay in the destination.
-BOOL MovePartyMembers(CVtxGame& game, CGameArea* pDestination, POINT entranceCell, int16_t nFacing)
+BOOL MovePartyMembers(CVtxGame& game, CGameArea* pDestination, POINT entranceCell, int16_t nFacing,
+                      BOOL bKeepInSight)
 {
     const BOOL bSession = InSession();
     const int16_t nFormation = bSession ? kTravelFormation : game.formation;
-    POINT* pPoints = game.selectionGroup.GetFormationPoints(nFormation, partytravel::GetFormationAngle(nFacing), TRUE);
+    POINT* pPoints = game.selectionGroup.GetFormationPoints(nFormation, GetFormationAngle(nFacing), TRUE);
     // No formation points is fatal.
     DK_ASSERT(pPoints != nullptr);
     int32_t members[CVtxGame::kCharacterSlotCount];
@@ -541,6 +580,7 @@ BOOL MovePartyMembers(CVtxGame& game, CGameArea* pDestination, POINT entranceCel
     BOOL bWritten = FALSE;
     CResource* pWritten = nullptr;
     int16_t nPlaced = 0;
+    POINT previousCell = {-1, -1};
     BOOL bAll = TRUE;
     game.m_movingFlag = 1;
     for (int i = 0; i < nMembers; ++i) {
@@ -555,12 +595,14 @@ BOOL MovePartyMembers(CVtxGame& game, CGameArea* pDestination, POINT entranceCel
         ReleaseWrittenResource(pWritten);
         if (pMember->m_pArea != nullptr) {
             const POINT offset = pPoints[pointIndex[i] >= 0 ? pointIndex[i] : nPlaced];
-            const POINT cell = {entranceCell.x + offset.x / kFormationScale,
-                                entranceCell.y + offset.y / kFormationScale};
+            CellChoice choice;
+            choice.target = {entranceCell.x + offset.x / kFormationScale, entranceCell.y + offset.y / kFormationScale};
+            choice.previous = bKeepInSight ? previousCell : POINT{-1, -1};
+            choice.fallback = entranceCell;
             const BOOL bLying = !pMember->IsAlive() && pMember->GetAnimation().CanMoveToBackList();
             POINT at = {-1, -1};
-            PlaceCreature(pMember, pDestination, cell, -1,
-                          bLying ? CGameArea::LIST_BACK : CGameArea::LIST_SORTED, FALSE, at);
+            previousCell = PlaceCreature(pMember, pDestination, choice,
+                                         bLying ? CGameArea::LIST_BACK : CGameArea::LIST_SORTED, FALSE, at);
             ++nPlaced;
             if (!bLying) {
                 pMember->SetDirection(nFacing);
@@ -577,21 +619,26 @@ BOOL MovePartyMembers(CVtxGame& game, CGameArea* pDestination, POINT entranceCel
     return bAll;
 }
 
-} // namespace
-
-namespace partytravel {
-
 int16_t GetFormationAngle(int16_t nFacing)
 {
     return static_cast<int16_t>((((nFacing + 8) * 360) / 16) % 360);
 }
 
-} // namespace partytravel
+// The one automatic save of every journey.
+void AutoSave(CVtxGame& game)
+{
+    game.m_currentSaveName = kAutoSaveName;
+    CResource* pPicture = game.WriteSnapshot();
+    game.SaveGame(TRUE, FALSE, FALSE);
+    CVtxGame::ReleaseSnapshot(pPicture);
+}
 
+} // namespace partytravel
 
 void CVtxGame::MovePartyToArea(int32_t nObjectId, int32_t nX, int32_t nY, int16_t nFacing, CString sAreaName,
                                CString sSecondName)
 {
+    using namespace partytravel;
     DK_ASSERT(g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pVtxGame != nullptr);
     if (!InSession())
         return;
@@ -628,7 +675,10 @@ void CVtxGame::MovePartyToArea(int32_t nObjectId, int32_t nX, int32_t nY, int16_
         WriteAreaLeftBehind(*this, pTraveller, bWritten, pWritten);
         m_movingFlag = 1;
         POINT at = {-1, -1};
-        PlaceCreature(pTraveller, pDestination, cell, nFacing, CGameArea::LIST_SORTED, TRUE, at);
+        CellChoice choice;
+        choice.target = cell;
+        choice.nFacing = nFacing;
+        PlaceCreature(pTraveller, pDestination, choice, CGameArea::LIST_SORTED, TRUE, at);
         m_movingFlag = 0;
         pTraveller->SetDirection(nFacing);
         FollowCreature(*this, pDestination, at);
@@ -652,6 +702,7 @@ void CVtxGame::MovePartyToArea(int32_t nObjectId, int32_t nX, int32_t nY, int16_
 
 void CVtxGame::MovePartyThroughObjects(int32_t nObjectId, int32_t nRegionId, CString sName)
 {
+    using namespace partytravel;
     DK_ASSERT(g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pVtxGame != nullptr);
     if (!InSession())
         return;
@@ -701,7 +752,7 @@ void CVtxGame::MovePartyThroughObjects(int32_t nObjectId, int32_t nRegionId, CSt
         return;
     }
     const POINT entranceCell = {entrance.x / CSelectionGroup::CellWidth, entrance.y / CSelectionGroup::CellHeight};
-    if (pTraveller != nullptr && !MovePartyMembers(*this, pDestination, entranceCell, nEntranceFacing)) {
+    if (pTraveller != nullptr && !MovePartyMembers(*this, pDestination, entranceCell, nEntranceFacing, FALSE)) {
         closing.EndEarly(*this);
         return;
     }
@@ -723,7 +774,7 @@ void CVtxGame::MovePartyThroughObjects(int32_t nObjectId, int32_t nRegionId, CSt
     ResumeSound(pDestination);
     if (closing.bHost && InSession()) {
         DK_ASSERT(g_pKelvorDravek->m_pVtxGame != nullptr);
-        SendStragglers(*this, sDestination, travelPoint, FALSE);
+        SendStragglers(*this, sDestination, travelPoint, Stragglers::All);
     }
 }
 

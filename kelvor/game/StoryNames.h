@@ -159,4 +159,10 @@ constexpr const char* kAr0900Ward = "WARDAMUL";
 constexpr const char* kAr1000Ward = "WARDRING";
 constexpr const char* kAr1200Ward = "WARDCLOK";
 
+// ---- Bestiary ----
+
+// The global variable that, above 0, makes the journal's bestiary know its
+// story entry.
+constexpr const char* kBestiaryStoryVariable = "Bestiary_Story_Known";
+
 } // namespace story

@@ -9,11 +9,10 @@
 
 #include "app/CKelvorDravek.h"
 #include "game/CVtxGame.h"
+#include "game/CVtxGamePartyTravel.h"
 #include "message/CMessage.h"
-#include "resource/DkDimm.h"
 #include "screen/VtxScreenWorldMap.h"
 #include "screen/ZvVtxScreenWorld.h"
-#include "video/DkVideo.h"
 
 #include <algorithm>
 #include <vector>
@@ -23,7 +22,6 @@ namespace {
 constexpr DWORD kStatusSize = 9;              // open flag, player id, value
 constexpr uint32_t kTravelSourceMask = 0xFFFF;
 constexpr int kNameLength = 8;                // area names are resource names
-constexpr const char* kAutoSaveName = "000000000-Auto-Save";
 
 CVtxGame* Game()
 {
@@ -106,15 +104,20 @@ BOOL ReadTravelRecord(const BYTE* pMessage, DWORD nSize, TravelRecord& record)
 
 // The journey of a travel record: the game's world-map position becomes the
 // destination, the travel screen makes the journey and closes, and the world
-// screen becomes current. bNotify: the closing tells the other machines.
+// screen becomes current. A journey that could not be made puts the position
+// back, since the party stays where it was. bNotify: the closing tells the
+// other machines.
 void MakeJourney(CVtxGame& game, const TravelRecord& record, BOOL bNotify)
 {
-    game.m_worldMapPosition.m_currentArea = CResourceName(record.area);
-    game.m_worldMapPosition.m_currentAreaEntry = record.value;
     CVtxScreenWorldMap* pMap = TravelScreen();
     if (pMap == nullptr)
         return;
-    pMap->ExecuteTravel(CResourceName(record.area), record.entrance, record.direction, record.centre, record.ticks);
+    const CWorldMapPosition left = game.m_worldMapPosition;
+    game.m_worldMapPosition.m_currentArea = CResourceName(record.area);
+    game.m_worldMapPosition.m_currentAreaEntry = record.value;
+    if (!pMap->ExecuteTravel(CResourceName(record.area), record.entrance, record.direction, record.centre,
+                             record.ticks))
+        game.m_worldMapPosition = left;
     pMap->EndTravel(bNotify ? FALSE : TRUE);
     layer::ShowScreen(WorldScreen());
 }
@@ -254,10 +257,7 @@ BOOL CGameMessageLayer::OnTravelRequest(int32_t /*nSlot*/, const BYTE* pMessage,
     CVtxGame* pGame = Game();
     if (pGame == nullptr)
         return FALSE;
-    pGame->m_currentSaveName = kAutoSaveName;
-    CResource* pSnapshot = pGame->WriteSnapshot();
-    pGame->SaveGame(TRUE, FALSE, FALSE);
-    CVtxGame::ReleaseSnapshot(pSnapshot);
+    partytravel::AutoSave(*pGame);
     MakeJourney(*pGame, record, TRUE);
     return TRUE;
 }

@@ -44,3 +44,10 @@ void CVtxScreenMultiPlayer::Render() { CGameScreen::Render(); }
 void CVtxScreenMultiPlayer::OnLeave() { CGameScreen::OnLeave(); }
 void CVtxScreenMultiPlayer::GetHandOver(CString& sText, int32_t& nValue) { CGameScreen::GetHandOver(sText, nValue); }
 void CVtxScreenMultiPlayer::ReceiveHandOver(const CString& sText, int32_t nValue) { CGameScreen::ReceiveHandOver(sText, nValue); }
+
+CUIControlEditMultiPlayerChat::CUIControlEditMultiPlayerChat(CUILayoutPanel* pPanel, const uint8_t* pRecord)
+    : CUIControlTextEntry(pPanel, pRecord, TRUE)
+{
+}
+
+CUIControlEditMultiPlayerChat::~CUIControlEditMultiPlayerChat() = default;

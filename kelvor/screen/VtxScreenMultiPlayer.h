@@ -7,6 +7,7 @@
 #pragma once
 
 #include "screen/CGameScreen.h"
+#include "ui/controls/TextEntry.h"
 
 #include <cstdint>
 
@@ -68,4 +69,13 @@ public:
     // Set by the character generation screen when it returns here from a
     // session slot's character, made or given up.
     uint8_t m_reEntry = 0;
+};
+
+// The chat entry of the session screen; the world map's layout holds one in
+// the panel it never shows. A plain text entry for now: sending the line is
+// the session screen's.
+class CUIControlEditMultiPlayerChat : public CUIControlTextEntry {
+public:
+    CUIControlEditMultiPlayerChat(CUILayoutPanel* pPanel, const uint8_t* pRecord);
+    ~CUIControlEditMultiPlayerChat() override;
 };

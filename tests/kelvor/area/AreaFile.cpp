@@ -197,7 +197,7 @@ TEST_F(AreaFileTest, NoteWithoutTerminatorIsCutAtItsTextField)
     w.notes.push_back({1, 2, std::string(600, 'n'), false, 0, 0xFFFFFF});
     CGameArea& area = Load(w.Bytes());
     ASSERT_EQ(area.automapNotes.GetCount(), 1);
-    EXPECT_EQ(area.automapNotes.GetHead()->text.GetLength(), 500);
+    EXPECT_EQ(area.automapNotes.GetHead()->text.GetLength(), 499);
     // Written back terminated within its 500 bytes.
     const std::string image = Save(area);
     const size_t note = U32(image, 200);

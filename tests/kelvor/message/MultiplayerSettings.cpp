@@ -200,15 +200,15 @@ TEST_F(MultiplayerSettingsTest, TheHostTakesOverTheConversationStoreAndTravelOfA
     EXPECT_EQ(settings.dialogueOwner, kHostId);
     EXPECT_EQ(settings.dialogueOwnerExtra, 0u);
     EXPECT_EQ(settings.storeOwner, kHostId);
-    EXPECT_FALSE(worldMap->m_travelTakenOver);
+    EXPECT_EQ(worldMap->m_mayChoose.load(), 0);
     EXPECT_EQ(worldMap->m_travelPlayerId, kGuestId);
 
     // Another player leaving does not touch the travel screen.
     m_app->m_pCurrentScreen.store(worldMap.get());
     settings.RemovePlayer(303);
-    EXPECT_FALSE(worldMap->m_travelTakenOver);
+    EXPECT_EQ(worldMap->m_mayChoose.load(), 0);
     settings.RemovePlayer(kGuestId);
-    EXPECT_TRUE(worldMap->m_travelTakenOver);
+    EXPECT_EQ(worldMap->m_mayChoose.load(), 1);
     EXPECT_EQ(worldMap->m_travelPlayerId, kHostId);
 
     m_app->m_pCurrentScreen.store(nullptr);

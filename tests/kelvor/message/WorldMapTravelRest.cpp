@@ -10,6 +10,13 @@
 #include "screen/VtxScreenWorldMap.h"
 #include "screen/ZvVtxScreenWorld.h"
 
+#include "area/CGameArea.h"
+#include "creature/ObjCreature.h"
+
+#include "fixtures/AreaFileWriter.h"
+#include "fixtures/CreatureWriter.h"
+#include "fixtures/GameFormatWriter.h"
+#include "fixtures/TileSetWriter.h"
 #include "fixtures/TwoDaWriter.h"
 #include "fixtures/WorldMapWriter.h"
 
@@ -42,6 +49,14 @@ protected:
         m_dir.WriteFile("override/WMAPLAY.2DA", layout.Text());
         // The calendar and the unit texts of the rest's time feedback.
         m_dir.WriteFile("override/MONTHS.2DA", fixtures::TwoDaWriter("0").Columns({"DAYS"}).Row("0", {"30"}).Text());
+        // Two areas of one tile: the party's "AR0100" and the journey's
+        // "AR0300LO"; "AR0200" has no area file.
+        m_dir.WriteFile("override/TILES.TIS", fixtures::TileSetWriter().AddPatternTiles(1).Bytes());
+        m_dir.WriteFile("override/MAP.WED", fixtures::WedWriter().AddOverlay(1, 1).Bytes());
+        fixtures::AreaFileWriter areaFile;
+        areaFile.tileMap = "MAP";
+        m_dir.WriteFile("override/AR0100.ARE", areaFile.Bytes());
+        m_dir.WriteFile("override/AR0300LO.ARE", areaFile.Bytes());
         InstallFiles("ids", {});
         InstallTalkTable(std::vector<std::string>(20000, ""));
         std::filesystem::create_directories(std::filesystem::path(m_dir.Path()) / "temp");
@@ -67,6 +82,10 @@ protected:
         m_app->m_pCurrentScreen.store(nullptr);
         m_app->m_pScreenWorld = nullptr;
         m_app->m_pScreenWorldMap = nullptr;
+        for (CGameArea*& pArea : Game().m_areaSlots) {
+            delete pArea;
+            pArea = nullptr;
+        }
         LayerSessionTest::TearDown();
         m_map.reset();
         m_world.reset();
@@ -128,6 +147,18 @@ protected:
             return "";
         const std::string name = bytes.substr(0x40, 8);
         return name.substr(0, name.find('\0'));
+    }
+
+    // The party's first member, standing in "AR0100".
+    CGameSprite* PartyLeader()
+    {
+        static const std::string kImage = fixtures::CreatureWriter().Bytes();
+        CGameSprite* pCreature = CGameSprite::Create(reinterpret_cast<const BYTE*>(kImage.data()),
+                                                     static_cast<uint32_t>(kImage.size()));
+        Game().m_fixedCharacterSlots[0] = Game().m_partyIds[0] = pCreature->GetId();
+        Game().m_partyCount = 1;
+        pCreature->AddToArea(Game().LoadArea("AR0100", 0, 0, 0), {100, 100}, 0, CGameArea::LIST_SORTED);
+        return pCreature;
     }
 
     std::unique_ptr<CZvVtxScreenWorld> m_world;
@@ -272,6 +303,11 @@ TEST_F(WorldMapTravelRestTest, AClientFollowsOnlyTheHostsTravelScreenOrders)
     m_map->StartTravel(1, 3, 1);
     m_map->EndTravel(FALSE);
     EXPECT_EQ(Sent("Ho", 'L', 'B').size(), 1u);
+    // A map opened only to look at closes here alone: the host's travel
+    // choice stays open.
+    m_map->StartTravel(0, 8, 0);
+    m_map->EndTravel(FALSE);
+    EXPECT_TRUE(Sent("Ho", 'L', 'B').empty());
     EXPECT_TRUE(Layer().RequestWorldMap(0x10007));
     const auto asked = Sent("Ho", 'L', 'A');
     ASSERT_EQ(asked.size(), 1u);
@@ -279,66 +315,83 @@ TEST_F(WorldMapTravelRestTest, AClientFollowsOnlyTheHostsTravelScreenOrders)
 }
 
 // The host saves automatically before the journey a client chose: the saved
-// game still holds the world-map position the party left. The journey then
-// goes to every client with the same record.
+// game still holds the world-map position the party left. The journey goes
+// to every client with the same record first; "AR0200" cannot be loaded, so
+// the host leaves the session, the party stays and the world-map position
+// goes back to where it stands.
 TEST_F(WorldMapTravelRestTest, TheHostSavesBeforeTheJourneyAClientChose)
 {
     HostWith({"Cy"});
     // Cy confirms the save when the host signals it.
     Answer("Cy", 'U', 'B', 'U', 'A', [](const Bytes&) { return Bytes{'D', 'E'}; });
     m_app->m_pCurrentScreen.store(m_map.get());
+    CGameSprite* pLeader = PartyLeader();
     const std::string record = TravelRecord("AR0200", 3, "ENTRY", 4, 0, 36000);
+    // The order reaches Cy while the host serves the clients before the
+    // load, before it leaves the session.
+    std::vector<Bytes> orders;
+    m_onSleep = [&]() {
+        for (Bytes& order : Sent("Cy", 'L', 'E'))
+            orders.push_back(std::move(order));
+    };
 
     EXPECT_TRUE(Receive(&CGameMessageLayer::OnTravelRequest, SlotOf("Cy"), 'L', 'D', record));
 
     EXPECT_EQ(Game().m_currentSaveName, kAutoSave);
     EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(m_dir.Path()) / "mpsave" / kAutoSave));
     EXPECT_EQ(SavedWorldMapArea(), "AR0100");
-    EXPECT_EQ(Game().GetWorldMapPosition().m_currentArea, CResourceName("AR0200"));
-    EXPECT_EQ(Game().GetWorldMapPosition().m_currentAreaEntry, 3);
-    EXPECT_EQ(m_map->m_nJourneys, 1);
-    EXPECT_EQ(m_map->m_journeyArea, CResourceName("AR0200"));
-    EXPECT_EQ(m_map->m_journeyEntrance, CString("ENTRY"));
-    EXPECT_EQ(m_map->m_journeyFacing, 4);
-    EXPECT_EQ(m_map->m_journeyCentre, 0);
-    EXPECT_EQ(m_map->m_journeyTicks, 36000u);
+    EXPECT_EQ(Game().GetWorldMapPosition().m_currentArea, CResourceName("AR0100"));
+    EXPECT_EQ(Game().GetWorldMapPosition().m_currentAreaEntry, -1);
+    EXPECT_EQ(pLeader->m_pArea, Game().GetLoadedArea("AR0100"));
+    EXPECT_FALSE(Net().IsSessionActive());
+    EXPECT_EQ(m_app->m_progressStatus.m_showing, 0);
     EXPECT_EQ(Current(), m_world.get());
-    const auto orders = Sent("Cy", 'L', 'E');
     ASSERT_EQ(orders.size(), 1u);
     EXPECT_EQ(Str(orders[0]), Head('L', 'E') + record);
 }
 
 // A client ignores a travel request; it makes the host's journey without
-// saving and without answering; a journey from anyone but the host, or on
-// the host, is refused.
+// saving and without answering, meeting the host afterwards; a journey from
+// anyone but the host, or on the host, is refused.
 TEST_F(WorldMapTravelRestTest, AClientMakesOnlyTheHostsJourney)
 {
+    // A client takes its areas from the host: both stand loaded before.
+    CGameSprite* pLeader = PartyLeader();
+    CGameArea* pArrival = Game().LoadArea("AR0300LO", 0, 0, 0);
+    ASSERT_NE(pArrival, nullptr);
     JoinHostedBy("Ho", {"Cy"});
     m_app->m_pCurrentScreen.store(m_map.get());
     m_map->StartTravel(1, 8, 1);
     SentAny("Ho");
-    // A name longer than 8 characters is cut.
+    // A name longer than 8 characters is cut; the journey ends in the middle.
     const std::string record = TravelRecord("AR0300LONGER", 7, "", 8, 1, 0);
     EXPECT_FALSE(Receive(&CGameMessageLayer::OnTravelRequest, SlotOf("Cy"), 'L', 'D', record));
     EXPECT_FALSE(Receive(&CGameMessageLayer::OnTravel, SlotOf("Cy"), 'L', 'E', record));
-    EXPECT_EQ(m_map->m_nJourneys, 0);
+    EXPECT_EQ(pLeader->m_pArea, Game().GetLoadedArea("AR0100"));
     EXPECT_EQ(Current(), m_map.get());
 
+    // The host answers the client's arrival with its own signal.
+    Answer("Ho", 'U', 'A', 'U', 'A', [](const Bytes&) { return Bytes{'C', 'H'}; });
     EXPECT_TRUE(Receive(&CGameMessageLayer::OnTravel, SlotOf("Ho"), 'L', 'E', record));
-    EXPECT_EQ(m_map->m_nJourneys, 1);
-    EXPECT_EQ(m_map->m_journeyArea, CResourceName("AR0300LO"));
-    EXPECT_EQ(m_map->m_journeyEntrance, CString(""));
-    EXPECT_EQ(m_map->m_journeyCentre, 1);
+    EXPECT_EQ(pLeader->m_pArea, pArrival);
+    EXPECT_EQ(pLeader->m_pos.x / 16, pArrival->viewport.worldWidth / 2 / 16);
+    EXPECT_EQ(pLeader->m_pos.y / 12, pArrival->viewport.worldHeight / 2 / 12);
     EXPECT_EQ(Game().GetWorldMapPosition().m_currentArea, CResourceName("AR0300LO"));
     EXPECT_EQ(Game().GetWorldMapPosition().m_currentAreaEntry, 7);
     EXPECT_EQ(Game().m_currentSaveName, "Mine");
     EXPECT_EQ(Current(), m_world.get());
-    EXPECT_TRUE(SentAny("Ho").empty());
+    EXPECT_TRUE(Net().IsSessionActive());
+    // The client tells the host its progress and its arrival (answered
+    // once), nothing of the world map.
+    for (const Bytes& message : SentAny("Ho"))
+        EXPECT_EQ(Str(message).substr(0, 3), Head('B', 'A'));
+    ASSERT_EQ(P("Ho").answered.size(), 1u);
+    EXPECT_EQ(Str(P("Ho").answered[0]), Head('U', 'A') + "DG");
 
     EndSession();
     HostWith({"Di"});
     EXPECT_FALSE(Receive(&CGameMessageLayer::OnTravel, SlotOf("Di"), 'L', 'E', record));
-    EXPECT_EQ(m_map->m_nJourneys, 1);
+    EXPECT_EQ(pLeader->m_pArea, pArrival);
 }
 
 // A revealed area reaches every machine's world map, its name cut to 8
@@ -481,7 +534,7 @@ TEST_F(WorldMapTravelRestTest, ShortMessagesAreRefused)
     EXPECT_EQ(m_world->m_worldMapPending, 0);
     EXPECT_EQ(m_world->m_worldMapPlayerId, -1);
     EXPECT_EQ(m_world->m_restRequest, 0);
-    EXPECT_EQ(m_map->m_nJourneys, 0);
+    EXPECT_EQ(m_app->m_progressStatus.m_showing, 0);
     EXPECT_EQ(Game().m_currentSaveName, "Mine");
     EXPECT_EQ(Game().GetWorldMapPosition().m_currentArea, CResourceName("AR0100"));
     EXPECT_EQ(Game().m_clock.m_gameTime, time);
