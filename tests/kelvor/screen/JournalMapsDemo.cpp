@@ -1,9 +1,11 @@
 // The journal, the area map and the world map on the demo data, run
 // headless as the program runs them: the demo save loaded from the start
-// menu puts the party in "AR0100"; from there the checks follow the data
-// the three screens read (their layouts through the control factory, the
-// definition files of the working folder, the areas' maps, titles and
-// entrances, the world map).
+// menu puts the party in "AR0100". The data the three screens read (their
+// layouts through the control factory, the definition files of the working
+// folder, the titles), then the screens on it: the area map with the
+// area's title, whose picture moves the world screen's view and whose "W"
+// shows the world map; the journal's quests and creatures; and the world
+// map's journey to "AR0200" and back, each arriving at "frommap".
 //
 // The frame is driven by hand: each tick is the application's own per-tick
 // pass followed by a drawn frame, with keys and the pointer injected through
@@ -19,12 +21,15 @@
 
 #include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
+#include "area/Vantorix.h"
 #include "creature/ObjCreature.h"
 #include "game/CGameObjectRegistry.h"
 #include "game/CVtxGame.h"
 #include "screen/CSaveGameSlot.h"
 #include "ui/DkUI.h"
 #include "ui/VtxCursor.h"
+#include "ui/controls/Caption.h"
+#include "ui/controls/TextArea.h"
 #include "video/DkVideo.h"
 #include "win32/Files.h"
 #include "win32/Input.h"
@@ -43,6 +48,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <utility>
@@ -59,6 +65,9 @@ using fixtures::DemoScreens;
 constexpr int kScreenW = 1280;
 constexpr int kScreenH = 800;
 constexpr uint32_t kCaption = 0x10000005;
+// The world screen's menu panel: the area map and the journal buttons.
+constexpr uint32_t kMapMenuButton = 2;
+constexpr uint32_t kJournalMenuButton = 6;
 
 // The texts of the screens on the way and of the three screens.
 std::map<uint32_t, std::string> Texts()
@@ -303,6 +312,29 @@ protected:
         GetPrivateProfileStringA(section.c_str(), key.c_str(), "", value, sizeof(value), file.c_str());
         return value;
     }
+    static std::string CaptionText(CUILayoutPanel* pPanel, uint32_t nId)
+    {
+        auto* pCaption = pPanel != nullptr ? dynamic_cast<CUIControlCaption*>(pPanel->GetControl(nId)) : nullptr;
+        CString sText;
+        if (pCaption != nullptr)
+            pCaption->GetText(sText);
+        return static_cast<LPCSTR>(sText);
+    }
+    // The texts of a text area's lines.
+    static std::vector<std::string> Lines(CUILayoutPanel* pPanel, uint32_t nId)
+    {
+        std::vector<std::string> lines;
+        auto* pArea = dynamic_cast<CUIControlTextArea*>(pPanel->GetControl(nId));
+        if (pArea == nullptr)
+            return lines;
+        for (int32_t n = 0; n < pArea->m_nStringCount; ++n) {
+            CString sLabel;
+            CString sText;
+            if (pArea->GetString(n, sLabel, sText))
+                lines.emplace_back(static_cast<LPCSTR>(sText));
+        }
+        return lines;
+    }
     std::string Text(uint32_t ref)
     {
         CTalkEntry entry;
@@ -450,6 +482,123 @@ TEST_F(JournalMapsDemoTest, TheDefinitionFilesAndTitlesAreReadableFromTheWorking
         const CString sCell = Game().m_ruleTables.mapname.GetAtByName("STRING", area.name);
         EXPECT_EQ(Text(uint32_t(std::atoi(sCell))), Text(area.title)) << area.name;
         EXPECT_FALSE(Text(area.title).empty()) << area.name;
+    }
+}
+
+// The area map from the world screen's menu: the demo area's map with its
+// title; a click near the map's south-east corner moves the world screen's
+// view as far that way as the area allows; "W" opens the world map to look
+// at (Esc comes back) and Esc returns to play.
+TEST_F(JournalMapsDemoTest, TheAreaMapShowsTheAreaMovesTheViewAndOpensTheWorldMap)
+{
+    ASSERT_NO_FATAL_FAILURE(EnterPlay());
+    ASSERT_NO_FATAL_FAILURE(ClickControl(World().m_manager, fixtures::kWorldMenuPanel, kMapMenuButton));
+    ASSERT_EQ(Current(), &AreaMap());
+    Tick(3);
+    CUILayoutPanel* pPanel = AreaMap().m_manager.GetPanel(DemoScreens::MapMainPanel);
+    ASSERT_NE(pPanel, nullptr);
+    EXPECT_EQ(CaptionText(pPanel, kCaption), DemoScreens::AreaTitle);
+    ASSERT_NE(AreaMap().m_pMapArea, nullptr);
+    auto* pView = dynamic_cast<CUIControlButtonMapView*>(pPanel->GetControl(DemoScreens::MapViewControl));
+    ASSERT_NE(pView, nullptr);
+    EXPECT_EQ(pView->m_bHasMap, 1);
+
+    CVantorix* pViewport = Game().GetVisibleArea()->GetViewport();
+    ASSERT_NE(pViewport, nullptr);
+    int32_t x0 = 0, y0 = 0;
+    pViewport->GetViewPosition(x0, y0);
+    const int32_t* v = DemoScreens::MapViewRect;
+    const int32_t mapW = DemoArea::WidthInTiles * 6, mapH = DemoArea::HeightInTiles * 6;
+    ClickAt(v[0] + (v[2] - mapW) / 2 + mapW - 2, v[1] + (v[3] - mapH) / 2 + mapH - 2);
+    const RECT view = pView->GetViewRect();
+    int32_t x1 = 0, y1 = 0;
+    pViewport->GetViewPosition(x1, y1);
+    EXPECT_EQ(x1, DemoArea::WidthInTiles * 64 - (view.right - view.left) - 1);
+    EXPECT_EQ(y1, DemoArea::HeightInTiles * 64 - (view.bottom - view.top) - 1);
+    EXPECT_NE(x1, x0);
+    EXPECT_EQ(Current(), &AreaMap());
+
+    PressKey('W');
+    ASSERT_EQ(Current(), &WorldMap());
+    EXPECT_EQ(WorldMap().m_mode.load(), 0);
+    Tick(2);
+    PressKey(VK_ESCAPE);
+    ASSERT_EQ(Current(), &AreaMap());
+    Tick(2);
+    PressKey(VK_ESCAPE);
+    EXPECT_EQ(Current(), &World());
+}
+
+// The journal from the world screen's menu: "Q" shows the quests assigned
+// so far (the road west from the start); on the bestiary, "N" lists the
+// beasts the save knows (the wolf and the cat) and "P" the people, the
+// townsfolk among them once the sage has been drawn.
+TEST_F(JournalMapsDemoTest, TheJournalListsTheDemoQuestAndTheKnownCreatures)
+{
+    ASSERT_NO_FATAL_FAILURE(EnterPlay());
+    ASSERT_NO_FATAL_FAILURE(ClickControl(World().m_manager, fixtures::kWorldMenuPanel, kJournalMenuButton));
+    ASSERT_EQ(Current(), &Journal());
+    Tick();
+    PressKey('Q');
+    ASSERT_EQ(Journal().m_page, CVtxScreenJournal::PageQuests);
+    CUILayoutPanel* pQuests = Journal().m_manager.GetPanel(DemoScreens::JournalQuestPanel);
+    ASSERT_NE(pQuests, nullptr);
+    EXPECT_EQ(CaptionText(pQuests, kCaption), Text(38585));
+    const std::vector<std::string> quests = Lines(pQuests, 1);
+    const std::string road = "- " + Text(DemoScreens::FirstQuestTitle);
+    EXPECT_NE(std::find_if(quests.begin(), quests.end(),
+                           [&road](const std::string& line) { return line.rfind(road, 0) == 0; }),
+              quests.end());
+
+    PressKey('B');
+    ASSERT_EQ(Journal().m_page, CVtxScreenJournal::PageMain);
+    PressKey('B');
+    ASSERT_EQ(Journal().m_page, CVtxScreenJournal::PageBestiary);
+    CUILayoutPanel* pBeasts = Journal().m_manager.GetPanel(DemoScreens::JournalBestiaryPanel);
+    ASSERT_NE(pBeasts, nullptr);
+    PressKey('N');
+    std::vector<std::string> beasts = Lines(pBeasts, 0);
+    EXPECT_EQ(beasts.size(), 2u);
+    PressKey('P');
+    beasts = Lines(pBeasts, 0);
+    const std::string townsfolk =
+        Text(uint32_t(ProfileInt(WorkingFile("BEAST.INI"), std::to_string(DemoArea::TownsfolkBeast), "name")));
+    EXPECT_NE(std::find_if(beasts.begin(), beasts.end(),
+                           [&townsfolk](const std::string& line) { return line.rfind(townsfolk, 0) == 0; }),
+              beasts.end());
+    PressKey('D');
+    EXPECT_EQ(Current(), &World());
+}
+
+// The world map in travel mode: choosing "AR0200" moves the party to its
+// entrance "frommap"; from there, choosing "AR0100" brings it back to the
+// first area's.
+TEST_F(JournalMapsDemoTest, TheWorldMapTakesThePartyToTheSecondAreaAndBack)
+{
+    ASSERT_NO_FATAL_FAILURE(EnterPlay());
+    struct Leg {
+        int area;
+        int16_t x, y;
+    };
+    const Leg legs[] = {{1, DemoArea::SecondMapEntranceX, DemoArea::SecondMapEntranceY},
+                        {0, DemoArea::FirstMapEntranceX, DemoArea::FirstMapEntranceY}};
+    for (const Leg& leg : legs) {
+        const DemoScreens::WorldMapArea& area = DemoScreens::WorldMapAreas[leg.area];
+        SCOPED_TRACE(area.name);
+        WorldMap().StartTravel(1, 8, 1);
+        World().SelectScreen(&WorldMap());
+        ASSERT_EQ(Current(), &WorldMap());
+        Tick(2);
+        const int32_t* v = DemoScreens::WorldMapViewRect;
+        ClickAt(v[0] + area.x - WorldMap().m_scrollX.load(), v[1] + area.y - WorldMap().m_scrollY.load());
+        Tick(2);
+        ASSERT_EQ(Current(), &World());
+        ASSERT_NE(Game().GetVisibleArea(), nullptr);
+        EXPECT_EQ(Game().GetVisibleArea()->resourceName, CResourceName(area.name));
+        CGameSprite* pMember = Member();
+        ASSERT_NE(pMember, nullptr);
+        EXPECT_LE(std::abs(pMember->GetPos().x - leg.x), 48);
+        EXPECT_LE(std::abs(pMember->GetPos().y - leg.y), 36);
     }
 }
 
