@@ -6,10 +6,15 @@
 // the override folder with the sound-channel and reverb tables the program
 // reads at start-up, the screens' layouts with their pictures and fonts (the
 // start menu, load, save, character generation, the character record, the
-// inventory, the store, the two spell screens and the world screen with its
-// pop-ups), the generation screen's, the inventory's, the store's and the
-// spell screens' texts and the new character's base creature with the
-// items it carries and their files, and its tables,
+// inventory, the store, the two spell screens, the journal, the area map
+// with the areas' maps and note markers, the world map with its picture,
+// icons and the party's token, and the world screen with its pop-ups), the
+// generation screen's, the inventory's, the store's, the spell screens',
+// the journal's and the maps' texts and the new character's base creature
+// with the items it carries and their files, and its tables, the journal's
+// quest and bestiary definitions "QUESTS.INI" and "BEAST.INI" and the
+// automatic map notes "autonote.ini" beside the settings (the program reads
+// them from its working folder),
 // the world map with its layout table, and the pieces of the demo area with
 // its greeting script and its creatures (whose sound-set lines the talk
 // table holds with their short sounds; a wolf and a cat that wanders among
@@ -32,7 +37,6 @@
 #include "fixtures/TalkTableWriter.h"
 #include "fixtures/TwoDaWriter.h"
 #include "fixtures/WorldLayoutWriter.h"
-#include "fixtures/WorldMapWriter.h"
 
 #include <fstream>
 
@@ -139,6 +143,10 @@ bool WriteTalkTable(const std::filesystem::path& folder)
         messages.insert(text);
     for (const auto& text : fixtures::DemoScreens::SpellTexts())
         messages.insert(text);
+    // The journal's, the area map's and the world map's, with the quests,
+    // the bestiary, the automatic notes and the areas' titles.
+    for (const auto& text : fixtures::DemoScreens::JournalMapsTexts())
+        messages.insert(text);
     // The demo creatures' sound-set lines, each with its short sound.
     std::map<uint32_t, const fixtures::DemoArea::SoundLine*> voiced;
     auto addLines = [&voiced](const auto& lines) {
@@ -212,34 +220,13 @@ bool WriteSoundTables(const std::filesystem::path& folder)
 }
 
 
-// The world map "WORLDMAP": one map of three areas, the first two reachable,
-// with links both ways, and the layout table that places the area names on it.
+// The world map "WORLDMAP" with the layout table that places the area names
+// on it (the screens' files hold its pictures).
 bool WriteWorldMap(const std::filesystem::path& folder)
 {
-    fixtures::WorldMapWriter writer;
-    writer.SetPatternFill(false);
-    fixtures::WorldMapWriter::Map& map = writer.AddMap();
-    const char* names[] = {"AR0100", "AR0200", "AR0300"};
-    for (int i = 0; i < 3; ++i) {
-        fixtures::WorldMapWriter::Area area;
-        area.name = names[i];
-        area.flags = i < 2 ? 0x5 : 0x0;
-        area.iconSequence = static_cast<uint16_t>(i);
-        area.x = 100 + 150 * i;
-        area.y = 120 + 40 * i;
-        area.groupFirst[0] = static_cast<uint32_t>(2 * i);
-        area.groupCount[0] = i < 2 ? 2 : 1;
-        map.areas.push_back(area);
-    }
-    // Links 0-1 of area 0, 2-3 of area 1, 4 of area 2.
-    map.links = {{1, 4, 0x1}, {2, 9, 0x1}, {0, 4, 0x2}, {2, 5, 0x1}, {1, 5, 0x2}};
-    fixtures::TwoDaWriter layout("-1");
-    layout.Columns({"MAP_AREA"});
-    for (int i = 0; i < 3; ++i)
-        layout.Row(names[i], {std::to_string(i)});
     const std::filesystem::path overrideFolder = folder / "override";
-    return WriteFile(overrideFolder / "WORLDMAP.WMP", writer.Bytes()) &&
-           WriteFile(overrideFolder / "WMAPLAY.2da", layout.Text());
+    return WriteFile(overrideFolder / "WORLDMAP.WMP", fixtures::DemoScreens::WorldMapBytes()) &&
+           WriteFile(overrideFolder / "WMAPLAY.2da", fixtures::DemoScreens::WorldMapLayoutTable());
 }
 
 // The tables of a new game and of area loading: where the party starts (its
@@ -389,7 +376,8 @@ int main(int argc, char** argv)
     if (!WriteSettings(folder) || !WriteTalkTable(folder) || !WriteSoundTables(folder) ||
         !fixtures::DemoScreens::Write(folder.string(), key) || !key.WriteTo((folder / "Dravek.key").string()) ||
         !fixtures::DemoArea::Write(folder.string()) || !WriteWorldMap(folder) || !WriteStartTables(folder) ||
-        !WriteGameStateFiles(folder) || !WriteSaveData(folder)) {
+        !WriteGameStateFiles(folder) || !WriteSaveData(folder) ||
+        !fixtures::DemoScreens::WriteDefinitions(folder.string())) {
         std::fprintf(stderr, "vesharn-demo: cannot write the demo files in %s\n", folder.c_str());
         return 1;
     }

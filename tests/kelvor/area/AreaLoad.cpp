@@ -274,7 +274,7 @@ TEST_F(DemoAreaLoadTest, TheDemoAreaLoadsAndSavesAgain)
     CGameArea* pArea = m_game->LoadArea("AR0100", 0, 0, 0);
     ASSERT_NE(pArea, nullptr);
     ASSERT_EQ(pArea->loaded, 1);
-    EXPECT_EQ(pArea->entrances.GetCount(), 2);
+    EXPECT_EQ(pArea->entrances.GetCount(), 3);   // the start, from the west, from the world map
     ASSERT_NE(pArea->variables.FindVariable("VISITED"), nullptr);
     EXPECT_EQ(pArea->variables.FindVariable("VISITED")->m_intValue, 1);
     ASSERT_NE(pArea->variables.FindVariable("DOOR_OPEN"), nullptr);
@@ -302,7 +302,7 @@ TEST_F(DemoAreaLoadTest, TheDemoAreaLoadsAndSavesAgain)
     EXPECT_EQ(platform::ReadLE16(image.data() + 118), 6u);     // their items
     EXPECT_EQ(platform::ReadLE16(image.data() + 90), 2u);      // the travel and info regions
     EXPECT_EQ(platform::ReadLE32(image.data() + 172), 2u);     // the statics
-    EXPECT_EQ(platform::ReadLE32(image.data() + 108), 2u);     // the entrances
+    EXPECT_EQ(platform::ReadLE32(image.data() + 108), 3u);     // the entrances
     EXPECT_EQ(platform::ReadLE16(image.data() + 140), 2u);     // the variables
 }
 

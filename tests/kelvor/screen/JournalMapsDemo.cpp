@@ -1,0 +1,605 @@
+// The journal, the area map and the world map on the demo data, run
+// headless as the program runs them: the demo save loaded from the start
+// menu puts the party in "AR0100". The data the three screens read (their
+// layouts through the control factory, the definition files of the working
+// folder, the titles), then the screens on it: the area map with the
+// area's title, whose picture moves the world screen's view and whose "W"
+// shows the world map; the journal's quests and creatures; and the world
+// map's journey to "AR0200" and back, each arriving at "frommap".
+//
+// The frame is driven by hand: each tick is the application's own per-tick
+// pass followed by a drawn frame, with keys and the pointer injected through
+// the platform's input, in the 32-bit display mode of a 1280 x 800 window.
+// A wait for a drawn frame is answered by the sleep hook.
+#include "screen/VtxScreenJournal.h"
+#include "screen/VtxScreenLoad.h"
+#include "screen/VtxScreenMap.h"
+#include "screen/VtxScreenSave.h"
+#include "screen/VtxScreenStart.h"
+#include "screen/VtxScreenWorldMap.h"
+#include "screen/ZvVtxScreenWorld.h"
+
+#include "app/CKelvorDravek.h"
+#include "area/CGameArea.h"
+#include "area/Vantorix.h"
+#include "creature/ObjCreature.h"
+#include "game/CGameObjectRegistry.h"
+#include "game/CVtxGame.h"
+#include "screen/CSaveGameSlot.h"
+#include "ui/DkUI.h"
+#include "ui/VtxCursor.h"
+#include "ui/controls/Caption.h"
+#include "ui/controls/TextArea.h"
+#include "video/DkVideo.h"
+#include "win32/Files.h"
+#include "win32/Input.h"
+#include "win32/Profile.h"
+
+#include "backend/TestHooks.h"
+#include "fixtures/DemoAreaWriter.h"
+#include "fixtures/DemoScreensWriter.h"
+#include "fixtures/IniWriter.h"
+#include "fixtures/KeyFileWriter.h"
+#include "fixtures/TempFolder.h"
+#include "fixtures/TwoDaWriter.h"
+#include "fixtures/WorldLayoutWriter.h"
+
+#include "kelvor/screen/DemoRunSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <utility>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace journalmapsdemotest {
+
+using fixtures::DemoArea;
+using fixtures::DemoScreens;
+
+constexpr int kScreenW = 1280;
+constexpr int kScreenH = 800;
+constexpr uint32_t kCaption = 0x10000005;
+// The world screen's menu panel: the area map and the journal buttons.
+constexpr uint32_t kMapMenuButton = 2;
+constexpr uint32_t kJournalMenuButton = 6;
+
+// The texts of the screens on the way and of the three screens.
+std::map<uint32_t, std::string> Texts()
+{
+    std::map<uint32_t, std::string> texts = {
+        {28647, "Empty slot"},
+        {28648, "Load"},
+    };
+    for (const auto& text : fixtures::WorldTexts())
+        texts.insert(text);
+    for (const auto& text : DemoArea::CharacterTexts())
+        texts.insert(text);
+    for (const auto& text : DemoScreens::JournalMapsTexts())
+        texts.insert(text);
+    return texts;
+}
+
+// The tables a game reads when it is made and when it loads, as the demo
+// builder writes them, with the demo's world map.
+void WriteGameTables(const fixtures::TempFolder& dir)
+{
+    for (const char* list : {"ea", "faction", "specific", "team", "general", "race", "stats", "state", "scrlev",
+                             "gender", "class", "spell", "boolean", "wprof", "astyles", "delta", "GTimes",
+                             "eyesight", "animstat", "time", "timeoday", "internal"})
+        dir.WriteFile(std::string("override/") + list + ".ids", "IDS\n0 NONE\n1 ANY\n");
+    dir.WriteFile("override/SVTRIOBJ.ids", "IDS\n0 NONE\n");
+    fixtures::TwoDaWriter months("0");
+    months.Columns({"DAYS", "NAME"});
+    for (int m = 0; m < 12; ++m)
+        months.Row(std::to_string(m), {"30", "-1"});
+    months.Row("12", {"0", "-1"});
+    dir.WriteFile("override/MONTHS.2da", months.Text());
+    dir.WriteFile("override/YEARS.2da", fixtures::TwoDaWriter("0")
+                                            .Columns({"VALUE"})
+                                            .Row("STARTYEAR", {"1300"})
+                                            .Row("STARTTIME", {"0"})
+                                            .Text());
+    dir.WriteFile("override/CACHVALD.2da",
+                  fixtures::TwoDaWriter("0").Columns({"NAME", "SIZE"}).Row("0", {"AREA", "0"}).Text());
+    dir.WriteFile("override/WORLDMAP.WMP", DemoScreens::WorldMapBytes());
+    dir.WriteFile("override/WMAPLAY.2da", DemoScreens::WorldMapLayoutTable());
+}
+
+class JournalMapsDemoTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::ResetInputState();
+        fixtures::IniWriter ini;
+        ini.Section("Program Options").Set("Full Screen", 0);
+        ASSERT_TRUE(ini.WriteTo(m_dir / "Vesharn.ini"));
+        m_app = std::make_unique<CKelvorDravek>();
+
+        fixtures::KeyFileWriter key;
+        ASSERT_TRUE(DemoScreens::Write(m_dir.Path(), key));
+        ASSERT_TRUE(DemoScreens::WriteSave(m_dir.Path()));
+        ASSERT_TRUE(DemoScreens::WriteDefinitions(m_dir.Path()));
+        ASSERT_TRUE(DemoArea::Write(m_dir.Path()));
+        ASSERT_TRUE(DemoArea::WriteAnimationData(m_dir.Path()));
+        WriteGameTables(m_dir);
+        ASSERT_NO_FATAL_FAILURE(demorun::LoadResources(m_dir, key, *m_app, Texts()));
+        demorun::AnswerFrameWaits(m_app.get());
+        ASSERT_NO_FATAL_FAILURE(OpenWindow());
+
+        m_app->m_pVtxGame = new CVtxGame;
+        m_app->m_pVtxGame->m_resourceData.LoadFromResource("resdata");
+        ASSERT_TRUE(m_app->m_pVtxGame->StartPathSearchThread());
+        m_app->m_pVtxCursor = new CVtxCursor;
+        m_app->m_pVtxCursor->LoadPointers();
+        m_app->m_pScreenStart = new CVtxScreenStart;
+        m_app->m_pScreenLoad = new CVtxScreenLoad;
+        m_app->m_pScreenSave = new CVtxScreenSave;
+        m_app->m_pScreenWorld = new CZvVtxScreenWorld;
+        m_app->m_pScreenJournal = new CVtxScreenJournal;
+        m_app->m_pScreenMap = new CVtxScreenMap;
+        m_app->m_pScreenWorldMap = new CVtxScreenWorldMap;
+        for (CEngineScreen* pScreen : Screens()) {
+            pScreen->m_videoMode = m_pMode;
+            m_app->AddEngine(pScreen);
+        }
+        demorun::UseRoomyDrive(*m_app);
+        platform::FlushMessageQueue();
+        for (CEngineScreen* pScreen : Screens())
+            pScreen->OnStartup();
+        m_app->SelectEngine(m_app->m_pScreenStart);
+        ASSERT_NO_FATAL_FAILURE(PlaceClientAreaOnDesktop());
+    }
+    void TearDown() override
+    {
+        testhooks::SetSleepHook(nullptr);
+        if (m_app != nullptr) {
+            m_app->m_engineActive.store(0);
+            if (m_app->m_pVtxGame != nullptr && m_app->m_pVtxGame->m_gameInProgress.load() != 0)
+                m_app->m_pVtxGame->DestroyGame(FALSE, FALSE);
+            m_app->m_pCurrentScreen.store(nullptr);
+            for (CEngineScreen* pScreen : Screens())
+                if (pScreen != nullptr)
+                    pScreen->m_videoMode = nullptr;
+            m_app->m_display.SetCurrentDisplayMode(nullptr);
+            m_app->m_display.ReleaseDirectDraw();
+        }
+        if (m_window != nullptr) {
+            if (m_app != nullptr)
+                m_app->m_mainWindow.Detach();
+            DestroyWindow(m_window);
+        }
+        platform::FlushMessageQueue();
+        if (m_app != nullptr)
+            m_app->m_cMessageQueue.RemoveAll();
+        m_app.reset();
+        platform::ResetInputState();
+    }
+
+    std::vector<CEngineScreen*> Screens()
+    {
+        return {m_app->m_pScreenStart,   m_app->m_pScreenLoad, m_app->m_pScreenSave,
+                m_app->m_pScreenWorld,   m_app->m_pScreenJournal, m_app->m_pScreenMap,
+                m_app->m_pScreenWorldMap};
+    }
+
+    void OpenWindow()
+    {
+        static bool registered = false;
+        if (!registered) {
+            WNDCLASSA wc{};
+            wc.lpfnWndProc = DefWindowProcA;
+            wc.lpszClassName = "JournalMapsDemoTest";
+            ASSERT_NE(RegisterClassA(&wc), 0);
+            registered = true;
+        }
+        testhooks::SetDesktopDepth(32);
+        m_window = CreateWindowExA(0, "JournalMapsDemoTest", "test", WS_POPUP | WS_VISIBLE, 0, 0, kScreenW, kScreenH,
+                                   nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(m_window, nullptr);
+        ASSERT_TRUE(m_app->m_mainWindow.Attach(m_window));
+        CDisplay& display = m_app->m_display;
+        ASSERT_TRUE(display.StartDirectDraw(m_window, FALSE));
+        m_pMode = display.GetDisplayMode(0);
+        ASSERT_NE(m_pMode, nullptr);
+        display.SetCurrentDisplayMode(m_pMode);
+        m_app->m_fullScreen = FALSE;
+    }
+    // The window's client area covers the desktop from its top left, where
+    // the pointer's positions are given.
+    void PlaceClientAreaOnDesktop()
+    {
+        POINT origin{0, 0};
+        ASSERT_TRUE(ClientToScreen(m_window, &origin));
+        RECT window{};
+        ASSERT_TRUE(GetWindowRect(m_window, &window));
+        SetWindowPos(m_window, nullptr, window.left - origin.x, window.top - origin.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        origin = {0, 0};
+        ASSERT_TRUE(ClientToScreen(m_window, &origin));
+        ASSERT_EQ(origin.x, 0);
+        ASSERT_EQ(origin.y, 0);
+        SetRect(&m_app->m_clientRect, 0, 0, kScreenW, kScreenH);
+    }
+
+    CZvVtxScreenWorld& World() { return *m_app->m_pScreenWorld; }
+    CVtxScreenJournal& Journal() { return *m_app->m_pScreenJournal; }
+    CVtxScreenMap& AreaMap() { return *m_app->m_pScreenMap; }
+    CVtxScreenWorldMap& WorldMap() { return *m_app->m_pScreenWorldMap; }
+    CVtxGame& Game() { return *m_app->m_pVtxGame; }
+    CEngineScreen* Current() { return m_app->m_pCurrentScreen.load(); }
+
+    void Tick(int n = 1)
+    {
+        for (int i = 0; i < n; ++i) {
+            m_app->UpdateTick();
+            m_app->RenderFrame();
+        }
+    }
+    void PressKey(int vk)
+    {
+        testhooks::InjectKey(vk, true);
+        Tick();
+        testhooks::InjectKey(vk, false);
+        Tick();
+    }
+    // A left click at a screen point, slower than a double click after the
+    // last one.
+    void ClickAt(int32_t x, int32_t y)
+    {
+        Tick(static_cast<int>(m_app->m_doubleClickInterval));
+        testhooks::InjectPointer(x, y);
+        Tick();
+        testhooks::InjectKey(VK_LBUTTON, true);
+        Tick();
+        testhooks::InjectKey(VK_LBUTTON, false);
+        Tick();
+    }
+    void ClickControl(CUIManager& manager, uint32_t nPanel, uint32_t nId)
+    {
+        CUILayoutPanel* pPanel = manager.GetPanel(nPanel);
+        ASSERT_NE(pPanel, nullptr) << "panel " << nPanel;
+        CUIControl* pControl = pPanel->GetControl(nId);
+        ASSERT_NE(pControl, nullptr) << "panel " << nPanel << " control " << nId;
+        ClickAt(pPanel->m_nX + pControl->m_nX + pControl->GetWidth() / 2,
+                pPanel->m_nY + pControl->m_nY + pControl->GetHeight() / 2);
+    }
+
+    // From the start menu through the load screen into play on the demo save.
+    void EnterPlay()
+    {
+        Tick();
+        ASSERT_EQ(Current(), m_app->m_pScreenStart);
+        PressKey('R');
+        ASSERT_EQ(Current(), m_app->m_pScreenLoad);
+        ASSERT_EQ(m_app->m_pScreenLoad->m_slotList.GetSlotCount(), 1);
+        ClickControl(m_app->m_pScreenLoad->m_manager, 0, CSaveGameSlotList::kActionId);
+        ASSERT_EQ(Current(), m_app->m_pScreenWorld);
+        ASSERT_EQ(Game().m_gameInProgress.load(), 1);
+        Tick();
+    }
+
+    CGameSprite* Member()
+    {
+        CGameObject* pObject = nullptr;
+        if (Game().m_partyCount < 1 ||
+            Game().m_objectRegistry.GetShareFast(Game().m_partyIds[0], &pObject) != CGameObjectRegistry::kDone)
+            return nullptr;
+        Game().m_objectRegistry.ReleaseShareFast(Game().m_partyIds[0]);
+        return dynamic_cast<CGameSprite*>(pObject);
+    }
+
+    // A private-profile value of a definition file in the working folder,
+    // as the screens build its path.
+    static std::string WorkingFile(const char* name)
+    {
+        char folder[1024] = {};
+        const DWORD n = GetCurrentDirectoryA(sizeof(folder), folder);
+        EXPECT_GT(n, 0u);
+        return std::string(folder, n) + "\\" + name;
+    }
+    static int ProfileInt(const std::string& file, const std::string& section, const std::string& key)
+    {
+        return int(GetPrivateProfileIntA(section.c_str(), key.c_str(), -12345, file.c_str()));
+    }
+    static std::string ProfileString(const std::string& file, const std::string& section, const std::string& key)
+    {
+        char value[128] = {};
+        GetPrivateProfileStringA(section.c_str(), key.c_str(), "", value, sizeof(value), file.c_str());
+        return value;
+    }
+    static std::string CaptionText(CUILayoutPanel* pPanel, uint32_t nId)
+    {
+        auto* pCaption = pPanel != nullptr ? dynamic_cast<CUIControlCaption*>(pPanel->GetControl(nId)) : nullptr;
+        CString sText;
+        if (pCaption != nullptr)
+            pCaption->GetText(sText);
+        return static_cast<LPCSTR>(sText);
+    }
+    // The texts of a text area's lines.
+    static std::vector<std::string> Lines(CUILayoutPanel* pPanel, uint32_t nId)
+    {
+        std::vector<std::string> lines;
+        auto* pArea = dynamic_cast<CUIControlTextArea*>(pPanel->GetControl(nId));
+        if (pArea == nullptr)
+            return lines;
+        for (int32_t n = 0; n < pArea->m_nStringCount; ++n) {
+            CString sLabel;
+            CString sText;
+            if (pArea->GetString(n, sLabel, sText))
+                lines.emplace_back(static_cast<LPCSTR>(sText));
+        }
+        return lines;
+    }
+    std::string Text(uint32_t ref)
+    {
+        CTalkEntry entry;
+        if (!m_app->m_cTlkTable.Fetch(ref, entry))
+            return {};
+        return static_cast<LPCSTR>(entry.m_text);
+    }
+
+    fixtures::TempFolder m_dir{/*enter=*/true};
+    std::unique_ptr<CKelvorDravek> m_app;
+    HWND m_window = nullptr;
+    CDisplayMode* m_pMode = nullptr;
+};
+
+// The three layouts, made by the control factory for their screens, hold
+// every control the screens address (the factory stops at an id it does
+// not list), and the pictures, cells and fonts the screens name by
+// themselves are resources of the demo.
+TEST_F(JournalMapsDemoTest, TheLayoutsHoldTheScreensControlsAndTheirPicturesAreThere)
+{
+    ASSERT_NO_FATAL_FAILURE(EnterPlay());
+    struct Expected {
+        const char* layout;
+        uint32_t panel;
+        std::vector<uint32_t> ids;
+    };
+    const Expected expected[] = {
+        {"GUIJRNL", 0, {0, 1, 2, 3}},
+        {"GUIJRNL", 1, {0, 1, 2, 3, 4, 5, 8, 9, kCaption}},
+        {"GUIJRNL", 2, {0, 1, 2, 3, 4, 5, 6, 7}},
+        {"GUIJRNL", 3, {0, 1, 2, 3}},
+        {"GUIMA", 2, {2, 6}},
+        {"GUIMA", 3, {0, 1, 3, 4, 5, kCaption}},
+        {"GUIMA", 4, {0, 1}},
+        {"GUIWMAP", 0, {0, 1, 2, 4}},
+        {"GUIWMAP", 1, {0, 1, 2, 4, 5, 6, 7}},
+    };
+    const std::map<std::string, CGameScreen*> screens = {
+        {"GUIJRNL", &Journal()}, {"GUIMA", &AreaMap()}, {"GUIWMAP", &WorldMap()}};
+    for (const auto& [layout, pScreen] : screens)
+        if (!pScreen->m_manager.m_bLoaded)
+            pScreen->m_manager.fInit(pScreen, CResourceName(layout.c_str()));
+    for (const Expected& e : expected) {
+        CUIManager& manager = screens.at(e.layout)->m_manager;
+        ASSERT_TRUE(manager.m_bLoaded) << e.layout;
+        CUILayoutPanel* pPanel = manager.GetPanel(e.panel);
+        ASSERT_NE(pPanel, nullptr) << e.layout << " panel " << e.panel;
+        for (uint32_t id : e.ids)
+            EXPECT_NE(pPanel->GetControl(id), nullptr) << e.layout << " panel " << e.panel << " control " << std::hex
+                                                      << id;
+    }
+    // The area map's panel 3 lies at the screen's origin, where the notes'
+    // rectangles and the pointer agree.
+    CUILayoutPanel* pMapPanel = AreaMap().m_manager.GetPanel(DemoScreens::MapMainPanel);
+    EXPECT_EQ(pMapPanel->m_nX, 0);
+    EXPECT_EQ(pMapPanel->m_nY, 0);
+
+    struct Resource {
+        const char* name;
+        uint16_t type;
+    };
+    const Resource resources[] = {{"DEFAULT", 1},  {"IMAGE", 1},     {"ronote", 1},   {"usernote", 1},
+                                  {"AR0100", 1004}, {"AR0200", 1004}, {"WMAP", 1004},  {"WMAPICON", 1000},
+                                  {"WMPTY", 1000},  {"FONTDLG", 1000}};
+    for (const Resource& r : resources)
+        EXPECT_NE(m_app->m_dimm.GetResourceLocator(CResourceName(r.name), r.type), CKeyTable::NoLocator)
+            << r.name << " " << r.type;
+}
+
+// The definition files lie in the working folder, where the screens read
+// them, with the keys their readers take: two quests, the first assigned
+// from the start and the second waiting for the greeting and the sage's
+// answer; four creatures of both classes whose class-0 entries the demo's
+// animation data names; two notes for "AR0100" on its map. Their texts
+// and the areas' titles are in the talk table.
+TEST_F(JournalMapsDemoTest, TheDefinitionFilesAndTitlesAreReadableFromTheWorkingFolder)
+{
+    ASSERT_NO_FATAL_FAILURE(EnterPlay());
+    const std::string quests = WorkingFile("QUESTS.INI");
+    ASSERT_EQ(ProfileInt(quests, "init", "questcount"), DemoScreens::QuestCount);
+    EXPECT_EQ(ProfileInt(quests, "0", "assignedChecks"), -12345);
+    EXPECT_EQ(ProfileString(quests, "1", "aVar1"), DemoArea::GreetedVariable);
+    EXPECT_EQ(ProfileString(quests, "1", "aCondition1"), "GT");
+    EXPECT_EQ(ProfileString(quests, "1", "cVar1"), DemoArea::SageAskedVariable);
+    for (int q = 0; q < DemoScreens::QuestCount; ++q)
+        for (const char* key : {"title", "descAssigned", "descCompleted"})
+            EXPECT_FALSE(Text(uint32_t(ProfileInt(quests, std::to_string(q), key))).empty()) << q << " " << key;
+
+    const std::string beasts = WorkingFile("BEAST.INI");
+    ASSERT_EQ(ProfileInt(beasts, "init", "beastcount"), DemoScreens::BeastCount);
+    int classes[2] = {0, 0};
+    for (int b = 0; b < DemoScreens::BeastCount; ++b) {
+        const std::string section = std::to_string(b);
+        const int beastClass = ProfileInt(beasts, section, "class");
+        ASSERT_TRUE(beastClass == 0 || beastClass == 1) << b;
+        ++classes[beastClass];
+        EXPECT_FALSE(Text(uint32_t(ProfileInt(beasts, section, "name"))).empty()) << b;
+        EXPECT_FALSE(Text(uint32_t(ProfileInt(beasts, section, "desc0"))).empty()) << b;
+        const std::string image = ProfileString(beasts, section, "imageKnown");
+        if (!image.empty())
+            EXPECT_NE(m_app->m_dimm.GetResourceLocator(CResourceName(image.c_str()), 1), CKeyTable::NoLocator)
+                << image;
+    }
+    EXPECT_GT(classes[0], 0);
+    EXPECT_GT(classes[1], 0);
+    // The townsfolk and the party member mark their class-0 entries as they
+    // are drawn.
+    const std::pair<uint16_t, int> marks[] = {{uint16_t(DemoArea::TownsfolkAnimation | 0x8000), DemoArea::TownsfolkBeast},
+                                              {DemoArea::PartyMemberAnimation, DemoArea::PartyMemberBeast}};
+    for (const auto& [animation, entry] : marks) {
+        SCOPED_TRACE(animation);
+        CIniEntry* pEntry =
+            Game().m_resourceData.FindEntry(CString(std::to_string(animation - 0xE000).c_str()), CString("bestiary"));
+        ASSERT_NE(pEntry, nullptr);
+        EXPECT_EQ(std::atoi(pEntry->m_value), entry);
+        EXPECT_EQ(ProfileInt(beasts, std::to_string(entry), "class"), 0);
+    }
+
+    // The notes lie on "AR0100"'s map of 132 x 78 pixels.
+    const std::string notes = WorkingFile("autonote.ini");
+    ASSERT_EQ(ProfileInt(notes, DemoArea::Name, "count"), 2);
+    for (int n = 1; n <= 2; ++n) {
+        const std::string k = std::to_string(n);
+        EXPECT_GE(ProfileInt(notes, DemoArea::Name, "xPos" + k), 0);
+        EXPECT_LT(ProfileInt(notes, DemoArea::Name, "xPos" + k), DemoArea::WidthInTiles * 6);
+        EXPECT_GE(ProfileInt(notes, DemoArea::Name, "yPos" + k), 0);
+        EXPECT_LT(ProfileInt(notes, DemoArea::Name, "yPos" + k), DemoArea::HeightInTiles * 6);
+        EXPECT_FALSE(Text(uint32_t(ProfileInt(notes, DemoArea::Name, "text" + k))).empty()) << n;
+    }
+
+    // The demo's talk table takes these texts beside the other screens'
+    // (the builder keeps the first words given for a line).
+    for (const auto& others : {DemoScreens::CharacterGenerationTexts(), DemoScreens::RecordTexts(),
+                               DemoScreens::InventoryTexts(), DemoScreens::StoreTexts(), DemoScreens::SpellTexts(),
+                               DemoArea::CharacterTexts(), DemoArea::StoreTexts(), DemoArea::EffectTexts(),
+                               DemoArea::SpellNames(), fixtures::WorldTexts()})
+        for (const auto& [ref, words] : DemoScreens::JournalMapsTexts()) {
+            const auto other = others.find(ref);
+            if (other != others.end())
+                EXPECT_EQ(other->second, words) << ref;
+        }
+
+    // Every area of the world map has its title in "mapname".
+    for (const DemoScreens::WorldMapArea& area : DemoScreens::WorldMapAreas) {
+        const CString sCell = Game().m_ruleTables.mapname.GetAtByName("STRING", area.name);
+        EXPECT_EQ(Text(uint32_t(std::atoi(sCell))), Text(area.title)) << area.name;
+        EXPECT_FALSE(Text(area.title).empty()) << area.name;
+    }
+}
+
+// The area map from the world screen's menu: the demo area's map with its
+// title; a click near the map's south-east corner moves the world screen's
+// view as far that way as the area allows; "W" opens the world map to look
+// at (Esc comes back) and Esc returns to play.
+TEST_F(JournalMapsDemoTest, TheAreaMapShowsTheAreaMovesTheViewAndOpensTheWorldMap)
+{
+    ASSERT_NO_FATAL_FAILURE(EnterPlay());
+    ASSERT_NO_FATAL_FAILURE(ClickControl(World().m_manager, fixtures::kWorldMenuPanel, kMapMenuButton));
+    ASSERT_EQ(Current(), &AreaMap());
+    Tick(3);
+    CUILayoutPanel* pPanel = AreaMap().m_manager.GetPanel(DemoScreens::MapMainPanel);
+    ASSERT_NE(pPanel, nullptr);
+    EXPECT_EQ(CaptionText(pPanel, kCaption), DemoScreens::AreaTitle);
+    ASSERT_NE(AreaMap().m_pMapArea, nullptr);
+    auto* pView = dynamic_cast<CUIControlButtonMapView*>(pPanel->GetControl(DemoScreens::MapViewControl));
+    ASSERT_NE(pView, nullptr);
+    EXPECT_EQ(pView->m_bHasMap, 1);
+
+    CVantorix* pViewport = Game().GetVisibleArea()->GetViewport();
+    ASSERT_NE(pViewport, nullptr);
+    int32_t x0 = 0, y0 = 0;
+    pViewport->GetViewPosition(x0, y0);
+    const int32_t* v = DemoScreens::MapViewRect;
+    const int32_t mapW = DemoArea::WidthInTiles * 6, mapH = DemoArea::HeightInTiles * 6;
+    ClickAt(v[0] + (v[2] - mapW) / 2 + mapW - 2, v[1] + (v[3] - mapH) / 2 + mapH - 2);
+    const RECT view = pView->GetViewRect();
+    int32_t x1 = 0, y1 = 0;
+    pViewport->GetViewPosition(x1, y1);
+    EXPECT_EQ(x1, DemoArea::WidthInTiles * 64 - (view.right - view.left) - 1);
+    EXPECT_EQ(y1, DemoArea::HeightInTiles * 64 - (view.bottom - view.top) - 1);
+    EXPECT_NE(x1, x0);
+    EXPECT_EQ(Current(), &AreaMap());
+
+    PressKey('W');
+    ASSERT_EQ(Current(), &WorldMap());
+    EXPECT_EQ(WorldMap().m_mode.load(), 0);
+    Tick(2);
+    PressKey(VK_ESCAPE);
+    ASSERT_EQ(Current(), &AreaMap());
+    Tick(2);
+    PressKey(VK_ESCAPE);
+    EXPECT_EQ(Current(), &World());
+}
+
+// The journal from the world screen's menu: "Q" shows the quests assigned
+// so far (the road west from the start); on the bestiary, "N" lists the
+// beasts the save knows (the wolf and the cat) and "P" the people, the
+// townsfolk among them once the sage has been drawn.
+TEST_F(JournalMapsDemoTest, TheJournalListsTheDemoQuestAndTheKnownCreatures)
+{
+    ASSERT_NO_FATAL_FAILURE(EnterPlay());
+    ASSERT_NO_FATAL_FAILURE(ClickControl(World().m_manager, fixtures::kWorldMenuPanel, kJournalMenuButton));
+    ASSERT_EQ(Current(), &Journal());
+    Tick();
+    PressKey('Q');
+    ASSERT_EQ(Journal().m_page, CVtxScreenJournal::PageQuests);
+    CUILayoutPanel* pQuests = Journal().m_manager.GetPanel(DemoScreens::JournalQuestPanel);
+    ASSERT_NE(pQuests, nullptr);
+    EXPECT_EQ(CaptionText(pQuests, kCaption), Text(38585));
+    const std::vector<std::string> quests = Lines(pQuests, 1);
+    const std::string road = "- " + Text(DemoScreens::FirstQuestTitle);
+    EXPECT_NE(std::find_if(quests.begin(), quests.end(),
+                           [&road](const std::string& line) { return line.rfind(road, 0) == 0; }),
+              quests.end());
+
+    PressKey('B');
+    ASSERT_EQ(Journal().m_page, CVtxScreenJournal::PageMain);
+    PressKey('B');
+    ASSERT_EQ(Journal().m_page, CVtxScreenJournal::PageBestiary);
+    CUILayoutPanel* pBeasts = Journal().m_manager.GetPanel(DemoScreens::JournalBestiaryPanel);
+    ASSERT_NE(pBeasts, nullptr);
+    PressKey('N');
+    std::vector<std::string> beasts = Lines(pBeasts, 0);
+    EXPECT_EQ(beasts.size(), 2u);
+    PressKey('P');
+    beasts = Lines(pBeasts, 0);
+    const std::string townsfolk =
+        Text(uint32_t(ProfileInt(WorkingFile("BEAST.INI"), std::to_string(DemoArea::TownsfolkBeast), "name")));
+    EXPECT_NE(std::find_if(beasts.begin(), beasts.end(),
+                           [&townsfolk](const std::string& line) { return line.rfind(townsfolk, 0) == 0; }),
+              beasts.end());
+    PressKey('D');
+    EXPECT_EQ(Current(), &World());
+}
+
+// The world map in travel mode: choosing "AR0200" moves the party to its
+// entrance "frommap"; from there, choosing "AR0100" brings it back to the
+// first area's.
+TEST_F(JournalMapsDemoTest, TheWorldMapTakesThePartyToTheSecondAreaAndBack)
+{
+    ASSERT_NO_FATAL_FAILURE(EnterPlay());
+    struct Leg {
+        int area;
+        int16_t x, y;
+    };
+    const Leg legs[] = {{1, DemoArea::SecondMapEntranceX, DemoArea::SecondMapEntranceY},
+                        {0, DemoArea::FirstMapEntranceX, DemoArea::FirstMapEntranceY}};
+    for (const Leg& leg : legs) {
+        const DemoScreens::WorldMapArea& area = DemoScreens::WorldMapAreas[leg.area];
+        SCOPED_TRACE(area.name);
+        WorldMap().StartTravel(1, 8, 1);
+        World().SelectScreen(&WorldMap());
+        ASSERT_EQ(Current(), &WorldMap());
+        Tick(2);
+        const int32_t* v = DemoScreens::WorldMapViewRect;
+        ClickAt(v[0] + area.x - WorldMap().m_scrollX.load(), v[1] + area.y - WorldMap().m_scrollY.load());
+        Tick(2);
+        ASSERT_EQ(Current(), &World());
+        ASSERT_NE(Game().GetVisibleArea(), nullptr);
+        EXPECT_EQ(Game().GetVisibleArea()->resourceName, CResourceName(area.name));
+        CGameSprite* pMember = Member();
+        ASSERT_NE(pMember, nullptr);
+        EXPECT_LE(std::abs(pMember->GetPos().x - leg.x), 48);
+        EXPECT_LE(std::abs(pMember->GetPos().y - leg.y), 36);
+    }
+}
+
+} // namespace journalmapsdemotest
