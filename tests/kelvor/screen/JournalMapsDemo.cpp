@@ -603,3 +603,62 @@ TEST_F(JournalMapsDemoTest, TheWorldMapTakesThePartyToTheSecondAreaAndBack)
 }
 
 } // namespace journalmapsdemotest
+
+namespace journalmapsdemotest {
+
+// The demo area's east edge is a travel edge: the party walks over to it,
+// and a click on the edge opens the world map to travel, with the choice
+// open on this machine.
+TEST_F(JournalMapsDemoTest, TheEastEdgeOpensTheWorldMapWhichTakesThePartyToTheSecondArea)
+{
+    constexpr int kMostTicks = 1000;
+    constexpr int32_t kArrived = 16;
+    constexpr int32_t kStep = 160;
+    ASSERT_NO_FATAL_FAILURE(EnterPlay());
+    CGameArea* pArea = Game().GetVisibleArea();
+    ASSERT_NE(pArea, nullptr);
+    CGameSprite* pMember = Member();
+    ASSERT_NE(pMember, nullptr);
+    Game().SelectCharacter(pMember->GetId(), FALSE);
+    const int32_t width = pArea->viewport.worldWidth;
+    const RECT view = pArea->viewport.viewRect;
+    const auto clickWorld = [&](POINT world) {
+        ClickAt(world.x - pArea->viewport.viewX + view.left, world.y - pArea->viewport.viewY + view.top);
+    };
+    // Walked east in short steps, each within the ground the last one
+    // uncovered; the view is moved to the area's east end on the way.
+    const int32_t y = pMember->m_pos.y;
+    const int32_t lastX = width - 4 * 16;
+    while (pMember->m_pos.x < lastX - kArrived) {
+        const POINT to = {std::min(pMember->m_pos.x + kStep, lastX), y};
+        if (to.x - pArea->viewport.viewX > (view.right - view.left) - 2 * kStep)
+            ASSERT_TRUE(pArea->viewport.SetViewPosition(width - (view.right - view.left), pArea->viewport.viewY, TRUE));
+        clickWorld(to);
+        for (int t = 0; t < kMostTicks && std::abs(pMember->m_pos.x - to.x) > kArrived; ++t)
+            Tick();
+        ASSERT_LE(std::abs(pMember->m_pos.x - to.x), kArrived);
+    }
+
+    clickWorld({width - 8, y});
+    for (int t = 0; t < kMostTicks && Current() != &WorldMap(); ++t)
+        Tick();
+    ASSERT_EQ(Current(), &WorldMap());
+    EXPECT_EQ(WorldMap().m_mode.load(), 1);
+    EXPECT_EQ(WorldMap().m_mayChoose.load(), 1);
+
+    // Choosing "AR0200" on it takes the party to that area's entrance.
+    Tick(2);
+    const DemoScreens::WorldMapArea& second = DemoScreens::WorldMapAreas[1];
+    const int32_t* v = DemoScreens::WorldMapViewRect;
+    ClickAt(v[0] + second.x - WorldMap().m_scrollX.load(), v[1] + second.y - WorldMap().m_scrollY.load());
+    Tick(2);
+    ASSERT_EQ(Current(), &World());
+    ASSERT_NE(Game().GetVisibleArea(), nullptr);
+    EXPECT_EQ(Game().GetVisibleArea()->resourceName, CResourceName(second.name));
+    pMember = Member();
+    ASSERT_NE(pMember, nullptr);
+    EXPECT_LE(std::abs(pMember->GetPos().x - DemoArea::SecondMapEntranceX), 48);
+    EXPECT_LE(std::abs(pMember->GetPos().y - DemoArea::SecondMapEntranceY), 36);
+}
+
+} // namespace journalmapsdemotest
