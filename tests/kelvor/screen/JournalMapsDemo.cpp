@@ -44,7 +44,7 @@
 #include "fixtures/TwoDaWriter.h"
 #include "fixtures/WorldLayoutWriter.h"
 
-#include "kelvor/screen/DemoRunSupport.h"
+#include "kelvor/screen/DemoScreensTest.h"
 
 #include <gtest/gtest.h>
 
@@ -62,8 +62,6 @@ namespace journalmapsdemotest {
 using fixtures::DemoArea;
 using fixtures::DemoScreens;
 
-constexpr int kScreenW = 1280;
-constexpr int kScreenH = 800;
 constexpr uint32_t kCaption = 0x10000005;
 // The world screen's menu panel: the area map and the journal buttons.
 constexpr uint32_t kMapMenuButton = 2;
@@ -85,213 +83,33 @@ std::map<uint32_t, std::string> Texts()
     return texts;
 }
 
-// The tables a game reads when it is made and when it loads, as the demo
-// builder writes them, with the demo's world map.
-void WriteGameTables(const fixtures::TempFolder& dir)
-{
-    for (const char* list : {"ea", "faction", "specific", "team", "general", "race", "stats", "state", "scrlev",
-                             "gender", "class", "spell", "boolean", "wprof", "astyles", "delta", "GTimes",
-                             "eyesight", "animstat", "time", "timeoday", "internal"})
-        dir.WriteFile(std::string("override/") + list + ".ids", "IDS\n0 NONE\n1 ANY\n");
-    dir.WriteFile("override/SVTRIOBJ.ids", "IDS\n0 NONE\n");
-    fixtures::TwoDaWriter months("0");
-    months.Columns({"DAYS", "NAME"});
-    for (int m = 0; m < 12; ++m)
-        months.Row(std::to_string(m), {"30", "-1"});
-    months.Row("12", {"0", "-1"});
-    dir.WriteFile("override/MONTHS.2da", months.Text());
-    dir.WriteFile("override/YEARS.2da", fixtures::TwoDaWriter("0")
-                                            .Columns({"VALUE"})
-                                            .Row("STARTYEAR", {"1300"})
-                                            .Row("STARTTIME", {"0"})
-                                            .Text());
-    dir.WriteFile("override/CACHVALD.2da",
-                  fixtures::TwoDaWriter("0").Columns({"NAME", "SIZE"}).Row("0", {"AREA", "0"}).Text());
-    dir.WriteFile("override/WORLDMAP.WMP", DemoScreens::WorldMapBytes());
-    dir.WriteFile("override/WMAPLAY.2da", DemoScreens::WorldMapLayoutTable());
-}
-
-class JournalMapsDemoTest : public ::testing::Test {
+class JournalMapsDemoTest : public demorun::DemoScreensTest {
 protected:
     void SetUp() override
     {
-        platform::ResetInputState();
-        fixtures::IniWriter ini;
-        ini.Section("Program Options").Set("Full Screen", 0);
-        ASSERT_TRUE(ini.WriteTo(m_dir / "Vesharn.ini"));
-        m_app = std::make_unique<CKelvorDravek>();
-
-        fixtures::KeyFileWriter key;
-        ASSERT_TRUE(DemoScreens::Write(m_dir.Path(), key));
-        ASSERT_TRUE(DemoScreens::WriteSave(m_dir.Path()));
-        ASSERT_TRUE(DemoScreens::WriteDefinitions(m_dir.Path()));
-        ASSERT_TRUE(DemoArea::Write(m_dir.Path()));
-        ASSERT_TRUE(DemoArea::WriteAnimationData(m_dir.Path()));
-        WriteGameTables(m_dir);
-        ASSERT_NO_FATAL_FAILURE(demorun::LoadResources(m_dir, key, *m_app, Texts()));
-        demorun::AnswerFrameWaits(m_app.get());
-        ASSERT_NO_FATAL_FAILURE(OpenWindow());
-
-        m_app->m_pVtxGame = new CVtxGame;
-        m_app->m_pVtxGame->m_resourceData.LoadFromResource("resdata");
-        ASSERT_TRUE(m_app->m_pVtxGame->StartPathSearchThread());
-        m_app->m_pVtxCursor = new CVtxCursor;
-        m_app->m_pVtxCursor->LoadPointers();
-        m_app->m_pScreenStart = new CVtxScreenStart;
-        m_app->m_pScreenLoad = new CVtxScreenLoad;
-        m_app->m_pScreenSave = new CVtxScreenSave;
-        m_app->m_pScreenWorld = new CZvVtxScreenWorld;
-        m_app->m_pScreenJournal = new CVtxScreenJournal;
-        m_app->m_pScreenMap = new CVtxScreenMap;
-        m_app->m_pScreenWorldMap = new CVtxScreenWorldMap;
-        for (CEngineScreen* pScreen : Screens()) {
-            pScreen->m_videoMode = m_pMode;
-            m_app->AddEngine(pScreen);
-        }
-        demorun::UseRoomyDrive(*m_app);
-        platform::FlushMessageQueue();
-        for (CEngineScreen* pScreen : Screens())
-            pScreen->OnStartup();
-        m_app->SelectEngine(m_app->m_pScreenStart);
-        ASSERT_NO_FATAL_FAILURE(PlaceClientAreaOnDesktop());
-    }
-    void TearDown() override
-    {
-        testhooks::SetSleepHook(nullptr);
-        if (m_app != nullptr) {
-            m_app->m_engineActive.store(0);
-            if (m_app->m_pVtxGame != nullptr && m_app->m_pVtxGame->m_gameInProgress.load() != 0)
-                m_app->m_pVtxGame->DestroyGame(FALSE, FALSE);
-            m_app->m_pCurrentScreen.store(nullptr);
-            for (CEngineScreen* pScreen : Screens())
-                if (pScreen != nullptr)
-                    pScreen->m_videoMode = nullptr;
-            m_app->m_display.SetCurrentDisplayMode(nullptr);
-            m_app->m_display.ReleaseDirectDraw();
-        }
-        if (m_window != nullptr) {
-            if (m_app != nullptr)
-                m_app->m_mainWindow.Detach();
-            DestroyWindow(m_window);
-        }
-        platform::FlushMessageQueue();
-        if (m_app != nullptr)
-            m_app->m_cMessageQueue.RemoveAll();
-        m_app.reset();
-        platform::ResetInputState();
+        ASSERT_NO_FATAL_FAILURE(StartDemo(
+            "JournalMapsDemoTest", Texts(), DemoScreens::WorldMapBytes(),
+            [this] {
+                ASSERT_TRUE(DemoScreens::WriteDefinitions(m_dir.Path()));
+                m_dir.WriteFile("override/WMAPLAY.2da", DemoScreens::WorldMapLayoutTable());
+            },
+            [this] {
+                m_app->m_pScreenJournal = new CVtxScreenJournal;
+                m_app->m_pScreenMap = new CVtxScreenMap;
+                m_app->m_pScreenWorldMap = new CVtxScreenWorldMap;
+            }));
     }
 
-    std::vector<CEngineScreen*> Screens()
+    std::vector<CEngineScreen*> Screens() override
     {
         return {m_app->m_pScreenStart,   m_app->m_pScreenLoad, m_app->m_pScreenSave,
                 m_app->m_pScreenWorld,   m_app->m_pScreenJournal, m_app->m_pScreenMap,
                 m_app->m_pScreenWorldMap};
     }
 
-    void OpenWindow()
-    {
-        static bool registered = false;
-        if (!registered) {
-            WNDCLASSA wc{};
-            wc.lpfnWndProc = DefWindowProcA;
-            wc.lpszClassName = "JournalMapsDemoTest";
-            ASSERT_NE(RegisterClassA(&wc), 0);
-            registered = true;
-        }
-        testhooks::SetDesktopDepth(32);
-        m_window = CreateWindowExA(0, "JournalMapsDemoTest", "test", WS_POPUP | WS_VISIBLE, 0, 0, kScreenW, kScreenH,
-                                   nullptr, nullptr, nullptr, nullptr);
-        ASSERT_NE(m_window, nullptr);
-        ASSERT_TRUE(m_app->m_mainWindow.Attach(m_window));
-        CDisplay& display = m_app->m_display;
-        ASSERT_TRUE(display.StartDirectDraw(m_window, FALSE));
-        m_pMode = display.GetDisplayMode(0);
-        ASSERT_NE(m_pMode, nullptr);
-        display.SetCurrentDisplayMode(m_pMode);
-        m_app->m_fullScreen = FALSE;
-    }
-    // The window's client area covers the desktop from its top left, where
-    // the pointer's positions are given.
-    void PlaceClientAreaOnDesktop()
-    {
-        POINT origin{0, 0};
-        ASSERT_TRUE(ClientToScreen(m_window, &origin));
-        RECT window{};
-        ASSERT_TRUE(GetWindowRect(m_window, &window));
-        SetWindowPos(m_window, nullptr, window.left - origin.x, window.top - origin.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-        origin = {0, 0};
-        ASSERT_TRUE(ClientToScreen(m_window, &origin));
-        ASSERT_EQ(origin.x, 0);
-        ASSERT_EQ(origin.y, 0);
-        SetRect(&m_app->m_clientRect, 0, 0, kScreenW, kScreenH);
-    }
-
-    CZvVtxScreenWorld& World() { return *m_app->m_pScreenWorld; }
     CVtxScreenJournal& Journal() { return *m_app->m_pScreenJournal; }
     CVtxScreenMap& AreaMap() { return *m_app->m_pScreenMap; }
     CVtxScreenWorldMap& WorldMap() { return *m_app->m_pScreenWorldMap; }
-    CVtxGame& Game() { return *m_app->m_pVtxGame; }
-    CEngineScreen* Current() { return m_app->m_pCurrentScreen.load(); }
-
-    void Tick(int n = 1)
-    {
-        for (int i = 0; i < n; ++i) {
-            m_app->UpdateTick();
-            m_app->RenderFrame();
-        }
-    }
-    void PressKey(int vk)
-    {
-        testhooks::InjectKey(vk, true);
-        Tick();
-        testhooks::InjectKey(vk, false);
-        Tick();
-    }
-    // A left click at a screen point, slower than a double click after the
-    // last one.
-    void ClickAt(int32_t x, int32_t y)
-    {
-        Tick(static_cast<int>(m_app->m_doubleClickInterval));
-        testhooks::InjectPointer(x, y);
-        Tick();
-        testhooks::InjectKey(VK_LBUTTON, true);
-        Tick();
-        testhooks::InjectKey(VK_LBUTTON, false);
-        Tick();
-    }
-    void ClickControl(CUIManager& manager, uint32_t nPanel, uint32_t nId)
-    {
-        CUILayoutPanel* pPanel = manager.GetPanel(nPanel);
-        ASSERT_NE(pPanel, nullptr) << "panel " << nPanel;
-        CUIControl* pControl = pPanel->GetControl(nId);
-        ASSERT_NE(pControl, nullptr) << "panel " << nPanel << " control " << nId;
-        ClickAt(pPanel->m_nX + pControl->m_nX + pControl->GetWidth() / 2,
-                pPanel->m_nY + pControl->m_nY + pControl->GetHeight() / 2);
-    }
-
-    // From the start menu through the load screen into play on the demo save.
-    void EnterPlay()
-    {
-        Tick();
-        ASSERT_EQ(Current(), m_app->m_pScreenStart);
-        PressKey('R');
-        ASSERT_EQ(Current(), m_app->m_pScreenLoad);
-        ASSERT_EQ(m_app->m_pScreenLoad->m_slotList.GetSlotCount(), 1);
-        ClickControl(m_app->m_pScreenLoad->m_manager, 0, CSaveGameSlotList::kActionId);
-        ASSERT_EQ(Current(), m_app->m_pScreenWorld);
-        ASSERT_EQ(Game().m_gameInProgress.load(), 1);
-        Tick();
-    }
-
-    CGameSprite* Member()
-    {
-        CGameObject* pObject = nullptr;
-        if (Game().m_partyCount < 1 ||
-            Game().m_objectRegistry.GetShareFast(Game().m_partyIds[0], &pObject) != CGameObjectRegistry::kDone)
-            return nullptr;
-        Game().m_objectRegistry.ReleaseShareFast(Game().m_partyIds[0]);
-        return dynamic_cast<CGameSprite*>(pObject);
-    }
 
     // A private-profile value of a definition file in the working folder,
     // as the screens build its path.
@@ -342,11 +160,6 @@ protected:
             return {};
         return static_cast<LPCSTR>(entry.m_text);
     }
-
-    fixtures::TempFolder m_dir{/*enter=*/true};
-    std::unique_ptr<CKelvorDravek> m_app;
-    HWND m_window = nullptr;
-    CDisplayMode* m_pMode = nullptr;
 };
 
 // The three layouts, made by the control factory for their screens, hold
