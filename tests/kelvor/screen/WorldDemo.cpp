@@ -56,7 +56,7 @@
 #include "fixtures/WorldLayoutWriter.h"
 #include "fixtures/WorldMapWriter.h"
 
-#include "kelvor/screen/DemoRunSupport.h"
+#include "kelvor/screen/DemoScreensTest.h"
 
 #include <gtest/gtest.h>
 
@@ -76,8 +76,6 @@ namespace worlddemotest {
 using fixtures::DemoArea;
 using fixtures::DemoScreens;
 
-constexpr int kScreenW = 1280;
-constexpr int kScreenH = 800;
 constexpr int kViewH = 727;
 // The rim of the record panel's plate in the demo.
 constexpr uint32_t kRecordPlateRim = 0x605040;
@@ -135,209 +133,57 @@ std::map<uint32_t, std::string> Texts()
     return texts;
 }
 
-// The tables a game reads when it is made and when it loads: the symbol
-// lists, the calendar, the archive sizes and the start of a new game (its area and
-// the party's places).
-void WriteGameTables(const fixtures::TempFolder& dir)
+// The start tables a new game reads beside the shared game tables: where
+// the party starts, as the demo's tables say.
+void WriteStartTables(const fixtures::TempFolder& dir)
 {
-    for (const char* list : {"ea", "faction", "specific", "team", "general", "race", "stats", "state", "scrlev",
-                             "gender", "class", "spell", "boolean", "wprof", "astyles", "delta", "GTimes",
-                             "eyesight", "animstat", "time", "timeoday", "internal"})
-        dir.WriteFile(std::string("override/") + list + ".ids", "IDS\n0 NONE\n1 ANY\n");
-    dir.WriteFile("override/SVTRIOBJ.ids", "IDS\n0 NONE\n");
-    fixtures::TwoDaWriter months("0");
-    months.Columns({"DAYS", "NAME"});
-    for (int m = 0; m < 12; ++m)
-        months.Row(std::to_string(m), {"30", "-1"});
-    months.Row("12", {"0", "-1"});
-    dir.WriteFile("override/MONTHS.2da", months.Text());
-    dir.WriteFile("override/YEARS.2da", fixtures::TwoDaWriter("0")
-                                            .Columns({"VALUE"})
-                                            .Row("STARTYEAR", {"1300"})
-                                            .Row("STARTTIME", {"0"})
-                                            .Text());
-    dir.WriteFile("override/CACHVALD.2da", fixtures::TwoDaWriter("0").Columns({"NAME", "SIZE"}).Row("0", {"AREA", "0"}).Text());
     dir.WriteFile("override/STARTARE.2da", fixtures::TwoDaWriter("0")
                                                .Columns({"VALUE"})
                                                .Row("START_AREA", {DemoArea::Name})
                                                .Row("START_XPOS", {"420"})
                                                .Row("START_YPOS", {"400"})
                                                .Text());
-    // Where a new game puts the party, as the demo's table does.
     dir.WriteFile("override/STARTPOS.2da", fixtures::TwoDaWriter("0")
                                                .Columns({"1", "2", "3", "4", "5", "6"})
                                                .Row("START_XPOS", {"420", "460", "380", "500", "340", "420"})
                                                .Row("START_YPOS", {"400", "430", "430", "460", "460", "470"})
                                                .Text());
-    dir.WriteFile("override/WORLDMAP.WMP", fixtures::WorldMapWriter::OneArea(DemoArea::Name));
 }
 
-class WorldDemoTest : public ::testing::Test {
+class WorldDemoTest : public demorun::DemoScreensTest {
 protected:
+    // The demo's screens, area and save, as the demo builder writes them,
+    // with the generation, record, inventory and store screens the world
+    // screen's buttons and the merchant's dialogue open.
     void SetUp() override
     {
-        platform::ResetInputState();
-        fixtures::IniWriter ini;
-        ini.Section("Program Options").Set("Full Screen", 0);
-        ASSERT_TRUE(ini.WriteTo(m_dir / "Vesharn.ini"));
-        m_app = std::make_unique<CKelvorDravek>();
-
-        // The demo's screens, area and save, as the demo builder writes them.
-        fixtures::KeyFileWriter key;
-        ASSERT_TRUE(DemoScreens::Write(m_dir.Path(), key));
-        ASSERT_TRUE(DemoScreens::WriteSave(m_dir.Path()));
-        ASSERT_TRUE(DemoArea::Write(m_dir.Path()));
-        ASSERT_TRUE(DemoArea::WriteAnimationData(m_dir.Path()));
-        WriteGameTables(m_dir);
-        ASSERT_NO_FATAL_FAILURE(demorun::LoadResources(m_dir, key, *m_app, Texts()));
-        demorun::AnswerFrameWaits(m_app.get());
-
-        ASSERT_NO_FATAL_FAILURE(OpenWindow());
-
-        m_app->m_pVtxGame = new CVtxGame;
-        m_app->m_pVtxGame->m_resourceData.LoadFromResource("resdata");
-        // The demo area's wanderers ask for paths; the game's search thread
-        // serves them, and at the end takes back what is still queued.
-        ASSERT_TRUE(m_app->m_pVtxGame->StartPathSearchThread());
-        // The pointers' cells, as the program's first screen loads them.
-        m_app->m_pVtxCursor = new CVtxCursor;
-        m_app->m_pVtxCursor->LoadPointers();
-        m_app->m_pScreenStart = new CVtxScreenStart;
-        m_app->m_pScreenLoad = new CVtxScreenLoad;
-        m_app->m_pScreenSave = new CVtxScreenSave;
-        m_app->m_pScreenWorld = new CZvVtxScreenWorld;
-        m_app->m_pScreenCreateChar = new CVtxScreenCreateChar;
-        // The record screen, which the world screen's record button names
-        // when its layout is made.
-        m_app->m_pScreenCharacter = new CVtxScreenCharacter;
-        // The inventory, which the menu button of shared panel 2 opens.
-        m_app->m_pScreenInventory = new CVtxScreenInventory;
-        // The store, which the merchant's dialogue opens.
-        m_app->m_pScreenStore = new CVtxScreenStore;
-        for (CEngineScreen* pScreen :
-             {static_cast<CEngineScreen*>(&Start()), static_cast<CEngineScreen*>(&Load()),
-              static_cast<CEngineScreen*>(&Save()), static_cast<CEngineScreen*>(&World()),
-              static_cast<CEngineScreen*>(&CreateChar()), static_cast<CEngineScreen*>(&Record()),
-              static_cast<CEngineScreen*>(&Inventory()), static_cast<CEngineScreen*>(&Store())}) {
-            pScreen->m_videoMode = m_pMode;
-            m_app->AddEngine(pScreen);
-        }
-        demorun::UseRoomyDrive(*m_app);
-        platform::FlushMessageQueue();
-
-        Start().OnStartup();
-        Load().OnStartup();
-        Save().OnStartup();
-        World().OnStartup();
-        CreateChar().OnStartup();
-        Record().OnStartup();
-        Inventory().OnStartup();
-        Store().OnStartup();
-        m_app->SelectEngine(&Start());
+        ASSERT_NO_FATAL_FAILURE(StartDemo(
+            "WorldDemoTest", Texts(), fixtures::WorldMapWriter::OneArea(DemoArea::Name),
+            [this] { WriteStartTables(m_dir); },
+            [this] {
+                m_app->m_pScreenCreateChar = new CVtxScreenCreateChar;
+                m_app->m_pScreenCharacter = new CVtxScreenCharacter;
+                m_app->m_pScreenInventory = new CVtxScreenInventory;
+                m_app->m_pScreenStore = new CVtxScreenStore;
+            }));
         ASSERT_EQ(Current(), &Start());
-        ASSERT_NO_FATAL_FAILURE(PlaceClientAreaOnDesktop());
-    }
-    void TearDown() override
-    {
-        testhooks::SetSleepHook(nullptr);
-        if (m_app != nullptr) {
-            m_app->m_engineActive.store(0);
-            if (m_app->m_pVtxGame != nullptr && m_app->m_pVtxGame->m_gameInProgress.load() != 0)
-                m_app->m_pVtxGame->DestroyGame(FALSE, FALSE);
-            m_app->m_pCurrentScreen.store(nullptr);
-            for (CEngineScreen* pScreen :
-                 {static_cast<CEngineScreen*>(m_app->m_pScreenStart), static_cast<CEngineScreen*>(m_app->m_pScreenLoad),
-                  static_cast<CEngineScreen*>(m_app->m_pScreenSave), static_cast<CEngineScreen*>(m_app->m_pScreenWorld),
-                  static_cast<CEngineScreen*>(m_app->m_pScreenCreateChar),
-                  static_cast<CEngineScreen*>(m_app->m_pScreenCharacter),
-                  static_cast<CEngineScreen*>(m_app->m_pScreenInventory),
-                  static_cast<CEngineScreen*>(m_app->m_pScreenStore)})
-                if (pScreen != nullptr)
-                    pScreen->m_videoMode = nullptr;
-            m_app->m_display.SetCurrentDisplayMode(nullptr);
-            m_app->m_display.ReleaseDirectDraw();
-        }
-        if (m_window != nullptr) {
-            if (m_app != nullptr)
-                m_app->m_mainWindow.Detach();
-            DestroyWindow(m_window);
-        }
-        platform::FlushMessageQueue();
-        if (m_app != nullptr)
-            m_app->m_cMessageQueue.RemoveAll();
-        m_app.reset();
-        platform::ResetInputState();
     }
 
-    // A 1280 x 800 window at the desktop's top left with the program's 32-bit
-    // display mode; the pointer's desktop position is its client position.
-    void OpenWindow()
+    std::vector<CEngineScreen*> Screens() override
     {
-        static bool registered = false;
-        if (!registered) {
-            WNDCLASSA wc{};
-            wc.lpfnWndProc = DefWindowProcA;
-            wc.lpszClassName = "WorldDemoTest";
-            ASSERT_NE(RegisterClassA(&wc), 0);
-            registered = true;
-        }
-        testhooks::SetDesktopDepth(32);
-        m_window = CreateWindowExA(0, "WorldDemoTest", "test", WS_POPUP | WS_VISIBLE, 0, 0, kScreenW, kScreenH,
-                                   nullptr, nullptr, nullptr, nullptr);
-        ASSERT_NE(m_window, nullptr);
-        // Screen switches hand the frame's window to the display mode.
-        ASSERT_TRUE(m_app->m_mainWindow.Attach(m_window));
-        CDisplay& display = m_app->m_display;
-        ASSERT_TRUE(display.StartDirectDraw(m_window, FALSE));
-        m_pMode = display.GetDisplayMode(0);
-        ASSERT_NE(m_pMode, nullptr);
-        display.SetCurrentDisplayMode(m_pMode);
-        m_app->m_fullScreen = FALSE;
-    }
-    // The first screen's display mode gives the window its caption and
-    // frame; the window moves so that its client area, the captured frame,
-    // covers the desktop exactly, where the pointer's positions are given.
-    void PlaceClientAreaOnDesktop()
-    {
-        POINT origin{0, 0};
-        ASSERT_TRUE(ClientToScreen(m_window, &origin));
-        RECT window{};
-        ASSERT_TRUE(GetWindowRect(m_window, &window));
-        SetWindowPos(m_window, nullptr, window.left - origin.x, window.top - origin.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-        origin = {0, 0};
-        ASSERT_TRUE(ClientToScreen(m_window, &origin));
-        ASSERT_EQ(origin.x, 0);
-        ASSERT_EQ(origin.y, 0);
-        SetRect(&m_app->m_clientRect, 0, 0, kScreenW, kScreenH);
+        return {m_app->m_pScreenStart,      m_app->m_pScreenLoad,      m_app->m_pScreenSave,
+                m_app->m_pScreenWorld,      m_app->m_pScreenCreateChar, m_app->m_pScreenCharacter,
+                m_app->m_pScreenInventory,  m_app->m_pScreenStore};
     }
 
     CVtxScreenStart& Start() { return *m_app->m_pScreenStart; }
     CVtxScreenLoad& Load() { return *m_app->m_pScreenLoad; }
     CVtxScreenSave& Save() { return *m_app->m_pScreenSave; }
-    CZvVtxScreenWorld& World() { return *m_app->m_pScreenWorld; }
     CVtxScreenCreateChar& CreateChar() { return *m_app->m_pScreenCreateChar; }
     CVtxScreenCharacter& Record() { return *m_app->m_pScreenCharacter; }
     CVtxScreenInventory& Inventory() { return *m_app->m_pScreenInventory; }
     CVtxScreenStore& Store() { return *m_app->m_pScreenStore; }
-    CVtxGame& Game() { return *m_app->m_pVtxGame; }
-    CEngineScreen* Current() { return m_app->m_pCurrentScreen.load(); }
 
-    // n ticks of the application, each followed by a drawn frame.
-    void Tick(int n = 1)
-    {
-        for (int i = 0; i < n; ++i) {
-            m_app->UpdateTick();
-            m_app->RenderFrame();
-        }
-    }
-    // A key pressed for one tick, then let go for one.
-    void PressKey(int vk)
-    {
-        testhooks::InjectKey(vk, true);
-        Tick();
-        testhooks::InjectKey(vk, false);
-        Tick();
-    }
     // The pointer moved to (x, y) for a tick, then a click of the button.
     void Click(int x, int y, int button)
     {
@@ -381,15 +227,6 @@ protected:
     }
 
     CGameArea* Visible() { return Game().GetVisibleArea(); }
-    CGameSprite* Member()
-    {
-        CGameObject* pObject = nullptr;
-        if (Game().m_partyCount < 1 ||
-            Game().m_objectRegistry.GetShareFast(Game().m_partyIds[0], &pObject) != CGameObjectRegistry::kDone)
-            return nullptr;
-        Game().m_objectRegistry.ReleaseShareFast(Game().m_partyIds[0]);
-        return dynamic_cast<CGameSprite*>(pObject);
-    }
     // The member's place on the screen.
     POINT MemberOnScreen()
     {
@@ -530,11 +367,6 @@ protected:
     {
         return frame.pixels[size_t(y * frame.width + x)] & 0xFFFFFF;
     }
-
-    fixtures::TempFolder m_dir{/*enter=*/true};
-    std::unique_ptr<CKelvorDravek> m_app;
-    HWND m_window = nullptr;
-    CDisplayMode* m_pMode = nullptr;
 };
 
 TEST_F(WorldDemoTest, LoadingTheDemoSaveShowsTheDemoAreaOnTheWorldScreen)
