@@ -405,8 +405,13 @@ void CVtxScreenWorldMap::StartTravel(int32_t nMode, int32_t nDirection, int32_t 
         m_labelFont.SetColors(wms::kBlack, wms::kLabelBackground);
         const uint32_t nAreas = worldMap.GetAreaCount(0);
         m_areaRects.resize(nAreas);
-        for (uint32_t i = 0; i < nAreas; ++i)
+        m_areaLabels.assign(nAreas, CString());
+        for (uint32_t i = 0; i < nAreas; ++i) {
+            const DWORD nName = worldMap.GetArea(0, i)->GetCaption();
+            if (nName != 0xFFFFFFFF)
+                m_areaLabels[i] = wms::AreaLabel(nName);
             m_areaRects[i] = ComputeAreaRect(0, i);
+        }
     }
     CenterOnPartyToken();
 }
@@ -431,6 +436,7 @@ void CVtxScreenWorldMap::EndTravel(BOOL bTravelled)
     {
         CSingleLock lock(&m_areaLock, TRUE);
         std::vector<RECT>().swap(m_areaRects);
+        std::vector<CString>().swap(m_areaLabels);
     }
     if (m_pMainPanel != nullptr)
         m_pMainPanel->SetEnabled(FALSE);
@@ -461,7 +467,8 @@ RECT CVtxScreenWorldMap::ComputeAreaRect(uint32_t nMap, uint32_t nArea)
            pEntry->GetY() + size.cy - centre.y};
     const DWORD nName = pEntry->GetCaption();
     if (nName != 0xFFFFFFFF && m_labelFont.GetResourceObject() != nullptr) {
-        const int32_t w = m_labelFont.GetStringWidth(wms::AreaLabel(nName), FALSE);
+        const CString sText = nMap == 0 && nArea < m_areaLabels.size() ? m_areaLabels[nArea] : wms::AreaLabel(nName);
+        const int32_t w = m_labelFont.GetStringWidth(sText, FALSE);
         const int32_t b = m_labelFont.GetBaseline(FALSE);
         const int32_t d = (std::max<int32_t>(0, w - (r.right - r.left)) >> 1) + 1;
         r.left -= d;
@@ -815,7 +822,7 @@ void CVtxScreenWorldMap::RenderMap(const RECT& rRedraw)
                 continue;
             SetIconTint(wms::AreaTint(*this, static_cast<int32_t>(i)));
             const RECT& r = m_areaRects[i];
-            const CString sText = wms::AreaLabel(nName);
+            const CString& sText = m_areaLabels[i];
             const int32_t w = m_labelFont.GetStringWidth(sText, TRUE);
             const LONG x = ox + r.left + (((r.right - r.left) - w) >> 1);
             const LONG y = oy + r.bottom - nBaseline;

@@ -180,6 +180,9 @@ public:
     // One rectangle per area of map 0, in map pixels (right and bottom
     // exclusive); guarded by m_areaLock.
     std::vector<RECT> m_areaRects;
+    // Each area's name text (empty without a name), fetched with its
+    // rectangle so that drawing reads no talk table; guarded by m_areaLock.
+    std::vector<CString> m_areaLabels;
     CCriticalSection m_areaLock;
     // Panel 0; owned by the manager.
     CUILayoutPanel* m_pMainPanel = nullptr;
