@@ -178,6 +178,17 @@ private:
     // Removes the newest copy, copies it over the destination when there is
     // one, and frees it.
     void PopOptions(CGameOptions* pDestination);
+    // The button a key chooses on a panel (the top popup, or panel 0 with
+    // none open); -1 for none.
+    int32_t KeyButton(uint32_t nPanel, BYTE nKey, BOOL bFresh);
+    // Stores the confirmation, its message and button labels, and opens its
+    // message panel.
+    void AskConfirmation(int32_t nConfirmation, int32_t nMessage);
+    // Cancel of the graphics panel: the display mode's brightness and gamma
+    // as they were when the panel opened; every panel redrawn.
+    void RestoreCorrections();
+    // A panel of the layout (its absence is an assertion failure).
+    CUILayoutPanel* GetPanelOrAssert(uint32_t nPanel);
 };
 
 // ---- The screen's controls (VtxScreenOptionsControls.cpp) ----------------------
