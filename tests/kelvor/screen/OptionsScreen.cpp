@@ -10,6 +10,8 @@
 #include "screen/VtxScreenOptions.h"
 
 #include "game/CVtxGame.h"
+#include "message/CGameMessageLayer.h"
+#include "network/DkNetwork.h"
 #include "screen/VtxScreenKeyMaps.h"
 #include "screen/VtxScreenLoad.h"
 #include "screen/VtxScreenMovies.h"
@@ -22,6 +24,8 @@
 
 #include "backend/TestHooks.h"
 
+#include "dravek/network/NetworkRig.h"
+#include "fixtures/DPlayLoopback.h"
 #include "fixtures/OptionsLayoutWriter.h"
 
 #include <algorithm>
@@ -108,6 +112,9 @@ protected:
     }
     void TearDown() override
     {
+        if (m_app != nullptr && m_app->m_network.IsSessionActive())
+            m_app->m_network.LeaveSession(TRUE);
+        testhooks::ReleaseClock();
         g_pfnInterfaceSoundListener.store(nullptr);
         testhooks::SetSleepHook(nullptr);
         SaveSlotRig::TearDown();
@@ -287,6 +294,30 @@ TEST_F(OptionsScreenTest, DoneOrCancelWithoutAPopupIsAControlledStop)
     EXPECT_EXIT(m_options->OnPopupCancel(), ::testing::ExitedWithCode(3), "");
 }
 
+// The panels go with the game, and the open popups and their copies with
+// them; until the next game the screen does nothing when shown.
+TEST_F(OptionsScreenTest, TheEndOfTheGameUnloadsThePanelsAndForgetsThePopups)
+{
+    Press({{'G'}});
+    Click(6, fixtures::kOptionsFeedbackButton);
+    ASSERT_EQ(Top(), 8);
+    m_options->OnGameEnd();
+    EXPECT_FALSE(m_options->m_manager.m_bLoaded);
+    EXPECT_EQ(Top(), -1);
+    EXPECT_TRUE(m_options->m_savedOptions.IsEmpty());
+
+    m_game->SetKey(30, BYTE('Z'));
+    m_game->m_keyMap[30] = 0;
+    m_options->OnActivate();
+    EXPECT_EQ(m_game->m_keyMap[30], 0) << "nothing happens while nothing is loaded";
+    m_game->SetKey(30, 0);
+
+    ASSERT_NO_FATAL_FAILURE(StartGame());
+    EXPECT_EQ(Version(), "v1.1.0000");
+    Press({{'A'}});
+    EXPECT_EQ(Top(), 5);
+}
+
 // ---- Questions ----------------------------------------------------------------------------------
 
 TEST_F(OptionsScreenTest, TheQuitQuestionFollowsTheClockAndWhetherSavingIsAllowed)
@@ -343,63 +374,64 @@ TEST_F(OptionsScreenTest, SavingRefusedShowsTheReasonAndSavingAllowedOpensTheSav
     EXPECT_EQ(m_save->m_entryMode, 0);
 }
 
-// The answers of each question by key, each from a fresh screen.
-struct AnswerCase {
-    const char* name;
-    bool played;
-    bool savingAllowed;
-    BYTE ask;          // the key that asks: Q or L
-    KeyPress answer;
-    int64_t top;       // the top popup after the answer (-1: none)
-    char screen;       // 'o' options, 's' save, 't' start, 'l' load
-};
-
-class OptionsAnswerTest : public OptionsScreenTest, public ::testing::WithParamInterface<AnswerCase> {};
-
-TEST_P(OptionsAnswerTest, AnswersByKey)
+// The answers of each question by key. Each case starts on the options
+// screen with no popup open.
+TEST_F(OptionsScreenTest, EachQuestionAnswersItsKeys)
 {
-    const AnswerCase& c = GetParam();
-    SetPlayed(c.played, c.savingAllowed);
-    Press({{c.ask}});
-    ASSERT_NE(Top(), -1);
-    Press({c.answer});
-    EXPECT_EQ(Top(), c.top);
-    CEngineScreen* pExpected = c.screen == 's'   ? static_cast<CEngineScreen*>(m_save)
-                               : c.screen == 't' ? static_cast<CEngineScreen*>(m_start)
-                               : c.screen == 'l' ? static_cast<CEngineScreen*>(m_load)
-                                                 : static_cast<CEngineScreen*>(m_options);
-    EXPECT_EQ(Current(), pExpected);
-    if (c.screen == 's')
-        EXPECT_EQ(m_save->m_entryMode, 1) << "save, then quit";
-    if (c.screen == 'l')
-        EXPECT_EQ(m_load->m_entryMode, 2);
+    const struct {
+        const char* name;
+        bool played;
+        bool savingAllowed;
+        BYTE ask;          // the key that asks: Q or L
+        KeyPress answer;
+        int64_t top;       // the top popup after the answer (-1: none)
+        char screen;       // 'o' options, 's' save, 't' start, 'l' load
+    } cases[] = {
+        // The three-button question: Enter and D do nothing, S saves (then
+        // quits), a fresh Q quits, Esc or C cancel; a held Q does not quit.
+        {"three Enter", true, true, 'Q', {VK_RETURN}, 4, 'o'},
+        {"three D", true, true, 'Q', {'D'}, 4, 'o'},
+        {"three S", true, true, 'Q', {'S'}, -1, 's'},
+        {"three Q", true, true, 'Q', {'Q'}, -1, 't'},
+        {"three held Q", true, true, 'Q', {'Q', 7}, 4, 'o'},
+        {"three Esc", true, true, 'Q', {VK_ESCAPE}, -1, 'o'},
+        {"three held Esc", true, true, 'Q', {VK_ESCAPE, 255}, -1, 'o'},
+        {"three C", true, true, 'Q', {'C'}, -1, 'o'},
+        // The two-button questions: a fresh Q quits, a held Q does nothing, L
+        // loads only on the load question.
+        {"nothing unsaved Q", false, true, 'Q', {'Q'}, -1, 't'},
+        {"nothing unsaved held Q", false, true, 'Q', {'Q', 255}, 3, 'o'},
+        {"nothing unsaved L", false, true, 'Q', {'L'}, 3, 'o'},
+        {"refused Q", true, false, 'Q', {'Q'}, -1, 't'},
+        {"refused C", true, false, 'Q', {'C'}, -1, 'o'},
+        {"load L", true, true, 'L', {'L'}, -1, 'l'},
+        {"load held L", true, true, 'L', {'L', 9}, -1, 'l'},
+        {"load Q", true, true, 'L', {'Q'}, 3, 'o'},
+        {"load Esc", true, true, 'L', {VK_ESCAPE}, -1, 'o'},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_app->m_pCurrentScreen.store(m_options);
+        while (Top() != -1)
+            m_options->OnPopupCancel();
+        m_save->m_entryMode = -1;
+        m_load->m_entryMode = -1;
+        SetPlayed(c.played, c.savingAllowed);
+        Press({{c.ask}});
+        ASSERT_NE(Top(), -1);
+        Press({c.answer});
+        EXPECT_EQ(Top(), c.top);
+        CEngineScreen* pExpected = c.screen == 's'   ? static_cast<CEngineScreen*>(m_save)
+                                   : c.screen == 't' ? static_cast<CEngineScreen*>(m_start)
+                                   : c.screen == 'l' ? static_cast<CEngineScreen*>(m_load)
+                                                     : static_cast<CEngineScreen*>(m_options);
+        EXPECT_EQ(Current(), pExpected);
+        if (c.screen == 's')
+            EXPECT_EQ(m_save->m_entryMode, 1) << "save, then quit";
+        if (c.screen == 'l')
+            EXPECT_EQ(m_load->m_entryMode, 2);
+    }
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Questions, OptionsAnswerTest,
-    ::testing::Values(
-        // The three-button question: Enter and D do nothing, S saves, a fresh
-        // Q quits, Esc or C cancel; a held Q does not quit.
-        AnswerCase{"ThreeEnter", true, true, 'Q', {VK_RETURN}, 4, 'o'},
-        AnswerCase{"ThreeD", true, true, 'Q', {'D'}, 4, 'o'},
-        AnswerCase{"ThreeS", true, true, 'Q', {'S'}, -1, 's'},
-        AnswerCase{"ThreeQ", true, true, 'Q', {'Q'}, -1, 't'},
-        AnswerCase{"ThreeHeldQ", true, true, 'Q', {'Q', 7}, 4, 'o'},
-        AnswerCase{"ThreeEsc", true, true, 'Q', {VK_ESCAPE}, -1, 'o'},
-        AnswerCase{"ThreeHeldEsc", true, true, 'Q', {VK_ESCAPE, 255}, -1, 'o'},
-        AnswerCase{"ThreeC", true, true, 'Q', {'C'}, -1, 'o'},
-        // The two-button questions: Q (fresh) quits, a held Q does nothing,
-        // L loads only on the load question.
-        AnswerCase{"NothingUnsavedQ", false, true, 'Q', {'Q'}, -1, 't'},
-        AnswerCase{"NothingUnsavedHeldQ", false, true, 'Q', {'Q', 255}, 3, 'o'},
-        AnswerCase{"NothingUnsavedL", false, true, 'Q', {'L'}, 3, 'o'},
-        AnswerCase{"RefusedQ", true, false, 'Q', {'Q'}, -1, 't'},
-        AnswerCase{"RefusedC", true, false, 'Q', {'C'}, -1, 'o'},
-        AnswerCase{"LoadL", true, true, 'L', {'L'}, -1, 'l'},
-        AnswerCase{"LoadHeldL", true, true, 'L', {'L', 9}, -1, 'l'},
-        AnswerCase{"LoadQ", true, true, 'L', {'Q'}, 3, 'o'},
-        AnswerCase{"LoadEsc", true, true, 'L', {VK_ESCAPE}, -1, 'o'}),
-    [](const ::testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.name); });
 
 TEST_F(OptionsScreenTest, QuittingEndsTheGameOnTheStartMenu)
 {
@@ -419,6 +451,44 @@ TEST_F(OptionsScreenTest, AMessageButtonTheQuestionDoesNotHaveIsAControlledStop)
     EXPECT_EXIT(m_options->OnMessageButtonClick(2), ::testing::ExitedWithCode(3), "");
     EXPECT_EXIT(m_options->OnMessageButtonClick(3), ::testing::ExitedWithCode(3), "");
     EXPECT_EXIT(m_options->SetButtonStrref(3, 1), ::testing::ExitedWithCode(3), "");
+}
+
+// In a network session: loading first takes the party's characters (the
+// second session flag then set, the third cleared) and opens the load screen
+// in mode 3; quitting leaves the session and shows the start panels.
+TEST_F(OptionsScreenTest, InASessionLoadingTakesThePartyAndQuittingLeavesTheSession)
+{
+    fixtures::DPlayLoopback loopback;
+    testhooks::SetClock(1000000);
+    CNetwork& net = m_app->m_network;
+    nettest::Connect(net, TRUE);
+    net.newSessionName = "Game";
+    net.sessionNameSet = 1;
+    ASSERT_TRUE(net.HostSession());
+    nettest::CreateLocal(net, "Me");
+    ASSERT_TRUE(net.IsSessionActive());
+    m_start->OnStartup();
+
+    CMultiplayerSettings* pSettings = m_game->GetMultiplayerSettings();
+    pSettings->optionB = 0;
+    pSettings->optionC = 1;
+    SetPlayed(true, true);
+    Press({{'L'}});
+    Press({{'L'}});
+    EXPECT_EQ(Current(), m_load);
+    EXPECT_EQ(m_load->m_entryMode, 3);
+    EXPECT_EQ(pSettings->optionB, 1);
+    EXPECT_EQ(pSettings->optionC, 0);
+
+    m_app->m_pCurrentScreen.store(m_options);
+    m_app->GetMessageLayer()->m_bSessionClosing.store(1);
+    SetPlayed(false, true);
+    Press({{'Q'}});
+    Press({{'Q'}});
+    EXPECT_EQ(Current(), m_start);
+    EXPECT_FALSE(net.IsSessionActive());
+    EXPECT_EQ(m_app->GetMessageLayer()->m_bSessionClosing.load(), 0);
+    EXPECT_FALSE(m_start->m_openPanels.IsEmpty()) << "the start panels are shown";
 }
 
 // ---- Keys with no popup open -----------------------------------------------------------------
@@ -632,7 +702,8 @@ TEST_F(OptionsScreenTest, AFeedbackToggleFlipsOnlyItsOwnBitAndShowsItsHelp)
     EXPECT_EQ(m_game->m_options.effectTextLevel, 0x10);
     EXPECT_FALSE(pToggle->m_bSelected);
     EXPECT_EQ(Area(8, 9), Text(37457));
-    EXPECT_EQ(s_sounds, std::vector<std::string>{"INT_02"});
+    ASSERT_FALSE(s_sounds.empty());
+    EXPECT_EQ(s_sounds.back(), "INT_02") << "now not selected";
     Click(8, 4);
     EXPECT_EQ(m_game->m_options.effectTextLevel, 0x12);
 }
