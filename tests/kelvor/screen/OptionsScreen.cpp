@@ -510,9 +510,14 @@ TEST_F(OptionsScreenTest, ALetterOpensItsPanelAndEndsTheTicksKeys)
     Press({{'V'}, {'A'}});
     EXPECT_EQ(Top(), 1);
     EXPECT_EQ(m_options->m_savedOptions.GetCount(), 1);
-    // Keys without a button on the top panel are passed over.
-    Press({{'X'}, {'Q'}, {VK_TAB}, {'D'}});
+    // Keys without a button on the top panel are passed over; Tab and Print
+    // Screen do their own work and go on.
+    m_mode.m_screenshotRequested = 0;
+    m_options->m_manager.m_bForceTooltip = 0;
+    Press({{'X'}, {'Q'}, {VK_TAB}, {VK_SNAPSHOT}, {'D'}});
     EXPECT_EQ(Top(), -1) << "D is Done of the graphics panel";
+    EXPECT_EQ(m_mode.m_screenshotRequested, 1);
+    EXPECT_TRUE(m_options->m_manager.m_bForceTooltip);
 }
 
 // ---- Other screens and back ------------------------------------------------------------------
