@@ -238,9 +238,14 @@ TEST_F(OptionsScreenTest, PanelEightAboveSixCancelsFromTheTopAndTheVersionComesB
     // Something else had written over the caption meanwhile.
     m_options->SetLabelText(Panel(0), 0x10000007, "%s", "changed");
     s_sounds.clear();
+    auto* pScroll = Control<CUIControlValueSliderOptions>(6, 2);
+    ASSERT_NE(pScroll, nullptr);
+    const int16_t nShownBefore = pScroll->m_nPosition;
     Press({{VK_ESCAPE}});
     EXPECT_EQ(Top(), 6);
     EXPECT_TRUE(Panel(6)->m_bActive);
+    EXPECT_NE(pScroll->m_nPosition, nShownBefore) << "panel 6 refreshed from the record";
+    EXPECT_EQ(pScroll->m_nPosition, fixtures::OptionsDefaultSteps(6, 2) - 1) << "40 of 6..50 on 5 positions";
     EXPECT_FALSE(Panel(8)->m_bEnabled);
     EXPECT_EQ(m_game->m_options.m_guiFeedbackLevel, before.m_guiFeedbackLevel) << "panel 8's copy restored";
     EXPECT_EQ(m_game->m_options.m_mouseScrollSpeed, 40) << "panel 6's edit stands until its own Cancel";
