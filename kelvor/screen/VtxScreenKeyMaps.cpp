@@ -43,6 +43,3 @@ CUIControl* CVtxScreenKeyMaps::CreateLayoutControl(int32_t nLabel, CUILayoutPane
         return nullptr;
     }
 }
-
-// Stands in until the key-binding screen is built.
-void CVtxScreenKeyMaps::LoadKeyMap() {}

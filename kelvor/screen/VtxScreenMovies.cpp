@@ -43,6 +43,3 @@ CUIControl* CVtxScreenMovies::CreateLayoutControl(int32_t nLabel, CUILayoutPanel
         return nullptr;
     }
 }
-
-// Stands in until the movie list screen is built.
-void CVtxScreenMovies::SetupList(int32_t /*nEntryMode*/) {}
