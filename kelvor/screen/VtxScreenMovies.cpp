@@ -34,7 +34,7 @@ void SetMoviesPointerHeld(BOOL bHeld)
         pCursor->m_bButtonHeld = bHeld;
 }
 
-void FadeOutMusic()
+void FadeOutMusicForMovie()
 {
     if (g_pDravek != nullptr)
         g_pDravek->m_audioMixer.StartSong(kNoSong, kFadeOutTransition);
@@ -43,7 +43,7 @@ void FadeOutMusic()
 // Plays a movie through the projector as a movie shown again from the list:
 // the screen is cleared, it does not end the game, and the area's music
 // (if any) waits for it.
-void ShowMovie(const CResourceName& cName)
+void PlayMovieFromList(const CResourceName& cName)
 {
     CKelvorProjector* pProjector = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pKelvorProjector : nullptr;
     DK_ASSERT(pProjector != nullptr);
@@ -311,13 +311,13 @@ void CVtxScreenMovies::PlaySelected()
 {
     if (m_selected == -1)
         return;
-    FadeOutMusic();
+    FadeOutMusicForMovie();
     DK_ASSERT(m_pSeenMovies != nullptr);
     const POSITION pos = m_pSeenMovies != nullptr ? m_pSeenMovies->FindIndex(m_selected) : nullptr;
     DK_ASSERT_MSG(pos != nullptr, "vtxscreenmovies: the selected movie is not in the list");
     if (pos == nullptr)
         return;
-    ShowMovie(CResourceName(m_pSeenMovies->GetAt(pos)));
+    PlayMovieFromList(CResourceName(m_pSeenMovies->GetAt(pos)));
     if (CUIControlTextArea* pList = GetList())
         ColourLine(pList, m_selected, pList->m_rgbText);
     m_selected = -1;
@@ -325,8 +325,8 @@ void CVtxScreenMovies::PlaySelected()
 
 void CVtxScreenMovies::PlayCredits()
 {
-    FadeOutMusic();
-    ShowMovie(CResourceName(kCreditsMovie));
+    FadeOutMusicForMovie();
+    PlayMovieFromList(CResourceName(kCreditsMovie));
 }
 
 void CVtxScreenMovies::Done()

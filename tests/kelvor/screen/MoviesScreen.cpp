@@ -23,6 +23,7 @@
 #include "fixtures/MoviesLayoutWriter.h"
 #include "fixtures/TalkTableWriter.h"
 #include "fixtures/TempFolder.h"
+#include "kelvor/screen/MusicRig.h"
 #include "kelvor/screen/ScreenRig.h"
 #include "kelvor/ui/UITestSupport.h"
 #include "platform/DDrawFixtures.h"
@@ -359,6 +360,27 @@ TEST_F(MoviesScreenTest, PPlaysOnlyTheSelectedMovieAndTheReturnStartsOnBlackFram
     EXPECT_EQ(BlackFills(), 2u);
     Movies().Render();
     EXPECT_EQ(BlackFills(), 2u);
+}
+
+// Play and Credits both ask for no song before the movie starts.
+TEST_F(MoviesScreenTest, PlayAndCreditsFadeTheMusicOut)
+{
+    CAudioMixer& mixer = m_app->m_audioMixer;
+    ASSERT_NO_FATAL_FAILURE(musicrig::StartMusic(m_dir, mixer, 3));
+    WriteMixedSeen();
+    Enter();
+    for (BYTE key : {'P', 'C'}) {
+        SCOPED_TRACE(key);
+        mixer.StartSong(2, 1);
+        ASSERT_EQ(mixer.GetRequestedSong(), 2);
+        Movies().SelectMovie(0);
+        screenrig::PressKeys(Movies(), {key});
+        EXPECT_EQ(Current(), &Projector());
+        EXPECT_EQ(mixer.GetRequestedSong(), -1);
+        PlayOut();
+        ASSERT_EQ(Current(), &Movies());
+    }
+    musicrig::StopMusic(mixer);
 }
 
 // Enter, Esc, D and the Done button free the list and show the options
