@@ -26,6 +26,7 @@
 
 #include "dravek/network/NetworkRig.h"
 #include "fixtures/DPlayLoopback.h"
+#include "fixtures/MoviesLayoutWriter.h"
 #include "fixtures/OptionsLayoutWriter.h"
 
 #include <algorithm>
@@ -72,7 +73,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(SaveSlotRig::SetUp());
-        InstallLayout({});
+        InstallLayouts();
         std::map<uint32_t, std::string> texts = fixtures::OptionsTexts();
         texts[kRefusalRef] = kRefusalText;
         fixtures::TalkTableWriter tlk;
@@ -107,6 +108,7 @@ protected:
         m_app->m_display.SetCurrentDisplayMode(&m_mode);
         m_save->OnStartup();
         m_load->OnStartup();
+        m_movies->OnStartup();
 
         StartGame();
     }
@@ -120,11 +122,13 @@ protected:
         SaveSlotRig::TearDown();
     }
 
-    // "GUIOPT" with its files, the sliders with the positions given.
-    void InstallLayout(const fixtures::OptionsSliderSteps& steps)
+    // "GUIOPT" with its files, and the movie list's layout, which the list
+    // is prepared on before the switch.
+    void InstallLayouts()
     {
-        for (const fixtures::DemoScreens::File& f : fixtures::OptionsLayoutFiles(steps))
-            m_dir.WriteFile("override/" + f.file, f.bytes);
+        for (const auto& files : {fixtures::OptionsLayoutFiles(), fixtures::MoviesLayoutFiles()})
+            for (const fixtures::DemoScreens::File& f : files)
+                m_dir.WriteFile("override/" + f.file, f.bytes);
         ASSERT_TRUE(m_app->m_dimm.m_keyTable.Reload());
     }
     // The screen's panels come with a game; the options screen is shown.
