@@ -651,6 +651,11 @@ TEST_F(OptionsScreenTest, TheDefaultHelpComesBackOnceWhenThePointerLeavesTheCont
     Control<CUIControlTextArea>(6, 12)->RemoveAll();
     MoveTo(fixtures::OptionsBlankPoint(6));
     EXPECT_EQ(Area(6, 12), "");
+    // The panel buttons and the sliders show theirs too.
+    MoveTo(fixtures::OptionsControlCentre(6, fixtures::kOptionsAutoPauseButton));
+    EXPECT_EQ(Area(6, 12), Text(31214));
+    MoveTo(fixtures::OptionsControlCentre(6, 3));
+    EXPECT_EQ(Area(6, 12), Text(31231));
     // A label shows the help of the control it names, pointed at or pressed.
     MoveTo(fixtures::OptionsControlCentre(6, 17));
     EXPECT_EQ(Area(6, 12), Text(31222));
