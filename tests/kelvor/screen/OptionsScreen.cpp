@@ -635,6 +635,23 @@ TEST_F(OptionsScreenTest, CancelOfTheGraphicsPanelRestoresBrightnessAndGamma)
     EXPECT_EQ(m_game->m_options.m_tooltips, before.m_tooltips);
 }
 
+// Cancel of the sound panel gives the mixer back the switches the panel's
+// toggles had passed to it.
+TEST_F(OptionsScreenTest, CancelOfTheSoundPanelSwitchesTheMixerBack)
+{
+    CAudioMixer& mixer = m_app->m_audioMixer;
+    mixer.EnableSound(TRUE);
+    m_game->m_options.m_soundProcessing = 1;
+    Press({{'A'}});
+    Click(5, 16);
+    ASSERT_EQ(m_game->m_options.m_soundProcessing, 0);
+    EXPECT_FALSE(mixer.IsSoundEnabled());
+    Click(5, 8);
+    EXPECT_EQ(Top(), -1);
+    EXPECT_EQ(m_game->m_options.m_soundProcessing, 1);
+    EXPECT_TRUE(mixer.IsSoundEnabled());
+}
+
 // ---- Help texts ---------------------------------------------------------------------------------
 
 TEST_F(OptionsScreenTest, TheDefaultHelpComesBackOnceWhenThePointerLeavesTheControls)
