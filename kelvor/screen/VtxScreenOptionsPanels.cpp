@@ -440,7 +440,6 @@ void ChangeDifficulty(CGameOptions& o, int32_t nLevel)
 
 } // namespace panelwork
 
-
 void CVtxScreenOptions::UpdatePopup(uint32_t nPanel, BOOL bFirstTime)
 {
     switch (nPanel) {
