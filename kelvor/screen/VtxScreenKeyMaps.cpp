@@ -782,5 +782,3 @@ CUIControl* CVtxScreenKeyMaps::CreateLayoutControl(int32_t nLabel, CUILayoutPane
     }
 }
 
-// Stands in until the key-binding screen is built.
-void CVtxScreenKeyMaps::LoadKeyMap() {}
