@@ -359,5 +359,3 @@ CUIControl* CVtxScreenMovies::CreateLayoutControl(int32_t nLabel, CUILayoutPanel
     }
 }
 
-// Stands in until the movie list screen is built.
-void CVtxScreenMovies::SetupList(int32_t /*nEntryMode*/) {}
