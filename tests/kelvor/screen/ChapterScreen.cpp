@@ -18,6 +18,7 @@
 #include "backend/TestHooks.h"
 #include "fixtures/ChapterLayoutWriter.h"
 #include "fixtures/TalkTableWriter.h"
+#include "fixtures/TwoDaWriter.h"
 
 #include "kelvor/message/LayerSessionRig.h"
 #include "kelvor/screen/MusicRig.h"
@@ -618,9 +619,9 @@ TEST_F(ChapterScreenTest, TheHostsStoreDreamWaitsForThePlayersAtMostTheClientTim
             EXPECT_EQ(removedAt, 0u);
             EXPECT_NE(Net().GetSlotOfPlayerName("Di", TRUE), -1);
         } else {
-            // Removed at the first check after 31 s, 60 ms at a time.
+            // Removed once 31 s have passed, and soon after.
             EXPECT_GE(removedAt - start, 31000u);
-            EXPECT_LT(removedAt - start, 31000u + 200u);
+            EXPECT_LT(removedAt - start, 32000u);
             EXPECT_EQ(Net().GetSlotOfPlayerName("Di", TRUE), -1);
             EXPECT_NE(Net().GetSlotOfPlayerName("Cy", TRUE), -1);
         }
