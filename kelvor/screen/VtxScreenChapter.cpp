@@ -184,8 +184,10 @@ void CUIControlButtonChapterDone::OnLButtonClick(int32_t, int32_t)
     DK_ASSERT(pScreen != nullptr);
     if (pScreen == nullptr)
         return;
+    // Done is disabled in a session, so the host's dream wait never runs
+    // under this lock.
     CSingleLock lock(&pScreen->m_manager.m_critSect, TRUE);
-    pScreen->OnDone(&lock);
+    pScreen->OnDone();
 }
 
 CUIControlButtonChapterReplay::CUIControlButtonChapterReplay(CUILayoutPanel* pPanel, const uint8_t* pRecord)
@@ -223,7 +225,7 @@ void CUIControlTextAreaChapter::UpdateTooltip(BOOL bOver)
         return;
     if (m_posTopLine == m_pLines->GetTailPosition())
         return;
-    const int32_t nLineTime = std::max<int32_t>(1, pScreen->m_lineTime);
+    const int32_t nLineTime = pScreen->m_lineTime;
     const DWORD dwDue =
         pScreen->m_startTick.load() + static_cast<DWORD>(pScreen->m_scrolledLines - 1) * static_cast<DWORD>(nLineTime);
     const int64_t nSince = static_cast<int32_t>(GetTickCount() - dwDue);
@@ -637,7 +639,7 @@ void CVtxScreenChapter::FillText()
     AddEmptyLines(area, nVisible);
 
     // The empty lines before and after the text keep this above 0.
-    const int32_t nLinesToScroll = std::max<int32_t>(1, area.GetLineCount() - nVisible * 7 / 4);
+    const int32_t nLinesToScroll = area.GetLineCount() - nVisible * 7 / 4;
     m_lineTime = std::max<int32_t>(kMinimumLineTime, m_totalTime / nLinesToScroll);
     ScrollAreaToTop(area);
     m_nextVoice = 1;
@@ -668,7 +670,7 @@ void CVtxScreenChapter::Replay()
 
 // ---- Leaving ------------------------------------------------------------------------------
 
-void CVtxScreenChapter::OnDone(CSingleLock* pHeldLock)
+void CVtxScreenChapter::OnDone()
 {
     CKelvorDravek* pApp = g_pKelvorDravek;
     CVtxGame* pGame = ChapterGame();
@@ -681,11 +683,11 @@ void CVtxScreenChapter::OnDone(CSingleLock* pHeldLock)
         SelectScreen(pApp->m_pScreenWorld);
         return;
     case kModeDream:
-        FinishDream(pHeldLock);
+        FinishDream();
         SelectScreen(pApp->m_pScreenWorld);
         return;
     case kModeStoreDream:
-        FinishDream(pHeldLock);
+        FinishDream();
         SelectScreen(pApp->m_pScreenStore);
         return;
     case kModeClosingEnd: {
@@ -724,7 +726,7 @@ void CVtxScreenChapter::EndText()
     m_textShown.store(FALSE);
 }
 
-void CVtxScreenChapter::FinishDream(CSingleLock* pHeldLock)
+void CVtxScreenChapter::FinishDream()
 {
     CVtxGame* pGame = ChapterGame();
     DK_ASSERT(pGame != nullptr);
@@ -739,12 +741,7 @@ void CVtxScreenChapter::FinishDream(CSingleLock* pHeldLock)
     EndText();
     if (!ChapterIsHost() || m_mode != kModeStoreDream)
         return;
-    // The panels stay drawn meanwhile: the wait never holds their lock.
-    if (pHeldLock != nullptr)
-        pHeldLock->Unlock();
     WaitForDreamEnds();
-    if (pHeldLock != nullptr)
-        pHeldLock->Lock();
     // The rest that led to the dream held play and kept the session option.
     if (CZvVtxScreenWorld* pWorld = g_pKelvorDravek->m_pScreenWorld) {
         pWorld->m_resting = 0;

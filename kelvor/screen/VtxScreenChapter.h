@@ -158,19 +158,16 @@ public:
     void RefreshDoneButton();
     // Stops the voice and starts the text again from the top.
     void Replay();
-    // Done, Enter or the automatic continue: leaves by mode. The Done
-    // button hands over the panel manager's lock it holds, which the host's
-    // dream wait gives up while it waits.
-    void OnDone(CSingleLock* pHeldLock = nullptr);
+    // Done, Enter or the automatic continue: leaves by mode.
+    void OnDone();
     // Frees the text list; a network client tells the host it has finished;
     // stops the voice.
     void EndText();
     // A dream ends: the protagonist gains the table's innate ability, the
     // text ends and, on the host of a dream from the store, the other
     // players' end is awaited (at most the client time-out) and the session
-    // opened again as it was. A held panel manager's lock is given up during
-    // that wait.
-    void FinishDream(CSingleLock* pHeldLock = nullptr);
+    // opened again as it was.
+    void FinishDream();
 
     // ---- Members, in order -------------------------------------------------------
     // Enter, Print Screen and Tab.

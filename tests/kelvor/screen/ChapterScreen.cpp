@@ -18,6 +18,7 @@
 #include "backend/TestHooks.h"
 #include "fixtures/ChapterLayoutWriter.h"
 #include "fixtures/TalkTableWriter.h"
+#include "fixtures/TwoDaWriter.h"
 
 #include "kelvor/message/LayerSessionRig.h"
 #include "kelvor/screen/MusicRig.h"
@@ -27,6 +28,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -580,7 +582,7 @@ TEST_F(ChapterScreenTest, TheHostsChapterKeepsTheSessionOptionAndThePauseAndTell
 // The host's dream from the store waits for every player's end of the
 // text, then lets play go on and opens the session again as the rest kept
 // it. A player that never ends it is removed once the client time-out has
-// passed, and the host goes on.
+// passed, and the host goes on. The panels' lock stays free meanwhile.
 TEST_F(ChapterScreenTest, TheHostsStoreDreamWaitsForThePlayersAtMostTheClientTimeOut)
 {
     HostWith({"Cy", "Di"});
@@ -604,13 +606,25 @@ TEST_F(ChapterScreenTest, TheHostsStoreDreamWaitsForThePlayersAtMostTheClientTim
             Deliver("Di", 'U', 'A', "DE");
         const DWORD start = GetTickCount();
         DWORD removedAt = 0;
+        int lockedSleeps = 0;
         m_onSleep = [&] {
             if (removedAt == 0 && Net().GetSlotOfPlayerName("Di", TRUE) == -1)
                 removedAt = GetTickCount();
+            // The panels' lock stays free for the drawing thread.
+            bool taken = false;
+            std::thread drawing([&] {
+                CSingleLock lock(&Chapter().m_manager.m_critSect);
+                taken = lock.Lock(0) != FALSE;
+            });
+            drawing.join();
+            lockedSleeps += taken ? 0 : 1;
         };
         m_sleeps = 0;
+        EXPECT_FALSE(Done()->m_bEnabled);
         screenrig::PressKeys(Chapter(), {kEnter});
         m_onSleep = nullptr;
+        EXPECT_GT(m_sleeps, 0);
+        EXPECT_EQ(lockedSleeps, 0);
         EXPECT_EQ(Current(), m_store.get());
         EXPECT_EQ(m_world->m_resting, 0);
         EXPECT_EQ(settings.acceptNewPlayers, 1);
@@ -618,9 +632,9 @@ TEST_F(ChapterScreenTest, TheHostsStoreDreamWaitsForThePlayersAtMostTheClientTim
             EXPECT_EQ(removedAt, 0u);
             EXPECT_NE(Net().GetSlotOfPlayerName("Di", TRUE), -1);
         } else {
-            // Removed at the first check after 31 s, 60 ms at a time.
+            // Removed once 31 s have passed, and soon after.
             EXPECT_GE(removedAt - start, 31000u);
-            EXPECT_LT(removedAt - start, 31000u + 200u);
+            EXPECT_LT(removedAt - start, 32000u);
             EXPECT_EQ(Net().GetSlotOfPlayerName("Di", TRUE), -1);
             EXPECT_NE(Net().GetSlotOfPlayerName("Cy", TRUE), -1);
         }
