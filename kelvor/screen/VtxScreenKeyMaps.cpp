@@ -781,4 +781,3 @@ CUIControl* CVtxScreenKeyMaps::CreateLayoutControl(int32_t nLabel, CUILayoutPane
         return nullptr;
     }
 }
-

@@ -358,4 +358,3 @@ CUIControl* CVtxScreenMovies::CreateLayoutControl(int32_t nLabel, CUILayoutPanel
         return nullptr;
     }
 }
-

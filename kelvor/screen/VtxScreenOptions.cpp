@@ -19,6 +19,8 @@
 #include "ui/VtxCursor.h"
 #include "video/DkVideo.h"
 
+#include <initializer_list>
+
 // The layers build in unity batches: the helpers' names are the screen's own.
 namespace optionsscreen {
 
@@ -197,8 +199,8 @@ void CVtxScreenOptions::OnGameStart()
                                        optionsscreen::kAutoPauseButtonSecondColor);
 }
 
-// The panels go with the game; the stack and the copies that pointed into
-// them go too.
+// The panels go with the game, and with them the popup stack that points at
+// them and the copies of the record their Cancel would have restored.
 void CVtxScreenOptions::OnGameEnd()
 {
     m_popups.RemoveAll();

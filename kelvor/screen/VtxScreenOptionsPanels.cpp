@@ -244,7 +244,7 @@ int32_t DifficultyLevelOf(int32_t nModifier)
 
 // The file's helpers; named for the file, since the layer is compiled in
 // unity batches.
-namespace optionpanelwork {
+namespace panelwork {
 
 using optionpanels::ControlKind;
 using optionpanels::ControlRow;
@@ -430,16 +430,15 @@ void ChangeDifficulty(CGameOptions& o, int32_t nLevel)
     o.difficultyDamagePercent = optionpanels::DifficultyModifier(nLevel);
     if (o.difficultyDamagePercent != o.m_difficultyModifierCopy) {
         if (IsSessionHost())
-            PostGameMessage(new CMessageDisplayText(0xFFFFFFFF, 0xFFFFFFFF, kAnnounceColor, kAnnounceColor, -1, 0, -1, -1));
+            PostGameMessage(
+                new CMessageDisplayText(0xFFFFFFFF, 0xFFFFFFFF, kAnnounceColor, kAnnounceColor, -1, 0, -1, -1));
         o.m_difficultyModifierCopy = o.difficultyDamagePercent;
     }
     if (IsSessionHost())
         g_pKelvorDravek->GetMessageLayer()->SendMultiplayerSettings(CString());
 }
 
-} // namespace optionpanelwork
-
-using namespace optionpanelwork;
+} // namespace panelwork
 
 void CVtxScreenOptions::UpdatePopup(uint32_t nPanel, BOOL bFirstTime)
 {
@@ -466,49 +465,53 @@ void CVtxScreenOptions::UpdatePopup(uint32_t nPanel, BOOL bFirstTime)
 
 void CVtxScreenOptions::UpdateGraphicsPanel(BOOL bFirstTime)
 {
-    CGameOptions& o = RequirePanelsGame().m_options;
-    RefreshRows(*this, GraphicsPanel, o);
+    CGameOptions& o = panelwork::RequirePanelsGame().m_options;
+    panelwork::RefreshRows(*this, GraphicsPanel, o);
     if (bFirstTime) {
         // Kept for Cancel. The blit toggles follow only the player's clicks
         // from here until Done applies them.
-        if (const CDisplayMode* pMode = PanelsDisplayMode()) {
+        if (const CDisplayMode* pMode = panelwork::PanelsDisplayMode()) {
             m_savedBrightness = pMode->m_brightnessCorrection;
             m_savedGamma = pMode->m_gammaCorrection;
         }
-        RefreshBlitToggles(*this, o);
+        panelwork::RefreshBlitToggles(*this, o);
     }
     m_manager.InvalidateAll();
 }
 
 void CVtxScreenOptions::UpdateSoundPanel()
 {
-    RefreshRows(*this, SoundPanel, RequirePanelsGame().m_options);
+    panelwork::RefreshRows(*this, SoundPanel, panelwork::RequirePanelsGame().m_options);
     const BOOL bReverb = g_pDravek != nullptr && g_pDravek->m_audioMixer.m_reverbFlags != 0;
-    RequireControl<CUIControlToggleButton>(*this, SoundPanel, 6).SetEnabled(bReverb);
+    panelwork::RequireControl<CUIControlToggleButton>(*this, SoundPanel, 6).SetEnabled(bReverb);
 }
 
 void CVtxScreenOptions::UpdateGamePanel()
 {
     constexpr uint32_t kDifficultySlider = 4;
     constexpr uint32_t kMemoryToggle = 6;
-    CGameOptions& o = RequirePanelsGame().m_options;
-    RefreshRows(*this, GamePanel, o);
+    CGameOptions& o = panelwork::RequirePanelsGame().m_options;
+    panelwork::RefreshRows(*this, GamePanel, o);
 
     // A client shows the difficulty its host last applied and cannot change it.
-    CUIControlValueSlider& difficulty = RequireControl<CUIControlValueSlider>(*this, GamePanel, kDifficultySlider);
-    const BOOL bOwnDifficulty = !IsSessionOpen() || IsSessionHost();
+    CUIControlValueSlider& difficulty =
+        panelwork::RequireControl<CUIControlValueSlider>(*this, GamePanel, kDifficultySlider);
+    const BOOL bOwnDifficulty = !panelwork::IsSessionOpen() || panelwork::IsSessionHost();
     if (!bOwnDifficulty)
         o.m_difficultyLevel = optionpanels::DifficultyLevelOf(o.m_difficultyModifierCopy);
-    SetSliderEnabled(difficulty, bOwnDifficulty);
-    SetSliderValue(difficulty, *optionpanels::FindControl(GamePanel, kDifficultySlider), o.m_difficultyLevel);
+    panelwork::SetSliderEnabled(difficulty, bOwnDifficulty);
+    panelwork::SetSliderValue(difficulty, *optionpanels::FindControl(GamePanel, kDifficultySlider),
+                              o.m_difficultyLevel);
 
-    const ControlRow& memory = *optionpanels::FindControl(GamePanel, kMemoryToggle);
-    CUIControlToggleButton& memoryToggle = RequireControl<CUIControlToggleButton>(*this, GamePanel, kMemoryToggle);
-    if (HasMemoryAccess(o)) {
-        memoryToggle.SetSelected(ReadSetting(memory, o) != 0);
+    const optionpanels::ControlRow& memory = *optionpanels::FindControl(GamePanel, kMemoryToggle);
+    CUIControlToggleButton& memoryToggle =
+        panelwork::RequireControl<CUIControlToggleButton>(*this, GamePanel, kMemoryToggle);
+    if (panelwork::HasMemoryAccess(o)) {
+        memoryToggle.SetSelected(panelwork::ReadSetting(memory, o) != 0);
     } else {
         // Neither drawn nor usable, nor its label.
-        CUIControl& label = RequireControl<CUIControl>(*this, GamePanel, static_cast<uint32_t>(memory.m_label));
+        CUIControl& label =
+            panelwork::RequireControl<CUIControl>(*this, GamePanel, static_cast<uint32_t>(memory.m_label));
         for (CUIControl* pControl : {static_cast<CUIControl*>(&memoryToggle), &label}) {
             pControl->SetActive(FALSE);
             pControl->SetInactiveRender(FALSE);
@@ -518,65 +521,65 @@ void CVtxScreenOptions::UpdateGamePanel()
 
 void CVtxScreenOptions::UpdateFeedbackPanel()
 {
-    RefreshRows(*this, FeedbackPanel, RequirePanelsGame().m_options);
+    panelwork::RefreshRows(*this, FeedbackPanel, panelwork::RequirePanelsGame().m_options);
 }
 
 void CVtxScreenOptions::UpdateAutoPausePanel()
 {
-    RefreshRows(*this, AutoPausePanel, RequirePanelsGame().m_options);
+    panelwork::RefreshRows(*this, AutoPausePanel, panelwork::RequirePanelsGame().m_options);
 }
 
 void CVtxScreenOptions::OnToggleChanged(uint32_t nPanel, uint32_t nControl, BOOL bSelected)
 {
-    const ControlRow* pRow = optionpanels::FindControl(nPanel, nControl);
-    DK_ASSERT(pRow != nullptr && pRow->m_kind == ControlKind::Toggle);
-    CVtxGame& game = RequirePanelsGame();
+    const optionpanels::ControlRow* pRow = optionpanels::FindControl(nPanel, nControl);
+    DK_ASSERT(pRow != nullptr && pRow->m_kind == optionpanels::ControlKind::Toggle);
+    CVtxGame& game = panelwork::RequirePanelsGame();
     CGameOptions& o = game.m_options;
     // The graphics panel's Done applies the blit toggles; unbound toggles
     // store nothing.
-    if (pRow->m_effect == Effect::None || pRow->m_effect == Effect::OnDone)
+    if (pRow->m_effect == optionpanels::Effect::None || pRow->m_effect == optionpanels::Effect::OnDone)
         return;
-    if (pRow->m_needsMemoryAccess && !HasMemoryAccess(o))
+    if (pRow->m_needsMemoryAccess && !panelwork::HasMemoryAccess(o))
         return;
     const BOOL bOn = bSelected ? TRUE : FALSE;
-    StoreSetting(*pRow, o, bOn);
-    if (pRow->m_effect == Effect::AtOnceSound) {
+    panelwork::StoreSetting(*pRow, o, bOn);
+    if (pRow->m_effect == optionpanels::Effect::AtOnceSound) {
         g_pDravek->m_audioMixer.EnableSound(bOn);
         if (bOn)
-            RestartVisibleAmbients(game);
-    } else if (pRow->m_effect == Effect::AtOnceMusic) {
+            panelwork::RestartVisibleAmbients(game);
+    } else if (pRow->m_effect == optionpanels::Effect::AtOnceMusic) {
         g_pDravek->m_audioMixer.EnableMusic(bOn);
     }
 }
 
 void CVtxScreenOptions::OnSliderChanged(uint32_t nPanel, uint32_t nControl, int32_t nPosition)
 {
-    const ControlRow* pRow = optionpanels::FindControl(nPanel, nControl);
-    DK_ASSERT(pRow != nullptr && pRow->m_kind == ControlKind::Slider);
-    const CUIControlValueSlider& slider = RequireControl<CUIControlValueSlider>(*this, nPanel, nControl);
+    const optionpanels::ControlRow* pRow = optionpanels::FindControl(nPanel, nControl);
+    DK_ASSERT(pRow != nullptr && pRow->m_kind == optionpanels::ControlKind::Slider);
+    const CUIControlValueSlider& slider = panelwork::RequireControl<CUIControlValueSlider>(*this, nPanel, nControl);
     const int32_t nValue =
         optionpanels::ValueFromPosition(pRow->m_mapping, pRow->m_scale, nPosition, slider.m_nStepCount);
-    CVtxGame& game = RequirePanelsGame();
+    CVtxGame& game = panelwork::RequirePanelsGame();
     switch (pRow->m_effect) {
-    case Effect::AtOnceDisplay: {
+    case optionpanels::Effect::AtOnceDisplay: {
         // The main thread draws every frame with these values.
         CSingleLock lock(&m_manager.m_critSect, TRUE);
-        if (CDisplayMode* pMode = PanelsDisplayMode()) {
-            BYTE& nCorrection =
-                pRow->m_setting == Setting::Brightness ? pMode->m_brightnessCorrection : pMode->m_gammaCorrection;
+        if (CDisplayMode* pMode = panelwork::PanelsDisplayMode()) {
+            const BOOL bBrightness = pRow->m_setting == optionpanels::Setting::Brightness;
+            BYTE& nCorrection = bBrightness ? pMode->m_brightnessCorrection : pMode->m_gammaCorrection;
             nCorrection = static_cast<BYTE>(nValue);
         }
         m_manager.InvalidateAll();
         break;
     }
-    case Effect::Announced:
-        ChangeDifficulty(game.m_options, nValue);
+    case optionpanels::Effect::Announced:
+        panelwork::ChangeDifficulty(game.m_options, nValue);
         break;
     default:
         if (pRow->m_mapping == optionpanels::SliderMapping::Level)
             DK_ASSERT(nValue <= optionpanels::kHighestLevel);
-        StoreSetting(*pRow, game.m_options, nValue);
-        if (pRow->m_effect == Effect::AtOnceVolumes)
+        panelwork::StoreSetting(*pRow, game.m_options, nValue);
+        if (pRow->m_effect == optionpanels::Effect::AtOnceVolumes)
             game.ApplyVolumeSettings();
         break;
     }
@@ -584,18 +587,19 @@ void CVtxScreenOptions::OnSliderChanged(uint32_t nPanel, uint32_t nControl, int3
 
 void CVtxScreenOptions::ShowControlHelp(uint32_t nPanel, uint32_t nControl)
 {
-    const ControlRow* pRow = optionpanels::FindControl(nPanel, nControl);
+    const optionpanels::ControlRow* pRow = optionpanels::FindControl(nPanel, nControl);
     DK_ASSERT(pRow != nullptr);
-    ShowHelpText(nPanel, optionpanels::HelpArea(nPanel), RowHelp(*pRow, RequirePanelsGame().m_options));
+    const int32_t nHelp = panelwork::RowHelp(*pRow, panelwork::RequirePanelsGame().m_options);
+    ShowHelpText(nPanel, optionpanels::HelpArea(nPanel), nHelp);
     MarkHelpShown();
 }
 
 void CVtxScreenOptions::ShowLabelHelp(uint32_t nPanel, uint32_t nLabel)
 {
-    const ControlRow* pRow = optionpanels::FindLabel(nPanel, nLabel);
+    const optionpanels::ControlRow* pRow = optionpanels::FindLabel(nPanel, nLabel);
     DK_ASSERT(pRow != nullptr);
     // The memory level's label is mute without memory access.
-    if (pRow->m_needsMemoryAccess && !HasMemoryAccess(RequirePanelsGame().m_options))
+    if (pRow->m_needsMemoryAccess && !panelwork::HasMemoryAccess(panelwork::RequirePanelsGame().m_options))
         return;
     ShowHelpText(nPanel, optionpanels::HelpArea(nPanel), pRow->m_help);
     MarkHelpShown();
@@ -618,7 +622,7 @@ void CVtxScreenOptions::ApplyBlitSettings()
     DK_ASSERT(pApp != nullptr);
     // Each setter also marks the blit settings changed and writes its key.
     const auto changed = [this](uint32_t nToggle, int32_t nIndex, BOOL& bState) {
-        bState = RequireControl<CUIControlToggleButton>(*this, GraphicsPanel, nToggle).m_bSelected != 0;
+        bState = panelwork::RequireControl<CUIControlToggleButton>(*this, GraphicsPanel, nToggle).m_bSelected != 0;
         return bState != (m_blitStates[nIndex] != 0);
     };
     BOOL bState = FALSE;
@@ -636,7 +640,7 @@ void CVtxScreenOptions::ApplyBlitSettings()
 
 void CVtxScreenOptions::ApplyRestoredSound(const CGameOptions& cCancelled)
 {
-    CVtxGame& game = RequirePanelsGame();
+    CVtxGame& game = panelwork::RequirePanelsGame();
     const CGameOptions& o = game.m_options;
     game.ApplyVolumeSettings();
     // A switch the cancelled panel had changed is switched back, as its
@@ -644,7 +648,7 @@ void CVtxScreenOptions::ApplyRestoredSound(const CGameOptions& cCancelled)
     if ((o.m_soundProcessing != 0) != (cCancelled.m_soundProcessing != 0)) {
         g_pDravek->m_audioMixer.EnableSound(o.m_soundProcessing != 0);
         if (o.m_soundProcessing != 0)
-            RestartVisibleAmbients(game);
+            panelwork::RestartVisibleAmbients(game);
     }
     if ((o.m_musicProcessing != 0) != (cCancelled.m_musicProcessing != 0))
         g_pDravek->m_audioMixer.EnableMusic(o.m_musicProcessing != 0);

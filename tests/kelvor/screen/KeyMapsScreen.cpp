@@ -156,9 +156,14 @@ protected:
     {
         return Caption(fixtures::kKeyMapsOperationCaption + r)->m_cFont.m_rgbFirst;
     }
+    // The question's text without the blank the area keeps after its last word.
     std::string Question()
     {
-        return screenrig::AreaText(screenrig::ControlOf<CUIControlTextArea>(*m_keys, 1, fixtures::kKeyMapsQuestionText));
+        std::string text =
+            screenrig::AreaText(screenrig::ControlOf<CUIControlTextArea>(*m_keys, 1, fixtures::kKeyMapsQuestionText));
+        while (!text.empty() && text.back() == ' ')
+            text.pop_back();
+        return text;
     }
     CUIControlPushButton* Button(uint32_t panel, uint32_t id)
     {
@@ -214,7 +219,7 @@ TEST(KeyMapsRowTable, EveryEntryHasExactlyOneRowAndEveryHeadingALabel)
     }
     for (int e = 0; e < CVtxScreenKeyMaps::kEntryCount; ++e)
         EXPECT_EQ(rowsOfEntry[size_t(e)], 1) << "entry " << e;
-    EXPECT_EQ(headings, 9);
+    EXPECT_EQ(headings, 10);
 }
 
 TEST_F(KeyMapsScreenTest, ActivationShowsTheFirstPageWithTheKeysOfTheFile)
@@ -290,7 +295,10 @@ TEST_F(KeyMapsScreenTest, TheQuestionsAnswersMoveTheKeyOrLeaveEverything)
             Click(1, c.button);
         EXPECT_FALSE(QuestionOpen());
         EXPECT_TRUE(m_keys->m_manager.GetPanel(0)->m_bActive);
-        EXPECT_EQ(g_keyMapsSounds, std::vector<std::string>{"INT_04"});
+        // A click sounds the button's press first.
+        const std::vector<std::string> sounds =
+            c.byKey ? std::vector<std::string>{"INT_04"} : std::vector<std::string>{"INT_10", "INT_04"};
+        EXPECT_EQ(g_keyMapsSounds, sounds);
         EXPECT_EQ(m_keys->m_selectedRow, -1);
         EXPECT_EQ(m_app->GetCurrentScreen(), m_keys);
         EXPECT_EQ(Working(kMage), c.moves ? 'I' : 0);

@@ -7,6 +7,7 @@
 #include "ui/DkUIControls.h"
 #include "screen/VtxScreenChapter.h"
 #include "screen/VtxScreenInventoryControls.h"
+#include "screen/VtxScreenOptions.h"
 #include "screen/ZvVtxScreenWorldControls.h"
 
 #include "fixtures/LayoutWriter.h"
@@ -245,6 +246,32 @@ TEST_F(FactoryTest, ARecordRunningPastTheLayoutIsAbsent)
     EXPECT_EQ(Make("START", 0, 0, CUIControlPushButton::kRecordSize - 1), nullptr);
     EXPECT_EQ(Make("GUIWORLD", 0, 2, CUIControlPushButton::kRecordSize - 1), nullptr);
     EXPECT_EQ(Make("GUIWORLD", 0, 0x0FFFFFFF, CUIControlCaption::kRecordSize - 1), nullptr);
+}
+
+// "GUIOPT": each label builds the options screen's own class; a toggle or
+// menu button where its class does not take it is a controlled stop.
+TEST_F(FactoryTest, OptionsLayoutBuildsTheOptionsScreensControls)
+{
+    const struct {
+        uint32_t panel;
+        uint32_t id;
+        const std::type_info& type;
+    } cases[] = {
+        {0, 0, typeid(CUIControlButtonOptionsMenu)},    {6, 9, typeid(CUIControlButtonOptionsMenu)},
+        {1, 2, typeid(CUIControlValueSliderOptions)},   {8, 22, typeid(CUIControlValueSliderOptions)},
+        {5, 18, typeid(CUIControlToggleButtonOptions)}, {9, 8, typeid(CUIControlToggleButtonOptions)},
+        {6, 10, typeid(CUIControlButtonOptionsDone)},   {9, 17, typeid(CUIControlButtonOptionsCancel)},
+        {1, 15, typeid(CUIControlButtonOptionsLabel)},  {4, 2, typeid(CUIControlButtonOptionsPopup)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.panel) + "/" + std::to_string(c.id));
+        auto control = Make("GUIOPT", c.panel, c.id);
+        ASSERT_NE(control, nullptr);
+        const auto& rControl = *control;
+        EXPECT_EQ(typeid(rControl), c.type);
+    }
+    EXPECT_EXIT(Make("GUIOPT", 0, 8), ::testing::ExitedWithCode(3), "UIControlButtons");
+    EXPECT_EXIT(Make("GUIOPT", 7, 1), ::testing::ExitedWithCode(3), "UIControlButtons");
 }
 
 TEST_F(FactoryTest, EveryEntryOfTheTableBuildsItsClassOrOutcome)
