@@ -313,6 +313,8 @@ void CVtxScreenKeyMaps::OnRButtonUp(LONG x, LONG y)
     m_manager.OnRButtonUp(x, y);
 }
 
+// The keys of one tick in key-list order; a key that clicked a control or
+// left the screen drops the others.
 void CVtxScreenKeyMaps::OnKeysPressed(SHORT nKeys)
 {
     for (SHORT i = 0; i < nKeys && i < kKeyCount; ++i)
