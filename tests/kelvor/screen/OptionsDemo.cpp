@@ -32,8 +32,8 @@
 #include "fixtures/IniWriter.h"
 #include "fixtures/KeyFileWriter.h"
 #include "fixtures/KeyMapsLayoutWriter.h"
+#include "fixtures/MoviesLayoutWriter.h"
 #include "fixtures/OptionsLayoutWriter.h"
-#include "fixtures/TwoDaWriter.h"
 #include "fixtures/WorldLayoutWriter.h"
 #include "fixtures/WorldMapWriter.h"
 
@@ -55,8 +55,6 @@ using fixtures::DemoScreens;
 
 // The world screen's menu panel: the options button.
 constexpr uint32_t kOptionsMenuButton = 8;
-// The movie list's list.
-constexpr uint32_t kMovieList = 0;
 
 // The texts of the screens on the way and of the four screens.
 std::map<uint32_t, std::string> Texts()
@@ -160,8 +158,9 @@ protected:
 
 // The four screens' files are the demo's own: each one that another screen
 // also names (a font, the buttons' label font) is the same file, so that the
-// first written serves both; their texts agree with the other screens' texts
-// of the same references; "MoviDesc" describes the demo's movie.
+// first written serves both; the four layouts, the chapter and dream tables,
+// "MoviDesc" and the dream's voices are among them; the texts agree with the
+// other screens' texts of the same references.
 TEST(OptionsDemoData, TheFourScreensFilesAndTextsAreTheDemosOwn)
 {
     std::map<std::string, const DemoScreens::File*> written;
@@ -256,7 +255,8 @@ TEST_F(OptionsDemoTest, TheOptionsScreenLeadsToTheKeyBindingsAndTheMovieList)
     PressKey('M');
     ASSERT_EQ(Current(), &Movies());
     Tick(3);
-    EXPECT_EQ(Lines(Movies().m_manager, 0, kMovieList), std::vector<std::string>{DemoScreens::DemoMovieText});
+    EXPECT_EQ(Lines(Movies().m_manager, fixtures::kMoviesPanel, fixtures::kMoviesList),
+              std::vector<std::string>{DemoScreens::DemoMovieText});
     PressKey('D');
     ASSERT_EQ(Current(), &Options());
     Tick(3);
