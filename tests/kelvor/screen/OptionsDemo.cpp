@@ -232,9 +232,10 @@ TEST_F(DemoMovieTest, TheDemosMoviePlaysToItsEndAndTheSunRises)
 
 // The options screen from the menu panel's button shows its main panel with
 // the version; K shows the key bindings of the first page and Esc returns;
-// M lists the demo's movie by its description and D returns; V opens the
-// graphics panel, whose Esc closes it, and Esc goes back to play. Each
-// screen draws a few frames on the way.
+// M lists the demo's movie by its description and D returns; V, A and G
+// open the graphics, sound and game panels (and the game panel's buttons
+// the feedback and auto-pause panels), each closed by Esc; and Esc goes
+// back to play. Each screen and panel draws a few frames on the way.
 TEST_F(OptionsDemoTest, TheOptionsScreenLeadsToTheKeyBindingsAndTheMovieList)
 {
     ASSERT_NO_FATAL_FAILURE(EnterPlay());
@@ -261,11 +262,22 @@ TEST_F(OptionsDemoTest, TheOptionsScreenLeadsToTheKeyBindingsAndTheMovieList)
     ASSERT_EQ(Current(), &Options());
     Tick(3);
 
-    PressKey('V');
-    Tick(3);
-    EXPECT_EQ(Options().m_popups.GetCount(), 1);
-    PressKey(VK_ESCAPE);
-    EXPECT_EQ(Options().m_popups.GetCount(), 0);
+    // The graphics, sound and game panels, and the feedback and auto-pause
+    // panels above the game panel.
+    for (int key : {'V', 'A', 'G'}) {
+        PressKey(key);
+        Tick(3);
+        EXPECT_EQ(Options().m_popups.GetCount(), 1) << char(key);
+        if (key == 'G')
+            for (uint32_t button : {fixtures::kOptionsFeedbackButton, fixtures::kOptionsAutoPauseButton}) {
+                ASSERT_NO_FATAL_FAILURE(ClickControl(Options().m_manager, fixtures::kOptionsGamePanel, button));
+                Tick(3);
+                EXPECT_EQ(Options().m_popups.GetCount(), 2) << button;
+                PressKey(VK_ESCAPE);
+            }
+        PressKey(VK_ESCAPE);
+        EXPECT_EQ(Options().m_popups.GetCount(), 0) << char(key);
+    }
     PressKey(VK_ESCAPE);
     EXPECT_EQ(Current(), &World());
     Tick(3);
