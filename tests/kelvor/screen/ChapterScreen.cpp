@@ -656,11 +656,23 @@ TEST_F(ChapterScreenTest, AClientTellsTheHostWhenItsTextEnds)
     EXPECT_TRUE(Sent("Ho", 'U', 'A').empty());
 }
 
-// A chapter table without strings is a data error that stops the program.
-TEST_F(ChapterScreenTest, AChapterTableWithoutStringsStopsTheProgram)
+// A chapter table without strings, a dream without its panel and a text
+// loaded over one still shown are data or program errors that stop the
+// program.
+TEST_F(ChapterScreenTest, AMissingTextOrPanelOrATextOverATextStopsTheProgram)
 {
     EXPECT_EXIT(Chapter().LoadChapterText(CResourceName("NOTABLE")), ::testing::ExitedWithCode(3),
                 "The chapter text has no strings");
+    SetGlobal("DREAM", 1);
+    EXPECT_EXIT(
+        {
+            Chapter().m_manager.GetPanel(51)->m_nID = 49;
+            Chapter().ShowDreamText(FALSE);
+        },
+        ::testing::ExitedWithCode(3), "The text's panel is missing");
+    Chapter().LoadChapterText(CResourceName("CHPTXT1"));
+    EXPECT_EXIT(Chapter().LoadChapterText(CResourceName("CHPTXT1")), ::testing::ExitedWithCode(3),
+                "A text is still loaded");
 }
 
 } // namespace
