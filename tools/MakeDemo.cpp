@@ -8,9 +8,14 @@
 // start menu, load, save, character generation, the character record, the
 // inventory, the store, the two spell screens, the journal, the area map
 // with the areas' maps and note markers, the world map with its picture,
-// icons and the party's token, and the world screen with its pop-ups), the
+// icons and the party's token, the world screen with its pop-ups, the
+// options screen with its panels, the key bindings, the movie list and the
+// chapter and dream texts), the
 // generation screen's, the inventory's, the store's, the spell screens',
-// the journal's and the maps' texts and the new character's base creature
+// the journal's and the maps' texts, the options, key-binding, movie list
+// and chapter screens' texts with the first chapter's and the first dream's
+// (the dream's spoken), the chapter and dream tables "CHPTXT1" and
+// "DRMTXT1" and the new character's base creature
 // with the items it carries and their files, and its tables, the journal's
 // quest and bestiary definitions "QUESTS.INI" and "BEAST.INI" and the
 // automatic map notes "autonote.ini" beside the settings (the program reads
@@ -27,7 +32,9 @@
 // tables of a new game's start and of area loading with the portrait of a
 // character without one, and one saved game
 // ".\save\000000000-Auto-Save" that the load screen lists with its picture,
-// time and area title. The program runs in a window there.
+// time and area title, and one short movie in ".\data\MOVIES.BIF" that the
+// settings' [Movies] lists as played and "MoviDesc" describes. The program
+// runs in a window there.
 #include "fixtures/BitmapWriter.h"
 #include "fixtures/CellAnimWriter.h"
 #include "fixtures/DemoAreaWriter.h"
@@ -57,6 +64,8 @@ bool WriteSettings(const std::filesystem::path& folder)
     fixtures::IniWriter ini;
     ini.Section("Alias").Set("HD0:", ".\\");
     ini.Section("Program Options").Set("Full Screen", 0);
+    // The movie list offers the demo's movie as one played before.
+    fixtures::DemoScreens::MovieSettings(ini);
     return ini.WriteTo((folder / "Vesharn.ini").string());
 }
 
@@ -147,6 +156,12 @@ bool WriteTalkTable(const std::filesystem::path& folder)
     // the bestiary, the automatic notes and the areas' titles.
     for (const auto& text : fixtures::DemoScreens::JournalMapsTexts())
         messages.insert(text);
+    // The options screen's, the key-binding screen's, the movie list's and
+    // the chapter screen's, with the chapter and dream texts; the dream's
+    // strings are spoken.
+    for (const auto& text : fixtures::DemoScreens::OptionScreensTexts())
+        messages.insert(text);
+    const std::map<uint32_t, std::string> spoken = fixtures::DemoScreens::OptionScreensVoices();
     // The demo creatures' sound-set lines, each with its short sound.
     std::map<uint32_t, const fixtures::DemoArea::SoundLine*> voiced;
     auto addLines = [&voiced](const auto& lines) {
@@ -166,6 +181,12 @@ bool WriteTalkTable(const std::filesystem::path& folder)
             continue;
         }
         auto it = messages.find(n);
+        auto voice = spoken.find(n);
+        if (it != messages.end() && voice != spoken.end()) {
+            tlk.AddEntry(fixtures::TalkTableWriter::HasText | fixtures::TalkTableWriter::HasSound, voice->second, 0,
+                         0, it->second);
+            continue;
+        }
         tlk.AddEntry(it == messages.end() ? std::string() : it->second);
     }
     return tlk.WriteTo((folder / "dialog.tlk").string());
@@ -374,7 +395,8 @@ int main(int argc, char** argv)
     fixtures::KeyFileWriter key;
     key.AddResource("DEMO", 1, fixtures::KeyFileWriter::FolderLocator(0));
     if (!WriteSettings(folder) || !WriteTalkTable(folder) || !WriteSoundTables(folder) ||
-        !fixtures::DemoScreens::Write(folder.string(), key) || !key.WriteTo((folder / "Dravek.key").string()) ||
+        !fixtures::DemoScreens::Write(folder.string(), key) ||
+        !fixtures::DemoScreens::WriteMovies(folder.string(), key) || !key.WriteTo((folder / "Dravek.key").string()) ||
         !fixtures::DemoArea::Write(folder.string()) || !WriteWorldMap(folder) || !WriteStartTables(folder) ||
         !WriteGameStateFiles(folder) || !WriteSaveData(folder) ||
         !fixtures::DemoScreens::WriteDefinitions(folder.string())) {

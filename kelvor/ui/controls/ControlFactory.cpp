@@ -8,6 +8,7 @@
 #include "frame/DkAssert.h"
 #include "ui/CDkuiResource.h"
 #include "ui/DkUIControls.h"
+#include "screen/VtxScreenChapter.h"
 #include "screen/VtxScreenCharacter.h"
 #include "screen/VtxScreenCreateChar.h"
 #include "screen/VtxScreenInventory.h"
@@ -787,6 +788,22 @@ const UIControlDispatchLine kGUIKEYSLines[] = {
     {{{1, 1}}, kGUIKEYS_1, std::size(kGUIKEYS_1)},
     {{{2, kEndless}}, kGUIKEYS_2, std::size(kGUIKEYS_2)},
 };
+// Every text panel (chapters 0 to 9, dreams 50 on, the closing text 100)
+// holds the text area, Done and Replay.
+const UIControlDispatchEntry kGUICHAP_0[] = {
+    {{{0, 1}}, UIControlOutcome::Assertion},
+    {{{2, 2}}, UIControlOutcome::Label, UIControlBaseKind::TextArea, &CVtxScreenChapter::CreateLayoutControl, 1},
+    {{{3, 3}}, UIControlOutcome::Label, UIControlBaseKind::PushButton, &CVtxScreenChapter::CreateLayoutControl, 2},
+    {{{4, 4}}, UIControlOutcome::Label, UIControlBaseKind::PushButton, &CVtxScreenChapter::CreateLayoutControl, 3},
+    {{{5, kEndless}}, UIControlOutcome::Assertion},
+};
+const UIControlDispatchEntry kGUICHAP_1[] = {
+    {{{0, kEndless}}, UIControlOutcome::Assertion},
+};
+const UIControlDispatchLine kGUICHAPLines[] = {
+    {{{0, 9}, {50, kEndless}}, kGUICHAP_0, std::size(kGUICHAP_0)},
+    {{{10, 49}}, kGUICHAP_1, std::size(kGUICHAP_1)},
+};
 const UIControlDispatchResource kDispatchTable[] = {
     {"START", kSTARTLines, std::size(kSTARTLines)},
     {"GUIMOVIE", kGUIMOVIELines, std::size(kGUIMOVIELines)},
@@ -804,6 +821,7 @@ const UIControlDispatchResource kDispatchTable[] = {
     {"GUICG", kGUICGLines, std::size(kGUICGLines)},
     {"GUIWORLD", kGUIWORLDLines, std::size(kGUIWORLDLines)},
     {"GUIKEYS", kGUIKEYSLines, std::size(kGUIKEYSLines)},
+    {"GUICHAP", kGUICHAPLines, std::size(kGUICHAPLines)},
 };
 // clang-format on
 

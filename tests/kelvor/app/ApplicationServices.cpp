@@ -357,11 +357,18 @@ TEST_F(AppServices, SoundSettingsRestartTheNarrationOnlyOnTheCurrentChapterScree
     app.m_pScreenChapter = new CVtxScreenChapter;
     app.InitializeSoundSettings(); // not current
     app.m_pCurrentScreen = app.m_pScreenChapter;
+    // A replay starts the voices again from the first string at the top.
+    CVtxScreenChapter& chapter = *app.m_pScreenChapter;
+    chapter.m_nextVoice = -1;
+    chapter.m_scrolledLines = 5;
     app.InitializeSoundSettings(); // current, no narration
-    EXPECT_EQ(app.m_pScreenChapter->m_nNarrationRestarts, 0);
-    app.m_pScreenChapter->m_bHasNarration = TRUE;
+    EXPECT_EQ(chapter.m_nextVoice, -1);
+    EXPECT_EQ(chapter.m_scrolledLines, 5);
+    chapter.m_pTextList = new CList<int32_t, int32_t>;
+    chapter.m_pTextList->AddTail(1);
     app.InitializeSoundSettings();
-    EXPECT_EQ(app.m_pScreenChapter->m_nNarrationRestarts, 1);
+    EXPECT_EQ(chapter.m_nextVoice, 1);
+    EXPECT_EQ(chapter.m_scrolledLines, 1);
     app.m_pCurrentScreen = nullptr;
 }
 

@@ -14,6 +14,7 @@
 #include "screen/ZvVtxScreenWorld.h"
 #include "screen/ckelvorprojector.h"
 
+#include "fixtures/ChapterLayoutWriter.h"
 #include "fixtures/TalkTableWriter.h"
 #include "fixtures/TwoDaWriter.h"
 
@@ -160,13 +161,17 @@ class VtxGameRestTest : public VtxGameDeathTest {
 protected:
     void SetUp() override
     {
-        InstallFiles("2da", {{"DRMTXT3", fixtures::TwoDaWriter().Columns({"TEXT"}).Row("0", {"1"}).Text()},
-                             {"DRMTXT6", fixtures::TwoDaWriter().Columns({"TEXT"}).Row("0", {"1"}).Text()},
+        // The chapter screen's layout, and two dreams' texts.
+        for (const auto& f : fixtures::ChapterFiles())
+            m_dir.WriteFile("override/" + f.file, f.bytes);
+        InstallFiles("2da", {{"DRMTXT3", fixtures::ChapterTextTable({1, 2})},
+                             {"DRMTXT6", fixtures::ChapterTextTable({1, 2})},
                              // The calendar the rest's time feedback is told in.
                              {"MONTHS", fixtures::TwoDaWriter("0").Columns({"DAYS"}).Row("0", {"30"}).Text()}});
-        // The time feedback fetches its units' texts (references up to 19313).
+        // The time feedback fetches its units' texts (references up to 19313);
+        // the chapter screen's Done caption is 28641.
         fixtures::TalkTableWriter tlk;
-        for (int i = 0; i < 20000; ++i)
+        for (int i = 0; i <= 28641; ++i)
             tlk.AddEntry("");
         ASSERT_TRUE(tlk.WriteTo(m_dir / "dialog.tlk"));
         ASSERT_TRUE(m_app->m_cTlkTable.AddFile(CString((m_dir / "dialog.tlk").c_str()), 0, MaleTalkGender, TRUE));
@@ -179,6 +184,8 @@ protected:
         m_store = std::make_unique<CVtxScreenStore>();
         m_projector = std::make_unique<CKelvorProjector>();
         m_app->m_pScreenChapter = m_chapter.get();
+        m_chapter->OnStartup();
+        ASSERT_TRUE(m_chapter->m_manager.m_bLoaded);
         m_app->m_pScreenStore = m_store.get();
         m_app->m_pKelvorProjector = m_projector.get();
         // Raised by the rest right before it asks for the "TIME" movie.
@@ -242,7 +249,9 @@ TEST_F(VtxGameRestTest, AnEarlierChaptersDreamIsShownAndTheCurrentOneNeverRightA
     SetGlobal("CHAPTER", 4);
     EXPECT_FALSE(m_game->Rest(255, 1, 0));
     EXPECT_EQ(Global("DREAM"), 3);
-    EXPECT_EQ(m_chapter->m_nShownDream, 3);
+    EXPECT_EQ(m_chapter->m_dream, 3);
+    ASSERT_NE(m_chapter->m_pCurrentPanel, nullptr);
+    EXPECT_EQ(m_chapter->m_pCurrentPanel->m_nID, 53u);
     EXPECT_EQ(m_game->m_countdownWords[3], 1);
     EXPECT_EQ(m_app->GetCurrentScreen(), m_chapter.get());
     EXPECT_FALSE(m_projector->m_inGame);

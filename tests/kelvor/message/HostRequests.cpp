@@ -11,6 +11,8 @@
 #include "screen/VtxScreenChapter.h"
 #include "screen/ZvVtxScreenWorld.h"
 
+#include "fixtures/ChapterLayoutWriter.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -35,8 +37,18 @@ protected:
         chapter.SetName("CHAPTER");
         chapter.m_intValue = 2;
         Game().GetVariables()->AddVariable(chapter);
-        // The journal entries name lines of this talk table.
+        // The journal entries name lines of this talk table; its last is the
+        // chapter screen's Done caption.
         InstallTalkTable(std::vector<std::string>(kJournalLines, "entry"));
+        // The chapter screen with its layout and the chapters' texts.
+        for (const auto& f : fixtures::ChapterFiles())
+            m_dir.WriteFile("override/" + f.file, f.bytes);
+        std::vector<std::pair<std::string, std::string>> tables;
+        for (const char* table : {"CHPTXT", "CHPTXT3", "CHPTXT3L"})
+            tables.push_back({table, fixtures::ChapterTextTable({1, 2})});
+        InstallFiles("2da", tables);
+        m_chapter->OnStartup();
+        ASSERT_TRUE(m_chapter->m_manager.m_bLoaded);
     }
     void TearDown() override
     {
@@ -71,7 +83,7 @@ protected:
     }
     uint16_t Entries() { return Game().m_journal.GetCount(); }
 
-    static constexpr size_t kJournalLines = 601;
+    static constexpr size_t kJournalLines = 28642;
 
     std::unique_ptr<CZvVtxScreenWorld> m_world;
     std::unique_ptr<CVtxScreenChapter> m_chapter;
@@ -151,7 +163,7 @@ TEST_F(HostRequestTest, TheHostStartsALaterChapterWhenPlayIsFreeAndKeepsItOtherw
         Game().m_multiplayerSettings.dialogueOwnerActive = c.token;
         m_world->m_resting = c.resting;
         m_world->m_pendingChapter = -1;
-        m_chapter->m_textName = CResourceName();
+        m_chapter->m_textTableName = CResourceName();
         EXPECT_TRUE(Receive(&CGameMessageLayer::OnChapterRequest, "Cy",
                             Head('F', 'A') + ChapterRecord(c.chapter, "CHPTXT")))
             << c.what;
@@ -159,13 +171,13 @@ TEST_F(HostRequestTest, TheHostStartsALaterChapterWhenPlayIsFreeAndKeepsItOtherw
         const auto orders = Sent("Cy", 'F', 'B');
         if (c.started) {
             EXPECT_EQ(Chapter(), c.chapter) << c.what;
-            EXPECT_EQ(m_chapter->m_textName, CResourceName("CHPTXT")) << c.what;
+            EXPECT_EQ(m_chapter->m_textTableName, CResourceName("CHPTXT")) << c.what;
             EXPECT_EQ(m_app->GetCurrentScreen(), m_chapter.get()) << c.what;
             ASSERT_EQ(orders.size(), 1u) << c.what;
             EXPECT_EQ(Str(orders[0]), Head('F', 'B') + ChapterRecord(c.chapter, "CHPTXT"));
         } else {
             EXPECT_EQ(Chapter(), 2) << c.what;
-            EXPECT_TRUE(m_chapter->m_textName.IsEmpty()) << c.what;
+            EXPECT_TRUE(m_chapter->m_textTableName.IsEmpty()) << c.what;
             EXPECT_TRUE(orders.empty()) << c.what;
         }
     }
@@ -191,10 +203,10 @@ TEST_F(HostRequestTest, AClientAsksForTheNextChapterAndShowsTheHostsOrder)
     const std::string order = Head('F', 'B') + ChapterRecord(3, "CHPTXT3LONG");
     EXPECT_FALSE(Receive(&CGameMessageLayer::OnChapter, "Cy", order));
     EXPECT_EQ(Chapter(), 2);
-    EXPECT_TRUE(m_chapter->m_textName.IsEmpty());
+    EXPECT_TRUE(m_chapter->m_textTableName.IsEmpty());
     EXPECT_TRUE(Receive(&CGameMessageLayer::OnChapter, "Ho", order));
     EXPECT_EQ(Chapter(), 3);
-    EXPECT_EQ(m_chapter->m_textName, CResourceName("CHPTXT3L"));
+    EXPECT_EQ(m_chapter->m_textTableName, CResourceName("CHPTXT3L"));
     EXPECT_EQ(m_app->GetCurrentScreen(), m_chapter.get());
     // The client shows the chapter without asking again.
     EXPECT_TRUE(Sent("Ho", 'F', 'A').empty());
@@ -421,7 +433,7 @@ TEST_F(HostRequestTest, ShortMessagesAndTheWrongSideAreRefused)
         EXPECT_EQ(m_world->m_resting, 0) << what;
         EXPECT_EQ(m_world->m_pendingChapter, -1) << what;
         EXPECT_TRUE(m_world->m_movieName.IsEmpty()) << what;
-        EXPECT_TRUE(m_chapter->m_textName.IsEmpty()) << what;
+        EXPECT_TRUE(m_chapter->m_textTableName.IsEmpty()) << what;
     };
     const auto refuseShort = [&](const Case (&cases)[4], const std::string& from) {
         Game().m_multiplayerSettings.SetPermission(SlotOf(from), 4, 1, FALSE);

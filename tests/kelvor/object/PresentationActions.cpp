@@ -18,6 +18,7 @@
 #include "fixtures/WeightedStringListWriter.h"
 #include "fixtures/WorldMapWriter.h"
 #include "util/ByteOrder.h"
+#include "fixtures/ChapterLayoutWriter.h"
 #include "fixtures/CreatureWriter.h"
 
 #include <string>
@@ -313,8 +314,23 @@ TEST_F(PresentationActionsTest, EndingTextsTouchesOnlyTheActingObjects)
 
 TEST_F(PresentationActionsTest, ChapterCountsUpAndOpensItsScreenInSinglePlay)
 {
+    // The chapter screen's layout and texts: its Done caption is line 28641
+    // of a talk table that replaces the tests' own.
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto& f : fixtures::ChapterFiles())
+        files.push_back({f.file, f.bytes});
+    for (const char* table : {"CHPTXT3", "CHPTXT4"})
+        files.push_back({std::string(table) + ".2da", fixtures::ChapterTextTable({kFirst, kSecond})});
+    ASSERT_NO_FATAL_FAILURE(Install(files));
+    m_app->m_cTlkTable.RemoveFile(0, MaleTalkGender);
+    fixtures::TalkTableWriter tlk;
+    for (int n = 0; n <= 28641; ++n)
+        tlk.AddEntry(n == kFirst ? "first" : n == kSecond ? "second" : "");
+    ASSERT_TRUE(tlk.WriteTo(m_dir / "dialog.tlk"));
+    ASSERT_TRUE(m_app->m_cTlkTable.AddFile(CString((m_dir / "dialog.tlk").c_str()), 0, MaleTalkGender, TRUE));
     CVtxScreenChapter* pChapter = new CVtxScreenChapter;
     m_app->m_pScreenChapter = pChapter;
+    pChapter->OnStartup();
     m_app->m_fullScreen = FALSE;   // the screen switch keeps the desktop's mode
     CGameVariable chapter;
     chapter.SetName("CHAPTER");
@@ -333,8 +349,11 @@ TEST_F(PresentationActionsTest, ChapterCountsUpAndOpensItsScreenInSinglePlay)
     m_app->m_network.m_sessionActive = FALSE;
     EXPECT_EQ(Run(runner, action), -1);
     EXPECT_EQ(m_game->GetVariables()->FindVariable("CHAPTER")->m_intValue, 3);
-    EXPECT_EQ(pChapter->m_textName, CResourceName("CHPTXT3"));
+    EXPECT_EQ(pChapter->m_textTableName, CResourceName("CHPTXT3"));
     EXPECT_EQ(m_app->GetCurrentScreen(), pChapter);
+    ASSERT_NE(pChapter->m_pCurrentPanel, nullptr);
+    EXPECT_EQ(pChapter->m_pCurrentPanel->m_nID, 3u);
+    pChapter->OnLeave();
 
     // The host counts up once and starts the chapter with the new number.
     m_app->m_network.m_sessionActive = TRUE;
@@ -342,7 +361,8 @@ TEST_F(PresentationActionsTest, ChapterCountsUpAndOpensItsScreenInSinglePlay)
     action.m_string1 = "CHPTXT4";
     EXPECT_EQ(Run(runner, action), -1);
     EXPECT_EQ(m_game->GetVariables()->FindVariable("CHAPTER")->m_intValue, 4);
-    EXPECT_EQ(pChapter->m_textName, CResourceName("CHPTXT4"));
+    EXPECT_EQ(pChapter->m_textTableName, CResourceName("CHPTXT4"));
+    EXPECT_EQ(pChapter->m_pCurrentPanel->m_nID, 4u);
     m_app->m_pCurrentScreen.store(nullptr);
 }
 

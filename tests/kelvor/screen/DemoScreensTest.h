@@ -61,6 +61,7 @@ protected:
 
         fixtures::KeyFileWriter key;
         ASSERT_TRUE(fixtures::DemoScreens::Write(m_dir.Path(), key));
+        ASSERT_NO_FATAL_FAILURE(AddToKey(key));
         ASSERT_TRUE(fixtures::DemoScreens::WriteSave(m_dir.Path()));
         ASSERT_TRUE(fixtures::DemoArea::Write(m_dir.Path()));
         ASSERT_TRUE(fixtures::DemoArea::WriteAnimationData(m_dir.Path()));
@@ -94,6 +95,9 @@ protected:
 
     // Every screen of the run: the four every run has, then the test's.
     virtual std::vector<CEngineScreen*> Screens() = 0;
+    // What a test adds to the key beside the screens' loose files (the
+    // archives it writes); called before the key is read.
+    virtual void AddToKey(fixtures::KeyFileWriter&) {}
 
     void TearDown() override
     {

@@ -5,6 +5,7 @@
 
 #include "app/CKelvorDravek.h"
 #include "ui/DkUIControls.h"
+#include "screen/VtxScreenChapter.h"
 #include "screen/VtxScreenInventoryControls.h"
 #include "screen/VtxScreenOptions.h"
 #include "screen/ZvVtxScreenWorldControls.h"
@@ -168,6 +169,26 @@ TEST_F(FactoryTest, NoneEntriesSkipAndAssertionEntriesStop)
     EXPECT_EXIT(Make("NOSUCHUI", 0, 0), ::testing::ExitedWithCode(3), "UIControlButtons");
 }
 
+// Every text panel of the chapter layout (chapters 0 to 9, dreams 50 on,
+// the closing text 100) holds the title, the text area, Done and Replay;
+// the panels between and any other id stop.
+TEST_F(FactoryTest, ChapterTextPanelsBuildTheChapterControls)
+{
+    for (uint32_t panel : {0u, 9u, 50u, 59u, 100u}) {
+        SCOPED_TRACE(panel);
+        auto area = Make("GUICHAP", panel, 2);
+        auto* pArea = dynamic_cast<CUIControlTextAreaChapter*>(area.get());
+        ASSERT_NE(pArea, nullptr);
+        EXPECT_EQ(pArea->m_bOwnsList, 1);
+        EXPECT_NE(dynamic_cast<CUIControlButtonChapterDone*>(Make("GUICHAP", panel, 3).get()), nullptr);
+        EXPECT_NE(dynamic_cast<CUIControlButtonChapterReplay*>(Make("GUICHAP", panel, 4).get()), nullptr);
+        EXPECT_NE(dynamic_cast<CUIControlCaption*>(Make("GUICHAP", panel, 0x10000000).get()), nullptr);
+    }
+    EXPECT_EXIT(Make("GUICHAP", 1, 0), ::testing::ExitedWithCode(3), "UIControlButtons");
+    EXPECT_EXIT(Make("GUICHAP", 1, 5), ::testing::ExitedWithCode(3), "UIControlButtons");
+    EXPECT_EXIT(Make("GUICHAP", 10, 2), ::testing::ExitedWithCode(3), "UIControlButtons");
+}
+
 TEST_F(FactoryTest, WorldConsolePanelsAndTheSharedFactory)
 {
     for (uint32_t id : {0u, 1u, 7u, 100u})
@@ -256,7 +277,7 @@ TEST_F(FactoryTest, OptionsLayoutBuildsTheOptionsScreensControls)
 TEST_F(FactoryTest, EveryEntryOfTheTableBuildsItsClassOrOutcome)
 {
     const auto [pTable, nResources] = GetControlDispatchTable();
-    ASSERT_EQ(nResources, 16u);
+    ASSERT_EQ(nResources, 17u);
     size_t nLines = 0;
     size_t nEntries = 0;
     for (size_t r = 0; r < nResources; ++r) {
@@ -296,8 +317,8 @@ TEST_F(FactoryTest, EveryEntryOfTheTableBuildsItsClassOrOutcome)
             }
         }
     }
-    EXPECT_EQ(nLines, 94u);
-    EXPECT_EQ(nEntries, 434u);
+    EXPECT_EQ(nLines, 96u);
+    EXPECT_EQ(nEntries, 440u);
 }
 
 } // namespace
