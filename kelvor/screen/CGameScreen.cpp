@@ -289,6 +289,27 @@ void CGameScreen::DisplayTextColor(CUIControlTextArea* pArea, DWORD nColor, cons
     pArea->AddString(CString(), sText, pArea->m_rgbLabel, nColor, -1, FALSE);
 }
 
+POINT CGameScreen::GetPointerPosition()
+{
+    POINT pt{-1, -1};
+    if (g_pDravek == nullptr)
+        return pt;
+    CSingleLock lock(&g_pDravek->m_mousePositionLock, TRUE);
+    pt.x = g_pDravek->m_mouseX;
+    pt.y = g_pDravek->m_mouseY;
+    return pt;
+}
+
+void CGameScreen::ShowMessageEntry(CTalkEntry& cEntry, CUIControlTextArea* pArea)
+{
+    cEntry.m_sound.SetChannel(0, nullptr);
+    cEntry.m_sound.SetFireAndForget(TRUE);
+    cEntry.m_sound.Play(FALSE);
+    DK_ASSERT(pArea != nullptr);
+    pArea->RemoveAll();
+    DisplayText(pArea, "%s", static_cast<LPCSTR>(cEntry.m_text));
+}
+
 void CGameScreen::SetLabelText(CUILayoutPanel* pPanel, uint32_t nControlId, const char* szFormat, ...)
 {
     DK_ASSERT(pPanel != nullptr);

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 class CGameArea;
+class CTalkEntry;
 class CUIControlTextArea;
 
 // Receives the name of every interface sound a screen is asked to play; null
@@ -92,6 +93,10 @@ public:
     // in its own colours or in the given text colour.
     void DisplayText(CUIControlTextArea* pArea, const char* szFormat, ...);
     void DisplayTextColor(CUIControlTextArea* pArea, DWORD nColor, const char* szFormat, ...);
+    // A message panel's question from its fetched talk-table entry: the
+    // voice plays once on channel 0 and is left to end by itself, then the
+    // text becomes the only line of the text area, which must exist.
+    void ShowMessageEntry(CTalkEntry& cEntry, CUIControlTextArea* pArea);
     // Sets the formatted text of a caption; panel and control must exist.
     void SetLabelText(CUILayoutPanel* pPanel, uint32_t nControlId, const char* szFormat, ...);
     // Caption's first colour 255 when on, else 0xFFFFFF.
@@ -100,6 +105,9 @@ public:
     // fire-and-forget sound of the highest priority; it plays on after the
     // call. It uses nothing of the screen, so buttons of any panel call it.
     static void PlayInterfaceSound(const char* szSound);
+    // The pointer position the frame last reported, in screen pixels;
+    // (-1, -1) without a frame.
+    static POINT GetPointerPosition();
     // Shows a pop-up panel (enabled, drawn while inactive, redrawn, with the
     // sound "INT_03") or hides it; a hidden panel leaves a hole in the panel
     // pMain under it (if any), which is redrawn.

@@ -72,12 +72,6 @@ CVtxCursor* ChapterCursor()
     return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxCursor : nullptr;
 }
 
-void SetChapterPointerHeld(BOOL bHeld)
-{
-    if (CVtxCursor* pCursor = ChapterCursor())
-        pCursor->m_bButtonHeld = bHeld;
-}
-
 void FadeOutMusic()
 {
     if (g_pDravek != nullptr)
@@ -343,25 +337,25 @@ void CVtxScreenChapter::OnLButtonDblClk(LONG x, LONG y)
 
 void CVtxScreenChapter::OnLButtonDown(LONG x, LONG y)
 {
-    SetChapterPointerHeld(TRUE);
+    CVtxCursor::SetButtonHeld(TRUE);
     m_manager.OnLButtonDown(x, y);
 }
 
 void CVtxScreenChapter::OnLButtonUp(LONG x, LONG y)
 {
-    SetChapterPointerHeld(FALSE);
+    CVtxCursor::SetButtonHeld(FALSE);
     m_manager.OnLButtonUp(x, y);
 }
 
 void CVtxScreenChapter::OnRButtonDown(LONG x, LONG y)
 {
-    SetChapterPointerHeld(TRUE);
+    CVtxCursor::SetButtonHeld(TRUE);
     m_manager.OnRButtonDown(x, y);
 }
 
 void CVtxScreenChapter::OnRButtonUp(LONG x, LONG y)
 {
-    SetChapterPointerHeld(FALSE);
+    CVtxCursor::SetButtonHeld(FALSE);
     m_manager.OnRButtonUp(x, y);
 }
 

@@ -26,7 +26,6 @@ namespace recscreen {
 using characterdata::FindButton;
 using characterdata::Game;
 using characterdata::InSession;
-using characterdata::SetPointerHeld;
 
 constexpr BYTE kKeyEscape = 27;
 constexpr BYTE kKeyEnter = 13;
@@ -272,25 +271,25 @@ void CVtxScreenCharacter::OnLButtonDblClk(LONG x, LONG y)
 
 void CVtxScreenCharacter::OnLButtonDown(LONG x, LONG y)
 {
-    recscreen::SetPointerHeld(TRUE);
+    CVtxCursor::SetButtonHeld(TRUE);
     m_manager.OnLButtonDown(x, y);
 }
 
 void CVtxScreenCharacter::OnLButtonUp(LONG x, LONG y)
 {
-    recscreen::SetPointerHeld(FALSE);
+    CVtxCursor::SetButtonHeld(FALSE);
     m_manager.OnLButtonUp(x, y);
 }
 
 void CVtxScreenCharacter::OnRButtonDown(LONG x, LONG y)
 {
-    recscreen::SetPointerHeld(TRUE);
+    CVtxCursor::SetButtonHeld(TRUE);
     m_manager.OnRButtonDown(x, y);
 }
 
 void CVtxScreenCharacter::OnRButtonUp(LONG x, LONG y)
 {
-    recscreen::SetPointerHeld(FALSE);
+    CVtxCursor::SetButtonHeld(FALSE);
     m_manager.OnRButtonUp(x, y);
 }
 

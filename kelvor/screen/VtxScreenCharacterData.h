@@ -37,13 +37,6 @@ inline BOOL InSession()
     return g_pDravek != nullptr && g_pDravek->m_network.IsSessionActive();
 }
 
-// The pointer shows its pressed frame while a mouse button is held.
-inline void SetPointerHeld(BOOL bHeld)
-{
-    if (g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pVtxCursor != nullptr)
-        g_pKelvorDravek->m_pVtxCursor->m_bButtonHeld = bHeld;
-}
-
 // A push button of a panel, or null when the panel or the button is missing.
 inline CUIControlPushButton* FindButton(CUIManager& manager, uint32_t nPanel, uint32_t nId)
 {

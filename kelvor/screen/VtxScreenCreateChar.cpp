@@ -108,7 +108,6 @@ using characterdata::WriteRecord32;
 
 using characterdata::FindButton;
 using characterdata::InSession;
-using characterdata::SetPointerHeld;
 
 
 } // namespace cgscreen
@@ -254,13 +253,13 @@ void CVtxScreenCreateChar::OnLButtonDblClk(LONG x, LONG y)
 void CVtxScreenCreateChar::OnLButtonDown(LONG x, LONG y)
 {
     m_manager.OnLButtonDown(x, y);
-    cgscreen::SetPointerHeld(TRUE);
+    CVtxCursor::SetButtonHeld(TRUE);
 }
 
 void CVtxScreenCreateChar::OnLButtonUp(LONG x, LONG y)
 {
     m_manager.OnLButtonUp(x, y);
-    cgscreen::SetPointerHeld(FALSE);
+    CVtxCursor::SetButtonHeld(FALSE);
 }
 
 void CVtxScreenCreateChar::OnRButtonDown(LONG x, LONG y)

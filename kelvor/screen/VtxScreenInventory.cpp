@@ -360,14 +360,14 @@ void CVtxScreenInventory::OnLButtonDblClk(LONG x, LONG y)
 void CVtxScreenInventory::OnLButtonDown(LONG x, LONG y)
 {
     m_lastMousePoint = POINT{x, y};
-    characterdata::SetPointerHeld(TRUE);
+    CVtxCursor::SetButtonHeld(TRUE);
     m_manager.OnLButtonDown(x, y);
 }
 
 void CVtxScreenInventory::OnLButtonUp(LONG x, LONG y)
 {
     m_lastMousePoint = POINT{x, y};
-    characterdata::SetPointerHeld(FALSE);
+    CVtxCursor::SetButtonHeld(FALSE);
     m_manager.OnLButtonUp(x, y);
 }
 

@@ -405,25 +405,25 @@ void CVtxScreenJournal::OnLButtonDblClk(LONG x, LONG y)
 
 void CVtxScreenJournal::OnLButtonDown(LONG x, LONG y)
 {
-    characterdata::SetPointerHeld(TRUE);
+    CVtxCursor::SetButtonHeld(TRUE);
     m_manager.OnLButtonDown(x, y);
 }
 
 void CVtxScreenJournal::OnLButtonUp(LONG x, LONG y)
 {
-    characterdata::SetPointerHeld(FALSE);
+    CVtxCursor::SetButtonHeld(FALSE);
     m_manager.OnLButtonUp(x, y);
 }
 
 void CVtxScreenJournal::OnRButtonDown(LONG x, LONG y)
 {
-    characterdata::SetPointerHeld(TRUE);
+    CVtxCursor::SetButtonHeld(TRUE);
     m_manager.OnRButtonDown(x, y);
 }
 
 void CVtxScreenJournal::OnRButtonUp(LONG x, LONG y)
 {
-    characterdata::SetPointerHeld(FALSE);
+    CVtxCursor::SetButtonHeld(FALSE);
     m_manager.OnRButtonUp(x, y);
 }
 

@@ -134,24 +134,6 @@ CVtxGame& KeyMapsGame()
     return *pGame;
 }
 
-void SetKeyMapsPointerHeld(BOOL bHeld)
-{
-    if (g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pVtxCursor != nullptr)
-        g_pKelvorDravek->m_pVtxCursor->m_bButtonHeld = bHeld;
-}
-
-// The frame's pointer position on the screen; (-1, -1) without a frame.
-POINT KeyMapsPointer()
-{
-    POINT pt{-1, -1};
-    if (g_pDravek == nullptr)
-        return pt;
-    CSingleLock lock(&g_pDravek->m_mousePositionLock, TRUE);
-    pt.x = g_pDravek->m_mouseX;
-    pt.y = g_pDravek->m_mouseY;
-    return pt;
-}
-
 void SetKeyMapsToken(const char* szToken, const CString& sValue)
 {
     if (g_pKelvorDravek != nullptr)
@@ -282,7 +264,7 @@ void CVtxScreenKeyMaps::OnLButtonDblClk(LONG x, LONG y)
 // capturing that row's key.
 void CVtxScreenKeyMaps::OnLButtonDown(LONG x, LONG y)
 {
-    SetKeyMapsPointerHeld(TRUE);
+    CVtxCursor::SetButtonHeld(TRUE);
     m_manager.OnLButtonDown(x, y);
     if (!m_popupStack.IsEmpty() || m_selectedRow != -1)
         return;
@@ -297,19 +279,19 @@ void CVtxScreenKeyMaps::OnLButtonDown(LONG x, LONG y)
 
 void CVtxScreenKeyMaps::OnLButtonUp(LONG x, LONG y)
 {
-    SetKeyMapsPointerHeld(FALSE);
+    CVtxCursor::SetButtonHeld(FALSE);
     m_manager.OnLButtonUp(x, y);
 }
 
 void CVtxScreenKeyMaps::OnRButtonDown(LONG x, LONG y)
 {
-    SetKeyMapsPointerHeld(TRUE);
+    CVtxCursor::SetButtonHeld(TRUE);
     m_manager.OnRButtonDown(x, y);
 }
 
 void CVtxScreenKeyMaps::OnRButtonUp(LONG x, LONG y)
 {
-    SetKeyMapsPointerHeld(FALSE);
+    CVtxCursor::SetButtonHeld(FALSE);
     m_manager.OnRButtonUp(x, y);
 }
 
@@ -386,7 +368,7 @@ void CVtxScreenKeyMaps::UpdatePage()
                                                                          : CString());
         ShowRowKey(r);
     }
-    SetHover(KeyMapsPointer());
+    SetHover(GetPointerPosition());
 }
 
 void CVtxScreenKeyMaps::SetHover(const POINT& pt)
@@ -453,7 +435,7 @@ BOOL CVtxScreenKeyMaps::OnKey(BYTE nKey)
             CancelPopup();
         } else if (m_selectedRow != -1) {
             SelectRow(-1);
-            SetHover(KeyMapsPointer());
+            SetHover(GetPointerPosition());
         } else {
             OnCancel();
             return TRUE;
@@ -465,7 +447,7 @@ BOOL CVtxScreenKeyMaps::OnKey(BYTE nKey)
             return FALSE;
         if (m_selectedRow != -1) {
             SelectRow(-1);
-            SetHover(KeyMapsPointer());
+            SetHover(GetPointerPosition());
             return FALSE;
         }
         OnDone();
@@ -522,7 +504,7 @@ BOOL CVtxScreenKeyMaps::OnKey(BYTE nKey)
         }
         SetBinding(m_page, m_selectedRow, static_cast<BYTE>(nNew));
         SelectRow(-1);
-        SetHover(KeyMapsPointer());
+        SetHover(GetPointerPosition());
         return FALSE;
     }
     uint32_t nButton = 0;
@@ -615,7 +597,7 @@ void CVtxScreenKeyMaps::OnMessageButtonClick(int32_t nAnswer)
         DK_ASSERT(FALSE);
     }
     SelectRow(-1);
-    SetHover(KeyMapsPointer());
+    SetHover(GetPointerPosition());
 }
 
 void CVtxScreenKeyMaps::CancelPopup()
@@ -684,13 +666,7 @@ void CVtxScreenKeyMaps::InitMessagePanel()
     CTalkEntry cEntry;
     if (g_pKelvorDravek != nullptr)
         g_pKelvorDravek->m_cTlkTable.Fetch(m_message, cEntry);
-    cEntry.m_sound.SetChannel(0, nullptr);
-    cEntry.m_sound.SetFireAndForget(TRUE);
-    cEntry.m_sound.Play(FALSE);
-    auto* pText = dynamic_cast<CUIControlTextArea*>(pPanel->GetControl(kQuestionTextId));
-    DK_ASSERT(pText != nullptr);
-    pText->RemoveAll();
-    DisplayText(pText, "%s", static_cast<LPCSTR>(cEntry.m_text));
+    ShowMessageEntry(cEntry, dynamic_cast<CUIControlTextArea*>(pPanel->GetControl(kQuestionTextId)));
     for (int32_t i = 0; i < m_buttonCount; ++i) {
         CUIControlPushButton* pButton = GetButton(kQuestionPanel, static_cast<uint32_t>(i + 1));
         DK_ASSERT(pButton != nullptr);

@@ -47,12 +47,6 @@ BOOL LoadScreenInSession()
     return g_pDravek != nullptr && g_pDravek->m_network.IsSessionActive();
 }
 
-void SetLoadPointerHeld(BOOL bHeld)
-{
-    if (g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pVtxCursor != nullptr)
-        g_pKelvorDravek->m_pVtxCursor->m_bButtonHeld = bHeld;
-}
-
 } // namespace loadscreen
 
 using namespace loadscreen;
@@ -269,25 +263,25 @@ void CVtxScreenLoad::OnLButtonDblClk(LONG x, LONG y)
 
 void CVtxScreenLoad::OnLButtonDown(LONG x, LONG y)
 {
-    SetLoadPointerHeld(TRUE);
+    CVtxCursor::SetButtonHeld(TRUE);
     m_manager.OnLButtonDown(x, y);
 }
 
 void CVtxScreenLoad::OnLButtonUp(LONG x, LONG y)
 {
-    SetLoadPointerHeld(FALSE);
+    CVtxCursor::SetButtonHeld(FALSE);
     m_manager.OnLButtonUp(x, y);
 }
 
 void CVtxScreenLoad::OnRButtonDown(LONG x, LONG y)
 {
-    SetLoadPointerHeld(TRUE);
+    CVtxCursor::SetButtonHeld(TRUE);
     m_manager.OnRButtonDown(x, y);
 }
 
 void CVtxScreenLoad::OnRButtonUp(LONG x, LONG y)
 {
-    SetLoadPointerHeld(FALSE);
+    CVtxCursor::SetButtonHeld(FALSE);
     m_manager.OnRButtonUp(x, y);
 }
 
@@ -623,14 +617,7 @@ void CVtxScreenLoad::InitMessagePanel()
     CTalkEntry cEntry;
     if (g_pKelvorDravek != nullptr)
         g_pKelvorDravek->m_cTlkTable.Fetch(m_message, cEntry);
-    // The voice plays once and is left to end by itself.
-    cEntry.m_sound.SetChannel(0, nullptr);
-    cEntry.m_sound.SetFireAndForget(TRUE);
-    cEntry.m_sound.Play(FALSE);
-    auto* pText = dynamic_cast<CUIControlTextArea*>(pPanel->GetControl(0));
-    DK_ASSERT(pText != nullptr);
-    pText->RemoveAll();
-    DisplayText(pText, "%s", static_cast<LPCSTR>(cEntry.m_text));
+    ShowMessageEntry(cEntry, dynamic_cast<CUIControlTextArea*>(pPanel->GetControl(0)));
     for (int32_t i = 0; i < m_buttonCount; ++i) {
         CUIControlPushButton* pButton = GetButton(kMessagePanel, static_cast<uint32_t>(i + 1));
         DK_ASSERT(pButton != nullptr);

@@ -303,7 +303,7 @@ void CVtxScreenMap::OnLButtonDblClk(LONG x, LONG y)
 // note edits it, and any other press goes to the panels.
 void CVtxScreenMap::OnLButtonDown(LONG x, LONG y)
 {
-    characterdata::SetPointerHeld(TRUE);
+    CVtxCursor::SetButtonHeld(TRUE);
     CUILayoutPanel* pPanel = m_manager.GetPanel(PanelMain);
     CUIControlButtonMapView* pMap = GetMapView();
     CUIControlTextEntryMapNote* pField = GetNoteField();
@@ -340,7 +340,7 @@ void CVtxScreenMap::OnLButtonDown(LONG x, LONG y)
 
 void CVtxScreenMap::OnLButtonUp(LONG x, LONG y)
 {
-    characterdata::SetPointerHeld(FALSE);
+    CVtxCursor::SetButtonHeld(FALSE);
     m_manager.OnLButtonUp(x, y);
     if (m_bReturnToWorld) {
         m_bReturnToWorld = 0;
@@ -351,7 +351,7 @@ void CVtxScreenMap::OnLButtonUp(LONG x, LONG y)
 
 void CVtxScreenMap::OnRButtonDown(LONG x, LONG y)
 {
-    characterdata::SetPointerHeld(TRUE);
+    CVtxCursor::SetButtonHeld(TRUE);
     CUIControlTextEntryMapNote* pField = GetNoteField();
     if (m_bPlacing) {
         if (pField != nullptr)
@@ -370,7 +370,7 @@ void CVtxScreenMap::OnRButtonDown(LONG x, LONG y)
 
 void CVtxScreenMap::OnRButtonUp(LONG x, LONG y)
 {
-    characterdata::SetPointerHeld(FALSE);
+    CVtxCursor::SetButtonHeld(FALSE);
     m_manager.OnRButtonUp(x, y);
 }
 

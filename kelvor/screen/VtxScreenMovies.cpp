@@ -28,12 +28,6 @@ CVtxCursor* MoviesCursor()
     return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxCursor : nullptr;
 }
 
-void SetMoviesPointerHeld(BOOL bHeld)
-{
-    if (CVtxCursor* pCursor = MoviesCursor())
-        pCursor->m_bButtonHeld = bHeld;
-}
-
 void FadeOutMusicForMovie()
 {
     if (g_pDravek != nullptr)
@@ -159,13 +153,13 @@ void CVtxScreenMovies::OnMouseMove(LONG x, LONG y)
 
 void CVtxScreenMovies::OnLButtonDown(LONG x, LONG y)
 {
-    SetMoviesPointerHeld(TRUE);
+    CVtxCursor::SetButtonHeld(TRUE);
     m_manager.OnLButtonDown(x, y);
 }
 
 void CVtxScreenMovies::OnLButtonUp(LONG x, LONG y)
 {
-    SetMoviesPointerHeld(FALSE);
+    CVtxCursor::SetButtonHeld(FALSE);
     m_manager.OnLButtonUp(x, y);
 }
 

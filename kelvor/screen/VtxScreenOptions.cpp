@@ -232,29 +232,25 @@ void CVtxScreenOptions::OnLButtonDblClk(LONG x, LONG y) { m_manager.OnLButtonDbl
 
 void CVtxScreenOptions::OnLButtonDown(LONG x, LONG y)
 {
-    if (g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pVtxCursor != nullptr)
-        g_pKelvorDravek->m_pVtxCursor->m_bButtonHeld = TRUE;
+    CVtxCursor::SetButtonHeld(TRUE);
     m_manager.OnLButtonDown(x, y);
 }
 
 void CVtxScreenOptions::OnLButtonUp(LONG x, LONG y)
 {
-    if (g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pVtxCursor != nullptr)
-        g_pKelvorDravek->m_pVtxCursor->m_bButtonHeld = FALSE;
+    CVtxCursor::SetButtonHeld(FALSE);
     m_manager.OnLButtonUp(x, y);
 }
 
 void CVtxScreenOptions::OnRButtonDown(LONG x, LONG y)
 {
-    if (g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pVtxCursor != nullptr)
-        g_pKelvorDravek->m_pVtxCursor->m_bButtonHeld = TRUE;
+    CVtxCursor::SetButtonHeld(TRUE);
     m_manager.OnRButtonDown(x, y);
 }
 
 void CVtxScreenOptions::OnRButtonUp(LONG x, LONG y)
 {
-    if (g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pVtxCursor != nullptr)
-        g_pKelvorDravek->m_pVtxCursor->m_bButtonHeld = FALSE;
+    CVtxCursor::SetButtonHeld(FALSE);
     m_manager.OnRButtonUp(x, y);
 }
 
@@ -698,16 +694,8 @@ void CVtxScreenOptions::InitMessagePanel(uint32_t nPanel)
     m_buttonCount = static_cast<int32_t>(nPanel - MessagePanel1) + 1;
     CTalkEntry cEntry;
     optionsscreen::App().m_cTlkTable.Fetch(static_cast<DWORD>(m_message), cEntry);
-    cEntry.m_sound.SetChannel(0, nullptr);
-    cEntry.m_sound.SetFireAndForget(TRUE);
-    cEntry.m_sound.Play(FALSE);
     CUILayoutPanel* pPanel = GetPanelOrAssert(nPanel);
-    auto* pArea = dynamic_cast<CUIControlTextArea*>(pPanel->GetControl(optionsscreen::kMessageAreaId));
-    DK_ASSERT(pArea != nullptr);
-    if (pArea != nullptr) {
-        pArea->RemoveAll();
-        DisplayText(pArea, "%s", static_cast<LPCSTR>(cEntry.m_text));
-    }
+    ShowMessageEntry(cEntry, dynamic_cast<CUIControlTextArea*>(pPanel->GetControl(optionsscreen::kMessageAreaId)));
     for (int32_t i = 0; i < m_buttonCount; ++i) {
         auto* pButton = dynamic_cast<CUIControlPushButton*>(pPanel->GetControl(static_cast<uint32_t>(i)));
         DK_ASSERT(pButton != nullptr);

@@ -284,29 +284,25 @@ void CVtxScreenSave::OnLButtonDblClk(LONG x, LONG y) { m_manager.OnLButtonDblClk
 
 void CVtxScreenSave::OnLButtonDown(LONG x, LONG y)
 {
-    if (g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pVtxCursor != nullptr)
-        g_pKelvorDravek->m_pVtxCursor->m_bButtonHeld = TRUE;
+    CVtxCursor::SetButtonHeld(TRUE);
     m_manager.OnLButtonDown(x, y);
 }
 
 void CVtxScreenSave::OnLButtonUp(LONG x, LONG y)
 {
-    if (g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pVtxCursor != nullptr)
-        g_pKelvorDravek->m_pVtxCursor->m_bButtonHeld = FALSE;
+    CVtxCursor::SetButtonHeld(FALSE);
     m_manager.OnLButtonUp(x, y);
 }
 
 void CVtxScreenSave::OnRButtonDown(LONG x, LONG y)
 {
-    if (g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pVtxCursor != nullptr)
-        g_pKelvorDravek->m_pVtxCursor->m_bButtonHeld = TRUE;
+    CVtxCursor::SetButtonHeld(TRUE);
     m_manager.OnRButtonDown(x, y);
 }
 
 void CVtxScreenSave::OnRButtonUp(LONG x, LONG y)
 {
-    if (g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pVtxCursor != nullptr)
-        g_pKelvorDravek->m_pVtxCursor->m_bButtonHeld = FALSE;
+    CVtxCursor::SetButtonHeld(FALSE);
     m_manager.OnRButtonUp(x, y);
 }
 

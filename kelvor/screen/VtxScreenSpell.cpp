@@ -183,28 +183,28 @@ void CVtxScreenSpell::OnLButtonDblClk(LONG x, LONG y)
 // The pointer shows its pressed look even while the press is dropped.
 void CVtxScreenSpell::OnLButtonDown(LONG x, LONG y)
 {
-    characterdata::SetPointerHeld(TRUE);
+    CVtxCursor::SetButtonHeld(TRUE);
     if (spellframe::TakeInput(*this))
         m_manager.OnLButtonDown(x, y);
 }
 
 void CVtxScreenSpell::OnLButtonUp(LONG x, LONG y)
 {
-    characterdata::SetPointerHeld(FALSE);
+    CVtxCursor::SetButtonHeld(FALSE);
     if (spellframe::TakeInput(*this))
         m_manager.OnLButtonUp(x, y);
 }
 
 void CVtxScreenSpell::OnRButtonDown(LONG x, LONG y)
 {
-    characterdata::SetPointerHeld(TRUE);
+    CVtxCursor::SetButtonHeld(TRUE);
     if (spellframe::TakeInput(*this))
         m_manager.OnRButtonDown(x, y);
 }
 
 void CVtxScreenSpell::OnRButtonUp(LONG x, LONG y)
 {
-    characterdata::SetPointerHeld(FALSE);
+    CVtxCursor::SetButtonHeld(FALSE);
     if (spellframe::TakeInput(*this))
         m_manager.OnRButtonUp(x, y);
 }

@@ -186,15 +186,13 @@ void CVtxScreenStart::OnMouseMove(LONG x, LONG y)
 
 void CVtxScreenStart::OnLButtonDown(LONG x, LONG y)
 {
-    if (CVtxCursor* pCursor = StartCursor())
-        pCursor->m_bButtonHeld = TRUE;
+    CVtxCursor::SetButtonHeld(TRUE);
     m_manager.OnLButtonDown(x, y);
 }
 
 void CVtxScreenStart::OnLButtonUp(LONG x, LONG y)
 {
-    if (CVtxCursor* pCursor = StartCursor())
-        pCursor->m_bButtonHeld = FALSE;
+    CVtxCursor::SetButtonHeld(FALSE);
     m_manager.OnLButtonUp(x, y);
 }
 

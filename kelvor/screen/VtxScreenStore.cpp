@@ -234,25 +234,25 @@ void CVtxScreenStore::OnLButtonDblClk(LONG x, LONG y)
 
 void CVtxScreenStore::OnLButtonDown(LONG x, LONG y)
 {
-    characterdata::SetPointerHeld(TRUE);
+    CVtxCursor::SetButtonHeld(TRUE);
     m_manager.OnLButtonDown(x, y);
 }
 
 void CVtxScreenStore::OnLButtonUp(LONG x, LONG y)
 {
-    characterdata::SetPointerHeld(FALSE);
+    CVtxCursor::SetButtonHeld(FALSE);
     m_manager.OnLButtonUp(x, y);
 }
 
 void CVtxScreenStore::OnRButtonDown(LONG x, LONG y)
 {
-    characterdata::SetPointerHeld(TRUE);
+    CVtxCursor::SetButtonHeld(TRUE);
     m_manager.OnRButtonDown(x, y);
 }
 
 void CVtxScreenStore::OnRButtonUp(LONG x, LONG y)
 {
-    characterdata::SetPointerHeld(FALSE);
+    CVtxCursor::SetButtonHeld(FALSE);
     m_manager.OnRButtonUp(x, y);
 }
 

@@ -13,11 +13,6 @@ CVtxCursor* UnreferencedCursor()
     return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxCursor : nullptr;
 }
 
-void SetUnreferencedButtonHeld(BOOL bHeld)
-{
-    if (CVtxCursor* pCursor = UnreferencedCursor())
-        pCursor->m_bButtonHeld = bHeld;
-}
 
 } // namespace
 
@@ -65,13 +60,13 @@ void CUnreferencedScreen::OnLButtonDblClk(LONG x, LONG y)
 
 void CUnreferencedScreen::OnLButtonDown(LONG x, LONG y)
 {
-    SetUnreferencedButtonHeld(TRUE);
+    CVtxCursor::SetButtonHeld(TRUE);
     m_manager.OnLButtonDown(x, y);
 }
 
 void CUnreferencedScreen::OnLButtonUp(LONG x, LONG y)
 {
-    SetUnreferencedButtonHeld(FALSE);
+    CVtxCursor::SetButtonHeld(FALSE);
     m_manager.OnLButtonUp(x, y);
 }
 
@@ -84,13 +79,13 @@ void CUnreferencedScreen::OnRButtonDblClk(LONG x, LONG y)
 
 void CUnreferencedScreen::OnRButtonDown(LONG x, LONG y)
 {
-    SetUnreferencedButtonHeld(TRUE);
+    CVtxCursor::SetButtonHeld(TRUE);
     m_manager.OnRButtonDown(x, y);
 }
 
 void CUnreferencedScreen::OnRButtonUp(LONG x, LONG y)
 {
-    SetUnreferencedButtonHeld(FALSE);
+    CVtxCursor::SetButtonHeld(FALSE);
     m_manager.OnRButtonUp(x, y);
 }
 

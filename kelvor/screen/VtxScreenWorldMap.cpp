@@ -69,25 +69,6 @@ CVtxCursor* Cursor()
     return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxCursor : nullptr;
 }
 
-// The pointer shows its pressed frame while a mouse button is held.
-void SetPointerHeld(BOOL bHeld)
-{
-    if (CVtxCursor* pCursor = Cursor())
-        pCursor->m_bButtonHeld = bHeld;
-}
-
-// The engine's pointer position on the screen; (-1, -1) without a frame.
-POINT EnginePointer()
-{
-    POINT pt{-1, -1};
-    if (g_pDravek == nullptr)
-        return pt;
-    CSingleLock lock(&g_pDravek->m_mousePositionLock, TRUE);
-    pt.x = g_pDravek->m_mouseX;
-    pt.y = g_pDravek->m_mouseY;
-    return pt;
-}
-
 DWORD TickCount()
 {
     return g_pDravek != nullptr ? g_pDravek->m_tickCount.load() : 0;
@@ -262,25 +243,25 @@ void CVtxScreenWorldMap::OnLButtonDblClk(LONG x, LONG y) { m_manager.OnLButtonDb
 
 void CVtxScreenWorldMap::OnLButtonDown(LONG x, LONG y)
 {
-    wms::SetPointerHeld(TRUE);
+    CVtxCursor::SetButtonHeld(TRUE);
     m_manager.OnLButtonDown(x, y);
 }
 
 void CVtxScreenWorldMap::OnLButtonUp(LONG x, LONG y)
 {
-    wms::SetPointerHeld(FALSE);
+    CVtxCursor::SetButtonHeld(FALSE);
     m_manager.OnLButtonUp(x, y);
 }
 
 void CVtxScreenWorldMap::OnRButtonDown(LONG x, LONG y)
 {
-    wms::SetPointerHeld(TRUE);
+    CVtxCursor::SetButtonHeld(TRUE);
     m_manager.OnRButtonDown(x, y);
 }
 
 void CVtxScreenWorldMap::OnRButtonUp(LONG x, LONG y)
 {
-    wms::SetPointerHeld(FALSE);
+    CVtxCursor::SetButtonHeld(FALSE);
     m_manager.OnRButtonUp(x, y);
 }
 
@@ -580,7 +561,7 @@ void CVtxScreenWorldMap::UpdateHover()
     CVtxGame* pGame = wms::Game();
     if (pGame == nullptr || m_pMainPanel == nullptr || m_pMapView == nullptr)
         return;
-    const POINT mouse = wms::EnginePointer();
+    const POINT mouse = GetPointerPosition();
     const POINT p{mouse.x - m_pMainPanel->m_nX, mouse.y - m_pMainPanel->m_nY};
     const RECT rView = wms::PanelRect(*m_pMapView);
     const bool bOver = wms::Holds(rView, p.x, p.y);

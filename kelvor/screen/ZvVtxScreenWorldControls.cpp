@@ -64,18 +64,6 @@ BOOL SessionOpen()
     return g_pKelvorDravek != nullptr && g_pKelvorDravek->m_network.IsSessionActive();
 }
 
-POINT MousePosition()
-{
-    POINT pt{-1, -1};
-    if (g_pDravek == nullptr)
-        return pt;
-    g_pDravek->m_mousePositionLock.Lock();
-    pt.x = g_pDravek->m_mouseX;
-    pt.y = g_pDravek->m_mouseY;
-    g_pDravek->m_mousePositionLock.Unlock();
-    return pt;
-}
-
 // Creature-file offsets of the small portrait's name and the current hit
 // points.
 constexpr int kSmallPortraitAt = 0x034;
@@ -180,7 +168,7 @@ void CUIControlButtonWorldClock::UpdateTooltip(BOOL bOver)
     CUIManager* pManager = m_pPanel != nullptr ? m_pPanel->m_pManager : nullptr;
     BOOL bPointerHere = FALSE;
     if (m_bActive && m_bVisible && bOver && pManager != nullptr && m_pPanel->m_bActive) {
-        const POINT mouse = worldcontrols::MousePosition();
+        const POINT mouse = CGameScreen::GetPointerPosition();
         bPointerHere = IsOver(POINT{mouse.x - m_pPanel->m_nX, mouse.y - m_pPanel->m_nY});
     }
     if (bPointerHere) {

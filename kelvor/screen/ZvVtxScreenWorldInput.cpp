@@ -109,12 +109,6 @@ CGameArea* VisibleArea(CVtxGame* pGame)
     return pGame != nullptr ? pGame->GetVisibleArea() : nullptr;
 }
 
-void SetButtonHeld(BOOL bHeld)
-{
-    if (g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pVtxCursor != nullptr)
-        g_pKelvorDravek->m_pVtxCursor->m_bButtonHeld = bHeld;
-}
-
 // The message only reaches the other machines, so the sound is played here
 // as well.
 void PlayMenuSound(const char* szSound)
@@ -267,7 +261,7 @@ void CZvVtxScreenWorld::OnLButtonDown(LONG x, LONG y)
             }
         }
     }
-    worldinput::SetButtonHeld(TRUE);
+    CVtxCursor::SetButtonHeld(TRUE);
 }
 
 void CZvVtxScreenWorld::OnLButtonUp(LONG x, LONG y)
@@ -288,7 +282,7 @@ void CZvVtxScreenWorld::OnLButtonUp(LONG x, LONG y)
         else
             pArea->OnLButtonUp(POINT{x, y});
     }
-    worldinput::SetButtonHeld(FALSE);
+    CVtxCursor::SetButtonHeld(FALSE);
     m_altPress = 0;
 }
 
@@ -306,7 +300,7 @@ void CZvVtxScreenWorld::OnLButtonDblClk(LONG x, LONG y)
         if (pArea != nullptr && worldinput::AreaInputAllowed(pGame))
             pArea->OnLButtonDblClk(POINT{x, y});
     }
-    worldinput::SetButtonHeld(TRUE);
+    CVtxCursor::SetButtonHeld(TRUE);
 }
 
 void CZvVtxScreenWorld::OnMouseMove(LONG x, LONG y)
@@ -331,21 +325,21 @@ void CZvVtxScreenWorld::OnRButtonDown(LONG x, LONG y)
     } else if (pGame == nullptr || pGame->cutSceneMode == 0) {
         OpenActionMenuAt(POINT{x, y});
     }
-    worldinput::SetButtonHeld(TRUE);
+    CVtxCursor::SetButtonHeld(TRUE);
 }
 
 void CZvVtxScreenWorld::OnRButtonUp(LONG /*x*/, LONG /*y*/)
 {
     if (worldview::AreaRefusesInput(worldinput::VisibleArea(worldview::Game())))
         return;
-    worldinput::SetButtonHeld(FALSE);
+    CVtxCursor::SetButtonHeld(FALSE);
 }
 
 void CZvVtxScreenWorld::OnRButtonDblClk(LONG /*x*/, LONG /*y*/)
 {
     if (worldview::AreaRefusesInput(worldinput::VisibleArea(worldview::Game())))
         return;
-    worldinput::SetButtonHeld(TRUE);
+    CVtxCursor::SetButtonHeld(TRUE);
 }
 
 void CZvVtxScreenWorld::OpenActionMenuAt(POINT pt)

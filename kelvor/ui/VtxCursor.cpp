@@ -400,6 +400,12 @@ CCriticalSection& CVtxCursor::GetTooltipLock()
     return s_ownLock;
 }
 
+void CVtxCursor::SetButtonHeld(BOOL bHeld)
+{
+    if (g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pVtxCursor != nullptr)
+        g_pKelvorDravek->m_pVtxCursor->m_bButtonHeld = bHeld;
+}
+
 void CVtxCursor::Load()
 {
     m_pointerImage.SetResource(CResourceName("CURSORS"));

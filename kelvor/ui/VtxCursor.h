@@ -215,6 +215,11 @@ public:
     // panel-manager lock, or the cursor's own while there is no world screen.
     static CCriticalSection& GetTooltipLock();
 
+    // The game's pointer (when the application has one) shows its pressed
+    // frame while a mouse button is held: the screens call this on every
+    // button down and up.
+    static void SetButtonHeld(BOOL bHeld);
+
     // Leaving the tooltip for another picture: when the display mode shows
     // the tooltip, its owner hides its tooltip and is forgotten, and the
     // tooltip is hidden.
