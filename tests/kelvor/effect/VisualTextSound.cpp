@@ -95,8 +95,10 @@ TEST_F(VisualTextSoundTest, EveryOpcodeBuildsItsClassAndCopiesIt)
         ASSERT_NE(pEffect, nullptr);
         std::unique_ptr<CGameEffect> pCopy(pEffect->Copy());
         ASSERT_NE(pCopy, nullptr);
-        EXPECT_EQ(typeid(*pCopy), typeid(*pEffect));
-        EXPECT_NE(typeid(*pEffect), typeid(CGameEffect));
+        const CGameEffect& copy = *pCopy;
+        const CGameEffect& original = *pEffect;
+        EXPECT_EQ(typeid(copy), typeid(original));
+        EXPECT_NE(typeid(original), typeid(CGameEffect));
         EXPECT_EQ(pCopy->opcode, opcode);
         EXPECT_EQ(pCopy->param1, 5);
         EXPECT_EQ(pCopy->param2, 6);

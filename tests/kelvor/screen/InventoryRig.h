@@ -95,19 +95,19 @@ struct ItemDesc {
     uint16_t maxStack = 1;           // file 0x38
     uint32_t itemFlags = 0;          // the resource's flag word (file 0x18)
     uint32_t usability = 0;          // file 0x1E
-    std::string icon;                // file 0x3A; empty: "I" + the name, cut to 8
+    std::string icon = {};           // file 0x3A; empty: "I" + the name, cut to 8
     uint16_t lore = 0;               // file 0x42
     uint32_t weight = 1;             // file 0x4C
     uint32_t nameRef = 0xFFFFFFFF;   // file 0x08
     uint32_t identifiedNameRef = 0xFFFFFFFF; // file 0x0C
     uint32_t descriptionRef = 0xFFFFFFFF;    // file 0x50
     uint32_t identifiedDescriptionRef = 0xFFFFFFFF; // file 0x54
-    std::string usedUpItem;          // file 0x10
-    std::string dialog;              // file 0x72
+    std::string usedUpItem = {};     // file 0x10
+    std::string dialog = {};         // file 0x72
     uint32_t dialogName = 0xFFFFFFFF; // file 0x7A
     // Abilities (charges at 0x22, depletion at 0x24, identify bits at 0x01,
     // effects); none: one plain melee ability.
-    std::vector<fixtures::AbilityFileWriter::ItemAbility> abilities;
+    std::vector<fixtures::AbilityFileWriter::ItemAbility> abilities = {};
     // The copy's state: three usage counts (the first is the stack count),
     // the instance flags (bit 0 identified).
     std::array<int16_t, 3> usage = {1, 0, 0};
