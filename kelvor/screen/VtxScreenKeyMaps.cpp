@@ -23,14 +23,14 @@ constexpr const char* kKeyMapsLayoutName = "GUIKEYS";
 // ---- The row table ----------------------------------------------------------------------
 
 // The rows a page lists (the others are blank): row, entry, label.
-struct KeyMapRowSpec {
+struct KeyMapListedRow {
     int16_t row;
     int16_t entry;
     int32_t label;
 };
 constexpr int16_t kKeyMapHeading = KeyMapRow::kNoEntry;
 
-constexpr KeyMapRowSpec kKeyMapPage0[] = {
+constexpr KeyMapListedRow kKeyMapPage0[] = {
     {0, kKeyMapHeading, 48395}, {1, 12, 48869}, {2, 13, 48870}, {3, 14, 48871}, {4, 15, 48872}, {5, 16, 48873},
     {6, 17, 48874}, {7, 18, 48875}, {8, 21, 48876}, {9, 45, 48878}, {10, 46, 48879}, {11, 47, 48880},
     {13, kKeyMapHeading, 48881}, {14, 22, 48882}, {15, 20, 48883}, {16, 48, 41660}, {17, 19, 48877},
@@ -43,7 +43,7 @@ constexpr KeyMapRowSpec kKeyMapPage0[] = {
     {57, 40, 48954}, {58, 41, 48955}, {59, 42, 48956},
 };
 
-constexpr KeyMapRowSpec kKeyMapPage1[] = {
+constexpr KeyMapListedRow kKeyMapPage1[] = {
     {0, kKeyMapHeading, 48872}, {1, 55, 8611}, {2, 56, 8612}, {3, 57, 8613}, {4, 58, 8614}, {5, 59, 8615},
     {6, 60, 8617}, {7, 61, 8618}, {8, 62, 8621}, {9, 63, 8623}, {10, 64, 29157}, {11, 65, 29158}, {12, 66, 49625},
     {13, 67, 49626}, {14, 68, 49633}, {15, 69, 49634}, {16, 70, 49635}, {17, 71, 49636}, {18, 72, 8624},
@@ -56,7 +56,7 @@ constexpr KeyMapRowSpec kKeyMapPage1[] = {
     {58, 110, 8663}, {59, 111, 8658},
 };
 
-constexpr KeyMapRowSpec kKeyMapPage2[] = {
+constexpr KeyMapListedRow kKeyMapPage2[] = {
     {0, kKeyMapHeading, 48872}, {1, 112, 8659}, {2, 113, 8660}, {3, 114, 8818}, {4, 115, 8661}, {5, 116, 8662},
     {6, 117, 8664}, {7, 118, 8816}, {8, 119, 8802}, {9, 120, 8803}, {10, 121, 8804}, {11, 122, 8805},
     {12, 123, 8813}, {13, 124, 8807}, {14, 125, 8808}, {15, 126, 497}, {16, 127, 8814}, {17, 128, 8817},
@@ -70,13 +70,13 @@ constexpr KeyMapRowSpec kKeyMapPage2[] = {
 using KeyMapPage = std::array<KeyMapRow, CVtxScreenKeyMaps::kRowsPerPage>;
 
 template <size_t N>
-constexpr KeyMapPage MakeKeyMapPage(const KeyMapRowSpec (&specs)[N])
+constexpr KeyMapPage MakeKeyMapPage(const KeyMapListedRow (&listed)[N])
 {
     KeyMapPage page{};
     for (KeyMapRow& row : page)
         row = KeyMapRow{KeyMapRow::kNoEntry, KeyMapRow::kNoLabel};
-    for (const KeyMapRowSpec& spec : specs)
-        page[static_cast<size_t>(spec.row)] = KeyMapRow{spec.entry, spec.label};
+    for (const KeyMapListedRow& item : listed)
+        page[static_cast<size_t>(item.row)] = KeyMapRow{item.entry, item.label};
     return page;
 }
 
