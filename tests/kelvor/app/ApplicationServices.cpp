@@ -655,11 +655,14 @@ TEST_F(AppServices, ResetChatEmptiesTheLinesAndResetsTheThreeChatScreens)
     app.m_pScreenWorldMap = new CVtxScreenWorldMap;
     app.m_pScreenWorld->m_chatLinesShown = 5;
     app.m_pScreenWorldMap->m_nChatLines = 4;
+    app.m_pScreenMultiPlayer->m_mainChatCount = 3;
+    app.m_pScreenMultiPlayer->m_permissionsChatCount = 2;
     app.m_cMessageLayer.m_chatBuffer.AddLine(CString("again"));
     app.ResetChat();
     EXPECT_TRUE(app.m_cMessageLayer.m_chatBuffer.m_lines.IsEmpty());
     EXPECT_EQ(app.m_pScreenWorld->m_chatLinesShown, 0);
-    EXPECT_EQ(app.m_pScreenMultiPlayer->m_nChatResets, 1);
+    EXPECT_EQ(app.m_pScreenMultiPlayer->m_mainChatCount, 0);
+    EXPECT_EQ(app.m_pScreenMultiPlayer->m_permissionsChatCount, 0);
     EXPECT_EQ(app.m_pScreenWorldMap->m_nChatLines, 0);
 }
 
