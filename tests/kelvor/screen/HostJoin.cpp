@@ -469,6 +469,26 @@ TEST_F(HostJoinTest, CancellingThePasswordReleasesAtTheNextFrame)
     EXPECT_EQ(Net().m_pSession, nullptr);
 }
 
+// The host ends its session while the player-name popup is open: the local
+// player finds no connection, which is the notice of reason 1, and the
+// popup stays under it.
+TEST_F(HostJoinTest, APlayerWithoutAConnectionGivesReasonOne)
+{
+    Peer& host = PeerHosts();
+    ASSERT_NO_FATAL_FAILURE(Choose(CNetwork::PROVIDER_IPX));
+    ASSERT_TRUE(Net().SelectServiceProvider(FALSE));
+    ASSERT_TRUE(Net().EnumerateSessions(FALSE, FALSE));
+    Conn().m_sessionIndex = 0;
+    Conn().JoinSelectedSession();
+    ASSERT_EQ(Stack(), std::vector<int32_t>({8}));
+    host.net.LeaveSession(TRUE);
+    Type(fixtures::kConnPlayerNamePanel, fixtures::kConnPlayerNameEntry, "Me");
+    Keys({kEnter});
+    EXPECT_EQ(Stack(), std::vector<int32_t>({8, 20}));
+    EXPECT_EQ(Conn().m_messageReason, CVtxScreenConnection::ReasonJoinFailed);
+    EXPECT_EQ(Current(), m_conn.get());
+}
+
 // With the lobby-check flag and a lobby-supplied player name, a join goes
 // straight on to the multiplayer screen and the flag is cleared.
 TEST_F(HostJoinTest, ALobbyPlayerNameIsAcceptedAtOnce)
