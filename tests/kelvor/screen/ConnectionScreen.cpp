@@ -275,8 +275,12 @@ TEST_F(ConnectionScreenTest, EscAndEnterReachTheScreenBeforeAnEntryAndOtherKeysG
 TEST_F(ConnectionScreenTest, AWaitingStepStopsInputAndTickWorkAndItsFirstFrameOnlySwitchesTheDisplay)
 {
     ASSERT_NO_FATAL_FAILURE(Show());
+    HostElsewhere("Far");
     ListProviders();
     ChooseProvider(CNetwork::PROVIDER_IPX);
+    Open(Screen::SessionListPanel);
+    m_screen->m_lastRefreshTick = GetTickCount();
+    testhooks::AdvanceClock(6000);
     // A host step whose creation failed: its second phase ends at once.
     m_screen->m_startupCountdown = 2;
     m_screen->m_releasePending.store(1);
@@ -287,18 +291,17 @@ TEST_F(ConnectionScreenTest, AWaitingStepStopsInputAndTickWorkAndItsFirstFrameOn
     m_screen->m_stepPhase.store(2);
 
     // Mouse and keys are ignored.
-    m_screen->UpdateMainPanel();
-    Click(0, fixtures::kConnProtocolButton);
-    Press({VK_TAB});
-    EXPECT_EQ(Top(), -1);
+    Click(11, fixtures::ConnectionCancelButton(Screen::SessionListPanel));
+    Press({VK_ESCAPE, VK_TAB});
+    EXPECT_EQ(Stack(), std::vector<uint32_t>{Screen::SessionListPanel});
     EXPECT_FALSE(m_screen->m_manager.m_bForceTooltip);
 
-    // Ticks before the switch end at once: no hover count.
-    const int32_t hover = m_screen->m_manager.m_nHoverCounter;
+    // Ticks before the switch end at once: the due refresh waits.
     m_screen->UpdateAsync();
     m_screen->UpdateAsync();
-    EXPECT_EQ(m_screen->m_manager.m_nHoverCounter, hover);
     EXPECT_EQ(m_screen->m_stepPending.load(), 1);
+    EXPECT_EQ(m_screen->m_asyncEnumStarted, 0);
+    EXPECT_EQ(ListText(11, fixtures::kConnSessionList), "");
 
     // The frame switches the display and arms the step, drawing nothing:
     // the release and the countdown wait.
@@ -307,12 +310,18 @@ TEST_F(ConnectionScreenTest, AWaitingStepStopsInputAndTickWorkAndItsFirstFrameOn
     EXPECT_EQ(m_screen->m_releasePending.load(), 1);
     EXPECT_EQ(m_screen->m_startupCountdown, 2);
 
-    // The tick after it runs the step, and input counts again.
+    // The tick after it runs the step and ends; the next one refreshes.
     m_screen->UpdateAsync();
     EXPECT_EQ(m_screen->m_stepPending.load(), 0);
+    EXPECT_EQ(ListText(11, fixtures::kConnSessionList), "");
+    m_screen->UpdateAsync();
+    EXPECT_EQ(ListText(11, fixtures::kConnSessionList), "Far");
     m_screen->Render();
     EXPECT_EQ(m_screen->m_releasePending.load(), 0);
     EXPECT_EQ(m_screen->m_startupCountdown, 1);
+    // Input counts again.
+    Press({VK_ESCAPE});
+    EXPECT_EQ(Top(), -1);
 }
 
 // ---- Leaving -----------------------------------------------------------------------------

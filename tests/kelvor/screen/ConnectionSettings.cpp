@@ -445,6 +445,52 @@ TEST_F(ConnectionSettingsTest, AnInvalidAddressShowsNoticeReason8AndWritesNothin
     EXPECT_EQ(m_sleeps, 0);
 }
 
+// A typed number or address is confirmed after the wait popup has been
+// drawn; the join then waits as a deferred step.
+TEST_F(ConnectionSettingsTest, ANumberOrAValidAddressSchedulesTheJoinAfterTheWaitPopup)
+{
+    struct Case {
+        int kind;
+        uint32_t panel;
+        uint32_t entry;
+        const char* typed;
+        int32_t reason;
+        const char* key;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {CNetwork::PROVIDER_MODEM, Screen::PhonePanel, fixtures::kConnPhoneEntry, " 555 0100 ", Screen::ReasonDialling,
+         "Phone Number", "555 0100"},
+        {CNetwork::PROVIDER_TCPIP, Screen::AddressPanel, fixtures::kConnAddressEntry, " 10.1.2.3",
+         Screen::ReasonConnecting, "TCP/IP Address", "10.1.2.3"},
+    };
+    ASSERT_NO_FATAL_FAILURE(Show());
+    ListProviders();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        ChooseProvider(c.kind);
+        m_screen->m_stepPending.store(0);
+        m_sleeps = 0;
+        Open(c.panel);
+        SetEntry(c.panel, c.entry, c.typed);
+        m_screen->UpdatePopup(c.panel);
+        ASSERT_TRUE(Enabled(c.panel, fixtures::ConnectionDoneButton(c.panel)));
+        Click(c.panel, fixtures::ConnectionDoneButton(c.panel));
+
+        EXPECT_EQ(Stack(), std::vector<uint32_t>{Screen::WaitPanel});
+        EXPECT_EQ(m_screen->m_messageReason, c.reason);
+        EXPECT_GE(m_sleeps, 1);
+        EXPECT_EQ(Ini(c.key), c.stored);
+        const CString& held = c.kind == CNetwork::PROVIDER_MODEM ? Net().phoneNumber : Net().ipAddress;
+        EXPECT_EQ(std::string(static_cast<LPCSTR>(held)), c.stored);
+        EXPECT_EQ(m_screen->m_stepPending.load(), 1);
+        EXPECT_EQ(m_screen->m_stepKind.load(), Screen::StepJoin);
+        EXPECT_EQ(m_screen->m_stepPhase.load(), 1);
+        CSingleLock lock(&m_screen->m_manager.m_critSect, TRUE);
+        m_screen->ClosePopup();
+    }
+}
+
 // The address entry starts with the stored address; the others with theirs.
 TEST_F(ConnectionSettingsTest, SettingsBoundEntriesStartWithTheirStoredValues)
 {
