@@ -8,6 +8,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <utility>
 #include <string>
 #include <vector>
@@ -74,7 +76,14 @@ TEST(ConnectionAddressCheck, FourNumbersFrom0To255WithNothingAfterTheLast)
     }
 }
 
-class ConnectionSettingsTest : public ConnectionRigTest {};
+class ConnectionSettingsTest : public ConnectionRigTest {
+protected:
+    static std::string FileText(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+};
 
 // ---- [Multiplayer] keys ------------------------------------------------------------------
 
@@ -518,6 +527,10 @@ TEST_F(ConnectionSettingsTest, ThePasswordIsNeverReadFromTheSettingsFileAndAnOld
     ASSERT_NO_FATAL_FAILURE(Show());
     EXPECT_EQ(Ini("Session Password"), "<missing>");
     EXPECT_EQ(Ini("Session Name"), "Evening");
+    // Without the key, the file is left as it is.
+    const std::string before = FileText(m_dir / "Vesharn.ini");
+    m_screen->OnStartup();
+    EXPECT_EQ(FileText(m_dir / "Vesharn.ini"), before);
 
     for (auto [panel, id] : {std::pair<uint32_t, uint32_t>{6, fixtures::kConnCreatePasswordEntry},
                              std::pair<uint32_t, uint32_t>{7, fixtures::kConnPasswordEntry}}) {
