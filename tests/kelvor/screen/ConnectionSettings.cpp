@@ -205,6 +205,14 @@ TEST_F(ConnectionSettingsTest, ProtocolDoneChoosesTheProviderOfThatKindOrStaysOp
 {
     ASSERT_NO_FATAL_FAILURE(Show());
     ListProviders();
+    // A session list refreshed on an IPX connection before: its listing
+    // stops and the connection object goes at the next frame.
+    ChooseProvider(CNetwork::PROVIDER_IPX);
+    ASSERT_TRUE(Net().SelectServiceProvider(FALSE));
+    m_screen->m_asyncEnumStarted = 1;
+    m_screen->m_releasePending.store(0);
+    Net().UnselectServiceProvider();
+
     Click(0, fixtures::kConnProtocolButton);
     Click(1, fixtures::kConnProtocolToggle + 1);
     EXPECT_EQ(m_screen->m_protocol, Screen::ProtocolTcpIp);
@@ -212,6 +220,8 @@ TEST_F(ConnectionSettingsTest, ProtocolDoneChoosesTheProviderOfThatKindOrStaysOp
     EXPECT_EQ(Top(), -1);
     EXPECT_EQ(SelectedKind(), CNetwork::PROVIDER_TCPIP);
     EXPECT_EQ(Ini("Last Protocol Used"), "2");
+    EXPECT_EQ(m_screen->m_releasePending.load(), 1);
+    EXPECT_EQ(Net().m_pSession, nullptr);
 
     // Reopened, the popup shows the transport's choice.
     Click(0, fixtures::kConnProtocolButton);
