@@ -107,6 +107,13 @@ protected:
         std::map<uint32_t, std::string> texts = fixtures::MultiPlayerTexts();
         for (const auto& text : fixtures::CreateCharTexts())
             texts.insert(text);
+        // Labels of the summary that tell its lines apart.
+        texts[4220] = "Thief Skills";
+        texts[4211] = "Locks";
+        texts[4212] = "Stealth";
+        texts[4213] = "Traps";
+        texts[4214] = "Pockets";
+        texts[4227] = "Wealth";
         texts[kHeroName] = "Alora";
         texts[kHelmName] = "Helm";
         texts[kSwordName] = "Sword";
@@ -188,6 +195,12 @@ protected:
         }
         return m_lines;
     }
+    // Opens a popup as its button does.
+    void ShowPopup(uint32_t panel)
+    {
+        CSingleLock lock(&m_screen->m_manager.m_critSect, TRUE);
+        m_screen->ShowPopupPanel(panel);
+    }
     int LocalSlot() { return Net().GetSlotOfPlayer(Net().GetLocalPlayerId(), FALSE); }
 
     // A creature built from a creature file in a character slot, its status
@@ -263,7 +276,7 @@ TEST_F(MultiPlayerPanelsTest, SummaryShowsTheCharacterLineByLine)
     // class line, then strength as 18/00 and the other abilities in order.
     EXPECT_EQ(Identity(), ": Alora|:|:|:||||: 18/00|: 15|: 16|: 13|: 14|: 17");
     EXPECT_EQ(Details(),
-              "Thief Skills|Lockcraft: 40%|Trap Sense: 25%|Sleight of Hand: 55%|Stealth: 30%||Wealth|||: 250|Helm|Sword");
+              "Thief Skills|Stealth: 40%|Traps: 25%|Pockets: 55%|Locks: 30%||Wealth|||: 250|Helm|Sword");
     EXPECT_EQ(Control<CUIControlTextArea>(Mp::SummaryPanel, Mp::SummaryArea1)->GetTopLineIndex(), 0);
 }
 
@@ -498,11 +511,12 @@ TEST_F(MultiPlayerPanelsTest, AClickedToggleChangesItsLookOnTheNextRefresh)
 {
     HostWith({"Ann"});
     const int ann = SlotOf("Ann");
+    Settings().playerPermissions[ann].SetPermission(CGamePermission::BUY_AND_SELL, 1);
     Screen().RefreshPermissionsPanel();
     CUIControlToggleButton* toggle = Toggle(Mp::PermissionsPanel, 19 + ann);   // buying and selling
     ASSERT_EQ(toggle->m_bSelected, 1);
 
-    Screen().OnPermissionToggle(19 + ann, toggle->m_bSelected);
+    toggle->OnLButtonClick(0, 0);
     EXPECT_EQ(Settings().GetPermission(ann, CGamePermission::BUY_AND_SELL), 0);
     EXPECT_EQ(toggle->m_bSelected, 1);
     Screen().RefreshPermissionsPanel();
@@ -579,10 +593,7 @@ TEST_F(MultiPlayerPanelsTest, PlayerButtonsOnlyForPlayersPresent)
     // to its player.
     Screen().m_selectedSlot = 1;
     Settings().characterController[1] = Net().GetLocalPlayerId();
-    {
-        CSingleLock lock(&Screen().m_manager.m_critSect, TRUE);
-        Screen().ShowPopupPanel(Mp::PlayerChoicePanel);
-    }
+    ShowPopup(Mp::PlayerChoicePanel);
     const auto click = [&](int slot) {
         const fixtures::LayoutPoint pt = fixtures::MultiPlayerControlCentre(Mp::PlayerChoicePanel, uint32_t(slot));
         screenrig::ClickAt(Screen(), pt);
@@ -607,7 +618,9 @@ TEST_F(MultiPlayerPanelsTest, ChoosingAPlayerGivesHimTheSelectedSlot)
 {
     HostWith({"Ann"});
     Screen().m_selectedSlot = 3;
+    ShowPopup(Mp::PlayerChoicePanel);
     Screen().ChoosePlayer(SlotOf("Ann"));
+    EXPECT_EQ(Screen().GetTopPopupPanel(), nullptr);
     EXPECT_EQ(Settings().characterController[3], Id("Ann"));
     EXPECT_EXIT(Screen().ChoosePlayer(6), ::testing::ExitedWithCode(3), "");
 }
@@ -653,13 +666,16 @@ TEST_F(MultiPlayerPanelsTest, WithoutASessionCreateAndDeleteDoNothing)
 {
     const int32_t id = PutHero(1, Hero{});
     Screen().m_selectedSlot = 0;
+    ShowPopup(Mp::SlotActionsPanel);
     Screen().CreateCharacter();
     EXPECT_EQ(Settings().characterStatus[0], 0);
     EXPECT_EQ(m_create->m_characterSlot, -1);
     EXPECT_EQ(m_app->m_pCurrentScreen.load(), nullptr);
+    EXPECT_EQ(Screen().GetTopPopupPanel(), Panel(Mp::SlotActionsPanel));
 
     Screen().m_selectedSlot = 1;
     Screen().DeleteCharacter();
+    EXPECT_EQ(Screen().GetTopPopupPanel(), Panel(Mp::SlotActionsPanel));
     EXPECT_EQ(Settings().characterStatus[1], 1);
     EXPECT_EQ(Game().GetCharacterSlot(1), id);
     EXPECT_NE(Creature(id), nullptr);
@@ -673,12 +689,14 @@ TEST_F(MultiPlayerPanelsTest, TheHostCreatesAtOnce)
     HostWith({"Ann"});
     Settings().characterController[2] = Net().GetLocalPlayerId();
     Screen().m_selectedSlot = 2;
+    ShowPopup(Mp::SlotActionsPanel);
     Screen().CreateCharacter();
     EXPECT_EQ(m_sleeps, 0);
     EXPECT_EQ(Settings().characterStatus[2], 2);
     EXPECT_EQ(m_create->m_characterSlot, 2);
     EXPECT_EQ(m_create->m_mode, 3);
     EXPECT_EQ(m_app->m_pCurrentScreen.load(), m_create.get());
+    EXPECT_EQ(Screen().GetTopPopupPanel(), nullptr);
 }
 
 // Deleting slot 0's character resets the party value, takes its gold from
@@ -692,10 +710,12 @@ TEST_F(MultiPlayerPanelsTest, TheHostDeletesAtOnceAndThePartyLosesTheGold)
     Settings().characterController[0] = Net().GetLocalPlayerId();
     Game().SetReputation(12, TRUE);
     Screen().m_selectedSlot = 0;
+    ShowPopup(Mp::SlotActionsPanel);
     Screen().DeleteCharacter();
     EXPECT_EQ(m_sleeps, 0);
     EXPECT_EQ(Settings().characterStatus[0], 0);
     EXPECT_EQ(Game().m_reputation, -10);
+    EXPECT_EQ(Screen().GetTopPopupPanel(), nullptr);
     const auto gold = screenrig::QueuedOf<CMessagePartyGold>(m_app->m_cMessageQueue);
     ASSERT_EQ(gold.size(), 1u);
     EXPECT_EQ(gold[0]->m_amount, -250);
@@ -713,6 +733,7 @@ TEST_F(MultiPlayerPanelsTest, DeletingAnotherSlotKeepsThePartyValue)
     Settings().characterController[3] = Net().GetLocalPlayerId();
     Game().SetReputation(12, TRUE);
     Screen().m_selectedSlot = 3;
+    ShowPopup(Mp::SlotActionsPanel);
     Screen().DeleteCharacter();
     EXPECT_EQ(Game().GetCharacterSlot(3), -1);
     EXPECT_EQ(Game().m_reputation, 120);
@@ -736,6 +757,7 @@ TEST_F(MultiPlayerPanelsTest, AClientWaitsForTheHostsAnswer)
            [&](const Bytes&) { return bytes; });
 
     Screen().m_selectedSlot = 4;
+    ShowPopup(Mp::SlotActionsPanel);
     Screen().CreateCharacter();
     EXPECT_GT(m_sleeps, 0);
     EXPECT_EQ(P("Host").answered.size(), 1u);
@@ -756,6 +778,8 @@ TEST_F(MultiPlayerPanelsTest, TheWaitEndsWhenTheSlotMovesOrTheSessionCloses)
         {"the slot goes to Ann", [&] { Settings().characterController[4] = Id("Ann"); }},
         {"the session closes", [&] { Net().m_sessionActive = FALSE; }},
     };
+    Screen().m_selectedSlot = 4;
+    ShowPopup(Mp::SlotActionsPanel);
     for (const auto& c : cases) {
         Settings().characterController[4] = Net().GetLocalPlayerId();
         Settings().characterStatus[4] = 0;
@@ -764,12 +788,12 @@ TEST_F(MultiPlayerPanelsTest, TheWaitEndsWhenTheSlotMovesOrTheSessionCloses)
             if (m_sleeps == 3)
                 c.change();
         };
-        Screen().m_selectedSlot = 4;
         Screen().CreateCharacter();
         EXPECT_EQ(m_sleeps, 3) << c.what;
         EXPECT_EQ(Settings().characterStatus[4], 0) << c.what;
         EXPECT_EQ(m_create->m_characterSlot, -1) << c.what;
         EXPECT_EQ(m_app->m_pCurrentScreen.load(), nullptr) << c.what;
+        EXPECT_EQ(Screen().GetTopPopupPanel(), Panel(Mp::SlotActionsPanel)) << c.what;
         m_onSleep = nullptr;
     }
 }
