@@ -104,7 +104,8 @@ void ShowPlayerChoiceButton(CUIControlPushButton& button, BOOL bShown, BOOL bEna
     const BOOL bWasShown = button.m_bActive || button.m_bInactiveRender;
     if (bShown) {
         button.SetEnabled(bEnabled);
-        button.SetActive(bEnabled);
+        // SetEnabled leaves a button that was hidden while disabled as it
+        // is; shown disabled, it is drawn greyed.
         button.SetInactiveRender(!bEnabled);
     } else {
         button.SetActive(FALSE);
@@ -173,13 +174,10 @@ void CVtxScreenMultiPlayer::SetPermissionToggle(CUILayoutPanel* pPanel, uint32_t
     DK_ASSERT(pToggle != nullptr);
     if (pToggle == nullptr)
         return;
-    const int32_t nEnabled = bEnabled ? 1 : 0;
-    const BOOL bChanged = pToggle->m_bEnabled != nEnabled || pToggle->m_bActive != nEnabled;
-    // A disabled toggle still shows its value, greyed.
-    pToggle->SetEnabled(nEnabled);
+    // Each setter redraws the toggle only on a change; a disabled toggle
+    // still shows its value, greyed.
+    pToggle->SetEnabled(bEnabled);
     pToggle->SetSelected(bSelected);
-    if (bChanged)
-        pToggle->Invalidate();
 }
 
 int32_t CVtxScreenMultiPlayer::PermissionOfToggle(uint32_t nControl, int32_t& nPlayerSlot)
