@@ -26,6 +26,7 @@
 #include "fixtures/GameFormatWriter.h"
 #include "fixtures/MultiPlayerLayoutWriter.h"
 #include "fixtures/TalkTableWriter.h"
+#include "fixtures/TwoDaWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -68,6 +69,7 @@ const std::vector<std::pair<std::string, uint32_t>>& SpellFiles()
 // What a test character holds; a CreatureWriter builds it.
 struct Hero {
     uint8_t classId = 2;
+    uint8_t race = 0;
     uint32_t flags = 0;             // the dual-class bits among them
     uint8_t abilities[7] = {12, 0, 13, 14, 15, 16, 17};
     uint8_t skills[4] = {0, 0, 0, 0};   // lock picking, stealth, find traps, pick pockets
@@ -95,6 +97,12 @@ protected:
             m_dir.WriteFile("override/" + name + ".SPL",
                             fixtures::AbilityFileWriter::Spell().SetSpellHeader(header).Bytes());
         }
+        // The racial thief-skill modifiers, one apart for each skill.
+        m_dir.WriteFile("override/SKILLRAC.2DA",
+                        fixtures::TwoDaWriter("0")
+                            .Columns({"PICK_POCKETS", "OPEN_LOCKS", "FIND_TRAPS", "STEALTH"})
+                            .Row("HALFLING", {"1", "2", "3", "4"})
+                            .Text());
         // What the character generation screen needs to start a slot's
         // character.
         ASSERT_TRUE(fixtures::DemoArea::WriteAnimationData(m_dir.Path()));
@@ -215,6 +223,7 @@ protected:
             cre.Set8(CGameSprite::OFS_STRENGTH + i, hero.abilities[i]);
         for (uint32_t i = 0; i < 4; ++i)
             cre.Set8(CGameSprite::OFS_LORE + 1 + i, hero.skills[i]);
+        cre.Set8(0x316, hero.race);
         cre.Set8(0x317, hero.classId);
         cre.knownSpells = hero.spells;
         for (const auto& [position, name] : hero.items) {
@@ -230,6 +239,16 @@ protected:
         EXPECT_TRUE(Game().SetCharacterSlot(slot, pCreature->m_id));
         Settings().characterStatus[slot] = 1;
         return pCreature->m_id;
+    }
+    // Empties the slot and destroys its creature.
+    void DropHero(int16_t slot, int32_t id)
+    {
+        Game().ClearCharacterSlot(slot);
+        Settings().characterStatus[slot] = 0;
+        CGameObject* pObject = nullptr;
+        ASSERT_EQ(Game().m_objectRegistry.Delete(id, CGameObjectRegistry::kGameThread, &pObject, INFINITE),
+                  CGameObjectRegistry::kDone);
+        delete pObject;
     }
     CGameSprite* Creature(int32_t id)
     {
@@ -296,11 +315,40 @@ TEST_F(MultiPlayerPanelsTest, StrengthShowsItsExtraOnlyAtEighteen)
         const std::vector<std::string>& lines = Lines(Mp::SummaryPanel, Mp::SummaryArea1);
         ASSERT_EQ(lines.size(), 13u);
         EXPECT_EQ(lines[7], c.shown) << int(c.strength) << "/" << int(c.extra);
-        Game().ClearCharacterSlot(1);
-        CGameObject* pObject = nullptr;
-        ASSERT_EQ(Game().m_objectRegistry.Delete(id, CGameObjectRegistry::kGameThread, &pObject, INFINITE),
-                  CGameObjectRegistry::kDone);
-        delete pObject;
+        DropHero(1, id);
+    }
+}
+
+// Each class shows its own thief skills, with the racial modifiers added.
+TEST_F(MultiPlayerPanelsTest, ThiefSkillsByClassWithTheirModifiers)
+{
+    const struct {
+        const char* what;
+        uint8_t classId;
+        const char* lines;
+    } cases[] = {
+        {"thief", 4, "Thief Skills|Stealth: 44%|Traps: 28%|Pockets: 56%|Locks: 32%|"},
+        {"fighter-thief", 9, "Thief Skills|Stealth: 44%|Traps: 28%|Pockets: 56%|Locks: 32%|"},
+        {"bard", 5, "Thief Skills|Pockets: 56%|"},
+        {"ranger", 12, "Thief Skills|Stealth: 44%|"},
+        {"cleric-ranger", 18, "Thief Skills|Stealth: 44%|"},
+        {"fighter", 2, ""},
+        {"mage", 1, ""},
+    };
+    for (const auto& c : cases) {
+        Hero hero;
+        hero.classId = c.classId;
+        hero.race = 5;
+        hero.skills[0] = 30;
+        hero.skills[1] = 40;
+        hero.skills[2] = 25;
+        hero.skills[3] = 55;
+        const int32_t id = PutHero(2, hero);
+        ShowSummaryOf(2);
+        const std::string details = Details();
+        // The skill lines, then the blank line before the value heading.
+        EXPECT_EQ(details.substr(0, details.find("|Wealth")), c.lines) << c.what;
+        DropHero(2, id);
     }
 }
 
@@ -345,11 +393,7 @@ TEST_F(MultiPlayerPanelsTest, ClassLinesFollowDualAndMultiClasses)
         // Four identity lines, the blanks around the classes and six
         // ability lines.
         EXPECT_EQ(StringCount(Mp::SummaryPanel, Mp::SummaryArea1), 12 + c.lines) << c.what;
-        Game().ClearCharacterSlot(3);
-        CGameObject* pObject = nullptr;
-        ASSERT_EQ(Game().m_objectRegistry.Delete(id, CGameObjectRegistry::kGameThread, &pObject, INFINITE),
-                  CGameObjectRegistry::kDone);
-        delete pObject;
+        DropHero(3, id);
     }
 }
 
@@ -382,11 +426,7 @@ TEST_F(MultiPlayerPanelsTest, KnownSpellsWithTheirHeadingAndWithoutMissingOnes)
         const size_t at = details.find(gold);
         ASSERT_NE(at, std::string::npos) << c.what << ": " << details;
         EXPECT_EQ(details.substr(at + gold.size()), c.tail) << c.what;
-        Game().ClearCharacterSlot(4);
-        CGameObject* pObject = nullptr;
-        ASSERT_EQ(Game().m_objectRegistry.Delete(id, CGameObjectRegistry::kGameThread, &pObject, INFINITE),
-                  CGameObjectRegistry::kDone);
-        delete pObject;
+        DropHero(4, id);
     }
 }
 
