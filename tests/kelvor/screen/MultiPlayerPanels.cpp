@@ -602,14 +602,23 @@ TEST_F(MultiPlayerPanelsTest, RestrictStoresFlipsTheSettingsValue)
 }
 
 // The host removes a player through the confirmation's first button.
-TEST_F(MultiPlayerPanelsTest, KickingRemovesThatPlayer)
+TEST_F(MultiPlayerPanelsTest, KickingAsksFirstThenRemovesThatPlayer)
 {
     HostWith({"Ann", "Bob"});
     const int bob = SlotOf("Bob");
-    Screen().KickPlayer(bob);
+    Screen().ShowKickConfirmation(bob);
+    EXPECT_EQ(Screen().GetTopPopupPanel(), Panel(Mp::ConfirmPanel));
+    EXPECT_EQ(Screen().m_popupKind, Mp::PopupKick);
+    EXPECT_EQ(Screen().m_playerToRemove, bob);
+    EXPECT_EQ(Screen().GetPopupButton(0), -1);
+    EXPECT_EQ(Screen().GetPopupButton(1), Mp::kCancelText);
+    EXPECT_NE(Net().GetPlayerIdOfSlot(bob), 0u);
+
+    Screen().OnPopupButton(0);
     Pump(6);
+    EXPECT_EQ(Screen().GetTopPopupPanel(), nullptr);
     EXPECT_EQ(Net().GetPlayerIdOfSlot(bob), 0u);
-    EXPECT_NE(SlotOf("Ann"), -1);
+    EXPECT_NE(Net().GetPlayerIdOfSlot(SlotOf("Ann")), 0u);
 }
 
 // ---- Player choice ----------------------------------------------------------------------------
