@@ -33,11 +33,6 @@ constexpr int32_t kSkillLabels[kThiefSkillCount] = {4211, 4212, 4213, 4214};
 constexpr uint32_t kAbilityOrder[] = {4, 5, 2, 3, 6};
 constexpr int32_t kSpellLevels = 9;
 
-CString Text(DWORD nStrRef)
-{
-    return CGameScreen::FetchString(nStrRef);
-}
-
 // A field of the creature's record by its creature-file offset.
 uint32_t Record32(const CGameSprite& creature, uint32_t nFileOffset)
 {
@@ -101,7 +96,6 @@ using KnownSpellOf = CKnownSpell* (CGameSprite::*)(int32_t, int32_t);
 
 void CVtxScreenMultiPlayer::RefreshSummaryPanel(CUILayoutPanel* pPanel)
 {
-    using namespace mpsummary;
     CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
     DK_ASSERT(pGame != nullptr && pPanel != nullptr);
     if (pGame == nullptr || pPanel == nullptr)
@@ -128,13 +122,13 @@ void CVtxScreenMultiPlayer::RefreshSummaryPanel(CUILayoutPanel* pPanel)
     CGameSprite& creature = *pCreature;
     CRuleTables& rules = pGame->m_ruleTables;
     const CAIObjectType& selector = creature.m_baseTypeAI;
-    const CString sLabel = Text(kNoText);
+    const CString sLabel = FetchString(mpsummary::kNoText);
     const char* szLabel = sLabel;
     CString sValue;
 
     // Identity, classes and abilities.
-    const DWORD nName = Record32(creature, CGameSprite::OFS_NAME);
-    sValue = nName == kNoText ? creature.GetName() : Text(nName);
+    const DWORD nName = mpsummary::Record32(creature, CGameSprite::OFS_NAME);
+    sValue = nName == mpsummary::kNoText ? creature.GetName() : FetchString(nName);
     DisplayText(pIdentity, "%s: %s", szLabel, static_cast<LPCSTR>(sValue));
     rules.GetGenderText(selector.m_gender, sValue);
     DisplayText(pIdentity, "%s: %s", szLabel, static_cast<LPCSTR>(sValue));
@@ -145,55 +139,58 @@ void CVtxScreenMultiPlayer::RefreshSummaryPanel(CUILayoutPanel* pPanel)
     DisplayText(pIdentity, "%s", "");
     DisplayClassLines(pIdentity, pCreature);
     DisplayText(pIdentity, "%s", "");
-    const uint8_t nStrength = Record8(creature, CGameSprite::OFS_STRENGTH);
-    const uint8_t nExtra = Record8(creature, CGameSprite::OFS_STRENGTH_EXTRA);
+    const uint8_t nStrength = mpsummary::Record8(creature, CGameSprite::OFS_STRENGTH);
+    const uint8_t nExtra = mpsummary::Record8(creature, CGameSprite::OFS_STRENGTH_EXTRA);
     if (nStrength == 18 && nExtra != 0)
         DisplayText(pIdentity, "%s: %d/%02d", szLabel, 18, nExtra % 100);
     else
         DisplayText(pIdentity, "%s: %d", szLabel, nStrength);
-    for (uint32_t nPosition : kAbilityOrder)
-        DisplayText(pIdentity, "%s: %d", szLabel, Record8(creature, CGameSprite::OFS_STRENGTH + nPosition));
+    for (uint32_t nPosition : mpsummary::kAbilityOrder)
+        DisplayText(pIdentity, "%s: %d", szLabel,
+                    mpsummary::Record8(creature, CGameSprite::OFS_STRENGTH + nPosition));
 
     // Thief skills, with the racial and dexterity modifiers.
     const uint8_t nClass = selector.m_class;
-    DK_ASSERT(IsClassId(nClass));
-    if (IsClassId(nClass)) {
-        int8_t skills[kThiefSkillCount];
-        for (int32_t i = 0; i < kThiefSkillCount; ++i)
-            skills[i] = static_cast<int8_t>(Record8(creature, kThiefSkills + i));
+    DK_ASSERT(mpsummary::IsClassId(nClass));
+    if (mpsummary::IsClassId(nClass)) {
+        int8_t skills[mpsummary::kThiefSkillCount];
+        for (int32_t i = 0; i < mpsummary::kThiefSkillCount; ++i)
+            skills[i] = static_cast<int8_t>(mpsummary::Record8(creature, mpsummary::kThiefSkills + i));
         rules.ApplyThiefSkillModifiers(selector, creature.GetDerivedStats(), skills[3], skills[0], skills[2],
                                        skills[1]);
-        int32_t shown[kThiefSkillCount] = {};
-        const int32_t nShown = ThiefSkillsShown(nClass, shown);
+        int32_t shown[mpsummary::kThiefSkillCount] = {};
+        const int32_t nShown = mpsummary::ThiefSkillsShown(nClass, shown);
         if (nShown > 0)
-            DisplayText(pDetails, "%s", static_cast<LPCSTR>(Text(kThiefHeading)));
+            DisplayText(pDetails, "%s", static_cast<LPCSTR>(FetchString(kThiefHeading)));
         for (int32_t i = 0; i < nShown; ++i)
-            DisplayText(pDetails, "%s: %d%%", static_cast<LPCSTR>(Text(kSkillLabels[shown[i]])), skills[shown[i]]);
+            DisplayText(pDetails, "%s: %d%%", static_cast<LPCSTR>(FetchString(mpsummary::kSkillLabels[shown[i]])),
+                        skills[shown[i]]);
     }
 
     // The gold the character carries.
     DisplayText(pDetails, "%s", "");
-    DisplayText(pDetails, "%s", static_cast<LPCSTR>(Text(kValueHeading)));
+    DisplayText(pDetails, "%s", static_cast<LPCSTR>(FetchString(kValueHeading)));
     DisplayText(pDetails, "%s", "");
     DisplayText(pDetails, "%s", szLabel);
-    DisplayText(pDetails, "%s: %d", szLabel, static_cast<int32_t>(Record32(creature, CGameSprite::OFS_GOLD)));
+    DisplayText(pDetails, "%s: %d", szLabel,
+                static_cast<int32_t>(mpsummary::Record32(creature, CGameSprite::OFS_GOLD)));
 
     // Items; the default weapon's slot is not the character's own.
     for (int32_t nSlot = 0; nSlot < CGameSpriteEquipment::NUM_SLOTS; ++nSlot) {
         if (nSlot == CGameSpriteEquipment::SLOT_DEFAULT_WEAPON)
             continue;
         if (CItem* pItem = creature.m_equipment.m_items[nSlot])
-            DisplayText(pDetails, "%s", static_cast<LPCSTR>(Text(pItem->GetName())));
+            DisplayText(pDetails, "%s", static_cast<LPCSTR>(FetchString(pItem->GetName())));
     }
 
     // Known spells: a heading when the first entry of level 0 is there, then
     // one line per entry whose spell resource exists.
-    auto showSpells = [&](KnownSpellOf pfnKnown) {
+    auto showSpells = [&](mpsummary::KnownSpellOf pfnKnown) {
         if ((creature.*pfnKnown)(0, 0) != nullptr) {
             DisplayText(pDetails, "%s", "");
             DisplayText(pDetails, "%s", szLabel);
         }
-        for (int32_t nLevel = 0; nLevel < kSpellLevels; ++nLevel)
+        for (int32_t nLevel = 0; nLevel < mpsummary::kSpellLevels; ++nLevel)
             for (int32_t n = 0;; ++n) {
                 CKnownSpell* pKnown = (creature.*pfnKnown)(nLevel, n);
                 if (pKnown == nullptr)
@@ -201,13 +198,13 @@ void CVtxScreenMultiPlayer::RefreshSummaryPanel(CUILayoutPanel* pPanel)
                 CSpell spell(pKnown->m_resRef);
                 if (spell.m_pResource == nullptr || !spell.Demand())
                     continue;
-                DisplayText(pDetails, "%s", static_cast<LPCSTR>(Text(spell.GetName())));
+                DisplayText(pDetails, "%s", static_cast<LPCSTR>(FetchString(spell.GetName())));
                 spell.Release();
             }
     };
-    if (IsClassId(nClass) && HasMageSpells(nClass))
+    if (mpsummary::IsClassId(nClass) && mpsummary::HasMageSpells(nClass))
         showSpells(&CGameSprite::GetKnownMageSpell);
-    if (IsClassId(nClass) && HasPriestSpells(nClass))
+    if (mpsummary::IsClassId(nClass) && mpsummary::HasPriestSpells(nClass))
         showSpells(&CGameSprite::GetKnownPriestSpell);
 
     pIdentity->SetTopLine(pIdentity->GetLinePosition(0));
@@ -217,7 +214,6 @@ void CVtxScreenMultiPlayer::RefreshSummaryPanel(CUILayoutPanel* pPanel)
 
 void CVtxScreenMultiPlayer::DisplayClassLines(CUIControlTextArea* pArea, CGameSprite* pCreature)
 {
-    using namespace mpsummary;
     DK_ASSERT(pArea != nullptr && pCreature != nullptr);
     if (pArea == nullptr || pCreature == nullptr)
         return;
@@ -225,7 +221,7 @@ void CVtxScreenMultiPlayer::DisplayClassLines(CUIControlTextArea* pArea, CGameSp
     CComputedStats& stats = pCreature->GetDerivedStats();
     // The record's flag word, which also serves as the kit value of the
     // class text.
-    const uint32_t nFlags = Record32(*pCreature, CGameSprite::OFS_FLAGS);
+    const uint32_t nFlags = mpsummary::Record32(*pCreature, CGameSprite::OFS_FLAGS);
     const uint8_t nClass = selector.GetClass();
     uint8_t nFirst = 0;
     uint8_t nSecond = 0;
@@ -235,8 +231,8 @@ void CVtxScreenMultiPlayer::DisplayClassLines(CUIControlTextArea* pArea, CGameSp
         DisplayClassLevelLine(pArea, selector, nFlags, stats, nFirst, nSecond, nSecond, nFlags);
         return;
     }
-    DK_ASSERT(IsClassId(nClass));
-    if (!IsClassId(nClass))
+    DK_ASSERT(mpsummary::IsClassId(nClass));
+    if (!mpsummary::IsClassId(nClass))
         return;
     for (const uint8_t* pPart = GetClassComponents(nClass); *pPart != 0; ++pPart)
         DisplayClassLevelLine(pArea, selector, nFlags, stats, nFirst, nSecond, *pPart, nFlags);

@@ -363,7 +363,8 @@ TEST_F(MultiPlayerPanelsTest, TheDefaultWeaponSlotIsNeverListed)
     CItem*& pDefault = pCreature->m_equipment.m_items[CGameSpriteEquipment::SLOT_DEFAULT_WEAPON];
     delete pDefault;
     pDefault = new CItem(CResourceName("MPCLUB"), 0, 0, 0, 0, 1);
-    pCreature->m_equipment.m_items[CGameSpriteEquipment::SLOT_LAST_WEAPON] = new CItem(CResourceName("MPSWORD"), 0, 0, 0, 0, 1);
+    pCreature->m_equipment.m_items[CGameSpriteEquipment::SLOT_LAST_WEAPON] =
+        new CItem(CResourceName("MPSWORD"), 0, 0, 0, 0, 1);
     ShowSummaryOf(0);
     EXPECT_EQ(Details(), "|Wealth|||: 0|Helm|Sword");
 }
@@ -485,11 +486,12 @@ TEST_F(MultiPlayerPanelsTest, TheHostRemovesEveryPlayerButItself)
         for (uint32_t first : fixtures::MultiPlayerPermissionColumns())
             EXPECT_EQ(Toggle(Mp::PermissionsPanel, first + s)->m_bActive, 1) << s << " " << first;
     }
-    EXPECT_EQ(screenrig::CaptionText(Control<CUIControlCaption>(Mp::PermissionsPanel, Mp::kPermissionNameCaption + me)),
-              "Me");
-    EXPECT_EQ(
-        screenrig::CaptionText(Control<CUIControlCaption>(Mp::PermissionsPanel, Mp::kPermissionNameCaption + SlotOf("Bob"))),
-        "Bob");
+    const auto name = [&](int slot) {
+        return screenrig::CaptionText(
+            Control<CUIControlCaption>(Mp::PermissionsPanel, Mp::kPermissionNameCaption + uint32_t(slot)));
+    };
+    EXPECT_EQ(name(me), "Me");
+    EXPECT_EQ(name(SlotOf("Bob")), "Bob");
 }
 
 // A client with the leader permission manages the others, but neither the
