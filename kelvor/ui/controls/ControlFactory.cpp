@@ -9,6 +9,7 @@
 #include "ui/CDkuiResource.h"
 #include "ui/DkUIControls.h"
 #include "screen/VtxScreenChapter.h"
+#include "screen/VtxScreenConnection.h"
 #include "screen/VtxScreenCharacter.h"
 #include "screen/VtxScreenCreateChar.h"
 #include "screen/VtxScreenInventory.h"
@@ -18,6 +19,7 @@
 #include "screen/VtxScreenLoad.h"
 #include "screen/VtxScreenMap.h"
 #include "screen/VtxScreenMovies.h"
+#include "screen/VtxScreenMultiPlayer.h"
 #include "screen/VtxScreenOptions.h"
 #include "screen/VtxScreenPriestSpell.h"
 #include "screen/VtxScreenSave.h"
@@ -804,6 +806,197 @@ const UIControlDispatchLine kGUICHAPLines[] = {
     {{{0, 9}, {50, kEndless}}, kGUICHAP_0, std::size(kGUICHAP_0)},
     {{{10, 49}}, kGUICHAP_1, std::size(kGUICHAP_1)},
 };
+const UIControlDispatchEntry kGUICONN_0[] = {
+    {{{0, 0}}, UIControlOutcome::Label, UIControlBaseKind::PushButton, &CVtxScreenConnection::CreateLayoutControl, CVtxScreenConnection::LabelProtocol},
+    {{{1, 1}}, UIControlOutcome::Label, UIControlBaseKind::PushButton, &CVtxScreenConnection::CreateLayoutControl, CVtxScreenConnection::LabelBack},
+    {{{2, 2}}, UIControlOutcome::Label, UIControlBaseKind::PushButton, &CVtxScreenConnection::CreateLayoutControl, CVtxScreenConnection::LabelCreate},
+    {{{3, 3}}, UIControlOutcome::Label, UIControlBaseKind::PushButton, &CVtxScreenConnection::CreateLayoutControl, CVtxScreenConnection::LabelJoin},
+    {{{4, kEndless}}, UIControlOutcome::Assertion},
+};
+const UIControlDispatchEntry kGUICONN_1[] = {
+    {{{0, 3}}, UIControlOutcome::Label, UIControlBaseKind::ToggleButton, &CVtxScreenConnection::CreateLayoutControl, CVtxScreenConnection::LabelProtocolChoice},
+    {{{4, 5}, {10, kEndless}}, UIControlOutcome::Assertion},
+    {{{6, 6}}, UIControlOutcome::Label, UIControlBaseKind::PushButton, &CVtxScreenConnection::CreateLayoutControl, CVtxScreenConnection::LabelDone},
+    {{{7, 7}}, UIControlOutcome::TextArea},
+    {{{8, 8}}, UIControlOutcome::Label, UIControlBaseKind::PushButton, &CVtxScreenConnection::CreateLayoutControl, CVtxScreenConnection::LabelCancel},
+    {{{9, 9}}, UIControlOutcome::Label, UIControlBaseKind::PushButton, &CVtxScreenConnection::CreateLayoutControl, CVtxScreenConnection::LabelSettings},
+};
+const UIControlDispatchEntry kGUICONN_3[] = {
+    {{{0, 1}, {3, 5}, {9, kEndless}}, UIControlOutcome::Assertion},
+    {{{2, 2}}, UIControlOutcome::Label, UIControlBaseKind::TextArea, &CVtxScreenConnection::CreateLayoutControl, CVtxScreenConnection::LabelModems},
+    {{{6, 6}}, UIControlOutcome::Label, UIControlBaseKind::PushButton, &CVtxScreenConnection::CreateLayoutControl, CVtxScreenConnection::LabelDone},
+    {{{7, 7}}, UIControlOutcome::TextArea},
+    {{{8, 8}}, UIControlOutcome::Label, UIControlBaseKind::PushButton, &CVtxScreenConnection::CreateLayoutControl, CVtxScreenConnection::LabelCancel},
+};
+const UIControlDispatchEntry kGUICONN_4[] = {
+    {{{0, 3}}, UIControlOutcome::Label, UIControlBaseKind::ToggleButton, &CVtxScreenConnection::CreateLayoutControl, CVtxScreenConnection::LabelPort},
+    {{{4, 11}}, UIControlOutcome::Label, UIControlBaseKind::ToggleButton, &CVtxScreenConnection::CreateLayoutControl, CVtxScreenConnection::LabelBaud},
+    {{{12, 14}, {17, kEndless}}, UIControlOutcome::Assertion},
+    {{{15, 15}}, UIControlOutcome::Label, UIControlBaseKind::PushButton, &CVtxScreenConnection::CreateLayoutControl, CVtxScreenConnection::LabelDone},
+    {{{16, 16}}, UIControlOutcome::Label, UIControlBaseKind::PushButton, &CVtxScreenConnection::CreateLayoutControl, CVtxScreenConnection::LabelCancel},
+};
+const UIControlDispatchEntry kGUICONN_5[] = {
+    {{{0, 0}, {2, 2}, {5, 5}, {7, kEndless}}, UIControlOutcome::Assertion},
+    {{{1, 1}}, UIControlOutcome::Label, UIControlBaseKind::TextEntry, &CVtxScreenConnection::CreateLayoutControl, CVtxScreenConnection::LabelAddressEntry},
+    {{{3, 3}}, UIControlOutcome::Label, UIControlBaseKind::PushButton, &CVtxScreenConnection::CreateLayoutControl, CVtxScreenConnection::LabelDone},
+    {{{4, 4}}, UIControlOutcome::Label, UIControlBaseKind::PushButton, &CVtxScreenConnection::CreateLayoutControl, CVtxScreenConnection::LabelCancel},
+    {{{6, 6}}, UIControlOutcome::Label, UIControlBaseKind::TextArea, &CVtxScreenConnection::CreateLayoutControl, CVtxScreenConnection::LabelAddressSessions},
+};
+const UIControlDispatchEntry kGUICONN_6[] = {
+    {{{0, 0}}, UIControlOutcome::Label, UIControlBaseKind::TextEntry, &CVtxScreenConnection::CreateLayoutControl, CVtxScreenConnection::LabelSessionNameEntry},
+    {{{1, 1}}, UIControlOutcome::Label, UIControlBaseKind::TextEntry, &CVtxScreenConnection::CreateLayoutControl, CVtxScreenConnection::LabelPlayerNameEntry},
+    {{{2, 3}, {5, 9}, {14, kEndless}}, UIControlOutcome::Assertion},
+    {{{4, 4}}, UIControlOutcome::Label, UIControlBaseKind::TextEntry, &CVtxScreenConnection::CreateLayoutControl, CVtxScreenConnection::LabelPlainEntry},
+    {{{10, 10}}, UIControlOutcome::Label, UIControlBaseKind::PushButton, &CVtxScreenConnection::CreateLayoutControl, CVtxScreenConnection::LabelNewGame},
+    {{{11, 11}}, UIControlOutcome::Label, UIControlBaseKind::PushButton, &CVtxScreenConnection::CreateLayoutControl, CVtxScreenConnection::LabelLoadGame},
+    {{{12, 12}}, UIControlOutcome::Label, UIControlBaseKind::PushButton, &CVtxScreenConnection::CreateLayoutControl, CVtxScreenConnection::LabelCancel},
+    {{{13, 13}}, UIControlOutcome::TextArea},
+};
+const UIControlDispatchEntry kGUICONN_7[] = {
+    {{{0, 0}, {4, kEndless}}, UIControlOutcome::Assertion},
+    {{{1, 1}}, UIControlOutcome::Label, UIControlBaseKind::PushButton, &CVtxScreenConnection::CreateLayoutControl, CVtxScreenConnection::LabelDone},
+    {{{2, 2}}, UIControlOutcome::Label, UIControlBaseKind::TextEntry, &CVtxScreenConnection::CreateLayoutControl, CVtxScreenConnection::LabelPlainEntry},
+    {{{3, 3}}, UIControlOutcome::Label, UIControlBaseKind::PushButton, &CVtxScreenConnection::CreateLayoutControl, CVtxScreenConnection::LabelCancel},
+};
+const UIControlDispatchEntry kGUICONN_8[] = {
+    {{{0, 2}, {4, 4}, {6, 6}, {9, kEndless}}, UIControlOutcome::Assertion},
+    {{{3, 3}}, UIControlOutcome::TextArea},
+    {{{5, 5}}, UIControlOutcome::Label, UIControlBaseKind::TextEntry, &CVtxScreenConnection::CreateLayoutControl, CVtxScreenConnection::LabelPlayerNameEntry},
+    {{{7, 7}}, UIControlOutcome::Label, UIControlBaseKind::PushButton, &CVtxScreenConnection::CreateLayoutControl, CVtxScreenConnection::LabelDone},
+    {{{8, 8}}, UIControlOutcome::Label, UIControlBaseKind::PushButton, &CVtxScreenConnection::CreateLayoutControl, CVtxScreenConnection::LabelCancel},
+};
+const UIControlDispatchEntry kGUICONN_11[] = {
+    {{{0, 0}, {2, 3}, {7, kEndless}}, UIControlOutcome::Assertion},
+    {{{1, 1}}, UIControlOutcome::Label, UIControlBaseKind::TextArea, &CVtxScreenConnection::CreateLayoutControl, CVtxScreenConnection::LabelSessions},
+    {{{4, 4}}, UIControlOutcome::Label, UIControlBaseKind::PushButton, &CVtxScreenConnection::CreateLayoutControl, CVtxScreenConnection::LabelDone},
+    {{{5, 5}}, UIControlOutcome::TextArea},
+    {{{6, 6}}, UIControlOutcome::Label, UIControlBaseKind::PushButton, &CVtxScreenConnection::CreateLayoutControl, CVtxScreenConnection::LabelCancel},
+};
+const UIControlDispatchEntry kGUICONN_12[] = {
+    {{{0, 0}, {2, 2}, {5, kEndless}}, UIControlOutcome::Assertion},
+    {{{1, 1}}, UIControlOutcome::Label, UIControlBaseKind::TextEntry, &CVtxScreenConnection::CreateLayoutControl, CVtxScreenConnection::LabelPhoneEntry},
+    {{{3, 3}}, UIControlOutcome::Label, UIControlBaseKind::PushButton, &CVtxScreenConnection::CreateLayoutControl, CVtxScreenConnection::LabelDone},
+    {{{4, 4}}, UIControlOutcome::Label, UIControlBaseKind::PushButton, &CVtxScreenConnection::CreateLayoutControl, CVtxScreenConnection::LabelCancel},
+};
+const UIControlDispatchEntry kGUICONN_19[] = {
+    {{{0, 0}}, UIControlOutcome::TextArea},
+    {{{1, kEndless}}, UIControlOutcome::Assertion},
+};
+const UIControlDispatchEntry kGUICONN_20[] = {
+    {{{0, 0}}, UIControlOutcome::TextArea},
+    {{{1, 1}}, UIControlOutcome::Label, UIControlBaseKind::PushButton, &CVtxScreenConnection::CreateLayoutControl, CVtxScreenConnection::LabelMessage},
+    {{{2, kEndless}}, UIControlOutcome::Assertion},
+};
+const UIControlDispatchEntry kGUICONN_21[] = {
+    {{{0, 0}, {5, kEndless}}, UIControlOutcome::Assertion},
+    {{{1, 3}}, UIControlOutcome::Label, UIControlBaseKind::PushButton, &CVtxScreenConnection::CreateLayoutControl, CVtxScreenConnection::LabelLobbyHost},
+    {{{4, 4}}, UIControlOutcome::TextArea},
+};
+const UIControlDispatchEntry kGUICONN_22[] = {
+    {{{0, 0}}, UIControlOutcome::TextArea},
+    {{{1, 2}}, UIControlOutcome::Label, UIControlBaseKind::PushButton, &CVtxScreenConnection::CreateLayoutControl, CVtxScreenConnection::LabelMessage},
+    {{{3, kEndless}}, UIControlOutcome::Assertion},
+};
+// Panels the layout does not hold.
+const UIControlDispatchEntry kGUICONN_None[] = {
+    {{{0, kEndless}}, UIControlOutcome::Assertion},
+};
+const UIControlDispatchLine kGUICONNLines[] = {
+    {{{0, 0}}, kGUICONN_0, std::size(kGUICONN_0)},
+    {{{1, 1}}, kGUICONN_1, std::size(kGUICONN_1)},
+    {{{3, 3}}, kGUICONN_3, std::size(kGUICONN_3)},
+    {{{4, 4}}, kGUICONN_4, std::size(kGUICONN_4)},
+    {{{5, 5}}, kGUICONN_5, std::size(kGUICONN_5)},
+    {{{6, 6}}, kGUICONN_6, std::size(kGUICONN_6)},
+    {{{7, 7}}, kGUICONN_7, std::size(kGUICONN_7)},
+    {{{8, 8}}, kGUICONN_8, std::size(kGUICONN_8)},
+    {{{11, 11}}, kGUICONN_11, std::size(kGUICONN_11)},
+    {{{12, 12}}, kGUICONN_12, std::size(kGUICONN_12)},
+    {{{19, 19}}, kGUICONN_19, std::size(kGUICONN_19)},
+    {{{20, 20}}, kGUICONN_20, std::size(kGUICONN_20)},
+    {{{21, 21}}, kGUICONN_21, std::size(kGUICONN_21)},
+    {{{22, 22}}, kGUICONN_22, std::size(kGUICONN_22)},
+    {{{2, 2}, {9, 10}, {13, 18}}, kGUICONN_None, std::size(kGUICONN_None)},
+    {{{23, kEndless}}, kGUICONN_None, std::size(kGUICONN_None)},
+};
+const UIControlDispatchEntry kGUIMP_0[] = {
+    {{{0, 5}}, UIControlOutcome::Label, UIControlBaseKind::ToggleButton, &CVtxScreenMultiPlayer::CreateLayoutControl, CVtxScreenMultiPlayer::LabelReady},
+    {{{6, 11}}, UIControlOutcome::Label, UIControlBaseKind::PushButton, &CVtxScreenMultiPlayer::CreateLayoutControl, CVtxScreenMultiPlayer::LabelPortrait},
+    {{{12, 17}}, UIControlOutcome::Label, UIControlBaseKind::PushButton, &CVtxScreenMultiPlayer::CreateLayoutControl, CVtxScreenMultiPlayer::LabelPlayer},
+    {{{18, 23}}, UIControlOutcome::Label, UIControlBaseKind::PushButton, &CVtxScreenMultiPlayer::CreateLayoutControl, CVtxScreenMultiPlayer::LabelCharacter},
+    {{{24, 24}, {26, 26}, {32, 42}, {44, kEndless}}, UIControlOutcome::Assertion},
+    {{{25, 25}}, UIControlOutcome::TextArea},
+    {{{27, 27}}, UIControlOutcome::Label, UIControlBaseKind::TextEntry, &CVtxScreenMultiPlayer::CreateLayoutControl, CVtxScreenMultiPlayer::LabelChatEntry},
+    {{{28, 28}}, UIControlOutcome::Label, UIControlBaseKind::PushButton, &CVtxScreenMultiPlayer::CreateLayoutControl, CVtxScreenMultiPlayer::LabelDone},
+    {{{29, 29}}, UIControlOutcome::Label, UIControlBaseKind::PushButton, &CVtxScreenMultiPlayer::CreateLayoutControl, CVtxScreenMultiPlayer::LabelPermissions},
+    {{{30, 30}}, UIControlOutcome::Label, UIControlBaseKind::PushButton, &CVtxScreenMultiPlayer::CreateLayoutControl, CVtxScreenMultiPlayer::LabelOptions},
+    {{{31, 31}}, UIControlOutcome::Label, UIControlBaseKind::PushButton, &CVtxScreenMultiPlayer::CreateLayoutControl, CVtxScreenMultiPlayer::LabelLeave},
+    {{{43, 43}}, UIControlOutcome::Label, UIControlBaseKind::PushButton, &CVtxScreenMultiPlayer::CreateLayoutControl, CVtxScreenMultiPlayer::LabelPartySetup},
+};
+const UIControlDispatchEntry kGUIMP_1[] = {
+    {{{0, 5}}, UIControlOutcome::Label, UIControlBaseKind::PushButton, &CVtxScreenMultiPlayer::CreateLayoutControl, CVtxScreenMultiPlayer::LabelKick},
+    {{{6, 12}, {43, 48}, {62, 71}, {73, 73}}, UIControlOutcome::Assertion},
+    {{{13, 42}, {49, 60}}, UIControlOutcome::Label, UIControlBaseKind::ToggleButton, &CVtxScreenMultiPlayer::CreateLayoutControl, CVtxScreenMultiPlayer::LabelPermission},
+    {{{61, 61}}, UIControlOutcome::Label, UIControlBaseKind::ToggleButton, &CVtxScreenMultiPlayer::CreateLayoutControl, CVtxScreenMultiPlayer::LabelFlagA},
+    {{{72, 72}}, UIControlOutcome::TextArea},
+    {{{74, 74}}, UIControlOutcome::Label, UIControlBaseKind::TextEntry, &CVtxScreenMultiPlayer::CreateLayoutControl, CVtxScreenMultiPlayer::LabelChatEntry},
+    {{{75, 75}}, UIControlOutcome::Label, UIControlBaseKind::PushButton, &CVtxScreenMultiPlayer::CreateLayoutControl, CVtxScreenMultiPlayer::LabelAccept},
+    {{{76, 76}}, UIControlOutcome::Label, UIControlBaseKind::PushButton, &CVtxScreenMultiPlayer::CreateLayoutControl, CVtxScreenMultiPlayer::LabelCancel},
+    {{{77, kEndless}}, UIControlOutcome::Assertion},
+};
+const UIControlDispatchEntry kGUIMP_2[] = {
+    {{{0, 1}, {5, 13}, {15, 17}, {21, kEndless}}, UIControlOutcome::Assertion},
+    {{{2, 4}}, UIControlOutcome::Label, UIControlBaseKind::ToggleButton, &CVtxScreenMultiPlayer::CreateLayoutControl, CVtxScreenMultiPlayer::LabelImport},
+    {{{14, 14}}, UIControlOutcome::TextArea},
+    {{{18, 18}}, UIControlOutcome::Label, UIControlBaseKind::ToggleButton, &CVtxScreenMultiPlayer::CreateLayoutControl, CVtxScreenMultiPlayer::LabelRestrictStores},
+    {{{19, 19}}, UIControlOutcome::Label, UIControlBaseKind::PushButton, &CVtxScreenMultiPlayer::CreateLayoutControl, CVtxScreenMultiPlayer::LabelAccept},
+    {{{20, 20}}, UIControlOutcome::Label, UIControlBaseKind::PushButton, &CVtxScreenMultiPlayer::CreateLayoutControl, CVtxScreenMultiPlayer::LabelCancel},
+};
+const UIControlDispatchEntry kGUIMP_3[] = {
+    {{{0, 0}}, UIControlOutcome::Label, UIControlBaseKind::PushButton, &CVtxScreenMultiPlayer::CreateLayoutControl, CVtxScreenMultiPlayer::LabelCreate},
+    {{{1, 2}, {5, kEndless}}, UIControlOutcome::Assertion},
+    {{{3, 3}}, UIControlOutcome::Label, UIControlBaseKind::PushButton, &CVtxScreenMultiPlayer::CreateLayoutControl, CVtxScreenMultiPlayer::LabelDelete},
+    {{{4, 4}}, UIControlOutcome::Label, UIControlBaseKind::PushButton, &CVtxScreenMultiPlayer::CreateLayoutControl, CVtxScreenMultiPlayer::LabelCancel},
+};
+const UIControlDispatchEntry kGUIMP_4[] = {
+    {{{0, 5}}, UIControlOutcome::Label, UIControlBaseKind::PushButton, &CVtxScreenMultiPlayer::CreateLayoutControl, CVtxScreenMultiPlayer::LabelChoosePlayer},
+    {{{6, 6}}, UIControlOutcome::Label, UIControlBaseKind::PushButton, &CVtxScreenMultiPlayer::CreateLayoutControl, CVtxScreenMultiPlayer::LabelCancel},
+    {{{7, kEndless}}, UIControlOutcome::Assertion},
+};
+const UIControlDispatchEntry kGUIMP_5[] = {
+    {{{0, 0}}, UIControlOutcome::TextArea},
+    {{{1, 1}}, UIControlOutcome::Label, UIControlBaseKind::PushButton, &CVtxScreenMultiPlayer::CreateLayoutControl, CVtxScreenMultiPlayer::LabelMessage},
+    {{{2, kEndless}}, UIControlOutcome::Assertion},
+};
+const UIControlDispatchEntry kGUIMP_6[] = {
+    {{{0, 0}}, UIControlOutcome::TextArea},
+    {{{1, kEndless}}, UIControlOutcome::Assertion},
+};
+const UIControlDispatchEntry kGUIMP_7[] = {
+    {{{0, 0}}, UIControlOutcome::TextArea},
+    {{{1, 2}}, UIControlOutcome::Label, UIControlBaseKind::PushButton, &CVtxScreenMultiPlayer::CreateLayoutControl, CVtxScreenMultiPlayer::LabelMessage},
+    {{{3, kEndless}}, UIControlOutcome::Assertion},
+};
+const UIControlDispatchEntry kGUIMP_8[] = {
+    {{{0, 1}, {5, kEndless}}, UIControlOutcome::Assertion},
+    {{{2, 3}}, UIControlOutcome::TextArea},
+    {{{4, 4}}, UIControlOutcome::Label, UIControlBaseKind::PushButton, &CVtxScreenMultiPlayer::CreateLayoutControl, CVtxScreenMultiPlayer::LabelSummaryDone},
+};
+const UIControlDispatchEntry kGUIMP_9[] = {
+    {{{0, kEndless}}, UIControlOutcome::Assertion},
+};
+const UIControlDispatchLine kGUIMPLines[] = {
+    {{{0, 0}}, kGUIMP_0, std::size(kGUIMP_0)},
+    {{{1, 1}}, kGUIMP_1, std::size(kGUIMP_1)},
+    {{{2, 2}}, kGUIMP_2, std::size(kGUIMP_2)},
+    {{{3, 3}}, kGUIMP_3, std::size(kGUIMP_3)},
+    {{{4, 4}}, kGUIMP_4, std::size(kGUIMP_4)},
+    {{{5, 5}}, kGUIMP_5, std::size(kGUIMP_5)},
+    {{{6, 6}}, kGUIMP_6, std::size(kGUIMP_6)},
+    {{{7, 7}}, kGUIMP_7, std::size(kGUIMP_7)},
+    {{{8, 8}}, kGUIMP_8, std::size(kGUIMP_8)},
+    {{{9, kEndless}}, kGUIMP_9, std::size(kGUIMP_9)},
+};
 const UIControlDispatchResource kDispatchTable[] = {
     {"START", kSTARTLines, std::size(kSTARTLines)},
     {"GUIMOVIE", kGUIMOVIELines, std::size(kGUIMOVIELines)},
@@ -822,6 +1015,8 @@ const UIControlDispatchResource kDispatchTable[] = {
     {"GUIWORLD", kGUIWORLDLines, std::size(kGUIWORLDLines)},
     {"GUIKEYS", kGUIKEYSLines, std::size(kGUIKEYSLines)},
     {"GUICHAP", kGUICHAPLines, std::size(kGUICHAPLines)},
+    {"GUICONN", kGUICONNLines, std::size(kGUICONNLines)},
+    {"GUIMP", kGUIMPLines, std::size(kGUIMPLines)},
 };
 // clang-format on
 

@@ -6,17 +6,23 @@
 #include "app/CKelvorDravek.h"
 #include "ui/DkUIControls.h"
 #include "screen/VtxScreenChapter.h"
+#include "screen/VtxScreenConnection.h"
 #include "screen/VtxScreenInventoryControls.h"
+#include "screen/VtxScreenMultiPlayer.h"
 #include "screen/VtxScreenOptions.h"
 #include "screen/ZvVtxScreenWorldControls.h"
 
+#include "fixtures/ConnectionLayoutWriter.h"
 #include "fixtures/LayoutWriter.h"
+#include "fixtures/MultiPlayerLayoutWriter.h"
 #include "fixtures/TalkTableWriter.h"
 #include "fixtures/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -274,10 +280,102 @@ TEST_F(FactoryTest, OptionsLayoutBuildsTheOptionsScreensControls)
     EXPECT_EXIT(Make("GUIOPT", 7, 1), ::testing::ExitedWithCode(3), "UIControlButtons");
 }
 
+// The base kind the factory must give a control the layout writer lists.
+UIControlBaseKind BaseKindOfWriterEntry(fixtures::screenlayout::Kind kind)
+{
+    using Kind = fixtures::screenlayout::Kind;
+    switch (kind) {
+    case Kind::Toggle: return UIControlBaseKind::ToggleButton;
+    case Kind::TextEntry: return UIControlBaseKind::TextEntry;
+    case Kind::TextArea: return UIControlBaseKind::TextArea;
+    default: return UIControlBaseKind::PushButton;
+    }
+}
+
+// Walks a layout as its writer lists it: every control below the caption
+// threshold has an entry that builds it (a plain text area or a labelled
+// class of the writer's kind), and the labels are numbered in the order they
+// first appear, 1 up, each with one base kind.
+void ExpectLayoutMatchesTable(const char* szLayout, const std::vector<uint32_t>& panels,
+                              const std::function<std::vector<fixtures::screenlayout::Entry>(uint32_t)>& controls,
+                              UILabelCreator pfnCreator, int32_t nLastLabel)
+{
+    int32_t nNextLabel = 1;
+    std::map<int32_t, UIControlBaseKind> kinds;
+    for (uint32_t panel : panels) {
+        for (const fixtures::screenlayout::Entry& c : controls(panel)) {
+            if (c.id >= 0x10000000)
+                continue;
+            SCOPED_TRACE(std::string(szLayout) + " " + std::to_string(panel) + "/" + std::to_string(c.id));
+            const UIControlDispatchEntry* pEntry = FindControlDispatchEntry(CResourceName(szLayout), panel, c.id);
+            ASSERT_NE(pEntry, nullptr);
+            if (pEntry->eOutcome == UIControlOutcome::TextArea) {
+                EXPECT_EQ(c.kind, fixtures::screenlayout::Kind::TextArea);
+                continue;
+            }
+            ASSERT_EQ(pEntry->eOutcome, UIControlOutcome::Label);
+            EXPECT_EQ(pEntry->pfnCreate, pfnCreator);
+            EXPECT_EQ(pEntry->eBaseKind, BaseKindOfWriterEntry(c.kind));
+            if (pEntry->nLabel == nNextLabel) {
+                kinds[nNextLabel++] = pEntry->eBaseKind;
+            } else {
+                ASSERT_LT(pEntry->nLabel, nNextLabel) << "a label out of order";
+                EXPECT_EQ(kinds[pEntry->nLabel], pEntry->eBaseKind);
+            }
+        }
+    }
+    EXPECT_EQ(nNextLabel - 1, nLastLabel);
+}
+
+// "GUICONN" and "GUIMP": each control of the layouts as their writers make
+// them goes to its screen's labels in order; the ids between them, the
+// panels the layouts lack and ids past the last stop.
+TEST_F(FactoryTest, ConnectionAndMultiPlayerLayoutsFollowTheirLabels)
+{
+    ExpectLayoutMatchesTable("GUICONN", fixtures::ConnectionPanelIds(), fixtures::ConnectionPanelControls,
+                             &CVtxScreenConnection::CreateLayoutControl, CVtxScreenConnection::LabelLobbyHost);
+    std::vector<uint32_t> mpPanels;
+    for (uint32_t p = 0; p <= fixtures::kMpLastPanel; ++p)
+        mpPanels.push_back(p);
+    ExpectLayoutMatchesTable("GUIMP", mpPanels, fixtures::MultiPlayerPanelControls,
+                             &CVtxScreenMultiPlayer::CreateLayoutControl, CVtxScreenMultiPlayer::LabelSummaryDone);
+
+    // The two password entries are the plain entry, the player names the
+    // same settings-bound label on both panels; the chat entries of panels 0
+    // and 1 are one label.
+    const auto label = [](const char* szLayout, uint32_t panel, uint32_t id) {
+        const UIControlDispatchEntry* pEntry = FindControlDispatchEntry(CResourceName(szLayout), panel, id);
+        return pEntry != nullptr ? pEntry->nLabel : -1;
+    };
+    EXPECT_EQ(label("GUICONN", 6, 4), CVtxScreenConnection::LabelPlainEntry);
+    EXPECT_EQ(label("GUICONN", 7, 2), CVtxScreenConnection::LabelPlainEntry);
+    EXPECT_EQ(label("GUICONN", 6, 1), CVtxScreenConnection::LabelPlayerNameEntry);
+    EXPECT_EQ(label("GUICONN", 8, 5), CVtxScreenConnection::LabelPlayerNameEntry);
+    EXPECT_EQ(label("GUIMP", 0, 27), CVtxScreenMultiPlayer::LabelChatEntry);
+    EXPECT_EQ(label("GUIMP", 1, 74), CVtxScreenMultiPlayer::LabelChatEntry);
+
+    const struct {
+        const char* layout;
+        uint32_t panel, id;
+    } stops[] = {
+        {"GUICONN", 0, 4},  {"GUICONN", 1, 5},   {"GUICONN", 2, 0},  {"GUICONN", 4, 12},
+        {"GUICONN", 6, 5},  {"GUICONN", 19, 1},  {"GUICONN", 23, 0}, {"GUIMP", 0, 24},
+        {"GUIMP", 0, 44},   {"GUIMP", 1, 43},    {"GUIMP", 1, 73},   {"GUIMP", 2, 17},
+        {"GUIMP", 8, 1},    {"GUIMP", 9, 0},
+    };
+    for (const auto& s : stops) {
+        SCOPED_TRACE(std::string(s.layout) + " " + std::to_string(s.panel) + "/" + std::to_string(s.id));
+        EXPECT_EXIT(Make(s.layout, s.panel, s.id), ::testing::ExitedWithCode(3), "UIControlButtons");
+    }
+    // Captions come before the table in both.
+    EXPECT_NE(dynamic_cast<CUIControlCaption*>(Make("GUIMP", 0, fixtures::kMpPlayerCaption).get()), nullptr);
+    EXPECT_NE(dynamic_cast<CUIControlCaption*>(Make("GUIMP", 1, fixtures::kMpNameCaption + 5).get()), nullptr);
+}
+
 TEST_F(FactoryTest, EveryEntryOfTheTableBuildsItsClassOrOutcome)
 {
     const auto [pTable, nResources] = GetControlDispatchTable();
-    ASSERT_EQ(nResources, 17u);
+    ASSERT_EQ(nResources, 19u);
     size_t nLines = 0;
     size_t nEntries = 0;
     for (size_t r = 0; r < nResources; ++r) {
@@ -317,8 +415,8 @@ TEST_F(FactoryTest, EveryEntryOfTheTableBuildsItsClassOrOutcome)
             }
         }
     }
-    EXPECT_EQ(nLines, 96u);
-    EXPECT_EQ(nEntries, 440u);
+    EXPECT_EQ(nLines, 122u);
+    EXPECT_EQ(nEntries, 551u);
 }
 
 } // namespace
