@@ -83,6 +83,12 @@ protected:
     {
         SessionAreaTest::SetUp();
         Game().m_pfnFreeSpace = PlentyOfSpace;
+        // The screens' labels read the talk table: the session screen's
+        // texts, up to the start menu's Done.
+        std::vector<std::string> texts(28642);
+        for (const auto& [strref, text] : fixtures::MultiPlayerTexts())
+            texts.at(strref) = text;
+        ASSERT_NO_FATAL_FAILURE(InstallTalkTable(texts));
         m_app->m_pScreenStart = new CVtxScreenStart;
         m_app->m_pScreenStart->m_videoMode = nullptr;
         m_app->m_pScreenStart->OnStartup();
