@@ -161,6 +161,10 @@ bool WriteTalkTable(const std::filesystem::path& folder)
     // strings are spoken.
     for (const auto& text : fixtures::DemoScreens::OptionScreensTexts())
         messages.insert(text);
+    // The connection and multiplayer session screens' (the summary's
+    // headings keep the record screen's words where it names them too).
+    for (const auto& text : fixtures::DemoScreens::ConnectionScreensTexts())
+        messages.insert(text);
     const std::map<uint32_t, std::string> spoken = fixtures::DemoScreens::OptionScreensVoices();
     // The demo creatures' sound-set lines, each with its short sound.
     std::map<uint32_t, const fixtures::DemoArea::SoundLine*> voiced;
