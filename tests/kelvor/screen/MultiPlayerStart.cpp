@@ -163,13 +163,13 @@ protected:
                                  request[3] | request[4] << 8 | request[5] << 16);
         return out;
     }
-    // The character slots the application asked a peer for ("O","C").
-    std::vector<int> SlotDemands(const std::string& peer)
+    // Takes the character slots the application has asked the host for
+    // ("O","C") so far; the requests are taken while the session lasts, since
+    // leaving it drops what the host has not read.
+    void TakeSlotDemands()
     {
-        std::vector<int> out;
-        for (const Bytes& request : Sent(peer, 'O', 'C'))
-            out.push_back(request[3] | request[4] << 8);
-        return out;
+        for (const Bytes& request : Sent("Host", 'O', 'C'))
+            m_slotDemands.push_back(request[3] | request[4] << 8);
     }
     BOOL Download()
     {
@@ -188,6 +188,7 @@ protected:
     std::string m_area;
     std::string m_worldMap;
     std::string m_gameFile;
+    std::vector<int> m_slotDemands;
 };
 
 // ---- Done ----------------------------------------------------------------------------------
@@ -270,7 +271,8 @@ TEST_F(MultiPlayerStartTest, TheHostRemovesAClientThatHasNotLoadedWithinTheTimeO
     HostWith({"Cy"});
     const DWORD cy = Id("Cy");
     ReadyToStart({Net().GetLocalPlayerId(), cy});
-    Layer().m_clientTimeout = 40;
+    // The game's options, read again as the game loads, set the time-out.
+    m_dir.WriteFile("Vesharn.ini", "[Multiplayer]\nClient Timeout=40\n");
     DWORD waitStart = 0;
     DWORD removedAt = 0;
     std::vector<DWORD> secondsLeft;
@@ -307,6 +309,10 @@ TEST_F(MultiPlayerStartTest, AClientFetchesLoadsAndReportsBeforePlayBegins)
     JoinHostedBy("Host");
     ReadyToStart({Net().GetLocalPlayerId(), Id("Host")});
     m_dir.WriteFile("mpsave/default/STALE.TXT", "old");
+    // The resource manager takes the host's game file only under a name it
+    // knows: an earlier game's file lies in the indexed temporary folder.
+    m_dir.WriteFile("temp/VESHARN.GAM", "earlier");
+    m_app->m_dimm.m_keyTable.Reload();
     Answer("Host", 'S', 'A', 'S', 'B', [this](const Bytes& request) { return ServeResource(request); }, -1);
     Answer("Host", 'U', 'A', 'U', 'A', [](const Bytes&) { return Bytes{'C', 0x42}; });
     Deliver("Host", 'U', 'A', Signal('C', 0x40));
@@ -363,6 +369,7 @@ TEST_F(MultiPlayerStartTest, AJoiningClientTakesEverySlotFromTheHostAndMarksItse
 {
     JoinHostedBy("Host");
     Settings().joinedFlag = 1;
+    Mp().m_entryMode = 1;
     Answer("Host", 'O', 'C', 'O', 'D', [](const Bytes& request) { return Bytes{request[3], request[4], 0}; }, -1);
     CUILayoutPanel* pShownWhileWaiting = nullptr;
     m_onSleep = [&]() {
@@ -395,16 +402,18 @@ TEST_F(MultiPlayerStartTest, JoiningAbortsAtOnceWhenTheSessionClosesDuringAWait)
     Character(0, Net().GetLocalPlayerId());
     Game().m_gameInProgress.store(1);
     Settings().joinedFlag = 1;
+    Mp().m_entryMode = 1;
     const DWORD start = GetTickCount();
     int sleeps = 0;
     m_onSleep = [&]() {
+        TakeSlotDemands();
         if (++sleeps == 3)
             Net().m_sessionActive = FALSE;
     };
 
     EXPECT_FALSE(Download());
 
-    EXPECT_EQ(SlotDemands("Host"), (std::vector<int>{0}));
+    EXPECT_EQ(m_slotDemands, (std::vector<int>{0}));
     EXPECT_LT(GetTickCount() - start, 1000u);
     EXPECT_EQ(Mp().GetTopPopupPanel(), nullptr);
     ExpectBackOnTheStartMenu();
@@ -419,11 +428,13 @@ TEST_F(MultiPlayerStartTest, ThreeUnansweredRequestsForOneSlotLeaveTheSession)
     Character(0, Net().GetLocalPlayerId());
     Game().m_gameInProgress.store(1);
     Settings().joinedFlag = 1;
+    Mp().m_entryMode = 1;
     const DWORD start = GetTickCount();
+    m_onSleep = [this]() { TakeSlotDemands(); };
 
     EXPECT_FALSE(Download());
 
-    EXPECT_EQ(SlotDemands("Host"), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(m_slotDemands, (std::vector<int>{0, 0, 0}));
     EXPECT_GE(GetTickCount() - start, 15000u);
     EXPECT_LT(GetTickCount() - start, 16000u);
     EXPECT_FALSE(Net().IsSessionActive());
