@@ -29,8 +29,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
+#include <thread>
 #include <string>
 #include <utility>
 #include <vector>
@@ -171,6 +173,20 @@ protected:
         for (const Bytes& request : Sent("Host", 'O', 'C'))
             m_slotDemands.push_back(request[3] | request[4] << 8);
     }
+    // Whether another thread (the drawing one) could take the screen's
+    // panel-manager lock now.
+    bool PanelLockFree()
+    {
+        bool bFree = false;
+        std::thread other([&]() {
+            CCriticalSection& lock = Mp().m_manager.m_critSect;
+            bFree = lock.Lock(0) != 0;
+            if (bFree)
+                lock.Unlock();
+        });
+        other.join();
+        return bFree;
+    }
     BOOL Download()
     {
         CSingleLock lock(&Mp().m_manager.m_critSect, TRUE);
@@ -239,7 +255,9 @@ TEST_F(MultiPlayerStartTest, AHostAloneStartsWithoutServingOrSleepingOutThePasse
     Settings().optionB = 1;
     int servingSleeps = 0;
     int sleepsShowingProgress = 0;
+    int sleepsLocked = 0;
     m_onSleep = [&]() {
+        sleepsLocked += PanelLockFree() ? 0 : 1;
         servingSleeps += Status().m_byte1 == 1 && Status().m_value3 == static_cast<DWORD>(-1) ? 1 : 0;
         sleepsShowingProgress += Mp().m_bStartingGame == 1 && Status().m_showing == 1 ? 1 : 0;
     };
@@ -248,6 +266,7 @@ TEST_F(MultiPlayerStartTest, AHostAloneStartsWithoutServingOrSleepingOutThePasse
 
     EXPECT_EQ(servingSleeps, 0);
     EXPECT_LT(m_sleeps, 20);
+    EXPECT_EQ(sleepsLocked, 0);
     EXPECT_GT(sleepsShowingProgress, 0);
     EXPECT_EQ(Game().m_currentSaveName, "default");
     EXPECT_TRUE(InMpSave("VESHARN.GAM"));
@@ -316,9 +335,13 @@ TEST_F(MultiPlayerStartTest, AClientFetchesLoadsAndReportsBeforePlayBegins)
     Answer("Host", 'S', 'A', 'S', 'B', [this](const Bytes& request) { return ServeResource(request); }, -1);
     Answer("Host", 'U', 'A', 'U', 'A', [](const Bytes&) { return Bytes{'C', 0x42}; });
     Deliver("Host", 'U', 'A', Signal('C', 0x40));
+    int sleepsLocked = 0;
+    m_onSleep = [&]() { sleepsLocked += PanelLockFree() ? 0 : 1; };
 
     Mp().OnDone();
 
+    EXPECT_GT(m_sleeps, 0);
+    EXPECT_EQ(sleepsLocked, 0);
     const auto demands = Demands("Host");
     ASSERT_GE(demands.size(), 2u);
     EXPECT_EQ(demands[0], std::make_pair(std::string("VESHARN"), kGameType));
@@ -371,10 +394,13 @@ TEST_F(MultiPlayerStartTest, AJoiningClientTakesEverySlotFromTheHostAndMarksItse
     Settings().joinedFlag = 1;
     Mp().m_entryMode = 1;
     Answer("Host", 'O', 'C', 'O', 'D', [](const Bytes& request) { return Bytes{request[3], request[4], 0}; }, -1);
+    // The lock is free only while the wait message is drawn.
     CUILayoutPanel* pShownWhileWaiting = nullptr;
+    std::vector<bool> lockFree;
     m_onSleep = [&]() {
         if (pShownWhileWaiting == nullptr)
             pShownWhileWaiting = Mp().GetTopPopupPanel();
+        lockFree.push_back(PanelLockFree());
     };
 
     EXPECT_TRUE(Download());
@@ -383,6 +409,9 @@ TEST_F(MultiPlayerStartTest, AJoiningClientTakesEverySlotFromTheHostAndMarksItse
     for (const Bytes& request : P("Host").answered)
         slots.push_back(request[3] | request[4] << 8);
     EXPECT_EQ(slots, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    ASSERT_GE(lockFree.size(), 7u);
+    EXPECT_TRUE(lockFree[0]);
+    EXPECT_EQ(std::count(lockFree.begin() + 1, lockFree.end(), true), 0);
     ASSERT_NE(pShownWhileWaiting, nullptr);
     EXPECT_EQ(pShownWhileWaiting->m_nID, CVtxScreenMultiPlayer::WaitPanel);
     EXPECT_EQ(Mp().GetTopPopupPanel(), nullptr);
