@@ -471,4 +471,26 @@ TEST_F(MultiPlayerStartTest, ThreeUnansweredRequestsForOneSlotLeaveTheSession)
     ExpectBackOnTheStartMenu();
 }
 
+// ---- The party set-up request ---------------------------------------------------------------
+
+// The host sets session flag B itself, which the settings send to everybody;
+// a client asks the host to set it and changes nothing of its own.
+TEST_F(MultiPlayerStartTest, TheHostSetsFlagBAndAClientAsksTheHostForIt)
+{
+    HostWith({"Cy"});
+    Mp().RequestPartySetup();
+    EXPECT_EQ(Settings().optionB, 1);
+    EXPECT_EQ(Sent("Cy", 'K', 'J').size(), 1u);
+    Net().LeaveSession(TRUE);
+    m_peers.clear();
+    Settings().optionB = 0;
+
+    JoinHostedBy("Host");
+    Mp().RequestPartySetup();
+    EXPECT_EQ(Settings().optionB, 0);
+    const auto requests = Sent("Host", 'K', 'L');
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0], (Bytes{0xFF, 'K', 'L', 1}));
+}
+
 } // namespace
