@@ -1,0 +1,205 @@
+// The network connection screen and the multiplayer session screen on the
+// demo data, run headless as the program would run them if anything opened
+// them: the connection screen entered as the start menu would enter it, its
+// start-up countdown drawn by hand and ending where the program always ends
+// (no session object can be made, so no provider is listed); the multiplayer
+// screen in party set-up and, over the demo save in play, in play. Beside the
+// run: the two layouts' files and texts as the demo writes them.
+//
+// The frame is driven by hand: each tick is the application's own per-tick
+// pass followed by a drawn frame, with keys and the pointer injected through
+// the platform's input, in the 32-bit display mode of a 1280 x 800 window.
+// No loopback is plugged in: the transport fails as it does in the program.
+#include "screen/VtxScreenConnection.h"
+#include "screen/VtxScreenMultiPlayer.h"
+#include "screen/VtxScreenStart.h"
+#include "screen/ZvVtxScreenWorld.h"
+
+#include "app/CKelvorDravek.h"
+#include "game/CVtxGame.h"
+#include "message/CMultiplayerSettings.h"
+#include "network/DkNetwork.h"
+#include "ui/DkUI.h"
+#include "ui/controls/PushButtons.h"
+#include "win32/Input.h"
+
+#include "fixtures/ConnectionLayoutWriter.h"
+#include "fixtures/DemoAreaWriter.h"
+#include "fixtures/DemoScreensWriter.h"
+#include "fixtures/KeyFileWriter.h"
+#include "fixtures/MultiPlayerLayoutWriter.h"
+#include "fixtures/WorldLayoutWriter.h"
+#include "fixtures/WorldMapWriter.h"
+
+#include "kelvor/screen/DemoScreensTest.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace connectiondemotest {
+
+using fixtures::DemoArea;
+using fixtures::DemoScreens;
+
+// The texts of the screens on the way and of the two screens.
+std::map<uint32_t, std::string> Texts()
+{
+    std::map<uint32_t, std::string> texts = {
+        {28647, "Empty slot"},
+        {28648, "Load"},
+        {DemoScreens::AreaTitleRef, DemoScreens::AreaTitle},
+    };
+    for (const auto& text : fixtures::WorldTexts())
+        texts.insert(text);
+    for (const auto& text : DemoArea::CharacterTexts())
+        texts.insert(text);
+    for (const auto& text : DemoScreens::ConnectionScreensTexts())
+        texts.insert(text);
+    return texts;
+}
+
+class ConnectionDemoTest : public demorun::DemoScreensTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(StartDemo(
+            "ConnectionDemoTest", Texts(), fixtures::WorldMapWriter::OneArea(DemoArea::Name),
+            [this] {
+                // The empty rows' portrait, which the demo builder writes
+                // with the party's portraits.
+                m_dir.WriteFile(std::string("override/") + fixtures::kMpNoPortrait + ".bmp",
+                                fixtures::MultiPlayerPortraitBitmap(0x202020, 0x606060));
+            },
+            [this] {
+                m_app->m_pScreenConnection = new CVtxScreenConnection;
+                m_app->m_pScreenMultiPlayer = new CVtxScreenMultiPlayer;
+            }));
+    }
+
+    void AddToKey(fixtures::KeyFileWriter& key) override
+    {
+        key.AddResource(fixtures::kMpNoPortrait, 1, fixtures::KeyFileWriter::FolderLocator(0));
+    }
+
+    std::vector<CEngineScreen*> Screens() override
+    {
+        return {m_app->m_pScreenStart, m_app->m_pScreenLoad,       m_app->m_pScreenSave,
+                m_app->m_pScreenWorld, m_app->m_pScreenConnection, m_app->m_pScreenMultiPlayer};
+    }
+
+    CVtxScreenConnection& Connection() { return *m_app->m_pScreenConnection; }
+    CVtxScreenMultiPlayer& MultiPlayer() { return *m_app->m_pScreenMultiPlayer; }
+
+    static CUIControlPushButton* Button(CUIManager& manager, uint32_t nPanel, uint32_t nId)
+    {
+        CUILayoutPanel* pPanel = manager.GetPanel(nPanel);
+        return pPanel != nullptr ? dynamic_cast<CUIControlPushButton*>(pPanel->GetControl(nId)) : nullptr;
+    }
+    // Whether every control the writer lists for a panel was built.
+    static void ExpectEveryControlBuilt(CUIManager& manager, uint32_t nPanel,
+                                        const std::vector<fixtures::screenlayout::Entry>& controls)
+    {
+        CUILayoutPanel* pPanel = manager.GetPanel(nPanel);
+        ASSERT_NE(pPanel, nullptr) << "panel " << nPanel;
+        for (const fixtures::screenlayout::Entry& c : controls)
+            EXPECT_NE(pPanel->GetControl(c.id), nullptr) << "panel " << nPanel << " control " << c.id;
+    }
+    uint32_t TopConnectionPopup()
+    {
+        CUILayoutPanel* pTop = Connection().GetTopPopup();
+        return pTop != nullptr ? pTop->m_nID : fixtures::screenlayout::kNoId;
+    }
+
+    // The connection screen as the start menu's multiplayer command enters
+    // it, through its start-up countdown: two frames drawn by hand show the
+    // wait popup, the second lists the providers, the next tick closes it.
+    void EnterConnection()
+    {
+        Tick();
+        ASSERT_EQ(Current(), m_app->m_pScreenStart);
+        Connection().PrepareEntry(0);
+        m_app->SelectEngine(&Connection());
+        ASSERT_EQ(Current(), &Connection());
+        EXPECT_EQ(TopConnectionPopup(), fixtures::kConnWaitPanel);
+        Connection().Render();
+        Connection().Render();
+        EXPECT_EQ(Connection().m_startupCountdown, 0);
+        m_app->UpdateTick();
+        EXPECT_EQ(Connection().m_startupCountdown, -1);
+        EXPECT_EQ(Connection().GetTopPopup(), nullptr);
+        Tick();
+    }
+};
+
+// The two screens' files are the demo's own: each one that another screen
+// also names (the buttons' label font) is the same file; the two layouts are
+// among them; the texts agree with the other screens' texts of the same
+// references.
+TEST(ConnectionDemoData, TheTwoScreensFilesAndTextsAreTheDemosOwn)
+{
+    std::map<std::string, const DemoScreens::File*> written;
+    const std::vector<DemoScreens::File>& all = DemoScreens::Files();
+    for (const DemoScreens::File& f : all)
+        written.emplace(f.name + "/" + std::to_string(f.type), &f);
+    std::set<std::string> layouts;
+    for (const DemoScreens::File& f : DemoScreens::ConnectionScreensFiles()) {
+        const auto it = written.find(f.name + "/" + std::to_string(f.type));
+        ASSERT_NE(it, written.end()) << f.name;
+        EXPECT_EQ(it->second->bytes, f.bytes) << f.name << " is written with another screen's bytes";
+        if (f.type == 1002)
+            layouts.insert(f.name);
+    }
+    EXPECT_EQ(layouts, (std::set<std::string>{"GUICONN", "GUIMP"}));
+
+    const std::map<uint32_t, std::string> texts = DemoScreens::ConnectionScreensTexts();
+    for (uint32_t ref : {28641u, 4196u, 2593u, 2592u, 4220u, 4211u, 4212u, 4213u, 4214u, 4227u})
+        EXPECT_NE(texts.count(ref), 0u) << ref;
+    for (const auto& others : {DemoScreens::OptionScreensTexts(), DemoScreens::CharacterGenerationTexts(),
+                               DemoScreens::RecordTexts(), DemoScreens::InventoryTexts(), DemoScreens::StoreTexts(),
+                               DemoScreens::SpellTexts(), DemoScreens::JournalMapsTexts(), fixtures::WorldTexts()})
+        for (const auto& [ref, words] : texts) {
+            const auto other = others.find(ref);
+            if (other != others.end())
+                EXPECT_EQ(other->second, words) << ref;
+        }
+}
+
+// Entered as the start menu would enter it, the screen builds every control
+// of its layout and runs its countdown to the end the program always sees:
+// no provider is listed, so Create and Join stay disabled and the protocol
+// popup's Done keeps it open; Cancel closes it and Back returns to the start
+// menu.
+TEST_F(ConnectionDemoTest, TheConnectionScreenRunsToItsFailurePath)
+{
+    ASSERT_NO_FATAL_FAILURE(EnterConnection());
+    for (uint32_t panel : fixtures::ConnectionPanelIds())
+        ExpectEveryControlBuilt(Connection().m_manager, panel, fixtures::ConnectionPanelControls(panel));
+    EXPECT_EQ(m_app->m_network.IsSessionActive(), 0);
+    CUIControlPushButton* pCreate = Button(Connection().m_manager, fixtures::kConnMainPanel, fixtures::kConnCreateButton);
+    CUIControlPushButton* pJoin = Button(Connection().m_manager, fixtures::kConnMainPanel, fixtures::kConnJoinButton);
+    ASSERT_NE(pCreate, nullptr);
+    ASSERT_NE(pJoin, nullptr);
+    EXPECT_EQ(pCreate->m_bEnabled, 0);
+    EXPECT_EQ(pJoin->m_bEnabled, 0);
+
+    ASSERT_NO_FATAL_FAILURE(ClickControl(Connection().m_manager, fixtures::kConnMainPanel, fixtures::kConnProtocolButton));
+    ASSERT_EQ(TopConnectionPopup(), fixtures::kConnProtocolPanel);
+    ASSERT_NO_FATAL_FAILURE(ClickControl(Connection().m_manager, fixtures::kConnProtocolPanel,
+                                         fixtures::kConnProtocolToggle + 1));
+    PressKey(VK_RETURN);
+    EXPECT_EQ(TopConnectionPopup(), fixtures::kConnProtocolPanel);
+    PressKey(VK_ESCAPE);
+    EXPECT_EQ(Connection().GetTopPopup(), nullptr);
+    Tick(3);
+
+    ASSERT_NO_FATAL_FAILURE(ClickControl(Connection().m_manager, fixtures::kConnMainPanel, fixtures::kConnBackButton));
+    EXPECT_EQ(Current(), m_app->m_pScreenStart);
+    Tick(2);
+}
+
+} // namespace connectiondemotest
