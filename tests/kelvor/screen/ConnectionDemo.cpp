@@ -134,6 +134,18 @@ protected:
         EXPECT_EQ(Connection().GetTopPopup(), nullptr);
         Tick();
     }
+
+    // From play on the demo save to the multiplayer screen in a mode, as its
+    // callers switch: the mode stored, InitMode, then the switch.
+    void OpenMultiPlayer(int32_t nMode)
+    {
+        ASSERT_NO_FATAL_FAILURE(EnterPlay());
+        MultiPlayer().m_entryMode = nMode;
+        MultiPlayer().InitMode(nMode);
+        World().SelectScreen(&MultiPlayer());
+        ASSERT_EQ(Current(), &MultiPlayer());
+        Tick(3);
+    }
 };
 
 // The two screens' files are the demo's own: each one that another screen
@@ -199,6 +211,54 @@ TEST_F(ConnectionDemoTest, TheConnectionScreenRunsToItsFailurePath)
 
     ASSERT_NO_FATAL_FAILURE(ClickControl(Connection().m_manager, fixtures::kConnMainPanel, fixtures::kConnBackButton));
     EXPECT_EQ(Current(), m_app->m_pScreenStart);
+    Tick(2);
+}
+
+// Party set-up over the demo save: every control of the layout is built; the
+// transport has no session, so flag C is clear, every row is blank and Done
+// stays disabled; Esc does nothing in this mode; the permissions popup opens
+// and closes over it.
+TEST_F(ConnectionDemoTest, TheMultiPlayerScreenInPartySetUp)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenMultiPlayer(1));
+    for (uint32_t panel = 0; panel <= fixtures::kMpLastPanel; ++panel)
+        ExpectEveryControlBuilt(MultiPlayer().m_manager, panel, fixtures::MultiPlayerPanelControls(panel));
+    EXPECT_EQ(m_app->m_network.IsSessionActive(), 0);
+    CUIControlPushButton* pDone = Button(MultiPlayer().m_manager, fixtures::kMpMainPanel, fixtures::kMpDoneButton);
+    ASSERT_NE(pDone, nullptr);
+    EXPECT_EQ(pDone->m_bEnabled, 0);
+    // A blank row hides its player and character buttons.
+    for (uint32_t row = 0; row < 6; ++row)
+        for (uint32_t first : {fixtures::kMpPlayerButton, fixtures::kMpCharacterButton}) {
+            CUIControlPushButton* pButton = Button(MultiPlayer().m_manager, fixtures::kMpMainPanel, first + row);
+            ASSERT_NE(pButton, nullptr);
+            EXPECT_EQ(pButton->m_bActive, 0) << first + row;
+        }
+    PressKey(VK_ESCAPE);
+    EXPECT_EQ(Current(), &MultiPlayer());
+
+    MultiPlayer().ShowPopupPanel(fixtures::kMpPermissionsPanel);
+    Tick(2);
+    ASSERT_NE(MultiPlayer().GetTopPopupPanel(), nullptr);
+    EXPECT_EQ(MultiPlayer().GetTopPopupPanel()->m_nID, fixtures::kMpPermissionsPanel);
+    ASSERT_NO_FATAL_FAILURE(
+        ClickControl(MultiPlayer().m_manager, fixtures::kMpPermissionsPanel, fixtures::kMpPermissionsCancel));
+    EXPECT_EQ(MultiPlayer().GetTopPopupPanel(), nullptr);
+    Tick(2);
+}
+
+// In play the screen lies over the world, which it updates every tick
+// (without a session the world screen stopped the clock as it left); Esc
+// returns to play.
+TEST_F(ConnectionDemoTest, TheMultiPlayerScreenInPlay)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenMultiPlayer(2));
+    EXPECT_EQ(MultiPlayer().GetTopPopupPanel(), nullptr);
+    Tick(5);
+    EXPECT_EQ(Current(), &MultiPlayer());
+    PressKey(VK_ESCAPE);
+    EXPECT_EQ(Current(), m_app->m_pScreenWorld);
+    EXPECT_EQ(Game().m_gameInProgress.load(), 1);
     Tick(2);
 }
 
