@@ -181,6 +181,50 @@ TEST(ConnectionDemoData, TheTwoScreensFilesAndTextsAreTheDemosOwn)
         }
 }
 
+// The layouts' geometry that clicks by control centre rely on: every
+// control lies inside its panel and no two controls of a panel overlap (a
+// caption may lie only under the button it stands in for); every popup lies
+// inside the main panel.
+TEST(ConnectionDemoData, ControlsLieInsideTheirPanelsWithoutOverlap)
+{
+    using fixtures::LayoutRect;
+    using fixtures::screenlayout::Entry;
+    const auto inside = [](const LayoutRect& inner, const LayoutRect& outer) {
+        return inner.x >= 0 && inner.y >= 0 && inner.x + inner.w <= outer.w && inner.y + inner.h <= outer.h;
+    };
+    const auto overlap = [](const LayoutRect& a, const LayoutRect& b) {
+        return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+    };
+    const auto check = [&](const char* szLayout, uint32_t panel, const LayoutRect& rPanel, const LayoutRect& rMain,
+                           const std::vector<Entry>& controls, fixtures::LayoutPoint blank) {
+        SCOPED_TRACE(std::string(szLayout) + " panel " + std::to_string(panel));
+        EXPECT_FALSE(controls.empty());
+        EXPECT_TRUE(inside({rPanel.x - rMain.x, rPanel.y - rMain.y, rPanel.w, rPanel.h}, rMain));
+        // The blank point lies in the panel and in none of its controls.
+        const LayoutRect rBlank = {blank.x - rPanel.x, blank.y - rPanel.y, 1, 1};
+        EXPECT_TRUE(inside(rBlank, rPanel));
+        for (const Entry& c : controls)
+            EXPECT_FALSE(overlap(rBlank, c.rect)) << "the blank point is in " << c.id;
+        for (size_t i = 0; i < controls.size(); ++i) {
+            EXPECT_TRUE(inside(controls[i].rect, rPanel)) << controls[i].id;
+            for (size_t j = i + 1; j < controls.size(); ++j) {
+                const bool oneCaption = (controls[i].id >= 0x10000000) != (controls[j].id >= 0x10000000);
+                const bool same = controls[i].rect.x == controls[j].rect.x && controls[i].rect.y == controls[j].rect.y &&
+                                  controls[i].rect.w == controls[j].rect.w && controls[i].rect.h == controls[j].rect.h;
+                if (oneCaption && same)
+                    continue;
+                EXPECT_FALSE(overlap(controls[i].rect, controls[j].rect)) << controls[i].id << " and " << controls[j].id;
+            }
+        }
+    };
+    for (uint32_t panel : fixtures::ConnectionPanelIds())
+        check("GUICONN", panel, fixtures::ConnectionPanelRect(panel), fixtures::ConnectionPanelRect(0),
+              fixtures::ConnectionPanelControls(panel), fixtures::ConnectionBlankPoint(panel));
+    for (uint32_t panel = 0; panel <= fixtures::kMpLastPanel; ++panel)
+        check("GUIMP", panel, fixtures::MultiPlayerPanelRect(panel), fixtures::MultiPlayerPanelRect(0),
+              fixtures::MultiPlayerPanelControls(panel), fixtures::MultiPlayerBlankPoint(panel));
+}
+
 // Entered as the start menu would enter it, the screen builds every control
 // of its layout and runs its countdown to the end the program always sees:
 // no provider is listed, so Create and Join stay disabled and the protocol
