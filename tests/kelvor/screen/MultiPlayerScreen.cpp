@@ -547,6 +547,35 @@ TEST_F(MultiPlayerScreenTest, CommittingAChatLineSendsItAndEmptiesTheEntry)
               std::string::npos);
 }
 
+// A screen switch hands the typed chat line and the keyboard over: from
+// the top popup's entry, or panel 0's; a popup without an entry hands over
+// nothing.
+TEST_F(MultiPlayerScreenTest, TheHandOverCarriesTheActiveChatEntry)
+{
+    HostWith({"Cy"});
+    Open(1);
+    Screen().ReceiveHandOver(CString("to all"), 1);
+    CUIControlTextEntry* pMain = Entry(0, CVtxScreenMultiPlayer::MainChatEntry);
+    EXPECT_EQ(std::string(pMain->GetText()), "to all");
+    EXPECT_EQ(KeyboardHolder(), pMain);
+    CString text;
+    int32_t focus = -1;
+    Screen().GetHandOver(text, focus);
+    EXPECT_EQ(std::string(text), "to all");
+    EXPECT_EQ(focus, 1);
+
+    Control<CUIControlPushButton>(0, CVtxScreenMultiPlayer::PermissionsButton)->OnLButtonClick(0, 0);
+    Screen().ReceiveHandOver(CString("leader"), 0);
+    Screen().GetHandOver(text, focus);
+    EXPECT_EQ(std::string(text), "leader");
+    EXPECT_EQ(focus, 1) << "the keyboard followed the text into the permissions panel";
+
+    Screen().ShowLeaveConfirmation();
+    Screen().GetHandOver(text, focus);
+    EXPECT_EQ(std::string(text), "");
+    EXPECT_EQ(focus, 0);
+}
+
 // The application's chat reset empties both displays and the counts.
 TEST_F(MultiPlayerScreenTest, ResetChatEmptiesBothChatDisplays)
 {
