@@ -311,6 +311,26 @@ TEST_F(MultiPlayerStartCheck, DoneIsEnabledOnlyWhileTheGameMayStart)
     EXPECT_FALSE(pDone->m_bEnabled);
 }
 
+// In play Done is always enabled and only goes back to the world; Enter
+// without a popup is Done.
+TEST_F(MultiPlayerStartCheck, DoneInPlayOnlyReturnsToTheWorld)
+{
+    Host();
+    MakeStartable();
+    Settings().characterReady[0] = 0;
+    Open(2);
+    Screen().RefreshMainPanel();
+    ASSERT_TRUE(Control<CUIControlPushButton>(0, CVtxScreenMultiPlayer::DoneButton)->m_bEnabled);
+    Click(0, CVtxScreenMultiPlayer::DoneButton);
+    EXPECT_EQ(m_app->GetCurrentScreen(), m_world.get());
+    EXPECT_EQ(Screen().m_bStartingGame, 0);
+    EXPECT_TRUE(Net().IsSessionActive());
+
+    Open(2);
+    Press({kEnter});
+    EXPECT_EQ(m_app->GetCurrentScreen(), m_world.get());
+}
+
 // ---- Blank rows -------------------------------------------------------------------------------
 
 // A machine that has just joined, or that waits for flag C, shows no row:
