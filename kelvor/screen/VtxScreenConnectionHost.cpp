@@ -55,7 +55,8 @@ constexpr uint32_t kLobbyCaption = 4;
 constexpr uint32_t kLobbyNewGame = 1;
 constexpr uint32_t kLobbyLoadGame = 2;
 constexpr uint32_t kLobbyCancel = 3;
-// The transport's reasons of a failed join and a failed local player.
+// The transport's reason of a local player refused for want of a connection
+// (or a general failure).
 constexpr int kPlayerNoConnection = 3;
 
 CKelvorDravek& HostApp()
@@ -137,6 +138,7 @@ void StartHosting(CVtxScreenConnection& screen, uint8_t nKind)
 {
     if (g_pDravek != nullptr)
         g_pDravek->m_audioMixer.StartSong(kNoSong, kSongAtOnce);
+    // The game's multiplayer settings must exist (asserted).
     HostSettings();
     if (!screen.PrepareHosting())
         return;
@@ -226,47 +228,45 @@ void FillPlayerList(CVtxScreenConnection& screen, CNetwork& net)
 
 } // namespace connhost
 
-using namespace connhost;
-
 // ---- The creation popup (6) ----------------------------------------------------------
 
 void CVtxScreenConnection::InitCreatePanel()
 {
-    auto* pEntry = RequireControl<CUIControlTextEntry>(*this, CreatePanel, kSessionNameEntry);
+    auto* pEntry = connhost::RequireControl<CUIControlTextEntry>(*this, CreatePanel, connhost::kSessionNameEntry);
     if (pEntry == nullptr)
         return;
-    CKelvorDravek& app = HostApp();
+    CKelvorDravek& app = connhost::HostApp();
     const CString sLobbyName = app.GetLobbySessionName();
     if (app.m_bStartFlag && !sLobbyName.IsEmpty())
         pEntry->SetText(sLobbyName);
     m_manager.SetCapture(pEntry, CUIManager::CaptureKeyboard);
-    SetCaption(CreatePanel, kCreateCaption, -1);
+    SetCaption(CreatePanel, connhost::kCreateCaption, -1);
 }
 
 void CVtxScreenConnection::UpdateCreatePanel()
 {
     const BOOL bEnabled = IsDoneEnabled();
-    EnableButton(*this, CreatePanel, kNewGameButton, bEnabled);
-    EnableButton(*this, CreatePanel, kLoadGameButton, bEnabled);
+    connhost::EnableButton(*this, CreatePanel, connhost::kNewGameButton, bEnabled);
+    connhost::EnableButton(*this, CreatePanel, connhost::kLoadGameButton, bEnabled);
 }
 
 void CVtxScreenConnection::HostNewGame()
 {
-    StartHosting(*this, StepHostNew);
+    connhost::StartHosting(*this, StepHostNew);
 }
 
 void CVtxScreenConnection::HostLoadGame()
 {
-    StartHosting(*this, StepHostLoad);
+    connhost::StartHosting(*this, StepHostLoad);
 }
 
 // The names are stored for the next time; the password is a secret and
 // goes only to the transport, for this session.
 BOOL CVtxScreenConnection::PrepareHosting()
 {
-    const CString sSessionName = GetEntryText(CreatePanel, kSessionNameEntry, TRUE);
-    const CString sPassword = GetEntryText(CreatePanel, kPasswordEntry, TRUE);
-    const CString sPlayerName = GetEntryText(CreatePanel, kPlayerNameEntry, TRUE);
+    const CString sSessionName = GetEntryText(CreatePanel, connhost::kSessionNameEntry, TRUE);
+    const CString sPassword = GetEntryText(CreatePanel, connhost::kPasswordEntry, TRUE);
+    const CString sPlayerName = GetEntryText(CreatePanel, connhost::kPlayerNameEntry, TRUE);
     WriteSetting(SettingKeyOf(SettingPlayerName), sPlayerName);
     WriteSetting(SettingKeyOf(SettingSessionName), sSessionName);
 
@@ -283,7 +283,7 @@ BOOL CVtxScreenConnection::PrepareHosting()
     } else {
         net.usePassword = 0;
     }
-    net.SetMaxPlayers(kSessionPlayers);
+    net.SetMaxPlayers(connhost::kSessionPlayers);
     net.SetSessionOptions(TRUE);
     net.localPlayerName = sPlayerName;
     net.wantLocalPlayer = 1;
@@ -292,10 +292,10 @@ BOOL CVtxScreenConnection::PrepareHosting()
 
 void CVtxScreenConnection::BecomeHost(uint8_t nKind, BOOL bMusic)
 {
-    CVtxGame& game = HostGame();
-    CMultiplayerSettings& settings = HostSettings();
+    CVtxGame& game = connhost::HostGame();
+    CMultiplayerSettings& settings = connhost::HostSettings();
     settings.InitializeSettings();
-    for (int32_t nSlot = 0; nSlot < kCharacterSlots; ++nSlot)
+    for (int32_t nSlot = 0; nSlot < connhost::kCharacterSlots; ++nSlot)
         settings.SetCharacterControlledByPlayer(nSlot, 0, TRUE, FALSE);
     settings.SetPlayerReady(Network().GetLocalPlayerId(), TRUE, TRUE);
     if (nKind == StepHostNew) {
@@ -315,7 +315,7 @@ void CVtxScreenConnection::BecomeHost(uint8_t nKind, BOOL bMusic)
         settings.SetSessionFlagB(1);
     }
     if (bMusic && g_pDravek != nullptr)
-        g_pDravek->m_audioMixer.StartSong(kHostSong, kSongAfterCurrent);
+        g_pDravek->m_audioMixer.StartSong(connhost::kHostSong, connhost::kSongAfterCurrent);
 }
 
 // ---- The deferred network steps ----------------------------------------------------------
@@ -334,7 +334,7 @@ void CVtxScreenConnection::ScheduleStep(uint8_t nKind, uint8_t nPhase)
 void CVtxScreenConnection::RunDeferredStep(uint8_t nKind, uint8_t nPhase)
 {
     CNetwork& net = Network();
-    const int32_t nProvider = ChosenProviderKind(net);
+    const int32_t nProvider = connhost::ChosenProviderKind(net);
     if (nKind == StepHostLoad || nKind == StepHostNew) {
         if (nPhase == 1) {
             if (nProvider == CNetwork::PROVIDER_TCPIP && net.connectionReady)
@@ -344,8 +344,8 @@ void CVtxScreenConnection::RunDeferredStep(uint8_t nKind, uint8_t nPhase)
             ScheduleStep(nKind, 2);
         } else if (nPhase == 2) {
             // A failed create left this machine outside any session.
-            if (net.IsHost() && CreateHostPlayer(*this, net))
-                FinishHosting(*this, nKind);
+            if (net.IsHost() && connhost::CreateHostPlayer(*this, net))
+                connhost::FinishHosting(*this, nKind);
         }
         return;
     }
@@ -355,10 +355,10 @@ void CVtxScreenConnection::RunDeferredStep(uint8_t nKind, uint8_t nPhase)
     if (nPhase == 1) {
         if (nProvider == CNetwork::PROVIDER_TCPIP) {
             EnumerateSessions(TRUE);
-            WaitWithMusic(kJoinWaitSteps);
+            WaitWithMusic(connhost::kJoinWaitSteps);
             EnumerateSessions(TRUE);
             if (net.sessionCount == 0) {
-                WaitWithMusic(kJoinWaitSteps);
+                WaitWithMusic(connhost::kJoinWaitSteps);
                 EnumerateSessions(TRUE);
             }
         } else {
@@ -379,7 +379,7 @@ void CVtxScreenConnection::RunDeferredStep(uint8_t nKind, uint8_t nPhase)
             if (GetTopPopup() != nullptr)
                 ClosePopup();
         }
-        FailJoin(*this, net, CNetwork::JOIN_FAILED, TRUE);
+        connhost::FailJoin(*this, net, CNetwork::JOIN_FAILED, TRUE);
         return;
     }
     m_sessionIndex = 0;
@@ -392,7 +392,7 @@ void CVtxScreenConnection::WaitWithMusic(int32_t nSteps)
     for (int32_t i = 0; i < nSteps; ++i) {
         if (g_pDravek != nullptr)
             g_pDravek->m_audioMixer.UpdateMusic();
-        Sleep(kWaitStepMs);
+        Sleep(connhost::kWaitStepMs);
     }
 }
 
@@ -402,7 +402,7 @@ void CVtxScreenConnection::StartJoin()
 {
     CNetwork& net = Network();
     DK_ASSERT(net.providerSelected);
-    switch (ChosenProviderKind(net)) {
+    switch (connhost::ChosenProviderKind(net)) {
     case CNetwork::PROVIDER_IPX: {
         CSingleLock lock(&m_manager.m_critSect, TRUE);
         OpenPopup(SessionListPanel);
@@ -452,23 +452,23 @@ void CVtxScreenConnection::JoinSelectedSession()
     net.usePassword = 0;
     int nError = 0;
     if (!net.JoinSession(nError)) {
-        FailJoin(*this, net, nError, FALSE);
+        connhost::FailJoin(*this, net, nError, FALSE);
         return;
     }
     m_sessionIndex = -1;
-    OpenPlayerNamePopup(*this, FALSE);
+    connhost::OpenPlayerNamePopup(*this, FALSE);
 }
 
 // ---- The password popup (7) ------------------------------------------------------------------
 
 void CVtxScreenConnection::InitPasswordPanel()
 {
-    CaptureEntry(*this, PasswordPanel, kJoinPasswordEntry);
+    connhost::CaptureEntry(*this, PasswordPanel, connhost::kJoinPasswordEntry);
 }
 
 void CVtxScreenConnection::UpdatePasswordPanel()
 {
-    EnableButton(*this, PasswordPanel, kPasswordDone, IsDoneEnabled());
+    connhost::EnableButton(*this, PasswordPanel, connhost::kPasswordDone, IsDoneEnabled());
 }
 
 // The typed password is used for this attempt only and never stored. A
@@ -476,7 +476,7 @@ void CVtxScreenConnection::UpdatePasswordPanel()
 void CVtxScreenConnection::OnPasswordDone()
 {
     CNetwork& net = Network();
-    const CString sPassword = GetEntryText(PasswordPanel, kJoinPasswordEntry, TRUE);
+    const CString sPassword = GetEntryText(PasswordPanel, connhost::kJoinPasswordEntry, TRUE);
     if (!sPassword.IsEmpty()) {
         net.password = sPassword;
         net.usePassword = 1;
@@ -487,28 +487,28 @@ void CVtxScreenConnection::OnPasswordDone()
     const BOOL bJoined = net.JoinSession(nError);
     m_sessionIndex = -1;
     if (!bJoined) {
-        ShowJoinRefused(*this, nError);
+        connhost::ShowJoinRefused(*this, nError);
         return;
     }
-    OpenPlayerNamePopup(*this, TRUE);
+    connhost::OpenPlayerNamePopup(*this, TRUE);
 }
 
 // ---- The player-name popup (8) -----------------------------------------------------------------
 
 void CVtxScreenConnection::InitPlayerNamePanel()
 {
-    FillPlayerList(*this, Network());
-    CaptureEntry(*this, PlayerNamePanel, kJoinNameEntry);
+    connhost::FillPlayerList(*this, Network());
+    connhost::CaptureEntry(*this, PlayerNamePanel, connhost::kJoinNameEntry);
 }
 
 void CVtxScreenConnection::UpdatePlayerNamePanel()
 {
-    EnableButton(*this, PlayerNamePanel, kPlayerNameDone, IsDoneEnabled());
+    connhost::EnableButton(*this, PlayerNamePanel, connhost::kPlayerNameDone, IsDoneEnabled());
 }
 
 void CVtxScreenConnection::OnPlayerNameDone()
 {
-    const CString sName = GetEntryText(PlayerNamePanel, kJoinNameEntry, TRUE);
+    const CString sName = GetEntryText(PlayerNamePanel, connhost::kJoinNameEntry, TRUE);
     WriteSetting(SettingKeyOf(SettingPlayerName), sName);
     CNetwork& net = Network();
     net.RefreshPlayers(FALSE);
@@ -517,10 +517,10 @@ void CVtxScreenConnection::OnPlayerNameDone()
     int nError = 0;
     if (!net.CreateLocalPlayer(nError)) {
         CSingleLock lock(&m_manager.m_critSect, TRUE);
-        ShowNotice(nError == kPlayerNoConnection ? ReasonJoinFailed : ReasonPlayerFailed);
+        ShowNotice(nError == connhost::kPlayerNoConnection ? ReasonJoinFailed : ReasonPlayerFailed);
         return;
     }
-    CMultiplayerSettings& settings = HostSettings();
+    CMultiplayerSettings& settings = connhost::HostSettings();
     settings.InitializeSettings();
     settings.joinedFlag = 1;
     settings.SetPlayerReady(net.GetLocalPlayerId(), FALSE, TRUE);
@@ -528,7 +528,7 @@ void CVtxScreenConnection::OnPlayerNameDone()
         CSingleLock lock(&m_manager.m_critSect, TRUE);
         ClosePopup();
     }
-    HostGame().NewGame(TRUE, FALSE);
+    connhost::HostGame().NewGame(TRUE, FALSE);
     ShowMultiPlayerScreen();
 }
 
@@ -557,13 +557,13 @@ void CVtxScreenConnection::StartLobbyHost()
         CSingleLock lock(&m_manager.m_critSect, TRUE);
         OpenPopup(CreatePanel);
     }
-    HostApp().m_bStartFlag = 0;
+    connhost::HostApp().m_bStartFlag = 0;
     m_inputEnabled = 1;
 }
 
 void CVtxScreenConnection::StartLobbyJoin()
 {
-    CKelvorDravek& app = HostApp();
+    CKelvorDravek& app = connhost::HostApp();
     if (!ChooseTcpIpForLobby()) {
         app.m_bStartFlag = 0;
         m_inputEnabled = 1;
@@ -596,7 +596,7 @@ void CVtxScreenConnection::ResumeFromLobby()
         m_inputEnabled = 1;
     } else {
         ShowWaitAndWaitForFrame(ReasonConnecting);
-        CMultiplayerSettings& settings = HostSettings();
+        CMultiplayerSettings& settings = connhost::HostSettings();
         settings.InitializeSettings();
         settings.joinedFlag = 1;
         settings.SetPlayerReady(Network().GetLocalPlayerId(), FALSE, TRUE);
@@ -604,17 +604,17 @@ void CVtxScreenConnection::ResumeFromLobby()
             CSingleLock lock(&m_manager.m_critSect, TRUE);
             ClosePopup();
         }
-        HostGame().NewGame(TRUE, FALSE);
+        connhost::HostGame().NewGame(TRUE, FALSE);
         ShowMultiPlayerScreen();
     }
-    HostApp().m_bStartFlag = 0;
+    connhost::HostApp().m_bStartFlag = 0;
 }
 
 // ---- The lobby host popup (21) -------------------------------------------------------------------
 
 void CVtxScreenConnection::InitLobbyHostPanel()
 {
-    SetCaption(LobbyHostPanel, kLobbyCaption, -1);
+    SetCaption(LobbyHostPanel, connhost::kLobbyCaption, -1);
 }
 
 void CVtxScreenConnection::LobbyHostNewGame()
@@ -648,13 +648,13 @@ void CVtxScreenConnection::LobbyHostCancel()
 void CVtxScreenConnection::OnLobbyHostButton(uint32_t nControl)
 {
     switch (nControl) {
-    case kLobbyNewGame:
+    case connhost::kLobbyNewGame:
         LobbyHostNewGame();
         return;
-    case kLobbyLoadGame:
+    case connhost::kLobbyLoadGame:
         LobbyHostLoadGame();
         return;
-    case kLobbyCancel:
+    case connhost::kLobbyCancel:
         LobbyHostCancel();
         return;
     default:
@@ -666,7 +666,7 @@ void CVtxScreenConnection::OnLobbyHostButton(uint32_t nControl)
 
 void CVtxScreenConnection::ShowLoadScreen()
 {
-    CVtxScreenLoad* pLoad = HostApp().m_pScreenLoad;
+    CVtxScreenLoad* pLoad = connhost::HostApp().m_pScreenLoad;
     DK_ASSERT(pLoad != nullptr);
     if (pLoad == nullptr)
         return;
@@ -676,7 +676,7 @@ void CVtxScreenConnection::ShowLoadScreen()
 
 void CVtxScreenConnection::ShowMultiPlayerScreen()
 {
-    CVtxScreenMultiPlayer* pMulti = HostApp().m_pScreenMultiPlayer;
+    CVtxScreenMultiPlayer* pMulti = connhost::HostApp().m_pScreenMultiPlayer;
     DK_ASSERT(pMulti != nullptr);
     if (pMulti == nullptr)
         return;
@@ -687,7 +687,7 @@ void CVtxScreenConnection::ShowMultiPlayerScreen()
 
 void CVtxScreenConnection::ShowStartScreen(int32_t nMenuMode)
 {
-    CVtxScreenStart* pStart = HostApp().m_pScreenStart;
+    CVtxScreenStart* pStart = connhost::HostApp().m_pScreenStart;
     DK_ASSERT(pStart != nullptr);
     if (pStart == nullptr)
         return;

@@ -1,9 +1,9 @@
 // The connection screen's hosting and joining on its "GUICONN" layout: the
 // creation popup with each kind of provider (at once, or over the deferred
 // steps driven frame by frame and tick by tick), the password and player-name
-// popups against a peer's session, the deferred TCP/IP join with its waits,
-// the lobby launches, and the same paths without a session layer, as the
-// program runs them.
+// popups against a peer's session, the deferred join (TCP/IP with its waits,
+// and modem), the lobby launches, and the same paths without a session
+// layer, as the program runs them.
 //
 // The application's own transport meets peers in the loopback session layer.
 // The platform's Sleep moves the test clock, services the transports and
@@ -507,33 +507,43 @@ TEST_F(HostJoinTest, ALobbyPlayerNameIsAcceptedAtOnce)
     EXPECT_EQ(Settings().joinedFlag, 1);
 }
 
-// ---- The deferred TCP/IP join ---------------------------------------------------------------
+// ---- The deferred join ----------------------------------------------------------------------
 
 struct DeferredJoinCase {
     const char* name;
+    int provider;
     bool peerHosts;
     int waits;   // 500 ms steps
 };
 
 class DeferredJoinTest : public HostJoinTest, public ::testing::WithParamInterface<DeferredJoinCase> {};
 
-// An address confirmed on the address popup: the wait popup, then on the
-// tick after the next frame the listing with its waits, each 500 ms step
-// after a music update. A listed session is joined (the player-name popup)
-// on the tick after the following frame; with none listed, the join fails
-// with the notice of reason 1, the transport forgets its session and the
-// connection goes at the next frame.
+// An address confirmed on the address popup (TCP/IP) or a number on the
+// phone popup (modem): the wait popup, then on the tick after the next frame
+// the listing, for TCP/IP with its waits, each 500 ms step after a music
+// update. A listed session is joined (the player-name popup) on the tick
+// after the following frame; with none listed, the join fails with the
+// notice of reason 1, the transport forgets its session and the connection
+// goes at the next frame.
 TEST_P(DeferredJoinTest, WaitsThenJoinsOrFails)
 {
     const DeferredJoinCase& c = GetParam();
     if (c.peerHosts)
         PeerHosts();
-    ASSERT_NO_FATAL_FAILURE(Choose(CNetwork::PROVIDER_TCPIP));
-    Open(fixtures::kConnAddressPanel);
-    Type(fixtures::kConnAddressPanel, fixtures::kConnAddressEntry, " 127.0.0.1");
+    ASSERT_NO_FATAL_FAILURE(Choose(c.provider));
+    if (c.provider == CNetwork::PROVIDER_TCPIP) {
+        Open(fixtures::kConnAddressPanel);
+        Type(fixtures::kConnAddressPanel, fixtures::kConnAddressEntry, " 127.0.0.1");
+    } else {
+        Open(fixtures::kConnPhonePanel);
+        Type(fixtures::kConnPhonePanel, fixtures::kConnPhoneEntry, " 555 0100 ");
+    }
     Keys({kEnter});
     EXPECT_EQ(Top(), static_cast<int32_t>(fixtures::kConnWaitPanel));
-    EXPECT_EQ(Net().ipAddress, CString("127.0.0.1"));
+    if (c.provider == CNetwork::PROVIDER_TCPIP)
+        EXPECT_EQ(Net().ipAddress, CString("127.0.0.1"));
+    else
+        EXPECT_EQ(Net().phoneNumber, CString("555 0100"));
     ASSERT_EQ(Conn().m_stepPending.load(), 1);
     EXPECT_EQ(Conn().m_stepKind.load(), CVtxScreenConnection::StepJoin);
 
@@ -577,10 +587,13 @@ TEST_P(DeferredJoinTest, WaitsThenJoinsOrFails)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Listing, DeferredJoinTest,
-                         ::testing::Values(DeferredJoinCase{"SessionFound", true, 10},
-                                           DeferredJoinCase{"NoneFound", false, 20}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Listing, DeferredJoinTest,
+    ::testing::Values(DeferredJoinCase{"TcpIpSessionFound", CNetwork::PROVIDER_TCPIP, true, 10},
+                      DeferredJoinCase{"TcpIpNoneFound", CNetwork::PROVIDER_TCPIP, false, 20},
+                      DeferredJoinCase{"ModemSessionFound", CNetwork::PROVIDER_MODEM, true, 0},
+                      DeferredJoinCase{"ModemNoneFound", CNetwork::PROVIDER_MODEM, false, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A listing that finds nothing never falls back on the session the
 // transport chose before (here one of another program, which the join by
