@@ -107,8 +107,12 @@ CVtxScreenMultiPlayer::~CVtxScreenMultiPlayer() = default;
 
 // ---- Screen operations -----------------------------------------------------------------
 
+// A screen whose layout was never loaded has nothing to show; with the
+// layout, every panel and control it names must be there.
 void CVtxScreenMultiPlayer::OnActivate()
 {
+    if (!m_manager.m_bLoaded)
+        return;
     UpdateCursor();
     RefreshSlotButtons();
     if (CVtxCursor* pCursor = multiplayerscreen::App().m_pVtxCursor)
@@ -258,7 +262,9 @@ void CVtxScreenMultiPlayer::UpdateAsync()
                 return;
         }
         const BOOL bClientStarts = IsSessionOpen() && !IsHost() && m_entryMode == 1;
-        if (pTopAtStart == nullptr) {
+        if (!m_manager.m_bLoaded) {
+            // Nothing to refresh.
+        } else if (pTopAtStart == nullptr) {
             RefreshMainPanel();
             bStart = bClientStarts && CanStart();
         } else {

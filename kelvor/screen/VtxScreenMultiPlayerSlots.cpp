@@ -220,7 +220,7 @@ void CVtxScreenMultiPlayer::RefreshSlotButtons()
         GetSlotButtonStates(n, bReady, bPlayer, bCharacter);
         const uint32_t nRow = static_cast<uint32_t>(n);
         if (auto* pToggle = multiplayerslots::RowControl<CUIControlButtonMultiPlayerReady>(pPanel, ReadyToggle + nRow)) {
-            pToggle->SetActive(bReady);
+            pToggle->SetEnabled(bReady);
             pToggle->SetInactiveRender(TRUE);
         }
         multiplayerslots::ShowPairAs(multiplayerslots::PairOf(pPanel, PlayerButton + nRow, kPlayerCaption + nRow),
@@ -259,8 +259,9 @@ void CVtxScreenMultiPlayer::RefreshCharacterRow(CUILayoutPanel* pPanel, int32_t 
 
     auto* pToggle = RowControl<CUIControlButtonMultiPlayerReady>(pPanel, ReadyToggle + nRow);
     if (pToggle != nullptr) {
+        // A toggle the local player may not use shows its disabled frame.
+        pToggle->SetEnabled(bVisible ? bReadyEnabled : TRUE);
         pToggle->SetInactiveRender(TRUE);
-        pToggle->SetActive(bVisible ? bReadyEnabled : TRUE);
         // Another player's change shows here first: the sound marks it.
         const BOOL bShownReady = bVisible && facts.ready;
         if ((pToggle->m_bSelected != 0) != (bShownReady != 0))

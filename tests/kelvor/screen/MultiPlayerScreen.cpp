@@ -311,6 +311,26 @@ TEST_F(MultiPlayerStartCheck, DoneIsEnabledOnlyWhileTheGameMayStart)
     EXPECT_FALSE(pDone->m_bEnabled);
 }
 
+// In play Done is always enabled and only goes back to the world; Enter
+// without a popup is Done.
+TEST_F(MultiPlayerStartCheck, DoneInPlayOnlyReturnsToTheWorld)
+{
+    Host();
+    MakeStartable();
+    Settings().characterReady[0] = 0;
+    Open(2);
+    Screen().RefreshMainPanel();
+    ASSERT_TRUE(Control<CUIControlPushButton>(0, CVtxScreenMultiPlayer::DoneButton)->m_bEnabled);
+    Click(0, CVtxScreenMultiPlayer::DoneButton);
+    EXPECT_EQ(m_app->GetCurrentScreen(), m_world.get());
+    EXPECT_EQ(Screen().m_bStartingGame, 0);
+    EXPECT_TRUE(Net().IsSessionActive());
+
+    Open(2);
+    Press({kEnter});
+    EXPECT_EQ(m_app->GetCurrentScreen(), m_world.get());
+}
+
 // ---- Blank rows -------------------------------------------------------------------------------
 
 // A machine that has just joined, or that waits for flag C, shows no row:
@@ -545,6 +565,35 @@ TEST_F(MultiPlayerScreenTest, CommittingAChatLineSendsItAndEmptiesTheEntry)
     Screen().RefreshMainPanel();
     EXPECT_NE(screenrig::AreaText(Control<CUIControlTextArea>(0, CVtxScreenMultiPlayer::MainChatDisplay)).find("hey"),
               std::string::npos);
+}
+
+// A screen switch hands the typed chat line and the keyboard over: from
+// the top popup's entry, or panel 0's; a popup without an entry hands over
+// nothing.
+TEST_F(MultiPlayerScreenTest, TheHandOverCarriesTheActiveChatEntry)
+{
+    HostWith({"Cy"});
+    Open(1);
+    Screen().ReceiveHandOver(CString("to all"), 1);
+    CUIControlTextEntry* pMain = Entry(0, CVtxScreenMultiPlayer::MainChatEntry);
+    EXPECT_EQ(std::string(pMain->GetText()), "to all");
+    EXPECT_EQ(KeyboardHolder(), pMain);
+    CString text;
+    int32_t focus = -1;
+    Screen().GetHandOver(text, focus);
+    EXPECT_EQ(std::string(text), "to all");
+    EXPECT_EQ(focus, 1);
+
+    Control<CUIControlPushButton>(0, CVtxScreenMultiPlayer::PermissionsButton)->OnLButtonClick(0, 0);
+    Screen().ReceiveHandOver(CString("leader"), 0);
+    Screen().GetHandOver(text, focus);
+    EXPECT_EQ(std::string(text), "leader");
+    EXPECT_EQ(focus, 1) << "the keyboard followed the text into the permissions panel";
+
+    Screen().ShowLeaveConfirmation();
+    Screen().GetHandOver(text, focus);
+    EXPECT_EQ(std::string(text), "");
+    EXPECT_EQ(focus, 0);
 }
 
 // The application's chat reset empties both displays and the counts.
