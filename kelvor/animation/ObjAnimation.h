@@ -814,6 +814,33 @@ private:
     static int32_t WeaponRange(uint8_t nLocation);
 };
 
+// ---- Animation types that the factory never selects ----------------------------------------
+// Complete classes of earlier creature kinds; nothing in the program builds
+// them (CGameAnimationType::Create has no case for them).
+
+// The footsteps by terrain that several of these types share (and the
+// ambient townsfolk that walk on several terrains): the seven-character base
+// "WAL_nn " of the terrain code, or null for a terrain without footsteps.
+const char* TerrainWalkingSoundBase(int16_t nTerrainKind);
+// A new walking-sound name for the terrain, one of the base's four variants
+// (see CSheetFamily::MakeWalkingSound) that the caller frees, or null for a
+// terrain without footsteps.
+char* MakeTerrainWalkingSound(int16_t nTerrainKind);
+
+// A colour location of the types below: the high nibble names the layer,
+// the low nibble a range of it (the whole nibble reaches the layer; a type
+// without colour ranges treats every range of a layer alike).
+struct CColorLocation {
+    enum : int32_t { None = -1, Body = 0, Weapon = 1, Shield = 2, Helmet = 3 };
+    // The layer of a location up to 0x3F; a location above is reported
+    // through the assertion routine and gives None.
+    static int32_t Layer(uint8_t nLocation)
+    {
+        OBJANIMATION_ASSERT(nLocation <= 0x3F);
+        return nLocation <= 0x3F ? nLocation >> 4 : None;
+    }
+};
+
 // The holder of a creature's or visual object's animation type. Every use of
 // the type through the holder asserts that one is held, except SetSize, whose
 // callers always hold one. The bodies are in CGameAnimation.cpp.
