@@ -18,6 +18,8 @@
 #include "video/DkVideo.h"
 #include "win32/Profile.h"
 
+#include <cstring>
+
 // The layers build in unity batches: the helpers' names are the screen's own.
 namespace connectionscreen {
 
@@ -43,6 +45,18 @@ void DropKeyboardCapture(CUIManager& manager)
         return;
     pHolder->KillFocus();
     manager.ReleaseCapture();
+}
+
+// Deletes the key only where there is one, so that a settings file without
+// it is left as it is.
+void RemoveOldPassword(const CString& sFile)
+{
+    // A value no file holds: the answer when the key is missing.
+    constexpr const char* kAbsent = "\x01";
+    char szValue[4] = {};
+    GetPrivateProfileStringA(kSection, kOldPasswordKey, kAbsent, szValue, sizeof(szValue), sFile);
+    if (std::strcmp(szValue, kAbsent) != 0)
+        WritePrivateProfileStringA(kSection, kOldPasswordKey, nullptr, sFile);
 }
 
 // The popups, which start hidden: every panel of the layout but the main one.
@@ -116,8 +130,7 @@ void CVtxScreenConnection::OnStartup()
     net.applicationGuid = CKelvorDravek::kApplicationGuid;
     net.lobbyCheckEnabled = 1;
     if (g_pDravek != nullptr)
-        WritePrivateProfileStringA(connectionscreen::kSection, connectionscreen::kOldPasswordKey, nullptr,
-                                   g_pDravek->GetIniFileName());
+        connectionscreen::RemoveOldPassword(g_pDravek->GetIniFileName());
     m_manager.fInit(this, CResourceName(kLayoutName));
     if (!m_manager.m_bLoaded)
         return;

@@ -174,8 +174,13 @@ protected:
         platform::FlushMessageQueue();
 
         Start().OnStartup();
-        // R leads to the load screen, whose first showing needs its layout.
+        // R leads to the load screen, whose first showing needs its layout;
+        // so does the connection screen's, which a session request leads to.
         m_app->m_pScreenLoad->OnStartup();
+        m_app->m_pScreenConnection->OnStartup();
+        // That start-up marks the application identifier as stored; the
+        // tests look at whether the start screen's own lobby step stores it.
+        m_app->m_network.lobbyCheckEnabled = 0;
         m_app->m_pCurrentScreen.store(&Start());
     }
     void TearDown() override
