@@ -147,6 +147,14 @@ void CCellResourceHolder::SetResRef(const CResourceName& name, BOOL request)
         BindResourceByName(m_pResource, m_name, m_requested, kCellResourceType, name, request, &IsCellAnimation));
 }
 
+void CCellResourceHolder::Release()
+{
+    if (m_pResource == nullptr || !m_requested)
+        return;
+    m_pResource->CancelRequest();
+    m_requested = FALSE;
+}
+
 void CCellImage::ReleaseResource()
 {
     m_resource.SetResRef(CResourceName(), FALSE);

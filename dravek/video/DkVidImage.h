@@ -41,6 +41,10 @@ struct CCellResourceHolder {
     // object back; an empty or unknown name leaves the holder empty; a found
     // object is requested when request is set.
     void SetResRef(const CResourceName& name, BOOL request);
+    // Gives up the background load this holder asked for, if it asked: the
+    // object and the name stay held, so binding the same name again changes
+    // nothing, and a second call finds no request to cancel.
+    void Release();
 
     BOOL m_requested = FALSE;
     CBamResource* m_pResource = nullptr;

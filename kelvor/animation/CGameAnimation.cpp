@@ -68,14 +68,14 @@ void CGameAnimation::EquipArmor(char cCode, const uint8_t* pColors)
     GetAnimationType()->EquipArmor(cCode, pColors);
 }
 
-void CGameAnimation::EquipHelmet(char cCode, const uint8_t* pColors)
+void CGameAnimation::EquipHelmet(const CString& sCode, const uint8_t* pColors)
 {
-    GetAnimationType()->EquipHelmet(cCode, pColors);
+    GetAnimationType()->EquipHelmet(sCode, pColors);
 }
 
-void CGameAnimation::EquipShield(char cCode, const uint8_t* pColors)
+void CGameAnimation::EquipShield(const CString& sCode, const uint8_t* pColors)
 {
-    GetAnimationType()->EquipShield(cCode, pColors);
+    GetAnimationType()->EquipShield(sCode, pColors);
 }
 
 void CGameAnimation::EquipWeapon(const CString& sCode, const uint8_t* pColors, uint32_t dwItemFlags,

@@ -94,10 +94,11 @@ public:
     // 4
     virtual void SetDirection(int16_t /*nDirection*/) {}
     // 5..8: an item's look on the animation; pColors are the creature's seven
-    // colour values.
+    // colour values. The helmet, shield and weapon take the item's whole
+    // appearance code (empty to take the look away).
     virtual void EquipArmor(char /*cCode*/, const uint8_t* /*pColors*/) {}
-    virtual void EquipHelmet(char /*cCode*/, const uint8_t* /*pColors*/) {}
-    virtual void EquipShield(char /*cCode*/, const uint8_t* /*pColors*/) {}
+    virtual void EquipHelmet(const CString& /*sCode*/, const uint8_t* /*pColors*/) {}
+    virtual void EquipShield(const CString& /*sCode*/, const uint8_t* /*pColors*/) {}
     // pAnimationValues: six little-endian 16-bit values of the item's
     // ability; must not be null.
     virtual void EquipWeapon(const CString& /*sCode*/, const uint8_t* /*pColors*/, uint32_t /*dwItemFlags*/,
@@ -842,8 +843,8 @@ public:
     BOOL GetFrameSizeAndCentre(SIZE& size, POINT& ptCentre);
     void SetDirection(int16_t nDirection);
     void EquipArmor(char cCode, const uint8_t* pColors);
-    void EquipHelmet(char cCode, const uint8_t* pColors);
-    void EquipShield(char cCode, const uint8_t* pColors);
+    void EquipHelmet(const CString& sCode, const uint8_t* pColors);
+    void EquipShield(const CString& sCode, const uint8_t* pColors);
     void EquipWeapon(const CString& sCode, const uint8_t* pColors, uint32_t dwItemFlags,
                      const uint8_t* pAnimationValues);
     CColorPalette* GetColorRangePalette(uint8_t nLocation);

@@ -481,10 +481,10 @@ void CItem::Equip(CGameSprite* pSprite, BOOL bNoEffects)
         animation.EquipArmor(sCode.IsEmpty() ? '1' : sCode[0], pColors);
         break;
     case LookHelmet:
-        animation.EquipHelmet(sCode.IsEmpty() ? 0 : sCode[0], pColors);
+        animation.EquipHelmet(sCode, pColors);
         break;
     case LookShield:
-        animation.EquipShield(sCode.IsEmpty() ? 0 : sCode[0], pColors);
+        animation.EquipShield(sCode, pColors);
         break;
     case LookWeapon: {
         const BYTE* pAbility = read.Resource()->GetAbility(pSprite->m_equipment.m_selectedAbility);
@@ -549,10 +549,10 @@ void CItem::Unequip(CGameSprite* pSprite, BOOL bRefresh, BOOL bNoEffects)
         animation.EquipArmor('1', pColors);
         break;
     case LookHelmet:
-        animation.EquipHelmet(0, pColors);
+        animation.EquipHelmet(CString(), pColors);
         break;
     case LookShield:
-        animation.EquipShield(0, pColors);
+        animation.EquipShield(CString(), pColors);
         break;
     case LookWeapon:
         animation.EquipWeapon(CString(), nullptr, 0, EmptyHanded);

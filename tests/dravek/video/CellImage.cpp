@@ -727,6 +727,44 @@ TEST_F(CellHolderTest, RebindingCancelsThisHoldersRequestAndHandsTheObjectBack)
     }
 }
 
+// Release cancels this holder's request once and keeps the object and the
+// name: a second call, and binding the same name again, change nothing, while
+// another image's request on the same object stays.
+TEST_F(CellHolderTest, ReleaseCancelsTheRequestOnceAndKeepsTheName)
+{
+    CCellImage other(CResourceName("ANIMA"));
+    CBamResource* object = other.GetResourceObject();
+    ASSERT_NE(object, nullptr);
+
+    CCellResourceHolder holder;
+    holder.SetResRef(CResourceName("ANIMA"), TRUE);
+    ASSERT_EQ(holder.m_pResource, object);
+    ASSERT_EQ(object->GetRequestCount(), 2);
+
+    holder.Release();
+    EXPECT_EQ(object->GetRequestCount(), 1);
+    EXPECT_FALSE(holder.m_requested);
+    EXPECT_EQ(holder.m_pResource, object);
+    EXPECT_TRUE(holder.m_name == CResourceName("ANIMA"));
+    EXPECT_EQ(Holders("ANIMA"), 2);
+
+    holder.Release();
+    holder.SetResRef(CResourceName("ANIMA"), TRUE);
+    EXPECT_EQ(object->GetRequestCount(), 1);
+    EXPECT_FALSE(holder.m_requested);
+    EXPECT_EQ(Holders("ANIMA"), 2);
+
+    // Letting go afterwards hands the hold back without a second cancel.
+    holder.SetResRef(CResourceName(), TRUE);
+    EXPECT_TRUE(IsEmpty(holder));
+    EXPECT_EQ(object->GetRequestCount(), 1);
+    EXPECT_EQ(Holders("ANIMA"), 1);
+
+    CCellResourceHolder empty;
+    empty.Release();
+    EXPECT_TRUE(IsEmpty(empty));
+}
+
 // An image renamed from one animation to another leaves the first key entry's
 // holder count where it was before the first binding, so the object of its
 // last holder is deleted, not kept for the life of the image.

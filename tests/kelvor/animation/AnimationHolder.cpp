@@ -147,8 +147,14 @@ public:
     }
     void SetDirection(int16_t nDirection) override { Record("SetDirection", {nDirection}); }
     void EquipArmor(char cCode, const uint8_t* pColors) override { Record("EquipArmor", {cCode, pColors[0]}); }
-    void EquipHelmet(char cCode, const uint8_t* pColors) override { Record("EquipHelmet", {cCode, pColors[1]}); }
-    void EquipShield(char cCode, const uint8_t* pColors) override { Record("EquipShield", {cCode, pColors[2]}); }
+    void EquipHelmet(const CString& sCode, const uint8_t* pColors) override
+    {
+        Record("EquipHelmet", {sCode[0], sCode[1], pColors[1]});
+    }
+    void EquipShield(const CString& sCode, const uint8_t* pColors) override
+    {
+        Record("EquipShield", {sCode[0], sCode[1], pColors[2]});
+    }
     void EquipWeapon(const CString& sCode, const uint8_t* pColors, uint32_t dwItemFlags,
                      const uint8_t* pAnimationValues) override
     {
@@ -282,8 +288,10 @@ std::vector<Forward> Forwards(RecordingType& type)
          {}, 11213},
         {"SetDirection", [](CGameAnimation& h) { h.SetDirection(13); return int64_t(0); }, {13}, 0},
         {"EquipArmor", [](CGameAnimation& h) { h.EquipArmor('4', colors); return int64_t(0); }, {'4', 21}, 0},
-        {"EquipHelmet", [](CGameAnimation& h) { h.EquipHelmet('H', colors); return int64_t(0); }, {'H', 22}, 0},
-        {"EquipShield", [](CGameAnimation& h) { h.EquipShield('D', colors); return int64_t(0); }, {'D', 23}, 0},
+        {"EquipHelmet", [](CGameAnimation& h) { h.EquipHelmet(CString("HM"), colors); return int64_t(0); },
+         {'H', 'M', 22}, 0},
+        {"EquipShield", [](CGameAnimation& h) { h.EquipShield(CString("D2"), colors); return int64_t(0); },
+         {'D', '2', 23}, 0},
         {"EquipWeapon",
          [](CGameAnimation& h) { h.EquipWeapon(CString("SW"), colors, 0x40, values); return int64_t(0); },
          {'S', 'W', 24, 0x40, 61}, 0},

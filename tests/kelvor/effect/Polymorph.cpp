@@ -53,8 +53,11 @@ constexpr uint16_t kFormAnimationShown = 0xE100;
 // The test animation, recording the helmet looks it is given.
 class LookRecordingAnimation : public creaturetest::TestAnimationType {
 public:
-    void EquipHelmet(char cCode, const uint8_t* /*pColors*/) override { helmets.push_back(cCode); }
-    std::vector<char> helmets;
+    void EquipHelmet(const CString& sCode, const uint8_t* /*pColors*/) override
+    {
+        helmets.push_back(static_cast<LPCSTR>(sCode));
+    }
+    std::vector<std::string> helmets;
 };
 
 class PolymorphTest : public EffectHarness {
@@ -219,7 +222,7 @@ TEST_F(PolymorphTest, AFormThatCannotBeBuiltLeavesTheCreatureAsItWas)
     EXPECT_EQ(pEffect->ApplyEffect(pCreature), 1);
     EXPECT_EQ(pEffect->done, 0);
     EXPECT_EQ(pCreature->m_animation.m_animationType, pAnimation);
-    EXPECT_EQ(pAnimation->helmets, (std::vector<char>{0, 'H'}));
+    EXPECT_EQ(pAnimation->helmets, (std::vector<std::string>{"", "H1"}));
     const CComputedStats& stats = Stats(pCreature);
     EXPECT_EQ(stats.m_polymorphed, 0u);
     EXPECT_EQ(stats.m_disabledSpellTypes[0], 0u);

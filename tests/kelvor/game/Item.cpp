@@ -27,6 +27,14 @@ namespace {
 class RecordingType : public CGameAnimationType {
 public:
     void EquipArmor(char cCode, const uint8_t* /*pColors*/) override { m_calls.push_back(std::string("armor:") + cCode); }
+    void EquipHelmet(const CString& sCode, const uint8_t* pColors) override
+    {
+        m_calls.push_back("helmet:" + std::string(static_cast<LPCSTR>(sCode)) + ":" + (pColors ? "colors" : "nocolors"));
+    }
+    void EquipShield(const CString& sCode, const uint8_t* pColors) override
+    {
+        m_calls.push_back("shield:" + std::string(static_cast<LPCSTR>(sCode)) + ":" + (pColors ? "colors" : "nocolors"));
+    }
     void EquipWeapon(const CString& sCode, const uint8_t* pColors, uint32_t dwItemFlags,
                      const uint8_t* pValues) override
     {
@@ -60,6 +68,16 @@ std::string Weapon()
     return w.Bytes();
 }
 
+// An item worn for its look only: a helmet (type 7) or a shield (type 12)
+// with a two-character appearance code.
+std::string Worn(uint16_t nType, const char* szCode)
+{
+    return AbilityFileWriter::Item()
+        .SetHeader16(CItem::ItemTypeOffset, nType)
+        .SetHeader16(CItem::AppearanceOffset, uint16_t(szCode[0] | szCode[1] << 8))
+        .Bytes();
+}
+
 class ItemTest : public OverrideFolderTest {
 protected:
     void SetUp() override
@@ -79,6 +97,8 @@ protected:
                              {"MISC01", unnamed.Bytes()},
                              {"SWORD", Weapon()},
                              {"SHORT", shortItem},
+                             {"HELMET", Worn(7, "HM")},
+                             {"SHIELD", Worn(12, "D3")},
                              {"COPPER", AbilityFileWriter::Item().SetHeader16(CItem::LoreValueOffset, 0).Bytes()}});
         m_app->m_pVtxGame = new CVtxGame;
     }
@@ -202,6 +222,26 @@ TEST_F(ItemTest, AWeaponPutsItsLookAndEffectsOnTheCreatureAndTakesThemOff)
     // Without effects only the look changes.
     sword.Equip(sprite.get(), TRUE);
     EXPECT_TRUE(sprite->m_equippedEffects.IsEmpty());
+}
+
+// Helmets and shields hand the animation their whole appearance code, and
+// the empty code when they come off.
+TEST_F(ItemTest, AHelmetOrShieldPassesItsWholeCodeAndTheEmptyOneWhenTakenOff)
+{
+    const struct {
+        const char* item;
+        const char* on;
+        const char* off;
+    } cases[] = {{"HELMET", "helmet:HM:colors", "helmet::colors"}, {"SHIELD", "shield:D3:colors", "shield::colors"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        RecordingType* pType = nullptr;
+        auto sprite = Creature(pType);
+        CItem item(CResourceName(c.item), 0, 0, 0, 0, 0);
+        item.Equip(sprite.get(), TRUE);
+        item.Unequip(sprite.get(), FALSE, TRUE);
+        EXPECT_EQ(pType->m_calls, (std::vector<std::string>{c.on, c.off}));
+    }
 }
 
 TEST_F(ItemTest, ACopyResolvesPlaceholdersWithTheRuleTables)
