@@ -12,7 +12,7 @@ constexpr int32_t kCyclesPerGroup = 8;
 constexpr int16_t kFirstCode = 1;
 constexpr int16_t kLastCode = 16;
 constexpr uint16_t kClassUnique = 0x400;
-constexpr int32_t kUniqueKinds = 6;
+constexpr int32_t kUniqueKindCount = 6;
 // The one id whose footsteps are its own, whatever the terrain.
 constexpr uint16_t kOwnFootstepsId = 0x6403;
 constexpr int32_t kOwnFootstepVariants = 5;
@@ -36,7 +36,7 @@ struct UniqueKind {
     uint8_t backList;
     int32_t classValue;
 };
-constexpr UniqueKind kUniqueKinds[kUniqueKinds] = {
+constexpr UniqueKind kUniqueKinds[kUniqueKindCount] = {
     {CGameAnimationTypeLayeredCharacter::UNIQUE_STEM_FIRST, "WPM", "CSHD", 1, 1, 0, -1, -1, 1, 1, 5},
     {CGameAnimationTypeLayeredCharacter::UNIQUE_STEM_SECOND, "WPL", "CSHD", 0, 0, 1, -1, -1, 1, 1, 4},
     {"CMNK", "WPM", "CSHD", 1, 0, 0, -1, -1, 1, 1, 5},
@@ -118,7 +118,7 @@ BOOL CGameAnimationTypeLayeredCharacter::ApplyKind()
 
 BOOL CGameAnimationTypeLayeredCharacter::ApplyUniqueKind(int32_t nIndex)
 {
-    if (nIndex >= layeredcharacter::kUniqueKinds)
+    if (nIndex >= layeredcharacter::kUniqueKindCount)
         return FALSE;
     const layeredcharacter::UniqueKind& kind = layeredcharacter::kUniqueKinds[nIndex];
     m_highestArmorLevel = '1';
