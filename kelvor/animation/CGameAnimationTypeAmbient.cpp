@@ -41,30 +41,6 @@ const char* TownStem(uint16_t nVariant, const char* szFirst, const char* szOther
     return nVariant == 0x00 ? szFirst : szOther;
 }
 
-// The walking-sound base of the townsfolk that walk on several terrains;
-// null for a terrain with no step sound.
-const char* TerrainWalkBase(int16_t nTerrainKind)
-{
-    switch (nTerrainKind) {
-    case 1:
-    case 15:
-        return "WAL_04 ";
-    case 2:
-    case 6:
-        return "WAL_01 ";
-    case 4:
-        return "WAL_05 ";
-    case 5:
-        return "WAL_06 ";
-    case 7:
-        return "WAL_03 ";
-    case 9:
-        return "WAL_02 ";
-    default:
-        return nullptr;
-    }
-}
-
 int32_t MemoryLevel()
 {
     if (g_pKelvorDravek == nullptr || g_pKelvorDravek->m_pVtxGame == nullptr)
@@ -229,10 +205,8 @@ char* CGameAnimationTypeAmbient::GetWalkingSound(int16_t nTerrainKind)
     case 0x800:
         return CSheetFamily::MakeWalkingSound("WAL_27 ", 2);
     case 0x900:
-    case 0xA00: {
-        const char* szBase = ambientanimation::TerrainWalkBase(nTerrainKind);
-        return szBase != nullptr ? CSheetFamily::MakeWalkingSound(szBase, 4) : nullptr;
-    }
+    case 0xA00:
+        return MakeTerrainWalkingSound(nTerrainKind);
     default:
         return s_emptySoundName;
     }

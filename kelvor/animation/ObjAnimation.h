@@ -814,6 +814,221 @@ private:
     static int32_t WeaponRange(uint8_t nLocation);
 };
 
+// ---- Animation types that the factory never selects ----------------------------------------
+// Complete classes of earlier creature kinds; nothing in the program builds
+// them (CGameAnimationType::Create has no case for them).
+
+// The footsteps by terrain that several of these types share (and the
+// ambient townsfolk that walk on several terrains): the seven-character base
+// "WAL_nn " of the terrain code, or null for a terrain without footsteps.
+const char* TerrainWalkingSoundBase(int16_t nTerrainKind);
+// A new walking-sound name for the terrain, one of the base's four variants
+// (see CSheetFamily::MakeWalkingSound) that the caller frees, or null for a
+// terrain without footsteps.
+char* MakeTerrainWalkingSound(int16_t nTerrainKind);
+
+// A colour location of the types below: the high nibble names the layer,
+// the low nibble a range of it (the whole nibble reaches the layer; a type
+// without colour ranges treats every range of a layer alike).
+struct CColorLocation {
+    enum : int32_t { None = -1, Body = 0, Weapon = 1, Shield = 2, Helmet = 3 };
+    // The layer of a location up to 0x3F; a location above is reported
+    // through the assertion routine and gives None.
+    static int32_t Layer(uint8_t nLocation)
+    {
+        OBJANIMATION_ASSERT(nLocation <= 0x3F);
+        return nLocation <= 0x3F ? nLocation >> 4 : None;
+    }
+};
+
+// The flying ambient birds (ids 0xD000 to 0xD4FF; sub-kinds 0x000 eagle,
+// 0x100 seagull, 0x200 vulture, 0x300 and 0x400 plain birds): one cell
+// resource, stem + "G1", holding two flight sequences of nine directions
+// each (cycle = sequence * 9 + direction, the directions 9 to 15 drawn as
+// mirror images of 7 to 1). Always drawn half transparent; no colour ranges.
+class CGameAnimationTypeAmbientBird : public CGameAnimationType {
+public:
+    static constexpr int32_t DIRECTIONS_PER_SEQUENCE = 9;
+    static constexpr int16_t LAST_STORED_DIRECTION = 8;
+    static constexpr uint8_t FLYING = 2;       // the movement kind of flying creatures
+    static constexpr int32_t DRAW_LEVEL = 128; // the translucency of every draw
+    // The one id whose draw is darkened by the light and passes the wall
+    // polygons.
+    static constexpr uint16_t SHADED_ID = 0xD400;
+
+    // pColors is not used.
+    CGameAnimationTypeAmbientBird(uint16_t nAnimationId, const uint8_t* pColors, uint16_t nFacing);
+    ~CGameAnimationTypeAmbientBird() override = default;
+
+    // ---- Overrides of the root's operations, in slot order ----------------------------------
+    void GetCurrentFrameBounds(RECT& rFrame, POINT& ptCentre, int32_t nHeight) override;
+    void CalculateFrameRect(RECT& rFrame, const POINT& ptPosition, const POINT& ptCentre, int32_t nVerticalOffset,
+                            int32_t nWidth, int32_t nHeight) override;
+    void SetDirection(int16_t nDirection) override;
+    BOOL CanMoveToBackList() override { return FALSE; }
+    BOOL UsesAreaTint() override { return FALSE; }
+    uint8_t GetMovementKind() override { return FLYING; }
+    BOOL CanRecolor() override { return FALSE; }
+    BOOL IsMirrored() override { return m_direction > m_lastStoredDirection; }
+    BOOL IsSequenceStart() override;
+    BOOL IsSequenceEnd() override;
+    void NextFrame() override;
+    void PrevFrame() override;
+    void Render(CVantorix* pViewport, CDisplayMode* pTarget, int32_t nSurface, const RECT& rFrame,
+                const POINT& ptPosition, const POINT& ptCentre, DWORD dwFlags, COLORREF rgbTint, const RECT& rScreen,
+                uint8_t nPolygon, BOOL bOutline, int32_t nVerticalOffset, uint8_t nTranslucent) override;
+    void ResetColorEffect(uint8_t nLocation) override;
+    void ResetColorEffects() override;
+    void SetColorEffect(uint8_t nKind, uint8_t nLocation, uint32_t dwColor, uint8_t nPeriod) override;
+    void SetColorEffectAll(uint8_t nKind, uint32_t dwColor, uint8_t nPeriod) override;
+    void SetColorRange(uint8_t /*nLocation*/, uint8_t /*nValue*/) override {}
+    void SetColorRangeAll(uint8_t /*nValue*/) override {}
+    int16_t SetSequence(int16_t nCode, int32_t nObjectId) override;
+
+    // ---- Members ---------------------------------------------------------------------------
+    CCellImage m_bodyCell;                 // the only image
+    CCellImage* m_currentCell = nullptr;   // drawn and advanced: m_bodyCell
+    CCellImage* m_baseCell = nullptr;      // m_bodyCell
+    int16_t m_flightSequence = 1;          // 0 or 1: the flight sequence in the resource
+    int16_t m_direction = 0;
+    uint8_t m_lastStoredDirection = LAST_STORED_DIRECTION;
+
+};
+
+// The layered monsters (ids 0x2000 "MSIR", 0x2100 a unique creature, 0x2200
+// "MOGM"): a body drawn from sheets G1 and G2 and a weapon layer loaded from
+// stem + the weapon code's first letter + "G1"/"G2" when the code is one of
+// the kind's, drawn over or under the body by facing. Body (0x00) and weapon
+// (0x10) have a colour-range palette each, except the unique kind, which
+// keeps no colour ranges and never turns to face a target.
+class CGameAnimationTypeLayeredMonster : public CGameAnimationType {
+public:
+    // The unique creature's resource stem.
+    static constexpr const char* UNIQUE_STEM = "MUN1";
+    static constexpr uint8_t PART_WEAPON = 0x10;
+    static constexpr uint32_t ITEM_FLAG_OTHER_SIDE = 0x80;
+
+    CGameAnimationTypeLayeredMonster(uint16_t nAnimationId, const uint8_t* pColors, uint16_t nFacing);
+    ~CGameAnimationTypeLayeredMonster() override = default;
+
+    // ---- Overrides of the root's operations, in slot order ----------------------------------
+    void GetCurrentFrameBounds(RECT& rFrame, POINT& ptCentre, int32_t nHeight) override;
+    void CalculateFrameRect(RECT& rFrame, const POINT& ptPosition, const POINT& ptCentre, int32_t nVerticalOffset,
+                            int32_t nWidth, int32_t nHeight) override;
+    void SetDirection(int16_t nDirection) override;
+    // pAnimationValues must not be null; pColors must not be null when the
+    // code is one of the kind's weapon codes. Flag 0x80 swaps the order of
+    // body and weapon at the side facings.
+    void EquipWeapon(const CString& sCode, const uint8_t* pColors, uint32_t dwItemFlags,
+                     const uint8_t* pAnimationValues) override;
+    // Null on a terrain where the unique kind makes no step sound.
+    char* GetWalkingSound(int16_t nTerrainKind) override;
+    BOOL CanRecolor() override { return m_sheets.m_hasColorRanges != 0; }
+    int32_t GetEffectFlag() override { return m_facingFixed; }
+    BOOL IsMirrored() override;
+    BOOL IsSequenceStart() override;
+    BOOL IsSequenceEnd() override;
+    void NextFrame() override;
+    void PrevFrame() override;
+    void Render(CVantorix* pViewport, CDisplayMode* pTarget, int32_t nSurface, const RECT& rFrame,
+                const POINT& ptPosition, const POINT& ptCentre, DWORD dwFlags, COLORREF rgbTint, const RECT& rScreen,
+                uint8_t nPolygon, BOOL bOutline, int32_t nVerticalOffset, uint8_t nTranslucent) override;
+    void ResetColorEffect(uint8_t nLocation) override;
+    void ResetColorEffects() override;
+    void SetColorEffect(uint8_t nKind, uint8_t nLocation, uint32_t dwColor, uint8_t nPeriod) override;
+    void SetColorEffectAll(uint8_t nKind, uint32_t dwColor, uint8_t nPeriod) override;
+    void SetColorRange(uint8_t nLocation, uint8_t nValue) override;
+    void SetColorRangeAll(uint8_t nValue) override;
+    int16_t SetSequence(int16_t nCode, int32_t nObjectId) override;
+
+    // TRUE while the weapon layer is drawn.
+    BOOL IsWeaponDrawn() const { return m_weaponVisible != 0 && m_weaponCell != nullptr; }
+
+    // The frame of two layers aligned on their centres: the larger centre,
+    // and the width and height that hold both frames around it.
+    static void UnionFrameBounds(CCellImage& first, CCellImage& second, RECT& rFrame, POINT& ptCentre);
+
+    // ---- Members ---------------------------------------------------------------------------
+    CSheetFamily m_sheets{*this, 2};         // the body: its images, palette, row and facing
+    CString m_stem;                          // the kind's resource stem
+    CCellImage* m_weaponCell = nullptr;      // the weapon image drawn; null while none is worn
+    CCellImage* m_weaponBaseCell = nullptr;  // the weapon image of the body's group
+    CCellImage* m_weaponEastCell = nullptr;  // its east image
+    CCellImage m_weaponSheets[2];            // stem + letter + "G1", "G2"
+    CCellImage m_weaponEastSheets[2];        // stem + letter + "G1E", "G2E": only while Sprite Mirror is off
+    CColorPalette m_weaponPalette{1};        // the weapon's colour ranges
+    int32_t m_weaponVisible = 1;             // 0 while the sequence hides the weapon
+    int32_t m_weaponOtherSide = 0;           // 1: the item's flag 0x80 swaps the side facings' order
+    CString m_weaponCodes[2];                // the codes the kind shows a weapon for (empty: none)
+    uint8_t m_facingFixed = 0;               // what GetEffectFlag answers
+
+private:
+    // The kind's constants; FALSE for a kind the class refuses.
+    BOOL ApplyKind();
+    // Points the weapon layer at the image of the facing and gives it the
+    // body's cycle.
+    void FaceWeapon();
+    void SelectWeaponSheet(int32_t nSheet);
+    // Drops the weapon layer and gives up its images' background loads; the
+    // images keep their names.
+    void RemoveWeapon();
+    // Every weapon image, and every east one while Sprite Mirror is off.
+    template <class TVisit>
+    void ForEachWeaponImage(TVisit&& visit);
+    void ResetWeaponColorEffect(int32_t nRange);
+    void SetWeaponColorEffect(uint8_t nKind, int32_t nRange, uint32_t dwColor, uint8_t nPeriod);
+};
+
+// The two-state monster (id 0x3000, stem "MAKH"): it roams with an empty
+// ellipse, or stays fixed in one place with its ellipse and no movement
+// (sequence 15 fixes it, 16 sets it roaming again). A second layer, the
+// under-layer ("MAKHDG1" ..), is drawn under the body in a pass of its own
+// and never changes colour. Three sheets each; no colour ranges.
+class CGameAnimationTypeTwoStateMonster : public CGameAnimationType {
+public:
+    // The ellipse of a roaming monster.
+    static inline RECT s_emptyRect = {0, 0, 0, 0};
+
+    // pColors is not used.
+    CGameAnimationTypeTwoStateMonster(uint16_t nAnimationId, const uint8_t* pColors, uint16_t nFacing);
+    ~CGameAnimationTypeTwoStateMonster() override = default;
+
+    // ---- Overrides of the root's operations, in slot order ----------------------------------
+    void GetCurrentFrameBounds(RECT& rFrame, POINT& ptCentre, int32_t nHeight) override;
+    void CalculateFrameRect(RECT& rFrame, const POINT& ptPosition, const POINT& ptCentre, int32_t nVerticalOffset,
+                            int32_t nWidth, int32_t nHeight) override;
+    void SetDirection(int16_t nDirection) override;
+    double GetMoveScale() override { return m_fixed != 0 ? 0.0 : m_currentMoveScale; }
+    double GetBaseMoveScale() override { return m_fixed != 0 ? 0.0 : m_baseMoveScale; }
+    RECT* GetEllipseRect() override { return m_fixed != 0 ? &m_ellipseRect : &s_emptyRect; }
+    BOOL CanRecolor() override { return FALSE; }
+    BOOL IsMirrored() override;
+    BOOL IsSequenceStart() override;
+    BOOL IsSequenceEnd() override;
+    void NextFrame() override;
+    void PrevFrame() override;
+    // The caller's frame rectangle, centre and clip rectangle are not used:
+    // each layer is placed by its own frame.
+    void Render(CVantorix* pViewport, CDisplayMode* pTarget, int32_t nSurface, const RECT& rFrame,
+                const POINT& ptPosition, const POINT& ptCentre, DWORD dwFlags, COLORREF rgbTint, const RECT& rScreen,
+                uint8_t nPolygon, BOOL bOutline, int32_t nVerticalOffset, uint8_t nTranslucent) override;
+    void ResetColorEffect(uint8_t nLocation) override;
+    void ResetColorEffects() override;
+    void SetColorEffect(uint8_t nKind, uint8_t nLocation, uint32_t dwColor, uint8_t nPeriod) override;
+    void SetColorEffectAll(uint8_t nKind, uint32_t dwColor, uint8_t nPeriod) override;
+    int16_t SetSequence(int16_t nCode, int32_t nObjectId) override;
+    BOOL GetFlagA() override { return m_fixed; }
+
+    // ---- Members ---------------------------------------------------------------------------
+    static constexpr const char* STEM = "MAKH";
+    static constexpr const char* UNDER_LAYER_STEM = "MAKHD";
+
+    CSheetFamily m_sheets{*this, 3};       // the body: "MAKHG1" ..
+    CSheetFamily m_underLayer{*this, 3};   // the under-layer: "MAKHDG1" .., in step with the body
+    int32_t m_fixed = 0;                   // 1 in the fixed state
+
+};
+
 // The holder of a creature's or visual object's animation type. Every use of
 // the type through the holder asserts that one is held, except SetSize, whose
 // callers always hold one. The bodies are in CGameAnimation.cpp.

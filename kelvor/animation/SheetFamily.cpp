@@ -1,6 +1,7 @@
 // The shared steps of the sheet-based creature animations (CSheetFamily):
 // construction, facing, the sequence-table step, the colour operations, the
-// draw through the area viewport and the walking-sound name. The member
+// draw through the area viewport and the walking-sound name; and the
+// footsteps by terrain that several animation types share. The member
 // classes forward their slots here and add their kinds and tables.
 #include "animation/ObjAnimation.h"
 
@@ -473,4 +474,34 @@ char* CSheetFamily::MakeWalkingSound(const char* szBase, int32_t nLetters)
     const int32_t nLetter = GetRandomInRange(nLetters, 0);
     pName[sheetfamily::kWalkLetter] = nLetter == nLetters - 1 || nLetters < 2 ? '\0' : static_cast<char>('a' + nLetter);
     return pName;
+}
+
+// ---- Footsteps by terrain ------------------------------------------------------------------
+
+const char* TerrainWalkingSoundBase(int16_t nTerrainKind)
+{
+    switch (nTerrainKind) {
+    case 1:
+    case 15:
+        return "WAL_04 ";
+    case 2:
+    case 6:
+        return "WAL_01 ";
+    case 4:
+        return "WAL_05 ";
+    case 5:
+        return "WAL_06 ";
+    case 7:
+        return "WAL_03 ";
+    case 9:
+        return "WAL_02 ";
+    default:
+        return nullptr;
+    }
+}
+
+char* MakeTerrainWalkingSound(int16_t nTerrainKind)
+{
+    const char* szBase = TerrainWalkingSoundBase(nTerrainKind);
+    return szBase != nullptr ? CSheetFamily::MakeWalkingSound(szBase, 4) : nullptr;
 }
