@@ -1,8 +1,8 @@
 // The character sprite animation type: pre-composed body images by race,
 // sex, class and armour level, a shadow under them and a helmet over them.
 // Also the character tables the layered character shares: the sprite code
-// and size codes of an id, the armour and footstep sounds and the union of
-// several layers' frames.
+// and size codes of an id, the armour sound and the union of several
+// layers' frames.
 #include "animation/ObjAnimation.h"
 
 #include "area/Vantorix.h"
@@ -32,7 +32,6 @@ constexpr int32_t kArmorLevelAt = 5;
 constexpr int32_t kArmorLetterAt = 6;
 constexpr int32_t kArmorLetters = 7;
 constexpr int32_t kSoundNameBytes = 8;
-constexpr int32_t kFootstepVariants = 4;
 
 bool SpriteMirrorOn()
 {
@@ -43,29 +42,6 @@ bool SpriteMirrorOn()
 // ((id & 0x0F00) >> 8).
 constexpr char kRaceLetters[] = {'H', 'E', 'D', 'I'};
 constexpr char kClassLetters[] = {'C', 'F', 'W', 'T'};
-
-// The footstep sound base of a terrain kind, or null.
-const char* TerrainFootstepBase(int16_t nTerrainKind)
-{
-    switch (nTerrainKind) {
-    case 1:
-    case 15:
-        return "WAL_04 ";
-    case 2:
-    case 6:
-        return "WAL_01 ";
-    case 4:
-        return "WAL_05 ";
-    case 5:
-        return "WAL_06 ";
-    case 7:
-        return "WAL_03 ";
-    case 9:
-        return "WAL_02 ";
-    default:
-        return nullptr;
-    }
-}
 
 } // namespace charactersprite
 
@@ -116,12 +92,6 @@ char* CGameAnimationTypeCharacterSprite::MakeArmorSound(char cArmorLevel)
     pName[charactersprite::kArmorLetterAt] =
         nLetter == charactersprite::kArmorLetters - 1 ? '\0' : static_cast<char>('a' + nLetter);
     return pName;
-}
-
-char* CGameAnimationTypeCharacterSprite::MakeTerrainWalkingSound(int16_t nTerrainKind)
-{
-    const char* szBase = charactersprite::TerrainFootstepBase(nTerrainKind);
-    return szBase != nullptr ? CSheetFamily::MakeWalkingSound(szBase, charactersprite::kFootstepVariants) : nullptr;
 }
 
 void CGameAnimationTypeCharacterSprite::UniteFrames(CCellImage* const* ppImages, int32_t nImages, RECT& rFrame,

@@ -354,5 +354,5 @@ char* CGameAnimationTypeLayeredCharacter::GetWalkingSound(int16_t nTerrainKind)
 {
     if (m_animationId == layeredcharacter::kOwnFootstepsId)
         return CSheetFamily::MakeWalkingSound("WAL_19 ", layeredcharacter::kOwnFootstepVariants);
-    return CGameAnimationTypeCharacterSprite::MakeTerrainWalkingSound(nTerrainKind);
+    return MakeTerrainWalkingSound(nTerrainKind);
 }

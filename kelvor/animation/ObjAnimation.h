@@ -1269,8 +1269,8 @@ public:
 //
 // Its source also holds what the layered character shares with it: the
 // character sprite code ("C", race, sex and class letters) and the two size
-// codes that begin the equipment file names, the armour and footstep sounds
-// and the union of several layers' frames.
+// codes that begin the equipment file names, the armour sound and the union
+// of several layers' frames.
 class CGameAnimationTypeCharacterSprite : public CGameAnimationType {
 public:
     // What the low twelve bits of a character id choose (class id & 0x0F00,
@@ -1291,9 +1291,6 @@ public:
     // letter from a to f, or no letter (one chance in seven); the caller
     // frees it.
     static char* MakeArmorSound(char cArmorLevel);
-    // The footstep sound of a terrain kind (four variants), or null for a
-    // terrain without one; the caller frees a name.
-    static char* MakeTerrainWalkingSound(int16_t nTerrainKind);
     // The frame of several layers placed at their own hot spots on one
     // common centre: ppImages[0] is the body, the others (null ones left
     // out) widen the frame; the body must be given.
