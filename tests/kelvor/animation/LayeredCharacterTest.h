@@ -133,9 +133,4 @@ protected:
     // draw at kPosition (unmirrored).
     DWORD PairPixel(int a, int b) { return m_mode.Pixel(kPosition.x + layeredcells::PairColumn(a, b), kPosition.y); }
     DWORD SoloPixel(int layer) { return m_mode.Pixel(kPosition.x + layeredcells::SoloColumn(layer), kPosition.y); }
-    // The layer drawn later of two, by the colour of their probe pixel.
-    bool DrawnOver(int top, int below, int topTag)
-    {
-        return PairPixel(top, below) == layeredcells::Colour(topTag) && below != top;
-    }
 };
