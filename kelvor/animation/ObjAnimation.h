@@ -1261,3 +1261,290 @@ public:
     CCellImage m_gearCells[GEAR_CELLS];
     POINT m_tileOffsets[GEAR_CELLS][TILES] = {}; // each cycle's tile from the position
 };
+
+// The character sprite (ids 0x5000 to 0x5313 by the animation list, read from
+// the low twelve bits): player-like characters drawn from pre-composed body
+// images, one per race, sex, class and armour level, with a shadow image
+// under the body and a helmet layer over it. The factory never builds it.
+//
+// Its source also holds what the layered character shares with it: the
+// character sprite code ("C", race, sex and class letters) and the two size
+// codes that begin the equipment file names, the armour sound and the union
+// of several layers' frames.
+class CGameAnimationTypeCharacterSprite : public CGameAnimationType {
+public:
+    // What the low twelve bits of a character id choose (class id & 0x0F00,
+    // sex id & 0x00F0, race id & 0x000F) for classes 0x000 to 0x300.
+    struct CSpriteKind {
+        CString spriteCode;     // "CHMC" .. "CIFT"
+        CString firstSizeCode;  // "WPL", "WPM" or "WPS"
+        CString secondSizeCode; // the first, but "WPT" for the race 3 (halfling)
+        char highestArmor = '4';
+        BOOL helmetEnabled = TRUE;
+        int32_t classValue = 5;
+        const char* fallSound = nullptr; // null: the root's
+    };
+    // FALSE (after reporting it) for a race or class outside the tables,
+    // among them a mage halfling.
+    static BOOL GetSpriteKind(uint16_t nAnimationId, CSpriteKind& kind);
+    // A new 8-byte armour sound for a level above '1': "ARM_0" + level + a
+    // letter from a to f, or no letter (one chance in seven); the caller
+    // frees it.
+    static char* MakeArmorSound(char cArmorLevel);
+    // The frame of several layers placed at their own hot spots on one
+    // common centre: ppImages[0] is the body, the others (null ones left
+    // out) widen the frame; the body must be given.
+    static void UniteFrames(CCellImage* const* ppImages, int32_t nImages, RECT& rFrame, POINT& ptCentre);
+
+    CGameAnimationTypeCharacterSprite(uint16_t nAnimationId, const uint8_t* pColors, uint16_t nFacing);
+    ~CGameAnimationTypeCharacterSprite() override = default;
+
+    // ---- Overrides of the root's operations, in slot order ----------------------------------
+    void GetCurrentFrameBounds(RECT& rFrame, POINT& ptCentre, int32_t nHeight) override;
+    void CalculateFrameRect(RECT& rFrame, const POINT& ptPosition, const POINT& ptCentre, int32_t nVerticalOffset,
+                            int32_t nWidth, int32_t nHeight) override;
+    void SetDirection(int16_t nDirection) override;
+    void EquipArmor(char cCode, const uint8_t* pColors) override;
+    void EquipHelmet(const CString& sCode, const uint8_t* pColors) override;
+    CColorPalette* GetColorRangePalette(uint8_t nLocation) override;
+    void GetPartResourceName(CString& sName, uint8_t nLocation) override;
+    char* GetSequenceSound() override;
+    char* GetWalkingSound(int16_t nTerrainKind) override;
+    BOOL CanRecolor() override { return m_hasColorRanges != 0; }
+    BOOL IsMirrored() override;
+    BOOL IsSequenceStart() override;
+    BOOL IsSequenceEnd() override;
+    void NextFrame() override;
+    void PrevFrame() override;
+    void Render(CVantorix* pViewport, CDisplayMode* pTarget, int32_t nSurface, const RECT& rFrame,
+                const POINT& ptPosition, const POINT& ptCentre, DWORD dwFlags, COLORREF rgbTint, const RECT& rScreen,
+                uint8_t nPolygon, BOOL bOutline, int32_t nVerticalOffset, uint8_t nTranslucent) override;
+    void ResetColorEffect(uint8_t nLocation) override;
+    void ResetColorEffects() override;
+    void SetColorEffect(uint8_t nKind, uint8_t nLocation, uint32_t dwColor, uint8_t nPeriod) override;
+    void SetColorEffectAll(uint8_t nKind, uint32_t dwColor, uint8_t nPeriod) override;
+    void SetColorRange(uint8_t nLocation, uint8_t nValue) override;
+    void SetColorRangeAll(uint8_t nValue) override;
+    int16_t SetSequence(int16_t nCode, int32_t nObjectId) override;
+
+    // TRUE while a helmet is worn and shown.
+    BOOL IsHelmetDrawn() const { return m_helmetShown != 0 && m_currentHelmet != nullptr; }
+
+    // ---- Members ---------------------------------------------------------------------------
+    CString m_bodyStem;           // the character sprite code
+    CString m_shadowStem;         // "CSHD"
+    CString m_firstSizeCode;
+    CString m_secondSizeCode;     // begins the helmet file names
+    char m_armorLevel = '1';
+    char m_highestArmorLevel = '4';
+    CCellImage* m_currentBody = nullptr;
+    CCellImage* m_baseBody = nullptr;
+    CCellImage* m_eastBody = nullptr;
+    CCellImage m_bodyImage;       // code + level + "G1"
+    CCellImage m_bodyEastImage;   // + "G1E": only while Sprite Mirror is off
+    CColorPalette m_bodyPalette{1};
+    CString m_helmetCode;         // empty: no helmet
+    CCellImage* m_currentHelmet = nullptr; // the three are null while no helmet is worn
+    CCellImage* m_baseHelmet = nullptr;
+    CCellImage* m_eastHelmet = nullptr;
+    CCellImage m_helmetImage;
+    CCellImage m_helmetEastImage;
+    CColorPalette m_helmetPalette{1};
+    CCellImage* m_currentShadow = nullptr;
+    CCellImage* m_baseShadow = nullptr;
+    CCellImage* m_eastShadow = nullptr;
+    CCellImage m_shadowImage;     // "CSHDG1"
+    CCellImage m_shadowEastImage; // "CSHDG1E", or "CSHDG1X" while Sprite Mirror is on
+    int16_t m_resourceSequence = 2; // block of eight cycles in every image
+    int16_t m_direction = 0;
+    int32_t m_helmetShown = 1;    // 0 while the sequence hides the helmet
+    int32_t m_helmetEnabled = 1;  // 0 for the thieves, who never show one
+    int32_t m_hasColorRanges = 1;
+    uint8_t m_lastStoredDirection = 9;
+
+private:
+    // The body's (and helmet's) cycle at the current direction.
+    int32_t BodyCycle() const;
+    // The helmet follows the body's image side, cycle and frame.
+    void FaceHelmet(int16_t nFrame);
+    // The body images, or the helmet images, that colour operations reach.
+    template <class TVisit>
+    void ForEachBodyImage(TVisit&& visit);
+    template <class TVisit>
+    void ForEachHelmetImage(TVisit&& visit);
+};
+
+// One image layer of the layered character: a plain image and an "E" image
+// per file group, the layer's palette and appearance code, and three
+// pointers: the image drawn and stepped (null while the layer is absent) and
+// the pair of the file group in use.
+struct CLayeredCharacterLayer {
+    static constexpr int32_t GROUPS = 6;
+
+    CCellImage& Plain(int32_t nGroup) { return m_images[2 * nGroup]; }
+    CCellImage& East(int32_t nGroup) { return m_images[2 * nGroup + 1]; }
+    // The group's pair becomes the layer's plain and "E" images.
+    void SelectGroup(int32_t nGroup)
+    {
+        m_plain = &Plain(nGroup);
+        m_east = &East(nGroup);
+    }
+    BOOL IsAtGroup(int32_t nGroup) const { return m_plain == &m_images[2 * nGroup]; }
+
+    CString m_code;                    // the appearance code; empty: nothing worn
+    CCellImage* m_current = nullptr;
+    CCellImage* m_plain = nullptr;
+    CCellImage* m_east = nullptr;
+    // Group g's plain image at 2g, its "E" image at 2g + 1. The weapon and
+    // the shield have no casting files: their "CA" pair stays unnamed.
+    CCellImage m_images[2 * GROUPS];
+    CColorPalette m_palette{1};        // the seven colour ranges (the shadow has none)
+};
+
+// The layered ("paper-doll") character: body, shadow, weapon, shield and
+// helmet layers drawn one over another into one composed frame, in an order
+// that depends on the facing. The body follows the id (class, race and sex,
+// as the character sprite, plus the six fixed kinds of class 0x400) and the
+// armour level; the other layers follow the equipment, the weapon also
+// choosing the attack files every layer loads. The factory never builds it.
+class CGameAnimationTypeLayeredCharacter : public CGameAnimationType {
+public:
+    // File groups: the pairs of every layer, in order.
+    enum : int32_t {
+        GROUP_G1 = 0,  // standing and most sequences
+        GROUP_W2,      // the odd directions of the walk
+        GROUP_CA,      // casting (body, shadow, helmet)
+        GROUP_ATTACK1, // the three attack slots, named "A1", "A3", "A5"
+        GROUP_ATTACK2, // or after the weapon's attack style
+        GROUP_ATTACK3,
+    };
+    // Attack style: a missile style in the low two bits, or melee bits.
+    static constexpr uint8_t STYLE_MISSILE_MASK = 0x03;
+    static constexpr uint8_t STYLE_SLING = 3;
+    static constexpr uint8_t STYLE_ONE_HANDED = 0x1C;
+    static constexpr uint8_t STYLE_TWO_HANDED = 0xE0;
+    // Stems of the three unique characters of kinds 0x400, 0x401 and 0x404.
+    static constexpr const char* UNIQUE_STEM_FIRST = "CUN1";
+    static constexpr const char* UNIQUE_STEM_SECOND = "CUN2";
+    static constexpr const char* UNIQUE_STEM_THIRD = "CUN3";
+
+    CGameAnimationTypeLayeredCharacter(uint16_t nAnimationId, const uint8_t* pColors, uint16_t nFacing);
+    ~CGameAnimationTypeLayeredCharacter() override = default;
+
+    // ---- Overrides of the root's operations, in slot order ----------------------------------
+    void GetCurrentFrameBounds(RECT& rFrame, POINT& ptCentre, int32_t nHeight) override;
+    void CalculateFrameRect(RECT& rFrame, const POINT& ptPosition, const POINT& ptCentre, int32_t nVerticalOffset,
+                            int32_t nWidth, int32_t nHeight) override;
+    void SetDirection(int16_t nDirection) override;
+    void EquipArmor(char cCode, const uint8_t* pColors) override;
+    void EquipHelmet(const CString& sCode, const uint8_t* pColors) override;
+    void EquipShield(const CString& sCode, const uint8_t* pColors) override;
+    void EquipWeapon(const CString& sCode, const uint8_t* pColors, uint32_t dwItemFlags,
+                     const uint8_t* pAnimationValues) override;
+    CColorPalette* GetColorRangePalette(uint8_t nLocation) override;
+    void GetPartResourceName(CString& sName, uint8_t nLocation) override;
+    BOOL CanMoveToBackList() override { return m_backList != 0; }
+    BOOL UsesAreaTint() override { return m_darkLight != 0; }
+    BOOL CanWalk() override { return TRUE; }
+    char* GetSequenceSound() override;
+    char* GetWalkingSound(int16_t nTerrainKind) override;
+    BOOL CanRecolor() override { return m_usesColorRanges != 0; }
+    int32_t GetEffectFlag() override { return m_fixedFacing; }
+    BOOL IsMirrored() override;
+    BOOL IsSequenceStart() override;
+    BOOL IsSequenceEnd() override;
+    void NextFrame() override;
+    void PrevFrame() override;
+    void Render(CVantorix* pViewport, CDisplayMode* pTarget, int32_t nSurface, const RECT& rFrame,
+                const POINT& ptPosition, const POINT& ptCentre, DWORD dwFlags, COLORREF rgbTint, const RECT& rScreen,
+                uint8_t nPolygon, BOOL bOutline, int32_t nVerticalOffset, uint8_t nTranslucent) override;
+    void ResetColorEffect(uint8_t nLocation) override;
+    void ResetColorEffects() override;
+    void SetColorEffect(uint8_t nKind, uint8_t nLocation, uint32_t dwColor, uint8_t nPeriod) override;
+    void SetColorEffectAll(uint8_t nKind, uint32_t dwColor, uint8_t nPeriod) override;
+    void SetColorRange(uint8_t nLocation, uint8_t nValue) override;
+    void SetColorRangeAll(uint8_t nValue) override;
+    int16_t SetSequence(int16_t nCode, int32_t nObjectId) override;
+
+    // TRUE when the body shows the standing-and-walking files, whose odd
+    // directions come from "W2".
+    BOOL IsStandingOrWalking() const;
+    // The body's cycle (and every worn layer's) at the current direction.
+    int32_t BodyCycle() const;
+
+    // ---- Members ---------------------------------------------------------------------------
+    CString m_bodyStem;           // e.g. "CHMC"
+    CString m_shadowStem;         // "CSHD", or "SSHD" for kind 0x404
+    CString m_firstSizeCode;      // begins the weapon and shield file names
+    CString m_secondSizeCode;     // begins the helmet file names
+    char m_armorLevel = '1';
+    char m_highestArmorLevel = '4';
+    CLayeredCharacterLayer m_body;   // its palette is the body's colour ranges
+    CLayeredCharacterLayer m_weapon;
+    CLayeredCharacterLayer m_shield;
+    CLayeredCharacterLayer m_helmet;
+    CLayeredCharacterLayer m_shadow;
+    int16_t m_frameGroup = 2;     // block of eight cycles in every image
+    int16_t m_direction = 0;
+    int32_t m_weaponShieldVisible = 1;
+    int32_t m_helmetVisible = 1;
+    int32_t m_helmetAllowed = 1;
+    int32_t m_weaponOrderSwapped = 0; // from the weapon's item flag 0x80
+    int32_t m_usesColorRanges = 1;
+    uint8_t m_attackStyle = STYLE_ONE_HANDED;
+    uint8_t m_lastStoredDirection = 9;
+    uint8_t m_darkLight = 1;
+    uint8_t m_fixedFacing = 0;
+    uint8_t m_backList = 1;
+
+private:
+    enum class CLayerKind : uint8_t { Body, Shadow, Weapon, Shield, Helmet };
+
+    // Construction: the kind's constants by the id; FALSE for an id the class
+    // refuses (reported).
+    BOOL ApplyKind();
+    BOOL ApplyUniqueKind(int32_t nIndex);
+
+    // ---- Names and loading (CGameAnimationTypeLayeredCharacterEquip.cpp) ------------------
+    CLayeredCharacterLayer& Layer(CLayerKind kind);
+    // What a layer's file names begin with; sCode is the weapon, shield or
+    // helmet code to name by.
+    CString LayerStem(CLayerKind kind, const CString& sCode) const;
+    // Names a group's plain image (stem + suffix) and its second image (+ "E"
+    // while Sprite Mirror is off; the shadow's + "X" while it is on).
+    void LoadPair(CLayerKind kind, int32_t nGroup, const CString& sCode, LPCSTR szSuffix);
+    // Releases a group's plain image, and its second image unless Sprite
+    // Mirror is on (bBoth: always).
+    void ReleasePair(CLayeredCharacterLayer& layer, int32_t nGroup, BOOL bBoth);
+    // The attack files of the stored style into the body, helmet or shield.
+    void LoadAttackFiles(CLayerKind kind);
+    // The pair of the body's group ("W2" or "G1") becomes the layer's, and
+    // its current image, cycle and frame follow the body's.
+    void FollowBodyGroup(CLayeredCharacterLayer& layer);
+    void FaceLayer(CLayeredCharacterLayer& layer, int16_t nFrame);
+    void FillPalette(CColorPalette& palette, const uint8_t* pColors);
+    // Takes a helmet or shield layer off, or fills it from its code.
+    void EquipWornLayer(CLayerKind kind, const CString& sCode, const uint8_t* pColors);
+    // One attack slot of EquipWeapon.
+    void LoadWeaponSlot(int32_t nSlot, LPCSTR szSuffix, const CString& sCode, BOOL bShield);
+
+    // ---- Colours (CGameAnimationTypeLayeredCharacterRender.cpp) ---------------------------
+    // Every image of a layer that colour operations reach: the plain ones,
+    // and the "E" ones while Sprite Mirror is off.
+    template <class TVisit>
+    static void ForEachLayerImage(CLayeredCharacterLayer& layer, TVisit&& visit)
+    {
+        const bool bEast = g_bSpriteMirror.load() == 0;
+        for (int32_t g = 0; g < CLayeredCharacterLayer::GROUPS; ++g) {
+            visit(layer.Plain(g));
+            if (bEast)
+                visit(layer.East(g));
+        }
+    }
+    // The layer a location's high nibble names; null (reported) past the
+    // helmet.
+    CLayeredCharacterLayer* ColorLayer(uint8_t nLocation);
+    // Whether a worn layer's images take effects and its palette ranges:
+    // the weapon and shield while worn, the helmet while worn and allowed.
+    BOOL IsWornForColors(const CLayeredCharacterLayer& layer) const;
+};

@@ -86,7 +86,7 @@ void CVtxScreenCharacter::RefreshDetailsPopup(CGameSprite* pCreature)
     SetLabelText(pPanel, kNameCaption, "%s", static_cast<LPCSTR>(sName));
 
     CString sClass;
-    if (CVtxGame* pGame = Game())
+    if (CVtxGame* pGame = characterdata::Game())
         pGame->m_ruleTables.GetClassText(pCreature->m_typeAI.m_class,
                                          platform::ReadLE16(pCreature->m_baseStats + kKit), sClass);
     SetLabelText(pPanel, kClassCaption, "%s", static_cast<LPCSTR>(sClass));
@@ -95,7 +95,7 @@ void CVtxScreenCharacter::RefreshDetailsPopup(CGameSprite* pCreature)
                  static_cast<LPCSTR>(FetchString(nBestKill == 0xFFFFFFFF ? kNone : nBestKill)));
 
     CString sTime;
-    if (CVtxGame* pGame = Game())
+    if (CVtxGame* pGame = characterdata::Game())
         pGame->m_clock.FormatTime(nTime, kTimeText, sTime, FALSE);
     SetLabelText(pPanel, kTimeCaption, "%s", static_cast<LPCSTR>(sTime));
 
@@ -142,7 +142,7 @@ void CVtxScreenCharacter::GetPartyStatTotals(uint32_t* pExperienceA, uint32_t* p
     *pCountA = 0;
     *pExperienceB = 0;
     *pCountB = 0;
-    CVtxGame* pGame = Game();
+    CVtxGame* pGame = characterdata::Game();
     DK_ASSERT(pGame != nullptr);
     if (pGame == nullptr)
         return;
