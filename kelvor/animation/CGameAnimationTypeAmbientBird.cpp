@@ -80,10 +80,7 @@ void CGameAnimationTypeAmbientBird::GetCurrentFrameBounds(RECT& rFrame, POINT& p
 void CGameAnimationTypeAmbientBird::CalculateFrameRect(RECT& rFrame, const POINT& ptPosition, const POINT& ptCentre,
                                                        int32_t nVerticalOffset, int32_t nWidth, int32_t nHeight)
 {
-    rFrame.left = IsMirrored() ? ptPosition.x + ptCentre.x - nWidth : ptPosition.x - ptCentre.x;
-    rFrame.top = ptPosition.y - ptCentre.y + nVerticalOffset;
-    rFrame.right = rFrame.left + nWidth;
-    rFrame.bottom = rFrame.top + nHeight;
+    CSheetFamily::CalculateFrameRect(rFrame, ptPosition, ptCentre, nVerticalOffset, nWidth, nHeight, IsMirrored());
 }
 
 // Directions past the last stored one show the stored direction across the

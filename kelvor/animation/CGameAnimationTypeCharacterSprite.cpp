@@ -450,10 +450,7 @@ void CGameAnimationTypeCharacterSprite::CalculateFrameRect(RECT& rFrame, const P
                                                            const POINT& ptCentre, int32_t nVerticalOffset,
                                                            int32_t nWidth, int32_t nHeight)
 {
-    rFrame.left = IsMirrored() ? ptPosition.x + ptCentre.x - nWidth : ptPosition.x - ptCentre.x;
-    rFrame.top = ptPosition.y - ptCentre.y + nVerticalOffset;
-    rFrame.right = rFrame.left + nWidth;
-    rFrame.bottom = rFrame.top + nHeight;
+    CSheetFamily::CalculateFrameRect(rFrame, ptPosition, ptCentre, nVerticalOffset, nWidth, nHeight, IsMirrored());
 }
 
 // The shadow first, then the body and the helmet; the caller's tint stays in

@@ -42,10 +42,7 @@ void CGameAnimationTypeLayeredCharacter::CalculateFrameRect(RECT& rFrame, const 
                                                             const POINT& ptCentre, int32_t nVerticalOffset,
                                                             int32_t nWidth, int32_t nHeight)
 {
-    rFrame.left = IsMirrored() ? ptPosition.x + ptCentre.x - nWidth : ptPosition.x - ptCentre.x;
-    rFrame.top = ptPosition.y - ptCentre.y + nVerticalOffset;
-    rFrame.right = rFrame.left + nWidth;
-    rFrame.bottom = rFrame.top + nHeight;
+    CSheetFamily::CalculateFrameRect(rFrame, ptPosition, ptCentre, nVerticalOffset, nWidth, nHeight, IsMirrored());
 }
 
 // ---- Drawing -------------------------------------------------------------------------------

@@ -347,8 +347,11 @@ public:
 
     // ---- Shared slot bodies ----------------------------------------------------------------
     void GetCurrentFrameBounds(RECT& rFrame, POINT& ptCentre);
-    void CalculateFrameRect(RECT& rFrame, const POINT& ptPosition, const POINT& ptCentre, int32_t nVerticalOffset,
-                            int32_t nWidth, int32_t nHeight, BOOL bMirrored) const;
+    // The frame's place from the position and the hot spot (counted from the
+    // right when mirrored); static, as the types without a sheet family
+    // place their frames the same way.
+    static void CalculateFrameRect(RECT& rFrame, const POINT& ptPosition, const POINT& ptCentre,
+                                   int32_t nVerticalOffset, int32_t nWidth, int32_t nHeight, BOOL bMirrored);
     void SetDirection(int16_t nDirection);
     BOOL IsMirrored() const;
     BOOL IsSequenceStart();

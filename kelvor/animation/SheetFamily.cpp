@@ -160,8 +160,7 @@ void CSheetFamily::GetCurrentFrameBounds(RECT& rFrame, POINT& ptCentre)
 }
 
 void CSheetFamily::CalculateFrameRect(RECT& rFrame, const POINT& ptPosition, const POINT& ptCentre,
-                                      int32_t nVerticalOffset, int32_t nWidth, int32_t nHeight,
-                                      BOOL bMirrored) const
+                                      int32_t nVerticalOffset, int32_t nWidth, int32_t nHeight, BOOL bMirrored)
 {
     rFrame.left = bMirrored ? ptPosition.x - (nWidth - ptCentre.x) : ptPosition.x - ptCentre.x;
     rFrame.top = ptPosition.y - ptCentre.y + nVerticalOffset;

@@ -459,25 +459,7 @@ void CVtxScreenMultiPlayer::OnPopupDone()
     default:
         break;
     }
-    CSingleLock lock(&m_manager.m_critSect, TRUE);
-    switch (pTop->m_nID) {
-    case PermissionsPanel:
-    case OptionsPanel:
-        if (CVtxGame* pGame = multiplayerscreen::Game())
-            pGame->WriteMultiplayerOptions();
-        HidePopupPanel();
-        break;
-    case SlotActionsPanel:
-    case PlayerChoicePanel:
-    case SummaryPanel:
-        HidePopupPanel();
-        break;
-    case MainPanel:
-        break;
-    default:
-        DK_ASSERT(FALSE);
-        break;
-    }
+    ClosePopupPanel(pTop->m_nID);
 }
 
 void CVtxScreenMultiPlayer::OnPopupCancel()
@@ -486,8 +468,13 @@ void CVtxScreenMultiPlayer::OnPopupCancel()
     DK_ASSERT(pTop != nullptr);
     if (pTop == nullptr)
         return;
+    ClosePopupPanel(pTop->m_nID);
+}
+
+void CVtxScreenMultiPlayer::ClosePopupPanel(uint32_t nPanel)
+{
     CSingleLock lock(&m_manager.m_critSect, TRUE);
-    switch (pTop->m_nID) {
+    switch (nPanel) {
     case PermissionsPanel:
     case OptionsPanel:
         if (CVtxGame* pGame = multiplayerscreen::Game())

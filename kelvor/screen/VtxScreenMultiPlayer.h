@@ -173,6 +173,10 @@ public:
     void HidePopupPanel();
     void OnPopupDone();
     void OnPopupCancel();
+    // What Done and Cancel leave to be done once the message popups are
+    // answered: the permissions and options popups write the options, and
+    // every popup but the waiting one closes.
+    void ClosePopupPanel(uint32_t nPanel);
     void OnPopupButton(int32_t nIndex);
     void SetPopupButton(int32_t nIndex, int32_t nStrref);
     int32_t GetPopupButton(int32_t nIndex);

@@ -49,15 +49,7 @@ using fixtures::DemoScreens;
 // The texts of the screens on the way and of the two screens.
 std::map<uint32_t, std::string> Texts()
 {
-    std::map<uint32_t, std::string> texts = {
-        {28647, "Empty slot"},
-        {28648, "Load"},
-        {DemoScreens::AreaTitleRef, DemoScreens::AreaTitle},
-    };
-    for (const auto& text : fixtures::WorldTexts())
-        texts.insert(text);
-    for (const auto& text : DemoArea::CharacterTexts())
-        texts.insert(text);
+    std::map<uint32_t, std::string> texts = demorun::WayTexts();
     for (const auto& text : DemoScreens::ConnectionScreensTexts())
         texts.insert(text);
     return texts;

@@ -43,13 +43,7 @@ constexpr int kScreenW = 1280;
 constexpr int kScreenH = 800;
 
 // The start screen as the connection screen leaves for it.
-class StartProbe : public CVtxScreenStart {
-public:
-    void OnActivate() override { ++m_activations; }
-    void OnDeactivate() override {}
-    void OnLeave() override {}
-    int m_activations = 0;
-};
+using StartProbe = screenrig::ScreenProbe<CVtxScreenStart>;
 
 // Another machine: a transport of its own that hosts a session of the
 // program in the loopback.

@@ -29,6 +29,7 @@
 #include "fixtures/KeyFileWriter.h"
 #include "fixtures/TempFolder.h"
 #include "fixtures/TwoDaWriter.h"
+#include "fixtures/WorldLayoutWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,22 @@
 #include <vector>
 
 namespace demorun {
+
+// The texts of the screens on the way, the start menu, the load list and
+// the world, and of the demo party; a test adds its own screens' after them.
+inline std::map<uint32_t, std::string> WayTexts()
+{
+    std::map<uint32_t, std::string> texts = {
+        {28647, "Empty slot"},
+        {28648, "Load"},
+        {fixtures::DemoScreens::AreaTitleRef, fixtures::DemoScreens::AreaTitle},
+    };
+    for (const auto& text : fixtures::WorldTexts())
+        texts.insert(text);
+    for (const auto& text : fixtures::DemoArea::CharacterTexts())
+        texts.insert(text);
+    return texts;
+}
 
 class DemoScreensTest : public ::testing::Test {
 protected:

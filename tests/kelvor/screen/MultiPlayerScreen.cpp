@@ -50,13 +50,7 @@ constexpr uint32_t kAldaRef = 500;
 constexpr uint32_t kBrenRef = 501;
 
 // A start screen that only counts its activations.
-class StartProbe : public CVtxScreenStart {
-public:
-    void OnActivate() override { ++m_activations; }
-    void OnDeactivate() override {}
-    void OnLeave() override {}
-    int m_activations = 0;
-};
+using StartProbe = screenrig::ScreenProbe<CVtxScreenStart>;
 
 std::vector<std::string> g_sounds;
 void HearSound(const char* szSound) { g_sounds.push_back(szSound); }

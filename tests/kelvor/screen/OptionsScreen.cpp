@@ -40,16 +40,8 @@ namespace {
 
 using slotrig::SaveSlotRig;
 
-// Screens the options screen switches to: each counts its activations and
-// leaves without touching a layout of its own.
-template <class Screen>
-class ScreenProbe : public Screen {
-public:
-    void OnActivate() override { ++m_activations; }
-    void OnDeactivate() override {}
-    void OnLeave() override {}
-    int m_activations = 0;
-};
+// Screens the options screen switches to.
+using screenrig::ScreenProbe;
 using StartProbe = ScreenProbe<CVtxScreenStart>;
 using KeysProbe = ScreenProbe<CVtxScreenKeyMaps>;
 using MoviesProbe = ScreenProbe<CVtxScreenMovies>;

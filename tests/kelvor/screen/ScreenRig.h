@@ -31,6 +31,17 @@
 
 namespace screenrig {
 
+// A screen the tested screen switches to: it counts its activations and
+// leaves without touching a layout of its own.
+template <class Screen>
+class ScreenProbe : public Screen {
+public:
+    void OnActivate() override { ++m_activations; }
+    void OnDeactivate() override {}
+    void OnLeave() override {}
+    int m_activations = 0;
+};
+
 // The messages of one kind in the queue, oldest first.
 template <class T>
 std::vector<T*> QueuedOf(CMessageQueue& queue)
