@@ -37,16 +37,6 @@ CVtxGame* Game()
     return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
 }
 
-// The control holding the keyboard capture loses it.
-void DropKeyboardCapture(CUIManager& manager)
-{
-    CUIControl* pHolder = manager.GetCaptureControl();
-    if (pHolder == nullptr || manager.m_nCaptureKind != CUIManager::CaptureKeyboard)
-        return;
-    pHolder->KillFocus();
-    manager.ReleaseCapture();
-}
-
 // Deletes the key only where there is one, so that a settings file without
 // it is left as it is.
 void RemoveOldPassword(const CString& sFile)
@@ -112,7 +102,7 @@ void CVtxScreenConnection::OnActivate()
 
 void CVtxScreenConnection::OnDeactivate()
 {
-    connectionscreen::DropKeyboardCapture(m_manager);
+    m_manager.EndKeyboardCapture();
 }
 
 void CVtxScreenConnection::OnShutdown()
@@ -371,7 +361,7 @@ CUILayoutPanel* CVtxScreenConnection::GetTopPopup()
 
 void CVtxScreenConnection::OpenPopup(uint32_t nPanel)
 {
-    connectionscreen::DropKeyboardCapture(m_manager);
+    m_manager.EndKeyboardCapture();
     if (CUILayoutPanel* pTop = GetTopPopup())
         SetPanelActive(pTop->m_nID, FALSE);
     else
@@ -389,7 +379,7 @@ void CVtxScreenConnection::OpenPopup(uint32_t nPanel)
 
 void CVtxScreenConnection::ClosePopup()
 {
-    connectionscreen::DropKeyboardCapture(m_manager);
+    m_manager.EndKeyboardCapture();
     DK_ASSERT(!m_popupStack.IsEmpty());
     if (m_popupStack.IsEmpty())
         return;

@@ -75,8 +75,7 @@ void DropKeyboardOn(CUIManager& manager, CUILayoutPanel* pPanel)
 {
     if (!KeyboardHeldOn(manager, pPanel))
         return;
-    manager.GetCaptureControl()->KillFocus();
-    manager.ReleaseCapture();
+    manager.EndKeyboardCapture();
 }
 
 // Closes the popups from the top down as their Cancel does. The wait popup
@@ -134,11 +133,7 @@ void CVtxScreenMultiPlayer::OnActivate()
 
 void CVtxScreenMultiPlayer::OnDeactivate()
 {
-    CUIControl* pHolder = m_manager.GetCaptureControl();
-    if (pHolder == nullptr || m_manager.m_nCaptureKind != CUIManager::CaptureKeyboard)
-        return;
-    pHolder->KillFocus();
-    m_manager.ReleaseCapture();
+    m_manager.EndKeyboardCapture();
 }
 
 // The popup stack points into the panels that go.

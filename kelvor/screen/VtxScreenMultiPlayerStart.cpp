@@ -109,16 +109,6 @@ BOOL ServeOneDemand()
     return TRUE;
 }
 
-// The control holding the panel manager's keyboard capture loses it.
-void DropCapture(CUIManager& manager)
-{
-    CUIControl* pHolder = manager.GetCaptureControl();
-    if (pHolder == nullptr)
-        return;
-    pHolder->KillFocus();
-    manager.ReleaseCapture();
-}
-
 void SetPointerShown(CDisplayMode* pMode, BOOL bShown)
 {
     if (pMode != nullptr)
@@ -209,7 +199,7 @@ void StartAsHost(CVtxScreenMultiPlayer& screen, CVtxGame& game)
     game.SaveGame(FALSE, TRUE, FALSE);
     screen.m_saving = 0;
 
-    DropCapture(screen.m_manager);
+    screen.m_manager.EndKeyboardCapture();
     Layer().SendSignal(layer::kSignalKindClient, kGameSaved);
     ServeClientsBeforeLoad();
 
@@ -237,7 +227,7 @@ BOOL DemandStartResources()
 // session.
 void StartAsClient(CVtxScreenMultiPlayer& screen, CVtxGame& game)
 {
-    DropCapture(screen.m_manager);
+    screen.m_manager.EndKeyboardCapture();
     if (game.m_gameInProgress.load() != 0)
         game.DestroyGame(FALSE, FALSE);
     const CString sFolder = game.GetMultiplayerSaveFolder();

@@ -732,6 +732,14 @@ CUILayoutPanel* CUIManager::GetPanel(uint32_t nID)
     return nullptr;
 }
 
+void CUIManager::EndKeyboardCapture()
+{
+    if (m_pCaptureControl == nullptr || m_nCaptureKind != CaptureKeyboard)
+        return;
+    m_pCaptureControl->KillFocus();
+    ReleaseCapture();
+}
+
 void CUIManager::SetCapture(CUIControl* pControl, BYTE nKind)
 {
     DK_ASSERT(pControl != nullptr);

@@ -309,6 +309,9 @@ public:
     // Ends the capture without telling the holder (the keyboard holder calls
     // its own KillFocus first).
     void ReleaseCapture() { m_pCaptureControl = nullptr; }
+    // The control holding the keyboard capture loses its focus and the
+    // capture ends; nothing while no control holds the keyboard.
+    void EndKeyboardCapture();
     CUIControl* GetCaptureControl() const { return m_pCaptureControl; }
 
     // Resets the hover count and hides the shown tooltip; pointer 101
