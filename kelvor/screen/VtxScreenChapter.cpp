@@ -317,11 +317,7 @@ void CVtxScreenChapter::OnActivate()
 void CVtxScreenChapter::OnDeactivate()
 {
     UpdateCursor();
-    CUIControl* pHolder = m_manager.GetCaptureControl();
-    if (pHolder != nullptr && m_manager.m_nCaptureKind == CUIManager::CaptureKeyboard) {
-        pHolder->KillFocus();
-        m_manager.ReleaseCapture();
-    }
+    m_manager.EndKeyboardCapture();
     FadeOutMusic();
 }
 

@@ -77,16 +77,6 @@ BOOL IsHost()
 }
 
 
-// The control holding the keyboard gives it up.
-void DropFocus(CUIManager& manager)
-{
-    if (CUIControl* pHolder = manager.GetCaptureControl()) {
-        pHolder->KillFocus();
-        manager.ReleaseCapture();
-    }
-}
-
-
 void SetButtonColours(CUIManager& manager, uint32_t nPanel, uint32_t nId, COLORREF rgbBack)
 {
     CUIControlPushButton* pButton = FindButton(manager, nPanel, nId);
@@ -193,7 +183,7 @@ void CVtxScreenCharacter::OnActivate()
 
 void CVtxScreenCharacter::OnDeactivate()
 {
-    recscreen::DropFocus(m_manager);
+    m_manager.EndCapture();
     m_proficiencyPointsToAssign = 0;
 }
 
@@ -457,7 +447,7 @@ void CVtxScreenCharacter::OpenPopup(uint32_t nPanelId, CGameSprite* pCreature)
     DK_ASSERT(m_popupStack.Find(pPanel) == nullptr);
     if (m_popupStack.Find(pPanel) != nullptr)
         return;
-    recscreen::DropFocus(m_manager);
+    m_manager.EndCapture();
     if (CUILayoutPanel* pTop = GetTopPopup())
         SetPopupActive(pTop->m_nID, FALSE);
     else
@@ -471,7 +461,7 @@ void CVtxScreenCharacter::OpenPopup(uint32_t nPanelId, CGameSprite* pCreature)
 
 void CVtxScreenCharacter::ClosePopup(CGameSprite* pCreature)
 {
-    recscreen::DropFocus(m_manager);
+    m_manager.EndCapture();
     DK_ASSERT(!m_popupStack.IsEmpty());
     if (m_popupStack.IsEmpty())
         return;

@@ -291,10 +291,7 @@ void CVtxScreenInventory::OnDeactivate()
     CVtxGame* pGame = invframe::Game();
     if (pGame != nullptr)
         pGame->SetUseCachedFactions(FALSE);
-    if (CUIControl* pHolder = m_manager.GetCaptureControl()) {
-        pHolder->KillFocus();
-        m_manager.ReleaseCapture();
-    }
+    m_manager.EndCapture();
     if (pGame != nullptr)
         pGame->areaPointer = invframe::kPlainPointer;
 }

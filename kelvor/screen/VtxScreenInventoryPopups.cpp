@@ -53,14 +53,6 @@ constexpr uint32_t kMessageTextArea = 3;
 constexpr uint8_t kArrowUp = 1;
 constexpr uint8_t kArrowDown = 2;
 
-void DropCapture(CUIManager& manager)
-{
-    if (CUIControl* pHolder = manager.GetCaptureControl()) {
-        pHolder->KillFocus();
-        manager.ReleaseCapture();
-    }
-}
-
 // Clicks a push button of a panel as the pointer would (at (0, 0)); false
 // when the panel has no such button.
 bool ClickButton(CUILayoutPanel* pPanel, uint32_t nControl)
@@ -100,7 +92,7 @@ void CVtxScreenInventory::PushPopup(uint32_t nPanel)
     INVENTORY_ASSERT(pPanel != nullptr, "a pop-up panel is missing");
     if (pPanel == nullptr)
         return;
-    inventorypopups::DropCapture(m_manager);
+    m_manager.EndCapture();
     if (CUILayoutPanel* pTop = GetTopPopup())
         ActivatePopup(pTop->m_nID, FALSE);
     else
@@ -114,7 +106,7 @@ void CVtxScreenInventory::PushPopup(uint32_t nPanel)
 
 void CVtxScreenInventory::PopPopup()
 {
-    inventorypopups::DropCapture(m_manager);
+    m_manager.EndCapture();
     INVENTORY_ASSERT(!m_popupStack.IsEmpty(), "no pop-up to close");
     if (m_popupStack.IsEmpty())
         return;

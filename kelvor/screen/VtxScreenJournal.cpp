@@ -339,11 +339,7 @@ void CVtxScreenJournal::OnActivate()
 // A control that holds the keyboard lets it go.
 void CVtxScreenJournal::OnDeactivate()
 {
-    CUIControl* pHolder = m_manager.GetCaptureControl();
-    if (pHolder != nullptr && m_manager.m_nCaptureKind == CUIManager::CaptureKeyboard) {
-        pHolder->KillFocus();
-        m_manager.ReleaseCapture();
-    }
+    m_manager.EndKeyboardCapture();
 }
 
 // Music goes on between the steps of the long load.

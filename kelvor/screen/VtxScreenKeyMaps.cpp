@@ -239,11 +239,7 @@ void CVtxScreenKeyMaps::OnActivate()
 
 void CVtxScreenKeyMaps::OnDeactivate()
 {
-    CUIControl* pHolder = m_manager.GetCaptureControl();
-    if (pHolder != nullptr && m_manager.m_nCaptureKind == CUIManager::CaptureKeyboard) {
-        pHolder->KillFocus();
-        m_manager.ReleaseCapture();
-    }
+    m_manager.EndKeyboardCapture();
 }
 
 void CVtxScreenKeyMaps::SetCtrlKey(BOOL bDown) { m_ctrlKey = bDown ? 1 : 0; }

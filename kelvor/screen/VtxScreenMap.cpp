@@ -131,10 +131,7 @@ void CVtxScreenMap::OnActivate()
 // The notes go back into the map area before the map lets go of it.
 void CVtxScreenMap::OnDeactivate()
 {
-    if (CUIControl* pHolder = m_manager.GetCaptureControl()) {
-        pHolder->KillFocus();
-        m_manager.ReleaseCapture();
-    }
+    m_manager.EndCapture();
     CUIControlButtonMapView* pMap = GetMapView();
     if (pMap == nullptr)
         return;
@@ -328,10 +325,7 @@ void CVtxScreenMap::OnLButtonDown(LONG x, LONG y)
             pField->OnKeyDown(VK_RETURN);
             pField->KillFocus();
         }
-        if (CUIControl* pHolder = m_manager.GetCaptureControl()) {
-            pHolder->KillFocus();
-            m_manager.ReleaseCapture();
-        }
+        m_manager.EndCapture();
         return;
     }
     if (!EditNoteAt(x, y))
@@ -1219,12 +1213,8 @@ CUIControlTextEntryMapNote::CUIControlTextEntryMapNote(CUILayoutPanel* pPanel, c
 void CUIControlTextEntryMapNote::OnTextEntered(CString sText)
 {
     CUIManager* pManager = m_pPanel != nullptr ? m_pPanel->m_pManager : nullptr;
-    if (pManager != nullptr) {
-        if (CUIControl* pHolder = pManager->GetCaptureControl()) {
-            pHolder->KillFocus();
-            pManager->ReleaseCapture();
-        }
-    }
+    if (pManager != nullptr)
+        pManager->EndKeyboardCapture();
     KillFocus();
     CVtxScreenMap* pScreen = GetMapScreenOf(*this);
     if (pScreen == nullptr)

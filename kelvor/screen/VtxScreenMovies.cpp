@@ -139,11 +139,7 @@ void CVtxScreenMovies::OnActivate()
 
 void CVtxScreenMovies::OnDeactivate()
 {
-    CUIControl* pHolder = m_manager.GetCaptureControl();
-    if (pHolder != nullptr && m_manager.m_nCaptureKind == CUIManager::CaptureKeyboard) {
-        pHolder->KillFocus();
-        m_manager.ReleaseCapture();
-    }
+    m_manager.EndKeyboardCapture();
 }
 
 void CVtxScreenMovies::OnMouseMove(LONG x, LONG y)

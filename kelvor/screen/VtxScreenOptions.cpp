@@ -108,16 +108,6 @@ int32_t ConfirmationButtons(int32_t nConfirmation)
     }
 }
 
-// The control holding the panel manager's capture, of any kind, loses it.
-void DropCapture(CUIManager& manager)
-{
-    CUIControl* pHolder = manager.GetCaptureControl();
-    if (pHolder == nullptr)
-        return;
-    pHolder->KillFocus();
-    manager.ReleaseCapture();
-}
-
 void SetButtonColors(CUILayoutPanel* pPanel, uint32_t nControl, COLORREF nFirst, COLORREF nSecond)
 {
     auto* pButton = dynamic_cast<CUIControlPushButton*>(pPanel->GetControl(nControl));
@@ -477,7 +467,7 @@ void CVtxScreenOptions::OnMessageButtonClick(int32_t nButton)
 void CVtxScreenOptions::OnMenuButtonClick(uint32_t nButton)
 {
     CSingleLock lock(&m_manager.m_critSect, TRUE);
-    optionsscreen::DropCapture(m_manager);
+    m_manager.EndCapture();
     CKelvorDravek& app = optionsscreen::App();
     CVtxGame* pGame = optionsscreen::Game();
     DK_ASSERT(pGame != nullptr);
@@ -528,7 +518,7 @@ void CVtxScreenOptions::OnMenuButtonClick(uint32_t nButton)
         SelectScreen(app.m_pScreenKeyMaps);
         break;
     case 9:
-        optionsscreen::DropCapture(m_manager);
+        m_manager.EndCapture();
         DK_ASSERT(app.m_pScreenMovies != nullptr);
         app.m_pScreenMovies->SetupList(0);
         SelectScreen(app.m_pScreenMovies);
@@ -631,7 +621,7 @@ CUILayoutPanel* CVtxScreenOptions::GetTopPopup()
 
 void CVtxScreenOptions::OpenPopup(uint32_t nPanel)
 {
-    optionsscreen::DropCapture(m_manager);
+    m_manager.EndCapture();
     if (CUILayoutPanel* pTop = GetTopPopup())
         SetPanelActive(pTop->m_nID, FALSE);
     else
@@ -645,7 +635,7 @@ void CVtxScreenOptions::OpenPopup(uint32_t nPanel)
 
 void CVtxScreenOptions::ClosePopup()
 {
-    optionsscreen::DropCapture(m_manager);
+    m_manager.EndCapture();
     DK_ASSERT(!m_popups.IsEmpty());
     if (m_popups.IsEmpty())
         return;

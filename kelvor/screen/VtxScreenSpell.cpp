@@ -114,10 +114,7 @@ void CVtxScreenSpell::OnActivate()
 
 void CVtxScreenSpell::OnDeactivate()
 {
-    if (CUIControl* pHolder = m_manager.GetCaptureControl()) {
-        pHolder->KillFocus();
-        m_manager.ReleaseCapture();
-    }
+    m_manager.EndCapture();
 }
 
 void CVtxScreenSpell::OnGameStart()

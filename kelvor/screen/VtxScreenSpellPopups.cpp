@@ -46,15 +46,6 @@ CVtxGame* Game()
     return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
 }
 
-// The control that holds the capture loses it.
-void DropCapture(CUIManager& manager)
-{
-    if (CUIControl* pHolder = manager.GetCaptureControl()) {
-        pHolder->KillFocus();
-        manager.ReleaseCapture();
-    }
-}
-
 // The screen's selected member under an exclusive hold of the game thread,
 // for one pop-up action; Get() is null when it cannot be held.
 class MemberDeny {
@@ -102,7 +93,7 @@ bool IsPopupPanel(uint32_t nPanelId)
 
 void CVtxScreenSpell::SummonPopup(uint32_t nPanelId)
 {
-    spellpopups::DropCapture(m_manager);
+    m_manager.EndCapture();
     if (CUILayoutPanel* pTop = GetTopPopup())
         SetPopupPanelActive(pTop->m_nID, FALSE);
     else
@@ -116,7 +107,7 @@ void CVtxScreenSpell::SummonPopup(uint32_t nPanelId)
 
 void CVtxScreenSpell::DismissPopup()
 {
-    spellpopups::DropCapture(m_manager);
+    m_manager.EndCapture();
     SPELL_ASSERT(*this, !m_popupStack.empty(), "no pop-up to close");
     if (m_popupStack.empty())
         return;

@@ -185,10 +185,7 @@ void CVtxScreenStore::OnActivate()
 
 void CVtxScreenStore::OnDeactivate()
 {
-    if (CUIControl* pHolder = m_manager.GetCaptureControl()) {
-        pHolder->KillFocus();
-        m_manager.ReleaseCapture();
-    }
+    m_manager.EndCapture();
 }
 
 // ---- Tick and drawing -------------------------------------------------------------------
@@ -608,7 +605,7 @@ void CVtxScreenStore::RefreshTraderPortraits()
 
 void CVtxScreenStore::SummonPopup(uint32_t nPanelId)
 {
-    ReleaseCaptureControl();
+    m_manager.EndCapture();
     if (CUILayoutPanel* pTop = GetTopPopup())
         SetPopupPanelActive(pTop->m_nID, FALSE);
     else
@@ -624,7 +621,7 @@ void CVtxScreenStore::SummonPopup(uint32_t nPanelId)
 // The pop-up below comes back as it was, without being filled again.
 void CVtxScreenStore::DismissPopup()
 {
-    ReleaseCaptureControl();
+    m_manager.EndCapture();
     STORE_ASSERT(!m_popupStack.empty());
     if (m_popupStack.empty())
         return;
@@ -638,14 +635,6 @@ void CVtxScreenStore::DismissPopup()
     } else {
         EnableMainPanel(TRUE);
         UpdateMainPanel();
-    }
-}
-
-void CVtxScreenStore::ReleaseCaptureControl()
-{
-    if (CUIControl* pHolder = m_manager.GetCaptureControl()) {
-        pHolder->KillFocus();
-        m_manager.ReleaseCapture();
     }
 }
 

@@ -140,8 +140,6 @@ public:
     BOOL ClickPopupKey(CUILayoutPanel* pTop, BYTE nKey);
     // In a session, fetches the trader's character from its player.
     void DemandTraderFromPlayers(int32_t nIndex);
-    // The control holding the capture loses it.
-    void ReleaseCaptureControl();
 
     CKeyInfo m_keyMap[kKeyCount];
     BYTE m_keyBuffer[kKeyCount] = {};

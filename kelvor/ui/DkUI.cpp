@@ -740,6 +740,14 @@ void CUIManager::EndKeyboardCapture()
     ReleaseCapture();
 }
 
+void CUIManager::EndCapture()
+{
+    if (m_pCaptureControl == nullptr)
+        return;
+    m_pCaptureControl->KillFocus();
+    ReleaseCapture();
+}
+
 void CUIManager::SetCapture(CUIControl* pControl, BYTE nKind)
 {
     DK_ASSERT(pControl != nullptr);

@@ -312,6 +312,10 @@ public:
     // The control holding the keyboard capture loses its focus and the
     // capture ends; nothing while no control holds the keyboard.
     void EndKeyboardCapture();
+    // The control holding the capture, of any kind, loses its focus and the
+    // capture ends: a pressed button or a dragged slider lets go too, so
+    // that its release later finds no holder. Nothing without a holder.
+    void EndCapture();
     CUIControl* GetCaptureControl() const { return m_pCaptureControl; }
 
     // Resets the hover count and hides the shown tooltip; pointer 101

@@ -169,6 +169,37 @@ TEST_F(InventoryPopupsTest, CancelClosesEveryKindOfPopup)
     }
 }
 
+// A pop-up button held down when Esc closes the pop-up, or when the screen
+// is left, lets go with it: the capture ends and the button shows
+// unpressed, so that the panels take presses again before the late release.
+TEST_F(InventoryPopupsTest, ClosingOrLeavingLetsGoOfAHeldButton)
+{
+    AddMember();
+    Open(0);
+    auto* pDone = Control<CUIControlPushButton>(fixtures::kInvInfoPanel, 4);
+    ASSERT_NE(pDone, nullptr);
+    for (bool bLeave : {false, true}) {
+        SCOPED_TRACE(bLeave ? "leave" : "Esc");
+        OpenInfoOnRing();
+        ASSERT_EQ(Top(), 5);
+        Press(fixtures::kInvInfoPanel, 4);
+        ASSERT_EQ(Screen().m_manager.GetCaptureControl(), pDone);
+        ASSERT_EQ(Screen().m_manager.m_nCaptureKind, CUIManager::CaptureLeft);
+        if (bLeave)
+            Screen().OnDeactivate();
+        else
+            PressKey(VK_ESCAPE);
+        EXPECT_EQ(Screen().m_manager.GetCaptureControl(), nullptr);
+        EXPECT_EQ(pDone->m_bPressed, 0);
+        if (!bLeave)
+            EXPECT_EQ(Top(), -1);
+        else
+            Screen().OnPopupCancel();
+        Release(fixtures::kInvInfoPanel, 4);
+        EXPECT_EQ(Top(), -1);
+    }
+}
+
 // Enter answers a one- or two-option box with option 0 and never the
 // three-option identify question, which only Esc closes.
 TEST_F(InventoryPopupsTest, EnterLeavesTheThreeOptionQuestionOpen)

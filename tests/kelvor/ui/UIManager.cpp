@@ -301,6 +301,43 @@ TEST_F(UIManagerTest, KeyboardCaptureSeesPressesFirstAndTakesKeys)
     EXPECT_EQ(m_manager->GetCaptureControl(), field);
 }
 
+// Ending a capture: the keyboard call touches only a keyboard holder; the
+// other ends a capture of any kind. The holder loses its focus once.
+TEST_F(UIManagerTest, EndingACaptureKillsTheHoldersFocusByKind)
+{
+    CUILayoutPanel* panel = AddPanel(1, 0, 0, 100, 100);
+    Probe* held = AddProbe(panel, "held", 1, 0, 0, 50, 50);
+    constexpr int kNone = -1;
+    struct Case {
+        int kind;
+        bool anyKind;
+        bool ends;
+    };
+    const Case cases[] = {
+        {kNone, false, false},
+        {kNone, true, false},
+        {CUIManager::CaptureKeyboard, false, true},
+        {CUIManager::CaptureKeyboard, true, true},
+        {CUIManager::CaptureLeft, false, false},
+        {CUIManager::CaptureLeft, true, true},
+        {CUIManager::CaptureRight, false, false},
+        {CUIManager::CaptureRight, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.kind) + (c.anyKind ? " any" : " keyboard"));
+        m_manager->ReleaseCapture();
+        if (c.kind != kNone)
+            m_manager->SetCapture(held, static_cast<BYTE>(c.kind));
+        m_log.clear();
+        if (c.anyKind)
+            m_manager->EndCapture();
+        else
+            m_manager->EndKeyboardCapture();
+        EXPECT_EQ(m_log, c.ends ? Log{"held:kill:0,0"} : Log{});
+        EXPECT_EQ(m_manager->GetCaptureControl(), c.ends || c.kind == kNone ? nullptr : held);
+    }
+}
+
 // ---- Tooltips -----------------------------------------------------------------------
 
 TEST_F(UIManagerTest, TooltipAppearsOnceTheHoverCounterReachesTheDelay)
