@@ -167,6 +167,7 @@ public:
         testhooks::SetSleepHook(nullptr);
         testhooks::ReleaseClock();
         testhooks::SetDesktopSize(0, 0);
+        testhooks::SetDesktopDepth(0);
         platform::FlushMessageQueue();
         platform::ResetInputState();
         testhooks::TakeShownBoxes();
