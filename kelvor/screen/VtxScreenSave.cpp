@@ -1018,8 +1018,12 @@ void CUIControlButtonSaveCancel::OnLButtonClick(int32_t /*x*/, int32_t /*y*/)
     SaveScreen()->OnCancelButtonClick();
 }
 
+// A press outside the field keeps the typed name: the press that ends the
+// editing is the one on the panel's Save button, which saves under it (with
+// the revert flag the name would be gone before the click). Esc and Cancel
+// close the panel and drop the name either way.
 CUIControlTextEntrySaveName::CUIControlTextEntrySaveName(CUILayoutPanel* pPanel, const uint8_t* pRecord)
-    : CUIControlTextEntry(pPanel, pRecord, TRUE)
+    : CUIControlTextEntry(pPanel, pRecord, FALSE)
 {
 }
 

@@ -25,6 +25,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 namespace {
@@ -482,6 +483,27 @@ TEST_F(SaveScreenTest, KeysOfTheNamePanel)
     // Enter saves; a C in the same tick does not take play to the options.
     Press({VK_RETURN, 'C'});
     EXPECT_EQ(Folders().size(), 1u);
+    EXPECT_EQ(m_app->GetCurrentScreen(), m_world);
+}
+
+// A player types the name and clicks Save: the press outside the entry ends
+// its editing but keeps the typed name, which the click saves under.
+TEST_F(SaveScreenTest, AClickOnSaveAfterTypingSavesUnderTheTypedName)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(0));
+    m_save->OnSaveButtonClick(0);
+    ASSERT_EQ(Top(), 1);
+    ASSERT_EQ(m_save->m_manager.GetCaptureControl(), Entry());
+    Press({'C', 'A', 'M', 'P'});
+    ASSERT_TRUE(Button(1, 4)->m_bEnabled);
+    CUILayoutPanel* pPanel = Panel(1);
+    CUIControl* pSave = Button(1, 4);
+    const LONG x = pPanel->m_nX + pSave->m_nX + pSave->GetWidth() / 2;
+    const LONG y = pPanel->m_nY + pSave->m_nY + pSave->GetHeight() / 2;
+    m_save->OnLButtonDown(x, y);
+    m_save->OnLButtonUp(x, y);
+    ASSERT_EQ(Folders().size(), 1u);
+    EXPECT_EQ(strcasecmp(Folders()[0].c_str(), "000000000-Camp"), 0) << Folders()[0];
     EXPECT_EQ(m_app->GetCurrentScreen(), m_world);
 }
 

@@ -1,0 +1,57 @@
+// ctest: keeps artefacts
+// The demo road played through by input alone, on the real application
+// object and a freshly written demo data set (PlayThroughRoad.h): the start
+// menu, a new character into the demo area, a walk, and at the end a save to
+// a named slot that is loaded back from the start menu and found as saved.
+// Each step drives the input a player would and checks the game's state
+// (RoadStart.h, RoadSaveLoad.h and their siblings say how); after each one
+// the frame is captured, kept as an artefact of the build
+// (artefacts/kelvor_app_PlayThrough/NN-step.bmp), and the part of the screen
+// the step is about must be drawn.
+#include "kelvor/app/PlayThroughRoad.h"
+#include "kelvor/app/RoadSaveLoad.h"
+#include "kelvor/app/RoadStart.h"
+
+#include "screen/VtxScreenStart.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+class PlayThroughTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_TRUE(m_road.Start(error)) << error;
+    }
+    void TearDown() override { m_road.Stop(); }
+
+    // The start menu's buttons.
+    RECT StartMenu()
+    {
+        RECT rect{};
+        playthrough::Road::PanelRect(m_road.App().m_pScreenStart->m_manager, 0, rect);
+        return rect;
+    }
+
+    playthrough::Road m_road;
+};
+
+TEST_F(PlayThroughTest, TheDemoRoadFromANewCharacterToItsSavedGameLoadedBack)
+{
+    playthrough::Road& road = m_road;
+    EXPECT_TRUE(road.CaptureDrawn("start-menu", StartMenu()));
+
+    ASSERT_EQ(playthrough::NewCharacter(road), "");
+    EXPECT_TRUE(road.CaptureDrawn("new-character", road.ViewRect()));
+    ASSERT_EQ(playthrough::WalkToPoint(road), "");
+    EXPECT_TRUE(road.CaptureDrawn("walk", road.ViewRect()));
+
+    ASSERT_EQ(playthrough::SaveLoadAndCompare(road), "");
+    EXPECT_TRUE(road.CaptureDrawn("loaded", road.ViewRect()));
+}
+
+} // namespace
