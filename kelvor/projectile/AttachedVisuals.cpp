@@ -60,13 +60,15 @@ uint32_t GameTime()
 
 // Whether the cell shows the last frame of its sequence or has been stepped
 // past it (a one-frame sequence is past its end after one step, and only a
-// draw would bring the frame back).
+// draw would bring the frame back). A sequence with no frames (a cell that
+// cannot be read) has nothing left to play, so that a visual played once or
+// in phases still ends, and with it its creature's state.
 bool AtLastFrame(CCellImage& cell)
 {
     if (cell.IsLastFrame(FALSE))
         return true;
     const int nCount = cell.GetSequenceLength(cell.GetSequence());
-    return nCount > 0 && cell.GetFrame() >= nCount - 1;
+    return nCount <= 0 || cell.GetFrame() >= nCount - 1;
 }
 
 uint16_t AnimationIdOf(CGameSprite& creature)

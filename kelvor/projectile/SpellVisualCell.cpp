@@ -62,13 +62,16 @@ bool NeighbouringCells(const POINT& a, const POINT& b)
 // Whether the cell shows the last frame of its sequence, or has been
 // stepped past it: a sequence of one frame is past its end after one step,
 // and only a draw would bring the frame back, so an undrawn visual would
-// otherwise never see its last frame.
+// otherwise never see its last frame. A sequence with no frames (a cell that
+// cannot be read, or a sequence it does not have) has nothing left to play:
+// otherwise a visual played once would stay in its area for ever and keep
+// the game from being saved.
 bool AtLastFrame(CCellImage& cell)
 {
     if (cell.IsLastFrame(FALSE))
         return true;
     const int nCount = cell.GetSequenceLength(cell.GetSequence());
-    return nCount > 0 && cell.GetFrame() >= nCount - 1;
+    return nCount <= 0 || cell.GetFrame() >= nCount - 1;
 }
 
 bool Intersect(RECT& out, const RECT& a, const RECT& b)

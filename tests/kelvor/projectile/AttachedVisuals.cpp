@@ -189,6 +189,30 @@ TEST_F(AttachedVisualsTest, TheEndTimeEndsEveryPlayModeButThePhasedOne)
     }
 }
 
+// A visual whose cell cannot be read has no frames: played once it ends at
+// its first update and phased once its loop has run (its creature then
+// clears its ward); held it stays.
+TEST_F(AttachedVisualsTest, AVisualWithoutFramesEndsOnceItHasNothingLeftToPlay)
+{
+    const struct {
+        int32_t mode;
+        uint32_t loopTicks;
+        int updates;   // until finished, -1 not after 20
+    } cases[] = {{1, 0, 1}, {3, 0, 1}, {3, 3, 3}, {0, 0, -1}};
+    for (const auto& c : cases) {
+        CGameSprite& creature = Holder();
+        CSpellVisualCellOffset visual(CResourceName("ATTNONE"), 0, 0, c.mode, 0, 0);
+        visual.loopTicks = c.loopTicks;
+        int updates = -1;
+        for (int n = 1; n <= 20 && updates < 0; ++n) {
+            visual.UpdateAttached(&creature);
+            if (visual.finished != 0)
+                updates = n;
+        }
+        EXPECT_EQ(updates, c.updates) << c.mode << " " << c.loopTicks;
+    }
+}
+
 // A visual that becomes visible while five are shown stays hidden until
 // one of them ends; the creature then shows it in the same pass.
 TEST_F(AttachedVisualsTest, ASixthVisualStaysHiddenUntilOneOfTheFiveEnds)

@@ -239,6 +239,38 @@ TEST_F(SpellVisualCellTest, OtherPlayModesHoldHideRepeatOrEnd)
     EXPECT_EQ(UpdatesUntilGone(pEver, 40), -1);
 }
 
+// A visual whose cell cannot be read has no frames to play: played once it
+// ends at its first update (it would otherwise stay in the area for ever and
+// keep the game from being saved), held it stops animating, and in phases it
+// ends once its loop has run; the same visual of a cell that exists plays on.
+TEST_F(SpellVisualCellTest, AVisualWithoutFramesPlaysToItsEndAtOnce)
+{
+    const struct {
+        const char* cell;
+        int32_t playMode;
+        uint32_t loopTicks;
+        int gone;   // updates until it is gone, -1 still there after 20
+    } cases[] = {
+        {"SVNONE", 1, 0, 1},  {"SVNONE", 3, 0, 1}, {"SVNONE", 3, 4, 4},
+        {"SVNONE", 0, 0, -1}, {"SVFIVE", 1, 0, 4}, {"SVNONE", 2, 0, -1},
+    };
+    for (const auto& c : cases) {
+        CSpellVisualCell* pVisual = Place(c.cell, c.playMode);
+        ASSERT_NE(pVisual, nullptr) << c.cell << " " << c.playMode;
+        pVisual->loopTicks = c.loopTicks;
+        const int32_t id = pVisual->m_id;
+        EXPECT_EQ(UpdatesUntilGone(pVisual, 20), c.gone) << c.cell << " " << c.playMode << " " << c.loopTicks;
+        if (c.gone < 0) {
+            if (c.playMode == 0)
+                EXPECT_EQ(pVisual->animating, 0);
+            pVisual->RemoveAndDelete();
+        }
+        EXPECT_TRUE(c.gone < 0 || !Registered(id));
+    }
+    DWORD strRef = 0;
+    EXPECT_TRUE(m_pArea->CanSaveGame(strRef));
+}
+
 // Fading raises the blend value by the step per update and removes the
 // visual once it reaches 255; without a step the end is at once.
 TEST_F(SpellVisualCellTest, AFadeStepOf64TakesFourFadingUpdates)

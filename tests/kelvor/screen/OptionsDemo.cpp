@@ -280,9 +280,9 @@ TEST_F(OptionsDemoTest, TheOptionsScreenLeadsToTheKeyBindingsAndTheMovieList)
 // three, and the first draw of the timer thread's sequence from seed 1 (41)
 // picks it. The dream shows on its panel (dream 1 + 50), and Enter ends it
 // and play goes on; then the first chapter's text "CHPTXT1" shows the same
-// way. (The rest question's Yes button does
-// what is called here; the demo area refuses the question itself while the
-// sage's ward, a spell visual, stands in it.)
+// way. (The rest question's Rest button does what is called here; just
+// after the load the question is refused while the sage's casting glow
+// stands in the area.)
 TEST_F(OptionsDemoTest, TheRestStepShowsTheFirstDreamAndTheFirstChapterShowsToo)
 {
     ASSERT_NO_FATAL_FAILURE(EnterPlay());

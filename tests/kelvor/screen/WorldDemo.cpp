@@ -1,7 +1,7 @@
 // The demo's way into play, run as the program runs it: the start menu, R to
 // the load screen, the demo save loaded, and the world screen on the demo
-// area with its bar, the action menu, pause and scrolling, and a spell cast
-// from the action menu.
+// area with its bar, the action menu, pause and scrolling, a spell cast
+// from the action menu, and resting through the rest button.
 //
 // The frame is driven by hand: each tick is the application's own per-tick
 // pass (UpdateTick: pointer, buttons, watched keys, then the screen's
@@ -24,6 +24,8 @@
 #include "area/CGameArea.h"
 #include "creature/CFloatMessage.h"
 #include "creature/ObjCreature.h"
+#include "effect/CGameEffect.h"
+#include "message/CMessage.h"
 #include "object/CGameContainer.h"
 #include "game/CGameDialog.h"
 #include "game/CGameObjectRegistry.h"
@@ -93,6 +95,12 @@ constexpr int kMostCastTicks = 3000;
 constexpr int32_t kNearBandit = 200;
 constexpr int kMostWalkTicks = 1000;
 constexpr int32_t kArrived = 16;
+// The menu panel's rest button.
+constexpr uint32_t kRestButton = 9;
+// Long enough for the sage's ward and its casting glow to have played.
+constexpr int kMostWardTicks = 1500;
+// A rest passes eight game hours.
+constexpr uint32_t kRestTime = 36000;
 
 // The texts of the screens on the way, and the world screen's own.
 std::map<uint32_t, std::string> Texts()
@@ -1351,6 +1359,120 @@ TEST_F(WorldDemoTest, TheMerchantsFirstReplyOpensHisStore)
     EXPECT_EQ(Store().m_pStore, nullptr);
     Tick(2);
     EXPECT_NE(Game().m_clock.m_running, 0);
+}
+
+// Resting in the demo area as the player rests: the menu's rest button asks
+// "Rest until healed?" and R answers it; eight hours pass and the party is
+// healed. Just after the new game the sage's ward is cast, and while its
+// casting glow stands in the area the button's answer is the refusal, which
+// Enter closes. (The shield-drop visual where the ward falls once kept the
+// area from being saved for good.)
+TEST_F(WorldDemoTest, TheRestButtonRestsANewPartyOnceTheSagesWardHasPlayed)
+{
+    ASSERT_NO_FATAL_FAILURE(StartNewGame());
+    Tick(30);
+    DWORD reason = 0;
+    ASSERT_FALSE(Game().CanRest(reason, 0));
+    ClickControl(World().m_manager, fixtures::kWorldMenuPanel, kRestButton);
+    ASSERT_EQ(World().m_popupPanelId, fixtures::kMessageBoxPanel);
+    EXPECT_EQ(World().m_partySelect.m_messageText, 34601u);
+    // (The box's caption wraps its lines where it drops a space.)
+    const auto words = [](std::string text) {
+        text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+        return text;
+    };
+    EXPECT_EQ(words(CaptionText(World().m_manager.GetPanel(fixtures::kMessageBoxPanel), fixtures::kPopupTextCaption)),
+              words(fixtures::WorldTexts().at(34601)));
+    PressKey(VK_RETURN);
+    EXPECT_EQ(World().m_popupPanelId, -1);
+
+    int ticks = 0;
+    for (; ticks < kMostWardTicks && !Game().CanRest(reason, 0); ++ticks)
+        Tick();
+    ASSERT_LT(ticks, kMostWardTicks) << "rest still refused: " << reason;
+    DWORD saveReason = 0;
+    EXPECT_TRUE(Game().CanSaveGame(saveReason, FALSE, FALSE)) << saveReason;
+
+    // Hurt as a fight would leave it.
+    CGameSprite* pMember = Member();
+    const int32_t full = pMember->m_previousStats.m_maxHitPoints;
+    ASSERT_GT(full, 1);
+    uint8_t* pHitPoints = pMember->m_baseStats + (CGameSprite::OFS_HIT_POINTS - CGameSprite::BASE_STATS_OFFSET);
+    pHitPoints[0] = 1;
+    pHitPoints[1] = 0;
+    const uint32_t before = Game().m_clock.m_gameTime;
+    ClickControl(World().m_manager, fixtures::kWorldMenuPanel, kRestButton);
+    ASSERT_EQ(World().m_popupPanelId, fixtures::kMessageBox2Panel);
+    EXPECT_EQ(World().m_partySelect.m_messageText, 4241u);
+    PressKey('R');
+    EXPECT_EQ(World().m_popupPanelId, -1);
+    Tick(5);
+    EXPECT_GE(Game().m_clock.m_gameTime, before + kRestTime);
+    EXPECT_LT(Game().m_clock.m_gameTime, before + kRestTime + 100);
+    EXPECT_EQ(HeaderWord(*pMember, CGameSprite::OFS_HIT_POINTS), full);
+    EXPECT_EQ(Current(), &World());
+    EXPECT_TRUE(World().IsPlayInputAllowed());
+    EXPECT_NE(Game().m_clock.m_running, 0);
+}
+
+// A hostile in sight keeps the party from resting: near the bandit the rest
+// button gives "enemies in sight"; once the bandit is dead the question
+// comes, and Escape declines it with no time passed.
+TEST_F(WorldDemoTest, TheBanditInSightKeepsThePartyFromRestingUntilItIsDead)
+{
+    ASSERT_NO_FATAL_FAILURE(EnterPlay());
+    CGameSprite* pMember = Member();
+    CGameSprite* pBandit = AreaCreature(DemoArea::Hostile);
+    ASSERT_NE(pBandit, nullptr);
+    DWORD reason = 0;
+    int ticks = 0;
+    for (; ticks < kMostWardTicks && !Game().CanRest(reason, 0); ++ticks)
+        Tick();
+    ASSERT_LT(ticks, kMostWardTicks) << "rest still refused: " << reason;
+    // The bandit lives, out of sight: the party may rest.
+    EXPECT_EQ(pBandit->m_visibleCountdown, 0);
+
+    if (pMember->m_selected)
+        pMember->Unselect();
+    Game().GetSelectionGroup()->Clear();
+    const POINT at = MemberOnScreen();
+    Click(at.x, at.y - DemoArea::PartyMemberFrameHeight / 4, VK_LBUTTON);
+    ASSERT_TRUE(pMember->m_selected);
+    World().m_followId = pMember->GetId();
+    Tick(static_cast<int>(m_app->m_doubleClickInterval));
+    const POINT near = {DemoArea::HostileX - kNearBandit, DemoArea::HostileY + kNearBandit / 2};
+    {
+        const RECT view = Visible()->viewport.viewRect;
+        Click(near.x - Visible()->viewport.viewX + view.left, near.y - Visible()->viewport.viewY + view.top,
+              VK_LBUTTON);
+    }
+    for (int w = 0; w < kMostWalkTicks && (std::abs(pMember->m_pos.x - near.x) > kArrived ||
+                                           std::abs(pMember->m_pos.y - near.y) > kArrived);
+         ++w)
+        Tick();
+    ASSERT_LE(std::abs(pMember->m_pos.x - near.x), kArrived);
+    ASSERT_GT(pBandit->m_visibleCountdown, 0);
+    ClickControl(World().m_manager, fixtures::kWorldMenuPanel, kRestButton);
+    ASSERT_EQ(World().m_popupPanelId, fixtures::kMessageBoxPanel);
+    EXPECT_EQ(World().m_partySelect.m_messageText, 34600u);
+    PressKey(VK_RETURN);
+    EXPECT_EQ(World().m_popupPanelId, -1);
+
+    // The fight is another test's: here a death effect ends the bandit.
+    CGameEffectRecord record;
+    InitEffectRecord(record, CGameEffect::OPCODE_DEATH);
+    PostGameMessage(new CMessageAddEffect(CGameEffect::CreateEffect(record, POINT{-1, -1}, -1, POINT{-1, -1}),
+                                          pBandit->GetId(), pBandit->GetId()));
+    for (ticks = 0; ticks < kMostWardTicks && !Game().CanRest(reason, 0); ++ticks)
+        Tick();
+    ASSERT_LT(ticks, kMostWardTicks) << "rest still refused: " << reason;
+    EXPECT_FALSE(pBandit->IsAlive());
+    ClickControl(World().m_manager, fixtures::kWorldMenuPanel, kRestButton);
+    ASSERT_EQ(World().m_popupPanelId, fixtures::kMessageBox2Panel);
+    const uint32_t before = Game().m_clock.m_gameTime;
+    PressKey(VK_ESCAPE);
+    EXPECT_EQ(World().m_popupPanelId, -1);
+    EXPECT_LT(Game().m_clock.m_gameTime, before + 10);
 }
 
 } // namespace worlddemotest
