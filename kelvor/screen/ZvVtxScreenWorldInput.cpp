@@ -109,6 +109,17 @@ CGameArea* VisibleArea(CVtxGame* pGame)
     return pGame != nullptr ? pGame->GetVisibleArea() : nullptr;
 }
 
+// A shown pop-up that lies over the view (the container's does) takes the
+// presses that land on it: a click on one of its slots is no order to walk
+// there, which would end the looting at once.
+bool PopupCovers(CZvVtxScreenWorld& world, LONG x, LONG y)
+{
+    if (world.m_popupPanelId == CZvVtxScreenWorld::PanelNone)
+        return false;
+    CUILayoutPanel* pPanel = world.m_manager.GetPanel(static_cast<uint32_t>(world.m_popupPanelId));
+    return pPanel != nullptr && pPanel->m_bEnabled && pPanel->ContainsScreenPoint(x, y);
+}
+
 // The message only reaches the other machines, so the sound is played here
 // as well.
 void PlayMenuSound(const char* szSound)
@@ -252,7 +263,7 @@ void CZvVtxScreenWorld::OnLButtonDown(LONG x, LONG y)
         m_manager.m_bShiftDown = static_cast<BYTE>(m_shiftDown != 0);
         m_manager.m_bCtrlDown = static_cast<BYTE>(m_ctrlDown != 0);
         m_manager.OnLButtonDown(x, y);
-        if (pArea != nullptr && worldinput::AreaInputAllowed(pGame)) {
+        if (pArea != nullptr && worldinput::AreaInputAllowed(pGame) && !worldinput::PopupCovers(*this, x, y)) {
             if (m_altDown) {
                 m_altPress = 1;
                 pArea->OnFormationButtonDown(POINT{x, y});
@@ -297,7 +308,7 @@ void CZvVtxScreenWorld::OnLButtonDblClk(LONG x, LONG y)
         m_manager.OnLButtonDblClk(x, y);
     } else {
         m_manager.OnLButtonDblClk(x, y);
-        if (pArea != nullptr && worldinput::AreaInputAllowed(pGame))
+        if (pArea != nullptr && worldinput::AreaInputAllowed(pGame) && !worldinput::PopupCovers(*this, x, y))
             pArea->OnLButtonDblClk(POINT{x, y});
     }
     CVtxCursor::SetButtonHeld(TRUE);

@@ -447,7 +447,7 @@ TEST_F(TrapsAndLocksTest, ReachDecidesWhetherTheActorWalksFirst)
 }
 
 // The demo: the party's thief, read from the demo folder, stands at the
-// demo chest, removes its trap and picks its lock.
+// demo chest, whose lock is left open, and removes its trap.
 class DemoChestTest : public TrapsAndLocksTest {
 protected:
     void SetUp() override
@@ -463,7 +463,7 @@ protected:
     fixtures::TempFolder m_demoDir;
 };
 
-TEST_F(DemoChestTest, TheThiefDisarmsAndOpensTheDemoChest)
+TEST_F(DemoChestTest, TheThiefDisarmsTheDemoChestWhoseLockIsOpen)
 {
     using fixtures::DemoArea;
     m_pArea = &Load(DemoFile(std::string(DemoArea::Name) + ".ARE"));
@@ -473,7 +473,8 @@ TEST_F(DemoChestTest, TheThiefDisarmsAndOpensTheDemoChest)
             pChest = pContainer;
     ASSERT_NE(pChest, nullptr);
     EXPECT_NE(pChest->m_trapped, 0);
-    EXPECT_NE(pChest->m_flags & CGameContainer::FLAG_LOCKED, 0u);
+    // Anyone may open it (and spring the trap): its lock is not locked.
+    EXPECT_EQ(pChest->m_flags & CGameContainer::FLAG_LOCKED, 0u);
 
     const std::string image = DemoFile(std::string(DemoArea::PartyMember) + ".CRE");
     CGameSprite* pThief =
@@ -488,8 +489,9 @@ TEST_F(DemoChestTest, TheThiefDisarmsAndOpensTheDemoChest)
     EXPECT_GT(DemoArea::PartyMemberLockPicking, DemoArea::ChestLockDifficulty);
 
     EXPECT_EQ(pThief->RemoveTraps(pChest), kDone);
+    // Picking an open lock does nothing more.
     EXPECT_EQ(pThief->PickLock(pChest), kDone);
-    EXPECT_EQ(TriggersSentTo(pChest->GetId()), (std::vector<int16_t>{86, 87}));
+    EXPECT_EQ(TriggersSentTo(pChest->GetId()), (std::vector<int16_t>{86}));
     RunMessages();
     EXPECT_EQ(pChest->m_trapped, 0);
     EXPECT_EQ(pChest->m_flags & CGameContainer::FLAG_LOCKED, 0u);

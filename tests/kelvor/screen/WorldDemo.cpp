@@ -261,8 +261,8 @@ protected:
             }
         return nullptr;
     }
-    // The demo's crate: the one container that is neither a pile nor
-    // locked; or null.
+    // The demo's crate: the one container that is neither a pile nor has
+    // a lock; or null.
     CGameContainer* Crate()
     {
         CGameArea* pArea = Visible();
@@ -990,6 +990,9 @@ TEST_F(WorldDemoTest, ANewGameRunsThroughCharacterGenerationIntoLootingAndTalkin
     EXPECT_EQ(potions, DemoArea::CratePotions);
     EXPECT_TRUE(pCrate->GetItem(0) == nullptr || !(pCrate->GetItem(0)->m_resRef == potion));
     EXPECT_EQ(Game().GetPartyGold(), goldBefore);
+    // The click was the pop-up's alone: it stays up for the next item.
+    Tick(2);
+    EXPECT_EQ(World().m_popupPanelId, kContainerPanel);
 
     // Done closes the pop-up and the clock runs again.
     const POINT done = control(pLoot, kContainerDone);

@@ -196,6 +196,53 @@ TEST_F(WorldInputTest, ALeftPressInsideTheMenuStaysWithTheMenu)
     EXPECT_NE(m_area->dragRect.left, -1);
 }
 
+// The container pop-up lies over the view: a press and a double click on it
+// are the pop-up's (a click on a slot is no order to walk under it, which
+// would end the looting), while the view around it still takes them.
+TEST_F(WorldInputTest, APressOnTheContainerPopupNeverReachesTheAreaUnderIt)
+{
+    m_game->m_containerId = AddContainer({400, 400}).GetId();
+    m_world->OpenContainerPanel();
+    CUILayoutPanel* pLoot = Panel(CZvVtxScreenWorld::PanelContainer);
+    ASSERT_NE(pLoot, nullptr);
+    ASSERT_TRUE(pLoot->m_bEnabled);
+    const POINT pos = pLoot->GetPosition();
+    const POINT on = {pos.x + pLoot->GetWidth() / 2, pos.y + pLoot->GetHeight() / 2};
+    const RECT view = m_area->viewport.viewRect;
+    const auto inView = [&view](POINT p) {
+        return p.x >= view.left && p.x < view.right && p.y >= view.top && p.y < view.bottom;
+    };
+    ASSERT_TRUE(inView(on));
+    const POINT off = {pos.x > 20 ? pos.x - 10 : pos.x + pLoot->GetWidth() + 10, on.y};
+    ASSERT_TRUE(inView(off));
+    ASSERT_FALSE(pLoot->ContainsScreenPoint(off.x, off.y));
+
+    m_world->OnLButtonDown(on.x, on.y);
+    EXPECT_EQ(m_area->dragRect.left, -1);
+    m_world->OnLButtonUp(on.x, on.y);
+    EXPECT_EQ(m_world->m_popupPanelId, CZvVtxScreenWorld::PanelContainer);
+    int32_t viewX = 0;
+    int32_t viewY = 0;
+    m_area->viewport.GetViewPosition(viewX, viewY);
+    m_world->OnLButtonDblClk(on.x, on.y);
+    int32_t afterX = 0;
+    int32_t afterY = 0;
+    m_area->viewport.GetViewPosition(afterX, afterY);
+    EXPECT_EQ(afterX, viewX);
+    EXPECT_EQ(afterY, viewY);
+
+    m_world->OnLButtonDown(off.x, off.y);
+    EXPECT_NE(m_area->dragRect.left, -1);
+    m_world->OnLButtonUp(off.x, off.y);
+
+    // Closed, the same press reaches the area again.
+    m_world->CloseContainerPanel();
+    m_area->dragRect.left = -1;
+    m_world->OnLButtonDown(on.x, on.y);
+    EXPECT_NE(m_area->dragRect.left, -1);
+    m_world->OnLButtonUp(on.x, on.y);
+}
+
 // Closing the menu keeps a targeting command the menu turned on, with its
 // pointer, and the menu's selection (the target is still to be picked);
 // otherwise the interaction mode returns to 0 and the selection the menu
