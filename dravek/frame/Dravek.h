@@ -235,10 +235,27 @@ public:
 
     // ---- Run loop, engines and timer -----------------------------------------
     // The run loop: answers the quit message's code, or 0 when start-up fails.
+    // It is BeginRun with the frame timer, the messages dispatched and the
+    // due frames drawn until the quit message, then EndRun.
     int RunMessageLoop(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nCmdShow);
-    // Starts the screens, the two worker threads and the frame timer; 1.
-    // Once the frame is shutting down it starts no thread and no timer.
-    BOOL StartEngines();
+    // The run loop's start-up, all that comes before its first message: the
+    // logs, the command line, PreRun, the depth question in a window,
+    // InitApplication, the main thread's handle and StartEngines. False when
+    // the start-up ends the run (the logs are closed then). Without the frame
+    // timer (bFrameTimer false) nothing ticks on its own: the caller then
+    // calls FrameTimerCallback for each tick, dispatches the messages and
+    // draws with DrawDueFrame itself, as a headless test driving the clock by
+    // hand does.
+    BOOL BeginRun(HINSTANCE hInstance, LPSTR lpCmdLine, int nCmdShow, BOOL bFrameTimer);
+    // The run loop's end: the frame timer stopped and the logs closed.
+    void EndRun();
+    // The run loop's draw step: the frame the last tick made due is drawn,
+    // unless the frame is shutting down. True when one was drawn.
+    BOOL DrawDueFrame();
+    // Starts the screens, the two worker threads and, with bFrameTimer, the
+    // frame timer; 1. The frame rate is read either way. Once the frame is
+    // shutting down it starts no thread and no timer.
+    BOOL StartEngines(BOOL bFrameTimer = TRUE);
     // Every screen's OnStartup, then the starting screen.
     void InitializeEngines();
     // The empty hook before the run loop's depth test.

@@ -57,6 +57,30 @@ constexpr DWORD IdleWaitLimitMs = 100;
 
 int CDravek::RunMessageLoop(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow)
 {
+    if (!BeginRun(hInstance, lpCmdLine, nCmdShow, TRUE))
+        return 0;
+
+    MSG msg = {};
+    int exitCode = 0;
+    for (;;) {
+        if (PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+            if (!GetMessageA(&msg, nullptr, 0, 0)) {
+                exitCode = static_cast<int>(msg.wParam);
+                break;
+            }
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        } else if (!DrawDueFrame()) {
+            MsgWaitForMultipleObjects(1, &m_hFrameEvent, FALSE, IdleWaitLimitMs, QS_ALLINPUT);
+        }
+    }
+
+    EndRun();
+    return exitCode;
+}
+
+BOOL CDravek::BeginRun(HINSTANCE hInstance, LPSTR lpCmdLine, int nCmdShow, BOOL bFrameTimer)
+{
     m_queryCancelAutoPlayMessage = RegisterWindowMessageA("QueryCancelAutoPlay");
     OpenLogFiles();
     m_commandLine = lpCmdLine != nullptr ? lpCmdLine : "";
@@ -69,53 +93,47 @@ int CDravek::RunMessageLoop(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int
             CString text = GetVideoModeErrorText();
             MessageBoxA(nullptr, (LPCSTR)text, (LPCSTR)m_productName, MB_OK);
             CloseLogFiles();
-            return 0;
+            return FALSE;
         }
         if (depth != 16) {
             CString text = GetDepthQueryText();
             if (MessageBoxA(nullptr, (LPCSTR)text, (LPCSTR)m_productName, MB_YESNO) != IDYES) {
                 CloseLogFiles();
-                return 0;
+                return FALSE;
             }
         }
     }
 
     if (!InitApplication(hInstance, nCmdShow)) {
         CloseLogFiles();
-        return 0;
+        return FALSE;
     }
 
     DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &m_hMainThread, 0, FALSE,
                     DUPLICATE_SAME_ACCESS);
-    StartEngines();
+    StartEngines(bFrameTimer);
+    return TRUE;
+}
 
-    MSG msg = {};
-    int exitCode = 0;
-    for (;;) {
-        if (PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
-            if (!GetMessageA(&msg, nullptr, 0, 0)) {
-                exitCode = static_cast<int>(msg.wParam);
-                break;
-            }
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        } else if (!m_shuttingDown.load() && m_frameDue.load() == 1) {
-            m_frameDue.store(0);
-            m_inDraw.store(1);
-            RenderFrame();
-            m_inDraw.store(0);
-        } else {
-            MsgWaitForMultipleObjects(1, &m_hFrameEvent, FALSE, IdleWaitLimitMs, QS_ALLINPUT);
-        }
-    }
-
+void CDravek::EndRun()
+{
     // Whatever ended the loop, no tick may outlive it.
     StopFrameTimer();
     CloseLogFiles();
-    return exitCode;
 }
 
-BOOL CDravek::StartEngines()
+BOOL CDravek::DrawDueFrame()
+{
+    if (m_shuttingDown.load() || m_frameDue.load() != 1)
+        return FALSE;
+    m_frameDue.store(0);
+    m_inDraw.store(1);
+    RenderFrame();
+    m_inDraw.store(0);
+    return TRUE;
+}
+
+BOOL CDravek::StartEngines(BOOL bFrameTimer)
 {
     InitializeEngines();
     // A frame that is already shutting down (no starting screen, or a failure
@@ -130,6 +148,9 @@ BOOL CDravek::StartEngines()
 
     CString ini = GetIniFileName();
     g_dwFrameRate = BoundFrameRate(GetPrivateProfileIntA("Program Options", "Maximum Frame Rate", 30, (LPCSTR)ini));
+    // Without the timer the caller ticks at this rate by hand.
+    if (!bFrameTimer)
+        return TRUE;
 
     TIMECAPS caps = {1, 1000000};
     timeGetDevCaps(&caps, sizeof(caps));

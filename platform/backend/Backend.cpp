@@ -29,6 +29,8 @@ std::atomic<bool> g_headless{true};
 std::atomic<Uint32> g_wakeType{0};
 std::atomic<bool> g_wakePending{false};
 std::atomic<int> g_desktopDepth{0}; // set by tests; 0: the real depth
+std::atomic<int> g_desktopWidth{0};  // set by tests with the height; 0: the real size
+std::atomic<int> g_desktopHeight{0};
 std::atomic<EventSink> g_sink{nullptr};
 std::mutex g_startLock;
 
@@ -375,6 +377,12 @@ DesktopInfo GetDesktop()
     }
     if (int depth = g_desktopDepth.load())
         info.bitsPerPixel = depth;
+    const int width = g_desktopWidth.load();
+    const int height = g_desktopHeight.load();
+    if (width > 0 && height > 0) {
+        info.width = width;
+        info.height = height;
+    }
     return info;
 }
 
@@ -784,6 +792,12 @@ namespace testhooks {
 void SetDesktopDepth(int bitsPerPixel)
 {
     backend::g_desktopDepth.store(bitsPerPixel);
+}
+
+void SetDesktopSize(int width, int height)
+{
+    backend::g_desktopWidth.store(width);
+    backend::g_desktopHeight.store(height);
 }
 
 Frame CapturedFrame()

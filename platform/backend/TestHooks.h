@@ -75,6 +75,9 @@ void InjectKey(int vk, bool down);
 void InjectPointer(int x, int y);
 // Sets the desktop depth GetDC(NULL)/GetDeviceCaps answer.
 void SetDesktopDepth(int bitsPerPixel);
+// Sets the desktop size the platform answers (system metrics, the primary
+// surface, the work area); 0, 0 restores the real (or headless default) size.
+void SetDesktopSize(int width, int height);
 
 // ---- DirectDraw (ddraw/) -----------------------------------------------
 struct DisplayModeSpec {

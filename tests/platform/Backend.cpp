@@ -3,6 +3,7 @@
 // the audio callback.
 #include "backend/Backend.h"
 #include "backend/TestHooks.h"
+#include "win32/Win32.h"
 
 #include <gtest/gtest.h>
 
@@ -147,6 +148,26 @@ TEST_F(BackendTest, DesktopDepthCanBeForced)
     }
     testhooks::SetDesktopDepth(0);
     EXPECT_EQ(backend::GetDesktop().bitsPerPixel, d.bitsPerPixel);
+}
+
+// A forced size reaches the system metrics and the work area; 0, 0 gives the
+// real size back.
+TEST_F(BackendTest, DesktopSizeCanBeForced)
+{
+    const backend::DesktopInfo d = backend::GetDesktop();
+    testhooks::SetDesktopSize(1920, 1080);
+    EXPECT_EQ(backend::GetDesktop().width, 1920);
+    EXPECT_EQ(backend::GetDesktop().height, 1080);
+    EXPECT_EQ(backend::GetDesktop().bitsPerPixel, d.bitsPerPixel);
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1920);
+    EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 1080);
+    RECT work{};
+    ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0));
+    EXPECT_EQ(work.right, 1920);
+    EXPECT_EQ(work.bottom, 1080);
+    testhooks::SetDesktopSize(0, 0);
+    EXPECT_EQ(backend::GetDesktop().width, d.width);
+    EXPECT_EQ(backend::GetDesktop().height, d.height);
 }
 
 TEST_F(BackendTest, WakeEndsAWaitFromAnotherThread)

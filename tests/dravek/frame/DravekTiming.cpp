@@ -176,6 +176,30 @@ TEST_F(DravekTickTest, DrawStepDrawsTheDiscPromptElseTheProgressElseTheScreen)
     pFrame->m_dimm.m_discPromptShowing.store(0);
 }
 
+// The run loop's draw step, as a caller without the frame timer runs it: only
+// a frame the tick made due is drawn, once, and none once shutting down.
+TEST_F(DravekTickTest, TheDueFrameIsDrawnOnceAndNoneWhileShuttingDown)
+{
+    EXPECT_FALSE(pFrame->DrawDueFrame());
+    EXPECT_EQ(pFrame->m_renderCalls, 0);
+    TimerCall();
+    log.clear();
+    EXPECT_TRUE(pFrame->DrawDueFrame());
+    EXPECT_EQ(log, (CallLog{"Render"}));
+    EXPECT_EQ(pFrame->m_frameDue.load(), 0);
+    EXPECT_EQ(pFrame->m_inDraw.load(), 0);
+    EXPECT_FALSE(pFrame->DrawDueFrame());
+    EXPECT_EQ(pFrame->m_renderCalls, 1);
+
+    testhooks::AdvanceClock(33);
+    TimerCall();
+    pFrame->m_shuttingDown.store(1);
+    EXPECT_FALSE(pFrame->DrawDueFrame());
+    EXPECT_EQ(pFrame->m_renderCalls, 1);
+    EXPECT_EQ(pFrame->m_frameDue.load(), 1);
+    pFrame->m_shuttingDown.store(0);
+}
+
 TEST_F(DravekTickTest, DrawStepLeavesTheScreenAloneDuringASwitch)
 {
     pFrame->m_engineActive.store(0);
@@ -277,6 +301,39 @@ TEST(DravekEngines, StartEnginesReadsTheFrameRateStartsTheThreadsAndTheTimerAndS
         while (WaitForSingleObject(frame.m_hResourceThread, 25) == WAIT_TIMEOUT)
             ResumeThread(frame.m_hResourceThread);
         EXPECT_EQ(WaitForSingleObject(frame.m_hResourceThread, 0), WAIT_OBJECT_0);
+    }
+    g_dwFrameRate = 30;
+    platform::FlushMessageQueue();
+}
+
+// Without the frame timer the engines start as they do with it, threads and
+// frame rate included, but nothing ticks until the caller does.
+TEST(DravekEngines, StartEnginesWithoutTheFrameTimerStartsTheThreadsAndReadsTheFrameRateOnly)
+{
+    fixtures::TempFolder folder(true);
+    fixtures::IniWriter().Section("Program Options").Set("Maximum Frame Rate", 20).WriteTo(folder / "Dravek.ini");
+    platform::FlushMessageQueue();
+    {
+        CallLog log;
+        TestFrame frame;
+        RecordingScreen screen(&log, "S");
+        frame.AddEngine(&screen);
+        frame.SetStartingScreen(&screen);
+        EXPECT_TRUE(frame.StartEngines(FALSE));
+
+        EXPECT_EQ(log, (CallLog{"S:OnStartup", "S:OnActivate"}));
+        EXPECT_EQ(frame.GetCurrentScreen(), &screen);
+        EXPECT_EQ(g_dwFrameRate, 20u);
+        EXPECT_EQ(frame.m_timerId, 0u);
+        EXPECT_EQ(frame.m_timerPeriod, 0u);
+        EXPECT_NE(frame.m_hResourceThread, nullptr);
+        EXPECT_NE(frame.m_hNetworkThread, nullptr);
+        EXPECT_EQ(frame.m_resourceThreadStarted.load(), 1);
+
+        frame.ShutDown(-1, nullptr, nullptr);
+        EXPECT_EQ(WaitForSingleObject(frame.m_hNetworkThread, INFINITE), WAIT_OBJECT_0);
+        while (WaitForSingleObject(frame.m_hResourceThread, 25) == WAIT_TIMEOUT)
+            ResumeThread(frame.m_hResourceThread);
     }
     g_dwFrameRate = 30;
     platform::FlushMessageQueue();

@@ -1,0 +1,170 @@
+// The first steps of the demo road: a new character made on the generation
+// screen enters the demo area, and walks to a point of open ground.
+//
+// NewCharacter, from the start menu: the menu is drawn; a click on its New
+// game button (control 0 of panel 0) leads to the generation screen, which
+// is drawn with its help text. Enter accepts as the Accept button does; the
+// screen takes a character only once its 21 ability points are placed, so a
+// first Enter with the defaults shows the points-left notice, which Enter
+// closes, and the raise buttons place the points from strength on as a
+// player would. Enter then starts the game: the world screen shows the demo
+// area "AR0100" with the protagonist, the party's only member, at the start
+// tables' first start point, selected.
+//
+// WalkToPoint: a left click on open ground south-east of the start point
+// sends the selected protagonist there; within kMostWalkTicks it stands
+// within kArrived of the point, and the area's view and the bottom bar are
+// drawn.
+#pragma once
+
+#include "kelvor/app/PlayThroughRoad.h"
+
+#include "screen/VtxScreenCreateChar.h"
+#include "screen/VtxScreenStart.h"
+#include "screen/ZvVtxScreenWorld.h"
+
+#include "fixtures/CreateCharLayoutWriter.h"
+#include "fixtures/DemoAreaWriter.h"
+#include "fixtures/WorldLayoutWriter.h"
+
+#include <cstdlib>
+#include <string>
+
+namespace playthrough {
+
+namespace roadstart {
+
+// The start menu's New game button.
+constexpr uint32_t kNewGameButton = 0;
+// The start tables' first start point (STARTARE, STARTPOS column 1).
+constexpr int32_t kStartX = 420;
+constexpr int32_t kStartY = 400;
+// The open ground the protagonist walks to, and how near it must come.
+constexpr int32_t kWalkX = 700;
+constexpr int32_t kWalkY = 600;
+constexpr int32_t kArrived = 16;
+constexpr int kMostWalkTicks = 600;
+// Screen switches and pop-ups follow an input within a few ticks.
+constexpr int kMostSwitchTicks = 10;
+
+inline std::string At(const POINT& p)
+{
+    return "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")";
+}
+
+} // namespace roadstart
+
+// Step 1: a new character with the generation screen's defaults (its points
+// placed, as the screen demands) into the demo area at the start point.
+inline std::string NewCharacter(Road& road)
+{
+    using namespace roadstart;
+    CKelvorDravek& app = road.App();
+    CVtxScreenStart* pStart = app.m_pScreenStart;
+    if (road.Current() != pStart)
+        return "the start menu is not current";
+    road.Tick();
+    RECT menu{};
+    if (!Road::ControlRect(pStart->m_manager, 0, kNewGameButton, menu))
+        return "the start menu has no New game button";
+    if (!Road::Drawn(menu))
+        return "the start menu's New game button is not drawn";
+    road.ClickControl(pStart->m_manager, 0, kNewGameButton);
+    CVtxScreenCreateChar* pCreate = app.m_pScreenCreateChar;
+    if (!road.TickUntil([&] { return road.Current() == pCreate; }, kMostSwitchTicks))
+        return "New game did not lead to the character generation screen";
+    road.Tick();
+    RECT help{};
+    if (!Road::ControlRect(pCreate->m_manager, fixtures::kCreateCharMainPanel, fixtures::kCgHelpArea, help) ||
+        !Road::Drawn(help))
+        return "the generation screen's help area is not drawn";
+    const int32_t heroId = pCreate->GetCreatureId();
+
+    // The defaults as they stand: the screen refuses while points are left.
+    road.PressKey(VK_RETURN);
+    if (road.Current() == pCreate) {
+        CUILayoutPanel* pTop = pCreate->GetTopPopup();
+        if (pTop == nullptr || pTop->m_nID != fixtures::kCreateCharPopupPanel ||
+            pCreate->m_popupKind != CVtxScreenCreateChar::PopupNotice)
+            return "Enter with the defaults neither started the game nor showed the points-left notice";
+        if (pCreate->m_abilityPoints <= 0)
+            return "the points-left notice showed with no points left";
+        road.PressKey(VK_RETURN);
+        if (pCreate->GetTopPopup() != nullptr)
+            return "Enter did not close the points-left notice";
+        // Each raise button (odd ids from 11: strength, intelligence, wisdom,
+        // dexterity, constitution, charisma) until its ability is at the top.
+        for (uint32_t raise = fixtures::kCgFirstAdjust; raise <= fixtures::kCgLastAdjust && pCreate->m_abilityPoints > 0;
+             raise += 2) {
+            for (int n = 0; n < 21 && pCreate->m_abilityPoints > 0; ++n) {
+                const int32_t pool = pCreate->m_abilityPoints;
+                if (!road.ClickControl(pCreate->m_manager, fixtures::kCreateCharMainPanel, raise))
+                    return "the generation screen has no raise button " + std::to_string(raise);
+                if (pCreate->m_abilityPoints == pool)
+                    break; // at the top
+            }
+        }
+        if (pCreate->m_abilityPoints != 0)
+            return std::to_string(pCreate->m_abilityPoints) + " ability points could not be placed";
+        road.PressKey(VK_RETURN);
+    }
+    CZvVtxScreenWorld* pWorld = app.m_pScreenWorld;
+    if (!road.TickUntil([&] { return road.Current() == pWorld; }, kMostSwitchTicks))
+        return "accepting the character did not lead to the world screen";
+    road.Tick();
+
+    CGameArea* pArea = road.Visible();
+    if (pArea == nullptr)
+        return "no area is visible";
+    if (!(pArea->resourceName == CResourceName(fixtures::DemoArea::Name)))
+        return std::string("the visible area is ") + static_cast<LPCSTR>(pArea->resourceName.GetString()) +
+               ", not " + fixtures::DemoArea::Name;
+    if (road.Game().m_partyCount != 1 || road.Game().m_partyIds[0] != heroId)
+        return "the party is not the new character alone (" + std::to_string(road.Game().m_partyCount) + " members)";
+    CGameSprite* pHero = road.Member();
+    if (pHero == nullptr || pHero->m_pArea != pArea)
+        return "the protagonist is not in the visible area";
+    if (pHero->m_pos.x != kStartX || pHero->m_pos.y != kStartY)
+        return "the protagonist stands at " + At(pHero->m_pos) + ", not at the start point " +
+               At(POINT{kStartX, kStartY});
+    if (!pHero->m_selected)
+        return "the protagonist is not selected";
+    return "";
+}
+
+// Step 2: the selected protagonist walks to a clicked point of open ground.
+inline std::string WalkToPoint(Road& road)
+{
+    using namespace roadstart;
+    CGameSprite* pHero = road.Member();
+    if (pHero == nullptr)
+        return "there is no protagonist";
+    if (road.Current() != road.App().m_pScreenWorld)
+        return "the world screen is not current";
+    if (!pHero->m_selected) {
+        const POINT hero = road.OnScreen(pHero->m_pos.x, pHero->m_pos.y);
+        road.ClickAt(hero.x, hero.y - fixtures::DemoArea::PartyMemberFrameHeight / 4);
+        if (!pHero->m_selected)
+            return "a click on the protagonist did not select it";
+    }
+    const POINT target = road.OnScreen(kWalkX, kWalkY);
+    const RECT view = road.ViewRect();
+    if (!PtInRect(&view, target))
+        return "the walk's point " + At(target) + " is not in the view";
+    road.ClickAt(target.x, target.y);
+    const auto near = [&] {
+        return std::abs(pHero->m_pos.x - kWalkX) <= kArrived && std::abs(pHero->m_pos.y - kWalkY) <= kArrived;
+    };
+    if (!road.TickUntil(near, kMostWalkTicks))
+        return "the protagonist stands at " + At(pHero->m_pos) + " after " + std::to_string(kMostWalkTicks) +
+               " ticks, not near " + At(POINT{kWalkX, kWalkY});
+    road.Tick();
+    if (!Road::Drawn(view))
+        return "the area's view is not drawn";
+    RECT bar{};
+    if (!Road::PanelRect(road.App().m_pScreenWorld->m_manager, fixtures::kWorldBarPanel, bar) || !Road::Drawn(bar))
+        return "the world screen's bar is not drawn";
+    return "";
+}
+
+} // namespace playthrough
