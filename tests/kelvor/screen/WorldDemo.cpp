@@ -29,6 +29,7 @@
 #include "game/CGameObjectRegistry.h"
 #include "game/CItem.h"
 #include "game/CRuleTables.h"
+#include "game/CSpell.h"
 #include "game/CSelectionGroup.h"
 #include "game/CVtxGame.h"
 #include "projectile/ZvGlobals.h"
@@ -672,8 +673,9 @@ TEST_F(WorldDemoTest, EveryPopupOfTheDemoWorldLayoutHasItsControls)
 }
 
 // What a new game of the demo needs beside the screens: the base creature
-// leaves room for the 21 points within the limits 9 to 18 and names a
-// picture the generation screen finds; the sage's dialogue starts; the
+// leaves room for the 21 points within the limits 9 to 18, casts its spells
+// and fights with its sword, and names a picture the generation screen
+// finds; the bandit is worth experience; the sage's dialogue starts; the
 // crate is open and holds a stack and the coins.
 TEST_F(WorldDemoTest, TheDemoCarriesTheNewCharacterTheSagesDialogueAndTheCrate)
 {
@@ -691,7 +693,26 @@ TEST_F(WorldDemoTest, TheDemoCarriesTheNewCharacterTheSagesDialogueAndTheCrate)
         room += 18 - value;
     }
     EXPECT_GE(room, 21);
+    // A mage, whose action menu has the spell tab; its mage level (the
+    // protagonist keeps one for each class) reaches both spells' abilities.
     EXPECT_EQ(pBase->m_typeAI.m_class, 1);
+    for (const char* name : {DemoArea::ChainSpell, DemoArea::PointStrikeSpell}) {
+        CSpell spell{CResourceName(name)};
+        ASSERT_TRUE(spell.Demand()) << name;
+        const BYTE* pAbility = nullptr;
+        EXPECT_EQ(pBase->ChooseSpellAbility(spell, pAbility), 0) << name;
+        spell.Release();
+    }
+    // It fights with its sword: a to-hit base, an attack a round and a point
+    // in swords (proficiency slot 1), as the generation screen keeps them.
+    EXPECT_EQ(pBase->m_baseStats[0x52 - CGameSprite::BASE_STATS_OFFSET], DemoArea::CharacterThac0);
+    EXPECT_EQ(pBase->m_derivedStats.m_numberOfAttacks, DemoArea::AttacksPerRound);
+    EXPECT_GE(pBase->GetProficiency(1), 1);
+    // The bandit it meets wears no armour and is worth experience.
+    CGameSprite* pBandit = AreaCreature(DemoArea::Hostile);
+    ASSERT_NE(pBandit, nullptr);
+    EXPECT_EQ(pBandit->m_derivedStats.m_xpValue, DemoArea::HostileExperience);
+    EXPECT_EQ(pBandit->m_derivedStats.m_armorClass, DemoArea::HostileArmourClass);
     // The picture is "STP" and the fifth to seventh letters of the cell the
     // animation shows.
     CString sCell;
