@@ -85,7 +85,7 @@ protected:
 };
 
 // The party member knows both spells and has each ready; the base creature
-// is a human fighter with the same two ready. Each spell is named in the talk
+// is a human mage with the same two ready. Each spell is named in the talk
 // table's lines the demo builder writes, has its icon, and launches its
 // projectile type.
 TEST_F(AreaDemoChainTest, ThePartyMemberAndTheBaseCreatureHaveBothSpellsReady)
@@ -99,7 +99,7 @@ TEST_F(AreaDemoChainTest, ThePartyMemberAndTheBaseCreatureHaveBothSpellsReady)
     CGameSprite* pBase = FromFile(DemoArea::CharacterBase);
     ASSERT_NE(pBase, nullptr);
     EXPECT_EQ(pBase->m_typeAI.m_race, 1);    // human
-    EXPECT_EQ(pBase->m_typeAI.m_class, 2);   // fighter
+    EXPECT_EQ(pBase->m_typeAI.m_class, 1);   // mage
     for (CGameSprite* pCreature : {m_pMember, pBase}) {
         int ready = 0;
         for (int32_t n = 0;; ++n) {

@@ -31,6 +31,7 @@
 #include "game/CGameObjectRegistry.h"
 #include "game/CItem.h"
 #include "game/CRuleTables.h"
+#include "game/CSpell.h"
 #include "game/CSelectionGroup.h"
 #include "game/CVtxGame.h"
 #include "projectile/ZvGlobals.h"
@@ -41,6 +42,7 @@
 #include "ui/VtxCursor.h"
 #include "ui/controls/Caption.h"
 #include "ui/controls/TextArea.h"
+#include "util/ByteOrder.h"
 #include "video/DkVideo.h"
 #include "visual/SpellVisualSequences.h"
 #include "win32/Input.h"
@@ -63,6 +65,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -678,8 +681,9 @@ TEST_F(WorldDemoTest, EveryPopupOfTheDemoWorldLayoutHasItsControls)
 }
 
 // What a new game of the demo needs beside the screens: the base creature
-// leaves room for the 21 points within the limits 9 to 18 and names a
-// picture the generation screen finds; the sage's dialogue starts; the
+// leaves room for the 21 points within the limits 9 to 18, casts its spells
+// and fights with its sword, and names a picture the generation screen
+// finds; the bandit is worth experience; the sage's dialogue starts; the
 // crate is open and holds a stack and the coins.
 TEST_F(WorldDemoTest, TheDemoCarriesTheNewCharacterTheSagesDialogueAndTheCrate)
 {
@@ -697,7 +701,26 @@ TEST_F(WorldDemoTest, TheDemoCarriesTheNewCharacterTheSagesDialogueAndTheCrate)
         room += 18 - value;
     }
     EXPECT_GE(room, 21);
-    EXPECT_EQ(pBase->m_typeAI.m_class, 2);
+    // A mage, whose action menu has the spell tab; its mage level (the
+    // protagonist keeps one for each class) reaches both spells' abilities.
+    EXPECT_EQ(pBase->m_typeAI.m_class, 1);
+    for (const char* name : {DemoArea::ChainSpell, DemoArea::PointStrikeSpell}) {
+        CSpell spell{CResourceName(name)};
+        ASSERT_TRUE(spell.Demand()) << name;
+        const BYTE* pAbility = nullptr;
+        EXPECT_EQ(pBase->ChooseSpellAbility(spell, pAbility), 0) << name;
+        spell.Release();
+    }
+    // It fights with its sword: a to-hit base, an attack a round and a point
+    // in swords (proficiency slot 1), as the generation screen keeps them.
+    EXPECT_EQ(pBase->m_baseStats[0x52 - CGameSprite::BASE_STATS_OFFSET], DemoArea::CharacterThac0);
+    EXPECT_EQ(pBase->m_derivedStats.m_numberOfAttacks, DemoArea::AttacksPerRound);
+    EXPECT_GE(pBase->GetProficiency(1), 1);
+    // The bandit it meets wears no armour and is worth experience.
+    CGameSprite* pBandit = AreaCreature(DemoArea::Hostile);
+    ASSERT_NE(pBandit, nullptr);
+    EXPECT_EQ(pBandit->m_derivedStats.m_xpValue, DemoArea::HostileExperience);
+    EXPECT_EQ(pBandit->m_derivedStats.m_armorClass, DemoArea::HostileArmourClass);
     // The picture is "STP" and the fifth to seventh letters of the cell the
     // animation shows.
     CString sCell;
@@ -1040,20 +1063,29 @@ TEST_F(WorldDemoTest, ANewGameRunsThroughCharacterGenerationIntoLootingAndTalkin
 }
 
 // The record screen in the demo, as the player reaches it: after a new game
-// the world screen's record button shows the protagonist's record; its
-// experience (that of level 2, kept through character generation) offers a
-// level-up at once, whose Done raises the hit points and, with the ability
-// point gained, sends the protagonist to the generation screen to spend it;
-// back on the record, the details show the protagonist's (empty) kills and
-// Escape returns to play.
+// the world screen's record button shows the protagonist's record; with the
+// experience of level 2 (a new mage starts with none of its own, so the test
+// gives it that much, as a kill or a quest would) it offers a level-up,
+// whose Done raises the hit points and, with the ability point gained, sends
+// the protagonist to the generation screen to spend it; back on the record,
+// the details show the protagonist's (empty) kills and Escape returns to
+// play.
 TEST_F(WorldDemoTest, TheRecordButtonShowsTheRecordALevelUpAndTheDetails)
 {
     using namespace fixtures;
     ASSERT_NO_FATAL_FAILURE(StartNewGame());
     CGameSprite* pHero = Member();
     ASSERT_NE(pHero, nullptr);
-    // Character generation keeps the base creature's experience.
+    // Character generation keeps the base creature's experience in the
+    // header's first pool and empties the mage's, the protagonist's own.
     EXPECT_EQ(HeaderLong(*pHero, CGameSprite::OFS_EXPERIENCE), DemoScreens::RecordLevelTwoExperience);
+    ASSERT_EQ(HeaderLong(*pHero, CGameSprite::OFS_EXPERIENCE_MAGE), 0u);
+    ASSERT_EQ(pHero->GetExperiencePtr(),
+              reinterpret_cast<uint32_t*>(pHero->m_baseStats + (CGameSprite::OFS_EXPERIENCE_MAGE -
+                                                                CGameSprite::BASE_STATS_OFFSET)));
+    platform::WriteLE32(reinterpret_cast<uint8_t*>(pHero->GetExperiencePtr()), DemoScreens::RecordLevelTwoExperience);
+    pHero->m_effectsDirty = TRUE;
+    Tick(2);
     const std::map<uint32_t, std::string> texts = Texts();
 
     // The record button: the record screen with panel 3 and its text.
@@ -1100,8 +1132,11 @@ TEST_F(WorldDemoTest, TheRecordButtonShowsTheRecordALevelUpAndTheDetails)
     const std::string hitPointsLabel = texts.at(38713);
     CUILayoutPanel* pLevelUp = Record().m_manager.GetPanel(kRecLevelUpPanel);
     std::string hitPointLine;
+    // The line is "<gain> <label>"; the demo's texts give other level-up
+    // lines (a mage's new spell slots among them) the same label without a
+    // number.
     for (const std::string& line : Lines(dynamic_cast<CUIControlTextArea*>(pLevelUp->GetControl(3))))
-        if (line.find(hitPointsLabel) != std::string::npos)
+        if (line.find(hitPointsLabel) != std::string::npos && !line.empty() && std::isdigit(uint8_t(line[0])) != 0)
             hitPointLine = line;
     EXPECT_FALSE(hitPointLine.empty());
 

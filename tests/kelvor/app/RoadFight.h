@@ -1,0 +1,356 @@
+// The demo road's fight: the protagonist (a new mage with a sword and two
+// memorised spells) casts its chain lightning at the hostile bandit
+// "DEMOBAND" through the action menu, then fights it with the sword until it
+// dies. CastSpell comes first on the road: the spell hurts the bandit but
+// cannot kill it (its most damage is below the bandit's hit points), and the
+// fight ends with the bandit dead.
+//
+// CastSpell: the protagonist, selected by a click when it is not, walks by
+// ground clicks to open ground within sight of the bandit; a right click on
+// the ground away from both opens the action menu, whose spell tab (control 3)
+// lists the memorised spells; the chain lightning's button readies it and a
+// left click on the bandit orders the cast; a right click closes the menu
+// and play runs on. The chain takes the spell-visual mode, lights its glows
+// (visual objects of the visible area) and changes the drawn view while they
+// are lit; at its end the mode is free again and the bandit has lost the
+// spell's damage (ChainDamage plus 1d6) and lives.
+//
+// FightBandit: a left click on the bandit (the protagonist selected) is the
+// attack order; the fight runs by ticks, one strike a round, until the
+// bandit is dead and shows its dying sequence. The protagonist lives, and
+// its experience (a mage's own pool) has grown by the bandit's experience
+// and the protagonist's wisdom bonus.
+#pragma once
+
+#include "kelvor/app/PlayThroughRoad.h"
+
+#include "ai/ObjCreatureAI.h"
+#include "creature/ObjCreature.h"
+#include "game/CSelectionGroup.h"
+#include "projectile/ZvGlobals.h"
+#include "screen/ZvVtxButtonArray.h"
+#include "screen/ZvVtxScreenWorld.h"
+#include "util/ByteOrder.h"
+#include "visual/SpellVisualSequences.h"
+
+#include "fixtures/DemoAreaWriter.h"
+#include "fixtures/WorldLayoutWriter.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+namespace playthrough {
+
+namespace roadfight {
+
+// The action menu's spell tab and its first action button (the buttons
+// follow it in order, one to an entry of the page).
+constexpr uint32_t kSpellTab = 3;
+constexpr uint32_t kFirstActionButton = 6;
+constexpr int32_t kSpellMode = 3;
+// Where the protagonist goes before the cast, and the open ground it walks
+// through from the west of the area: both explored from the start and in the
+// view.
+constexpr int32_t kWayX = 800, kWayY = 360;
+constexpr int32_t kNearX = fixtures::DemoArea::HostileX - 200, kNearY = fixtures::DemoArea::HostileY + 60;
+constexpr int32_t kArrived = 16;
+constexpr int kMostWalkTicks = 600;
+// The screen points of the right clicks that open and close the action
+// menu: the view's left, away from the protagonist and the bandit.
+constexpr int32_t kMenuX = 200, kMenuY = 400;
+constexpr int32_t kCloseX = 100, kCloseY = 100;
+// A creature checks its sight one tick in eight.
+constexpr int kMostSightTicks = 16;
+// The chain waits for the member's casting, leads in, lights its glows one
+// by one, strikes and lets the light come back: some 500 ticks.
+constexpr int kMostCastTicks = 1500;
+// The attack order reaches the protagonist within a few ticks.
+constexpr int kMostOrderTicks = 10;
+// A round lasts some 100 ticks and strikes once; the bandit, unarmoured,
+// falls in a few rounds (about 300 ticks), this many at most.
+constexpr int kMostFightTicks = 2500;
+// The killer learns of its kill when its scripts next run (one of its
+// updates in 16, some 32 ticks) and the experience arrives as an effect a
+// tick or two later.
+constexpr int kMostAwardTicks = 90;
+// The dying sequence.
+constexpr int16_t kSequenceDying = 6;
+
+inline std::string At(const POINT& p)
+{
+    return "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")";
+}
+
+inline bool IsDead(CGameSprite& creature)
+{
+    const uint32_t state = platform::ReadLE32(creature.m_baseStats +
+                                              (CGameSprite::OFS_STATE_FLAGS - CGameSprite::BASE_STATS_OFFSET));
+    return (state & CComputedStats::STATE_DEAD) != 0 ||
+           (creature.m_derivedStats.m_stateFlags & CComputedStats::STATE_DEAD) != 0;
+}
+
+// The experience the protagonist counts now: the pool of its class.
+inline uint32_t Experience(CGameSprite& hero)
+{
+    const uint32_t* pPool = hero.GetExperiencePtr();
+    return pPool != nullptr ? platform::ReadLE32(pPool) : 0;
+}
+
+// A left click on a creature's body.
+inline void ClickCreature(Road& road, CGameSprite& creature)
+{
+    const POINT at = road.OnScreen(creature.m_pos.x, creature.m_pos.y);
+    road.ClickAt(at.x, at.y - fixtures::DemoArea::PartyMemberFrameHeight / 4);
+}
+
+// The protagonist selected, by a click on it when it is not.
+inline std::string SelectHero(Road& road, CGameSprite& hero)
+{
+    if (hero.m_selected)
+        return "";
+    ClickCreature(road, hero);
+    return hero.m_selected ? "" : "a click on the protagonist did not select it";
+}
+
+// The selected protagonist walks to a clicked point of open ground.
+inline std::string WalkTo(Road& road, CGameSprite& hero, POINT to)
+{
+    const POINT at = road.OnScreen(to.x, to.y);
+    const RECT view = road.ViewRect();
+    if (!PtInRect(&view, at))
+        return "the point " + At(to) + " is not in the view";
+    road.ClickAt(at.x, at.y);
+    const auto near = [&] {
+        return std::abs(hero.m_pos.x - to.x) <= kArrived && std::abs(hero.m_pos.y - to.y) <= kArrived;
+    };
+    if (!road.TickUntil(near, kMostWalkTicks))
+        return "the protagonist stands at " + At(hero.m_pos) + " after " + std::to_string(kMostWalkTicks) +
+               " ticks, not near " + At(to);
+    return "";
+}
+
+// The protagonist near the bandit, which it sees.
+inline std::string GoNear(Road& road, CGameSprite& hero, CGameSprite& bandit)
+{
+    if (hero.m_pos.x < kWayX) {
+        const std::string error = WalkTo(road, hero, POINT{kWayX, kWayY});
+        if (!error.empty())
+            return error;
+    }
+    const std::string error = WalkTo(road, hero, POINT{kNearX, kNearY});
+    if (!error.empty())
+        return error;
+    if (!road.TickUntil([&] { return bandit.m_visibleCountdown > 0; }, kMostSightTicks))
+        return "the protagonist at " + At(hero.m_pos) + " does not see the bandit";
+    return "";
+}
+
+// What the fight and the cast start from: the world screen current, the
+// protagonist and the living bandit in the visible area.
+inline std::string FindBoth(Road& road, CGameSprite*& hero, CGameSprite*& bandit)
+{
+    if (road.Current() != road.App().m_pScreenWorld)
+        return "the world screen is not current";
+    hero = road.Member();
+    if (hero == nullptr || hero->m_pArea != road.Visible())
+        return "the protagonist is not in the visible area";
+    if (IsDead(*hero))
+        return "the protagonist is dead";
+    bandit = road.AreaCreature(fixtures::DemoArea::Hostile);
+    if (bandit == nullptr)
+        return std::string("the bandit ") + fixtures::DemoArea::Hostile + " is not in the visible area";
+    if (IsDead(*bandit))
+        return "the bandit is dead already";
+    return "";
+}
+
+// The chain lightning that holds the spell-visual mode, or null.
+inline CSpellVisualChain* ChainHoldingTheMode(Road& road)
+{
+    if (g_pSpellVisualMode == nullptr || g_pSpellVisualMode->m_modeValue == 0)
+        return nullptr;
+    CGameObject* pObject = nullptr;
+    const int32_t id = g_pSpellVisualMode->m_ownerId;
+    if (road.Game().m_objectRegistry.GetShareFast(id, &pObject) != CGameObjectRegistry::kDone)
+        return nullptr;
+    road.Game().m_objectRegistry.ReleaseShareFast(id);
+    return dynamic_cast<CSpellVisualChain*>(pObject);
+}
+
+// The lit glows of the chain that stand in the visible area as objects.
+inline int GlowsInArea(Road& road, const CSpellVisualChain& chain)
+{
+    int n = 0;
+    for (int32_t id : chain.glowIds) {
+        CGameObject* pObject = nullptr;
+        if (id == -1 || road.Game().m_objectRegistry.GetShareFast(id, &pObject) != CGameObjectRegistry::kDone)
+            continue;
+        road.Game().m_objectRegistry.ReleaseShareFast(id);
+        n += pObject->GetArea() == road.Visible() ? 1 : 0;
+    }
+    return n;
+}
+
+// The pixels of the view that differ between two frames.
+inline int ChangedInView(const testhooks::Frame& a, const testhooks::Frame& b, const RECT& view)
+{
+    if (a.width != b.width || a.height != b.height)
+        return 0;
+    int n = 0;
+    for (int32_t y = std::max<int32_t>(view.top, 0); y < std::min<int32_t>(view.bottom, a.height); ++y)
+        for (int32_t x = std::max<int32_t>(view.left, 0); x < std::min<int32_t>(view.right, a.width); ++x) {
+            const size_t i = size_t(y) * size_t(a.width) + size_t(x);
+            n += (a.pixels[i] & 0xFFFFFF) != (b.pixels[i] & 0xFFFFFF) ? 1 : 0;
+        }
+    return n;
+}
+
+} // namespace roadfight
+
+// Step 5, first half: the chain lightning cast at the living bandit through
+// the action menu.
+inline std::string CastSpell(Road& road)
+{
+    using namespace roadfight;
+    using fixtures::DemoArea;
+    CGameSprite* pHero = nullptr;
+    CGameSprite* pBandit = nullptr;
+    std::string error = FindBoth(road, pHero, pBandit);
+    if (error.empty())
+        error = SelectHero(road, *pHero);
+    if (error.empty())
+        error = GoNear(road, *pHero, *pBandit);
+    if (!error.empty())
+        return error;
+    if (g_pSpellVisualMode == nullptr || g_pSpellVisualMode->m_modeValue != 0)
+        return "the spell-visual mode is not free before the cast";
+    CZvVtxScreenWorld* pWorld = road.App().m_pScreenWorld;
+    const int16_t before = pBandit->GetBaseHitPoints();
+
+    // The menu, its spell tab and the chain lightning's button.
+    road.ClickAt(kMenuX, kMenuY, VK_RBUTTON);
+    if (pWorld->m_popupPanelId != int32_t(fixtures::kActionMenuPanel))
+        return "a right click did not open the action menu";
+    if (!road.ClickControl(pWorld->m_manager, fixtures::kActionMenuPanel, kSpellTab))
+        return "the action menu has no spell tab";
+    CZvVtxButtonArray& buttons = road.Game().m_actionButtons;
+    if (buttons.m_mode != kSpellMode || buttons.m_spellButtonList == nullptr)
+        return "the spell tab did not show the memorised spells (mode " + std::to_string(buttons.m_mode) + ")";
+    int32_t chain = -1;
+    int32_t n = 0;
+    for (POSITION pos = buttons.m_spellButtonList->GetHeadPosition(); pos != nullptr; ++n)
+        if (buttons.m_spellButtonList->GetNext(pos)->m_key.m_resRef == CResourceName(DemoArea::ChainSpell))
+            chain = n;
+    if (chain < 0 || chain >= CZvVtxButtonArray::ButtonCount)
+        return std::string("the spell tab's first page has no button for ") + DemoArea::ChainSpell + " (" +
+               std::to_string(n) + " spells listed)";
+    if (!road.ClickControl(pWorld->m_manager, fixtures::kActionMenuPanel, kFirstActionButton + uint32_t(chain)))
+        return "the action menu has no button " + std::to_string(kFirstActionButton + uint32_t(chain));
+    if (!(pHero->m_pendingButton.m_key.m_resRef == CResourceName(DemoArea::ChainSpell)))
+        return "the chain lightning's button did not ready the spell";
+
+    // The target, then the menu closed: play runs on.
+    ClickCreature(road, *pBandit);
+    road.ClickAt(kCloseX, kCloseY, VK_RBUTTON);
+    if (pWorld->m_popupPanelId != -1)
+        return "a second right click did not close the action menu";
+    if (road.Game().m_clock.m_running == 0)
+        return "play does not run once the action menu is closed";
+    const testhooks::Frame unlit = testhooks::CapturedFrame();
+
+    bool held = false;
+    bool lit = false;
+    int glows = 0;
+    int changed = 0;
+    int t = 0;
+    for (; t < kMostCastTicks; ++t) {
+        road.Tick();
+        CSpellVisualChain* pChain = ChainHoldingTheMode(road);
+        if (pChain == nullptr) {
+            if (held && g_pSpellVisualMode->m_modeValue == 0)
+                break;
+            continue;
+        }
+        held = true;
+        if (!lit && pChain->state == 2 && pChain->glowsLit >= 1) {
+            lit = true;
+            glows = GlowsInArea(road, *pChain);
+            changed = ChangedInView(unlit, testhooks::CapturedFrame(), road.ViewRect());
+        }
+    }
+    const std::string after = " after " + std::to_string(t) + " ticks";
+    if (!held)
+        return "no chain lightning took the spell-visual mode" + after;
+    if (t >= kMostCastTicks)
+        return "the chain lightning still holds the spell-visual mode" + after;
+    if (!lit)
+        return "the chain lightning lit no glow";
+    if (glows < 1)
+        return "the chain lightning's lit glows are not objects of the visible area";
+    if (changed == 0)
+        return "the view drawn while the glows were lit is the one before the cast";
+    road.Tick(4);
+    if (g_pSpellVisualMode->m_modeValue != 0 || road.Game().m_gameMode != CVtxGame::kGameModeNormal)
+        return "the game did not go back to its normal mode after the chain lightning";
+    const int32_t lost = before - pBandit->GetBaseHitPoints();
+    if (lost < DemoArea::ChainDamage + 1 || lost > DemoArea::ChainDamage + 6)
+        return "the bandit lost " + std::to_string(lost) + " hit points, not the chain lightning's " +
+               std::to_string(DemoArea::ChainDamage + 1) + " to " + std::to_string(DemoArea::ChainDamage + 6);
+    if (IsDead(*pBandit))
+        return "the chain lightning killed the bandit: nothing is left to fight";
+    return "";
+}
+
+// Step 5, second half: the protagonist fights the bandit until it dies.
+inline std::string FightBandit(Road& road)
+{
+    using namespace roadfight;
+    using fixtures::DemoArea;
+    CGameSprite* pHero = nullptr;
+    CGameSprite* pBandit = nullptr;
+    std::string error = FindBoth(road, pHero, pBandit);
+    if (error.empty())
+        error = SelectHero(road, *pHero);
+    if (error.empty() && pBandit->m_visibleCountdown == 0)
+        error = GoNear(road, *pHero, *pBandit);
+    if (!error.empty())
+        return error;
+    const uint32_t experience = Experience(*pHero);
+    const int32_t banditId = pBandit->GetId();
+
+    // A click on the hostile bandit is the attack order.
+    ClickCreature(road, *pBandit);
+    const auto attacking = [&] {
+        return pHero->m_curAction.m_id == creatureai::kActionAttack && pHero->m_curAction.m_selector2.m_instanceId == banditId;
+    };
+    if (!road.TickUntil(attacking, kMostOrderTicks))
+        return "a click on the bandit gave the protagonist no attack order on it (action " +
+               std::to_string(pHero->m_curAction.m_id) + ")";
+    const uint64_t from = road.Ticks();
+    if (!road.TickUntil([&] { return IsDead(*pBandit); }, kMostFightTicks))
+        return "the bandit still lives with " + std::to_string(pBandit->GetBaseHitPoints()) + " hit points after " +
+               std::to_string(kMostFightTicks) + " ticks of the fight; the protagonist at " + At(pHero->m_pos) +
+               ", action " + std::to_string(pHero->m_curAction.m_id);
+    const std::string after = " after " + std::to_string(road.Ticks() - from) + " ticks of the fight";
+    if (pBandit->GetBaseHitPoints() > 0)
+        return "the dead bandit has " + std::to_string(pBandit->GetBaseHitPoints()) + " hit points" + after;
+
+    // The party's award: the bandit's experience and the wisdom bonus.
+    const uint32_t award = DemoArea::HostileExperience +
+                           DemoArea::HostileExperience * uint32_t(DemoArea::WisdomXpBonus(pHero->m_derivedStats.m_wisdom)) / 100;
+    road.TickUntil([&] { return Experience(*pHero) != experience; }, kMostAwardTicks);
+    if (Experience(*pHero) != experience + award)
+        return "the protagonist's experience went from " + std::to_string(experience) + " to " +
+               std::to_string(Experience(*pHero)) + ", not up by " + std::to_string(award) + after;
+    if (pBandit->m_sequence != kSequenceDying)
+        return "the dead bandit shows sequence " + std::to_string(pBandit->m_sequence) + ", not its dying one";
+    if (IsDead(*pHero) || pHero->GetBaseHitPoints() <= 0)
+        return "the protagonist did not survive the fight";
+    if (!road.TickUntil([&] { return pHero->m_curAction.m_id != creatureai::kActionAttack; }, kMostOrderTicks))
+        return "the protagonist goes on attacking the dead bandit";
+    return "";
+}
+
+} // namespace playthrough
