@@ -71,7 +71,8 @@ inline CGameTrigger* AreaRegion(Road& road, const char* scriptName)
 // What a player would find again in an area left and entered anew: each
 // creature but the party's (by script name, alive or dead), each container
 // with its items and counts, its lock and trap, and each door, open or
-// closed. Positions are left out: creatures wander. The area's objects get
+// closed, and the area's variables with their values. Positions are left
+// out: creatures wander. The area's objects get
 // new ids when it is read back from the image saved as the party left.
 inline std::multiset<std::string> AreaContents(Road& road, CGameArea& area)
 {
@@ -102,6 +103,14 @@ inline std::multiset<std::string> AreaContents(Road& road, CGameArea& area)
                                 (pDoor->IsLocked() ? " locked" : ""));
             }
         }
+    CGameVariable* pVariables = nullptr;
+    uint16_t count = 0;
+    area.variables.Marshal(pVariables, count);
+    for (uint16_t n = 0; n < count; ++n)
+        contents.insert("variable " + std::string(pVariables[n].m_name, strnlen(pVariables[n].m_name,
+                                                                               CGameVariable::NameLength)) +
+                        " " + std::to_string(pVariables[n].m_intValue));
+    delete[] pVariables;
     return contents;
 }
 
@@ -247,7 +256,7 @@ inline std::string TakeRegion(Road& road, const char* region, const char* destin
 // area's east region. The second area's screen is captured and must show
 // the area. Back in the first area the creatures that stood there before
 // the journey (the sage and the bandit among them) stand there still, and
-// its containers and doors are as the party left them.
+// its containers, doors and variables are as the party left them.
 inline std::string TravelThereAndBack(Road& road)
 {
     using fixtures::DemoArea;
