@@ -92,14 +92,19 @@ CItem* NewItemFromEntry(const BYTE* pItemTable, uint32_t n)
     return pItem;
 }
 
-// Writes the item as item-table entry n.
+// Writes the item as item-table entry n. The usage counts are written as
+// the item keeps them: read through the item's abilities, a stack without an
+// ability (its amount is the first count), an item with fewer than three
+// abilities or one whose resource is missing would lose its counts on every
+// save.
 void WriteItemEntry(BYTE* pItemTable, uint32_t n, CItem& item)
 {
     BYTE* pEntry = pItemTable + static_cast<size_t>(n) * Equipment::ITEM_ENTRY_SIZE;
     item.m_resRef.CopyTo(pEntry + kItemEntryName);
     platform::WriteLE16(pEntry + kItemEntryValue, item.m_extraValue);
+    const int16_t counts[3] = {item.m_usageCount1, item.m_usageCount2, item.m_usageCount3};
     for (int32_t i = 0; i < 3; ++i)
-        platform::WriteLE16(pEntry + kItemEntryUsage + 2 * i, static_cast<uint16_t>(item.GetUsageCount(i)));
+        platform::WriteLE16(pEntry + kItemEntryUsage + 2 * i, static_cast<uint16_t>(counts[i]));
     platform::WriteLE32(pEntry + kItemEntryFlags, item.m_flags);
 }
 

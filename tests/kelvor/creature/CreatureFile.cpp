@@ -131,7 +131,7 @@ TEST_F(CreatureFileTest, RefusedFilesBuildNothingAndRegisterNothing)
 }
 
 // The full creature's items: helmet, armour, bow, two arrow stacks, potion,
-// gem, sword, each with at most the one ability its usage count needs.
+// gem, sword, each with at most one ability (the gems, a stack, with none).
 std::vector<std::pair<std::string, std::string>> FullCreatureItemFiles()
 {
     using Writer = fixtures::AbilityFileWriter;

@@ -367,4 +367,57 @@ TEST_F(EquipmentTest, TheShownWeaponFollowsTheSelectionWhenAnActionStarts)
     EXPECT_EQ(creature.m_shownWeaponAbility, 2);
 }
 
+// A stack of gems without an ability beside the items most tests carry.
+class EquipmentCountsTest : public EquipmentTest {
+protected:
+    std::vector<std::pair<std::string, std::string>> Items() override
+    {
+        auto items = EquipmentTest::Items();
+        Writer gem = Writer::Item();
+        Writer::ItemHeader header;
+        header.itemType = 34;
+        header.maxStack = 10;
+        gem.SetItemHeader(header);
+        items.emplace_back("GEM", gem.Bytes());
+        return items;
+    }
+};
+
+// The usage counts go back into the item table as the items keep them, not
+// as read through their abilities: a stack without an ability keeps its
+// amount, an item of one ability its other two counts, and an item whose
+// resource is missing all three, however often the creature is saved.
+TEST_F(EquipmentCountsTest, TheUsageCountsAreWrittenAsTheItemsKeepThem)
+{
+    const struct {
+        const char* name;
+        int16_t counts[3];
+    } cases[] = {{"GEM", {5, 1, 1}}, {"SWORD", {1, 3, 7}}, {"NOSUCH", {4, 2, 9}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string items = ItemTable({c.name});
+        for (int i = 0; i < 3; ++i) {
+            items[size_t(10 + 2 * i)] = static_cast<char>(c.counts[i] & 0xFF);
+            items[size_t(11 + 2 * i)] = static_cast<char>((c.counts[i] >> 8) & 0xFF);
+        }
+        // In the first pack slot.
+        SlotTable table = EmptySlotTable();
+        table[kPositionOfSlot[22]] = 0;
+        CGameSprite& creature = NewCreature();
+        creature.m_equipment.ReadItemTables(table.data(), reinterpret_cast<const BYTE*>(items.data()), 1, &creature);
+        ASSERT_EQ(SlotName(creature, 22), c.name);
+
+        SlotTable written{};
+        BYTE* pItems = nullptr;
+        uint32_t nCount = 0;
+        creature.m_equipment.WriteItemTables(written.data(), &pItems, &nCount);
+        // The default weapon is not written: the one entry is the item.
+        ASSERT_EQ(nCount, 1u);
+        EXPECT_EQ(written[kPositionOfSlot[22]], 0);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(int16_t(pItems[10 + 2 * i] | (pItems[11 + 2 * i] << 8)), c.counts[i]) << "count " << i;
+        delete[] pItems;
+    }
+}
+
 } // namespace
