@@ -14,7 +14,11 @@
 //                   the road runs faster than a player would see it.
 // A step that fails ends the run with its name and what went wrong.
 #include "kelvor/app/PlayThroughRoad.h"
+#include "kelvor/app/RoadFight.h"
+#include "kelvor/app/RoadRest.h"
+#include "kelvor/app/RoadSaveLoad.h"
 #include "kelvor/app/RoadStart.h"
+#include "kelvor/app/RoadTalk.h"
 #include "kelvor/app/RoadTravel.h"
 
 #include "frame/Dravek.h"
@@ -33,23 +37,18 @@ struct PlayThroughStep {
 };
 
 // The road's steps in its order, as tests/kelvor/app/PlayThrough.cpp runs
-// them. The steps of the road not written yet go where their lines stand,
-// with their headers included above:
-//   RoadTalk.h      TalkAndChoose, OpenTrappedContainer, PickUpPile
-//   RoadFight.h     FightBandit, CastSpell
-//   RoadRest.h      Rest
-//   RoadSaveLoad.h  SaveLoadAndCompare
+// them.
 const PlayThroughStep kPlayThroughSteps[] = {
     {"NewCharacter", playthrough::NewCharacter},
     {"WalkToPoint", playthrough::WalkToPoint},
-    // {"TalkAndChoose", playthrough::TalkAndChoose},
-    // {"OpenTrappedContainer", playthrough::OpenTrappedContainer},
-    // {"PickUpPile", playthrough::PickUpPile},
-    // {"FightBandit", playthrough::FightBandit},
-    // {"CastSpell", playthrough::CastSpell},
-    // {"Rest", playthrough::Rest},
+    {"TalkAndChoose", playthrough::TalkAndChoose},
+    {"OpenTrappedContainer", playthrough::OpenTrappedContainer},
+    {"PickUpPile", playthrough::PickUpPile},
+    {"CastSpell", playthrough::CastSpell},
+    {"FightBandit", playthrough::FightBandit},
+    {"Rest", playthrough::Rest},
     {"TravelThereAndBack", playthrough::TravelThereAndBack},
-    // {"SaveLoadAndCompare", playthrough::SaveLoadAndCompare},
+    {"SaveLoadAndCompare", playthrough::SaveLoadAndCompare},
 };
 
 // Start and every step on one road; "" or the failing step and its reason.

@@ -1,16 +1,23 @@
 // ctest: keeps artefacts
 // The demo road played through by input alone, on the real application
 // object and a freshly written demo data set (PlayThroughRoad.h): the start
-// menu, a new character into the demo area, a walk, and at the end a save to
-// a named slot that is loaded back from the start menu and found as saved.
+// menu, a new character into the demo area, a walk, a talk with a choice,
+// the trapped chest and the ground pile, a spell cast at the bandit and the
+// fight that kills it, a rest, the journey to the second area and back, and
+// at the end a save to a named slot that is loaded back from the start menu
+// and found as saved.
 // Each step drives the input a player would and checks the game's state
 // (RoadStart.h, RoadSaveLoad.h and their siblings say how); after each one
 // the frame is captured, kept as an artefact of the build
 // (artefacts/kelvor_app_PlayThrough/NN-step.bmp), and the part of the screen
 // the step is about must be drawn.
 #include "kelvor/app/PlayThroughRoad.h"
+#include "kelvor/app/RoadFight.h"
+#include "kelvor/app/RoadRest.h"
 #include "kelvor/app/RoadSaveLoad.h"
 #include "kelvor/app/RoadStart.h"
+#include "kelvor/app/RoadTalk.h"
+#include "kelvor/app/RoadTravel.h"
 
 #include "screen/VtxScreenStart.h"
 
@@ -40,7 +47,7 @@ protected:
     playthrough::Road m_road;
 };
 
-TEST_F(PlayThroughTest, TheDemoRoadFromANewCharacterToItsSavedGameLoadedBack)
+TEST_F(PlayThroughTest, TheDemoRoadFromANewCharacterThroughTheAreaToItsSavedGameLoadedBack)
 {
     playthrough::Road& road = m_road;
     EXPECT_TRUE(road.CaptureDrawn("start-menu", StartMenu()));
@@ -49,6 +56,24 @@ TEST_F(PlayThroughTest, TheDemoRoadFromANewCharacterToItsSavedGameLoadedBack)
     EXPECT_TRUE(road.CaptureDrawn("new-character", road.ViewRect()));
     ASSERT_EQ(playthrough::WalkToPoint(road), "");
     EXPECT_TRUE(road.CaptureDrawn("walk", road.ViewRect()));
+
+    ASSERT_EQ(playthrough::TalkAndChoose(road), "");
+    EXPECT_TRUE(road.CaptureDrawn("talk", road.ViewRect()));
+    ASSERT_EQ(playthrough::OpenTrappedContainer(road), "");
+    EXPECT_TRUE(road.CaptureDrawn("chest", road.ViewRect()));
+    ASSERT_EQ(playthrough::PickUpPile(road), "");
+    EXPECT_TRUE(road.CaptureDrawn("pile", road.ViewRect()));
+
+    // The spell is cast at the bandit while it lives; the sword ends it.
+    ASSERT_EQ(playthrough::CastSpell(road), "");
+    EXPECT_TRUE(road.CaptureDrawn("spell", road.ViewRect()));
+    ASSERT_EQ(playthrough::FightBandit(road), "");
+    EXPECT_TRUE(road.CaptureDrawn("fight", road.ViewRect()));
+
+    ASSERT_EQ(playthrough::Rest(road), "");
+    EXPECT_TRUE(road.CaptureDrawn("rest", road.ViewRect()));
+    ASSERT_EQ(playthrough::TravelThereAndBack(road), "");
+    EXPECT_TRUE(road.CaptureDrawn("travel", road.ViewRect()));
 
     ASSERT_EQ(playthrough::SaveLoadAndCompare(road), "");
     EXPECT_TRUE(road.CaptureDrawn("loaded", road.ViewRect()));
