@@ -36,6 +36,7 @@
 #include "game/CGameObjectRegistry.h"
 #include "game/CVtxGame.h"
 #include "screen/VtxScreenStart.h"
+#include "screen/ZvVtxScreenWorld.h"
 #include "ui/DkUI.h"
 #include "video/DkVideo.h"
 #include "win32/Input.h"
@@ -43,19 +44,34 @@
 #include "backend/TestHooks.h"
 #include "crt/Crt.h"
 #include "fixtures/BitmapWriter.h"
+#include "fixtures/DemoAreaWriter.h"
 #include "fixtures/DemoDataSet.h"
 #include "fixtures/TempFolder.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <strings.h>
 #include <system_error>
+#include <vector>
 
 namespace playthrough {
+
+// A point as the steps' messages write it: "(x, y)".
+inline std::string At(const POINT& p)
+{
+    return "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")";
+}
+
+// A resource name as text.
+inline std::string NameOf(const CResourceName& name)
+{
+    return static_cast<LPCSTR>(name.GetString());
+}
 
 // Where the captured frames are kept unless a road is given another folder.
 inline std::string DefaultArtefactFolder()
@@ -81,6 +97,12 @@ public:
     static constexpr int kDesktopDepth = 32;
     static constexpr int kDesktopWidth = 1920;
     static constexpr int kDesktopHeight = 1080;
+    // Screen switches and pop-ups follow an input within a few ticks.
+    static constexpr int kMostSwitchTicks = 10;
+    // A walk to a clicked point of open ground ends within this many ticks,
+    // this near the point.
+    static constexpr int kMostWalkTicks = 600;
+    static constexpr int32_t kArrived = 16;
 
     explicit Road(std::string artefactFolder = DefaultArtefactFolder()) : m_artefacts(std::move(artefactFolder)) {}
     ~Road() { Stop(); }
@@ -177,6 +199,7 @@ public:
     CKelvorDravek& App() { return *m_app; }
     CVtxGame& Game() { return *m_app->m_pVtxGame; }
     CEngineScreen* Current() { return m_app->GetCurrentScreen(); }
+    CZvVtxScreenWorld& World() { return *m_app->m_pScreenWorld; }
     // The folder the demo runs in.
     const std::string& Folder() const { return m_dir->Path(); }
 
@@ -289,27 +312,106 @@ public:
     // given one (case ignored), or null.
     CGameSprite* AreaCreature(const char* name)
     {
+        return FindInVisible<CGameSprite>([&](CGameSprite& creature) {
+            return strcasecmp(creature.GetScriptName(), name) == 0 ||
+                   strcasecmp(NameOf(creature.m_resRef).c_str(), name) == 0;
+        });
+    }
+    // The visible area's object of type T whose script name is the given one
+    // (case ignored), or null.
+    template <class T> T* AreaObject(const char* scriptName)
+    {
+        return FindInVisible<T>([&](T& object) { return strcasecmp(object.GetScriptName(), scriptName) == 0; });
+    }
+    // The visible area's first object of type T for which match holds, or
+    // null.
+    template <class T, class F> T* FindInVisible(F match)
+    {
         CGameArea* pArea = Visible();
         if (pArea == nullptr)
             return nullptr;
-        for (CPtrList* pList : {&pArea->objectsFront, &pArea->objectsSorted, &pArea->objectsBack})
-            for (POSITION pos = pList->GetHeadPosition(); pos != nullptr;) {
-                CGameSprite* pCreature =
-                    Creature(static_cast<int32_t>(reinterpret_cast<intptr_t>(pList->GetNext(pos))));
-                if (pCreature != nullptr && (strcasecmp(pCreature->GetScriptName(), name) == 0 ||
-                                             strcasecmp(static_cast<LPCSTR>(pCreature->m_resRef.GetString()), name) == 0))
-                    return pCreature;
-            }
+        for (int32_t id : ObjectIds(*pArea))
+            if (T* pObject = ObjectAs<T>(id); pObject != nullptr && match(*pObject))
+                return pObject;
         return nullptr;
     }
-    // The creature of an object id, or null.
-    CGameSprite* Creature(int32_t id)
+    // The ids of an area's objects: its front, sorted and back lists.
+    static std::vector<int32_t> ObjectIds(CGameArea& area)
+    {
+        std::vector<int32_t> ids;
+        for (CPtrList* pList : {&area.objectsFront, &area.objectsSorted, &area.objectsBack})
+            for (POSITION pos = pList->GetHeadPosition(); pos != nullptr;)
+                ids.push_back(static_cast<int32_t>(reinterpret_cast<intptr_t>(pList->GetNext(pos))));
+        return ids;
+    }
+    // The object of an id, or null.
+    CGameObject* Object(int32_t id)
     {
         CGameObject* pObject = nullptr;
         if (Game().m_objectRegistry.GetShareFast(id, &pObject) != CGameObjectRegistry::kDone)
             return nullptr;
         Game().m_objectRegistry.ReleaseShareFast(id);
-        return dynamic_cast<CGameSprite*>(pObject);
+        return pObject;
+    }
+    // The object of an id if it is a T, or null.
+    template <class T> T* ObjectAs(int32_t id) { return dynamic_cast<T*>(Object(id)); }
+    // The creature of an object id, or null.
+    CGameSprite* Creature(int32_t id) { return ObjectAs<CGameSprite>(id); }
+
+    // A left click on a creature's body (a quarter of a member's height
+    // above its feet), which must lie in the view: it selects a party
+    // member, and is an order (talk, attack, cast) at another creature; ""
+    // or what went wrong, with what names the creature.
+    std::string ClickCreature(CGameSprite& creature, const std::string& what)
+    {
+        return ClickInView(POINT{creature.m_pos.x, creature.m_pos.y - fixtures::DemoArea::PartyMemberFrameHeight / 4},
+                           what);
+    }
+    // The protagonist (the first member) on the world screen, selected by a
+    // click on its body when it is not; "" or what went wrong.
+    std::string SelectProtagonist(CGameSprite*& pHero)
+    {
+        pHero = Member();
+        if (pHero == nullptr)
+            return "there is no protagonist";
+        if (Current() != m_app->m_pScreenWorld)
+            return "the world screen is not current";
+        if (!pHero->m_selected) {
+            if (std::string error = ClickCreature(*pHero, "the protagonist"); !error.empty())
+                return error;
+            if (!pHero->m_selected)
+                return "a click on the protagonist did not select it";
+        }
+        return "";
+    }
+    // A left click on an area point, which must lie in the view; "" or
+    // what went wrong, with what names the point.
+    std::string ClickInView(POINT areaPoint, const std::string& what)
+    {
+        const POINT at = OnScreen(areaPoint.x, areaPoint.y);
+        const RECT view = ViewRect();
+        if (!PtInRect(&view, at))
+            return what + " at " + At(areaPoint) + " is not in the view (on the screen at " + At(at) + ")";
+        ClickAt(at.x, at.y);
+        return "";
+    }
+    // A click on a point of open ground, which sends the selected
+    // protagonist there, then ticks until it stands within kArrived of it;
+    // "" or what went wrong.
+    std::string WalkTo(POINT to)
+    {
+        CGameSprite* pHero = Member();
+        if (pHero == nullptr)
+            return "there is no protagonist";
+        if (std::string error = ClickInView(to, "the walk's point"); !error.empty())
+            return error;
+        const auto near = [&] {
+            return std::abs(pHero->m_pos.x - to.x) <= kArrived && std::abs(pHero->m_pos.y - to.y) <= kArrived;
+        };
+        if (!TickUntil(near, kMostWalkTicks))
+            return "the protagonist stands at " + At(pHero->m_pos) + " after " + std::to_string(kMostWalkTicks) +
+                   " ticks, not near " + At(to);
+        return "";
     }
 
     // Whether the last presented frame is drawn in the rectangle (clipped to

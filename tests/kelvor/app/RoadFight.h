@@ -38,7 +38,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
 namespace playthrough {
@@ -55,8 +54,6 @@ constexpr int32_t kSpellMode = 3;
 // view.
 constexpr int32_t kWayX = 800, kWayY = 360;
 constexpr int32_t kNearX = fixtures::DemoArea::HostileX - 200, kNearY = fixtures::DemoArea::HostileY + 60;
-constexpr int32_t kArrived = 16;
-constexpr int kMostWalkTicks = 600;
 // The screen points of the right clicks that open and close the action
 // menu: the view's left, away from the protagonist and the bandit.
 constexpr int32_t kMenuX = 200, kMenuY = 400;
@@ -78,11 +75,6 @@ constexpr int kMostAwardTicks = 90;
 // The dying sequence.
 constexpr int16_t kSequenceDying = 6;
 
-inline std::string At(const POINT& p)
-{
-    return "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")";
-}
-
 inline bool IsDead(CGameSprite& creature)
 {
     const uint32_t state = platform::ReadLE32(creature.m_baseStats +
@@ -98,60 +90,26 @@ inline uint32_t Experience(CGameSprite& hero)
     return pPool != nullptr ? platform::ReadLE32(pPool) : 0;
 }
 
-// A left click on a creature's body.
-inline void ClickCreature(Road& road, CGameSprite& creature)
-{
-    const POINT at = road.OnScreen(creature.m_pos.x, creature.m_pos.y);
-    road.ClickAt(at.x, at.y - fixtures::DemoArea::PartyMemberFrameHeight / 4);
-}
-
-// The protagonist selected, by a click on it when it is not.
-inline std::string SelectHero(Road& road, CGameSprite& hero)
-{
-    if (hero.m_selected)
-        return "";
-    ClickCreature(road, hero);
-    return hero.m_selected ? "" : "a click on the protagonist did not select it";
-}
-
-// The selected protagonist walks to a clicked point of open ground.
-inline std::string WalkTo(Road& road, CGameSprite& hero, POINT to)
-{
-    const POINT at = road.OnScreen(to.x, to.y);
-    const RECT view = road.ViewRect();
-    if (!PtInRect(&view, at))
-        return "the point " + At(to) + " is not in the view";
-    road.ClickAt(at.x, at.y);
-    const auto near = [&] {
-        return std::abs(hero.m_pos.x - to.x) <= kArrived && std::abs(hero.m_pos.y - to.y) <= kArrived;
-    };
-    if (!road.TickUntil(near, kMostWalkTicks))
-        return "the protagonist stands at " + At(hero.m_pos) + " after " + std::to_string(kMostWalkTicks) +
-               " ticks, not near " + At(to);
-    return "";
-}
-
 // The protagonist near the bandit, which it sees.
 inline std::string GoNear(Road& road, CGameSprite& hero, CGameSprite& bandit)
 {
     if (hero.m_pos.x < kWayX) {
-        const std::string error = WalkTo(road, hero, POINT{kWayX, kWayY});
-        if (!error.empty())
+        if (std::string error = road.WalkTo(POINT{kWayX, kWayY}); !error.empty())
             return error;
     }
-    const std::string error = WalkTo(road, hero, POINT{kNearX, kNearY});
-    if (!error.empty())
+    if (std::string error = road.WalkTo(POINT{kNearX, kNearY}); !error.empty())
         return error;
     if (!road.TickUntil([&] { return bandit.m_visibleCountdown > 0; }, kMostSightTicks))
         return "the protagonist at " + At(hero.m_pos) + " does not see the bandit";
     return "";
 }
 
-// What the fight and the cast start from: the world screen current, the
-// protagonist and the living bandit in the visible area.
-inline std::string FindBoth(Road& road, CGameSprite*& hero, CGameSprite*& bandit)
+// What the fight and the cast start from: on the world screen, the
+// protagonist alive in the visible area and selected (by a click on it when
+// it is not), and the living bandit there.
+inline std::string ReadyForBandit(Road& road, CGameSprite*& hero, CGameSprite*& bandit)
 {
-    if (road.Current() != road.App().m_pScreenWorld)
+    if (road.Current() != &road.World())
         return "the world screen is not current";
     hero = road.Member();
     if (hero == nullptr || hero->m_pArea != road.Visible())
@@ -163,7 +121,7 @@ inline std::string FindBoth(Road& road, CGameSprite*& hero, CGameSprite*& bandit
         return std::string("the bandit ") + fixtures::DemoArea::Hostile + " is not in the visible area";
     if (IsDead(*bandit))
         return "the bandit is dead already";
-    return "";
+    return road.SelectProtagonist(hero);
 }
 
 // The chain lightning that holds the spell-visual mode, or null.
@@ -171,12 +129,7 @@ inline CSpellVisualChain* ChainHoldingTheMode(Road& road)
 {
     if (g_pSpellVisualMode == nullptr || g_pSpellVisualMode->m_modeValue == 0)
         return nullptr;
-    CGameObject* pObject = nullptr;
-    const int32_t id = g_pSpellVisualMode->m_ownerId;
-    if (road.Game().m_objectRegistry.GetShareFast(id, &pObject) != CGameObjectRegistry::kDone)
-        return nullptr;
-    road.Game().m_objectRegistry.ReleaseShareFast(id);
-    return dynamic_cast<CSpellVisualChain*>(pObject);
+    return road.ObjectAs<CSpellVisualChain>(g_pSpellVisualMode->m_ownerId);
 }
 
 // The lit glows of the chain that stand in the visible area as objects.
@@ -184,11 +137,8 @@ inline int GlowsInArea(Road& road, const CSpellVisualChain& chain)
 {
     int n = 0;
     for (int32_t id : chain.glowIds) {
-        CGameObject* pObject = nullptr;
-        if (id == -1 || road.Game().m_objectRegistry.GetShareFast(id, &pObject) != CGameObjectRegistry::kDone)
-            continue;
-        road.Game().m_objectRegistry.ReleaseShareFast(id);
-        n += pObject->GetArea() == road.Visible() ? 1 : 0;
+        CGameObject* pObject = id != -1 ? road.Object(id) : nullptr;
+        n += pObject != nullptr && pObject->GetArea() == road.Visible() ? 1 : 0;
     }
     return n;
 }
@@ -217,16 +167,14 @@ inline std::string CastSpell(Road& road)
     using fixtures::DemoArea;
     CGameSprite* pHero = nullptr;
     CGameSprite* pBandit = nullptr;
-    std::string error = FindBoth(road, pHero, pBandit);
-    if (error.empty())
-        error = SelectHero(road, *pHero);
+    std::string error = ReadyForBandit(road, pHero, pBandit);
     if (error.empty())
         error = GoNear(road, *pHero, *pBandit);
     if (!error.empty())
         return error;
     if (g_pSpellVisualMode == nullptr || g_pSpellVisualMode->m_modeValue != 0)
         return "the spell-visual mode is not free before the cast";
-    CZvVtxScreenWorld* pWorld = road.App().m_pScreenWorld;
+    CZvVtxScreenWorld* pWorld = &road.World();
     const int16_t before = pBandit->GetBaseHitPoints();
 
     // The menu, its spell tab and the chain lightning's button.
@@ -252,7 +200,8 @@ inline std::string CastSpell(Road& road)
         return "the chain lightning's button did not ready the spell";
 
     // The target, then the menu closed: play runs on.
-    ClickCreature(road, *pBandit);
+    if (std::string error = road.ClickCreature(*pBandit, "the bandit"); !error.empty())
+        return error;
     road.ClickAt(kCloseX, kCloseY, VK_RBUTTON);
     if (pWorld->m_popupPanelId != -1)
         return "a second right click did not close the action menu";
@@ -310,9 +259,7 @@ inline std::string FightBandit(Road& road)
     using fixtures::DemoArea;
     CGameSprite* pHero = nullptr;
     CGameSprite* pBandit = nullptr;
-    std::string error = FindBoth(road, pHero, pBandit);
-    if (error.empty())
-        error = SelectHero(road, *pHero);
+    std::string error = ReadyForBandit(road, pHero, pBandit);
     if (error.empty() && pBandit->m_visibleCountdown == 0)
         error = GoNear(road, *pHero, *pBandit);
     if (!error.empty())
@@ -321,7 +268,8 @@ inline std::string FightBandit(Road& road)
     const int32_t banditId = pBandit->GetId();
 
     // A click on the hostile bandit is the attack order.
-    ClickCreature(road, *pBandit);
+    if (std::string error = road.ClickCreature(*pBandit, "the bandit"); !error.empty())
+        return error;
     const auto attacking = [&] {
         return pHero->m_curAction.m_id == creatureai::kActionAttack && pHero->m_curAction.m_selector2.m_instanceId == banditId;
     };

@@ -48,8 +48,6 @@ constexpr int kMostTries = 10;
 constexpr int kRetryTicks = 150;
 // The healing and the dream follow the answer within this many ticks.
 constexpr int kMostRestTicks = 300;
-// Screen switches and pop-ups follow an input within a few ticks.
-constexpr int kMostSwitchTicks = 10;
 
 inline int32_t HitPoints(CGameSprite& creature)
 {
@@ -67,7 +65,7 @@ inline int32_t MaxHitPoints(CGameSprite& creature)
 inline std::string Rest(Road& road)
 {
     using namespace roadrest;
-    CZvVtxScreenWorld* pWorld = road.App().m_pScreenWorld;
+    CZvVtxScreenWorld* pWorld = &road.World();
     if (road.Current() != pWorld)
         return "the world screen is not current";
     if (pWorld->m_popupPanelId != CZvVtxScreenWorld::PanelNone)
@@ -78,7 +76,7 @@ inline std::string Rest(Road& road)
     for (int tries = 0;; ++tries) {
         if (!road.ClickControl(pWorld->m_manager, fixtures::kWorldMenuPanel, kRestButton))
             return "the world screen has no rest button";
-        road.TickUntil([&] { return pWorld->m_popupPanelId != CZvVtxScreenWorld::PanelNone; }, kMostSwitchTicks);
+        road.TickUntil([&] { return pWorld->m_popupPanelId != CZvVtxScreenWorld::PanelNone; }, Road::kMostSwitchTicks);
         if (pWorld->m_popupPanelId == CZvVtxScreenWorld::PanelMessageBox2 &&
             pWorld->m_partySelect.m_messageText == kRestQuestion)
             break;
@@ -130,7 +128,7 @@ inline std::string Rest(Road& road)
     for (int t = 0; t < kMostRestTicks && !back; ++t) {
         if (pChapter != nullptr && road.Current() == pChapter) {
             dreamt = true;
-            road.Tick(kMostSwitchTicks);
+            road.Tick(Road::kMostSwitchTicks);
             road.PressKey(VK_RETURN);
         }
         back = road.Current() == pWorld && healed();

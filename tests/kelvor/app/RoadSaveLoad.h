@@ -53,8 +53,6 @@ constexpr uint32_t kOptionsMenuButton = 8;
 // The save screen's name panel: the name and its Save button.
 constexpr uint32_t kNameEntry = 1;
 constexpr uint32_t kNameSave = 4;
-// Screen switches and pop-ups follow an input within a few ticks.
-constexpr int kMostSwitchTicks = 10;
 // Game time ticks in a second of the saved game's clock.
 constexpr uint32_t kTicksPerSecond = 15;
 
@@ -101,11 +99,6 @@ struct GameState {
     Variables areaVariables;
     std::vector<uint8_t> journal; // the saved-game records, chapter by chapter
 };
-
-inline std::string NameOf(const CResourceName& name)
-{
-    return static_cast<LPCSTR>(name.GetString());
-}
 
 inline Variables ReadVariables(const CVariableHash& table)
 {
@@ -248,13 +241,13 @@ inline std::string SaveLoadAndCompare(Road& road)
     // The options screen's Save button.
     if (!road.ClickControl(pWorld->m_manager, fixtures::kWorldMenuPanel, kOptionsMenuButton))
         return "the world screen has no options button";
-    if (!road.TickUntil([&] { return road.Current() == pOptions; }, kMostSwitchTicks))
+    if (!road.TickUntil([&] { return road.Current() == pOptions; }, Road::kMostSwitchTicks))
         return "the options button did not open the options screen";
     road.ClickControl(pOptions->m_manager, fixtures::kOptionsMainPanel, fixtures::kOptionsSaveButton);
     road.Tick();
     if (road.Current() == pOptions && OptionsPopup(*pOptions) == fixtures::kOptionsMessagePanel1)
         return "saving was refused with string " + std::to_string(pOptions->m_message);
-    if (!road.TickUntil([&] { return road.Current() == pSave; }, kMostSwitchTicks))
+    if (!road.TickUntil([&] { return road.Current() == pSave; }, Road::kMostSwitchTicks))
         return "the options screen's Save button did not open the save screen";
     road.Tick();
 
@@ -285,7 +278,7 @@ inline std::string SaveLoadAndCompare(Road& road)
     if (saved.members.empty())
         return "there is no party to save";
     road.ClickControl(pSave->m_manager, CVtxScreenSave::NamePanel, kNameSave);
-    if (!road.TickUntil([&] { return road.Current() == pWorld; }, kMostSwitchTicks))
+    if (!road.TickUntil([&] { return road.Current() == pWorld; }, Road::kMostSwitchTicks))
         return "saving did not return to play (current " + std::string(road.Current() == pSave ? "save" : road.Current() == pOptions ? "options" : "other") + ", top " + std::to_string(pSave->GetTopPopup() ? int(pSave->GetTopPopup()->m_nID) : -1) + ", message " + std::to_string(pSave->m_message) + ", save name " + static_cast<LPCSTR>(road.Game().m_currentSaveName) + ")";
     const std::string folder = std::string(static_cast<LPCSTR>(road.Game().m_currentSaveName));
     if (folder.size() < typed.size() || folder.compare(folder.size() - typed.size(), typed.size(), typed) != 0 ||
@@ -296,20 +289,20 @@ inline std::string SaveLoadAndCompare(Road& road)
     // Back to the start menu: Esc opens the options screen, Q asks to quit,
     // and Q answers the question.
     road.PressKey(VK_ESCAPE);
-    if (!road.TickUntil([&] { return road.Current() == pOptions; }, kMostSwitchTicks))
+    if (!road.TickUntil([&] { return road.Current() == pOptions; }, Road::kMostSwitchTicks))
         return "Esc did not open the options screen";
     road.PressKey('Q');
     const int64_t question = OptionsPopup(*pOptions);
     if (question != fixtures::kOptionsMessagePanel2 && question != fixtures::kOptionsMessagePanel3)
         return "Q did not ask whether to quit";
     road.PressKey('Q');
-    if (!road.TickUntil([&] { return road.Current() == pStart; }, kMostSwitchTicks))
+    if (!road.TickUntil([&] { return road.Current() == pStart; }, Road::kMostSwitchTicks))
         return "quitting did not lead to the start menu";
     road.Tick();
 
     // R opens the load screen, which lists the slot; its Load button loads it.
     road.PressKey('R');
-    if (!road.TickUntil([&] { return road.Current() == pLoad; }, kMostSwitchTicks))
+    if (!road.TickUntil([&] { return road.Current() == pLoad; }, Road::kMostSwitchTicks))
         return "R did not open the load screen";
     road.Tick();
     CSaveGameSlotList& slots = pLoad->m_slotList;
@@ -323,7 +316,7 @@ inline std::string SaveLoadAndCompare(Road& road)
         return "the load screen does not list the slot " + folder;
     if (!road.ClickControl(pLoad->m_manager, 0, CSaveGameSlotList::kActionId + loadRow))
         return "the load screen has no button for row " + std::to_string(loadRow);
-    if (!road.TickUntil([&] { return road.Current() == pWorld; }, kMostSwitchTicks))
+    if (!road.TickUntil([&] { return road.Current() == pWorld; }, Road::kMostSwitchTicks))
         return "loading the slot did not lead to play";
     const std::string differences = Compare(saved, ReadState(road));
     if (!differences.empty())

@@ -12,9 +12,9 @@
 // tables' first start point, selected.
 //
 // WalkToPoint: a left click on open ground south-east of the start point
-// sends the selected protagonist there; within kMostWalkTicks it stands
-// within kArrived of the point, and the area's view and the bottom bar are
-// drawn.
+// sends the selected protagonist there; within Road::kMostWalkTicks it
+// stands within Road::kArrived of the point, and the area's view and the
+// bottom bar are drawn.
 #pragma once
 
 #include "kelvor/app/PlayThroughRoad.h"
@@ -27,7 +27,6 @@
 #include "fixtures/DemoAreaWriter.h"
 #include "fixtures/WorldLayoutWriter.h"
 
-#include <cstdlib>
 #include <string>
 
 namespace playthrough {
@@ -39,18 +38,9 @@ constexpr uint32_t kNewGameButton = 0;
 // The start tables' first start point (STARTARE, STARTPOS column 1).
 constexpr int32_t kStartX = 420;
 constexpr int32_t kStartY = 400;
-// The open ground the protagonist walks to, and how near it must come.
+// The open ground the protagonist walks to.
 constexpr int32_t kWalkX = 700;
 constexpr int32_t kWalkY = 600;
-constexpr int32_t kArrived = 16;
-constexpr int kMostWalkTicks = 600;
-// Screen switches and pop-ups follow an input within a few ticks.
-constexpr int kMostSwitchTicks = 10;
-
-inline std::string At(const POINT& p)
-{
-    return "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")";
-}
 
 } // namespace roadstart
 
@@ -71,7 +61,7 @@ inline std::string NewCharacter(Road& road)
         return "the start menu's New game button is not drawn";
     road.ClickControl(pStart->m_manager, 0, kNewGameButton);
     CVtxScreenCreateChar* pCreate = app.m_pScreenCreateChar;
-    if (!road.TickUntil([&] { return road.Current() == pCreate; }, kMostSwitchTicks))
+    if (!road.TickUntil([&] { return road.Current() == pCreate; }, Road::kMostSwitchTicks))
         return "New game did not lead to the character generation screen";
     road.Tick();
     RECT help{};
@@ -109,7 +99,7 @@ inline std::string NewCharacter(Road& road)
         road.PressKey(VK_RETURN);
     }
     CZvVtxScreenWorld* pWorld = app.m_pScreenWorld;
-    if (!road.TickUntil([&] { return road.Current() == pWorld; }, kMostSwitchTicks))
+    if (!road.TickUntil([&] { return road.Current() == pWorld; }, Road::kMostSwitchTicks))
         return "accepting the character did not lead to the world screen";
     road.Tick();
 
@@ -117,8 +107,7 @@ inline std::string NewCharacter(Road& road)
     if (pArea == nullptr)
         return "no area is visible";
     if (!(pArea->resourceName == CResourceName(fixtures::DemoArea::Name)))
-        return std::string("the visible area is ") + static_cast<LPCSTR>(pArea->resourceName.GetString()) +
-               ", not " + fixtures::DemoArea::Name;
+        return "the visible area is " + NameOf(pArea->resourceName) + ", not " + fixtures::DemoArea::Name;
     if (road.Game().m_partyCount != 1 || road.Game().m_partyIds[0] != heroId)
         return "the party is not the new character alone (" + std::to_string(road.Game().m_partyCount) + " members)";
     CGameSprite* pHero = road.Member();
@@ -136,33 +125,16 @@ inline std::string NewCharacter(Road& road)
 inline std::string WalkToPoint(Road& road)
 {
     using namespace roadstart;
-    CGameSprite* pHero = road.Member();
-    if (pHero == nullptr)
-        return "there is no protagonist";
-    if (road.Current() != road.App().m_pScreenWorld)
-        return "the world screen is not current";
-    if (!pHero->m_selected) {
-        const POINT hero = road.OnScreen(pHero->m_pos.x, pHero->m_pos.y);
-        road.ClickAt(hero.x, hero.y - fixtures::DemoArea::PartyMemberFrameHeight / 4);
-        if (!pHero->m_selected)
-            return "a click on the protagonist did not select it";
-    }
-    const POINT target = road.OnScreen(kWalkX, kWalkY);
-    const RECT view = road.ViewRect();
-    if (!PtInRect(&view, target))
-        return "the walk's point " + At(target) + " is not in the view";
-    road.ClickAt(target.x, target.y);
-    const auto near = [&] {
-        return std::abs(pHero->m_pos.x - kWalkX) <= kArrived && std::abs(pHero->m_pos.y - kWalkY) <= kArrived;
-    };
-    if (!road.TickUntil(near, kMostWalkTicks))
-        return "the protagonist stands at " + At(pHero->m_pos) + " after " + std::to_string(kMostWalkTicks) +
-               " ticks, not near " + At(POINT{kWalkX, kWalkY});
+    CGameSprite* pHero = nullptr;
+    if (std::string error = road.SelectProtagonist(pHero); !error.empty())
+        return error;
+    if (std::string error = road.WalkTo(POINT{kWalkX, kWalkY}); !error.empty())
+        return error;
     road.Tick();
-    if (!Road::Drawn(view))
+    if (!Road::Drawn(road.ViewRect()))
         return "the area's view is not drawn";
     RECT bar{};
-    if (!Road::PanelRect(road.App().m_pScreenWorld->m_manager, fixtures::kWorldBarPanel, bar) || !Road::Drawn(bar))
+    if (!Road::PanelRect(road.World().m_manager, fixtures::kWorldBarPanel, bar) || !Road::Drawn(bar))
         return "the world screen's bar is not drawn";
     return "";
 }

@@ -38,7 +38,6 @@
 #include "fixtures/DemoAreaWriter.h"
 #include "fixtures/WorldLayoutWriter.h"
 
-#include <cstdlib>
 #include <map>
 #include <string>
 #include <strings.h>
@@ -49,7 +48,7 @@ namespace playthrough {
 namespace roadtalk {
 
 // A walk to an object and its pop-up take at most this many ticks.
-constexpr int kMostWalkTicks = 1000;
+constexpr int kMostReachTicks = 1000;
 // A key's or a click's answer comes within a few ticks.
 constexpr int kMostAnswerTicks = 30;
 // The personal slots of a creature's pack.
@@ -62,43 +61,13 @@ constexpr int kShownContainerSlots = 6;
 constexpr int kAskReplyKey = '2';
 constexpr int kEndReplyKey = '1';
 
-inline std::string Name(const CResourceName& name)
-{
-    return static_cast<LPCSTR>(name.GetString());
-}
-
-inline CZvVtxScreenWorld& World(Road& road)
-{
-    return *road.App().m_pScreenWorld;
-}
-
-// The visible area's container of that name (case ignored), or null.
-inline CGameContainer* AreaContainer(Road& road, const char* name)
-{
-    CGameArea* pArea = road.Visible();
-    if (pArea == nullptr)
-        return nullptr;
-    for (CPtrList* pList : {&pArea->objectsFront, &pArea->objectsSorted, &pArea->objectsBack})
-        for (POSITION pos = pList->GetHeadPosition(); pos != nullptr;) {
-            const auto id = static_cast<int32_t>(reinterpret_cast<intptr_t>(pList->GetNext(pos)));
-            CGameObject* pObject = nullptr;
-            if (road.Game().m_objectRegistry.GetShareFast(id, &pObject) != CGameObjectRegistry::kDone)
-                continue;
-            road.Game().m_objectRegistry.ReleaseShareFast(id);
-            auto* pContainer = dynamic_cast<CGameContainer*>(pObject);
-            if (pContainer != nullptr && strcasecmp(pContainer->GetScriptName(), name) == 0)
-                return pContainer;
-        }
-    return nullptr;
-}
-
 // The items a container holds, by resource name, in slot order.
 inline std::vector<std::string> Items(const CGameContainer& container)
 {
     std::vector<std::string> names;
     for (int i = 0; i < container.m_items.GetSize(); ++i)
         if (container.m_items[i] != nullptr)
-            names.push_back(Name(container.m_items[i]->m_resRef));
+            names.push_back(NameOf(container.m_items[i]->m_resRef));
     return names;
 }
 
@@ -109,7 +78,7 @@ inline int InPack(CGameSprite& creature, const std::string& name)
     int found = 0;
     for (int slot = kFirstPackSlot; slot <= kLastPackSlot; ++slot) {
         CItem* pItem = creature.m_equipment.m_items[slot];
-        found += pItem != nullptr && strcasecmp(Name(pItem->m_resRef).c_str(), name.c_str()) == 0 ? 1 : 0;
+        found += pItem != nullptr && strcasecmp(NameOf(pItem->m_resRef).c_str(), name.c_str()) == 0 ? 1 : 0;
     }
     return found;
 }
@@ -131,7 +100,7 @@ inline bool Floats(Road& road, const std::string& text)
 // Whether the dialogue pop-up's text area holds the text.
 inline bool DialogueShows(Road& road, const std::string& text)
 {
-    CUILayoutPanel* pPanel = World(road).m_manager.GetPanel(fixtures::kDialogPanel);
+    CUILayoutPanel* pPanel = road.World().m_manager.GetPanel(fixtures::kDialogPanel);
     auto* pArea = pPanel != nullptr ? dynamic_cast<CUIControlTextArea*>(pPanel->GetControl(fixtures::kDialogText))
                                     : nullptr;
     for (int32_t n = 0; pArea != nullptr && n < pArea->m_nStringCount; ++n) {
@@ -150,52 +119,22 @@ inline int32_t Global(Road& road, const char* name)
     return pVariable != nullptr ? pVariable->m_intValue : 0;
 }
 
-// The protagonist, selected by a click on it when it is not; "" or what
-// went wrong.
-inline std::string SelectProtagonist(Road& road, CGameSprite*& pHero)
-{
-    pHero = road.Member();
-    if (pHero == nullptr)
-        return "there is no protagonist";
-    if (road.Current() != road.App().m_pScreenWorld)
-        return "the world screen is not current";
-    if (!pHero->m_selected) {
-        const POINT hero = road.OnScreen(pHero->m_pos.x, pHero->m_pos.y);
-        road.ClickAt(hero.x, hero.y - fixtures::DemoArea::PartyMemberFrameHeight / 4);
-        if (!pHero->m_selected)
-            return "a click on the protagonist did not select it";
-    }
-    return "";
-}
-
-// A click on an area point, which must lie in the view.
-inline std::string ClickInView(Road& road, POINT areaPoint, const char* what)
-{
-    const POINT at = road.OnScreen(areaPoint.x, areaPoint.y);
-    const RECT view = road.ViewRect();
-    if (!PtInRect(&view, at))
-        return std::string(what) + " at " + std::to_string(at.x) + ", " + std::to_string(at.y) +
-               " is not in the view";
-    road.ClickAt(at.x, at.y);
-    return "";
-}
-
 // A click on the container; then the ticks until the protagonist has walked
 // there and the container pop-up shows it.
 inline std::string OpenByClick(Road& road, CGameContainer& container, const char* what)
 {
-    const std::string clicked = ClickInView(road, container.m_pos, what);
+    const std::string clicked = road.ClickInView(container.m_pos, what);
     if (!clicked.empty())
         return clicked;
     const int32_t id = container.GetId();
     if (!road.TickUntil(
             [&] {
                 return road.Game().m_containerId == id &&
-                       World(road).m_popupPanelId == int32_t(fixtures::kContainerPanel);
+                       road.World().m_popupPanelId == int32_t(fixtures::kContainerPanel);
             },
-            kMostWalkTicks))
+            kMostReachTicks))
         return std::string("a click on ") + what + " did not open it in the container pop-up within " +
-               std::to_string(kMostWalkTicks) + " ticks";
+               std::to_string(kMostReachTicks) + " ticks";
     road.Tick();
     return "";
 }
@@ -206,7 +145,7 @@ inline std::string ClickContainerSlot(Road& road, int n)
 {
     if (n < 0 || n >= kShownContainerSlots)
         return "container slot " + std::to_string(n) + " is not on the pop-up's first rows";
-    if (!road.ClickControl(World(road).m_manager, fixtures::kContainerPanel, static_cast<uint32_t>(n)))
+    if (!road.ClickControl(road.World().m_manager, fixtures::kContainerPanel, static_cast<uint32_t>(n)))
         return "the container pop-up has no slot " + std::to_string(n);
     road.Tick();
     return "";
@@ -216,7 +155,7 @@ inline std::string ClickContainerSlot(Road& road, int n)
 inline std::string CaptureContainer(Road& road, const char* step)
 {
     RECT panel{};
-    if (!Road::PanelRect(World(road).m_manager, fixtures::kContainerPanel, panel))
+    if (!Road::PanelRect(road.World().m_manager, fixtures::kContainerPanel, panel))
         return "the world screen has no container pop-up";
     if (!road.CaptureDrawn(step, panel))
         return "the container pop-up is not drawn";
@@ -226,9 +165,9 @@ inline std::string CaptureContainer(Road& road, const char* step)
 // Done on the container pop-up: it closes and play runs again.
 inline std::string CloseContainer(Road& road)
 {
-    if (!road.ClickControl(World(road).m_manager, fixtures::kContainerPanel, fixtures::kContainerDone))
+    if (!road.ClickControl(road.World().m_manager, fixtures::kContainerPanel, fixtures::kContainerDone))
         return "the container pop-up has no Done button";
-    if (!road.TickUntil([&] { return World(road).m_popupPanelId != int32_t(fixtures::kContainerPanel); },
+    if (!road.TickUntil([&] { return road.World().m_popupPanelId != int32_t(fixtures::kContainerPanel); },
                         kMostAnswerTicks))
         return "Done did not close the container pop-up";
     road.Tick();
@@ -246,7 +185,7 @@ inline std::string TalkAndChoose(Road& road)
     using namespace roadtalk;
     using fixtures::DemoArea;
     CGameSprite* pHero = nullptr;
-    if (std::string error = SelectProtagonist(road, pHero); !error.empty())
+    if (std::string error = road.SelectProtagonist(pHero); !error.empty())
         return error;
     CGameSprite* pSage = road.AreaCreature(DemoArea::Neutral);
     if (pSage == nullptr)
@@ -254,13 +193,11 @@ inline std::string TalkAndChoose(Road& road)
     if (Global(road, DemoArea::SageAskedVariable) != 0)
         return std::string(DemoArea::SageAskedVariable) + " is set before the talk";
 
-    // The click rests on the sage's body.
-    const POINT sage = {pSage->m_pos.x, pSage->m_pos.y - DemoArea::PartyMemberFrameHeight / 4};
-    if (std::string error = ClickInView(road, sage, "the sage"); !error.empty())
+    if (std::string error = road.ClickCreature(*pSage, "the sage"); !error.empty())
         return error;
-    CZvVtxScreenWorld& world = World(road);
-    if (!road.TickUntil([&] { return world.m_popupPanelId == int32_t(fixtures::kDialogPanel); }, kMostWalkTicks))
-        return "a click on the sage did not open its dialogue within " + std::to_string(kMostWalkTicks) + " ticks";
+    CZvVtxScreenWorld& world = road.World();
+    if (!road.TickUntil([&] { return world.m_popupPanelId == int32_t(fixtures::kDialogPanel); }, kMostReachTicks))
+        return "a click on the sage did not open its dialogue within " + std::to_string(kMostReachTicks) + " ticks";
     road.Tick(2);
     if (world.m_dialog.m_active == 0)
         return "the dialogue pop-up is up but no dialogue runs";
@@ -302,9 +239,9 @@ inline std::string OpenTrappedContainer(Road& road)
     using namespace roadtalk;
     using fixtures::DemoArea;
     CGameSprite* pHero = nullptr;
-    if (std::string error = SelectProtagonist(road, pHero); !error.empty())
+    if (std::string error = road.SelectProtagonist(pHero); !error.empty())
         return error;
-    CGameContainer* pChest = AreaContainer(road, DemoArea::Chest);
+    CGameContainer* pChest = road.AreaObject<CGameContainer>(DemoArea::Chest);
     if (pChest == nullptr)
         return std::string("the chest ") + DemoArea::Chest + " is not in the visible area";
     if (pChest->m_trapped == 0)
@@ -332,7 +269,7 @@ inline std::string OpenTrappedContainer(Road& road)
     int first = 0;
     while (first < pChest->m_items.GetSize() && pChest->m_items[first] == nullptr)
         ++first;
-    const std::string taken = Name(pChest->m_items[first]->m_resRef);
+    const std::string taken = NameOf(pChest->m_items[first]->m_resRef);
     const int packed = InPack(*pHero, taken);
     if (std::string error = ClickContainerSlot(road, first); !error.empty())
         return error;
@@ -340,7 +277,7 @@ inline std::string OpenTrappedContainer(Road& road)
         return "a click on the chest's " + taken + " did not put it in the protagonist's pack";
     if (Items(*pChest).size() != before.size() - 1)
         return "the chest still holds its " + taken;
-    if (World(road).m_popupPanelId != int32_t(fixtures::kContainerPanel))
+    if (road.World().m_popupPanelId != int32_t(fixtures::kContainerPanel))
         return "taking an item closed the container pop-up";
     if (std::string error = CloseContainer(road); !error.empty())
         return error;
@@ -359,9 +296,9 @@ inline std::string PickUpPile(Road& road)
     using namespace roadtalk;
     using fixtures::DemoArea;
     CGameSprite* pHero = nullptr;
-    if (std::string error = SelectProtagonist(road, pHero); !error.empty())
+    if (std::string error = road.SelectProtagonist(pHero); !error.empty())
         return error;
-    CGameContainer* pPile = AreaContainer(road, DemoArea::Pile);
+    CGameContainer* pPile = road.AreaObject<CGameContainer>(DemoArea::Pile);
     if (pPile == nullptr)
         return std::string("the pile ") + DemoArea::Pile + " is not in the visible area";
     if (!pPile->IsPile())
@@ -385,10 +322,10 @@ inline std::string PickUpPile(Road& road)
             ++slot;
         if (slot >= pPile->m_items.GetSize())
             return "the pile emptied before its " + items[n] + " was taken";
-        const std::string name = Name(pPile->m_items[slot]->m_resRef);
+        const std::string name = NameOf(pPile->m_items[slot]->m_resRef);
         if (std::string error = ClickContainerSlot(road, slot); !error.empty())
             return error;
-        if (World(road).m_popupPanelId != int32_t(fixtures::kContainerPanel))
+        if (road.World().m_popupPanelId != int32_t(fixtures::kContainerPanel))
             return "taking the pile's " + name + " closed the container pop-up";
     }
     if (std::string error = CloseContainer(road); !error.empty())

@@ -48,26 +48,6 @@ constexpr int kMostScrollTicks = 300;
 constexpr int32_t kNearEntranceX = 48;
 constexpr int32_t kNearEntranceY = 36;
 
-// The visible area's region of that script name, or null.
-inline CGameTrigger* AreaRegion(Road& road, const char* scriptName)
-{
-    CGameArea* pArea = road.Visible();
-    if (pArea == nullptr)
-        return nullptr;
-    for (CPtrList* pList : {&pArea->objectsFront, &pArea->objectsSorted, &pArea->objectsBack})
-        for (POSITION pos = pList->GetHeadPosition(); pos != nullptr;) {
-            const auto id = static_cast<int32_t>(reinterpret_cast<intptr_t>(pList->GetNext(pos)));
-            CGameObject* pObject = nullptr;
-            if (road.Game().m_objectRegistry.GetShareFast(id, &pObject) != CGameObjectRegistry::kDone)
-                continue;
-            road.Game().m_objectRegistry.ReleaseShareFast(id);
-            auto* pRegion = dynamic_cast<CGameTrigger*>(pObject);
-            if (pRegion != nullptr && std::strcmp(pRegion->GetScriptName(), scriptName) == 0)
-                return pRegion;
-        }
-    return nullptr;
-}
-
 // What a player would find again in an area left and entered anew: each
 // creature but the party's (by script name, alive or dead), each container
 // with its items and counts, its lock and trap, and each door, open or
@@ -78,31 +58,25 @@ inline std::multiset<std::string> AreaContents(Road& road, CGameArea& area)
 {
     std::multiset<std::string> contents;
     CVtxGame& game = road.Game();
-    for (CPtrList* pList : {&area.objectsFront, &area.objectsSorted, &area.objectsBack})
-        for (POSITION pos = pList->GetHeadPosition(); pos != nullptr;) {
-            const auto id = static_cast<int32_t>(reinterpret_cast<intptr_t>(pList->GetNext(pos)));
-            CGameObject* pObject = nullptr;
-            if (game.m_objectRegistry.GetShareFast(id, &pObject) != CGameObjectRegistry::kDone)
-                continue;
-            game.m_objectRegistry.ReleaseShareFast(id);
-            if (auto* pCreature = dynamic_cast<CGameSprite*>(pObject)) {
-                if (game.GetCharacterIndex(id) == -1)
-                    contents.insert(std::string("creature ") + pCreature->GetScriptName() +
-                                    (pCreature->IsAlive() ? " alive" : " dead"));
-            } else if (auto* pContainer = dynamic_cast<CGameContainer*>(pObject)) {
-                std::string entry = std::string("container ") + pContainer->GetScriptName() + " lock " +
-                                    std::to_string(pContainer->m_flags & CGameContainer::FLAG_LOCKED) + " trap " +
-                                    std::to_string(pContainer->m_trapped);
-                for (int16_t slot = 0; slot < pContainer->GetItemCount(); ++slot)
-                    if (CItem* pItem = pContainer->GetItem(slot))
-                        entry += std::string(" ") + static_cast<LPCSTR>(pItem->m_resRef.GetString()) + "x" +
-                                 std::to_string(pItem->GetUsageCount(0));
-                contents.insert(entry);
-            } else if (auto* pDoor = dynamic_cast<CGameDoor*>(pObject)) {
-                contents.insert(std::string("door ") + pDoor->GetScriptName() + (pDoor->IsOpen() ? " open" : " closed") +
-                                (pDoor->IsLocked() ? " locked" : ""));
-            }
+    for (int32_t id : Road::ObjectIds(area)) {
+        CGameObject* pObject = road.Object(id);
+        if (auto* pCreature = dynamic_cast<CGameSprite*>(pObject)) {
+            if (game.GetCharacterIndex(id) == -1)
+                contents.insert(std::string("creature ") + pCreature->GetScriptName() +
+                                (pCreature->IsAlive() ? " alive" : " dead"));
+        } else if (auto* pContainer = dynamic_cast<CGameContainer*>(pObject)) {
+            std::string entry = std::string("container ") + pContainer->GetScriptName() + " lock " +
+                                std::to_string(pContainer->m_flags & CGameContainer::FLAG_LOCKED) + " trap " +
+                                std::to_string(pContainer->m_trapped);
+            for (int16_t slot = 0; slot < pContainer->GetItemCount(); ++slot)
+                if (CItem* pItem = pContainer->GetItem(slot))
+                    entry += " " + NameOf(pItem->m_resRef) + "x" + std::to_string(pItem->GetUsageCount(0));
+            contents.insert(entry);
+        } else if (auto* pDoor = dynamic_cast<CGameDoor*>(pObject)) {
+            contents.insert(std::string("door ") + pDoor->GetScriptName() + (pDoor->IsOpen() ? " open" : " closed") +
+                            (pDoor->IsLocked() ? " locked" : ""));
         }
+    }
     CGameVariable* pVariables = nullptr;
     uint16_t count = 0;
     area.variables.Marshal(pVariables, count);
@@ -142,20 +116,19 @@ inline std::string ScrollUntilShown(Road& road, POINT areaPoint)
         road.Tick();
     }
     if (!shown())
-        return "the arrow keys did not bring area point " + std::to_string(areaPoint.x) + "," +
-               std::to_string(areaPoint.y) + " into the view";
+        return "the arrow keys did not bring area point " + At(areaPoint) + " into the view";
     return "";
 }
 
-// The party's first member selected as a player selects it: a click on its
-// portrait.
-inline std::string SelectProtagonist(Road& road)
+// The party's first member selected by a click on its portrait (where the
+// other steps click its body).
+inline std::string SelectByPortrait(Road& road)
 {
     CGameSprite* pMember = road.Member();
     if (pMember == nullptr)
         return "no party member";
     if (!pMember->m_selected &&
-        !road.ClickControl(road.App().m_pScreenWorld->m_manager, fixtures::kWorldPortraitPanel, 0))
+        !road.ClickControl(road.World().m_manager, fixtures::kWorldPortraitPanel, 0))
         return "the world screen has no first portrait";
     if (!road.Member()->m_selected)
         return "a click on the first portrait did not select the protagonist";
@@ -173,7 +146,7 @@ inline std::string CheckArrival(Road& road, const char* area, const char* entran
     CGameArea* pVisible = road.Visible();
     if (pVisible == nullptr || !(pVisible->resourceName == CResourceName(area)))
         return std::string("the party did not arrive") + where + " (visible: " +
-               (pVisible != nullptr ? static_cast<LPCSTR>(pVisible->resourceName.GetString()) : "none") + ")";
+               (pVisible != nullptr ? NameOf(pVisible->resourceName) : "none") + ")";
     POINT at = {0, 0};
     int16_t facing = 0;
     if (!pVisible->GetEntrance(entrance, at, facing) || at.x != x || at.y != y)
@@ -186,8 +159,8 @@ inline std::string CheckArrival(Road& road, const char* area, const char* entran
             return "party member " + std::to_string(n) + " is not" + where;
         const POINT pos = pMember->GetPos();
         if (std::abs(pos.x - x) > kNearEntranceX || std::abs(pos.y - y) > kNearEntranceY)
-            return "party member " + std::to_string(n) + " stands at " + std::to_string(pos.x) + "," +
-                   std::to_string(pos.y) + ", not at the entrance " + entrance + where;
+            return "party member " + std::to_string(n) + " stands at " + At(pos) + ", not at the entrance " +
+                   entrance + where;
         if (pMember->m_direction != (facing & 0xF))
             return "party member " + std::to_string(n) + " faces " + std::to_string(pMember->m_direction) +
                    ", not the entrance's " + std::to_string(facing) + where;
@@ -211,7 +184,7 @@ inline std::string CheckArrival(Road& road, const char* area, const char* entran
 inline std::string TakeRegion(Road& road, const char* region, const char* destination, const char* entrance,
                               int32_t x, int32_t y)
 {
-    CGameTrigger* pRegion = AreaRegion(road, region);
+    CGameTrigger* pRegion = road.AreaObject<CGameTrigger>(region);
     if (pRegion == nullptr)
         return std::string("no travel region ") + region;
     if (pRegion->m_regionType != CGameTrigger::TYPE_TRAVEL ||
@@ -221,7 +194,7 @@ inline std::string TakeRegion(Road& road, const char* region, const char* destin
     pRegion->GetTravelPoint(point);
     if (std::string error = ScrollUntilShown(road, point); !error.empty())
         return error;
-    if (std::string error = SelectProtagonist(road); !error.empty())
+    if (std::string error = SelectByPortrait(road); !error.empty())
         return error;
 
     const uint32_t timeBefore = road.Game().m_clock.m_gameTime;
@@ -235,15 +208,13 @@ inline std::string TakeRegion(Road& road, const char* region, const char* destin
             CGameSprite* pMember = road.Member();
             return pVisible != nullptr && pVisible->resourceName == CResourceName(destination) &&
                    pMember != nullptr && pMember->m_pArea == pVisible &&
-                   road.Current() == road.App().m_pScreenWorld;
+                   road.Current() == &road.World();
         },
         kMostJourneyTicks);
     if (!arrived) {
         CGameSprite* pMember = road.Member();
         return std::string("a click on the region ") + region + " did not take the party to " + destination +
-               (pMember != nullptr ? " (the protagonist stands at " + std::to_string(pMember->GetPos().x) + "," +
-                                         std::to_string(pMember->GetPos().y) + ")"
-                                   : "");
+               (pMember != nullptr ? " (the protagonist stands at " + At(pMember->GetPos()) + ")" : "");
     }
     // The frame after the loading screen.
     road.Tick(2);
@@ -261,7 +232,7 @@ inline std::string TravelThereAndBack(Road& road)
 {
     using fixtures::DemoArea;
     using namespace roadtravel;
-    if (road.Current() != road.App().m_pScreenWorld || road.Visible() == nullptr ||
+    if (road.Current() != &road.World() || road.Visible() == nullptr ||
         !(road.Visible()->resourceName == CResourceName(DemoArea::Name)))
         return std::string("the journey does not start on the world screen in ") + DemoArea::Name;
     const std::multiset<std::string> before = AreaContents(road, *road.Visible());
