@@ -17,6 +17,7 @@
 #include "game/CGameObjectRegistry.h"
 #include "game/CVtxGame.h"
 #include "message/CMessage.h"
+#include "projectile/CellPlayback.h"
 #include "projectile/ZvGlobals.h"
 #include "script/CAIObjectType.h"
 #include "ui/Tvideo.h"
@@ -58,18 +59,7 @@ uint32_t GameTime()
     return pGame != nullptr ? pGame->m_clock.m_gameTime : 0;
 }
 
-// Whether the cell shows the last frame of its sequence or has been stepped
-// past it (a one-frame sequence is past its end after one step, and only a
-// draw would bring the frame back). A sequence with no frames (a cell that
-// cannot be read) has nothing left to play, so that a visual played once or
-// in phases still ends, and with it its creature's state.
-bool AtLastFrame(CCellImage& cell)
-{
-    if (cell.IsLastFrame(FALSE))
-        return true;
-    const int nCount = cell.GetSequenceLength(cell.GetSequence());
-    return nCount <= 0 || cell.GetFrame() >= nCount - 1;
-}
+using cellplayback::AtLastFrame;
 
 uint16_t AnimationIdOf(CGameSprite& creature)
 {

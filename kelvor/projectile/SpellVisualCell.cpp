@@ -14,6 +14,7 @@
 #include "frame/DkCpuInfo.h"
 #include "game/CGameObjectRegistry.h"
 #include "game/CVtxGame.h"
+#include "projectile/CellPlayback.h"
 #include "ui/Tvideo.h"
 #include "video/DkVidImage.h"
 
@@ -59,20 +60,7 @@ bool NeighbouringCells(const POINT& a, const POINT& b)
     return dx * dx + dy * dy <= 2;
 }
 
-// Whether the cell shows the last frame of its sequence, or has been
-// stepped past it: a sequence of one frame is past its end after one step,
-// and only a draw would bring the frame back, so an undrawn visual would
-// otherwise never see its last frame. A sequence with no frames (a cell that
-// cannot be read, or a sequence it does not have) has nothing left to play:
-// otherwise a visual played once would stay in its area for ever and keep
-// the game from being saved.
-bool AtLastFrame(CCellImage& cell)
-{
-    if (cell.IsLastFrame(FALSE))
-        return true;
-    const int nCount = cell.GetSequenceLength(cell.GetSequence());
-    return nCount <= 0 || cell.GetFrame() >= nCount - 1;
-}
+using cellplayback::AtLastFrame;
 
 bool Intersect(RECT& out, const RECT& a, const RECT& b)
 {
