@@ -352,7 +352,8 @@ void SetWorldViewRect(CZvVtxScreenWorld* pWorld, const RECT& rect)
 // While the log is large the main panels are disabled, yet the button that
 // makes it small again must still take its click: the world screen's menu
 // panel keeps taking input, with every control in it but that button left
-// inactive. (SetEnabled would make all of them active again.)
+// inactive (SetEnabled would make all of them active again) and drawn as
+// before, so that the bar looks the same.
 void KeepLogSizeButtonUsable(CZvVtxScreenWorld& world)
 {
     CUILayoutPanel* pPanel = world.m_manager.GetPanel(kMenuPanel);
@@ -360,6 +361,8 @@ void KeepLogSizeButtonUsable(CZvVtxScreenWorld& world)
     if (pButton == nullptr)
         return;
     pPanel->m_bEnabled = 1;
+    for (POSITION pos = pPanel->m_lControls.GetHeadPosition(); pos != nullptr;)
+        pPanel->m_lControls.GetNext(pos)->SetInactiveRender(TRUE);
     pButton->SetActive(TRUE);
     pPanel->InvalidateRect(nullptr);
 }
