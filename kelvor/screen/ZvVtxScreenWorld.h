@@ -246,6 +246,9 @@ private:
     void UpdateGameOverPanel();
     void RunDeathCheck(class CVtxGame& game);
     void CountDownCutSceneLeave(class CVtxGame& game);
+    // The draw's step after the area: every shown panel over the view (a
+    // screen rectangle) is redrawn whole.
+    void KeepPanelsOverView(const RECT& rView);
 
 public:
 

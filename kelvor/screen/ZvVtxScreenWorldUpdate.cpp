@@ -577,6 +577,24 @@ void CZvVtxScreenWorld::CountDownCutSceneLeave(CVtxGame& game)
     }
 }
 
+// The area has just drawn over its whole view, so every shown panel that
+// lies over the view (a pop-up, a message box, the container) is drawn again
+// in full; otherwise it would show for one frame and then be painted over.
+void CZvVtxScreenWorld::KeepPanelsOverView(const RECT& rView)
+{
+    POSITION pos = m_manager.m_lPanels.GetHeadPosition();
+    while (pos != nullptr) {
+        CUILayoutPanel* pPanel = m_manager.m_lPanels.GetNext(pos);
+        if (!pPanel->m_bVisible || !(pPanel->m_bEnabled || pPanel->m_bInactiveRender))
+            continue;
+        const RECT rPanel{pPanel->m_nX, pPanel->m_nY, pPanel->m_nX + pPanel->GetWidth(),
+                          pPanel->m_nY + pPanel->GetHeight()};
+        RECT rOverlap;
+        if (IntersectRect(&rOverlap, &rPanel, &rView))
+            pPanel->InvalidateRect(nullptr);
+    }
+}
+
 void CZvVtxScreenWorld::Render()
 {
     CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
@@ -593,8 +611,15 @@ void CZvVtxScreenWorld::Render()
         return;
 
     m_lock.Lock();
-    if (pVisible != nullptr)
+    if (pVisible != nullptr) {
         pVisible->Render(m_videoMode, 0);
+        RECT rView;
+        {
+            CSingleLock areaLock(&pVisible->mainLock, TRUE);
+            rView = pVisible->viewport.viewRect;
+        }
+        KeepPanelsOverView(rView);
+    }
     if (m_popupPanelId == PanelActionMenu)
         if (CUILayoutPanel* pMenu = m_manager.GetPanel(PanelActionMenu))
             pMenu->InvalidateRect(nullptr);

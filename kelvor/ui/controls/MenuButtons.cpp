@@ -338,12 +338,33 @@ void CUIControlButtonPartyAI::Refresh()
 
 namespace {
 
+constexpr uint32_t kMenuPanel = 2;
+constexpr uint32_t kLogSizeControl = 10;
+
 // The world screen hands the view rectangle to the loaded areas in the next
 // two ticks.
 void SetWorldViewRect(CZvVtxScreenWorld* pWorld, const RECT& rect)
 {
     pWorld->m_wantedViewRect = rect;
     pWorld->m_viewRectTicks = 2;
+}
+
+// While the log is large the main panels are disabled, yet the button that
+// makes it small again must still take its click: the world screen's menu
+// panel keeps taking input, with every control in it but that button left
+// inactive (SetEnabled would make all of them active again) and drawn as
+// before, so that the bar looks the same.
+void KeepLogSizeButtonUsable(CZvVtxScreenWorld& world)
+{
+    CUILayoutPanel* pPanel = world.m_manager.GetPanel(kMenuPanel);
+    CUIControl* pButton = pPanel != nullptr ? pPanel->GetControl(kLogSizeControl) : nullptr;
+    if (pButton == nullptr)
+        return;
+    pPanel->m_bEnabled = 1;
+    for (POSITION pos = pPanel->m_lControls.GetHeadPosition(); pos != nullptr;)
+        pPanel->m_lControls.GetNext(pos)->SetInactiveRender(TRUE);
+    pButton->SetActive(TRUE);
+    pPanel->InvalidateRect(nullptr);
 }
 
 } // namespace
@@ -374,6 +395,10 @@ void CUIControlButtonLogSize::OnLButtonClick(int32_t /*x*/, int32_t /*y*/)
         pGame->m_clock.m_running = 1;
         pWorld->m_dialogActive = 0;
         pGame->m_dialogDisplayValue = -1;
+        // The panel is closed: left recorded as the open pop-up, it would
+        // keep a later pause from ever being resumed.
+        if (pWorld->m_popupPanelId == CZvVtxScreenWorld::PanelDialog && !pWorld->m_dialog.m_active)
+            pWorld->m_popupPanelId = CZvVtxScreenWorld::PanelNone;
     } else {
         // Enlarge: the dialogue panel shows the message log.
         CGameScreen* pCurrent = CurrentScreen();
@@ -396,6 +421,7 @@ void CUIControlButtonLogSize::OnLButtonClick(int32_t /*x*/, int32_t /*y*/)
             pDialog->InvalidateRect(nullptr);
         }
         pWorld->EnableMainPanels(FALSE);
+        KeepLogSizeButtonUsable(*pWorld);
         SetWorldViewRect(pWorld, RECT{0, 0, 1280, 608});
         m_nTooltipRef = 41661;
         pGame->m_clock.Stop();

@@ -388,7 +388,10 @@ TEST_F(WorldUpdateTest, ActionMenuIsRedrawnOnEveryFrameUnlessTheAreaIsNotReady)
         m_world->Render();
         EXPECT_GT(pMenu->m_nRedrawCountdown.load(), 0) << frame;
     }
+    // Closed, its panel disabled, it is marked for drawing no more.
     m_world->m_popupPanelId = CZvVtxScreenWorld::PanelNone;
+    pMenu->SetEnabled(FALSE);
+    pMenu->m_nRedrawCountdown = 0;
     m_world->Render();
     m_world->Render();
     EXPECT_EQ(pMenu->m_nRedrawCountdown.load(), 0);

@@ -248,6 +248,14 @@ TEST_F(GameControls, LogSizeOpensAndClosesTheDialoguePanel)
     EXPECT_EQ(Game().m_clock.m_gameTime, 99u);
     EXPECT_EQ(World().m_dialogPanelMode, 1);
     EXPECT_EQ(World().m_popupPanelId, CZvVtxScreenWorld::PanelDialog);
+    // The main panels are disabled, but the button's own panel still takes
+    // the click that makes the log small again, and only on that button.
+    EXPECT_FALSE(World().m_manager.GetPanel(0)->m_bEnabled);
+    EXPECT_FALSE(portraits.m_bEnabled);
+    EXPECT_TRUE(panel.m_bEnabled);
+    EXPECT_TRUE(logSize->m_bActive);
+    for (uint32_t id = 0; id < 10; ++id)
+        EXPECT_FALSE(panel.GetControl(id)->m_bActive) << id;
 
     logSize->OnLButtonClick(0, 0);
     const RECT closed{0, 0, 1280, 727};
@@ -255,6 +263,10 @@ TEST_F(GameControls, LogSizeOpensAndClosesTheDialoguePanel)
     EXPECT_EQ(logSize->m_nTooltipRef, 41660);
     EXPECT_EQ(Game().m_clock.m_running, 1);
     EXPECT_EQ(Game().m_dialogDisplayValue, -1);
+    // No pop-up is left recorded as open, so a later pause can be lifted.
+    EXPECT_EQ(World().m_popupPanelId, CZvVtxScreenWorld::PanelNone);
+    for (uint32_t id = 0; id <= 10; ++id)
+        EXPECT_TRUE(panel.GetControl(id)->m_bActive) << id;
 }
 
 TEST_F(GameControls, PortraitsAndBarsRefreshOnAlternateTicksForPresentMembers)
