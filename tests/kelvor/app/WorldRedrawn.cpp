@@ -3,8 +3,9 @@
 // on the real application object (PlayThroughRoad.h): the fog of war looks
 // as it did before the inventory and the priest spell screen were opened
 // and closed (explored ground out of sight is a half dither, not black),
-// and after a save the bar is the world screen's own again, nothing of the
-// save screen left in it.
+// after a save the bar is the world screen's own again, nothing of the save
+// screen left in it, and around the second area, smaller than the view, the
+// view is black.
 #include "kelvor/app/PlayThroughRoad.h"
 #include "kelvor/app/RoadSaveLoad.h"
 #include "kelvor/app/RoadStart.h"
@@ -154,6 +155,19 @@ protected:
             return std::string("the ") + what + " has no menu button of its own";
         if (!m_road.TickUntil([&] { return m_road.Current() == &world; }, Road::kMostSwitchTicks))
             return std::string("the menu button did not leave the ") + what;
+        Rest();
+        // Once more with the pointer outside the window, left with Esc: the
+        // screen's own last draw, not the pointer's, is the one before the
+        // world screen's first frame.
+        if (!ClickMenuButton<T>())
+            return std::string("the world screen has no menu button for the ") + what;
+        if (!m_road.TickUntil([&] { return m_road.Current() == pScreen; }, Road::kMostSwitchTicks))
+            return std::string("the menu button did not open the ") + what;
+        testhooks::InjectPointer(m_road.App().m_clientRect.right + 20, m_road.App().m_clientRect.bottom + 20);
+        m_road.Tick(3);
+        m_road.PressKey(VK_ESCAPE);
+        if (!m_road.TickUntil([&] { return m_road.Current() == &world; }, Road::kMostSwitchTicks))
+            return std::string("Esc did not leave the ") + what;
         Rest();
         return "";
     }

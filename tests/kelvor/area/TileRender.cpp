@@ -1,6 +1,7 @@
 // Drawing the tile map: where the first column starts, black and frameless
-// cells, overlays under keyed tiles, animation by the game clock, and which
-// pooled tile images a light or fog change draws again.
+// cells, the black view around a world smaller than it, overlays under keyed
+// tiles, animation by the game clock, and which pooled tile images a light or
+// fog change draws again.
 #include "area/Vantorix.h"
 
 #include "area/CVisibility.h"
