@@ -944,6 +944,13 @@ BOOL CMainDisplayMode::FillFogSurface(int nIndex, CCellImage& cell, int nFirstFr
         RECT rect;
         GetFogPieceRect(piece, rect);
         cell.SetFrame(static_cast<int16_t>(nFirstFrame + piece));
+        // The clipped draw reads the shared converted palette as its caller
+        // leaves it: without the fog cell's own colours realised first, the
+        // pieces would come out in those of whatever the last screen drew.
+        // The preparation takes the one demand that the draw gives back.
+        if (!cell.PrepareFrame(FALSE))
+            continue;
+        cell.PreparePalette(0);
         cell.RenderClipped(desc.lpSurface, desc.lPitch, rect.left, rect.top, whole, FALSE, 0);
     }
     UnlockSurface(nIndex, desc.lpSurface);

@@ -295,6 +295,7 @@ private:
     void RenderLight();
     void LayOutCells(int32_t scrollDirection);
     void DrawCells(int32_t target, CVisibility* pFog);
+    void ClearOutsideWorld(int32_t target);
     void DrawCellLayers(int32_t target, int32_t c, int32_t r, int32_t x, int32_t y, uint32_t gameTime,
                         CVisibility* pFog);
     void Strike();

@@ -12,6 +12,7 @@
 #include "game/CVtxGame.h"
 #include "video/DkVideo.h"
 
+#include <algorithm>
 #include <cstring>
 
 using platform::ReadLE16;
@@ -198,7 +199,34 @@ BOOL CVantorix::Render(CDisplayMode* pDisplayMode, int32_t target, int32_t scrol
         RequestTiles(firstColumn - 3, firstRow - 3, firstColumn + visibleColumns + 2, firstRow + visibleRows + 2);
     }
     DrawCells(target, pFog);
+    ClearOutsideWorld(target);
     return 1;
+}
+
+// A world narrower or lower than the view leaves strips of the view, right
+// of it and below it, that no cell covers; they are filled black every
+// frame, so that nothing of an earlier picture stays in them.
+void CVantorix::ClearOutsideWorld(int32_t target)
+{
+    LPDIRECTDRAWSURFACE pTarget = displayMode->GetSurface(target);
+    CSoftwareBlitter* pBlitter = Blitter(displayMode);
+    if (pTarget == nullptr || pBlitter == nullptr)
+        return;
+    const LONG worldRight = std::max<LONG>(viewRect.left + worldWidth - renderX, viewRect.left);
+    const LONG worldBottom = std::max<LONG>(viewRect.top + worldHeight - renderY, viewRect.top);
+    const RECT strips[2] = {
+        {worldRight, viewRect.top, viewRect.right, viewRect.bottom},
+        {viewRect.left, worldBottom, std::min<LONG>(worldRight, viewRect.right), viewRect.bottom},
+    };
+    DDBLTFX fx = {};
+    fx.dwSize = sizeof(fx);
+    fx.dwFillColor = 0;
+    for (RECT strip : strips) {
+        if (strip.left >= strip.right || strip.top >= strip.bottom)
+            continue;
+        RepeatBlit(displayMode,
+                   [&] { return pBlitter->Blt(pTarget, &strip, nullptr, nullptr, DDBLT_WAIT | DDBLT_COLORFILL, &fx); });
+    }
 }
 
 void CVantorix::RenderScrollStep(int32_t scrollDirection, BOOL& fromKeyboard)

@@ -224,17 +224,16 @@ inline int64_t OptionsPopup(CVtxScreenOptions& options)
 
 } // namespace roadsave
 
-// Step 7: saved to a named slot, quit to the start menu, loaded back, and
-// found as saved.
-inline std::string SaveLoadAndCompare(Road& road)
+// The save of step 7, from play on the world screen back to play: the
+// state just before the save's click and the slot's folder are given back;
+// "" or what went wrong.
+inline std::string SaveToSlot(Road& road, roadsave::GameState& saved, std::string& folder)
 {
     using namespace roadsave;
     CKelvorDravek& app = road.App();
     CZvVtxScreenWorld* pWorld = app.m_pScreenWorld;
     CVtxScreenOptions* pOptions = app.m_pScreenOptions;
     CVtxScreenSave* pSave = app.m_pScreenSave;
-    CVtxScreenStart* pStart = app.m_pScreenStart;
-    CVtxScreenLoad* pLoad = app.m_pScreenLoad;
     if (road.Current() != pWorld)
         return "the world screen is not current";
 
@@ -274,17 +273,34 @@ inline std::string SaveLoadAndCompare(Road& road)
     if (strcasecmp(typed.c_str(), kSlotName) != 0)
         return "the name entry holds \"" + typed + "\" after " + kSlotName + " was typed";
 
-    const GameState saved = ReadState(road);
+    saved = ReadState(road);
     if (saved.members.empty())
         return "there is no party to save";
     road.ClickControl(pSave->m_manager, CVtxScreenSave::NamePanel, kNameSave);
     if (!road.TickUntil([&] { return road.Current() == pWorld; }, Road::kMostSwitchTicks))
         return "saving did not return to play (current " + std::string(road.Current() == pSave ? "save" : road.Current() == pOptions ? "options" : "other") + ", top " + std::to_string(pSave->GetTopPopup() ? int(pSave->GetTopPopup()->m_nID) : -1) + ", message " + std::to_string(pSave->m_message) + ", save name " + static_cast<LPCSTR>(road.Game().m_currentSaveName) + ")";
-    const std::string folder = std::string(static_cast<LPCSTR>(road.Game().m_currentSaveName));
+    folder = std::string(static_cast<LPCSTR>(road.Game().m_currentSaveName));
     if (folder.size() < typed.size() || folder.compare(folder.size() - typed.size(), typed.size(), typed) != 0 ||
         !std::filesystem::is_directory(road.Folder() + "/save/" + folder))
         return "no save folder \"save/" + folder + "\" holds the slot " + typed;
     road.Tick();
+    return "";
+}
+
+// Step 7: saved to a named slot, quit to the start menu, loaded back, and
+// found as saved.
+inline std::string SaveLoadAndCompare(Road& road)
+{
+    using namespace roadsave;
+    CKelvorDravek& app = road.App();
+    CZvVtxScreenWorld* pWorld = app.m_pScreenWorld;
+    CVtxScreenOptions* pOptions = app.m_pScreenOptions;
+    CVtxScreenStart* pStart = app.m_pScreenStart;
+    CVtxScreenLoad* pLoad = app.m_pScreenLoad;
+    GameState saved;
+    std::string folder;
+    if (std::string error = SaveToSlot(road, saved, folder); !error.empty())
+        return error;
 
     // Back to the start menu: Esc opens the options screen, Q asks to quit,
     // and Q answers the question.

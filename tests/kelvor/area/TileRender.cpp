@@ -1,6 +1,7 @@
 // Drawing the tile map: where the first column starts, black and frameless
-// cells, overlays under keyed tiles, animation by the game clock, and which
-// pooled tile images a light or fog change draws again.
+// cells, the black view around a world smaller than it, overlays under keyed
+// tiles, animation by the game clock, and which pooled tile images a light or
+// fog change draws again.
 #include "area/Vantorix.h"
 
 #include "area/CVisibility.h"
@@ -173,6 +174,28 @@ TEST_F(TileRenderTest, CellsWithoutATileOfTheirOwn)
     EXPECT_EQ(m_mode.Pixel(70, 10), 0u);
     EXPECT_EQ(m_mode.Pixel(130, 10), kBack);
     EXPECT_EQ(m_mode.Pixel(10, 10), Lit(TileColour(0)));
+}
+
+TEST_F(TileRenderTest, AWorldSmallerThanTheViewLeavesTheRestOfTheViewBlackEveryFrame)
+{
+    // A 2 x 1 map (128 x 64 pixels) in a 240 x 180 view: the strip right of
+    // it and the one below it are black each frame, whatever the frame held.
+    m_dir.WriteFile("override/TILES.TIS", UniformTiles(16));
+    Install(WedWriter().AddOverlay(2, 1, "TILES"), {});
+    CVantorix& v = Init();
+    ASSERT_TRUE(v.SetVRamPool(&m_pool));
+    ASSERT_TRUE(v.InitViewport({0, 0, 240, 180}));
+    for (int frame = 0; frame < 2; ++frame) {
+        m_mode.Fill(kBack);
+        EXPECT_EQ(Draw(v), 1);
+        EXPECT_EQ(m_mode.Pixel(127, 63), Lit(TileColour(1))) << frame;
+        EXPECT_EQ(m_mode.Pixel(128, 0), 0u) << frame;      // right of the world
+        EXPECT_EQ(m_mode.Pixel(239, 179), 0u) << frame;
+        EXPECT_EQ(m_mode.Pixel(0, 64), 0u) << frame;       // below it
+        EXPECT_EQ(m_mode.Pixel(127, 179), 0u) << frame;
+        EXPECT_EQ(m_mode.Pixel(240, 10), kBack) << frame;  // outside the view
+        EXPECT_EQ(m_mode.Pixel(10, 180), kBack) << frame;
+    }
 }
 
 TEST_F(TileRenderTest, AnOverlayIsDrawnUnderTheCellsTileOrAlone)
