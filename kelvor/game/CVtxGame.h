@@ -554,7 +554,7 @@ public:
     uint8_t m_objectFlag = 0;
     CColorPalette m_colorPalettes[2];    // colour ranges 54 and 65 of the master palette
     int32_t m_countdownWords[4] = {};    // protagonist-death countdown, rest, spell visuals
-    int16_t m_startFlag = 0;             // 1 after a new game, 0 after a load
+    int16_t m_startFlag = 0;             // 1 after a new game or a protagonist's death, to its wake-up; 0 after load
     CIniFile m_resourceData;             // "resdata": per-animation walk and run scales
     CIdsCache m_idsCache;
     int32_t m_displaySwitch = 1;         // read when creatures and static animations are drawn
