@@ -7,6 +7,7 @@
 #include "animation/ObjAnimation.h"
 #include "animation/zvanimation.h"
 #include "app/CKelvorDravek.h"
+#include "ai/ObjCreatureAI.h"
 #include "area/CGameArea.h"
 #include "frame/DkAssert.h"
 #include "frame/Dravek.h"
@@ -399,6 +400,9 @@ void CGameSprite::StepSequence()
     case kSeqHit:
         if (m_animation.IsSequenceEnd()) {
             m_damageSequenceDone = TRUE;
+            // The action that plays this sequence once waits for its end.
+            if (m_curAction.m_id == creatureai::kActionSequence4Once)
+                m_sequenceEnded = 1;
             SetSequence(m_path != nullptr ? kSeqWalk : kSeqReady);
         } else {
             m_animation.NextFrame();
