@@ -190,8 +190,9 @@ int16_t CGameSprite::PlaySequenceWhileVariable()
     return PlaySequenceOnce();
 }
 
-// Action 39: the hit sequence to its end (the per-tick update raises
-// m_sequenceEnded), then the ready sequence. A creature without hit points
+// Action 39: the hit sequence to its end (the sequence step raises
+// m_sequenceEnded at its end while this action runs), then the ready
+// sequence. A creature without hit points
 // ends at once.
 int16_t CGameSprite::PlaySequence4Once()
 {

@@ -222,8 +222,11 @@ void SendProtagonistAway(CVtxGame* pGame, CGameSprite* pProtagonist, const Prota
     partyTravel.m_int3 = kPartyTravelMark;
     if (pGame != nullptr)
         pGame->GiveActionToAllCharacters(partyTravel, TRUE, &protagonistTravel);
-    // The game-state object keeps no pose value for the slab yet.
+    // On the slab the creature's held wake-up keeps its first frame for a
+    // tick, as at a new game's start.
     if (death.state == kSlabState) {
+        if (pGame != nullptr)
+            pGame->m_startFlag = 1;
         pProtagonist->SetDirection(2);
         pProtagonist->SetSequence(kSlabState);
     } else {

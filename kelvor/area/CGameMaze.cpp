@@ -2,14 +2,18 @@
 #include "area/CGameMaze.h"
 
 #include "app/CKelvorDravek.h"
+#include "area/CGameArea.h"
 #include "frame/Dravek.h"
 #include "game/CGameObjectRegistry.h"
 #include "game/CVariableHash.h"
 #include "game/CVtxGame.h"
+#include "object/CGameTrigger.h"
 #include "resource/DkDimm.h"
 #include "util/ByteOrder.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstring>
 
 namespace {
 
@@ -219,10 +223,40 @@ void CGameMaze::Reset()
         Write32(offset, 0);
 }
 
-// Resets the maze and clears "EnginInMaze", holding the protagonist
-// meanwhile. Re-linking the maze's two way-out regions ("Exit1" toward
-// "AR13FY" "Entry3", and in a loaded "AR13FY" "Exit3" toward "AR13EN"
-// "Entry1") comes with the trigger regions' destinations.
+namespace {
+
+// Points the travel region of the script name in the area at a destination
+// area and entrance; a name that finds no travel region changes nothing.
+void RelinkExit(CGameArea* pArea, const char* szName, const char* szDestination, const char* szEntrance)
+{
+    if (pArea == nullptr || g_pObjectRegistry == nullptr)
+        return;
+    CString sName = szName;
+    sName.MakeUpper();
+    const CGameVariable* pEntry = pArea->nameTable.FindVariable(sName);
+    if (pEntry == nullptr)
+        return;
+    const int32_t id = pEntry->m_intValue;
+    CGameObject* pObject = nullptr;
+    if (g_pObjectRegistry->GetShare(id, CGameObjectRegistry::kGameThread, &pObject, INFINITE) !=
+        CGameObjectRegistry::kDone)
+        return;
+    if (pObject->GetObjectType() == CGameObject::TYPE_TRIGGER_REGION) {
+        auto* pRegion = static_cast<CGameTrigger*>(pObject);
+        pRegion->m_destinationArea = CResourceName(szDestination);
+        std::memset(pRegion->m_destinationEntrance, 0, sizeof pRegion->m_destinationEntrance);
+        std::memcpy(pRegion->m_destinationEntrance, szEntrance,
+                    std::min(std::strlen(szEntrance), sizeof pRegion->m_destinationEntrance));
+    }
+    g_pObjectRegistry->ReleaseShare(id, CGameObjectRegistry::kGameThread, INFINITE);
+}
+
+} // namespace
+
+// Points the way out of the maze back at the foyer ("Exit1" of the
+// protagonist's area toward "AR13FY" "Entry3"; in a loaded "AR13FY", "Exit3"
+// toward "AR13EN" "Entry1"), resets the maze and clears "EnginInMaze",
+// holding the protagonist meanwhile.
 void CGameMaze::LeaveMaze()
 {
     CVtxGame* pGame = Game();
@@ -230,6 +264,10 @@ void CGameMaze::LeaveMaze()
     const int32_t protagonistId = pGame != nullptr ? pGame->m_fixedCharacterSlots[0] : -1;
     const BOOL held = pGame != nullptr && pGame->m_objectRegistry.GetDenyWait(protagonistId, 0, &pProtagonist,
                                                                               INFINITE) == CGameObjectRegistry::kDone;
+    if (held)
+        RelinkExit(pProtagonist->GetArea(), "Exit1", "AR13FY", "Entry3");
+    if (pGame != nullptr)
+        RelinkExit(pGame->GetLoadedArea("AR13FY"), "Exit3", "AR13EN", "Entry1");
     Reset();
     if (pGame != nullptr) {
         if (CGameVariable* pVariable = pGame->GetVariables()->FindVariable(IN_MAZE_VARIABLE))

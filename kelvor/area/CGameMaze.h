@@ -102,9 +102,6 @@ private:
     void ReadPair(uint32_t offset, int32_t& x, int32_t& y) const;
     void WritePair(uint32_t offset, int32_t x, int32_t y);
     static uint32_t RoomOffset(int32_t x, int32_t y) { return static_cast<uint32_t>(x) * 208 + y * kRoomSize; }
-    // The room an area name selects: FALSE for a fixed area or a suffix that
-    // is no room number.
-    static BOOL RoomOfName(const CString& sAreaName, int32_t& x, int32_t& y);
 
     BOOL InGrid(int32_t x, int32_t y) const { return x >= 0 && y >= 0 && x < GetWidth() && y < GetHeight(); }
     BOOL IsReserved(int32_t x, int32_t y) const;

@@ -31,6 +31,9 @@ constexpr uint32_t kConstructionClearedFlag = 0x80000000;
 constexpr uint32_t kConstructionNotDeadStates = 0x800 | 0x40 | 0x80;
 constexpr uint16_t kConstructionFadelessAnimation = 0xE02D;
 constexpr int16_t kConstructionStartSequence = 7;
+// A per-class body built while the game waits for the protagonist's
+// wake-up starts in the held wake-up sequence.
+constexpr int16_t kConstructionWakeUpSequence = 36;
 // The state overlays in the order of m_stateOverlays; the two web overlays
 // take the game's two palettes.
 const char* const kConstructionStateOverlays[] = {"Sanctry", "WebEntD", "MinorGlb", "SpShield", "GreaseD", "WebEntD"};
@@ -161,7 +164,9 @@ void CGameSprite::CompleteConstruction()
     m_shownWeaponAbility = static_cast<uint8_t>(m_equipment.m_selectedAbility & 0xFF);
 
     const BOOL bProtagonist = CGameAnimationType::IsProtagonistId(nAnimationId);
-    SetSequence(kConstructionStartSequence);
+    const CVtxGame* pGame = ConstructionGame();
+    const BOOL bWakingUp = bProtagonist && pGame != nullptr && pGame->m_startFlag == 1;
+    SetSequence(bWakingUp ? kConstructionWakeUpSequence : kConstructionStartSequence);
     m_derivedStats.m_perClassProgress = bProtagonist ? 1 : 0;
 
     ApplyBaseStateLook();

@@ -7,6 +7,7 @@
 #include "animation/ObjAnimation.h"
 #include "animation/zvanimation.h"
 #include "app/CKelvorDravek.h"
+#include "ai/ObjCreatureAI.h"
 #include "area/CGameArea.h"
 #include "frame/DkAssert.h"
 #include "frame/Dravek.h"
@@ -42,6 +43,8 @@ constexpr int16_t kSeqLastOnce = 77;
 constexpr uint16_t kAnimationClassMask = 0xF000;
 constexpr uint16_t kCharacterClass = 0xE000;
 constexpr uint16_t kHeldAnimation = 0x6032;
+// A body of the 0x6000 class shows its id as 0xE000 | the low twelve bits.
+constexpr uint16_t kClownClassBit = 0x8000;
 
 // Stance of the character animation.
 constexpr uint8_t kStanceRelaxed = 0;
@@ -327,7 +330,8 @@ void StepWalking(CGameSprite& creature)
 void StepOnceOrHeld(CGameSprite& creature)
 {
     const int16_t nSequence = creature.m_sequence;
-    const bool bHeld = nSequence == kSeqHeld && AnimationId(creature) == kHeldAnimation;
+    const bool bHeld =
+        nSequence == kSeqHeld && (AnimationId(creature) & static_cast<uint16_t>(~kClownClassBit)) == kHeldAnimation;
     CVtxGame* pGame = SequenceGame();
     if (creature.m_animation.IsSequenceEnd()) {
         if (bHeld && pGame != nullptr) {
@@ -396,6 +400,9 @@ void CGameSprite::StepSequence()
     case kSeqHit:
         if (m_animation.IsSequenceEnd()) {
             m_damageSequenceDone = TRUE;
+            // The action that plays this sequence once waits for its end.
+            if (m_curAction.m_id == creatureai::kActionSequence4Once)
+                m_sequenceEnded = 1;
             SetSequence(m_path != nullptr ? kSeqWalk : kSeqReady);
         } else {
             m_animation.NextFrame();

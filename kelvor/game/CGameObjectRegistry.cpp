@@ -82,7 +82,7 @@ CGameObjectRegistry::~CGameObjectRegistry()
 
 BYTE CGameObjectRegistry::CheckRange(int32_t nId) const
 {
-    if (nId == kNoObject || CheckOf(nId) < 0 || SlotOf(nId) > m_highestIndex || CheckOf(nId) >= m_checkCounter)
+    if (nId == kNoObject || CheckOf(nId) < 0 || CheckOf(nId) >= kMaxCheck || SlotOf(nId) > m_highestIndex)
         return kBadId;
     return kDone;
 }
@@ -253,6 +253,25 @@ int32_t CGameObjectRegistry::TakeSlot()
     return ++m_highestIndex;
 }
 
+int16_t CGameObjectRegistry::TakeCheck() const
+{
+    if (m_checkCounter < 0 || m_checkCounter >= kMaxCheck)
+        return -1;
+    int32_t nCheck = m_checkCounter;
+    for (int32_t nTried = 0; nTried < kMaxCheck; ++nTried) {
+        if (!m_heldChecks.test(static_cast<size_t>(nCheck)))
+            return static_cast<int16_t>(nCheck);
+        nCheck = nCheck + 1 == kMaxCheck ? 0 : nCheck + 1;
+    }
+    return -1;
+}
+
+void CGameObjectRegistry::SetCheckHeld(int16_t nCheck, bool bHeld)
+{
+    if (nCheck >= 0 && nCheck < kMaxCheck)
+        m_heldChecks.set(static_cast<size_t>(nCheck), bHeld);
+}
+
 void CGameObjectRegistry::StampId(CGameObject* pObject, int32_t nId)
 {
     CAIObjectType cType = pObject->GetAIType();
@@ -269,8 +288,8 @@ void CGameObjectRegistry::StampNetworkIdentity(CGameObject* pObject, int32_t nId
     if (pGame->m_receivingAreaFlag) {
         pObject->m_controllingPlayer = static_cast<int32_t>(pGame->m_receivingOwner);
         pObject->m_remoteId = nId;
-        if (m_checkCounter - 1 < pGame->m_highestReceivedCheck)
-            pGame->m_highestReceivedCheck = m_checkCounter - 1;
+        if (CheckOf(nId) < pGame->m_highestReceivedCheck)
+            pGame->m_highestReceivedCheck = CheckOf(nId);
     } else if (pGame->m_buildingFlag) {
         pObject->m_controllingPlayer = 0;
         pObject->m_remoteId = nId;
@@ -296,17 +315,19 @@ BYTE CGameObjectRegistry::Add(int32_t* pId, CGameObject* pObject, DWORD dwTimeou
     CSingleLock cLock(this);
     if (!cLock.Lock(dwTimeout))
         return kLockTimeout;
-    if (m_checkCounter >= kMaxCheck)
+    const int16_t nCheck = TakeCheck();
+    if (nCheck < 0)
         return kFull;
     const int32_t nSlot = TakeSlot();
     if (nSlot < 0)
         return kFull;
-    const int32_t nId = (nSlot << 16) | m_checkCounter;
+    const int32_t nId = (nSlot << 16) | nCheck;
     CEntry& cEntry = m_entries[nSlot];
-    cEntry.m_check = m_checkCounter;
+    cEntry.m_check = nCheck;
     cEntry.m_nextFree = -1;
     cEntry.m_object = pObject;
-    ++m_checkCounter;
+    SetCheckHeld(nCheck, true);
+    m_checkCounter = static_cast<int16_t>(nCheck + 1 == kMaxCheck ? 0 : nCheck + 1);
     *pId = nId;
     StampId(pObject, nId);
     if (IsSessionOpen())
@@ -339,6 +360,7 @@ BYTE CGameObjectRegistry::Delete(int32_t nId, BYTE nThread, CGameObject** ppObje
         !g_pKelvorDravek->GetMessageLayer()->m_bCreatingRemoteObject)
         g_pKelvorDravek->GetMessageLayer()->AnnounceObjectRemoval(nId);
     *ppObject = cEntry.m_object;
+    SetCheckHeld(cEntry.m_check, false);
     cEntry.m_check = -1;
     cEntry.m_object = kFreeObject;
     cEntry.m_nextFree = m_freeHead;
@@ -393,6 +415,7 @@ void CGameObjectRegistry::DeleteAllObjects()
     m_highestIndex = -1;
     m_freeHead = -1;
     m_checkCounter = 0;
+    m_heldChecks.reset();
 }
 
 void CGameObjectRegistry::Clear()

@@ -9,13 +9,16 @@
 #include "win32/Win32.h"
 
 #include <atomic>
+#include <bitset>
 #include <cstdint>
 
 class CGameArea;
 class CGameObject;
 class CGameRemoteObjectArray;
 
-// Every game object by id: (slot << 16) | check value; -1 is no object.
+// Every game object by id: (slot << 16) | check value; -1 is no object. An
+// id is valid exactly while its slot holds its check; checks are reused over
+// a game, never two registered objects sharing one.
 // Three threads share it: 0 the game thread (the only one that adds, deletes,
 // grows and clears, and which reads without the lock), 1 the drawing thread,
 // 2 the path-search thread. The critical section this class is guards the
@@ -35,7 +38,10 @@ public:
     static constexpr BYTE kDrawThread = 1;
     static constexpr BYTE kSearchThread = 2;
     static constexpr int kThreadCount = 3;
-    static constexpr int16_t kMaxCheck = 0x7FFF;   // adds stop when the check counter reaches it
+    // Check values run from 0 to kMaxCheck - 1 and start again at 0; a new
+    // id takes the next value that no registered object holds. A counter at
+    // kMaxCheck itself refuses every add.
+    static constexpr int16_t kMaxCheck = 0x7FFF;
 
     // One slot. The counts are atomics: ReleaseDeny of thread 0 lowers them
     // without the lock while threads 1 and 2 read them under it. A free slot
@@ -85,11 +91,13 @@ public:
     int16_t m_size;              // slots allocated (0 when allocation failed)
     int16_t m_growth;            // slots added when the table is full
     int16_t m_highestIndex = -1; // highest slot index ever handed out
-    int16_t m_checkCounter = 0;  // check value of the next id
+    int16_t m_checkCounter = 0;  // where the search for the next id's check starts
     int16_t m_freeHead = -1;     // first slot of the free list
     // The game state's remote object array, kept in step with the slots
     // (set by the game state; null for a registry of its own).
     CGameRemoteObjectArray* m_pRemoteArray = nullptr;
+    // One bit per check value a registered object holds.
+    std::bitset<kMaxCheck> m_heldChecks;
     // Deletions refused because another thread held the object shared
     // (read by tests that wait for a refusal).
     std::atomic<uint32_t> m_sharedRefusals{0};
@@ -103,6 +111,10 @@ private:
     // Picks a slot for a new object (free list, next unused, or growth); -1
     // when the table cannot grow.
     int32_t TakeSlot();
+    // The check for a new id: the first from the counter on, wrapping at
+    // kMaxCheck, that no registered object holds; -1 when every one is held.
+    int16_t TakeCheck() const;
+    void SetCheckHeld(int16_t nCheck, bool bHeld);
     // Copies the object's selector with the id as its instance id back into it.
     static void StampId(CGameObject* pObject, int32_t nId);
     // The network owner, remote id and remote array entry of a new object.

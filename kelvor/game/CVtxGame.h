@@ -276,6 +276,8 @@ public:
     void MovePartyToArea(int32_t nObjectId, int32_t nX, int32_t nY, int16_t nFacing, CString sAreaName,
                          CString sSecondName);
     void MovePartyThroughObjects(int32_t nObjectId, int32_t nRegionId, CString sName);
+    // Whether every party member stands in one area; the reason 55021 when
+    // not.
     BOOL CheckPartyGathered(DWORD& dwReason);
     int32_t IsAnyCharacterTravelPending();
     int32_t AreAllCharactersInArea(CGameArea* pArea);
@@ -554,7 +556,7 @@ public:
     uint8_t m_objectFlag = 0;
     CColorPalette m_colorPalettes[2];    // colour ranges 54 and 65 of the master palette
     int32_t m_countdownWords[4] = {};    // protagonist-death countdown, rest, spell visuals
-    int16_t m_startFlag = 0;             // 1 after a new game, 0 after a load
+    int16_t m_startFlag = 0;             // 1 after a new game or a death, until the wake-up; 0 after a load
     CIniFile m_resourceData;             // "resdata": per-animation walk and run scales
     CIdsCache m_idsCache;
     int32_t m_displaySwitch = 1;         // read when creatures and static animations are drawn

@@ -398,6 +398,31 @@ int32_t CVtxGame::AreAllCharactersInArea(CGameArea* pArea)
     return 1;
 }
 
+// Every party member that can be read stands in the first one's area;
+// 55021 (the party is scattered) otherwise.
+BOOL CVtxGame::CheckPartyGathered(DWORD& dwReason)
+{
+    constexpr DWORD kPartyScattered = 55021;
+    CGameArea* pFirstArea = nullptr;
+    bool bFirst = true;
+    for (int16_t i = 0; i < m_partyCount; ++i) {
+        const int32_t nId = GetCharacterId(i);
+        CGameObject* pObject = nullptr;
+        if (m_objectRegistry.GetShareFast(nId, &pObject) != CGameObjectRegistry::kDone)
+            continue;
+        CGameArea* pArea = pObject->GetArea();
+        m_objectRegistry.ReleaseShareFast(nId);
+        if (bFirst) {
+            pFirstArea = pArea;
+            bFirst = false;
+        } else if (pArea != pFirstArea) {
+            dwReason = kPartyScattered;
+            return FALSE;
+        }
+    }
+    return TRUE;
+}
+
 BYTE CVtxGame::UpdateFirstCharacterArea()
 {
     CGameObject* pObject = nullptr;

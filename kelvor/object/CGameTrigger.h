@@ -138,7 +138,6 @@ private:
     // Raises the entry trigger (or fires the trap) for every counting
     // creature that walked in since the last scan.
     void ScanEntries();
-    void FireTrap(CGameSprite& creature);
     // Spawns the sparkle and the spell visual the render pass asked for.
     void RunPortalVisuals();
     void OnTravelClick();

@@ -106,8 +106,10 @@ bool CProjectileVolley::Fire(CGameArea* area, int32_t sourceId, int32_t targetId
         m_pPendingChild = nullptr;
         // A strike reports its arrival from inside its Fire, arming the
         // volley before the countdown is set below. From here on the child
-        // is its area's, or gone.
-        pChild->Fire(area, sourceId, targetId, x, y, height, extra);
+        // is its area's, or gone; one that could not be fired never reports
+        // and counts as arrived.
+        if (!pChild->Fire(area, sourceId, targetId, x, y, height, extra))
+            m_armed = 1;
     } else {
         // A child type without a class launches nothing: the shot is passed
         // over as though it had arrived.
@@ -171,7 +173,9 @@ void CProjectileVolley::Update()
     m_armed = 0;
     if (CProjectile* pChild = m_pPendingChild) {
         m_pPendingChild = nullptr;
-        pChild->Fire(m_area, m_sourceId, m_targetId, m_destination.x, m_destination.y, m_childHeight, m_childExtra);
+        if (!pChild->Fire(m_area, m_sourceId, m_targetId, m_destination.x, m_destination.y, m_childHeight,
+                          m_childExtra))
+            m_armed = 1;
     } else {
         m_armed = 1;
     }

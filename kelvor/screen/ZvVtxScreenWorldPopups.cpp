@@ -200,29 +200,6 @@ void FillCandidates(CVtxGame& game, CPartySelectRecord& record)
         add(static_cast<int32_t>(game.waitingList[k]));
 }
 
-// Whether every party member stands in one area (the game's gathering rule
-// for stores in a session); 55021 otherwise.
-BOOL PartyGathered(CVtxGame& game, DWORD& dwReason)
-{
-    constexpr DWORD kPartyScattered = 55021;
-    CGameArea* pFirstArea = nullptr;
-    for (int16_t i = 0; i < game.m_partyCount; ++i) {
-        const int32_t nId = game.GetCharacterId(i);
-        CGameObject* pObject = nullptr;
-        if (game.m_objectRegistry.GetShareFast(nId, &pObject) != CGameObjectRegistry::kDone)
-            continue;
-        CGameArea* pArea = pObject->GetArea();
-        game.m_objectRegistry.ReleaseShareFast(nId);
-        if (pFirstArea == nullptr)
-            pFirstArea = pArea;
-        else if (pArea != pFirstArea) {
-            dwReason = kPartyScattered;
-            return FALSE;
-        }
-    }
-    return TRUE;
-}
-
 // The looter's carried weight against what its strength allows, and its
 // used and total inventory slots, on the container panel's weight button.
 void RefreshContainerWeight(CVtxGame& game, CUILayoutPanel* pPanel)
@@ -428,7 +405,7 @@ int32_t CZvVtxScreenWorld::StartStore(const CAIObjectType& cOwner, const CAIObje
                 if (nPlayerSlot < 0 || !settings.GetPermission(nPlayerSlot, 0))
                     return refuse(0xFFFFFFFF);
                 DWORD dwReason = 0;
-                if (settings.restrictStores && !worldpopups::PartyGathered(*pGame, dwReason))
+                if (settings.restrictStores && !pGame->CheckPartyGathered(dwReason))
                     return refuse(dwReason);
                 if (network.IsHost()) {
                     settings.storeOwnerActive = 1;

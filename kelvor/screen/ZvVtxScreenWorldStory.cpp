@@ -397,6 +397,9 @@ void RebuildDeathAnimation(CGameSprite& creature)
 // the awakening area.
 void SendPartyToAwakening(CVtxGame& game, CGameSprite& protagonist)
 {
+    // The held wake-up keeps its first frame for a tick, as at a new game's
+    // start.
+    game.m_startFlag = 1;
     protagonist.TurnTo(kAwakeDirection);
     protagonist.SetSequence(kDeathSequence);
     const CString sArea(kAwakeArea);

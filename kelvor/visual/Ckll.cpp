@@ -13,8 +13,10 @@
 #include "crt/Crt.h"
 #include "game/CGameObjectRegistry.h"
 #include "game/CVtxGame.h"
+#include "projectile/CellPlayback.h"
 #include "projectile/ZvGlobals.h"
 #include "screen/ZvVtxScreenWorld.h"
+#include "util/ByteOrder.h"
 #include "video/DkVidImage.h"
 #include "visual/ScreenSequence.h"
 #include "visual/SequenceSupport.h"
@@ -74,6 +76,17 @@ POINT InsideArea(CGameArea* area, int64_t x, int64_t y)
                  static_cast<LONG>(nHeight > 0 ? std::clamp<int64_t>(y, 0, nHeight - 1) : y)};
 }
 
+// A creature whose stored state flags do not say it is dead.
+bool IsLivingCreature(CGameObject& object)
+{
+    if (object.GetObjectType() != CGameObject::TYPE_CREATURE)
+        return false;
+    auto& creature = static_cast<CGameSprite&>(object);
+    const uint32_t stateFlags =
+        platform::ReadLE32(creature.m_baseStats + (CGameSprite::OFS_STATE_FLAGS - CGameSprite::BASE_STATS_OFFSET));
+    return (stateFlags & CComputedStats::STATE_DEAD) == 0;
+}
+
 } // namespace cloudsweep
 
 // ---- Cloud
@@ -90,10 +103,15 @@ CSpellVisualCkll::CSpellVisualCkll()
     }
 }
 
+// The cloud drifts until it has played its sequence, or until it arrives,
+// where the base update deletes it.
 void CSpellVisualCkll::Update()
 {
+    const int32_t nId = m_id;
     CProjectileCell::Update();
-    if (m_pMainCell != nullptr && m_pMainCell->IsLastFrame(FALSE))
+    if (!sequencesupport::StillThere(nId, this))
+        return;
+    if (m_pMainCell != nullptr && cellplayback::AtLastFrame(*m_pMainCell))
         RemoveAndDelete();
 }
 
@@ -172,8 +190,7 @@ void CSpellVisualCkllSweep::OrderTargets(const CPtrList& ids)
         CGameObject* pObject = nullptr;
         if (g_pObjectRegistry->GetShareFast(nId, &pObject) != CGameObjectRegistry::kDone)
             continue;
-        if (pObject->GetObjectType() != CGameObject::TYPE_CREATURE ||
-            (static_cast<CGameSprite*>(pObject)->GetDerivedStats().m_stateFlags & CComputedStats::STATE_DEAD) != 0) {
+        if (!cloudsweep::IsLivingCreature(*pObject)) {
             g_pObjectRegistry->ReleaseShareFast(nId);
             continue;
         }

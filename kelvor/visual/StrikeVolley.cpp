@@ -371,20 +371,30 @@ void CSpellVisualStrikeVolley::Update()
     bool bSourceIsCreature = false;
     const bool bSourceThere = ReadSource(sourceAt, bSourceIsCreature);
     const bool bTakesFollow = bSourceThere && TakesViewFollow(bSourceIsCreature);
+    bool bLastFired = true;
     for (int i = 0; !strikes.IsEmpty(); ++i) {
         auto* pStrike = static_cast<CSpellVisualStrike*>(strikes.RemoveHead());
         pStrike->AddEffectsByTargetMask(m_effectList, kOwnEffectsMask);
         pStrike->m_sendHitTriggersFlag = m_sendHitTriggersFlag;
         pStrike->SetIncludeSelector(m_includeSelector);
         pStrike->viewFollowTaken = bTakesFollow ? 1 : 0;
+        const bool bLast = pStrike->m_triggerRadius == CSpellVisualStrike::LAST_TO_FALL;
         // From here on the strike belongs to its area, or is gone.
-        pStrike->Fire(m_area, m_sourceId, -1, m_destination.x + kPointX[i % STRIKE_COUNT],
-                      m_destination.y + kPointY[i % STRIKE_COUNT], m_height, kStrikeList);
+        if (!pStrike->Fire(m_area, m_sourceId, -1, m_destination.x + kPointX[i % STRIKE_COUNT],
+                           m_destination.y + kPointY[i % STRIKE_COUNT], m_height, kStrikeList) &&
+            bLast)
+            bLastFired = false;
     }
-    if (bTakesFollow)
+    // The last strike gives view and mode back when it lands; one the area
+    // refused never lands, so the volley gives the mode back itself and
+    // leaves the view alone.
+    if (!bLastFired)
+        GiveBackTintAndMode(m_area);
+    else if (bTakesFollow)
         ScrollToward(sourceAt, m_destination);
     RemoveAndDelete();
 }
+
 
 // ---- Bomb
 
@@ -511,16 +521,23 @@ void CSpellVisualElystVolley::Update()
         g_pObjectRegistry->ReleaseShareFast(m_targetId);
     }
     const bool bTakesFollow = bSourceThere && TakesViewFollow(bSourceIsCreature);
+    bool bLastFired = true;
     while (!strikes.IsEmpty()) {
         auto* pBomb = static_cast<CSpellVisualElyst*>(strikes.RemoveHead());
         pBomb->AddEffectsByTargetMask(m_effectList, kOwnEffectsMask);
         pBomb->m_sendHitTriggersFlag = m_sendHitTriggersFlag;
         pBomb->SetIncludeSelector(m_includeSelector);
         pBomb->viewFollowTaken = bTakesFollow ? 1 : 0;
+        const bool bLast = pBomb->m_triggerRadius == CSpellVisualStrike::LAST_TO_FALL;
         // From here on the bomb belongs to its area, or is gone.
-        pBomb->Fire(m_area, m_sourceId, m_targetId, m_pos.x, m_pos.y, m_height, kStrikeList);
+        if (!pBomb->Fire(m_area, m_sourceId, m_targetId, m_pos.x, m_pos.y, m_height, kStrikeList) && bLast)
+            bLastFired = false;
     }
-    if (bTakesFollow)
+    // As the strike volley's: a last bomb refused leaves the mode to the
+    // volley.
+    if (!bLastFired)
+        GiveBackTintAndMode(m_area);
+    else if (bTakesFollow)
         ScrollToward(sourceAt, m_pos);
     RemoveAndDelete();
 }

@@ -75,6 +75,19 @@ private:
     CGameObject* m_pObject = nullptr;
 };
 
+// The creature whose hit got past the wards is the one the death opcode
+// names as the killer; a hit from no creature leaves the last one.
+void RememberHitter(CGameSprite* target, int32_t sourceId)
+{
+    if (sourceId == -1)
+        return;
+    SharedObject pSource(sourceId);
+    if (CGameSprite* pHitter = pSource.Creature()) {
+        target->m_lastHitter = pHitter->GetAIType();
+        target->m_lastHitter.m_instanceId = sourceId;
+    }
+}
+
 // The sequences a hit does not interrupt with the hit sequence.
 bool KeepsSequenceOnHit(int16_t nSequence)
 {
@@ -280,6 +293,8 @@ int32_t CGameEffectDamage::ApplyEffect(CGameSprite* target)
         done = 1;
         return 1;
     }
+
+    damageopcode::RememberHitter(target, sourceId);
 
     CVtxGame* pGame = damageopcode::Game();
     const int16_t nPartyIndex = pGame != nullptr ? pGame->GetCharacterIndex(target->m_id) : -1;

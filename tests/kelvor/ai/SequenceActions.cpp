@@ -376,6 +376,39 @@ TEST_F(SequenceActionsTest, HitSequenceRunsUntilTheUpdateReportsItsEnd)
     EXPECT_EQ(QueuedSequences(), (std::vector<int>{4, 8}));
 }
 
+// Action 39 given by a script: the hit sequence plays through the creature's
+// own update (its sequence messages delivered, its action step, its
+// sequence step) and the action ends within the sequence's length plus two
+// ticks; the next queued action takes its place.
+TEST_F(SequenceActionsTest, HitSequenceEndsWithItsAnimationAndTheNextActionStarts)
+{
+    constexpr int16_t kFrames = 5;
+    m_anim->frames = {{4, kFrames}};
+    Show(8);
+    CScriptAction hit;
+    hit.m_id = kActionSequence4Once;
+    m_actor->SetCurrentAction(hit);
+    CScriptAction next;
+    next.m_id = kActionSequence6ForTicks;
+    next.m_int1 = 30;
+    m_actor->AddAction(next);
+    int ticks = 0;
+    bool sawHit = false;
+    while (m_actor->m_curAction.m_id == kActionSequence4Once && ticks < 3 * kFrames) {
+        for (CMessageSetSequence* pMessage : QueuedOf<CMessageSetSequence>())
+            pMessage->Run();
+        m_app->m_cMessageQueue.RemoveAll();
+        m_actor->RunActionStep(0);
+        m_actor->StepSequence();
+        sawHit = sawHit || m_actor->m_sequence == 4;
+        ++ticks;
+    }
+    EXPECT_TRUE(sawHit);
+    EXPECT_LE(ticks, kFrames + 2);
+    EXPECT_EQ(m_actor->m_curAction.m_id, kActionSequence6ForTicks);
+    EXPECT_EQ(m_actor->m_sequenceEnded, 0);
+}
+
 // Action 38: without attacks the creature stands ready and the action keeps
 // running; otherwise the pattern bitmap of its number of attacks decides,
 // read at column 0 (the executor resets the step) and a row of 2 to 7.

@@ -98,9 +98,11 @@ TEST_F(AreaStoryTest, TheIniRuleNamesTheDestination)
     m_area->iniFile.SetValue(story::kDeathSection, "destare", "0202");
     m_area->iniFile.SetValue(story::kDeathSection, "point", "[1200.800]");
     m_area->iniFile.SetValue(story::kDeathSection, "state", "36");
+    Game().m_startFlag = 0;
     ASSERT_TRUE(m_area->HandleProtagonistDeath(m_protagonist));
     EXPECT_EQ(m_protagonist->m_sequence, 36);
     EXPECT_EQ(m_protagonist->m_direction, 2);
+    EXPECT_EQ(Game().m_startFlag, 1);   // the wake-up holds its first frame
     ASSERT_GE(m_protagonist->m_actionQueue.GetCount(), 3);
     POSITION pos = m_protagonist->m_actionQueue.GetHeadPosition();
     for (int16_t id : {205, 49, 218})
@@ -124,6 +126,7 @@ TEST_F(AreaStoryTest, DeathVariablesOutOfRangeAnswerZeroAfterClearingTheArea)
     EXPECT_TRUE(m_area->HandleProtagonistDeath(m_protagonist));
     EXPECT_EQ(Global(story::kDeathX), 0);
     EXPECT_EQ(m_protagonist->m_sequence, 5);
+    EXPECT_EQ(Game().m_startFlag, 0);   // no wake-up to hold
     // Without any rule the world screen's default handling is left to act.
     EXPECT_FALSE(m_area->HandleProtagonistDeath(m_protagonist));
 }

@@ -115,6 +115,26 @@ TEST_F(CreatureConstructionTest, TheAnimationIdDecidesTheDeathFadeAndAlwaysVisib
     }
 }
 
+// A per-class body built while the game waits for the protagonist's wake-up
+// starts in the held wake-up; any other body, or any body once the wake-up
+// began, starts standing.
+TEST_F(CreatureConstructionTest, APerClassBodyStartsInTheWakeUpWhileTheGameWaitsForIt)
+{
+    const struct {
+        uint16_t id;
+        int16_t startFlag;
+        int16_t sequence;
+    } cases[] = {{0x6032, 1, 36}, {0xE02F, 1, 36}, {0x6032, 0, 7}, {0x6032, 2, 7}, {0x6001, 1, 7}};
+    for (const auto& c : cases) {
+        m_game->m_startFlag = c.startFlag;
+        CreatureWriter w;
+        w.animationId = c.id;
+        CGameSprite* pCreature = Build(w);
+        ASSERT_NE(pCreature, nullptr);
+        EXPECT_EQ(pCreature->m_sequence, c.sequence) << std::hex << c.id << std::dec << " " << c.startFlag;
+    }
+}
+
 TEST_F(CreatureConstructionTest, APartyMemberSpeaksOnItsOwnChannel)
 {
     CGameSprite* pMember = Build(CreatureWriter());

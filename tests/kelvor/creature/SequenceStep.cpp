@@ -376,22 +376,32 @@ TEST_F(SequenceStepTest, StandingCharacterChangesStanceThenFidgets)
 
 // A creature of animation 0x6032 in sequence 36 holds its first frame on the
 // tick the new game wakes it (state 1 becomes 2) and ends the wake-up (state
-// 0) with its sequence.
+// 0) with its sequence. The factory builds that body as 0xE032, which holds
+// all the same; another body plays on.
 TEST_F(SequenceStepTest, HeldSequenceWaitsForTheWakeUp)
 {
-    m_anim->m_animationId = 0x6032;
+    for (uint16_t id : {uint16_t{0x6032}, uint16_t{0xE032}}) {
+        SCOPED_TRACE(id);
+        m_anim->m_animationId = id;
+        Game().m_startFlag = 1;
+        Start(36, 3);
+        Tick();
+        EXPECT_EQ(m_anim->frame, 0);
+        EXPECT_EQ(Game().m_startFlag, 2);
+        Tick();
+        Tick();
+        EXPECT_EQ(m_anim->frame, 2);
+        EXPECT_EQ(m_creature->m_sequence, 36);
+        Tick();
+        EXPECT_EQ(Game().m_startFlag, 0);
+        EXPECT_EQ(m_creature->m_sequence, 8);
+    }
+    m_anim->m_animationId = 0xE033;
     Game().m_startFlag = 1;
     Start(36, 3);
     Tick();
-    EXPECT_EQ(m_anim->frame, 0);
-    EXPECT_EQ(Game().m_startFlag, 2);
-    Tick();
-    Tick();
-    EXPECT_EQ(m_anim->frame, 2);
-    EXPECT_EQ(m_creature->m_sequence, 36);
-    Tick();
-    EXPECT_EQ(Game().m_startFlag, 0);
-    EXPECT_EQ(m_creature->m_sequence, 8);
+    EXPECT_EQ(m_anim->frame, 1);
+    EXPECT_EQ(Game().m_startFlag, 1);
 }
 
 // While paused a walking or standing creature holds its frame, a once-played

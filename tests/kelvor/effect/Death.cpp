@@ -335,6 +335,41 @@ TEST_F(DeathTest, ACompanionKilledByTheProtagonistIsRemembered)
     EXPECT_EQ(Global("PM_Killed"), 1);
 }
 
+// The killer is the creature whose damage landed last: the protagonist's
+// killing blow on a companion is remembered, a blow of its before someone
+// else's killing one is not.
+TEST_F(DeathTest, TheProtagonistsKillingBlowOnACompanionIsRemembered)
+{
+    CGameSprite* pHero = CreatureAt({100, 100}, "HERO");
+    pHero->GetAIType().m_allegiance = 2;
+    Game().m_fixedCharacterSlots[0] = pHero->GetId();
+    CGameSprite* pStranger = CreatureAt({300, 100}, "STRANGER");
+    pStranger->GetAIType().m_allegiance = 255;
+    SetGlobal("PM_Killed", 0);
+    const auto hit = [](CGameSprite* pFrom, CGameSprite* pVictim, int32_t amount) {
+        CGameEffectRecord record = Record(CGameEffectDamage::OPCODE, amount, 0);
+        std::unique_ptr<CGameEffect> pHit(
+            CGameEffect::CreateEffect(record, pFrom->GetPos(), pFrom->GetId(), {-1, -1}));
+        pHit->ApplyEffect(pVictim);
+    };
+    const struct {
+        const char* what;
+        CGameSprite* first;
+        CGameSprite* last;
+        int32_t killed;
+    } cases[] = {{"the stranger's blow last", pHero, pStranger, 0}, {"the hero's blow last", pStranger, pHero, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CGameSprite* pCompanion = CreatureAt({150, 100}, "cael");
+        SetBase16(pCompanion, CGameSprite::OFS_HIT_POINTS, 10);
+        hit(c.first, pCompanion, 3);
+        ASSERT_EQ(BaseState(pCompanion) & kDead, 0u);
+        hit(c.last, pCompanion, 30);
+        EXPECT_NE(BaseState(pCompanion) & kDead, 0u);
+        EXPECT_EQ(Global("PM_Killed"), c.killed);
+    }
+}
+
 // ---- Resurrection ------------------------------------------------------------
 
 class ResurrectTest : public DeathTest {

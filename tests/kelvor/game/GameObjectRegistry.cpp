@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <set>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -61,7 +63,8 @@ TEST(GameObjectRegistry, IdsSlotsChecksAndTheirResultCodes)
     };
     const Case cases[] = {
         {0x00010001, R::kStaleId},   // the old id of slot 1
-        {0x00020005, R::kBadId},     // check not below the counter
+        {0x00020005, R::kStaleId},   // slot 2 holds another check
+        {0x00027FFF, R::kBadId},     // no check value
         {-1, R::kBadId},
         {0x00050000, R::kBadId},     // slot beyond the highest index
         {0x00018001, R::kBadId},     // negative check
@@ -117,17 +120,75 @@ TEST(GameObjectRegistry, TheDestructorDeletesTheRegisteredObjects)
     EXPECT_EQ(nDeleted, 3);
 }
 
-TEST(GameObjectRegistry, IsFullAfter32767AdditionsAndTheCreatorDeletesTheRefusedObject)
+// Ids are reused over a whole game: one long-lived object, then 40,000
+// objects added and deleted one after another. Every add succeeds, the
+// long-lived id stays valid, a deleted id answers stale, and the ids of the
+// registered objects never meet.
+TEST(GameObjectRegistry, ChecksWrapAndNeverMeetARegisteredObjectsCheck)
 {
     R cRegistry(4, 4);
-    for (int i = 0; i < 32767; ++i)
-        DeleteId(cRegistry, AddNew(cRegistry));
-    int nDeleted = 0;
+    const int32_t nLongLived = AddNew(cRegistry);
+    std::set<int32_t> live = {nLongLived};
+    std::vector<int32_t> kept;   // a few objects that live a while
+    CGameObject* pObject = nullptr;
+    bool bWrapped = false;   // a check below the one before it
+    int16_t nLastCheck = 0;
+    for (int i = 0; i < 40000; ++i) {
+        int32_t nId = -1;
+        ASSERT_EQ(cRegistry.Add(&nId, new CountedObject, INFINITE), R::kDone) << i;
+        bWrapped = bWrapped || static_cast<int16_t>(nId & 0xFFFF) < nLastCheck;
+        nLastCheck = static_cast<int16_t>(nId & 0xFFFF);
+        ASSERT_TRUE(live.insert(nId).second) << std::hex << nId << " twice, at " << std::dec << i;
+        if (i % 1000 == 0) {
+            kept.push_back(nId);
+            continue;
+        }
+        DeleteId(cRegistry, nId);
+        live.erase(nId);
+        ASSERT_EQ(cRegistry.GetShareFast(nId, &pObject), R::kStaleId) << i;
+        if (i % 1000 == 500 && kept.size() > 3) {
+            // A kept one goes: its check may be taken again from now on.
+            DeleteId(cRegistry, kept.front());
+            live.erase(kept.front());
+            kept.erase(kept.begin());
+        }
+        ASSERT_EQ(cRegistry.GetShareFast(nLongLived, &pObject), R::kDone) << i;
+    }
+    for (int32_t nId : live) {
+        EXPECT_EQ(cRegistry.GetShareFast(nId, &pObject), R::kDone) << std::hex << nId;
+        EXPECT_EQ(cRegistry.FindByCheck(static_cast<int16_t>(nId & 0xFFFF)), nId) << std::hex << nId;
+    }
+    EXPECT_TRUE(bWrapped);
+}
+
+// Only when every check value or every slot is taken is the registry full;
+// the creator keeps (and deletes) the object it refused.
+TEST(GameObjectRegistry, IsFullOnlyWhileEveryCheckIsHeldAndTheCreatorDeletesTheRefusedObject)
+{
+    R cRegistry(4, 4);
+    std::vector<int32_t> ids;
     int32_t nId = -1;
+    while (ids.size() < 40000) {
+        CountedObject* pObject = new CountedObject;
+        const BYTE nResult = cRegistry.Add(&nId, pObject, INFINITE);
+        if (nResult != R::kDone) {
+            EXPECT_EQ(nResult, R::kFull);
+            delete pObject;
+            break;
+        }
+        ids.push_back(nId);
+    }
+    EXPECT_GE(ids.size(), 32000u);
+    EXPECT_LE(ids.size(), static_cast<size_t>(R::kMaxCheck));
+    int nDeleted = 0;
     CountedObject* pRefused = new CountedObject(&nDeleted);
     EXPECT_EQ(cRegistry.Add(&nId, pRefused, INFINITE), R::kFull);
     EXPECT_EQ(nDeleted, 0);
-    delete pRefused;
+    // One deleted, one more fits.
+    DeleteId(cRegistry, ids[ids.size() / 2]);
+    EXPECT_EQ(cRegistry.Add(&nId, pRefused, INFINITE), R::kDone);
+    EXPECT_EQ(nDeleted, 0);
+    cRegistry.Clear();
     EXPECT_EQ(nDeleted, 1);
 }
 

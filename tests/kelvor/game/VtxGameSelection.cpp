@@ -145,4 +145,22 @@ TEST_F(VtxGameSelectionTest, CharactersElsewhereAreCountedOnlyWhenTheyExist)
     EXPECT_EQ(Game().m_masterArea, m_here);
 }
 
+// The party is gathered while every member that can be read stands in one
+// area; a member elsewhere gives the scattered reason.
+TEST_F(VtxGameSelectionTest, ThePartyIsGatheredInOneArea)
+{
+    const std::vector<int32_t> party = MakeParty(3);
+    for (int32_t nId : party)
+        Place(nId, m_here);
+    DWORD dwReason = 7;
+    EXPECT_TRUE(Game().CheckPartyGathered(dwReason));
+    EXPECT_EQ(dwReason, 7u);
+    Place(party[2], m_there);
+    EXPECT_FALSE(Game().CheckPartyGathered(dwReason));
+    EXPECT_EQ(dwReason, 55021u);
+    Place(party[2], m_here);
+    Place(party[0], m_there);
+    EXPECT_FALSE(Game().CheckPartyGathered(dwReason));
+}
+
 } // namespace

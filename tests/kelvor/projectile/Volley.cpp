@@ -68,6 +68,17 @@ private:
     const int32_t& m_updates;
 };
 
+// A child the registry refused: gone from inside its Fire without a report.
+class RefusedChild : public CProjectile {
+public:
+    bool Fire(CGameArea* /*area*/, int32_t /*sourceId*/, int32_t /*targetId*/, int32_t /*x*/, int32_t /*y*/,
+              int32_t /*height*/, int16_t /*extra*/) override
+    {
+        delete this;
+        return false;
+    }
+};
+
 // A registered object that counts the reports of its children.
 class Parent : public CProjectile {
 public:
@@ -301,6 +312,35 @@ TEST_F(VolleyTest, AParentThatIsGoneDoesNotHoldTheEndingBack)
         Update(pVolley, id);
     EXPECT_FALSE(Registered(id));
     EXPECT_EQ(m_updates, 301);
+}
+
+// A shot whose child could not be fired counts as arrived: the volley goes
+// on pacing its shots and ends, telling its parent, instead of waiting for
+// a report that never comes.
+TEST_F(VolleyTest, AShotThatCouldNotBeFiredCountsAsArrived)
+{
+    CGameSprite& first = Side(volleytest::kFirst);
+    Side(volleytest::kSecond);
+    volleytest::Parent& parent = NewParent();
+    auto* pVolley = new CProjectileVolleySkybolt(2, 0);
+    pVolley->SetParentId(parent.m_id);
+    const auto refuse = [](CProjectileVolley& volley) {
+        delete volley.m_pPendingChild;
+        volley.m_pPendingChild = new volleytest::RefusedChild;
+    };
+    refuse(*pVolley);
+    ASSERT_TRUE(pVolley->Fire(m_pArea, m_source, first.GetId(), first.m_pos.x, first.m_pos.y, 45, 7));
+    const int32_t id = pVolley->GetId();
+    EXPECT_EQ(pVolley->m_armed, 1);
+    EXPECT_EQ(pVolley->m_shotsLeft, 1);
+    int updates = 0;
+    for (; updates < 2000 && Registered(id); ++updates) {
+        refuse(*pVolley);
+        pVolley->Update();
+    }
+    EXPECT_FALSE(Registered(id));
+    EXPECT_EQ(updates, 2 * 301);
+    EXPECT_EQ(parent.m_reports, 1);
 }
 
 // Every child, the first and the later ones, carries its own copies of the

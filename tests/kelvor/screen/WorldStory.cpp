@@ -3,6 +3,7 @@
 // alignment drift, the area comments, the banter between companions and the
 // queue of spoken reactions.
 #include "kelvor/screen/WorldRig.h"
+#include "kelvor/creature/TestAnimationType.h"
 
 #include "animation/ObjAnimation.h"
 #include "effect/CGameEffect.h"
@@ -772,6 +773,34 @@ TEST_F(WorldDeathTest, TheProtagonistWakesInTheDefaultArea)
     EXPECT_EQ(sequences[0]->m_sequence, 36);
 }
 
+// The rising waits a tick on its first frame, as a new game's does.
+TEST_F(WorldDeathTest, TheRisingHoldsItsFirstFrameForATick)
+{
+    m_game->m_startFlag = 0;
+    m_world->HandleProtagonistDeath();
+    EXPECT_EQ(m_game->m_startFlag, 1);
+    CGameSprite* pHero = Creature(m_hero);
+    ASSERT_EQ(pHero->m_sequence, 36);
+    // The rebuilt body (its id as the factory made it, 0xE032) with three
+    // frames of the rising, as its animation data would give it.
+    class CRising : public creaturetest::TestAnimationType {
+    public:
+        BOOL IsSequenceEnd() override { return frame + 1 >= 3; }
+    };
+    auto* pRising = new CRising;
+    pRising->m_animationId = pHero->m_animation.m_animationType->m_animationId;
+    pRising->SetSequence(36, m_hero);
+    delete pHero->m_animation.m_animationType;
+    pHero->m_animation.m_animationType = pRising;
+
+    pHero->StepSequence();
+    EXPECT_EQ(m_game->m_startFlag, 2);
+    EXPECT_EQ(pRising->frame, 0);
+    pHero->StepSequence();
+    EXPECT_EQ(pRising->frame, 1);
+    EXPECT_EQ(pHero->m_sequence, 36);
+}
+
 TEST_F(WorldDeathTest, AnAreaThatHandlesTheDeathReplacesTheDefault)
 {
     SetGlobal(story::kDeathArea, 300);
@@ -786,6 +815,7 @@ TEST_F(WorldDeathTest, AnAreaThatHandlesTheDeathReplacesTheDefault)
     for (auto* pOrder : orders)
         EXPECT_NE(pOrder->m_action.m_string1, CString("AR0202"));
     EXPECT_TRUE(QueuedOf<CMessageSetSequence>(Queue()).empty());
+    EXPECT_EQ(m_game->m_startFlag, 0);
 }
 
 // The draw thread holds the old animation type (its drawing flag raised

@@ -341,11 +341,16 @@ TEST_F(CkllTest, PickedCreaturesAreListedNearestFirstWithTheirStraightDistances)
     CGameSprite& diagonal = NewCreature({s.x - 100, s.y + 100}, kEnemy);
     CGameSprite& straight = NewCreature({s.x - 30, s.y + 165}, kEnemy);
     CGameSprite& far = NewCreature({s.x - 300, s.y + 40}, kEnemy);
+    // Dead is what the stored state flags say: a creature whose derived
+    // statistics say it already, but not its stored ones, is still picked.
     CGameSprite& dead = NewCreature({s.x - 10, s.y + 10}, kEnemy);
-    visualtest::Kill(dead);
+    visualtest::SetStoredStateFlags(dead, CComputedStats::STATE_DEAD);
+    CGameSprite& dying = NewCreature({s.x - 200, s.y + 20}, kEnemy);
+    visualtest::Kill(dying);
     CGameObject& plain = NewPlainObject({s.x - 5, s.y + 5});
     CPtrList ids;
-    for (int32_t id : {far.GetId(), dead.GetId(), diagonal.GetId(), plain.GetId(), 123456, straight.GetId()})
+    for (int32_t id : {far.GetId(), dead.GetId(), diagonal.GetId(), plain.GetId(), 123456, dying.GetId(),
+                       straight.GetId()})
         ids.AddTail(reinterpret_cast<void*>(static_cast<intptr_t>(id)));
     pSweep->OrderTargets(ids);
 
@@ -355,7 +360,7 @@ TEST_F(CkllTest, PickedCreaturesAreListedNearestFirstWithTheirStraightDistances)
         listed.emplace_back(pEntry->objectId, pEntry->distance);
     }
     const std::vector<std::pair<int32_t, int32_t>> expected = {
-        {straight.GetId(), 167}, {diagonal.GetId(), 141}, {far.GetId(), 302}};
+        {straight.GetId(), 167}, {diagonal.GetId(), 141}, {dying.GetId(), 200}, {far.GetId(), 302}};
     EXPECT_EQ(listed, expected);
     EXPECT_EQ(pSweep->nextTarget, pSweep->targets.GetHeadPosition());
     EXPECT_EQ(SharesHeld(), 0);
@@ -484,4 +489,50 @@ TEST_F(CkllTest, SweepThatStopsShortOfAnEntryHitsItAndEnds)
     EXPECT_LT(lastTravelled, distance);
     EXPECT_EQ(Glows(beyond), 1);
     EXPECT_EQ(g_pSpellVisualMode->m_modeValue, 0);
+}
+
+// A cloud whose cell has one frame: it has played its sequence after its
+// first step and ends there, long before it would arrive. One that arrives
+// first is deleted by the base update and never touched after (the address
+// sanitizer of the test build sees any read of the freed cloud).
+class CkllOneFrameCloudTest : public CkllTest {
+protected:
+    std::vector<std::pair<std::string, std::string>> ExtraFiles() override
+    {
+        return {{"S056CKLL.BAM", projectiletest::CellFile(3, 1)}};
+    }
+};
+
+TEST_F(CkllOneFrameCloudTest, ACloudEndsWhenItHasPlayedOrArrivedAndIsNotReadAfterwards)
+{
+    const struct {
+        int32_t distance;
+        int updates;
+    } cases[] = {{20, 1}, {2, 1}, {200, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.distance);
+        auto* pCloud = new CSpellVisualCkll;
+        const POINT at = ckllsweeptest::kEmptyPoint;
+        pCloud->FireBetween(m_pArea, -1, at.x, at.y, -1, at.x + c.distance, at.y, 0, CGameObject::LIST_FRONT);
+        const int32_t id = pCloud->GetId();
+        ASSERT_TRUE(Registered(id));
+        int updates = 0;
+        for (; updates < 100 && Registered(id); ++updates)
+            pCloud->Update();
+        EXPECT_FALSE(Registered(id));
+        EXPECT_EQ(updates, c.updates);
+    }
+}
+
+// A four-frame cloud that arrives before it has played is deleted by the
+// base update at its arrival; the cloud's own check never reads it again.
+TEST_F(CkllTest, ACloudThatArrivesFirstIsNotReadAfterTheBaseDeletedIt)
+{
+    auto* pCloud = new CSpellVisualCkll;
+    const POINT at = ckllsweeptest::kEmptyPoint;
+    pCloud->FireBetween(m_pArea, -1, at.x, at.y, -1, at.x + 2, at.y, 0, CGameObject::LIST_FRONT);
+    const int32_t id = pCloud->GetId();
+    ASSERT_TRUE(Registered(id));
+    pCloud->Update();
+    EXPECT_FALSE(Registered(id));
 }

@@ -333,6 +333,34 @@ TEST_F(StrikeVolleyTest, StrikesFallRoundTheDiamondAndTheLastGivesViewAndModeBac
     EXPECT_EQ(SharesHeld(), 0);
 }
 
+// The registry refusing the strikes or bombs at the launch: none falls, so
+// the volley gives the mode back itself and leaves the view following the
+// caster, and the area does not stay frozen.
+TEST_F(StrikeVolleyTest, AVolleyWhoseStrikesAreRefusedGivesTheModeBack)
+{
+    using namespace strikevolleytest;
+    CGameSprite& caster = NewCreature(kCaster);
+    CGameSprite& target = NewCreature(kTarget, 255);
+    for (bool bombs : {false, true}) {
+        SCOPED_TRACE(bombs ? "bombs" : "strikes");
+        CSpellVisualStrikeVolley* pVolley = bombs ? static_cast<CSpellVisualStrikeVolley*>(
+                                                        new CSpellVisualElystVolley(3, 255, 128, 0))
+                                                  : new CSpellVisualStrikeVolley(255, 128, 0);
+        FiredVolley(pVolley, caster, target.GetId(), kTarget);
+        const int32_t nVolleyId = pVolley->m_id;
+        ASSERT_EQ(Mode().m_ownerId, nVolleyId);
+        const int16_t nCounter = Registry().m_checkCounter;
+        Registry().m_checkCounter = CGameObjectRegistry::kMaxCheck;   // every add refused
+        for (int i = 0; i < 200 && Registered(nVolleyId); ++i)
+            pVolley->Update();
+        Registry().m_checkCounter = nCounter;
+        EXPECT_FALSE(Registered(nVolleyId));
+        EXPECT_EQ(Mode().m_modeValue, 0);
+        EXPECT_EQ(World().m_followId, caster.GetId());
+        EXPECT_EQ(SharesHeld(), 0);
+    }
+}
+
 // A landed strike fires a carrier with its effects at every living creature
 // in its radius, never at its caster (even when the selector takes it), a
 // dead creature, an object that is no creature or a creature too far.
