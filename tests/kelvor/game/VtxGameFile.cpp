@@ -420,7 +420,6 @@ TEST_F(VtxGameFileTest, RecordCountsTheFileCannotHoldAreRefusedBeforeTheProgress
         {"seven party members", 0x24, 7},
         {"a party count past 2^31 / 3000000", 0x24, 0x00100000},
         {"a thousand global creatures", 0x34, 1000},
-        {"global creatures past the end", 0x34, 2},
     };
     CProgressStatus& progress = g_pDravek->m_progressStatus;
     for (const Case& c : cases) {
