@@ -7,6 +7,7 @@
 #include "game/CVtxGame.h"
 #include "projectile/NewSpellEffects.h"
 #include "util/ByteOrder.h"
+#include "video/DkVidImage.h"
 
 #include <new>
 
@@ -31,6 +32,18 @@ constexpr uint8_t kKindEndedOnLoad = 7;
 // At most this many visible visuals are kept before a new visible one that
 // will end by itself hides another.
 constexpr uint8_t kVisibleLimit = CSpellVisualCellOffset::MAX_VISIBLE;
+
+// A cell is drawn translucent or lightened, never both (the cell draw
+// refuses the pair). A record asking for both is read as lightened: the
+// visual keeps its glow, and only the translucency, which a lightened draw
+// has no use for, is dropped; the rest of the record still counts.
+uint32_t ReadDrawFlags(const BYTE* pRecord)
+{
+    const uint32_t nFlags = platform::ReadLE32(pRecord + kVisualDrawFlags);
+    if ((nFlags & CellFlagTranslucent) != 0 && (nFlags & CellFlagLighten) != 0)
+        return nFlags & ~uint32_t{CellFlagTranslucent};
+    return nFlags;
+}
 
 uint32_t AttachedVisualGameTime()
 {
@@ -167,7 +180,7 @@ void CGameSprite::UnmarshalAttachedVisualEffects(const BYTE* pRecords, uint32_t 
     for (uint32_t n = 0; n < nByteCount / ATTACHED_EFFECT_ENTRY_SIZE; ++n) {
         const BYTE* pRecord = pRecords + static_cast<size_t>(n) * ATTACHED_EFFECT_ENTRY_SIZE;
         auto* pVisual = new (std::nothrow) CSpellVisualCellOffset(
-            CResourceName::FromField(pRecord + kVisualCell), platform::ReadLE32(pRecord + kVisualDrawFlags),
+            CResourceName::FromField(pRecord + kVisualCell), ReadDrawFlags(pRecord),
             pRecord[kVisualBlendValue], pRecord[kVisualPlayMode], pRecord[kVisualKind], pRecord[kVisualTwoLayers]);
         DK_ASSERT(pVisual != nullptr);
         const uint32_t nRemaining = platform::ReadLE32(pRecord + kVisualRemainingTicks);

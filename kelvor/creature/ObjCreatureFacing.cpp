@@ -59,13 +59,14 @@ CVtxGame* Game()
 } // namespace
 
 // Vertical distances count 4/3; each product is divided separately, as the
-// search map's cells are measured.
+// search map's cells are measured. The distances are taken in 64 bits: a
+// point may come from another machine, anywhere in the 32-bit range.
 int16_t CGameSprite::DirectionFromTo(const POINT& from, const POINT& to, int16_t nSamePoint)
 {
     if (from.x == to.x && from.y == to.y)
         return nSamePoint;
-    const int32_t up = (4 * from.y) / 3 - (4 * to.y) / 3;
-    const int32_t dx = to.x - from.x;
+    const int64_t up = (4 * int64_t{from.y}) / 3 - (4 * int64_t{to.y}) / 3;
+    const int64_t dx = int64_t{to.x} - from.x;
     if (dx == 0)
         return up < 0 ? 0 : 8;
     const double s = static_cast<double>(up) / static_cast<double>(dx);

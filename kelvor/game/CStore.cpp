@@ -87,6 +87,16 @@ CStore::CStore(const CResourceName& cName)
     Load(cName);
 }
 
+BOOL CStore::Exists(const CResourceName& cName)
+{
+    CScopedResourceHolder cHolder(kResourceType, cName);
+    uint32_t nSize = 0;
+    if (cHolder.DemandData<CStoResource>(nSize) == nullptr)
+        return FALSE;
+    cHolder.Get<CStoResource>()->Release();
+    return TRUE;
+}
+
 void CStore::Clear()
 {
     while (!m_saleEntries.IsEmpty())

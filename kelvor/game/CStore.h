@@ -128,6 +128,9 @@ public:
     CStore() = default;
     // An empty store, then Load of the name.
     explicit CStore(const CResourceName& cName);
+    // Whether a store of the name can be loaded here: its resource is known
+    // and gives data. A name from another machine is checked with it first.
+    static BOOL Exists(const CResourceName& cName);
     ~CStore() { Clear(); }
     CStore(const CStore&) = delete;
     CStore& operator=(const CStore&) = delete;

@@ -183,6 +183,19 @@ private:
     uint64_t m_count = 8;
 };
 
+// Whether the party and global record counts fit the file: no more party
+// members than character slots, and every record inside the image. The
+// counts size the progress total before the records are read, so a damaged
+// count is refused first.
+BOOL RecordCountsFit(const CGameFileReader& cReader)
+{
+    const uint32_t nParty = cReader.U32(kPartyCount);
+    const uint32_t nGlobals = cReader.U32(kGlobalsCount);
+    return nParty <= static_cast<uint32_t>(CVtxGame::kCharacterSlotCount) &&
+           (nParty == 0 || cReader.Holds(cReader.U32(kPartyOffset), nParty, kRecordSize)) &&
+           (nGlobals == 0 || cReader.Holds(cReader.U32(kGlobalsOffset), nGlobals, kRecordSize));
+}
+
 // Copies every stored variable over the table's record of the same name; a
 // name the table lacks is added.
 BOOL ReadVariables(CGameFileReader& cReader, uint32_t nOffset, uint32_t nCount, CVariableHash& cTable)
@@ -478,6 +491,8 @@ BOOL CVtxGame::ReadGameFile(const BYTE* pData, DWORD nSize, BOOL bShowProgress)
         return FALSE;
     CGameFileReader cReader(pData, nSize);
     cReader.Take(kHeaderEnd - 8);
+    if (!RecordCountsFit(cReader))
+        return FALSE;
 
     m_clock.m_gameTime = cReader.U32(kGameTime) * kTimeUnit;
     m_clock.ApplyTimeOfDay();

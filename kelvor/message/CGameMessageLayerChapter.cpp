@@ -32,6 +32,20 @@ BOOL ReadChapter(const BYTE* pMessage, DWORD nSize, uint8_t& nChapter, CResource
     return TRUE;
 }
 
+CVtxScreenChapter* ChapterScreen()
+{
+    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenChapter : nullptr;
+}
+
+// A text named by another machine is shown only when it gives strings here:
+// the chapter screen takes a text without strings for a fault of the data.
+// Without a chapter screen nothing is shown.
+BOOL IsChapterTextHere(const CResourceName& cTextName)
+{
+    CVtxScreenChapter* pChapter = ChapterScreen();
+    return pChapter == nullptr || pChapter->HasChapterText(cTextName);
+}
+
 std::vector<uint8_t> ChapterPayload(BYTE nChapter, const CResourceName& cTextName)
 {
     CMessageWriter payload;
@@ -89,6 +103,9 @@ BOOL CGameMessageLayer::OnChapterRequest(int32_t /*nSlot*/, const BYTE* pMessage
     // not shown again.
     if (pGame == nullptr || pGame->GetCurrentChapter() >= nChapter)
         return TRUE;
+    // Shown now or kept for later, the text is checked on arrival.
+    if (!IsChapterTextHere(cTextName))
+        return FALSE;
     if (IsFreeOfSequence()) {
         if (CVtxScreenChapter* pChapter = g_pKelvorDravek->m_pScreenChapter)
             pChapter->StartChapter(nChapter, cTextName);
@@ -112,9 +129,13 @@ BOOL CGameMessageLayer::OnChapter(int32_t nSlot, const BYTE* pMessage, DWORD nSi
     CResourceName cTextName;
     if (!ReadChapter(pMessage, nSize, nChapter, cTextName))
         return FALSE;
+    // A text this machine lacks is refused whole: the client goes on without
+    // the chapter screen, and its chapter stays as it was.
+    if (!IsChapterTextHere(cTextName))
+        return FALSE;
     if (CVtxGame* pGame = Game())
         pGame->SetCurrentChapter(nChapter);
-    CVtxScreenChapter* pChapter = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenChapter : nullptr;
+    CVtxScreenChapter* pChapter = ChapterScreen();
     if (pChapter == nullptr)
         return TRUE;
     pChapter->LoadChapterText(cTextName);

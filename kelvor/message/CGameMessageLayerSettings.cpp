@@ -209,8 +209,7 @@ BOOL CGameMessageLayer::ReceiveMultiplayerSettings(int32_t nSlot, const BYTE* pM
     if (!CanReceive() || IsHostMachine() || !IsFromHost(nSlot) ||
         !HasPayloadSize(nSize, CMultiplayerSettings::SETTINGS_RECORD_SIZE))
         return FALSE;
-    Settings()->Unmarshal(pMessage, nSize);
-    return TRUE;
+    return Settings()->Unmarshal(pMessage, nSize);
 }
 
 // A request for player id 0 changes the default permissions; one naming the

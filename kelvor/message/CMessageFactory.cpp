@@ -86,9 +86,30 @@ CMessage* CMessage::CreateMessage(uint8_t subType)
     }
 }
 
+namespace {
+
+// The subtypes whose classes nothing in the program builds ("E", "H", "I",
+// "J"): no machine sends them, so a frame carrying one comes from no sender
+// of ours and is refused unread. The factory still builds them, for their
+// readers.
+bool IsSentSubtype(uint8_t subType)
+{
+    switch (subType) {
+    case 'E':
+    case 'H':
+    case 'I':
+    case 'J':
+        return false;
+    default:
+        return true;
+    }
+}
+
+} // namespace
+
 BOOL CMessage::RunReceivedFrame(const uint8_t* data, uint32_t size)
 {
-    if (data == nullptr || size < HEADER_SIZE || data[1] != MSG_TYPE)
+    if (data == nullptr || size < HEADER_SIZE || data[1] != MSG_TYPE || !IsSentSubtype(data[2]))
         return FALSE;
     CMessage* pMessage = CreateMessage(data[2]);
     if (pMessage == nullptr)

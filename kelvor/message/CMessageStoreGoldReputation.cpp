@@ -1,6 +1,7 @@
 #include "message/CMessage.h"
 
 #include "app/CKelvorDravek.h"
+#include "game/CStore.h"
 #include "game/CVtxGame.h"
 #include "message/CGameMessageLayer.h"
 #include "screen/CGameScreen.h"
@@ -31,10 +32,13 @@ BOOL CMessageStartStore::UnmarshalMessage(const uint8_t* data, uint32_t size)
            reader.ReadSelector(m_owner) && reader.ReadSelector(m_customer);
 }
 
+// The store screen opens the store by name on this machine; a name that no
+// store here answers (the message came from another machine) is refused.
 void CMessageStartStore::Run()
 {
-    if (g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pScreenWorld != nullptr)
-        g_pKelvorDravek->m_pScreenWorld->StartStore(m_owner, m_customer, m_store, 0);
+    if (g_pKelvorDravek == nullptr || g_pKelvorDravek->m_pScreenWorld == nullptr || !CStore::Exists(m_store))
+        return;
+    g_pKelvorDravek->m_pScreenWorld->StartStore(m_owner, m_customer, m_store, 0);
 }
 
 // ---- "Z" ---------------------------------------------------------------------

@@ -550,14 +550,14 @@ void CMultiplayerSettings::Marshal(uint8_t** data, uint32_t* size)
 }
 
 // The record has one fixed size, so its size test alone keeps every read
-// inside the message.
-void CMultiplayerSettings::Unmarshal(const uint8_t* data, uint32_t size)
+// inside the message. The record comes from another machine: one of another
+// size, or whose area name is longer than a resource name, is refused
+// before anything is taken from it.
+BOOL CMultiplayerSettings::Unmarshal(const uint8_t* data, uint32_t size)
 {
-    if (data == nullptr || size != kMessageHeadSize + SETTINGS_RECORD_SIZE) {
-        ReportAssertionFailure(__LINE__, __FILE__,
-                               "CMultiplayerSettings::Unmarshal: Bad pointer to data or data size.");
-        return;
-    }
+    if (data == nullptr || size != kMessageHeadSize + SETTINGS_RECORD_SIZE ||
+        data[size - kAreaNameLength - 1] > kAreaNameLength)
+        return FALSE;
     const uint8_t* p = data + kMessageHeadSize;
     CVtxGame* pGame = Game();
     optionB = *p++;
@@ -597,13 +597,13 @@ void CMultiplayerSettings::Unmarshal(const uint8_t* data, uint32_t size)
         pGame->m_options.m_difficultyModifierCopy = difficulty;
         TakeMemoryOptions(*pGame, memoryLevel, memoryAccess);
     }
-    const uint8_t nLength = *p++;
-    DK_ASSERT(nLength <= kAreaNameLength);
+    const uint8_t nLength = *p++;   // at most kAreaNameLength, checked above
     char szName[kAreaNameLength + 1] = {};
-    std::memcpy(szName, p, nLength <= kAreaNameLength ? nLength : kAreaNameLength);
+    std::memcpy(szName, p, nLength);
     areaName = szName;
     p += kAreaNameLength;
     DK_ASSERT(static_cast<uint32_t>(p - data) == size);
+    return TRUE;
 }
 
 // One player's part of the record: its permissions go to that player's set

@@ -84,8 +84,10 @@ public:
     // Reset and the settings record.
     void InitializeSettings();
     void Marshal(uint8_t** data, uint32_t* size);
-    // Given the whole message, its three header bytes included.
-    void Unmarshal(const uint8_t* data, uint32_t size);
+    // Given the whole message, its three header bytes included. FALSE, with
+    // nothing taken, for a record of another size or an area name longer
+    // than a resource name.
+    BOOL Unmarshal(const uint8_t* data, uint32_t size);
     void SaveControllers(uint32_t playerId);
     void RestoreControllers();
 

@@ -19,6 +19,7 @@
 #include "video/DkVideo.h"
 
 #include <algorithm>
+#include <memory>
 
 // The screen's constants and helpers.
 namespace chapterscreen {
@@ -158,6 +159,23 @@ void ScrollAreaToTop(CUIControlTextArea& area)
     area.m_nPixelOffset = 0;
     area.m_nScrollDownLines = 0;
     area.m_bContinuousDown = 0;
+}
+
+// The string references a table gives for the protagonist's race and class
+// and the party's reputation, with the innate ability the table names; an
+// empty list when it gives no strings (a table that is not there).
+CList<int32_t, int32_t>* ResolveText(CVtxGame& game, const CResourceName& cTableName, CResourceName& cInnate)
+{
+    uint8_t nRace = kDefaultRace;
+    uint8_t nClass = kDefaultClass;
+    const int32_t nProtagonist = game.GetCharacterId(0);
+    if (CGameSprite* pProtagonist = vtxgame::ShareCreature(nProtagonist)) {
+        nRace = pProtagonist->GetAIType().m_race;
+        nClass = pProtagonist->GetAIType().m_class;
+        vtxgame::ReleaseShare(nProtagonist);
+    }
+    const uint16_t nReputation = static_cast<uint16_t>(game.m_reputation / 10);
+    return game.m_ruleTables.ResolveSwitchTable(cTableName, nRace, nClass, nReputation, cInnate);
 }
 
 } // namespace chapterscreen
@@ -470,6 +488,16 @@ void CVtxScreenChapter::LoadChapterText(const CResourceName& cTableName)
     SelectPanel(m_chapter);
 }
 
+BOOL CVtxScreenChapter::HasChapterText(const CResourceName& cTableName)
+{
+    CVtxGame* pGame = ChapterGame();
+    if (pGame == nullptr)
+        return FALSE;
+    CResourceName cInnate;
+    const std::unique_ptr<CList<int32_t, int32_t>> pList(ResolveText(*pGame, cTableName, cInnate));
+    return pList != nullptr && !pList->IsEmpty();
+}
+
 void CVtxScreenChapter::StartChapter(int32_t nChapter, const CResourceName& cTableName)
 {
     CKelvorDravek* pApp = g_pKelvorDravek;
@@ -548,19 +576,9 @@ BOOL CVtxScreenChapter::LoadTextTable(const CResourceName& cTableName)
     if (pGame == nullptr)
         return FALSE;
 
-    uint8_t nRace = kDefaultRace;
-    uint8_t nClass = kDefaultClass;
-    const int32_t nProtagonist = pGame->GetCharacterId(0);
-    if (CGameSprite* pProtagonist = vtxgame::ShareCreature(nProtagonist)) {
-        nRace = pProtagonist->GetAIType().m_race;
-        nClass = pProtagonist->GetAIType().m_class;
-        vtxgame::ReleaseShare(nProtagonist);
-    }
-    const uint16_t nReputation = static_cast<uint16_t>(pGame->m_reputation / 10);
-
     DK_ASSERT_MSG(m_pTextList == nullptr, "A text is still loaded");
     delete m_pTextList;
-    m_pTextList = pGame->m_ruleTables.ResolveSwitchTable(cTableName, nRace, nClass, nReputation, m_innateAbility);
+    m_pTextList = ResolveText(*pGame, cTableName, m_innateAbility);
     DK_ASSERT(m_pTextList != nullptr);
     if (m_pTextList != nullptr && m_pTextList->IsEmpty()) {
         delete m_pTextList;

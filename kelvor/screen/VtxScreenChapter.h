@@ -126,6 +126,9 @@ public:
     // The chapter text of "CHAPTER" (0 to 9) from a table; the caller
     // switches here. A table without strings is fatal.
     void LoadChapterText(const CResourceName& cTableName);
+    // Whether a table gives chapter text strings here, as LoadChapterText
+    // would load them. A table named by another machine is checked first.
+    BOOL HasChapterText(const CResourceName& cTableName);
     // The host's form: sets "CHAPTER", keeps and closes the session to new
     // players, pauses play, tells the other machines, loads the text and
     // switches here.

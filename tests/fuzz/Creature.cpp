@@ -6,14 +6,29 @@
 
 #include "app/KvResTypes.h"
 #include "creature/ObjCreature.h"
+#include "frame/DkAssert.h"
 #include "game/CGameObjectRegistry.h"
 #include "game/CVtxGame.h"
+#include "projectile/NewSpellEffects.h"
+#include "video/DkVidImage.h"
 
 #include "fixtures/CreatureWriter.h"
 
 #include <memory>
 
 namespace {
+
+// The first draw of an attached visual hands its flags to the cell draw,
+// which refuses translucent and lightened together: no visual read from a
+// file may ask for both.
+void CheckAttachedVisuals(CGameSprite& creature)
+{
+    for (int32_t i = 0; i < creature.m_attachedEffectCount; ++i) {
+        const uint32_t nFlags = creature.m_attachedEffects[i]->GetDrawFlags();
+        DK_ASSERT_MSG((nFlags & CellFlagTranslucent) == 0 || (nFlags & CellFlagLighten) == 0,
+                      "attached visual drawn translucent and lightened");
+    }
+}
 
 // Builds the creature; one that is built is written back (both ways) and
 // taken out of the registry again.
@@ -22,6 +37,7 @@ void BuildCreature(CVtxGame& game, const BYTE* pData, uint32_t nSize)
     CGameSprite* pCreature = CGameSprite::Create(pData, nSize);
     if (pCreature == nullptr)
         return;
+    CheckAttachedVisuals(*pCreature);
     BYTE* pOut = nullptr;
     uint32_t nOut = 0;
     int16_t nFacing = 0;
@@ -73,4 +89,9 @@ void fuzz::MakeSeeds(Seeds& seeds)
     seeds.push_back(full);
     seeds.push_back(full.substr(0, full.size() - 30));
     seeds.push_back(minimal.Bytes().substr(0, 0x30));
+    // An attached visual whose draw flags ask for translucent (0x02) and
+    // lightened (0x08) together: one byte of a party creature's file.
+    fixtures::CreatureWriter both = fixtures::CreatureWriter::FullCreature();
+    both.visuals[0] = fixtures::CreatureWriter::VisualRecord("VISONE", 0x0A, 1, 1, 3, 0, 450, 5, 9, 0xFFFFFF, 2, 30);
+    seeds.push_back(both.Bytes());
 }

@@ -1,6 +1,8 @@
 // Saved-game files: the reader's section and image checks, and the party,
 // global creatures, variables, journal and bestiary it builds from a file
-// that passes them.
+// that passes them. Each file is read twice: as a nested read does, without
+// progress, and as the load screen does, with the progress shown (its waits
+// pass at once here).
 #include "FuzzResources.h"
 
 #include "creature/ObjCreature.h"
@@ -9,8 +11,42 @@
 
 #include "fixtures/CreatureWriter.h"
 #include "fixtures/GameFileWriter.h"
+#include "fixtures/GameFormatWriter.h"
+
+#include "backend/TestHooks.h"
 
 #include <memory>
+
+namespace {
+
+void ReadGame(CKelvorDravek& app, const std::string& bytes, BOOL bShowProgress)
+{
+    fuzz::RunInput([&] {
+        auto game = std::make_unique<CVtxGame>();
+        app.m_pVtxGame = game.get();
+        game->m_buildingFlag = 1;
+        // A refused file leaves what it loaded to the caller, which ends the
+        // half-built game as a failed load does.
+        if (!game->ReadGameFile(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<DWORD>(bytes.size()),
+                                bShowProgress) ||
+            !game->m_gameInProgress.load())
+            game->DestroyGame(FALSE, FALSE);
+        app.m_pVtxGame = nullptr;
+    });
+    app.m_pVtxGame = nullptr;
+}
+
+// The load screen's progress display: the total of a game load, nothing
+// done yet.
+void OpenLoadProgress(CKelvorDravek& app)
+{
+    CProgressStatus& status = app.m_progressStatus;
+    status.Reset();
+    status.m_total = 30000000;
+    status.m_showing = 1;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -25,18 +61,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (app.m_pScreenJournal == nullptr)
         app.m_pScreenJournal = new CVtxScreenJournal;
     const std::string bytes = fuzz::Bytes(data, size);
-    fuzz::RunInput([&] {
-        auto game = std::make_unique<CVtxGame>();
-        app.m_pVtxGame = game.get();
-        game->m_buildingFlag = 1;
-        // A refused file leaves what it loaded to the caller, which ends the
-        // half-built game as a failed load does.
-        if (!game->ReadGameFile(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<DWORD>(bytes.size()), FALSE) ||
-            !game->m_gameInProgress.load())
-            game->DestroyGame(FALSE, FALSE);
-        app.m_pVtxGame = nullptr;
-    });
-    app.m_pVtxGame = nullptr;
+    ReadGame(app, bytes, FALSE);
+    OpenLoadProgress(app);
+    testhooks::SetSleepHook([](DWORD) {});
+    ReadGame(app, bytes, TRUE);
+    testhooks::SetSleepHook(nullptr);
+    // The frame that would draw the progress lets the resource service go on.
+    app.m_dimm.m_stop.store(0);
+    app.m_progressStatus.Reset();
     return 0;
 }
 
@@ -107,4 +139,12 @@ void fuzz::MakeSeeds(Seeds& seeds)
     global.favouriteWeapons = {{{"SW1H01", 30}, {}, {}, {}}};
     global.voiceSet = "VOICE2";
     seeds.push_back(full.Bytes());
+
+    // Party counts the file cannot hold: a thousand members, whose progress
+    // share passes 2^31, and seven, one past the character slots.
+    for (uint32_t count : {1000u, 7u}) {
+        std::string bytes = writer.Bytes();
+        fixtures::PatchLE32(bytes, 0x24, count);
+        seeds.push_back(bytes);
+    }
 }

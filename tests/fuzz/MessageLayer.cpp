@@ -23,6 +23,8 @@
 #include "network/DkNetwork.h"
 #include "object/CGameContainer.h"
 #include "resource/DkTlkTbl.h"
+#include "screen/VtxScreenChapter.h"
+#include "screen/VtxScreenStore.h"
 #include "screen/ZvVtxScreenWorld.h"
 
 #include "fixtures/CreatureWriter.h"
@@ -33,6 +35,7 @@
 #include "backend/TestHooks.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -232,9 +235,23 @@ BOOL WithWorld(CGameMessageLayer& layer, int32_t nSlot, const BYTE* pMessage, DW
     return bOk;
 }
 
+// A client's chapter order is read with a chapter screen too (without its
+// layout: the bench holds no chapter text, so every text named is one this
+// machine lacks).
+template <BOOL (CGameMessageLayer::*F)(int32_t, const BYTE*, DWORD)>
+BOOL WithChapter(CGameMessageLayer& layer, int32_t nSlot, const BYTE* pMessage, DWORD nSize)
+{
+    static CVtxScreenChapter chapter;
+    CKelvorDravek& app = *g_pKelvorDravek;
+    app.m_pScreenChapter = &chapter;
+    const BOOL bOk = WithWorld<F>(layer, nSlot, pMessage, nSize);
+    app.m_pScreenChapter = nullptr;
+    return bOk;
+}
+
 const Half kHostRequestHalves[] = {
     &WithWorld<&CGameMessageLayer::OnChapterRequest, true>,
-    &WithWorld<&CGameMessageLayer::OnChapter>,
+    &WithChapter<&CGameMessageLayer::OnChapter>,
     &Member<&CGameMessageLayer::OnJournalEntryRequest>,
     &Member<&CGameMessageLayer::OnJournalEntry>,
     &WithWorld<&CGameMessageLayer::OnMovieRequest>,
@@ -337,8 +354,21 @@ BOOL RunGameMessage(CGameMessageLayer&, int32_t, const BYTE* pMessage, DWORD nSi
     return WithWorldScreen([&] { return CMessage::RunReceivedFrame(pMessage, nSize); });
 }
 
+// A store start is read with a store screen (without its layout: the bench
+// holds no store, so every store named is one this machine lacks).
+BOOL RunStoreStart(CGameMessageLayer& layer, int32_t nSlot, const BYTE* pMessage, DWORD nSize)
+{
+    static CVtxScreenStore store;
+    CKelvorDravek& app = *g_pKelvorDravek;
+    app.m_pScreenStore = &store;
+    const BOOL bOk = RunGameMessage<'X'>(layer, nSlot, pMessage, nSize);
+    app.m_pScreenStore = nullptr;
+    return bOk;
+}
+
 const Half kGameMessageHalves[] = {
     &RunGameMessage<'R'>, &RunGameMessage<'M'>, &RunGameMessage<'N'>, &RunGameMessage<'8'>, &RunGameMessage<'%'>,
+    &RunStoreStart,       &RunGameMessage<'p'>,
 };
 
 struct HalfTable {
@@ -607,6 +637,8 @@ void fuzz::MakeSeeds(Seeds& seeds)
     const std::string chapter = std::string("\x03\x07", 2) + "CHPTXT3";
     seed(kHostRequestHalvesBase + 0, 2 * 2 | 1, "\xFF" "FA", chapter);
     seed(kHostRequestHalvesBase + 1, 2 * 0, "\xFF" "FB", chapter);
+    // An order naming a chapter text this machine lacks.
+    seed(kHostRequestHalvesBase + 1, 2 * 0, "\xFF" "FB", std::string("\x04\x06", 2) + "NOSUCH");
     // A journal entry naming a line of the talk table, and one past them.
     fixtures::PayloadBuilder entry;
     entry.U32(2).I32(2).U32(700);
@@ -697,4 +729,18 @@ void fuzz::MakeSeeds(Seeds& seeds)
     fixtures::PayloadBuilder voice;
     voice.Reference(kCharacterOwner, kCharacterRemote).I32(61);
     seed(kGameMessageHalvesBase + 4, 2 * 0, "\xFF" "C%", voice.Bytes());
+    // A store start naming a store this machine does not have, on the host
+    // and on a client.
+    fixtures::SelectorFields nobody;
+    fixtures::PayloadBuilder store;
+    store.Null().ResourceName("NOSTORE").Selector(nobody).Selector(nobody);
+    seed(kGameMessageHalvesBase + 5, 2 * 2 | 1, "\xFF" "CX", store.Bytes());
+    seed(kGameMessageHalvesBase + 5, 2 * 0, "\xFF" "CX", store.Bytes());
+    // The character turning towards points near 2^30 and at the ends of the
+    // 32-bit range.
+    const auto turn = [](int32_t x, int32_t y) {
+        return fixtures::PayloadBuilder().Reference(kCharacterOwner, kCharacterRemote).I32(x).I32(y).Bytes();
+    };
+    seed(kGameMessageHalvesBase + 6, 2 * 0, "\xFF" "Cp", turn(300, 0x40000000));
+    seed(kGameMessageHalvesBase + 6, 2 * 0, "\xFF" "Cp", turn(INT32_MIN, INT32_MAX));
 }

@@ -3,6 +3,7 @@
 #include "creature/ObjCreature.h"
 #include "game/CVtxGame.h"
 #include "projectile/NewSpellEffects.h"
+#include "util/ByteOrder.h"
 
 #include "fixtures/CreatureWriter.h"
 #include "kelvor/OverrideFolderTest.h"
@@ -218,6 +219,36 @@ TEST_F(AttachedVisualsTest, StoredVisualsComeBackWithTheirExpiryRelativeToTheGam
     // Later, less time remains.
     m_game->m_clock.m_gameTime = 5100;
     EXPECT_EQ(Marshal().substr(16, 4), std::string("\xC8\0\0\0", 4));
+}
+
+// The cell draw takes a visual translucent or lightened, never both: a
+// record asking for both is read lightened, the rest of it as it stands.
+TEST_F(AttachedVisualsTest, ARecordAskingForTranslucentAndLightenedIsReadLightened)
+{
+    const struct Case {
+        uint32_t stored;
+        uint32_t read;
+    } cases[] = {
+        {0x0A, 0x08},
+        {0x4A, 0x48},          // a luminance cell
+        {0x1003A, 0x10038},    // mirrored, with a palette effect
+        {0x02, 0x02},
+        {0x08, 0x08},
+        {0x06, 0x06},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        m_game->m_clock.m_gameTime = 100;
+        Unmarshal(CreatureWriter::VisualRecord("SPGLOW", c.stored, 90, 3, 4, 1, 300, 0, 12, 0xFFFFFF, 5, 40));
+        ASSERT_EQ(m_creature->m_attachedEffectCount, 1) << std::hex << c.stored;
+        CSpellVisualCellOffset& visual = *At(0);
+        EXPECT_EQ(visual.GetDrawFlags(), c.read) << std::hex << c.stored;
+        EXPECT_EQ(visual.GetBlendValue(), 90);
+        EXPECT_EQ(visual.kind, 4);
+        EXPECT_EQ(visual.endTime, 400u);
+        EXPECT_EQ(platform::ReadLE32(Marshal().data() + 8), c.read) << std::hex << c.stored;
+    }
 }
 
 TEST_F(AttachedVisualsTest, AVisualOfTheEndedGroupIsReadEnded)

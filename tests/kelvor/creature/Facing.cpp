@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -98,6 +99,22 @@ TEST_F(FacingTest, DirectionToAPointCountsVerticalDistancesFourThirds)
     // Its own position gives the direction it is turning to.
     m_creature->m_desiredDirection = 7;
     EXPECT_EQ(m_creature->GetDirectionTo({100, 100}), 7);
+}
+
+// A point from another machine may lie anywhere in the 32-bit range; the
+// distances to it do not wrap.
+TEST_F(FacingTest, DirectionToAFarPointIsTheDirectionToANearOneOnTheSameLine)
+{
+    const struct {
+        POINT to;
+        int16_t direction;
+    } cases[] = {
+        {{100, 0x40000000}, 0},           {{100, -0x40000005}, 8},         {{100, INT32_MAX}, 0},
+        {{100, INT32_MIN}, 8},            {{INT32_MAX, 100}, 12},          {{INT32_MIN, 100}, 4},
+        {{0x40000000, 0x40000000}, 14},   {{INT32_MIN, INT32_MIN}, 6},     {{INT32_MAX, INT32_MIN}, 10},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(m_creature->GetDirectionTo(c.to), c.direction) << c.to.x << "," << c.to.y;
 }
 
 TEST_F(FacingTest, TurnsTakeTheShortWayAndHalfTurnsPauseFirst)

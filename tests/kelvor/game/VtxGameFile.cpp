@@ -4,6 +4,7 @@
 #include "VtxGamePartyTestSupport.h"
 
 #include "area/CGameMaze.h"
+#include "frame/Dravek.h"
 #include "screen/VtxScreenJournal.h"
 
 #include "fixtures/AreaFileWriter.h"
@@ -44,7 +45,8 @@ protected:
     }
     // Replaces the game by a fresh one (as a load does) with the named areas
     // loaded in the same slots, and reads the file into it.
-    BOOL ReadIntoFreshGame(const std::string& bytes, const std::vector<std::pair<uint8_t, const char*>>& areas)
+    BOOL ReadIntoFreshGame(const std::string& bytes, const std::vector<std::pair<uint8_t, const char*>>& areas,
+                           BOOL bShowProgress = FALSE)
     {
         for (CGameArea*& pArea : Game().m_areaSlots) {
             delete pArea;
@@ -58,7 +60,7 @@ protected:
             AddArea(area.first, area.second);
         Game().m_buildingFlag = 1;
         const BOOL bRead = Game().ReadGameFile(reinterpret_cast<const BYTE*>(bytes.data()),
-                                               static_cast<DWORD>(bytes.size()), FALSE);
+                                               static_cast<DWORD>(bytes.size()), bShowProgress);
         Game().m_buildingFlag = 0;
         return bRead;
     }
@@ -397,6 +399,38 @@ TEST_F(VtxGameFileTest, DamagedFilesAreRefused)
         EXPECT_FALSE(ReadIntoFreshGame(c.bytes, {})) << c.what;
 
     EXPECT_FALSE(Game().ReadGameFile(nullptr, 500, FALSE));
+}
+
+// Read from the load screen, the record counts size the progress total
+// before the records are read: a count the file cannot hold is refused
+// first, and the total stays as the load screen set it.
+TEST_F(VtxGameFileTest, RecordCountsTheFileCannotHoldAreRefusedBeforeTheProgressIsSized)
+{
+    fixtures::GameFileWriter writer;
+    writer.party.push_back({});
+    writer.party.back().partyIndex = 0;
+    writer.globals.push_back({});
+    const std::string good = writer.Bytes();
+    const struct Case {
+        const char* what;
+        size_t at;
+        uint32_t count;
+    } cases[] = {
+        {"a thousand party members", 0x24, 1000},
+        {"seven party members", 0x24, 7},
+        {"a party count past 2^31 / 3000000", 0x24, 0x00100000},
+        {"a thousand global creatures", 0x34, 1000},
+    };
+    CProgressStatus& progress = g_pDravek->m_progressStatus;
+    for (const Case& c : cases) {
+        std::string bytes = good;
+        fixtures::PatchLE32(bytes, c.at, c.count);
+        progress.m_progress = 0;
+        progress.m_total = 5000;
+        EXPECT_FALSE(ReadIntoFreshGame(bytes, {}, TRUE)) << c.what;
+        EXPECT_EQ(progress.m_total, 5000u) << c.what;
+        EXPECT_EQ(progress.m_progress, 0u) << c.what;
+    }
 }
 
 } // namespace

@@ -212,6 +212,30 @@ TEST_F(HostRequestTest, AClientAsksForTheNextChapterAndShowsTheHostsOrder)
     EXPECT_TRUE(Sent("Ho", 'F', 'A').empty());
 }
 
+// A chapter text named by another machine that gives no strings here is
+// refused: nothing is shown, kept, sent or counted.
+TEST_F(HostRequestTest, AChapterTextThisMachineLacksIsRefused)
+{
+    JoinHostedBy("Ho", {"Cy"});
+    EXPECT_FALSE(Receive(&CGameMessageLayer::OnChapter, "Ho", Head('F', 'B') + ChapterRecord(3, "NOSUCH")));
+    EXPECT_EQ(Chapter(), 2);
+    EXPECT_TRUE(m_chapter->m_textTableName.IsEmpty());
+    EXPECT_NE(m_app->GetCurrentScreen(), m_chapter.get());
+
+    Net().LeaveSession(TRUE);
+    HostWith({"Cy"});
+    for (uint16_t mode : {uint16_t(0), uint16_t(CVtxGame::kGameModeDialog)}) {
+        Game().m_gameMode = mode;
+        m_world->m_pendingChapter = -1;
+        EXPECT_FALSE(Receive(&CGameMessageLayer::OnChapterRequest, "Cy", Head('F', 'A') + ChapterRecord(3, "NOSUCH")))
+            << mode;
+        EXPECT_EQ(m_world->m_pendingChapter, -1) << mode;
+        EXPECT_EQ(Chapter(), 2) << mode;
+        EXPECT_TRUE(m_chapter->m_textTableName.IsEmpty()) << mode;
+        EXPECT_TRUE(Sent("Cy", 'F', 'B').empty()) << mode;
+    }
+}
+
 // The host adds an entry and broadcasts it; an entry it holds already is
 // broadcast all the same but not added twice. A client's entry is asked
 // for and added only when the host's broadcast comes back.

@@ -265,7 +265,8 @@ TEST_F(MessageDialogTest, AReceivedReputationChangeIsAppliedWithoutAnEcho)
     EXPECT_EQ(Queued(), "sB");
 }
 
-// The store opens for the party's one member, who trades.
+// The store opens for the party's one member, who trades. A store this
+// machine does not have is refused before the store screen opens it.
 TEST_F(MessageDialogTest, StoreMessagesRunOnTheWorldScreen)
 {
     ASSERT_NO_FATAL_FAILURE(LoadLayout());
@@ -280,6 +281,13 @@ TEST_F(MessageDialogTest, StoreMessagesRunOnTheWorldScreen)
     m_world->m_storeOpen = 1;
     CMessageEndStore(-1, -1).Run();
     EXPECT_EQ(m_world->m_storeOpen, 0);
+    m_app->m_pCurrentScreen = m_world.get();
+    for (const char* missing : {"NOSUCH", ""}) {
+        CMessageStartStore(CAIObjectType(), CAIObjectType(), CResourceName(missing), -1, -1).Run();
+        EXPECT_TRUE(m_world->m_startStoreCalls.empty()) << missing;
+        EXPECT_TRUE(store->m_storeName.IsEmpty()) << missing;
+        EXPECT_EQ(m_app->GetCurrentScreen(), m_world.get()) << missing;
+    }
     CMessageStartStore(CAIObjectType(), CAIObjectType(), CResourceName("STORE"), -1, -1).Run();
     EXPECT_EQ(std::string(store->m_storeName.GetString()), "STORE");
     EXPECT_EQ(m_app->GetCurrentScreen(), store.get());

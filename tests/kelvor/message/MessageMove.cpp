@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -95,6 +98,37 @@ TEST_F(MessageMoveTest, PayloadsHaveTheirSizesAndReadBack)
     // A gone target gives size 0.
     CMessageSetSequence gone(3, -1, 0x7FFF0000);
     EXPECT_EQ(Payload(gone).size(), 0u);
+}
+
+// Received frames run as the receiver reads them. A turn towards a point
+// anywhere in the 32-bit range faces the direction to it; the subtypes that
+// no machine sends (nothing builds their classes) read, but are refused.
+TEST_F(MessageMoveTest, AReceivedFrameRunsOnlyTheSubtypesAMachineSends)
+{
+    const auto run = [](const std::string& frame) {
+        std::unique_ptr<uint8_t[]> buffer(new uint8_t[frame.size()]);
+        std::copy(frame.begin(), frame.end(), buffer.get());
+        return CMessage::RunReceivedFrame(buffer.get(), static_cast<uint32_t>(frame.size()));
+    };
+    const struct {
+        int32_t x, y;
+        int16_t direction;
+    } points[] = {{400, 0x40000000, 0}, {400, -0x40000000, 8}, {INT32_MIN, 300, 4}, {INT32_MAX, INT32_MIN, 10}};
+    for (const auto& p : points) {
+        m_creature->m_desiredDirection = 5;
+        EXPECT_TRUE(run(std::string("\xFF" "Cp") + Target().I32(p.x).I32(p.y).Bytes())) << p.x << "," << p.y;
+        EXPECT_EQ(m_creature->m_desiredDirection, p.direction) << p.x << "," << p.y;
+    }
+
+    m_creature->SetDirection(5);
+    for (char letter : {'E', 'H', 'I', 'J'}) {
+        std::unique_ptr<CMessage> message(CMessage::CreateMessage(static_cast<uint8_t>(letter)));
+        message->m_targetId = m_id;
+        const std::string frame = Frame(*message, Payload(*message));
+        ASSERT_NE(Read(letter, frame), nullptr) << letter;
+        EXPECT_FALSE(run(frame)) << letter;
+    }
+    EXPECT_EQ(m_creature->m_desiredDirection, 5);
 }
 
 TEST_F(MessageMoveTest, MalformedPathsAreRefused)

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -253,7 +254,7 @@ TEST_F(MultiplayerSettingsTest, AClientTakesTheHostsRecord)
     m_app->m_network.playerVisible[1] = 0;
     m_app->m_network.m_isHost = FALSE;
     CMultiplayerSettings client;
-    client.Unmarshal(message.data(), static_cast<uint32_t>(message.size()));
+    EXPECT_TRUE(client.Unmarshal(message.data(), static_cast<uint32_t>(message.size())));
     EXPECT_EQ(client.GetPermission(-1, 3), 1);
     for (int32_t n = 0; n < CGamePermission::PERMISSION_COUNT; ++n)
         EXPECT_EQ(client.playerPermissions[1].GetPermission(n), client.defaultPermissions.GetPermission(n)) << n;
@@ -264,11 +265,40 @@ TEST_F(MultiplayerSettingsTest, AClientTakesTheHostsRecord)
     EXPECT_STREQ(static_cast<LPCSTR>(client.areaName), "AR0200");
 }
 
-TEST_F(MultiplayerSettingsTest, ARecordOfAnotherSizeIsFatal)
+// The record comes from another machine: one of another size, or whose
+// area name is longer than a resource name, is refused, and nothing of it
+// is taken.
+TEST_F(MultiplayerSettingsTest, ABadRecordIsRefusedWhole)
 {
-    CMultiplayerSettings settings;
-    std::vector<uint8_t> message = Message(settings);
-    message.pop_back();
-    EXPECT_EXIT(settings.Unmarshal(message.data(), static_cast<uint32_t>(message.size())),
-                ::testing::ExitedWithCode(3), "CMultiplayerSettings::Unmarshal: Bad pointer to data or data size.");
+    BeHostWithGuest();
+    CMultiplayerSettings host;
+    host.SetImportCharacters(3);
+    host.SetAreaName("AR0200", 11, 12);
+    const std::vector<uint8_t> good = Message(host);
+    const size_t nLengthAt = 3 + 190;
+    ASSERT_EQ(good[nLengthAt], 6);
+    const struct Case {
+        const char* what;
+        std::vector<uint8_t> message;
+    } cases[] = {
+        {"one byte short", std::vector<uint8_t>(good.begin(), good.end() - 1)},
+        {"one byte more", [&] { auto m = good; m.push_back(0); return m; }()},
+        {"area name length 9", [&] { auto m = good; m[nLengthAt] = 9; return m; }()},
+        {"area name length 255", [&] { auto m = good; m[nLengthAt] = 255; return m; }()},
+    };
+    for (const Case& c : cases) {
+        CMultiplayerSettings client;
+        EXPECT_FALSE(client.Unmarshal(c.message.data(), static_cast<uint32_t>(c.message.size()))) << c.what;
+        EXPECT_EQ(client.importCharacters, 7) << c.what;
+        EXPECT_EQ(client.areaX, 0) << c.what;
+        EXPECT_TRUE(client.areaName.IsEmpty()) << c.what;
+    }
+    EXPECT_FALSE(CMultiplayerSettings().Unmarshal(nullptr, static_cast<uint32_t>(good.size())));
+    // The longest name a record carries is taken.
+    auto eight = good;
+    eight[nLengthAt] = 8;
+    std::copy_n("AR0200XY", 8, eight.begin() + nLengthAt + 1);
+    CMultiplayerSettings client;
+    EXPECT_TRUE(client.Unmarshal(eight.data(), static_cast<uint32_t>(eight.size())));
+    EXPECT_STREQ(static_cast<LPCSTR>(client.areaName), "AR0200XY");
 }
