@@ -1,7 +1,7 @@
 # Set-up and the everyday commands. Each target installs the Debian packages it lacks first.
-#   make run    build the program, build the demo data set and start the program on it
+#   make run    build the program and the demo builder, build the demo data set and start the program on it
 #   make test   build the test kind (sanitizers) and run every test
-#   make bench  build the program kind and run the benchmarks
+#   make bench  build the benchmarks (program kind) and run each; fails when one does not end well
 #   make fuzz   build the fuzz targets with clang and run each for FUZZSECONDS
 #   make tsan   build the tests with ThreadSanitizer and run every test
 
@@ -50,8 +50,9 @@ tsan: deps $(TSANDIR)/build.ninja
 	cmake --build $(TSANDIR) -j $(JOBS)
 	cd $(TSANDIR) && ctest --output-on-failure -j $(JOBS) --timeout 900
 
+# The program and the demo builder only: the benchmarks are built by bench.
 program: deps $(PROGDIR)/build.ninja
-	cmake --build $(PROGDIR) -j $(JOBS)
+	cmake --build $(PROGDIR) -j $(JOBS) --target vesharn vesharn-demo
 
 # With no display the program runs on the dummy drivers, where no window can
 # be closed: it is asked to end (as by Ctrl+C) after RUNSECONDS seconds.
@@ -66,8 +67,18 @@ run: program
 	  cd $(DEMODIR) && timeout --preserve-status -s TERM $(RUNSECONDS) $(CURDIR)/$(PROGDIR)/vesharn; \
 	fi
 
-bench: program
-	@for b in $(PROGDIR)/bench_*; do [ -x "$$b" ] && "$$b"; done; true
+# One program per bench/*.cpp. Each runs to its end; the run goes on past a
+# program that fails (a non-zero exit, a check, a crash) and then ends with
+# an error that names every one that did.
+BENCHES := $(patsubst bench/%.cpp,bench_%,$(wildcard bench/*.cpp))
+
+bench: deps $(PROGDIR)/build.ninja
+	cmake --build $(PROGDIR) -j $(JOBS) --target $(BENCHES)
+	@failed=""; for b in $(BENCHES); do \
+	  echo "== $$b"; \
+	  $(PROGDIR)/$$b || { echo "== $$b failed (exit $$?)"; failed="$$failed $$b"; }; \
+	done; \
+	if [ -n "$$failed" ]; then echo "Benchmarks that did not run to their end:$$failed"; exit 1; fi
 
 # Fuzzing: every target of tests/fuzz/ built with clang and libFuzzer (with
 # AddressSanitizer and UndefinedBehaviorSanitizer) into build/fuzz, each run for

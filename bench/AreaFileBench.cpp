@@ -14,6 +14,8 @@
 #include "fixtures/TempFolder.h"
 #include "fixtures/TileSetWriter.h"
 
+#include "BenchScene.h"
+
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -31,10 +33,9 @@ public:
         m_dir.WriteFile("override/TILES.TIS", fixtures::TileSetWriter().AddPatternTiles(6).Bytes());
         m_dir.WriteFile("override/AR0100.WED",
                         fixtures::WedWriter().AddOverlay(3, 2).AddDoor("DOOR01").Bytes());
-        m_dir.WriteFile("Dravek.key", fixtures::KeyFileWriter().Bytes());
-        m_app.m_dimm.AddIndexedFolder(".\\override\\", FALSE);
-        m_app.m_dimm.LoadKeyTable(".\\Dravek.key");
-        m_app.m_dimm.SetMemoryBudget(100000000);
+        // Set up as the other benchmarks set it up (a key table with an
+        // entry): with an empty key table the tile map is not found.
+        benchscene::UseOverrideFolder(m_dir, m_app.m_dimm);
     }
     CKelvorDravek& App() { return m_app; }
 

@@ -39,7 +39,8 @@
 //                                   stopped, the dialogue loaded and its
 //                                   first state found) and its EndDialog; the
 //                                   queued messages are dropped untimed.
-// The screen has its layout "GUIWORLD" loaded, as in play. In the tick the
+// The screen is set up as a game start sets it up (its layout "GUIWORLD"
+// loaded, its pop-ups closed), as in play. In the tick the
 // areas hold a party member each (none is released as vacant) and none
 // is the visible one, so no pointer or view work is timed.
 #include "app/CKelvorDravek.h"
@@ -95,7 +96,7 @@ struct TickBench {
         app->m_pVtxGame = game.get();
         app->m_pScreenWorld = new CZvVtxScreenWorld;
         world = app->m_pScreenWorld;
-        world->m_manager.fInit(world, CResourceName("GUIWORLD"));
+        world->OnGameStart();
         game->m_visibleAreaIndex = CVtxGame::kAreaSlotCount;
         for (int a = 0; a < nAreas; ++a) {
             auto pArea = std::make_unique<CGameArea>(static_cast<uint8_t>(a));
@@ -216,7 +217,7 @@ struct RenderBench {
             world->ShowObjectText(ids[i], CString(("Creature " + std::to_string(i)).c_str()), 0xFFFFFF);
 
         // The panels as play shows them with the action menu open.
-        world->m_manager.fInit(world, CResourceName("GUIWORLD"));
+        world->OnGameStart();
         for (uint32_t nPanel = 0; nPanel <= 3; ++nPanel) {
             CUILayoutPanel* pPanel = world->m_manager.GetPanel(nPanel);
             if (pPanel == nullptr) {
@@ -419,7 +420,7 @@ struct ReleaseBench {
         app->m_pScreenWorld = new CZvVtxScreenWorld;
         world = app->m_pScreenWorld;
         app->m_pCurrentScreen.store(world);
-        world->m_manager.fInit(world, CResourceName("GUIWORLD"));
+        world->OnGameStart();
         ok = ok && world->m_manager.GetPanel(CZvVtxScreenWorld::PanelDialog) != nullptr;
         game->m_temporaryFolder = ".\\temp\\";
         game->m_visibleAreaIndex = CVtxGame::kAreaSlotCount;

@@ -487,7 +487,11 @@ BOOL CCritterSpawn::MakeCreature(CGameArea& area)
     for (int i = 0; i < AiFieldCount; ++i)
         if (aiFields[i] != 0)
             *fields[i] = aiFields[i];
-    pCreature->SetSelectors(selector, TRUE, FALSE);
+    // The start selector too: every recomputation of the creature's
+    // statistics sets its live selector afresh from that one, and the
+    // entry's name and ai_* values must outlast it, or the entry no longer
+    // counts its own creatures and makes more of them at every firing.
+    pCreature->SetSelectors(selector, TRUE, TRUE);
 
     static const int16_t kScriptLevels[ScriptCount] = {0, 1, 2, 4, 5, 6, 7};
     for (int i = 0; i < ScriptCount; ++i)

@@ -8,6 +8,7 @@
 #include "backend/Backend.h"
 
 #include "backend/TestHooks.h"
+#include "backend/TiedChildren.h"
 
 #include <SDL.h>
 
@@ -729,6 +730,9 @@ int ShowMessageBox(const char* text, const char* caption, unsigned style)
     data.numbuttons = static_cast<int>(buttons.size());
     data.buttons = buttons.data();
     int pressed = -1;
+    // The box's own process ends with the program, should the program be
+    // killed while it waits for the answer.
+    TiedChildren tied;
     if (SDL_ShowMessageBox(&data, &pressed) != 0 || pressed < 0)
         return choices[defaultIndex].id;
     return pressed;

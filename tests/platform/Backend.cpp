@@ -1,11 +1,18 @@
 // The SDL backend on the dummy drivers: the key map, captured frames, the
 // event wait and its wake, the in-memory clipboard, message-box defaults and
-// the audio callback.
+// the audio callback, and the message box's process ending with the program.
 #include "backend/Backend.h"
 #include "backend/TestHooks.h"
+#include "backend/TiedChildren.h"
 #include "win32/Win32.h"
 
 #include <gtest/gtest.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <future>
@@ -222,6 +229,76 @@ TEST_F(BackendTest, HeadlessBoxesAnswerTheirDefaultButton)
     };
     for (const Case& c : cases)
         EXPECT_EQ(backend::ShowMessageBox("text", "caption", c.style), c.answer) << std::hex << c.style;
+}
+
+// The box's process as SDL makes it: forked while the box is up, then left
+// waiting for a click. The program is killed meanwhile (as by a second
+// SIGTERM); the box's process must end with it. It holds the write end of a
+// pipe, so the pipe's end of file shows that it is gone.
+TEST(BackendTiedChildren, TheBoxsProcessEndsWhenTheProgramIsKilled)
+{
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t program = fork();
+    ASSERT_NE(program, -1);
+    if (program == 0) {
+        close(fds[0]);
+        pid_t box = -1;
+        {
+            backend::TiedChildren tied;
+            box = fork();
+            if (box == 0) {
+                for (;;)
+                    pause();
+            }
+        }
+        if (box == -1 || write(fds[1], &box, sizeof box) != sizeof box)
+            _exit(1);
+        close(fds[1]);
+        raise(SIGKILL);
+        _exit(1);
+    }
+    close(fds[1]);
+    pid_t box = -1;
+    ASSERT_EQ(read(fds[0], &box, sizeof box), static_cast<ssize_t>(sizeof box));
+    int status = 0;
+    ASSERT_EQ(waitpid(program, &status, 0), program);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+    // Only a guard against hanging when the process stays: the answer comes
+    // as soon as it is gone.
+    pollfd watch{fds[0], POLLIN, 0};
+    const int ready = poll(&watch, 1, 60000);
+    char byte = 0;
+    const bool gone = ready == 1 && read(fds[0], &byte, 1) == 0;
+    if (!gone)
+        kill(box, SIGKILL);
+    EXPECT_TRUE(gone) << "the box's process outlived the program";
+    close(fds[0]);
+}
+
+// Outside the scope nothing is tied: a process forked afterwards outlives
+// the thread that forked it.
+TEST(BackendTiedChildren, AForkOutsideTheScopeIsNotTied)
+{
+    { backend::TiedChildren tied; }
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        close(fds[0]);
+        int deathSignal = -1;
+        prctl(PR_GET_PDEATHSIG, &deathSignal);
+        _exit(write(fds[1], &deathSignal, sizeof deathSignal) == sizeof deathSignal ? 0 : 1);
+    }
+    close(fds[1]);
+    int deathSignal = -1;
+    EXPECT_EQ(read(fds[0], &deathSignal, sizeof deathSignal), static_cast<ssize_t>(sizeof deathSignal));
+    EXPECT_EQ(deathSignal, 0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(fds[0]);
 }
 
 struct MixProbe {

@@ -381,6 +381,54 @@ TEST_F(SpawnListTest, TheLimitCountsMatchingCreaturesInTheCountingRegion)
     }
 }
 
+// A timed entry that counts its own creatures by name, as the demo area's
+// does: once the limit stands there, no firing makes more, also after the
+// creatures' statistics were recomputed (a rest's time jump, any effect),
+// which sets their selectors afresh from the start selector.
+TEST_F(SpawnListTest, ATimedEntryStopsAtItsLimitOfItsOwnCreatures)
+{
+    IniWriter ini;
+    ini.SpawnMain({"wander"}, "")
+        .SpawnEvent("wander", {"visitor"})
+        .Set("interval", 900)
+        .Critter("visitor", "VISITOR", {"GOBLIN"}, {{300, 300}, {1000, 600}})
+        .Set("spec_qty", 2)
+        .Set("script_name", "VISITOR")
+        .Set("ai_ea", 255)
+        .Set("point_select", "sequential");
+    Build(ini);
+    // The ticks from t on, one RunEvents each as the area's update; the
+    // creatures' statistics are recomputed after every firing.
+    auto run = [this](uint32_t from, uint32_t ticks) {
+        int32_t made = 0;
+        for (uint32_t t = from; t < from + ticks; ++t) {
+            Game().m_clock.m_gameTime = t;
+            m_area->RefreshObjectLists();
+            const int32_t result = m_list->RunEvents(*m_area);
+            made += result;
+            if (result != 0)
+                for (CGameSprite* pCreature : Creatures())
+                    pCreature->ApplyEffects();
+        }
+        return made;
+    };
+    EXPECT_EQ(run(1000, 901), 2);
+    std::vector<CGameSprite*> creatures = Creatures();
+    ASSERT_EQ(creatures.size(), 2u);
+    for (CGameSprite* pCreature : creatures) {
+        EXPECT_EQ(pCreature->m_typeAI.m_name, "VISITOR");
+        EXPECT_EQ(pCreature->m_typeAI.m_allegiance, 255);
+    }
+    // At the limit: minutes of play, a rest's eight hours, more play.
+    EXPECT_EQ(run(1901, 5 * 900), 0);
+    EXPECT_EQ(run(1901 + 5 * 900 + 36000, 5 * 900), 0);
+    EXPECT_EQ(Creatures().size(), 2u);
+    // One gone: the next firing makes one, and that is the limit again.
+    creatures[0]->RemoveFromArea();
+    EXPECT_EQ(run(50000, 3 * 900), 1);
+    EXPECT_EQ(Creatures().size(), 2u);
+}
+
 TEST_F(SpawnListTest, ASequentialChoiceRestartsAfterTheFirstPointOfEachFiring)
 {
     BuildEntry({{"point_select", "Sequential"}, {"create_qty", "3"}, {"spec_qty", "100"}},
