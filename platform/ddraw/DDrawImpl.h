@@ -259,7 +259,6 @@ private:
     bool m_lost = false;
     bool m_locked = false;
     bool m_lockWrites = false; // the lock out was not read-only
-    RECT m_lockRect{};         // the rectangle the lock out gives
     HDC m_dc = nullptr;
     bool m_hasKey = false;
     DDCOLORKEY m_key = {};

@@ -206,7 +206,6 @@ HRESULT SurfaceImpl::Lock(LPCRECT rect, LPDDSURFACEDESC desc, DWORD flags, HANDL
         return hr;
     m_locked = true;
     m_lockWrites = (flags & DDLOCK_READONLY) == 0;
-    m_lockRect = r;
     DescribeLocked(*desc);
     desc->dwFlags |= DDSD_LPSURFACE;
     desc->lpSurface = m_bits.get() + static_cast<ptrdiff_t>(r.top) * m_pitch + static_cast<ptrdiff_t>(r.left) * m_format.BytesPerPixel();
@@ -219,8 +218,11 @@ HRESULT SurfaceImpl::Unlock(LPVOID)
     if (!m_locked || m_dc != nullptr)
         return DDERR_NOTLOCKED;
     m_locked = false;
+    // The whole surface, not only the rectangle locked: a writer through the
+    // pointer may reach past the rectangle's edges, and no later copy may
+    // miss what it wrote.
     if (m_lockWrites)
-        TouchLocked(m_lockRect);
+        TouchLocked();
     if (m_lost)
         return DDERR_SURFACELOST;
     if (IsPrimaryLocked())
