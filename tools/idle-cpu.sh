@@ -3,7 +3,7 @@
 # starts it on the demo data with the dummy drivers, lets it settle, then reads
 # its CPU time and its threads' context switches (wake-ups) from /proc over a
 # measuring window, and its resident memory at the end. Ends the program with
-# SIGTERM, as Ctrl+C would.
+# SIGTERM, as Ctrl+C would, and returns once it has ended.
 #
 #   tools/idle-cpu.sh [program] [demo folder] [seconds]
 #
@@ -29,7 +29,16 @@ switches() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/ctxt_switches/ { n
 cd "$demo"
 SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$program" >/dev/null 2>&1 &
 pid=$!
-trap 'kill -TERM $pid 2>/dev/null || true' EXIT
+# Ends the program and waits for it to be gone, so that a run straight after
+# finds its single-instance lock free (SIGKILL when it has not ended in 10 s).
+stop() {
+    kill -TERM "$pid" 2>/dev/null || return 0
+    ( sleep 10; kill -KILL "$pid" 2>/dev/null ) >/dev/null 2>&1 &
+    watchdog=$!
+    wait "$pid" 2>/dev/null || true
+    kill "$watchdog" 2>/dev/null || true
+}
+trap stop EXIT
 sleep "$settle"
 kill -0 "$pid" 2>/dev/null || { echo "the program ended before it was measured" >&2; exit 1; }
 

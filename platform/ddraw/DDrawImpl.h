@@ -229,8 +229,10 @@ private:
     // forced DDERR_WASSTILLDRAWING for an operation on this surface and other.
     HRESULT CheckUsableLocked(const SurfaceImpl* other, bool busyApplies, bool stillDrawingApplies);
     RECT WholeLocked() const { return RECT{0, 0, m_width, m_height}; }
-    // Records that the pixels changed: a new stamp.
+    // Records that the pixels inside rect (the whole surface by default) may
+    // have changed: a new stamp, and rect added to m_changed.
     void TouchLocked();
+    void TouchLocked(const RECT& rect);
     // Blt's copy from src, left out when it would change nothing.
     void CopyLocked(const SurfaceImpl& src, const BlitSpec& job);
 
@@ -246,6 +248,12 @@ private:
     // Renewed, from one counter for all surfaces, whenever the pixels may have
     // changed; a surface made anew never repeats an old stamp.
     uint64_t m_stamp = 0;
+    // Every pixel written since the stamp m_changedSince lies inside
+    // m_changed. A copy of this surface into a primary starts it anew, so
+    // that the next copy compares only what was drawn in between (mutable:
+    // the copy reads this surface otherwise).
+    mutable RECT m_changed{};
+    mutable uint64_t m_changedSince = 0;
     CopyMemo m_lastCopy;
     ShownMemo m_shown;
     bool m_lost = false;

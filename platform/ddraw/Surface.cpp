@@ -23,6 +23,30 @@ RECT Intersect(const RECT& a, const RECT& b)
 
 bool IsEmpty(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
 
+RECT Union(const RECT& a, const RECT& b)
+{
+    if (IsEmpty(a))
+        return b;
+    if (IsEmpty(b))
+        return a;
+    return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+}
+
+// Same rectangles and manner of copying, whatever the stamps.
+bool SameJob(const BlitSpec& a, const BlitSpec& b)
+{
+    return SameRect(a.dest, b.dest) && SameRect(a.clip, b.clip) && SameRect(a.src, b.src) && a.keyed == b.keyed &&
+           a.key == b.key && a.mirrorLeftRight == b.mirrorLeftRight && a.mirrorUpDown == b.mirrorUpDown;
+}
+
+// A copy pixel for pixel: no stretching, mirroring or key.
+bool Straight(const BlitSpec& job)
+{
+    return !job.keyed && !job.mirrorLeftRight && !job.mirrorUpDown &&
+           job.dest.right - job.dest.left == job.src.right - job.src.left &&
+           job.dest.bottom - job.dest.top == job.src.bottom - job.src.top;
+}
+
 // Stamps for every surface's pixels. Guarded by StateLock.
 uint64_t g_lastStamp = 0;
 
@@ -30,15 +54,18 @@ uint64_t g_lastStamp = 0;
 
 bool SurfaceImpl::CopyMemo::Same(const CopyMemo& o) const
 {
-    return src == o.src && srcStamp == o.srcStamp && destStamp == o.destStamp && SameRect(job.dest, o.job.dest) &&
-           SameRect(job.clip, o.job.clip) && SameRect(job.src, o.job.src) && job.keyed == o.job.keyed &&
-           job.key == o.job.key && job.mirrorLeftRight == o.job.mirrorLeftRight &&
-           job.mirrorUpDown == o.job.mirrorUpDown;
+    return src == o.src && srcStamp == o.srcStamp && destStamp == o.destStamp && SameJob(job, o.job);
 }
 
 void SurfaceImpl::TouchLocked()
 {
+    TouchLocked(WholeLocked());
+}
+
+void SurfaceImpl::TouchLocked(const RECT& rect)
+{
     m_stamp = ++g_lastStamp;
+    m_changed = Union(m_changed, Intersect(rect, WholeLocked()));
 }
 
 SurfaceImpl* SurfaceImpl::Make(uint64_t creator, DWORD caps, int width, int height, const PixelFormat& format)
@@ -191,6 +218,9 @@ HRESULT SurfaceImpl::Unlock(LPVOID)
     if (!m_locked || m_dc != nullptr)
         return DDERR_NOTLOCKED;
     m_locked = false;
+    // The whole surface, not only the rectangle locked: a writer through the
+    // pointer may reach past the rectangle's edges, and no later copy may
+    // miss what it wrote.
     if (m_lockWrites)
         TouchLocked();
     if (m_lost)
@@ -427,7 +457,7 @@ HRESULT SurfaceImpl::Blt(LPCRECT destRect, LPDIRECTDRAWSURFACE srcSurface, LPCRE
     if (fill) {
         if (!IsEmpty(clip)) {
             FillPixels(ViewLocked(), clip, fx->dwFillColor);
-            TouchLocked();
+            TouchLocked(clip);
         }
     } else {
         BlitSpec job;
@@ -466,8 +496,24 @@ void SurfaceImpl::CopyLocked(const SurfaceImpl& src, const BlitSpec& job)
     // the same way leaves it, and what the window shows, as it was.
     BlitSpec copy = job;
     copy.keepEqualRows = IsPrimaryLocked() && &src != this;
-    if (BlitPixels(ViewLocked(), src.ViewLocked(), copy))
-        TouchLocked();
+    if (copy.keepEqualRows) {
+        // The same straight copy as last time onto a primary untouched since:
+        // outside what the source changed in between the two already agree.
+        // (The pointer drawn into a still frame and taken out again leaves
+        // only its own few rows to compare.)
+        if (m_lastCopy.src == &src && m_lastCopy.destStamp == m_stamp && src.m_changedSince == m_lastCopy.srcStamp &&
+            SameJob(job, m_lastCopy.job) && Straight(job)) {
+            RECT changed = src.m_changed;
+            const LONG dx = job.dest.left - job.src.left;
+            const LONG dy = job.dest.top - job.src.top;
+            changed = RECT{changed.left + dx, changed.top + dy, changed.right + dx, changed.bottom + dy};
+            copy.clip = Intersect(job.clip, changed);
+        }
+        src.m_changed = RECT{};
+        src.m_changedSince = src.m_stamp;
+    }
+    if (!IsEmpty(copy.clip) && BlitPixels(ViewLocked(), src.ViewLocked(), copy))
+        TouchLocked(copy.clip);
     memo.destStamp = m_stamp;
     m_lastCopy = memo;
 }
@@ -507,7 +553,7 @@ HRESULT SurfaceImpl::BltFast(DWORD x, DWORD y, LPDIRECTDRAWSURFACE srcSurface, L
     job.keyed = keyed;
     job.key = src->m_key.dwColorSpaceLowValue;
     BlitPixels(ViewLocked(), src->ViewLocked(), job);
-    TouchLocked();
+    TouchLocked(job.dest);
     if (IsPrimaryLocked())
         PresentLocked();
     return DD_OK;

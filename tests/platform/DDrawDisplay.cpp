@@ -320,7 +320,8 @@ TEST_F(DisplayTest, InAWindowABlitToThePrimaryIsClippedAndShowsTheClientArea)
 
 // The frame is copied to the primary at every tick, mostly unchanged: a copy
 // that would change nothing is left out, and the window is not given the same
-// frame again. Whatever way the frame or the primary did change, the next copy
+// frame again. Whatever way the frame or the primary did change (the copy
+// compares only what the frame changed since the last copy), the next copy
 // shows it.
 TEST_F(DisplayTest, InAWindowEveryChangeReachesTheWindowAndAnUnchangedFrameIsNotShownAgain)
 {
@@ -375,6 +376,46 @@ TEST_F(DisplayTest, InAWindowEveryChangeReachesTheWindowAndAnUnchangedFrameIsNot
          [&] {
              const RECT part{0, 0, 2, 2};
              ASSERT_EQ(frame->BltFast(0, 0, other, const_cast<RECT*>(&part), DDBLTFAST_WAIT), DD_OK);
+         }},
+        {"a write through a lock of a part in the middle",
+         [&] {
+             DDSURFACEDESC d = Desc();
+             const RECT part{cw / 2, ch / 2, cw / 2 + 3, ch / 2 + 2};
+             ASSERT_EQ(frame->Lock(const_cast<RECT*>(&part), &d, DDLOCK_WAIT | DDLOCK_WRITEONLY, nullptr), DD_OK);
+             static_cast<DWORD*>(d.lpSurface)[2] = 0x445566;
+             frame->Unlock(nullptr);
+         }},
+        {"a keyed blit and a fill far apart, one copy after both",
+         [&] {
+             const RECT corner{0, 0, 2, 2};
+             DDCOLORKEY key{0x0000FF, 0x0000FF};
+             ASSERT_EQ(other->SetColorKey(DDCKEY_SRCBLT, &key), DD_OK);
+             WritePixels(other, [](int x, int) -> DWORD { return x == 0 ? 0x0000FF : 0x777777; });
+             ASSERT_EQ(frame->BltFast(cw - 2, 0, other, const_cast<RECT*>(&corner), DDBLTFAST_WAIT | DDBLTFAST_SRCCOLORKEY),
+                       DD_OK);
+             fx.dwFillColor = 0x101010;
+             const RECT low{0, ch - 2, 1, ch};
+             ASSERT_EQ(frame->Blt(const_cast<RECT*>(&low), nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
+         }},
+        {"a patch drawn, shown and taken out again, as the pointer is",
+         [&] {
+             IDirectDrawSurface* saved = MakeSurface(dd, 4, 4, k32);
+             const RECT under{5, 3, 9, 7};
+             ASSERT_EQ(saved->BltFast(0, 0, frame, const_cast<RECT*>(&under), DDBLTFAST_WAIT), DD_OK);
+             fx.dwFillColor = 0xFFFFFF;
+             ASSERT_EQ(frame->Blt(const_cast<RECT*>(&under), nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
+             copy();
+             expectShown("the patch drawn");
+             ASSERT_EQ(frame->BltFast(under.left, under.top, saved, nullptr, DDBLTFAST_WAIT), DD_OK);
+             saved->Release();
+         }},
+        {"the frame copied into another surface, then changed",
+         [&] {
+             ASSERT_EQ(other->SetColorKey(DDCKEY_SRCBLT, nullptr), DD_OK);
+             ASSERT_EQ(other->Blt(nullptr, frame, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+             fx.dwFillColor = 0x0A0B0C;
+             const RECT dot{cw - 1, ch / 2, cw, ch / 2 + 1};
+             ASSERT_EQ(frame->Blt(const_cast<RECT*>(&dot), nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
          }},
         {"a fill of the primary itself",
          [&] {
