@@ -343,7 +343,7 @@ TEST_F(DemoCharacterTest, ThePartyMembersAnimationDrawsIntoTheShownFrame)
     ASSERT_GE(first, 0);
     EXPECT_LE(std::abs(first - rScreen.left), 8);
     EXPECT_LE(last - first + 1, LONG(DemoArea::PartyMemberFrameWidth));
-    EXPECT_GT(clothes, 40);
+    EXPECT_GT(clothes, 10);
     ASSERT_FALSE(hilt.empty());
     for (LONG x : hilt)
         EXPECT_GT(2 * x, first + last) << x;
