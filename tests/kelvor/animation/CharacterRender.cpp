@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -321,24 +322,31 @@ TEST_F(DemoCharacterTest, ThePartyMembersAnimationDrawsIntoTheShownFrame)
     const testhooks::Frame shown = testhooks::CapturedFrame();
     ASSERT_EQ(shown.width, 1280);
     auto at = [&](LONG x, LONG y) { return shown.pixels[size_t(y) * size_t(shown.width) + size_t(x)]; };
-    // The row through the figure: one run of its width, the edge column on
-    // the right. The window's picture is not pixel-exact with the surface
-    // (it lands a few pixels off), so the run is looked for around the frame
-    // rectangle.
-    const LONG y = rScreen.top + 10;
-    std::vector<uint32_t> run;
-    LONG first = -1;
-    for (LONG x = rScreen.left - 12; x < rScreen.right + 12; ++x)
-        if (at(x, y) != 0) {
-            if (first < 0)
-                first = x;
-            run.push_back(at(x, y));
+    // The figure in its clothes, and the sword hilt the cells draw at the
+    // figure's left now at its right. The window's picture is not
+    // pixel-exact with the surface (it lands a few pixels off), so the
+    // figure is looked for around the frame rectangle.
+    LONG first = -1, last = -1;
+    int clothes = 0;
+    std::vector<LONG> hilt;
+    for (LONG y = rScreen.top - 8; y < rScreen.bottom + 8; ++y)
+        for (LONG x = rScreen.left - 12; x < rScreen.right + 12; ++x) {
+            const uint32_t c = at(x, y);
+            if (c == 0)
+                continue;
+            first = first < 0 ? x : std::min(first, x);
+            last = std::max(last, x);
+            clothes += c == DemoArea::PartyMemberBody;
+            if (c == DemoArea::PartyMemberEdge)
+                hilt.push_back(x);
         }
-    ASSERT_EQ(run.size(), size_t(DemoArea::PartyMemberFrameWidth));
+    ASSERT_GE(first, 0);
     EXPECT_LE(std::abs(first - rScreen.left), 8);
-    EXPECT_EQ(run.front(), DemoArea::PartyMemberBody);
-    EXPECT_EQ(run[run.size() - 2], DemoArea::PartyMemberBody);
-    EXPECT_EQ(run.back(), DemoArea::PartyMemberEdge);
+    EXPECT_LE(last - first + 1, LONG(DemoArea::PartyMemberFrameWidth));
+    EXPECT_GT(clothes, 10);
+    ASSERT_FALSE(hilt.empty());
+    for (LONG x : hilt)
+        EXPECT_GT(2 * x, first + last) << x;
 }
 
 } // namespace

@@ -3,8 +3,9 @@
 // pile and its icons, the two statics in step, the looping ambient sound
 // and the selection markers; the story names of its variables and death
 // rule; a drawn frame with the door under the pointer; the sage and the
-// bandit of its actor list with their items; and the bandit walking to a
-// point and drawn with a floating text over it.
+// bandit of its actor list with their items; the townsfolk drawn in the
+// colours their files give them; and the bandit walking to a point and
+// drawn with a floating text over it.
 #include "kelvor/area/DemoAreaTest.h"
 #include "kelvor/OverrideFolderTest.h"
 #include "kelvor/area/SearchServer.h"
@@ -18,9 +19,11 @@
 #include "creature/CFloatMessage.h"
 #include "creature/ObjCreature.h"
 #include "fixtures/CreatureWriter.h"
+#include "fixtures/DemoArt.h"
 #include "fixtures/DemoAreaWriter.h"
 #include "fixtures/TalkTableWriter.h"
 #include "game/StoryNames.h"
+#include "game/CIcon.h"
 #include "game/CItem.h"
 #include "game/CRuleTables.h"
 #include "game/CVariableHash.h"
@@ -32,11 +35,15 @@
 #include "object/CGameTrigger.h"
 #include "screen/ZvVtxScreenWorld.h"
 #include "script/CCompiledScript.h"
+#include "ui/Tvideo.h"
 
 #include "dravek/TestDisplayMode.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -221,6 +228,40 @@ DWORD ScreenPixel(dravektest::ImageMode& mode, int x, int y)
     return value;
 }
 
+// The item slots draw an item's icon in their middle: the inventory's and
+// the store's slots of 64 pixels and the container panel's of 44, whatever
+// the item.
+TEST_F(AreaDemoTest, ItemIconsAreDrawnInTheMiddleOfTheirSlots)
+{
+    constexpr DWORD kBack = 0x123456;
+    dravektest::ImageMode mode(32, 320, 240);
+    m_app->m_display.m_currentBitDepth = 32;
+    m_app->m_display.SetCurrentDisplayMode(&mode);
+    // The icons draw into the current screen's mode.
+    m_app->m_pScreenWorld->m_videoMode = &mode;
+    for (const char* icon : {DemoArea::ChestIcons[0], DemoArea::ChestIcons[1], DemoArea::PileIcons[0],
+                             DemoArea::PileIcons[1], DemoArea::CopperIcon})
+        for (const LONG size : {64, 44}) {
+            SCOPED_TRACE(std::string(icon) + " in a slot of " + std::to_string(size));
+            mode.Fill(kBack);
+            const RECT slot = {100, 50, 100 + size, 50 + size};
+            ASSERT_EQ(CIcon::RenderIcon(slot, CResourceName(icon), 0, 0, 0, 0), 1);
+            RECT drawn = {320, 240, -1, -1};
+            for (int y = 0; y < 240; ++y)
+                for (int x = 0; x < 320; ++x)
+                    if (mode.Pixel(x, y) != kBack)
+                        drawn = {std::min<LONG>(drawn.left, x), std::min<LONG>(drawn.top, y),
+                                 std::max<LONG>(drawn.right, x + 1), std::max<LONG>(drawn.bottom, y + 1)};
+            ASSERT_GT(drawn.right, drawn.left);
+            EXPECT_GE(drawn.left, slot.left);
+            EXPECT_LE(drawn.right, slot.right);
+            // The picture's middle is the slot's, within the two pixels a
+            // picture that does not fill its box evenly leaves over.
+            EXPECT_LE(std::abs((drawn.left + drawn.right) - (slot.left + slot.right)), 4);
+            EXPECT_LE(std::abs((drawn.top + drawn.bottom) - (slot.top + slot.bottom)), 4);
+        }
+}
+
 // The floating texts' font, the hit overlays and the rule tables the
 // creatures read come with the demo data.
 TEST_F(AreaDemoTest, TheTextFontHitOverlaysAndCreatureTablesAreThere)
@@ -376,6 +417,54 @@ TEST_F(AreaDemoTest, TheSageAndTheBanditStandInTheAreaWithTheirItems)
             EXPECT_EQ(pItem->GetUsageCount(0), carried.count) << carried.name;
         }
     }
+}
+
+// Every creature of the townsfolk's animation fills its colour ranges from
+// its file's colour set-up: its range palette, through which its figure is
+// drawn, shows the "MPALETTE" rows its look names (a set-up left empty
+// leaves the palette without ranges, and the figure draws black).
+TEST_F(AreaDemoTest, TheTownsfolkAreDrawnInTheColoursOfTheirFiles)
+{
+    // The goblin comes with the spawn rules; it is put into the area here.
+    std::ifstream in(m_dir / ("override/" + std::string(DemoArea::Goblin) + ".CRE"), std::ios::binary);
+    const std::string goblinFile{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    CGameSprite* pGoblin = CGameSprite::Create(reinterpret_cast<const BYTE*>(goblinFile.data()),
+                                               static_cast<uint32_t>(goblinFile.size()));
+    ASSERT_NE(pGoblin, nullptr);
+    pGoblin->AddToArea(m_pArea, POINT{1000, 700}, 0, CGameObject::LIST_SORTED);
+    m_pArea->RefreshObjectLists();
+
+    const std::pair<CGameSprite*, DemoArea::Look> townsfolk[] = {{AreaCreature(DemoArea::Neutral), DemoArea::SageLook},
+                                                                 {AreaCreature(DemoArea::Hostile), DemoArea::BanditLook},
+                                                                 {AreaCreature(DemoArea::Merchant), DemoArea::MerchantLook},
+                                                                 {pGoblin, DemoArea::GoblinLook}};
+    std::vector<uint32_t> clothes;
+    for (const auto& [pCreature, look] : townsfolk) {
+        ASSERT_NE(pCreature, nullptr);
+        SCOPED_TRACE(pCreature->m_resRef.GetString());
+        auto* pClown = dynamic_cast<CGameAnimationTypeClown*>(pCreature->m_animation.m_animationType);
+        ASSERT_NE(pClown, nullptr);
+        const CRangePalette& palette = pClown->m_rangePalette;
+        ASSERT_EQ(palette.m_rangeCount, fixtures::demoart::FigureRanges);
+        ASSERT_EQ(palette.m_rangeStart[0], fixtures::demoart::FigureRangeBase);
+        // Range r shows row r of the look across the gradient's twelve columns.
+        const uint16_t rows[4] = {look.clothes, look.legs, look.skin, look.hair};
+        m_game->m_masterPalette.DemandResource();
+        for (int r = 0; r < 4; ++r) {
+            DWORD expected = 0;
+            ASSERT_TRUE(m_game->m_masterPalette.GetPixelColor(expected, fixtures::demoart::FigureMidShade, rows[r], TRUE));
+            const uint32_t shown =
+                palette.GetEntryValue(uint16_t(palette.m_rangeStart[r] + fixtures::demoart::FigureMidShade)) & 0xFFFFFF;
+            EXPECT_EQ(shown, expected & 0xFFFFFF) << "range " << r;
+            EXPECT_NE(shown, 0u) << "range " << r;
+        }
+        m_game->m_masterPalette.ReleaseResource();
+        clothes.push_back(palette.GetEntryValue(uint16_t(palette.m_rangeStart[0] + fixtures::demoart::FigureMidShade)) &
+                          0xFFFFFF);
+    }
+    // No two of them are dressed alike.
+    std::sort(clothes.begin(), clothes.end());
+    EXPECT_EQ(std::unique(clothes.begin(), clothes.end()), clothes.end());
 }
 
 // The bandit, told to walk, follows the path the search finds to the point
