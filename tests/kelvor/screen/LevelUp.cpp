@@ -388,6 +388,38 @@ TEST_F(LevelUpStageTwoTest, AfterStageOne) { Run({true, 1, 4, true}); }
 TEST_F(LevelUpStageTwoTest, AfterAnotherClassesStage) { Run({true, 3, 7, false}); }
 TEST_F(LevelUpStageTwoTest, WithoutTheVariable) { Run({false, 0, 0, false}); }
 
+// The mage's stage two brings 5 lore that stays: in the header and in the
+// statistics the next pass builds from it, beside a late stage two.
+TEST_F(LevelUpTest, MageStageTwoLoreIsKept)
+{
+    constexpr uint32_t kLoreOffset = 0x66;
+    SetSpecialist(0);
+    int32_t stored[2] = {0, 0};
+    int32_t derived[2] = {0, 0};
+    for (int32_t stageTwo = 0; stageTwo < 2; ++stageTwo) {
+        SCOPED_TRACE(stageTwo ? "stage two" : "late stage two");
+        Specialist()->m_intValue = stageTwo ? 3 : 0;
+        Member m;
+        m.classId = CComputedStats::CLASS_MAGE;
+        m.levels = {0, 11, 0};
+        m.lore = 20;
+        m.raw = {{leveluptest::kMageExperience, 0xF8}, {leveluptest::kMageExperience + 1, 0x2A}}; // 11000
+        CGameSprite* pCreature = Add(m);
+        ASSERT_NE(pCreature, nullptr);
+        Open(pCreature);
+        EXPECT_EQ(Lines().find(Gain(5, 39439)) != std::string::npos, stageTwo == 1) << Lines();
+        Done(pCreature);
+        EXPECT_EQ(Specialist()->m_intValue, stageTwo ? 6 : 9);
+        EXPECT_EQ(Header8(*pCreature, CGameSprite::OFS_LEVEL2), 12);
+        pCreature->m_effectsDirty = TRUE;
+        pCreature->ProcessStateChanges();
+        stored[stageTwo] = Header8(*pCreature, kLoreOffset);
+        derived[stageTwo] = pCreature->GetDerivedStats().m_lore;
+    }
+    EXPECT_EQ(stored[1], stored[0] + 5);
+    EXPECT_EQ(derived[1], derived[0] + 5);
+}
+
 // Cancel restores the header, the derived statistics and the constitution
 // bonus and gives nothing; opening again and Done gives one level-up's
 // gains, once.
