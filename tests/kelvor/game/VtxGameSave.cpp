@@ -424,6 +424,8 @@ TEST_F(VtxGameSaveTest, AnOldCopyThatCannotBeDeletedStopsNoLaterSave)
 // exit code holds the save's answer (bit 0), whether the save root holds the
 // one slot "SLOT" (bit 1) and whether the temporary folder holds no working
 // folder (bit 2); anything else (an assertion, a signal) gives -1.
+constexpr int kChildAnswered = 64;
+
 int VtxGameSaveTest::SaveInChild(const std::function<void()>& prepare)
 {
     const pid_t pid = ::fork();
@@ -437,12 +439,14 @@ int VtxGameSaveTest::SaveInChild(const std::function<void()>& prepare)
                 bClean = false;
         const int nCode = (nSaved == 1 ? 1 : 0) | (Names("save") == std::vector<std::string>{"SLOT"} ? 2 : 0) |
                           (bClean ? 4 : 0);
-        ::_exit(nSaved == 0 || nSaved == 1 ? nCode : 8);
+        // Apart from the exit codes of an assertion or of a failed start.
+        ::_exit(nSaved == 0 || nSaved == 1 ? kChildAnswered + nCode : 1);
     }
     int nStatus = 0;
     if (pid < 0 || ::waitpid(pid, &nStatus, 0) != pid || !WIFEXITED(nStatus))
         return -1;
-    return WEXITSTATUS(nStatus) >= 8 ? -1 : WEXITSTATUS(nStatus);
+    const int nExit = WEXITSTATUS(nStatus);
+    return nExit >= kChildAnswered && nExit < kChildAnswered + 8 ? nExit - kChildAnswered : -1;
 }
 
 // The disc fills at each file step of a save in turn (from that step on no
