@@ -513,7 +513,7 @@ TEST_F(VtxGameSaveTest, ASaveFolderThatCannotBeWrittenLeavesThePreviousSave)
         if (::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
             ::_exit(9);
     });
-    fs::permissions(m_dir / "save", fs::perms::owner_all, fs::perms_opts::add);
+    fs::permissions(m_dir / "save", fs::perms::owner_all, fs::perm_options::add);
     EXPECT_EQ(nCode, 6);
     FreshGame();
     Game().m_currentSaveName = "SLOT";

@@ -435,7 +435,7 @@ TEST_F(LevelUpTest, MageStageTwoLoreIsKept)
         Member m;
         m.classId = CComputedStats::CLASS_MAGE;
         m.levels = {0, 11, 0};
-        m.lore = 20;
+        m.lore = 50; // above what level 11 gives, so that none of it is lost when that is taken off
         m.raw = {{leveluptest::kMageExperience, 0xF8}, {leveluptest::kMageExperience + 1, 0x2A}}; // 11000
         CGameSprite* pCreature = Add(m);
         ASSERT_NE(pCreature, nullptr);
