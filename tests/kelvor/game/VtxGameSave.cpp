@@ -465,9 +465,11 @@ TEST_F(VtxGameSaveTest, ADiscThatFillsAtAnyStepLeavesThePreviousSave)
     int nFailed = 0;
     for (uint64_t nFull = 1; nFull <= nSteps; ++nFull) {
         // The game at version 2 again, over the slot's save of version 1.
-        Game().NewGame(FALSE, FALSE);
-        Game().m_currentSaveName = "SLOT";
         RestoreSnapshot("before");
+        FreshGame();
+        Game().m_currentSaveName = "SLOT";
+        ASSERT_TRUE(Game().LoadGame(FALSE, FALSE));
+        ASSERT_EQ(LoadedVersion(), 1);
         MakeVersion(2);
         const int nCode = SaveInChild([nFull] {
             ::signal(SIGXFSZ, SIG_IGN);
