@@ -170,7 +170,9 @@ void SnapshotCompanion(CVtxGame& game, CGameSprite& member, const CString& sSect
     BYTE* pData = nullptr;
     uint32_t nSize = 0;
     int16_t nFacing = 0;
-    member.WriteCreatureResource(&pData, &nSize, &nFacing, TRUE);
+    // The companion's file keeps no running effect (nor its override
+    // weapon).
+    member.WriteCreatureResource(&pData, &nSize, &nFacing, FALSE);
     const CString sValue = sSection + sFileName;
     WritePrivateProfileStringA(sSection, sFileName, sValue, story::kFortressLayoutFile);
     if (pData != nullptr)

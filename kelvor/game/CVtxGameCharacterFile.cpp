@@ -133,7 +133,9 @@ void CVtxGame::ExportCharacter(int32_t nObjectId, CString sFileName)
     BYTE* pImage = nullptr;
     uint32_t nImageLength = 0;
     int16_t nFacing = 0;
-    cCreature.WriteCreatureResource(&pImage, &nImageLength, &nFacing, TRUE);
+    // A character leaves without the effects running on it here (and so
+    // without its override weapon).
+    cCreature.WriteCreatureResource(&pImage, &nImageLength, &nFacing, FALSE);
     DK_ASSERT(pImage != nullptr);
 
     const uint32_t nSize = kHeaderSize + nImageLength;

@@ -104,7 +104,8 @@ void CVtxGame::ReadGameOptions()
         g_pDravek->m_audioMixer.EnableMusic(o.m_musicProcessing);
     o.m_cheats = ReadOption("Cheats", 0);
     o.m_memoryAccess = ReadOption("Memory Access", 0);
-    o.m_memoryLevel = ReadOption("Memory Level", o.m_memoryAccess != 0 ? 1 : 0);
+    // Without memory access the level is not read at all: it stays 0.
+    o.m_memoryLevel = o.m_memoryAccess != 0 ? ReadOption("Memory Level", 1) : 0;
     o.m_footsteps = ReadOption("Footsteps", 1);
     o.m_mouseScrollSpeed = Clamp(ReadOption("Mouse Scroll Speed", 12), 6, 50);
     o.m_guiFeedbackLevel = InRangeOr(ReadOption("GUI Feedback Level", 5), 1, 5, 5);

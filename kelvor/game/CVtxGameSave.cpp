@@ -398,6 +398,37 @@ void CVtxGame::ReleaseSnapshot(CResource* pResource)
     g_pDravek->m_dimm.ReleaseResourceObject(pResource);
 }
 
+// The game file, the areas and the world map into the temporary folder;
+// FALSE at the first one that cannot be written.
+static BOOL WriteSaveFiles(CVtxGame& game, BOOL bCount)
+{
+    CDimm& dimm = g_pDravek->m_dimm;
+    BYTE* pGameFile = nullptr;
+    DWORD nGameFileSize = 0;
+    game.WriteGameFile(pGameFile, nGameFileSize, bCount);
+    DK_ASSERT(pGameFile != nullptr);
+    const BOOL bGameWritten =
+        dimm.WriteFileToFolder(game.m_temporaryFolder, CString(kGameName) + ".GAM", pGameFile, nGameFileSize);
+    delete[] pGameFile;
+    if (!bGameWritten)
+        return FALSE;
+    for (CGameArea* pArea : game.m_areaSlots) {
+        if (pArea == nullptr)
+            continue;
+        uint8_t* pAreaData = nullptr;
+        uint32_t nAreaSize = 0;
+        pArea->Marshal(&pAreaData, &nAreaSize, static_cast<uint8_t>(bCount));
+        DK_ASSERT(pAreaData != nullptr);
+        const BOOL bAreaWritten = dimm.WriteFileToFolder(
+            game.m_temporaryFolder, pArea->resourceName.GetString() + ".ARE", pAreaData, nAreaSize);
+        delete[] pAreaData;
+        if (!bAreaWritten)
+            return FALSE;
+        UpdateMusic();
+    }
+    return game.m_worldMap.Marshal(game.m_temporaryFolder);
+}
+
 // Enough free space on the current drive: 1500 free sectors and 5,000,000
 // bytes.
 static BOOL HasFreeSpaceForSave(CVtxGame::FreeSpaceQuery pfnQuery)
@@ -463,32 +494,18 @@ int32_t CVtxGame::SaveGame(BOOL bShowProgress, BOOL bNested, BOOL /*bThirdFlag*/
     step(kSaveStep);
 
     CDimm& dimm = g_pDravek->m_dimm;
-    BYTE* pGameFile = nullptr;
-    DWORD nGameFileSize = 0;
-    WriteGameFile(pGameFile, nGameFileSize, bCount);
-    DK_ASSERT(pGameFile != nullptr);
-    const BOOL bGameWritten =
-        dimm.WriteFileToFolder(m_temporaryFolder, CString(kGameName) + ".GAM", pGameFile, nGameFileSize);
-    delete[] pGameFile;
-    DK_ASSERT(bGameWritten);
-    for (CGameArea* pArea : m_areaSlots) {
-        if (pArea == nullptr)
-            continue;
-        uint8_t* pAreaData = nullptr;
-        uint32_t nAreaSize = 0;
-        pArea->Marshal(&pAreaData, &nAreaSize, static_cast<uint8_t>(bCount));
-        DK_ASSERT(pAreaData != nullptr);
-        const BOOL bAreaWritten =
-            dimm.WriteFileToFolder(m_temporaryFolder, pArea->resourceName.GetString() + ".ARE", pAreaData, nAreaSize);
-        delete[] pAreaData;
-        DK_ASSERT(bAreaWritten);
-        UpdateMusic();
+    // Any file of the save that cannot be written (a full disc, a save
+    // folder that cannot be written) stops it: the previous save stays as
+    // it was and the game goes on.
+    if (!WriteSaveFiles(*this, bCount) || !StoreSaveFolder()) {
+        DeletePicturesAndPortraits(m_temporaryFolder);
+        dimm.m_keyTable.Reload();
+        if (bSessionSave)
+            WaitForSessionSave(pWorld);
+        if (bOwn)
+            CloseProgress();
+        return 0;
     }
-    const BOOL bWorldMapWritten = m_worldMap.Marshal(m_temporaryFolder);
-    DK_ASSERT(bWorldMapWritten);
-
-    const BOOL bStored = StoreSaveFolder();
-    DK_ASSERT(bStored);
     DeletePicturesAndPortraits(m_temporaryFolder);
     step(kSaveStep);
     // Re-indexes the folders in place: the resource objects that loaded

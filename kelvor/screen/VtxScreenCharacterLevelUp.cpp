@@ -602,6 +602,9 @@ void CVtxScreenCharacter::ApplySpecialistGains(CUIControlTextArea* pArea, CGameS
         newStats.m_maxHitPoints = static_cast<uint16_t>(newStats.m_maxHitPoints + kFighterExtraHitPoints);
         DisplayText(pArea, "+%d %s", kFighterExtraHitPoints, static_cast<LPCSTR>(FetchString(kExtraHitPointsText)));
     } else if (nClass == CComputedStats::CLASS_MAGE) {
+        // Into the header as well: the next statistics pass rebuilds the
+        // derived lore from it.
+        pHeader[kLore] = static_cast<uint8_t>(std::min(kLoreTop, pHeader[kLore] + kMageExtraLore));
         newStats.m_lore = static_cast<int8_t>(std::min(kLoreTop, newStats.m_lore + kMageExtraLore));
         DisplayText(pArea, "+%d %s", kMageExtraLore, static_cast<LPCSTR>(FetchString(kLoreText)));
     }

@@ -171,7 +171,11 @@ void GiveGlows(CGameSprite* holder, CGameSprite* pDouble)
     InitEffectRecord(record, CGameEffect::OPCODE_COLORGLOW_SOLID, kHolderGlowColour, 0, CGameEffect::TIMING_DURATION,
                      kHolderGlowSeconds);
     Give(holder, record);
-    InitEffectRecord(record, CGameEffect::OPCODE_COLORGLOW_PULSE, 0, kDoublePulse, CGameEffect::TIMING_PERMANENT, 0);
+    // The pulse keeps the holder's green: only its kind, timing and period
+    // change.
+    record.opcode = CGameEffect::OPCODE_COLORGLOW_PULSE;
+    record.param2 = kDoublePulse;
+    record.timing = CGameEffect::TIMING_PERMANENT;
     Give(pDouble, record);
     record.opcode = CGameEffect::OPCODE_BLUR;
     Give(pDouble, record);

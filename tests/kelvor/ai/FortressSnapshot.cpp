@@ -4,6 +4,7 @@
 #include "creature/ObjCreature.h"
 
 #include "crt/Crt.h"
+#include "effect/CGameEffect.h"
 #include "frame/Dravek.h"
 #include "game/CItem.h"
 #include "game/StoryNames.h"
@@ -213,6 +214,32 @@ TEST_F(FortressSnapshotTest, TheSnapshotRecordsEachCompanionUnderAFreshSection)
     for (CGameSprite* pCompanion : {pAldric, pBrynne, pStranger})
         EXPECT_EQ(pCompanion->m_orderGiven, 1);
     EXPECT_EQ(pHero->m_orderGiven, 0);
+}
+
+// A companion's file is written without the effects running on it and so
+// without its override weapon; the effect stays on the creature.
+TEST_F(FortressSnapshotTest, ACompanionsFileHoldsNoEffectAndNoOverrideWeapon)
+{
+    NewMember("HERO");
+    CGameSprite* pAldric = NewMember("ALDRIC");
+    Give(pAldric, CGameSpriteEquipment::SLOT_OVERRIDE_WEAPON, "BLADEIM");
+    CGameEffectRecord record;
+    InitEffectRecord(record, CGameEffect::OPCODE_BLUR, 0, 0, CGameEffect::TIMING_PERMANENT, 0);
+    CGameEffect* pEffect = CGameEffect::CreateEffect(record, POINT{-1, -1}, -1, POINT{-1, -1});
+    ASSERT_NE(pEffect, nullptr);
+    pAldric->m_effects.AddTail(pEffect);
+
+    crt::srand(4711);
+    pAldric->SnapshotFortressParty();
+    const int32_t n = Global(story::kFortDescriptor);
+    std::ifstream in(OverrideFile(Section(n) + CompanionFile(1)), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GE(bytes.size(), 0x370u);
+    EXPECT_EQ(platform::ReadLE32(bytes.data() + 0x36C), 0u); // effect count
+    CGameSprite* pWritten = ReadBack(Section(n) + CompanionFile(1));
+    ASSERT_NE(pWritten, nullptr);
+    EXPECT_EQ(ItemIn(pWritten, CGameSpriteEquipment::SLOT_OVERRIDE_WEAPON), "");
+    EXPECT_EQ(pAldric->m_effects.GetCount(), 1);
 }
 
 // The protagonist alone raises each counter by one; its section holds only

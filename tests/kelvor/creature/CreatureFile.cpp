@@ -247,6 +247,32 @@ TEST_F(CreatureFileTest, TheWriterLaysTheTablesOutInOrderWithEmptyTablesAtZero)
     EXPECT_EQ(again, out);
 }
 
+// The two slot counts of a memorisation entry are kept apart: the plain
+// number and the one after effects, read and written in their own places.
+TEST_F(CreatureFileTest, AMemorisationEntryKeepsItsTwoSlotCountsApart)
+{
+    CreatureWriter w;
+    w.memorizations = {{1, 2, 3, 1, {{"SPWI201", 1}}, {}, {}}};
+    CGameSprite* pCreature = Build(w.Bytes());
+    ASSERT_NE(pCreature, nullptr);
+    const CMemorizationInfo* pInfo = pCreature->m_memorizationMage[1];
+    ASSERT_NE(pInfo, nullptr);
+    EXPECT_EQ(pInfo->m_memorizable, 2);
+    EXPECT_EQ(pInfo->m_memorizableAfterEffects, 3);
+
+    const std::string out = Write(*pCreature);
+    ASSERT_EQ(U32(out, CreatureWriter::OFS_MEMORIZATION_COUNT), 1u);
+    const uint32_t nEntry = U32(out, CreatureWriter::OFS_MEMORIZATION_OFFSET);
+    ASSERT_LE(nEntry + 16, out.size());
+    EXPECT_EQ(platform::ReadLE16(out.data() + nEntry + 2), 2u);
+    EXPECT_EQ(platform::ReadLE16(out.data() + nEntry + 4), 3u);
+    CGameSprite* pAgain = Build(out);
+    ASSERT_NE(pAgain, nullptr);
+    std::string again = Write(*pAgain);
+    again.replace(0x320, 4, out.substr(0x320, 4));
+    EXPECT_EQ(again, out);
+}
+
 TEST_F(CreatureFileTest, ASecondMemorisationEntryOfALevelTakesThePlaceOfTheFirst)
 {
     CreatureWriter w;

@@ -180,14 +180,15 @@ TEST_F(LevelStatsTest, NoProficiencyCostsThePartyAndTheCreationScreenThePenalty)
 }
 
 // Numbers of attacks from 6 up are half attacks: one extra half attack moves
-// between the ranges; a fighter above level 20 reads the last column.
+// between the ranges (5 becomes 5 and a half, a half becomes 1); a fighter
+// above level 20 reads the last column.
 TEST_F(LevelStatsTest, ExtraHalfAttacksMoveBetweenWholeAndHalfNumbers)
 {
     struct Case {
         uint8_t level;
         uint8_t attacks;
         uint8_t expected;
-    } cases[] = {{3, 1, 7}, {3, 2, 8}, {3, 7, 2}, {25, 2, 3}, {1, 2, 2}};
+    } cases[] = {{3, 1, 7}, {3, 2, 8}, {3, 5, 11}, {3, 6, 1}, {3, 7, 2}, {25, 2, 3}, {1, 2, 2}};
     for (const Case& c : cases) {
         CGameSprite& creature = Fighter();
         creature.SetProficiency(4, 3);   // maces
@@ -235,7 +236,8 @@ TEST_F(LevelStatsTest, WeaponLauncherAttributeAndRaceBonuses)
 }
 
 // Dexterity's armour class (clamped to -10..10), lore with its bonus
-// (clamped to 0..100) and the strength extra of anything but strength 18.
+// (clamped to 0..100) and the strength extra of anything but strength 18,
+// below or above it.
 TEST_F(LevelStatsTest, AttributeRulesClampTheirResults)
 {
     struct Case {
@@ -251,6 +253,7 @@ TEST_F(LevelStatsTest, AttributeRulesClampTheirResults)
         {16, 4, 2, 18, 80, 95, 18, 50},
         {16, -9, -10, 18, 90, 100, 17, 0},
         {5, 9, 10, 9, 20, 0, 3, 0},
+        {16, 4, 2, 18, 80, 95, 19, 0},
     };
     for (const Case& c : cases) {
         CGameSprite& creature = Fighter();

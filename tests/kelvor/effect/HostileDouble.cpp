@@ -171,6 +171,9 @@ TEST_F(HostileDoubleTest, BuildsTheDoubleFromTheBaseCreatureWithTheHolderLook)
     ASSERT_FALSE(pDouble->m_effects.IsEmpty());
     EXPECT_EQ(pDouble->m_effects.GetHead()->opcode, CGameEffect::OPCODE_COLORGLOW_PULSE);
     EXPECT_EQ(pDouble->m_effects.GetHead()->param2, 0x00300018);
+    // The pulse glows in the holder's green.
+    EXPECT_EQ(pDouble->m_effects.GetHead()->param1, 0x0AFF0A00);
+    EXPECT_EQ(pDouble->m_effects.GetHead()->timing, CGameEffect::TIMING_PERMANENT);
 
     // Both play the emerging sequence first.
     for (CGameSprite* pCreature : {m_holder, pDouble}) {

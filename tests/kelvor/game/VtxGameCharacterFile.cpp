@@ -5,6 +5,8 @@
 
 #include "animation/zvanimation.h"
 #include "creature/ObjCreature.h"
+#include "effect/CGameEffect.h"
+#include "game/CItem.h"
 #include "resource/DkDimm.h"
 
 #include "fixtures/CharacterFileWriter.h"
@@ -104,6 +106,33 @@ TEST_F(VtxGameCharacterFileTest, ExportWritesTheHeaderAndTheImageAndLeavesNoKeyE
     EXPECT_EQ(pCopy->m_animation.m_animationType->m_animationId, 0xE200);
     m_game->m_objectRegistry.ReleaseShareFast(nId);
     EXPECT_EQ(m_app->m_dimm.GetResourceLocator(CResourceName("HERO"), 1016), 0xFFFFFFFFu);
+}
+
+// A character travels without what only this game gave it: no effect and no
+// override weapon in the file, while the creature keeps its effect.
+TEST_F(VtxGameCharacterFileTest, ExportLeavesOutTheEffectsAndTheOverrideWeapon)
+{
+    fixtures::CreatureWriter w;
+    w.effects = {fixtures::CreatureWriter::EffectRecord(1, 1, 2, 0, 1, 0)};
+    const std::string image = w.Bytes();
+    CGameSprite* pCreature =
+        CGameSprite::Create(reinterpret_cast<const BYTE*>(image.data()), static_cast<uint32_t>(image.size()));
+    ASSERT_NE(pCreature, nullptr);
+    ASSERT_EQ(pCreature->m_effects.GetCount(), 1);
+    CItem* pOverride = new CItem(CResourceName("SWORD01"), 0, 0, 0, 0, 0);
+    pCreature->m_equipment.m_items[CGameSpriteEquipment::SLOT_OVERRIDE_WEAPON] = pOverride;
+
+    m_game->ExportCharacter(pCreature->GetId(), "HERO");
+    const std::string file = ReadFile("characters/HERO.CHR");
+    ASSERT_GT(file.size(), 108u + fixtures::CreatureWriter::OFS_EFFECT_COUNT + 4);
+    const char* pImage = file.data() + 108;
+    EXPECT_EQ(platform::ReadLE32(pImage + fixtures::CreatureWriter::OFS_EFFECT_COUNT), 0u);
+    EXPECT_EQ(platform::ReadLE32(pImage + fixtures::CreatureWriter::OFS_ITEM_COUNT), 0u);
+    EXPECT_EQ(pCreature->m_effects.GetCount(), 1);
+    // The override weapon is the game's to dispose of, as for any write
+    // without effects.
+    EXPECT_EQ(pCreature->m_equipment.m_items[CGameSpriteEquipment::SLOT_OVERRIDE_WEAPON], nullptr);
+    m_game->DestroyDisposableItems();
 }
 
 TEST_F(VtxGameCharacterFileTest, ExportOfAnUnknownIdWritesNothing)

@@ -66,6 +66,31 @@ TEST_F(VtxGameOptions, ValuesOutsideTheirRangeReadAsTheirDefaultsOrBounds)
     }
 }
 
+// The memory level counts only with memory access: without it the level is
+// 0 whatever the file says.
+TEST_F(VtxGameOptions, MemoryLevelIsReadOnlyWithMemoryAccess)
+{
+    struct Case {
+        const char* access; // nullptr: no key
+        const char* level;
+        int32_t read;
+    };
+    const Case cases[] = {{nullptr, nullptr, 0}, {nullptr, "1", 0}, {"0", "1", 0}, {"0", "3", 0},
+                          {"1", nullptr, 1},     {"1", "0", 0},     {"1", "3", 3}};
+    for (const Case& c : cases) {
+        fixtures::IniWriter cIni;
+        cIni.Section("Game Options");
+        if (c.access != nullptr)
+            cIni.Set("Memory Access", c.access);
+        if (c.level != nullptr)
+            cIni.Set("Memory Level", c.level);
+        WriteSettings(cIni);
+        m_game->ReadGameOptions();
+        EXPECT_EQ(m_game->m_options.m_memoryLevel, c.read)
+            << (c.access ? c.access : "-") << " " << (c.level ? c.level : "-");
+    }
+}
+
 TEST_F(VtxGameOptions, WritingNeverWritesTheReadOnlyKeys)
 {
     WriteSettings(fixtures::IniWriter().Section("Game Options").Set("Subtitles", 1));

@@ -22,7 +22,12 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <csignal>
+#include <functional>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -138,6 +143,7 @@ protected:
         }
     }
     void PrepareSlotForCuts();
+    int SaveInChild(const std::function<void()>& prepare);
     void CutSavesShortFromStep(uint64_t nFirst, uint64_t nMissing);
     // A party member in a character slot with its small portrait.
     int32_t AddCharacter(int16_t nSlot, const char* szPortrait)
@@ -198,12 +204,10 @@ TEST_F(VtxGameSaveTest, SavingWritesTheFolderItsArchiveAndThePortraits)
 
 // The new save cannot be built late, once its working folder was made (a
 // file of the temporary folder cannot be copied: a link to nothing; the first
-// working folder's name is taken by a file too): the save stops with its
-// assertion and the previous save is whole. The death test forks without
-// running the test again, so that the save dies in this test's folder.
+// working folder's name is taken by a file too): the save answers 0 and the
+// previous save is whole.
 TEST_F(VtxGameSaveTest, ASaveThatFailsPartWayLeavesThePreviousSave)
 {
-    GTEST_FLAG_SET(death_test_style, "fast");
     Game().NewGame(FALSE, FALSE);
     Game().m_currentSaveName = "KEEP";
     MakeVersion(1);
@@ -212,8 +216,9 @@ TEST_F(VtxGameSaveTest, ASaveThatFailsPartWayLeavesThePreviousSave)
     MakeVersion(2);
     m_dir.WriteFile("temp/saving", "in the way");
     fs::create_symlink(m_dir / "nowhere", m_dir / "temp/BROKEN.ARE");
-    EXPECT_EXIT(Game().SaveGame(FALSE, FALSE, FALSE), ::testing::ExitedWithCode(3), "");
+    EXPECT_EQ(Game().SaveGame(FALSE, FALSE, FALSE), 0);
     EXPECT_TRUE(ReadFile("save/KEEP/VESHARN.GAM") == before);
+    EXPECT_FALSE(Exists("temp/PORTRT0.BMP"));
     EXPECT_TRUE(Exists("save/KEEP/VESHARN.SAV"));
     EXPECT_EQ(Names("save"), std::vector<std::string>{"KEEP"});
 
@@ -375,12 +380,10 @@ TEST_F(VtxGameSaveTest, ReadOnlyFilesInASaveFolderStopNothing)
 }
 
 // The world map and the areas are written as checked steps of the save: one
-// that cannot be written (its name taken by a folder) stops the save with
-// its assertion, and the previous save stays as it was (the death test forks
-// without running the test again, so that the save dies in this folder).
+// that cannot be written (its name taken by a folder) stops the save, which
+// answers 0, and the previous save stays as it was.
 TEST_F(VtxGameSaveTest, AWorldMapOrAreaThatCannotBeWrittenStopsTheSave)
 {
-    GTEST_FLAG_SET(death_test_style, "fast");
     for (const char* szBlocked : {"WORLDMAP.WMP", "AR0100.ARE"}) {
         Game().NewGame(FALSE, FALSE);
         Game().m_areaSlots[0] = new CGameArea(0);
@@ -392,7 +395,7 @@ TEST_F(VtxGameSaveTest, AWorldMapOrAreaThatCannotBeWrittenStopsTheSave)
         MakeVersion(2);
         fs::remove(m_dir / ("temp/" + std::string(szBlocked)));
         fs::create_directory(m_dir / ("temp/" + std::string(szBlocked)));
-        EXPECT_EXIT(Game().SaveGame(FALSE, FALSE, FALSE), ::testing::ExitedWithCode(3), "") << szBlocked;
+        EXPECT_EQ(Game().SaveGame(FALSE, FALSE, FALSE), 0) << szBlocked;
         EXPECT_TRUE(ReadFile("save/BLOCKED/VESHARN.GAM") == before) << szBlocked;
         fs::remove(m_dir / ("temp/" + std::string(szBlocked)));
         Game().DestroyGame(FALSE, FALSE);
@@ -415,6 +418,109 @@ TEST_F(VtxGameSaveTest, AnOldCopyThatCannotBeDeletedStopsNoLaterSave)
     ASSERT_TRUE(Game().LoadGame(FALSE, FALSE));
     EXPECT_EQ(LoadedVersion(), 4);
     EXPECT_EQ(Names("save"), std::vector<std::string>{"STUCK"});
+}
+
+// A save run in a child process, which first calls prepare: the child's
+// exit code holds the save's answer (bit 0), whether the save root holds the
+// one slot "SLOT" (bit 1) and whether the temporary folder holds no working
+// folder (bit 2); anything else (an assertion, a signal) gives -1.
+constexpr int kChildAnswered = 64;
+
+int VtxGameSaveTest::SaveInChild(const std::function<void()>& prepare)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        prepare();
+        const int32_t nSaved = Game().SaveGame(FALSE, FALSE, FALSE);
+        testhooks::SetFileStepHook(nullptr);
+        bool bClean = true;
+        for (const auto& entry : fs::directory_iterator(m_dir / "temp"))
+            if (entry.path().filename().string().rfind("saving", 0) == 0)
+                bClean = false;
+        const int nCode = (nSaved == 1 ? 1 : 0) | (Names("save") == std::vector<std::string>{"SLOT"} ? 2 : 0) |
+                          (bClean ? 4 : 0);
+        // Apart from the exit codes of an assertion or of a failed start.
+        ::_exit(nSaved == 0 || nSaved == 1 ? kChildAnswered + nCode : 1);
+    }
+    int nStatus = 0;
+    if (pid < 0 || ::waitpid(pid, &nStatus, 0) != pid || !WIFEXITED(nStatus))
+        return -1;
+    const int nExit = WEXITSTATUS(nStatus);
+    return nExit >= kChildAnswered && nExit < kChildAnswered + 8 ? nExit - kChildAnswered : -1;
+}
+
+// The disc fills at each file step of a save in turn (from that step on no
+// file grows): the save answers 0 and goes back to the game, the working
+// folder is gone, and the slot loads the previous save; once the disc fills
+// only after everything was written the save answers 1 and the new one
+// loads.
+TEST_F(VtxGameSaveTest, ADiscThatFillsAtAnyStepLeavesThePreviousSave)
+{
+    PrepareSlotForCuts();
+    uint64_t nSteps = 0;
+    testhooks::SetFileStepHook([&nSteps](uint64_t n) { nSteps = n; });
+    ASSERT_EQ(Game().SaveGame(FALSE, FALSE, FALSE), 1);
+    testhooks::SetFileStepHook(nullptr);
+    ASSERT_GT(nSteps, 3u);
+    int nFailed = 0;
+    for (uint64_t nFull = 1; nFull <= nSteps; ++nFull) {
+        // The game at version 2 again, over the slot's save of version 1.
+        RestoreSnapshot("before");
+        FreshGame();
+        Game().m_currentSaveName = "SLOT";
+        ASSERT_TRUE(Game().LoadGame(FALSE, FALSE));
+        ASSERT_EQ(LoadedVersion(), 1);
+        MakeVersion(2);
+        const int nCode = SaveInChild([nFull] {
+            ::signal(SIGXFSZ, SIG_IGN);
+            testhooks::SetFileStepHook([nFull](uint64_t n) {
+                if (n == nFull) {
+                    const rlimit full = {0, RLIM_INFINITY};
+                    ::setrlimit(RLIMIT_FSIZE, &full);
+                }
+            });
+        });
+        ASSERT_NE(nCode, -1) << "full from step " << nFull;
+        EXPECT_EQ(nCode & 6, 6) << "full from step " << nFull;
+        const bool bSaved = (nCode & 1) != 0;
+        nFailed += bSaved ? 0 : 1;
+        FreshGame();
+        Game().m_currentSaveName = "SLOT";
+        ASSERT_TRUE(Game().LoadGame(FALSE, FALSE)) << "full from step " << nFull;
+        EXPECT_EQ(LoadedVersion(), bSaved ? 2 : 1) << "full from step " << nFull;
+    }
+    EXPECT_GT(nFailed, 0);
+    // The game goes on: with room again the next save stands.
+    MakeVersion(3);
+    ASSERT_EQ(Game().SaveGame(FALSE, FALSE, FALSE), 1);
+    ASSERT_TRUE(Game().LoadGame(FALSE, FALSE));
+    EXPECT_EQ(LoadedVersion(), 3);
+}
+
+// A save root that cannot be written: the save answers 0, the working folder
+// is gone and the previous save loads. The permission only holds for a user
+// other than root, so as root the save runs as "nobody" in a child process.
+TEST_F(VtxGameSaveTest, ASaveFolderThatCannotBeWrittenLeavesThePreviousSave)
+{
+    constexpr uid_t kNobody = 65534;
+    PrepareSlotForCuts();
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::lchown(m_dir.Path().c_str(), kNobody, kNobody), 0);
+        for (const auto& entry : fs::recursive_directory_iterator(m_dir.Path()))
+            ASSERT_EQ(::lchown(entry.path().c_str(), kNobody, kNobody), 0);
+    }
+    fs::permissions(m_dir / "save", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                        fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    const int nCode = SaveInChild([] {
+        if (::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
+            ::_exit(9);
+    });
+    fs::permissions(m_dir / "save", fs::perms::owner_all, fs::perm_options::add);
+    EXPECT_EQ(nCode, 6);
+    FreshGame();
+    Game().m_currentSaveName = "SLOT";
+    ASSERT_TRUE(Game().LoadGame(FALSE, FALSE));
+    EXPECT_EQ(LoadedVersion(), 1);
 }
 
 // The slot "SLOT" holds a save of version 1 and the game is at version 2; the

@@ -388,6 +388,71 @@ TEST_F(LevelUpStageTwoTest, AfterStageOne) { Run({true, 1, 4, true}); }
 TEST_F(LevelUpStageTwoTest, AfterAnotherClassesStage) { Run({true, 3, 7, false}); }
 TEST_F(LevelUpStageTwoTest, WithoutTheVariable) { Run({false, 0, 0, false}); }
 
+// Companion 3 gains 5 lore for each first-class level, shown and kept in the
+// header beside another member's; at 100 it gains and shows nothing.
+TEST_F(LevelUpTest, CompanionThreeGainsLorePerLevel)
+{
+    constexpr uint32_t kLoreOffset = 0x66;
+    struct Case {
+        const char* script;
+        uint8_t lore;
+        bool shown;
+    };
+    const Case cases[] = {{"STRANGER", 20, false}, {"CAEL", 20, true}, {"CAEL", 100, false}};
+    int32_t lore[3] = {0, 0, 0};
+    for (int32_t i = 0; i < 3; ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(std::string(c.script) + " " + std::to_string(c.lore));
+        Member m;
+        m.animationId = leveluptest::kPlainAnimation;
+        m.scriptName = c.script;
+        m.levels = {4, 0, 0};
+        m.experience = leveluptest::ExperienceFor(6);
+        m.lore = c.lore;
+        CGameSprite* pCreature = Add(m);
+        ASSERT_NE(pCreature, nullptr);
+        Open(pCreature);
+        EXPECT_EQ(Lines().find(Gain(10, 39439)) != std::string::npos, c.shown) << Lines();
+        lore[i] = Header8(*pCreature, kLoreOffset);
+        Cancel(pCreature);
+        EXPECT_EQ(Header8(*pCreature, kLoreOffset), c.lore);
+    }
+    EXPECT_EQ(lore[1], lore[0] + 10);
+    EXPECT_EQ(lore[2], 100);
+}
+
+// The mage's stage two brings 5 lore that stays: in the header and in the
+// statistics the next pass builds from it, beside a late stage two.
+TEST_F(LevelUpTest, MageStageTwoLoreIsKept)
+{
+    constexpr uint32_t kLoreOffset = 0x66;
+    SetSpecialist(0);
+    int32_t stored[2] = {0, 0};
+    int32_t derived[2] = {0, 0};
+    for (int32_t stageTwo = 0; stageTwo < 2; ++stageTwo) {
+        SCOPED_TRACE(stageTwo ? "stage two" : "late stage two");
+        Specialist()->m_intValue = stageTwo ? 3 : 0;
+        Member m;
+        m.classId = CComputedStats::CLASS_MAGE;
+        m.levels = {0, 11, 0};
+        m.lore = 50; // above what level 11 gives, so that none of it is lost when that is taken off
+        m.raw = {{leveluptest::kMageExperience, 0xF8}, {leveluptest::kMageExperience + 1, 0x2A}}; // 11000
+        CGameSprite* pCreature = Add(m);
+        ASSERT_NE(pCreature, nullptr);
+        Open(pCreature);
+        EXPECT_EQ(Lines().find(Gain(5, 39439)) != std::string::npos, stageTwo == 1) << Lines();
+        Done(pCreature);
+        EXPECT_EQ(Specialist()->m_intValue, stageTwo ? 6 : 9);
+        EXPECT_EQ(Header8(*pCreature, CGameSprite::OFS_LEVEL2), 12);
+        pCreature->m_effectsDirty = TRUE;
+        pCreature->ProcessStateChanges();
+        stored[stageTwo] = Header8(*pCreature, kLoreOffset);
+        derived[stageTwo] = pCreature->GetDerivedStats().m_lore;
+    }
+    EXPECT_EQ(stored[1], stored[0] + 5);
+    EXPECT_EQ(derived[1], derived[0] + 5);
+}
+
 // Cancel restores the header, the derived statistics and the constitution
 // bonus and gives nothing; opening again and Done gives one level-up's
 // gains, once.

@@ -584,6 +584,7 @@ TEST_F(WorldInputTest, QuickSpellKeysFollowTheCompanionRules)
         {"STRANGER", 52, true, false},
         {"STRANGER", 55, false, true}, // "SPWI101": any leader
         {"HERO", 59, false, false},    // "SPWI105" never
+        {"STRANGER", 147, false, true}, // "SPPR601": the last binding
     };
     for (const QuickSpellCase& c : cases) {
         const int32_t nId = MakeCreature();
