@@ -5,7 +5,8 @@
 #   make fuzz   build the fuzz targets with clang and run each for FUZZSECONDS
 #   make tsan   build the tests with ThreadSanitizer and run every test
 
-PACKAGES := cmake ninja-build g++ clang libclang-rt-dev lld ccache pkg-config libsdl2-dev zlib1g-dev libgtest-dev libbenchmark-dev
+PACKAGES := cmake ninja-build g++ clang libclang-rt-dev lld ccache pkg-config libsdl2-dev zlib1g-dev libgtest-dev libbenchmark-dev \
+            libfreetype-dev fonts-dejavu-core
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 TESTDIR  := build/test
 TSANDIR  := build/tsan

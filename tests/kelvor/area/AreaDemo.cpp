@@ -21,6 +21,8 @@
 #include "fixtures/CreatureWriter.h"
 #include "fixtures/DemoArt.h"
 #include "fixtures/DemoAreaWriter.h"
+#include "fixtures/DemoScreensWriter.h"
+#include "fixtures/FontRasteriser.h"
 #include "fixtures/TalkTableWriter.h"
 #include "game/StoryNames.h"
 #include "game/CIcon.h"
@@ -539,13 +541,18 @@ TEST_F(AreaDemoTest, TheBanditWalksToAPointAndIsDrawnWithAFloatingTextOverIt)
     m_pArea->Render(&mode, 0);
     const std::vector<DWORD> withText = Frame(mode);
     // The same frame with the text emptied differs only on the text's line,
-    // 100 pixels above the bandit and centred on it.
+    // whose baseline lies 100 pixels above the bandit, centred on it: the
+    // glyphs rise above the baseline by the font's ascent and hang below it
+    // by its descent.
     pText->SetText("");
     m_pArea->Render(&mode, 0);
     const std::vector<DWORD> without = Frame(mode);
     int32_t vx = 0, vy = 0;
     view.GetViewPosition(vx, vy);
-    const RECT line = {at.x - vx - 100, at.y - vy - 100, at.x - vx + 100, at.y - vy - 100 + 12};
+    const fixtures::FontMetrics font =
+        fixtures::RasterFontMetrics(fixtures::Typeface::Sans, fixtures::DemoScreens::TextFontSize);
+    const RECT line = {at.x - vx - 100, at.y - vy - 100 - font.ascent, at.x - vx + 100,
+                       at.y - vy - 100 + font.descent};
     int onLine = 0, elsewhere = 0;
     for (int y = 0; y < 240; ++y)
         for (int x = 0; x < 320; ++x)

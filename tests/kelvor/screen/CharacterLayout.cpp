@@ -7,6 +7,7 @@
 #include "animation/ObjAnimation.h"
 #include "ui/controls/PushButtons.h"
 #include "ui/controls/Scroller.h"
+#include "ui/controls/TextArea.h"
 
 #include "fixtures/DemoScreensWriter.h"
 #include "fixtures/LayoutWriter.h"
@@ -83,7 +84,12 @@ TEST_F(CharacterLayoutTest, EveryPanelLoadsWithItsControlsOfTheirKinds)
             EXPECT_EQ(pControl->m_nX, r.x);
             EXPECT_EQ(pControl->m_nY, r.y);
             EXPECT_EQ(pControl->GetWidth(), r.w);
-            EXPECT_EQ(pControl->GetHeight(), r.h);
+            // A text area keeps whole lines of its font: its last row is
+            // the record's trimmed to a multiple of the line pitch.
+            if (auto* pArea = dynamic_cast<CUIControlTextArea*>(pControl))
+                EXPECT_EQ(pControl->GetHeight(), (r.h - 1) / pArea->m_nLinePitch * pArea->m_nLinePitch + 1);
+            else
+                EXPECT_EQ(pControl->GetHeight(), r.h);
             if (panel >= fixtures::kRecMainPanel)
                 EXPECT_TRUE(IsOfBase(pControl, BaseOf(panel, id)));
         }

@@ -812,10 +812,11 @@ TEST_F(OptionsScreenTest, ALabelDrawsOnlyItsTextCentred)
         EXPECT_LT(ink.bottom, r.bottom - 1);
     }
     // Two lines, each centred by its own width, the block centred where the
-    // one line was.
+    // one line was (to within the typeface's own unevenness: "Brightness"
+    // hangs a descender below the line, "ness" does not).
     EXPECT_LT(two.right - two.left, one.right - one.left);
     EXPECT_GT(two.bottom - two.top, one.bottom - one.top);
-    EXPECT_NEAR(two.CentreY(), one.CentreY(), 1.0);
+    EXPECT_NEAR(two.CentreY(), one.CentreY(), 3.0);
     // Without a text nothing is drawn.
     EXPECT_TRUE(draw("").Empty());
     EXPECT_EQ(draw("").outside, 0);

@@ -259,7 +259,7 @@ TEST_F(StartLoadSaveDemoTest, EachScreenStartsAndActivatesOnTheDemoLayouts)
 {
     // "START": the menu, the message panels and the version notice.
     ASSERT_NO_FATAL_FAILURE(ExpectControls(Start(), {
-                                                        {0, Kind::PushButton, Range(0, 4)},
+                                                        {0, Kind::PushButton, {0, 2, 3}},
                                                         {1, Kind::TextArea, {0}},
                                                         {2, Kind::TextArea, {0}},
                                                         {2, Kind::PushButton, {1}},
@@ -268,7 +268,7 @@ TEST_F(StartLoadSaveDemoTest, EachScreenStartsAndActivatesOnTheDemoLayouts)
                                                         {4, Kind::TextArea, {0}},
                                                         {4, Kind::PushButton, {1}},
                                                     }));
-    for (uint32_t id = 0; id < 4; ++id)
+    for (uint32_t id : {0u, 2u, 3u})
         EXPECT_NE(dynamic_cast<CUIControlButtonStartMenu*>(Start().m_manager.GetPanel(0)->GetControl(id)), nullptr);
     EXPECT_NE(dynamic_cast<CUIControlButtonStartVersionDone*>(Start().m_manager.GetPanel(4)->GetControl(1)), nullptr);
 

@@ -258,8 +258,11 @@ protected:
 
 TEST_F(StartScreenTest, TheFactoryBuildsTheScreensControlsOnEveryPanel)
 {
-    for (uint32_t id = 0; id < 4; ++id)
+    // The demo's menu has the plates of the three commands; plate 1, which
+    // has none, is left out.
+    for (uint32_t id : {0u, 2u, 3u})
         EXPECT_NE(dynamic_cast<CUIControlButtonStartMenu*>(Panel(0).GetControl(id)), nullptr) << id;
+    EXPECT_EQ(Panel(0).GetControl(1), nullptr);
     for (uint32_t panel = 1; panel <= 4; ++panel)
         EXPECT_NE(dynamic_cast<CUIControlTextArea*>(Panel(panel).GetControl(0)), nullptr) << panel;
     auto* pMessage = dynamic_cast<CUIControlButtonStartMessage*>(Panel(3).GetControl(2));
@@ -492,8 +495,8 @@ TEST_F(StartScreenTest, AfterACancelledLoadTheFirstEscOnlyResetsTheMenuMode)
 TEST_F(StartScreenTest, TheMenuButtonsAndTheirKeys)
 {
     PastFirstShowing();
-    // Button 1 does nothing.
-    dynamic_cast<CUIControlButtonStartMenu*>(Panel(0).GetControl(1))->OnLButtonClick(0, 0);
+    // Command 1 does nothing.
+    Start().OnMenuCommand(1);
     EXPECT_TRUE(OpenPanels().empty());
     EXPECT_EQ(m_app->GetCurrentScreen(), &Start());
     // A repeated R is no press.
