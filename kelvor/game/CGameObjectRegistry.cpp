@@ -352,7 +352,6 @@ BYTE CGameObjectRegistry::Delete(int32_t nId, BYTE nThread, CGameObject** ppObje
     CEntry& cEntry = m_entries[nSlot];
     if (cEntry.m_shareCounts[kDrawThread].load() != 0 || cEntry.m_shareCounts[kSearchThread].load() != 0) {
         cLock.Unlock();
-        m_sharedRefusals.fetch_add(1);
         Sleep(1);
         return kShared;
     }

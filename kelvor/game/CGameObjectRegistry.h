@@ -98,9 +98,6 @@ public:
     CGameRemoteObjectArray* m_pRemoteArray = nullptr;
     // One bit per check value a registered object holds.
     std::bitset<kMaxCheck> m_heldChecks;
-    // Deletions refused because another thread held the object shared
-    // (read by tests that wait for a refusal).
-    std::atomic<uint32_t> m_sharedRefusals{0};
 
 private:
     // 0 when the id names a used slot, 3 when it is -1 or out of range, 2

@@ -436,14 +436,6 @@ public:
         uint8_t m_second;
     };
     std::vector<StartDialogCall> m_startDialogCalls;
-    // The stores asked for: the least store start opens no panel yet.
-    struct StartStoreCall {
-        CAIObjectType m_owner;
-        CAIObjectType m_customer;
-        CResourceName m_store;
-        uint8_t m_announce;
-    };
-    std::vector<StartStoreCall> m_startStoreCalls;
     // -1: StartDialog runs the dialogue. 0 or more: it stands in, recording
     // the call and giving the refusals, and answers this otherwise without
     // opening anything (for tests that run without the world layout).
@@ -517,8 +509,6 @@ public:
     static constexpr DWORD kHitPointGainTextRef = 28895;
     CTextRecord m_hitPointLossText;         // talk-table entry 22036
     CTextRecord m_hitPointGainText;         // talk-table entry 28895
-    // The events ReactToEvent was given, upper-cased, oldest first.
-    CStringList m_reactionEvents;
     // ---- dialogue, save pause, area release and chat fields ----
     // The player chose a response in the running dialogue; its end message
     // carries it.

@@ -367,7 +367,6 @@ int32_t CZvVtxScreenWorld::GetInventoryPageHalf()
 int32_t CZvVtxScreenWorld::StartStore(const CAIObjectType& cOwner, const CAIObjectType& cCustomer,
                                       const CResourceName& cStore, uint8_t bAnnounce)
 {
-    m_startStoreCalls.push_back({cOwner, cCustomer, cStore, bAnnounce});
     CVtxGame* pGame = worldview::Game();
     DK_ASSERT(pGame != nullptr && g_pKelvorDravek != nullptr);
     if (pGame == nullptr || g_pKelvorDravek == nullptr)

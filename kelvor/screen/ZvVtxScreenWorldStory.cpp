@@ -674,7 +674,6 @@ void CZvVtxScreenWorld::ReactToEvent(const CString& sEventName)
     using namespace worldstory;
     CString sEvent = sEventName;
     sEvent.MakeUpper();
-    m_reactionEvents.AddTail(sEvent);
     CVtxGame* pGame = worldview::Game();
     DK_ASSERT(pGame != nullptr);
     if (pGame == nullptr)

@@ -32,12 +32,6 @@ using sequencesupport::AtLastFrame;
 
 } // namespace raisingvisual
 
-std::vector<CSpellVisualLaunch>& SpellVisualLaunches()
-{
-    static std::vector<CSpellVisualLaunch> launches;
-    return launches;
-}
-
 CSpellVisualBless::CSpellVisualBless(const CResourceName& cell)
     : CSpellVisualCell(cell, 0, DRAW_LUMINANCE, 0, 0, raisingvisual::kPlayOnceThenRemove)
 {
@@ -48,8 +42,6 @@ bool CSpellVisualBless::Fire(CGameArea* area, int32_t sourceId, int32_t targetId
                              int32_t height, int16_t extra)
 {
     using namespace raisingvisual;
-    SpellVisualLaunches().push_back({m_cell, 0, 0, area, sourceId, targetId, {x, y}, height, extra});
-
     CGameObject* pTarget = nullptr;
     if (g_pObjectRegistry == nullptr ||
         g_pObjectRegistry->GetShareFast(targetId, &pTarget) != CGameObjectRegistry::kDone) {

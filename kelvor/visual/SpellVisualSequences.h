@@ -10,22 +10,6 @@
 
 #include <vector>
 
-// One launch of an aimed-spell projectile, as Fire received it.
-struct CSpellVisualLaunch {
-    CResourceName resource;
-    int32_t first = 0;
-    int32_t second = 0;
-    CGameArea* area = nullptr;
-    int32_t sourceId = -1;
-    int32_t targetId = -1;
-    POINT target = {0, 0};
-    int32_t height = 0;
-    int16_t extra = 0;
-};
-
-// The launches of the aimed-spell projectiles, oldest first (game tick).
-std::vector<CSpellVisualLaunch>& SpellVisualLaunches();
-
 // The thrown ice knife: a spell visual flying at its target with a trail of
 // glitter, carrying the effects of the spell "SPWI207" chosen by the
 // caster's level. A hit delivers them and bursts into cold around the
@@ -65,7 +49,7 @@ public:
 // in front, sequence 1 behind) while the view rests on it; part-way through
 // the body starts to rise (creature sequence 35). Fired at anything else it
 // fizzles and applies nothing. It runs whether or not it got the mode and
-// has no abort. Firing records the launch (SpellVisualLaunches) first.
+// has no abort.
 class CSpellVisualBless : public CSpellVisualCell {
 public:
     static constexpr int16_t RISE_FRAME = 44;

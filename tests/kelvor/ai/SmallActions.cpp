@@ -203,22 +203,17 @@ TEST_F(SmallActionsTest, TheStoreOpensForTheTargetCreatureOnly)
 
     CScriptAction nobody(kActionStartStore, CAIObjectType(0, 0, 0, 0, 0, 0, 0, 0x7ABC), CString("STORE01"));
     EXPECT_EQ(Run(*pOwner, nobody), kFailed);
-    EXPECT_TRUE(world.m_startStoreCalls.empty());
     EXPECT_TRUE(store->m_storeName.IsEmpty());
     EXPECT_EQ(m_app->GetCurrentScreen(), &world);
     EXPECT_EQ(world.m_paused, 0);
 
     // Outside a session the announcement reaches nobody: the selectors are
-    // read from the screen's record of the call.
+    // read from the store the screen opened.
     CScriptAction open(kActionStartStore, Bound(*pCustomer), CString("store01extra"));
     EXPECT_EQ(Run(*pOwner, open), kDone);
-    ASSERT_EQ(world.m_startStoreCalls.size(), 1u);
-    const CZvVtxScreenWorld::StartStoreCall& call = world.m_startStoreCalls[0];
-    EXPECT_EQ(call.m_owner.m_instanceId, pOwner->GetId());
-    EXPECT_EQ(call.m_owner.m_allegiance, 128);
-    EXPECT_EQ(call.m_customer.m_instanceId, pCustomer->GetId());
-    EXPECT_EQ(std::string(call.m_store.GetString()), "STORE01E");
-    EXPECT_EQ(call.m_announce, 1);
+    EXPECT_EQ(store->m_storeOwner.m_instanceId, pOwner->GetId());
+    EXPECT_EQ(store->m_storeOwner.m_allegiance, 128);
+    EXPECT_EQ(store->m_customer.m_instanceId, pCustomer->GetId());
     EXPECT_EQ(std::string(store->m_storeName.GetString()), "STORE01E");
     EXPECT_EQ(m_app->GetCurrentScreen(), store.get());
     EXPECT_EQ(world.m_paused, 1);

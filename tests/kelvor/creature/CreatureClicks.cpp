@@ -28,7 +28,6 @@ protected:
         Game().m_fixedCharacterSlots[1] = m_second->GetId();
         m_enemy = Other({200, 100}, kEnemy);
         m_neutral = Other({260, 100}, kNeutral);
-        SpellVisualLaunches().clear();
     }
     void TearDown() override
     {

@@ -8,6 +8,8 @@
 
 #include "kelvor/creature/VisualObjectTest.h"
 
+#include "backend/TestHooks.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -243,15 +245,19 @@ TEST_F(MovingAnimationTest, RemovalWaitsWhileTheDrawingThreadHoldsTheObject)
         CGameObject* pHeld = nullptr;
         ASSERT_EQ(registry.GetShare(id, CGameObjectRegistry::kDrawThread, &pHeld, INFINITE),
                   CGameObjectRegistry::kDone);
-        const uint32_t nRefusedBefore = registry.m_sharedRefusals.load();
+        // The removal, refused while the object is held, sleeps before it tries
+        // again: the drawing thread lets go once it has.
+        std::atomic<bool> bRemovalWaited{false};
+        testhooks::SetSleepHook([&](DWORD) { bRemovalWaited = true; });
         std::thread drawing([&] {
-            while (registry.m_sharedRefusals.load() == nRefusedBefore)
+            while (!bRemovalWaited.load())
                 std::this_thread::yield();
             registry.ReleaseShare(id, CGameObjectRegistry::kDrawThread, INFINITE);
         });
         pObject->RemoveFromArea();
         drawing.join();
-        EXPECT_GT(registry.m_sharedRefusals.load(), nRefusedBefore);
+        testhooks::SetSleepHook(nullptr);
+        EXPECT_TRUE(bRemovalWaited.load());
         EXPECT_FALSE(IsRegistered(id));
     }
 }

@@ -301,8 +301,13 @@ TEST_F(DeathTest, ProtagonistDeathsKeepTheStoryVariables)
         SetGlobal("Game_Over", 0);
         m_area->resourceName = c.area;
         CGameSprite* pHero = CreatureAt({100, 100}, "HERO");
+        CGameSprite* pFriend = CreatureAt({200, 100}, "BRYNNE");
         Game().m_fixedCharacterSlots[0] = pHero->GetId();
         MakePartyMember(pHero);
+        MakePartyMember(pFriend);
+        // BRYNNE's line when HERO falls.
+        Game().m_ruleTables.Death.Parse(
+            CString(fixtures::TwoDaWriter("0").Columns({"HERO"}).Row("BRYNNE", {"BRYSAD"}).Text().c_str()));
         Game().m_gameMode = CVtxGame::kGameModeNormal;
 
         Kill(pHero, -1);
@@ -311,8 +316,10 @@ TEST_F(DeathTest, ProtagonistDeathsKeepTheStoryVariables)
         EXPECT_EQ(Global("Game_Over"), c.gameOverAfter);
         // The game's death sequence starts; the party may react.
         EXPECT_EQ(Game().m_gameMode, CVtxGame::kGameModeCutScene);
-        ASSERT_FALSE(World().m_reactionEvents.IsEmpty());
-        EXPECT_EQ(World().m_reactionEvents.GetTail(), CString("HERO"));
+        CReactionRecordList& reactions = World().m_reactionQueue;
+        ASSERT_FALSE(reactions.IsEmpty());
+        EXPECT_EQ(reactions.GetTail()->m_speaker, pFriend->GetId());
+        EXPECT_EQ(reactions.GetTail()->m_soundName, CResourceName("BRYSAD"));
         Game().m_partyCount = 0;
     }
 }

@@ -40,6 +40,23 @@ protected:
     {
         return static_cast<int16_t>(Base16(pCreature, CGameSprite::OFS_HIT_POINTS));
     }
+    // The party's reaction lines: HERO answers BRYNNE's fall with HEROSAD,
+    // BRYNNE answers HERO's with BRYSAD.
+    void LoadReactionLines()
+    {
+        const fixtures::TwoDaWriter table = fixtures::TwoDaWriter("0")
+                                                .Columns({"BRYNNE", "HERO"})
+                                                .Row("HERO", {"HEROSAD", "0"})
+                                                .Row("BRYNNE", {"0", "BRYSAD"});
+        Game().m_ruleTables.Death.Parse(CString(table.Text().c_str()));
+    }
+    // The reaction the world screen queued last (null: none).
+    CReactionRecord* LastReaction()
+    {
+        CReactionRecordList& queue = World().m_reactionQueue;
+        return queue.IsEmpty() ? nullptr : queue.GetTail();
+    }
+    size_t ReactionCount() { return static_cast<size_t>(World().m_reactionQueue.GetCount()); }
     template <class T>
     std::vector<T*> Queued()
     {
@@ -63,6 +80,7 @@ TEST_F(MovementOpcodeTest, PetrifyingACompanion)
     MakePartyMember(pFriend);
     SetBase16(pFriend, CGameSprite::OFS_HIT_POINTS, 20);
     pFriend->m_animationRunning = TRUE;
+    LoadReactionLines();
     ClearQueue();
 
     auto pStone = Effect(CGameEffect::OPCODE_PETRIFICATION);
@@ -72,8 +90,9 @@ TEST_F(MovementOpcodeTest, PetrifyingACompanion)
     EXPECT_EQ(BaseState(pFriend) & kStone, kStone);
     EXPECT_EQ(Stats(pFriend).m_stateFlags & kStone, kStone);
     EXPECT_FALSE(pFriend->m_animationRunning);
-    ASSERT_FALSE(World().m_reactionEvents.IsEmpty());
-    EXPECT_EQ(World().m_reactionEvents.GetTail(), CString("BRYNNE"));
+    ASSERT_NE(LastReaction(), nullptr);
+    EXPECT_EQ(LastReaction()->m_speaker, pHero->GetId());
+    EXPECT_EQ(LastReaction()->m_soundName, CResourceName("HEROSAD"));
 
     const auto viewers = Queued<CMessageSetViewer>();
     ASSERT_EQ(viewers.size(), 1u);
@@ -89,11 +108,14 @@ TEST_F(MovementOpcodeTest, PetrifyingACompanion)
 TEST_F(MovementOpcodeTest, PetrifyingTheProtagonistStartsTheDeathSequence)
 {
     CGameSprite* pHero = CreatureAt({100, 100}, "HERO");
-    ASSERT_NE(pHero, nullptr);
+    CGameSprite* pFriend = CreatureAt({200, 100}, "BRYNNE");
+    ASSERT_NE(pFriend, nullptr);
     Game().m_fixedCharacterSlots[0] = pHero->GetId();
     MakePartyMember(pHero);
+    MakePartyMember(pFriend);
     SetBase16(pHero, CGameSprite::OFS_HIT_POINTS, 20);
     pHero->m_animationRunning = TRUE;
+    LoadReactionLines();
     const uint32_t activeBefore = Stats(pHero).m_stateFlags;
     ClearQueue();
 
@@ -103,8 +125,9 @@ TEST_F(MovementOpcodeTest, PetrifyingTheProtagonistStartsTheDeathSequence)
     EXPECT_EQ(BaseState(pHero) & kStone, 0u);
     EXPECT_EQ(Stats(pHero).m_stateFlags, activeBefore);
     EXPECT_TRUE(pHero->m_animationRunning);
-    ASSERT_FALSE(World().m_reactionEvents.IsEmpty());
-    EXPECT_EQ(World().m_reactionEvents.GetTail(), CString("HERO"));
+    ASSERT_NE(LastReaction(), nullptr);
+    EXPECT_EQ(LastReaction()->m_speaker, pFriend->GetId());
+    EXPECT_EQ(LastReaction()->m_soundName, CResourceName("BRYSAD"));
     EXPECT_EQ(Queued<CMessageSetViewer>().size(), 1u);
     Game().m_partyCount = 0;
 }
@@ -120,12 +143,12 @@ TEST_F(MovementOpcodeTest, PetrifyingAStrangerRecordsTheTimeOnlyWithItsFlag)
         SetBase32(pStranger, CGameSprite::OFS_FLAGS, flags);
         pStranger->m_deathTime = 0;
         ClearQueue();
-        const size_t reactionsBefore = static_cast<size_t>(World().m_reactionEvents.GetCount());
+        const size_t reactionsBefore = ReactionCount();
 
         EXPECT_EQ(Effect(CGameEffect::OPCODE_PETRIFICATION)->ApplyEffect(pStranger), 0);
         EXPECT_EQ(pStranger->m_deathTime, flags != 0 ? 3000u : 0u);
         EXPECT_EQ(BaseState(pStranger) & kStone, kStone);
-        EXPECT_EQ(static_cast<size_t>(World().m_reactionEvents.GetCount()), reactionsBefore);
+        EXPECT_EQ(ReactionCount(), reactionsBefore);
         EXPECT_TRUE(Queued<CMessageSetViewer>().empty());
     }
 }
@@ -160,14 +183,16 @@ TEST_F(MovementOpcodeTest, StateMessagePetrifiesThroughTheClass)
     MakePartyMember(pHero);
     MakePartyMember(pFriend);
     SetBase16(pFriend, CGameSprite::OFS_HIT_POINTS, 20);
+    LoadReactionLines();
     ClearQueue();
 
     CMessageApplyStateEffect message(1, pFriend->GetId(), pFriend->GetId());
     message.Run();
     EXPECT_EQ(HitPoints(pFriend), 0);
     EXPECT_EQ(BaseState(pFriend) & kStone, kStone);
-    ASSERT_FALSE(World().m_reactionEvents.IsEmpty());
-    EXPECT_EQ(World().m_reactionEvents.GetTail(), CString("BRYNNE"));
+    ASSERT_NE(LastReaction(), nullptr);
+    EXPECT_EQ(LastReaction()->m_speaker, pHero->GetId());
+    EXPECT_EQ(LastReaction()->m_soundName, CResourceName("HEROSAD"));
     const auto viewers = Queued<CMessageSetViewer>();
     ASSERT_EQ(viewers.size(), 1u);
     EXPECT_EQ(viewers[0]->m_on, 0);

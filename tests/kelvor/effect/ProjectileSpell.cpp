@@ -27,7 +27,6 @@ protected:
                                              .Bytes()}});
         m_caster = NewCreatureAt({100, 100});
         ASSERT_NE(m_caster, nullptr);
-        SpellVisualLaunches().clear();
     }
 
     // A mage of the level standing at (300, 200), 12 above the ground, that
@@ -70,6 +69,26 @@ protected:
             }
         }
         return nullptr;
+    }
+    // The spell cells of the resource standing in the area, with whether
+    // each is in the front list (else the back one).
+    std::vector<std::pair<CSpellVisualCell*, bool>> CellsOf(const char* resource)
+    {
+        std::vector<std::pair<CSpellVisualCell*, bool>> cells;
+        m_area->RefreshObjectLists();
+        for (CPtrList* pList : {&m_area->objectsFront, &m_area->objectsBack, &m_area->objectsSorted}) {
+            for (POSITION pos = pList->GetHeadPosition(); pos != nullptr;) {
+                const int32_t nId = static_cast<int32_t>(reinterpret_cast<intptr_t>(pList->GetNext(pos)));
+                CGameObject* pObject = nullptr;
+                if (Game().m_objectRegistry.GetShareFast(nId, &pObject) != CGameObjectRegistry::kDone)
+                    continue;
+                Game().m_objectRegistry.ReleaseShareFast(nId);
+                auto* pCell = dynamic_cast<CSpellVisualCell*>(pObject);
+                if (pCell != nullptr && pCell->m_cell == CResourceName(resource))
+                    cells.emplace_back(pCell, pList == &m_area->objectsFront);
+            }
+        }
+        return cells;
     }
     static std::vector<const CGameEffect*> Carried(CProjectile& projectile)
     {
@@ -195,56 +214,83 @@ TEST_F(ProjectileSpellTest, TheLightningsDiceFollowTheRoll)
     EXPECT_EQ(seen.size(), dice.size());
 }
 
-// The raising visual flies at its target's point and height, in the front
-// list, even at the dead; the acid and lightning pass over the dead (dead
+// The raising visual is aimed at its target's point and height, in the
+// front list, even at the dead: a dead companion rises under it, anybody else
+// gets the fizzle there; the acid and lightning pass over the dead (dead
 // state, or 10 or more below 0); another kind, or a second pass, only ends.
 TEST_F(ProjectileSpellTest, OnlyTheRaisingFliesAtTheDead)
 {
+    enum Seen { kNothing, kFizzle, kRaising };
     struct Case {
         const char* name;
         int32_t kind;
         int16_t hitPoints;
         uint32_t state;
         bool firstPassDone;
-        bool raises;
+        bool companion;
+        Seen seen;
     };
     const Case cases[] = {
-        {"raising a living target", 2, 10, 0, false, true},
-        {"raising the dead", 2, -20, CComputedStats::STATE_DEAD, false, true},
-        {"acid on the dead", 0, 10, CComputedStats::STATE_DEAD, false, false},
-        {"lightning on the dead", 1, 10, CComputedStats::STATE_DEAD, false, false},
-        {"acid at -10", 0, -10, 0, false, false},
-        {"lightning at -10", 1, -10, 0, false, false},
-        {"another kind", 3, 10, 0, false, false},
-        {"second pass", 0, 10, 0, true, false},
+        {"raising a living target", 2, 10, 0, false, false, kFizzle},
+        {"raising the dead", 2, -20, CComputedStats::STATE_DEAD, false, false, kFizzle},
+        {"raising a dead companion", 2, -20, CComputedStats::STATE_DEAD, false, true, kRaising},
+        {"acid on the dead", 0, 10, CComputedStats::STATE_DEAD, false, false, kNothing},
+        {"lightning on the dead", 1, 10, CComputedStats::STATE_DEAD, false, false, kNothing},
+        {"acid at -10", 0, -10, 0, false, false, kNothing},
+        {"lightning at -10", 1, -10, 0, false, false, kNothing},
+        {"another kind", 3, 10, 0, false, false, kNothing},
+        {"second pass", 0, 10, 0, true, false, kNothing},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SpellVisualLaunches().clear();
+        const size_t fizzlesBefore = CellsOf("SE10FIZZ").size();
+        const size_t raisingsBefore = CellsOf("SP62RDED").size();
         NotingCreature* pTarget = Target(7);
         ASSERT_NE(pTarget, nullptr);
         SetBase16(pTarget, CGameSprite::OFS_HIT_POINTS, static_cast<uint16_t>(c.hitPoints));
         SetBase32(pTarget, CGameSprite::OFS_STATE_FLAGS, c.state);
+        if (c.companion) {
+            MakePartyMember(pTarget);
+            pTarget->m_derivedStats.m_stateFlags |= c.state;
+        }
         auto pEffect = Spell(pTarget, c.kind);
         if (c.firstPassDone)
             pEffect->firstApply = 0;
         EXPECT_EQ(pEffect->ApplyEffect(pTarget), 1);
         EXPECT_EQ(pEffect->done, 1);
         EXPECT_TRUE(pTarget->handed.empty());
-        if (!c.raises) {
-            EXPECT_TRUE(SpellVisualLaunches().empty());
-            continue;
+        const auto fizzles = CellsOf("SE10FIZZ");
+        const auto raisings = CellsOf("SP62RDED");
+        EXPECT_EQ(fizzles.size(), fizzlesBefore + (c.seen == kFizzle ? 1u : 0u));
+        EXPECT_EQ(raisings.size(), raisingsBefore + (c.seen == kRaising ? 2u : 0u));
+        if (c.seen == kFizzle) {
+            const CSpellVisualCell* pFizzle = fizzles.back().first;
+            EXPECT_TRUE(fizzles.back().second);
+            EXPECT_EQ(pFizzle->m_pArea, m_area);
+            EXPECT_EQ(pFizzle->m_pos.x, 300);
+            EXPECT_EQ(pFizzle->m_pos.y, 200);
+            EXPECT_EQ(pFizzle->m_height, 12);
         }
-        ASSERT_EQ(SpellVisualLaunches().size(), 1u);
-        const CSpellVisualLaunch& launch = SpellVisualLaunches()[0];
-        EXPECT_TRUE(launch.resource == "SP62RDED");
-        EXPECT_EQ(launch.area, m_area);
-        EXPECT_EQ(launch.sourceId, m_caster->GetId());
-        EXPECT_EQ(launch.targetId, pTarget->GetId());
-        EXPECT_EQ(launch.target.x, 300);
-        EXPECT_EQ(launch.target.y, 200);
-        EXPECT_EQ(launch.height, 12);
-        EXPECT_EQ(launch.extra, 2);
+        if (c.seen == kRaising) {
+            // The front layer is the raising itself; the back one its copy.
+            CSpellVisualBless* pRaising = nullptr;
+            int32_t nBehind = 0;
+            for (const auto& [pCell, bFront] : raisings) {
+                if (auto* pBless = dynamic_cast<CSpellVisualBless*>(pCell); pBless != nullptr && bFront)
+                    pRaising = pBless;
+                else if (!bFront)
+                    ++nBehind;
+            }
+            ASSERT_NE(pRaising, nullptr);
+            EXPECT_EQ(nBehind, 1);
+            EXPECT_EQ(pRaising->m_pArea, m_area);
+            EXPECT_EQ(pRaising->m_sourceId, m_caster->GetId());
+            EXPECT_EQ(pRaising->m_targetId, pTarget->GetId());
+            EXPECT_EQ(pRaising->m_pos.x, 300);
+            EXPECT_EQ(pRaising->m_pos.y, 200);
+            EXPECT_EQ(pRaising->m_height, 12);
+            Game().m_partyCount = 0;
+        }
     }
 }
 

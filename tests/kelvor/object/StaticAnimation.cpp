@@ -6,8 +6,10 @@
 #include "dravek/TestDisplayMode.h"
 #include "fixtures/CellAnimWriter.h"
 #include "object/CGameStatic.h"
+#include "backend/TestHooks.h"
 #include "ui/Tvideo.h"
 
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -181,15 +183,19 @@ TEST_F(StaticAnimationTest, RemovalWaitsWhileTheDrawingThreadHoldsTheStatic)
     const int32_t id = statics[0]->GetId();
     CGameObject* pHeld = nullptr;
     ASSERT_EQ(registry.GetShare(id, CGameObjectRegistry::kDrawThread, &pHeld, INFINITE), CGameObjectRegistry::kDone);
-    const uint32_t nRefusedBefore = registry.m_sharedRefusals.load();
+    // The removal, refused while the object is held, sleeps before it tries
+    // again: the drawing thread lets go once it has.
+    std::atomic<bool> bRemovalWaited{false};
+    testhooks::SetSleepHook([&](DWORD) { bRemovalWaited = true; });
     std::thread drawing([&] {
-        while (registry.m_sharedRefusals.load() == nRefusedBefore)
+        while (!bRemovalWaited.load())
             std::this_thread::yield();
         registry.ReleaseShare(id, CGameObjectRegistry::kDrawThread, INFINITE);
     });
     statics[0]->RemoveFromArea();
     drawing.join();
-    EXPECT_GT(registry.m_sharedRefusals.load(), nRefusedBefore);
+    testhooks::SetSleepHook(nullptr);
+    EXPECT_TRUE(bRemovalWaited.load());
     CGameObject* pObject = nullptr;
     EXPECT_NE(registry.GetShareFast(id, &pObject), CGameObjectRegistry::kDone);
     m_pArea->RefreshObjectLists();

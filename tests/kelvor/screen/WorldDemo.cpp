@@ -1368,20 +1368,18 @@ TEST_F(WorldDemoTest, TheMerchantsFirstReplyOpensHisStore)
     ASSERT_EQ(World().m_popupPanelId, fixtures::kDialogPanel) << "after " << ticks << " ticks";
     Tick(2);
     ASSERT_EQ(World().m_dialog.m_active, 1);
-    World().m_startStoreCalls.clear();
+    ASSERT_NE(Current(), &Store());
 
     PressKey('1');
     ticks = 0;
-    while (World().m_startStoreCalls.empty() && ticks < kMostWalkTicks) {
+    while (Current() != &Store() && ticks < kMostWalkTicks) {
         Tick();
         ++ticks;
     }
-    ASSERT_EQ(World().m_startStoreCalls.size(), 1u) << "after " << ticks << " ticks";
-    const auto& call = World().m_startStoreCalls.front();
-    EXPECT_TRUE(call.m_store == CResourceName(DemoArea::Store));
-    EXPECT_EQ(call.m_owner.m_instanceId, pMerchant->GetId());
-    EXPECT_EQ(call.m_customer.m_instanceId, Game().m_partyIds[0]);
-    ASSERT_EQ(Current(), &Store());
+    ASSERT_EQ(Current(), &Store()) << "after " << ticks << " ticks";
+    EXPECT_TRUE(Store().m_storeName == CResourceName(DemoArea::Store));
+    EXPECT_EQ(Store().m_storeOwner.m_instanceId, pMerchant->GetId());
+    EXPECT_EQ(Store().m_customer.m_instanceId, Game().m_partyIds[0]);
     Tick(2);
     EXPECT_EQ(Store().m_shownFunctionPanel, int32_t(CVtxScreenStore::PanelBuySell));
     EXPECT_GT(Store().GetStoreRowCount(), 0);

@@ -283,7 +283,6 @@ TEST_F(WorldStoryTest, PauseRecordRunsOutBeforeTheFirstReaction)
     EXPECT_EQ(Record(1)->m_soundName, CResourceName("HEROSAD"));
     EXPECT_EQ(Record(1)->m_soundIndex, -1);
     EXPECT_EQ(Record(1)->m_played, 0);
-    EXPECT_EQ(m_world->m_reactionEvents.GetTail(), CString("BRYNNE"));
 
     for (int call = 1; call <= 36; ++call)
         m_world->PlayReactionQueue();
