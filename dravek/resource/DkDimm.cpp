@@ -229,14 +229,21 @@ int CDimm::GetLowMemoryLevel() const
     return ComputeLowMemoryLevel(m_physicalMemory, IsNTFamily());
 }
 
+uint32_t CDimm::AllocatedBytes() const
+{
+    // The lock is only taken and let go; the manager itself is not changed.
+    CDimmLock lock(const_cast<CDimm*>(this)->ResourceListLock());
+    return m_allocatedBytes;
+}
+
 BOOL CDimm::IsMemoryLow() const
 {
-    return static_cast<int64_t>(m_memoryBudget) < static_cast<int64_t>(m_allocatedBytes) + PurgeBytes;
+    return static_cast<int64_t>(m_memoryBudget) < static_cast<int64_t>(AllocatedBytes()) + PurgeBytes;
 }
 
 BOOL CDimm::IsUnderBudget() const
 {
-    return static_cast<int64_t>(m_allocatedBytes) < static_cast<int64_t>(m_memoryBudget);
+    return static_cast<int64_t>(AllocatedBytes()) < static_cast<int64_t>(m_memoryBudget);
 }
 
 void CDimm::PurgeFreedList(uint32_t n)
@@ -280,11 +287,9 @@ void CDimm::PurgeResidentLists()
 
 BOOL CDimm::MakeRoom()
 {
-    {
-        CDimmLock lock(ResourceListLock());
-        PurgeFreedList(PurgeBytes);
-        PurgeResidentLists();
-    }
+    CDimmLock lock(ResourceListLock());
+    PurgeFreedList(PurgeBytes);
+    PurgeResidentLists();
     return static_cast<int64_t>(m_memoryBudget) >= static_cast<int64_t>(m_allocatedBytes) + PurgeBytes;
 }
 
@@ -784,22 +789,26 @@ BOOL CDimm::LoadFromFile(CResource* pResource, const CString& sPath, uint32_t* p
         return FALSE;
     }
 
-    // An earlier buffer is given back first, so that none is lost.
-    FreeData(pResource);
+    UINT got = 0;
+    try {
+        got = file.Read(pData, static_cast<UINT>(length));
+    } catch (CFileException* e) {
+        e->Delete();
+        got = 0;
+    }
+    file.Abort();
+
     {
+        // An earlier buffer is given back first, so that none is lost. The
+        // flags are the resource-list lock's, the data the read-progress
+        // lock's too.
+        CDimmLock listLock(ResourceListLock());
+        FreeData(pResource);
         CDimmLock progressLock(ReadProgressLock());
-        UINT got = 0;
-        try {
-            got = file.Read(pData, static_cast<UINT>(length));
-        } catch (CFileException* e) {
-            e->Delete();
-            got = 0;
-        }
         pResource->m_pData = pData;
         pResource->m_flags |= CResource::FlagResident;
         pResource->m_size = got;
     }
-    file.Abort();
 
     RunLoadedHook(pResource);
     if (pnRead != nullptr)

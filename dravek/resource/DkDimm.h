@@ -23,7 +23,8 @@
 // can be driven alone):
 //  - the resource-list lock guards the seven lists, every resource's list,
 //    position, flag bits and counts that decide list membership, the
-//    allocated and demanded bytes, and the object table's unload paths;
+//    allocated and demanded bytes, the resource a service run last started,
+//    and the object table's unload paths;
 //  - the service lock serialises the reads of the service thread against the
 //    reads of a demand;
 //  - the read-progress lock guards the slice resource, its progress and the
@@ -139,6 +140,8 @@ public:
     // 2 below 15 MiB, 1 below 23 MiB, else 0; on the NT family 23 and 31 MiB.
     static int ComputeLowMemoryLevel(uint32_t physicalMemory, BOOL bNTFamily);
     int GetLowMemoryLevel() const;
+    // The allocated bytes, read under the resource-list lock.
+    uint32_t AllocatedBytes() const;
     // Less than 1200000 bytes of the budget free.
     BOOL IsMemoryLow() const;
     BOOL IsUnderBudget() const;
@@ -232,7 +235,9 @@ public:
     // Whether the locator lies in an archive of the loaded key table.
     BOOL IsArchiveLocator(uint32_t locator) const;
     // Ends a read of the remaining r bytes of which k were read, readSoFar
-    // being the resource's bytes read in all (read-progress lock held).
+    // being the resource's bytes read in all. Called after the read with
+    // neither the resource-list nor the read-progress lock held (it takes
+    // both, in that order); nothing for a resource no target names any more.
     void FinishRead(CResource* pResource, uint32_t r, uint32_t k, uint32_t readSoFar);
     // Whether the frame is stopping its worker threads.
     BOOL IsStoppingThreads() const;
@@ -421,7 +426,8 @@ public:
     // prompt.
     std::atomic<int32_t> m_promptCancel;
 
-    // The resource a service run last started (none at the start of a run).
+    // The resource a service run last started (none at the start of a run);
+    // the resource-list lock's.
     CResource* m_pLastStarted;
 
 private:

@@ -242,7 +242,7 @@ void CDimm::DumpMemoryStats()
     WriteLine(line);
     line.Format("Total Resource Memory Available: %d\n", m_memoryBudget);
     WriteLine(line);
-    line.Format("Total Resource Memory Allocated: %d\n\n", static_cast<int32_t>(m_allocatedBytes));
+    line.Format("Total Resource Memory Allocated: %d\n\n", static_cast<int32_t>(AllocatedBytes()));
     WriteLine(line);
 
     WriteHeading("--              Freed List Resources            --\n");

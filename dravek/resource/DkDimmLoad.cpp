@@ -132,6 +132,13 @@ uint32_t CDimm::ReadResourceData(CResource* pResource, uint32_t n, uint32_t o)
 
 void CDimm::FinishRead(CResource* pResource, uint32_t r, uint32_t k, uint32_t readSoFar)
 {
+    // The read was made under the read-progress lock alone; the flags are the
+    // resource-list lock's, which comes first. What was let go meanwhile is
+    // checked again: an unload clears the targets.
+    CDimmLock listLock(ResourceListLock());
+    CDimmLock progressLock(ReadProgressLock());
+    if (m_pServiceTarget != pResource && m_pDemandTarget != pResource)
+        return;
     if (m_pSliceResource != pResource && m_pSliceResource != nullptr)
         return; // another resource is being sliced: the data read stays
     if (k < r) {
@@ -190,14 +197,14 @@ void CDimm::ServiceRequest(CResource* pResource)
     AddToList(pResource, GetRequestList(pResource->GetPriority(), TRUE));
     listLock.Unlock();
 
-    {
-        CDimmLock progressLock(ReadProgressLock());
-        if (m_pDemandTarget == pResource) {
-            uint32_t k = ReadResourceData(pResource, length, 0);
-            FinishRead(pResource, length, k, k);
-        }
-        m_pDemandTarget = nullptr;
+    CDimmLock progressLock(ReadProgressLock());
+    if (m_pDemandTarget == pResource) {
+        uint32_t k = ReadResourceData(pResource, length, 0);
+        progressLock.Unlock();
+        FinishRead(pResource, length, k, k);
+        progressLock.Lock();
     }
+    m_pDemandTarget = nullptr;
 }
 
 void CDimm::ServiceSlice(CResource* pResource, uint32_t n)
@@ -258,6 +265,7 @@ void CDimm::ServiceSlice(CResource* pResource, uint32_t n)
         m_sliceProgress = k;
     } else {
         uint32_t k = ReadResourceData(pResource, length, 0);
+        progressLock.Unlock();
         FinishRead(pResource, length, k, k);
     }
 }
@@ -285,6 +293,7 @@ void CDimm::ContinueSliceLoad(CResource* pResource, uint32_t n)
         }
     } else {
         uint32_t k = ReadResourceData(pResource, remaining, progress);
+        progressLock.Unlock();
         FinishRead(pResource, remaining, k, progress + k);
     }
 }
@@ -297,7 +306,10 @@ void CDimm::ServiceLoop()
     if (!m_busy.compare_exchange_strong(idle, 1))
         return;
 
-    m_pLastStarted = nullptr;
+    {
+        CDimmLock listLock(ResourceListLock());
+        m_pLastStarted = nullptr;
+    }
     bool bMoreWork = true;
     bool bOverBudget = false;
     while (bMoreWork && !IsStoppingThreads() && m_stop.load() == 0 && !bOverBudget) {
@@ -375,7 +387,6 @@ void CDimm::ServiceLoop()
             if (bTarget)
                 RunLoadedHook(pResource);
         }
-        listLock.Unlock();
 
         // d. Over budget: purge, and stop when that is not enough.
         if (m_allocatedBytes > static_cast<uint32_t>(m_memoryBudget)) {
@@ -383,8 +394,12 @@ void CDimm::ServiceLoop()
             if (m_allocatedBytes > static_cast<uint32_t>(m_memoryBudget))
                 bOverBudget = true;
         }
+        listLock.Unlock();
     }
-    m_pLastStarted = nullptr;
+    {
+        CDimmLock listLock(ResourceListLock());
+        m_pLastStarted = nullptr;
+    }
     ClearBusy();
 }
 
@@ -392,10 +407,13 @@ BOOL CDimm::ResumeServiceThread()
 {
     if (!HasRequests(-1))
         return FALSE;
-    if (static_cast<uint32_t>(m_memoryBudget) < m_allocatedBytes) {
-        PurgeFreedList(PurgeBytes);
-        if (m_allocatedBytes >= static_cast<uint32_t>(m_memoryBudget))
-            return FALSE;
+    {
+        CDimmLock listLock(ResourceListLock());
+        if (static_cast<uint32_t>(m_memoryBudget) < m_allocatedBytes) {
+            PurgeFreedList(PurgeBytes);
+            if (m_allocatedBytes >= static_cast<uint32_t>(m_memoryBudget))
+                return FALSE;
+        }
     }
     if (g_pDravek == nullptr || &g_pDravek->m_dimm != this || g_pDravek->m_hResourceThread == nullptr)
         return FALSE;

@@ -114,6 +114,12 @@ protected:
             names.push_back(static_cast<ProbeEffect*>(list.GetNext(pos))->m_name);
         return names;
     }
+
+    // What the probes count lives as long as the fixture: the creatures, and
+    // the effects and step objects they still hold, go in the tear-down,
+    // after the test body has ended.
+    ProbeEffect::Log m_log;
+    int m_stepsDeleted = 0;
 };
 
 // ---- The current action ----
@@ -522,7 +528,7 @@ TEST_F(CurrentActionTest, EachEffectJoinsTheListItsKindAndTimingName)
     const Case cases[] = {{1, 0, true},     {1, 1, true},      {1, 0x101, true}, {1, 2, false},
                           {1, 0x102, false}, {2, 0, false},    {2, 1, false},    {0, 1, false}};
     CGameSprite* pCreature = Member();
-    ProbeEffect::Log log;
+    ProbeEffect::Log& log = m_log;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.listKind) << " " << c.timing);
         pCreature->m_effects.Clear();
@@ -542,7 +548,7 @@ TEST_F(CurrentActionTest, ATakenEffectTakesItsFirstStepAndAsksForAReevaluation)
     pCreature->m_effectsDirty = FALSE;
     pCreature->m_derivedStats.m_luck = 4;
     pCreature->m_previousStats.m_luck = 0;
-    ProbeEffect::Log log;
+    ProbeEffect::Log& log = m_log;
 
     pCreature->AddEffect(new ProbeEffect(log, "kept"), 1, 0);
     EXPECT_EQ(log.steps, std::vector<std::string>{"kept"});
@@ -554,7 +560,7 @@ TEST_F(CurrentActionTest, ATakenEffectTakesItsFirstStepAndAsksForAReevaluation)
 
 TEST_F(CurrentActionTest, RefusedFinishedAndUnidentifiedEffectsAreDeletedAtOnce)
 {
-    ProbeEffect::Log log;
+    ProbeEffect::Log& log = m_log;
     CGameSprite* pCreature = Member();
 
     // The saving throw refuses it.
@@ -599,7 +605,7 @@ TEST_F(CurrentActionTest, ApplyingEffectsRebuildsTheStatisticsEquipmentFirst)
 {
     CGameSprite* pCreature = Member();
     pCreature->m_baseStats[CGameSprite::OFS_LUCK - CGameSprite::BASE_STATS_OFFSET] = 3;
-    ProbeEffect::Log log;
+    ProbeEffect::Log& log = m_log;
     ProbeEffect* pTimed = new ProbeEffect(log, "timed");
     pTimed->m_luckBonus = 2;
     ProbeEffect* pEquipped = new ProbeEffect(log, "equipped");
@@ -619,7 +625,7 @@ TEST_F(CurrentActionTest, ApplyingEffectsRebuildsTheStatisticsEquipmentFirst)
 TEST_F(CurrentActionTest, ApplyingEffectsRepeatsAfterABaseChangeAndReportsAFailedStep)
 {
     CGameSprite* pCreature = Member();
-    ProbeEffect::Log log;
+    ProbeEffect::Log& log = m_log;
     ProbeEffect* pChanging = new ProbeEffect(log, "changing");
     pChanging->m_changesBaseOnce = true;
     ProbeEffect* pFailing = new ProbeEffect(log, "failing");
@@ -652,7 +658,7 @@ TEST_F(CurrentActionTest, AnEffectIsDueWhenItsDelayOrRunningTimeHasCome)
                           {CGameEffect::TIMING_DURATION, 10, false, 0},
                           {CGameEffect::TIMING_DELAYED_DURATION, 10, true, 0}};
     Game().m_clock.m_gameTime = 1000;
-    ProbeEffect::Log log;
+    ProbeEffect::Log& log = m_log;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.timing << " " << c.duration);
         CGameSprite* pCreature = Member();
@@ -666,7 +672,7 @@ TEST_F(CurrentActionTest, AnEffectIsDueWhenItsDelayOrRunningTimeHasCome)
 TEST_F(CurrentActionTest, StepObjectsRunUntilTheyAreDoneOrAskedToStop)
 {
     CGameSprite* pCreature = Member();
-    int deleted = 0;
+    int& deleted = m_stepsDeleted;
     ProbeStep* pStopped = new ProbeStep(deleted, 5);
     pStopped->stopRequested = 1;
     ProbeStep* pFinishing = new ProbeStep(deleted, 1);

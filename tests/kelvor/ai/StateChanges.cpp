@@ -77,10 +77,8 @@ protected:
     void SetUp() override
     {
         CreatureAreaTest::SetUp();
-        delete m_app->m_pScreenWorld;
         m_world = new PortraitCountingWorld;
-        m_app->m_pScreenWorld = m_world;
-        m_app->m_pCurrentScreen.store(m_world);
+        ReplaceWorldScreen(m_world);
         Game().m_clock.m_gameTime = 1000;
         Game().m_clock.m_running = 1;
     }

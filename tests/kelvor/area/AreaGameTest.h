@@ -60,6 +60,17 @@ protected:
     }
 
     CVtxGame& Game() { return *m_game; }
+    // Puts a world screen of the test's own in place of the fixture's, as the
+    // world screen and the current screen. The frame lets go of the old one
+    // before it is deleted: a pointer left naming it would name whatever is
+    // made next at its address.
+    void ReplaceWorldScreen(CZvVtxScreenWorld* pWorld)
+    {
+        m_app->m_pCurrentScreen.store(nullptr);
+        delete m_app->m_pScreenWorld;
+        m_app->m_pScreenWorld = pWorld;
+        m_app->m_pCurrentScreen.store(pWorld);
+    }
     // Writes each (name, bytes) as "override/<name>.<extension>" and loads
     // the key table over the override folder.
     void InstallFiles(const std::string& extension, const std::vector<std::pair<std::string, std::string>>& files)

@@ -104,10 +104,8 @@ protected:
     void SetUp() override
     {
         AreaGameTest::SetUp();
-        delete m_app->m_pScreenWorld;
         m_world = new SpeechWorld;
-        m_app->m_pScreenWorld = m_world;
-        m_app->m_pCurrentScreen.store(m_world);
+        ReplaceWorldScreen(m_world);
 
         fixtures::TalkTableWriter tlk;
         tlk.AddEntry("");
