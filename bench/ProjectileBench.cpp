@@ -387,7 +387,7 @@ void BM_CellTrail(benchmark::State& state)
         state.SkipWithError("demo data not written");
         return;
     }
-    double updateSeconds = 0, drawSeconds = 0, lateSeconds = 0, fired = 0, registered = 0, idsLeft = 0, left = 0;
+    double updateSeconds = 0, drawSeconds = 0, earlySeconds = 0, lateSeconds = 0, fired = 0, registered = 0, idsLeft = 0, left = 0;
     double sparkles = 0, inSight = 0;
     int64_t runs = 0;
     for (auto _ : state) {
@@ -439,6 +439,8 @@ void BM_CellTrail(benchmark::State& state)
             const auto t2 = std::chrono::steady_clock::now();
             updateSeconds += std::chrono::duration<double>(t1 - t0).count();
             drawSeconds += std::chrono::duration<double>(t2 - t1).count();
+            if (t < kLateTicks)
+                earlySeconds += std::chrono::duration<double>(t2 - t0).count();
             if (t >= kTrailTicks - kLateTicks)
                 lateSeconds += std::chrono::duration<double>(t2 - t0).count();
         }
@@ -463,6 +465,7 @@ void BM_CellTrail(benchmark::State& state)
     state.counters["update_us"] = updateSeconds * 1e6 / (n * kTrailTicks);
     state.counters["draw_us"] = drawSeconds * 1e6 / (n * kTrailTicks);
     state.counters["tick_draw_us"] = (updateSeconds + drawSeconds) * 1e6 / (n * kTrailTicks);
+    state.counters["early_tick_draw_us"] = earlySeconds * 1e6 / (n * kLateTicks);
     state.counters["late_tick_draw_us"] = lateSeconds * 1e6 / (n * kLateTicks);
     state.counters["fired"] = fired / n;
     state.counters["still_flying"] = left / n;

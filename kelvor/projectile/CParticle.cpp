@@ -317,9 +317,14 @@ CGameSparkle::~CGameSparkle() = default;
 CParticle* CGameSparkle::NewSpark(const CParticle& spark)
 {
     if (m_freeSparks.empty()) {
-        m_sparkBlocks.push_back(std::make_unique<CParticle[]>(SPARK_BLOCK));
+        // The first block holds the first burst only: a trail leaves
+        // thousands of sparkles of a few sparks each, and full blocks would
+        // spread their sparks over memory that the update and draw walk.
+        const size_t nFirst = static_cast<size_t>(Count()) * ((m_mode & ModeDirected) != 0 ? 3 : 1);
+        const size_t nBlock = m_sparkBlocks.empty() ? std::min(nFirst, SPARK_BLOCK) : SPARK_BLOCK;
+        m_sparkBlocks.push_back(std::make_unique<CParticle[]>(nBlock));
         CParticle* pBlock = m_sparkBlocks.back().get();
-        for (size_t i = SPARK_BLOCK; i > 0; --i)
+        for (size_t i = nBlock; i > 0; --i)
             m_freeSparks.push_back(&pBlock[i - 1]);
     }
     CParticle* pSpark = m_freeSparks.back();
