@@ -76,17 +76,6 @@ POINT InsideArea(CGameArea* area, int64_t x, int64_t y)
                  static_cast<LONG>(nHeight > 0 ? std::clamp<int64_t>(y, 0, nHeight - 1) : y)};
 }
 
-// A creature whose stored state flags do not say it is dead.
-bool IsLivingCreature(CGameObject& object)
-{
-    if (object.GetObjectType() != CGameObject::TYPE_CREATURE)
-        return false;
-    auto& creature = static_cast<CGameSprite&>(object);
-    const uint32_t stateFlags =
-        platform::ReadLE32(creature.m_baseStats + (CGameSprite::OFS_STATE_FLAGS - CGameSprite::BASE_STATS_OFFSET));
-    return (stateFlags & CComputedStats::STATE_DEAD) == 0;
-}
-
 } // namespace cloudsweep
 
 // ---- Cloud
@@ -190,7 +179,7 @@ void CSpellVisualCkllSweep::OrderTargets(const CPtrList& ids)
         CGameObject* pObject = nullptr;
         if (g_pObjectRegistry->GetShareFast(nId, &pObject) != CGameObjectRegistry::kDone)
             continue;
-        if (!cloudsweep::IsLivingCreature(*pObject)) {
+        if (!sequencesupport::IsStoredLivingCreature(*pObject)) {
             g_pObjectRegistry->ReleaseShareFast(nId);
             continue;
         }

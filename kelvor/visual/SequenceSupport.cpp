@@ -9,6 +9,7 @@
 #include "projectile/CProjectile.h"
 #include "projectile/NewSpellEffects.h"
 #include "projectile/ZvGlobals.h"
+#include "util/ByteOrder.h"
 #include "video/DkVidImage.h"
 #include "video/DkVideo.h"
 
@@ -73,6 +74,16 @@ bool IsLivingCreature(CGameObject* pObject)
 {
     return pObject->GetObjectType() == CGameObject::TYPE_CREATURE &&
            (static_cast<CGameSprite*>(pObject)->GetDerivedStats().m_stateFlags & CComputedStats::STATE_DEAD) == 0;
+}
+
+bool IsStoredLivingCreature(CGameObject& object)
+{
+    if (object.GetObjectType() != CGameObject::TYPE_CREATURE)
+        return false;
+    auto& creature = static_cast<CGameSprite&>(object);
+    const uint32_t stateFlags =
+        platform::ReadLE32(creature.m_baseStats + (CGameSprite::OFS_STATE_FLAGS - CGameSprite::BASE_STATS_OFFSET));
+    return (stateFlags & CComputedStats::STATE_DEAD) == 0;
 }
 
 void KeepCasterFacingTarget(CProjectile& projectile)

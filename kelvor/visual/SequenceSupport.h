@@ -42,6 +42,9 @@ int32_t Luminance(COLORREF colour);
 
 // A creature whose derived state flags do not say it is dead.
 bool IsLivingCreature(CGameObject* pObject);
+// A creature whose stored state flags do not say it is dead (the sweeps read
+// these: a creature dying this tick still counts as living to them).
+bool IsStoredLivingCreature(CGameObject& object);
 // A creature caster waiting to release a projectile turns toward the
 // projectile's target while that target lives.
 void KeepCasterFacingTarget(CProjectile& projectile);

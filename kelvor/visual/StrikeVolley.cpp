@@ -66,16 +66,7 @@ constexpr int32_t kSplashKind = int32_t{CGameEffectDamage::KIND_FIRE} | int32_t{
 using sequencesupport::ReverseActiveTint;
 using sequencesupport::WorldScreen;
 
-// A creature whose stored state flags do not say it is dead.
-bool IsLivingCreature(CGameObject& object)
-{
-    if (object.GetObjectType() != CGameObject::TYPE_CREATURE)
-        return false;
-    auto& creature = static_cast<CGameSprite&>(object);
-    const uint32_t stateFlags =
-        platform::ReadLE32(creature.m_baseStats + (CGameSprite::OFS_STATE_FLAGS - CGameSprite::BASE_STATS_OFFSET));
-    return (stateFlags & CComputedStats::STATE_DEAD) == 0;
-}
+using sequencesupport::IsStoredLivingCreature;
 
 // The position of the object, when it can be taken.
 bool PositionOf(int32_t id, POINT& at, bool* isCreature = nullptr)
@@ -108,7 +99,7 @@ void ForEachLivingCreatureInRange(CProjectile& projectile, int16_t radius, int32
         CGameObject* pObject = nullptr;
         if (g_pObjectRegistry->GetShareFast(nObjectId, &pObject) != CGameObjectRegistry::kDone)
             continue;
-        if (IsLivingCreature(*pObject))
+        if (IsStoredLivingCreature(*pObject))
             hit(nObjectId, *pObject);
         g_pObjectRegistry->ReleaseShareFast(nObjectId);
     }
