@@ -27,6 +27,7 @@
 #pragma once
 
 #include "kelvor/DemoRunHooks.h"
+#include "kelvor/WorldPanelShown.h"
 
 #include "app/CKelvorDravek.h"
 #include "app/WinMain.h"
@@ -464,6 +465,25 @@ public:
                 m_lastArtefact.clear();
         }
         return Colours(frame, rect) > 1;
+    }
+    // Ticks a pop-up stays up before the road looks whether a person still
+    // sees it, and the share of its picture that must show then.
+    static constexpr int kPopupHoldTicks = 30;
+    static constexpr double kPopupShownShare = 0.9;
+    // kPopupHoldTicks on, the world screen's pop-up panel still shows: at
+    // least kPopupShownShare of its picture outside its controls is in the
+    // frame. "" or what went wrong.
+    std::string WorldPopupHolds(uint32_t panel, const char* what)
+    {
+        Tick(kPopupHoldTicks);
+        const CUILayoutPanel* pPanel = World().m_manager.GetPanel(panel);
+        if (pPanel == nullptr)
+            return std::string("the world screen has no ") + what;
+        const double shown = worldpanel::BackgroundShown(*pPanel, testhooks::CapturedFrame());
+        if (shown < kPopupShownShare)
+            return std::string("the ") + what + " shows " + std::to_string(int(shown * 100)) + " % of its picture " +
+                   std::to_string(kPopupHoldTicks) + " ticks after it opened";
+        return "";
     }
     // The last artefact written, or empty.
     const std::string& LastArtefact() const { return m_lastArtefact; }

@@ -98,6 +98,8 @@ inline std::string Rest(Road& road)
     road.Tick();
     if (!Road::Drawn(box))
         return "the rest question is not drawn";
+    if (std::string error = road.WorldPopupHolds(fixtures::kMessageBox2Panel, "rest question"); !error.empty())
+        return error;
     if (pWorld->GetMessageBoxButton(0) != kRestAnswer)
         return "the question's first button is not Rest";
 

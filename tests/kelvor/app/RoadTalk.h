@@ -157,6 +157,8 @@ inline std::string CaptureContainer(Road& road, const char* step)
     RECT panel{};
     if (!Road::PanelRect(road.World().m_manager, fixtures::kContainerPanel, panel))
         return "the world screen has no container pop-up";
+    if (std::string error = road.WorldPopupHolds(fixtures::kContainerPanel, "container pop-up"); !error.empty())
+        return error;
     if (!road.CaptureDrawn(step, panel))
         return "the container pop-up is not drawn";
     return "";

@@ -27,6 +27,7 @@
 #include "fixtures/WorldLayoutWriter.h"
 #include "fixtures/WorldMapWriter.h"
 
+#include "kelvor/WorldPanelShown.h"
 #include "kelvor/screen/DemoScreensTest.h"
 
 #include <gtest/gtest.h>
@@ -110,28 +111,7 @@ protected:
     // frame shows in the colour of the panel's picture there.
     static double BackgroundShown(const CUILayoutPanel& panel)
     {
-        const testhooks::Frame frame = testhooks::CapturedFrame();
-        std::vector<RECT> controls;
-        for (POSITION pos = panel.m_lControls.GetHeadPosition(); pos != nullptr;) {
-            const CUIControl* pControl = panel.m_lControls.GetNext(pos);
-            controls.push_back(RECT{pControl->m_nX, pControl->m_nY, pControl->m_nX + pControl->GetWidth(),
-                                    pControl->m_nY + pControl->GetHeight()});
-        }
-        long shown = 0;
-        long counted = 0;
-        for (int32_t y = 0; y < panel.GetHeight(); ++y)
-            for (int32_t x = 0; x < panel.GetWidth(); ++x) {
-                bool inControl = false;
-                for (const RECT& r : controls)
-                    inControl = inControl || (x >= r.left && x < r.right && y >= r.top && y < r.bottom);
-                const int32_t sx = panel.m_nX + x, sy = panel.m_nY + y;
-                if (inControl || sx < 0 || sy < 0 || sx >= frame.width || sy >= frame.height)
-                    continue;
-                ++counted;
-                const uint32_t pixel = frame.pixels[size_t(sy) * size_t(frame.width) + size_t(sx)] & 0xFFFFFF;
-                shown += pixel == fixtures::WorldPanelBackgroundColour(panel.m_nID, x, y) ? 1 : 0;
-            }
-        return counted == 0 ? 0.0 : double(shown) / double(counted);
+        return worldpanel::BackgroundShown(panel, testhooks::CapturedFrame());
     }
 
     // The pixels of a control's rectangle in the last frame that differ
