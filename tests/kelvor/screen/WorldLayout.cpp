@@ -165,7 +165,7 @@ TEST_F(WorldDemoLayoutTest, TheDemoHoldsTheCellsOfTheMenuClockAndFog)
         int frames; // of sequence 0
     };
     const Shape shapes[] = {
-        {"AMGENB1", 2, 2}, {"NUMBER", 1, 10},  {"AMHILITE", 1, 2}, {"AMMAP", 1, 2},    {"AMJRNL", 1, 2},
+        {"AMGENB1", 2, 2}, {"NUMBER", 1, 11},  {"AMHILITE", 1, 2}, {"AMMAP", 1, 2},    {"AMJRNL", 1, 2},
         {"AMINVNT", 1, 2}, {"AMSTAT", 1, 2},   {"AMSPLL", 1, 2},   {"AMGUARD", 1, 2},  {"AMTLK", 1, 2},
         {"AMATTCK", 1, 2}, {"AMALLSTP", 1, 2}, {"SP085", 1, 2},    {"SP086", 1, 2},    {"SP087", 1, 2},
         {fixtures::kClockCells, 1, 2}, {"FOGOWAR", 1, 8},
