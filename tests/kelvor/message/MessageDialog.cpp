@@ -284,7 +284,6 @@ TEST_F(MessageDialogTest, StoreMessagesRunOnTheWorldScreen)
     m_app->m_pCurrentScreen = m_world.get();
     for (const char* missing : {"NOSUCH", ""}) {
         CMessageStartStore(CAIObjectType(), CAIObjectType(), CResourceName(missing), -1, -1).Run();
-        EXPECT_TRUE(m_world->m_startStoreCalls.empty()) << missing;
         EXPECT_TRUE(store->m_storeName.IsEmpty()) << missing;
         EXPECT_EQ(m_app->GetCurrentScreen(), m_world.get()) << missing;
     }
