@@ -154,7 +154,11 @@ TEST(ConnectionDemoData, TheTwoScreensFilesAndTextsAreTheDemosOwn)
     for (const DemoScreens::File& f : DemoScreens::ConnectionScreensFiles()) {
         const auto it = written.find(f.name + "/" + std::to_string(f.type));
         ASSERT_NE(it, written.end()) << f.name;
-        EXPECT_EQ(it->second->bytes, f.bytes) << f.name << " is written with another screen's bytes";
+        // Fonts are written from the real typeface whichever writer names
+        // them.
+        const std::string font = f.type == 1000 ? DemoScreens::NamedFont(f.name) : std::string();
+        EXPECT_EQ(it->second->bytes, font.empty() ? f.bytes : font)
+            << f.name << " is written with another screen's bytes";
         if (f.type == 1002)
             layouts.insert(f.name);
     }
