@@ -20,6 +20,7 @@
 #include "fixtures/CreatureWriter.h"
 #include "fixtures/TalkTableWriter.h"
 #include "fixtures/TwoDaWriter.h"
+#include "kelvor/AreaObjects.h"
 #include "kelvor/creature/CreatureAreaTest.h"
 #include "kelvor/creature/TestAnimationType.h"
 
@@ -154,18 +155,14 @@ protected:
     {
         std::vector<CSpellVisualCell*> found;
         m_area->RefreshObjectLists();
-        for (CPtrList* pList : {&m_area->objectsSorted, &m_area->objectsBack, &m_area->objectsFront}) {
-            for (POSITION pos = pList->GetHeadPosition(); pos != nullptr;) {
-                const int32_t nId = static_cast<int32_t>(reinterpret_cast<intptr_t>(pList->GetNext(pos)));
-                CGameObject* pObject = nullptr;
-                if (Game().m_objectRegistry.GetShareFast(nId, &pObject) != CGameObjectRegistry::kDone)
-                    continue;
-                Game().m_objectRegistry.ReleaseShareFast(nId);
-                auto* pVisual = dynamic_cast<CSpellVisualCell*>(pObject);
-                if (pVisual != nullptr && pVisual->m_cell == CResourceName(cell))
-                    found.push_back(pVisual);
-            }
-        }
+        areaobjects::VisitObjects(Game().m_objectRegistry,
+                                  {&m_area->objectsSorted, &m_area->objectsBack, &m_area->objectsFront},
+                                  [&](CGameObject& object, CPtrList*) {
+                                      auto* pVisual = dynamic_cast<CSpellVisualCell*>(&object);
+                                      if (pVisual != nullptr && pVisual->m_cell == CResourceName(cell))
+                                          found.push_back(pVisual);
+                                      return false;
+                                  });
         return found;
     }
     CSpellVisualCell* VisualInArea(const char* cell)

@@ -57,18 +57,14 @@ protected:
     CSpellVisualAdder* Serpent()
     {
         m_area->RefreshObjectLists();
-        for (CPtrList* pList : {&m_area->objectsSorted, &m_area->objectsBack, &m_area->objectsFront}) {
-            for (POSITION pos = pList->GetHeadPosition(); pos != nullptr;) {
-                const int32_t nId = static_cast<int32_t>(reinterpret_cast<intptr_t>(pList->GetNext(pos)));
-                CGameObject* pObject = nullptr;
-                if (Game().m_objectRegistry.GetShareFast(nId, &pObject) != CGameObjectRegistry::kDone)
-                    continue;
-                Game().m_objectRegistry.ReleaseShareFast(nId);
-                if (auto* pSerpent = dynamic_cast<CSpellVisualAdder*>(pObject))
-                    return pSerpent;
-            }
-        }
-        return nullptr;
+        CSpellVisualAdder* pSerpent = nullptr;
+        areaobjects::VisitObjects(Game().m_objectRegistry,
+                                  {&m_area->objectsSorted, &m_area->objectsBack, &m_area->objectsFront},
+                                  [&](CGameObject& object, CPtrList*) {
+                                      pSerpent = dynamic_cast<CSpellVisualAdder*>(&object);
+                                      return pSerpent != nullptr;
+                                  });
+        return pSerpent;
     }
     // The spell cells of the resource standing in the area, with whether
     // each is in the front list (else the back one).
@@ -76,18 +72,14 @@ protected:
     {
         std::vector<std::pair<CSpellVisualCell*, bool>> cells;
         m_area->RefreshObjectLists();
-        for (CPtrList* pList : {&m_area->objectsFront, &m_area->objectsBack, &m_area->objectsSorted}) {
-            for (POSITION pos = pList->GetHeadPosition(); pos != nullptr;) {
-                const int32_t nId = static_cast<int32_t>(reinterpret_cast<intptr_t>(pList->GetNext(pos)));
-                CGameObject* pObject = nullptr;
-                if (Game().m_objectRegistry.GetShareFast(nId, &pObject) != CGameObjectRegistry::kDone)
-                    continue;
-                Game().m_objectRegistry.ReleaseShareFast(nId);
-                auto* pCell = dynamic_cast<CSpellVisualCell*>(pObject);
-                if (pCell != nullptr && pCell->m_cell == CResourceName(resource))
-                    cells.emplace_back(pCell, pList == &m_area->objectsFront);
-            }
-        }
+        areaobjects::VisitObjects(Game().m_objectRegistry,
+                                  {&m_area->objectsFront, &m_area->objectsBack, &m_area->objectsSorted},
+                                  [&](CGameObject& object, CPtrList* pList) {
+                                      auto* pCell = dynamic_cast<CSpellVisualCell*>(&object);
+                                      if (pCell != nullptr && pCell->m_cell == CResourceName(resource))
+                                          cells.emplace_back(pCell, pList == &m_area->objectsFront);
+                                      return false;
+                                  });
         return cells;
     }
     static std::vector<const CGameEffect*> Carried(CProjectile& projectile)

@@ -45,6 +45,7 @@
 #include "fixtures/WorldLayoutWriter.h"
 #include "fixtures/WorldMapWriter.h"
 
+#include "kelvor/AreaObjects.h"
 #include "kelvor/screen/DemoScreensTest.h"
 
 #include <gtest/gtest.h>
@@ -124,18 +125,16 @@ protected:
     CGameSprite* AreaCreature(const char* resource)
     {
         CGameArea* pArea = Game().GetVisibleArea();
-        for (CPtrList* pList : {&pArea->objectsFront, &pArea->objectsSorted, &pArea->objectsBack})
-            for (POSITION pos = pList->GetHeadPosition(); pos != nullptr;) {
-                const auto id = static_cast<int32_t>(reinterpret_cast<intptr_t>(pList->GetNext(pos)));
-                CGameObject* pObject = nullptr;
-                if (Game().m_objectRegistry.GetShareFast(id, &pObject) != CGameObjectRegistry::kDone)
-                    continue;
-                Game().m_objectRegistry.ReleaseShareFast(id);
-                auto* pCreature = dynamic_cast<CGameSprite*>(pObject);
-                if (pCreature != nullptr && pCreature->m_resRef == resource)
-                    return pCreature;
-            }
-        return nullptr;
+        CGameSprite* pFound = nullptr;
+        areaobjects::VisitObjects(Game().m_objectRegistry,
+                                  {&pArea->objectsFront, &pArea->objectsSorted, &pArea->objectsBack},
+                                  [&](CGameObject& object, CPtrList*) {
+                                      auto* pCreature = dynamic_cast<CGameSprite*>(&object);
+                                      if (pCreature != nullptr && pCreature->m_resRef == resource)
+                                          pFound = pCreature;
+                                      return pFound != nullptr;
+                                  });
+        return pFound;
     }
     static std::string CaptionText(CUILayoutPanel* pPanel, uint32_t nId)
     {

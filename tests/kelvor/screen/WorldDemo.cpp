@@ -60,6 +60,7 @@
 #include "fixtures/WorldLayoutWriter.h"
 #include "fixtures/WorldMapWriter.h"
 
+#include "kelvor/AreaObjects.h"
 #include "kelvor/screen/DemoScreensTest.h"
 
 #include <gtest/gtest.h>
@@ -251,18 +252,16 @@ protected:
     CGameSprite* AreaCreature(const char* resource)
     {
         CGameArea* pArea = Visible();
-        for (CPtrList* pList : {&pArea->objectsFront, &pArea->objectsSorted, &pArea->objectsBack})
-            for (POSITION pos = pList->GetHeadPosition(); pos != nullptr;) {
-                const auto id = static_cast<int32_t>(reinterpret_cast<intptr_t>(pList->GetNext(pos)));
-                CGameObject* pObject = nullptr;
-                if (Game().m_objectRegistry.GetShareFast(id, &pObject) != CGameObjectRegistry::kDone)
-                    continue;
-                Game().m_objectRegistry.ReleaseShareFast(id);
-                auto* pCreature = dynamic_cast<CGameSprite*>(pObject);
-                if (pCreature != nullptr && pCreature->m_resRef == resource)
-                    return pCreature;
-            }
-        return nullptr;
+        CGameSprite* pFound = nullptr;
+        areaobjects::VisitObjects(Game().m_objectRegistry,
+                                  {&pArea->objectsFront, &pArea->objectsSorted, &pArea->objectsBack},
+                                  [&](CGameObject& object, CPtrList*) {
+                                      auto* pCreature = dynamic_cast<CGameSprite*>(&object);
+                                      if (pCreature != nullptr && pCreature->m_resRef == resource)
+                                          pFound = pCreature;
+                                      return pFound != nullptr;
+                                  });
+        return pFound;
     }
     // The demo's crate: the one container that is neither a pile nor has
     // a lock; or null.

@@ -27,6 +27,7 @@
 #include "fixtures/WorldLayoutWriter.h"
 #include "fixtures/WorldMapWriter.h"
 
+#include "kelvor/AreaObjects.h"
 #include "kelvor/WorldPanelShown.h"
 #include "kelvor/screen/DemoScreensTest.h"
 
@@ -77,18 +78,16 @@ protected:
     T* AreaObject(const std::function<bool(T&)>& wanted)
     {
         CGameArea* pArea = Visible();
-        for (CPtrList* pList : {&pArea->objectsFront, &pArea->objectsSorted, &pArea->objectsBack})
-            for (POSITION pos = pList->GetHeadPosition(); pos != nullptr;) {
-                const auto id = static_cast<int32_t>(reinterpret_cast<intptr_t>(pList->GetNext(pos)));
-                CGameObject* pObject = nullptr;
-                if (Game().m_objectRegistry.GetShareFast(id, &pObject) != CGameObjectRegistry::kDone)
-                    continue;
-                Game().m_objectRegistry.ReleaseShareFast(id);
-                auto* pFound = dynamic_cast<T*>(pObject);
-                if (pFound != nullptr && wanted(*pFound))
-                    return pFound;
-            }
-        return nullptr;
+        T* pFound = nullptr;
+        areaobjects::VisitObjects(Game().m_objectRegistry,
+                                  {&pArea->objectsFront, &pArea->objectsSorted, &pArea->objectsBack},
+                                  [&](CGameObject& object, CPtrList*) {
+                                      auto* pObject = dynamic_cast<T*>(&object);
+                                      if (pObject != nullptr && wanted(*pObject))
+                                          pFound = pObject;
+                                      return pFound != nullptr;
+                                  });
+        return pFound;
     }
     CGameSprite* Sage()
     {
