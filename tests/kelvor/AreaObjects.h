@@ -2,6 +2,8 @@
 // look for what the game placed there.
 #pragma once
 
+#include "area/CGameArea.h"
+#include "creature/ObjCreature.h"
 #include "game/CGameObjectRegistry.h"
 #include "object/CGameObject.h"
 
@@ -25,6 +27,20 @@ void VisitObjects(CGameObjectRegistry& registry, std::initializer_list<CPtrList*
             if (visit(*pObject, pList))
                 return;
         }
+}
+
+// The first creature of the area's lists made from the resource, or null.
+inline CGameSprite* CreatureOf(CGameObjectRegistry& registry, CGameArea& area, const char* resource)
+{
+    CGameSprite* pFound = nullptr;
+    VisitObjects(registry, {&area.objectsFront, &area.objectsSorted, &area.objectsBack},
+                 [&](CGameObject& object, CPtrList*) {
+                     auto* pCreature = dynamic_cast<CGameSprite*>(&object);
+                     if (pCreature != nullptr && pCreature->m_resRef == resource)
+                         pFound = pCreature;
+                     return pFound != nullptr;
+                 });
+    return pFound;
 }
 
 } // namespace areaobjects

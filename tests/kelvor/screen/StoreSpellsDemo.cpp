@@ -125,16 +125,7 @@ protected:
     CGameSprite* AreaCreature(const char* resource)
     {
         CGameArea* pArea = Game().GetVisibleArea();
-        CGameSprite* pFound = nullptr;
-        areaobjects::VisitObjects(Game().m_objectRegistry,
-                                  {&pArea->objectsFront, &pArea->objectsSorted, &pArea->objectsBack},
-                                  [&](CGameObject& object, CPtrList*) {
-                                      auto* pCreature = dynamic_cast<CGameSprite*>(&object);
-                                      if (pCreature != nullptr && pCreature->m_resRef == resource)
-                                          pFound = pCreature;
-                                      return pFound != nullptr;
-                                  });
-        return pFound;
+        return areaobjects::CreatureOf(Game().m_objectRegistry, *pArea, resource);
     }
     static std::string CaptionText(CUILayoutPanel* pPanel, uint32_t nId)
     {

@@ -252,16 +252,7 @@ protected:
     CGameSprite* AreaCreature(const char* resource)
     {
         CGameArea* pArea = Visible();
-        CGameSprite* pFound = nullptr;
-        areaobjects::VisitObjects(Game().m_objectRegistry,
-                                  {&pArea->objectsFront, &pArea->objectsSorted, &pArea->objectsBack},
-                                  [&](CGameObject& object, CPtrList*) {
-                                      auto* pCreature = dynamic_cast<CGameSprite*>(&object);
-                                      if (pCreature != nullptr && pCreature->m_resRef == resource)
-                                          pFound = pCreature;
-                                      return pFound != nullptr;
-                                  });
-        return pFound;
+        return areaobjects::CreatureOf(Game().m_objectRegistry, *pArea, resource);
     }
     // The demo's crate: the one container that is neither a pile nor has
     // a lock; or null.
