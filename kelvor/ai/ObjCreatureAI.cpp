@@ -1,16 +1,15 @@
-// Least bodies of two creature operations whose work comes with other
-// parts of the game: the status line of the creature's feedback and the
-// AI's step at the end of joining an area.
+// Two creature operations with nothing to draw or do: the status line of the
+// creature's feedback and the AI's step at the end of joining an area.
 #include "creature/ObjCreature.h"
 
-// Least body: the status line comes with the creature's feedback code; only
-// a party member would show one. The kind is recorded in
+// The creature's status line has no texts of its own, so nothing is shown;
+// only a party member would show one. The kind asked for is kept in
 // m_lastStatusFeedback.
 void CGameSprite::ShowStatusFeedback(int32_t kind)
 {
     m_lastStatusFeedback = kind;
 }
 
-// Least body: stands for the AI's own step at the end of joining an area;
-// it has nothing to do yet.
+// The AI's own step at the end of joining an area: the AI keeps no state
+// that a join must set, so there is nothing to do.
 void CGameSprite::EnterAreaStep() {}

@@ -48,8 +48,9 @@ public:
     // Reads [Program Options] "Path Search Nodes" (default 4000; a value
     // outside 1000 to 32000 becomes 1000) from the settings file and sets the
     // four node-count statics from it; answers the value. The first
-    // construction reads the setting this way; until the search is built the
-    // game-state object calls it at its own construction.
+    // construction reads the setting this way, and the game-state object
+    // at its own construction (so the value written back at shut-down is
+    // the one in force).
     static int32_t ReadNodeLimit(const char* pszIniFile);
 
     // 1 a full path to a goal is stored, 0 a partial path toward the goals,

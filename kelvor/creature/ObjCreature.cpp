@@ -1,8 +1,7 @@
-// The creature. Least bodies: construction sets what the rules and the
-// selection group read (kind, facing, the empty pending destination); the
-// virtual operations do what their base slot does, or nothing, so that the
-// family links and tests can build creatures. Reading the creature file,
-// drawing, the AI and the effect passes are still to be written.
+// The creature: the base statistics the status triggers and the rules read.
+// The rest of the class lives beside this file by topic (ObjCreature*.cpp:
+// construction, the creature file, movement, drawing, sound set, statistics;
+// the AI in ai/ObjCreatureAI*.cpp, the effect passes in effect/).
 #include "creature/ObjCreature.h"
 
 #include "app/KvResTypes.h"
@@ -22,18 +21,7 @@
 #include <algorithm>
 #include <cstring>
 
-// ---- Least bodies of the virtual operations, in slot order ----
-
-// ---- Operations the selection group and the items use ----
-
-// ---- Least bodies the messages call; the real work comes with the
-// creature's equipment, movement and sound code ----
-
-// ---- Least bodies the party services call ----
-
-// ---- Least bodies the creature messages call -----------------------------------------------------
-
-// ---- Least bodies the status triggers read ------------------------------------------------
+// ---- The base statistics the status triggers read ----
 
 int16_t CGameSprite::GetBaseHitPoints()
 {

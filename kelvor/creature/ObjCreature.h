@@ -1541,8 +1541,7 @@ public:
     CItem* m_useItem = nullptr;
     int16_t m_useItemSlot = 0;
     int16_t m_useAbilityIndex = 0;
-    // Stand-in until the status lines show: the kind ShowStatusFeedback was
-    // last asked for, -1 none.
+    // The kind ShowStatusFeedback was last asked for, -1 none.
     int32_t m_lastStatusFeedback = -1;
 
     // Sequence actions.
@@ -1590,8 +1589,8 @@ public:
     BOOL m_isCharacter = FALSE;
     int32_t m_actionTimer = 0;
     int32_t m_voiceCountdown = 0;
-    // Stand-in until the sound set plays: the entry PlaySoundSetEntry was last
-    // asked for, -1 none.
+    // The entry PlaySoundSetEntry or SpeakSoundSetIndex was last asked for,
+    // spoken or not; -1 none.
     int32_t m_lastSoundSetEntry = -1;
     int32_t m_lastInjuryHitPoints = 0;
     uint8_t m_sequenceRestart = 0;

@@ -246,7 +246,7 @@ void CTimerWorld::FormatTime(uint32_t nTime, DWORD dwStrref, CString& sOut, BOOL
     sOut = fetch(dwStrref);
 }
 
-// Least body until the game-screen work lands (its owner).
+// Stops the clock and steps it back one tick; the state byte goes to 255.
 void CTimerWorld::Stop()
 {
     m_running = 0;

@@ -13,8 +13,8 @@
 
 // The layer runs on the thread that drives screens and game state. The
 // transport's thread raises m_bSessionLeft and m_bSessionClosing (atomics);
-// m_departedLock guards the departed-player list and the stand-in records
-// that the transport's hooks write.
+// m_departedLock guards the departed-player list and the send counts that
+// the transport's hooks write.
 class CItem;
 class CResourceName;
 
@@ -539,8 +539,8 @@ public:
     uint8_t m_bApplyingReputation = 0;
     uint8_t m_bApplyingHighlight = 0;
 
-    // What the stand-ins were handed last (under m_departedLock): sends that
-    // passed the session test.
+    // Sends that passed the session test (under m_departedLock); outside a
+    // session they stay 0.
     int32_t m_nProgressSends = 0;
     int32_t m_nSettingsSends = 0;
 

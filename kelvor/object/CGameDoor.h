@@ -84,8 +84,8 @@ public:
     virtual void DrawOutline(CGameArea* area, CDisplayMode* mode, int32_t surface, DWORD colour);
     // The points as the polygon fill takes them (empty for no points).
     virtual void BuildVertexArray(std::vector<CPolygonVertex>& out, const std::vector<POINT>& points);
-    // Puts the door back as the party leaves the area (mode 0). Least body:
-    // the area's leaving resets nothing of a door yet.
+    // Puts the door back as the party leaves the area (mode 0). A door keeps
+    // its state when the party leaves, so there is nothing to reset.
     virtual void Reset(int32_t mode);
 
     // The record as the area file keeps it (the open bit turned back into

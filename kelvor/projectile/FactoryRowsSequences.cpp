@@ -400,7 +400,7 @@ std::vector<Row> StygiPowerWordRows()
 }
 // (end of darkening sequence and power words rows)
 
-// ---- Globe, meteor and the second share's least bodies rows -------------------------------
+// ---- Globe, meteor and the sequences that strike an area: rows ---------------------------
 namespace globemeteorows {
 
 // A copy of the source's own selector, or the all-zero one without a source.
@@ -501,7 +501,7 @@ std::vector<Row> GlobeMeteoRows()
         {270, 270, &Conflagration},
     };
 }
-// (end of globe, meteor and least bodies rows)
+// (end of globe, meteor and the sequences that strike an area: rows)
 
 } // namespace factoryrowssequences
 

@@ -315,7 +315,8 @@ CProjectile* NoProjectile(uint16_t, CGameObject*, int16_t, CSpell*)
     return nullptr;
 }
 
-// The plain instant projectile, for a type whose row is not written yet.
+// The plain instant projectile, for a type that no row names (the rows
+// cover every type today; the fill keeps the table whole if one is dropped).
 CProjectile* PlainInstant(uint16_t, CGameObject*, int16_t, CSpell*)
 {
     return new CProjectileInstant;

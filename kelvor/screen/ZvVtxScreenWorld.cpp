@@ -502,8 +502,7 @@ void CZvVtxScreenWorld::OnDeactivate()
     g_pKelvorDravek->m_inGame = 0;
 }
 
-// ---- Least bodies of the services the messages call; the panels, the store,
-// pause and dialogue work come with the world screen's own code ----
+// ---- The action menu and the services the messages call ----
 
 // The right-click menu opens centred on the point, kept whole inside the
 // play view (the screen above the bottom panel); it takes over the selection,

@@ -82,8 +82,7 @@ public:
     CSoundObject m_sound;
 };
 
-// The creators of the world screen's own controls, by their classes' names;
-// each builds its base kind until the class is built.
+// The creators of the world screen's own controls, by their classes' names.
 CUIControl* CreateUIControlButtonWorldDialogMore(CUILayoutPanel* pPanel, const uint8_t* pRecord, uint32_t nAvailable);
 CUIControl* CreateUIControlButtonWorldContainerSlot(CUILayoutPanel* pPanel, const uint8_t* pRecord, uint32_t nAvailable);
 CUIControl* CreateUIControlButtonWorldContainerPicture(CUILayoutPanel* pPanel, const uint8_t* pRecord, uint32_t nAvailable);

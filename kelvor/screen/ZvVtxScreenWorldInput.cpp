@@ -391,7 +391,8 @@ void CZvVtxScreenWorld::OnKeysPressed(SHORT nKeys)
                 if (bEnter || bEsc || nKey == 'D')
                     ClosePopupPanel();
             } else if (m_popupPanelId == GetDialogPanelId()) {
-                // The dialogue's own key step comes with the dialogue panel.
+                // The dialogue panel's keys are its More button (Enter,
+                // above) and the reply digits (below).
             } else if (m_popupPanelId == PanelMessageBox1) {
                 if (m_partySelect.m_buttonTexts[0] == worldinput::kDoneText && (bEnter || bEsc || nKey == 'D')) {
                     worldinput::ClickControl(m_manager, PanelMessageBox1, 1, worldinput::PointerPosition());

@@ -1107,7 +1107,7 @@ public:
 
 // (end of darkening sequence and power words)
 
-// ---- Globe, meteor and the second share's least bodies ---------------------------------------
+// ---- Globe, meteor and the sequences that strike an area -----------------------------------
 
 // The target selector of the sequences that strike an area, from their
 // caster's selector: the one that matches anything for a caster of EA 128
@@ -1750,4 +1750,4 @@ private:
     void RemoveWhirl();
 };
 
-// (end of globe, meteor and least bodies)
+// (end of globe, meteor and the sequences that strike an area)

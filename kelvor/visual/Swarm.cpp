@@ -130,7 +130,7 @@ CSpellVisualSwarm::CSpellVisualSwarm(const CResourceName& cell, int16_t level, C
 
     const POINT source = caster != nullptr ? caster->m_pos : POINT{-1, -1};
     const int32_t nSourceId = caster != nullptr ? caster->GetId() : -1;
-    // The source spell's boost comes with the damage class itself.
+    // The damage class adds the source spell's boost itself.
     damageEffect = new CGameEffectDamage(level / 3, kDamageKind, kDamageTiming, 0, source, nSourceId, 2, 100, 2,
                                          CResourceName("NEG"), 1, 4, 1, 0, 0);
 }

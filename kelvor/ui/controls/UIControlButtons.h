@@ -117,14 +117,6 @@ CUIControl* MakeSized(uint32_t nAvailable, CUILayoutPanel* pPanel, const uint8_t
     return new T(pPanel, pRecord, args...);
 }
 
-// A repeat button whose held action does nothing: the base kind of the
-// screens' repeat buttons until their own classes are built.
-class CUIControlRepeatButtonIdle : public CUIControlRepeatButton {
-public:
-    using CUIControlRepeatButton::CUIControlRepeatButton;
-    void OnHeld() override {}
-};
-
 // ---- Shaped button -------------------------------------------------------------------------------
 
 // A push button drawn from a cell-animation frame whose clickable area is the

@@ -1,6 +1,6 @@
 // The effect factory: which opcodes give which class, which give none, the
-// dice-sides mend in the caller's record, the dice property, the plain effect
-// that stands in for a class not built yet, and the opcode name table.
+// dice-sides mend in the caller's record, the dice property, a plain effect
+// (whose two bodies stop the program), and the opcode name table.
 #include "effect/CGameEffect.h"
 
 #include "effect/EffectOpcodes.h"
@@ -75,8 +75,7 @@ TEST(EffectFactory, BuiltClassesByOpcode)
         EXPECT_FALSE(CGameEffect::HasOwnClass(opcode)) << opcode;
 }
 
-// The dice classes answer 1; a plain effect standing in for one of them
-// answers the same.
+// The dice classes answer 1, every other class 0.
 TEST(EffectFactory, DicePropertyByOpcode)
 {
     for (uint16_t opcode : {6, 12, 17, 18, 22, 186, 202})

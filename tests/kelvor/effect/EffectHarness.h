@@ -4,8 +4,8 @@
 // the derived statistics, effects built from records, test effect classes
 // whose work a test gives (a cure-like body that removes an opcode from the
 // list whose pass runs it, a body that calls a function), talk-table texts
-// and the "EFFTEXT" table, and a view of the queued messages and of what the
-// least bodies record.
+// and the "EFFTEXT" table, and a view of the queued messages and of the
+// world screen the effects reach.
 #pragma once
 
 #include "effect/CGameEffect.h"
@@ -350,6 +350,6 @@ protected:
 
     void ClearQueue() { m_app->m_cMessageQueue.RemoveAll(); }
     size_t QueuedCount() { return static_cast<size_t>(m_app->m_cMessageQueue.m_list.GetCount()); }
-    // The world screen whose least bodies record their calls.
+    // The world screen the effects show their texts and visuals on.
     CZvVtxScreenWorld& World() { return *m_app->m_pScreenWorld; }
 };

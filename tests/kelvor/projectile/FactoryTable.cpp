@@ -22,7 +22,7 @@ using visualtest::Owned;
 using visualtest::Make;
 
 // The class name of the object as written in the code. Compared by name so
-// that the table can name every class of the table, built yet or not.
+// that the table can name every class it makes.
 std::string ClassName(const CProjectile& projectile)
 {
     int status = 0;
@@ -180,8 +180,9 @@ TEST_F(ProjectileTest, FactoryTableMeteorHoldsItsRocksAndAimsByTheSourcesSelecto
     EXPECT_TRUE(projectile->m_includeSelector == CProjectile::allZeroSelector);
 }
 
-// The sequences not built yet are made with what their rows pass.
-TEST_F(ProjectileTest, FactoryTableMakesTheUnbuiltSequencesWithTheirRowsArguments)
+// Sequences whose class takes its arguments from its row are made with what
+// the row passes.
+TEST_F(ProjectileTest, FactoryTableMakesSequencesWithTheirRowsArguments)
 {
     CGameSprite& caster = NewCreature({300, 240}, 2);
     {

@@ -6,8 +6,7 @@
 // last mouse point set as its own handlers set it.
 //
 // The buttons hand their work to the screen's item moves, slot table,
-// pop-up stack, ground piles and hit tests. A test whose path goes through
-// one of those that is still a stand-in skips (each probe says which).
+// pop-up stack, ground piles and hit tests, which run as they do in play.
 
 #include "kelvor/screen/InventoryRig.h"
 
