@@ -10,6 +10,7 @@
 #include "ui/DkUI.h"
 #include "ui/controls/TextArea.h"
 
+#include "fixtures/CellAnimWriter.h"
 #include "fixtures/LayoutWriter.h"
 
 #include <string>
@@ -19,6 +20,21 @@
 namespace worldlog {
 
 using Line = std::pair<std::string, std::string>;
+
+// The log's font, "LOGFONT": letters 6 pixels wide and a 4-pixel blank.
+// Written as "override/LOGFONT.BAM" before the key table is read.
+constexpr const char* kFontName = "LOGFONT";
+inline std::string FontBytes()
+{
+    std::vector<fixtures::CellAnimWriter::Glyph> glyphs;
+    glyphs.push_back({1, 1, 9, 0, 8, std::vector<uint8_t>(9, 1)});
+    glyphs.push_back({2, 1, 10, 0, 9, std::vector<uint8_t>(10, 1)});
+    for (int code = 32; code < 127; ++code) {
+        const int w = code == ' ' ? 4 : 6;
+        glyphs.push_back({uint8_t(code), uint16_t(w), 8, 0, 7, std::vector<uint8_t>(size_t(w * 8), code == ' ' ? 0 : 1)});
+    }
+    return fixtures::CellAnimWriter::Font(glyphs).Bytes();
+}
 
 // Words joined by single blanks, without blanks at either end.
 inline std::string Words(const std::string& text)
@@ -41,8 +57,7 @@ inline std::string Words(const std::string& text)
 class MessageLog {
 public:
     // The dialogue panel, enabled, owned by the screen's panel manager; its
-    // text area (no font: nothing wraps but a line feed) becomes the
-    // message text area.
+    // text area, in the font of FontBytes, becomes the message text area.
     void Show(CZvVtxScreenWorld& world, CVtxGame& game)
     {
         m_world = &world;
@@ -52,6 +67,7 @@ public:
         world.m_manager.AddPanel(pPanel);
         world.m_manager.m_bLoaded = TRUE;
         fixtures::TextAreaRecord record(5, 10, 10, 600, 200);
+        record.font = kFontName;
         record.scrollerId = 0xFFFFFFFF;
         const std::string bytes = record.Bytes();
         m_log = new CUIControlTextArea(pPanel, reinterpret_cast<const uint8_t*>(bytes.data()), 1);

@@ -148,9 +148,9 @@ protected:
     // world screen's dialogue start are left out.
     std::vector<std::string> QueuedKinds()
     {
-        const std::vector<std::string> screens = {typeid(CMessageEnterDialogMode).name(),
-                                                  typeid(CMessageDisplayString).name(),
-                                                  typeid(CMessageStartDialog).name()};
+        const std::vector<std::string> screens = {
+            typeid(CMessageEnterDialogMode).name(), typeid(CMessageDisplayString).name(),
+            typeid(CMessageStartDialog).name(), typeid(CMessageDialogState).name()};
         std::vector<std::string> kinds;
         CTypedPtrList<CPtrList, CMessage*>& list = m_app->m_cMessageQueue.m_list;
         for (POSITION pos = list.GetHeadPosition(); pos != nullptr;) {
@@ -543,12 +543,15 @@ TEST_F(DialogueActionsTest, TheRunnerTalksToTheProtagonistForAction8)
     m_area->fadedToBlack = 0;
 
     // Spoken to in another creature's dialogue: done, nothing more started.
+    // (Joining a dialogue sets a participant's own action aside.)
     ASSERT_EQ(World().StartDialog(m_talker, pOther, 0, 0), 1);
     m_app->m_cMessageQueue.RemoveAll();
+    m_talker->m_curAction = talk;
     EXPECT_EQ(m_talker->ExecuteAction(), kDone);
     EXPECT_TRUE(Started().empty());
     EndTalk();
 
+    m_talker->m_curAction = talk;
     EXPECT_EQ(m_talker->ExecuteAction(), kDone);
     const std::vector<Start> started = Started();
     ASSERT_EQ(started.size(), 1u);

@@ -13,6 +13,11 @@
 #include "message/CMessage.h"
 #include "screen/ZvVtxScreenWorld.h"
 
+#include "fixtures/TalkTableWriter.h"
+#include "fixtures/TempFolder.h"
+
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -48,6 +53,18 @@ inline std::vector<std::string> PanelLines(CKelvorDravek& app)
         }
     }
     return lines;
+}
+
+// For a game without a talk table: one of empty lines, as far as the
+// feedback's lines and the time units it tells reach, so that a number's
+// line is the number alone.
+inline void InstallEmptyTalkTable(CKelvorDravek& app, const fixtures::TempFolder& dir)
+{
+    fixtures::TalkTableWriter tlk;
+    for (int i = 0; i <= 19320; ++i)
+        tlk.AddEntry("");
+    ASSERT_TRUE(tlk.WriteTo(dir / "feedback.tlk"));
+    ASSERT_TRUE(app.m_cTlkTable.AddFile(CString((dir / "feedback.tlk").c_str()), 0, MaleTalkGender, TRUE));
 }
 
 // The texts floating over one object in an area, oldest first.

@@ -108,6 +108,7 @@ TEST_F(VtxGameReputationTest, ChangesAreClampedAndEventsReadTheirCell)
 TEST_F(VtxGameReputationTest, TheChangeShowsNoFeedbackLine)
 {
     const std::vector<int32_t> party = MakeParty({0});
+    ASSERT_NO_FATAL_FAILURE(feedbacktest::InstallEmptyTalkTable(*m_app, m_dir));
     feedbacktest::ShowFeedbackOnWorld(*m_app);
     Game().m_reputation = 100;
     for (int32_t change : {25, -19}) {
@@ -122,6 +123,7 @@ TEST_F(VtxGameReputationTest, ExperienceIsSharedAmongTheLivingMembers)
 {
     const std::vector<int32_t> party = MakeParty({0, 0, 0, 0});
     Get<CGameSprite>(party[2])->GetDerivedStats().m_stateFlags = CComputedStats::STATE_DEAD;
+    ASSERT_NO_FATAL_FAILURE(feedbacktest::InstallEmptyTalkTable(*m_app, m_dir));
     feedbacktest::ShowFeedbackOnWorld(*m_app);
     // The experience line queued with the shares, by its text.
     std::vector<std::string> lines;

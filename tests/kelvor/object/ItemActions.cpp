@@ -110,6 +110,7 @@ TEST_F(ItemActionsTest, CollectMovesTheLastUnitAndEmptiesTheQuickSlots)
     member.m_quickItems[3].m_key.m_slot = 26;
     member.m_quickItems[3].m_count = 3;
     CGameSprite& actor = NewCreature();
+    ASSERT_NO_FATAL_FAILURE(feedbacktest::InstallEmptyTalkTable(*m_app, m_dir));
     feedbacktest::ShowFeedbackOnWorld(*m_app);
 
     EXPECT_EQ(Run(actor, 116, "ARROW"), -1);
@@ -302,6 +303,7 @@ TEST_F(ItemActionsTest, ItemForTargetTravelsByMessageToCreaturesOnly)
     runner.m_curAction = Action(140, 4);
     runner.m_curAction.m_string1 = "POTION";
     runner.m_curAction.m_selector2 = Bound(member);
+    ASSERT_NO_FATAL_FAILURE(feedbacktest::InstallEmptyTalkTable(*m_app, m_dir));
     feedbacktest::ShowFeedbackOnWorld(*m_app);
     EXPECT_EQ(runner.ExecuteAction(), -1);
     // The "item received" line.
@@ -388,6 +390,7 @@ TEST_F(ItemActionsTest, VariableMoneyAndExperience)
     NewMember();
     NewMember();
     CGameAreaScriptRunner& runner = NewRunner();
+    ASSERT_NO_FATAL_FAILURE(feedbacktest::InstallEmptyTalkTable(*m_app, m_dir));
     feedbacktest::ShowFeedbackOnWorld(*m_app);
     EXPECT_EQ(Run(runner, 165, "BOUNTY", 0, "GLOBAL"), -1);
     EXPECT_EQ(feedbacktest::PanelLines(*m_app), std::vector<std::string>{"90"});
@@ -422,6 +425,7 @@ TEST_F(ItemActionsTest, VariableAwardsAreHeldToWhatTheGoldCanHold)
     NewMember();
     NewMember();
     m_app->m_cMessageQueue.RemoveAll();
+    ASSERT_NO_FATAL_FAILURE(feedbacktest::InstallEmptyTalkTable(*m_app, m_dir));
     feedbacktest::ShowFeedbackOnWorld(*m_app);
     EXPECT_EQ(Run(NewRunner(), 165, "DEBT", 0, "GLOBAL"), -1);
     EXPECT_EQ(Queued<CMessageAddEffect>().size(), 0u);

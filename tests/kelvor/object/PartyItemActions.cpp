@@ -52,6 +52,7 @@ TEST_F(PartyItemActionsTest, FirstFoundStackLosesOneUntilItIsEmpty)
         {222, "AMULET", 1, 0, true},
         {222, "RING", 4, 4, true},
     };
+    ASSERT_NO_FATAL_FAILURE(feedbacktest::InstallEmptyTalkTable(*m_app, m_dir));
     feedbacktest::ShowFeedbackOnWorld(*m_app);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -81,6 +82,7 @@ TEST_F(PartyItemActionsTest, RemovingAllTakesEveryItemOfEveryMemberWithOneFeedba
     Give(second, 5, "POTION", 8);
     Give(second, 23, "RING");
     CGameAreaScriptRunner& runner = NewRunner();
+    ASSERT_NO_FATAL_FAILURE(feedbacktest::InstallEmptyTalkTable(*m_app, m_dir));
     feedbacktest::ShowFeedbackOnWorld(*m_app);
 
     EXPECT_EQ(Run(runner, 222, "POTION", 1), -1);

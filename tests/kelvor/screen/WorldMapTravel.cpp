@@ -406,6 +406,13 @@ TEST_F(WorldMapTravelTest, TimeSinceRestGrowsUpToThirtyHours)
         uint32_t hoursBefore;
         uint32_t hoursAfter;
     } cases[] = {{72000, 10, 26}, {72000, 20, 30}, {72000, 40, 40}, {9000, 29, 30}, {9000, 0, 2}, {900, 40, 40}};
+    // The calendar and the talk table the time is told with.
+    m_dir.WriteFile("override/MONTHS.2da", fixtures::TwoDaWriter("0").Columns({"DAYS"}).Row("0", {"30"}).Text());
+    ASSERT_TRUE(m_app->m_dimm.m_keyTable.Reload());
+    Game().m_ruleTables.MONTHS.Load("");
+    Game().m_ruleTables.MONTHS.Load("MONTHS");
+    ASSERT_EQ(Game().m_ruleTables.MONTHS.GetAtByName(CString("DAYS"), CString("0")), CString("30"));
+    ASSERT_NO_FATAL_FAILURE(feedbacktest::InstallEmptyTalkTable(*m_app, m_dir));
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.ticks) + " " + std::to_string(c.hoursBefore));
         CGameSprite* pMember = NewMemberRested(Centre(5, 5), c.hoursBefore);

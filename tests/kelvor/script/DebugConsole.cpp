@@ -49,6 +49,7 @@ protected:
                                        .AddChunk("fmt ", fixtures::PcmFormatBody(1, 22050, 16))
                                        .AddChunk("data", std::string(4000, '\x11'))
                                        .Bytes());
+        m_dir.WriteFile(std::string("override/") + worldlog::kFontName + ".BAM", worldlog::FontBytes());
         InstallFiles("txt", {});
         ScriptObjectTest::SetUp();
         m_area->game = m_game.get();
@@ -532,7 +533,8 @@ TEST_F(DebugConsoleTest, HandlersNoCommandReachesWorkWhenCalled)
 
     m_log.Clear();
     console.ChangeProtagonistStat(1, 3, 5);
-    EXPECT_EQ(Lines(), Shown({{"", "Don't you go messin' with my Stats!"}}));
+    // The change's own line (its talk-table text, none here) comes first.
+    EXPECT_EQ(Lines(), Shown({{"", ""}, {"", "Don't you go messin' with my Stats!"}}));
     EXPECT_EQ(ScriptEngineInit(), 1);
     EXPECT_EQ(ScriptEngineUninit(), 1);
     EXPECT_EQ(SharesHeld(), 0);
