@@ -216,8 +216,7 @@ CAudioMixer::CAudioMixer()
       m_storedSong(-1),
       m_storedSection(-1),
       m_storedPosition(-1),
-      m_storedExtra(0),
-      m_musicUpdates(0)
+      m_storedExtra(0)
 {
     for (int32_t& slot : m_songSlots)
         slot = -1;

@@ -297,8 +297,6 @@ public:
     int32_t m_storedSection;
     int32_t m_storedPosition;
     int32_t m_storedExtra;
-    // UpdateMusic calls, for tests and diagnostics.
-    std::atomic<uint32_t> m_musicUpdates;
 };
 
 // Holds the mixer's lock for a scope.

@@ -224,7 +224,6 @@ BOOL CAudioMixer::IsMusicFading()
 // races this call finds the library stopped).
 void CAudioMixer::UpdateMusic()
 {
-    ++m_musicUpdates;
     if (!IsMusicEnabled() || !m_bMusicStarted.load())
         return;
     SndServiceAll();

@@ -565,14 +565,9 @@ public:
     int32_t m_factionBits = 0;           // bit 0: use m_factionWord instead of the variables
     int32_t m_factionWord = 0;           // cached faction memberships
 
-    // Stand-ins until their owners' work lands: the current reverb
-    // environment the mixer reads, and how often ApplyVolumeSettings ran.
+    // The reverb environment the application answers the sound side with
+    // (CKelvorDravek::GetReverbEnvironment); 0, none, unless set.
     std::atomic<int32_t> m_nReverbEnvironment{0};
-    int32_t m_nVolumeSettingsApplied = 0;
-    // The feedback asked for last and how many were asked for, shown or not.
-    int16_t m_nLastFeedbackCategory = -1;
-    int32_t m_nLastFeedbackNumber = -1;
-    int32_t m_nFeedbackShown = 0;
     // The free-space query the save asks before and after it writes;
     // replaceable (tests set the answer).
     using FreeSpaceQuery = BOOL (*)(LPCSTR, LPDWORD, LPDWORD, LPDWORD, LPDWORD);

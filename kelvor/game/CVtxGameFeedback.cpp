@@ -55,10 +55,6 @@ void PostPanelText(DWORD strRef)
 // feedback through.
 void CVtxGame::DisplayFeedback(int16_t nCategory, int32_t nNumber)
 {
-    // Kept for the callers' checks: the feedback asked for last.
-    m_nLastFeedbackCategory = nCategory;
-    m_nLastFeedbackNumber = nNumber;
-    ++m_nFeedbackShown;
     if (g_pKelvorDravek == nullptr || g_pKelvorDravek->m_pScreenWorld == nullptr ||
         g_pKelvorDravek->GetCurrentScreen() != g_pKelvorDravek->m_pScreenWorld ||
         (m_options.effectTextLevel & kFeedbackTextBit) == 0)

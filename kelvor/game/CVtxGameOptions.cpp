@@ -262,7 +262,6 @@ int32_t CVtxGame::CharToKey(char cCharacter)
 
 void CVtxGame::ApplyVolumeSettings()
 {
-    ++m_nVolumeSettingsApplied;
     if (g_pDravek == nullptr)
         return;
     CAudioMixer& cMixer = g_pDravek->m_audioMixer;

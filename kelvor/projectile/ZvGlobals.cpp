@@ -145,7 +145,6 @@ void FillBlack(CDisplayMode* pMode, int nSurface, const RECT& rect)
 void CSpellVisualMode::SetMode(CGameArea* area, int32_t value, int32_t pauseMusic, int32_t ownerId)
 {
     using namespace spellvisualmode;
-    ++m_setModeCalls;
     CVtxGame* pGame = Game();
     if (value != 0)
         Enter(pGame, area, value, pauseMusic, ownerId);

@@ -86,7 +86,6 @@ public:
     int32_t m_activeFlag = 0;           // 1 while the mode is on
     int32_t m_entryRedirectFlag = 0;    // set by sequences: entering changes the interaction mode instead
     CGameScreenTint* activeTint = nullptr; // the screen tint that is showing
-    int32_t m_setModeCalls = 0;         // SetMode calls so far
     int32_t m_musicPaused = 0;          // pauses asked for by entering, less the resumes of leaving
 
 private:

@@ -421,25 +421,6 @@ public:
     // The last travel order of MovePartyToArea (area name, point text).
     CString m_travelArea;
     CString m_travelLocation;
-    // The lines DisplayDialogTextDefault showed (speaker name, text), oldest
-    // first; kept until the message panel shows them, at most
-    // kDefaultTextLineLimit of them.
-    static constexpr size_t kDefaultTextLineLimit = 200;
-    std::vector<std::pair<CString, CString>> m_defaultTextLines;
-    // The calls the dialogue start took while it stood in (m_startDialogAnswer
-    // 0 or more), and the container panel's opens.
-    struct StartDialogCall {
-        CGameSprite* m_gabber;
-        CGameSprite* m_owner;
-        uint8_t m_ask;
-        uint8_t m_second;
-    };
-    std::vector<StartDialogCall> m_startDialogCalls;
-    // -1: StartDialog runs the dialogue. 0 or more: it stands in, recording
-    // the call and giving the refusals, and answers this otherwise without
-    // opening anything (for tests that run without the world layout).
-    int32_t m_startDialogAnswer = -1;
-    int32_t m_containerPanelOpens = 0;
     // The response chosen in the dialogue text area (its string's data).
     int32_t m_chosenResponse = -1;
     uint8_t m_storeOpen = 0;                // the store was opened for this machine's character

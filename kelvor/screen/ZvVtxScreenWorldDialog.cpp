@@ -134,17 +134,9 @@ void SetHostDialogueFields(CVtxGame& game, uint32_t nExtra, uint8_t bActive, uin
 // A conversation between the owner of a dialogue and the creature it talks
 // to (the gabber); while another runs, the gabber joins the running one with
 // its current speaker. 1 when the dialogue runs.
-//
-// With m_startDialogAnswer set (0 or more) the screen stands in for a
-// dialogue: the call is recorded, the refusals are given, and otherwise that
-// answer is returned without anything opened (the creatures' tests, which run
-// without the world layout, use it).
 int32_t CZvVtxScreenWorld::StartDialog(CGameSprite* pGabber, CGameSprite* pOwner, uint8_t bAsk, uint8_t bSecond)
 {
     using namespace worlddialog;
-    const bool bStandIn = m_startDialogAnswer >= 0;
-    if (bStandIn)
-        m_startDialogCalls.push_back({pGabber, pOwner, bAsk, bSecond});
     CVtxGame* pGame = worldview::Game();
     if (pGabber == nullptr || pGame == nullptr || g_pKelvorDravek == nullptr)
         return 0;
@@ -174,10 +166,6 @@ int32_t CZvVtxScreenWorld::StartDialog(CGameSprite* pGabber, CGameSprite* pOwner
         speaker.bCreature = pCurrent->GetObjectType() == CGameObject::TYPE_CREATURE;
     }
     const bool bHostile = bSecond == 0 && bAsk != 0 && speaker.pObject->GetAIType().m_allegiance >= kHostileFrom;
-    if (bStandIn) {
-        speaker.Release();
-        return bHostile ? 0 : m_startDialogAnswer;
-    }
     if (speaker.cDialog == CResourceName()) {
         speaker.Release();
         return 0;

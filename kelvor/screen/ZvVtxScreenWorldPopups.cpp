@@ -310,7 +310,6 @@ void CZvVtxScreenWorld::OpenContainerPanel()
     DK_ASSERT(pGame != nullptr);
     if (pGame == nullptr)
         return;
-    ++m_containerPanelOpens;
     ClosePopupPanel();
     m_popupPanelId = PanelContainer;
     worldview::StopPlay(m_paused);

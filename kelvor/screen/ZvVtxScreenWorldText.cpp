@@ -122,15 +122,10 @@ void CZvVtxScreenWorld::ShowObjectText(int32_t nOwnerId, const CString& sText, D
 }
 
 // The line goes in the text area's own colours; without the dialogue panel
-// it floats in the middle of the view instead. The line is also kept in
-// m_defaultTextLines.
+// it floats in the middle of the view instead.
 POSITION CZvVtxScreenWorld::DisplayDialogTextDefault(const CString& sName, const CString& sText, int32_t nMarker,
                                                      uint8_t nFlag)
 {
-    if (m_defaultTextLines.size() >= kDefaultTextLineLimit)
-        m_defaultTextLines.erase(m_defaultTextLines.begin());
-    m_defaultTextLines.emplace_back(sName, sText);
-
     CUILayoutPanel* pDialog = m_manager.GetPanel(static_cast<uint32_t>(GetDialogPanelId()));
     if (pDialog == nullptr || !pDialog->m_bEnabled) {
         ShowCenteredText(sText, worldtext::kDefaultFallbackColor, 0);

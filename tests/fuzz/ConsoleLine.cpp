@@ -32,7 +32,6 @@ public:
     void Run(const CString& sLine)
     {
         ExecuteConsoleLine(sLine);
-        m_app.m_pScreenWorld->m_defaultTextLines.clear();
         while (!m_area->floatingTexts.IsEmpty())
             delete m_area->floatingTexts.RemoveHead();
         m_app.m_cMessageQueue.RemoveAll();

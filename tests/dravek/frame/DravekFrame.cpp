@@ -2,14 +2,52 @@
 // it reads, the key table it loads, and its screen notices and counters.
 #include "dravek/DravekTestFrame.h"
 
+#include "Music.h"
+#include "Sound.h"
+#include "dsound/Mixer.h"
 #include "fixtures/IniWriter.h"
+#include "fixtures/MusicSectionWriter.h"
+#include "fixtures/SongListWriter.h"
 #include "fixtures/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 using namespace dravektest;
 
 namespace {
+
+// The music's played bytes as the sound library counted them at its last
+// service: it counts what the play cursor passed only when it services the
+// stream.
+int MusicBytesCounted()
+{
+    return SndStreamGetPosition(MusGetStream());
+}
+
+// Plays frames of the mixed output by hand (the audio callback is held).
+void PlayFrames(int frames)
+{
+    std::vector<int16_t> out(2 * static_cast<size_t>(frames));
+    platform::MixFrames(out.data(), frames);
+}
+
+// A screen of the log that also notes, at its game-start hook, the music's
+// counted bytes, and then plays a few frames more.
+class MusicNotingScreen : public RecordingScreen {
+public:
+    using RecordingScreen::RecordingScreen;
+    void OnGameStart() override
+    {
+        RecordingScreen::OnGameStart();
+        m_counted = MusicBytesCounted();
+        PlayFrames(kFrames);
+    }
+    static constexpr int kFrames = 64;
+    int m_counted = -1;
+};
 
 TEST(DravekConstruction, TimingAndInputDefaultsComeFromTheSystemAtThirtyFramesASecond)
 {
@@ -197,18 +235,41 @@ TEST(DravekResources, BadKeyFileIsAnAssertion)
 
 TEST(DravekScreens, GameNoticesReachEveryScreenInListOrder)
 {
+    // Songs S0 and S1 of one section each; song 0 is no song to the mixer.
+    fixtures::TempFolder dir(true);
+    for (const std::string name : {"S0", "S1"}) {
+        fixtures::SongFileText song;
+        song.name = name;
+        song.sections = {fixtures::SongSectionLine{"A", {}, {}}};
+        dir.WriteFile("music/" + name + ".mus", fixtures::SongFileTextOf(song));
+        dir.WriteFile("music/" + name + "/" + name + "A.acm", fixtures::MusicSection(std::vector<int16_t>(4096, 1)));
+    }
+    dir.WriteFile("music/songlist.txt", fixtures::SongListText({"S0.mus", "S1.mus"}));
+    platform::HoldAudioCallback(true);
+
     CallLog log;
     TestFrame frame;
-    RecordingScreen a(&log, "A");
-    RecordingScreen b(&log, "B");
+    frame.m_audioMixer.StartUp(nullptr, 12, 21);
+    ASSERT_TRUE(frame.m_audioMixer.IsMusicStarted());
+    frame.m_audioMixer.SetMusicFolder("./music/");
+    ASSERT_TRUE(frame.m_audioMixer.LoadSongList("songlist.txt"));
+    frame.m_audioMixer.StartSong(1, 1);
+    ASSERT_NE(MusGetStream(), nullptr);
+    MusicNotingScreen a(&log, "A");
+    MusicNotingScreen b(&log, "B");
     frame.AddEngine(&a);
     frame.AddEngine(&b);
-    uint32_t musicUpdates = frame.m_audioMixer.m_musicUpdates;
+    PlayFrames(MusicNotingScreen::kFrames);
+    const int counted = MusicBytesCounted();
     frame.NotifyGameStarted();
     frame.NotifyGameEnded();
     EXPECT_EQ(log, (CallLog{"A:OnGameStart", "B:OnGameStart", "A:OnGameEnd", "B:OnGameEnd"}));
-    // The music is serviced once before each screen's game-started hook.
-    EXPECT_EQ(frame.m_audioMixer.m_musicUpdates - musicUpdates, 2u);
+    // The music is serviced before each screen's game-started hook: each
+    // hook finds the frames played before it counted.
+    EXPECT_GT(a.m_counted, counted);
+    EXPECT_GT(b.m_counted, a.m_counted);
+    frame.m_audioMixer.ShutDown();
+    platform::HoldAudioCallback(false);
 }
 
 TEST(DravekStatistics, CounterTakesItsPercentageOnceItsPeriodIsFull)

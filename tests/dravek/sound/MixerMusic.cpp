@@ -212,7 +212,8 @@ TEST(MixerMusicWithoutStart, EveryOperationDoesNothing)
     EXPECT_EQ(mixer.GetSectionPosition(), 0);
     EXPECT_EQ(mixer.GetMusicVolume(), 0);
     EXPECT_TRUE(mixer.IsMusicSilent());
-    EXPECT_EQ(mixer.m_musicUpdates.load(), 1u);
+    // The update serviced nothing: the sound library is still not started.
+    EXPECT_EQ(SndServiceAll(), SND_ERR_NOT_INIT);
 }
 
 } // namespace

@@ -3,24 +3,30 @@
 // started talk leaves (its messages in order, the talk counters, the last
 // talker), the request to a creature with nothing to say, the second
 // dialogue, the change of the offered dialogue, and what the runner does
-// before actions 8 and 139. The world screen's dialogue start stands in: it
-// records its calls and gives its refusals.
+// before actions 8 and 139. The world screen, with its layout, starts the
+// real dialogues: "TALKDLG", offered by every creature, and its second
+// dialogue "TALKALT", each of one state that always holds (the TRIGGER list
+// served here makes "Fails()" a trigger that never holds).
 #include "creature/ObjCreature.h"
 
 #include "ai/ObjCreatureAI.h"
 #include "area/CPathSearch.h"
 #include "area/CSearchBitmap.h"
+#include "game/CGameDialog.h"
 #include "message/CMessage.h"
 #include "screen/ZvVtxScreenWorld.h"
 
+#include "fixtures/DialogWriter.h"
 #include "kelvor/ai/ActionTestSupport.h"
 #include "kelvor/area/SearchServer.h"
 #include "kelvor/area/PathSearchTest.h"
 #include "kelvor/creature/CreatureAreaTest.h"
 #include "kelvor/creature/TestAnimationType.h"
+#include "kelvor/screen/WorldLayoutLoad.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -33,6 +39,20 @@ using creaturetest::TestAnimationType;
 
 constexpr uint8_t kNeutral = 128;
 constexpr uint8_t kPartySide = 2;
+constexpr const char* kTalk = "TALKDLG";
+constexpr const char* kSecondTalk = "TALKALT";
+
+// One state whose trigger always holds, with a reply that ends the talk.
+std::string TalkDialog()
+{
+    fixtures::DialogWriter w;
+    const uint32_t holds = w.AddStateTrigger("!Fails()");
+    fixtures::DialogWriter::Transition reply;
+    reply.flags = CGameDialogTransition::FlagHasText | CGameDialogTransition::FlagEndsDialog;
+    reply.text = 1;
+    w.AddState(1, holds, {reply});
+    return w.Bytes();
+}
 
 // A 40 x 30 map of open ground with a wall ('0', blocking sight and
 // walking) down column 30; the talker stands at cell (10, 10).
@@ -44,16 +64,23 @@ protected:
         std::vector<std::string> rows(kMapCellsY, std::string(kMapCellsX, '.'));
         for (std::string& row : rows)
             row[30] = '0';
+        // Written before the key table is read, which registers them.
+        m_dir.WriteFile("override/TRIGGER.ids", "IDS\n16432 Fails()\n");
+        for (const char* name : {kTalk, kSecondTalk})
+            m_dir.WriteFile(std::string("override/") + name + ".dlg", TalkDialog());
         InstallFiles("bmp", {{"TALKSR", pathtest::SearchBitmap(rows)}});
+        ASSERT_FALSE(HasFatalFailure());
+        worldlayout::Load(*m_app, m_dir);
+        ASSERT_FALSE(HasFatalFailure());
         m_area->searchMap.Load(m_area, "TALKSR");
         m_talker = NewPlaced(Centre(10, 10));
-        // No world layout here: the world screen stands in for the dialogue.
-        World().m_startDialogAnswer = 1;
+        m_app->m_cMessageQueue.RemoveAll();
     }
     void TearDown() override
     {
         DropQueued();
-        m_app->m_pScreenWorld->m_dialog.m_participants.RemoveAll();
+        EndTalk();
+        worldlayout::Unload(World());
         CreatureAreaTest::TearDown();
     }
 
@@ -68,7 +95,8 @@ protected:
         pCreature->m_pos = at;
         pCreature->m_scheduleActive = TRUE;
         pCreature->m_typeAI.m_allegiance = kNeutral;
-        pCreature->m_dialog = CResourceName("TALKDLG");
+        pCreature->m_dialog = CResourceName(kTalk);
+        pCreature->m_altDialogResRef = CResourceName(kSecondTalk);
         pCreature->m_curAction = CScriptAction();
         m_creatures.push_back(pCreature);
         return pCreature;
@@ -82,20 +110,54 @@ protected:
         pCreature->m_baseStats[0x2DC - CGameSprite::BASE_STATS_OFFSET] = nSize;
     }
     CZvVtxScreenWorld& World() { return *m_app->m_pScreenWorld; }
-    // Another dialogue runs between two other objects.
+
+    // A dialogue the world screen started, as its start message names it:
+    // the dialogue, its speaker and the creature spoken to.
+    struct Start {
+        std::string dialogue;
+        int32_t speaker;
+        int32_t gabber;
+    };
+    std::vector<Start> Started()
+    {
+        std::vector<Start> starts;
+        for (CMessageStartDialog* pMessage : QueuedOf<CMessageStartDialog>())
+            starts.push_back({static_cast<LPCSTR>(pMessage->m_resource), pMessage->m_otherId, pMessage->m_targetId});
+        return starts;
+    }
+    // The world screen's dialogue is up.
+    bool Talking() { return World().m_dialogActive != 0; }
+    // Ends a running dialogue the way the screen does, and drops what was
+    // queued.
+    void EndTalk()
+    {
+        if (Talking())
+            World().EndDialog(1, 0);
+        World().m_dialog.EndDialog();
+        m_app->m_cMessageQueue.RemoveAll();
+    }
+    // Another dialogue runs: the speaker's own, with a listener beside it.
     void RunOtherDialogue(CGameSprite* pSpeaker)
     {
-        World().m_dialog.m_participants.AddTail(pSpeaker->GetId());
-        World().m_dialog.m_speakerId = pSpeaker->GetId();
+        EndTalk();
+        CGameSprite* pListener = NewPlaced(pSpeaker->m_pos);
+        ASSERT_EQ(World().StartDialog(pListener, pSpeaker, 0, 0), 1);
+        m_app->m_cMessageQueue.RemoveAll();
     }
-    // The messages queued so far, by class name, in order.
+    // The messages queued so far, by class name, in order; those of the
+    // world screen's dialogue start are left out.
     std::vector<std::string> QueuedKinds()
     {
+        const std::vector<std::string> screens = {
+            typeid(CMessageEnterDialogMode).name(), typeid(CMessageDisplayString).name(),
+            typeid(CMessageStartDialog).name(), typeid(CMessageDialogState).name()};
         std::vector<std::string> kinds;
         CTypedPtrList<CPtrList, CMessage*>& list = m_app->m_cMessageQueue.m_list;
         for (POSITION pos = list.GetHeadPosition(); pos != nullptr;) {
             CMessage* pMessage = list.GetNext(pos);
-            kinds.push_back(typeid(*pMessage).name());
+            const std::string kind = typeid(*pMessage).name();
+            if (std::find(screens.begin(), screens.end(), kind) == screens.end())
+                kinds.push_back(kind);
         }
         return kinds;
     }
@@ -120,18 +182,19 @@ protected:
 // ---- Distance, sight and the walk ----
 
 // Two creatures in one cell and in sight talk at once: no walking step is
-// asked for, the world screen starts the talker's dialogue with the target
-// first, and each remembers the other.
+// asked for, the world screen starts the talker's own dialogue spoken to the
+// target, and each remembers the other.
 TEST_F(DialogueActionsTest, CreaturesInOneCellTalkAtOnceWithoutWalking)
 {
     CGameSprite* pTarget = NewPlaced(m_talker->m_pos);
     EXPECT_EQ(m_talker->InitiateDialog(pTarget), kDone);
     EXPECT_FALSE(HasPathRequest(m_talker));
-    ASSERT_EQ(World().m_startDialogCalls.size(), 1u);
-    EXPECT_EQ(World().m_startDialogCalls[0].m_gabber, pTarget);
-    EXPECT_EQ(World().m_startDialogCalls[0].m_owner, m_talker);
-    EXPECT_EQ(World().m_startDialogCalls[0].m_ask, 0);
-    EXPECT_EQ(World().m_startDialogCalls[0].m_second, 0);
+    EXPECT_TRUE(Talking());
+    const std::vector<Start> started = Started();
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].gabber, pTarget->GetId());
+    EXPECT_EQ(started[0].speaker, m_talker->GetId());
+    EXPECT_EQ(started[0].dialogue, kTalk);
     EXPECT_EQ(m_talker->m_lastTalker.m_instanceId, pTarget->GetId());
     EXPECT_EQ(pTarget->m_lastTalker.m_instanceId, m_talker->GetId());
 }
@@ -169,11 +232,12 @@ TEST_F(DialogueActionsTest, TalkReachGrowsWithSizesAndForTheWideTalker)
         Anim(pTarget).m_personalSpace = c.personalSpace;
         Anim(pTarget).m_animationId = c.animation;
         SetTalkSize(pTarget, c.talkSize);
-        World().m_startDialogCalls.clear();
+        EndTalk();
         pTalker->m_curAction = CScriptAction(kActionInitiateDialog, Bound(*pTarget), 0, 0, 0);
         const int16_t nResult = pTalker->InitiateDialog(pTarget);
         EXPECT_EQ(nResult, c.talks ? kDone : kRunning);
-        EXPECT_EQ(World().m_startDialogCalls.size(), c.talks ? 1u : 0u);
+        EXPECT_EQ(Started().size(), c.talks ? 1u : 0u);
+        EXPECT_EQ(Talking(), c.talks);
         EXPECT_EQ(HasPathRequest(pTalker), !c.talks);
     }
 }
@@ -187,7 +251,8 @@ TEST_F(DialogueActionsTest, ATargetOutOfSightIsWalkedToAndArrivalTestsAgain)
     pTalker->m_curAction = CScriptAction(kActionInitiateDialog, Bound(*pTarget), 0, 0, 0);
     // Within the walk's own reach: the walk says it arrived.
     EXPECT_EQ(pTalker->InitiateDialog(pTarget), kRunning);
-    EXPECT_TRUE(World().m_startDialogCalls.empty());
+    EXPECT_TRUE(Started().empty());
+    EXPECT_FALSE(Talking());
     EXPECT_TRUE(QueuedOf<CMessageAddTrigger>().empty());
 }
 
@@ -201,20 +266,23 @@ TEST_F(DialogueActionsTest, AWalkThatCannotReachStartsOnlyInSight)
     const CAIObjectType before = m_talker->m_lastTalker;
     m_talker->m_curAction = CScriptAction(kActionInitiateDialog, Bound(*pTarget), 0, 0, 0);
     EXPECT_EQ(m_talker->InitiateDialog(pTarget), kDone);
-    EXPECT_EQ(World().m_startDialogCalls.size(), 1u);
+    EXPECT_EQ(Started().size(), 1u);
+    EXPECT_TRUE(Talking());
     EXPECT_EQ(m_talker->m_lastTalker.m_instanceId, before.m_instanceId);
     EXPECT_EQ(pTarget->m_lastTalker.m_instanceId, -1);
 
     CGameSprite* pHidden = NewPlaced(Centre(36, 10));
-    World().m_startDialogCalls.clear();
+    EndTalk();
     EXPECT_EQ(m_talker->InitiateDialog(pHidden), kFailed);
-    EXPECT_TRUE(World().m_startDialogCalls.empty());
+    EXPECT_TRUE(Started().empty());
+    EXPECT_FALSE(Talking());
 }
 
 // ---- Refusals ----
 
 // No target, a participant that may not speak (silenced), the talker's
-// no-dialogue state, or the world screen refusing: -2 and nothing recorded.
+// no-dialogue state, or the world screen refusing (the talker offers no
+// dialogue): -2, no dialogue up and nothing sent.
 TEST_F(DialogueActionsTest, RefusalsFailWithoutRecordingATalk)
 {
     CGameSprite* pTarget = NewPlaced(m_talker->m_pos);
@@ -232,12 +300,13 @@ TEST_F(DialogueActionsTest, RefusalsFailWithoutRecordingATalk)
     EXPECT_EQ(m_talker->InitiateDialog(pTarget), kFailed);
     EXPECT_EQ(m_talker->ForceDialog(pTarget), kFailed);
     m_talker->GetDerivedStats().m_stateFlags = 0;
-    EXPECT_TRUE(World().m_startDialogCalls.empty());
+    EXPECT_TRUE(m_app->m_cMessageQueue.m_list.IsEmpty());
+    EXPECT_FALSE(Talking());
 
-    World().m_startDialogAnswer = 0;
+    m_talker->m_dialog = CResourceName();
     EXPECT_EQ(m_talker->InitiateDialog(pTarget), kFailed);
     EXPECT_EQ(m_talker->ForceDialog(pTarget), kFailed);
-    EXPECT_EQ(World().m_startDialogCalls.size(), 2u);
+    EXPECT_FALSE(Talking());
     EXPECT_TRUE(m_app->m_cMessageQueue.m_list.IsEmpty());
 }
 
@@ -274,31 +343,44 @@ TEST_F(DialogueActionsTest, ARequestedTargetMustBeFreeToListen)
         c.set(*pAsker, *pTarget);
         EXPECT_EQ(pAsker->RequestDialog(pTarget), kFailed);
     }
-    EXPECT_TRUE(World().m_startDialogCalls.empty());
+    EXPECT_TRUE(Started().empty());
+    EXPECT_FALSE(Talking());
 
     // Confused alone does not close the ears.
     CGameSprite* pTarget = NewPlaced(m_talker->m_pos);
     pTarget->GetDerivedStats().m_stateFlags = 0x2;
     EXPECT_EQ(m_talker->RequestDialog(pTarget), kDone);
+    EXPECT_TRUE(Talking());
 }
 
 // The world screen refuses an asked talk with a partner of a hostile side
-// (200 and above), and the second dialogue while another dialogue runs;
-// action 168 needs no voice, action 137 does.
+// (200 and above), and the second dialogue while another dialogue runs; a
+// creature's own dialogue is not asked, so a hostile talker starts it.
+// Action 168 needs no voice, action 137 does.
 TEST_F(DialogueActionsTest, HostilePartnersAndTheSecondDialogueDuringAnotherAreRefused)
 {
     CGameSprite* pTarget = NewPlaced(m_talker->m_pos);
     pTarget->m_typeAI.m_allegiance = 200;
     EXPECT_EQ(m_talker->RequestDialog(pTarget), kFailed);
+    EXPECT_FALSE(Talking());
+    EXPECT_TRUE(Started().empty());
     pTarget->m_typeAI.m_allegiance = 199;
     EXPECT_EQ(m_talker->RequestDialog(pTarget), kDone);
+    EXPECT_TRUE(Talking());
+
+    EndTalk();
+    m_talker->m_typeAI.m_allegiance = 200;
+    EXPECT_EQ(m_talker->InitiateDialog(pTarget), kDone);
+    EXPECT_TRUE(Talking());
+    m_talker->m_typeAI.m_allegiance = kNeutral;
 
     m_talker->GetDerivedStats().m_stateFlags = kStateSilenced | 0x2000;
-    World().m_startDialogCalls.clear();
+    EndTalk();
     EXPECT_EQ(m_talker->ForceDialog(pTarget), kFailed);
     EXPECT_EQ(m_talker->ForceAltDialog(pTarget), kDone);
-    ASSERT_EQ(World().m_startDialogCalls.size(), 1u);
-    EXPECT_EQ(World().m_startDialogCalls[0].m_second, 1);
+    const std::vector<Start> started = Started();
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].dialogue, kSecondTalk);
     EXPECT_EQ(m_talker->m_altDialogPartner.m_instanceId, pTarget->GetId());
     EXPECT_EQ(m_talker->m_lastTalker.m_instanceId, pTarget->GetId());
 
@@ -362,7 +444,7 @@ TEST_F(DialogueActionsTest, TalkCountsSkipPartyMembersAndTheNoDialogueState)
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << "action " << nAction << " sides " << int(c.talkerSide) << "/"
                                             << int(c.targetSide) << " no-dialogue " << c.noDialogue);
-            m_app->m_cMessageQueue.RemoveAll();
+            EndTalk();
             CGameSprite* pTalker = NewPlaced(Centre(3, 3));
             CGameSprite* pTarget = NewPlaced(Centre(3, 3));
             pTalker->m_typeAI.m_allegiance = c.talkerSide;
@@ -399,11 +481,12 @@ TEST_F(DialogueActionsTest, ARequestToATargetWithoutDialogueOnlyTellsIt)
     EXPECT_EQ(pTrigger->m_id, 164);
     EXPECT_EQ(pTrigger->m_selector.m_instanceId, m_talker->GetId());
     EXPECT_TRUE(m_app->m_cMessageQueue.m_list.IsEmpty());
-    EXPECT_TRUE(World().m_startDialogCalls.empty());
+    EXPECT_FALSE(Talking());
     EXPECT_EQ(m_talker->m_lastTalker.m_instanceId, -1);
 }
 
-// A started request asks the world screen with the hostility check, empties
+// A started request asks the world screen for the target's dialogue spoken to
+// the asker (with the hostility check, seen above), empties
 // the asker's queue and current action, and an invisible asker in reach
 // shows itself and ends its sanctuary; from the end of a failed walk only
 // the visibility effect is sent.
@@ -415,10 +498,11 @@ TEST_F(DialogueActionsTest, AStartedRequestClearsTheAskersActionsAndShowsIt)
     m_talker->GetDerivedStats().m_stateFlags = kStateInvisible;
     m_talker->GetDerivedStats().m_sanctuary = 1;
     EXPECT_EQ(m_talker->RequestDialog(pTarget), kDone);
-    ASSERT_EQ(World().m_startDialogCalls.size(), 1u);
-    EXPECT_EQ(World().m_startDialogCalls[0].m_gabber, m_talker);
-    EXPECT_EQ(World().m_startDialogCalls[0].m_owner, pTarget);
-    EXPECT_EQ(World().m_startDialogCalls[0].m_ask, 1);
+    const std::vector<Start> started = Started();
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].gabber, m_talker->GetId());
+    EXPECT_EQ(started[0].speaker, pTarget->GetId());
+    EXPECT_EQ(started[0].dialogue, kTalk);
     EXPECT_TRUE(m_talker->m_actionQueue.IsEmpty());
     EXPECT_EQ(m_talker->m_curAction.m_id, kActionNone);
     std::vector<uint16_t> opcodes;
@@ -426,7 +510,7 @@ TEST_F(DialogueActionsTest, AStartedRequestClearsTheAskersActionsAndShowsIt)
         opcodes.push_back(pMessage->m_pEffect->opcode);
     EXPECT_EQ(opcodes, (std::vector<uint16_t>{136, 160}));
 
-    m_app->m_cMessageQueue.RemoveAll();
+    EndTalk();
     CGameSprite* pFar = NewPlaced(Centre(20, 10));
     m_talker->GetDerivedStats().m_encumbrance = 2;
     EXPECT_EQ(m_talker->RequestDialog(pFar), kDone);
@@ -444,6 +528,7 @@ TEST_F(DialogueActionsTest, AStartedRequestClearsTheAskersActionsAndShowsIt)
 TEST_F(DialogueActionsTest, TheRunnerTalksToTheProtagonistForAction8)
 {
     CGameSprite* pProtagonist = NewPlaced(m_talker->m_pos);
+    CGameSprite* pOther = NewPlaced(Centre(20, 10));
     const CScriptAction talk(kActionInitiateDialog, POINT{-1, -1}, 0, 0);
 
     m_talker->m_curAction = talk;
@@ -457,14 +542,21 @@ TEST_F(DialogueActionsTest, TheRunnerTalksToTheProtagonistForAction8)
     EXPECT_EQ(m_talker->ExecuteAction(), 0);
     m_area->fadedToBlack = 0;
 
-    World().m_dialog.m_participants.AddTail(m_talker->GetId());
+    // Spoken to in another creature's dialogue: done, nothing more started.
+    // (Joining a dialogue sets a participant's own action aside.)
+    ASSERT_EQ(World().StartDialog(m_talker, pOther, 0, 0), 1);
+    m_app->m_cMessageQueue.RemoveAll();
+    m_talker->m_curAction = talk;
     EXPECT_EQ(m_talker->ExecuteAction(), kDone);
-    World().m_dialog.m_participants.RemoveAll();
-    EXPECT_TRUE(World().m_startDialogCalls.empty());
+    EXPECT_TRUE(Started().empty());
+    EndTalk();
 
+    m_talker->m_curAction = talk;
     EXPECT_EQ(m_talker->ExecuteAction(), kDone);
-    ASSERT_EQ(World().m_startDialogCalls.size(), 1u);
-    EXPECT_EQ(World().m_startDialogCalls[0].m_gabber, pProtagonist);
+    const std::vector<Start> started = Started();
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].gabber, pProtagonist->GetId());
+    EXPECT_EQ(started[0].speaker, m_talker->GetId());
 }
 
 // Action 139 asks the action's target while no dialogue runs; while one
@@ -475,26 +567,31 @@ TEST_F(DialogueActionsTest, TheRunnerLetsAction139JoinTheRunningDialogue)
     CGameSprite* pTarget = NewPlaced(m_talker->m_pos);
     m_talker->m_curAction = CScriptAction(kActionRequestDialog, Bound(*pTarget), 0, 0, 0);
     EXPECT_EQ(m_talker->ExecuteAction(), kDone);
-    ASSERT_EQ(World().m_startDialogCalls.size(), 1u);
-    EXPECT_EQ(World().m_startDialogCalls[0].m_owner, pTarget);
+    std::vector<Start> started = Started();
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].speaker, pTarget->GetId());
 
     CGameSprite* pSpeaker = NewPlaced(Centre(20, 10));
     RunOtherDialogue(pSpeaker);
-    World().m_startDialogCalls.clear();
     m_talker->m_curAction = CScriptAction(kActionRequestDialog, Bound(*pTarget), 0, 0, 0);
     EXPECT_EQ(m_talker->ExecuteAction(), kRunning);
-    EXPECT_TRUE(World().m_startDialogCalls.empty());
+    EXPECT_TRUE(Started().empty());
     ASSERT_TRUE(HasPathRequest(m_talker));
 
+    // The joiner is spoken to by the running dialogue's speaker, in that
+    // dialogue.
     CGameSprite* pJoiner = NewPlaced(pSpeaker->m_pos);
     pJoiner->m_curAction = CScriptAction(kActionRequestDialog, Bound(*pTarget), 0, 0, 0);
     EXPECT_EQ(pJoiner->ExecuteAction(), kDone);
-    ASSERT_EQ(World().m_startDialogCalls.size(), 1u);
-    EXPECT_EQ(World().m_startDialogCalls[0].m_owner, nullptr);
+    started = Started();
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].speaker, pSpeaker->GetId());
+    EXPECT_EQ(started[0].gabber, pJoiner->GetId());
+    EXPECT_EQ(started[0].dialogue, kTalk);
     EXPECT_EQ(pJoiner->m_lastTalker.m_instanceId, pSpeaker->GetId());
     // A hostile speaker refuses the joiner.
     pSpeaker->m_typeAI.m_allegiance = 255;
-    World().m_startDialogCalls.clear();
+    m_app->m_cMessageQueue.RemoveAll();
     pJoiner->m_curAction = CScriptAction(kActionRequestDialog, Bound(*pTarget), 0, 0, 0);
     EXPECT_EQ(pJoiner->ExecuteAction(), kFailed);
 }
@@ -505,12 +602,13 @@ TEST_F(DialogueActionsTest, TheRunnerForcesDialoguesAndSetsTheOfferedOne)
 {
     CGameSprite* pTarget = NewPlaced(m_talker->m_pos);
     for (int16_t nAction : {kActionForceDialog, kActionForceAltDialog}) {
-        World().m_startDialogCalls.clear();
+        EndTalk();
         m_talker->m_curAction = CScriptAction(nAction, Bound(*pTarget), 0, 0, 0);
         EXPECT_EQ(m_talker->ExecuteAction(), kDone) << nAction;
-        ASSERT_EQ(World().m_startDialogCalls.size(), 1u);
-        EXPECT_EQ(World().m_startDialogCalls[0].m_gabber, pTarget);
-        EXPECT_EQ(World().m_startDialogCalls[0].m_second, nAction == kActionForceAltDialog ? 1 : 0);
+        const std::vector<Start> started = Started();
+        ASSERT_EQ(started.size(), 1u);
+        EXPECT_EQ(started[0].gabber, pTarget->GetId());
+        EXPECT_EQ(started[0].dialogue, nAction == kActionForceAltDialog ? kSecondTalk : kTalk);
     }
     CScriptAction set(kActionSetDialog, POINT{-1, -1}, 0, 0);
     set.m_string1 = "newdialogue";

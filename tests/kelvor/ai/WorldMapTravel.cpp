@@ -3,6 +3,7 @@
 #include "creature/ObjCreature.h"
 
 #include "ai/ObjCreatureAI.h"
+#include "creature/CFloatMessage.h"
 #include "screen/VtxScreenWorldMap.h"
 
 #include "crt/Crt.h"
@@ -67,12 +68,22 @@ protected:
 
     CVtxScreenWorldMap& Map() { return *m_app->m_pScreenWorldMap; }
     bool MapOpened() { return Map().m_mayChoose != 0; }
+    // The notices: without the message panel they float in the middle of
+    // the view, as texts of no object.
     std::vector<std::string> Notices()
     {
         std::vector<std::string> texts;
-        for (const auto& line : m_app->m_pScreenWorld->m_defaultTextLines)
-            texts.emplace_back(static_cast<LPCSTR>(line.second));
+        for (POSITION pos = m_area->floatingTexts.GetHeadPosition(); pos != nullptr;) {
+            const CFloatMessage* pText = m_area->floatingTexts.GetNext(pos);
+            if (pText->GetObjectId() == -1)
+                texts.emplace_back(static_cast<LPCSTR>(pText->GetText()));
+        }
         return texts;
+    }
+    void ClearNotices()
+    {
+        while (!m_area->floatingTexts.IsEmpty())
+            delete m_area->floatingTexts.RemoveHead();
     }
 
     CGameSprite* m_runner = nullptr;
@@ -101,7 +112,7 @@ TEST_F(WorldMapTravelTest, TheReachAndTheGatheredLimitsLieWhereTheScaledDistance
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.offset.x) + "," + std::to_string(c.offset.y));
-        m_app->m_pScreenWorld->m_defaultTextLines.clear();
+        ClearNotices();
         Map().m_mayChoose = 0;
         m_runner->m_pos = {kPoint.x + c.offset.x, kPoint.y + c.offset.y};
         EXPECT_EQ(m_runner->TravelByWorldMap(), c.outcome == Notice ? kFailed : kDone);
@@ -194,7 +205,7 @@ TEST_F(WorldMapTravelTest, LivingMembersMustGatherAndDeadOnesDoNotCount)
     uint32_t& state = pMember->GetDerivedStats().m_stateFlags;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        m_app->m_pScreenWorld->m_defaultTextLines.clear();
+        ClearNotices();
         Map().m_mayChoose = 0;
         pMember->m_pos = c.at;
         pMember->m_selected = c.selected;
@@ -207,7 +218,7 @@ TEST_F(WorldMapTravelTest, LivingMembersMustGatherAndDeadOnesDoNotCount)
     }
 
     // A dead member near the point does not make the party gathered.
-    m_app->m_pScreenWorld->m_defaultTextLines.clear();
+    ClearNotices();
     m_runner->m_pos = {kPoint.x + 200, kPoint.y};
     pMember->m_pos = kPoint;
     pMember->m_pArea = m_area;

@@ -408,13 +408,12 @@ TEST_F(AppServices, VolumesReachTheChannelsOnlyWhileAGameIsInProgress)
     options.m_soundEffectVolume = 70;
 
     app.ApplyVolumeSettings();
-    EXPECT_EQ(Game().m_nVolumeSettingsApplied, 0);
-    EXPECT_EQ(app.m_audioMixer.GetChannel(0)->GetVolume(), 100);
+    for (int channel = 0; channel < app.GetSoundChannelCount(); ++channel)
+        EXPECT_EQ(app.m_audioMixer.GetChannel(channel)->GetVolume(), 100) << channel;
 
     Game().m_gameInProgress = 1;
     app.m_audioMixer.GetChannel(16)->SetBaseVolume(50);
     app.ApplyVolumeSettings();
-    EXPECT_EQ(Game().m_nVolumeSettingsApplied, 1);
     struct Case {
         int channel;
         int volume;

@@ -132,11 +132,15 @@ TEST_F(KelvorDravekOptions, GammaAndBrightnessGoToTheMainDisplayModeWithinBounds
 TEST_F(KelvorDravekOptions, ReadingSetsTheSpriteMirrorAndPassesTheVolumesOn)
 {
     fixtures::IniWriter ini;
-    ini.Section("Program Options").Set("Sprite Mirror", 0);
+    ini.Section("Program Options").Set("Sprite Mirror", 0).Set("Volume Voices", 40).Set("Volume SFX", 60);
     Start(ini);
+    m_app->m_audioMixer.StartUp(nullptr, 12, m_app->GetSoundChannelCount());
     m_app->ReadOptions();
     EXPECT_EQ(g_bSpriteMirror.load(), 0);
-    EXPECT_EQ(m_app->m_pVtxGame->m_nVolumeSettingsApplied, 1);
+    // The volumes read reach the mixer's channels: a voice and an effect.
+    EXPECT_EQ(m_app->m_audioMixer.GetChannel(0)->GetVolume(), 40);
+    EXPECT_EQ(m_app->m_audioMixer.GetChannel(2)->GetVolume(), 60);
+    m_app->m_audioMixer.ShutDown();
 
     // Without the key the flag keeps its current value.
     m_app.reset();

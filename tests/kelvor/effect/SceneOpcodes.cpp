@@ -206,25 +206,29 @@ TEST_F(SceneOpcodesTest, TheSpellVisualModeIsEnteredByParam2ZeroAndLeftOtherwise
     CSpellVisualMode& mode = *g_pSpellVisualMode;
     CGameSprite* pCreature = NewCreatureAt({100, 100});
     ASSERT_NE(pCreature, nullptr);
-    const int32_t nCalls = mode.m_setModeCalls;
+    const int32_t id = pCreature->GetId();
 
     auto pEnter = Effect(CGameEffect::OPCODE_SPELL_VISUAL_MODE, 1, 0);
     EXPECT_EQ(pEnter->ApplyEffect(pCreature), 1);
     EXPECT_EQ(pEnter->done, 1);
-    EXPECT_EQ(mode.m_setModeCalls, nCalls + 1);
     EXPECT_EQ(mode.m_activeFlag, 1);
     EXPECT_EQ(mode.m_modeValue, 1);
-    EXPECT_EQ(mode.m_ownerId, pCreature->GetId());
+    EXPECT_EQ(mode.m_ownerId, id);
     EXPECT_EQ(mode.m_musicPaused, 1);
 
-    // A second pass of the same effect calls nothing.
+    // A second pass of the same effect asks for nothing: with the mode left
+    // in between, it stays left.
+    mode.SetMode(pCreature->m_pArea, 0, 1, id);
+    ASSERT_EQ(mode.m_activeFlag, 0);
     pEnter->ApplyEffect(pCreature);
-    EXPECT_EQ(mode.m_setModeCalls, nCalls + 1);
+    EXPECT_EQ(mode.m_activeFlag, 0);
+    EXPECT_EQ(mode.m_ownerId, -1);
+    mode.SetMode(pCreature->m_pArea, 1, 1, id);
+    ASSERT_EQ(mode.m_activeFlag, 1);
 
     auto pLeave = Effect(CGameEffect::OPCODE_SPELL_VISUAL_MODE, 1, 3);
     pLeave->ApplyEffect(pCreature);
     EXPECT_EQ(pLeave->done, 1);
-    EXPECT_EQ(mode.m_setModeCalls, nCalls + 2);
     EXPECT_EQ(mode.m_activeFlag, 0);
     EXPECT_EQ(mode.m_ownerId, -1);
     EXPECT_EQ(mode.m_musicPaused, 0);

@@ -3,7 +3,11 @@
 // with their day numbers and scrolling, and the saved-game records.
 #include "game/CGameJournal.h"
 
+#include "animation/ObjAnimation.h"
 #include "app/CKelvorDravek.h"
+#include "area/CGameArea.h"
+#include "creature/ObjCreature.h"
+#include "game/CGameObjectRegistry.h"
 #include "game/CVariableHash.h"
 #include "game/CVtxGame.h"
 #include "ui/DkUI.h"
@@ -15,6 +19,7 @@
 #include "fixtures/TalkTableWriter.h"
 #include "fixtures/TempFolder.h"
 
+#include "kelvor/game/FeedbackShown.h"
 #include "kelvor/ui/UITestSupport.h"
 
 #include <gtest/gtest.h>
@@ -105,21 +110,36 @@ protected:
 
 } // namespace
 
+// The new entry's feedback is the protagonist's journal remark, floating
+// over it in the visible area.
 TEST_F(JournalTest, AStringReferenceIsKeptOnceAndShowsItsFeedbackOnce)
 {
+    CGameArea area(0);
+    Game().m_areaSlots[0] = &area;
+    Game().m_visibleAreaIndex = 0;
+    auto* pProtagonist = new CGameSprite(nullptr, 0);
+    if (pProtagonist->m_animation.m_animationType == nullptr)
+        pProtagonist->m_animation.m_animationType = new CGameAnimationType;
+    int32_t id = -1;
+    ASSERT_EQ(Game().m_objectRegistry.Add(&id, pProtagonist, INFINITE), CGameObjectRegistry::kDone);
+    pProtagonist->m_id = id;
     Game().m_partyCount = 1;
-    Game().m_partyIds[0] = 0x10007;
+    Game().m_partyIds[0] = id;
+    feedbacktest::ShowFeedbackOnWorld(*m_app);
+
     EXPECT_EQ(Journal().AddEntryToChapter(100, 2, 50), 1);
-    EXPECT_EQ(Game().m_nFeedbackShown, 1);
-    EXPECT_EQ(Game().m_nLastFeedbackCategory, 9);
-    EXPECT_EQ(Game().m_nLastFeedbackNumber, 0x10007);
+    EXPECT_EQ(feedbacktest::Remarks(area, id).size(), 1u);
     // Again, in another chapter and at another time: dropped, no feedback.
     EXPECT_EQ(Journal().AddEntryToChapter(100, 5, 900), 1);
     EXPECT_EQ(Journal().AddEntryToChapter(100, 2, 50), 1);
-    EXPECT_EQ(Game().m_nFeedbackShown, 1);
+    EXPECT_EQ(area.floatingTexts.GetCount(), 1);
     EXPECT_EQ(Chapter(2), std::vector<DWORD>{100});
     EXPECT_TRUE(Chapter(5).empty());
     EXPECT_EQ(Journal().GetCount(), 1);
+
+    m_app->m_pCurrentScreen.store(nullptr);
+    Game().m_objectRegistry.Clear();
+    Game().m_areaSlots[0] = nullptr;
 }
 
 TEST_F(JournalTest, TheCurrentChapterIsClampedAndTheClockStampsTheEntry)

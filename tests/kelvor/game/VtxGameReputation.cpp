@@ -1,4 +1,5 @@
 // The party's reputation changes and the sharing of experience awards.
+#include "kelvor/game/FeedbackShown.h"
 #include "kelvor/message/MessageTestSupport.h"
 
 #include "effect/CGameEffect.h"
@@ -102,26 +103,37 @@ TEST_F(VtxGameReputationTest, ChangesAreClampedAndEventsReadTheirCell)
     TakeQueued();
 }
 
-TEST_F(VtxGameReputationTest, TheChangeAsksForFeedbackFiveWithATenth)
+// The reputation's feedback (category 5) shows no panel line and no remark,
+// whichever way the reputation moves.
+TEST_F(VtxGameReputationTest, TheChangeShowsNoFeedbackLine)
 {
-    MakeParty({0});
+    const std::vector<int32_t> party = MakeParty({0});
+    ASSERT_NO_FATAL_FAILURE(feedbacktest::InstallEmptyTalkTable(*m_app, m_dir));
+    feedbacktest::ShowFeedbackOnWorld(*m_app);
     Game().m_reputation = 100;
-    Game().ChangeReputation(25);
-    EXPECT_EQ(Game().m_nLastFeedbackCategory, 5);
-    EXPECT_EQ(Game().m_nLastFeedbackNumber, 2);
-    Game().ChangeReputation(-19);
-    EXPECT_EQ(Game().m_nLastFeedbackNumber, -1);
-    TakeQueued();
+    for (int32_t change : {25, -19}) {
+        SCOPED_TRACE(change);
+        Game().ChangeReputation(change);
+        EXPECT_TRUE(feedbacktest::PanelLines(*m_app).empty());
+        TakeQueued();
+    }
 }
 
 TEST_F(VtxGameReputationTest, ExperienceIsSharedAmongTheLivingMembers)
 {
     const std::vector<int32_t> party = MakeParty({0, 0, 0, 0});
     Get<CGameSprite>(party[2])->GetDerivedStats().m_stateFlags = CComputedStats::STATE_DEAD;
+    ASSERT_NO_FATAL_FAILURE(feedbacktest::InstallEmptyTalkTable(*m_app, m_dir));
+    feedbacktest::ShowFeedbackOnWorld(*m_app);
+    // The experience line queued with the shares, by its text.
+    std::vector<std::string> lines;
     const auto shares = [&](DWORD award) {
         Game().AddExperienceParty(award);
+        lines = feedbacktest::PanelLines(*m_app);
         std::vector<std::pair<int32_t, int32_t>> out;
         for (const auto& message : TakeQueued()) {
+            if (dynamic_cast<const CMessageDisplayString*>(message.get()) != nullptr)
+                continue;
             const CGameEffect* pEffect = static_cast<const CMessageAddEffect&>(*message).m_pEffect;
             EXPECT_EQ(pEffect->opcode, 104);
             EXPECT_EQ(pEffect->timing, 1);
@@ -130,19 +142,18 @@ TEST_F(VtxGameReputationTest, ExperienceIsSharedAmongTheLivingMembers)
         return out;
     };
     using Shares = std::vector<std::pair<int32_t, int32_t>>;
+    using Lines = std::vector<std::string>;
     EXPECT_EQ(shares(100), (Shares{{party[0], 34}, {party[1], 33}, {party[3], 33}}));
-    EXPECT_EQ(Game().m_nLastFeedbackCategory, 2);
-    EXPECT_EQ(Game().m_nLastFeedbackNumber, 100);
+    EXPECT_EQ(lines, Lines{"100"});
     EXPECT_EQ(shares(2), (Shares{{party[0], 1}, {party[1], 1}, {party[3], 0}}));
-    const int32_t shownBefore = Game().m_nFeedbackShown;
+    EXPECT_EQ(lines, Lines{"2"});
     EXPECT_TRUE(shares(0).empty());
-    EXPECT_EQ(Game().m_nFeedbackShown, shownBefore);
+    EXPECT_TRUE(lines.empty());
     // Everybody dead: nobody gets anything, the feedback still shows.
     for (int32_t id : party)
         Get<CGameSprite>(id)->GetDerivedStats().m_stateFlags = CComputedStats::STATE_DEAD;
     EXPECT_TRUE(shares(90).empty());
-    EXPECT_EQ(Game().m_nFeedbackShown, shownBefore + 1);
-    EXPECT_EQ(Game().m_nLastFeedbackNumber, 90);
+    EXPECT_EQ(lines, Lines{"90"});
 }
 
 } // namespace

@@ -1,16 +1,20 @@
 // Runs of the item, container, door and creature-state messages.
 #include "MessageTestSupport.h"
 
+#include "area/CGameArea.h"
 #include "object/CGameContainer.h"
 #include "object/CGameDoor.h"
-#include "screen/CGameScreen.h"
+#include "screen/ZvVtxScreenWorld.h"
+
+#include "kelvor/game/FeedbackShown.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-// Records the hooks the item messages call.
-struct RecordingScreen : CGameScreen {
+// The world screen as the current screen (where the feedback shows),
+// recording the hooks the item messages call instead of running them.
+struct RecordingScreen : CZvVtxScreenWorld {
     void RefreshCharacter(int32_t nObjectId) override { refreshed.push_back(nObjectId); }
     void OnPartyGoldChanged() override { ++goldChanges; }
     void InvalidateItemSlot(int32_t, int32_t nSlot) override { itemSlots.push_back(nSlot); }
@@ -24,7 +28,9 @@ protected:
     void SetUp() override
     {
         MessageTest::SetUp();
-        m_app->m_pCurrentScreen = &m_screen;
+        m_screen = new RecordingScreen;   // the application owns it
+        m_app->m_pScreenWorld = m_screen;
+        feedbacktest::ShowFeedbackOnWorld(*m_app);
     }
     void TearDown() override
     {
@@ -47,7 +53,7 @@ protected:
     }
     int DisposableCount() { return Game().m_disposableItems.GetCount(); }
 
-    RecordingScreen m_screen;
+    RecordingScreen* m_screen = nullptr;
 };
 
 TEST_F(MessageItemsTest, GiveItemFillsTheFirstFreeInventorySlotOrDropsIt)
@@ -67,28 +73,31 @@ TEST_F(MessageItemsTest, GiveItemFillsTheFirstFreeInventorySlotOrDropsIt)
     EXPECT_EQ(pMember->m_equipment.m_items[23]->m_resRef, "GEM");
     // The inventory message it posts (kind 3) only informs other machines.
     EXPECT_EQ(Queued(), "");
-    EXPECT_EQ(m_screen.refreshed, std::vector<int32_t>{member});
+    EXPECT_EQ(m_screen->refreshed, std::vector<int32_t>{member});
     m_app->m_cMessageQueue.RemoveAll();
 
-    // All twenty full: dropped, with feedback 8 for a party member only.
-    // These creatures stand in no area, so no ground pile takes the item
-    // and the drop deletes it.
+    // All twenty full: dropped, with the "inventory full" remark over a
+    // party member only. These creatures stand in no area, so no ground pile
+    // takes the item and the drop deletes it; the remark floats in the
+    // visible area.
+    CGameArea visible(0);
+    Game().m_areaSlots[0] = &visible;
+    Game().m_visibleAreaIndex = 0;
     for (CGameSprite* pCreature : {pMember, pStranger})
         for (int slot = 22; slot <= 41; ++slot)
             if (pCreature->m_equipment.m_items[slot] == nullptr)
                 pCreature->m_equipment.m_items[slot] = NewItem("ROCK");
-    const int32_t feedbackBefore = Game().m_nFeedbackShown;
     CMessageGiveItem(gift, stranger, stranger).Run();
     EXPECT_EQ(DisposableCount(), 0);
-    EXPECT_EQ(Game().m_nFeedbackShown, feedbackBefore);
+    EXPECT_EQ(visible.floatingTexts.GetCount(), 0);
     CMessageGiveItem(gift, member, member).Run();
     EXPECT_EQ(DisposableCount(), 0);
-    EXPECT_EQ(Game().m_nFeedbackShown, feedbackBefore + 1);
-    EXPECT_EQ(Game().m_nLastFeedbackCategory, 8);
-    EXPECT_EQ(Game().m_nLastFeedbackNumber, member);
+    EXPECT_EQ(visible.floatingTexts.GetCount(), 1);
+    EXPECT_EQ(feedbacktest::Remarks(visible, member).size(), 1u);
     EXPECT_EQ(Queued(), "");
-    EXPECT_EQ(m_screen.refreshed.size(), 3u);
+    EXPECT_EQ(m_screen->refreshed.size(), 3u);
     Game().DestroyDisposableItems();
+    Game().m_areaSlots[0] = nullptr;
 }
 
 TEST_F(MessageItemsTest, ContainerSlotsAndContents)
@@ -179,7 +188,7 @@ TEST_F(MessageItemsTest, AContentsMessageOfManySlotsRefreshesItsContainerOnce)
     pPile->m_containerType = CGameContainer::TYPE_PILE;
     const int32_t pile = Add(pPile, 1);
     pPile->SetItem(0, NewItem("A"));
-    m_screen.itemSlots.clear();
+    m_screen->itemSlots.clear();
 
     fixtures::ItemFields fields;
     fields.name = "E";
@@ -192,7 +201,7 @@ TEST_F(MessageItemsTest, AContentsMessageOfManySlotsRefreshesItsContainerOnce)
     EXPECT_EQ(pPile->GetItem(0), nullptr);
     ASSERT_NE(pPile->GetItem(kSlots - 1), nullptr);
     EXPECT_EQ(pPile->GetItem(kSlots - 1)->m_resRef, "E");
-    EXPECT_EQ(m_screen.itemSlots, std::vector<int32_t>{-1});
+    EXPECT_EQ(m_screen->itemSlots, std::vector<int32_t>{-1});
     EXPECT_EQ(DisposableCount(), 1);
     Game().DestroyDisposableItems();
     (void)pile;
@@ -203,7 +212,7 @@ TEST_F(MessageItemsTest, DestroyItemEmptiesTheSlotAndAlwaysPostsTheInventory)
     CGameSprite* pCreature = NewCreature();
     const int32_t creature = Add(pCreature, 1);
     CMessageDestroyItem(30, creature, creature).Run();
-    EXPECT_EQ(m_screen.refreshed, std::vector<int32_t>{creature});
+    EXPECT_EQ(m_screen->refreshed, std::vector<int32_t>{creature});
 
     // The selected weapon slot: the best melee weapon is looked for again.
     // These items have no resource, so no melee ability: the fist is asked
@@ -221,10 +230,10 @@ TEST_F(MessageItemsTest, DestroyItemEmptiesTheSlotAndAlwaysPostsTheInventory)
     pCreature->m_equipment.m_items[22] = NewItem("GEM");
     CMessageDestroyItem(22, creature, creature).Run();
     EXPECT_EQ(pCreature->m_equipment.m_selectedWeapon, 45);
-    EXPECT_EQ(m_screen.refreshed.size(), 3u);
+    EXPECT_EQ(m_screen->refreshed.size(), 3u);
     for (int16_t slot : {-1, 47, 300})
         CMessageDestroyItem(slot, creature, creature).Run();
-    EXPECT_EQ(m_screen.refreshed.size(), 3u);
+    EXPECT_EQ(m_screen->refreshed.size(), 3u);
     Game().DestroyDisposableItems();
 }
 

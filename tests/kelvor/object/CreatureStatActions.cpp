@@ -9,6 +9,7 @@
 #include "object/CGameDoor.h"
 
 #include "CreatureActionTest.h"
+#include "kelvor/game/FeedbackShown.h"
 
 namespace {
 
@@ -197,6 +198,7 @@ TEST_F(CreatureStatActionsTest, ExperienceForOneCreature)
 {
     CGameAreaScriptRunner& runner = NewRunner();
     CGameSprite& creature = NewCreature();
+    feedbacktest::ShowFeedbackOnWorld(*m_app);
     EXPECT_EQ(RunAt(runner, Action(306, 750), creature), -1);
     const auto messages = Queued<CMessageAddEffect>();
     ASSERT_EQ(messages.size(), 1u);
@@ -205,8 +207,8 @@ TEST_F(CreatureStatActionsTest, ExperienceForOneCreature)
     EXPECT_EQ(messages[0]->m_pEffect->opcode, 104);
     EXPECT_EQ(messages[0]->m_pEffect->param1, 750);
     EXPECT_EQ(messages[0]->m_pEffect->timing & 0xFF, 1);
-    EXPECT_EQ(m_game->m_nLastFeedbackCategory, 2);
-    EXPECT_EQ(m_game->m_nLastFeedbackNumber, 750);
+    // The experience line names the award.
+    EXPECT_EQ(feedbacktest::PanelLines(*m_app), std::vector<std::string>{"750"});
     // The action now names the experience sound.
     EXPECT_EQ(runner.m_curAction.m_string1, "sptr_02");
     EXPECT_EQ(runner.m_curAction.m_id, 306);

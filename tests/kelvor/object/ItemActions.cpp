@@ -8,6 +8,7 @@
 #include "object/CGameContainer.h"
 
 #include "ItemActionTest.h"
+#include "kelvor/game/FeedbackShown.h"
 #include "dsound/Mixer.h"
 #include "fixtures/SoundResourceWriter.h"
 
@@ -109,7 +110,8 @@ TEST_F(ItemActionsTest, CollectMovesTheLastUnitAndEmptiesTheQuickSlots)
     member.m_quickItems[3].m_key.m_slot = 26;
     member.m_quickItems[3].m_count = 3;
     CGameSprite& actor = NewCreature();
-    const int32_t nFeedback = m_game->m_nFeedbackShown;
+    ASSERT_NO_FATAL_FAILURE(feedbacktest::InstallEmptyTalkTable(*m_app, m_dir));
+    feedbacktest::ShowFeedbackOnWorld(*m_app);
 
     EXPECT_EQ(Run(actor, 116, "ARROW"), -1);
     EXPECT_EQ(arrows.GetUsageCount(0), 0);
@@ -118,8 +120,8 @@ TEST_F(ItemActionsTest, CollectMovesTheLastUnitAndEmptiesTheQuickSlots)
     EXPECT_EQ(pCopy->m_resRef, CResourceName("ARROW"));
     EXPECT_EQ(pCopy->GetUsageCount(0), 0);
     EXPECT_EQ(pCopy->m_flags & 0x2, 0x2u);
-    EXPECT_EQ(m_game->m_nFeedbackShown, nFeedback + 1);
-    EXPECT_EQ(m_game->m_nLastFeedbackCategory, 4);
+    // One "item removed" line.
+    EXPECT_EQ(feedbacktest::PanelLines(*m_app), std::vector<std::string>{"#19258"});
     EXPECT_EQ(member.m_quickItems[2].m_key.m_type, -1);
     EXPECT_EQ(member.m_quickItems[2].m_count, 0);
     EXPECT_EQ(member.m_quickItems[3].m_count, 3);
@@ -301,8 +303,11 @@ TEST_F(ItemActionsTest, ItemForTargetTravelsByMessageToCreaturesOnly)
     runner.m_curAction = Action(140, 4);
     runner.m_curAction.m_string1 = "POTION";
     runner.m_curAction.m_selector2 = Bound(member);
+    ASSERT_NO_FATAL_FAILURE(feedbacktest::InstallEmptyTalkTable(*m_app, m_dir));
+    feedbacktest::ShowFeedbackOnWorld(*m_app);
     EXPECT_EQ(runner.ExecuteAction(), -1);
-    EXPECT_EQ(m_game->m_nLastFeedbackCategory, 3);
+    // The "item received" line.
+    EXPECT_EQ(feedbacktest::PanelLines(*m_app), std::vector<std::string>{"#19256"});
     const auto gifts = Queued<CMessageGiveItem>();
     ASSERT_EQ(gifts.size(), 1u);
     EXPECT_EQ(gifts[0]->m_item.m_resRef, CResourceName("POTION"));
@@ -385,9 +390,10 @@ TEST_F(ItemActionsTest, VariableMoneyAndExperience)
     NewMember();
     NewMember();
     CGameAreaScriptRunner& runner = NewRunner();
+    ASSERT_NO_FATAL_FAILURE(feedbacktest::InstallEmptyTalkTable(*m_app, m_dir));
+    feedbacktest::ShowFeedbackOnWorld(*m_app);
     EXPECT_EQ(Run(runner, 165, "BOUNTY", 0, "GLOBAL"), -1);
-    EXPECT_EQ(m_game->m_nLastFeedbackCategory, 2);
-    EXPECT_EQ(m_game->m_nLastFeedbackNumber, 90);
+    EXPECT_EQ(feedbacktest::PanelLines(*m_app), std::vector<std::string>{"90"});
     EXPECT_EQ(Queued<CMessageAddEffect>().size(), 2u);
     EXPECT_EQ(runner.m_curAction.m_string1, "sptr_02");
     EXPECT_EQ(PlayingChannels(), std::vector<int32_t>{5});
@@ -419,10 +425,11 @@ TEST_F(ItemActionsTest, VariableAwardsAreHeldToWhatTheGoldCanHold)
     NewMember();
     NewMember();
     m_app->m_cMessageQueue.RemoveAll();
-    m_game->m_nLastFeedbackNumber = 0;
+    ASSERT_NO_FATAL_FAILURE(feedbacktest::InstallEmptyTalkTable(*m_app, m_dir));
+    feedbacktest::ShowFeedbackOnWorld(*m_app);
     EXPECT_EQ(Run(NewRunner(), 165, "DEBT", 0, "GLOBAL"), -1);
     EXPECT_EQ(Queued<CMessageAddEffect>().size(), 0u);
-    EXPECT_EQ(m_game->m_nLastFeedbackNumber, 0);
+    EXPECT_TRUE(feedbacktest::PanelLines(*m_app).empty());
 }
 
 } // namespace

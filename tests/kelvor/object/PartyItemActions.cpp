@@ -4,6 +4,7 @@
 #include "object/CGameAIBase.h"
 
 #include "ItemActionTest.h"
+#include "kelvor/game/FeedbackShown.h"
 
 #include <utility>
 #include <vector>
@@ -51,6 +52,8 @@ TEST_F(PartyItemActionsTest, FirstFoundStackLosesOneUntilItIsEmpty)
         {222, "AMULET", 1, 0, true},
         {222, "RING", 4, 4, true},
     };
+    ASSERT_NO_FATAL_FAILURE(feedbacktest::InstallEmptyTalkTable(*m_app, m_dir));
+    feedbacktest::ShowFeedbackOnWorld(*m_app);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         SCOPED_TRACE(c.name);
@@ -64,7 +67,8 @@ TEST_F(PartyItemActionsTest, FirstFoundStackLosesOneUntilItIsEmpty)
         EXPECT_EQ(item.GetUsageCount(0), c.countAfter);
         EXPECT_EQ(Slot(member, 25)->GetUsageCount(0), c.count);
         EXPECT_EQ(Sent<CMessageDestroyItem>(), (c.removed ? Pairs{{member.GetId(), 24}} : Pairs{}));
-        EXPECT_EQ(m_game->m_nLastFeedbackCategory, 4);
+        // The "item removed" line.
+        EXPECT_EQ(feedbacktest::PanelLines(*m_app), std::vector<std::string>{"#19258"});
         m_app->m_cMessageQueue.RemoveAll();
     }
 }
@@ -78,11 +82,12 @@ TEST_F(PartyItemActionsTest, RemovingAllTakesEveryItemOfEveryMemberWithOneFeedba
     Give(second, 5, "POTION", 8);
     Give(second, 23, "RING");
     CGameAreaScriptRunner& runner = NewRunner();
-    const int32_t nShown = m_game->m_nFeedbackShown;
+    ASSERT_NO_FATAL_FAILURE(feedbacktest::InstallEmptyTalkTable(*m_app, m_dir));
+    feedbacktest::ShowFeedbackOnWorld(*m_app);
 
     EXPECT_EQ(Run(runner, 222, "POTION", 1), -1);
     EXPECT_EQ(Sent<CMessageDestroyItem>(), (Pairs{{first.GetId(), 22}, {first.GetId(), 30}, {second.GetId(), 5}}));
-    EXPECT_EQ(m_game->m_nFeedbackShown, nShown + 1);
+    EXPECT_EQ(feedbacktest::PanelLines(*m_app), std::vector<std::string>{"#19258"});
     RunMessages();
     EXPECT_EQ(Slot(first, 22), nullptr);
     EXPECT_EQ(Slot(second, 5), nullptr);
@@ -96,10 +101,9 @@ TEST_F(PartyItemActionsTest, RemovingAllTakesEveryItemOfEveryMemberWithOneFeedba
     EXPECT_EQ(Sent<CMessageDestroyItem>(), (Pairs{{second.GetId(), 24}, {second.GetId(), 26}}));
     EXPECT_EQ(Slot(second, 24)->GetUsageCount(0), 4);
     m_app->m_cMessageQueue.RemoveAll();
-    const int32_t nShownBefore = m_game->m_nFeedbackShown;
     EXPECT_EQ(Run(runner, 222, "NOSUCH", 1), -1);
     EXPECT_EQ(RunOn(runner, 169, second, "NOSUCH", 0), -1);
-    EXPECT_EQ(m_game->m_nFeedbackShown, nShownBefore);
+    EXPECT_TRUE(feedbacktest::PanelLines(*m_app).empty());
     EXPECT_EQ(QueuedCount(), 0);
 }
 

@@ -22,7 +22,10 @@
 #include "ui/controls/TextArea.h"
 #include "ui/controls/TextEntry.h"
 
+#include "Music.h"
+#include "Sound.h"
 #include "backend/TestHooks.h"
+#include "dsound/Mixer.h"
 #include "fixtures/ConnectionLayoutWriter.h"
 #include "fixtures/TalkTableWriter.h"
 #include "fixtures/WorldMapWriter.h"
@@ -547,14 +550,24 @@ TEST_P(DeferredJoinTest, WaitsThenJoinsOrFails)
     ASSERT_EQ(Conn().m_stepPending.load(), 1);
     EXPECT_EQ(Conn().m_stepKind.load(), CVtxScreenConnection::StepJoin);
 
-    // Each 500 ms sleep notes the music updates made since the one before.
-    std::vector<uint32_t> updatesBefore;
-    uint32_t lastUpdates = m_app->m_audioMixer.m_musicUpdates.load();
+    // Each 500 ms sleep notes whether the music was serviced since the one
+    // before: the sound library counts the frames played (a few after each
+    // sleep) only when it services the stream.
+    ASSERT_NO_FATAL_FAILURE(StartMusic());
+    ASSERT_NE(MusGetStream(), nullptr);
+    const auto playFrames = [] {
+        std::vector<int16_t> out(2 * 64);
+        platform::MixFrames(out.data(), 64);
+    };
+    std::vector<bool> servicedBefore;
+    int lastCounted = SndStreamGetPosition(MusGetStream());
+    playFrames();
     testhooks::SetSleepHook([&, this](DWORD ms) {
         if (ms == 500) {
-            const uint32_t now = m_app->m_audioMixer.m_musicUpdates.load();
-            updatesBefore.push_back(now - lastUpdates);
-            lastUpdates = now;
+            const int counted = SndStreamGetPosition(MusGetStream());
+            servicedBefore.push_back(counted > lastCounted);
+            lastCounted = counted;
+            playFrames();
         }
         ProbeLock();
         testhooks::AdvanceClock(ms);
@@ -566,7 +579,7 @@ TEST_P(DeferredJoinTest, WaitsThenJoinsOrFails)
         m_app->m_frameDue.store(0);
         m_app->m_inDraw.store(0);
     });
-    EXPECT_EQ(updatesBefore, std::vector<uint32_t>(static_cast<size_t>(c.waits), 1u));
+    EXPECT_EQ(servicedBefore, std::vector<bool>(static_cast<size_t>(c.waits), true));
     EXPECT_EQ(Conn().m_stepPhase.load(), 2);
     EXPECT_EQ(Top(), static_cast<int32_t>(fixtures::kConnWaitPanel));
 

@@ -421,13 +421,17 @@ TEST_F(OptionPanelsTest, VolumeSlidersReachTheMixerAtEveryStep)
         Screen().OnSliderChanged(kSound, 3, p);
         EXPECT_EQ(Mixer().GetChannel(kVoiceChannel)->GetVolume(), volume) << p;
     }
-    const int applied = m_game->m_nVolumeSettingsApplied;
+    // The music slider applies every volume again: a voice channel turned
+    // down by hand gets the voices' setting back.
+    const int32_t voices = Options().m_voiceVolume;
+    Mixer().GetChannel(kVoiceChannel)->SetVolume(7);
     Screen().OnSliderChanged(kSound, 4, 2);
-    EXPECT_EQ(m_game->m_nVolumeSettingsApplied, applied + 1);
+    EXPECT_EQ(Mixer().GetChannel(kVoiceChannel)->GetVolume(), voices);
     // The movie volume is only stored.
+    Mixer().GetChannel(kVoiceChannel)->SetVolume(7);
     Screen().OnSliderChanged(kSound, 5, 2);
     EXPECT_EQ(Options().m_movieVolume, 2 * 100 / (n - 1));
-    EXPECT_EQ(m_game->m_nVolumeSettingsApplied, applied + 1);
+    EXPECT_EQ(Mixer().GetChannel(kVoiceChannel)->GetVolume(), 7);
 }
 
 TEST_F(OptionPanelsTest, FeedbackToggleChangesOnlyItsOwnBit)

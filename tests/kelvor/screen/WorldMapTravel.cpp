@@ -12,6 +12,7 @@
 #include "fixtures/TwoDaWriter.h"
 #include "fixtures/WorldMapWriter.h"
 #include "kelvor/area/TravelAreaTest.h"
+#include "kelvor/game/FeedbackShown.h"
 #include "kelvor/screen/WorldMapRig.h"
 
 #include <gtest/gtest.h>
@@ -395,7 +396,8 @@ TEST_F(WorldMapTravelTest, TheEntryPointFollowsEntranceFacingAndEncounter)
 
 // Travel adds to the time since rest only up to 30 hours; a member beyond
 // keeps what it has. The clock moves by the travel time when it is more
-// than 900 ticks; the travel's feedback names the time.
+// than 900 ticks; the travel's feedback line, shown where the world screen is
+// up, names the time when it is 4500 ticks or more.
 TEST_F(WorldMapTravelTest, TimeSinceRestGrowsUpToThirtyHours)
 {
     NeverSave(m_area);
@@ -404,15 +406,26 @@ TEST_F(WorldMapTravelTest, TimeSinceRestGrowsUpToThirtyHours)
         uint32_t hoursBefore;
         uint32_t hoursAfter;
     } cases[] = {{72000, 10, 26}, {72000, 20, 30}, {72000, 40, 40}, {9000, 29, 30}, {9000, 0, 2}, {900, 40, 40}};
+    // The calendar and the talk table the time is told with.
+    m_dir.WriteFile("override/MONTHS.2da", fixtures::TwoDaWriter("0").Columns({"DAYS"}).Row("0", {"30"}).Text());
+    ASSERT_TRUE(m_app->m_dimm.m_keyTable.Reload());
+    Game().m_ruleTables.MONTHS.Load("");
+    Game().m_ruleTables.MONTHS.Load("MONTHS");
+    ASSERT_EQ(Game().m_ruleTables.MONTHS.GetAtByName(CString("DAYS"), CString("0")), CString("30"));
+    ASSERT_NO_FATAL_FAILURE(feedbacktest::InstallEmptyTalkTable(*m_app, m_dir));
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.ticks) + " " + std::to_string(c.hoursBefore));
         CGameSprite* pMember = NewMemberRested(Centre(5, 5), c.hoursBefore);
         const uint32_t before = Game().m_clock.m_gameTime;
+        feedbacktest::ShowFeedbackOnWorld(*m_app);
+        m_app->m_cMessageQueue.RemoveAll();
         EXPECT_TRUE(m_map->ExecuteTravel(CResourceName("AR0200"), "", 0, 0, c.ticks));
         const uint32_t moved = Game().m_clock.m_gameTime - before;
         EXPECT_EQ(moved, c.ticks > 900 ? c.ticks : 0u);
-        EXPECT_EQ(Game().m_nLastFeedbackCategory, 6);
-        EXPECT_EQ(Game().m_nLastFeedbackNumber, static_cast<int32_t>(c.ticks));
+        CString travelled;
+        Game().m_clock.FormatTimeShort(c.ticks, 19261, travelled);
+        EXPECT_EQ(feedbacktest::PanelLines(*m_app),
+                  c.ticks >= 4500 ? std::vector<std::string>{static_cast<LPCSTR>(travelled)} : std::vector<std::string>{});
         if (c.ticks > 900)
             EXPECT_EQ(Game().m_clock.m_gameTime - pMember->m_restTime, c.hoursAfter * kTicksPerHour);
         else

@@ -20,6 +20,7 @@
 #include "util/ByteOrder.h"
 #include "fixtures/GameFormatWriter.h"
 #include "fixtures/SoundResourceWriter.h"
+#include "kelvor/WorldMessageLog.h"
 #include "kelvor/object/ScriptObjectTest.h"
 
 #include <algorithm>
@@ -48,10 +49,12 @@ protected:
                                        .AddChunk("fmt ", fixtures::PcmFormatBody(1, 22050, 16))
                                        .AddChunk("data", std::string(4000, '\x11'))
                                        .Bytes());
+        m_dir.WriteFile(std::string("override/") + worldlog::kFontName + ".BAM", worldlog::FontBytes());
         InstallFiles("txt", {});
         ScriptObjectTest::SetUp();
         m_area->game = m_game.get();
         m_game->m_clock.m_gameTime = 200000;
+        m_log.Show(*m_app->m_pScreenWorld, *m_game);
     }
 
     void TearDown() override
@@ -60,6 +63,7 @@ protected:
             m_app->m_audioMixer.ShutDown();
             platform::HoldAudioCallback(false);
         }
+        m_log.Hide(*m_game);
         ScriptObjectTest::TearDown();
     }
 
@@ -88,15 +92,17 @@ protected:
     }
     bool m_mixerStarted = false;
 
-    // The message-panel lines shown so far, as (speaker, text).
-    std::vector<std::pair<std::string, std::string>> Lines()
+    // The lines the message log shows so far, as (speaker, text).
+    using Line = worldlog::Line;
+    std::vector<Line> Lines() { return m_log.Lines(); }
+    // The lines as the log lays them out: words joined by single blanks.
+    static std::vector<Line> Shown(std::vector<Line> lines)
     {
-        std::vector<std::pair<std::string, std::string>> lines;
-        for (const auto& line : m_app->m_pScreenWorld->m_defaultTextLines)
-            lines.emplace_back(static_cast<LPCSTR>(line.first), static_cast<LPCSTR>(line.second));
+        for (Line& line : lines)
+            line.second = worldlog::Words(line.second);
         return lines;
     }
-    using Line = std::pair<std::string, std::string>;
+    worldlog::MessageLog m_log;
 
     // A creature in the area; a party member (next party index and character
     // slot) when asked.
@@ -176,12 +182,12 @@ TEST_F(DebugConsoleTest, TheMarkerTheBracketAndTheCaseDecideWhetherALineRuns)
         {"setvar=1", 0, false},
     };
     for (const Case& c : cases) {
-        m_app->m_pScreenWorld->m_defaultTextLines.clear();
+        m_log.Clear();
         const int32_t before = m_game->m_partyGold;
         Run(c.line);
         EXPECT_EQ(m_game->m_partyGold - before, c.goldAdded) << c.line;
         if (c.notRecognized)
-            EXPECT_EQ(Lines(), (std::vector<Line>{{"Lua", "Command not recognized"}})) << c.line;
+            EXPECT_EQ(Lines(), Shown({{"Lua", "Command not recognized"}})) << c.line;
         else
             EXPECT_TRUE(Lines().empty()) << c.line;
     }
@@ -242,7 +248,7 @@ TEST_F(DebugConsoleTest, CommandsThatCountTheirArgumentsRefuseShortLines)
     Run("setpickpockets()");
     const std::string morale = "ERROR: Need string and int param";
     const std::string stats = "ERROR: 6 params needed";
-    EXPECT_EQ(Lines(), (std::vector<Line>{{morale, morale},
+    EXPECT_EQ(Lines(), Shown({{morale, morale},
                                            {morale, morale},
                                            {morale, morale},
                                            {stats, stats},
@@ -285,9 +291,9 @@ TEST_F(DebugConsoleTest, CreateItemTakesTheCountsInAnyOrderIntoTheFirstMemberWit
     EXPECT_EQ(SharesHeld(), 0);
 
     // A name the key table does not list: the reply, then the error line.
-    m_app->m_pScreenWorld->m_defaultTextLines.clear();
+    m_log.Clear();
     Run("createitem(\"nosuch\",1)");
-    EXPECT_EQ(Lines(), (std::vector<Line>{{"", "Look, something shiny....."},
+    EXPECT_EQ(Lines(), Shown({{"", "Look, something shiny....."},
                                            {"", "Error File nosuch does not exist\n"}}));
 }
 
@@ -295,7 +301,7 @@ TEST_F(DebugConsoleTest, CreateCreatureRepliesFirstAndTakesTheFirstEightCharacte
 {
     const int before = m_area->objectsSorted.GetCount();
     Run("createcreature(\"nosuch\")");
-    EXPECT_EQ(Lines(), (std::vector<Line>{{"", "It's ALIVE!!!!"}, {"", "Error File nosuch does not exist\n"}}));
+    EXPECT_EQ(Lines(), Shown({{"", "It's ALIVE!!!!"}, {"", "Error File nosuch does not exist\n"}}));
     Run("createcreature(\"golemxyz-and-more\")");
     m_area->RefreshObjectLists();
     EXPECT_EQ(Lines().size(), 3u);
@@ -325,7 +331,7 @@ TEST_F(DebugConsoleTest, ShazamTravelsToAListedAreaWithMMAsTheDefaultEntrance)
     Run("shazam(\"ar9999\",\"x\")");
     EXPECT_TRUE(world.m_travelArea.IsEmpty());
     const std::string go = "Lua Lua, we gotta go now....";
-    EXPECT_EQ(Lines(), (std::vector<Line>{{"", go},
+    EXPECT_EQ(Lines(), Shown({{"", go},
                                            {"", go},
                                            {"", go},
                                            {"", go},
@@ -417,7 +423,7 @@ TEST_F(DebugConsoleTest, ExploreCommandsMarkTheFogOfWarOfTheVisibleArea)
     Run("exploremapchunk(0,0,-2147483648,0)");
     EXPECT_EQ(explored(), 0);
     Run("exploremapchunk(2147483647,2147483647,2147483647,1)");
-    EXPECT_EQ(Lines(), (std::vector<Line>{{"", "Magellan would have wept to see it all at once."},
+    EXPECT_EQ(Lines(), Shown({{"", "Magellan would have wept to see it all at once."},
                                            {"", "Holy $%@!, I can't see!"},
                                            {"", "Holy $%@!, I can't see!"}}));
 }
@@ -431,7 +437,7 @@ TEST_F(DebugConsoleTest, ArmageddonKillsEveryCreatureButTheFirstMemberOutsideThe
     CGameSprite& front = NewCreature(false, "", CGameObject::LIST_FRONT);
     CGameAreaScriptRunner& runner = NewRunner();
     Run("armageddon()");
-    EXPECT_EQ(Lines(), (std::vector<Line>{{"", "World ends at 10:00,  Film at 11:00"}}));
+    EXPECT_EQ(Lines(), Shown({{"", "World ends at 10:00,  Film at 11:00"}}));
     std::vector<int32_t> targets;
     for (CMessageAddEffect* pMessage : Queued<CMessageAddEffect>()) {
         targets.push_back(pMessage->m_targetId);
@@ -489,7 +495,7 @@ TEST_F(DebugConsoleTest, SoundsPlayTheFirstEightCharactersOfTheirNames)
     auto channels = PlayingChannels();
     std::sort(channels.begin(), channels.end());
     EXPECT_EQ(channels, (std::vector<int32_t>{0, 5}));
-    EXPECT_EQ(Lines(), (std::vector<Line>{{"", "No matter where you go, there you are..."}}));
+    EXPECT_EQ(Lines(), Shown({{"", "No matter where you go, there you are..."}}));
 }
 
 TEST_F(DebugConsoleTest, HandlersNoCommandReachesWorkWhenCalled)
@@ -513,7 +519,7 @@ TEST_F(DebugConsoleTest, HandlersNoCommandReachesWorkWhenCalled)
     ASSERT_NE(selected.m_equipment.m_items[22], nullptr);
     EXPECT_EQ(selected.m_equipment.m_items[22]->m_usageCount1, 5);
     EXPECT_EQ(selected.m_equipment.m_items[23], nullptr);
-    EXPECT_EQ(Lines(), (std::vector<Line>{{"", "Error File potn20 does not exist\n"},
+    EXPECT_EQ(Lines(), Shown({{"", "Error File potn20 does not exist\n"},
                                            {"", "Error File scrlpet does not exist\n"}}));
 
     m_area->viewport.viewRect = {0, 0, 640, 400};
@@ -525,9 +531,10 @@ TEST_F(DebugConsoleTest, HandlersNoCommandReachesWorkWhenCalled)
     EXPECT_EQ(orders[0]->m_targetId, selected.GetId());
     EXPECT_EQ(orders[0]->m_action.m_id, 48);
 
-    m_app->m_pScreenWorld->m_defaultTextLines.clear();
+    m_log.Clear();
     console.ChangeProtagonistStat(1, 3, 5);
-    EXPECT_EQ(Lines(), (std::vector<Line>{{"", "Don't you go messin' with my Stats!"}}));
+    // The change's own line (its talk-table text, none here) comes first.
+    EXPECT_EQ(Lines(), Shown({{"", ""}, {"", "Don't you go messin' with my Stats!"}}));
     EXPECT_EQ(ScriptEngineInit(), 1);
     EXPECT_EQ(ScriptEngineUninit(), 1);
     EXPECT_EQ(SharesHeld(), 0);
@@ -548,7 +555,7 @@ TEST_F(DebugConsoleTest, ChangeStatsKeepsLowArgumentsAndLimitsTheRest)
         EXPECT_EQ(Base(member, offset), 10) << offset;
     EXPECT_EQ(member.m_derivedStats.m_constitution, 25);
     EXPECT_EQ(member.m_derivedStats.m_strength, 17);
-    EXPECT_EQ(Lines(), (std::vector<Line>{{"", "Hero's abilities are now 17 25 10 10 10 10"}}));
+    EXPECT_EQ(Lines(), Shown({{"", "Hero's abilities are now 17 25 10 10 10 10"}}));
 
     // A current value below 3 is raised to 3.
     Base(member, CGameSprite::OFS_STRENGTH) = 1;
@@ -571,7 +578,7 @@ TEST_F(DebugConsoleTest, PickPocketsIsLimitedAndLeavesTheComputedSkill)
     Run("setpickpockets(-5)");
     EXPECT_EQ(Base(member, 0x06A), 0);
     EXPECT_EQ(member.m_derivedStats.m_pickPockets, computed);
-    EXPECT_EQ(Lines(), (std::vector<Line>{{"", "Hero's pick pockets is now 100"}, {"", "Hero's pick pockets is now 0"}}));
+    EXPECT_EQ(Lines(), Shown({{"", "Hero's pick pockets is now 100"}, {"", "Hero's pick pockets is now 0"}}));
 }
 
 TEST_F(DebugConsoleTest, MoraleFindsTheProtagonistOrAScriptNameButNoBracketedName)
@@ -584,7 +591,7 @@ TEST_F(DebugConsoleTest, MoraleFindsTheProtagonistOrAScriptNameButNoBracketedNam
     EXPECT_EQ(Base(guard, CGameSprite::OFS_MORALE), 7);
     Run("setmorale(\"[PC]\",9)");
     Run("setmorale(\"nobody\",9)");
-    EXPECT_EQ(Lines(), (std::vector<Line>{{"", "HERO motrale set to 300"},
+    EXPECT_EQ(Lines(), Shown({{"", "HERO motrale set to 300"},
                                            {"", "GUARD motrale set to 7"},
                                            {"", "No creatures found matching [PC]"},
                                            {"", "No creatures found matching nobody"}}));
@@ -614,7 +621,7 @@ TEST_F(DebugConsoleTest, ClassChangeSetsTheThreeSelectorsOrRefusesOtherClasses)
     EXPECT_EQ(hero.m_startTypeAI.m_race, 1);
     Run("heroclass(1)");
     EXPECT_EQ(hero.m_typeAI.m_class, 1);
-    EXPECT_EQ(Lines(), (std::vector<Line>{{"Invalid class.", "Only Mage (1), Fighter (2), or Thief (4)."},
+    EXPECT_EQ(Lines(), Shown({{"Invalid class.", "Only Mage (1), Fighter (2), or Thief (4)."},
                                            {"Class Changed.", "Have a nice day."},
                                            {"Class Changed.", "Have a nice day."}}));
     EXPECT_EQ(SharesHeld(), 0);

@@ -185,11 +185,11 @@ TEST_F(AbyssTest, WaitsForTheModeThenTakesTheScene)
     ASSERT_NE(pAbyss, nullptr);
 
     for (int i = 0; i < 3; ++i) {
-        const int32_t calls = g_pSpellVisualMode->m_setModeCalls;
         pAbyss->Update();
         EXPECT_EQ(pAbyss->state, CSpellVisualAbyss::STATE_WAITING);
         EXPECT_EQ(pAbyss->m_updateMask, 90);
-        EXPECT_EQ(g_pSpellVisualMode->m_setModeCalls, calls + 1);
+        // Refused: the other holder keeps the mode.
+        EXPECT_TRUE(HoldsMode(4242));
     }
     EXPECT_TRUE(HoldsMode(4242));
     EXPECT_TRUE(target.m_renderActive);

@@ -124,7 +124,9 @@ TEST_F(AxofvTest, NoEnemyGetsOnlyTheFizzle)
     EXPECT_EQ(fizzles[0]->m_pos.x, friendly.m_pos.x);
     EXPECT_EQ(fizzles[0]->m_pos.y, friendly.m_pos.y);
     EXPECT_TRUE(friendly.m_effects.IsEmpty());
-    EXPECT_EQ(g_pSpellVisualMode->m_setModeCalls, 0);
+    // The mode was free and stays so: nothing asked for it.
+    EXPECT_EQ(g_pSpellVisualMode->m_modeValue, 0);
+    EXPECT_EQ(g_pSpellVisualMode->m_ownerId, -1);
     EXPECT_EQ(SharesHeld(), 0);
 }
 
@@ -291,21 +293,25 @@ TEST_F(AxofvTest, EndsEarlyWhenTheTargetIsGoneOrTheCutSceneChanges)
 // strike starts at once without asking for the mode.
 TEST_F(AxofvTest, StartsWithoutTheModeInACutScene)
 {
+    constexpr int32_t kOtherHolder = 123456;
     const int32_t savedGameMode = m_game->m_gameMode;
     for (int cutScene : {1, 0}) {
         SCOPED_TRACE(cutScene);
+        // Another holds the mode from before the cut scene: a request made
+        // during the cut scene would take the holder's id away.
+        g_pSpellVisualMode->SetMode(m_pArea, 1, 0, kOtherHolder);
         m_game->cutSceneMode = cutScene;
         m_game->m_gameMode = cutScene != 0 ? savedGameMode : CVtxGame::kGameModeCutScene;
         CSpellVisualAxofv* pStrike = FireAt(*m_target, 8);
         ASSERT_NE(pStrike, nullptr);
-        const int32_t calls = g_pSpellVisualMode->m_setModeCalls;
         pStrike->Update();
         EXPECT_EQ(pStrike->started, 1);
         EXPECT_EQ(pStrike->m_updateMask, 2);
-        EXPECT_EQ(g_pSpellVisualMode->m_setModeCalls, calls);
-        EXPECT_EQ(g_pSpellVisualMode->m_modeValue, 0);
+        EXPECT_EQ(g_pSpellVisualMode->m_ownerId, kOtherHolder);
+        EXPECT_EQ(g_pSpellVisualMode->m_modeValue, 1);
         pStrike->RemoveAndDelete();
         m_game->cutSceneMode = 0;
+        g_pSpellVisualMode->SetMode(m_pArea, 0, 0, kOtherHolder);
         m_game->m_gameMode = savedGameMode;
     }
     EXPECT_EQ(SharesHeld(), 0);

@@ -425,18 +425,21 @@ TEST_F(BladeTest, RunsWithoutTheModeInACutScene)
     const int32_t savedGameMode = m_game->m_gameMode;
     const std::vector<Case> cases = {{"cut-scene flag", 1, savedGameMode, followed},
                                      {"cut-scene mode word", 0, CVtxGame::kGameModeCutScene, -1}};
+    constexpr int32_t kOtherHolder = 123456;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         m_app->m_pScreenWorld->m_followId = followed;
+        // Another holds the mode from before the cut scene: a request made
+        // during the cut scene would take the holder's id away.
+        g_pSpellVisualMode->SetMode(m_pArea, 1, 0, kOtherHolder);
         m_game->cutSceneMode = c.cutScene;
         m_game->m_gameMode = c.gameMode;
         CSpellVisualBlade* pStorm = FireStorm();
-        const int32_t calls = g_pSpellVisualMode->m_setModeCalls;
         pStorm->Update();
         EXPECT_EQ(pStorm->phase, CSpellVisualBlade::FADING_OUT);
         EXPECT_EQ(pStorm->m_updateMask, 2);
-        EXPECT_EQ(g_pSpellVisualMode->m_setModeCalls, calls);
-        EXPECT_EQ(g_pSpellVisualMode->m_modeValue, 0);
+        EXPECT_EQ(g_pSpellVisualMode->m_ownerId, kOtherHolder);
+        EXPECT_EQ(g_pSpellVisualMode->m_modeValue, 1);
         EXPECT_EQ(m_app->m_pScreenWorld->m_followId, c.followIdAfterStart);
         m_game->m_countdownWords[0] = 1;
         pStorm->Update();
@@ -445,6 +448,7 @@ TEST_F(BladeTest, RunsWithoutTheModeInACutScene)
         if (c.followIdAfterStart == -1)
             EXPECT_EQ(m_app->m_pScreenWorld->m_followId, followed);
         m_game->cutSceneMode = 0;
+        g_pSpellVisualMode->SetMode(m_pArea, 0, 0, kOtherHolder);
         m_game->m_gameMode = savedGameMode;
         // The fade the storm began ends by itself.
         for (int i = 0; i < 300 && g_pSpellVisualMode->activeTint != nullptr; ++i) {

@@ -159,7 +159,9 @@ TEST_F(ChainTest, NoLivingEnemyInReachFizzlesAtTheCasterAndNeverEntersTheArea)
         EXPECT_GT(pTint->stepR, 0);   // on its way back to the light
         EXPECT_TRUE(All<CSpellVisualChain>().empty());
         EXPECT_TRUE(All<CSpellVisualCell>().size() == static_cast<size_t>(Fizzles()));
-        EXPECT_EQ(g_pSpellVisualMode->m_setModeCalls, 0);
+        // The mode was free and stays so: nothing asked for it.
+        EXPECT_EQ(g_pSpellVisualMode->m_modeValue, 0);
+        EXPECT_EQ(g_pSpellVisualMode->m_ownerId, -1);
         if (withCaster) {
             ASSERT_EQ(Fizzles(), fizzlesBefore + 1);
             const std::vector<CSpellVisualCell*> fizzles = visualtest::CellsNamed(Registry(), "SE10FIZZ");
@@ -348,20 +350,23 @@ TEST_F(ChainTest, OneMemberRunsTheWholeSequenceAndGivesEverythingBack)
 TEST_F(ChainTest, InACutSceneItRunsWithoutTheMode)
 {
     CGameSprite& enemy = Enemy({80, 40});
+    // Another holds the mode from before the cut scene: a request made during
+    // the cut scene would take the holder's id away.
+    g_pSpellVisualMode->SetMode(m_pArea, 1, 0, chaintest::kOtherOwner);
     m_game->cutSceneMode = 1;
     CSpellVisualChain* pChain = Fired();
     ASSERT_NE(pChain, nullptr);
     EXPECT_EQ(pChain->cutSceneAtStart, 1);
-    const int32_t callsBefore = g_pSpellVisualMode->m_setModeCalls;
     pChain->Update();
     EXPECT_EQ(pChain->state, 1);
     EXPECT_EQ(pChain->m_updateMask, 2);
     RunUntil(pChain, 99, 1000);
     EXPECT_EQ(pChain, nullptr);
-    EXPECT_EQ(g_pSpellVisualMode->m_setModeCalls, callsBefore);
-    EXPECT_EQ(g_pSpellVisualMode->m_modeValue, 0);
+    EXPECT_EQ(g_pSpellVisualMode->m_ownerId, chaintest::kOtherOwner);
+    EXPECT_EQ(g_pSpellVisualMode->m_modeValue, 1);
     EXPECT_EQ(EffectsOf(enemy), 1);
     m_game->cutSceneMode = 0;
+    g_pSpellVisualMode->SetMode(m_pArea, 0, 0, chaintest::kOtherOwner);
 }
 
 // With the corrections back, it ends after 16 updates of its last state.

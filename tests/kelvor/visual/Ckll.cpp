@@ -168,14 +168,14 @@ TEST_F(CkllTest, WaitsWithMask90WhileTheModeIsHeldAndRunsWithoutItInACutScene)
         EXPECT_EQ(pSweep->m_destination.x, kEmptyPoint.x - kViewWidth);
         EXPECT_EQ(pSweep->m_destination.y, kEmptyPoint.y + kViewHeight / 2);
 
-        const int32_t calls = g_pSpellVisualMode->m_setModeCalls;
         UpdateOf(id);
         if (c.cutScene == 0 && c.gameMode != CVtxGame::kGameModeCutScene) {
             EXPECT_EQ(pSweep->started, 0);
             EXPECT_EQ(pSweep->m_updateMask, 90);
             UpdateOf(id);
             EXPECT_EQ(pSweep->started, 0);
-            EXPECT_EQ(g_pSpellVisualMode->m_setModeCalls, calls + 2);
+            // Refused twice: the other holder keeps the mode.
+            EXPECT_EQ(g_pSpellVisualMode->m_ownerId, kOtherOwner);
             g_pSpellVisualMode->SetMode(m_pArea, 0, 0, kOtherOwner);
             UpdateOf(id);   // asks and is granted the mode
             EXPECT_EQ(pSweep->started, 0);
@@ -183,8 +183,10 @@ TEST_F(CkllTest, WaitsWithMask90WhileTheModeIsHeldAndRunsWithoutItInACutScene)
             UpdateOf(id);
             EXPECT_EQ(g_pSpellVisualMode->m_ownerId, id);
         } else {
+            // Never asked: a request in a cut scene would take the holder's
+            // id away.
             EXPECT_EQ(g_pSpellVisualMode->m_ownerId, kOtherOwner);
-            EXPECT_EQ(g_pSpellVisualMode->m_setModeCalls, calls);
+            EXPECT_EQ(g_pSpellVisualMode->m_modeValue, 1);
         }
         EXPECT_EQ(pSweep->started, 1);
         EXPECT_EQ(pSweep->m_updateMask, 2);

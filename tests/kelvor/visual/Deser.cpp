@@ -118,15 +118,14 @@ TEST_F(DeserTest, WaitsWhileAnotherHoldsTheModeThenTakesTheScreen)
     g_pSpellVisualMode->SetMode(m_pArea, 1, 0, desertest::kOtherOwner);
     CSpellVisualDeser* pSequence = FiredSequence();
     ASSERT_NE(pSequence, nullptr);
-    const int32_t callsBefore = g_pSpellVisualMode->m_setModeCalls;
     for (int i = 0; i < 3; ++i) {
         pSequence->Update();
         EXPECT_EQ(pSequence->state, 0);
         EXPECT_EQ(pSequence->m_updateMask, 90);
+        // Refused on every pass: the other holder keeps the mode.
+        EXPECT_EQ(g_pSpellVisualMode->m_ownerId, desertest::kOtherOwner);
+        EXPECT_EQ(g_pSpellVisualMode->m_modeValue, 1);
     }
-    // It asked on every pass.
-    EXPECT_EQ(g_pSpellVisualMode->m_setModeCalls, callsBefore + 3);
-    EXPECT_EQ(g_pSpellVisualMode->m_ownerId, desertest::kOtherOwner);
     EXPECT_EQ(m_pArea->sequenceFlag, 0);
 
     g_pSpellVisualMode->SetMode(m_pArea, 0, 0, desertest::kOtherOwner);
@@ -161,23 +160,27 @@ TEST_F(DeserTest, RunsWithoutTheModeInACutScene)
     };
     for (const Case c : {Case{1, 0}, Case{0, CVtxGame::kGameModeCutScene}}) {
         SCOPED_TRACE(c.cutScene);
-        m_game->cutSceneMode = c.cutScene;
         const int32_t savedMode = m_game->m_gameMode;
+        // Another holds the mode from before the cut scene: a request made
+        // during the cut scene would take the holder's id away.
+        g_pSpellVisualMode->SetMode(m_pArea, 1, 0, desertest::kOtherOwner);
+        m_game->cutSceneMode = c.cutScene;
         m_game->m_gameMode = c.gameMode;
         CSpellVisualDeser* pSequence = FiredSequence();
         ASSERT_NE(pSequence, nullptr);
-        const int32_t callsBefore = g_pSpellVisualMode->m_setModeCalls;
         pSequence->Update();
         EXPECT_EQ(pSequence->state, 1);
         EXPECT_EQ(pSequence->m_updateMask, 2);
-        EXPECT_EQ(g_pSpellVisualMode->m_setModeCalls, callsBefore);
+        EXPECT_EQ(g_pSpellVisualMode->m_ownerId, desertest::kOtherOwner);
         RunUntil(pSequence, 99, 2000);
         EXPECT_EQ(pSequence, nullptr);
-        // Never held, never left.
-        EXPECT_EQ(g_pSpellVisualMode->m_setModeCalls, callsBefore);
+        // Never asked for, never held.
+        EXPECT_EQ(g_pSpellVisualMode->m_ownerId, desertest::kOtherOwner);
+        EXPECT_EQ(g_pSpellVisualMode->m_modeValue, 1);
         EXPECT_EQ(World().m_followId, desertest::kFollowedId);
-        m_game->m_gameMode = savedMode;
         m_game->cutSceneMode = 0;
+        g_pSpellVisualMode->SetMode(m_pArea, 0, 0, desertest::kOtherOwner);
+        m_game->m_gameMode = savedMode;
     }
 }
 

@@ -295,21 +295,28 @@ TEST_F(FireaTest, InACutSceneItRunsWithoutTheModeAndReleasesNothing)
     ASSERT_NE(pOrbs, nullptr);
     const int32_t id = pOrbs->GetId();
     EXPECT_EQ(Mode().m_ownerId, -1);
-    const int32_t calls = Mode().m_setModeCalls;
     ASSERT_TRUE(RunToBursts(*pOrbs, 2));
+    EXPECT_EQ(Mode().m_modeValue, 0);
     RunOut(*pOrbs, fireatest::kMostUpdates);
     EXPECT_FALSE(Registered(id));
-    EXPECT_EQ(Mode().m_setModeCalls, calls);
+    EXPECT_EQ(Mode().m_modeValue, 0);
+    EXPECT_EQ(Mode().m_ownerId, -1);
 
     CSpellVisualFirea* pSecond = Fire();
     ASSERT_NE(pSecond, nullptr);
     const int32_t secondId = pSecond->GetId();
     pSecond->Update();
     EXPECT_EQ(pSecond->started, 1);
+    EXPECT_EQ(Mode().m_modeValue, 0);
     m_game->cutSceneMode = 0;
+    // A mode entered for no owner ends on anybody's leaving: the abort would
+    // end it if it left the mode.
+    Mode().SetMode(m_pArea, 1, 0, -1);
+    ASSERT_EQ(Mode().m_modeValue, 1);
     pSecond->Update();
     EXPECT_FALSE(Registered(secondId));
-    EXPECT_EQ(Mode().m_setModeCalls, calls + 1);   // the second one's own request in Fire
+    EXPECT_EQ(Mode().m_modeValue, 1);
+    Mode().SetMode(m_pArea, 0, 0, -1);
 }
 
 // The trails: the fire ball's are luminance cells played once, the ice
@@ -361,11 +368,10 @@ TEST_F(FireaTest, NothingToPlaceInDeletesItAndShowsNothing)
     m_game->m_visibleAreaIndex = empty;
     auto* pOrbs = visualtest::MadeAs<CSpellVisualFirea>(245, m_caster, 1);
     ASSERT_NE(pOrbs, nullptr);
-    const int32_t calls = Mode().m_setModeCalls;
     const size_t projectiles = Projectiles().size();
     EXPECT_FALSE(pOrbs->Fire(nullptr, m_caster->GetId(), -1, kPoint.x, kPoint.y, 0, 0));
     m_game->m_visibleAreaIndex = shown;
-    EXPECT_EQ(Mode().m_setModeCalls, calls);
+    EXPECT_EQ(Mode().m_modeValue, 0);
     EXPECT_EQ(Mode().m_ownerId, -1);
     EXPECT_EQ(Projectiles().size(), projectiles);
 }

@@ -202,13 +202,13 @@ TEST_F(HowlTest, WaitsForTheModeAndEndsAtOnceOnACutSceneChangeOrDeath)
         ASSERT_NE(pHowl, nullptr);
         const int32_t id = pHowl->GetId();
         const bool bWaits = c.cutScene == 0 && c.gameMode != CVtxGame::kGameModeCutScene;
-        const int32_t calls = g_pSpellVisualMode->m_setModeCalls;
         UpdateOf(id);
         if (bWaits) {
             EXPECT_EQ(pHowl->started, 0);
             EXPECT_EQ(pHowl->m_updateMask, 90);
             UpdateOf(id);
-            EXPECT_EQ(g_pSpellVisualMode->m_setModeCalls, calls + 2);
+            // Refused twice: the other holder keeps the mode.
+            EXPECT_EQ(g_pSpellVisualMode->m_ownerId, kOtherOwner);
             EXPECT_EQ(pHowl->countdown, 150);
             g_pSpellVisualMode->SetMode(m_pArea, 0, 0, kOtherOwner);
             UpdateOf(id, 2);

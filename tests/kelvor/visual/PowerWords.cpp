@@ -166,10 +166,11 @@ TEST_F(PowerWordsTest, BothWaitWithMaskNinetyWhileAnotherHoldsTheMode)
     ASSERT_NE(pBurst, nullptr);
     ASSERT_NE(pStrike, nullptr);
     for (int pass = 0; pass < 3; ++pass) {
-        const int32_t calls = Mode().m_setModeCalls;
         pBurst->Update();
         pStrike->Update();
-        EXPECT_EQ(Mode().m_setModeCalls, calls + 2);
+        // Both refused: the other holder keeps the mode.
+        EXPECT_EQ(Mode().m_ownerId, powerwordstest::kOtherOwner);
+        EXPECT_EQ(Mode().m_modeValue, 1);
         EXPECT_EQ(pBurst->m_updateMask, 90u);
         EXPECT_EQ(pStrike->m_updateMask, 90u);
         EXPECT_EQ(pBurst->started, 0);

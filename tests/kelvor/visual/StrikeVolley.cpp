@@ -217,9 +217,9 @@ TEST_F(StrikeVolleyTest, VolleyWaitsForTheModeWhileAnotherHoldsIt)
     ASSERT_EQ(Mode().m_ownerId, nOther);
     auto* pVolley = FiredVolley(new CSpellVisualStrikeVolley(255, 128, 0), caster, -1, strikevolleytest::kTarget);
     for (int i = 0; i < 3; ++i) {
-        const int calls = Mode().m_setModeCalls;
         pVolley->Update();
-        EXPECT_EQ(Mode().m_setModeCalls, calls + 1);
+        // Refused: the other holder keeps the mode.
+        EXPECT_EQ(Mode().m_ownerId, nOther);
         EXPECT_EQ(pVolley->m_updateMask, 90);
         EXPECT_EQ(pVolley->started, 0);
         EXPECT_EQ(pVolley->launchCountdown, 40);
