@@ -170,7 +170,7 @@ TEST_F(WorldDemoLayoutTest, TheDemoHoldsTheCellsOfTheMenuClockAndFog)
         {"AMINVNT", 1, 2}, {"AMSTAT", 1, 2},   {"AMSPLL", 1, 2},   {"AMGUARD", 1, 2},  {"AMTLK", 1, 2},
         {"AMATTCK", 1, 2}, {"AMALLSTP", 1, 2}, {"SP085", 1, 2},    {"SP086", 1, 2},    {"SP087", 1, 2},
         {fixtures::kClockCells, 1, fixtures::demoart::ClockSteps * fixtures::demoart::ClockStepTicks},
-        {fixtures::kWorldScrollCells, 1, 6}, {"FOGOWAR", 1, 8},
+        {fixtures::kWorldScrollCells, 1, 6}, {fixtures::kWorldActionCells, 2, 2}, {"FOGOWAR", 1, 8},
     };
     for (const Shape& shape : shapes) {
         CCellImage cells{CResourceName(shape.name)};
