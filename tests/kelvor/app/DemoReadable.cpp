@@ -105,7 +105,8 @@ TEST_F(DemoReadableTest, ThePortraitTheWeightAndAQuickItemShowWhole)
     road.Tick(3);
     EXPECT_EQ(playthrough::roadtalk::CaptureContainer(road, "container"), "");
     RECT weight{};
-    ASSERT_TRUE(Road::ControlRect(road.World().m_manager, fixtures::kContainerPanel, fixtures::kContainerWeight, weight));
+    ASSERT_TRUE(
+        Road::ControlRect(road.World().m_manager, fixtures::kContainerPanel, fixtures::kContainerWeight, weight));
     const std::vector<int32_t> rows = InkRows(testhooks::CapturedFrame(), weight);
     const int32_t height = weight.bottom - weight.top;
     int32_t upper = 0, lower = 0;
