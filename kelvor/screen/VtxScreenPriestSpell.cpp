@@ -13,6 +13,9 @@ constexpr int32_t kCasterClasses[] = {3, 11, 6, 12};
 
 constexpr CSpellScreenParams::ControlId kColouredButtons[] = {{4, 4}};
 
+// The extra caption's word for a member who is no priest.
+constexpr DWORD kNoCasterText = 10881;
+
 // The level's slots; none without the level's memorisation record.
 uint16_t GetSlotCount(CGameSprite& creature, int32_t nLevel)
 {
@@ -37,6 +40,7 @@ const CSpellScreenParams kParams = {
     static_cast<int32_t>(std::size(kColouredButtons)),
     6,
     "VtxScreenPriestSpell",
+    kNoCasterText,
 };
 
 } // namespace priestscreen

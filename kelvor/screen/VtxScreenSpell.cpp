@@ -445,8 +445,9 @@ void CVtxScreenSpell::EnableMainPanel(BOOL bEnable)
 }
 
 // Known spells and memorised slots of the current level. A member that is
-// not controllable shows no spells; one that is no caster has no slots,
-// and the priest screen shows its known spells only where there are slots.
+// not controllable shows no spells; one that is no caster has no slots (and
+// the extra caption gives the reason), and the priest screen shows its known
+// spells only where there are slots.
 void CVtxScreenSpell::UpdateMainPanel()
 {
     if (!m_manager.m_bLoaded)
@@ -471,7 +472,10 @@ void CVtxScreenSpell::UpdateMainPanel()
     }
     const CString sLevelText = FetchString(spellframe::kLevelText);
     SetLabelText(pSpells, CaptionLevel, "%s", static_cast<LPCSTR>(sLevelText));
-    SetLabelText(pSpells, CaptionExtra, "%s", "");
+    // A member of no caster class gets a greyed panel with no spells: the
+    // extra caption says why.
+    const CString sExtra = bCaster ? CString() : FetchString(m_params.nNoCasterText);
+    SetLabelText(pSpells, CaptionExtra, "%s", static_cast<LPCSTR>(sExtra));
 
     const int32_t nSlots = bCaster ? m_params.GetSlotCount(*pMember, m_nLevel) : 0;
     const bool bShowKnown = m_bControllable && (!m_params.bKnownNeedSlots || nSlots > 0);

@@ -51,6 +51,9 @@ struct CSpellScreenParams {
     int32_t nColouredButtonCount;
     int32_t nMenuIndex;               // 6, 5
     const char* szSourceName;         // named by the screen's assertions
+    // The talk-table text the panel's extra caption shows for a member of
+    // none of the caster classes, whose panel stays greyed and empty.
+    DWORD nNoCasterText;
 };
 
 class CVtxScreenSpell : public CGameScreen {

@@ -13,6 +13,9 @@ constexpr int32_t kCasterClasses[] = {1, 5};
 
 constexpr CSpellScreenParams::ControlId kColouredButtons[] = {{4, 4}, {5, 0}, {6, 0}, {6, 1}};
 
+// The extra caption's word for a member who is no mage.
+constexpr DWORD kNoCasterText = 10880;
+
 // The level's slots; none without the level's memorisation record.
 uint16_t GetSlotCount(CGameSprite& creature, int32_t nLevel)
 {
@@ -37,6 +40,7 @@ const CSpellScreenParams kParams = {
     static_cast<int32_t>(std::size(kColouredButtons)),
     5,
     "VtxScreenWizSpell",
+    kNoCasterText,
 };
 
 } // namespace magescreen

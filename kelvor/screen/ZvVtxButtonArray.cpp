@@ -23,6 +23,8 @@
 #include "ui/controls/UIControlButtons.h"
 #include "video/DkVidImage.h"
 
+#include <algorithm>
+
 namespace buttonarray {
 
 constexpr uint32_t kActionPanel = 3;
@@ -887,9 +889,14 @@ int32_t CZvVtxButtonArray::RenderButtonPicture(POINT* pWhere, int32_t pressed, i
     POINT centre{};
     if (!m_pictureImage.GetFrameSize(size, FALSE) || !m_pictureImage.GetFrameCenter(centre, FALSE))
         return 1;
+    // A frame no larger than the cell is centred in it. A larger one (an
+    // item's inventory picture, which lies in the top-left corner of a frame
+    // made for larger slots) keeps its corner at the cell's, as the item
+    // slots place it (CIcon::GetPlacement): centred, the picture would sit
+    // up and left of the cell, mostly outside it.
     const RECT cell{pWhere->x, pWhere->y, pWhere->x + kButtonCell, pWhere->y + kButtonCell};
-    const int32_t x = pWhere->x + centre.x + (kButtonCell - size.cx) / 2;
-    const int32_t y = pWhere->y + centre.y + (kButtonCell - size.cy) / 2;
+    const int32_t x = pWhere->x + centre.x + std::max<int32_t>(0, (kButtonCell - size.cx) / 2);
+    const int32_t y = pWhere->y + centre.y + std::max<int32_t>(0, (kButtonCell - size.cy) / 2);
     // The image is shared by the five buttons: the grey tint is put back.
     const COLORREF tint = m_pictureImage.m_imageState.GetTintColor();
     const uint32_t dwMode = button.disabled != 0 ? CIcon::GetRenderMode(1) : 0;

@@ -107,20 +107,25 @@ struct PanelCase {
     std::vector<std::string> shownKnown;
     std::vector<uint32_t> frames;
     bool active;
+    // The extra caption: the reason a member of no caster class sees nothing.
+    std::string extra;
 };
 
 TEST_F(SpellScreenTest, PanelShowsWhatTheMemberAndTheLevelAllow)
 {
+    const std::string kNoPriest = fixtures::SpellTexts().at(10881);
+    const std::string kNoMage = fixtures::SpellTexts().at(10880);
     const std::vector<PanelCase> cases = {
-        {"cleric", true, 3, 2, {"SPPR101", "SPPR102"}, {"SPPR101"}, 10, 0, {"SPPR101", "SPPR102"}, {2, 3}, true},
-        {"fighter on the priest screen", true, 2, 2, {"SPPR101"}, {}, 10, 0, {}, {}, false},
-        {"fighter on the mage screen", false, 2, 2, {"SPWI101"}, {}, 10, 0, {"SPWI101"}, {}, false},
-        {"priest level without slots", true, 3, 0, {"SPPR101"}, {}, 10, 0, {}, {}, true},
-        {"priest level without a record", true, 3, -1, {"SPPR101"}, {}, 10, 0, {}, {}, true},
-        {"mage level without slots", false, 1, 0, {"SPWI101"}, {}, 10, 0, {"SPWI101"}, {}, true},
-        {"mage level without a record", false, 1, -1, {"SPWI101"}, {}, 10, 0, {"SPWI101"}, {}, true},
-        {"mage at 0 hit points", false, 1, 1, {"SPWI101"}, {"SPWI101"}, 0, 0, {"SPWI101"}, {2}, false},
-        {"dead mage (not controllable)", false, 1, 1, {"SPWI101"}, {"SPWI101"}, 10, 0x800, {}, {}, false},
+        {"cleric", true, 3, 2, {"SPPR101", "SPPR102"}, {"SPPR101"}, 10, 0, {"SPPR101", "SPPR102"}, {2, 3}, true, ""},
+        {"fighter on the priest screen", true, 2, 2, {"SPPR101"}, {}, 10, 0, {}, {}, false, kNoPriest},
+        {"mage on the priest screen", true, 1, 2, {}, {}, 10, 0, {}, {}, false, kNoPriest},
+        {"fighter on the mage screen", false, 2, 2, {"SPWI101"}, {}, 10, 0, {"SPWI101"}, {}, false, kNoMage},
+        {"priest level without slots", true, 3, 0, {"SPPR101"}, {}, 10, 0, {}, {}, true, ""},
+        {"priest level without a record", true, 3, -1, {"SPPR101"}, {}, 10, 0, {}, {}, true, ""},
+        {"mage level without slots", false, 1, 0, {"SPWI101"}, {}, 10, 0, {"SPWI101"}, {}, true, ""},
+        {"mage level without a record", false, 1, -1, {"SPWI101"}, {}, 10, 0, {"SPWI101"}, {}, true, ""},
+        {"mage at 0 hit points", false, 1, 1, {"SPWI101"}, {"SPWI101"}, 0, 0, {"SPWI101"}, {2}, false, ""},
+        {"dead mage (not controllable)", false, 1, 1, {"SPWI101"}, {"SPWI101"}, 10, 0x800, {}, {}, false, ""},
     };
     for (const PanelCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -146,6 +151,7 @@ TEST_F(SpellScreenTest, PanelShowsWhatTheMemberAndTheLevelAllow)
         EXPECT_EQ(CaptionText(fixtures::kSpellMainPanel, fixtures::kSpellNameCaption), MemberName(0));
         EXPECT_EQ(CaptionText(fixtures::kSpellMainPanel, fixtures::kSpellLevelCaption), "T19672 Level 1");
         EXPECT_EQ(Panel(fixtures::kSpellMainPanel)->m_bActive != 0, c.active);
+        EXPECT_EQ(Extra(), c.extra);
         {
             EXPECT_EQ(Frames(), c.frames);
             std::vector<std::string> expected = c.shownKnown;

@@ -7,6 +7,7 @@
 #include "video/DkVidImage.h"
 #include "video/DkVidMosaic.h"
 
+#include "fixtures/DemoArt.h"
 #include "fixtures/DemoScreensWriter.h"
 #include "fixtures/KeyFileWriter.h"
 
@@ -155,8 +156,8 @@ TEST_F(WorldDemoLayoutTest, TheDemoLayoutLoadsEveryPanelOnItsPicture)
         EXPECT_NE(pMenu->GetControl(c), nullptr) << c;
 }
 
-// The cells the array, the clock and the fog of war read are there in the
-// shapes they are read in.
+// The cells the array, the clock (the demo's dial), the pop-ups' scroll
+// bars and the fog of war read are there in the shapes they are read in.
 TEST_F(WorldDemoLayoutTest, TheDemoHoldsTheCellsOfTheMenuClockAndFog)
 {
     struct Shape {
@@ -168,7 +169,8 @@ TEST_F(WorldDemoLayoutTest, TheDemoHoldsTheCellsOfTheMenuClockAndFog)
         {"AMGENB1", 2, 2}, {"NUMBER", 1, 11},  {"AMHILITE", 1, 2}, {"AMMAP", 1, 2},    {"AMJRNL", 1, 2},
         {"AMINVNT", 1, 2}, {"AMSTAT", 1, 2},   {"AMSPLL", 1, 2},   {"AMGUARD", 1, 2},  {"AMTLK", 1, 2},
         {"AMATTCK", 1, 2}, {"AMALLSTP", 1, 2}, {"SP085", 1, 2},    {"SP086", 1, 2},    {"SP087", 1, 2},
-        {fixtures::kClockCells, 1, 2}, {"FOGOWAR", 1, 8},
+        {fixtures::kClockCells, 1, fixtures::demoart::ClockSteps * fixtures::demoart::ClockStepTicks},
+        {fixtures::kWorldScrollCells, 1, 6}, {fixtures::kWorldActionCells, 2, 2}, {"FOGOWAR", 1, 8},
     };
     for (const Shape& shape : shapes) {
         CCellImage cells{CResourceName(shape.name)};
