@@ -11,7 +11,7 @@
 #include "area/CPathSearch.h"
 #include "area/CSearchBitmap.h"
 #include "message/CMessage.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 
 #include "kelvor/ai/ActionTestSupport.h"
 #include "kelvor/area/SearchServer.h"

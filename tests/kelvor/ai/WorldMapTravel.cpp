@@ -3,7 +3,7 @@
 #include "creature/ObjCreature.h"
 
 #include "ai/ObjCreatureAI.h"
-#include "screen/VtxScreenWorldMap.h"
+#include "gamescreens/VtxScreenWorldMap.h"
 
 #include "crt/Crt.h"
 #include "dsound/Mixer.h"
