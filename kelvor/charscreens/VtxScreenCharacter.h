@@ -1,3 +1,6 @@
+// charscreens/: the character record, character generation and inventory
+// screens.
+//
 // The character record screen.
 // A game screen built, owned and destroyed by the application object and
 // kept in the frame's screen list.

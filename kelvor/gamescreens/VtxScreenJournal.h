@@ -1,3 +1,7 @@
+// gamescreens/: the screens opened during play besides the world screen: the
+// journal, area map, world map, store and spell screens (and the bare
+// screen nothing opens, VtxScreenUnreferenced).
+//
 // The journal screen: the party's records on four pages of the layout
 // "GUIJRNL": the main page (panel 0) with its three page buttons, the quest
 // log (panel 1), the bestiary (panel 2) and the diary of the game's journal

@@ -1,3 +1,7 @@
+// menuscreens/: the start, load, save, options, key-binding, movie, chapter,
+// connection and multiplayer screens, and the saved-game slot list the load
+// and save screens share.
+//
 // The start menu screen.
 // A game screen built, owned and destroyed by the application object and
 // kept in the frame's screen list. It loads the layout "START": panel 0 is

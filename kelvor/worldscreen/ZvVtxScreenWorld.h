@@ -1,3 +1,6 @@
+// worldscreen/: the world screen, split by topic into ZvVtxScreenWorld*.cpp,
+// and its action buttons (ZvVtxButtonArray).
+//
 // The world screen: the screen of play. Each tick it advances the game clock
 // and every loaded area, releases vacant areas, runs the story checks and the
 // party's talk; it routes mouse and keys to its panels and the visible area,
