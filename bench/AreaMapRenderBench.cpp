@@ -20,7 +20,7 @@
 #include "creature/ObjCreature.h"
 #include "game/CVtxGame.h"
 #include "resource/DkDimm.h"
-#include "screen/VtxScreenMap.h"
+#include "gamescreens/VtxScreenMap.h"
 #include "ui/DkUI.h"
 
 #include "fixtures/CreatureWriter.h"

@@ -10,7 +10,7 @@
 #include "game/CGameObjectRegistry.h"
 #include "game/CVtxGame.h"
 #include "resource/DkDimm.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 
 #include "fixtures/BitmapWriter.h"
 #include "fixtures/CellAnimWriter.h"

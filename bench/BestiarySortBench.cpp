@@ -7,7 +7,7 @@
 //                          positions in name order).
 // No layout, nothing drawn.
 #include "app/CKelvorDravek.h"
-#include "screen/VtxScreenJournal.h"
+#include "gamescreens/VtxScreenJournal.h"
 
 #include "fixtures/TalkTableWriter.h"
 #include "fixtures/TempFolder.h"

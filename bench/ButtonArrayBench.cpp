@@ -18,8 +18,8 @@
 #include "game/CVtxGame.h"
 #include "projectile/ZvGlobals.h"
 #include "resource/DkDimm.h"
-#include "screen/ZvVtxButtonArray.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxButtonArray.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 
 #include "fixtures/CellAnimWriter.h"
 #include "fixtures/CreatureWriter.h"

@@ -17,7 +17,7 @@
 #include "game/CGameObjectRegistry.h"
 #include "game/CVtxGame.h"
 #include "resource/DkDimm.h"
-#include "screen/VtxScreenCharacter.h"
+#include "charscreens/VtxScreenCharacter.h"
 #include "ui/DkUI.h"
 #include "ui/controls/TextArea.h"
 

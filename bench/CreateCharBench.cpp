@@ -14,7 +14,7 @@
 #include "creature/ObjCreature.h"
 #include "game/CGameObjectRegistry.h"
 #include "game/CVtxGame.h"
-#include "screen/VtxScreenCreateChar.h"
+#include "charscreens/VtxScreenCreateChar.h"
 #include "ui/DkUI.h"
 
 #include "fixtures/CreateCharLayoutWriter.h"

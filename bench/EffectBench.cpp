@@ -54,7 +54,7 @@
 #include "game/CVtxGame.h"
 #include "message/CMessage.h"
 #include "object/CGameItemList.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 
 #include "fixtures/CreatureWriter.h"
 #include "fixtures/KeyFileWriter.h"

@@ -15,8 +15,8 @@
 #include "game/CItem.h"
 #include "game/CVtxGame.h"
 #include "resource/DkDimm.h"
-#include "screen/VtxScreenInventory.h"
-#include "screen/VtxScreenInventoryControls.h"
+#include "charscreens/VtxScreenInventory.h"
+#include "charscreens/VtxScreenInventoryControls.h"
 #include "ui/DkUI.h"
 
 #include "fixtures/CreatureWriter.h"

@@ -17,7 +17,7 @@
 #include "game/CGameObjectRegistry.h"
 #include "game/CVtxGame.h"
 #include "message/CMultiplayerSettings.h"
-#include "screen/VtxScreenMultiPlayer.h"
+#include "menuscreens/VtxScreenMultiPlayer.h"
 #include "ui/DkUI.h"
 #include "ui/controls/Caption.h"
 #include "util/ByteOrder.h"

@@ -51,7 +51,7 @@
 #include "projectile/NewSpellEffects.h"
 #include "projectile/ZvGlobals.h"
 #include "resource/DkDimm.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "ui/DkUI.h"
 
 #include "fixtures/CellAnimWriter.h"

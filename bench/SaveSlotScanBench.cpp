@@ -3,7 +3,7 @@
 // built and freed again. Arguments: the number of save folders.
 #include "app/CKelvorDravek.h"
 #include "game/CVtxGame.h"
-#include "screen/CSaveGameSlot.h"
+#include "menuscreens/CSaveGameSlot.h"
 
 #include "fixtures/SaveFolderWriter.h"
 #include "fixtures/TempFolder.h"

@@ -15,7 +15,7 @@
 #include "app/CKelvorDravek.h"
 #include "resource/DkDimm.h"
 #include "screen/CGameScreen.h"
-#include "screen/VtxScreenSpell.h"
+#include "gamescreens/VtxScreenSpell.h"
 #include "ui/DkUI.h"
 
 #include "fixtures/CellAnimWriter.h"

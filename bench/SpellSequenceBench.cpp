@@ -27,7 +27,7 @@
 #include "projectile/NewSpellEffects.h"
 #include "projectile/ZvGlobals.h"
 #include "resource/DkDimm.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "visual/ScreenSequence.h"
 #include "visual/SpellVisualSequences.h"
 

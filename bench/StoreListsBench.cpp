@@ -16,7 +16,7 @@
 #include "game/CStore.h"
 #include "game/CVtxGame.h"
 #include "resource/DkDimm.h"
-#include "screen/VtxScreenStore.h"
+#include "gamescreens/VtxScreenStore.h"
 
 #include "fixtures/CreatureWriter.h"
 #include "fixtures/DemoAreaWriter.h"

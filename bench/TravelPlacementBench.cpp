@@ -25,7 +25,7 @@
 #include "game/CVtxGame.h"
 #include "game/CVtxGamePartyTravel.h"
 #include "resource/DkDimm.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 
 #include "fixtures/CreatureWriter.h"
 #include "fixtures/TempFolder.h"

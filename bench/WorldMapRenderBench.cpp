@@ -13,7 +13,7 @@
 #include "game/CVtxGame.h"
 #include "game/CWorldMap.h"
 #include "resource/DkDimm.h"
-#include "screen/VtxScreenWorldMap.h"
+#include "gamescreens/VtxScreenWorldMap.h"
 
 #include "fixtures/TalkTableWriter.h"
 #include "fixtures/TempFolder.h"

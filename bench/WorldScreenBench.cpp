@@ -51,7 +51,7 @@
 #include "game/CGameObjectRegistry.h"
 #include "game/CVtxGame.h"
 #include "object/CGameObject.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "ui/DkUI.h"
 
 #include "fixtures/CreatureWriter.h"

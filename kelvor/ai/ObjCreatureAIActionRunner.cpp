@@ -16,7 +16,7 @@
 #include "game/CVtxGame.h"
 #include "game/CSpell.h"
 #include "message/CMessage.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "script/CCompiledScript.h"
 #include "util/ByteOrder.h"
 

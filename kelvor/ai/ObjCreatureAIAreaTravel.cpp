@@ -21,8 +21,8 @@
 #include "message/CGameMessageLayer.h"
 #include "message/CMessage.h"
 #include "object/CGameTrigger.h"
-#include "screen/VtxScreenWorldMap.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "gamescreens/VtxScreenWorldMap.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "screen/ckelvorprojector.h"
 #include "ui/VtxCursor.h"
 

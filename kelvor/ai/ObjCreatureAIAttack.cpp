@@ -20,7 +20,7 @@
 #include "message/CMessage.h"
 #include "projectile/CProjectile.h"
 #include "projectile/ZvGlobals.h"
-#include "screen/ZvVtxButtonArray.h"
+#include "worldscreen/ZvVtxButtonArray.h"
 #include "util/ByteOrder.h"
 
 #include <algorithm>

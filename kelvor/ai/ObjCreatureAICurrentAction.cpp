@@ -18,7 +18,7 @@
 #include "game/CVtxGame.h"
 #include "message/CMessage.h"
 #include "projectile/CProjectile.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 
 namespace {
 

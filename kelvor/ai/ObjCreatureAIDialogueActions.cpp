@@ -20,7 +20,7 @@
 #include "game/CVtxGame.h"
 #include "message/CGameMessageLayer.h"
 #include "message/CMessage.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 
 #include <algorithm>
 

@@ -11,7 +11,7 @@
 #include "creature/CFloatMessage.h"
 #include "game/CVtxGame.h"
 #include "resource/DkTlkTbl.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "util/ByteOrder.h"
 
 #include <cstring>

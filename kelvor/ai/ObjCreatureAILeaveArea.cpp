@@ -16,7 +16,7 @@
 #include "message/CGameMessageLayer.h"
 #include "message/CGameMessageLayerSession.h"
 #include "message/CMessage.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 
 #include <cctype>
 #include <cstdlib>

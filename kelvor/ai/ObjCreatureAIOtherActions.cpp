@@ -12,7 +12,7 @@
 #include "game/CVtxGame.h"
 #include "message/CMessage.h"
 #include "screen/CGameScreen.h"
-#include "screen/ZvVtxButtonArray.h"
+#include "worldscreen/ZvVtxButtonArray.h"
 
 #include <cmath>
 #include <cstdint>

@@ -16,7 +16,7 @@
 #include "message/CMessage.h"
 #include "object/CGameItemList.h"
 #include "screen/CGameScreen.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "script/CCompiledScript.h"
 #include "util/ByteOrder.h"
 

@@ -7,7 +7,7 @@
 #include "app/CKelvorDravek.h"
 #include "frame/Dravek.h"
 #include "game/CVtxGame.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "util/ByteOrder.h"
 
 namespace creatureremarks {

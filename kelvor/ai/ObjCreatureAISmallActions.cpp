@@ -13,7 +13,7 @@
 #include "game/CVtxGame.h"
 #include "game/CWeightedStringList.h"
 #include "resource/DkTlkTbl.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "script/CScriptAction.h"
 
 namespace smallactions {

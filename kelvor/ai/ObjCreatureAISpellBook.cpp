@@ -3,7 +3,7 @@
 #include "creature/ObjCreature.h"
 
 #include "game/CSpell.h"
-#include "screen/ZvVtxButtonArray.h"
+#include "worldscreen/ZvVtxButtonArray.h"
 
 namespace spellbook {
 

@@ -17,7 +17,7 @@
 #include "message/CMessage.h"
 #include "object/CGameContainer.h"
 #include "resource/DkTlkTbl.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 
 #include <algorithm>
 #include <new>

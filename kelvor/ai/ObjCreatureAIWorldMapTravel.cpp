@@ -11,8 +11,8 @@
 #include "game/CVtxGame.h"
 #include "message/CGameMessageLayer.h"
 #include "message/CGameMessageLayerSession.h"
-#include "screen/VtxScreenWorldMap.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "gamescreens/VtxScreenWorldMap.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 
 #include <cstdint>
 

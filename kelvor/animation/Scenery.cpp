@@ -13,7 +13,7 @@
 #include "game/CVtxGame.h"
 #include "projectile/CParticle.h"
 #include "projectile/NewSpellEffects.h"
-#include "screen/VtxScreenJournal.h"
+#include "gamescreens/VtxScreenJournal.h"
 
 #include "crt/Crt.h"
 

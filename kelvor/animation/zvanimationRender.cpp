@@ -7,7 +7,7 @@
 #include "app/CKelvorDravek.h"
 #include "area/Vantorix.h"
 #include "frame/DkAssert.h"
-#include "screen/VtxScreenJournal.h"
+#include "gamescreens/VtxScreenJournal.h"
 #include "video/DkVidImage.h"
 
 namespace {

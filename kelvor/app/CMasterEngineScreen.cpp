@@ -2,7 +2,7 @@
 
 #include "video/DkVideo.h"
 #include "ui/VtxCursor.h"
-#include "screen/VtxScreenStart.h"
+#include "menuscreens/VtxScreenStart.h"
 
 CMasterEngineScreen::CMasterEngineScreen()
 {

@@ -8,7 +8,7 @@
 #include "area/CWeather.h"
 #include "frame/Dravek.h"
 #include "game/CVtxGame.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "util/ByteOrder.h"
 
 namespace {

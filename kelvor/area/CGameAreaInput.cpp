@@ -11,8 +11,8 @@
 #include "game/CSelectionGroup.h"
 #include "game/CVtxGame.h"
 #include "object/CGameObject.h"
-#include "screen/ZvVtxButtonArray.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxButtonArray.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "script/CScriptAction.h"
 #include "ui/VtxCursor.h"
 

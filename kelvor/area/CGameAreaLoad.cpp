@@ -29,7 +29,7 @@
 #include "object/CGameStatic.h"
 #include "object/CGameTiledObject.h"
 #include "object/CGameTrigger.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "util/ByteOrder.h"
 
 #include <cstring>

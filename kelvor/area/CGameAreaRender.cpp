@@ -12,7 +12,7 @@
 #include "game/CVtxGame.h"
 #include "object/CGameObject.h"
 #include "object/CGameStatic.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 
 #include <algorithm>
 #include <cmath>

@@ -17,9 +17,9 @@
 #include "object/CGameDoor.h"
 #include "object/CGameObject.h"
 #include "screen/CGameScreen.h"
-#include "screen/VtxScreenLoad.h"
-#include "screen/VtxScreenStore.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "menuscreens/VtxScreenLoad.h"
+#include "gamescreens/VtxScreenStore.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "ui/DkUI.h"
 #include "ui/VtxCursor.h"
 

@@ -8,7 +8,7 @@
 #include "app/KvResTypes.h"
 #include "area/CWeather.h"
 #include "frame/DkAssert.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "ui/DkUI.h"
 #include "ui/controls/Caption.h"
 #include "video/DkVidPoly.h"

@@ -7,7 +7,7 @@
 #include "frame/DkAssert.h"
 #include "game/CGameObjectRegistry.h"
 #include "game/CVtxGame.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 
 #include <new>
 

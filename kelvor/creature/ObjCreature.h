@@ -31,7 +31,7 @@
 #include "game/CGameStatsSprite.h"
 #include "object/CTargetMarker.h"
 #include "animation/ObjAnimation.h"
-#include "screen/ZvVtxButtonArray.h"
+#include "worldscreen/ZvVtxButtonArray.h"
 
 #include <cstdint>
 

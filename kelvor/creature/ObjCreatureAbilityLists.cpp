@@ -7,7 +7,7 @@
 #include "game/CItem.h"
 #include "game/CSpell.h"
 #include "game/CVtxGame.h"
-#include "screen/ZvVtxButtonArray.h"
+#include "worldscreen/ZvVtxButtonArray.h"
 #include "util/ByteOrder.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "game/CVtxGame.h"
 #include "message/CMessage.h"
 #include "object/AreaObjectInput.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "ui/VtxCursor.h"
 #include "visual/SpellVisualSequences.h"
 

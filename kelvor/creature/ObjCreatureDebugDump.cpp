@@ -7,7 +7,7 @@
 #include "area/CGameArea.h"
 #include "frame/DkAssert.h"
 #include "game/CItem.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "util/ByteOrder.h"
 
 #include <cctype>

@@ -12,7 +12,7 @@
 #include "game/CVtxGame.h"
 #include "projectile/CParticle.h"
 #include "projectile/NewSpellEffects.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 
 #include <new>
 

@@ -7,7 +7,7 @@
 #include "game/CItem.h"
 #include "game/CRuleTables.h"
 #include "game/CVtxGame.h"
-#include "screen/VtxScreenCreateChar.h"
+#include "charscreens/VtxScreenCreateChar.h"
 #include "util/ByteOrder.h"
 
 #include <algorithm>

@@ -14,8 +14,8 @@
 #include "game/CSelectionGroup.h"
 #include "game/CVtxGame.h"
 #include "screen/CGameScreen.h"
-#include "screen/VtxScreenMap.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "gamescreens/VtxScreenMap.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "video/DkVideo.h"
 
 #include <algorithm>

@@ -10,7 +10,7 @@
 #include "game/CVtxGame.h"
 #include "message/CMessage.h"
 #include "projectile/ZvGlobals.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "util/ByteOrder.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "game/CSelectionGroup.h"
 #include "game/CSpell.h"
 #include "game/CVtxGame.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "ui/DkUI.h"
 #include "util/ByteOrder.h"
 

@@ -15,7 +15,7 @@
 #include "message/CMessage.h"
 #include "projectile/NewSpellEffects.h"
 #include "screen/CGameScreen.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 
 #include <new>
 

@@ -11,7 +11,7 @@
 #include "area/CGameArea.h"
 #include "frame/Dravek.h"
 #include "game/CVtxGame.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "util/ByteOrder.h"
 
 #include <algorithm>

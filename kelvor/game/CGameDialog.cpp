@@ -9,7 +9,7 @@
 #include "effect/CGameEffect.h"
 #include "message/CMessage.h"
 #include "resource/DkTlkTbl.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "script/CScriptCompiler.h"
 #include "sound/AudioMixer.h"
 #include "ui/DkUI.h"

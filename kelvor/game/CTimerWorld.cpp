@@ -4,7 +4,7 @@
 #include "area/CGameArea.h"
 #include "frame/DkAssert.h"
 #include "game/CVtxGame.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 
 namespace {
 

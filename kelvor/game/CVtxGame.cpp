@@ -8,7 +8,7 @@
 #include "frame/Dravek.h"
 #include "object/CGameObject.h"
 #include "projectile/ZvGlobals.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 
 #include <cstring>
 #include <new>

@@ -35,7 +35,7 @@
 #include "video/DkVidImage.h"
 #include "video/DkVidPal.h"
 #include "area/Vantorix.h"
-#include "screen/ZvVtxButtonArray.h"
+#include "worldscreen/ZvVtxButtonArray.h"
 #include "mfc/Afx.h"
 #include "sound/Reverb.h"
 #include "win32/Win32.h"

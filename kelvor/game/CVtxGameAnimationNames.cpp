@@ -9,7 +9,7 @@
 #include "creature/ObjCreature.h"
 #include "frame/DkAssert.h"
 #include "message/CMessage.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 
 #include <vector>
 

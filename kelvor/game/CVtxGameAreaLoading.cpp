@@ -11,7 +11,7 @@
 #include "message/CGameMessageLayer.h"
 #include "message/CGameMessageLayerSession.h"
 #include "resource/DkDataTypes.h"
-#include "screen/VtxScreenLoad.h"
+#include "menuscreens/VtxScreenLoad.h"
 
 #include <cstdlib>
 #include <vector>

@@ -8,7 +8,7 @@
 #include "creature/ObjCreature.h"
 #include "game/CGameObjectRegistry.h"
 #include "message/CMessage.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 
 namespace {
 

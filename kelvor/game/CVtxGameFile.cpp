@@ -16,8 +16,8 @@
 #include "game/CVtxGameHolds.h"
 #include "message/CGameMessageLayer.h"
 #include "message/CGameMessageLayerSession.h"
-#include "screen/VtxScreenJournal.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "gamescreens/VtxScreenJournal.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "util/ByteOrder.h"
 
 #include <cstring>

@@ -9,7 +9,7 @@
 #include "game/CVtxGameHolds.h"
 #include "message/CGameMessageLayer.h"
 #include "message/CMessage.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 
 #include <utility>
 

@@ -16,7 +16,7 @@
 #include "message/CGameMessageLayerSession.h"
 #include "message/CMessage.h"
 #include "object/CGameTrigger.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "script/CScriptAction.h"
 
 #include <cstdlib>

@@ -12,9 +12,9 @@
 #include "frame/Dravek.h"
 #include "message/CMessage.h"
 #include "object/CGameAIBase.h"
-#include "screen/VtxScreenChapter.h"
-#include "screen/VtxScreenStore.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "menuscreens/VtxScreenChapter.h"
+#include "gamescreens/VtxScreenStore.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "screen/ckelvorprojector.h"
 #include "ui/VtxCursor.h"
 

@@ -7,7 +7,7 @@
 #include "app/CKelvorDravek.h"
 #include "game/CVtxGame.h"
 #include "message/CMessage.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 
 #include <algorithm>
 #include <cstring>

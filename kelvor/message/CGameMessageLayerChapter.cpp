@@ -8,8 +8,8 @@
 #include "game/CVtxGame.h"
 #include "message/CGameMessageLayerSession.h"
 #include "message/CMessage.h"
-#include "screen/VtxScreenChapter.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "menuscreens/VtxScreenChapter.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 
 #include <vector>
 

@@ -9,7 +9,7 @@
 #include "area/Vantorix.h"
 #include "message/CGameMessageLayerSession.h"
 #include "message/CMessage.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "message/CGameMessageLayerSession.h"
 
 #include "app/CKelvorDravek.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "game/CVtxGame.h"
 #include "message/CGameMessageLayerSession.h"
 #include "message/CMessage.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 
 namespace {
 

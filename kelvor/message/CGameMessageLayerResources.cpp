@@ -13,7 +13,7 @@
 #include "message/CGameMessageLayerSession.h"
 #include "resource/DkDataTypes.h"
 #include "resource/DkDimm.h"
-#include "screen/VtxScreenMultiPlayer.h"
+#include "menuscreens/VtxScreenMultiPlayer.h"
 
 #include <cstring>
 #include <memory>

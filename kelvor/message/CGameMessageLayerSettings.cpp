@@ -5,10 +5,10 @@
 #include "app/CKelvorDravek.h"
 #include "game/CVtxGame.h"
 #include "message/CGameMessageLayerSession.h"
-#include "screen/VtxScreenConnection.h"
-#include "screen/VtxScreenCreateChar.h"
-#include "screen/VtxScreenLoad.h"
-#include "screen/VtxScreenMultiPlayer.h"
+#include "menuscreens/VtxScreenConnection.h"
+#include "charscreens/VtxScreenCreateChar.h"
+#include "menuscreens/VtxScreenLoad.h"
+#include "menuscreens/VtxScreenMultiPlayer.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "game/CVtxGame.h"
 #include "game/CVtxGamePartyTravel.h"
 #include "message/CMessage.h"
-#include "screen/VtxScreenWorldMap.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "gamescreens/VtxScreenWorldMap.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 
 #include <algorithm>
 #include <vector>

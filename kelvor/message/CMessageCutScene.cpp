@@ -10,7 +10,7 @@
 #include "projectile/ZvGlobals.h"
 #include "ui/DkUI.h"
 #include "ui/VtxCursor.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "video/DkVidPoly.h"
 
 // Cut-scene mode for the whole game, and the deletion of one of the game's

@@ -6,7 +6,7 @@
 #include "game/CVtxGame.h"
 #include "area/CGameArea.h"
 #include "object/CGameAIBase.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "ui/DkUI.h"
 #include "ui/VtxCursor.h"
 #include "ui/controls/TextArea.h"

@@ -8,7 +8,7 @@
 #include "object/CGameContainer.h"
 #include "object/CGameDoor.h"
 #include "object/CGameTrigger.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 
 // Door, container, region and view messages: the highlight countdown after a
 // trap was found, the flag word of a door or container, a region's trap

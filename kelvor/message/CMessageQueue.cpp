@@ -4,11 +4,11 @@
 #include "game/CGameObjectRegistry.h"
 #include "message/CGameMessageLayer.h"
 #include "game/CVtxGame.h"
-#include "screen/VtxScreenConnection.h"
-#include "screen/VtxScreenCreateChar.h"
-#include "screen/VtxScreenLoad.h"
-#include "screen/VtxScreenMultiPlayer.h"
-#include "screen/VtxScreenStart.h"
+#include "menuscreens/VtxScreenConnection.h"
+#include "charscreens/VtxScreenCreateChar.h"
+#include "menuscreens/VtxScreenLoad.h"
+#include "menuscreens/VtxScreenMultiPlayer.h"
+#include "menuscreens/VtxScreenStart.h"
 
 namespace {
 

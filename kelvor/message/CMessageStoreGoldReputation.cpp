@@ -5,7 +5,7 @@
 #include "game/CVtxGame.h"
 #include "message/CGameMessageLayer.h"
 #include "screen/CGameScreen.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -4,7 +4,7 @@
 #include "creature/ObjCreature.h"
 #include "game/CGameObjectRegistry.h"
 #include "game/CVtxGame.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 
 // Texts and sounds: a speaker and a text as strings or as talk-table
 // references, a sound resource played at an object, and a creature's

@@ -8,9 +8,9 @@
 #include "app/CKelvorDravek.h"
 #include "frame/DkAssert.h"
 #include "game/CVtxGame.h"
-#include "screen/VtxScreenStore.h"
-#include "screen/VtxScreenWorldMap.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "gamescreens/VtxScreenStore.h"
+#include "gamescreens/VtxScreenWorldMap.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 
 #include <cstring>
 #include <new>

@@ -17,7 +17,7 @@
 #include "game/CVtxGame.h"
 #include "message/CMessage.h"
 #include "script/CCompiledScript.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 
 namespace {
 

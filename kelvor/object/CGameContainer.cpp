@@ -24,7 +24,7 @@
 #include "app/KvUtil.h"
 #include "ui/VtxCursor.h"
 #include "screen/CGameScreen.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "script/CCompiledScript.h"
 #include "util/ByteOrder.h"
 

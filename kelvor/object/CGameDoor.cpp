@@ -21,7 +21,7 @@
 #include "object/AreaObjectOutline.h"
 #include "projectile/ZvGlobals.h"
 #include "screen/CGameScreen.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "script/CCompiledScript.h"
 #include "script/CScriptAction.h"
 #include "ui/VtxCursor.h"

@@ -8,7 +8,7 @@
 #include "game/CSelectionGroup.h"
 #include "game/CVtxGame.h"
 #include "object/AreaObjectInput.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "ui/VtxCursor.h"
 
 namespace {

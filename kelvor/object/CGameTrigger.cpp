@@ -23,7 +23,7 @@
 #include "object/AreaObjectOutline.h"
 #include "projectile/CParticle.h"
 #include "projectile/NewSpellEffects.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "script/CCompiledScript.h"
 #include "sound/SoundObject.h"
 #include "ui/VtxCursor.h"

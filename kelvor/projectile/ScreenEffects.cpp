@@ -14,7 +14,7 @@
 #include "game/CGameObjectRegistry.h"
 #include "game/CVtxGame.h"
 #include "projectile/ZvGlobals.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "sound/SoundObject.h"
 #include "ui/DkUI.h"
 #include "video/DkVideo.h"

@@ -15,7 +15,7 @@
 #include "game/CGameObjectRegistry.h"
 #include "game/CVtxGame.h"
 #include "projectile/ZvGlobals.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "video/DkVidImage.h"
 
 namespace wanderer {

@@ -8,7 +8,7 @@
 #include "game/StoryNames.h"
 #include "message/CMessage.h"
 #include "projectile/NewSpellEffects.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "sound/SoundObject.h"
 #include "ui/VtxCursor.h"
 #include "script/CAIObjectType.h"

@@ -1,5 +1,8 @@
-// screen/: the game-screen base, the world screen and its action buttons,
-// every other screen, and the movie projector.
+// screen/: the game-screen base that every screen shares, the movie
+// projector, the working-folder path, and the helpers that screens of more
+// than one screen folder share (VtxScreenCharacterData.h,
+// VtxScreenInventoryData.h). The screens themselves sit in worldscreen/,
+// charscreens/, gamescreens/ and menuscreens/.
 #pragma once
 
 #include "resource/DkDataTypes.h"

@@ -1,6 +1,6 @@
-// Small accessors the record screen and the generation screen share: the
-// game object, the session state and the fields of a creature's stored
-// header block.
+// Small accessors the record, generation and inventory screens share with
+// the store, spell and area map screens: the game object, the session state
+// and the fields of a creature's stored header block.
 #pragma once
 
 #include "app/CKelvorDravek.h"

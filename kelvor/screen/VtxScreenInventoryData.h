@@ -1,9 +1,9 @@
-// How the inventory screen's source files reach a party member: one hold of
-// the member through the object registry, released before the caller goes
-// on. The tick reads a member under a share of the game thread and changes
-// it under that thread's deny; the drawing, which runs on the main thread
-// while the tick may hold the member, takes a share of the drawing thread
-// and never a game-thread hold.
+// How the inventory screen's source files (and the journal, store and spell
+// screens) reach a party member: one hold of the member through the object
+// registry, released before the caller goes on. The tick reads a member
+// under a share of the game thread and changes it under that thread's deny;
+// the drawing, which runs on the main thread while the tick may hold the
+// member, takes a share of the drawing thread and never a game-thread hold.
 #pragma once
 
 #include "creature/ObjCreature.h"

@@ -4,8 +4,8 @@
 #include "frame/DkAssert.h"
 #include "game/CVtxGame.h"
 #include "resource/DkDimm.h"
-#include "screen/VtxScreenStart.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "menuscreens/VtxScreenStart.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "sound/AudioMixer.h"
 #include "video/DkVideo.h"
 

@@ -12,7 +12,7 @@
 #include "video/DkVidPoly.h"
 #include "video/DkVideo.h"
 #include "ui/VtxCursor.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "util/ByteOrder.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 #include "frame/DkAssert.h"
 #include "ui/DkUI.h"
 #include "video/DkVideo.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 
 #include <algorithm>
 #include <cstring>

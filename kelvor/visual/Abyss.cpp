@@ -17,7 +17,7 @@
 #include "game/CVtxGame.h"
 #include "util/ByteOrder.h"
 #include "projectile/ZvGlobals.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "script/CScriptAction.h"
 #include "video/DkVidImage.h"
 #include "visual/ScreenSequence.h"

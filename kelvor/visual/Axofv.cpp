@@ -15,7 +15,7 @@
 #include "game/CGameObjectRegistry.h"
 #include "message/CMessage.h"
 #include "projectile/ZvGlobals.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "video/DkVidImage.h"
 #include "visual/ScreenSequence.h"
 #include "visual/SequenceSupport.h"

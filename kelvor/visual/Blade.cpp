@@ -16,7 +16,7 @@
 #include "effect/EffectOpcodes.h"
 #include "game/CGameObjectRegistry.h"
 #include "projectile/ZvGlobals.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "util/ByteOrder.h"
 #include "visual/ScreenSequence.h"
 #include "visual/SequenceSupport.h"

@@ -7,7 +7,7 @@
 #include "effect/CGameEffect.h"
 #include "game/CGameObjectRegistry.h"
 #include "projectile/ZvGlobals.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "video/DkVidImage.h"
 #include "visual/SequenceSkeleton.h"
 #include "visual/SequenceSupport.h"

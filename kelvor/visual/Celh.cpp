@@ -17,7 +17,7 @@
 #include "game/CGameObjectRegistry.h"
 #include "projectile/CParticle.h"
 #include "projectile/ZvGlobals.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "video/DkVidImage.h"
 #include "video/DkVideo.h"
 #include "visual/ScreenSequence.h"

@@ -14,7 +14,7 @@
 #include "game/CGameObjectRegistry.h"
 #include "projectile/NewSpellEffects.h"
 #include "projectile/ZvGlobals.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "video/DkVideo.h"
 #include "visual/ScreenSequence.h"
 #include "visual/SequenceSkeleton.h"

@@ -17,7 +17,7 @@
 #include "message/CMessage.h"
 #include "projectile/NewSpellEffects.h"
 #include "projectile/ZvGlobals.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "video/DkVidImage.h"
 #include "visual/ScreenSequence.h"
 #include "visual/SequenceSkeleton.h"

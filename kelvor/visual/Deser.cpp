@@ -11,7 +11,7 @@
 #include "game/CGameObjectRegistry.h"
 #include "game/CVtxGame.h"
 #include "projectile/ZvGlobals.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "video/DkVideo.h"
 #include "visual/ScreenSequence.h"
 #include "visual/SequenceSupport.h"

@@ -11,7 +11,7 @@
 #include "game/CVtxGame.h"
 #include "message/CMessage.h"
 #include "projectile/ZvGlobals.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "visual/ScreenSequence.h"
 #include "visual/SequenceSupport.h"
 

@@ -11,7 +11,7 @@
 #include "creature/CComputedStats.h"
 #include "creature/ObjCreature.h"
 #include "projectile/ZvGlobals.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "video/DkVidImage.h"
 #include "visual/ScreenSequence.h"
 #include "visual/SequenceSkeleton.h"

@@ -15,7 +15,7 @@
 #include "projectile/NewSpellEffects.h"
 #include "projectile/ZvGlobals.h"
 #include "screen/CGameScreen.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "video/DkVideo.h"
 #include "visual/ScreenSequence.h"
 #include "visual/SequenceSkeleton.h"

@@ -9,7 +9,7 @@
 #include "game/CGameObjectRegistry.h"
 #include "projectile/CProjectile.h"
 #include "projectile/NewSpellEffects.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "ui/VtxCursor.h"
 #include "video/DkVideo.h"
 #include "visual/SequenceSupport.h"

@@ -15,7 +15,7 @@
 #include "frame/DkAssert.h"
 #include "game/CGameObjectRegistry.h"
 #include "projectile/ZvGlobals.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "video/DkVidImage.h"
 
 namespace skullswarm {

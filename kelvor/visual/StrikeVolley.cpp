@@ -15,7 +15,7 @@
 #include "effect/EffectOpcodes.h"
 #include "game/CGameObjectRegistry.h"
 #include "projectile/ZvGlobals.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "util/ByteOrder.h"
 #include "video/DkVidImage.h"
 #include "visual/ScreenSequence.h"

@@ -11,7 +11,7 @@
 #include "creature/ObjCreature.h"
 #include "game/CGameObjectRegistry.h"
 #include "game/CVtxGame.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "script/CDebugConsole.h"
 
 #include "fixtures/CreatureWriter.h"

@@ -7,7 +7,7 @@
 
 #include "creature/ObjCreature.h"
 #include "game/CVtxGame.h"
-#include "screen/VtxScreenJournal.h"
+#include "gamescreens/VtxScreenJournal.h"
 
 #include "fixtures/CreatureWriter.h"
 #include "fixtures/GameFileWriter.h"

@@ -5,7 +5,7 @@
 // answer; a longer number must never make the text valid.
 #include "FuzzSupport.h"
 
-#include "screen/VtxScreenConnection.h"
+#include "menuscreens/VtxScreenConnection.h"
 
 #include <cstdio>
 #include <cstdlib>

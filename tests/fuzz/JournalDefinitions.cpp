@@ -6,8 +6,8 @@
 // automatic notes of one area, CVtxScreenMap::ReadAutoNotes).
 #include "FuzzResources.h"
 
-#include "screen/VtxScreenJournal.h"
-#include "screen/VtxScreenMap.h"
+#include "gamescreens/VtxScreenJournal.h"
+#include "gamescreens/VtxScreenMap.h"
 #include "resource/DkTlkTbl.h"
 
 #include "fixtures/IniWriter.h"

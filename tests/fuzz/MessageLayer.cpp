@@ -23,9 +23,9 @@
 #include "network/DkNetwork.h"
 #include "object/CGameContainer.h"
 #include "resource/DkTlkTbl.h"
-#include "screen/VtxScreenChapter.h"
-#include "screen/VtxScreenStore.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "menuscreens/VtxScreenChapter.h"
+#include "gamescreens/VtxScreenStore.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 
 #include "fixtures/CreatureWriter.h"
 #include "fixtures/GameFormatWriter.h"

@@ -8,7 +8,7 @@
 #include "FuzzResources.h"
 
 #include "game/CVtxGame.h"
-#include "screen/CSaveGameSlot.h"
+#include "menuscreens/CSaveGameSlot.h"
 
 #include "fixtures/GameFileWriter.h"
 #include "fixtures/SaveFolderWriter.h"

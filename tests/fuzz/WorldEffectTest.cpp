@@ -2,7 +2,7 @@
 // world screen's debug tool can name read from it, valid or not.
 #include "FuzzSupport.h"
 
-#include "screen/ZvVtxScreenWorldEffectTest.h"
+#include "worldscreen/ZvVtxScreenWorldEffectTest.h"
 
 #include "fixtures/IniWriter.h"
 

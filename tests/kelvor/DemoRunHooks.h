@@ -5,7 +5,7 @@
 
 #include "app/CKelvorDravek.h"
 #include "resource/DkDimm.h"
-#include "screen/VtxScreenStart.h"
+#include "menuscreens/VtxScreenStart.h"
 
 #include "backend/TestHooks.h"
 

@@ -13,7 +13,7 @@
 #include "game/CVtxGame.h"
 #include "message/CMessage.h"
 #include "projectile/NewSpellEffects.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 
 #include <cstdlib>
 

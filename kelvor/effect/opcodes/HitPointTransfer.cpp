@@ -13,7 +13,7 @@
 #include "game/CVtxGame.h"
 #include "message/CMessage.h"
 #include "projectile/ZvGlobals.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "util/ByteOrder.h"
 
 #include <algorithm>

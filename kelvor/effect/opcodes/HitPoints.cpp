@@ -11,7 +11,7 @@
 #include "game/CVtxGame.h"
 #include "message/CMessage.h"
 #include "util/ByteOrder.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 
 #include <algorithm>
 

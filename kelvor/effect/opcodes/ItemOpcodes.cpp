@@ -9,7 +9,7 @@
 #include "game/CVtxGame.h"
 #include "message/CMessage.h"
 #include "object/CGameObject.h"
-#include "screen/ZvVtxButtonArray.h"
+#include "worldscreen/ZvVtxButtonArray.h"
 
 #include <algorithm>
 #include <new>

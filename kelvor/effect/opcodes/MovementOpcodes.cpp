@@ -10,7 +10,7 @@
 #include "creature/ObjCreature.h"
 #include "game/CVtxGame.h"
 #include "message/CMessage.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "util/ByteOrder.h"
 
 #include <cstring>

@@ -13,7 +13,7 @@
 #include "game/CVtxGame.h"
 #include "object/CGameAIBase.h"
 #include "projectile/ZvGlobals.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "util/ByteOrder.h"
 
 namespace sceneopcodes {

@@ -13,7 +13,7 @@
 #include "creature/ObjCreature.h"
 #include "frame/Dravek.h"
 #include "game/CVtxGame.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "util/ByteOrder.h"
 
 namespace statchange {

@@ -20,7 +20,7 @@
 #include "message/CMessage.h"
 #include "object/CGameDoor.h"
 #include "object/actions/ActionFamilies.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "util/ByteOrder.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "object/CGameStatic.h"
 #include "object/CGameTrigger.h"
 #include "object/actions/ActionFamilies.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 
 namespace {
 

@@ -22,8 +22,8 @@
 #include "message/CMessage.h"
 #include "projectile/NewSpellEffects.h"
 #include "resource/DkTlkTbl.h"
-#include "screen/VtxScreenChapter.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "menuscreens/VtxScreenChapter.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "screen/ckelvorprojector.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "game/CVtxGame.h"
 #include "message/CMessage.h"
 #include "projectile/ZvGlobals.h"
-#include "screen/VtxScreenCharacter.h"
+#include "charscreens/VtxScreenCharacter.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "frame/Dravek.h"
 #include "game/CGameObjectRegistry.h"
 #include "object/actions/ActionFamilies.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "script/CCompiledScript.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "area/CGameArea.h"
 #include "game/CVtxGame.h"
 #include "message/CMessage.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 
 namespace {
 

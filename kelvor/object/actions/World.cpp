@@ -17,7 +17,7 @@
 #include "object/CGameAIBase.h"
 #include "object/CGameDoor.h"
 #include "object/CGameTrigger.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "sound/AudioMixer.h"
 #include "sound/SoundObject.h"
 

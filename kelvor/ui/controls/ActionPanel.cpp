@@ -9,8 +9,8 @@
 #include "creature/ObjCreature.h"
 #include "game/CGameObjectRegistry.h"
 #include "game/CVtxGame.h"
-#include "screen/ZvVtxButtonArray.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxButtonArray.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 
 #include <cstring>
 

@@ -4,7 +4,7 @@
 #include "ui/controls/UIControlButtons.h"
 
 #include "app/CKelvorDravek.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "script/CDebugConsole.h"
 
 namespace {

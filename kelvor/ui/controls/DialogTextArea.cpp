@@ -5,7 +5,7 @@
 
 #include "app/CKelvorDravek.h"
 #include "frame/DkAssert.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 
 #include <algorithm>
 

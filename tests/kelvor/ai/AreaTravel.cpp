@@ -10,7 +10,7 @@
 #include "game/StoryNames.h"
 #include "object/CGameItemList.h"
 #include "object/CGameTrigger.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 
 #include "backend/TestHooks.h"
 #include "kelvor/ai/ActionTestSupport.h"

@@ -7,7 +7,7 @@
 #include "game/CGameObjectRegistry.h"
 #include "game/CSpell.h"
 #include "object/CGameContainer.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "util/ByteOrder.h"
 
 #include "kelvor/creature/CreatureAreaTest.h"

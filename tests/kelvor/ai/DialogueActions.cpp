@@ -14,7 +14,7 @@
 #include "area/CSearchBitmap.h"
 #include "game/CGameDialog.h"
 #include "message/CMessage.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 
 #include "fixtures/DialogWriter.h"
 #include "kelvor/ai/ActionTestSupport.h"

@@ -13,7 +13,7 @@
 #include "creature/CFloatMessage.h"
 #include "creature/ObjCreature.h"
 #include "game/CVtxGame.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 
 #include "fixtures/TalkTableWriter.h"
 

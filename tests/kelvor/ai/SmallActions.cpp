@@ -6,8 +6,8 @@
 #include "area/CGameArea.h"
 #include "creature/CFloatMessage.h"
 #include "game/CVariableHash.h"
-#include "screen/VtxScreenStore.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "gamescreens/VtxScreenStore.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 
 #include "fixtures/TalkTableWriter.h"
 

@@ -10,7 +10,7 @@
 #include "game/CItem.h"
 #include "message/CMessage.h"
 #include "object/CGameContainer.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 
 #include "fixtures/GameFormatWriter.h"
 #include "fixtures/TalkTableWriter.h"

@@ -4,7 +4,7 @@
 
 #include "ai/ObjCreatureAI.h"
 #include "creature/CFloatMessage.h"
-#include "screen/VtxScreenWorldMap.h"
+#include "gamescreens/VtxScreenWorldMap.h"
 
 #include "crt/Crt.h"
 #include "dsound/Mixer.h"

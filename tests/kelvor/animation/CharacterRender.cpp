@@ -5,7 +5,7 @@
 #include "CharacterAnimationTest.h"
 
 #include "area/Vantorix.h"
-#include "screen/VtxScreenJournal.h"
+#include "gamescreens/VtxScreenJournal.h"
 #include "video/DkVidImage.h"
 
 #include "backend/TestHooks.h"

@@ -15,7 +15,7 @@
 #include "creature/ObjCreature.h"
 #include "fixtures/DemoAreaWriter.h"
 #include "fixtures/TalkTableWriter.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 
 #include "backend/TestHooks.h"
 #include "dravek/TestDisplayMode.h"

@@ -7,7 +7,7 @@
 #include "game/CGameObjectRegistry.h"
 #include "projectile/CParticle.h"
 #include "projectile/NewSpellEffects.h"
-#include "screen/VtxScreenJournal.h"
+#include "gamescreens/VtxScreenJournal.h"
 #include "video/DkVidImage.h"
 
 #include "crt/Crt.h"

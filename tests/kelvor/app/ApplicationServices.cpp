@@ -5,11 +5,11 @@
 #include "app/CKelvorDravek.h"
 
 #include "game/CVtxGame.h"
-#include "screen/VtxScreenChapter.h"
-#include "screen/VtxScreenMovies.h"
-#include "screen/VtxScreenMultiPlayer.h"
-#include "screen/VtxScreenWorldMap.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "menuscreens/VtxScreenChapter.h"
+#include "menuscreens/VtxScreenMovies.h"
+#include "menuscreens/VtxScreenMultiPlayer.h"
+#include "gamescreens/VtxScreenWorldMap.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 
 #include "backend/TestHooks.h"
 #include "dsound/Mixer.h"

@@ -3,7 +3,7 @@
 // query answered yes ends the loop with 0 after the options were written.
 #include "app/CKelvorDravek.h"
 
-#include "screen/VtxScreenStart.h"
+#include "menuscreens/VtxScreenStart.h"
 
 #include "backend/TestHooks.h"
 #include "fixtures/IniWriter.h"

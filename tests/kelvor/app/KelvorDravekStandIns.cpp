@@ -5,7 +5,7 @@
 
 #include "game/CVtxGame.h"
 #include "ui/DkUIControls.h"
-#include "screen/VtxScreenStart.h"
+#include "menuscreens/VtxScreenStart.h"
 
 #include "fixtures/TempFolder.h"
 

@@ -4,7 +4,7 @@
 #include "app/CKelvorDravek.h"
 #include "video/DkVideo.h"
 #include "ui/VtxCursor.h"
-#include "screen/VtxScreenStart.h"
+#include "menuscreens/VtxScreenStart.h"
 #include "fixtures/IniWriter.h"
 #include "fixtures/TempFolder.h"
 

@@ -19,7 +19,7 @@
 #include "kelvor/app/RoadTalk.h"
 #include "kelvor/app/RoadTravel.h"
 
-#include "screen/VtxScreenStart.h"
+#include "menuscreens/VtxScreenStart.h"
 
 #include <gtest/gtest.h>
 

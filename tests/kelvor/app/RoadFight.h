@@ -28,8 +28,8 @@
 #include "creature/ObjCreature.h"
 #include "game/CSelectionGroup.h"
 #include "projectile/ZvGlobals.h"
-#include "screen/ZvVtxButtonArray.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxButtonArray.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "util/ByteOrder.h"
 #include "visual/SpellVisualSequences.h"
 

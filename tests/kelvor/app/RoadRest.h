@@ -16,8 +16,8 @@
 
 #include "kelvor/app/PlayThroughRoad.h"
 
-#include "screen/VtxScreenChapter.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "menuscreens/VtxScreenChapter.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "util/ByteOrder.h"
 
 #include "fixtures/WorldLayoutWriter.h"

@@ -19,9 +19,9 @@
 
 #include "kelvor/app/PlayThroughRoad.h"
 
-#include "screen/VtxScreenCreateChar.h"
-#include "screen/VtxScreenStart.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "charscreens/VtxScreenCreateChar.h"
+#include "menuscreens/VtxScreenStart.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 
 #include "fixtures/CreateCharLayoutWriter.h"
 #include "fixtures/DemoAreaWriter.h"

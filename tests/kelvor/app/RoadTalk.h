@@ -32,7 +32,7 @@
 #include "game/CItem.h"
 #include "game/CVariableHash.h"
 #include "object/CGameContainer.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "ui/controls/TextArea.h"
 
 #include "fixtures/DemoAreaWriter.h"

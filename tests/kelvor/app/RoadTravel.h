@@ -20,7 +20,7 @@
 #include "object/CGameContainer.h"
 #include "object/CGameDoor.h"
 #include "object/CGameTrigger.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "ui/DkUI.h"
 #include "win32/Input.h"
 

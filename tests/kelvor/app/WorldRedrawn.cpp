@@ -12,8 +12,8 @@
 #include "kelvor/app/RoadTravel.h"
 
 #include "area/CVisibility.h"
-#include "screen/VtxScreenInventory.h"
-#include "screen/VtxScreenPriestSpell.h"
+#include "charscreens/VtxScreenInventory.h"
+#include "gamescreens/VtxScreenPriestSpell.h"
 #include "ui/controls/UIControlButtons.h"
 
 #include <gtest/gtest.h>

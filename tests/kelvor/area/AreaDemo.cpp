@@ -35,7 +35,7 @@
 #include "object/CGameSound.h"
 #include "object/CGameStatic.h"
 #include "object/CGameTrigger.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "script/CCompiledScript.h"
 #include "ui/Tvideo.h"
 

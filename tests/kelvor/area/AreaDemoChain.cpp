@@ -16,7 +16,7 @@
 #include "game/CVtxGame.h"
 #include "projectile/CProjectile.h"
 #include "projectile/ZvGlobals.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "util/ByteOrder.h"
 #include "visual/SpellVisualSequences.h"
 

@@ -8,7 +8,7 @@
 #include "creature/ObjCreature.h"
 #include "game/CVtxGame.h"
 #include "resource/DkDimm.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 
 #include "Music.h"
 #include "Sound.h"

@@ -13,7 +13,7 @@
 #include "fixtures/IniWriter.h"
 #include "object/CGameAIBase.h"
 #include "object/CGameDoor.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "script/CCompiledScript.h"
 
 #include "Music.h"

@@ -12,7 +12,7 @@
 #include "fixtures/DemoAreaWriter.h"
 #include "game/CGameObjectRegistry.h"
 #include "game/CVtxGame.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 
 #include "backend/TestHooks.h"
 

@@ -6,7 +6,7 @@
 
 #include "game/CVariableHash.h"
 #include "object/CGameDoor.h"
-#include "screen/VtxScreenLoad.h"
+#include "menuscreens/VtxScreenLoad.h"
 
 #include "AreaGameTest.h"
 #include "crt/Crt.h"

@@ -6,7 +6,7 @@
 
 #include "kelvor/creature/CreatureAreaTest.h"
 
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "ui/VtxCursor.h"
 #include "visual/SpellVisualSequences.h"
 

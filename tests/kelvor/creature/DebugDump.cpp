@@ -6,7 +6,7 @@
 #include "area/CGameArea.h"
 #include "frame/DkAssert.h"
 #include "game/CGameObjectRegistry.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 
 #include "fixtures/CreatureWriter.h"
 

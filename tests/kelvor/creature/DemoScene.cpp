@@ -18,7 +18,7 @@
 #include "game/CSelectionGroup.h"
 #include "message/CMessage.h"
 #include "object/CGameTrigger.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "script/CCompiledScript.h"
 #include "script/CDebugConsole.h"
 #include "script/CScriptCompiler.h"

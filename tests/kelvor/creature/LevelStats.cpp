@@ -7,7 +7,7 @@
 
 #include "game/CGameObjectRegistry.h"
 #include "game/CRuleTables.h"
-#include "screen/VtxScreenCreateChar.h"
+#include "charscreens/VtxScreenCreateChar.h"
 
 #include "fixtures/CreatureWriter.h"
 #include "fixtures/TwoDaWriter.h"

@@ -2,7 +2,7 @@
 // view: its direction, when each locator feedback level shows it, the blink
 // of a member that was hit, and who never gets one.
 #include "creature/ObjCreature.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 
 #include "dravek/TestDisplayMode.h"
 #include "fixtures/CellAnimWriter.h"

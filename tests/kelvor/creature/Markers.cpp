@@ -1,7 +1,7 @@
 // The creature's marker colour, its ground markers by GUI feedback level,
 // its framed portrait and its dot on the area map.
 #include "creature/ObjCreature.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 
 #include "dravek/TestDisplayMode.h"
 #include "fixtures/CellAnimWriter.h"

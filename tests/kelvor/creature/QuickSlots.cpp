@@ -6,7 +6,7 @@
 
 #include "fixtures/LayoutWriter.h"
 #include "game/CVtxGame.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "ui/DkUI.h"
 #include "util/ByteOrder.h"
 

@@ -15,7 +15,7 @@
 #include "game/CVtxGame.h"
 #include "message/CMessage.h"
 #include "projectile/NewSpellEffects.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 
 #include "fixtures/CreatureWriter.h"
 #include "fixtures/TalkTableWriter.h"

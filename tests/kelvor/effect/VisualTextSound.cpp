@@ -6,7 +6,7 @@
 
 #include "message/CMessage.h"
 #include "projectile/CProjectile.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 
 #include "fixtures/KeyFileWriter.h"
 

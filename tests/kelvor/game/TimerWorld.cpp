@@ -2,7 +2,7 @@
 // the formatted calendar.
 #include "area/CGameArea.h"
 #include "game/CVtxGame.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 
 #include "fixtures/TalkTableWriter.h"
 #include "fixtures/TwoDaWriter.h"

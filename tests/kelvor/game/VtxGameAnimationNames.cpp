@@ -6,7 +6,7 @@
 #include "animation/zvanimation.h"
 #include "creature/ObjCreature.h"
 #include "game/CGameObjectRegistry.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 
 #include "kelvor/OverrideFolderTest.h"
 #include "fixtures/IniWriter.h"

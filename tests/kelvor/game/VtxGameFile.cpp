@@ -5,7 +5,7 @@
 
 #include "area/CGameMaze.h"
 #include "frame/Dravek.h"
-#include "screen/VtxScreenJournal.h"
+#include "gamescreens/VtxScreenJournal.h"
 
 #include "fixtures/AreaFileWriter.h"
 #include "fixtures/CreatureWriter.h"

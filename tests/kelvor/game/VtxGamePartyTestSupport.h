@@ -7,7 +7,7 @@
 #include "area/CGameArea.h"
 #include "creature/ObjCreature.h"
 #include "game/CVtxGame.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "ui/DkUI.h"
 
 #include "fixtures/LayoutWriter.h"

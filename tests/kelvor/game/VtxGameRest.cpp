@@ -9,9 +9,9 @@
 #include "util/ByteOrder.h"
 #include "message/CMessage.h"
 #include "network/DkNetwork.h"
-#include "screen/VtxScreenChapter.h"
-#include "screen/VtxScreenStore.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "menuscreens/VtxScreenChapter.h"
+#include "gamescreens/VtxScreenStore.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "screen/ckelvorprojector.h"
 
 #include "fixtures/ChapterLayoutWriter.h"

@@ -6,7 +6,7 @@
 
 #include "kelvor/OverrideFolderTest.h"
 
-#include "screen/VtxScreenStore.h"
+#include "gamescreens/VtxScreenStore.h"
 
 #include "backend/TestHooks.h"
 

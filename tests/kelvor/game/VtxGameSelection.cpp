@@ -2,7 +2,7 @@
 // its one selection sound, the action bar's mode and the portraits.
 #include "VtxGamePartyTestSupport.h"
 
-#include "screen/VtxScreenSave.h"
+#include "menuscreens/VtxScreenSave.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "area/CGameArea.h"
 #include "frame/DkDriveAlias.h"
 #include "message/CGameMessageLayerSession.h"
-#include "screen/VtxScreenJournal.h"
-#include "screen/VtxScreenMultiPlayer.h"
+#include "gamescreens/VtxScreenJournal.h"
+#include "menuscreens/VtxScreenMultiPlayer.h"
 
 #include "fixtures/AreaFileWriter.h"
 #include "fixtures/ArchiveWriter.h"

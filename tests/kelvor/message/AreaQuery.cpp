@@ -6,7 +6,7 @@
 #include "LayerSessionRig.h"
 
 #include "area/CGameArea.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 
 #include "backend/TestHooks.h"
 

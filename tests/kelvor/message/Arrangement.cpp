@@ -6,7 +6,7 @@
 #include "kelvor/screen/WorldLayoutLoad.h"
 
 #include "kelvor/game/VtxGamePartyTestSupport.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "fixtures/CreatureWriter.h"
 
 #include <gtest/gtest.h>

@@ -8,8 +8,8 @@
 #include "game/CVariableHash.h"
 #include "message/CGameMessageLayerSession.h"
 #include "object/CGameAIBase.h"
-#include "screen/VtxScreenChapter.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "menuscreens/VtxScreenChapter.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 
 #include "fixtures/ChapterLayoutWriter.h"
 

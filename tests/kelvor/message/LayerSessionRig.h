@@ -16,7 +16,7 @@
 #include "fixtures/DPlayLoopback.h"
 #include "message/CGameMessageLayer.h"
 #include "network/DkNetwork.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 
 #include "backend/TestHooks.h"
 

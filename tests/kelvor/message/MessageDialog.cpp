@@ -8,7 +8,7 @@
 #include "ui/DkUIControls.h"
 
 #include "fixtures/LayoutWriter.h"
-#include "screen/VtxScreenStore.h"
+#include "gamescreens/VtxScreenStore.h"
 #include "kelvor/screen/StoreLoad.h"
 #include "kelvor/screen/WorldLayoutLoad.h"
 

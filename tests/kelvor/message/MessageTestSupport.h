@@ -128,7 +128,7 @@ protected:
     std::unique_ptr<CVtxGame> m_game;
 };
 
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 
 #include <vector>
 

@@ -4,8 +4,8 @@
 
 #include "app/CKelvorDravek.h"
 #include "game/CVtxGame.h"
-#include "screen/VtxScreenStore.h"
-#include "screen/VtxScreenWorldMap.h"
+#include "gamescreens/VtxScreenStore.h"
+#include "gamescreens/VtxScreenWorldMap.h"
 
 #include "kelvor/OverrideFolderTest.h"
 #include "kelvor/message/LocalSession.h"

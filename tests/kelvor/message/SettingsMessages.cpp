@@ -2,9 +2,9 @@
 
 #include "LayerSessionRig.h"
 
-#include "screen/VtxScreenLoad.h"
-#include "screen/VtxScreenMultiPlayer.h"
-#include "screen/VtxScreenStart.h"
+#include "menuscreens/VtxScreenLoad.h"
+#include "menuscreens/VtxScreenMultiPlayer.h"
+#include "menuscreens/VtxScreenStart.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 
 #include "area/CGameArea.h"
 #include "object/CGameAIBase.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 
 #include <gtest/gtest.h>
 

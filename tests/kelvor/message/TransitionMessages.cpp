@@ -7,7 +7,7 @@
 #include "message/CGameMessageLayerSession.h"
 #include "object/CGameAIBase.h"
 #include "object/CGameObject.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 
 #include <gtest/gtest.h>
 

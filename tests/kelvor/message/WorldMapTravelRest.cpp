@@ -7,8 +7,8 @@
 
 #include "message/CGameMessageLayerSession.h"
 #include "object/CGameAIBase.h"
-#include "screen/VtxScreenWorldMap.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "gamescreens/VtxScreenWorldMap.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 
 #include "area/CGameArea.h"
 #include "creature/ObjCreature.h"

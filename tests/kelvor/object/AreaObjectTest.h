@@ -14,7 +14,7 @@
 #include "game/CVariableHash.h"
 #include "game/StoryNames.h"
 #include "message/CMessage.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "ui/VtxCursor.h"
 
 #include <string>

@@ -11,7 +11,7 @@
 #include "message/CMessageHighlight.h"
 #include "object/CGameContainer.h"
 #include "screen/CGameScreen.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 
 #include <fstream>
 #include <sstream>

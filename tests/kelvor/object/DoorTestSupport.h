@@ -12,7 +12,7 @@
 #include "game/CVariableHash.h"
 #include "message/CMessage.h"
 #include "object/CGameDoor.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "script/CScriptAction.h"
 
 #include "fixtures/SoundResourceWriter.h"

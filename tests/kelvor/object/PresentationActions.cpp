@@ -8,7 +8,7 @@
 #include "creature/ObjCreature.h"
 #include "effect/CGameEffect.h"
 #include "projectile/NewSpellEffects.h"
-#include "screen/VtxScreenChapter.h"
+#include "menuscreens/VtxScreenChapter.h"
 
 #include "ScriptObjectTest.h"
 #include "dsound/Mixer.h"

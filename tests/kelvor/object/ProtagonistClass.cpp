@@ -3,7 +3,7 @@
 #include "object/CGameAIBase.h"
 
 #include "creature/ObjCreature.h"
-#include "screen/VtxScreenCharacter.h"
+#include "charscreens/VtxScreenCharacter.h"
 
 #include "ScriptObjectTest.h"
 #include "fixtures/CreatureWriter.h"

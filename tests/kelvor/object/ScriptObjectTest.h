@@ -9,7 +9,7 @@
 #include "game/CVtxGame.h"
 #include "message/CMessage.h"
 #include "object/CGameAIBase.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "script/CCompiledScript.h"
 
 #include "kelvor/OverrideFolderTest.h"

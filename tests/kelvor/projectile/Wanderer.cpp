@@ -10,7 +10,7 @@
 #include "dsound/Mixer.h"
 #include "fixtures/SoundResourceWriter.h"
 #include "projectile/ZvGlobals.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "app/CKelvorDravek.h"
 #include "resource/DkDimm.h"
 #include "resource/DkTlkTbl.h"
-#include "screen/VtxScreenStart.h"
+#include "menuscreens/VtxScreenStart.h"
 
 #include "backend/TestHooks.h"
 #include "fixtures/KeyFileWriter.h"

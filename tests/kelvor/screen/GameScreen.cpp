@@ -7,9 +7,9 @@
 #include "area/CGameArea.h"
 #include "game/CVariableHash.h"
 #include "game/CVtxGame.h"
-#include "screen/VtxScreenJournal.h"
-#include "screen/VtxScreenMultiPlayer.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "gamescreens/VtxScreenJournal.h"
+#include "menuscreens/VtxScreenMultiPlayer.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "ui/DkUIControls.h"
 
 #include "fixtures/LayoutWriter.h"

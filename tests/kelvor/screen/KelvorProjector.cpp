@@ -6,8 +6,8 @@
 
 #include "frame/DkDriveAlias.h"
 #include "game/CVtxGame.h"
-#include "screen/VtxScreenStart.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "menuscreens/VtxScreenStart.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "ui/DkUI.h"
 
 #include "backend/TestHooks.h"

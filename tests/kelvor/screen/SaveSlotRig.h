@@ -24,7 +24,7 @@
 #include "fixtures/TwoDaWriter.h"
 #include "platform/DDrawFixtures.h"
 #include "backend/TestHooks.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "kelvor/game/VtxGamePartyTestSupport.h"
 #include "kelvor/screen/WorldLayoutLoad.h"
 

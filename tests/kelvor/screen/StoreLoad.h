@@ -10,7 +10,7 @@
 
 #include "app/CKelvorDravek.h"
 #include "resource/DkDimm.h"
-#include "screen/VtxScreenStore.h"
+#include "gamescreens/VtxScreenStore.h"
 #include "ui/DkUI.h"
 
 #include "fixtures/KeyFileWriter.h"

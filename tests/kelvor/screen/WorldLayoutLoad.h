@@ -8,7 +8,7 @@
 
 #include "app/CKelvorDravek.h"
 #include "resource/DkDimm.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "ui/DkUI.h"
 
 #include "fixtures/KeyFileWriter.h"

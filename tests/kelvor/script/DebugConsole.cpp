@@ -11,7 +11,7 @@
 #include "game/CItem.h"
 #include "game/CVariableHash.h"
 #include "message/CMessage.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "sound/AudioMixer.h"
 
 #include "dsound/Mixer.h"

@@ -6,7 +6,7 @@
 #include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
 #include "game/CVtxGame.h"
-#include "screen/VtxScreenStart.h"
+#include "menuscreens/VtxScreenStart.h"
 
 #include "backend/TestHooks.h"
 #include "dravek/TestDisplayMode.h"

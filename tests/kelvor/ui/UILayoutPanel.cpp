@@ -4,7 +4,7 @@
 #include "ui/DkUI.h"
 
 #include "app/CKelvorDravek.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 
 #include "dravek/TestDisplayMode.h"
 #include "fixtures/KeyFileWriter.h"

@@ -12,7 +12,7 @@
 #include "game/CVtxGame.h"
 #include "projectile/NewSpellEffects.h"
 #include "projectile/ZvGlobals.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "sound/AudioMixer.h"
 #include "video/DkVidImage.h"
 

@@ -11,7 +11,7 @@
 #include "game/CVtxGame.h"
 #include "projectile/NewSpellEffects.h"
 #include "projectile/ZvGlobals.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "video/DkVidImage.h"
 
 #include <gtest/gtest.h>

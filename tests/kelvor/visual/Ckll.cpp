@@ -11,7 +11,7 @@
 #include "projectile/CProjectile.h"
 #include "projectile/NewSpellEffects.h"
 #include "projectile/ZvGlobals.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "visual/SpellVisualSequences.h"
 
 #include <gtest/gtest.h>

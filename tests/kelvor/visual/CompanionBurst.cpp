@@ -15,7 +15,7 @@
 #include "game/CVtxGame.h"
 #include "projectile/NewSpellEffects.h"
 #include "projectile/ZvGlobals.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "ui/VtxCursor.h"
 #include "visual/SequenceSkeleton.h"
 

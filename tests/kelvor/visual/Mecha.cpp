@@ -14,7 +14,7 @@
 #include "game/CVtxGame.h"
 #include "projectile/NewSpellEffects.h"
 #include "projectile/ZvGlobals.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "ui/VtxCursor.h"
 #include "video/DkVidImage.h"
 #include "visual/SpellVisualSequences.h"

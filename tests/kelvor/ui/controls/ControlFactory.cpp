@@ -5,12 +5,12 @@
 
 #include "app/CKelvorDravek.h"
 #include "ui/DkUIControls.h"
-#include "screen/VtxScreenChapter.h"
-#include "screen/VtxScreenConnection.h"
-#include "screen/VtxScreenInventoryControls.h"
-#include "screen/VtxScreenMultiPlayer.h"
-#include "screen/VtxScreenOptions.h"
-#include "screen/ZvVtxScreenWorldControls.h"
+#include "menuscreens/VtxScreenChapter.h"
+#include "menuscreens/VtxScreenConnection.h"
+#include "charscreens/VtxScreenInventoryControls.h"
+#include "menuscreens/VtxScreenMultiPlayer.h"
+#include "menuscreens/VtxScreenOptions.h"
+#include "worldscreen/ZvVtxScreenWorldControls.h"
 
 #include "fixtures/ConnectionLayoutWriter.h"
 #include "fixtures/LayoutWriter.h"

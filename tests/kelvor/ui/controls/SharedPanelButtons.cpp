@@ -11,8 +11,8 @@
 #include "game/CVariableHash.h"
 #include "game/CVtxGame.h"
 #include "object/CGameAIBase.h"
-#include "screen/VtxScreenInventory.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "charscreens/VtxScreenInventory.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "ui/DkUIControls.h"
 
 #include "fixtures/CellAnimWriter.h"
