@@ -6,7 +6,7 @@
 #pragma once
 
 #include "game/CVtxGame.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 #include "ui/DkUI.h"
 #include "ui/controls/TextArea.h"
 

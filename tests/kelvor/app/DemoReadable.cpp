@@ -11,9 +11,9 @@
 #include "kelvor/app/RoadTalk.h"
 
 #include "object/CGameContainer.h"
-#include "screen/VtxScreenKeyMaps.h"
-#include "screen/VtxScreenOptions.h"
-#include "screen/VtxScreenPriestSpell.h"
+#include "menuscreens/VtxScreenKeyMaps.h"
+#include "menuscreens/VtxScreenOptions.h"
+#include "gamescreens/VtxScreenPriestSpell.h"
 #include "ui/controls/Caption.h"
 
 #include "fixtures/DemoAreaWriter.h"

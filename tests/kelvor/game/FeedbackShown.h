@@ -11,7 +11,7 @@
 #include "creature/CFloatMessage.h"
 #include "game/CVtxGame.h"
 #include "message/CMessage.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 
 #include "fixtures/TalkTableWriter.h"
 #include "fixtures/TempFolder.h"

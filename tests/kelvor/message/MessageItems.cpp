@@ -4,7 +4,7 @@
 #include "area/CGameArea.h"
 #include "object/CGameContainer.h"
 #include "object/CGameDoor.h"
-#include "screen/ZvVtxScreenWorld.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 
 #include "kelvor/game/FeedbackShown.h"
 
