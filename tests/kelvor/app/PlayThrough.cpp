@@ -15,6 +15,7 @@
 #include "kelvor/app/RoadFight.h"
 #include "kelvor/app/RoadRest.h"
 #include "kelvor/app/RoadSaveLoad.h"
+#include "kelvor/app/RoadScreens.h"
 #include "kelvor/app/RoadStart.h"
 #include "kelvor/app/RoadTalk.h"
 #include "kelvor/app/RoadTravel.h"
@@ -23,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -72,11 +74,19 @@ TEST_F(PlayThroughTest, TheDemoRoadFromANewCharacterThroughTheAreaToItsSavedGame
 
     ASSERT_EQ(playthrough::Rest(road), "");
     EXPECT_TRUE(road.CaptureDrawn("rest", road.ViewRect()));
+    ASSERT_EQ(playthrough::VisitStore(road), "");
+    ASSERT_EQ(playthrough::VisitScreens(road), "");
     ASSERT_EQ(playthrough::TravelThereAndBack(road), "");
     EXPECT_TRUE(road.CaptureDrawn("travel", road.ViewRect()));
 
     ASSERT_EQ(playthrough::SaveLoadAndCompare(road), "");
     EXPECT_TRUE(road.CaptureDrawn("loaded", road.ViewRect()));
+
+    // What each panel showed of its picture once it had held.
+    for (const auto& [what, share] : road.Shares())
+        std::printf("shown: %-28s %5.1f %%\n", what.c_str(), share * 100.0);
+    for (const std::string& text : road.Legible())
+        std::printf("read: %s\n", text.c_str());
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "kelvor/app/PlayThroughRoad.h"
+#include "kelvor/app/RoadSight.h"
 
 #include "screen/VtxScreenChapter.h"
 #include "screen/ZvVtxScreenWorld.h"
@@ -99,6 +100,9 @@ inline std::string Rest(Road& road)
     if (!Road::Drawn(box))
         return "the rest question is not drawn";
     if (std::string error = road.WorldPopupHolds(fixtures::kMessageBox2Panel, "rest question"); !error.empty())
+        return error;
+    if (std::string error = LabelsLegible(road, pWorld->m_manager, {fixtures::kMessageBox2Panel}, "rest question");
+        !error.empty())
         return error;
     if (pWorld->GetMessageBoxButton(0) != kRestAnswer)
         return "the question's first button is not Rest";
