@@ -3,14 +3,19 @@
 // object and a freshly written demo data set (PlayThroughRoad.h): the start
 // menu, a new character into the demo area, a walk, a talk with a choice,
 // the trapped chest and the ground pile, a spell cast at the bandit and the
-// fight that kills it, a rest, the journey to the second area and back, and
-// at the end a save to a named slot that is loaded back from the start menu
+// fight that kills it, a rest, a visit to the merchant's store and to the
+// bar's screens, the journal and the maps, the journey to the second area
+// and back, and at the end a save to a named slot that is loaded back from the start menu
 // and found as saved.
 // Each step drives the input a player would and checks the game's state
 // (RoadStart.h, RoadSaveLoad.h and their siblings say how); after each one
 // the frame is captured, kept as an artefact of the build
 // (artefacts/kelvor_app_PlayThrough/NN-step.bmp), and the part of the screen
-// the step is about must be drawn.
+// the step is about must be drawn. Every screen and pop-up the road opens
+// (the merchant's store, the bar's screens, the journal and the two maps in
+// RoadScreens.h among them) must still show its panels' pictures 30 ticks
+// on and its texts in its fonts' glyphs (RoadSight.h); the test prints what
+// share of each picture showed and which texts it read.
 #include "kelvor/app/PlayThroughRoad.h"
 #include "kelvor/app/RoadFight.h"
 #include "kelvor/app/RoadRest.h"

@@ -1,26 +1,21 @@
-// The demo road's visits to the game's screens, and what a person must see
-// on each: its panels on their pictures and its texts in the font's glyphs.
-//
-// ScreenHolds: Road::kPopupHoldTicks after a screen or pop-up opened, each
-// of its panels named still shows at least Road::kPopupShownShare of its
-// picture outside its controls (panelshown::BackgroundShown); the share of
-// each is noted on the road for the test to print.
-//
-// TextLegible: a control that draws text in a font (a caption or a text
-// area) shows the known text in that font's glyphs inside its rectangle
-// (glyphink::FindText).
+// The demo road's visits to the game's screens, each seen as a person sees
+// it (RoadSight.h): its panels holding their pictures 30 ticks after it
+// opened, its texts drawn in their fonts' glyphs. Each is captured
+// ("NN-<screen>.bmp") once it has held.
 //
 // VisitScreens, from play on the world screen: the bar's menu buttons open
 // the inventory, the character record, the mage's and the priest's spell
-// screens and the journal, each shown and left through the bar's world
-// button (the journal through its Done); the map button opens the area map,
-// whose World map button opens the world map, whose Done leads back to the
-// area map and its world button to play. Each screen is captured
-// ("NN-<screen>.bmp") once it has held.
+// screens (the priest's shaded for the demo's mage, as the screen shows a
+// book its character cannot use), each left through the bar's world
+// button; the journal opens on its main page, whose Quests button shows the
+// quests, left with their Done; the map button opens the area map, whose
+// World map button opens the world map (its area captions read in the map's
+// label font), whose Done leads back to the area map and its world button
+// to play.
 //
 // VisitStore: the merchant "DEMOMRCH", reached by two walks, is clicked;
 // his greeting's first reply opens his store on buy and sell, which is
-// shown, captured and left with Done.
+// seen, captured and left with Done.
 #pragma once
 
 #include "kelvor/app/PlayThroughRoad.h"
