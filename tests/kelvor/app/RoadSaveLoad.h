@@ -17,6 +17,12 @@
 // first) is answered with Q: the game ends on the start menu. R opens the
 // load screen, which lists the new slot; its Load button loads it, and the
 // world screen shows the state noted, as noted.
+//
+// The options screen, the save screen, the quit question and the load
+// screen are each seen holding 30 ticks after they opened, their labels
+// read in their fonts' glyphs (RoadSight.h), and captured ("NN-options",
+// "NN-save", "NN-quit-question", "NN-load"); the rows' buttons read "Save"
+// on the one screen and "Load" on the other, never the other word.
 #pragma once
 
 #include "kelvor/app/PlayThroughRoad.h"
@@ -263,6 +269,11 @@ inline std::string SaveToSlot(Road& road, roadsave::GameState& saved, std::strin
     if (std::string error = LabelsLegible(road, pSave->m_manager, {CVtxScreenSave::MainPanel}, "save");
         !error.empty())
         return error;
+    // The glyphs decide: the first row's button, read as "Save", is not
+    // read as "Load".
+    if (TextLegible(pSave->m_manager, CVtxScreenSave::MainPanel, CSaveGameSlotList::kActionId, "Load", "save")
+            .empty())
+        return "the save screen's Save button reads \"Load\" as well";
     road.CaptureDrawn("save", RECT{0, 0, 1, 1});
 
     // The first row without a save, its name panel and the typed name.
@@ -347,6 +358,8 @@ inline std::string SaveLoadAndCompare(Road& road)
         return error;
     if (std::string error = LabelsLegible(road, pLoad->m_manager, {0}, "load"); !error.empty())
         return error;
+    if (TextLegible(pLoad->m_manager, 0, CSaveGameSlotList::kActionId, "Save", "load").empty())
+        return "the load screen's Load button reads \"Save\" as well";
     road.CaptureDrawn("load", RECT{0, 0, 1, 1});
     CSaveGameSlotList& slots = pLoad->m_slotList;
     int32_t loadRow = -1;

@@ -7,8 +7,8 @@
 // picture outside its controls (panelshown::BackgroundShown); the share of
 // each is noted on the road for the test to print.
 //
-// TextLegible: a control that draws text in a font (a caption or a text
-// area) shows the known text in that font's glyphs inside its rectangle
+// TextLegible: a control that draws text in a font (a caption, a text
+// area or a push button with a label) shows the known text in that font's glyphs inside its rectangle
 // (glyphink::FindText). LinesApart: two display lines of a text area are
 // drawn one line height of its font apart.
 #pragma once
@@ -19,6 +19,7 @@
 
 #include "ui/DkUI.h"
 #include "ui/controls/Caption.h"
+#include "ui/controls/PushButtons.h"
 #include "ui/controls/TextArea.h"
 
 #include <algorithm>
@@ -42,6 +43,8 @@ inline CCellFont* ControlFont(CUIControl& control)
         return &pCaption->m_cFont;
     if (auto* pArea = dynamic_cast<CUIControlTextArea*>(&control))
         return &pArea->m_cTextFont;
+    if (auto* pButton = dynamic_cast<CUIControlPushButton*>(&control))
+        return &pButton->m_font;
     return nullptr;
 }
 
@@ -153,8 +156,8 @@ inline std::string ControlText(CUIManager& manager, uint32_t panel, uint32_t con
     return "";
 }
 
-// Every caption of the named panels that shows text, line by line, and the
-// first visible line of every text area there, drawn in the glyphs of its
+// Every caption and push button of the named panels that shows text, line
+// by line, and the first visible line of every text area there, drawn in the glyphs of its
 // font; at least one text must be there. The texts found are noted on the
 // road. "" or what went wrong.
 inline std::string LabelsLegible(Road& road, CUIManager& manager, std::initializer_list<uint32_t> panels,
@@ -168,8 +171,10 @@ inline std::string LabelsLegible(Road& road, CUIManager& manager, std::initializ
         for (POSITION pos = pPanel->m_lControls.GetHeadPosition(); pos != nullptr;) {
             CUIControl* pControl = pPanel->m_lControls.GetNext(pos);
             std::vector<std::string> lines;
-            if (auto* pCaption = dynamic_cast<CUIControlCaption*>(pControl)) {
-                std::string text = static_cast<LPCSTR>(pCaption->m_sText);
+            auto* pCaption = dynamic_cast<CUIControlCaption*>(pControl);
+            auto* pButton = dynamic_cast<CUIControlPushButton*>(pControl);
+            if (pCaption != nullptr || (pButton != nullptr && pButton->m_bVisible)) {
+                std::string text = static_cast<LPCSTR>(pCaption != nullptr ? pCaption->m_sText : pButton->m_sText);
                 for (size_t at = 0; at <= text.size();) {
                     const size_t end = std::min(text.find('\n', at), text.size());
                     lines.push_back(text.substr(at, end - at));
