@@ -396,10 +396,11 @@ public:
     // what went wrong, with what names the point.
     //
     // A person aims at the point where it is drawn when the button goes
-    // down: while the view still scrolls (as it does for a while after a
-    // dialogue gave back its strip) a point aimed at before would lie
-    // elsewhere in the area by then. So the view is let come to rest first
-    // (at most kMostViewSettleTicks), and the point is aimed at then.
+    // down: while the view still scrolls (as it does after a dialogue, back
+    // from the speaker to where it stood before the talk) a point aimed at
+    // before would lie elsewhere in the area by then. So the view is let come
+    // to rest first (at most kMostViewSettleTicks), and the point is aimed at
+    // then.
     static constexpr int kMostViewSettleTicks = 120;
     std::string ClickInView(POINT areaPoint, const std::string& what)
     {
