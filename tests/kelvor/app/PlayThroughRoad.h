@@ -50,6 +50,7 @@
 #include "fixtures/TempFolder.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -123,6 +124,7 @@ public:
         platform::ResetInputState();
         platform::FlushMessageQueue();
         testhooks::TakeShownBoxes();
+        ClearArtefacts();
         m_dir = std::make_unique<fixtures::TempFolder>(/*enter=*/true);
         if (!fixtures::DemoDataSet::Write(m_dir->Path())) {
             error = "the demo data set could not be written into " + m_dir->Path();
@@ -535,6 +537,25 @@ public:
     bool QuitAsked() const { return m_quitAsked; }
 
 private:
+    // The frames an earlier road kept ("NN-step.bmp") are removed, so that
+    // the folder shows this road's alone.
+    void ClearArtefacts()
+    {
+        std::error_code error;
+        if (m_artefacts.empty() || !std::filesystem::is_directory(m_artefacts, error))
+            return;
+        std::vector<std::filesystem::path> old;
+        for (const auto& entry : std::filesystem::directory_iterator(m_artefacts, error)) {
+            const std::string name = entry.path().filename().string();
+            if (name.size() > 7 && std::isdigit(static_cast<unsigned char>(name[0])) &&
+                std::isdigit(static_cast<unsigned char>(name[1])) && name[2] == '-' &&
+                name.compare(name.size() - 4, 4, ".bmp") == 0)
+                old.push_back(entry.path());
+        }
+        for (const std::filesystem::path& path : old)
+            std::filesystem::remove(path, error);
+    }
+
     // The run loop's message step: every waiting message dispatched; the
     // quit message is noted.
     void PumpMessages()
