@@ -35,6 +35,8 @@ namespace roadsight {
 // Text is looked for this far around its control, for a glyph that leans
 // out of it.
 constexpr int32_t kTextMargin = 4;
+// A shaded panel's picture shows between the black dots of its stipple.
+constexpr double kShadedShownShare = 0.4;
 
 // The font a text control draws in, or null for another control.
 inline CCellFont* ControlFont(CUIControl& control)
@@ -68,6 +70,14 @@ inline std::string ScreenHolds(Road& road, CUIManager& manager, std::initializer
         const bool shaded = pPanel->m_bActive == 0;
         const double shown = panelshown::BackgroundShown(*pPanel, frame, shaded);
         road.NoteShare(what + " panel " + std::to_string(id) + (shaded ? " (shaded)" : ""), shown);
+        // The stipple leaves every other pixel of the picture: a panel left
+        // black is no shaded panel.
+        const double bare = shaded ? panelshown::BackgroundShown(*pPanel, frame) : shown;
+        if (shaded && bare < roadsight::kShadedShownShare) {
+            road.CaptureDrawn(("hidden-" + what).c_str(), RECT{0, 0, 1, 1});
+            return "the " + what + "'s shaded panel " + std::to_string(id) + " shows " +
+                   std::to_string(int(bare * 100)) + " % of its picture between the shade's dots";
+        }
         if (shown < Road::kPopupShownShare) {
             road.CaptureDrawn(("hidden-" + what).c_str(), RECT{0, 0, 1, 1});
             return "the " + what + "'s panel " + std::to_string(id) + " shows " + std::to_string(int(shown * 100)) +
