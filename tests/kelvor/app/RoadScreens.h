@@ -60,6 +60,7 @@ constexpr uint32_t kWorldButton = 2;
 // The store's function bar and its Done.
 constexpr uint32_t kStoreBar = 3;
 constexpr uint32_t kStoreDone = 0;
+
 } // namespace roadscreens
 
 // A click on a control that must switch the road to the screen; "" or what

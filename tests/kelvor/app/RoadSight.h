@@ -152,23 +152,9 @@ inline std::string PaintedLabelLegible(Road& road, CUIManager& manager, uint32_t
     return "";
 }
 
-// The visible text of a control: a caption's text or a text area's first
-// string; empty for another control.
-inline std::string ControlText(CUIManager& manager, uint32_t panel, uint32_t control)
-{
-    CUILayoutPanel* pPanel = manager.GetPanel(panel);
-    CUIControl* pControl = pPanel != nullptr ? pPanel->GetControl(control) : nullptr;
-    if (auto* pCaption = dynamic_cast<CUIControlCaption*>(pControl)) {
-        CString sText;
-        pCaption->GetText(sText);
-        return static_cast<LPCSTR>(sText);
-    }
-    return "";
-}
-
 // Every caption and push button of the named panels that shows text, line
-// by line, and the first visible line of every text area there, drawn in the glyphs of its
-// font; at least one text must be there. The texts found are noted on the
+// by line, and the first visible line of every text area there, drawn in
+// the glyphs of its font; at least one text must be there. The texts found are noted on the
 // road. "" or what went wrong.
 inline std::string LabelsLegible(Road& road, CUIManager& manager, std::initializer_list<uint32_t> panels,
                                  const std::string& what)
