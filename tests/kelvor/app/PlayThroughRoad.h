@@ -50,6 +50,7 @@
 #include "fixtures/TempFolder.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -58,6 +59,7 @@
 #include <string>
 #include <strings.h>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace playthrough {
@@ -122,6 +124,7 @@ public:
         platform::ResetInputState();
         platform::FlushMessageQueue();
         testhooks::TakeShownBoxes();
+        ClearArtefacts();
         m_dir = std::make_unique<fixtures::TempFolder>(/*enter=*/true);
         if (!fixtures::DemoDataSet::Write(m_dir->Path())) {
             error = "the demo data set could not be written into " + m_dir->Path();
@@ -240,6 +243,12 @@ public:
     void ClickAt(int x, int y, int button = VK_LBUTTON)
     {
         Tick(static_cast<int>(m_app->m_doubleClickInterval));
+        PressAt(x, y, button);
+    }
+    // The pointer moved to a screen point for a tick, and a click of the
+    // button there.
+    void PressAt(int x, int y, int button)
+    {
         MovePointer(x, y);
         testhooks::InjectKey(button, true);
         Tick();
@@ -387,14 +396,40 @@ public:
     }
     // A left click on an area point, which must lie in the view; "" or
     // what went wrong, with what names the point.
+    //
+    // A person aims at the point where it is drawn when the button goes
+    // down: while the view still scrolls (as it does after a dialogue, back
+    // from the speaker to where it stood before the talk) a point aimed at
+    // before would lie elsewhere in the area by then. So the view is let come
+    // to rest first (at most kMostViewSettleTicks), and the point is aimed at
+    // then.
+    static constexpr int kMostViewSettleTicks = 120;
     std::string ClickInView(POINT areaPoint, const std::string& what)
     {
+        Tick(static_cast<int>(m_app->m_doubleClickInterval));
+        WaitForViewToRest();
         const POINT at = OnScreen(areaPoint.x, areaPoint.y);
         const RECT view = ViewRect();
         if (!PtInRect(&view, at))
             return what + " at " + At(areaPoint) + " is not in the view (on the screen at " + At(at) + ")";
-        ClickAt(at.x, at.y);
+        PressAt(at.x, at.y, VK_LBUTTON);
         return "";
+    }
+    // Ticks until the visible area's view stands where it stood a tick
+    // before (at most kMostViewSettleTicks).
+    void WaitForViewToRest()
+    {
+        const auto where = [&] {
+            CGameArea* pArea = Visible();
+            return pArea != nullptr ? POINT{pArea->viewport.viewX, pArea->viewport.viewY} : POINT{-1, -1};
+        };
+        for (int i = 0; i < kMostViewSettleTicks; ++i) {
+            const POINT before = where();
+            Tick();
+            const POINT after = where();
+            if (after.x == before.x && after.y == before.y)
+                return;
+        }
     }
     // A click on a point of open ground, which sends the selected
     // protagonist there, then ticks until it stands within kArrived of it;
@@ -480,11 +515,19 @@ public:
         if (pPanel == nullptr)
             return std::string("the world screen has no ") + what;
         const double shown = worldpanel::BackgroundShown(*pPanel, testhooks::CapturedFrame());
+        NoteShare(what, shown);
         if (shown < kPopupShownShare)
             return std::string("the ") + what + " shows " + std::to_string(int(shown * 100)) + " % of its picture " +
                    std::to_string(kPopupHoldTicks) + " ticks after it opened";
         return "";
     }
+    // A panel's share of its picture that a frame showed, noted by the step
+    // that looked, in the order looked at.
+    void NoteShare(const std::string& what, double share) { m_shares.emplace_back(what, share); }
+    const std::vector<std::pair<std::string, double>>& Shares() const { return m_shares; }
+    // A text found drawn in its font's glyphs, noted by the step that read it.
+    void NoteLegible(const std::string& what) { m_legible.push_back(what); }
+    const std::vector<std::string>& Legible() const { return m_legible; }
     // The last artefact written, or empty.
     const std::string& LastArtefact() const { return m_lastArtefact; }
 
@@ -494,6 +537,25 @@ public:
     bool QuitAsked() const { return m_quitAsked; }
 
 private:
+    // The frames an earlier road kept ("NN-step.bmp") are removed, so that
+    // the folder shows this road's alone.
+    void ClearArtefacts()
+    {
+        std::error_code error;
+        if (m_artefacts.empty() || !std::filesystem::is_directory(m_artefacts, error))
+            return;
+        std::vector<std::filesystem::path> old;
+        for (const auto& entry : std::filesystem::directory_iterator(m_artefacts, error)) {
+            const std::string name = entry.path().filename().string();
+            if (name.size() > 7 && std::isdigit(static_cast<unsigned char>(name[0])) &&
+                std::isdigit(static_cast<unsigned char>(name[1])) && name[2] == '-' &&
+                name.compare(name.size() - 4, 4, ".bmp") == 0)
+                old.push_back(entry.path());
+        }
+        for (const std::filesystem::path& path : old)
+            std::filesystem::remove(path, error);
+    }
+
     // The run loop's message step: every waiting message dispatched; the
     // quit message is noted.
     void PumpMessages()
@@ -511,6 +573,8 @@ private:
 
     std::string m_artefacts;
     std::string m_lastArtefact;
+    std::vector<std::pair<std::string, double>> m_shares;
+    std::vector<std::string> m_legible;
     std::unique_ptr<fixtures::TempFolder> m_dir;
     std::unique_ptr<CKelvorDravek> m_app;
     HWND m_window = nullptr;

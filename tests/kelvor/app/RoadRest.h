@@ -2,7 +2,8 @@
 // the menu panel) asks "Rest until healed?" in the two-button box, and R
 // answers it as the box's Rest button does. Eight game hours pass, the
 // party is healed (the protagonist fully, the others by ten points) and play
-// goes on in the world screen. When the rest brings a dream, it shows on the
+// goes on in the world screen. The question is seen holding 30 ticks on,
+// its text read in its font's glyphs, and captured ("NN-rest-question"). When the rest brings a dream, it shows on the
 // chapter screen and Enter ends it, as a player ends it.
 //
 // The button answers with a one-button notice instead while the area may
@@ -15,6 +16,7 @@
 #pragma once
 
 #include "kelvor/app/PlayThroughRoad.h"
+#include "kelvor/app/RoadSight.h"
 
 #include "menuscreens/VtxScreenChapter.h"
 #include "worldscreen/ZvVtxScreenWorld.h"
@@ -100,6 +102,10 @@ inline std::string Rest(Road& road)
         return "the rest question is not drawn";
     if (std::string error = road.WorldPopupHolds(fixtures::kMessageBox2Panel, "rest question"); !error.empty())
         return error;
+    if (std::string error = LabelsLegible(road, pWorld->m_manager, {fixtures::kMessageBox2Panel}, "rest question");
+        !error.empty())
+        return error;
+    road.CaptureDrawn("rest-question", box);
     if (pWorld->GetMessageBoxButton(0) != kRestAnswer)
         return "the question's first button is not Rest";
 

@@ -17,9 +17,16 @@
 // first) is answered with Q: the game ends on the start menu. R opens the
 // load screen, which lists the new slot; its Load button loads it, and the
 // world screen shows the state noted, as noted.
+//
+// The options screen, the save screen, the quit question and the load
+// screen are each seen holding 30 ticks after they opened, their labels
+// read in their fonts' glyphs (RoadSight.h), and captured ("NN-options",
+// "NN-save", "NN-quit-question", "NN-load"); the rows' buttons read "Save"
+// on the one screen and "Load" on the other, never the other word.
 #pragma once
 
 #include "kelvor/app/PlayThroughRoad.h"
+#include "kelvor/app/RoadSight.h"
 
 #include "game/CGameJournal.h"
 #include "game/CItem.h"
@@ -242,6 +249,14 @@ inline std::string SaveToSlot(Road& road, roadsave::GameState& saved, std::strin
         return "the world screen has no options button";
     if (!road.TickUntil([&] { return road.Current() == pOptions; }, Road::kMostSwitchTicks))
         return "the options button did not open the options screen";
+    road.Tick();
+    if (std::string error = ScreenHolds(road, pOptions->m_manager, {fixtures::kOptionsMainPanel}, "options");
+        !error.empty())
+        return error;
+    if (std::string error = LabelsLegible(road, pOptions->m_manager, {fixtures::kOptionsMainPanel}, "options");
+        !error.empty())
+        return error;
+    road.CaptureDrawn("options", RECT{0, 0, 1, 1});
     road.ClickControl(pOptions->m_manager, fixtures::kOptionsMainPanel, fixtures::kOptionsSaveButton);
     road.Tick();
     if (road.Current() == pOptions && OptionsPopup(*pOptions) == fixtures::kOptionsMessagePanel1)
@@ -249,6 +264,17 @@ inline std::string SaveToSlot(Road& road, roadsave::GameState& saved, std::strin
     if (!road.TickUntil([&] { return road.Current() == pSave; }, Road::kMostSwitchTicks))
         return "the options screen's Save button did not open the save screen";
     road.Tick();
+    if (std::string error = ScreenHolds(road, pSave->m_manager, {CVtxScreenSave::MainPanel}, "save"); !error.empty())
+        return error;
+    if (std::string error = LabelsLegible(road, pSave->m_manager, {CVtxScreenSave::MainPanel}, "save");
+        !error.empty())
+        return error;
+    // The glyphs decide: the first row's button, read as "Save", is not
+    // read as "Load".
+    if (TextLegible(pSave->m_manager, CVtxScreenSave::MainPanel, CSaveGameSlotList::kActionId, "Load", "save")
+            .empty())
+        return "the save screen's Save button reads \"Load\" as well";
+    road.CaptureDrawn("save", RECT{0, 0, 1, 1});
 
     // The first row without a save, its name panel and the typed name.
     int32_t row = -1;
@@ -311,6 +337,13 @@ inline std::string SaveLoadAndCompare(Road& road)
     const int64_t question = OptionsPopup(*pOptions);
     if (question != fixtures::kOptionsMessagePanel2 && question != fixtures::kOptionsMessagePanel3)
         return "Q did not ask whether to quit";
+    if (std::string error = ScreenHolds(road, pOptions->m_manager, {uint32_t(question)}, "quit question");
+        !error.empty())
+        return error;
+    if (std::string error = LabelsLegible(road, pOptions->m_manager, {uint32_t(question)}, "quit question");
+        !error.empty())
+        return error;
+    road.CaptureDrawn("quit-question", RECT{0, 0, 1, 1});
     road.PressKey('Q');
     if (!road.TickUntil([&] { return road.Current() == pStart; }, Road::kMostSwitchTicks))
         return "quitting did not lead to the start menu";
@@ -321,6 +354,13 @@ inline std::string SaveLoadAndCompare(Road& road)
     if (!road.TickUntil([&] { return road.Current() == pLoad; }, Road::kMostSwitchTicks))
         return "R did not open the load screen";
     road.Tick();
+    if (std::string error = ScreenHolds(road, pLoad->m_manager, {0}, "load"); !error.empty())
+        return error;
+    if (std::string error = LabelsLegible(road, pLoad->m_manager, {0}, "load"); !error.empty())
+        return error;
+    if (TextLegible(pLoad->m_manager, 0, CSaveGameSlotList::kActionId, "Save", "load").empty())
+        return "the load screen's Load button reads \"Save\" as well";
+    road.CaptureDrawn("load", RECT{0, 0, 1, 1});
     CSaveGameSlotList& slots = pLoad->m_slotList;
     int32_t loadRow = -1;
     for (int32_t r = 0; r < CVtxScreenSave::kVisibleRows && loadRow < 0; ++r) {

@@ -18,6 +18,7 @@
 #pragma once
 
 #include "kelvor/app/PlayThroughRoad.h"
+#include "kelvor/app/RoadSight.h"
 
 #include "charscreens/VtxScreenCreateChar.h"
 #include "menuscreens/VtxScreenStart.h"
@@ -28,6 +29,7 @@
 #include "fixtures/WorldLayoutWriter.h"
 
 #include <string>
+#include <utility>
 
 namespace playthrough {
 
@@ -35,6 +37,9 @@ namespace roadstart {
 
 // The start menu's New game button.
 constexpr uint32_t kNewGameButton = 0;
+constexpr uint32_t kLoadGameButton = 2;
+// The size of the words painted on the menu's plates.
+constexpr int kPlateLabelSize = 24;
 // The start tables' first start point (STARTARE, STARTPOS column 1).
 constexpr int32_t kStartX = 420;
 constexpr int32_t kStartY = 400;
@@ -59,6 +64,15 @@ inline std::string NewCharacter(Road& road)
         return "the start menu has no New game button";
     if (!Road::Drawn(menu))
         return "the start menu's New game button is not drawn";
+    if (std::string error = ScreenHolds(road, pStart->m_manager, {0}, "start-menu"); !error.empty())
+        return error;
+    // The menu's plates carry their words in bold, two fifths of their height.
+    for (const auto& [button, label] : {std::pair<uint32_t, const char*>{kNewGameButton, "New Game"},
+                                        std::pair<uint32_t, const char*>{kLoadGameButton, "Load Game"}})
+        if (std::string error = PaintedLabelLegible(road, pStart->m_manager, 0, button, label,
+                                                    fixtures::Typeface::SansBold, kPlateLabelSize, "start-menu");
+            !error.empty())
+            return error;
     road.ClickControl(pStart->m_manager, 0, kNewGameButton);
     CVtxScreenCreateChar* pCreate = app.m_pScreenCreateChar;
     if (!road.TickUntil([&] { return road.Current() == pCreate; }, Road::kMostSwitchTicks))
@@ -68,6 +82,12 @@ inline std::string NewCharacter(Road& road)
     if (!Road::ControlRect(pCreate->m_manager, fixtures::kCreateCharMainPanel, fixtures::kCgHelpArea, help) ||
         !Road::Drawn(help))
         return "the generation screen's help area is not drawn";
+    if (std::string error = ScreenHolds(road, pCreate->m_manager, {fixtures::kCreateCharMainPanel}, "generation");
+        !error.empty())
+        return error;
+    if (std::string error = LabelsLegible(road, pCreate->m_manager, {fixtures::kCreateCharMainPanel}, "generation");
+        !error.empty())
+        return error;
     const int32_t heroId = pCreate->GetCreatureId();
 
     // The defaults as they stand: the screen refuses while points are left.

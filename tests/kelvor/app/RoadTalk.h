@@ -25,6 +25,7 @@
 #pragma once
 
 #include "kelvor/app/PlayThroughRoad.h"
+#include "kelvor/app/RoadSight.h"
 
 #include "area/CGameArea.h"
 #include "creature/CFloatMessage.h"
@@ -159,6 +160,9 @@ inline std::string CaptureContainer(Road& road, const char* step)
         return "the world screen has no container pop-up";
     if (std::string error = road.WorldPopupHolds(fixtures::kContainerPanel, "container pop-up"); !error.empty())
         return error;
+    if (std::string error = LabelsLegible(road, road.World().m_manager, {fixtures::kContainerPanel}, step);
+        !error.empty())
+        return error;
     if (!road.CaptureDrawn(step, panel))
         return "the container pop-up is not drawn";
     return "";
@@ -204,8 +208,22 @@ inline std::string TalkAndChoose(Road& road)
     if (world.m_dialog.m_active == 0)
         return "the dialogue pop-up is up but no dialogue runs";
     const std::map<uint32_t, std::string> texts = DemoArea::CharacterTexts();
-    if (!DialogueShows(road, texts.at(DemoArea::SageDialogStrRefs[0])))
+    const std::string greeting = texts.at(DemoArea::SageDialogStrRefs[0]);
+    if (!DialogueShows(road, greeting))
         return "the dialogue pop-up does not show the sage's greeting";
+    // A person reads it: the panel under the shrunk view holds, the greeting
+    // is drawn in the text area's glyphs, its lines one line height apart.
+    if (std::string error = road.WorldPopupHolds(fixtures::kDialogPanel, "dialogue pop-up"); !error.empty())
+        return error;
+    if (std::string error = TextLegible(world.m_manager, fixtures::kDialogPanel, fixtures::kDialogText, greeting,
+                                        "dialogue pop-up");
+        !error.empty())
+        return error;
+    road.NoteLegible("dialogue pop-up: \"" + greeting + "\"");
+    if (std::string error = LinesApart(world.m_manager, fixtures::kDialogPanel, fixtures::kDialogText,
+                                       "dialogue pop-up");
+        !error.empty())
+        return error;
     RECT panel{};
     if (!Road::PanelRect(world.m_manager, fixtures::kDialogPanel, panel) || !road.CaptureDrawn("sage-dialogue", panel))
         return "the dialogue pop-up is not drawn";

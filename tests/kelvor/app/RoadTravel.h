@@ -199,8 +199,9 @@ inline std::string TakeRegion(Road& road, const char* region, const char* destin
 
     const uint32_t timeBefore = road.Game().m_clock.m_gameTime;
     const uint64_t ticksBefore = road.Ticks();
-    const POINT click = road.OnScreen(point.x, point.y);
-    road.ClickAt(click.x, click.y);
+    // Aimed where the region is drawn once the scrolled view has come to rest.
+    if (std::string error = road.ClickInView(point, std::string("the region ") + region); !error.empty())
+        return error;
     CVtxGame& game = road.Game();
     const bool arrived = road.TickUntil(
         [&] {

@@ -20,6 +20,7 @@
 #include "fixtures/TempFolder.h"
 #include "platform/DDrawFixtures.h"
 
+#include "kelvor/GlyphInk.h"
 #include "kelvor/ui/UITestSupport.h"
 
 #include <gtest/gtest.h>
@@ -92,8 +93,8 @@ protected:
         m_dd = nullptr;
     }
 
-    // The ink of a character or a short text drawn by the font at (4, 40)
-    // into a cleared 64 x 64 buffer at 16 bits: the inked pixels' offsets.
+    // The ink of a character or a short text as the font draws it: the inked
+    // pixels' offsets from the pen on the baseline (glyphink::TextInk).
     std::vector<int> Ink(CCellFont& font, unsigned char c)
     {
         const char text[2] = {char(c), 0};
@@ -101,14 +102,13 @@ protected:
     }
     std::vector<int> Ink(CCellFont& font, const char* text)
     {
-        std::vector<uint16_t> pixels(64 * 64, 0);
-        const RECT clip{0, 0, 64, 64};
-        EXPECT_TRUE(font.DrawText(CString(text), pixels.data(), 64 * 2, 4, 40, clip, 0, -1, FALSE)) << text;
-        std::vector<int> ink;
-        for (int i = 0; i < 64 * 64; ++i)
-            if (pixels[size_t(i)] != 0)
-                ink.push_back(i);
-        return ink;
+        const glyphink::Ink ink = glyphink::TextInk(font, text);
+        std::vector<int> offsets;
+        for (int32_t y = 0; y < ink.height; ++y)
+            for (int32_t x = 0; x < ink.width; ++x)
+                if (ink.At(x, y) != glyphink::Clear)
+                    offsets.push_back((ink.top + y - ink.ascent) * 1024 + ink.left + x);
+        return offsets;
     }
 
     fixtures::TempFolder m_dir{/*enter=*/true};
