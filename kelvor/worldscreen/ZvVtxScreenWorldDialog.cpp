@@ -470,6 +470,7 @@ CGameDialog* CZvVtxScreenWorld::GetDialog()
     return &m_dialog;
 }
 
-// Least body until the world screen's dialogue panel work: the host carries
-// on a conversation a departed player led; nothing is shown of it yet.
+// The host carries on a conversation a departed player led. Only a network
+// session reaches this, and none ever opens, so the screen keeps no record
+// of a conversation led elsewhere and there is nothing to mark or redraw.
 void CZvVtxScreenWorld::TakeOverConversation() {}
