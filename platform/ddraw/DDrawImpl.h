@@ -165,7 +165,11 @@ private:
 
 class SurfaceImpl final : public IDirectDrawSurface {
 public:
-    // Allocates the pixels; answers null when memory runs out.
+    // Makes the surface; its pixels are allocated, zeroed, when it is first
+    // used (locked, given a device context, blitted to or from, flipped or
+    // shown), so a pool of surfaces made ahead of need, as the tile surfaces
+    // are, costs no memory until it is drawn into. Answers null when memory
+    // runs out; a first use that finds no memory answers DDERR_OUTOFMEMORY.
     static SurfaceImpl* Make(uint64_t creator, DWORD caps, int width, int height, const PixelFormat& format);
 
     HRESULT QueryInterface(REFIID riid, void** object) override;
@@ -199,6 +203,9 @@ public:
     bool IsPrimaryLocked() const { return (m_caps & DDSCAPS_PRIMARYSURFACE) != 0; }
     uint64_t Creator() const { return m_creator; }
     PixelView ViewLocked() const;
+    // The pixels, allocated and zeroed at the first call; null when memory
+    // runs out.
+    BYTE* BitsLocked() const;
     // Shows this primary surface in the window (Present.cpp); left out when
     // the window still shows these very pixels at the same place.
     void PresentLocked();
@@ -244,7 +251,8 @@ private:
     int m_height = 0;
     PixelFormat m_format;
     LONG m_pitch = 0;
-    std::unique_ptr<BYTE[]> m_bits;
+    // The pixels, null until first used (BitsLocked).
+    mutable std::unique_ptr<BYTE[]> m_bits;
     // Renewed, from one counter for all surfaces, whenever the pixels may have
     // changed; a surface made anew never repeats an old stamp.
     uint64_t m_stamp = 0;

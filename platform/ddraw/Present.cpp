@@ -176,6 +176,8 @@ void SurfaceImpl::PresentLocked()
     const RECT whole = WholeLocked();
     PresentJob job;
     job.view = ViewLocked();
+    if (job.view.bits == nullptr)
+        return;
     job.area = area;
     job.inside = RECT{std::max(area.left, whole.left), std::max(area.top, whole.top), std::min(area.right, whole.right),
                       std::min(area.bottom, whole.bottom)};

@@ -79,11 +79,6 @@ SurfaceImpl* SurfaceImpl::Make(uint64_t creator, DWORD caps, int width, int heig
     s->m_height = height;
     s->m_format = format;
     s->m_pitch = PitchFor(width, format);
-    s->m_bits.reset(new (std::nothrow) BYTE[static_cast<size_t>(s->m_pitch) * static_cast<size_t>(height)]());
-    if (!s->m_bits) {
-        delete s;
-        return nullptr;
-    }
     s->TouchLocked();
     State().surfaces.push_back(s);
     return s;
@@ -147,9 +142,16 @@ void SurfaceImpl::SetColorKeyLocked(const DDCOLORKEY& key)
     m_key = key;
 }
 
+BYTE* SurfaceImpl::BitsLocked() const
+{
+    if (!m_bits)
+        m_bits.reset(new (std::nothrow) BYTE[static_cast<size_t>(m_pitch) * static_cast<size_t>(m_height)]());
+    return m_bits.get();
+}
+
 PixelView SurfaceImpl::ViewLocked() const
 {
-    return PixelView{m_bits.get(), m_pitch, m_width, m_height, m_format};
+    return PixelView{BitsLocked(), m_pitch, m_width, m_height, m_format};
 }
 
 void SurfaceImpl::DescribeLocked(DDSURFACEDESC& desc) const
@@ -188,6 +190,8 @@ HRESULT SurfaceImpl::CheckUsableLocked(const SurfaceImpl* other, bool busyApplie
         --st.forceStillDrawing;
         return DDERR_WASSTILLDRAWING;
     }
+    if (BitsLocked() == nullptr || (other != nullptr && other->BitsLocked() == nullptr))
+        return DDERR_OUTOFMEMORY;
     return DD_OK;
 }
 
@@ -208,7 +212,7 @@ HRESULT SurfaceImpl::Lock(LPCRECT rect, LPDDSURFACEDESC desc, DWORD flags, HANDL
     m_lockWrites = (flags & DDLOCK_READONLY) == 0;
     DescribeLocked(*desc);
     desc->dwFlags |= DDSD_LPSURFACE;
-    desc->lpSurface = m_bits.get() + static_cast<ptrdiff_t>(r.top) * m_pitch + static_cast<ptrdiff_t>(r.left) * m_format.BytesPerPixel();
+    desc->lpSurface = BitsLocked() + static_cast<ptrdiff_t>(r.top) * m_pitch + static_cast<ptrdiff_t>(r.left) * m_format.BytesPerPixel();
     return DD_OK;
 }
 
@@ -239,7 +243,7 @@ HRESULT SurfaceImpl::GetDC(HDC* dc)
     const HRESULT hr = CheckUsableLocked(nullptr, true, false);
     if (hr != DD_OK)
         return hr;
-    const SurfacePixels pixels{m_bits.get(), m_pitch, m_width, m_height, m_format.bitsPerPixel,
+    const SurfacePixels pixels{BitsLocked(), m_pitch, m_width, m_height, m_format.bitsPerPixel,
                                m_format.redMask, m_format.greenMask, m_format.blueMask};
     HDC made = CreateSurfaceDC(pixels);
     if (made == nullptr)
