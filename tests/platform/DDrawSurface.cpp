@@ -43,6 +43,36 @@ TEST_F(SurfaceTest, SubRectangleLockGivesTopLeftAndPaddedPitch)
     }
 }
 
+// A surface's pixels are made at its first use: whichever use comes first
+// (a lock, a device context, a blit from it or into it), the surface reads as
+// zero, and a blit from a never-used surface copies zeros.
+TEST_F(SurfaceTest, AnUntouchedSurfaceReadsAsZeroWhicheverUseComesFirst)
+{
+    for (const Format& f : {k8, k565, k24, k32}) {
+        SCOPED_TRACE(f.name);
+        IDirectDrawSurface* locked = MakeSurface(dd, 5, 4, f, DDSCAPS_VIDEOMEMORY);
+        IDirectDrawSurface* source = MakeSurface(dd, 5, 4, f, DDSCAPS_VIDEOMEMORY);
+        IDirectDrawSurface* target = MakeSurface(dd, 5, 4, f, DDSCAPS_VIDEOMEMORY);
+        IDirectDrawSurface* withDc = MakeSurface(dd, 5, 4, f, DDSCAPS_VIDEOMEMORY);
+        ASSERT_TRUE(locked != nullptr && source != nullptr && target != nullptr && withDc != nullptr);
+
+        EXPECT_EQ(ReadPixels(locked), std::vector<DWORD>(20, 0));
+
+        WritePixels(target, [](DWORD x, DWORD y) { return x + y + 1; });
+        ASSERT_EQ(target->Blt(nullptr, source, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+        EXPECT_EQ(ReadPixels(target), std::vector<DWORD>(20, 0));
+        EXPECT_EQ(ReadPixels(source), std::vector<DWORD>(20, 0));
+
+        HDC dc = nullptr;
+        ASSERT_EQ(withDc->GetDC(&dc), DD_OK);
+        ASSERT_EQ(withDc->ReleaseDC(dc), DD_OK);
+        EXPECT_EQ(ReadPixels(withDc), std::vector<DWORD>(20, 0));
+
+        for (IDirectDrawSurface* s : {locked, source, target, withDc})
+            s->Release();
+    }
+}
+
 TEST_F(SurfaceTest, LockRefusesRectanglesOutsideAndSecondLocks)
 {
     IDirectDrawSurface* s = MakeSurface(dd, 8, 6, k565);
