@@ -443,7 +443,7 @@ void CVtxScreenSave::DrawPortrait(int32_t nPortrait, int32_t nSlot, int32_t x, i
 
 CUILayoutPanel* CVtxScreenSave::GetTopPopup()
 {
-    return m_popups.IsEmpty() ? nullptr : m_popups.GetTail();
+    return m_popups.GetTop();
 }
 
 // ---- Choosing a slot ----------------------------------------------------------------------
@@ -773,48 +773,16 @@ void CVtxScreenSave::UpdatePopup(uint32_t nPanel)
 void CVtxScreenSave::OpenPopup(uint32_t nPanel)
 {
     ReleaseKeyboard();
-    if (CUILayoutPanel* pTop = GetTopPopup())
-        SetPanelActive(pTop->m_nID, FALSE);
-    else
-        SetMainPanelActive(FALSE);
-    m_popups.AddTail(GetPanel(nPanel));
-    InitPopup(nPanel);
-    ShowPanel(nPanel, TRUE);
-    SetPanelActive(nPanel, TRUE);
-    UpdatePopup(nPanel);
+    m_popups.Open(
+        nPanel, [this](CUILayoutPanel* pPanel) { InitPopup(pPanel->m_nID); },
+        [this](CUILayoutPanel* pPanel) { UpdatePopup(pPanel->m_nID); });
 }
 
 void CVtxScreenSave::ClosePopup()
 {
     ReleaseKeyboard();
     DK_ASSERT(!m_popups.IsEmpty());
-    CUILayoutPanel* pClosed = m_popups.RemoveTail();
-    ShowPanel(pClosed->m_nID, FALSE);
-    if (CUILayoutPanel* pTop = GetTopPopup()) {
-        ShowPanel(pTop->m_nID, TRUE);
-        SetPanelActive(pTop->m_nID, TRUE);
-        UpdatePopup(pTop->m_nID);
-    } else {
-        SetMainPanelActive(TRUE);
-        UpdateSlots();
-    }
-}
-
-void CVtxScreenSave::ShowPanel(uint32_t nPanel, BOOL bShow)
-{
-    ShowPopupPanel(GetPanel(nPanel), bShow, GetPanel(MainPanel));
-}
-
-void CVtxScreenSave::SetPanelActive(uint32_t nPanel, BOOL bActive)
-{
-    GetPanel(nPanel)->SetActive(bActive);
-}
-
-void CVtxScreenSave::SetMainPanelActive(BOOL bActive)
-{
-    SetPanelActive(MainPanel, bActive);
-    if (bActive)
-        PlayInterfaceSound("INT_04");
+    m_popups.Close([this](CUILayoutPanel* pTop) { UpdatePopup(pTop->m_nID); }, [this] { UpdateSlots(); });
 }
 
 void CVtxScreenSave::InitPopup(uint32_t nPanel)

@@ -16,6 +16,7 @@
 #pragma once
 
 #include "screen/CGameScreen.h"
+#include "screen/CPopupStack.h"
 #include "screen/CSaveGameSlot.h"
 
 #include <cstdint>
@@ -151,7 +152,7 @@ public:
     // (the empty slot last).
     CSaveGameSlotList m_slots;
     // The open popup panels, the top one last.
-    CTypedPtrList<CPtrList, CUILayoutPanel*> m_popups{10};
+    CPopupStack m_popups{m_manager, MainPanel};
     // The notice or confirmation shown, and the labels of its buttons.
     int32_t m_message = -1;
     int32_t m_buttonLabels[3] = {-1, -1, -1};
@@ -163,9 +164,6 @@ public:
 private:
     void OpenPopup(uint32_t nPanel);
     void ClosePopup();
-    void ShowPanel(uint32_t nPanel, BOOL bShow);
-    void SetPanelActive(uint32_t nPanel, BOOL bActive);
-    void SetMainPanelActive(BOOL bActive);
     void InitPopup(uint32_t nPanel);
     void InitNamePanel();
     void UpdateNamePanel();
