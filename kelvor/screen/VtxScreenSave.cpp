@@ -85,40 +85,6 @@ int32_t SaveGateValue(CGameAIBase& cObject, const char* szName)
     return pVariable != nullptr ? pVariable->m_intValue : 0;
 }
 
-// The 90 keys the screen watches, in the order they are handled: Esc,
-// digits, Space, letters, 0, Backspace, End, Home, arrows, Print Screen,
-// Insert, Delete, the numeric pad and F1..F12, Num Lock, Enter, punctuation,
-// Tab. Keys marked 255 do not repeat; the others take the frame's default.
-void FillSaveKeyTable(CKeyInfo* pKeys)
-{
-    int n = 0;
-    auto add = [&](BYTE key, BYTE delay) { pKeys[n++] = CKeyInfo(key, delay, 0); };
-    add(VK_ESCAPE, 255);
-    for (BYTE c = '1'; c <= '9'; ++c)
-        add(c, 0);
-    add(VK_SPACE, 255);
-    for (BYTE c = 'A'; c <= 'Z'; ++c)
-        add(c, 0);
-    add('0', 0);
-    add(VK_BACK, 0);
-    add(VK_END, 255);
-    add(VK_HOME, 255);
-    for (BYTE k = VK_LEFT; k <= VK_DOWN; ++k)
-        add(k, 0);
-    add(VK_SNAPSHOT, 255);
-    add(VK_INSERT, 255);
-    add(VK_DELETE, 0);
-    for (BYTE k = VK_NUMPAD0; k <= VK_F12; ++k)
-        add(k, 255);
-    add(VK_NUMLOCK, 255);
-    add(VK_RETURN, 255);
-    for (BYTE k : {BYTE{192}, BYTE{189}, BYTE{187}, BYTE{219}, BYTE{221}, BYTE{220}, BYTE{186}, BYTE{222},
-                   BYTE{188}, BYTE{190}, BYTE{191}})
-        add(k, 0);
-    add(VK_TAB, 255);
-    DK_ASSERT(n == CVtxScreenSave::kKeyCount);
-}
-
 void SetSaveButtonColors(CUILayoutPanel* pPanel, uint32_t nControl)
 {
     if (pPanel == nullptr)
@@ -222,7 +188,9 @@ public:
 CVtxScreenSave::CVtxScreenSave() : m_slots(TRUE, kStrEmptySlot)
 {
     SelectVideoMode(0);
-    FillSaveKeyTable(m_keyMap);
+    const int nFilled = FillCommonKeyTable(m_keyMap, kKeyCount);
+    DK_ASSERT(nFilled == kKeyCount);
+    (void)nFilled;
 }
 
 CVtxScreenSave::~CVtxScreenSave() = default;
