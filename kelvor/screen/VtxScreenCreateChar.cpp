@@ -156,10 +156,7 @@ void CVtxScreenCreateChar::OnActivate()
 
 void CVtxScreenCreateChar::OnDeactivate()
 {
-    if (CUIControl* pHolder = m_manager.GetCaptureControl()) {
-        pHolder->KillFocus();
-        m_manager.ReleaseCapture();
-    }
+    m_manager.EndCapture();
 }
 
 void CVtxScreenCreateChar::OnShutdown()

@@ -244,11 +244,7 @@ void CVtxScreenLoad::OnActivate()
 
 void CVtxScreenLoad::OnDeactivate()
 {
-    CUIControl* pHolder = m_manager.GetCaptureControl();
-    if (pHolder != nullptr && m_manager.m_nCaptureKind == CUIManager::CaptureKeyboard) {
-        pHolder->KillFocus();
-        m_manager.ReleaseCapture();
-    }
+    m_manager.EndKeyboardCapture();
 }
 
 void CVtxScreenLoad::OnMouseMove(LONG x, LONG y)

@@ -214,7 +214,7 @@ void CVtxScreenSave::OnActivate()
 
 void CVtxScreenSave::OnDeactivate()
 {
-    ReleaseKeyboard();
+    m_manager.EndKeyboardCapture();
 }
 
 void CVtxScreenSave::OnShutdown()
@@ -740,7 +740,7 @@ void CVtxScreenSave::UpdatePopup(uint32_t nPanel)
 
 void CVtxScreenSave::OpenPopup(uint32_t nPanel)
 {
-    ReleaseKeyboard();
+    m_manager.EndKeyboardCapture();
     m_popups.Open(
         nPanel, [this](CUILayoutPanel* pPanel) { InitPopup(pPanel->m_nID); },
         [this](CUILayoutPanel* pPanel) { UpdatePopup(pPanel->m_nID); });
@@ -748,7 +748,7 @@ void CVtxScreenSave::OpenPopup(uint32_t nPanel)
 
 void CVtxScreenSave::ClosePopup()
 {
-    ReleaseKeyboard();
+    m_manager.EndKeyboardCapture();
     DK_ASSERT(!m_popups.IsEmpty());
     m_popups.Close([this](CUILayoutPanel* pTop) { UpdatePopup(pTop->m_nID); }, [this] { UpdateSlots(); });
 }
@@ -799,15 +799,6 @@ int32_t CVtxScreenSave::GetButtonStrref(int32_t nButton)
 {
     DK_ASSERT(nButton >= 0 && nButton < 3);
     return m_buttonLabels[nButton];
-}
-
-void CVtxScreenSave::ReleaseKeyboard()
-{
-    CUIControl* pHolder = m_manager.GetCaptureControl();
-    if (pHolder == nullptr || m_manager.m_nCaptureKind != CUIManager::CaptureKeyboard)
-        return;
-    pHolder->KillFocus();
-    m_manager.ReleaseCapture();
 }
 
 CUILayoutPanel* CVtxScreenSave::GetPanel(uint32_t nPanel)

@@ -185,8 +185,6 @@ private:
     // The new picture is dropped: the slot's copy freed, the file deleted and
     // the key table reloaded, so that "VESHARN" no longer names it.
     void DropNewPicture();
-    // The control holding the keyboard loses it and the manager forgets it.
-    void ReleaseKeyboard();
     // The name entry of panel 1 (asserted), and its text trimmed.
     CUIControlTextEntry* GetNameEntry();
     CString GetTypedName();

@@ -504,11 +504,7 @@ void CVtxScreenStart::ShowMenu()
 
 void CVtxScreenStart::TakeKeyboardFocus()
 {
-    CUIControl* pHolder = m_manager.GetCaptureControl();
-    if (pHolder != nullptr && m_manager.m_nCaptureKind == CUIManager::CaptureKeyboard) {
-        pHolder->KillFocus();
-        m_manager.ReleaseCapture();
-    }
+    m_manager.EndKeyboardCapture();
 }
 
 void CVtxScreenStart::OpenPanel(uint32_t nPanelId)
