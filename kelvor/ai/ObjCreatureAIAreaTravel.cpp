@@ -8,6 +8,7 @@
 
 #include "ai/ObjCreatureAI.h"
 #include "app/CKelvorDravek.h"
+#include "game/LoadingScreen.h"
 #include "area/CGameArea.h"
 #include "area/CSearchBitmap.h"
 #include "crt/Crt.h"
@@ -98,39 +99,33 @@ CString MazeExitArea(int32_t nLocation)
     return s;
 }
 
-// Sleeps while a frame is due or being drawn (the main thread's draw step
-// clears both); an engine that drives no frames is not waited for.
+// An engine that drives no frames is not waited for.
 void WaitForFrame(DWORD nSleepMs)
 {
-    if (!g_pDravek->m_engineActive.load())
-        return;
-    while ((g_pDravek->m_frameDue.load() != 0 || g_pDravek->m_inDraw.load() != 0) && !g_pDravek->m_shuttingDown.load())
-        Sleep(nSleepMs);
+    loadingscreen::WaitForFrame(nSleepMs, FALSE);
 }
 
+// The screen opens once no frame is pending and is redrawn at once.
 void OpenLoadingScreen(DWORD nTotal)
 {
     WaitForFrame(kOpenWaitMs);
-    g_pKelvorDravek->DrawProgress(1, kLoadingDisplayKind, 0, 0, 1, static_cast<DWORD>(-1), 0, 0, 0, 0, 255);
-    CProgressStatus& status = g_pDravek->m_progressStatus;
-    status.m_progress = 0;
-    status.m_total = nTotal;
+    loadingscreen::Open(kLoadingDisplayKind, static_cast<DWORD>(-1), nTotal);
     g_pKelvorDravek->SetProgressRedraw(TRUE);
 }
 
 void CloseLoadingScreen()
 {
-    g_pKelvorDravek->DrawProgress(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 255);
+    loadingscreen::Close();
 }
 
-// The loading screen shows all work done for one more frame, then closes.
+// The loading screen shows all work done for one more frame, then closes;
+// the bar is redrawn rather than marked full.
 void FinishLoadingScreen()
 {
     CProgressStatus& status = g_pDravek->m_progressStatus;
     status.m_progress = status.m_total;
     g_pKelvorDravek->SetProgressRedraw(TRUE);
-    g_pDravek->m_frameDue.store(1);
-    WaitForFrame(kCloseWaitMs);
+    loadingscreen::WaitForDrawnFrame(kCloseWaitMs, FALSE);
     CloseLoadingScreen();
 }
 

@@ -7,6 +7,7 @@
 
 #include "ai/ObjCreatureAI.h"
 #include "app/CKelvorDravek.h"
+#include "game/LoadingScreen.h"
 #include "area/CGameArea.h"
 #include "area/CSearchBitmap.h"
 #include "frame/DkAssert.h"
@@ -94,36 +95,23 @@ BOOL RetakeHold(CGameSprite& self)
 // without a running engine nobody draws, and nothing is waited for.
 void WaitForDrawing(DWORD nSleepMs)
 {
-    if (g_pDravek == nullptr || !g_pDravek->m_engineActive.load())
-        return;
-    while ((g_pDravek->m_frameDue.load() != 0 || g_pDravek->m_inDraw.load() != 0) &&
-           !g_pDravek->m_shuttingDown.load())
-        Sleep(nSleepMs);
+    loadingscreen::WaitForFrame(nSleepMs, FALSE);
 }
 
 void OpenLoadingScreen(DWORD nTotal)
 {
-    g_pKelvorDravek->DrawProgress(1, kLoadingScreenKind, 0, 0, 1, static_cast<DWORD>(-1), 0, 0, 0, 0, 255);
-    CProgressStatus& status = g_pDravek->m_progressStatus;
-    status.m_progress = 0;
-    status.m_total = nTotal;
-    status.m_byte2 = 0;
+    loadingscreen::Open(kLoadingScreenKind, static_cast<DWORD>(-1), nTotal);
 }
 
 void CloseLoadingScreen()
 {
-    g_pKelvorDravek->DrawProgress(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 255);
+    loadingscreen::Close();
 }
 
 // The bar is shown full on one more frame before the screen closes.
 void FillAndCloseLoadingScreen()
 {
-    CProgressStatus& status = g_pDravek->m_progressStatus;
-    status.m_progress = status.m_total;
-    status.m_byte2 = 1;
-    g_pDravek->m_frameDue.store(1);
-    WaitForDrawing(kClosingWaitMs);
-    CloseLoadingScreen();
+    loadingscreen::FillAndClose(kClosingWaitMs, FALSE);
 }
 
 // The sound of the old area stops for the move, and the visible area's

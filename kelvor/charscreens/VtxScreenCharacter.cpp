@@ -30,8 +30,6 @@ using characterdata::InSession;
 constexpr BYTE kKeyEscape = 27;
 constexpr BYTE kKeyEnter = 13;
 constexpr BYTE kKeyTab = 9;
-constexpr BYTE kPlainKeys = 0;
-constexpr BYTE kNoRepeat = 255;
 constexpr BYTE kArrowDelay = 4;
 
 // The shared bar: panel 1 holds one portrait button per party slot.
@@ -108,41 +106,13 @@ bool IsSchoolBit(uint16_t nBit)
 
 CVtxScreenCharacter::CVtxScreenCharacter()
 {
-    // Esc, 1-9, Space, A-Z, 0, Backspace, End, Home, the arrows, Print
-    // Screen, Insert, Delete, the numeric pad, F1-F12, Num Lock, Enter, the
-    // punctuation keys and Tab.
-    int n = 0;
-    auto add = [this, &n](int nKey, BYTE nDelay) {
-        m_keyMap[n++] = CKeyInfo(static_cast<BYTE>(nKey), nDelay, 0);
-    };
-    add(recscreen::kKeyEscape, recscreen::kNoRepeat);
-    for (int c = '1'; c <= '9'; ++c)
-        add(c, recscreen::kPlainKeys);
-    add(' ', recscreen::kNoRepeat);
-    for (int c = 'A'; c <= 'Z'; ++c)
-        add(c, recscreen::kPlainKeys);
-    add('0', recscreen::kPlainKeys);
-    add(VK_BACK, recscreen::kPlainKeys);
-    add(VK_END, recscreen::kNoRepeat);
-    add(VK_HOME, recscreen::kNoRepeat);
-    add(VK_LEFT, recscreen::kArrowDelay);
-    add(VK_UP, recscreen::kArrowDelay);
-    add(VK_RIGHT, recscreen::kArrowDelay);
-    add(VK_DOWN, recscreen::kArrowDelay);
-    add(VK_SNAPSHOT, recscreen::kNoRepeat);
-    add(VK_INSERT, recscreen::kNoRepeat);
-    add(VK_DELETE, recscreen::kPlainKeys);
-    for (int c = VK_NUMPAD0; c <= VK_DIVIDE; ++c)
-        add(c, recscreen::kNoRepeat);
-    for (int c = VK_F1; c <= VK_F12; ++c)
-        add(c, recscreen::kNoRepeat);
-    add(VK_NUMLOCK, recscreen::kNoRepeat);
-    add(recscreen::kKeyEnter, recscreen::kNoRepeat);
-    for (int c : {VK_OEM_3, VK_OEM_MINUS, VK_OEM_PLUS, VK_OEM_4, VK_OEM_6, VK_OEM_5, VK_OEM_1, VK_OEM_7,
-                  VK_OEM_COMMA, VK_OEM_PERIOD, VK_OEM_2})
-        add(c, recscreen::kPlainKeys);
-    add(recscreen::kKeyTab, recscreen::kNoRepeat);
-    DK_ASSERT(n == kKeyCount);
+    // The common keys, but the arrows repeat after a delay of their own.
+    const int nFilled = FillCommonKeyTable(m_keyMap, kKeyCount);
+    DK_ASSERT(nFilled == kKeyCount);
+    (void)nFilled;
+    for (CKeyInfo& key : m_keyMap)
+        if (key.m_virtualKey >= VK_LEFT && key.m_virtualKey <= VK_DOWN)
+            key = CKeyInfo(key.m_virtualKey, recscreen::kArrowDelay, 0);
     SelectVideoMode(0);
 }
 

@@ -70,8 +70,6 @@ struct KeyEntry {
     BYTE delay;
 };
 
-constexpr int kPlainKeys = 0;
-constexpr BYTE kNoRepeat = 255;
 
 CKelvorDravek* App()
 {
@@ -114,41 +112,9 @@ using characterdata::InSession;
 
 CVtxScreenCreateChar::CVtxScreenCreateChar()
 {
-    // Esc, 1-9, Space, A-Z, 0, Backspace, End, Home, the arrows, Print
-    // Screen, Insert, Delete, the numeric pad, F1-F12, Num Lock, Enter, the
-    // punctuation keys and Tab.
-    int n = 0;
-    auto add = [this, &n](int nKey, BYTE nDelay) {
-        m_keyMap[n++] = CKeyInfo(static_cast<BYTE>(nKey), nDelay, 0);
-    };
-    add(cgscreen::kKeyEscape, cgscreen::kNoRepeat);
-    for (int c = '1'; c <= '9'; ++c)
-        add(c, cgscreen::kPlainKeys);
-    add(' ', cgscreen::kNoRepeat);
-    for (int c = 'A'; c <= 'Z'; ++c)
-        add(c, cgscreen::kPlainKeys);
-    add('0', cgscreen::kPlainKeys);
-    add(VK_BACK, cgscreen::kPlainKeys);
-    add(VK_END, cgscreen::kNoRepeat);
-    add(VK_HOME, cgscreen::kNoRepeat);
-    add(VK_LEFT, cgscreen::kPlainKeys);
-    add(VK_UP, cgscreen::kPlainKeys);
-    add(VK_RIGHT, cgscreen::kPlainKeys);
-    add(VK_DOWN, cgscreen::kPlainKeys);
-    add(VK_SNAPSHOT, cgscreen::kNoRepeat);
-    add(VK_INSERT, cgscreen::kNoRepeat);
-    add(VK_DELETE, cgscreen::kPlainKeys);
-    for (int c = VK_NUMPAD0; c <= VK_DIVIDE; ++c)
-        add(c, cgscreen::kNoRepeat);
-    for (int c = VK_F1; c <= VK_F12; ++c)
-        add(c, cgscreen::kNoRepeat);
-    add(VK_NUMLOCK, cgscreen::kNoRepeat);
-    add(cgscreen::kKeyEnter, cgscreen::kNoRepeat);
-    for (int c : {VK_OEM_3, VK_OEM_MINUS, VK_OEM_PLUS, VK_OEM_4, VK_OEM_6, VK_OEM_5, VK_OEM_1, VK_OEM_7,
-                  VK_OEM_COMMA, VK_OEM_PERIOD, VK_OEM_2})
-        add(c, cgscreen::kPlainKeys);
-    add(cgscreen::kKeyTab, cgscreen::kNoRepeat);
-    DK_ASSERT(n == kKeyCount);
+    const int nFilled = FillCommonKeyTable(m_keyMap, kKeyCount);
+    DK_ASSERT(nFilled == kKeyCount);
+    (void)nFilled;
     SelectVideoMode(0);
 }
 
@@ -190,10 +156,7 @@ void CVtxScreenCreateChar::OnActivate()
 
 void CVtxScreenCreateChar::OnDeactivate()
 {
-    if (CUIControl* pHolder = m_manager.GetCaptureControl()) {
-        pHolder->KillFocus();
-        m_manager.ReleaseCapture();
-    }
+    m_manager.EndCapture();
 }
 
 void CVtxScreenCreateChar::OnShutdown()

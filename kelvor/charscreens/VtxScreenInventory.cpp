@@ -37,7 +37,6 @@ using characterdata::FindButton;
 using characterdata::Game;
 
 constexpr BYTE kDefaultDelay = 0;
-constexpr BYTE kNoRepeat = 255;
 constexpr BYTE kKeyEscape = 0x1B;
 constexpr BYTE kKeyEnter = 0x0D;
 constexpr BYTE kKeyTab = 0x09;
@@ -111,49 +110,15 @@ CVtxScreenInventory* GetInventoryScreen()
 
 CVtxScreenInventory::CVtxScreenInventory()
 {
-    // Esc, 1-9, Space, A-Z, 0, Backspace, End, Home, the arrows, Print
-    // Screen, Insert, Delete, the numeric pad, F1-F12, Num Lock, Enter, the
-    // punctuation keys, Tab, Page Down and Page Up. Keys that would act again
-    // while held do not repeat.
-    int n = 0;
-    auto add = [this, &n](int nKey, BYTE nDelay) {
+    // The common keys, then Page Down and Page Up. The split amount steps
+    // while Add or Subtract is held, so those two repeat.
+    int n = FillCommonKeyTable(m_keyMap, kKeyCount);
+    for (CKeyInfo& key : m_keyMap)
+        if (key.m_virtualKey == VK_ADD || key.m_virtualKey == VK_SUBTRACT)
+            key = CKeyInfo(key.m_virtualKey, invframe::kDefaultDelay, 0);
+    for (int nKey : {VK_NEXT, VK_PRIOR})
         if (n < kKeyCount)
-            m_keyMap[n] = CKeyInfo(static_cast<BYTE>(nKey), nDelay, 0);
-        ++n;
-    };
-    add(VK_ESCAPE, invframe::kNoRepeat);
-    for (int c = '1'; c <= '9'; ++c)
-        add(c, invframe::kDefaultDelay);
-    add(VK_SPACE, invframe::kNoRepeat);
-    for (int c = 'A'; c <= 'Z'; ++c)
-        add(c, invframe::kDefaultDelay);
-    add('0', invframe::kDefaultDelay);
-    add(VK_BACK, invframe::kDefaultDelay);
-    add(VK_END, invframe::kNoRepeat);
-    add(VK_HOME, invframe::kNoRepeat);
-    for (int c : {VK_LEFT, VK_UP, VK_RIGHT, VK_DOWN})
-        add(c, invframe::kDefaultDelay);
-    add(VK_SNAPSHOT, invframe::kNoRepeat);
-    add(VK_INSERT, invframe::kNoRepeat);
-    add(VK_DELETE, invframe::kDefaultDelay);
-    for (int c = VK_NUMPAD0; c <= VK_MULTIPLY; ++c)
-        add(c, invframe::kNoRepeat);
-    // The split amount steps while Add or Subtract is held.
-    add(VK_ADD, invframe::kDefaultDelay);
-    add(VK_SEPARATOR, invframe::kNoRepeat);
-    add(VK_SUBTRACT, invframe::kDefaultDelay);
-    add(VK_DECIMAL, invframe::kNoRepeat);
-    add(VK_DIVIDE, invframe::kNoRepeat);
-    for (int c = VK_F1; c <= VK_F12; ++c)
-        add(c, invframe::kNoRepeat);
-    add(VK_NUMLOCK, invframe::kNoRepeat);
-    add(VK_RETURN, invframe::kNoRepeat);
-    for (int c : {VK_OEM_3, VK_OEM_MINUS, VK_OEM_PLUS, VK_OEM_4, VK_OEM_6, VK_OEM_5, VK_OEM_1, VK_OEM_7,
-                  VK_OEM_COMMA, VK_OEM_PERIOD, VK_OEM_2})
-        add(c, invframe::kDefaultDelay);
-    add(VK_TAB, invframe::kNoRepeat);
-    add(VK_NEXT, invframe::kDefaultDelay);
-    add(VK_PRIOR, invframe::kDefaultDelay);
+            m_keyMap[n++] = CKeyInfo(static_cast<BYTE>(nKey), invframe::kDefaultDelay, 0);
     INVENTORY_ASSERT(n == kKeyCount);
 
     m_popupStack.RemoveAll();

@@ -107,18 +107,22 @@ void CGameObjectRegistry::LowerCount(std::atomic<uint8_t>& nCount)
     nCount.fetch_sub(1);
 }
 
+BYTE CGameObjectRegistry::LockAndCheckId(CSingleLock& cLock, int32_t nId, DWORD dwTimeout)
+{
+    if (nId == kNoObject)
+        return kBadId;
+    if (!cLock.Lock(dwTimeout))
+        return kLockTimeout;
+    return CheckId(nId);
+}
+
 BYTE CGameObjectRegistry::GetShare(int32_t nId, BYTE nThread, CGameObject** ppObject, DWORD dwTimeout)
 {
     if (nThread == kGameThread)
         return GetShareFast(nId, ppObject);
     *ppObject = nullptr;
-    if (nId == kNoObject)
-        return kBadId;
     CSingleLock cLock(this);
-    if (!cLock.Lock(dwTimeout))
-        return kLockTimeout;
-    const BYTE nResult = CheckId(nId);
-    if (nResult != kDone)
+    if (const BYTE nResult = LockAndCheckId(cLock, nId, dwTimeout); nResult != kDone)
         return nResult;
     CEntry& cEntry = m_entries[SlotOf(nId)];
     for (int i = 0; i < kThreadCount; ++i)
@@ -180,13 +184,8 @@ BYTE CGameObjectRegistry::ReleaseShareFast(int32_t nId)
 BYTE CGameObjectRegistry::GetDeny(int32_t nId, BYTE nThread, CGameObject** ppObject, DWORD dwTimeout)
 {
     *ppObject = nullptr;
-    if (nId == kNoObject)
-        return kBadId;
     CSingleLock cLock(this);
-    if (!cLock.Lock(dwTimeout))
-        return kLockTimeout;
-    const BYTE nResult = CheckId(nId);
-    if (nResult != kDone)
+    if (const BYTE nResult = LockAndCheckId(cLock, nId, dwTimeout); nResult != kDone)
         return nResult;
     CEntry& cEntry = m_entries[SlotOf(nId)];
     // Only shares block a deny: two threads may hold denies at once.
@@ -373,13 +372,8 @@ BYTE CGameObjectRegistry::Replace(int32_t nId, BYTE nThread, CGameObject* pNewOb
 {
     DK_ASSERT(nThread == kGameThread);
     DK_ASSERT(pNewObject != nullptr);
-    if (nId == kNoObject)
-        return kBadId;
     CSingleLock cLock(this);
-    if (!cLock.Lock(dwTimeout))
-        return kLockTimeout;
-    const BYTE nResult = CheckId(nId);
-    if (nResult != kDone)
+    if (const BYTE nResult = LockAndCheckId(cLock, nId, dwTimeout); nResult != kDone)
         return nResult;
     CEntry& cEntry = m_entries[SlotOf(nId)];
     for (int i = 0; i < kThreadCount; ++i) {

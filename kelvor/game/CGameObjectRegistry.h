@@ -103,6 +103,10 @@ private:
     // 0 when the id names a used slot, 3 when it is -1 or out of range, 2
     // when the slot holds another check.
     BYTE CheckId(int32_t nId) const;
+    // The steps before a locked look-up of an id: the null id is refused,
+    // then the lock is taken within the timeout and the id checked. kDone
+    // with the lock held; otherwise what went wrong.
+    BYTE LockAndCheckId(CSingleLock& cLock, int32_t nId, DWORD dwTimeout);
     // The range test alone: 3 or 0.
     BYTE CheckRange(int32_t nId) const;
     // Picks a slot for a new object (free list, next unused, or growth); -1

@@ -6,6 +6,7 @@
 #include "area/CVariableDatabase.h"
 #include "frame/DkAssert.h"
 #include "frame/Dravek.h"
+#include "game/LoadingScreen.h"
 #include "object/CGameObject.h"
 #include "projectile/ZvGlobals.h"
 #include "worldscreen/ZvVtxScreenWorld.h"
@@ -41,28 +42,13 @@ void UpdateMusic()
         g_pDravek->m_audioMixer.UpdateMusic();
 }
 
-// Waits while a frame is due or being drawn; the main thread's draw step
-// clears both flags. A frame that has no screen to drive, or that is shutting
-// down, draws nothing more and is not waited for.
-void WaitForFrame(DWORD nSleepMs, BOOL bMusic)
-{
-    if (g_pDravek == nullptr || !g_pDravek->m_engineActive.load())
-        return;
-    while ((g_pDravek->m_frameDue.load() != 0 || g_pDravek->m_inDraw.load() != 0) &&
-           !g_pDravek->m_shuttingDown.load()) {
-        if (bMusic)
-            UpdateMusic();
-        Sleep(nSleepMs);
-    }
-}
-
 // The display opens only once no frame is pending, so that none draws it
 // half set up.
 void OpenEndOfGameDisplay()
 {
     if (g_pDravek == nullptr)
         return;
-    WaitForFrame(kOpenWaitMs, FALSE);
+    loadingscreen::WaitForFrame(kOpenWaitMs, FALSE);
     CProgressStatus& cStatus = g_pDravek->m_progressStatus;
     cStatus.Reset();
     g_pDravek->DrawProgress(1, kEndOfGameDisplay, 0, 0, 0, 0, 0, 0, 0, 0, 255);
@@ -79,8 +65,7 @@ void CloseEndOfGameDisplay()
     CProgressStatus& cStatus = g_pDravek->m_progressStatus;
     cStatus.m_progress = cStatus.m_total;
     cStatus.m_byte2 = 1;
-    g_pDravek->m_frameDue.store(1);
-    WaitForFrame(kCloseWaitMs, TRUE);
+    loadingscreen::WaitForDrawnFrame(kCloseWaitMs, TRUE);
     g_pDravek->DrawProgress(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 255);
     cStatus.m_showing = 0;
 }

@@ -8,6 +8,7 @@
 #include "frame/DkAssert.h"
 #include "frame/Dravek.h"
 #include "game/CVtxGameHolds.h"
+#include "game/LoadingScreen.h"
 #include "message/CGameMessageLayer.h"
 #include "message/CGameMessageLayerSession.h"
 #include "resource/DkDataTypes.h"
@@ -39,16 +40,11 @@ void UpdateMusic()
 }
 
 // While a frame is due or being drawn the load waits for it.
+constexpr DWORD kFrameWaitMs = 25;
+
 void WaitForFrame(BOOL bMusic)
 {
-    if (g_pDravek == nullptr || !g_pDravek->m_engineActive.load())
-        return;
-    while ((g_pDravek->m_frameDue.load() != 0 || g_pDravek->m_inDraw.load() != 0) &&
-           !g_pDravek->m_shuttingDown.load()) {
-        if (bMusic)
-            UpdateMusic();
-        Sleep(25);
-    }
+    loadingscreen::WaitForFrame(kFrameWaitMs, bMusic);
 }
 
 BOOL IsDead(CGameSprite* pCreature)
@@ -226,9 +222,7 @@ CGameArea* CVtxGame::LoadArea(CString sName, BYTE nTransition, BYTE bOwnDisplay,
         return AbandonAreaLoad(nSlot, FALSE);
     const BOOL bOwnDisplayOpened = bOwn && !bShowProgress && g_pKelvorDravek != nullptr;
     if (bOwnDisplayOpened) {
-        g_pKelvorDravek->DrawProgress(1, kAreaLoadKind, 0, 0, 1, static_cast<DWORD>(-1), 0, 0, 0, 0, 255);
-        g_pDravek->m_progressStatus.m_progress = 0;
-        g_pDravek->m_progressStatus.m_total = nAmount;
+        loadingscreen::Open(kAreaLoadKind, static_cast<DWORD>(-1), nAmount);
     }
     PrepareAreaArchives(sName);
     if (OnClient()) {
@@ -275,14 +269,8 @@ CGameArea* CVtxGame::LoadArea(CString sName, BYTE nTransition, BYTE bOwnDisplay,
     if (bOwn)
         WaitForQueuedRequests(nQueued, bCounted);
 
-    if (bOwnDisplayOpened) {
-        CProgressStatus& cStatus = g_pDravek->m_progressStatus;
-        cStatus.m_progress = cStatus.m_total;
-        cStatus.m_byte2 = 1;
-        g_pDravek->m_frameDue.store(1);
-        WaitForFrame(TRUE);
-        g_pKelvorDravek->DrawProgress(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 255);
-    }
+    if (bOwnDisplayOpened)
+        loadingscreen::FillAndClose(kFrameWaitMs, TRUE);
     m_travelNumber = static_cast<uint8_t>(rand() % kTravelNumbers);
     return pArea;
 }
@@ -293,7 +281,7 @@ CGameArea* CVtxGame::AbandonAreaLoad(int nSlot, BOOL bCloseDisplay)
 {
     LayerNetwork().LeaveSession(TRUE);
     if (bCloseDisplay)
-        g_pKelvorDravek->DrawProgress(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 255);
+        loadingscreen::Close();
     delete m_areaSlots[nSlot];
     m_areaSlots[nSlot] = nullptr;
     return nullptr;

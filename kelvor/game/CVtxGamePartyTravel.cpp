@@ -69,16 +69,6 @@ static CProgressStatus& Status()
     return g_pDravek->m_progressStatus;
 }
 
-void WaitForFrame(DWORD nSleepMs, BOOL bMusic)
-{
-    while ((g_pDravek->m_frameDue.load() != 0 || g_pDravek->m_inDraw.load() != 0) &&
-           !g_pDravek->m_shuttingDown.load()) {
-        Sleep(nSleepMs);
-        if (bMusic)
-            g_pDravek->m_audioMixer.UpdateMusic();
-    }
-}
-
 // One pass of a waiting loop: a frame is due, then the thread sleeps.
 void Pass()
 {
@@ -167,16 +157,12 @@ void ServeBeforeLoad()
 
 static void OpenDisplay(DWORD nAmount, int32_t nPicture)
 {
-    g_pKelvorDravek->DrawProgress(1, kTravelDisplayKind, 0, 0, 1, static_cast<DWORD>(nPicture), 0, 0, 0, 0, 255);
-    CProgressStatus& status = Status();
-    status.m_progress = 0;
-    status.m_total = nAmount;
-    status.m_byte2 = 0;
+    loadingscreen::Open(kTravelDisplayKind, static_cast<DWORD>(nPicture), nAmount);
 }
 
 void CloseDisplay()
 {
-    g_pKelvorDravek->DrawProgress(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 255);
+    loadingscreen::Close();
 }
 
 static void SendOwnProgress()
@@ -548,7 +534,7 @@ void CloseAfterRendezvous()
 {
     CProgressStatus& status = Status();
     status.m_waitByte = 0;
-    status.m_progress += status.m_total - status.m_progress;
+    status.m_progress = status.m_total;
     g_pDravek->m_frameDue.store(1);
     WaitForFrame(kClosingWaitMs, TRUE);
     CloseDisplay();

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "game/CVtxGame.h"
+#include "game/LoadingScreen.h"
 
 class CGameArea;
 class CGameSprite;
@@ -27,10 +28,12 @@ int16_t GetFormationAngle(int16_t nFacing);
 BOOL InSession();
 BOOL OnHost();
 
-// Sleeps in steps of that length while a frame is due or being drawn (the
-// main thread's draw step clears both); with bMusic the music is serviced
-// each step.
-void WaitForFrame(DWORD nSleepMs, BOOL bMusic);
+// Sleeps in steps of that length while a frame is due or being drawn, with
+// or without a running engine; with bMusic the music is serviced each step.
+inline void WaitForFrame(DWORD nSleepMs, BOOL bMusic)
+{
+    loadingscreen::WaitForFrameWithoutEngine(nSleepMs, bMusic);
+}
 // One pass of a waiting loop: a frame is marked due, then the thread sleeps
 // 60 ms.
 void Pass();

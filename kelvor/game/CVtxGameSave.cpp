@@ -16,6 +16,7 @@
 #include "area/CGameArea.h"
 #include "frame/DkAssert.h"
 #include "game/CVtxGameHolds.h"
+#include "game/LoadingScreen.h"
 #include "message/CGameMessageLayer.h"
 #include "menuscreens/VtxScreenChapter.h"
 #include "menuscreens/VtxScreenMultiPlayer.h"
@@ -34,6 +35,8 @@ constexpr DWORD kLoadGameKind = 3;
 constexpr DWORD kSaveGameKind = 5;
 constexpr DWORD kGameTotal = 30000000;
 constexpr DWORD kGameAdded = 625000;
+// The sleep of the wait for the frame that shows the work complete.
+constexpr DWORD kProgressCloseWaitMs = 50;
 constexpr DWORD kNewGameStep = 156250;
 constexpr DWORD kLoadGameStep = 312500;
 constexpr DWORD kSaveTotal = 5000000;
@@ -132,12 +135,7 @@ void CloseProgress()
         return;
     CProgressStatus& cStatus = g_pDravek->m_progressStatus;
     cStatus.m_progress = cStatus.m_total;
-    g_pDravek->m_frameDue.store(1);
-    while (g_pDravek->m_engineActive.load() && !g_pDravek->m_shuttingDown.load() &&
-           (g_pDravek->m_frameDue.load() != 0 || g_pDravek->m_inDraw.load() != 0)) {
-        UpdateMusic();
-        Sleep(50);
-    }
+    loadingscreen::WaitForDrawnFrame(kProgressCloseWaitMs, TRUE);
     cStatus.m_showing = 0;
 }
 

@@ -178,10 +178,7 @@ void CVtxScreenWorldMap::OnActivate()
 
 void CVtxScreenWorldMap::OnDeactivate()
 {
-    if (CUIControl* pHolder = m_manager.GetCaptureControl()) {
-        pHolder->KillFocus();
-        m_manager.ReleaseCapture();
-    }
+    m_manager.EndCapture();
     m_hoveredArea = -1;
     m_pressedArea = -1;
     m_overPressed = 0;
@@ -901,11 +898,8 @@ void CUIControlButtonWorldMapView::OnLButtonUp(int32_t x, int32_t y)
 {
     if (!m_bActive || (m_nMouseButtons & MouseLeft) == 0)
         return;
-    if (CUIManager* pManager = m_pPanel != nullptr ? m_pPanel->m_pManager : nullptr) {
-        if (CUIControl* pHolder = pManager->GetCaptureControl())
-            pHolder->KillFocus();
-        pManager->ReleaseCapture();
-    }
+    if (CUIManager* pManager = m_pPanel != nullptr ? m_pPanel->m_pManager : nullptr)
+        pManager->EndCapture();
     if (CVtxScreenWorldMap* pScreen = wms::OwnerOf(*this))
         pScreen->OnMapButtonUp(POINT{x, y});
 }

@@ -208,11 +208,7 @@ void CSaveGameSlotList::ClearSlots(CUIManager* pManager)
     FreeSlots();
     if (pManager == nullptr)
         return;
-    CUIControl* pHolder = pManager->GetCaptureControl();
-    if (pHolder != nullptr && pManager->m_nCaptureKind == CUIManager::CaptureKeyboard) {
-        pHolder->KillFocus();
-        pManager->ReleaseCapture();
-    }
+    pManager->EndKeyboardCapture();
 }
 
 CSaveGameSlot* CSaveGameSlotList::ReadSlot(const CString& sRoot, const CString& sFolderName)

@@ -356,43 +356,22 @@ void CVtxScreenConnection::SetReleasePending(int32_t nFlag)
 
 CUILayoutPanel* CVtxScreenConnection::GetTopPopup()
 {
-    return m_popupStack.IsEmpty() ? nullptr : m_popupStack.GetTail();
+    return m_popupStack.GetTop();
 }
 
 void CVtxScreenConnection::OpenPopup(uint32_t nPanel)
 {
     m_manager.EndKeyboardCapture();
-    if (CUILayoutPanel* pTop = GetTopPopup())
-        SetPanelActive(pTop->m_nID, FALSE);
-    else
-        SetMainPanelActive(FALSE);
-    CUILayoutPanel* pPanel = m_manager.GetPanel(nPanel);
-    DK_ASSERT(pPanel != nullptr);
-    if (pPanel == nullptr)
-        return;
-    m_popupStack.AddTail(pPanel);
-    InitPopup(nPanel);
-    ShowPanel(nPanel, TRUE);
-    SetPanelActive(nPanel, TRUE);
-    UpdatePopup(nPanel);
+    m_popupStack.Open(
+        nPanel, [this](CUILayoutPanel* pPanel) { InitPopup(pPanel->m_nID); },
+        [this](CUILayoutPanel* pPanel) { UpdatePopup(pPanel->m_nID); });
 }
 
 void CVtxScreenConnection::ClosePopup()
 {
     m_manager.EndKeyboardCapture();
     DK_ASSERT(!m_popupStack.IsEmpty());
-    if (m_popupStack.IsEmpty())
-        return;
-    CUILayoutPanel* pClosed = m_popupStack.RemoveTail();
-    ShowPanel(pClosed->m_nID, FALSE);
-    if (CUILayoutPanel* pTop = GetTopPopup()) {
-        ShowPanel(pTop->m_nID, TRUE);
-        SetPanelActive(pTop->m_nID, TRUE);
-        UpdatePopup(pTop->m_nID);
-    } else {
-        SetMainPanelActive(TRUE);
-        UpdateMainPanel();
-    }
+    m_popupStack.Close([this](CUILayoutPanel* pTop) { UpdatePopup(pTop->m_nID); }, [this] { UpdateMainPanel(); });
 }
 
 void CVtxScreenConnection::InitPopup(uint32_t nPanel)
@@ -434,29 +413,6 @@ void CVtxScreenConnection::UpdatePopup(uint32_t nPanel)
     case ConfirmPanel: break;
     default: DK_ASSERT(FALSE); break;
     }
-}
-
-void CVtxScreenConnection::ShowPanel(uint32_t nPanel, BOOL bShow)
-{
-    CUILayoutPanel* pPanel = m_manager.GetPanel(nPanel);
-    DK_ASSERT(pPanel != nullptr);
-    if (pPanel != nullptr)
-        ShowPopupPanel(pPanel, bShow, m_manager.GetPanel(MainPanel));
-}
-
-void CVtxScreenConnection::SetPanelActive(uint32_t nPanel, BOOL bActive)
-{
-    CUILayoutPanel* pPanel = m_manager.GetPanel(nPanel);
-    DK_ASSERT(pPanel != nullptr);
-    if (pPanel != nullptr)
-        pPanel->SetActive(bActive);
-}
-
-void CVtxScreenConnection::SetMainPanelActive(BOOL bActive)
-{
-    SetPanelActive(MainPanel, bActive);
-    if (bActive)
-        PlayInterfaceSound("INT_04");
 }
 
 // ---- Done and Cancel -----------------------------------------------------------------------

@@ -20,6 +20,7 @@
 #pragma once
 
 #include "screen/CGameScreen.h"
+#include "screen/CPopupStack.h"
 #include "ui/controls/PushButtons.h"
 #include "ui/controls/TextArea.h"
 #include "ui/controls/TextEntry.h"
@@ -168,9 +169,6 @@ public:
     void ClosePopup();
     void InitPopup(uint32_t nPanel);
     void UpdatePopup(uint32_t nPanel);
-    void ShowPanel(uint32_t nPanel, BOOL bShow);
-    void SetPanelActive(uint32_t nPanel, BOOL bActive);
-    void SetMainPanelActive(BOOL bActive);
     BOOL IsDoneEnabled();
     // The accepting and the cancelling key or button of the top popup.
     void OnDone();
@@ -295,7 +293,7 @@ public:
     int32_t m_shiftKey = 0;
     int32_t m_toggleKey = 0;
     // The open popup panels, the top one last.
-    CTypedPtrList<CPtrList, CUILayoutPanel*> m_popupStack{10};
+    CPopupStack m_popupStack{m_manager, MainPanel};
     int32_t m_protocol = ProtocolNone;
     int32_t m_serialPort = 1;
     int32_t m_baudRate = 38400;

@@ -607,49 +607,24 @@ void CVtxScreenKeyMaps::CancelPopup()
 
 CUILayoutPanel* CVtxScreenKeyMaps::GetTopPopup()
 {
-    return m_popupStack.IsEmpty() ? nullptr : m_popupStack.GetTail();
+    return m_popupStack.GetTop();
 }
 
+// The question is redrawn whole once it is shown.
 void CVtxScreenKeyMaps::OpenPopup(uint32_t nPanel)
 {
     DK_ASSERT(nPanel == kQuestionPanel);
     OnDeactivate();
-    if (CUILayoutPanel* pTop = GetTopPopup())
-        pTop->SetActive(FALSE);
-    else
-        SetMainPanelActive(FALSE);
-    CUILayoutPanel* pPanel = m_manager.GetPanel(nPanel);
-    DK_ASSERT(pPanel != nullptr);
-    m_popupStack.AddTail(pPanel);
-    InitMessagePanel();
-    ShowPopupPanel(pPanel, TRUE, m_manager.GetPanel(kMainPanel));
-    pPanel->SetActive(TRUE);
-    pPanel->InvalidateRect(nullptr);
+    m_popupStack.Open(
+        nPanel, [this](CUILayoutPanel*) { InitMessagePanel(); },
+        [](CUILayoutPanel* pPanel) { pPanel->InvalidateRect(nullptr); });
 }
 
+// Closing with none open does nothing.
 void CVtxScreenKeyMaps::ClosePopup()
 {
     OnDeactivate();
-    if (m_popupStack.IsEmpty())
-        return;
-    ShowPopupPanel(m_popupStack.RemoveTail(), FALSE, m_manager.GetPanel(kMainPanel));
-    if (CUILayoutPanel* pTop = GetTopPopup()) {
-        ShowPopupPanel(pTop, TRUE, m_manager.GetPanel(kMainPanel));
-        pTop->SetActive(TRUE);
-        pTop->InvalidateRect(nullptr);
-    } else {
-        SetMainPanelActive(TRUE);
-        UpdatePage();
-    }
-}
-
-void CVtxScreenKeyMaps::SetMainPanelActive(BOOL bActive)
-{
-    CUILayoutPanel* pMain = m_manager.GetPanel(kMainPanel);
-    DK_ASSERT(pMain != nullptr);
-    pMain->SetActive(bActive);
-    if (bActive)
-        PlayInterfaceSound("INT_04");
+    m_popupStack.Close([](CUILayoutPanel* pTop) { pTop->InvalidateRect(nullptr); }, [this] { UpdatePage(); });
 }
 
 // The question's text (its voice played once on channel 0) and its two

@@ -18,6 +18,7 @@
 #pragma once
 
 #include "screen/CGameScreen.h"
+#include "screen/CPopupStack.h"
 #include "ui/controls/PushButtons.h"
 
 #include <cstdint>
@@ -163,7 +164,7 @@ public:
     CKeyInfo m_keyMap[kKeyCount];
     BYTE m_keyBuffer[kKeyCount] = {};
     // The open popups, the top one last.
-    CTypedPtrList<CPtrList, CUILayoutPanel*> m_popupStack{10};
+    CPopupStack m_popupStack{m_manager, kMainPanel};
     // The popup's message and its buttons' labels.
     DWORD m_message = 0xFFFFFFFF;
     DWORD m_buttonStrrefs[3] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
@@ -192,5 +193,4 @@ private:
     // The key caption of row r of the shown page from its working key ("_"
     // for the selected row without a key).
     void ShowRowKey(int32_t nRow);
-    void SetMainPanelActive(BOOL bActive);
 };

@@ -244,11 +244,7 @@ void CVtxScreenLoad::OnActivate()
 
 void CVtxScreenLoad::OnDeactivate()
 {
-    CUIControl* pHolder = m_manager.GetCaptureControl();
-    if (pHolder != nullptr && m_manager.m_nCaptureKind == CUIManager::CaptureKeyboard) {
-        pHolder->KillFocus();
-        m_manager.ReleaseCapture();
-    }
+    m_manager.EndKeyboardCapture();
 }
 
 void CVtxScreenLoad::OnMouseMove(LONG x, LONG y)
@@ -543,64 +539,22 @@ CUIControlPushButton* CVtxScreenLoad::GetButton(uint32_t nPanel, uint32_t nId)
 
 CUILayoutPanel* CVtxScreenLoad::GetTopPopup()
 {
-    return m_popupStack.IsEmpty() ? nullptr : m_popupStack.GetTail();
+    return m_popupStack.GetTop();
 }
 
 void CVtxScreenLoad::OpenPopup(uint32_t nPanel)
 {
     OnDeactivate();
-    if (CUILayoutPanel* pTop = GetTopPopup())
-        SetPanelActive(pTop, FALSE);
-    else
-        SetMainPanelActive(FALSE);
-    CUILayoutPanel* pPanel = m_manager.GetPanel(nPanel);
-    DK_ASSERT(pPanel != nullptr);
-    if (pPanel == nullptr)
-        return;
-    m_popupStack.AddTail(pPanel);
-    InitPopup(pPanel);
-    ShowPanel(pPanel, TRUE);
-    SetPanelActive(pPanel, TRUE);
-    UpdatePopup(pPanel);
+    m_popupStack.Open(
+        nPanel, [this](CUILayoutPanel* pPanel) { InitPopup(pPanel); },
+        [this](CUILayoutPanel* pPanel) { UpdatePopup(pPanel); });
 }
 
+// Closing with none open does nothing.
 void CVtxScreenLoad::ClosePopup()
 {
     OnDeactivate();
-    if (m_popupStack.IsEmpty())
-        return;
-    ShowPanel(m_popupStack.RemoveTail(), FALSE);
-    if (CUILayoutPanel* pTop = GetTopPopup()) {
-        ShowPanel(pTop, TRUE);
-        SetPanelActive(pTop, TRUE);
-        UpdatePopup(pTop);
-    } else {
-        SetMainPanelActive(TRUE);
-        UpdateSlots();
-    }
-}
-
-void CVtxScreenLoad::ShowPanel(CUILayoutPanel* pPanel, BOOL bShow)
-{
-    DK_ASSERT(pPanel != nullptr);
-    ShowPopupPanel(pPanel, bShow, m_manager.GetPanel(0));
-}
-
-void CVtxScreenLoad::SetPanelActive(CUILayoutPanel* pPanel, BOOL bActive)
-{
-    DK_ASSERT(pPanel != nullptr);
-    pPanel->SetActive(bActive);
-}
-
-void CVtxScreenLoad::SetMainPanelActive(BOOL bActive)
-{
-    CUILayoutPanel* pMain = m_manager.GetPanel(0);
-    DK_ASSERT(pMain != nullptr);
-    if (pMain == nullptr)
-        return;
-    pMain->SetActive(bActive);
-    if (bActive)
-        PlayInterfaceSound("INT_04");
+    m_popupStack.Close([this](CUILayoutPanel* pTop) { UpdatePopup(pTop); }, [this] { UpdateSlots(); });
 }
 
 void CVtxScreenLoad::InitPopup(CUILayoutPanel* pPanel)

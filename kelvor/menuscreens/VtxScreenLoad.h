@@ -18,6 +18,7 @@
 
 #include "screen/CGameScreen.h"
 #include "menuscreens/CSaveGameSlot.h"
+#include "screen/CPopupStack.h"
 
 #include <cstdint>
 
@@ -97,9 +98,6 @@ public:
     void ClosePopup();
     // The open popup on top, or null.
     CUILayoutPanel* GetTopPopup();
-    void ShowPanel(CUILayoutPanel* pPanel, BOOL bShow);
-    void SetPanelActive(CUILayoutPanel* pPanel, BOOL bActive);
-    void SetMainPanelActive(BOOL bActive);
     void InitPopup(CUILayoutPanel* pPanel);
     void InitMessagePanel();
     void UpdatePopup(CUILayoutPanel* pPanel);
@@ -122,7 +120,7 @@ public:
     DWORD m_buttonStrrefs[3] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
     int32_t m_buttonCount = 0;
     // The open popups, the top one last.
-    CTypedPtrList<CPtrList, CUILayoutPanel*> m_popupStack{10};
+    CPopupStack m_popupStack{m_manager, 0};
     // 1 while OnLoadButtonClick runs the load, else 0; area loading reads it
     // (a loaded game's areas run no entry spawns).
     int32_t m_loading = 0;

@@ -386,7 +386,7 @@ void CVtxScreenMultiPlayer::TransferChatEntry(CUILayoutPanel* pFrom, CUILayoutPa
 
 CUILayoutPanel* CVtxScreenMultiPlayer::GetTopPopupPanel()
 {
-    return m_popupStack.IsEmpty() ? nullptr : m_popupStack.GetTail();
+    return m_popupStack.GetTop();
 }
 
 CUILayoutPanel* CVtxScreenMultiPlayer::GetActivePanel()
@@ -395,6 +395,8 @@ CUILayoutPanel* CVtxScreenMultiPlayer::GetActivePanel()
     return pTop != nullptr ? pTop : m_manager.GetPanel(MainPanel);
 }
 
+// The chat line being typed moves up with the popup and back down when it
+// closes.
 void CVtxScreenMultiPlayer::ShowPopupPanel(uint32_t nPanel)
 {
     CUILayoutPanel* pActive = GetActivePanel();
@@ -404,15 +406,9 @@ void CVtxScreenMultiPlayer::ShowPopupPanel(uint32_t nPanel)
         return;
     TransferChatEntry(pActive, pNew);
     multiplayerscreen::DropKeyboardOn(m_manager, pActive);
-    if (CUILayoutPanel* pTop = GetTopPopupPanel())
-        SetPanelActive(pTop->m_nID, FALSE);
-    else
-        SetMainPanelActive(FALSE);
-    m_popupStack.AddTail(pNew);
-    RefreshPanelContent(nPanel);
-    SetPanelEnabled(nPanel, TRUE);
-    SetPanelActive(nPanel, TRUE);
-    RefreshPanelControls(nPanel);
+    m_popupStack.Open(
+        nPanel, [this](CUILayoutPanel* pPanel) { RefreshPanelContent(pPanel->m_nID); },
+        [this](CUILayoutPanel* pPanel) { RefreshPanelControls(pPanel->m_nID); });
 }
 
 void CVtxScreenMultiPlayer::HidePopupPanel()
@@ -426,16 +422,11 @@ void CVtxScreenMultiPlayer::HidePopupPanel()
     CUILayoutPanel* pBelow = pos != nullptr ? m_popupStack.GetAt(pos) : m_manager.GetPanel(MainPanel);
     TransferChatEntry(pTop, pBelow);
     multiplayerscreen::DropKeyboardOn(m_manager, pTop);
-    m_popupStack.RemoveTail();
-    SetPanelEnabled(pTop->m_nID, FALSE);
-    if (CUILayoutPanel* pNewTop = GetTopPopupPanel()) {
-        SetPanelEnabled(pNewTop->m_nID, TRUE);
-        SetPanelActive(pNewTop->m_nID, TRUE);
-        RefreshPanelControls(pNewTop->m_nID);
-    } else {
-        SetMainPanelActive(TRUE);
-        RefreshMainPanel();
-    }
+    m_popupStack.Close([this](CUILayoutPanel* pNewTop) { RefreshPanelControls(pNewTop->m_nID); },
+                       [this] {
+                           CatchUpMainChat();
+                           RefreshMainPanel();
+                       });
 }
 
 void CVtxScreenMultiPlayer::OnPopupDone()
@@ -604,28 +595,8 @@ void CVtxScreenMultiPlayer::RefreshPanelControls(uint32_t nPanel)
     }
 }
 
-void CVtxScreenMultiPlayer::SetPanelEnabled(uint32_t nPanel, BOOL bEnabled)
+void CVtxScreenMultiPlayer::CatchUpMainChat()
 {
-    CUILayoutPanel* pPanel = m_manager.GetPanel(nPanel);
-    DK_ASSERT(pPanel != nullptr);
-    if (pPanel != nullptr)
-        CGameScreen::ShowPopupPanel(pPanel, bEnabled, m_manager.GetPanel(MainPanel));
-}
-
-void CVtxScreenMultiPlayer::SetPanelActive(uint32_t nPanel, BOOL bActive)
-{
-    CUILayoutPanel* pPanel = m_manager.GetPanel(nPanel);
-    DK_ASSERT(pPanel != nullptr);
-    if (pPanel != nullptr)
-        pPanel->SetActive(bActive);
-}
-
-void CVtxScreenMultiPlayer::SetMainPanelActive(BOOL bActive)
-{
-    SetPanelActive(MainPanel, bActive);
-    if (!bActive)
-        return;
-    PlayInterfaceSound("INT_04");
     CUIControlTextArea* pDisplay = multiplayerscreen::TextAreaOf(m_manager.GetPanel(MainPanel), MainChatDisplay);
     if (pDisplay == nullptr)
         return;

@@ -23,6 +23,7 @@
 #pragma once
 
 #include "screen/CGameScreen.h"
+#include "screen/CPopupStack.h"
 #include "ui/controls/PushButtons.h"
 #include "ui/controls/TextArea.h"
 #include "ui/controls/TextEntry.h"
@@ -182,9 +183,9 @@ public:
     int32_t GetPopupButton(int32_t nIndex);
     void RefreshPanelContent(uint32_t nPanel);
     void RefreshPanelControls(uint32_t nPanel);
-    void SetPanelEnabled(uint32_t nPanel, BOOL bEnabled);
-    void SetPanelActive(uint32_t nPanel, BOOL bActive);
-    void SetMainPanelActive(BOOL bActive);
+    // The main panel's chat display takes the lines it has not shown yet and
+    // scrolls to the bottom; run whenever the main panel is active again.
+    void CatchUpMainChat();
     void RefreshMessagePanel(uint32_t nPanel);
     void TransferChatEntry(CUILayoutPanel* pFrom, CUILayoutPanel* pTo);
     void SetTextAreaFromString(uint32_t nPanel, uint32_t nControl, int32_t nStrref);
@@ -273,7 +274,7 @@ public:
     int32_t m_shiftKey = 0;
     int32_t m_toggleKey = 0;
     // The open popup panels, the top one last.
-    CTypedPtrList<CPtrList, CUILayoutPanel*> m_popupStack{10};
+    CPopupStack m_popupStack{m_manager, MainPanel};
     int32_t m_selectedSlot = -1;
     // The entry mode (1 or 2) the screen was last prepared for.
     int32_t m_entryMode = 0;

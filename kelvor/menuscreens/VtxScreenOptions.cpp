@@ -616,56 +616,22 @@ void CVtxScreenOptions::OpenLoadScreen()
 
 CUILayoutPanel* CVtxScreenOptions::GetTopPopup()
 {
-    return m_popups.IsEmpty() ? nullptr : m_popups.GetTail();
+    return m_popups.GetTop();
 }
 
 void CVtxScreenOptions::OpenPopup(uint32_t nPanel)
 {
     m_manager.EndCapture();
-    if (CUILayoutPanel* pTop = GetTopPopup())
-        SetPanelActive(pTop->m_nID, FALSE);
-    else
-        SetMainPanelActive(FALSE);
-    m_popups.AddTail(GetPanelOrAssert(nPanel));
-    InitPopup(nPanel);
-    ShowPanel(nPanel, TRUE);
-    SetPanelActive(nPanel, TRUE);
-    UpdatePopup(nPanel, TRUE);
+    m_popups.Open(
+        nPanel, [this](CUILayoutPanel* pPanel) { InitPopup(pPanel->m_nID); },
+        [this](CUILayoutPanel* pPanel) { UpdatePopup(pPanel->m_nID, TRUE); });
 }
 
 void CVtxScreenOptions::ClosePopup()
 {
     m_manager.EndCapture();
     DK_ASSERT(!m_popups.IsEmpty());
-    if (m_popups.IsEmpty())
-        return;
-    CUILayoutPanel* pClosed = m_popups.RemoveTail();
-    ShowPanel(pClosed->m_nID, FALSE);
-    if (CUILayoutPanel* pTop = GetTopPopup()) {
-        ShowPanel(pTop->m_nID, TRUE);
-        SetPanelActive(pTop->m_nID, TRUE);
-        UpdatePopup(pTop->m_nID, FALSE);
-    } else {
-        SetMainPanelActive(TRUE);
-        ShowVersion();
-    }
-}
-
-void CVtxScreenOptions::ShowPanel(uint32_t nPanel, BOOL bShow)
-{
-    ShowPopupPanel(GetPanelOrAssert(nPanel), bShow, GetPanelOrAssert(MainPanel));
-}
-
-void CVtxScreenOptions::SetPanelActive(uint32_t nPanel, BOOL bActive)
-{
-    GetPanelOrAssert(nPanel)->SetActive(bActive);
-}
-
-void CVtxScreenOptions::SetMainPanelActive(BOOL bActive)
-{
-    SetPanelActive(MainPanel, bActive);
-    if (bActive)
-        PlayInterfaceSound("INT_04");
+    m_popups.Close([this](CUILayoutPanel* pTop) { UpdatePopup(pTop->m_nID, FALSE); }, [this] { ShowVersion(); });
 }
 
 void CVtxScreenOptions::InitPopup(uint32_t nPanel)

@@ -22,6 +22,7 @@
 #include "game/CVtxGame.h"
 #include "screen/CGameScreen.h"
 #include "charscreens/VtxScreenCharacter.h"
+#include "screen/CPopupStack.h"
 #include "ui/DkUIControls.h"
 #include "ui/controls/ValueSlider.h"
 
@@ -149,7 +150,7 @@ public:
     BYTE m_keyBuffer[kKeyCount] = {};
     DWORD m_keyRepeat[kKeyCount] = {};
     // The open popup panels, the top one last.
-    CTypedPtrList<CPtrList, CUILayoutPanel*> m_popups{10};
+    CPopupStack m_popups{m_manager, MainPanel};
     int32_t m_message = -1;
     int32_t m_confirmation = -1;
     int32_t m_buttonCount = 0;
@@ -169,9 +170,6 @@ public:
 
 private:
     void ClosePopup();
-    void ShowPanel(uint32_t nPanel, BOOL bShow);
-    void SetPanelActive(uint32_t nPanel, BOOL bActive);
-    void SetMainPanelActive(BOOL bActive);
     void InitPopup(uint32_t nPanel);
     void InitMessagePanel(uint32_t nPanel);
     void ShowVersion();

@@ -85,40 +85,6 @@ int32_t SaveGateValue(CGameAIBase& cObject, const char* szName)
     return pVariable != nullptr ? pVariable->m_intValue : 0;
 }
 
-// The 90 keys the screen watches, in the order they are handled: Esc,
-// digits, Space, letters, 0, Backspace, End, Home, arrows, Print Screen,
-// Insert, Delete, the numeric pad and F1..F12, Num Lock, Enter, punctuation,
-// Tab. Keys marked 255 do not repeat; the others take the frame's default.
-void FillSaveKeyTable(CKeyInfo* pKeys)
-{
-    int n = 0;
-    auto add = [&](BYTE key, BYTE delay) { pKeys[n++] = CKeyInfo(key, delay, 0); };
-    add(VK_ESCAPE, 255);
-    for (BYTE c = '1'; c <= '9'; ++c)
-        add(c, 0);
-    add(VK_SPACE, 255);
-    for (BYTE c = 'A'; c <= 'Z'; ++c)
-        add(c, 0);
-    add('0', 0);
-    add(VK_BACK, 0);
-    add(VK_END, 255);
-    add(VK_HOME, 255);
-    for (BYTE k = VK_LEFT; k <= VK_DOWN; ++k)
-        add(k, 0);
-    add(VK_SNAPSHOT, 255);
-    add(VK_INSERT, 255);
-    add(VK_DELETE, 0);
-    for (BYTE k = VK_NUMPAD0; k <= VK_F12; ++k)
-        add(k, 255);
-    add(VK_NUMLOCK, 255);
-    add(VK_RETURN, 255);
-    for (BYTE k : {BYTE{192}, BYTE{189}, BYTE{187}, BYTE{219}, BYTE{221}, BYTE{220}, BYTE{186}, BYTE{222},
-                   BYTE{188}, BYTE{190}, BYTE{191}})
-        add(k, 0);
-    add(VK_TAB, 255);
-    DK_ASSERT(n == CVtxScreenSave::kKeyCount);
-}
-
 void SetSaveButtonColors(CUILayoutPanel* pPanel, uint32_t nControl)
 {
     if (pPanel == nullptr)
@@ -222,7 +188,9 @@ public:
 CVtxScreenSave::CVtxScreenSave() : m_slots(TRUE, kStrEmptySlot)
 {
     SelectVideoMode(0);
-    FillSaveKeyTable(m_keyMap);
+    const int nFilled = FillCommonKeyTable(m_keyMap, kKeyCount);
+    DK_ASSERT(nFilled == kKeyCount);
+    (void)nFilled;
 }
 
 CVtxScreenSave::~CVtxScreenSave() = default;
@@ -246,7 +214,7 @@ void CVtxScreenSave::OnActivate()
 
 void CVtxScreenSave::OnDeactivate()
 {
-    ReleaseKeyboard();
+    m_manager.EndKeyboardCapture();
 }
 
 void CVtxScreenSave::OnShutdown()
@@ -443,7 +411,7 @@ void CVtxScreenSave::DrawPortrait(int32_t nPortrait, int32_t nSlot, int32_t x, i
 
 CUILayoutPanel* CVtxScreenSave::GetTopPopup()
 {
-    return m_popups.IsEmpty() ? nullptr : m_popups.GetTail();
+    return m_popups.GetTop();
 }
 
 // ---- Choosing a slot ----------------------------------------------------------------------
@@ -772,49 +740,17 @@ void CVtxScreenSave::UpdatePopup(uint32_t nPanel)
 
 void CVtxScreenSave::OpenPopup(uint32_t nPanel)
 {
-    ReleaseKeyboard();
-    if (CUILayoutPanel* pTop = GetTopPopup())
-        SetPanelActive(pTop->m_nID, FALSE);
-    else
-        SetMainPanelActive(FALSE);
-    m_popups.AddTail(GetPanel(nPanel));
-    InitPopup(nPanel);
-    ShowPanel(nPanel, TRUE);
-    SetPanelActive(nPanel, TRUE);
-    UpdatePopup(nPanel);
+    m_manager.EndKeyboardCapture();
+    m_popups.Open(
+        nPanel, [this](CUILayoutPanel* pPanel) { InitPopup(pPanel->m_nID); },
+        [this](CUILayoutPanel* pPanel) { UpdatePopup(pPanel->m_nID); });
 }
 
 void CVtxScreenSave::ClosePopup()
 {
-    ReleaseKeyboard();
+    m_manager.EndKeyboardCapture();
     DK_ASSERT(!m_popups.IsEmpty());
-    CUILayoutPanel* pClosed = m_popups.RemoveTail();
-    ShowPanel(pClosed->m_nID, FALSE);
-    if (CUILayoutPanel* pTop = GetTopPopup()) {
-        ShowPanel(pTop->m_nID, TRUE);
-        SetPanelActive(pTop->m_nID, TRUE);
-        UpdatePopup(pTop->m_nID);
-    } else {
-        SetMainPanelActive(TRUE);
-        UpdateSlots();
-    }
-}
-
-void CVtxScreenSave::ShowPanel(uint32_t nPanel, BOOL bShow)
-{
-    ShowPopupPanel(GetPanel(nPanel), bShow, GetPanel(MainPanel));
-}
-
-void CVtxScreenSave::SetPanelActive(uint32_t nPanel, BOOL bActive)
-{
-    GetPanel(nPanel)->SetActive(bActive);
-}
-
-void CVtxScreenSave::SetMainPanelActive(BOOL bActive)
-{
-    SetPanelActive(MainPanel, bActive);
-    if (bActive)
-        PlayInterfaceSound("INT_04");
+    m_popups.Close([this](CUILayoutPanel* pTop) { UpdatePopup(pTop->m_nID); }, [this] { UpdateSlots(); });
 }
 
 void CVtxScreenSave::InitPopup(uint32_t nPanel)
@@ -863,15 +799,6 @@ int32_t CVtxScreenSave::GetButtonStrref(int32_t nButton)
 {
     DK_ASSERT(nButton >= 0 && nButton < 3);
     return m_buttonLabels[nButton];
-}
-
-void CVtxScreenSave::ReleaseKeyboard()
-{
-    CUIControl* pHolder = m_manager.GetCaptureControl();
-    if (pHolder == nullptr || m_manager.m_nCaptureKind != CUIManager::CaptureKeyboard)
-        return;
-    pHolder->KillFocus();
-    m_manager.ReleaseCapture();
 }
 
 CUILayoutPanel* CVtxScreenSave::GetPanel(uint32_t nPanel)

@@ -17,6 +17,7 @@
 
 #include "screen/CGameScreen.h"
 #include "menuscreens/CSaveGameSlot.h"
+#include "screen/CPopupStack.h"
 
 #include <cstdint>
 
@@ -151,7 +152,7 @@ public:
     // (the empty slot last).
     CSaveGameSlotList m_slots;
     // The open popup panels, the top one last.
-    CTypedPtrList<CPtrList, CUILayoutPanel*> m_popups{10};
+    CPopupStack m_popups{m_manager, MainPanel};
     // The notice or confirmation shown, and the labels of its buttons.
     int32_t m_message = -1;
     int32_t m_buttonLabels[3] = {-1, -1, -1};
@@ -163,9 +164,6 @@ public:
 private:
     void OpenPopup(uint32_t nPanel);
     void ClosePopup();
-    void ShowPanel(uint32_t nPanel, BOOL bShow);
-    void SetPanelActive(uint32_t nPanel, BOOL bActive);
-    void SetMainPanelActive(BOOL bActive);
     void InitPopup(uint32_t nPanel);
     void InitNamePanel();
     void UpdateNamePanel();
@@ -187,8 +185,6 @@ private:
     // The new picture is dropped: the slot's copy freed, the file deleted and
     // the key table reloaded, so that "VESHARN" no longer names it.
     void DropNewPicture();
-    // The control holding the keyboard loses it and the manager forgets it.
-    void ReleaseKeyboard();
     // The name entry of panel 1 (asserted), and its text trimmed.
     CUIControlTextEntry* GetNameEntry();
     CString GetTypedName();

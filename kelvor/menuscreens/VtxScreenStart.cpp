@@ -504,55 +504,31 @@ void CVtxScreenStart::ShowMenu()
 
 void CVtxScreenStart::TakeKeyboardFocus()
 {
-    CUIControl* pHolder = m_manager.GetCaptureControl();
-    if (pHolder != nullptr && m_manager.m_nCaptureKind == CUIManager::CaptureKeyboard) {
-        pHolder->KillFocus();
-        m_manager.ReleaseCapture();
-    }
+    m_manager.EndKeyboardCapture();
 }
 
 void CVtxScreenStart::OpenPanel(uint32_t nPanelId)
 {
     TakeKeyboardFocus();
-    CUILayoutPanel* pBelow = m_openPanels.IsEmpty() ? m_manager.GetPanel(PanelMenu) : m_openPanels.GetTail();
-    DK_ASSERT(pBelow != nullptr);
-    pBelow->SetActive(FALSE);
-    CUILayoutPanel* pPanel = m_manager.GetPanel(nPanelId);
-    DK_ASSERT(pPanel != nullptr);
-    m_openPanels.AddTail(pPanel);
-    if (nPanelId >= PanelNotice && nPanelId <= PanelTwoButtons)
-        SetUpMessagePanel(pPanel);
-    else if (nPanelId == PanelVersion)
-        SetUpVersionPanel(pPanel);
-    else
-        DK_ASSERT(FALSE);
-    pPanel->SetEnabled(TRUE);
-    pPanel->SetInactiveRender(TRUE);
-    pPanel->InvalidateRect(nullptr);
-    PlayInterfaceSound("INT_03");
-    pPanel->SetActive(TRUE);
+    m_openPanels.Open(
+        nPanelId,
+        [this](CUILayoutPanel* pPanel) {
+            if (pPanel->m_nID >= PanelNotice && pPanel->m_nID <= PanelTwoButtons)
+                SetUpMessagePanel(pPanel);
+            else if (pPanel->m_nID == PanelVersion)
+                SetUpVersionPanel(pPanel);
+            else
+                DK_ASSERT(FALSE);
+        },
+        [](CUILayoutPanel*) {});
 }
 
+// Closing with none open does nothing; the menu and the panels under the
+// closed one need no refresh of their own.
 void CVtxScreenStart::ClosePanel()
 {
     TakeKeyboardFocus();
-    if (m_openPanels.IsEmpty())
-        return;
-    CUILayoutPanel* pPanel = m_openPanels.RemoveTail();
-    pPanel->SetEnabled(FALSE);
-    pPanel->SetInactiveRender(FALSE);
-    CUILayoutPanel* pMenu = m_manager.GetPanel(PanelMenu);
-    DK_ASSERT(pMenu != nullptr);
-    pMenu->InvalidateRect(nullptr);
-    if (!m_openPanels.IsEmpty()) {
-        CUILayoutPanel* pOlder = m_openPanels.GetTail();
-        pOlder->SetEnabled(TRUE);
-        PlayInterfaceSound("INT_03");
-        pOlder->SetActive(TRUE);
-    } else {
-        pMenu->SetActive(TRUE);
-        PlayInterfaceSound("INT_04");
-    }
+    m_openPanels.Close([](CUILayoutPanel*) {}, [] {});
 }
 
 // Panels 1, 2 and 3 hold no, one and two buttons (ids 1 and 2) under the

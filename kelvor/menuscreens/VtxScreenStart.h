@@ -17,6 +17,7 @@
 #pragma once
 
 #include "screen/CGameScreen.h"
+#include "screen/CPopupStack.h"
 #include "ui/controls/UIControlButtons.h"
 
 #include <atomic>
@@ -103,7 +104,7 @@ public:
     int32_t m_firstShowingPending = 1;
     // The message panels open over panel 0, newest last; the panels belong
     // to the panel manager.
-    CTypedPtrList<CPtrList, CUILayoutPanel*> m_openPanels{10};
+    CPopupStack m_openPanels{m_manager, PanelMenu};
     int32_t m_messageMode = MessageNotice;
     // The text of the next message panel; -1 none.
     DWORD m_messageText = 0xFFFFFFFF;

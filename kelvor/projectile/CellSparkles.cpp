@@ -12,6 +12,7 @@
 #include "crt/Crt.h"
 #include "frame/DkAssert.h"
 #include "game/CGameObjectRegistry.h"
+#include "projectile/CellPlayback.h"
 #include "ui/Tvideo.h"
 #include "video/DkVidImage.h"
 
@@ -30,15 +31,13 @@ constexpr int32_t kGravityStep = 10;
 // Ring burst offsets of the box, walked one per tick.
 constexpr POINT kRing[8] = {{11, -5}, {5, 5}, {-5, 11}, {-15, 5}, {-21, -5}, {-15, -15}, {-5, -21}, {5, -15}};
 
-// Whether the image shows the last frame of its sequence or has been stepped
-// past it: only the first particle's image is ever drawn (which brings its
-// frame back into the sequence), so the others' frames run on past the end.
+// Whether the image has played its sequence: only the first particle's
+// image is ever drawn (which brings its frame back into the sequence), so the
+// others' frames run on past the end. An image without frames never ends
+// its burst here.
 bool AtLastFrame(CCellImage& image)
 {
-    if (image.IsLastFrame(FALSE))
-        return true;
-    const int nCount = image.GetSequenceLength(image.GetSequence());
-    return nCount > 0 && image.GetFrame() >= nCount - 1;
+    return cellplayback::PlayedToEnd(image, cellplayback::EmptySequence::NotPlayed);
 }
 
 // A value drawn uniformly from the integers between v - (v >> 2) and

@@ -8,6 +8,7 @@
 #include "frame/DkAssert.h"
 #include "frame/Dravek.h"
 #include "game/CGameObjectRegistry.h"
+#include "projectile/CellPlayback.h"
 #include "video/DkVidImage.h"
 
 namespace targetcells {
@@ -26,13 +27,9 @@ constexpr uint16_t kGlowFadeSequence = 2;
 
 enum DoorStage : uint8_t { kOpening = 0, kHoldLast = 4, kClosing = 5 };
 
-// The frame index does not wrap, and a cell that cannot be read has no
-// frames: a frame at or past the last counts as the last, or the animation
-// would never end.
-bool AtLastFrame(CCellImage& cell)
-{
-    return cell.IsLastFrame(FALSE) || cell.GetFrame() + 1 >= cell.GetFrameCount();
-}
+// A cell that cannot be read has no frames and counts as played, or the
+// animation would never end.
+using cellplayback::AtLastFrame;
 
 bool Visible(CGameArea& area, int32_t x, int32_t y)
 {

@@ -19,6 +19,7 @@
 #include "projectile/ZvGlobals.h"
 #include "worldscreen/ZvVtxScreenWorld.h"
 #include "video/DkVidImage.h"
+#include "projectile/CellPlayback.h"
 #include "visual/ScreenSequence.h"
 #include "visual/SequenceSkeleton.h"
 #include "visual/SequenceSupport.h"
@@ -76,13 +77,8 @@ int32_t Frames(CCellImage* pCell, uint16_t sequence)
 }
 
 // Whether the cell shows the last frame of its sequence or has been stepped
-// past it.
-bool PastEnd(CCellImage& cell)
-{
-    if (cell.IsLastFrame(FALSE))
-        return true;
-    return cell.GetFrame() >= cell.GetSequenceLength(cell.GetSequence()) - 1;
-}
+// past it; a cell without frames is past its end.
+using cellplayback::AtLastFrame;
 
 // The child while its id still names it; forgotten (null) once it has gone.
 CSpellVisualCell* Live(CSpellVisualCell*& child, int32_t id)
@@ -341,7 +337,7 @@ void CSpellVisualConfl::Burn()
     } else if (frame == kDeliveryFrame) {
         PlaySound(m_arrivalSound, m_arrivalSoundLooping, 0, kChannel, 1, kSoundRange);
         sequenceskeleton::DeliverDamage(*this, m_area, m_targetId, m_destination.x, m_destination.y);
-    } else if (PastEnd(cell)) {
+    } else if (AtLastFrame(cell)) {
         state = ENDING;
         SetVisible(0);
         phaseTicks = 0;

@@ -172,12 +172,4 @@ bool StillThere(int32_t id, const CGameObject* pObject)
     return pFound == pObject;
 }
 
-bool AtLastFrame(CCellImage& cell)
-{
-    if (cell.IsLastFrame(FALSE))
-        return true;
-    const int nCount = cell.GetSequenceLength(cell.GetSequence());
-    return nCount <= 0 || cell.GetFrame() >= nCount - 1;
-}
-
 } // namespace sequencesupport

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "projectile/CellPlayback.h"
 #include "win32/Win32.h"
 
 class CCellImage;
@@ -107,6 +108,6 @@ bool StillThere(int32_t id, const CGameObject* pObject);
 // The last frame of the cell's sequence, or stepped past it. A cell without
 // frames counts as played, so that a missing cell cannot hold a sequence
 // for ever.
-bool AtLastFrame(CCellImage& cell);
+using cellplayback::AtLastFrame;
 
 } // namespace sequencesupport

@@ -488,11 +488,7 @@ void CZvVtxScreenWorld::OnActivate()
 // session runs it for everybody.
 void CZvVtxScreenWorld::OnDeactivate()
 {
-    CUIControl* pHolder = m_manager.GetCaptureControl();
-    if (pHolder != nullptr && m_manager.m_nCaptureKind == CUIManager::CaptureKeyboard) {
-        pHolder->KillFocus();
-        m_manager.ReleaseCapture();
-    }
+    m_manager.EndKeyboardCapture();
     CVtxGame* pGame = worldview::Game();
     if (pGame == nullptr || pGame->m_gameInProgress != 1)
         return;

@@ -802,10 +802,7 @@ void CZvVtxScreenWorld::OpenConsolePanel()
 void CZvVtxScreenWorld::CloseConsolePanel()
 {
     m_consoleShown = 0;
-    if (CUIControl* pCapture = m_manager.GetCaptureControl()) {
-        pCapture->KillFocus();
-        m_manager.ReleaseCapture();
-    }
+    m_manager.EndCapture();
     worldpopups::ShowPanel(m_manager.GetPanel(PanelConsole), FALSE);
     worldpopups::ShowPanel(m_manager.GetPanel(worldpopups::kDebugPanel), FALSE);
     m_manager.InvalidateAll();
@@ -826,10 +823,7 @@ void CZvVtxScreenWorld::CloseGameOverPanel()
     EnableMainPanels(TRUE);
     worldpopups::RefreshBar(*this, FALSE);
     m_popupPanelId = PanelNone;
-    if (CUIControl* pCapture = m_manager.GetCaptureControl()) {
-        pCapture->KillFocus();
-        m_manager.ReleaseCapture();
-    }
+    m_manager.EndCapture();
 }
 
 // ---- Services ----

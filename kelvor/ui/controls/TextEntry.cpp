@@ -207,8 +207,7 @@ void CUIControlTextEntry::Leave()
     CUIManager* pManager = m_pPanel != nullptr ? m_pPanel->m_pManager : nullptr;
     CUIControl* pHolder = pManager != nullptr ? pManager->GetCaptureControl() : nullptr;
     if (pHolder != nullptr) {
-        pHolder->KillFocus();
-        pManager->ReleaseCapture();
+        pManager->EndCapture();
     } else if (m_bEditing) {
         // A field that was given the focus without a manager ends by itself.
         KillFocus();

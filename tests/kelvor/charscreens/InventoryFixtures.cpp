@@ -3,6 +3,7 @@
 // click by point), and the rig's members, items, ground pile, texts and
 // tables come out as described.
 #include "kelvor/screen/InventoryRig.h"
+#include "kelvor/screen/LayoutExpectations.h"
 
 #include "ui/controls/Scroller.h"
 #include "ui/controls/TextEntry.h"
@@ -25,33 +26,7 @@ namespace inventoryfixturestest {
 
 using namespace fixtures;
 
-struct Expected {
-    uint32_t panel;
-    std::vector<uint32_t> ids;
-    const char* what;
-    std::function<bool(CUIControl*)> isOfClass;
-};
-
-template <class T>
-std::function<bool(CUIControl*)> Is()
-{
-    return [](CUIControl* p) { return dynamic_cast<T*>(p) != nullptr; };
-}
-
-// Exactly T, not a subclass of it (the generic controls).
-template <class T>
-std::function<bool(CUIControl*)> IsExactly()
-{
-    return [](CUIControl* p) { return p != nullptr && typeid(*p) == typeid(T); };
-}
-
-std::vector<uint32_t> Range(uint32_t first, uint32_t last)
-{
-    std::vector<uint32_t> ids;
-    for (uint32_t id = first; id <= last; ++id)
-        ids.push_back(id);
-    return ids;
-}
+using namespace layoutexpectations;
 
 std::vector<uint32_t> SlotIds()
 {

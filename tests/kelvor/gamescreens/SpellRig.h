@@ -205,22 +205,7 @@ protected:
         for (const auto& [offset, value] : m.raw)
             cre.Set8(offset, value);
 
-        const std::string bytes = cre.Bytes();
-        CGameSprite* pCreature =
-            CGameSprite::Create(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
-        EXPECT_NE(pCreature, nullptr);
-        if (pCreature == nullptr)
-            return -1;
-        const int32_t id = pCreature->GetId();
-        pCreature->m_typeAI.m_allegiance = fixtures::DemoArea::PartyMemberAllegiance;
-        pCreature->m_inParty = 1;
-        const POINT at = m.position ? *m.position : POINT{600 + 40 * slot, 480};
-        pCreature->AddToArea(m_area, at, 0, CGameObject::LIST_SORTED);
-        m_area->RefreshObjectLists();
-        m_game->m_partyIds[slot] = id;
-        m_game->m_fixedCharacterSlots[slot] = id;
-        ++m_game->m_partyCount;
-        return id;
+        return JoinParty(cre.Bytes(), slot, m.position);
     }
     // Party slot n refers to an object id the registry refuses (a stale id
     // of the member's registry slot): the member cannot be read, though it

@@ -4,6 +4,7 @@
 // factory builds for these layouts is in them, and none it refuses; no two
 // controls of a panel overlap (tests click by point); the rigs' members,
 // spells, store resource, texts and tables come out as described.
+#include "kelvor/screen/LayoutExpectations.h"
 #include "StoreRig.h"
 
 #include "game/CSpell.h"
@@ -29,33 +30,7 @@ namespace storefixturestest {
 
 using namespace fixtures;
 
-struct Expected {
-    uint32_t panel;
-    std::vector<uint32_t> ids;
-    const char* what;
-    std::function<bool(CUIControl*)> isOfClass;
-};
-
-template <class T>
-std::function<bool(CUIControl*)> Is()
-{
-    return [](CUIControl* p) { return dynamic_cast<T*>(p) != nullptr; };
-}
-
-// Exactly T, not a subclass of it (the generic controls).
-template <class T>
-std::function<bool(CUIControl*)> IsExactly()
-{
-    return [](CUIControl* p) { return p != nullptr && typeid(*p) == typeid(T); };
-}
-
-std::vector<uint32_t> Range(uint32_t first, uint32_t last)
-{
-    std::vector<uint32_t> ids;
-    for (uint32_t id = first; id <= last; ++id)
-        ids.push_back(id);
-    return ids;
-}
+using namespace layoutexpectations;
 
 // Every control of panels 3 to 14 of "GUISTORE" and the portraits.
 const std::vector<Expected>& StoreExpected()

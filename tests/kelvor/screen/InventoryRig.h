@@ -234,7 +234,12 @@ protected:
         for (const auto& [offset, value] : m.raw)
             cre.Set8(offset, value);
 
-        const std::string bytes = cre.Bytes();
+        return JoinParty(cre.Bytes(), slot, m.position);
+    }
+    // A creature built from the bytes joins the party in that slot, in the
+    // area at the position (by default in a row by slot); its id, or -1.
+    int32_t JoinParty(const std::string& bytes, int16_t slot, std::optional<POINT> position)
+    {
         CGameSprite* pCreature =
             CGameSprite::Create(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
         EXPECT_NE(pCreature, nullptr);
@@ -243,7 +248,7 @@ protected:
         const int32_t id = pCreature->GetId();
         pCreature->m_typeAI.m_allegiance = fixtures::DemoArea::PartyMemberAllegiance;
         pCreature->m_inParty = 1;
-        const POINT at = m.position ? *m.position : POINT{600 + 40 * slot, 480};
+        const POINT at = position ? *position : POINT{600 + 40 * slot, 480};
         pCreature->AddToArea(m_area, at, 0, CGameObject::LIST_SORTED);
         m_area->RefreshObjectLists();
         m_game->m_partyIds[slot] = id;
