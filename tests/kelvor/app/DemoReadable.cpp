@@ -4,7 +4,8 @@
 // the new character's portrait on the bar, the container pop-up's weight
 // numbers whole inside their button, a quick item's icon inside its action
 // button, the message log's key, the key bindings' row that shows it, and
-// the priest screen's reason for a mage who has no priest spells. Each
+// the priest screen's reason for a mage who has no priest spells, the
+// record's class, title, to-hit base and saving throws. Each
 // screen's frame is kept as an artefact ("NN-step.bmp").
 #include "kelvor/app/PlayThroughRoad.h"
 #include "kelvor/app/RoadStart.h"
@@ -14,8 +15,11 @@
 #include "menuscreens/VtxScreenKeyMaps.h"
 #include "menuscreens/VtxScreenOptions.h"
 #include "gamescreens/VtxScreenPriestSpell.h"
+#include "charscreens/VtxScreenCharacter.h"
+#include "ui/controls/TextArea.h"
 #include "ui/controls/Caption.h"
 
+#include "fixtures/CharacterLayoutWriter.h"
 #include "fixtures/DemoAreaWriter.h"
 #include "fixtures/KeyMapsLayoutWriter.h"
 #include "fixtures/SpellLayoutWriter.h"
@@ -40,6 +44,9 @@ constexpr BYTE kLogKey = 'D';
 constexpr uint32_t kQuickItemTab = 4;
 constexpr uint32_t kFirstActionButton = 6;
 constexpr int32_t kActionButtonCell = 32;
+// The record's class and title captions.
+constexpr uint32_t kRecordClassCaption = 0x10000016;
+constexpr uint32_t kRecordTitleCaption = 0x10000014;
 
 uint32_t At(const testhooks::Frame& frame, int32_t x, int32_t y)
 {
@@ -193,6 +200,42 @@ TEST_F(DemoReadableTest, TheLogKeyAndThePriestScreensReasonAreShown)
     RECT row{};
     ASSERT_TRUE(Road::ControlRect(keys, fixtures::kKeyMapsMainPanel, fixtures::kKeyMapsKeyCaption + kLogRow, row));
     EXPECT_TRUE(road.CaptureDrawn("key-bindings", row));
+}
+
+// The record of the new mage names its class and its title, and its
+// information gives the to-hit base and the saving throws of a first-level
+// mage, each under its own label.
+TEST_F(DemoReadableTest, TheRecordShowsTheClassTitleAndValues)
+{
+    Road& road = m_road;
+    road.PressKey('S');
+    ASSERT_TRUE(road.TickUntil([&] { return road.Current() == road.App().m_pScreenCharacter; },
+                               Road::kMostSwitchTicks));
+    road.Tick(3);
+    CUIManager& record = road.App().m_pScreenCharacter->m_manager;
+    EXPECT_EQ(CaptionOf(record, fixtures::kRecMainPanel, kRecordClassCaption), "Mage");
+    EXPECT_EQ(CaptionOf(record, fixtures::kRecMainPanel, kRecordTitleCaption), "Human");
+    auto* pArea = dynamic_cast<CUIControlTextArea*>(
+        record.GetPanel(fixtures::kRecMainPanel)->GetControl(fixtures::kRecInfoText));
+    ASSERT_NE(pArea, nullptr);
+    std::vector<std::string> lines;
+    CString label, text;
+    for (int32_t n = 0; pArea->GetString(n, label, text); ++n) {
+        std::string line = static_cast<LPCSTR>(text);
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    auto shown = [&lines](const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
+    EXPECT_TRUE(shown("To-hit base: 20"));
+    EXPECT_TRUE(shown("Death: 14"));
+    EXPECT_TRUE(shown("Spells: 18"));
+    EXPECT_FALSE(shown("Combat: 0"));
+    EXPECT_TRUE(road.CaptureDrawn("record", RECT{0, 0, 1280, fixtures::kBarTop}));
+    road.PressKey(VK_ESCAPE);
+    road.Tick(3);
 }
 
 } // namespace

@@ -236,6 +236,11 @@ TEST_F(RuleTablesTest, CombatValuesCombineClassesAndClampLevels)
     EXPECT_EQ(Rules().GetThac0(Type(7), Levels(stats, 6, 9)), 17);
     EXPECT_EQ(Rules().GetThac0(Type(7), Levels(stats, 1, 30)), 11);
     EXPECT_EQ(Rules().GetThac0(Type(19), Levels(stats, 5)), 0);
+    // A per-class character takes the best of the classes it has levels in:
+    // the fighter and thief of level 0 do not count.
+    CComputedStats perClass;
+    perClass.m_perClassProgress = 1;
+    EXPECT_EQ(Rules().GetThac0(Type(1), Levels(perClass, 0, 3, 0)), 20);
 
     // A paladin's save is 2 below a fighter's of the same level.
     const int32_t fighterSave = Rules().GetSavingThrow(Type(2), Levels(stats, 4), 10, "DEATH");

@@ -50,6 +50,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <iterator>
@@ -65,6 +66,7 @@ using fixtures::DemoScreens;
 // The store's buy and sell panel: Buy, the first store row, the gold.
 constexpr uint32_t kBuyButton = 0;
 constexpr uint32_t kFirstStoreRow = 8;
+constexpr uint32_t kFirstStoreRowText = 0x1000000B;
 constexpr uint32_t kGoldCaption = 0x10000002;
 // The function bar's Done button.
 constexpr uint32_t kDoneButton = 0;
@@ -313,6 +315,11 @@ TEST_F(StoreSpellsDemoTest, TheMerchantsStoreSellsASwordAndTheMageScreenMemorise
     // The stock is short: the row is on the first page.
     ASSERT_EQ(Store().m_storeTop, 0);
     ASSERT_LT(row, CVtxScreenStore::kVisibleRows);
+    // The row names the sword with its price, and every row of the stock
+    // names its item.
+    EXPECT_EQ(CaptionText(pPanel, kFirstStoreRowText + uint32_t(row)), "Long Sword for " + std::to_string(price));
+    for (int32_t n = 0; n < std::min(Store().GetStoreRowCount(), int32_t(CVtxScreenStore::kVisibleRows)); ++n)
+        EXPECT_NE(CaptionText(pPanel, kFirstStoreRowText + uint32_t(n)).rfind("for ", 0), 0u) << n;
     ASSERT_NO_FATAL_FAILURE(
         ClickControl(Store().m_manager, CVtxScreenStore::PanelBuySell, kFirstStoreRow + uint32_t(row)));
     ASSERT_TRUE(Store().GetStoreRow(row).m_bSelected);
