@@ -7,6 +7,7 @@
 #include "area/CGameArea.h"
 #include "area/CVisibility.h"
 #include "area/Vantorix.h"
+#include "area/WallMask.h"
 #include "frame/DkAssert.h"
 #include "game/CGameObjectRegistry.h"
 #include "game/CVtxGame.h"
@@ -43,6 +44,70 @@ void ThroughWorkSurface(CVantorix& view, int32_t surface, const RECT& drawRect, 
     view.DrawPolygon(at.x, at.y, -height, hotSpot, walls, FALSE, 0);
     view.UnlockBackBuffer(nullptr, POINT{0, 0});
     view.DrawSurface(surface, local, origin.x, origin.y, 0, 0, 0);
+}
+
+// The sparks of a sparkle (the CParticle pointers of `sparks`) drawn as
+// dots straight into the target surface, where the work surface would only
+// carry them there unchanged: at 16 and 32 bits, the work surface colour
+// keyed with the key its fill uses and big enough for the draw rectangle, no
+// wall standing in front of `at` over that rectangle and no spark of the
+// key's pixel (the key shows through, also over a spark drawn before it).
+// False, with nothing drawn, where any of these fails: the caller draws
+// through the work surface then.
+bool SparksStraight(CVantorix& view, int32_t surface, const RECT& drawRect, POINT origin, POINT at,
+                    const CPtrList& sparks)
+{
+    // The sparks draw at the depth of the current mode, into the surfaces of
+    // the view's.
+    CDisplayMode* pMode = view.displayMode;
+    CDisplayMode* pCurrent = CColorPalette::GetCurrentDisplayMode();
+    if (pMode == nullptr || pCurrent == nullptr)
+        return false;
+    const int depth = pMode->GetBitDepth();
+    if ((depth != 16 && depth != 32) || pCurrent->GetBitDepth() != depth)
+        return false;
+    int fxSurface = 0;
+    LPDIRECTDRAWSURFACE pWork = pMode->GetFXSurfaceIndex(fxSurface) ? pMode->GetSurface(fxSurface) : nullptr;
+    DDSURFACEDESC workDesc = {};
+    workDesc.dwSize = sizeof(workDesc);
+    DDCOLORKEY workKey = {};
+    if (pWork == nullptr || pWork->GetSurfaceDesc(&workDesc) != DD_OK ||
+        pWork->GetColorKey(DDCKEY_SRCBLT, &workKey) != DD_OK)
+        return false;
+    const int32_t w = drawRect.right - drawRect.left, h = drawRect.bottom - drawRect.top;
+    if (w > static_cast<int32_t>(workDesc.dwWidth) || h > static_cast<int32_t>(workDesc.dwHeight))
+        return false;
+    const DWORD mask = depth == 16 ? 0xFFFF : 0xFFFFFF;
+    const DWORD key = workKey.dwColorSpaceLowValue & mask;
+    if ((pMode->RGBToPixel(pMode->GetColorKeyRGB()) & mask) != key)
+        return false;
+    for (POSITION pos = sparks.GetHeadPosition(); pos != nullptr;) {
+        const auto* p = static_cast<const CParticle*>(sparks.GetNext(pos));
+        if ((depth == 16 ? DWORD{p->pixel16} : p->pixel32 & mask) == key)
+            return false;
+    }
+    if (wallmask::AnyInFront(view, at.x, at.y, 0, drawRect, 0))
+        return false;
+    // The work surface's rectangle [0, w) x [0, h) lands at (x0, y0) on the
+    // screen and is cut to the view there.
+    const LONG x0 = origin.x + view.viewRect.left - view.renderX;
+    const LONG y0 = origin.y + view.viewRect.top - view.renderY;
+    const LONG left = std::max<LONG>(0, view.viewRect.left - x0), right = std::min<LONG>(w, view.viewRect.right - x0);
+    const LONG top = std::max<LONG>(0, view.viewRect.top - y0), bottom = std::min<LONG>(h, view.viewRect.bottom - y0);
+    if (left >= right || top >= bottom)
+        return true;
+    const RECT shown = {drawRect.left + left, drawRect.top + top, drawRect.left + right, drawRect.top + bottom};
+    const RECT screen = {x0 + left, y0 + top, x0 + right, y0 + bottom};
+    DDSURFACEDESC desc = {};
+    desc.dwSize = sizeof(desc);
+    if (!pMode->LockSurface(surface, &desc, &screen))
+        return false;
+    for (POSITION pos = sparks.GetHeadPosition(); pos != nullptr;) {
+        auto* p = static_cast<CParticle*>(sparks.GetNext(pos));
+        p->Render(desc.lpSurface, desc.lPitch, shown, CParticle::ModePoint, 5);
+    }
+    pMode->UnlockSurface(surface, desc.lpSurface);
+    return true;
 }
 
 } // namespace particledraw
@@ -506,6 +571,8 @@ void CGameSparkle::Render(CGameArea* area, CDisplayMode* /*mode*/, int32_t surfa
         return;
     const int32_t px = x - (w >> 1);
     const int32_t py = m_mode == ModeRing ? y - z - 16 : m_mode == ModeDirected ? y - z - 50 : y - z;
+    if (particledraw::SparksStraight(view, surface, m_drawRect, POINT{px, py}, POINT{x, y}, m_particles))
+        return;
     particledraw::ThroughWorkSurface(view, surface, m_drawRect, POINT{px, py}, POINT{x, y}, 0,
                                      [&](void* pBits, LONG pitch) {
                                          for (POSITION pos = m_particles.GetHeadPosition(); pos != nullptr;) {
