@@ -91,10 +91,10 @@ TEST_F(SparkleDrawTest, SparksDrawnStraightMatchTheWorkSurfaceDraw)
         CParticle keyed(4000 << 10, 4000 << 10, 10 << 10, 0, 0, 0, 0, 0, 50, 0);
         keyed.pixel32 = key.dwColorSpaceLowValue;
         keyed.pixel16 = static_cast<uint16_t>(key.dwColorSpaceLowValue);
-        const POSITION pos = pSparkle->m_particles.AddTail(&keyed);
+        pSparkle->m_particles.push_back(keyed);
         Paint(pBack, 1);
         pSparkle->Render(m_pArea, m_mode.get(), 0);
-        pSparkle->m_particles.RemoveAt(pos);
+        pSparkle->m_particles.pop_back();
         EXPECT_NE(Bytes(pWork), work);
         EXPECT_EQ(Bytes(pBack), straight);
 
