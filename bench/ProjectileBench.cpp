@@ -11,7 +11,7 @@
 //    as unseen. Counters: update_us, draw_us and tick_draw_us (the two
 //    together) per tick, late_tick_draw_us over the last 50 ticks (the
 //    longest trails), the projectiles fired and still flying at the end, the
-//    sparkles alive at the end, the flyers on cells in sight at the end, the
+//    sparkles alive halfway (sparkles_mid) and at the end, the flyers on cells in sight at the end, the
 //    sparkles that registered and the registry's ids left at the end.
 //  - BM_CellGroupBurst/<newcomersOnly>: one area burst over 200 creatures in
 //    its radius: every creature gets a child (0), or all of them are known
@@ -388,7 +388,7 @@ void BM_CellTrail(benchmark::State& state)
         return;
     }
     double updateSeconds = 0, drawSeconds = 0, earlySeconds = 0, lateSeconds = 0, fired = 0, registered = 0, idsLeft = 0, left = 0;
-    double sparkles = 0, inSight = 0;
+    double sparkles = 0, sparklesMid = 0, inSight = 0;
     int64_t runs = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -443,6 +443,12 @@ void BM_CellTrail(benchmark::State& state)
                 earlySeconds += std::chrono::duration<double>(t2 - t0).count();
             if (t >= kTrailTicks - kLateTicks)
                 lateSeconds += std::chrono::duration<double>(t2 - t0).count();
+            if (t + 1 == kTrailTicks / 2) {
+                state.PauseTiming();
+                sparklesMid += static_cast<double>(
+                    world->Ids([](CGameObject* p) { return dynamic_cast<CGameSparkle*>(p) != nullptr; }).size());
+                state.ResumeTiming();
+            }
         }
 
         state.PauseTiming();
@@ -469,6 +475,7 @@ void BM_CellTrail(benchmark::State& state)
     state.counters["late_tick_draw_us"] = lateSeconds * 1e6 / (n * kLateTicks);
     state.counters["fired"] = fired / n;
     state.counters["still_flying"] = left / n;
+    state.counters["sparkles_mid"] = sparklesMid / n;
     state.counters["sparkles"] = sparkles / n;
     state.counters["in_sight"] = inSight / n;
     state.counters["registered"] = registered / n;

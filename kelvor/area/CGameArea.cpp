@@ -140,28 +140,22 @@ void CGameArea::RefreshObjectLists()
             return;    // every queued change waits for the next call
     }
 
-    // The additions to the sorted list, kept in ascending y: before the first
-    // entry whose y is not smaller, so among equal y the later one is first.
+    // The additions to the sorted list, kept in ascending y: each before the
+    // first entry whose y is not smaller, so among equal y the later one is
+    // first.
     if (added != 0) {
-        CTypedPtrList<CPtrList, CGameObject*> byY;
+        int32_t count = 0;
         while (!pendingAdd[LIST_SORTED].IsEmpty()) {
             CGameObject* pObject = LookUpQueued(registry, ItemToId(pendingAdd[LIST_SORTED].RemoveHead()), TRUE);
-            if (pObject == nullptr) {
-                --added;
+            if (pObject == nullptr)
                 continue;
-            }
-            POSITION pos = byY.GetHeadPosition();
-            while (pos != nullptr && byY.GetAt(pos)->m_pos.y < pObject->m_pos.y)
-                byY.GetNext(pos);
-            if (pos != nullptr)
-                byY.InsertBefore(pos, pObject);
-            else
-                byY.AddTail(pObject);
+            CGameObject** at = std::lower_bound(objects.get(), objects.get() + count, pObject->m_pos.y,
+                                                [](const CGameObject* p, LONG y) { return p->m_pos.y < y; });
+            std::move_backward(at, objects.get() + count, objects.get() + count + 1);
+            *at = pObject;
+            ++count;
         }
-        int32_t moved = 0;
-        while (!byY.IsEmpty())
-            objects[moved++] = byY.RemoveHead();
-        DK_ASSERT(moved == added);
+        added = count;
     }
 
     CSingleLock listLock(&objectListLock, TRUE);
@@ -174,22 +168,70 @@ void CGameArea::RefreshObjectLists()
         ResortObjects(registry, objects.get(), added, remaining);
 }
 
-// Re-sorts objectsSorted: the existing objects after the added ones in the
-// array, sorted by y, then both runs merged back (the added object first on
-// equal y).
+namespace {
+
+// A stable sort by y. Between two re-sorts only the objects that moved are
+// out of place, and not by far: an insertion sort handles that in one pass.
+// Where it would move too much the library's merge sort takes over.
+void SortByY(CGameObject** objects, int32_t count)
+{
+    int64_t budget = int64_t{count} * 8;
+    for (int32_t i = 1; i < count; ++i) {
+        CGameObject* pObject = objects[i];
+        const LONG y = pObject->m_pos.y;
+        int32_t j = i;
+        while (j > 0 && objects[j - 1]->m_pos.y > y) {
+            objects[j] = objects[j - 1];
+            --j;
+        }
+        objects[j] = pObject;
+        budget -= i - j;
+        if (budget < 0) {
+            std::stable_sort(objects, objects + count,
+                             [](const CGameObject* a, const CGameObject* b) { return a->m_pos.y < b->m_pos.y; });
+            return;
+        }
+    }
+}
+
+} // namespace
+
+// Orders objectsSorted by y with the added objects (sorted, the first
+// `added` of the array) among them, the added object first on equal y;
+// objects of equal y keep their order. Most objects stand still between two
+// calls, so the list is usually still in order: the additions are then
+// linked in where they belong and nothing else is touched.
 void CGameArea::ResortObjects(CGameObjectRegistry& registry, CGameObject** objects, int32_t added, int32_t remaining)
 {
-    int32_t count = added;
-    while (!objectsSorted.IsEmpty()) {
-        CGameObject* pObject = LookUpQueued(registry, ItemToId(objectsSorted.RemoveHead()), FALSE);
-        DK_ASSERT(count < added + remaining);
-        objects[count++] = pObject;
-    }
-    DK_ASSERT(count == added + remaining);
     CGameObject** existing = objects + added;
-    if (remaining > 1)
-        std::sort(existing, existing + remaining,
-                  [](CGameObject* a, CGameObject* b) { return a->m_pos.y < b->m_pos.y; });
+    int32_t count = 0;
+    bool inOrder = true;
+    for (POSITION pos = objectsSorted.GetHeadPosition(); pos != nullptr;) {
+        CGameObject* pObject = LookUpQueued(registry, ItemToId(objectsSorted.GetNext(pos)), FALSE);
+        DK_ASSERT(count < remaining);
+        inOrder = inOrder && (count == 0 || existing[count - 1]->m_pos.y <= pObject->m_pos.y);
+        existing[count++] = pObject;
+    }
+    DK_ASSERT(count == remaining);
+
+    if (inOrder) {
+        POSITION pos = objectsSorted.GetHeadPosition();
+        int32_t e = 0;
+        for (int32_t a = 0; a < added; ++a) {
+            const LONG y = objects[a]->m_pos.y;
+            while (e < remaining && existing[e]->m_pos.y < y) {
+                objectsSorted.GetNext(pos);
+                ++e;
+            }
+            void* pItem = IdToItem(objects[a]->GetId());
+            objects[a]->SetListPosition(pos != nullptr ? objectsSorted.InsertBefore(pos, pItem)
+                                                       : objectsSorted.AddTail(pItem));
+        }
+        return;
+    }
+
+    SortByY(existing, remaining);
+    objectsSorted.RemoveAll();
     int32_t a = 0;
     int32_t e = 0;
     while (a < added || e < remaining) {
@@ -201,4 +243,3 @@ void CGameArea::ResortObjects(CGameObjectRegistry& registry, CGameObject** objec
         pObject->SetListPosition(objectsSorted.AddTail(IdToItem(pObject->GetId())));
     }
 }
-

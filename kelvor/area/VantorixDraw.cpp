@@ -7,6 +7,7 @@
 #include "app/CKelvorDravek.h"
 #include "app/KvResTypes.h"
 #include "area/CWeather.h"
+#include "area/WallMask.h"
 #include "frame/DkAssert.h"
 #include "worldscreen/ZvVtxScreenWorld.h"
 #include "ui/DkUI.h"
@@ -255,33 +256,29 @@ BOOL CVantorix::DrawCellEffect(const RECT& rect, int32_t target, POINT position,
     return TRUE;
 }
 
-// The wall mask: fills, with the colour key, the wall polygons that stand in
-// front of the object, so that the copy back leaves the wall showing there.
-BOOL CVantorix::DrawPolygon(int32_t x, int32_t y, int32_t height, POINT hotSpot, const RECT& rect, BOOL dither,
-                            DWORD flags)
-{
-    if (wed == nullptr || wed->GetPolygonIndexTable() == nullptr || displayMode == nullptr)
-        return FALSE;
-    const DWORD fillMode = (dither ? 2 : 1) | (flags & 4) | (flags & 8);
-    const DWORD key = ColorKeyPixel(displayMode);
-    const RECT clip = {rect.left, rect.top + height, rect.right, rect.bottom + height};
-    const POINT origin = {x + hotSpot.x, y + hotSpot.y};
+namespace {
 
+// Calls fill(vertices, n) for each wall polygon that stands in front of the
+// point (x, y) at the height and meets the rectangle (area pixels), walking
+// the wall groups under the rectangle, until fill answers false. A polygon
+// listed in several groups is passed once: the first five passed are
+// remembered.
+template <class Fill>
+void ForEachWallInFront(CWedResource* wed, int32_t x, int32_t y, int32_t height, const RECT& rect, DWORD flags,
+                        Fill fill)
+{
     uint32_t columns = 0, rows = 0;
     wed->GetWallGroupGrid(columns, rows);
     if (columns == 0 || rows == 0)
-        return FALSE;
+        return;
     auto limit = [](LONG v, uint32_t n) { return static_cast<uint32_t>(std::clamp<LONG>(v, 0, LONG(n) - 1)); };
     const uint32_t c0 = limit(rect.left / CWedResource::WallGroupWidth, columns);
     const uint32_t c1 = limit(rect.right / CWedResource::WallGroupWidth, columns);
     const uint32_t r0 = limit(rect.top / CWedResource::WallGroupHeight, rows);
     const uint32_t r1 = limit(rect.bottom / CWedResource::WallGroupHeight, rows);
 
-    // A polygon listed in several groups is filled once: the first five
-    // filled are remembered.
     uint16_t filled[5];
     int filledCount = 0;
-    BOOL any = FALSE;
     CPolygonVertex vertices[255];
     for (uint32_t r = r0; r <= r1; ++r) {
         for (uint32_t c = c0; c <= c1; ++c) {
@@ -321,15 +318,49 @@ BOOL CVantorix::DrawPolygon(int32_t x, int32_t y, int32_t height, POINT hotSpot,
                 }
                 if (!inFront)
                     continue;
-                CScreenPolygon polygon;
-                polygon.SetVertices(vertices, n);
-                polygon.Fill(surfaceDesc.lpSurface, surfaceDesc.lPitch, clip, key, fillMode, origin);
-                any = TRUE;
+                if (!fill(vertices, n))
+                    return;
                 if (filledCount < 5)
                     filled[filledCount++] = index;
             }
         }
     }
+}
+
+} // namespace
+
+// The wall mask: fills, with the colour key, the wall polygons that stand in
+// front of the object, so that the copy back leaves the wall showing there.
+BOOL CVantorix::DrawPolygon(int32_t x, int32_t y, int32_t height, POINT hotSpot, const RECT& rect, BOOL dither,
+                            DWORD flags)
+{
+    if (wed == nullptr || wed->GetPolygonIndexTable() == nullptr || displayMode == nullptr)
+        return FALSE;
+    const DWORD fillMode = (dither ? 2 : 1) | (flags & 4) | (flags & 8);
+    const DWORD key = ColorKeyPixel(displayMode);
+    const RECT clip = {rect.left, rect.top + height, rect.right, rect.bottom + height};
+    const POINT origin = {x + hotSpot.x, y + hotSpot.y};
+    BOOL any = FALSE;
+    ForEachWallInFront(wed, x, y, height, rect, flags, [&](const CPolygonVertex* vertices, int n) {
+        CScreenPolygon polygon;
+        polygon.SetVertices(vertices, n);
+        polygon.Fill(surfaceDesc.lpSurface, surfaceDesc.lPitch, clip, key, fillMode, origin);
+        any = TRUE;
+        return true;
+    });
+    return any;
+}
+
+bool wallmask::AnyInFront(const CVantorix& view, int32_t x, int32_t y, int32_t height, const RECT& rect,
+                          DWORD flags)
+{
+    if (view.wed == nullptr || view.wed->GetPolygonIndexTable() == nullptr)
+        return false;
+    bool any = false;
+    ForEachWallInFront(view.wed, x, y, height, rect, flags, [&](const CPolygonVertex*, int) {
+        any = true;
+        return false;
+    });
     return any;
 }
 

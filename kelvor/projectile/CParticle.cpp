@@ -7,6 +7,7 @@
 #include "area/CGameArea.h"
 #include "area/CVisibility.h"
 #include "area/Vantorix.h"
+#include "area/WallMask.h"
 #include "frame/DkAssert.h"
 #include "game/CGameObjectRegistry.h"
 #include "game/CVtxGame.h"
@@ -43,6 +44,66 @@ void ThroughWorkSurface(CVantorix& view, int32_t surface, const RECT& drawRect, 
     view.DrawPolygon(at.x, at.y, -height, hotSpot, walls, FALSE, 0);
     view.UnlockBackBuffer(nullptr, POINT{0, 0});
     view.DrawSurface(surface, local, origin.x, origin.y, 0, 0, 0);
+}
+
+// The sparks of a sparkle drawn as
+// dots straight into the target surface, where the work surface would only
+// carry them there unchanged: at 16 and 32 bits, the work surface colour
+// keyed with the key its fill uses and big enough for the draw rectangle, no
+// wall standing in front of `at` over that rectangle and no spark of the
+// key's pixel (the key shows through, also over a spark drawn before it).
+// False, with nothing drawn, where any of these fails: the caller draws
+// through the work surface then.
+bool SparksStraight(CVantorix& view, int32_t surface, const RECT& drawRect, POINT origin, POINT at,
+                    std::vector<CParticle>& sparks)
+{
+    // The sparks draw at the depth of the current mode, into the surfaces of
+    // the view's.
+    CDisplayMode* pMode = view.displayMode;
+    CDisplayMode* pCurrent = CColorPalette::GetCurrentDisplayMode();
+    if (pMode == nullptr || pCurrent == nullptr)
+        return false;
+    const int depth = pMode->GetBitDepth();
+    if ((depth != 16 && depth != 32) || pCurrent->GetBitDepth() != depth)
+        return false;
+    int fxSurface = 0;
+    LPDIRECTDRAWSURFACE pWork = pMode->GetFXSurfaceIndex(fxSurface) ? pMode->GetSurface(fxSurface) : nullptr;
+    DDSURFACEDESC workDesc = {};
+    workDesc.dwSize = sizeof(workDesc);
+    DDCOLORKEY workKey = {};
+    if (pWork == nullptr || pWork->GetSurfaceDesc(&workDesc) != DD_OK ||
+        pWork->GetColorKey(DDCKEY_SRCBLT, &workKey) != DD_OK)
+        return false;
+    const int32_t w = drawRect.right - drawRect.left, h = drawRect.bottom - drawRect.top;
+    if (w > static_cast<int32_t>(workDesc.dwWidth) || h > static_cast<int32_t>(workDesc.dwHeight))
+        return false;
+    const DWORD mask = depth == 16 ? 0xFFFF : 0xFFFFFF;
+    const DWORD key = workKey.dwColorSpaceLowValue & mask;
+    if ((pMode->RGBToPixel(pMode->GetColorKeyRGB()) & mask) != key)
+        return false;
+    for (const CParticle& p : sparks)
+        if ((depth == 16 ? DWORD{p.pixel16} : p.pixel32 & mask) == key)
+            return false;
+    if (wallmask::AnyInFront(view, at.x, at.y, 0, drawRect, 0))
+        return false;
+    // The work surface's rectangle [0, w) x [0, h) lands at (x0, y0) on the
+    // screen and is cut to the view there.
+    const LONG x0 = origin.x + view.viewRect.left - view.renderX;
+    const LONG y0 = origin.y + view.viewRect.top - view.renderY;
+    const LONG left = std::max<LONG>(0, view.viewRect.left - x0), right = std::min<LONG>(w, view.viewRect.right - x0);
+    const LONG top = std::max<LONG>(0, view.viewRect.top - y0), bottom = std::min<LONG>(h, view.viewRect.bottom - y0);
+    if (left >= right || top >= bottom)
+        return true;
+    const RECT shown = {drawRect.left + left, drawRect.top + top, drawRect.left + right, drawRect.top + bottom};
+    const RECT screen = {x0 + left, y0 + top, x0 + right, y0 + bottom};
+    DDSURFACEDESC desc = {};
+    desc.dwSize = sizeof(desc);
+    if (!pMode->LockSurface(surface, &desc, &screen))
+        return false;
+    for (CParticle& p : sparks)
+        p.Render(desc.lpSurface, desc.lPitch, shown, CParticle::ModePoint, 5);
+    pMode->UnlockSurface(surface, desc.lpSurface);
+    return true;
 }
 
 } // namespace particledraw
@@ -311,26 +372,13 @@ CGameSparkle::CGameSparkle(uint16_t colourSet, uint16_t mode, uint16_t burstCoun
     ReadColours(colourSet, m_colours);
 }
 
-// The sparks themselves go with their blocks.
 CGameSparkle::~CGameSparkle() = default;
 
-CParticle* CGameSparkle::NewSpark(const CParticle& spark)
+void CGameSparkle::ReserveSparks(size_t count)
 {
-    if (m_freeSparks.empty()) {
-        // The first block holds the first burst only: a trail leaves
-        // thousands of sparkles of a few sparks each, and full blocks would
-        // spread their sparks over memory that the update and draw walk.
-        const size_t nFirst = static_cast<size_t>(Count()) * ((m_mode & ModeDirected) != 0 ? 3 : 1);
-        const size_t nBlock = m_sparkBlocks.empty() ? std::min(nFirst, SPARK_BLOCK) : SPARK_BLOCK;
-        m_sparkBlocks.push_back(std::make_unique<CParticle[]>(nBlock));
-        CParticle* pBlock = m_sparkBlocks.back().get();
-        for (size_t i = nBlock; i > 0; --i)
-            m_freeSparks.push_back(&pBlock[i - 1]);
-    }
-    CParticle* pSpark = m_freeSparks.back();
-    m_freeSparks.pop_back();
-    *pSpark = spark;
-    return pSpark;
+    const size_t needed = m_particles.size() + count;
+    if (needed > m_particles.capacity())
+        m_particles.reserve(std::max(needed, m_particles.capacity() + m_particles.capacity() / 2));
 }
 
 void CGameSparkle::SetHeightThresholds(int32_t height)
@@ -360,13 +408,14 @@ void CGameSparkle::SetBurstSpeed(uint16_t value)
 
 void CGameSparkle::AddSpark(int32_t column, int32_t row, int32_t dx, int32_t dheight, COLORREF colour, int32_t g)
 {
-    m_particles.AddTail(NewSpark(CParticle(column << 10, ((row * 4) / 3) << 10, m_height << 10, dx, 0, dheight,
-                                           colour, 0, g, CParticle::FlagConstantFall)));
+    m_particles.push_back(CParticle(column << 10, ((row * 4) / 3) << 10, m_height << 10, dx, 0, dheight, colour, 0,
+                                    g, CParticle::FlagConstantFall));
 }
 
 void CGameSparkle::Burst(int32_t bx, int32_t by, int32_t g0, bool singleColour)
 {
     const int32_t w = SpreadWidth(), h = SpreadHeight(), n = Count();
+    ReserveSparks(static_cast<size_t>(n));
     for (int32_t i = 1; i <= n; ++i) {
         const int32_t rx = crt::rand() % w;
         const int32_t ry = crt::rand() % h;
@@ -430,24 +479,26 @@ void CGameSparkle::BurstTowardsTarget()
     const int32_t d = DirectionTowards(m_target.x - x, m_target.y - y);
     m_drawRect = {std::max(0, x - 50), std::max(0, y - z - 50), x + 50, y - z + 50};
     const int32_t w = SpreadWidth(), h = SpreadHeight(), n = Count();
+    ReserveSparks(3 * static_cast<size_t>(n));
     for (const POINT& jet : jets[d / 2]) {
         for (int32_t i = 0; i < n; ++i) {
             const int32_t column = x - w + 2 * (crt::rand() % w);
             const int32_t row = y - h + 2 * (crt::rand() % h);
-            m_particles.AddTail(NewSpark(CParticle(column << 10, ((row * 4) / 3) << 10, z << 10, jet.x, jet.y, 1000,
-                                                   m_colours[0], 0, m_fallBase + i * 10,
-                                                   CParticle::FlagConstantFall)));
+            m_particles.push_back(CParticle(column << 10, ((row * 4) / 3) << 10, z << 10, jet.x, jet.y, 1000,
+                                            m_colours[0], 0, m_fallBase + i * 10, CParticle::FlagConstantFall));
         }
     }
 }
 
+// The sparks still falling move up in place of the landed ones, keeping
+// their order.
 void CGameSparkle::Update()
 {
-    DK_ASSERT(!m_particles.IsEmpty());
-    for (POSITION pos = m_particles.GetHeadPosition(); pos != nullptr;) {
-        const POSITION here = pos;
-        auto* p = static_cast<CParticle*>(m_particles.GetNext(pos));
-        const int32_t h = p->posZ >> 10;
+    DK_ASSERT(!m_particles.empty());
+    size_t kept = 0;
+    for (size_t i = 0; i < m_particles.size(); ++i) {
+        CParticle& p = m_particles[i];
+        const int32_t h = p.posZ >> 10;
         const int32_t k = (h & 3) + 1;
         int32_t band = -1;
         if (h < m_heightThresholds[3])
@@ -459,28 +510,29 @@ void CGameSparkle::Update()
         else if (h < m_heightThresholds[0])
             band = 1;
         if (band > 0)
-            p->SetColor(sparkleemit::Brightened(m_colours[band], k));
+            p.SetColor(sparkleemit::Brightened(m_colours[band], k));
         if ((m_mode & ModeDirected) == 0 && (crt::rand() & 4) != 0)
-            p->SetVelocity(-p->velX, p->velY, p->velZ);
-        const int32_t step = p->velZ - p->gravity;
-        p->posZ = std::max(0, p->posZ + step);
-        if (p->posZ > 0) {
-            p->posX += p->velX;
-            p->posY += p->velY;
-            p->velZ = step;
-            continue;
+            p.SetVelocity(-p.velX, p.velY, p.velZ);
+        const int32_t step = p.velZ - p.gravity;
+        p.posZ = std::max(0, p.posZ + step);
+        if (p.posZ > 0) {
+            p.posX += p.velX;
+            p.posY += p.velY;
+            p.velZ = step;
+            if (kept != i)
+                m_particles[kept] = p;
+            ++kept;
         }
-        m_particles.RemoveAt(here);
-        FreeSpark(p);
-        if (m_particles.IsEmpty()) {
-            CGameObject::RemoveFromArea();
-            CGameObject* pObject = nullptr;
-            if (g_pObjectRegistry != nullptr &&
-                g_pObjectRegistry->Delete(m_id, CGameObjectRegistry::kGameThread, &pObject, INFINITE) ==
-                    CGameObjectRegistry::kDone)
-                delete this;
-            return;
-        }
+    }
+    m_particles.erase(m_particles.begin() + static_cast<ptrdiff_t>(kept), m_particles.end());
+    if (m_particles.empty()) {
+        CGameObject::RemoveFromArea();
+        CGameObject* pObject = nullptr;
+        if (g_pObjectRegistry != nullptr &&
+            g_pObjectRegistry->Delete(m_id, CGameObjectRegistry::kGameThread, &pObject, INFINITE) ==
+                CGameObjectRegistry::kDone)
+            delete this;
+        return;
     }
     if ((m_mode & ModeRing) != 0 && m_burstsDone < m_burstCount) {
         const POINT& o = sparkleemit::kRing[m_burstsDone & 7];
@@ -506,12 +558,12 @@ void CGameSparkle::Render(CGameArea* area, CDisplayMode* /*mode*/, int32_t surfa
         return;
     const int32_t px = x - (w >> 1);
     const int32_t py = m_mode == ModeRing ? y - z - 16 : m_mode == ModeDirected ? y - z - 50 : y - z;
+    if (particledraw::SparksStraight(view, surface, m_drawRect, POINT{px, py}, POINT{x, y}, m_particles))
+        return;
     particledraw::ThroughWorkSurface(view, surface, m_drawRect, POINT{px, py}, POINT{x, y}, 0,
                                      [&](void* pBits, LONG pitch) {
-                                         for (POSITION pos = m_particles.GetHeadPosition(); pos != nullptr;) {
-                                             auto* p = static_cast<CParticle*>(m_particles.GetNext(pos));
-                                             p->Render(pBits, pitch, m_drawRect, CParticle::ModePoint, 5);
-                                         }
+                                         for (CParticle& p : m_particles)
+                                             p.Render(pBits, pitch, m_drawRect, CParticle::ModePoint, 5);
                                      });
 }
 
@@ -821,9 +873,8 @@ bool CGameSparkleDrift::Place(CGameArea* area, int32_t x, int32_t y, int32_t hei
             const uint32_t red = crt::rand() % 255 + 1;
             const uint32_t green = crt::rand() % 255 + 1;
             const uint32_t blue = crt::rand() % 255 + 1;
-            m_particles.AddTail(NewSpark(CParticle((x + i) << 10, ((y * 4) / 3 + j) << 10, height << 10, 0, 0, 0,
-                                                   red | green << 8 | blue << 16, 0, 0,
-                                                   CParticle::FlagConstantFall)));
+            m_particles.push_back(CParticle((x + i) << 10, ((y * 4) / 3 + j) << 10, height << 10, 0, 0, 0,
+                                            red | green << 8 | blue << 16, 0, 0, CParticle::FlagConstantFall));
             ++m_dotCount;
         }
     }
@@ -895,9 +946,9 @@ void CGameSparkleDrift::Update()
         }
     }
     m_pos = POINT{x, y};
-    for (POSITION pos = m_particles.GetHeadPosition(); pos != nullptr;) {
+    for (CParticle& p : m_particles) {
         const uint32_t grey = crt::rand() % 255 + 1;
-        static_cast<CParticle*>(m_particles.GetNext(pos))->SetColor(grey * 0x010101u);
+        p.SetColor(grey * 0x010101u);
     }
 }
 
@@ -914,10 +965,8 @@ void CGameSparkleDrift::Render(CGameArea* /*area*/, CDisplayMode* /*mode*/, int3
     view.DrawCell(local, 2, surface, at, POINT{0, 0});
     if (!view.LockBackBuffer(local))
         return;
-    for (POSITION pos = m_particles.GetHeadPosition(); pos != nullptr;) {
-        auto* p = static_cast<CParticle*>(m_particles.GetNext(pos));
-        p->Render(view.surfaceDesc.lpSurface, view.surfaceDesc.lPitch, m_drawRect, CParticle::ModePoint, 5);
-    }
+    for (CParticle& p : m_particles)
+        p.Render(view.surfaceDesc.lpSurface, view.surfaceDesc.lPitch, m_drawRect, CParticle::ModePoint, 5);
     view.UnlockBackBuffer(nullptr, POINT{0, 0});
     view.DrawSurface(surface, local, at.x, at.y, 0, 0, 0);
 }

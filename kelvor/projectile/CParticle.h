@@ -154,7 +154,9 @@ public:
     // that does not parse.
     static void ReadColours(uint16_t colourSet, COLORREF (&colours)[5]);
 
-    CPtrList m_particles{10};
+    // The sparks in the order made, side by side: the update and the draw
+    // walk every one of them each tick.
+    std::vector<CParticle> m_particles;
     COLORREF m_colours[5] = {};
     uint8_t m_heightThresholds[4] = {};
     RECT m_drawRect = {0, 0, 0, 0};
@@ -176,18 +178,11 @@ protected:
     void Burst(int32_t bx, int32_t by, int32_t g0, bool singleColour);
     // One spark in area pixels at height z (pixels).
     void AddSpark(int32_t column, int32_t row, int32_t dx, int32_t dheight, COLORREF colour, int32_t g);
-    // Sparks come from blocks the sparkle owns, so that the sparks it walks
-    // every tick lie together in memory; a landed spark's place is reused.
-    CParticle* NewSpark(const CParticle& spark);
-    void FreeSpark(CParticle* pSpark) { m_freeSparks.push_back(pSpark); }
+    // Room for `count` more sparks, growing by at least half.
+    void ReserveSparks(size_t count);
     int32_t SpreadWidth() const { return m_spreadWidth > 0 ? m_spreadWidth : 1; }
     int32_t SpreadHeight() const { return m_spreadHeight > 0 ? m_spreadHeight : 1; }
     int32_t Count() const { return m_count > 0 ? m_count : 1; }
-
-private:
-    static constexpr size_t SPARK_BLOCK = 64;
-    std::vector<std::unique_ptr<CParticle[]>> m_sparkBlocks;
-    std::vector<CParticle*> m_freeSparks;
 };
 
 // The travel regions' sparkle: it never keeps the game from being saved.

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -112,6 +113,43 @@ TEST_F(AreaObjectListsTest, SortedAdditionsMergeByYWithTheNewestFirstOnEqualY)
     Remove(high, 0);
     m_area->RefreshObjectLists();
     EXPECT_EQ(Ids(m_area->objectsSorted), (std::vector<int32_t>{low, first, existing}));
+}
+
+// A due re-sort orders the moved objects by y and keeps objects of equal y in
+// the order they had, whether a few moved a little or all of them moved.
+TEST_F(AreaObjectListsTest, ReSortKeepsTheOrderOfEqualY)
+{
+    struct Case {
+        const char* name;
+        int32_t (*newY)(int32_t index);
+    };
+    const Case cases[] = {
+        {"a few moved", [](int32_t i) { return i % 40 == 7 ? i - 25 : i; }},
+        {"all moved, many ties", [](int32_t i) { return (i * 37) % 11; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_game->m_clock.m_gameTime = 1;
+        std::vector<int32_t> ids;
+        for (int32_t i = 0; i < 200; ++i)
+            ids.push_back(Add(i, 0));
+        m_area->RefreshObjectLists();
+        ASSERT_EQ(Ids(m_area->objectsSorted), ids);
+
+        for (int32_t i = 0; i < 200; ++i)
+            Object(ids[i])->m_pos.y = c.newY(i);
+        std::vector<int32_t> expected = ids;
+        std::stable_sort(expected.begin(), expected.end(),
+                         [&](int32_t a, int32_t b) { return Object(a)->m_pos.y < Object(b)->m_pos.y; });
+        m_game->m_clock.m_gameTime = 10;
+        m_area->RefreshObjectLists();
+        EXPECT_EQ(Ids(m_area->objectsSorted), expected);
+
+        for (int32_t id : ids)
+            Remove(id, 0);
+        m_area->RefreshObjectLists();
+        ASSERT_TRUE(m_area->objectsSorted.IsEmpty());
+    }
 }
 
 TEST_F(AreaObjectListsTest, FlatListsInsertBeforeTheirLastEntry)

@@ -41,8 +41,8 @@ unsigned SeedFor(int32_t columns, int32_t rows, bool cutCorners)
 std::vector<CParticle*> Dots(CGameSparkleDrift& drift)
 {
     std::vector<CParticle*> out;
-    for (POSITION pos = drift.m_particles.GetHeadPosition(); pos != nullptr;)
-        out.push_back(static_cast<CParticle*>(drift.m_particles.GetNext(pos)));
+    for (CParticle& p : drift.m_particles)
+        out.push_back(&p);
     return out;
 }
 
@@ -101,7 +101,7 @@ TEST_F(DriftTest, GridsMakeTheirDotsAndCutCornersLeaveOutFour)
         CGameSparkleDrift* pDrift = Place(SeedFor(c.columns, c.rows, c.cut), 300, 240, 12);
         EXPECT_TRUE(Registered(pDrift->m_id));
         EXPECT_EQ(pDrift->m_dotCount, c.dots);
-        EXPECT_EQ(pDrift->m_particles.GetCount(), c.dots);
+        EXPECT_EQ(static_cast<int>(pDrift->m_particles.size()), c.dots);
         EXPECT_EQ(pDrift->m_shift, c.shift);
         // Rows step along x and columns along the ground y, at the height,
         // standing still and without trail.

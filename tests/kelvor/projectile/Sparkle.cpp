@@ -35,8 +35,8 @@ COLORREF Rgb(uint32_t r, uint32_t g, uint32_t b)
 std::vector<CParticle*> Sparks(CGameSparkle& sparkle)
 {
     std::vector<CParticle*> out;
-    for (POSITION pos = sparkle.m_particles.GetHeadPosition(); pos != nullptr;)
-        out.push_back(static_cast<CParticle*>(sparkle.m_particles.GetNext(pos)));
+    for (CParticle& p : sparkle.m_particles)
+        out.push_back(&p);
     return out;
 }
 
@@ -149,7 +149,7 @@ TEST_F(SparkleEmitterTest, ARingMakesOneBurstMoreThanItsCountAndWalksEightPoints
     auto* pSparkle = new CGameSparkle(1, CGameSparkle::ModeRing, 25, 15, 1000, 10, 10);
     pSparkle->AddToArea(m_area, {300, 240}, 200, CGameObject::LIST_FRONT);
     const int32_t id = pSparkle->m_id;
-    EXPECT_EQ(pSparkle->m_particles.GetCount(), 15);
+    EXPECT_EQ(static_cast<int>(pSparkle->m_particles.size()), 15);
     // The spawn box of the ring's first point: columns 311..320.
     auto inFirstBox = [](const CParticle* p) { return (p->posX >> 10) >= 311 && (p->posX >> 10) <= 320; };
     for (int tick = 1; tick <= 9; ++tick)
@@ -166,7 +166,7 @@ TEST_F(SparkleEmitterTest, ARingMakesOneBurstMoreThanItsCountAndWalksEightPoints
     for (int tick = 10; tick <= 30; ++tick)
         pSparkle->Update();
     EXPECT_EQ(pSparkle->m_burstsDone, 25u);
-    EXPECT_EQ(pSparkle->m_particles.GetCount(), 26 * 15);
+    EXPECT_EQ(static_cast<int>(pSparkle->m_particles.size()), 26 * 15);
     // It ends by itself once every spark has landed.
     for (int tick = 0; tick < 400 && Registered(id); ++tick)
         pSparkle->Update();
@@ -207,9 +207,9 @@ TEST_F(SparkleEmitterTest, EmptySpreadsAndCountsStillMakeOneSpark)
     // The sparkle effect may pass a frame box of 0 by 0.
     auto* pSparkle = new CGameSparkle(99, CGameSparkle::ModeRing, 2, 0, 1000, 0, 0);
     pSparkle->AddToArea(m_area, {50, 60}, 40, CGameObject::LIST_BACK);
-    EXPECT_EQ(pSparkle->m_particles.GetCount(), 1);
+    EXPECT_EQ(static_cast<int>(pSparkle->m_particles.size()), 1);
     pSparkle->Update();
-    EXPECT_EQ(pSparkle->m_particles.GetCount(), 2);
+    EXPECT_EQ(static_cast<int>(pSparkle->m_particles.size()), 2);
 }
 
 TEST_F(SparkleEmitterTest, OnlyThePlainSparkleKeepsTheGameFromBeingSaved)
