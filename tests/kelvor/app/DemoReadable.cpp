@@ -261,6 +261,15 @@ TEST_F(DemoReadableTest, TheHitPointsAndTheActionMenuRead)
         EXPECT_GT(ink.box.left, tab.left) << word;
         EXPECT_LT(ink.box.right, tab.right) << word;
     }
+    // The first page's five buttons (map, journal, inventory, record,
+    // spells) each show a word, not a block of one colour.
+    for (uint32_t i = 0; i < CZvVtxButtonArray::ButtonCount; ++i) {
+        RECT button{};
+        ASSERT_TRUE(Road::ControlRect(manager, fixtures::kActionMenuPanel, kFirstActionButton + i, button));
+        const InkBox word = FindInk(frame, button, [](uint32_t p) { return Light(p, 0xB8); });
+        EXPECT_GE(word.rows, 5) << "action button " << i;
+        EXPECT_GE(word.columns, 8) << "action button " << i;
+    }
     // The handles: drawn over their whole strip, lighter dots on a plate.
     for (uint32_t id : {11u, 12u}) {
         RECT handle{};
