@@ -5,8 +5,10 @@
 // numbers whole inside their button, a quick item's icon inside its action
 // button, the message log's key, the key bindings' row that shows it, and
 // the priest screen's reason for a mage who has no priest spells, the
-// record's class, title, to-hit base and saving throws. Each
-// screen's frame is kept as an artefact ("NN-step.bmp").
+// record's class, title, to-hit base and saving throws, the action menu's
+// tabs with their words, its page buttons' arrows and its grip handles, and
+// the hit points whole under the portrait. Each screen's frame is kept as an
+// artefact ("NN-step.bmp").
 #include "kelvor/app/PlayThroughRoad.h"
 #include "kelvor/app/RoadStart.h"
 #include "kelvor/app/RoadTalk.h"
@@ -21,6 +23,8 @@
 
 #include "fixtures/CharacterLayoutWriter.h"
 #include "fixtures/DemoAreaWriter.h"
+#include "fixtures/DemoScreensWriter.h"
+#include "fixtures/FontRasteriser.h"
 #include "fixtures/KeyMapsLayoutWriter.h"
 #include "fixtures/SpellLayoutWriter.h"
 #include "fixtures/WorldLayoutWriter.h"
@@ -28,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -67,6 +72,64 @@ std::vector<int32_t> InkRows(const testhooks::Frame& frame, const RECT& rect)
             }
         }
     return rows;
+}
+
+// The box of a frame's pixels for which ink(pixel) holds, and how many
+// rows and columns hold one; empty (left >= right) when none does.
+struct InkBox {
+    RECT box{0, 0, 0, 0};
+    int32_t rows = 0;
+    int32_t columns = 0;
+};
+template <class Ink>
+InkBox FindInk(const testhooks::Frame& frame, const RECT& rect, Ink ink)
+{
+    InkBox found;
+    found.box = RECT{rect.right, rect.bottom, rect.left, rect.top};
+    std::vector<bool> column(size_t(rect.right - rect.left), false);
+    for (int32_t y = rect.top; y < rect.bottom; ++y) {
+        bool row = false;
+        for (int32_t x = rect.left; x < rect.right; ++x) {
+            if (!ink(At(frame, x, y)))
+                continue;
+            row = true;
+            column[size_t(x - rect.left)] = true;
+            found.box.left = std::min<LONG>(found.box.left, x);
+            found.box.top = std::min<LONG>(found.box.top, y);
+            found.box.right = std::max<LONG>(found.box.right, x + 1);
+            found.box.bottom = std::max<LONG>(found.box.bottom, y + 1);
+        }
+        found.rows += row ? 1 : 0;
+    }
+    found.columns = int32_t(std::count(column.begin(), column.end(), true));
+    return found;
+}
+
+// Each channel above the level.
+bool Light(uint32_t p, uint32_t level)
+{
+    return (p >> 16 & 0xFF) > level && (p >> 8 & 0xFF) > level && (p & 0xFF) > level;
+}
+
+// Each channel within 8 of the other colour's (a frame's 16-bit pixels
+// keep the top bits of a colour only).
+bool Near(uint32_t a, uint32_t b)
+{
+    for (int shift : {0, 8, 16})
+        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 8)
+            return false;
+    return true;
+}
+
+// The rows and columns of a word as the typeface sets it that its solid
+// ink (coverage of half or more) reaches.
+InkBox WordInk(fixtures::Typeface face, int size, const std::string& word)
+{
+    const fixtures::TextCoverage line = fixtures::RasteriseLine(face, size, word);
+    testhooks::Frame frame{line.width, line.height, {}};
+    for (uint8_t v : line.pixels)
+        frame.pixels.push_back(v >= 128 ? 0xFFFFFF : 0);
+    return FindInk(frame, RECT{0, 0, line.width, line.height}, [](uint32_t p) { return p != 0; });
 }
 
 std::string CaptionOf(CUIManager& manager, uint32_t panel, uint32_t id)
@@ -154,6 +217,134 @@ TEST_F(DemoReadableTest, ThePortraitTheWeightAndAQuickItemShowWhole)
     EXPECT_LE(changed.bottom, button.top + kActionButtonCell);
     EXPECT_LT(changed.left, button.left + kActionButtonCell / 2);
     EXPECT_GT(changed.right, button.left + kActionButtonCell / 2);
+    road.ClickAt(640, 300, VK_RBUTTON);
+    road.Tick(3);
+}
+
+// The hit points under the portrait show whole in the box the bar gives
+// them (it used to be 6 pixels high, with black numbers cut in half), in
+// the full-health green on a plate dark enough to read them on. The action
+// menu's five tabs carry their words (they were blank blocks), its drag
+// handles are grip strips down its sides, and once the spell list runs
+// past a page the page buttons show arrows that point the way they turn.
+TEST_F(DemoReadableTest, TheHitPointsAndTheActionMenuRead)
+{
+    Road& road = m_road;
+    CUIManager& manager = road.World().m_manager;
+    road.Tick(4);
+    EXPECT_TRUE(road.CaptureDrawn("hit-points", road.ViewRect()));
+    testhooks::Frame frame = testhooks::CapturedFrame();
+
+    CUILayoutPanel* pBar = manager.GetPanel(fixtures::kWorldPortraitPanel);
+    auto* pHitPoints = pBar != nullptr ? dynamic_cast<CUIControlPushButton*>(pBar->GetControl(6)) : nullptr;
+    ASSERT_NE(pHitPoints, nullptr);
+    const std::string text = static_cast<LPCSTR>(pHitPoints->m_sText);
+    ASSERT_FALSE(text.empty());
+    RECT box{};
+    ASSERT_TRUE(Road::ControlRect(manager, fixtures::kWorldPortraitPanel, 6, box));
+    const uint32_t plate = At(frame, (box.left + box.right) / 2, box.top + 1);
+    const InkBox numbers = FindInk(frame, box, [](uint32_t p) { return (p >> 8 & 0xFF) > 0xA0 && (p >> 16) < 0x80; });
+    const InkBox expected = WordInk(fixtures::Typeface::SansBold, fixtures::DemoScreens::ButtonFontSize, text);
+    EXPECT_GE(numbers.rows, expected.rows - 1) << "\"" << text << "\" is cut off";
+    EXPECT_GE(numbers.columns, expected.columns - 2) << "\"" << text << "\" is cut off";
+    EXPECT_GT(numbers.box.top, box.top) << "the numbers reach the box's top";
+    EXPECT_LT(numbers.box.bottom, box.bottom) << "the numbers reach the box's bottom";
+    EXPECT_FALSE(Light(plate, 0x60)) << "the numbers' plate is too light for them";
+
+    // The menu as it opens: each tab its word, whole inside the tab.
+    road.ClickAt(640, 300, VK_RBUTTON);
+    road.Tick(3);
+    ASSERT_EQ(road.World().m_popupPanelId, int32_t(fixtures::kActionMenuPanel));
+    EXPECT_TRUE(road.CaptureDrawn("action-menu", road.ViewRect()));
+    frame = testhooks::CapturedFrame();
+    for (uint32_t i = 0; i < fixtures::kActionTabs; ++i) {
+        const std::string word = fixtures::kActionTabWords[i];
+        RECT tab{};
+        ASSERT_TRUE(Road::ControlRect(manager, fixtures::kActionMenuPanel, 1 + i, tab));
+        const InkBox ink = FindInk(frame, tab, [](uint32_t p) { return Light(p, 0xB8); });
+        const InkBox set = WordInk(fixtures::Typeface::SansBold, fixtures::kActionTabFontSize, word);
+        EXPECT_NEAR(ink.box.right - ink.box.left, set.box.right - set.box.left, 2) << word;
+        EXPECT_NEAR(ink.rows, set.rows, 2) << word;
+        EXPECT_GT(ink.box.left, tab.left) << word;
+        EXPECT_LT(ink.box.right, tab.right) << word;
+    }
+    // The first page's five buttons (map, journal, inventory, record,
+    // spells) each show a word, not a block of one colour.
+    for (uint32_t i = 0; i < CZvVtxButtonArray::ButtonCount; ++i) {
+        RECT button{};
+        ASSERT_TRUE(Road::ControlRect(manager, fixtures::kActionMenuPanel, kFirstActionButton + i, button));
+        const InkBox word = FindInk(frame, button, [](uint32_t p) { return Light(p, 0xB8); });
+        EXPECT_GE(word.rows, 5) << "action button " << i;
+        EXPECT_GE(word.columns, 8) << "action button " << i;
+    }
+    // The handles: drawn over their whole strip, lighter dots on a plate.
+    for (uint32_t id : {11u, 12u}) {
+        RECT handle{};
+        ASSERT_TRUE(Road::ControlRect(manager, fixtures::kActionMenuPanel, id, handle));
+        const CUILayoutPanel* pMenu = manager.GetPanel(fixtures::kActionMenuPanel);
+        int32_t background = 0;
+        for (int32_t y = handle.top; y < handle.bottom; ++y)
+            for (int32_t x = handle.left; x < handle.right; ++x)
+                background += Near(At(frame, x, y), fixtures::WorldPanelBackgroundColour(
+                                                        fixtures::kActionMenuPanel, x - pMenu->m_nX, y - pMenu->m_nY))
+                                  ? 1
+                                  : 0;
+        EXPECT_EQ(background, 0) << "handle " << id;
+        EXPECT_GT(FindInk(frame, handle, [](uint32_t p) { return Light(p, 0x70); }).rows, 10) << "handle " << id;
+    }
+
+    // The spell tab, the hero given more ready spells than a page holds:
+    // the next page's button shows; on the second page the previous page's
+    // does.
+    CGameSprite* pHero = nullptr;
+    ASSERT_EQ(road.SelectProtagonist(pHero), "");
+    using fixtures::DemoArea;
+    for (const char* spell : {DemoArea::ChainSpell, DemoArea::FireballSpell, DemoArea::BurstSpell,
+                              DemoArea::HomingMissileSpell, DemoArea::BallRingSpell, DemoArea::GlobeSpell,
+                              DemoArea::BlindingBurstSpell}) {
+        auto* pCopy = new CMemorizedSpell;
+        pCopy->m_resRef = CResourceName(spell);
+        pCopy->m_flags = CMemorizedSpell::FLAG_READY;
+        pHero->m_memorizedMage[0].AddTail(pCopy);
+    }
+    ASSERT_TRUE(road.ClickControl(manager, fixtures::kActionMenuPanel, 3));
+    road.Tick(3);
+    CUILayoutPanel* pMenu = manager.GetPanel(fixtures::kActionMenuPanel);
+    CUIControl* pNext = pMenu->GetControl(14);
+    CUIControl* pPrevious = pMenu->GetControl(13);
+    ASSERT_NE(pNext, nullptr);
+    ASSERT_NE(pPrevious, nullptr);
+    ASSERT_TRUE(pNext->m_bActive) << "the spell list fits one page ("
+                                  << road.Game().m_actionButtons.m_spellButtonList->GetCount() << " spells)";
+    // An arrow's widest column is its base, on the side away from its point;
+    // the frame is taken with the pointer away from the button.
+    auto baseColumn = [&](uint32_t id, const char* step) {
+        road.MovePointer(640, 500);
+        road.Tick(3);
+        EXPECT_TRUE(road.CaptureDrawn(step, road.ViewRect()));
+        const testhooks::Frame shown = testhooks::CapturedFrame();
+        RECT r{};
+        EXPECT_TRUE(Road::ControlRect(manager, fixtures::kActionMenuPanel, id, r));
+        int32_t best = -1, most = 0;
+        for (int32_t x = r.left + 2; x < r.right - 2; ++x) {
+            int32_t n = 0;
+            for (int32_t y = r.top + 2; y < r.bottom - 2; ++y)
+                n += Light(At(shown, x, y), 0xA0) ? 1 : 0;
+            if (n > most) {
+                most = n;
+                best = x - r.left;
+            }
+        }
+        EXPECT_GT(most, 4) << "no arrow on page button " << id;
+        return best;
+    };
+    EXPECT_LT(baseColumn(14, "next-page"), fixtures::kActionPageWidth / 2)
+        << "the next page's arrow does not point right";
+    ASSERT_TRUE(road.ClickControl(manager, fixtures::kActionMenuPanel, 14));
+    road.Tick(3);
+    ASSERT_TRUE(pPrevious->m_bActive);
+    EXPECT_GT(baseColumn(13, "previous-page"), fixtures::kActionPageWidth / 2)
+        << "the previous page's arrow does not point left";
     road.ClickAt(640, 300, VK_RBUTTON);
     road.Tick(3);
 }
