@@ -24,9 +24,6 @@
 // The screen's constants and helpers.
 namespace chapterscreen {
 
-constexpr BYTE kKeyEnter = 13;
-constexpr BYTE kKeyPrintScreen = 44;
-constexpr BYTE kKeyTab = 9;
 constexpr BYTE kKeyRepeatDelay = 255;
 // Songs of the song list: the first chapter's and every other text's.
 constexpr int kFirstChapterSong = 1;
@@ -270,7 +267,7 @@ void CUIControlTextAreaChapter::UpdateTooltip(BOOL bOver)
 CVtxScreenChapter::CVtxScreenChapter()
 {
     SelectVideoMode(0);
-    const BYTE keys[KeyCount] = {kKeyEnter, kKeyPrintScreen, kKeyTab};
+    const BYTE keys[KeyCount] = {VK_RETURN, VK_SNAPSHOT, VK_TAB};
     for (int32_t i = 0; i < KeyCount; ++i)
         m_keyMap[i] = CKeyInfo(keys[i], kKeyRepeatDelay, 0);
 }
@@ -381,12 +378,12 @@ void CVtxScreenChapter::OnKeysPressed(SHORT nKeys)
         const BYTE nKey = m_keyBuffer[i];
         if (m_manager.OnKeyDown(nKey))
             continue;
-        if (nKey == kKeyTab) {
+        if (nKey == VK_TAB) {
             m_manager.ForceTooltip();
-        } else if (nKey == kKeyEnter) {
+        } else if (nKey == VK_RETURN) {
             OnDone();
             return;
-        } else if (nKey == kKeyPrintScreen) {
+        } else if (nKey == VK_SNAPSHOT) {
             if (m_videoMode != nullptr)
                 m_videoMode->RequestScreenshot();
         }

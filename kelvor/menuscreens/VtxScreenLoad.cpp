@@ -18,10 +18,6 @@
 // The screen's constants and helpers.
 namespace loadscreen {
 
-constexpr BYTE kKeyPrintScreen = 44;
-constexpr BYTE kKeyEnter = 13;
-constexpr BYTE kKeyEscape = 27;
-constexpr BYTE kKeyTab = 9;
 constexpr BYTE kKeyDelete = 'D';
 constexpr BYTE kKeyCancel = 'C';
 // Song 1 is queued after the current song with transition 2.
@@ -188,7 +184,7 @@ public:
 CVtxScreenLoad::CVtxScreenLoad()
 {
     SelectVideoMode(0);
-    const BYTE keys[KeyCount] = {kKeyPrintScreen, kKeyEnter, kKeyEscape, kKeyTab, kKeyDelete, kKeyCancel};
+    const BYTE keys[KeyCount] = {VK_SNAPSHOT, VK_RETURN, VK_ESCAPE, VK_TAB, kKeyDelete, kKeyCancel};
     const BYTE delays[KeyCount] = {255, 255, 255, 255, 0, 0};
     for (int32_t i = 0; i < KeyCount; ++i)
         m_keyMap[i] = CKeyInfo(keys[i], delays[i], 0);
@@ -288,7 +284,7 @@ void CVtxScreenLoad::OnKeysPressed(SHORT nKeys)
 {
     for (SHORT i = 0; i < nKeys && i < KeyCount; ++i) {
         const BYTE nKey = m_keyBuffer[i];
-        if (nKey == kKeyEscape) {
+        if (nKey == VK_ESCAPE) {
             if (!m_popupStack.IsEmpty()) {
                 CSingleLock lock(&m_manager.m_critSect, TRUE);
                 ClosePopup();
@@ -299,11 +295,11 @@ void CVtxScreenLoad::OnKeysPressed(SHORT nKeys)
         }
         if (m_manager.OnKeyDown(nKey))
             continue;
-        if (nKey == kKeyTab) {
+        if (nKey == VK_TAB) {
             m_manager.ForceTooltip();
             continue;
         }
-        if (nKey == kKeyPrintScreen) {
+        if (nKey == VK_SNAPSHOT) {
             if (m_videoMode != nullptr)
                 m_videoMode->RequestScreenshot();
             continue;
@@ -313,7 +309,7 @@ void CVtxScreenLoad::OnKeysPressed(SHORT nKeys)
             if (nKey == kKeyCancel)
                 pButton = GetButton(0, kCancelId);
         } else if (m_popupStack.GetTail() == m_manager.GetPanel(kMessagePanel)) {
-            if (nKey == kKeyEnter || nKey == kKeyDelete)
+            if (nKey == VK_RETURN || nKey == kKeyDelete)
                 pButton = GetButton(kMessagePanel, 1);
             else if (nKey == kKeyCancel)
                 pButton = GetButton(kMessagePanel, 2);
