@@ -165,7 +165,9 @@ TEST(GameObjectRegistry, ChecksWrapAndNeverMeetARegisteredObjectsCheck)
 // the creator keeps (and deletes) the object it refused.
 TEST(GameObjectRegistry, IsFullOnlyWhileEveryCheckIsHeldAndTheCreatorDeletesTheRefusedObject)
 {
-    R cRegistry(4, 4);
+    // One growth takes the table to its last size: each growth copies the
+    // table, and thousands of small ones made this test quadratic.
+    R cRegistry(16383, 16383);
     std::vector<int32_t> ids;
     int32_t nId = -1;
     while (ids.size() < 40000) {
