@@ -28,11 +28,6 @@ constexpr uint32_t DuskStart = 94500;
 constexpr uint32_t NightStart = 99000;
 constexpr uint32_t TwilightTicks = 4500;
 
-CZvVtxScreenWorld* WorldScreen()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
-}
-
 BOOL IsDay(uint32_t t)
 {
     return t >= DayStart && t < DuskStart;

@@ -73,12 +73,7 @@ struct KeyEntry {
 constexpr int kPlainKeys = 0;
 constexpr BYTE kNoRepeat = 255;
 
-CKelvorDravek* App()
-{
-    return g_pKelvorDravek;
-}
 
-using characterdata::Game;
 
 // A read-only look at the creature on the game thread, or null.
 CGameSprite* ShareCreature(int32_t nId)
@@ -338,12 +333,12 @@ void CVtxScreenCreateChar::OnKeysPressed(SHORT nKeys)
 void CVtxScreenCreateChar::UpdateAsync()
 {
     if (cgscreen::InSession() && g_pDravek->m_network.MakePlayersVisible() && g_pDravek->m_network.IsHost() &&
-        cgscreen::App() != nullptr)
-        cgscreen::App()->GetMessageLayer()->SendMultiplayerSettings(CString());
+        g_pKelvorDravek != nullptr)
+        g_pKelvorDravek->GetMessageLayer()->SendMultiplayerSettings(CString());
     UpdateCursor();
     m_manager.UpdateHoverTime();
-    if (cgscreen::App() != nullptr && cgscreen::App()->m_pVtxCursor != nullptr)
-        cgscreen::App()->m_pVtxCursor->UpdatePointer(m_videoMode);
+    if (g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pVtxCursor != nullptr)
+        g_pKelvorDravek->m_pVtxCursor->UpdatePointer(m_videoMode);
 }
 
 void CVtxScreenCreateChar::Render()
@@ -405,7 +400,7 @@ void CVtxScreenCreateChar::EnterAbilityIncrease(CGameSprite* pCreature)
     DK_ASSERT(pCreature != nullptr);
     if (pCreature == nullptr)
         return;
-    CVtxGame* pGame = cgscreen::Game();
+    CVtxGame* pGame = Game();
     m_characterId = pCreature->GetId();
     m_characterSlot = pGame != nullptr ? pGame->GetCharacterIndex(m_characterId) : -1;
     m_mode = 5;
@@ -581,8 +576,8 @@ void CVtxScreenCreateChar::FillPopup(CUILayoutPanel* pPanel, CGameSprite* /*pCre
         return;
     m_popupButtonCount = 2;
     CTalkEntry cEntry;
-    if (cgscreen::App() != nullptr)
-        cgscreen::App()->m_cTlkTable.Fetch(m_popupText, cEntry);
+    if (g_pKelvorDravek != nullptr)
+        g_pKelvorDravek->m_cTlkTable.Fetch(m_popupText, cEntry);
     // The voice plays once and is left to end by itself.
     cEntry.m_sound.SetChannel(0, nullptr);
     cEntry.m_sound.SetFireAndForget(TRUE);
@@ -614,7 +609,7 @@ void CVtxScreenCreateChar::SetPopupButtonEnabled(int32_t nWhich, BOOL bEnabled)
 void CVtxScreenCreateChar::OnAcceptClick(LONG x, LONG y)
 {
     CSingleLock lock(&m_manager.m_critSect, FALSE);
-    CVtxGame* pGame = cgscreen::Game();
+    CVtxGame* pGame = Game();
     DK_ASSERT(pGame != nullptr);
     if (pGame == nullptr)
         return;
@@ -679,8 +674,8 @@ void CVtxScreenCreateChar::OnAcceptClick(LONG x, LONG y)
         EndCreation();
         pGame->BuildPartyFromCharacterSlots();
         pGame->PlacePartyInStartArea(FALSE, 0);
-        if (cgscreen::App() != nullptr)
-            SelectScreen(cgscreen::App()->m_pScreenWorld);
+        if (g_pKelvorDravek != nullptr)
+            SelectScreen(g_pKelvorDravek->m_pScreenWorld);
         pGame->SelectCharacter(pGame->GetCharacterSlot(0), 0);
         pGame->UpdateActionBarForSelection();
         break;
@@ -689,7 +684,7 @@ void CVtxScreenCreateChar::OnAcceptClick(LONG x, LONG y)
         // A character made for a session slot goes back to the multiplayer
         // screen, as giving it up does.
         EndCreation();
-        CVtxScreenMultiPlayer* pMulti = cgscreen::App() != nullptr ? cgscreen::App()->m_pScreenMultiPlayer : nullptr;
+        CVtxScreenMultiPlayer* pMulti = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenMultiPlayer : nullptr;
         DK_ASSERT(pMulti != nullptr);
         if (pMulti != nullptr) {
             pMulti->m_reEntry = 1;
@@ -699,8 +694,8 @@ void CVtxScreenCreateChar::OnAcceptClick(LONG x, LONG y)
         break;
     }
     case 5:
-        if (m_frame != nullptr && cgscreen::App() != nullptr)
-            m_frame->SelectEngine(cgscreen::App()->m_pScreenCharacter);
+        if (m_frame != nullptr && g_pKelvorDravek != nullptr)
+            m_frame->SelectEngine(g_pKelvorDravek->m_pScreenCharacter);
         break;
     default:
         ReportAssertionFailure(__LINE__, __FILE__, "CUIControlButtonCharGenAccept::OnLButtonClick: bad mode");
@@ -727,14 +722,14 @@ void CVtxScreenCreateChar::OnCancelClick(LONG x, LONG y)
 
 void CVtxScreenCreateChar::CancelCreation()
 {
-    CKelvorDravek* pApp = cgscreen::App();
+    CKelvorDravek* pApp = g_pKelvorDravek;
     DK_ASSERT(pApp != nullptr);
     if (pApp == nullptr)
         return;
     DK_ASSERT(pApp->m_pScreenMultiPlayer != nullptr);
     DK_ASSERT(pApp->m_pScreenStart != nullptr);
     DK_ASSERT(pApp->m_pScreenConnection != nullptr);
-    CVtxGame* pGame = cgscreen::Game();
+    CVtxGame* pGame = Game();
     DK_ASSERT(pGame != nullptr);
     if (pGame == nullptr || pApp->m_pScreenStart == nullptr || pApp->m_pScreenMultiPlayer == nullptr)
         return;
@@ -809,7 +804,7 @@ void CVtxScreenCreateChar::EndCreation()
 
 void CVtxScreenCreateChar::DeleteCharacter()
 {
-    CVtxGame* pGame = cgscreen::Game();
+    CVtxGame* pGame = Game();
     DK_ASSERT(pGame != nullptr);
     if (pGame == nullptr)
         return;

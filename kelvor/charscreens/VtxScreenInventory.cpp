@@ -34,7 +34,6 @@
 namespace invframe {
 
 using characterdata::FindButton;
-using characterdata::Game;
 
 constexpr BYTE kDefaultDelay = 0;
 constexpr BYTE kNoRepeat = 255;
@@ -80,11 +79,6 @@ constexpr uint32_t kHeaderName = 0x00;
 constexpr uint32_t kHeaderHitPoints = 0x1C;
 constexpr uint32_t kHeaderKit = 0x23E;
 constexpr int kStrengthColumn = 3;
-
-CZvVtxScreenWorld* World()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
-}
 
 CVtxCursor* Cursor()
 {
@@ -249,7 +243,7 @@ void CVtxScreenInventory::OnGameEnd()
 
 void CVtxScreenInventory::OnActivate()
 {
-    CVtxGame* pGame = invframe::Game();
+    CVtxGame* pGame = Game();
     // The item rules check faction limits against cached memberships while
     // the inventory is current.
     if (pGame != nullptr) {
@@ -288,7 +282,7 @@ void CVtxScreenInventory::OnActivate()
 
 void CVtxScreenInventory::OnDeactivate()
 {
-    CVtxGame* pGame = invframe::Game();
+    CVtxGame* pGame = Game();
     if (pGame != nullptr)
         pGame->SetUseCachedFactions(FALSE);
     m_manager.EndCapture();
@@ -328,7 +322,7 @@ void CVtxScreenInventory::UpdateAsync()
 // any control could draw them again.
 void CVtxScreenInventory::Render()
 {
-    if (CVtxGame* pGame = invframe::Game())
+    if (CVtxGame* pGame = Game())
         pGame->DestroyDisposableItems();
     m_manager.Render();
     if (m_videoMode != nullptr)
@@ -423,7 +417,7 @@ void CVtxScreenInventory::OnKeysPressed(SHORT nKeys)
                     OnPopupConfirm();
                 else
                     OnPopupCancel();
-            } else if (CZvVtxScreenWorld* pWorld = invframe::World()) {
+            } else if (CZvVtxScreenWorld* pWorld = WorldScreen()) {
                 SelectScreen(pWorld);
                 return;
             }
@@ -441,7 +435,7 @@ void CVtxScreenInventory::OnKeysPressed(SHORT nKeys)
             if (OnPopupKey(nKey))
                 return;
         } else {
-            CVtxGame* pGame = invframe::Game();
+            CVtxGame* pGame = Game();
             if (pGame == nullptr)
                 continue;
             int32_t nBinding = -1;
@@ -471,7 +465,7 @@ void CVtxScreenInventory::OnKeysPressed(SHORT nKeys)
 
 void CVtxScreenInventory::SelectPartyMember(int32_t nIndex)
 {
-    CVtxGame* pGame = invframe::Game();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr || static_cast<uint32_t>(nIndex) >= static_cast<uint32_t>(pGame->m_partyCount))
         return;
     // One close per open pop-up: a close that fails to shrink the stack
@@ -507,7 +501,7 @@ void CVtxScreenInventory::SelectPartyMember(int32_t nIndex)
 
 int32_t CVtxScreenInventory::GetSelectedMemberId()
 {
-    CVtxGame* pGame = characterdata::Game();
+    CVtxGame* pGame = Game();
     return pGame != nullptr ? pGame->GetCharacterId(static_cast<int16_t>(m_selectedMember)) : -1;
 }
 
@@ -523,7 +517,7 @@ void CVtxScreenInventory::UpdateControllable()
 
 void CVtxScreenInventory::RefreshMainPanel(BOOL bClearMessage)
 {
-    CVtxGame* pGame = invframe::Game();
+    CVtxGame* pGame = Game();
     CUILayoutPanel* pMain = m_manager.m_bLoaded ? m_manager.GetPanel(PanelInventory) : nullptr;
     if (pGame == nullptr || pMain == nullptr)
         return;
@@ -619,7 +613,7 @@ void CVtxScreenInventory::SetTextAreaText(uint32_t nPanel, uint32_t nControl, DW
 // pointer. A pop-up hides the item.
 void CVtxScreenInventory::UpdateCursor()
 {
-    CVtxGame* pGame = invframe::Game();
+    CVtxGame* pGame = Game();
     CVtxCursor* pCursor = invframe::Cursor();
     if (pGame == nullptr || pCursor == nullptr)
         return;
@@ -645,7 +639,7 @@ void CVtxScreenInventory::EnableMainPanels(BOOL bEnable)
 {
     if (bEnable)
         PlayInterfaceSound("INT_04");
-    if (CZvVtxScreenWorld* pWorld = invframe::World())
+    if (CZvVtxScreenWorld* pWorld = WorldScreen())
         pWorld->SetMainPanelsActive(bEnable);
     CUILayoutPanel* pMain = m_manager.GetPanel(PanelInventory);
     INVENTORY_ASSERT(pMain != nullptr);
@@ -720,7 +714,7 @@ BOOL CVtxScreenInventory::IsWithinGiveRange(int32_t nMember)
 {
     if (m_cursorOriginMember == -1)
         return TRUE;
-    CVtxGame* pGame = invframe::Game();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr)
         return FALSE;
     struct Place {
@@ -775,7 +769,7 @@ int32_t CVtxScreenInventory::GetSlotControlAt(const POINT& pt)
 
 int32_t CVtxScreenInventory::GetPortraitAt(const POINT& pt)
 {
-    CVtxGame* pGame = invframe::Game();
+    CVtxGame* pGame = Game();
     CUILayoutPanel* pPortraits = m_manager.GetPanel(PanelPortraits);
     if (pGame == nullptr || pPortraits == nullptr)
         return -1;

@@ -27,7 +27,6 @@
 
 namespace inventoryactions {
 
-using characterdata::Game;
 
 // The identify spell and the identify scroll share one resource name.
 const CResourceName kIdentifySpell("SPWI105");

@@ -18,11 +18,6 @@ constexpr uint8_t kSoundSetEntryCutSceneMute = 9;   // not played in cut-scene m
 constexpr DWORD kFirstSlotSpeaker = static_cast<DWORD>(-7);
 constexpr DWORD kLastSlotSpeaker = static_cast<DWORD>(-2);
 
-CZvVtxScreenWorld* WorldScreen()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
-}
-
 // With a dialogue on screen the text goes to its text area; otherwise over
 // the target, at the centre of the view when there is no caller either, or
 // over the caller.

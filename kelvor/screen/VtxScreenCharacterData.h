@@ -17,12 +17,6 @@
 
 namespace characterdata {
 
-// The running game, or null before one exists.
-inline CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 // The running game, for code that only runs while a game exists.
 inline CVtxGame* RequiredGame()
 {

@@ -1,4 +1,5 @@
 #include "visual/SequenceSupport.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 
 #include "app/CKelvorDravek.h"
 #include "frame/Dravek.h"
@@ -16,16 +17,6 @@
 namespace sequencesupport {
 
 constexpr uint8_t kCasterTarget = 1;
-
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
-CZvVtxScreenWorld* WorldScreen()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
-}
 
 CDisplayMode* DisplayMode()
 {

@@ -23,8 +23,6 @@ class CZvVtxScreenWorld;
 namespace sequencesupport {
 
 // Each answers null (or 0, or false) when the game has no such part yet.
-CVtxGame* Game();
-CZvVtxScreenWorld* WorldScreen();
 CDisplayMode* DisplayMode();
 uint32_t GameTime();
 // A cut scene runs, or the game mode word is the cut-scene word.

@@ -69,7 +69,7 @@ Looting Require()
 {
     Looting l;
     l.pWorld = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
-    l.pGame = worldview::Game();
+    l.pGame = Game();
     DK_ASSERT(l.pWorld != nullptr);
     DK_ASSERT(l.pGame != nullptr);
     if (l.pGame != nullptr) {

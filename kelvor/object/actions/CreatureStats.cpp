@@ -54,11 +54,6 @@ constexpr int16_t kFeedbackExperience = 2;
 constexpr int32_t kRemarkProficiency = 9;
 constexpr DWORD kNoName = 0xFFFFFFFF;
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 // ---- Helpers -------------------------------------------------------------------
 
 int32_t Negated(int32_t amount)
