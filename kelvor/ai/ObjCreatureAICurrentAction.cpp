@@ -149,7 +149,7 @@ BOOL MoveTargetMark(CGameSprite& creature, CGameObject* pNew, BOOL bFlash)
 void CloseOwnContainerPanel(int32_t nId)
 {
     CVtxGame* pGame = Game();
-    CZvVtxScreenWorld* pWorld = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
+    CZvVtxScreenWorld* pWorld = WorldScreen();
     if (pGame == nullptr || pWorld == nullptr)
         return;
     if (pWorld->GetPopupPanel() == CZvVtxScreenWorld::PanelContainer && pGame->m_containerUserId == nId)

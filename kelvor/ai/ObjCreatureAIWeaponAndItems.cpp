@@ -468,7 +468,7 @@ int16_t CGameSprite::OpenContainer()
         pGame->m_containerId = nObjectId;
         pGame->m_containerUserId = m_id;
     }
-    if (CZvVtxScreenWorld* pWorld = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr)
+    if (CZvVtxScreenWorld* pWorld = WorldScreen())
         pWorld->OpenContainerPanel();
     ClearQueuedActions();
     return ACTION_INTERRUPTABLE;

@@ -507,7 +507,7 @@ void CGameAnimationTypeZorvanthelCharacter::SetRunMode(int32_t nRun, BOOL bAllow
 {
     m_runFlag = nRun;
     if (nRun == 1) {
-        CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+        CVtxGame* pGame = Game();
         if (bAllowAppearanceChange && IsProtagonistId(m_animationId) && pGame != nullptr &&
             pGame->GetAppearance() == 1)
             SetAppearance(0, TRUE, TRUE);
@@ -900,7 +900,7 @@ void CGameAnimationTypeZorvanthelCharacter::ApplySequence(int16_t nSequence, int
 void CGameAnimationTypeZorvanthelCharacter::QueueImmediateSound(const CSequenceSoundRecord& record,
                                                                 int32_t nObjectId)
 {
-    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    CVtxGame* pGame = Game();
     if (pGame == nullptr || record.m_nameCount <= 0)
         return;
     CGameObjectRegistry& registry = pGame->m_objectRegistry;

@@ -144,7 +144,7 @@ void CGameArea::OnDeactivate()
 // background sounds first turned to the weather's share of their volume.
 void CGameArea::ApplyTimeOfDay(uint32_t t, BOOL flag)
 {
-    CZvVtxScreenWorld* pWorld = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
+    CZvVtxScreenWorld* pWorld = WorldScreen();
     if (pWorld != nullptr)
         SetAmbientVolume(pWorld->m_weather.GetAmbientVolumePercent());
     if (t >= DayStart && t < DuskStart)

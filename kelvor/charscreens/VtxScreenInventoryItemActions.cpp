@@ -329,7 +329,7 @@ void CVtxScreenInventory::OnActionButton()
         });
         if (!bSameArea)
             return;
-        CZvVtxScreenWorld* pWorld = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
+        CZvVtxScreenWorld* pWorld = WorldScreen();
         if (pWorld != nullptr)
             pWorld->m_pendingDialog = record;
         if (CGameVariable* pVariable = CGameAIBase::FindScriptVariable("GLOBAL", "DIALOG_WITH_ITEMS", nullptr))

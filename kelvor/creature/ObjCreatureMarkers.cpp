@@ -78,7 +78,7 @@ int32_t MarkerFeedbackLevel(CVtxGame* pGame)
     int32_t nLevel = pGame != nullptr ? pGame->m_options.m_guiFeedbackLevel : 5;
     if (nLevel < 1 || nLevel > 5)
         nLevel = 5;
-    CZvVtxScreenWorld* pWorld = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
+    CZvVtxScreenWorld* pWorld = WorldScreen();
     if (pWorld != nullptr && pWorld->m_feedbackFlag != 0)
         nLevel = 5;
     if (pGame != nullptr && pGame->m_feedbackOff != 0)

@@ -111,7 +111,7 @@ void CGameSprite::DisplaySpeech(int32_t nSpeaker, int32_t nText, COLORREF nameCo
     }
     sText.TrimLeft();
     sText.TrimRight();
-    CZvVtxScreenWorld* pWorld = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
+    CZvVtxScreenWorld* pWorld = WorldScreen();
     if (sText.IsEmpty() || pWorld == nullptr)
         return;
     if (pWorld->m_messageText != nullptr)

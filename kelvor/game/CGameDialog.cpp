@@ -241,7 +241,7 @@ void CGameDialog::Parse(const BYTE* pData, uint32_t nSize, int32_t nInitiatorId,
     AddParticipant(nInitiatorId);
     AddParticipant(nSpeakerId);
 
-    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    CVtxGame* pGame = Game();
     CGameObject* pObject = nullptr;
     const BOOL bHeld = pGame != nullptr && pGame->m_objectRegistry.GetShare(nInitiatorId, 0, &pObject, INFINITE) == 0;
     DK_ASSERT_MSG(bHeld, "CGameDialog::Parse: no initiator");

@@ -858,7 +858,7 @@ void CUIControlButtonJournalEntries::OnLButtonDoubleClick(int32_t x, int32_t y)
 
 CUIControlButtonJournalDone::CUIControlButtonJournalDone(CUILayoutPanel* pPanel, const uint8_t* pRecord)
     : CUIControlPushButton(pPanel, pRecord, MouseLeft, FALSE),
-      m_pWorld(g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr)
+      m_pWorld(WorldScreen())
 {
 }
 

@@ -332,7 +332,7 @@ BOOL FetchAllCharacterSlots()
 
 void CVtxScreenMultiPlayer::OnDone()
 {
-    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    CVtxGame* pGame = Game();
     DK_ASSERT(pGame != nullptr && g_pKelvorDravek->GetMessageLayer() != nullptr);
     if (pGame == nullptr || !CanStart())
         return;
@@ -366,7 +366,7 @@ void CVtxScreenMultiPlayer::OnDone()
 
 void CVtxScreenMultiPlayer::RequestPartySetup()
 {
-    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    CVtxGame* pGame = Game();
     DK_ASSERT(pGame != nullptr);
     if (pGame == nullptr)
         return;

@@ -45,7 +45,7 @@ BOOL CGameMessageLayer::IsFreeOfCutScene()
 
 BOOL CGameMessageLayer::IsWorldPopupOpen()
 {
-    CZvVtxScreenWorld* pWorld = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
+    CZvVtxScreenWorld* pWorld = WorldScreen();
     return pWorld != nullptr && pWorld->m_paused != 0;
 }
 

@@ -15,7 +15,7 @@ constexpr int32_t kPausePermission = 4;
 
 BOOL MayPause(int32_t nSlot)
 {
-    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    CVtxGame* pGame = Game();
     return pGame != nullptr && pGame->m_multiplayerSettings.GetPermission(nSlot, kPausePermission) != 0;
 }
 

@@ -121,7 +121,7 @@ BOOL CMessageCutSceneMode::UnmarshalMessage(const uint8_t* data, uint32_t size)
 void CMessageCutSceneMode::Run()
 {
     CVtxGame* pGame = GetMessageGame();
-    CZvVtxScreenWorld* pWorld = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
+    CZvVtxScreenWorld* pWorld = WorldScreen();
     CScreenPolygon::ClearEdgePool();
     if (pGame == nullptr || pWorld == nullptr)
         return;

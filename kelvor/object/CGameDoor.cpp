@@ -293,7 +293,7 @@ bool CGameDoor::MayPassLock(const CAIObjectType& actor)
     if (!m_keyItem.IsEmpty() && PartyHasItem(m_keyItem))
         return true;
     AddTrigger(CScriptTrigger(kTriggerLocked, actor, 0));
-    CZvVtxScreenWorld* pWorld = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
+    CZvVtxScreenWorld* pWorld = WorldScreen();
     if (m_keyItem.IsEmpty()) {
         if (pWorld != nullptr)
             pWorld->ShowObjectText(m_id, noKey, kLockedTextColour);

@@ -45,7 +45,7 @@ bool Interrupted()
 {
     if (g_pSpellVisualMode != nullptr && g_pSpellVisualMode->m_activeFlag != 0)
         return true;
-    const CZvVtxScreenWorld* pWorld = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
+    const CZvVtxScreenWorld* pWorld = WorldScreen();
     if (pWorld == nullptr)
         return false;
     return !pWorld->m_dialog.m_participants.IsEmpty() || pWorld->m_paused != 0 || pWorld->m_resting != 0 ||

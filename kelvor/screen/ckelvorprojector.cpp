@@ -243,7 +243,7 @@ void FillKeyTable(CKeyInfo* pKeys)
 
 CGameArea* CurrentArea()
 {
-    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    CVtxGame* pGame = Game();
     return pGame != nullptr ? pGame->GetVisibleArea() : nullptr;
 }
 

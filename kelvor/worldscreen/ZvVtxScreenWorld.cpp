@@ -573,7 +573,7 @@ void CZvVtxScreenWorld::OpenActionMenu(POINT pt)
 // next tick plays the end-game movies.
 BOOL CZvVtxScreenWorld::EndGame()
 {
-    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    CVtxGame* pGame = Game();
     if (pGame == nullptr)
         return FALSE;
     constexpr uint32_t kExportable = 0x800;

@@ -68,7 +68,7 @@ struct Looting {
 Looting Require()
 {
     Looting l;
-    l.pWorld = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
+    l.pWorld = WorldScreen();
     l.pGame = Game();
     DK_ASSERT(l.pWorld != nullptr);
     DK_ASSERT(l.pGame != nullptr);

@@ -38,7 +38,7 @@
 // a save keeps; the view the player sees is put back afterwards.
 void CZvVtxScreenWorld::RenderAreaSnapshot()
 {
-    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    CVtxGame* pGame = Game();
     CGameArea* pArea = pGame != nullptr ? pGame->GetVisibleArea() : nullptr;
     if (pArea == nullptr)
         return;

@@ -71,7 +71,7 @@ int32_t CGameEffectCenterView::ApplyEffect(CGameSprite* target)
     if (firstApply != 0) {
         firstApply = 0;
         CVtxGame* pGame = Game();
-        CZvVtxScreenWorld* pWorld = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
+        CZvVtxScreenWorld* pWorld = WorldScreen();
         CGameArea* pArea = pGame != nullptr ? pGame->GetVisibleArea() : nullptr;
         if (pGame != nullptr && pGame->cutSceneMode == 0 && pWorld != nullptr &&
             target->GetObjectType() == CGameObject::TYPE_CREATURE) {

@@ -190,7 +190,7 @@ void CUIControlPortraitButton::OnLButtonDoubleClick(int32_t /*x*/, int32_t /*y*/
 
 void CUIControlPortraitButton::OnRButtonClick(int32_t /*x*/, int32_t /*y*/)
 {
-    CZvVtxScreenWorld* pWorld = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
+    CZvVtxScreenWorld* pWorld = WorldScreen();
     if (pWorld == nullptr || g_pKelvorDravek->m_pScreenInventory == nullptr)
         return;
     pWorld->SelectScreen(g_pKelvorDravek->m_pScreenInventory);
