@@ -549,8 +549,8 @@ void CVtxScreenMultiPlayer::RefreshPanelContent(uint32_t nPanel)
     case PermissionsPanel: {
         CUIControlTextArea* pDisplay = multiplayerscreen::TextAreaOf(m_manager.GetPanel(nPanel), PermissionsChatDisplay);
         if (pDisplay != nullptr) {
+            DK_ASSERT(g_pKelvorDravek != nullptr);
             m_permissionsChatCount =
-                DK_ASSERT(g_pKelvorDravek != nullptr);
                 g_pKelvorDravek->GetMessageLayer()->m_chatBuffer.UpdateTextDisplay(pDisplay, m_permissionsChatCount);
             pDisplay->ScrollToBottom();
         }
