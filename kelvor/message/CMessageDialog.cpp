@@ -222,7 +222,7 @@ BOOL CMessageEnterDialogMode::UnmarshalMessage(const uint8_t* data, uint32_t siz
 void CMessageEnterDialogMode::Run()
 {
     CZvVtxScreenWorld* pWorld = WorldScreen();
-    CVtxGame* pGame = GetMessageGame();
+    CVtxGame* pGame = Game();
     if (pWorld == nullptr || pGame == nullptr)
         return;
     g_pKelvorDravek->SelectEngine(pWorld);

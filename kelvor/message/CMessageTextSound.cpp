@@ -112,7 +112,7 @@ void CMessageDisplayText::Run()
         return;
     CString sName;
     if (m_nameRef >= kFirstSlotSpeaker && m_nameRef <= kLastSlotSpeaker) {
-        CVtxGame* pGame = GetMessageGame();
+        CVtxGame* pGame = Game();
         const int16_t nSlot = static_cast<int16_t>(-static_cast<int32_t>(m_nameRef) - 2);
         const int32_t nId = pGame != nullptr ? pGame->GetCharacterSlot(nSlot) : -1;
         CGameObject* pObject = nullptr;
@@ -171,7 +171,7 @@ void CMessagePlaySound::Run()
     }
     if (!sound.IsLooping())
         sound.SetFireAndForget(TRUE);
-    CVtxGame* pGame = GetMessageGame();
+    CVtxGame* pGame = Game();
     sound.SetChannel(kChannelTalk, pGame != nullptr ? pGame->GetVisibleArea() : nullptr);
     sound.Play(FALSE);
 }
@@ -210,7 +210,7 @@ void CMessagePlaySoundSetEntry::Run()
     CGameSprite* pCreature = hold.GetCreature();
     if (pCreature == nullptr)
         return;
-    CVtxGame* pGame = GetMessageGame();
+    CVtxGame* pGame = Game();
     if (m_entry == kSoundSetEntryCutSceneMute && pGame != nullptr &&
         pGame->m_gameMode == CVtxGame::kGameModeCutScene)
         return;
