@@ -2,7 +2,6 @@
 // drawing, input, the function bar and the function panels' switching, the
 // trader, and the pop-up stack with its three kinds of pop-up.
 #include "gamescreens/VtxScreenStore.h"
-#include "worldscreen/ZvVtxScreenWorld.h"
 
 #include "app/CKelvorDravek.h"
 #include "creature/CComputedStats.h"
@@ -26,6 +25,7 @@
 #include "ui/controls/TextArea.h"
 #include "video/DkVideo.h"
 #include "win32/Input.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 
 #include <algorithm>
 

@@ -1,11 +1,11 @@
 #include "message/CMessage.h"
-#include "game/CVtxGame.h"
 
 #include <cstring>
 
 #include "app/CKelvorDravek.h"
 #include "creature/ObjCreature.h"
 #include "game/CGameObjectRegistry.h"
+#include "game/CVtxGame.h"
 #include "object/CGameAIBase.h"
 #include "object/CGameObject.h"
 #include "screen/CGameScreen.h"

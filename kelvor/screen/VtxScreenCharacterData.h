@@ -1,5 +1,5 @@
 // Small accessors the record, generation and inventory screens share with
-// the store, spell and area map screens: the game object, the session state
+// the store, spell and area map screens: the game object that must exist, the session state
 // and the fields of a creature's stored header block.
 #pragma once
 

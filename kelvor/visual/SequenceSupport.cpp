@@ -1,5 +1,4 @@
 #include "visual/SequenceSupport.h"
-#include "worldscreen/ZvVtxScreenWorld.h"
 
 #include "app/CKelvorDravek.h"
 #include "frame/Dravek.h"
@@ -13,6 +12,7 @@
 #include "util/ByteOrder.h"
 #include "video/DkVidImage.h"
 #include "video/DkVideo.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 
 namespace sequencesupport {
 
