@@ -27,16 +27,6 @@ using namespace creatureai;
 
 namespace {
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
-CZvVtxScreenWorld* WorldScreen()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
-}
-
 BOOL IsNetworkGame()
 {
     return g_pKelvorDravek != nullptr && g_pKelvorDravek->m_network.IsSessionActive();

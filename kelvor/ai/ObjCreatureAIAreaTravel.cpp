@@ -52,11 +52,6 @@ constexpr DWORD kAreaType = 1010;
 constexpr uint32_t kAreaFlagsOffset = 20 - 8;   // the flags word in the area's header
 constexpr uint8_t kArrivalOverlay = 5;
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 BOOL InSession()
 {
     return g_pDravek != nullptr && g_pDravek->m_network.IsSessionActive();
@@ -675,7 +670,7 @@ int16_t CGameSprite::TravelToArea()
 {
     using areatravel::kDone;
     using areatravel::kFailed;
-    CVtxGame* pGame = areatravel::Game();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr)
         return kFailed;
     areatravel::Trip trip(*pGame, *this);

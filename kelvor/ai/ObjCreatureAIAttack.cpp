@@ -30,11 +30,6 @@ using namespace creatureai;
 // Named rather than anonymous: the folder is compiled in unity batches.
 namespace creatureattack {
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 // ---- The item ability record --------------------------------------------------
 
 using itemability::Ability;
@@ -709,7 +704,7 @@ BOOL CGameSprite::RollToHit(CGameSprite* target, CItem* weapon, int32_t ability,
     if (a.type == atk::kTypeMelee && (atk::State(*this) & atk::kStateInvisible) != 0) {
         nTotal += 4;
         if (m_derivedStats.m_backstabMultiplier > 1) {
-            if (CVtxGame* pGame = atk::Game())
+            if (CVtxGame* pGame = Game())
                 nNeed += pGame->m_ruleTables.DEXMOD.GetAtInt(2, target->m_derivedStats.m_dexterity);
         }
     }
@@ -736,7 +731,7 @@ BOOL CGameSprite::RollToHit(CGameSprite* target, CItem* weapon, int32_t ability,
         nRoll = 20;
     if (nRoll == 20) {
         bHit = TRUE;
-        CVtxGame* pGame = atk::Game();
+        CVtxGame* pGame = Game();
         const bool bGuarded = pGame != nullptr && pGame->GetCharacterIndex(target->m_id) != -1 &&
                               GetCompanionIndex(target->GetScriptName()) == atk::kCriticalGuardCompanion &&
                               target->m_equipment.m_items[atk::kCriticalGuardSlot] != nullptr;
@@ -778,7 +773,7 @@ CGameEffect* CGameSprite::CreateDamageEffect(CItem* weapon, CItem* ammunition, i
         if ((atk::State(*this) & atk::kStateBlessed) != 0)
             nDamage += 2;
         if (bAddsStrength) {
-            if (CVtxGame* pGame = atk::Game()) {
+            if (CVtxGame* pGame = Game()) {
                 nDamage += pGame->m_ruleTables.STRMOD.GetAtInt(1, m_derivedStats.m_strength);
                 nDamage += pGame->m_ruleTables.STRMODEX.GetAtInt(1, m_derivedStats.m_strengthExtra);
             }

@@ -41,14 +41,9 @@ constexpr int32_t kOpenCellSteps = 10;
 constexpr int32_t kBorderChosen = 1;
 constexpr int16_t kRecheckPeriod = 16;
 
-CVtxGame* DoorLeaveGame()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 bool IsPartyMember(const CGameSprite& self)
 {
-    CVtxGame* pGame = DoorLeaveGame();
+    CVtxGame* pGame = Game();
     return pGame != nullptr && pGame->GetCharacterIndex(self.GetId()) != -1;
 }
 
@@ -233,7 +228,7 @@ int16_t CGameSprite::UseDoor()
     using namespace berserkdoorleave;
     if (m_actionTicks > 0)
         return kWaiting;
-    CVtxGame* pGame = DoorLeaveGame();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr)
         return kFailed;
     CGameObjectRegistry& registry = pGame->m_objectRegistry;
@@ -279,7 +274,7 @@ int16_t CGameSprite::WalkOutOfArea()
         LeaveParty();
     if (m_visibleCountdown < 1)
         return RemoveNow(*this);
-    if (CVtxGame* pGame = DoorLeaveGame())
+    if (CVtxGame* pGame = Game())
         m_partyTimeMark = pGame->m_clock.m_gameTime;
 
     RECT bounds = {0, 0, 0, 0};

@@ -67,11 +67,6 @@ constexpr const char* kSpellsForTheDead[] = {"SPIN108", "SPPR502"};
 // Innate abilities an object cast uses without a memorised copy.
 constexpr const char* kSpellsWithoutCopy[] = {"SPIN101", "SPIN103"};
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 BOOL IsOneOf(const CString& sName, const char* const (&names)[2])
 {
     for (const char* pName : names) {
@@ -419,7 +414,7 @@ void creatureai::HandOutByTargetKind(CGameSprite& caster, CGameEffect* pEffect, 
         projectile.AddEffect(pEffect);
         return;
     case spellcast::kToParty:
-        if (CVtxGame* pGame = spellcast::Game()) {
+        if (CVtxGame* pGame = Game()) {
             for (int16_t i = 0; i < pGame->m_partyCount; ++i) {
                 if (CGameEffect* pCopy = pEffect->Copy())
                     PostGameMessage(new CMessageAddEffect(pCopy, caster.GetId(), pGame->GetCharacterId(i)));
@@ -460,7 +455,7 @@ int16_t CGameSprite::CastSpell(CGameObject* target)
         return 0;
     }
     // The protagonist's changed appearance ends when it casts.
-    CVtxGame* pGame = spellcast::Game();
+    CVtxGame* pGame = Game();
     if (pGame != nullptr && GetCompanionIndex(GetScriptName()) == 0 && pGame->GetAppearance() == 1)
         pGame->SetProtagonistAppearance(0, 0);
 

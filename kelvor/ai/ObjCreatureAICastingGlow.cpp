@@ -94,7 +94,7 @@ void CGameSprite::StartCastingGlow(CSpell* spell, const BYTE* ability, const POI
     if (CGameEffect* pGlowEffect = CGameEffect::CreateEffect(record, point, m_id, none))
         AddEffect(pGlowEffect, 1, 1);
 
-    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    CVtxGame* pGame = Game();
     const int32_t nTargetId = target != nullptr ? target->GetId() : -1;
     const uint16_t nCount = spell->GetCastingEffectCount();
     for (uint16_t n = 0; n < nCount; ++n) {

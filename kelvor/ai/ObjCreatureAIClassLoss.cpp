@@ -30,11 +30,6 @@ constexpr int16_t kEventClassLost = 16;
 // The byte the saving-throw lookup takes, at creature-file offset 0x23D.
 constexpr uint32_t kOfsSaveLookupByte = 0x23D;
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 // Removes every copy of an innate ability: all known entries of the name,
 // then all memorised copies.
 void ForgetInnateAbility(CGameSprite& self, const char* pName)
@@ -54,7 +49,7 @@ void ForgetInnateAbility(CGameSprite& self, const char* pName)
 void CGameSprite::UpdateClassInnateAbilities()
 {
     using namespace creatureclassloss;
-    CVtxGame* pGame = creatureclassloss::Game();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr)
         return;
     BYTE* pFlags = m_baseStats + (OFS_FLAGS - BASE_STATS_OFFSET);

@@ -22,11 +22,6 @@
 
 namespace {
 
-CVtxGame* CurrentActionGame()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 // A creature counts as just ordered while its order hold, set to 75 by a
 // player order, has not yet run down below 74.
 constexpr int16_t kJustOrderedAbove = 73;
@@ -153,8 +148,8 @@ BOOL MoveTargetMark(CGameSprite& creature, CGameObject* pNew, BOOL bFlash)
 // closes it.
 void CloseOwnContainerPanel(int32_t nId)
 {
-    CVtxGame* pGame = CurrentActionGame();
-    CZvVtxScreenWorld* pWorld = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
+    CVtxGame* pGame = Game();
+    CZvVtxScreenWorld* pWorld = WorldScreen();
     if (pGame == nullptr || pWorld == nullptr)
         return;
     if (pWorld->GetPopupPanel() == CZvVtxScreenWorld::PanelContainer && pGame->m_containerUserId == nId)
@@ -224,7 +219,7 @@ void CGameSprite::SetCurrentAction(const CScriptAction& action)
     m_castProjectile = nullptr;
     m_followRequested = 0;
 
-    CVtxGame* pGame = CurrentActionGame();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr || pGame->m_ruleTables.Instant.FindById(nId) == nullptr)
         m_curAction.ResolveObjects(this);
     // 0 to 7, lower with more luck: the first new path of a follow comes
@@ -337,7 +332,7 @@ void CGameSprite::AddEffect(CGameEffect* effect, uint8_t listKind, uint8_t noSav
     }
     // While the clock stands the AI update runs only its paused pass, which
     // has no state-change pass: the change is applied here and now.
-    CVtxGame* pGame = CurrentActionGame();
+    CVtxGame* pGame = Game();
     if (pGame != nullptr && pGame->m_clock.m_running == 0)
         ProcessStateChanges();
 }

@@ -63,16 +63,6 @@ constexpr uint8_t kRequestBusy = 3;
 constexpr int32_t kCellWidth = 16;
 constexpr int32_t kCellHeight = 12;
 
-CZvVtxScreenWorld* TalkWorldScreen()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
-}
-
-CVtxGame* TalkGame()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 bool IsTalkNetworkGame()
 {
     return g_pKelvorDravek != nullptr && g_pKelvorDravek->m_network.IsSessionActive();
@@ -81,7 +71,7 @@ bool IsTalkNetworkGame()
 // A dialogue runs while it has participants, as the per-tick AI sees it.
 bool IsDialogueRunning()
 {
-    CZvVtxScreenWorld* pWorld = TalkWorldScreen();
+    CZvVtxScreenWorld* pWorld = WorldScreen();
     return pWorld != nullptr && !pWorld->m_dialog.m_participants.IsEmpty();
 }
 
@@ -158,7 +148,7 @@ bool IsInSight(CGameSprite& self, const Partner& partner)
 // The world screen's start; refused (0) without a world screen.
 int32_t StartWorldDialog(CGameSprite* pFirst, CGameSprite* pSecond, uint8_t bAsk, uint8_t bSecond)
 {
-    CZvVtxScreenWorld* pWorld = TalkWorldScreen();
+    CZvVtxScreenWorld* pWorld = WorldScreen();
     return pWorld != nullptr ? pWorld->StartDialog(pFirst, pSecond, bAsk, bSecond) : 0;
 }
 
@@ -321,7 +311,7 @@ int16_t CGameSprite::RequestDialog(CGameObject* target)
     // A dialogue runs: the creature joins it by talking to its current
     // speaker, held for this step.
     CGameObject* pSpeaker = nullptr;
-    if (TalkWorldScreen()->m_dialog.GetCurrentSpeaker(&pSpeaker) != CGameObjectRegistry::kDone || pSpeaker == nullptr)
+    if (WorldScreen()->m_dialog.GetCurrentSpeaker(&pSpeaker) != CGameObjectRegistry::kDone || pSpeaker == nullptr)
         return kFailed;
     const int16_t nResult = ApproachAndRequest(*this, PartnerOf(pSpeaker), nullptr);
     if (g_pObjectRegistry != nullptr)
@@ -376,12 +366,12 @@ int16_t CGameSprite::SetDialogAction()
 int16_t creatureai::RunInitiateDialogAction(CGameSprite& self)
 {
     using namespace dialogueactions;
-    CVtxGame* pGame = TalkGame();
+    CVtxGame* pGame = Game();
     if (CGameArea* pVisible = pGame != nullptr ? pGame->GetVisibleArea() : nullptr) {
         if (pVisible->fadeOutActive == 1 || pVisible->fadedToBlack == 1 || pVisible->fadeInActive == 1)
             return kWait;
     }
-    CZvVtxScreenWorld* pWorld = TalkWorldScreen();
+    CZvVtxScreenWorld* pWorld = WorldScreen();
     if (pWorld != nullptr && pWorld->m_dialog.IsParticipant(self.GetId()))
         return kDone;
     if (pGame == nullptr || g_pObjectRegistry == nullptr)

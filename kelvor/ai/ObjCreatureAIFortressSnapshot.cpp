@@ -26,11 +26,6 @@ constexpr uint32_t kStoredStateDead = 0x800;
 constexpr int32_t kItemSlotCount = 47;
 constexpr int32_t kKeptSlot = 10;
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 // A fortress variable of the global table; one missing from the table is
 // neither read nor written.
 struct Counter {
@@ -189,7 +184,7 @@ void SnapshotCompanion(CVtxGame& game, CGameSprite& member, const CString& sSect
 void CGameSprite::SnapshotFortressParty()
 {
     using fortresssnapshot::Counter;
-    CVtxGame* pGame = fortresssnapshot::Game();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr)
         return;
     Counter counters[4] = {{*this, story::kFortressPartyAlive},

@@ -62,11 +62,6 @@ const uint8_t* JumpLandingTerrain(CGameSprite& creature)
     return creature.m_terrainTable;
 }
 
-CVtxGame* FacingGame()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 // Other machines learn the creature's new place or facing.
 void JumpSendCreatureUpdate(CGameSprite& creature)
 {
@@ -107,7 +102,7 @@ int16_t CGameSprite::JumpToPoint(int32_t x, int32_t y, BOOL sendUpdate)
     if (bOnMap)
         map.AddObject(JumpCellOf(m_pos), nSize);
 
-    CVtxGame* pGame = FacingGame();
+    CVtxGame* pGame = Game();
     if (pGame != nullptr && pGame->GetCharacterIndex(GetId()) != -1) {
         m_pArea->visibility.MoveViewer(m_lastSightPoint, m_pos, GetId(), m_sightTerrainTable);
         m_lastSightPoint = m_pos;
@@ -147,7 +142,7 @@ int16_t CGameSprite::FaceObject()
         m_curAction.m_int1 = static_cast<int32_t>(((630 - nAngle) % 360) / 22.5);
         nResult = FaceDirection();
     }
-    if (CVtxGame* pGame = FacingGame())
+    if (CVtxGame* pGame = Game())
         pGame->m_objectRegistry.ReleaseShareFast(pTarget->GetId());
     return nResult;
 }

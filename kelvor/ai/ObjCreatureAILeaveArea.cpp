@@ -62,11 +62,6 @@ constexpr int32_t kBlockHeight = 480;
 // The light of an area that shows no fade.
 constexpr COLORREF kNoFade = 0xFFFFFF;
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 BOOL InSession()
 {
     return IsLayerSessionOpen();
@@ -245,7 +240,7 @@ BOOL ChangedArea(const CGameArea* pOld, const CGameArea& newArea)
 
 int16_t CGameSprite::LeaveArea()
 {
-    CVtxGame* pGame = leavearea::Game();
+    CVtxGame* pGame = Game();
     DK_ASSERT(pGame != nullptr);
     if (pGame == nullptr)
         return leavearea::kFailed;

@@ -56,11 +56,6 @@ constexpr uint16_t kOpcodeTurned = CGameEffect::OPCODE_VISUALSPELLHIT;
 constexpr uint16_t kOpcodeDestroy = CGameEffect::OPCODE_DEATH;
 constexpr uint16_t kOpcodeTurnedCharm = CGameEffect::OPCODE_CHARM;
 
-CVtxGame* ModalGame()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 // The ids of a pointer list of object ids.
 std::vector<int32_t> IdsOf(CPtrList& list)
 {
@@ -401,7 +396,7 @@ void CGameSprite::UpdateModalState()
     using namespace modalstates;
     if (m_aiUpdateCounter % kModalPeriod != static_cast<uint32_t>(m_id) % kModalPeriod)
         return;
-    CVtxGame* pGame = ModalGame();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr)
         return;
     ++m_hideRounds;

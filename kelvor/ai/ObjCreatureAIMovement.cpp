@@ -93,11 +93,6 @@ int32_t MoveCellDistance(const POINT& a, const POINT& b)
     return GetChebyshevDistance(a, b);
 }
 
-CVtxGame* MovementGame()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 // A target outside the area's pixels (the right and bottom edges belong to
 // no cell of it); a creature in no area has no pixels to walk to.
 bool MoveIsOutsideArea(CGameSprite& creature, const POINT& target)
@@ -166,7 +161,7 @@ CSearchRequest* MoveNewPointRequest(CGameSprite& creature, const POINT& target)
         std::copy(creature.m_flyTerrainTable, creature.m_flyTerrainTable + 16, pRequest->terrainTable);
         pRequest->occupiesMap = 0;
     }
-    if (CVtxGame* pGame = MovementGame()) {
+    if (CVtxGame* pGame = Game()) {
         const uint8_t nCount = pGame->selectionGroup.GetCount();
         if (nCount > 0) {
             pRequest->friendIds = pGame->selectionGroup.GetMemberIds();
@@ -379,7 +374,7 @@ void CGameSprite::DiscardPendingTravel()
     CScriptAction* pHead = m_actionQueue.GetHead();
     if (pHead->m_id != creatureai::kActionTravelToArea)
         return;
-    CVtxGame* pGame = MovementGame();
+    CVtxGame* pGame = Game();
     CGameObject* pRegion = nullptr;
     if (pGame == nullptr || pGame->m_objectRegistry.GetShareFast(pHead->m_int1, &pRegion) !=
                                 CGameObjectRegistry::kDone) {

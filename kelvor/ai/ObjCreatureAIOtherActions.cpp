@@ -56,11 +56,6 @@ constexpr double kPi = 3.1415926535;
 constexpr uint8_t kColorRangeNone = 7;
 constexpr int32_t kColorOfRecord = 0x4000;
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 uint8_t* BaseByte(CGameSprite& self, uint32_t nOffset)
 {
     return self.m_baseStats + (nOffset - CGameSprite::BASE_STATS_OFFSET);

@@ -62,11 +62,6 @@ constexpr int16_t kPartyClearedScriptLevels[] = {1, 2, 4, 5, 6};
 
 constexpr int32_t kPartyCharacterSlots = 6;
 
-CVtxGame* PartyGame()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 bool PartyIsNetworkGame()
 {
     return g_pKelvorDravek != nullptr && g_pKelvorDravek->m_network.IsSessionActive();
@@ -118,7 +113,7 @@ void PartySignalCharacterSlot(int16_t nSlot, uint8_t nStatus, BOOL bReady, BOOL 
 {
     if (nSlot < 0)
         return;
-    CMultiplayerSettings& settings = PartyGame()->m_multiplayerSettings;
+    CMultiplayerSettings& settings = Game()->m_multiplayerSettings;
     settings.SetCharacterControlledByPlayer(nSlot, 0, FALSE, FALSE);
     settings.SignalCharacterStatus(nSlot, nStatus, TRUE, FALSE);
     settings.SetCharacterReady(nSlot, bReady, bBroadcastReady);
@@ -215,7 +210,6 @@ uint32_t PartyCreatureFlags(CGameSprite& self)
 } // namespace
 } // namespace partyactions
 
-
 // Action 19. With room in the party the creature joins it: it hands its
 // gold to the party, becomes a viewer of its area, is selected and told to
 // the party. Without room it waits in the waiting list, on the party's side
@@ -223,7 +217,7 @@ uint32_t PartyCreatureFlags(CGameSprite& self)
 int16_t CGameSprite::JoinParty()
 {
     using namespace partyactions;
-    CVtxGame* pGame = PartyGame();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr)
         return ACTION_ERROR;
     CVtxGame& game = *pGame;
@@ -272,7 +266,7 @@ int16_t CGameSprite::JoinParty()
 void CGameSprite::CompleteJoinParty()
 {
     using namespace partyactions;
-    CVtxGame* pGame = PartyGame();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr)
         return;
     PostGameMessage(new CMessageSetViewer(1, m_id, m_id));
@@ -290,7 +284,7 @@ void CGameSprite::CompleteJoinParty()
 int16_t CGameSprite::LeaveParty()
 {
     using namespace partyactions;
-    CVtxGame* pGame = PartyGame();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr)
         return ACTION_DONE;
     CVtxGame& game = *pGame;
@@ -347,7 +341,7 @@ int16_t CGameSprite::BecomeHostile()
     PostGameMessage(new CMessageUpdateCreature(this, m_id, m_id));
     m_effects.RemoveAllOfOpcode(kPartyCharmOpcode, nullptr, -1);
     m_equippedEffects.RemoveAllOfOpcode(kPartyCharmOpcode, nullptr, -1);
-    if (CVtxGame* pGame = PartyGame())
+    if (CVtxGame* pGame = Game())
         pGame->RemoveControlledCreature(m_id);
     return ACTION_DONE;
 }

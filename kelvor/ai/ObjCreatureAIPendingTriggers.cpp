@@ -56,11 +56,6 @@ constexpr uint16_t kOpcodeSleepState = CGameEffect::OPCODE_COLORGLOW_SOLID;
 constexpr uint16_t kOpcodeStateBit = CGameEffect::OPCODE_STATE_FLAGS;
 constexpr int32_t kSleepVisualGroup = 17;
 
-CVtxGame* TriggerGame()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 bool InParty(CVtxGame& game, int32_t id)
 {
     return game.GetCharacterIndex(id) != -1;
@@ -114,7 +109,7 @@ void OnAttackedTrigger(CGameSprite& self, const CScriptTrigger& trigger)
     if ((self.m_derivedStats.m_stateFlags & kStateCharmed) != 0) {
         CGameObject* pAttacker = self.GetActionTarget(trigger.m_selector, CGameObject::TYPE_CREATURE);
         if (pAttacker != nullptr) {
-            CVtxGame* pGame = TriggerGame();
+            CVtxGame* pGame = Game();
             if (self.m_typeAI.m_allegiance <= kAllegianceLastAlly &&
                 pAttacker->GetAIType().m_allegiance <= kAllegianceLastAlly && !InParty(*pGame, self.m_id)) {
                 self.BecomeHostile();
@@ -207,7 +202,7 @@ void OnKillTrigger(CGameSprite& self, const CScriptTrigger& trigger, CVtxGame& g
 void CGameSprite::ProcessPendingTriggers()
 {
     using namespace pendingtriggers;
-    CVtxGame* pGame = TriggerGame();
+    CVtxGame* pGame = Game();
     DK_ASSERT(pGame != nullptr);
     if (pGame == nullptr)
         return;

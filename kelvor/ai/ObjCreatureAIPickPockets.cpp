@@ -149,7 +149,7 @@ int16_t CGameSprite::PickPockets(CGameSprite* victim)
         Feedback(*this, kFeedbackNothingToTake);
         return ACTION_DONE;
     }
-    CVtxGame* pGame = GetMessageGame();
+    CVtxGame* pGame = Game();
     const bool bPartyMember = pGame != nullptr && pGame->GetCharacterIndex(GetId()) != -1;
     if (GetRandomInRange(10, 0) == 0 && !bPartyMember) {
         const int32_t nAmount = GetRandomInRange(5, 0) + 1;

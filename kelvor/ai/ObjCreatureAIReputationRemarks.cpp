@@ -40,7 +40,7 @@ uint8_t RemarkKind(int16_t nValue)
 void CGameSprite::QueueReputationRemark()
 {
     using namespace creatureremarks;
-    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    CVtxGame* pGame = Game();
     if (pGame == nullptr || !IsControllable(0) || pGame->GetCharacterId(0) == m_id)
         return;
     if ((platform::ReadLE32(m_baseStats + (OFS_FLAGS - BASE_STATS_OFFSET)) & kFlagNoRemarks) != 0)

@@ -60,14 +60,9 @@ constexpr uint8_t kAbilityMissile = 2;
 constexpr uint8_t kAbilityLauncher = 4;
 constexpr uint16_t kChargesKeptWhenUsedUp = 3;
 
-CVtxGame* FleeGame()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 bool IsFleeingPartyMember(const CGameSprite& creature)
 {
-    CVtxGame* pGame = FleeGame();
+    CVtxGame* pGame = Game();
     return pGame != nullptr && pGame->GetCharacterIndex(creature.m_id) != -1;
 }
 
@@ -206,7 +201,7 @@ CSearchRequest* NewFollowRequest(CGameSprite& self, const POINT& basePoint)
     pRequest->straighten = self.m_animation.CanWalk() ? 1 : 0;
     pRequest->sourceId = self.m_id;
     pRequest->allegiance = self.m_typeAI.m_allegiance;
-    if (CVtxGame* pGame = FleeGame()) {
+    if (CVtxGame* pGame = Game()) {
         const uint8_t nCount = pGame->selectionGroup.GetCount();
         if (nCount > 0) {
             pRequest->friendIds = pGame->selectionGroup.GetMemberIds();

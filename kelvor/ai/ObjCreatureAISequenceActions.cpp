@@ -55,7 +55,7 @@ bool SeqActIsLinkedSequence(int32_t nCode)
 
 uint32_t SeqActGameTime()
 {
-    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    CVtxGame* pGame = Game();
     return pGame != nullptr ? pGame->m_clock.m_gameTime : 0;
 }
 

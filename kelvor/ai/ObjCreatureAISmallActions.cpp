@@ -39,11 +39,6 @@ constexpr int32_t kPointTextKind = 1;
 
 constexpr int32_t kScopeLength = 6;
 
-CVtxGame* SmallActionsGame()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 bool InDialogue(int16_t nId)
 {
     return nId == creatureai::kActionInitiateDialog || nId == kActionForceDialog;
@@ -77,7 +72,7 @@ int16_t CGameSprite::StartStoreAction(CGameSprite* target)
 int16_t CGameSprite::CountKillStatAction()
 {
     using namespace smallactions;
-    CVtxGame* pGame = SmallActionsGame();
+    CVtxGame* pGame = Game();
     const int32_t nIndex = m_curAction.m_int1;
     if (pGame == nullptr || nIndex < 0 || nIndex >= CKillStats::CounterCount)
         return kDone;
@@ -121,7 +116,7 @@ int16_t CGameSprite::ShowFloatingText()
         nRef = list.PickRandom();
         list.Clear();
     }
-    CVtxGame* pGame = SmallActionsGame();
+    CVtxGame* pGame = Game();
     if (m_pArea == nullptr || pGame == nullptr || pGame->GetVisibleArea() != m_pArea)
         return kDone;
     if (nId == kTextUnused)

@@ -60,12 +60,6 @@ constexpr uint8_t kColorRanges = 7;
 constexpr uint32_t kAnimationFlagHigh = 0x2;
 constexpr uint16_t kAnimationHighBit = 0x800;
 
-
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 bool IsPartyMember(CVtxGame& game, int32_t nId)
 {
     return game.GetCharacterIndex(nId) != -1;
@@ -475,7 +469,7 @@ BOOL CGameSprite::ProcessStateChanges()
         ++m_deferredStateChanges;
         return TRUE;
     }
-    CVtxGame* pGame = statechanges::Game();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr)
         return TRUE;
     BOOL bResult = TRUE;

@@ -58,11 +58,6 @@ constexpr uint16_t kSpellTypePriest = 2;
 // Item flag: the item cannot be put away while in hand.
 constexpr uint32_t kItemFlagCursed = 0x10;
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 BOOL IsPartyMember(int32_t id)
 {
     CVtxGame* pGame = Game();

@@ -281,7 +281,7 @@ int16_t CGameSprite::ForceOpen(CGameObject* target)
         return nWalk;
 
     int32_t nStrength = 0;
-    if (CVtxGame* pGame = GetMessageGame(); pGame != nullptr)
+    if (CVtxGame* pGame = Game(); pGame != nullptr)
         nStrength = pGame->m_ruleTables.STRMOD.GetAtInt(kStrengthColumn, m_derivedStats.m_strength) +
                     pGame->m_ruleTables.STRMODEX.GetAtInt(kStrengthColumn, m_derivedStats.m_strengthExtra);
     const int32_t nSkill = static_cast<int16_t>(Roll(nStrength, m_derivedStats.m_luck));

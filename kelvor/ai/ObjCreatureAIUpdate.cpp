@@ -115,11 +115,6 @@ constexpr uint32_t kEnemyWatchPeriod = 51;
 constexpr uint32_t kRandomBehaviourPeriod = 75;
 constexpr uint32_t kReportPeriod = 2048;
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 // A duty of period n runs when the update count and the id agree modulo n,
 // so that creatures spread it over the period.
 bool OnPhase(const CGameSprite& self, uint32_t nPeriod)
@@ -606,7 +601,7 @@ void FullPass(CGameSprite& self, CVtxGame& game)
 // out, or the creature holds interruptions back, its scripts do not run.
 void CGameSprite::RunScripts()
 {
-    CVtxGame* pGame = aiupdate::Game();
+    CVtxGame* pGame = Game();
     if (m_scriptsHeld != 0 || (pGame != nullptr && pGame->cutSceneMode != 0) || !IsInterruptible() ||
         (m_behaviourFlags & BEHAVIOUR_NOT_INTERRUPTIBLE) != 0)
         return;
@@ -632,7 +627,7 @@ void CGameSprite::UpdateDestinationMarker(const CScriptAction& action, POSITION 
     SetDestinationMarker(action, next);
     if ((action.m_id != 23 && action.m_id != 27) || m_target.m_id == -1)
         return;
-    CVtxGame* pGame = aiupdate::Game();
+    CVtxGame* pGame = Game();
     if (m_selected && IsControllable(0) && pGame != nullptr) {
         CGameObject* pObject = nullptr;
         const int32_t nMarkedId = m_target.m_id;
@@ -686,7 +681,7 @@ void CGameSprite::RecomputeStepVector()
 // pass by whether time runs and the creature is active.
 void CGameSprite::AIUpdate()
 {
-    CVtxGame* pGame = aiupdate::Game();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr)
         return;
     if (m_orderTimer > 0)

@@ -66,11 +66,6 @@ constexpr COLORREF kContainerLockedColor = 0xBED7D7;
 constexpr int32_t kFloatFlags = CFloatMessage::FLAG_FADE_IN | CFloatMessage::FLAG_FADE_OUT | CFloatMessage::FLAG_STACK;
 constexpr int32_t kFloatDuration = 52;
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 BOOL IsSessionActive()
 {
     return g_pKelvorDravek != nullptr && g_pKelvorDravek->m_network.IsSessionActive();
@@ -473,7 +468,7 @@ int16_t CGameSprite::OpenContainer()
         pGame->m_containerId = nObjectId;
         pGame->m_containerUserId = m_id;
     }
-    if (CZvVtxScreenWorld* pWorld = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr)
+    if (CZvVtxScreenWorld* pWorld = WorldScreen())
         pWorld->OpenContainerPanel();
     ClearQueuedActions();
     return ACTION_INTERRUPTABLE;

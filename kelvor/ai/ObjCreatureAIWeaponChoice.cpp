@@ -22,7 +22,7 @@ constexpr const char* kVanishSound = "EFF_M02";
 // Held in one of the game's character slots.
 bool IsPartyMember(CGameSprite& creature)
 {
-    CVtxGame* pGame = GetMessageGame();
+    CVtxGame* pGame = Game();
     return pGame != nullptr && pGame->GetCharacterIndex(creature.GetId()) != -1;
 }
 

@@ -35,11 +35,6 @@ constexpr int kRefusedNotice = 1;
 constexpr int32_t kTravelMode = 1;
 constexpr int32_t kLocalTraveller = 1;
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 // The squared distance with the vertical difference counting four thirds.
 // A script may name a point far outside any area, so the squares are taken
 // in 64 bits.
@@ -82,7 +77,7 @@ Gathering CheckMember(CGameSprite& runner, CGameSprite& member, POINT point, BOO
 
 int16_t CGameSprite::TravelByWorldMap()
 {
-    CVtxGame* pGame = worldmaptravel::Game();
+    CVtxGame* pGame = Game();
     DK_ASSERT(pGame != nullptr);
     if (pGame == nullptr)
         return worldmaptravel::kFailed;

@@ -80,7 +80,7 @@ CGameAnimationTypeClown::~CGameAnimationTypeClown()
 
 CBitmapImage* CGameAnimationTypeClown::GradientOf(int32_t nRange)
 {
-    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    CVtxGame* pGame = Game();
     if (pGame == nullptr)
         return nullptr;
     if ((m_colorSetup.m_rangeFlags[nRange] & kRangeCycles) != 0)

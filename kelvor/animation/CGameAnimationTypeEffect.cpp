@@ -115,7 +115,7 @@ void StepLooping(CCellImage& cell)
 
 CBitmapImage* GradientImage()
 {
-    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    CVtxGame* pGame = Game();
     return pGame != nullptr ? &pGame->m_masterPalette : nullptr;
 }
 

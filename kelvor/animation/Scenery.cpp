@@ -56,11 +56,6 @@ void StepLooping(CCellImage& cell)
         cell.NextFrame();
 }
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 CGameArea* LoadedArea(const char* szName)
 {
     CVtxGame* pGame = Game();

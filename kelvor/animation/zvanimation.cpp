@@ -507,7 +507,7 @@ void CGameAnimationTypeZorvanthelCharacter::SetRunMode(int32_t nRun, BOOL bAllow
 {
     m_runFlag = nRun;
     if (nRun == 1) {
-        CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+        CVtxGame* pGame = Game();
         if (bAllowAppearanceChange && IsProtagonistId(m_animationId) && pGame != nullptr &&
             pGame->GetAppearance() == 1)
             SetAppearance(0, TRUE, TRUE);
@@ -900,7 +900,7 @@ void CGameAnimationTypeZorvanthelCharacter::ApplySequence(int16_t nSequence, int
 void CGameAnimationTypeZorvanthelCharacter::QueueImmediateSound(const CSequenceSoundRecord& record,
                                                                 int32_t nObjectId)
 {
-    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    CVtxGame* pGame = Game();
     if (pGame == nullptr || record.m_nameCount <= 0)
         return;
     CGameObjectRegistry& registry = pGame->m_objectRegistry;
@@ -992,11 +992,6 @@ constexpr int16_t kZvEventAppearance = 41;
 constexpr const char* kZvFactionRobe = "CLCK06";
 constexpr int16_t kZvRobeSlot = 8;
 
-CVtxGame* ZvCharacterGame()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 CGameVariable* ZvAppearanceVariable(CVtxGame& game)
 {
     return game.GetVariables()->FindVariable(kZvAppearanceVariable);
@@ -1040,7 +1035,7 @@ void CGameAnimationTypeZorvanthelCharacter::EquipWeapon(const CString& sCode, co
     if ((nNewId & 0x0FFF) == (m_animationId & 0x0FFF))
         return;
     // A special look ends before the weapon shows.
-    if (CVtxGame* pGame = ZvCharacterGame(); pGame != nullptr) {
+    if (CVtxGame* pGame = Game(); pGame != nullptr) {
         const CGameVariable* pVariable = ZvAppearanceVariable(*pGame);
         if (pVariable != nullptr && pVariable->m_intValue != 0)
             SetAppearance(0, TRUE, TRUE);
@@ -1053,7 +1048,7 @@ void CGameAnimationTypeZorvanthelCharacter::EquipWeapon(const CString& sCode, co
 // robe's own armour change out while the robe is moved.
 void CGameAnimationTypeZorvanthelCharacter::SetAppearance(int32_t nKind, BOOL bWithMessage, BOOL bWithRobeCheck)
 {
-    CVtxGame* pGame = ZvCharacterGame();
+    CVtxGame* pGame = Game();
     if ((m_appearanceBusy & 1) != 0 || pGame == nullptr || pGame->m_blockingFlag != 0 ||
         !IsProtagonistId(m_animationId))
         return;
@@ -1132,7 +1127,7 @@ void CGameAnimationTypeZorvanthelCharacter::MoveRobeToInventory(CGameSprite* pCr
     CItem* pArmour = pCreature->m_equipment.m_items[kZvRobeSlot];
     if (pArmour == nullptr || pArmour->m_resRef != CResourceName(kZvFactionRobe))
         return;
-    CVtxGame* pGame = ZvCharacterGame();
+    CVtxGame* pGame = Game();
     const int16_t nFree = pGame->FindEmptyInventorySlot(0);
     bool bMoved = false;
     if (nFree >= 0) {

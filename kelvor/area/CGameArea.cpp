@@ -51,7 +51,7 @@ CVtxGame* CGameArea::GetGame() const
 {
     if (game != nullptr)
         return game;
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    return Game();
 }
 
 // ---------------------------------------------------------------------------

@@ -28,11 +28,6 @@ constexpr uint32_t DuskStart = 94500;
 constexpr uint32_t NightStart = 99000;
 constexpr uint32_t TwilightTicks = 4500;
 
-CZvVtxScreenWorld* WorldScreen()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
-}
-
 BOOL IsDay(uint32_t t)
 {
     return t >= DayStart && t < DuskStart;
@@ -149,7 +144,7 @@ void CGameArea::OnDeactivate()
 // background sounds first turned to the weather's share of their volume.
 void CGameArea::ApplyTimeOfDay(uint32_t t, BOOL flag)
 {
-    CZvVtxScreenWorld* pWorld = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
+    CZvVtxScreenWorld* pWorld = WorldScreen();
     if (pWorld != nullptr)
         SetAmbientVolume(pWorld->m_weather.GetAmbientVolumePercent());
     if (t >= DayStart && t < DuskStart)

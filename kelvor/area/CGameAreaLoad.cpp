@@ -402,7 +402,7 @@ void CGameArea::Unmarshal(const uint8_t* pData, uint32_t size, uint8_t showProgr
     // A loaded area is emptied first; so are the parts a load that stopped
     // early left behind.
     Unload();
-    game = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    game = Game();
     image.Report(kLoadStep);
 
     DK_ASSERT(pData != nullptr && size > areafile::HeaderFirstPart);

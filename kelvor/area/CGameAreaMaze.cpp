@@ -50,7 +50,7 @@ int32_t Random(int32_t n)
 
 int32_t GlobalValue(const char* szName)
 {
-    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    CVtxGame* pGame = Game();
     const CGameVariable* pVariable = pGame != nullptr ? pGame->GetVariables()->FindVariable(szName) : nullptr;
     return pVariable != nullptr ? pVariable->m_intValue : 0;
 }
@@ -290,7 +290,7 @@ void GiveTreasure(CGameSprite* pCreature)
         if (group.unique && pCreature->PartyHasItem(CResourceName(szItem)))
             return;
         auto* pItem = new CItem(CResourceName(szItem), 0, 0, 0, 0, 0);
-        CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+        CVtxGame* pGame = Game();
         if (pItem->m_pResource != nullptr && g_pKelvorDravek != nullptr)
             g_pKelvorDravek->m_cMessageQueue.AddMessage(
                 new CMessageGiveItem(*pItem, pCreature->GetId(), pCreature->GetId()), FALSE);

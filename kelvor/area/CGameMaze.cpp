@@ -62,11 +62,6 @@ int32_t Random(int32_t n)
     return GetRandomInRange(n, 0);
 }
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 // A global variable's value; a missing one (or no game) counts as 0.
 int32_t GlobalValue(const char* szName)
 {

@@ -57,7 +57,7 @@ void CSearchRequest::Reset()
     maxPriority = CPathSearch::s_nodeMaxPriority;
     budgetNormal = CPathSearch::s_nodeBudgetNormal;
     maxNormal = CPathSearch::s_nodeMaxNormal;
-    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    CVtxGame* pGame = Game();
     const int32_t nRate = pGame != nullptr ? pGame->GetPathSearchScale() : 0;
     if (nRate < 9) {
         budgetPriority = static_cast<int16_t>(budgetPriority * (nRate + 1) / 10);

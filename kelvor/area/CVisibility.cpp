@@ -38,11 +38,6 @@ bool SamePoint(POINT a, POINT b)
     return a.x == b.x && a.y == b.y;
 }
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 // The display mode whose ellipse and clipping routines the sight uses; a
 // plain mode when no screen shows one yet (both routines keep no state).
 CDisplayMode& DisplayMode()

@@ -18,11 +18,6 @@ namespace {
 constexpr COLORREF kDarkest = 0xB4B4B4;
 constexpr int32_t kFullCount = 250;
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 uint32_t Now()
 {
     CVtxGame* pGame = Game();

@@ -51,7 +51,7 @@ COLORREF FlakeColour(COLORREF colour)
 // into; the whole default view without one.
 RECT VisibleViewRect()
 {
-    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    CVtxGame* pGame = Game();
     CGameArea* pArea = pGame != nullptr ? pGame->GetVisibleArea() : nullptr;
     if (pArea != nullptr)
         return pArea->viewport.viewRect;

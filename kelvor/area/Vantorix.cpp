@@ -22,11 +22,6 @@ constexpr COLORREF kDawnLight = 0xFFC8B4;
 constexpr COLORREF kDuskLight = 0xC8C8FF;
 constexpr uint16_t kDayNightFlag = 0x400;
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 CDisplayMode* CurrentDisplayMode()
 {
     return g_pDravek != nullptr ? g_pDravek->m_display.GetCurrentDisplayMode() : nullptr;

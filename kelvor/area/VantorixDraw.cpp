@@ -618,7 +618,7 @@ BOOL CVantorix::RenderWeather(CDisplayMode* pDisplayMode, int32_t target)
     displayMode = pDisplayMode;
     if (displayMode == nullptr)
         return FALSE;
-    CZvVtxScreenWorld* pWorld = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
+    CZvVtxScreenWorld* pWorld = WorldScreen();
     if (drawSnow && pWorld != nullptr && pWorld->m_weather.m_snowParticleSystem.particles != nullptr) {
         const RECT world = {renderX, renderY, renderX + (viewRect.right - viewRect.left),
                             renderY + (viewRect.bottom - viewRect.top)};

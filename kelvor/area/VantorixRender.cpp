@@ -26,7 +26,7 @@ const uint8_t kNoFog[4] = {0, 0, 0, 0};
 
 uint32_t GameTime()
 {
-    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    CVtxGame* pGame = Game();
     return pGame != nullptr ? pGame->m_clock.m_gameTime : 0;
 }
 

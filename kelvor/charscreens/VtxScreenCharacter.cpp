@@ -24,7 +24,6 @@
 namespace recscreen {
 
 using characterdata::FindButton;
-using characterdata::Game;
 using characterdata::InSession;
 
 constexpr BYTE kKeyEscape = 27;
@@ -62,18 +61,10 @@ constexpr MenuBinding kMenuBindings[] = {
     {12, 3}, {13, 2}, {14, 1}, {15, 5}, {16, 6}, {17, 7}, {18, 4}, {21, 0},
 };
 
-
-CZvVtxScreenWorld* World()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
-}
-
-
 BOOL IsHost()
 {
     return g_pDravek != nullptr && g_pDravek->m_network.IsHost();
 }
-
 
 void SetButtonColours(CUIManager& manager, uint32_t nPanel, uint32_t nId, COLORREF rgbBack)
 {
@@ -146,7 +137,7 @@ void CVtxScreenCharacter::OnActivate()
     if (g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pVtxCursor != nullptr)
         g_pKelvorDravek->m_pVtxCursor->SetCursor(0, FALSE, -1);
     m_manager.InvalidateAll();
-    if (CVtxGame* pGame = recscreen::Game())
+    if (CVtxGame* pGame = Game())
         pGame->UpdateScreenButtons();
     m_proficiencyPointsToAssign = 0;
 }
@@ -279,7 +270,7 @@ void CVtxScreenCharacter::OnKeysPressed(SHORT nKeys)
         CUILayoutPanel* pTop = GetTopPopup();
         if (nKey == recscreen::kKeyEscape) {
             if (pTop == nullptr) {
-                if (CZvVtxScreenWorld* pWorld = recscreen::World())
+                if (CZvVtxScreenWorld* pWorld = WorldScreen())
                     SelectScreen(pWorld);
                 return;
             }
@@ -290,7 +281,7 @@ void CVtxScreenCharacter::OnKeysPressed(SHORT nKeys)
         if (nKey == recscreen::kKeyEnter) {
             if (pTop != nullptr)
                 OnPopupDone();
-            else if (CZvVtxScreenWorld* pWorld = recscreen::World())
+            else if (CZvVtxScreenWorld* pWorld = WorldScreen())
                 SelectScreen(pWorld);
             continue;
         }
@@ -327,7 +318,7 @@ void CVtxScreenCharacter::OnKeysPressed(SHORT nKeys)
         } else if (pTop == nullptr) {
             // A key with a pop-up up that closed it this tick is not also a
             // menu key.
-            CVtxGame* pGame = recscreen::Game();
+            CVtxGame* pGame = Game();
             if (pGame == nullptr)
                 continue;
             for (const recscreen::MenuBinding& entry : recscreen::kMenuBindings) {
@@ -350,7 +341,7 @@ void CVtxScreenCharacter::UpdateAsync()
 
 void CVtxScreenCharacter::Render()
 {
-    if (CVtxGame* pGame = recscreen::Game())
+    if (CVtxGame* pGame = Game())
         pGame->DestroyDisposableItems();
     m_manager.Render();
     if (m_videoMode != nullptr)
@@ -361,7 +352,7 @@ void CVtxScreenCharacter::Render()
 
 void CVtxScreenCharacter::SelectPartyMember(int32_t nIndex)
 {
-    CVtxGame* pGame = recscreen::Game();
+    CVtxGame* pGame = Game();
     if (!m_popupStack.IsEmpty() || pGame == nullptr || nIndex < 0 || nIndex >= pGame->m_partyCount)
         return;
     const int32_t nPrevious = m_selectedMember;
@@ -475,7 +466,7 @@ void CVtxScreenCharacter::SetMainPanelsEnabled(BOOL bOn)
     if (bOn) {
         PlayInterfaceSound("INT_04");
         SetMainPanelsActive(TRUE);
-        if (CZvVtxScreenWorld* pWorld = recscreen::World())
+        if (CZvVtxScreenWorld* pWorld = WorldScreen())
             pWorld->SetMainPanelsActive(TRUE);
     }
     CUILayoutPanel* pRecord = m_manager.GetPanel(PanelRecord);
@@ -727,7 +718,7 @@ void CVtxScreenCharacter::OnPopupCancel()
 // a first selection, and in a session for the right to choose the party.
 BOOL CVtxScreenCharacter::CanSelectParty()
 {
-    CVtxGame* pGame = recscreen::Game();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr)
         return FALSE;
     if (CGameArea* pArea = pGame->GetVisibleArea()) {
@@ -748,8 +739,8 @@ void CVtxScreenCharacter::OnPartySelectButton()
 {
     if (!CanSelectParty())
         return;
-    CVtxGame* pGame = recscreen::Game();
-    CZvVtxScreenWorld* pWorld = recscreen::World();
+    CVtxGame* pGame = Game();
+    CZvVtxScreenWorld* pWorld = WorldScreen();
     DK_ASSERT(pGame != nullptr && pWorld != nullptr);
     if (pGame == nullptr || pWorld == nullptr)
         return;

@@ -51,7 +51,6 @@ constexpr DWORD kWeaponText = 31219;
 // The biography of the protagonist (0) and of each companion (1 to 7).
 constexpr DWORD kBiographies[8] = {38787, 39424, 39427, 39426, 39428, 39429, 39423, 39425};
 
-using characterdata::Game;
 
 // The member's share of a party total in whole percent; unsigned 32-bit, as
 // the totals are.
@@ -86,7 +85,7 @@ void CVtxScreenCharacter::RefreshDetailsPopup(CGameSprite* pCreature)
     SetLabelText(pPanel, kNameCaption, "%s", static_cast<LPCSTR>(sName));
 
     CString sClass;
-    if (CVtxGame* pGame = characterdata::Game())
+    if (CVtxGame* pGame = Game())
         pGame->m_ruleTables.GetClassText(pCreature->m_typeAI.m_class,
                                          platform::ReadLE16(pCreature->m_baseStats + kKit), sClass);
     SetLabelText(pPanel, kClassCaption, "%s", static_cast<LPCSTR>(sClass));
@@ -95,7 +94,7 @@ void CVtxScreenCharacter::RefreshDetailsPopup(CGameSprite* pCreature)
                  static_cast<LPCSTR>(FetchString(nBestKill == 0xFFFFFFFF ? kNone : nBestKill)));
 
     CString sTime;
-    if (CVtxGame* pGame = characterdata::Game())
+    if (CVtxGame* pGame = Game())
         pGame->m_clock.FormatTime(nTime, kTimeText, sTime, FALSE);
     SetLabelText(pPanel, kTimeCaption, "%s", static_cast<LPCSTR>(sTime));
 
@@ -142,7 +141,7 @@ void CVtxScreenCharacter::GetPartyStatTotals(uint32_t* pExperienceA, uint32_t* p
     *pCountA = 0;
     *pExperienceB = 0;
     *pCountB = 0;
-    CVtxGame* pGame = characterdata::Game();
+    CVtxGame* pGame = Game();
     DK_ASSERT(pGame != nullptr);
     if (pGame == nullptr)
         return;

@@ -123,7 +123,6 @@ constexpr ClassParts kClassParts[] = {
     {14, 2, {3, 1, 0}}, {15, 2, {3, 4, 0}}, {16, 2, {2, 11, 0}}, {17, 3, {2, 1, 3}}, {18, 2, {3, 12, 0}},
 };
 
-using characterdata::Game;
 using characterdata::HeaderSignedByte;
 
 CString Text(DWORD ref)

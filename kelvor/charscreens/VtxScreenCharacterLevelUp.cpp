@@ -145,7 +145,6 @@ constexpr uint8_t kAnyClass = CComputedStats::CLASS_FIGHTER_MAGE_THIEF;
 constexpr uint8_t kStageOneLevel = 7;
 constexpr uint8_t kStageTwoLevel = 12;
 
-using characterdata::Game;
 using characterdata::Header16;
 using characterdata::Header32;
 using characterdata::HeaderSigned16;
@@ -723,7 +722,7 @@ CVtxScreenCharacter::LevelUpRoll* CVtxScreenCharacter::FindLevelUpRoll(int32_t n
     if (!bCreate)
         return nullptr;
     // A free entry, else one of a character that left the party.
-    CVtxGame* pGame = levelup::Game();
+    CVtxGame* pGame = Game();
     LevelUpRoll* pFree = &m_levelUpRolls[0];
     for (LevelUpRoll& roll : m_levelUpRolls) {
         if (roll.memberId == -1 || (pGame != nullptr && pGame->GetCharacterIndex(roll.memberId) < 0)) {

@@ -71,12 +71,7 @@ struct KeyEntry {
 };
 
 
-CKelvorDravek* App()
-{
-    return g_pKelvorDravek;
-}
 
-using characterdata::Game;
 
 // A read-only look at the creature on the game thread, or null.
 CGameSprite* ShareCreature(int32_t nId)
@@ -301,12 +296,12 @@ void CVtxScreenCreateChar::OnKeysPressed(SHORT nKeys)
 void CVtxScreenCreateChar::UpdateAsync()
 {
     if (cgscreen::InSession() && g_pDravek->m_network.MakePlayersVisible() && g_pDravek->m_network.IsHost() &&
-        cgscreen::App() != nullptr)
-        cgscreen::App()->GetMessageLayer()->SendMultiplayerSettings(CString());
+        g_pKelvorDravek != nullptr)
+        g_pKelvorDravek->GetMessageLayer()->SendMultiplayerSettings(CString());
     UpdateCursor();
     m_manager.UpdateHoverTime();
-    if (cgscreen::App() != nullptr && cgscreen::App()->m_pVtxCursor != nullptr)
-        cgscreen::App()->m_pVtxCursor->UpdatePointer(m_videoMode);
+    if (g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pVtxCursor != nullptr)
+        g_pKelvorDravek->m_pVtxCursor->UpdatePointer(m_videoMode);
 }
 
 void CVtxScreenCreateChar::Render()
@@ -368,7 +363,7 @@ void CVtxScreenCreateChar::EnterAbilityIncrease(CGameSprite* pCreature)
     DK_ASSERT(pCreature != nullptr);
     if (pCreature == nullptr)
         return;
-    CVtxGame* pGame = cgscreen::Game();
+    CVtxGame* pGame = Game();
     m_characterId = pCreature->GetId();
     m_characterSlot = pGame != nullptr ? pGame->GetCharacterIndex(m_characterId) : -1;
     m_mode = 5;
@@ -544,8 +539,8 @@ void CVtxScreenCreateChar::FillPopup(CUILayoutPanel* pPanel, CGameSprite* /*pCre
         return;
     m_popupButtonCount = 2;
     CTalkEntry cEntry;
-    if (cgscreen::App() != nullptr)
-        cgscreen::App()->m_cTlkTable.Fetch(m_popupText, cEntry);
+    if (g_pKelvorDravek != nullptr)
+        g_pKelvorDravek->m_cTlkTable.Fetch(m_popupText, cEntry);
     // The voice plays once and is left to end by itself.
     cEntry.m_sound.SetChannel(0, nullptr);
     cEntry.m_sound.SetFireAndForget(TRUE);
@@ -577,7 +572,7 @@ void CVtxScreenCreateChar::SetPopupButtonEnabled(int32_t nWhich, BOOL bEnabled)
 void CVtxScreenCreateChar::OnAcceptClick(LONG x, LONG y)
 {
     CSingleLock lock(&m_manager.m_critSect, FALSE);
-    CVtxGame* pGame = cgscreen::Game();
+    CVtxGame* pGame = Game();
     DK_ASSERT(pGame != nullptr);
     if (pGame == nullptr)
         return;
@@ -642,8 +637,8 @@ void CVtxScreenCreateChar::OnAcceptClick(LONG x, LONG y)
         EndCreation();
         pGame->BuildPartyFromCharacterSlots();
         pGame->PlacePartyInStartArea(FALSE, 0);
-        if (cgscreen::App() != nullptr)
-            SelectScreen(cgscreen::App()->m_pScreenWorld);
+        if (g_pKelvorDravek != nullptr)
+            SelectScreen(g_pKelvorDravek->m_pScreenWorld);
         pGame->SelectCharacter(pGame->GetCharacterSlot(0), 0);
         pGame->UpdateActionBarForSelection();
         break;
@@ -652,7 +647,7 @@ void CVtxScreenCreateChar::OnAcceptClick(LONG x, LONG y)
         // A character made for a session slot goes back to the multiplayer
         // screen, as giving it up does.
         EndCreation();
-        CVtxScreenMultiPlayer* pMulti = cgscreen::App() != nullptr ? cgscreen::App()->m_pScreenMultiPlayer : nullptr;
+        CVtxScreenMultiPlayer* pMulti = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenMultiPlayer : nullptr;
         DK_ASSERT(pMulti != nullptr);
         if (pMulti != nullptr) {
             pMulti->m_reEntry = 1;
@@ -662,8 +657,8 @@ void CVtxScreenCreateChar::OnAcceptClick(LONG x, LONG y)
         break;
     }
     case 5:
-        if (m_frame != nullptr && cgscreen::App() != nullptr)
-            m_frame->SelectEngine(cgscreen::App()->m_pScreenCharacter);
+        if (m_frame != nullptr && g_pKelvorDravek != nullptr)
+            m_frame->SelectEngine(g_pKelvorDravek->m_pScreenCharacter);
         break;
     default:
         ReportAssertionFailure(__LINE__, __FILE__, "CUIControlButtonCharGenAccept::OnLButtonClick: bad mode");
@@ -690,14 +685,14 @@ void CVtxScreenCreateChar::OnCancelClick(LONG x, LONG y)
 
 void CVtxScreenCreateChar::CancelCreation()
 {
-    CKelvorDravek* pApp = cgscreen::App();
+    CKelvorDravek* pApp = g_pKelvorDravek;
     DK_ASSERT(pApp != nullptr);
     if (pApp == nullptr)
         return;
     DK_ASSERT(pApp->m_pScreenMultiPlayer != nullptr);
     DK_ASSERT(pApp->m_pScreenStart != nullptr);
     DK_ASSERT(pApp->m_pScreenConnection != nullptr);
-    CVtxGame* pGame = cgscreen::Game();
+    CVtxGame* pGame = Game();
     DK_ASSERT(pGame != nullptr);
     if (pGame == nullptr || pApp->m_pScreenStart == nullptr || pApp->m_pScreenMultiPlayer == nullptr)
         return;
@@ -772,7 +767,7 @@ void CVtxScreenCreateChar::EndCreation()
 
 void CVtxScreenCreateChar::DeleteCharacter()
 {
-    CVtxGame* pGame = cgscreen::Game();
+    CVtxGame* pGame = Game();
     DK_ASSERT(pGame != nullptr);
     if (pGame == nullptr)
         return;

@@ -376,7 +376,7 @@ void CVtxScreenCreateChar::AdjustAbility(uint32_t nControlId, CUILayoutPanel* pP
         }
     }
 
-    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    CVtxGame* pGame = Game();
     if (pAbility->limit == AbilityDexterity && pGame != nullptr) {
         const int32_t nArmor = ReadRecord16s(*pCreature, CGameSprite::OFS_ARMOR_CLASS_EFFECTIVE) +
                                pGame->m_ruleTables.DEXMOD.GetAtInt(2, value);
@@ -437,7 +437,7 @@ BOOL CVtxScreenCreateChar::ShowAbilityHelp(uint32_t nControlId, BOOL bMarkShown)
 void CVtxScreenCreateChar::FinishCharacter(CGameSprite* pCreature)
 {
     using namespace abilitypoints;
-    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    CVtxGame* pGame = Game();
     DK_ASSERT(pGame != nullptr);
     if (pGame == nullptr)
         return;

@@ -125,7 +125,6 @@ constexpr DualClassRow kDualClassRows[] = {
 constexpr const char* kDeviceNames[] = {"aux", "con", "prn"};
 constexpr const char* kUnsafeCharacters = ".?:<>|*/\\\"";
 
-using characterdata::Game;
 
 using characterdata::InSession;
 
@@ -1183,7 +1182,7 @@ void CVtxScreenCreateChar::DragRacialEnemyKnob(int32_t nOffset, int32_t nTrackLe
 void CVtxScreenCreateChar::ToggleMageSpellChoice(int32_t nIndex, CGameSprite* pCreature)
 {
     DK_ASSERT(pCreature != nullptr);
-    CVtxGame* pGame = creationsteps::Game();
+    CVtxGame* pGame = Game();
     if (pCreature == nullptr || pGame == nullptr || nIndex < 0 || nIndex >= 24 ||
         nIndex >= pGame->m_ruleTables.GetMageSpellCount(1))
         return;
@@ -1353,7 +1352,7 @@ void CVtxScreenCreateChar::SetQuickSpells(CGameSprite* pCreature)
 void CVtxScreenCreateChar::SetStartingGold(CGameSprite* pCreature)
 {
     DK_ASSERT(pCreature != nullptr);
-    CVtxGame* pGame = creationsteps::Game();
+    CVtxGame* pGame = Game();
     if (pCreature == nullptr || pGame == nullptr || m_mode == 5)
         return;
     pCreature->SetGold(static_cast<uint32_t>(pGame->m_ruleTables.GetStartingGold(pCreature)));
@@ -1446,7 +1445,7 @@ CString CVtxScreenCreateChar::MakeExportName(const CString& sEntry)
 
 void CVtxScreenCreateChar::ExportCharacter(const CString& sEntry)
 {
-    CVtxGame* pGame = creationsteps::Game();
+    CVtxGame* pGame = Game();
     DK_ASSERT(pGame != nullptr);
     // Only a creature being made can be exported.
     const int32_t nId = GetCreatureId();

@@ -34,7 +34,6 @@
 namespace invframe {
 
 using characterdata::FindButton;
-using characterdata::Game;
 
 constexpr BYTE kDefaultDelay = 0;
 constexpr BYTE kKeyEscape = 0x1B;
@@ -79,11 +78,6 @@ constexpr uint32_t kHeaderName = 0x00;
 constexpr uint32_t kHeaderHitPoints = 0x1C;
 constexpr uint32_t kHeaderKit = 0x23E;
 constexpr int kStrengthColumn = 3;
-
-CZvVtxScreenWorld* World()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
-}
 
 CVtxCursor* Cursor()
 {
@@ -214,7 +208,7 @@ void CVtxScreenInventory::OnGameEnd()
 
 void CVtxScreenInventory::OnActivate()
 {
-    CVtxGame* pGame = invframe::Game();
+    CVtxGame* pGame = Game();
     // The item rules check faction limits against cached memberships while
     // the inventory is current.
     if (pGame != nullptr) {
@@ -253,7 +247,7 @@ void CVtxScreenInventory::OnActivate()
 
 void CVtxScreenInventory::OnDeactivate()
 {
-    CVtxGame* pGame = invframe::Game();
+    CVtxGame* pGame = Game();
     if (pGame != nullptr)
         pGame->SetUseCachedFactions(FALSE);
     m_manager.EndCapture();
@@ -293,7 +287,7 @@ void CVtxScreenInventory::UpdateAsync()
 // any control could draw them again.
 void CVtxScreenInventory::Render()
 {
-    if (CVtxGame* pGame = invframe::Game())
+    if (CVtxGame* pGame = Game())
         pGame->DestroyDisposableItems();
     m_manager.Render();
     if (m_videoMode != nullptr)
@@ -388,7 +382,7 @@ void CVtxScreenInventory::OnKeysPressed(SHORT nKeys)
                     OnPopupConfirm();
                 else
                     OnPopupCancel();
-            } else if (CZvVtxScreenWorld* pWorld = invframe::World()) {
+            } else if (CZvVtxScreenWorld* pWorld = WorldScreen()) {
                 SelectScreen(pWorld);
                 return;
             }
@@ -406,7 +400,7 @@ void CVtxScreenInventory::OnKeysPressed(SHORT nKeys)
             if (OnPopupKey(nKey))
                 return;
         } else {
-            CVtxGame* pGame = invframe::Game();
+            CVtxGame* pGame = Game();
             if (pGame == nullptr)
                 continue;
             int32_t nBinding = -1;
@@ -436,7 +430,7 @@ void CVtxScreenInventory::OnKeysPressed(SHORT nKeys)
 
 void CVtxScreenInventory::SelectPartyMember(int32_t nIndex)
 {
-    CVtxGame* pGame = invframe::Game();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr || static_cast<uint32_t>(nIndex) >= static_cast<uint32_t>(pGame->m_partyCount))
         return;
     // One close per open pop-up: a close that fails to shrink the stack
@@ -472,7 +466,7 @@ void CVtxScreenInventory::SelectPartyMember(int32_t nIndex)
 
 int32_t CVtxScreenInventory::GetSelectedMemberId()
 {
-    CVtxGame* pGame = characterdata::Game();
+    CVtxGame* pGame = Game();
     return pGame != nullptr ? pGame->GetCharacterId(static_cast<int16_t>(m_selectedMember)) : -1;
 }
 
@@ -488,7 +482,7 @@ void CVtxScreenInventory::UpdateControllable()
 
 void CVtxScreenInventory::RefreshMainPanel(BOOL bClearMessage)
 {
-    CVtxGame* pGame = invframe::Game();
+    CVtxGame* pGame = Game();
     CUILayoutPanel* pMain = m_manager.m_bLoaded ? m_manager.GetPanel(PanelInventory) : nullptr;
     if (pGame == nullptr || pMain == nullptr)
         return;
@@ -584,7 +578,7 @@ void CVtxScreenInventory::SetTextAreaText(uint32_t nPanel, uint32_t nControl, DW
 // pointer. A pop-up hides the item.
 void CVtxScreenInventory::UpdateCursor()
 {
-    CVtxGame* pGame = invframe::Game();
+    CVtxGame* pGame = Game();
     CVtxCursor* pCursor = invframe::Cursor();
     if (pGame == nullptr || pCursor == nullptr)
         return;
@@ -610,7 +604,7 @@ void CVtxScreenInventory::EnableMainPanels(BOOL bEnable)
 {
     if (bEnable)
         PlayInterfaceSound("INT_04");
-    if (CZvVtxScreenWorld* pWorld = invframe::World())
+    if (CZvVtxScreenWorld* pWorld = WorldScreen())
         pWorld->SetMainPanelsActive(bEnable);
     CUILayoutPanel* pMain = m_manager.GetPanel(PanelInventory);
     INVENTORY_ASSERT(pMain != nullptr);
@@ -685,7 +679,7 @@ BOOL CVtxScreenInventory::IsWithinGiveRange(int32_t nMember)
 {
     if (m_cursorOriginMember == -1)
         return TRUE;
-    CVtxGame* pGame = invframe::Game();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr)
         return FALSE;
     struct Place {
@@ -740,7 +734,7 @@ int32_t CVtxScreenInventory::GetSlotControlAt(const POINT& pt)
 
 int32_t CVtxScreenInventory::GetPortraitAt(const POINT& pt)
 {
-    CVtxGame* pGame = invframe::Game();
+    CVtxGame* pGame = Game();
     CUILayoutPanel* pPortraits = m_manager.GetPanel(PanelPortraits);
     if (pGame == nullptr || pPortraits == nullptr)
         return -1;

@@ -127,7 +127,7 @@ void CVtxScreenInventory::ApplyAbilityChoice(CGameSprite* pMember)
     } else {
         return;
     }
-    if (CVtxGame* pGame = characterdata::Game())
+    if (CVtxGame* pGame = Game())
         pGame->m_actionButtons.ReapplyMode();
 }
 

@@ -43,11 +43,6 @@ CGameScreen* CurrentScreen()
     return g_pDravek != nullptr ? dynamic_cast<CGameScreen*>(g_pDravek->GetCurrentScreen()) : nullptr;
 }
 
-CZvVtxScreenWorld* WorldScreen()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
-}
-
 // The integer at the start of a text as "%d" reads it (leading blanks, a
 // sign, digits); false when there is none. Values beyond 32 bits saturate.
 bool ReadTypedInteger(const CString& sText, int32_t& nValue)
@@ -103,7 +98,7 @@ void CUIControlButtonPortrait::Render(BOOL bForce)
     if (!(m_bActive || m_bInactiveRender) || !(m_nRedrawCountdown.load() > 0 || bForce))
         return;
     CUIControlTrackingButton::Render(bForce);
-    CVtxGame* pGame = characterdata::Game();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr)
         return;
     const POINT ptScreen{m_pPanel->m_nX + m_nX, m_pPanel->m_nY + m_nY};
@@ -130,8 +125,8 @@ void CUIControlButtonPortrait::OnLButtonDoubleClick(int32_t /*x*/, int32_t /*y*/
 void CUIControlButtonPortrait::OnRButtonClick(int32_t /*x*/, int32_t /*y*/)
 {
     CGameScreen* pScreen = inventorycontrols::CurrentScreen();
-    CZvVtxScreenWorld* pWorld = inventorycontrols::WorldScreen();
-    CVtxGame* pGame = characterdata::Game();
+    CZvVtxScreenWorld* pWorld = WorldScreen();
+    CVtxGame* pGame = Game();
     if (pScreen == nullptr || pWorld == nullptr || pGame == nullptr)
         return;
     pWorld->SelectPartyMember(pScreen->GetSelectedMember());
@@ -167,7 +162,7 @@ void CUIControlButtonInventoryPortrait::Render(BOOL bForce)
     if (!(m_bActive || m_bInactiveRender) || !(m_nRedrawCountdown.load() > 0 || bForce))
         return;
     CUIControlTrackingButton::Render(bForce);
-    CVtxGame* pGame = characterdata::Game();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr)
         return;
     const POINT ptScreen{m_pPanel->m_nX + m_nX, m_pPanel->m_nY + m_nY};

@@ -27,7 +27,6 @@
 
 namespace inventoryactions {
 
-using characterdata::Game;
 
 // The identify spell and the identify scroll share one resource name.
 const CResourceName kIdentifySpell("SPWI105");
@@ -330,7 +329,7 @@ void CVtxScreenInventory::OnActionButton()
         });
         if (!bSameArea)
             return;
-        CZvVtxScreenWorld* pWorld = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
+        CZvVtxScreenWorld* pWorld = WorldScreen();
         if (pWorld != nullptr)
             pWorld->m_pendingDialog = record;
         if (CGameVariable* pVariable = CGameAIBase::FindScriptVariable("GLOBAL", "DIALOG_WITH_ITEMS", nullptr))

@@ -386,7 +386,7 @@ bool ReadMemberSlotForDrawing(int32_t nMemberId, int32_t nSlot, CItem*& pItem)
 bool ReadPileEntryForDrawing(int32_t nPileId, int32_t nEntry, CItem*& pItem)
 {
     pItem = nullptr;
-    CVtxGame* pGame = characterdata::Game();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr || nPileId == -1)
         return false;
     CGameObject* pObject = nullptr;
@@ -409,7 +409,7 @@ int32_t CVtxScreenInventory::GetControlSlot(int32_t nControl, BOOL bDrawing)
         return -1;
     if (nControl != kFistControl)
         return kControlSlots[nControl];
-    CVtxGame* pGame = characterdata::Game();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr)
         return kFistSlot;
     const int16_t nMember = static_cast<int16_t>(m_selectedMember);
@@ -456,7 +456,7 @@ BOOL CVtxScreenInventory::GetControlItemInfo(int32_t nControl, CItem*& pItem, DW
     icon = CResourceName();
     itemName = CResourceName();
     nCount = 0;
-    CVtxGame* pGame = characterdata::Game();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr)
         return FALSE;
     int16_t nItems = 0;
@@ -510,7 +510,7 @@ BOOL CVtxScreenInventory::IsSlotUsable(int32_t nControl, BOOL bDrawing)
     if (nControl >= 0 && nControl <= kLastEquipmentControl)
         return IsEquipmentSlotUsable(nControl, bDrawing);
     if (nControl >= kFirstWeaponControl && nControl <= kLastWeaponControl) {
-        CVtxGame* pGame = characterdata::Game();
+        CVtxGame* pGame = Game();
         int32_t nWeapons = 0;
         if (bDrawing)
             inventorydata::WithMember(GetSelectedMemberId(), Hold::Drawing,
@@ -569,7 +569,7 @@ int32_t CVtxScreenInventory::GetSelectedCompanionIndex(BOOL bDrawing)
 BOOL CVtxScreenInventory::SwapWithSlot(int32_t nControl, BOOL bFeedback, uint16_t nCount)
 {
     using namespace inventorymoves;
-    CVtxGame* pGame = characterdata::Game();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr || !IsSlotUsable(nControl))
         return FALSE;
     const int16_t nMember = static_cast<int16_t>(m_selectedMember);
@@ -718,7 +718,7 @@ BOOL CVtxScreenInventory::SwapWithSlot(int32_t nControl, BOOL bFeedback, uint16_
 BOOL CVtxScreenInventory::GiveCursorItemToMember(int32_t nMember, BOOL bFeedback)
 {
     using namespace inventorymoves;
-    CVtxGame* pGame = characterdata::Game();
+    CVtxGame* pGame = Game();
     // With nothing on the cursor the exchange would take an item out instead.
     if (pGame == nullptr || m_pCursorItem == nullptr)
         return FALSE;
@@ -830,7 +830,7 @@ int32_t CVtxScreenInventory::ChooseTargetSlot(const int32_t* pControls, int32_t 
         // Control 10 counts as the first weapon slot, never the fist.
         if (nControl == kFistControl) {
             int16_t nItems = 0;
-            if (CVtxGame* pGame = characterdata::Game())
+            if (CVtxGame* pGame = Game())
                 pGame->GetCharacterItemInfo(static_cast<int16_t>(m_selectedMember), kFirstWeaponSlot, pItem, nName,
                                             icon, itemName, nItems);
         } else {

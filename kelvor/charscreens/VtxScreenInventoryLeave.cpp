@@ -51,7 +51,7 @@ int32_t CVtxScreenInventory::GetGroundPile(int32_t nMember, BOOL bCreate)
     INVENTORY_ASSERT(nMember >= 0 && nMember < kPartyMax, "a party index is 0 to 5");
     if (nMember < 0 || nMember >= kPartyMax)
         return -1;
-    CVtxGame* pGame = characterdata::Game();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr)
         return -1;
     const int32_t nMemberId = pGame->GetCharacterId(static_cast<int16_t>(nMember));

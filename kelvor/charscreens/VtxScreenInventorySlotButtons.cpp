@@ -166,7 +166,7 @@ struct GroundView {
 bool ReadGround(GroundView& view)
 {
     view.pScreen = GetInventoryScreen();
-    view.pGame = characterdata::Game();
+    view.pGame = Game();
     if (view.pScreen == nullptr || view.pGame == nullptr)
         return false;
     view.nPile = view.pScreen->GetGroundPile(view.pScreen->m_selectedMember, FALSE);
@@ -308,7 +308,7 @@ void CUIControlButtonInventorySlot::UpdateTooltip(BOOL bOver)
     if (!m_bActive && !m_bInactiveRender)
         return;
     CVtxScreenInventory* pScreen = GetInventoryScreen();
-    CVtxGame* pGame = characterdata::Game();
+    CVtxGame* pGame = Game();
     if (pScreen == nullptr || pGame == nullptr || m_pPanel == nullptr)
         return;
     if (!m_pPanel->m_bEnabled || !pScreen->m_popupStack.IsEmpty()) {
@@ -343,7 +343,7 @@ BOOL CUIControlButtonInventorySlot::ReadLook(Look& look, BOOL bDrawing)
     using namespace invslotbuttons;
     look = Look();
     CVtxScreenInventory* pScreen = GetInventoryScreen();
-    CVtxGame* pGame = characterdata::Game();
+    CVtxGame* pGame = Game();
     if (pScreen == nullptr || pGame == nullptr)
         return FALSE;
     const int32_t nId = static_cast<int32_t>(m_nID);
@@ -415,7 +415,7 @@ void CUIControlButtonInventorySlot::Render(BOOL bForce)
 void CUIControlButtonInventorySlot::OnRButtonClick(int32_t /*x*/, int32_t /*y*/)
 {
     CVtxScreenInventory* pScreen = GetInventoryScreen();
-    CVtxGame* pGame = characterdata::Game();
+    CVtxGame* pGame = Game();
     if (pScreen == nullptr || pGame == nullptr)
         return;
     CSingleLock lock(&pScreen->GetUIManager()->m_critSect, TRUE);
@@ -479,7 +479,7 @@ void CUIControlButtonInventoryFigure::Render(BOOL bForce)
 CResourceName CUIControlButtonInventoryFigure::GetFigureBitmap(BOOL bDrawing)
 {
     CVtxScreenInventory* pScreen = GetInventoryScreen();
-    CVtxGame* pGame = characterdata::Game();
+    CVtxGame* pGame = Game();
     if (pScreen == nullptr || pGame == nullptr)
         return CResourceName();
     CResourceName name;

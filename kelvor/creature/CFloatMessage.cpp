@@ -12,14 +12,9 @@
 
 namespace {
 
-CVtxGame* FloatGame()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 uint32_t GameTime()
 {
-    CVtxGame* pGame = FloatGame();
+    CVtxGame* pGame = Game();
     return pGame != nullptr ? pGame->m_clock.m_gameTime : 0;
 }
 
@@ -44,7 +39,7 @@ bool Overlap(const RECT& a, const RECT& b)
 // ReleaseObject.
 CGameObject* ShareObject(int32_t nId)
 {
-    CVtxGame* pGame = FloatGame();
+    CVtxGame* pGame = Game();
     CGameObject* pObject = nullptr;
     if (pGame == nullptr || pGame->m_objectRegistry.GetShareFast(nId, &pObject) != CGameObjectRegistry::kDone)
         return nullptr;
@@ -53,7 +48,7 @@ CGameObject* ShareObject(int32_t nId)
 
 void ReleaseObject(int32_t nId)
 {
-    CVtxGame* pGame = FloatGame();
+    CVtxGame* pGame = Game();
     if (pGame != nullptr)
         pGame->m_objectRegistry.ReleaseShare(nId, CGameObjectRegistry::kGameThread, INFINITE);
 }
@@ -268,7 +263,7 @@ BOOL CFloatMessage::Place()
     m_placed = TRUE;
     const RECT box = StackBox(m_x, m_y, MeasureText(), m_lineCount);
     if (!Holds(pArea, this)) {
-        CVtxGame* pGame = FloatGame();
+        CVtxGame* pGame = Game();
         pArea = pGame != nullptr ? pGame->GetVisibleArea() : nullptr;
     }
     if (pArea != nullptr && IsBlockedByOlderText(*pArea, box))
@@ -314,7 +309,7 @@ void CFloatMessage::Update()
         return;
     }
     if (m_kind == KIND_POINTER) {
-        CVtxGame* pGame = FloatGame();
+        CVtxGame* pGame = Game();
         const CGameArea* pArea = pGame != nullptr ? pGame->GetVisibleArea() : nullptr;
         if (pArea == nullptr || pArea->hoverObjectId != m_objectId) {
             m_finished = TRUE;
@@ -403,7 +398,7 @@ void CFloatMessage::Render()
         SetColors(m_colour, RGB(0, 0, 0));
         m_colourPending = FALSE;
     }
-    CVtxGame* pGame = FloatGame();
+    CVtxGame* pGame = Game();
     CGameArea* pArea = pGame != nullptr ? pGame->GetVisibleArea() : nullptr;
     if (pArea == nullptr || pArea->viewport.displayMode == nullptr)
         return;

@@ -112,7 +112,7 @@ void CGameChunk::Render(CGameArea* pArea, CDisplayMode* pMode, int32_t nSurface)
     DK_ASSERT(pMode != nullptr);
     if (pMode == nullptr || pArea == nullptr)
         return;
-    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    CVtxGame* pGame = Game();
     const bool bPaused = g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pScreenWorld != nullptr &&
                          g_pKelvorDravek->m_pScreenWorld->m_paused;
     const BOOL bSeeThrough =

@@ -50,11 +50,6 @@ CDisplayMode& EllipseMode()
     return pMode != nullptr ? *pMode : plain;
 }
 
-CVtxGame* RingGame()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 // The area cell under a point of the wave, its y squashed to 3/4.
 POINT AreaCellOf(const CGameExplosionRing::CWavePoint& point, const POINT& centre)
 {
@@ -173,7 +168,7 @@ bool CGameExplosionRing::Build(uint8_t nKind, const uint8_t* pColors, CGameArea*
 
     m_burstImage.SetResource(CResourceName("SPBOOM"));
     m_burstPalette.SetType(1);
-    if (CVtxGame* pGame = RingGame()) {
+    if (CVtxGame* pGame = Game()) {
         m_burstPalette.SetRangeFromBitmap(0, m_colors[0], pGame->m_masterPalette);
         if (HasTrail())
             m_burstPalette.SetRangeFromBitmap(1, m_colors[1], pGame->m_masterPalette);

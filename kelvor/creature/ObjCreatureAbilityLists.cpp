@@ -90,7 +90,7 @@ CActionButtonRecord* FindSpellRecord(CAbilityButtonList& list, const CResourceNa
 // keys of their own and stay off the page.
 void AddUsableItemButtons(CGameSprite& creature, CAbilityButtonList& list, BOOL bFirstOnly)
 {
-    const CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    const CVtxGame* pGame = Game();
     const bool bQuickItemMapping = pGame != nullptr && pGame->m_options.m_quickItemMapping != 0;
     for (int32_t nSlot = 0; nSlot <= CGameSpriteEquipment::SLOT_LAST_WEAPON; ++nSlot) {
         if (nSlot >= 20 && nSlot < CGameSpriteEquipment::SLOT_FIRST_WEAPON)

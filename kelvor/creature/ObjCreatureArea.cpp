@@ -36,11 +36,6 @@ constexpr uint8_t kAlwaysFullAllegiance = 199;
 // A flying creature's footprint kind: it counts as seen while alive.
 constexpr uint8_t kMovementFlying = 2;
 
-CVtxGame* AreaGame()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 BOOL IsSessionActive()
 {
     return g_pDravek != nullptr && g_pDravek->m_network.IsSessionActive();
@@ -48,7 +43,7 @@ BOOL IsSessionActive()
 
 BOOL IsInGameParty(int32_t nId)
 {
-    CVtxGame* pGame = AreaGame();
+    CVtxGame* pGame = Game();
     return pGame != nullptr && pGame->GetCharacterIndex(nId) != -1;
 }
 
@@ -191,7 +186,7 @@ BOOL CGameSprite::IsPartyCreature()
 {
     if (m_inParty)
         return TRUE;
-    CVtxGame* pGame = AreaGame();
+    CVtxGame* pGame = Game();
     return pGame != nullptr && (pGame->GetCharacterIndex(m_id) != -1 || pGame->GetCharacterSlotOfId(m_id) != -1);
 }
 
@@ -228,7 +223,7 @@ void CGameSprite::EnterAreaRecords()
         DK_ASSERT(FALSE);
         break;
     }
-    CVtxGame* pGame = AreaGame();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr)
         return;
     if (IsPartyCreature()) {
@@ -294,7 +289,7 @@ void CGameSprite::RemoveFromArea()
     if (bParty) {
         const POINT kept = m_pos;
         CGameObject::RemoveFromArea();
-        CVtxGame* pGame = AreaGame();
+        CVtxGame* pGame = Game();
         if (IsSessionActive() && pGame != nullptr && !pGame->m_buildingFlag && !pGame->m_movingFlag)
             PostGameMessage(new CMessageUpdateCreature(this, m_id, m_id));
         m_pos = kept;
@@ -343,7 +338,7 @@ BOOL CGameSprite::LeaveAreaRecords()
         m_infravisionCounted = 0;
         --m_pArea->darkCreatureCount;
     }
-    CVtxGame* pGame = AreaGame();
+    CVtxGame* pGame = Game();
     if (pGame != nullptr && pGame->GetCharacterIndex(m_id) != -1) {
         if (IsAlive())
             m_pArea->visibility.RemoveViewer(m_pos, m_id);
@@ -373,7 +368,7 @@ BOOL CGameSprite::IsUpdateDue(BOOL /*clockRunning*/, uint32_t tickCounter)
     m_reducedPhase = static_cast<uint8_t>((m_reducedPhase + 1) % 3);
     if (m_reducedPhase == 0)
         return TRUE;
-    CVtxGame* pGame = AreaGame();
+    CVtxGame* pGame = Game();
     if (m_pArea == nullptr || pGame == nullptr || pGame->GetCharacterIndex(m_id) != -1) {
         m_reducedPhase = 0;
         return TRUE;
@@ -427,7 +422,7 @@ uint8_t CGameSprite::GetPlacementList()
 // the first to see it after a countdown of 0 is told so (trigger 51).
 void CGameSprite::CheckSeenByParty()
 {
-    CVtxGame* pGame = AreaGame();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr)
         return;
     if ((IsInGameParty(m_id) || m_animation.GetMovementKind() == kMovementFlying) && IsAlive()) {
@@ -459,7 +454,7 @@ void CGameSprite::CheckSeenByParty()
 // The hour's bit of m_scheduleHours at the current game time.
 BOOL CGameSprite::IsScheduledHour()
 {
-    CVtxGame* pGame = AreaGame();
+    CVtxGame* pGame = Game();
     const uint32_t nTime = pGame != nullptr ? pGame->m_clock.m_gameTime : 0;
     const uint32_t nHour = (nTime % CTimerWorld::kTicksPerDay) / CTimerWorld::kTicksPerHour;
     return (m_scheduleHours >> nHour) & 1;
@@ -471,7 +466,7 @@ BOOL CGameSprite::IsScheduledHour()
 // staggered by id).
 void CGameSprite::UpdateSchedule()
 {
-    CVtxGame* pGame = AreaGame();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr || !pGame->m_clock.m_running || m_pArea == nullptr)
         return;
     const BOOL bHour = IsScheduledHour();

@@ -47,7 +47,7 @@ uint32_t ReadDrawFlags(const BYTE* pRecord)
 
 uint32_t AttachedVisualGameTime()
 {
-    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    CVtxGame* pGame = Game();
     return pGame != nullptr ? pGame->m_clock.m_gameTime : 0;
 }
 

@@ -36,11 +36,6 @@ constexpr int32_t kOrderTicks = 75;
 constexpr uint8_t kClassMage = 1;
 constexpr uint8_t kClassPriest = 3;
 
-CVtxGame* CastingGame()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 // A targeting mode with the ability pointer; the pointer's resource name is
 // emptied.
 void StartTargeting(CVtxGame& game, int16_t mode)
@@ -96,7 +91,7 @@ BOOL CGameSprite::BeginTargeting()
     // A cast or an item use in progress ends.
     if (m_curAction.m_id == kActionCastSpell || m_curAction.m_id == kActionUseItem)
         SetCurrentAction(CScriptAction(kActionNone, POINT{-1, -1}, 0, -1));
-    CVtxGame* pGame = CastingGame();
+    CVtxGame* pGame = Game();
     if (pGame != nullptr) {
         switch (m_pendingButton.m_key.m_target) {
         case kTargetCreature:
@@ -123,7 +118,7 @@ BOOL CGameSprite::BeginTargeting()
 // was doing and becomes its current action at once.
 void CGameSprite::GiveOrderAtOnce(const CScriptAction& action)
 {
-    if (CVtxGame* pGame = CastingGame()) {
+    if (CVtxGame* pGame = Game()) {
         // The area must not take the next click as a repeat of an old order.
         pGame->targetPoint = {-1, -1};
         pGame->targetObjectId = -1;
@@ -188,7 +183,7 @@ void CGameSprite::CastSpellByResRef(const CResourceName& spellName)
     BeginTargeting();
     const int16_t target =
         pAbility != nullptr ? static_cast<int16_t>(platform::ReadLE16(pAbility + CSpell::AbilityTargetOffset)) : 0;
-    CVtxGame* pGame = CastingGame();
+    CVtxGame* pGame = Game();
     if (pAbility != nullptr && pGame != nullptr) {
         switch (target) {
         case kTargetCreature:

@@ -47,16 +47,6 @@ constexpr int32_t kSpellGrenade = 2410;
 constexpr int32_t kSpellChooseTarget = 2113;
 constexpr int16_t kLeaderCastSequence = 2;
 
-CVtxGame* ClickGame()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
-CZvVtxScreenWorld* ClickWorld()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
-}
-
 void DimPointer()
 {
     if (g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pVtxCursor != nullptr)
@@ -117,7 +107,7 @@ void OnClickedNormal(CGameSprite& creature, CVtxGame& game)
             return;
         // Only a newly selected creature answers with its selection sound.
         const BOOL bWasSelected = creature.m_selected;
-        CZvVtxScreenWorld* pWorld = ClickWorld();
+        CZvVtxScreenWorld* pWorld = WorldScreen();
         if (pWorld == nullptr || (!pWorld->GetCtrlKey() && !pWorld->GetShiftKey()))
             game.UnselectAll();
         game.SelectCharacter(creature.m_id, bWasSelected ? 0 : 1);
@@ -150,7 +140,7 @@ void OnClickedNormal(CGameSprite& creature, CVtxGame& game)
 // the protagonist.
 void OrderTalk(CGameSprite& creature, CVtxGame& game, int32_t talkerId)
 {
-    if (CZvVtxScreenWorld* pWorld = ClickWorld())
+    if (CZvVtxScreenWorld* pWorld = WorldScreen())
         pWorld->m_dialogPending = 0;
     PostGameMessage(new CMessageSetTalkWait(kTalkWait, talkerId, talkerId, creature.m_id));
     CScriptAction talk(kActionTalk, creature.GetAIType(), 0, 0, 0);
@@ -257,7 +247,7 @@ void OnClickedModeOrder(CGameSprite& creature, CVtxGame& game)
 
 void CGameSprite::OnClicked(const POINT& point)
 {
-    CVtxGame* pGame = ClickGame();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr)
         return;
     if (!HandlesInput(*this)) {
@@ -293,7 +283,7 @@ void CGameSprite::OnClickedThrough(const POINT& point)
 
 void CGameSprite::SetCursor(int32_t restTicks)
 {
-    CVtxGame* pGame = ClickGame();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr)
         return;
     if (!HandlesInput(*this)) {

@@ -44,14 +44,9 @@ constexpr int kConstructionSecondWebOverlay = 5;
 // a pitch variation would drag playback down to the lowest rate.
 constexpr int32_t kConstructionSoundVariance = 50;
 
-CVtxGame* ConstructionGame()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 uint32_t ConstructionGameTime()
 {
-    CVtxGame* pGame = ConstructionGame();
+    CVtxGame* pGame = Game();
     return pGame != nullptr ? pGame->m_clock.m_gameTime : 0;
 }
 
@@ -86,7 +81,7 @@ CGameSprite::CGameSprite(const BYTE* /*pData*/, uint32_t /*nSize*/, uint16_t nSp
         m_stateOverlays[nOverlay].m_image.SetResource(CResourceName(kConstructionStateOverlays[nOverlay]));
         m_stateOverlays[nOverlay].m_shown = 0;
     }
-    if (CVtxGame* pGame = ConstructionGame()) {
+    if (CVtxGame* pGame = Game()) {
         m_stateOverlays[kConstructionFirstWebOverlay].m_image.SetPalette(pGame->m_colorPalettes[0]);
         m_stateOverlays[kConstructionSecondWebOverlay].m_image.SetPalette(pGame->m_colorPalettes[1]);
     }
@@ -164,7 +159,7 @@ void CGameSprite::CompleteConstruction()
     m_shownWeaponAbility = static_cast<uint8_t>(m_equipment.m_selectedAbility & 0xFF);
 
     const BOOL bProtagonist = CGameAnimationType::IsProtagonistId(nAnimationId);
-    const CVtxGame* pGame = ConstructionGame();
+    const CVtxGame* pGame = Game();
     const BOOL bWakingUp = bProtagonist && pGame != nullptr && pGame->m_startFlag == 1;
     SetSequence(bWakingUp ? kConstructionWakeUpSequence : kConstructionStartSequence);
     m_derivedStats.m_perClassProgress = bProtagonist ? 1 : 0;
@@ -215,7 +210,7 @@ void CGameSprite::CompleteConstruction()
 // in the derived statistics; the writer takes it out again.
 void CGameSprite::ApplyConHitPointBonus()
 {
-    CVtxGame* pGame = ConstructionGame();
+    CVtxGame* pGame = Game();
     const int32_t nBonus = pGame != nullptr ? pGame->m_ruleTables.GetConHitPointBonus(
                                                   m_typeAI, m_derivedStats, m_derivedStats.m_constitution)
                                             : 0;
@@ -325,7 +320,7 @@ uint8_t CGameSprite::GetSoundChannel()
 {
     constexpr uint8_t kFirstPartyChannel = 8;
     constexpr uint8_t kOtherCreatureChannel = 14;
-    CVtxGame* pGame = ConstructionGame();
+    CVtxGame* pGame = Game();
     const int16_t nIndex = pGame != nullptr ? pGame->GetCharacterIndex(m_id) : -1;
     return nIndex >= 0 ? static_cast<uint8_t>(kFirstPartyChannel + nIndex) : kOtherCreatureChannel;
 }

@@ -51,11 +51,6 @@ int16_t StepByThresholds(int16_t nStart, int16_t nStep, double s, bool bAbove)
     return nDirection;
 }
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 } // namespace
 
 // Vertical distances count 4/3; each product is divided separately, as the

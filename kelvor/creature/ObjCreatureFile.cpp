@@ -392,7 +392,7 @@ void CGameSprite::WriteCreatureResource(BYTE** ppData, uint32_t* pSize, int16_t*
         if (pOverride != nullptr) {
             UnequipSlot(CGameSpriteEquipment::SLOT_OVERRIDE_WEAPON);
             m_equipment.m_items[CGameSpriteEquipment::SLOT_OVERRIDE_WEAPON] = nullptr;
-            CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+            CVtxGame* pGame = Game();
             if (pGame != nullptr)
                 pGame->AddDisposableItem(pOverride);
             else

@@ -66,11 +66,6 @@ bool DropsShield(uint8_t nKind)
     }
 }
 
-CVtxGame* OverlayGame()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 void PlaceShieldDrop(CGameSprite& creature)
 {
     auto* pVisual = new (std::nothrow) CSpellVisualCell(CResourceName("S034DSPR"), 1, 0x40, 0, 0, 1);
@@ -155,7 +150,7 @@ void DrawAtCreature(CGameSprite& creature, CCellImage& image, DWORD dwFlags, POI
         return;
     CVantorix& view = pArea->viewport;
     const DWORD nMirror = creature.m_animation.IsMirrored() ? 4 : 0;
-    CVtxGame* pGame = OverlayGame();
+    CVtxGame* pGame = Game();
     const bool bPaused = g_pKelvorDravek->m_pScreenWorld != nullptr && g_pKelvorDravek->m_pScreenWorld->m_paused;
     const BOOL bSeeThrough = pArea->hoverObjectId == creature.GetId() ||
                              (pGame != nullptr && pGame->m_options.m_alwaysDither != 0) || bPaused;
@@ -292,7 +287,7 @@ void CGameSprite::RenderImageAtFeet(CDisplayMode* pMode, int32_t nSurface, CCell
 // 6..9 show nothing.
 void CGameSprite::ShowDamageEffect(int32_t /*nUnused*/, uint16_t nValue, int16_t nKind)
 {
-    CVtxGame* pGame = OverlayGame();
+    CVtxGame* pGame = Game();
     const int32_t nMemoryLevel = pGame != nullptr ? pGame->m_options.m_memoryLevel : 0;
     if (nMemoryLevel == 1) {
         if (nKind == kDamageCloudKind) {

@@ -164,7 +164,7 @@ void CGameSprite::DeliverAbilityEffects(CProjectile* pProjectile, CItem* pItem, 
     const BYTE* pAbility = pItem->GetAbility(nAbility);
     if (pAbility == nullptr)
         return;
-    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    CVtxGame* pGame = Game();
     const int32_t nEffects = platform::ReadLE16(pAbility + kQueryAbilityEffectCount);
     for (int32_t i = 0; i < nEffects; ++i) {
         CGameEffect* pEffect = pItem->GetAbilityEffect(nAbility, i);

@@ -55,11 +55,6 @@ constexpr uint16_t kItemShortSword = 20;
 constexpr uint16_t kItemSling = 18;
 constexpr uint16_t kItemSmallSword = 24;
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 BOOL IsPartyMember(CVtxGame* pGame, int32_t nId)
 {
     return pGame != nullptr && pGame->GetCharacterIndex(nId) != -1;
@@ -270,7 +265,6 @@ BOOL CGameSprite::RecalculateWeaponStats()
         AddByte(stats.m_thac0, -1);
     return TRUE;
 }
-
 
 // The character screens assign proficiency levels as pending ones; this
 // makes them the creature's own.

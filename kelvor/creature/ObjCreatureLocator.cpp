@@ -45,7 +45,7 @@ int16_t ArrowSequence(bool bLeft, bool bRight, bool bAbove, bool bBelow)
 
 BOOL CGameSprite::RenderLocator(CGameArea* pArea, CDisplayMode* /*pMode*/, int32_t nSurface)
 {
-    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    CVtxGame* pGame = Game();
     if (pGame == nullptr || pArea == nullptr || pGame->GetCharacterIndex(m_id) == -1)
         return FALSE;
 

@@ -47,11 +47,6 @@ constexpr DWORD kFlagTinted = 0x20000;
 constexpr int32_t kPortraitWidth = 64;
 constexpr int32_t kPortraitHeight = 50;
 
-CVtxGame* MarkerGame()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 CGameScreen* CurrentGameScreen()
 {
     return g_pDravek != nullptr ? dynamic_cast<CGameScreen*>(g_pDravek->GetCurrentScreen()) : nullptr;
@@ -83,7 +78,7 @@ int32_t MarkerFeedbackLevel(CVtxGame* pGame)
     int32_t nLevel = pGame != nullptr ? pGame->m_options.m_guiFeedbackLevel : 5;
     if (nLevel < 1 || nLevel > 5)
         nLevel = 5;
-    CZvVtxScreenWorld* pWorld = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
+    CZvVtxScreenWorld* pWorld = WorldScreen();
     if (pWorld != nullptr && pWorld->m_feedbackFlag != 0)
         nLevel = 5;
     if (pGame != nullptr && pGame->m_feedbackOff != 0)
@@ -119,7 +114,7 @@ CDisplayMode* CurrentDisplayMode()
 // every creature outside the party pulse).
 COLORREF CGameSprite::GetMarkerColor()
 {
-    CVtxGame* pGame = MarkerGame();
+    CVtxGame* pGame = Game();
     CGameScreen* pScreen = CurrentGameScreen();
     const int16_t nIndex = PartyIndex(pGame, m_id);
     const bool bLeads = nIndex != -1 && pScreen != nullptr && pScreen->GetSelectedMember() == nIndex;
@@ -164,7 +159,7 @@ void CGameSprite::RenderMarkers(CDisplayMode* pMode, int32_t nSurface)
     if (!m_scheduleActive)
         return;
 
-    CVtxGame* pGame = MarkerGame();
+    CVtxGame* pGame = Game();
     const int32_t nLevel = MarkerFeedbackLevel(pGame);
 
     int32_t nViewX = 0;
@@ -240,7 +235,7 @@ void CGameSprite::RenderPortraitFrame(const POINT& point, BOOL bPressed, BOOL bH
     CDisplayMode* pMode = CurrentDisplayMode();
     if (pMode == nullptr)
         return;
-    CVtxGame* pGame = MarkerGame();
+    CVtxGame* pGame = Game();
     COLORREF colour = kBlack;
     if (bDialogue) {
         CGameArea* pArea = GetArea();

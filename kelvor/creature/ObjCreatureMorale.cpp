@@ -26,16 +26,11 @@ constexpr uintptr_t kFatigueIcon = 39;
 constexpr uint32_t kTiredPoints = 7;
 constexpr uint8_t kSoundTired = 8;
 
-CVtxGame* MoraleGame()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 } // namespace
 
 BOOL CGameSprite::IsInterruptible()
 {
-    CVtxGame* pGame = MoraleGame();
+    CVtxGame* pGame = Game();
     if (pGame != nullptr && pGame->cutSceneMode != 0)
         return FALSE;
     return (m_curAction.GetInt3() & 1) == 0;
@@ -65,7 +60,7 @@ BOOL CGameSprite::UpdateMorale()
 // change; fewer move the rest time back to match.
 void CGameSprite::UpdateFatigue()
 {
-    CVtxGame* pGame = MoraleGame();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr)
         return;
     const uint32_t nNow = pGame->m_clock.m_gameTime;

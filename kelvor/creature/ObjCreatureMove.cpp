@@ -35,11 +35,6 @@ constexpr uint8_t kMovementFlying = 2;
 constexpr int32_t kRetryDelayRange = 15;
 constexpr double kPi = 3.1415926535;
 
-CVtxGame* WalkGame()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 POINT WalkCellOf(const POINT& pixel)
 {
     return {pixel.x / kCellWidth, pixel.y / kCellHeight};
@@ -143,7 +138,7 @@ void CGameSprite::RequestPathSearch(CSearchRequest* pRequest, BOOL bRetry, BOOL 
         CancelPathSearch();
         m_pathRequest = pRequest;
     }
-    CVtxGame* pGame = WalkGame();
+    CVtxGame* pGame = Game();
     {
         SearchLockHold lock(pGame);
         SetRequestState(pRequest, CSearchRequest::StateQueued);
@@ -163,7 +158,7 @@ void CGameSprite::CancelPathSearch()
 {
     if (m_pathRequest == nullptr)
         return;
-    CVtxGame* pGame = WalkGame();
+    CVtxGame* pGame = Game();
     SearchLockHold lock(pGame);
     DK_ASSERT_MSG(RequestStateOf(m_pathRequest) != CSearchRequest::StateCancelled, "held path request already withdrawn");
     if (ThreadMayHold(m_pathRequest) && pGame != nullptr)
@@ -225,7 +220,7 @@ void CGameSprite::FollowPath()
 
 void CGameSprite::TakeOverSearch()
 {
-    CVtxGame* pGame = WalkGame();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr)
         return;
     CSingleLock lock(&pGame->searchLock, TRUE);
@@ -267,7 +262,7 @@ void CGameSprite::TakeOverSearch()
 // path's last cell while the creature walks the first part.
 void CGameSprite::TakeOverPath(CSingleLock& lock)
 {
-    CVtxGame* pGame = WalkGame();
+    CVtxGame* pGame = Game();
     CSearchRequest* pRequest = m_pathRequest;
     int32_t* pPath = pRequest->path;
     const int16_t nLength = pRequest->pathLength;
@@ -410,7 +405,7 @@ void CGameSprite::SearchAgainWhenBlocked()
         WalkToPoint(goal, TRUE);
         return;
     }
-    CVtxGame* pGame = WalkGame();
+    CVtxGame* pGame = Game();
     SearchLockHold lock(pGame);
     CSearchRequest* pRequest = m_pathRequest;
     DK_ASSERT_MSG(RequestStateOf(pRequest) != CSearchRequest::StateCancelled, "held path request already withdrawn");
@@ -433,7 +428,7 @@ void CGameSprite::SearchAgainWhenBlocked()
 // sees from there, unless it stands on an impassable cell.
 void CGameSprite::MarkSightWhenMoved()
 {
-    CVtxGame* pGame = WalkGame();
+    CVtxGame* pGame = Game();
     if ((m_pos.x / 32 == m_lastSightPoint.x / 32 && m_pos.y / 32 == m_lastSightPoint.y / 32) || pGame == nullptr ||
         m_pArea == nullptr || pGame->GetCharacterIndex(GetId()) == -1)
         return;

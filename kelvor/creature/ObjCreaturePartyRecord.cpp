@@ -54,11 +54,6 @@ void WriteQuickSlots(BYTE* pRecord, uint32_t nSlots, uint32_t nAbilities, const 
     }
 }
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 // The name reference of the creature file (not the party's stand-in
 // references that the name queries answer).
 BOOL HasNoNameRef(const BYTE* pBaseStats)

@@ -28,11 +28,6 @@ constexpr uint8_t kSearchingModalState = 2;
 constexpr uint8_t kModalStateWithFeedback = 3;
 constexpr int16_t kModalStateEndedFeedback = 23;
 
-CVtxGame* QueriesGame()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 // The text of a talk-table reference; empty when the table cannot give it.
 CString TalkText(DWORD nRef, CTalkEntry& entry)
 {
@@ -83,7 +78,7 @@ int32_t CGameSprite::GetNameStrref()
     const int32_t nRef = static_cast<int32_t>(platform::ReadLE32(m_baseStats + (OFS_NAME - BASE_STATS_OFFSET)));
     if (nRef != kNoNameRef)
         return nRef;
-    CVtxGame* pGame = QueriesGame();
+    CVtxGame* pGame = Game();
     const int16_t nSlot = pGame != nullptr ? pGame->GetCharacterSlotOfId(m_id) : -1;
     return -2 - (nSlot == -1 ? 0 : nSlot);
 }
@@ -92,7 +87,7 @@ int32_t CGameSprite::GetNameStrref()
 // its name stays empty when the registry refuses it.
 void CGameSprite::DisplaySpeech(int32_t nSpeaker, int32_t nText, COLORREF nameColor, COLORREF textColor)
 {
-    CVtxGame* pGame = QueriesGame();
+    CVtxGame* pGame = Game();
     CString sName;
     if (nSpeaker >= -7 && nSpeaker <= -2) {
         const int32_t nId = pGame != nullptr ? pGame->GetCharacterSlot(static_cast<int16_t>(-2 - nSpeaker)) : -1;
@@ -116,7 +111,7 @@ void CGameSprite::DisplaySpeech(int32_t nSpeaker, int32_t nText, COLORREF nameCo
     }
     sText.TrimLeft();
     sText.TrimRight();
-    CZvVtxScreenWorld* pWorld = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
+    CZvVtxScreenWorld* pWorld = WorldScreen();
     if (sText.IsEmpty() || pWorld == nullptr)
         return;
     if (pWorld->m_messageText != nullptr)
@@ -144,7 +139,7 @@ void CGameSprite::PlayTargetSelectionSound(CGameSprite* pOther)
 // controlled creature; the world screen pauses on its next update.
 void CGameSprite::OnAutoPauseEvent(uint32_t eventBit)
 {
-    CVtxGame* pGame = QueriesGame();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr || pGame->m_gameMode == kAutoPauseSuppressedMode || pGame->cutSceneMode != 0)
         return;
     if (g_pSpellVisualMode != nullptr && g_pSpellVisualMode->m_activeFlag != 0)
@@ -168,7 +163,7 @@ void CGameSprite::OnAutoPauseEvent(uint32_t eventBit)
 // creature's feet under the display's tint is dark.
 bool CGameSprite::IsInDarkness()
 {
-    CVtxGame* pGame = QueriesGame();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr || m_pArea == nullptr || (m_pArea->viewport.areaTypeFlags & kDayNightArea) == 0)
         return false;
     const uint32_t nTime = pGame->m_clock.m_gameTime % kDayLength;

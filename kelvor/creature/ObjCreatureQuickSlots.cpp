@@ -36,11 +36,6 @@ constexpr uint32_t kActionBarPanel = 3;
 constexpr uint8_t kCursorAttack = 12;
 constexpr int16_t kInteractionPickCreature = 2;
 
-CVtxGame* QuickSlotGame()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 // Ready copies of the name in a kind's lists; bExists notes any copy.
 int16_t CountReadyCopies(CTypedPtrList<CPtrList, CMemorizedSpell*>* pLists, int32_t nLists,
                          const CResourceName& name, bool& bExists)
@@ -77,7 +72,7 @@ DWORD ParseStringRef(const CString& sCell)
 DWORD CGameSprite::GetItemAbilityTooltip(CItem* pItem, int32_t nAbility)
 {
     DWORD nTooltip = 0xFFFFFFFF;
-    if (CVtxGame* pGame = QuickSlotGame()) {
+    if (CVtxGame* pGame = Game()) {
         CString sColumn;
         sColumn.Format("%d", nAbility + 1);
         nTooltip = ParseStringRef(pGame->m_ruleTables.TOOLTIP.GetAtByName(sColumn, pItem->m_resRef.GetString()));
@@ -228,7 +223,7 @@ void CGameSprite::SelectQuickWeapon(int32_t n)
     }
     if (nChosen != nWasSelected && !bOverride)
         return;
-    if (CVtxGame* pGame = QuickSlotGame()) {
+    if (CVtxGame* pGame = Game()) {
         pGame->targetKind = kCursorAttack;
         pGame->m_inputResource = CResourceName();
         pGame->SetInteractionMode(kInteractionPickCreature);
@@ -259,7 +254,7 @@ void CGameSprite::UpdateQuickSlots(const CAbilityKey& key, int32_t nChange, BOOL
     update(m_quickSpells, NUM_QUICK_SPELLS, false);
     update(m_quickItems, NUM_QUICK_ITEMS, true);
 
-    CVtxGame* pGame = QuickSlotGame();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr)
         return;
     pGame->m_actionButtons.RestorePreviousMode();
@@ -298,7 +293,7 @@ void CGameSprite::RefreshQuickWeaponSlot(int32_t n)
 // Only for a creature that is selected alone.
 void CGameSprite::RemoveQuickSpell(const CString& sName, BOOL bSubstring)
 {
-    CVtxGame* pGame = QuickSlotGame();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr)
         return;
     CSelectionGroup* pGroup = pGame->GetSelectionGroup();

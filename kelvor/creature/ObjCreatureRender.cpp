@@ -76,11 +76,6 @@ private:
     CGameAnimationType* m_pType = nullptr;
 };
 
-CVtxGame* RenderGame()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 bool Meets(const RECT& a, const RECT& b)
 {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
@@ -158,7 +153,7 @@ void CGameSprite::Render(CGameArea* pArea, CDisplayMode* pMode, int32_t nSurface
     if (type.IsRebuilding())
         return;
 
-    CVtxGame* pGame = RenderGame();
+    CVtxGame* pGame = Game();
     const bool bVisibilityRule = pGame != nullptr && pGame->m_displaySwitch == 1;
     const bool bDead = (m_derivedStats.m_stateFlags & kStateDead) != 0;
     if (!m_alwaysVisible && bVisibilityRule && !bDead && m_visibleCountdown <= 0)

@@ -17,11 +17,6 @@ namespace {
 constexpr COLORREF kOverheadColour = 0xFFFFFF;
 const char kOverheadFont[] = "VSHRFONT";
 
-CVtxGame* SelectionGame()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 // Selecting or unselecting a controllable creature shows or hides the
 // pulsing ring on the creature it targets; a ring showing the targeted image
 // (state 2) is left alone.
@@ -52,7 +47,7 @@ void RefreshTargetMarker(CGameSprite& creature, uint8_t nState)
 void CGameSprite::Select()
 {
     m_selected = TRUE;
-    if (CVtxGame* pGame = SelectionGame())
+    if (CVtxGame* pGame = Game())
         pGame->GetSelectionGroup()->AddMember(this);
     RefreshTargetMarker(*this, CTargetMarker::MODE_PULSING_ELLIPSE);
 }
@@ -60,7 +55,7 @@ void CGameSprite::Select()
 void CGameSprite::Unselect()
 {
     m_selected = FALSE;
-    if (CVtxGame* pGame = SelectionGame())
+    if (CVtxGame* pGame = Game())
         pGame->GetSelectionGroup()->RemoveMember(this);
     RefreshTargetMarker(*this, CTargetMarker::MODE_ELLIPSE);
 }
@@ -69,7 +64,7 @@ void CGameSprite::Unselect()
 // text joins the creature's pointer text already up instead of stacking.
 void CGameSprite::ShowOverheadText(int32_t /*nUnused*/)
 {
-    CVtxGame* pGame = SelectionGame();
+    CVtxGame* pGame = Game();
     CGameArea* pArea = pGame != nullptr ? pGame->GetVisibleArea() : nullptr;
     if (pArea == nullptr)
         return;

@@ -70,14 +70,9 @@ constexpr int16_t kHitFlashTicks = 128;
 // A creature of this allegiance or above never waits for a talker.
 constexpr uint8_t kTalkerWaitAllegianceLimit = 200;
 
-CVtxGame* SequenceGame()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 int16_t SequencePartyIndex(CGameSprite& creature)
 {
-    CVtxGame* pGame = SequenceGame();
+    CVtxGame* pGame = Game();
     return pGame != nullptr ? pGame->GetCharacterIndex(creature.GetId()) : -1;
 }
 
@@ -145,7 +140,7 @@ int32_t CountEnemiesInSight(CGameSprite& creature)
 
 bool InCutScene()
 {
-    CVtxGame* pGame = SequenceGame();
+    CVtxGame* pGame = Game();
     return pGame != nullptr && pGame->cutSceneMode != 0;
 }
 
@@ -265,7 +260,7 @@ void StepDeathFade(CGameSprite& creature)
 // The end of the dying sequence, on every tick the creature stays there.
 void EndDying(CGameSprite& creature)
 {
-    CVtxGame* pGame = SequenceGame();
+    CVtxGame* pGame = Game();
     const int16_t nIndex = SequencePartyIndex(creature);
     if (creature.m_hitFlagged) {
         creature.m_hitFlagged = FALSE;
@@ -294,7 +289,7 @@ void StepLying(CGameSprite& creature)
         return;
     CGameArea* pArea = creature.GetArea();
     creature.RemoveFromArea();
-    CVtxGame* pGame = SequenceGame();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr || pArea == nullptr || pArea->partyCount != 0)
         return;
     pGame->SelectCharacter(pGame->GetCharacterId(0), 0);
@@ -332,7 +327,7 @@ void StepOnceOrHeld(CGameSprite& creature)
     const int16_t nSequence = creature.m_sequence;
     const bool bHeld =
         nSequence == kSeqHeld && (AnimationId(creature) & static_cast<uint16_t>(~kClownClassBit)) == kHeldAnimation;
-    CVtxGame* pGame = SequenceGame();
+    CVtxGame* pGame = Game();
     if (creature.m_animation.IsSequenceEnd()) {
         if (bHeld && pGame != nullptr) {
             pGame->m_startFlag = 0;

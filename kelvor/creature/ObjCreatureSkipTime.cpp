@@ -34,11 +34,6 @@ constexpr int16_t kSequenceDying = 6;
 constexpr int16_t kSequenceLying = 10;
 constexpr int16_t kSequenceStanding = 8;
 
-CVtxGame* JumpGame()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 void ReadyAll(CTypedPtrList<CPtrList, CMemorizedSpell*>& spells)
 {
     for (POSITION pos = spells.GetHeadPosition(); pos != nullptr;)
@@ -73,7 +68,7 @@ BOOL CGameSprite::SkipTime(int32_t ticks)
     AdvanceTimers(static_cast<int32_t>(nTicks / kTicksPerSecond));
     if (nTicks <= kIgnoredJump)
         return TRUE;
-    CVtxGame* pGame = JumpGame();
+    CVtxGame* pGame = Game();
     const uint32_t nNow = pGame != nullptr ? pGame->m_clock.m_gameTime : 0;
     if (m_expiryTime < nNow) {
         RemoveFromArea();
@@ -105,7 +100,7 @@ BOOL CGameSprite::SkipTime(int32_t ticks)
 // constitution in every whole hour.
 void CGameSprite::RecoverOverJump(uint32_t nTicks)
 {
-    CVtxGame* pGame = JumpGame();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr)
         return;
     int32_t nIncrement = 0;
@@ -128,7 +123,7 @@ void CGameSprite::SettleAfterJump()
     }
     m_direction = m_desiredDirection;
     m_animation.SetDirection(m_direction);
-    CVtxGame* pGame = JumpGame();
+    CVtxGame* pGame = Game();
     if (pGame != nullptr && m_pArea != nullptr && pGame->GetVisibleArea() == m_pArea)
         SetSequence(m_sequence == kSequenceDying || m_sequence == kSequenceLying ? kSequenceLying
                                                                                  : kSequenceStanding);

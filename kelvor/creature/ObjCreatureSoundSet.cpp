@@ -64,11 +64,6 @@ constexpr uint8_t kOtherSelectionChannel = 6;
 // Kind 35 is heard within this many pixels of the view centre.
 constexpr int64_t kHearingRange = 1024;
 
-CVtxGame* SoundSetGame()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 BOOL HasSound(CTalkEntry& entry)
 {
     return entry.m_sound.GetResRef().IsValid();
@@ -103,7 +98,7 @@ BOOL CGameSprite::FetchSoundSetEntry(int32_t nIndex, CTalkEntry& entry)
 // without one the first empty reference does.
 int16_t CGameSprite::CountSoundSetEntries(int16_t nStart, int16_t nMax)
 {
-    CVtxGame* pGame = SoundSetGame();
+    CVtxGame* pGame = Game();
     const BOOL bVoiceSet = !m_voiceSet.IsEmpty() && pGame != nullptr;
     int16_t n = 0;
     for (; n < nMax; ++n) {
@@ -135,7 +130,7 @@ BOOL CGameSprite::CanSpeak(BOOL bDeathCry)
 {
     if (!m_scheduleActive || !m_aiActive || !m_renderActive)
         return FALSE;
-    CVtxGame* pGame = SoundSetGame();
+    CVtxGame* pGame = Game();
     if (pGame != nullptr && pGame->m_gameMode == kSpeakAnyMode)
         return TRUE;
     const uint32_t nState = m_derivedStats.m_stateFlags;
@@ -170,7 +165,7 @@ BOOL CGameSprite::PassesSoundFrequency(int32_t nOption, BOOL bForce)
 // each creature also waits 90 ticks between its own cries.
 BOOL CGameSprite::TakeAttackCryTurn()
 {
-    CVtxGame* pGame = SoundSetGame();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr)
         return FALSE;
     CZvVtxScreenWorld* pWorld = g_pKelvorDravek->m_pScreenWorld;
@@ -187,7 +182,7 @@ BOOL CGameSprite::TakeAttackCryTurn()
 
 BOOL CGameSprite::IsNearViewCentre()
 {
-    CVtxGame* pGame = SoundSetGame();
+    CVtxGame* pGame = Game();
     CGameArea* pVisible = pGame != nullptr ? pGame->GetVisibleArea() : nullptr;
     if (pVisible == nullptr || pVisible != m_pArea)
         return FALSE;
@@ -224,7 +219,7 @@ CTalkEntry* CGameSprite::NextSelectionEntry(uint8_t nKind, CTalkEntry& fetched, 
 
 void CGameSprite::SetSoundSetChannel(CSoundObject& sound, uint8_t nRule)
 {
-    CVtxGame* pGame = SoundSetGame();
+    CVtxGame* pGame = Game();
     const BOOL bParty = pGame != nullptr && pGame->GetCharacterIndex(m_id) != -1;
     const uint8_t nChannel = GetSoundChannel();
     if (nRule == kRuleArea)
@@ -237,7 +232,7 @@ void CGameSprite::SetSoundSetChannel(CSoundObject& sound, uint8_t nRule)
 
 void CGameSprite::ApplyVoiceSet(int32_t nIndex, CTalkEntry& entry)
 {
-    CVtxGame* pGame = SoundSetGame();
+    CVtxGame* pGame = Game();
     if (m_voiceSet.IsEmpty() || pGame == nullptr)
         return;
     CString sSuffix;
@@ -296,7 +291,7 @@ void CGameSprite::PlaySoundSetEntry(uint8_t nKind, int32_t /*nExtra*/, BOOL bSet
     m_lastSoundSetEntry = nKind;
     if (!CanSpeak(nKind == 13) || nKind < kFirstSoundKind || nKind > kLastSoundKind)
         return;
-    CVtxGame* pGame = SoundSetGame();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr)
         return;
     const SoundSetKind& kind = kSoundSetKinds[nKind - 1];
@@ -451,7 +446,7 @@ int32_t CGameSprite::GetSoundSetEntryLength(int32_t nIndex)
 // sound channel 3.
 void CGameSprite::AssignSoundChannels()
 {
-    CVtxGame* pGame = SoundSetGame();
+    CVtxGame* pGame = Game();
     const int nChannel = pGame != nullptr && pGame->GetCharacterIndex(m_id) != -1 ? 18 : 19;
     for (CSoundObject& sound : m_generalSounds)
         sound.SetChannel(nChannel, m_pArea);

@@ -32,11 +32,6 @@ constexpr uint32_t kWhite = 0xFFFFFF;
 
 constexpr int16_t kPortraitFlashStep = 5;
 
-CVtxGame* TickGame()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 // The hit pulse over 20 ticks: black to red with a little green and blue,
 // up to pale red, back down and to black. Green always equals blue.
 uint32_t HitPulseColor(uint32_t v)
@@ -74,7 +69,7 @@ COLORREF DisplayTint()
 void CGameSprite::Update()
 {
     DK_ASSERT_MSG(m_animation.m_animationType != nullptr, "creature without animation type");
-    CVtxGame* pGame = TickGame();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr)
         return;
     if (m_placed != 1) {
@@ -119,7 +114,7 @@ void CGameSprite::Update()
 // the creature has left its area (and may be deleted).
 BOOL CGameSprite::UpdateWhileClockRuns()
 {
-    CVtxGame* pGame = TickGame();
+    CVtxGame* pGame = Game();
     if (m_buttonRestoreTicks > 0) {
         --m_buttonRestoreTicks;
         CEngineScreen* pCurrent = g_pKelvorDravek->GetCurrentScreen();
@@ -143,7 +138,7 @@ BOOL CGameSprite::UpdateWhileClockRuns()
 // and once more when the pointer leaves it.
 void CGameSprite::UpdateHover()
 {
-    CVtxGame* pGame = TickGame();
+    CVtxGame* pGame = Game();
     const int16_t nIndex = pGame->GetCharacterIndex(GetId());
     if (m_pArea->hoverObjectId == GetId()) {
         m_hovered = TRUE;
@@ -158,7 +153,7 @@ void CGameSprite::UpdateHover()
 // and in the visible area turning and the sequence step.
 void CGameSprite::UpdateFull()
 {
-    CVtxGame* pGame = TickGame();
+    CVtxGame* pGame = Game();
     if (m_portraitFlash > 0) {
         m_portraitFlash = static_cast<int16_t>(std::max(0, m_portraitFlash - kPortraitFlashStep));
         pGame->InvalidatePortrait(pGame->GetCharacterIndex(GetId()), 1);
@@ -236,7 +231,7 @@ void CGameSprite::UpdateInfravisionCount()
 
 BOOL CGameSprite::SeesInDarkHere()
 {
-    CVtxGame* pGame = TickGame();
+    CVtxGame* pGame = Game();
     const BOOL bDayNight = (m_pArea->viewport.areaTypeFlags & kAreaDayNight) != 0;
     const uint32_t timeOfDay = pGame->m_clock.m_gameTime % kTicksPerDay;
     const uint32_t stateFlags = m_derivedStats.m_stateFlags;

@@ -31,11 +31,6 @@ constexpr uint16_t kPoisonOpcode = 25;
 constexpr uint16_t kPortraitIconOpcode = 142;
 constexpr int32_t kLevelCount = 10;
 
-CVtxGame* TimingGame()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 int32_t Clamp(int32_t value, int32_t low, int32_t high)
 {
     return value < low ? low : value > high ? high : value;
@@ -45,7 +40,7 @@ int32_t Clamp(int32_t value, int32_t low, int32_t high)
 
 uint32_t GetEffectClock()
 {
-    CVtxGame* pGame = efftiming::TimingGame();
+    CVtxGame* pGame = Game();
     return pGame != nullptr ? pGame->m_clock.m_gameTime : 0;
 }
 
@@ -170,7 +165,7 @@ int32_t CGameEffect::CheckSave(CGameSprite* target, uint8_t* deathRoll, uint8_t*
 
     // Saved.
     if (bFeedback && nChosen >= 0) {
-        CVtxGame* pGame = TimingGame();
+        CVtxGame* pGame = Game();
         const int32_t nTextLevel = pGame != nullptr ? pGame->m_options.effectTextLevel : 0;
         if ((nTextLevel & kDetailedSaveText) != 0) {
             CTalkEntry entry;

@@ -241,7 +241,7 @@ void CGameDialog::Parse(const BYTE* pData, uint32_t nSize, int32_t nInitiatorId,
     AddParticipant(nInitiatorId);
     AddParticipant(nSpeakerId);
 
-    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    CVtxGame* pGame = Game();
     CGameObject* pObject = nullptr;
     const BOOL bHeld = pGame != nullptr && pGame->m_objectRegistry.GetShare(nInitiatorId, 0, &pObject, INFINITE) == 0;
     DK_ASSERT_MSG(bHeld, "CGameDialog::Parse: no initiator");
@@ -349,16 +349,6 @@ constexpr int32_t kViewSpeakerY = 310;
 constexpr int64_t kScrollDistanceSquared = 490000;   // 700 pixels
 constexpr int16_t kActionWaitForDialog = 111;
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
-CZvVtxScreenWorld* World()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
-}
-
 BOOL InDialogMode()
 {
     CVtxGame* pGame = Game();
@@ -386,7 +376,7 @@ struct DialogPanel {
 
     DialogPanel()
     {
-        CZvVtxScreenWorld* pWorld = World();
+        CZvVtxScreenWorld* pWorld = WorldScreen();
         if (pWorld == nullptr)
             return;
         pPanel = pWorld->GetUIManager()->GetPanel(static_cast<uint32_t>(pWorld->GetDialogPanelId()));
@@ -458,7 +448,7 @@ void CompileCondition(CString& sText, CScriptCondition& condition)
 
 COLORREF CGameDialog::GetResponseColour()
 {
-    CZvVtxScreenWorld* pWorld = World();
+    CZvVtxScreenWorld* pWorld = WorldScreen();
     return pWorld != nullptr && pWorld->m_dialogPanelMode != 0 ? kChoiceColour : kResponseColour;
 }
 
@@ -541,7 +531,7 @@ void CGameDialogTransition::RunActions(CGameObject* speaker)
 
 CDialogNextState* CGameDialogTransition::Execute(CGameObject* speaker)
 {
-    CGameDialog* pDialog = World() != nullptr ? &World()->m_dialog : nullptr;
+    CGameDialog* pDialog = WorldScreen() != nullptr ? &WorldScreen()->m_dialog : nullptr;
     // A talking creature gestures now and then.
     if (pDialog != nullptr && pDialog->m_linkState == 0 && speaker != nullptr &&
         speaker->GetObjectType() == CGameObject::TYPE_CREATURE) {
@@ -553,8 +543,8 @@ CDialogNextState* CGameDialogTransition::Execute(CGameObject* speaker)
         RunActions(speaker);
     if ((m_flags & FlagHasJournal) && Game() != nullptr)
         Game()->m_journal.AddEntry(m_journal);
-    if (m_textLine != nullptr && World() != nullptr)
-        World()->SetMessageLineValue(m_textLine, -1);
+    if (m_textLine != nullptr && WorldScreen() != nullptr)
+        WorldScreen()->SetMessageLineValue(m_textLine, -1);
     if (m_flags & FlagEndsDialog)
         return nullptr;
     auto* pNext = new CDialogNextState;
@@ -591,7 +581,7 @@ namespace {
 void ViewSpeaker(CGameObject* speaker)
 {
     CVtxGame* pGame = Game();
-    CZvVtxScreenWorld* pWorld = World();
+    CZvVtxScreenWorld* pWorld = WorldScreen();
     CGameArea* pArea = speaker != nullptr ? speaker->GetArea() : nullptr;
     if (pGame == nullptr || pWorld == nullptr || pArea == nullptr)
         return;
@@ -622,7 +612,7 @@ void ViewSpeaker(CGameObject* speaker)
 
 void CGameDialogState::Display(CGameObject* speaker, COLORREF initiatorColour)
 {
-    CZvVtxScreenWorld* pWorld = World();
+    CZvVtxScreenWorld* pWorld = WorldScreen();
     CVtxGame* pGame = Game();
     if (pWorld == nullptr)
         return;
@@ -738,7 +728,7 @@ CDialogNextState* CGameDialogState::ChooseResponse(CGameObject* speaker, int32_t
 
 void CGameDialogState::EchoResponse(int32_t chosen, int32_t colour, const CString& name)
 {
-    CZvVtxScreenWorld* pWorld = World();
+    CZvVtxScreenWorld* pWorld = WorldScreen();
     if (pWorld == nullptr)
         return;
     const DialogPanel panel;
@@ -800,7 +790,7 @@ int32_t CDialogTextLineList::ShowAll()
     int32_t nLines = 0;
     while (!IsEmpty()) {
         CDialogTextLine* pLine = RemoveHead();
-        if (CZvVtxScreenWorld* pWorld = World())
+        if (CZvVtxScreenWorld* pWorld = WorldScreen())
             nLines += panel.LinesOf(pWorld->DisplayDialogText(pLine->m_name, pLine->m_text, pLine->m_nameColour,
                                                               pLine->m_textColour, pLine->m_value, 0));
         delete pLine;
@@ -851,7 +841,7 @@ BOOL CGameDialog::FindStartingState(CGameObject* speaker)
 
 void CGameDialog::Update()
 {
-    CZvVtxScreenWorld* pWorld = World();
+    CZvVtxScreenWorld* pWorld = WorldScreen();
     if (pWorld == nullptr)
         return;
     if (!m_active) {
@@ -968,7 +958,7 @@ BYTE CGameDialog::GetCurrentSpeaker(CGameObject** ppObject)
 
 void CGameDialog::SetResponseColor()
 {
-    CZvVtxScreenWorld* pWorld = World();
+    CZvVtxScreenWorld* pWorld = WorldScreen();
     CGameDialogState* pState = GetState(m_currentState);
     const DialogPanel panel;
     if (!m_active || pWorld == nullptr || pState == nullptr || panel.pText == nullptr)

@@ -36,11 +36,6 @@ CString FetchText(DWORD strRef)
     return entry.m_text;
 }
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------

@@ -280,7 +280,7 @@ void CGameObjectRegistry::StampId(CGameObject* pObject, int32_t nId)
 
 void CGameObjectRegistry::StampNetworkIdentity(CGameObject* pObject, int32_t nId)
 {
-    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    CVtxGame* pGame = Game();
     if (pGame == nullptr)
         return;
     CGameMessageLayer* pLayer = g_pKelvorDravek->GetMessageLayer();

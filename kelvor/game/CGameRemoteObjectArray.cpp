@@ -99,11 +99,6 @@ constexpr int kTranslatedAreaSlots = 7;
 // The load option that lets area loading draw the travel number.
 constexpr BYTE kAnyTransition = 255;
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 // Sets a creature's control flag under a deny (thread 0); other objects are
 // left alone.
 void SetCreatureControlFlag(int32_t nId, uint8_t nType, uint8_t nFlag)

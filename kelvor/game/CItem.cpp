@@ -532,7 +532,7 @@ void CItem::Unequip(CGameSprite* pSprite, BOOL bRefresh, BOOL bNoEffects)
             }
             if (nEffects > 0) {
                 pSprite->m_effectsDirty = TRUE;
-                CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+                CVtxGame* pGame = Game();
                 if (bRefresh && pGame != nullptr && pGame->m_clock.m_running == 0)
                     pSprite->ApplyEffects();
             }

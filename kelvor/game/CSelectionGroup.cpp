@@ -46,11 +46,6 @@ constexpr int32_t kFollowWaitTicks = 5;
 constexpr int32_t kDestinationSearchSteps = 10;
 const POINT kNoPoint = {-1, -1};
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 // Object ids travel through the member list as pointer-sized values.
 void* IdToItem(int32_t id)
 {

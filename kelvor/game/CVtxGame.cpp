@@ -258,7 +258,7 @@ void CVtxGame::DestroyGame(BOOL bShowProgress, BOOL bNested)
     };
 
     m_destroyingFlag = 1;
-    CZvVtxScreenWorld* pWorld = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
+    CZvVtxScreenWorld* pWorld = WorldScreen();
     if (pWorld != nullptr)
         pWorld->m_weather.ResetWeather(GetVisibleArea(), m_clock.m_gameTime);
     if (g_pDravek != nullptr)

@@ -648,3 +648,7 @@ private:
     // The path-search thread, null until it was started.
     HANDLE m_hPathSearchThread = nullptr;
 };
+
+// The application's game state; null before the application or its game
+// object exists, and after they are gone.
+CVtxGame* Game();

@@ -93,11 +93,6 @@ void AddToProgressTotal(DWORD nAmount)
         g_pDravek->m_progressStatus.AddToTotal(nAmount);
 }
 
-CVtxScreenJournal* JournalScreen()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenJournal : nullptr;
-}
-
 CWeather* Weather()
 {
     return g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pScreenWorld != nullptr

@@ -24,11 +24,6 @@ constexpr int16_t kTriggerJoined = 4;       // script triggers raised for a join
 constexpr int16_t kTriggerLeft = 5;
 constexpr uint8_t kLeaderSoundEntry = 7;
 
-CZvVtxScreenWorld* WorldScreen()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
-}
-
 BOOL IsSessionOpen()
 {
     return g_pDravek != nullptr && g_pDravek->m_network.IsSessionActive();

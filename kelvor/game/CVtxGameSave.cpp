@@ -91,11 +91,6 @@ constexpr const char* kOldSaveHolders[2] = {"oldsave\\", "oldmpsave\\"};
 constexpr const char* kFolderPlaceholder = "foo.bar";
 constexpr const char* kIndexedFolders[] = {".\\scripts\\", ".\\sounds\\", ".\\portraits\\", ".\\characters\\"};
 
-CZvVtxScreenWorld* WorldScreen()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
-}
-
 BOOL IsSessionOpen()
 {
     return g_pDravek != nullptr && g_pDravek->m_network.IsSessionActive();

@@ -47,11 +47,6 @@ constexpr int32_t kModeNormal = 0;
 constexpr int32_t kModeGroup = 6;
 constexpr uint8_t kLastLayoutClass = 18;   // classes 1..18 have their own action bar
 
-CZvVtxScreenWorld* WorldScreen()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
-}
-
 void SpeakSelection(CGameSprite* pCreature)
 {
     pCreature->PlaySoundSetEntry(kSelectionSoundEntry, 1, 0, 0, -1);

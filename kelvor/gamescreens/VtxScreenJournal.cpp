@@ -26,6 +26,11 @@
 #include <cstdio>
 #include <utility>
 
+CVtxScreenJournal* JournalScreen()
+{
+    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenJournal : nullptr;
+}
+
 namespace journalscreen {
 
 using inventorydata::Hold;
@@ -80,16 +85,6 @@ constexpr KeyControl kBestiaryKeys[] = {
 constexpr KeyControl kJournalKeys[] = {
     {VK_RETURN, 0}, {'D', 0}, {VK_ESCAPE, 1}, {'B', 1},
 };
-
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
-CVtxScreenJournal* Journal()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenJournal : nullptr;
-}
 
 int32_t FirstMemberId()
 {
@@ -498,7 +493,7 @@ void CVtxScreenJournal::UpdateAsync()
 
 void CVtxScreenJournal::Render()
 {
-    if (CVtxGame* pGame = journalscreen::Game())
+    if (CVtxGame* pGame = Game())
         pGame->DestroyDisposableItems();
     m_manager.Render();
     TakePictureRequest();
@@ -516,7 +511,7 @@ void CVtxScreenJournal::Render()
 
 void CVtxScreenJournal::SelectPartyMember(int32_t nIndex)
 {
-    CVtxGame* pGame = journalscreen::Game();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr || nIndex < 0 || nIndex >= pGame->m_partyCount)
         return;
     m_selectedMember = nIndex;
@@ -543,7 +538,7 @@ void CVtxScreenJournal::ShowMainPanel()
 
 void CVtxScreenJournal::FillJournalText()
 {
-    CVtxGame* pGame = journalscreen::Game();
+    CVtxGame* pGame = Game();
     auto* pArea = journalscreen::ControlOf<CUIControlTextArea>(m_manager, PanelJournal, JournalText);
     if (pGame == nullptr || pArea == nullptr)
         return;
@@ -698,7 +693,7 @@ void CVtxScreenJournal::GetBeastDescription(int32_t nPosition, CString& sText)
 {
     sText.Empty();
     journalscreen::MemberHold held(journalscreen::FirstMemberId(), journalscreen::Hold::Exclusive);
-    CVtxGame* pGame = journalscreen::Game();
+    CVtxGame* pGame = Game();
     if (held.Get() == nullptr || pGame == nullptr || nPosition < 0 || nPosition >= m_beastCount)
         return;
     const CBeastEntry& entry = m_beasts[static_cast<size_t>(m_displayEntry[nPosition])];
@@ -820,7 +815,7 @@ CUIControlButtonJournalQuests::CUIControlButtonJournalQuests(CUILayoutPanel* pPa
 
 void CUIControlButtonJournalQuests::OnLButtonClick(int32_t /*x*/, int32_t /*y*/)
 {
-    if (CVtxScreenJournal* pScreen = journalscreen::Journal())
+    if (CVtxScreenJournal* pScreen = JournalScreen())
         journalscreen::OpenPage(*pScreen, CVtxScreenJournal::PanelQuests, CVtxScreenJournal::PageQuests, 0);
 }
 
@@ -836,7 +831,7 @@ CUIControlButtonJournalBestiary::CUIControlButtonJournalBestiary(CUILayoutPanel*
 
 void CUIControlButtonJournalBestiary::OnLButtonClick(int32_t /*x*/, int32_t /*y*/)
 {
-    if (CVtxScreenJournal* pScreen = journalscreen::Journal())
+    if (CVtxScreenJournal* pScreen = JournalScreen())
         journalscreen::OpenPage(*pScreen, CVtxScreenJournal::PanelBestiary, CVtxScreenJournal::PageBestiary, 1);
 }
 
@@ -852,7 +847,7 @@ CUIControlButtonJournalEntries::CUIControlButtonJournalEntries(CUILayoutPanel* p
 
 void CUIControlButtonJournalEntries::OnLButtonClick(int32_t /*x*/, int32_t /*y*/)
 {
-    if (CVtxScreenJournal* pScreen = journalscreen::Journal())
+    if (CVtxScreenJournal* pScreen = JournalScreen())
         journalscreen::OpenPage(*pScreen, CVtxScreenJournal::PanelJournal, CVtxScreenJournal::PageJournal, 0);
 }
 
@@ -863,14 +858,14 @@ void CUIControlButtonJournalEntries::OnLButtonDoubleClick(int32_t x, int32_t y)
 
 CUIControlButtonJournalDone::CUIControlButtonJournalDone(CUILayoutPanel* pPanel, const uint8_t* pRecord)
     : CUIControlPushButton(pPanel, pRecord, MouseLeft, FALSE),
-      m_pWorld(g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr)
+      m_pWorld(WorldScreen())
 {
 }
 
 // The page stays as it is, so the screen reopens on it.
 void CUIControlButtonJournalDone::OnLButtonClick(int32_t /*x*/, int32_t /*y*/)
 {
-    CVtxScreenJournal* pScreen = journalscreen::Journal();
+    CVtxScreenJournal* pScreen = JournalScreen();
     if (pScreen == nullptr || m_pWorld == nullptr || g_pKelvorDravek->GetCurrentScreen() == m_pWorld)
         return;
     pScreen->SelectScreen(m_pWorld);
@@ -889,7 +884,7 @@ CUIControlTextAreaJournalQuests::CUIControlTextAreaJournalQuests(CUILayoutPanel*
 
 void CUIControlTextAreaJournalQuests::OnStringClicked(int32_t nData)
 {
-    if (CVtxScreenJournal* pScreen = journalscreen::Journal())
+    if (CVtxScreenJournal* pScreen = JournalScreen())
         pScreen->OnQuestChosen(nData);
 }
 
@@ -900,7 +895,7 @@ CUIControlButtonJournalBack::CUIControlButtonJournalBack(CUILayoutPanel* pPanel,
 
 void CUIControlButtonJournalBack::OnLButtonClick(int32_t /*x*/, int32_t /*y*/)
 {
-    CVtxScreenJournal* pScreen = journalscreen::Journal();
+    CVtxScreenJournal* pScreen = JournalScreen();
     if (pScreen == nullptr)
         return;
     pScreen->ShowMainPanel();
@@ -915,7 +910,7 @@ CUIControlButtonJournalAssigned::CUIControlButtonJournalAssigned(CUILayoutPanel*
 
 void CUIControlButtonJournalAssigned::OnLButtonClick(int32_t /*x*/, int32_t /*y*/)
 {
-    CVtxScreenJournal* pScreen = journalscreen::Journal();
+    CVtxScreenJournal* pScreen = JournalScreen();
     if (pScreen == nullptr || pScreen->m_questListMode == 0)
         return;
     pScreen->SetQuestListMode(0);
@@ -934,7 +929,7 @@ CUIControlButtonJournalCompleted::CUIControlButtonJournalCompleted(CUILayoutPane
 
 void CUIControlButtonJournalCompleted::OnLButtonClick(int32_t /*x*/, int32_t /*y*/)
 {
-    CVtxScreenJournal* pScreen = journalscreen::Journal();
+    CVtxScreenJournal* pScreen = JournalScreen();
     if (pScreen == nullptr || pScreen->m_questListMode == 1)
         return;
     pScreen->SetQuestListMode(1);
@@ -955,7 +950,7 @@ CUIControlTextAreaJournalCreatures::CUIControlTextAreaJournalCreatures(CUILayout
 
 void CUIControlTextAreaJournalCreatures::OnStringClicked(int32_t nData)
 {
-    if (CVtxScreenJournal* pScreen = journalscreen::Journal())
+    if (CVtxScreenJournal* pScreen = JournalScreen())
         pScreen->OnBeastChosen(nData);
 }
 
@@ -964,7 +959,7 @@ namespace journalscreen {
 // A class button: nothing when its class is shown already.
 void ShowBeastClass(int16_t nClass)
 {
-    CVtxScreenJournal* pScreen = Journal();
+    CVtxScreenJournal* pScreen = JournalScreen();
     if (pScreen == nullptr || pScreen->m_beastClass == nClass)
         return;
     pScreen->SetPendingPicture(0, 1);

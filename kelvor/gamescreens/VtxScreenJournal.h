@@ -358,3 +358,7 @@ public:
     void OnLButtonClick(int32_t x, int32_t y) override;
     void OnLButtonDoubleClick(int32_t x, int32_t y) override;
 };
+
+// The application's journal screen; null before the application or the
+// screen exists, and after they are gone.
+CVtxScreenJournal* JournalScreen();

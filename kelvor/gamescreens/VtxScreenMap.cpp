@@ -36,7 +36,6 @@
 
 namespace mapscreen {
 
-using characterdata::Game;
 
 // The buttons' texts and font colours.
 constexpr DWORD kWorldMapText = 20429;
@@ -50,11 +49,6 @@ constexpr BYTE kKeyAddNote = 'A';
 constexpr BYTE kKeyNote = 'N';
 constexpr BYTE kKeyWorldMap = 'W';
 constexpr BYTE kPrintScreen = 44;
-
-CZvVtxScreenWorld* World()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
-}
 
 // The area's title: its row of "mapname", column "STRING", a talk-table
 // reference read as a decimal number.
@@ -124,7 +118,7 @@ void CVtxScreenMap::OnActivate()
         }
     }
     m_manager.InvalidateAll();
-    if (CVtxGame* pGame = mapscreen::Game())
+    if (CVtxGame* pGame = Game())
         pGame->UpdateScreenButtons();
 }
 
@@ -161,7 +155,7 @@ void CVtxScreenMap::UpdateMainPanel()
     if (pMap == nullptr)
         return;
     RefreshPortraits(1, 0);
-    CVtxGame* pGame = mapscreen::Game();
+    CVtxGame* pGame = Game();
     MAP_ASSERT(pGame != nullptr);
     if (pGame == nullptr)
         return;
@@ -338,7 +332,7 @@ void CVtxScreenMap::OnLButtonUp(LONG x, LONG y)
     m_manager.OnLButtonUp(x, y);
     if (m_bReturnToWorld) {
         m_bReturnToWorld = 0;
-        if (CZvVtxScreenWorld* pWorld = mapscreen::World())
+        if (CZvVtxScreenWorld* pWorld = WorldScreen())
             SelectScreen(pWorld);
     }
 }
@@ -380,7 +374,7 @@ void CVtxScreenMap::UpdateAsync()
 
 void CVtxScreenMap::Render()
 {
-    if (CVtxGame* pGame = mapscreen::Game())
+    if (CVtxGame* pGame = Game())
         pGame->DestroyDisposableItems();
     m_manager.Render();
     if (m_videoMode != nullptr)
@@ -438,7 +432,7 @@ void CUIControlButtonMapDone::OnLButtonClick(int32_t, int32_t)
         return;
     if (pScreen->IsAddingNote())
         pScreen->StopAddingNote();
-    if (CZvVtxScreenWorld* pWorld = mapscreen::World())
+    if (CZvVtxScreenWorld* pWorld = WorldScreen())
         pScreen->SelectScreen(pWorld);
 }
 
@@ -600,7 +594,7 @@ void CUIControlButtonMapView::SetArea(CGameArea* pArea)
 
         // The dots of the members standing in this area, read as the tick.
         m_nMarkers = 0;
-        if (CVtxGame* pGame = characterdata::Game()) {
+        if (CVtxGame* pGame = Game()) {
             for (int16_t n = 0; n < 6; ++n) {
                 const int32_t nId = pGame->GetCharacterId(n);
                 CGameObject* pObject = nullptr;
@@ -882,7 +876,7 @@ void CUIControlButtonMapView::RenderFog(const DDSURFACEDESC& desc, const RECT& r
 // read, or is dead, gets no dot.
 void CUIControlButtonMapView::RenderPartyMarkers(const DDSURFACEDESC& desc, const RECT& rRegion)
 {
-    CVtxGame* pGame = characterdata::Game();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr)
         return;
     // The dot measures its point from map point (0, 0), which lies
@@ -1038,14 +1032,14 @@ void CVtxScreenMap::StartAddingNote()
     if (m_nNotes >= kMaxNotes)
         return;
     m_bPlacing = 1;
-    if (CVtxGame* pGame = characterdata::Game())
+    if (CVtxGame* pGame = Game())
         pGame->areaPointer = kPlacingPointer;
 }
 
 void CVtxScreenMap::StopAddingNote()
 {
     m_bPlacing = 0;
-    if (CVtxGame* pGame = characterdata::Game())
+    if (CVtxGame* pGame = Game())
         pGame->areaPointer = kDefaultPointer;
 }
 

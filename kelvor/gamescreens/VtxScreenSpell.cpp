@@ -18,7 +18,6 @@
 
 namespace spellframe {
 
-using characterdata::Game;
 using inventorydata::Hold;
 using inventorydata::MemberHold;
 
@@ -53,11 +52,6 @@ struct MenuBinding {
 constexpr MenuBinding kMenuBindings[] = {
     {12, 3}, {13, 2}, {14, 1}, {15, 5}, {16, 6}, {17, 7}, {18, 4}, {21, 0},
 };
-
-CZvVtxScreenWorld* World()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
-}
 
 int32_t MemberId(int32_t nIndex)
 {
@@ -108,7 +102,7 @@ void CVtxScreenSpell::OnActivate()
     RefreshPortraits(1, 0);
     RefreshMenuButtons();
     m_manager.InvalidateAll();
-    if (CVtxGame* pGame = spellframe::Game())
+    if (CVtxGame* pGame = Game())
         pGame->UpdateScreenButtons();
 }
 
@@ -246,7 +240,7 @@ void CVtxScreenSpell::OnKeysPressed(SHORT nKeys)
                     OnDoneButtonClick();
                 else
                     OnCancelButtonClick();
-            } else if (CZvVtxScreenWorld* pWorld = spellframe::World()) {
+            } else if (CZvVtxScreenWorld* pWorld = WorldScreen()) {
                 SelectScreen(pWorld);
                 return;
             }
@@ -310,7 +304,7 @@ BOOL CVtxScreenSpell::ClickPopupKey(uint32_t nPanelId, BYTE nKey)
 // the menu entries do something. Whether the screen was left.
 BOOL CVtxScreenSpell::SelectMenuScreenByKey(BYTE nKey)
 {
-    CVtxGame* pGame = spellframe::Game();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr)
         return FALSE;
     for (int32_t n = 0; n < CVtxGame::kKeyMapSize; ++n) {
@@ -342,7 +336,7 @@ void CVtxScreenSpell::UpdateAsync()
 // any control could draw them again. The flash steps after the frame.
 void CVtxScreenSpell::Render()
 {
-    if (CVtxGame* pGame = spellframe::Game())
+    if (CVtxGame* pGame = Game())
         pGame->DestroyDisposableItems();
     m_manager.Render();
     if (m_videoMode != nullptr)
@@ -354,7 +348,7 @@ void CVtxScreenSpell::Render()
 
 void CVtxScreenSpell::SelectPartyMember(int32_t nIndex)
 {
-    CVtxGame* pGame = spellframe::Game();
+    CVtxGame* pGame = Game();
     if (IsFlashing() || pGame == nullptr || nIndex < 0 || nIndex >= pGame->m_partyCount)
         return;
     const int32_t nPrevious = m_selectedMember;

@@ -41,11 +41,6 @@ constexpr uint32_t kInfoDone = 4;
 constexpr uint32_t kInfoPicture = 5;
 constexpr uint32_t kMessageText = 2;
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 // The screen's selected member under an exclusive hold of the game thread,
 // for one pop-up action; Get() is null when it cannot be held.
 class MemberDeny {
@@ -309,7 +304,7 @@ void CVtxScreenSpell::OnMessageButtonClick(int32_t nButton)
     case PopupRest:
         DismissPopup();
         if (nButton == 0) {
-            if (CVtxGame* pGame = spellpopups::Game())
+            if (CVtxGame* pGame = Game())
                 pGame->RestParty(spellpopups::kRestDream, spellpopups::kRestAmount, 0);
             UpdateMainPanel();
         }
@@ -338,7 +333,7 @@ void CVtxScreenSpell::OnDoneButtonClick()
         return;
     }
     CSingleLock lock(&m_manager.m_critSect, TRUE);
-    SPELL_ASSERT(*this, spellpopups::Game() != nullptr, "no game");
+    SPELL_ASSERT(*this, Game() != nullptr, "no game");
     IsPopupUp();
     pTop = GetTopPopup();
     SPELL_ASSERT(*this, pTop != nullptr && pTop->m_nID == PanelInfo, "Done closes the spell information");

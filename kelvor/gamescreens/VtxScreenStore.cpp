@@ -25,12 +25,12 @@
 #include "ui/controls/TextArea.h"
 #include "video/DkVideo.h"
 #include "win32/Input.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 
 #include <algorithm>
 
 namespace storeframe {
 
-using characterdata::Game;
 
 constexpr BYTE kKeyTab = 0x09;
 constexpr BYTE kKeyEnter = 0x0D;
@@ -71,11 +71,6 @@ constexpr uint32_t kFirstFunctionButton = 1;
 
 // The seven function pictures, in picture-index order.
 constexpr const char* kFunctionPictures[] = {"SSBBS", "SSBIDNT", "SSBSTEL", "SSBHEAL", "SSBDON", "SSBRMR", "SSBRENT"};
-
-CZvVtxScreenWorld* World()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
-}
 
 CVtxCursor* Cursor()
 {
@@ -203,7 +198,7 @@ void CVtxScreenStore::UpdateAsync()
 // any row could draw them again.
 void CVtxScreenStore::Render()
 {
-    if (CVtxGame* pGame = storeframe::Game())
+    if (CVtxGame* pGame = Game())
         pGame->DestroyDisposableItems();
     m_manager.Render();
     if (m_videoMode != nullptr)
@@ -264,7 +259,7 @@ BYTE* CVtxScreenStore::GetKeyBuffer() { return m_keyBuffer; }
 // screen, ends the tick's keys.
 void CVtxScreenStore::OnKeysPressed(SHORT nKeys)
 {
-    CVtxGame* pGame = storeframe::Game();
+    CVtxGame* pGame = Game();
     STORE_ASSERT(pGame != nullptr);
     if (pGame == nullptr)
         return;
@@ -381,7 +376,7 @@ void CVtxScreenStore::SelectPartyMember(int32_t nIndex)
 // controls it.
 void CVtxScreenStore::DemandTraderFromPlayers(int32_t nIndex)
 {
-    CVtxGame* pGame = storeframe::Game();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr || !characterdata::InSession() || g_pKelvorDravek == nullptr)
         return;
     const int32_t nId = pGame->GetCharacterId(static_cast<int16_t>(nIndex));
@@ -392,7 +387,7 @@ void CVtxScreenStore::DemandTraderFromPlayers(int32_t nIndex)
 
 int32_t CVtxScreenStore::GetTraderId()
 {
-    CVtxGame* pGame = storeframe::Game();
+    CVtxGame* pGame = Game();
     return pGame != nullptr ? pGame->GetCharacterId(static_cast<int16_t>(GetSelectedMember())) : -1;
 }
 

@@ -81,11 +81,6 @@ CVtxScreenStore* Screen()
     return pScreen;
 }
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 // The id of the panel a control stands on.
 uint32_t PanelOf(const CUIControl& control)
 {
@@ -550,7 +545,7 @@ void CUIControlButtonStoreHealing::OnLButtonClick(int32_t /*x*/, int32_t /*y*/)
 
     CUIControlTextArea* pArea = dynamic_cast<CUIControlTextArea*>(m_pPanel->GetControl(storecontrols::kHealingTextArea));
     STORE_ASSERT(pArea != nullptr, "CUIControlButtonStoreHealing::OnLButtonClick: no description area");
-    CVtxGame* pGame = storecontrols::Game();
+    CVtxGame* pGame = Game();
     if (pArea == nullptr || pGame == nullptr)
         return;
     pArea->RemoveAll();
@@ -708,7 +703,7 @@ CUIControlButtonStoreDonationStep::CUIControlButtonStoreDonationStep(CUILayoutPa
 void CUIControlButtonStoreDonationStep::OnHeld()
 {
     CVtxScreenStore* pScreen = storecontrols::Screen();
-    CVtxGame* pGame = storecontrols::Game();
+    CVtxGame* pGame = Game();
     if (pScreen == nullptr || pGame == nullptr)
         return;
     const int64_t nAmount = pScreen->m_donationAmount;
@@ -739,7 +734,7 @@ void CUIControlTextEntryStoreDonation::KillFocus()
 {
     CUIControlTextEntry::KillFocus();
     CVtxScreenStore* pScreen = storecontrols::Screen();
-    CVtxGame* pGame = storecontrols::Game();
+    CVtxGame* pGame = Game();
     if (pScreen == nullptr || pGame == nullptr)
         return;
     int64_t nTyped = 0;

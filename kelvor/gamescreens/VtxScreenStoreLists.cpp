@@ -29,11 +29,6 @@ constexpr uint8_t kStealingClasses[] = {4, 5, 9, 10, 13, 15};
 constexpr int32_t kBackpackSlots = CGameSpriteEquipment::SLOT_LAST_INVENTORY -
                                    CGameSpriteEquipment::SLOT_FIRST_INVENTORY + 1;
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 CStoreListEntry RowOf(const std::vector<CStoreListEntry>& list, int32_t n)
 {
     if (n < 0 || n >= static_cast<int32_t>(list.size()))
@@ -184,7 +179,7 @@ void CVtxScreenStore::BuildPartyList()
 void CVtxScreenStore::BuildStoreList(BOOL bPrune)
 {
     CSingleLock lock(&m_listLock, TRUE);
-    CVtxGame* pGame = storelists::Game();
+    CVtxGame* pGame = Game();
     STORE_ASSERT(pGame != nullptr);
     if (pGame == nullptr || m_pStore == nullptr)
         return;
@@ -242,7 +237,7 @@ void CVtxScreenStore::BuildHealingList()
             continue;
         row.m_nIndex = i;
         row.m_bAvailable = 1;
-        CVtxGame* pGame = storelists::Game();
+        CVtxGame* pGame = Game();
         if (row.m_resRef == storelists::kRaiseDeadSpell && pGame != nullptr) {
             inventorydata::WithMemberShared(GetTraderId(), [&](CGameSprite& trader) {
                 row.m_nPrice = static_cast<uint32_t>(

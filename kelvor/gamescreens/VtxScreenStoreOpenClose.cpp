@@ -25,7 +25,6 @@
 
 namespace storeopen {
 
-using characterdata::Game;
 
 // The function panels in the order each store type offers them; any other
 // type orders as type 0.
@@ -50,11 +49,6 @@ constexpr AreaRef kTextAreas[] = {{9, 15}, {10, 0}, {6, 13}, {5, 14}, {8, 9}};
 constexpr uint32_t kDonationAnimation = 8;
 constexpr const char* kDonationAnimationName = "SSDNPDAB";
 constexpr uint8_t kDefaultCharisma = 9;
-
-CZvVtxScreenWorld* World()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
-}
 
 BOOL OnClient()
 {
@@ -125,7 +119,7 @@ void CVtxScreenStore::OpenStore(const CAIObjectType& cOwner, const CAIObjectType
     }
 
     m_pStore = new CStore(cStore);
-    CVtxGame* pGame = storeopen::Game();
+    CVtxGame* pGame = Game();
     int16_t nTrader = pGame != nullptr ? pGame->GetCharacterIndex(cCustomer.m_instanceId) : -1;
     SetSelectedMember(nTrader >= 0 ? nTrader : 0);
     m_traderCharisma = ChooseTraderCharisma();
@@ -159,7 +153,7 @@ void CVtxScreenStore::OpenStore(const CAIObjectType& cOwner, const CAIObjectType
 // member who may trade here and can be read.
 uint8_t CVtxScreenStore::ChooseTraderCharisma()
 {
-    CVtxGame* pGame = storeopen::Game();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr)
         return storeopen::kDefaultCharisma;
     uint8_t nCharisma = storeopen::kDefaultCharisma;
@@ -205,7 +199,7 @@ void CVtxScreenStore::CloseStore()
 {
     if (m_pStore == nullptr)
         return;
-    if (CVtxGame* pGame = storeopen::Game())
+    if (CVtxGame* pGame = Game())
         m_pStore->Marshal(pGame->m_temporaryFolder);
     if (storeopen::OnClient() && IsStoreHolder() && g_pKelvorDravek != nullptr)
         g_pKelvorDravek->GetMessageLayer()->SendChangedResource(m_storeName.GetString(), CStore::kResourceType);
@@ -290,7 +284,7 @@ DWORD CVtxScreenStore::GetFunctionTooltip(int32_t nIndex)
 // member anywhere may be chosen too.
 BOOL CVtxScreenStore::CanTrade(int32_t nIndex)
 {
-    CVtxGame* pGame = storeopen::Game();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr)
         return FALSE;
     CGameArea* pOwnerArea = nullptr;
@@ -317,7 +311,7 @@ BOOL CVtxScreenStore::IsTraderPresent()
 // The world screen's flag: always set outside a session.
 BOOL CVtxScreenStore::IsStoreHolder()
 {
-    CZvVtxScreenWorld* pWorld = storeopen::World();
+    CZvVtxScreenWorld* pWorld = WorldScreen();
     return pWorld != nullptr && pWorld->m_storeOpen != 0 ? TRUE : FALSE;
 }
 
@@ -327,7 +321,7 @@ void CVtxScreenStore::LeaveStore()
 {
     if (!IsStoreHolder())
         return;
-    CZvVtxScreenWorld* pWorld = storeopen::World();
+    CZvVtxScreenWorld* pWorld = WorldScreen();
     STORE_ASSERT(pWorld != nullptr);
     if (pWorld == nullptr)
         return;
@@ -352,7 +346,7 @@ void CVtxScreenStore::OnPartyGoldChanged()
 // holds it, and the rows can be chosen again.
 void CVtxScreenStore::TakeOverStore()
 {
-    if (CZvVtxScreenWorld* pWorld = storeopen::World())
+    if (CZvVtxScreenWorld* pWorld = WorldScreen())
         pWorld->m_storeOpen = 1;
     UpdateMainPanel();
 }

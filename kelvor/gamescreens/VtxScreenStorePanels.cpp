@@ -32,11 +32,6 @@ constexpr int32_t kStrengthColumn = 3;
 // The glyph whose height sets the large first letter's lines.
 constexpr int kFirstLetterGlyph = '@';
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 // A control of the panel of the given kind; a missing one is a programming
 // error.
 template <class T>
@@ -173,7 +168,7 @@ void CVtxScreenStore::UpdateBuySellPanel()
 {
     CSingleLock lock(&m_listLock, TRUE);
     CUILayoutPanel* pPanel = storepanels::GetStorePanel(*this, PanelBuySell);
-    CVtxGame* pGame = storepanels::Game();
+    CVtxGame* pGame = Game();
     if (pPanel == nullptr || pGame == nullptr || m_pStore == nullptr)
         return;
     const storepanels::PanelTrader trader = storepanels::ReadTrader(*this);

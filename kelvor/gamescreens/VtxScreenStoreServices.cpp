@@ -60,11 +60,6 @@ constexpr int32_t kDonationReputationEvent = 4;
 constexpr uint32_t kCurableItemFlag = 0x10;
 constexpr uint32_t kNoString = 0xFFFFFFFF;
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 CUIControlTextArea* TextArea(CUILayoutPanel* pPanel, uint32_t nControl)
 {
     STORE_ASSERT(pPanel != nullptr);

@@ -53,11 +53,6 @@ constexpr int16_t kTriggerAttackedBy = 2;
 // The identify panel's text area.
 constexpr uint32_t kIdentifyText = 14;
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 // Where a list starts after a deal that made position a the one to show: a
 // shown row keeps the list where it is; no list starts past its last four.
 int32_t ScrolledTop(int32_t nPosition, int32_t nTop, int32_t nRows)

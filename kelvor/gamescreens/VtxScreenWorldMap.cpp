@@ -59,11 +59,6 @@ constexpr uint32_t kChoosable = CWorldMapArea::FlagShown | CWorldMapArea::FlagRe
 // for the whole program, changed on the timer thread only.
 POINT g_lastDragDelta = {0, 0};
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 CVtxCursor* Cursor()
 {
     return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxCursor : nullptr;
@@ -184,7 +179,7 @@ void CVtxScreenWorldMap::OnDeactivate()
     m_overPressed = 0;
     m_buttonDown = 0;
     m_dragging = 0;
-    if (CVtxGame* pGame = wms::Game())
+    if (CVtxGame* pGame = Game())
         pGame->areaPointer = wms::kNormalPointer;
 }
 
@@ -219,7 +214,7 @@ void CVtxScreenWorldMap::UpdateAsync()
 
 void CVtxScreenWorldMap::Render()
 {
-    if (CVtxGame* pGame = wms::Game())
+    if (CVtxGame* pGame = Game())
         pGame->DestroyDisposableItems();
     m_manager.Render();
     if (m_videoMode != nullptr)
@@ -343,7 +338,7 @@ void CVtxScreenWorldMap::StartTravel(int32_t nMode, int32_t nDirection, int32_t 
     m_hoveredArea = -1;
     m_pressedArea = -1;
     m_direction = nDirection;
-    CVtxGame* pGame = wms::Game();
+    CVtxGame* pGame = Game();
     {
         // The draw reads the party's start, the panel, the view, the
         // pictures and the rectangles: all change under the section, since
@@ -405,7 +400,7 @@ void CVtxScreenWorldMap::EndTravel(BOOL bTravelled)
         else
             layer.SendWorldMapStatus(0, 0, 0);
     }
-    CVtxGame* pGame = wms::Game();
+    CVtxGame* pGame = Game();
     WMAP_ASSERT(pGame != nullptr);
     if (pGame != nullptr) {
         pGame->SelectAllCharacters(0);
@@ -430,7 +425,7 @@ void CVtxScreenWorldMap::EndTravel(BOOL bTravelled)
 // icon. Without a label font the name is not drawn, so it takes no room.
 RECT CVtxScreenWorldMap::ComputeAreaRect(uint32_t nMap, uint32_t nArea)
 {
-    CVtxGame* pGame = wms::Game();
+    CVtxGame* pGame = Game();
     WMAP_ASSERT(pGame != nullptr);
     if (pGame == nullptr)
         return RECT{0, 0, 0, 0};
@@ -469,7 +464,7 @@ int32_t CVtxScreenWorldMap::GetAreaAt(const POINT& ptView)
 
 BOOL CVtxScreenWorldMap::IsChoosable(int32_t nArea)
 {
-    CVtxGame* pGame = wms::Game();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr || nArea < 0 || static_cast<uint32_t>(nArea) >= pGame->m_worldMap.GetAreaCount(0))
         return FALSE;
     return (pGame->m_worldMap.GetArea(0, static_cast<uint32_t>(nArea))->GetFlags() & wms::kChoosable) == wms::kChoosable;
@@ -484,7 +479,7 @@ BOOL CVtxScreenWorldMap::IsChoiceOpen() const
 
 void CVtxScreenWorldMap::SetScrollPosition(POINT pt)
 {
-    CVtxGame* pGame = wms::Game();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr || m_pMapView == nullptr)
         return;
     uint32_t nMapW = 0;
@@ -527,7 +522,7 @@ void CVtxScreenWorldMap::CenterOnPartyToken()
 // areas' icon positions.
 POINT CVtxScreenWorldMap::GetPartyTokenPosition()
 {
-    CVtxGame* pGame = wms::Game();
+    CVtxGame* pGame = Game();
     WMAP_ASSERT(pGame != nullptr);
     if (pGame == nullptr)
         return POINT{0, 0};
@@ -555,7 +550,7 @@ POINT CVtxScreenWorldMap::GetPartyTokenPosition()
 
 void CVtxScreenWorldMap::UpdateHover()
 {
-    CVtxGame* pGame = wms::Game();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr || m_pMainPanel == nullptr || m_pMapView == nullptr)
         return;
     const POINT mouse = GetPointerPosition();
@@ -735,7 +730,7 @@ COLORREF AreaTint(CVtxScreenWorldMap& screen, int32_t nArea)
 void CVtxScreenWorldMap::RenderMap(const RECT& rRedraw)
 {
     CSingleLock lock(&m_areaLock, TRUE);
-    CVtxGame* pGame = wms::Game();
+    CVtxGame* pGame = Game();
     if (m_areaRects.empty() || pGame == nullptr || m_pMainPanel == nullptr || m_pMapView == nullptr ||
         m_videoMode == nullptr)
         return;
@@ -955,11 +950,6 @@ constexpr int32_t kEdgeDistanceX = 2 * 16 * 5;
 constexpr int32_t kEdgeDistanceY = 2 * 12 * 5;
 constexpr int kLoadVariants = 5;
 constexpr int16_t kTravelFeedback = 6;
-
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
 
 // Whether the party's first member can be held now (the hold is given back
 // at once).

@@ -29,11 +29,6 @@ constexpr const char* kSlotDefaultScreenshot = "VESHARN";
 // A folder of this exact name is never listed.
 constexpr const char* kSlotHiddenFolder = "default";
 
-CVtxGame* SlotListGame()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 void ServiceSlotMusic()
 {
     if (g_pDravek != nullptr)
@@ -237,7 +232,7 @@ CSaveGameSlot* CSaveGameSlotList::ReadSlot(const CString& sRoot, const CString& 
 
 void CSaveGameSlotList::ScanSaveFolders()
 {
-    CVtxGame* pGame = SlotListGame();
+    CVtxGame* pGame = Game();
     DK_ASSERT(pGame != nullptr);
     if (pGame == nullptr)
         return;
@@ -303,14 +298,14 @@ void CSaveGameSlotList::SetTopSlot(int32_t nTop)
 CString CSaveGameSlotList::GetTimeText(uint32_t nTimePlayed)
 {
     CString sText;
-    if (CVtxGame* pGame = SlotListGame())
+    if (CVtxGame* pGame = Game())
         pGame->m_clock.FormatTimeLong(nTimePlayed, kTimeTextRef, sText);
     return sText;
 }
 
 CString CSaveGameSlotList::GetAreaTitle(const CResourceName& cAreaName)
 {
-    CVtxGame* pGame = SlotListGame();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr)
         return CString();
     const CString sCell = pGame->m_ruleTables.mapname.GetAtByName(CString("STRING"), cAreaName.GetString());

@@ -22,6 +22,11 @@
 #include <memory>
 
 // The screen's constants and helpers.
+CVtxScreenChapter* ChapterScreen()
+{
+    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenChapter : nullptr;
+}
+
 namespace chapterscreen {
 
 constexpr BYTE kKeyRepeatDelay = 255;
@@ -44,16 +49,6 @@ constexpr uint32_t kDayStart = 31500;
 constexpr uint32_t kDayEnd = 98999;
 // The glyph of "A" (sequence 64) sets how many lines a large initial spans.
 constexpr int kInitialSequence = 'A' - 1;
-
-CVtxScreenChapter* TheChapterScreen()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenChapter : nullptr;
-}
-
-CVtxGame* ChapterGame()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
 
 BOOL ChapterInSession()
 {
@@ -79,7 +74,7 @@ void FadeOutMusic()
 // A global variable's value, 0 when it is missing.
 int32_t ChapterGlobal(LPCSTR szName)
 {
-    CVtxGame* pGame = ChapterGame();
+    CVtxGame* pGame = Game();
     CGameVariable* pVariable = pGame != nullptr ? pGame->GetVariables()->FindVariable(szName) : nullptr;
     return pVariable != nullptr ? pVariable->m_intValue : 0;
 }
@@ -189,7 +184,7 @@ CUIControlButtonChapterDone::CUIControlButtonChapterDone(CUILayoutPanel* pPanel,
 
 void CUIControlButtonChapterDone::OnLButtonClick(int32_t, int32_t)
 {
-    CVtxScreenChapter* pScreen = TheChapterScreen();
+    CVtxScreenChapter* pScreen = ChapterScreen();
     DK_ASSERT(pScreen != nullptr);
     if (pScreen == nullptr)
         return;
@@ -207,7 +202,7 @@ CUIControlButtonChapterReplay::CUIControlButtonChapterReplay(CUILayoutPanel* pPa
 
 void CUIControlButtonChapterReplay::OnLButtonClick(int32_t, int32_t)
 {
-    CVtxScreenChapter* pScreen = TheChapterScreen();
+    CVtxScreenChapter* pScreen = ChapterScreen();
     DK_ASSERT(pScreen != nullptr);
     if (pScreen == nullptr)
         return;
@@ -227,7 +222,7 @@ CUIControlTextAreaChapter::CUIControlTextAreaChapter(CUILayoutPanel* pPanel, con
 void CUIControlTextAreaChapter::UpdateTooltip(BOOL bOver)
 {
     CUIControl::UpdateTooltip(bOver);
-    CVtxScreenChapter* pScreen = TheChapterScreen();
+    CVtxScreenChapter* pScreen = ChapterScreen();
     if (pScreen == nullptr || m_pLines == nullptr || m_posTopLine == nullptr)
         return;
     if (m_nScrollDownLines == 0 && !m_bContinuousDown)
@@ -317,7 +312,7 @@ void CVtxScreenChapter::OnActivate()
     m_manager.InvalidateAll();
 
     // The area chooses its day or night song afresh when play resumes.
-    CVtxGame* pGame = ChapterGame();
+    CVtxGame* pGame = Game();
     CGameArea* pArea = pGame != nullptr ? pGame->GetVisibleArea() : nullptr;
     if (pArea != nullptr && pArea->musicDelay > 0) {
         pArea->musicDelay = 0;
@@ -392,7 +387,7 @@ void CVtxScreenChapter::OnKeysPressed(SHORT nKeys)
 
 void CVtxScreenChapter::UpdateAsync()
 {
-    DK_ASSERT(ChapterGame() != nullptr);
+    DK_ASSERT(Game() != nullptr);
     UpdateMusic();
     if (m_textShown.load() && m_pTextList != nullptr) {
         PlayNextVoice();
@@ -448,7 +443,7 @@ void CVtxScreenChapter::CheckEnd()
 
 void CVtxScreenChapter::Render()
 {
-    if (CVtxGame* pGame = ChapterGame())
+    if (CVtxGame* pGame = Game())
         pGame->DestroyDisposableItems();
     m_manager.Render();
     if (m_videoMode != nullptr)
@@ -475,7 +470,7 @@ void CVtxScreenChapter::SelectPartyMember(int32_t nIndex)
 void CVtxScreenChapter::LoadChapterText(const CResourceName& cTableName)
 {
     m_mode = kModeChapter;
-    CVtxGame* pGame = ChapterGame();
+    CVtxGame* pGame = Game();
     DK_ASSERT(pGame != nullptr);
     m_chapter = std::clamp<int32_t>(pGame != nullptr ? pGame->GetCurrentChapter() : 0, 0, kLastChapterPanel);
     const BOOL bLoaded = LoadTextTable(cTableName);
@@ -487,7 +482,7 @@ void CVtxScreenChapter::LoadChapterText(const CResourceName& cTableName)
 
 BOOL CVtxScreenChapter::HasChapterText(const CResourceName& cTableName)
 {
-    CVtxGame* pGame = ChapterGame();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr)
         return FALSE;
     CResourceName cInnate;
@@ -498,7 +493,7 @@ BOOL CVtxScreenChapter::HasChapterText(const CResourceName& cTableName)
 void CVtxScreenChapter::StartChapter(int32_t nChapter, const CResourceName& cTableName)
 {
     CKelvorDravek* pApp = g_pKelvorDravek;
-    CVtxGame* pGame = ChapterGame();
+    CVtxGame* pGame = Game();
     DK_ASSERT(pApp != nullptr && pGame != nullptr);
     if (pApp == nullptr || pGame == nullptr)
         return;
@@ -568,7 +563,7 @@ BOOL CVtxScreenChapter::LoadTextTable(const CResourceName& cTableName)
     m_textShown.store(FALSE);
     m_finished = FALSE;
     m_textTableName = cTableName;
-    CVtxGame* pGame = ChapterGame();
+    CVtxGame* pGame = Game();
     DK_ASSERT(pGame != nullptr);
     if (pGame == nullptr)
         return FALSE;
@@ -678,7 +673,7 @@ void CVtxScreenChapter::Replay()
 void CVtxScreenChapter::OnDone()
 {
     CKelvorDravek* pApp = g_pKelvorDravek;
-    CVtxGame* pGame = ChapterGame();
+    CVtxGame* pGame = Game();
     DK_ASSERT(pApp != nullptr && pGame != nullptr);
     if (pApp == nullptr || pGame == nullptr)
         return;
@@ -733,7 +728,7 @@ void CVtxScreenChapter::EndText()
 
 void CVtxScreenChapter::FinishDream()
 {
-    CVtxGame* pGame = ChapterGame();
+    CVtxGame* pGame = Game();
     DK_ASSERT(pGame != nullptr);
     if (pGame == nullptr)
         return;

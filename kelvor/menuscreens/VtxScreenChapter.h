@@ -219,3 +219,7 @@ private:
     // The host waits for every player's end of the dream.
     void WaitForDreamEnds();
 };
+
+// The application's chapter screen; null before the application or the
+// screen exists, and after they are gone.
+CVtxScreenChapter* ChapterScreen();

@@ -32,11 +32,6 @@ constexpr DWORD kFrameWaitMs = 25;
 constexpr const char* kSection = "Multiplayer";
 constexpr const char* kOldPasswordKey = "Session Password";
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 // Deletes the key only where there is one, so that a settings file without
 // it is left as it is.
 void RemoveOldPassword(const CString& sFile)
@@ -136,7 +131,6 @@ void CVtxScreenConnection::SetShiftKey(BOOL bDown) { m_shiftKey = bDown; }
 BOOL CVtxScreenConnection::GetShiftKey() { return m_shiftKey; }
 void CVtxScreenConnection::SetToggleKey(BOOL bToggled) { m_toggleKey = bToggled; }
 BOOL CVtxScreenConnection::GetToggleKey() { return m_toggleKey; }
-
 
 void CVtxScreenConnection::OnMouseMove(LONG x, LONG y)
 {
@@ -307,7 +301,7 @@ void CVtxScreenConnection::Render()
             Network().EnumerateServiceProviders();
         --m_startupCountdown;
     }
-    if (CVtxGame* pGame = connectionscreen::Game())
+    if (CVtxGame* pGame = Game())
         pGame->DestroyDisposableItems();
     m_manager.Render();
     if (m_videoMode != nullptr)

@@ -59,21 +59,10 @@ constexpr uint32_t kLobbyCancel = 3;
 // (or a general failure).
 constexpr int kPlayerNoConnection = 3;
 
-CKelvorDravek& HostApp()
-{
-    DK_ASSERT(g_pKelvorDravek != nullptr);
-    return *g_pKelvorDravek;
-}
-
-CVtxGame& HostGame()
-{
-    DK_ASSERT(HostApp().m_pVtxGame != nullptr);
-    return *HostApp().m_pVtxGame;
-}
-
 CMultiplayerSettings& HostSettings()
 {
-    CMultiplayerSettings* pSettings = HostGame().GetMultiplayerSettings();
+    DK_ASSERT(Game() != nullptr);
+    CMultiplayerSettings* pSettings = Game()->GetMultiplayerSettings();
     DK_ASSERT(pSettings != nullptr);
     return *pSettings;
 }
@@ -163,7 +152,8 @@ void StartHosting(CVtxScreenConnection& screen, uint8_t nKind)
 // player name is accepted at once.
 void OpenPlayerNamePopup(CVtxScreenConnection& screen, BOOL bClosePassword)
 {
-    CKelvorDravek& app = HostApp();
+    DK_ASSERT(g_pKelvorDravek != nullptr);
+    CKelvorDravek& app = *g_pKelvorDravek;
     BOOL bLobbyName = FALSE;
     {
         CSingleLock lock(&screen.m_manager.m_critSect, TRUE);
@@ -235,7 +225,8 @@ void CVtxScreenConnection::InitCreatePanel()
     auto* pEntry = connhost::RequireControl<CUIControlTextEntry>(*this, CreatePanel, connhost::kSessionNameEntry);
     if (pEntry == nullptr)
         return;
-    CKelvorDravek& app = connhost::HostApp();
+    DK_ASSERT(g_pKelvorDravek != nullptr);
+    CKelvorDravek& app = *g_pKelvorDravek;
     const CString sLobbyName = app.GetLobbySessionName();
     if (app.m_bStartFlag && !sLobbyName.IsEmpty())
         pEntry->SetText(sLobbyName);
@@ -292,7 +283,8 @@ BOOL CVtxScreenConnection::PrepareHosting()
 
 void CVtxScreenConnection::BecomeHost(uint8_t nKind, BOOL bMusic)
 {
-    CVtxGame& game = connhost::HostGame();
+    DK_ASSERT(Game() != nullptr);
+    CVtxGame& game = *Game();
     CMultiplayerSettings& settings = connhost::HostSettings();
     settings.InitializeSettings();
     for (int32_t nSlot = 0; nSlot < connhost::kCharacterSlots; ++nSlot)
@@ -528,7 +520,8 @@ void CVtxScreenConnection::OnPlayerNameDone()
         CSingleLock lock(&m_manager.m_critSect, TRUE);
         ClosePopup();
     }
-    connhost::HostGame().NewGame(TRUE, FALSE);
+    DK_ASSERT(Game() != nullptr);
+    Game()->NewGame(TRUE, FALSE);
     ShowMultiPlayerScreen();
 }
 
@@ -557,13 +550,15 @@ void CVtxScreenConnection::StartLobbyHost()
         CSingleLock lock(&m_manager.m_critSect, TRUE);
         OpenPopup(CreatePanel);
     }
-    connhost::HostApp().m_bStartFlag = 0;
+    DK_ASSERT(g_pKelvorDravek != nullptr);
+    g_pKelvorDravek->m_bStartFlag = 0;
     m_inputEnabled = 1;
 }
 
 void CVtxScreenConnection::StartLobbyJoin()
 {
-    CKelvorDravek& app = connhost::HostApp();
+    DK_ASSERT(g_pKelvorDravek != nullptr);
+    CKelvorDravek& app = *g_pKelvorDravek;
     if (!ChooseTcpIpForLobby()) {
         app.m_bStartFlag = 0;
         m_inputEnabled = 1;
@@ -604,10 +599,12 @@ void CVtxScreenConnection::ResumeFromLobby()
             CSingleLock lock(&m_manager.m_critSect, TRUE);
             ClosePopup();
         }
-        connhost::HostGame().NewGame(TRUE, FALSE);
+        DK_ASSERT(Game() != nullptr);
+        Game()->NewGame(TRUE, FALSE);
         ShowMultiPlayerScreen();
     }
-    connhost::HostApp().m_bStartFlag = 0;
+    DK_ASSERT(g_pKelvorDravek != nullptr);
+    g_pKelvorDravek->m_bStartFlag = 0;
 }
 
 // ---- The lobby host popup (21) -------------------------------------------------------------------
@@ -666,7 +663,8 @@ void CVtxScreenConnection::OnLobbyHostButton(uint32_t nControl)
 
 void CVtxScreenConnection::ShowLoadScreen()
 {
-    CVtxScreenLoad* pLoad = connhost::HostApp().m_pScreenLoad;
+    DK_ASSERT(g_pKelvorDravek != nullptr);
+    CVtxScreenLoad* pLoad = g_pKelvorDravek->m_pScreenLoad;
     DK_ASSERT(pLoad != nullptr);
     if (pLoad == nullptr)
         return;
@@ -676,7 +674,8 @@ void CVtxScreenConnection::ShowLoadScreen()
 
 void CVtxScreenConnection::ShowMultiPlayerScreen()
 {
-    CVtxScreenMultiPlayer* pMulti = connhost::HostApp().m_pScreenMultiPlayer;
+    DK_ASSERT(g_pKelvorDravek != nullptr);
+    CVtxScreenMultiPlayer* pMulti = g_pKelvorDravek->m_pScreenMultiPlayer;
     DK_ASSERT(pMulti != nullptr);
     if (pMulti == nullptr)
         return;
@@ -687,7 +686,8 @@ void CVtxScreenConnection::ShowMultiPlayerScreen()
 
 void CVtxScreenConnection::ShowStartScreen(int32_t nMenuMode)
 {
-    CVtxScreenStart* pStart = connhost::HostApp().m_pScreenStart;
+    DK_ASSERT(g_pKelvorDravek != nullptr);
+    CVtxScreenStart* pStart = g_pKelvorDravek->m_pScreenStart;
     DK_ASSERT(pStart != nullptr);
     if (pStart == nullptr)
         return;

@@ -127,13 +127,6 @@ CVtxScreenKeyMaps* KeyMapsScreen()
     return pScreen;
 }
 
-CVtxGame& KeyMapsGame()
-{
-    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-    DK_ASSERT(pGame != nullptr);
-    return *pGame;
-}
-
 void SetKeyMapsToken(const char* szToken, const CString& sValue)
 {
     if (g_pKelvorDravek != nullptr)
@@ -338,7 +331,8 @@ void CVtxScreenKeyMaps::OnLeave()
 
 void CVtxScreenKeyMaps::LoadKeyMap()
 {
-    CVtxGame& game = KeyMapsGame();
+    DK_ASSERT(Game() != nullptr);
+    CVtxGame& game = *Game();
     game.ReadKeyMap();
     for (int32_t e = 0; e < kEntryCount; ++e)
         m_workingKeys[e] = game.m_keyMap[e];
@@ -470,7 +464,8 @@ BOOL CVtxScreenKeyMaps::OnKey(BYTE nKey)
         return TRUE;
     }
     if (m_selectedRow != -1) {
-        CVtxGame& game = KeyMapsGame();
+        DK_ASSERT(Game() != nullptr);
+        CVtxGame& game = *Game();
         // Key 0 is what Default offers an entry without a default key.
         int32_t nNew = -1;
         if (nKey == 0 || nKey == VK_BACK || nKey == VK_DELETE)
@@ -535,7 +530,8 @@ void CVtxScreenKeyMaps::OnDefault()
 {
     if (m_selectedRow != -1) {
         const KeyMapRow& row = GetRow(m_page, m_selectedRow);
-        OnKey(KeyMapsGame().GetDefaultKey(row.entry));
+        DK_ASSERT(Game() != nullptr);
+        OnKey(Game()->GetDefaultKey(row.entry));
         return;
     }
     CSingleLock lock(&m_manager.m_critSect, TRUE);
@@ -551,7 +547,8 @@ void CVtxScreenKeyMaps::OnDone()
     m_selectedRow = -1;
     DK_ASSERT(g_pKelvorDravek != nullptr);
     SelectScreen(g_pKelvorDravek->m_pScreenOptions);
-    CVtxGame& game = KeyMapsGame();
+    DK_ASSERT(Game() != nullptr);
+    CVtxGame& game = *Game();
     for (int32_t e = 0; e < kEntryCount; ++e)
         game.SetKey(e, m_workingKeys[e]);
 }
@@ -584,7 +581,8 @@ void CVtxScreenKeyMaps::OnMessageButtonClick(int32_t nAnswer)
         m_selectedRow = -1;
         ClosePopup();
         if (nAnswer == 0) {
-            CVtxGame& game = KeyMapsGame();
+            DK_ASSERT(Game() != nullptr);
+            CVtxGame& game = *Game();
             for (int16_t e = 0; e < kEntryCount; ++e)
                 m_workingKeys[e] = game.GetDefaultKey(e);
             UpdatePage();
@@ -701,7 +699,8 @@ void CVtxScreenKeyMaps::SetRowColor(int32_t nRow, COLORREF rgb)
 CString CVtxScreenKeyMaps::KeyText(BYTE nKey)
 {
     CString sText;
-    const int32_t nChar = nKey != 0 ? KeyMapsGame().KeyToChar(nKey) : -1;
+    DK_ASSERT(Game() != nullptr);
+    const int32_t nChar = nKey != 0 ? Game()->KeyToChar(nKey) : -1;
     if (nChar >= 0)
         sText.Format("%c", nChar);
     return sText;

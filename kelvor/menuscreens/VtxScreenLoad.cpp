@@ -33,11 +33,6 @@ CVtxScreenLoad* TheLoadScreen()
     return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenLoad : nullptr;
 }
 
-CVtxGame* LoadScreenGame()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 BOOL LoadScreenInSession()
 {
     return g_pDravek != nullptr && g_pDravek->m_network.IsSessionActive();
@@ -331,14 +326,14 @@ void CVtxScreenLoad::UpdateAsync()
     m_manager.UpdateHoverTime();
     if (g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pVtxCursor != nullptr)
         g_pKelvorDravek->m_pVtxCursor->UpdatePointer(m_videoMode);
-    CVtxGame* pGame = LoadScreenGame();
+    CVtxGame* pGame = Game();
     if (LoadScreenInSession() && pGame != nullptr && pGame->GetMultiplayerSettings()->optionB == 0)
         pGame->GetMultiplayerSettings()->SetSessionFlagB(1);
 }
 
 void CVtxScreenLoad::Render()
 {
-    if (CVtxGame* pGame = LoadScreenGame())
+    if (CVtxGame* pGame = Game())
         pGame->DestroyDisposableItems();
     m_manager.Render();
     if (m_videoMode != nullptr)
@@ -378,7 +373,7 @@ void CVtxScreenLoad::DrawPortrait(int32_t nPortrait, int32_t nRow, int32_t x, in
 void CVtxScreenLoad::OnLoadButtonClick(int32_t nRow)
 {
     DK_ASSERT(nRow >= 0 && nRow < CSaveGameSlotList::kVisibleRows);
-    CVtxGame* pGame = LoadScreenGame();
+    CVtxGame* pGame = Game();
     DK_ASSERT(pGame != nullptr);
     if (pGame == nullptr || !IsSlotInList(nRow))
         return;
@@ -416,7 +411,7 @@ void CVtxScreenLoad::OnLoadButtonClick(int32_t nRow)
 
 void CVtxScreenLoad::ContinueAfterLoad()
 {
-    CVtxGame* pGame = LoadScreenGame();
+    CVtxGame* pGame = Game();
     CKelvorDravek* pApp = g_pKelvorDravek;
     switch (m_entryMode) {
     case 0:
@@ -482,7 +477,7 @@ void CVtxScreenLoad::DeleteSave(int32_t nSlot)
 {
     CSaveGameSlot* pSlot = m_slotList.GetSlot(nSlot);
     DK_ASSERT(pSlot != nullptr && !pSlot->folderName.IsEmpty());
-    CVtxGame* pGame = LoadScreenGame();
+    CVtxGame* pGame = Game();
     if (pSlot != nullptr && pGame != nullptr)
         pGame->DeleteSaveFolder(pSlot->folderName);
 }
@@ -490,7 +485,7 @@ void CVtxScreenLoad::DeleteSave(int32_t nSlot)
 void CVtxScreenLoad::OnCancelButtonClick()
 {
     CKelvorDravek* pApp = g_pKelvorDravek;
-    CVtxGame* pGame = LoadScreenGame();
+    CVtxGame* pGame = Game();
     DK_ASSERT(pApp != nullptr && pGame != nullptr);
     if (pApp == nullptr || pGame == nullptr)
         return;

@@ -29,16 +29,6 @@ constexpr uint32_t kFirstMessageButton = 1;
 // The longest row of plus signs a rating line shows.
 constexpr int32_t kMostPlusSigns = 19;
 
-CKelvorDravek& App()
-{
-    DK_ASSERT(g_pKelvorDravek != nullptr);
-    return *g_pKelvorDravek;
-}
-
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
 
 // The popup panels, 1..8.
 BOOL IsPopup(uint32_t nPanel)
@@ -114,12 +104,14 @@ void CVtxScreenMultiPlayer::OnActivate()
         return;
     UpdateCursor();
     RefreshSlotButtons();
-    if (CVtxCursor* pCursor = multiplayerscreen::App().m_pVtxCursor)
+    DK_ASSERT(g_pKelvorDravek != nullptr);
+    if (CVtxCursor* pCursor = g_pKelvorDravek->m_pVtxCursor)
         pCursor->SetCursor(0, 0, -1);
     m_manager.InvalidateAll();
     if (m_entryMode == 1 && g_pDravek != nullptr)
         g_pDravek->m_audioMixer.StartSong(multiplayerscreen::kSetupSong, multiplayerscreen::kSetupSongKind);
-    CChatBuffer& chat = multiplayerscreen::App().GetMessageLayer()->m_chatBuffer;
+    DK_ASSERT(g_pKelvorDravek != nullptr);
+    CChatBuffer& chat = g_pKelvorDravek->GetMessageLayer()->m_chatBuffer;
     for (uint32_t nPanel : {MainPanel, PermissionsPanel}) {
         CUIControlTextArea* pDisplay =
             multiplayerscreen::TextAreaOf(m_manager.GetPanel(nPanel), multiplayerscreen::ChatDisplayOf(nPanel));
@@ -238,7 +230,8 @@ void CVtxScreenMultiPlayer::OnKeysPressed(SHORT nKeys)
 // when it aborts.
 void CVtxScreenMultiPlayer::UpdateAsync()
 {
-    CKelvorDravek& app = multiplayerscreen::App();
+    DK_ASSERT(g_pKelvorDravek != nullptr);
+    CKelvorDravek& app = *g_pKelvorDravek;
     CUILayoutPanel* pTopAtStart = GetTopPopupPanel();
     BOOL bStart = FALSE;
     {
@@ -271,7 +264,7 @@ void CVtxScreenMultiPlayer::UpdateAsync()
         }
         if (IsSessionOpen() && m_entryMode == 2 && GetFlagB()) {
             if (IsHost())
-                if (CVtxGame* pGame = multiplayerscreen::Game())
+                if (CVtxGame* pGame = Game())
                     pGame->UpdateSettingsAreaName();
             m_entryMode = 1;
             InitMode(1);
@@ -463,7 +456,7 @@ void CVtxScreenMultiPlayer::ClosePopupPanel(uint32_t nPanel)
     switch (nPanel) {
     case PermissionsPanel:
     case OptionsPanel:
-        if (CVtxGame* pGame = multiplayerscreen::Game())
+        if (CVtxGame* pGame = Game())
             pGame->WriteMultiplayerOptions();
         HidePopupPanel();
         break;
@@ -547,8 +540,9 @@ void CVtxScreenMultiPlayer::RefreshPanelContent(uint32_t nPanel)
     case PermissionsPanel: {
         CUIControlTextArea* pDisplay = multiplayerscreen::TextAreaOf(m_manager.GetPanel(nPanel), PermissionsChatDisplay);
         if (pDisplay != nullptr) {
+            DK_ASSERT(g_pKelvorDravek != nullptr);
             m_permissionsChatCount =
-                multiplayerscreen::App().GetMessageLayer()->m_chatBuffer.UpdateTextDisplay(pDisplay, m_permissionsChatCount);
+                g_pKelvorDravek->GetMessageLayer()->m_chatBuffer.UpdateTextDisplay(pDisplay, m_permissionsChatCount);
             pDisplay->ScrollToBottom();
         }
         break;
@@ -600,7 +594,8 @@ void CVtxScreenMultiPlayer::CatchUpMainChat()
     CUIControlTextArea* pDisplay = multiplayerscreen::TextAreaOf(m_manager.GetPanel(MainPanel), MainChatDisplay);
     if (pDisplay == nullptr)
         return;
-    m_mainChatCount = multiplayerscreen::App().GetMessageLayer()->m_chatBuffer.UpdateTextDisplay(pDisplay, m_mainChatCount);
+    DK_ASSERT(g_pKelvorDravek != nullptr);
+    m_mainChatCount = g_pKelvorDravek->GetMessageLayer()->m_chatBuffer.UpdateTextDisplay(pDisplay, m_mainChatCount);
     pDisplay->ScrollToBottom();
 }
 
@@ -616,7 +611,8 @@ void CVtxScreenMultiPlayer::RefreshMessagePanel(uint32_t nPanel)
     }
     CUILayoutPanel* pPanel = m_manager.GetPanel(nPanel);
     CTalkEntry cEntry;
-    multiplayerscreen::App().m_cTlkTable.Fetch(static_cast<DWORD>(m_popupMessage), cEntry);
+    DK_ASSERT(g_pKelvorDravek != nullptr);
+    g_pKelvorDravek->m_cTlkTable.Fetch(static_cast<DWORD>(m_popupMessage), cEntry);
     ShowMessageEntry(cEntry, multiplayerscreen::TextAreaOf(pPanel, multiplayerscreen::kMessageArea));
     for (int32_t i = 0; i < m_popupButtonCount; ++i) {
         const uint32_t nButton = multiplayerscreen::kFirstMessageButton + static_cast<uint32_t>(i);
@@ -642,7 +638,8 @@ void CVtxScreenMultiPlayer::OnEscape()
     case 1:
         break;
     case 2:
-        SelectScreen(multiplayerscreen::App().m_pScreenWorld);
+        DK_ASSERT(g_pKelvorDravek != nullptr);
+        SelectScreen(g_pKelvorDravek->m_pScreenWorld);
         break;
     default:
         DK_ASSERT(FALSE);
@@ -662,7 +659,8 @@ void CVtxScreenMultiPlayer::ShowLeaveConfirmation()
 
 void CVtxScreenMultiPlayer::LeaveToStartScreen()
 {
-    CKelvorDravek& app = multiplayerscreen::App();
+    DK_ASSERT(g_pKelvorDravek != nullptr);
+    CKelvorDravek& app = *g_pKelvorDravek;
     DK_ASSERT(app.m_pScreenStart != nullptr);
     app.m_pScreenStart->SetMenuMode(0);
     SelectScreen(app.m_pScreenStart);

@@ -44,7 +44,7 @@ CVtxScreenMultiPlayer* Screen()
 
 CMultiplayerSettings* Settings()
 {
-    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    CVtxGame* pGame = Game();
     DK_ASSERT(pGame != nullptr);
     return pGame != nullptr ? pGame->GetMultiplayerSettings() : nullptr;
 }

@@ -44,11 +44,6 @@ constexpr int32_t kCreateForSlot = 3;
 // One pass of the status wait.
 constexpr DWORD kWaitStepMs = 60;
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 CMultiplayerSettings* Settings()
 {
     CVtxGame* pGame = Game();
@@ -278,7 +273,7 @@ void CVtxScreenMultiPlayer::OnOptionsHelp(CUILayoutPanel* pPanel, uint32_t nCont
 void CVtxScreenMultiPlayer::RefreshCharacterSlotPanel()
 {
     CUILayoutPanel* pPanel = m_manager.GetPanel(SlotActionsPanel);
-    CVtxGame* pGame = mppanels::Game();
+    CVtxGame* pGame = Game();
     CMultiplayerSettings* pSettings = mppanels::Settings();
     DK_ASSERT(pPanel != nullptr && pGame != nullptr && pSettings != nullptr);
     DK_ASSERT(m_selectedSlot >= 0 && m_selectedSlot < kSlotCount);
@@ -363,7 +358,7 @@ void CVtxScreenMultiPlayer::WaitForSlotStatusChange(int32_t nSlot, uint8_t nStat
 void CVtxScreenMultiPlayer::CreateCharacter()
 {
     CVtxScreenCreateChar* pCreate = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenCreateChar : nullptr;
-    CVtxGame* pGame = mppanels::Game();
+    CVtxGame* pGame = Game();
     CMultiplayerSettings* pSettings = mppanels::Settings();
     DK_ASSERT(pCreate != nullptr && pGame != nullptr && pSettings != nullptr);
     if (pCreate == nullptr || pGame == nullptr || pSettings == nullptr)
@@ -386,7 +381,7 @@ void CVtxScreenMultiPlayer::CreateCharacter()
 
 void CVtxScreenMultiPlayer::DeleteCharacter()
 {
-    CVtxGame* pGame = mppanels::Game();
+    CVtxGame* pGame = Game();
     CMultiplayerSettings* pSettings = mppanels::Settings();
     DK_ASSERT(pGame != nullptr && pSettings != nullptr);
     if (pGame == nullptr || pSettings == nullptr)

@@ -21,13 +21,11 @@ constexpr uint8_t kStatusEmpty = 0;
 constexpr uint8_t kStatusFilled = 1;
 constexpr uint8_t kStatusCreating = 2;
 
-CVtxGame& Game()
+CMultiplayerSettings& Settings()
 {
-    DK_ASSERT(g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pVtxGame != nullptr);
-    return *g_pKelvorDravek->m_pVtxGame;
+    DK_ASSERT(Game() != nullptr);
+    return *Game()->GetMultiplayerSettings();
 }
-
-CMultiplayerSettings& Settings() { return *Game().GetMultiplayerSettings(); }
 
 CNetwork& Network()
 {
@@ -53,7 +51,8 @@ SlotFacts ReadSlot(int32_t nSlot)
     CMultiplayerSettings& settings = Settings();
     SlotFacts facts;
     facts.status = settings.GetCharacterStatus(nSlot);
-    facts.characterId = Game().GetCharacterSlot(static_cast<int16_t>(nSlot));
+    DK_ASSERT(Game() != nullptr);
+    facts.characterId = Game()->GetCharacterSlot(static_cast<int16_t>(nSlot));
     facts.controller = settings.GetCharacterControlledByPlayer(nSlot);
     if (facts.controller == -1)
         facts.controller = 0;
@@ -325,12 +324,14 @@ BOOL CVtxScreenMultiPlayer::CanStart()
     for (int32_t n = 0; n < kSlotCount; ++n) {
         if (settings.GetCharacterStatus(n) == kStatusCreating)
             return FALSE;
-        if (Game().GetCharacterSlot(static_cast<int16_t>(n)) != -1 && !settings.GetCharacterReady(n))
+        DK_ASSERT(Game() != nullptr);
+        if (Game()->GetCharacterSlot(static_cast<int16_t>(n)) != -1 && !settings.GetCharacterReady(n))
             return FALSE;
     }
     if (!IsHost() && GetFlagB())
         return FALSE;
-    return Game().GetCharacterSlot(0) != -1;
+    DK_ASSERT(Game() != nullptr);
+    return Game()->GetCharacterSlot(0) != -1;
 }
 
 BOOL CVtxScreenMultiPlayer::CanShowSummary(int32_t nSlot)
@@ -360,7 +361,8 @@ void CVtxScreenMultiPlayer::OnPartySetupButton()
     if (!CanRequestPartySetup())
         return;
     DWORD dwReason = 0;
-    const BOOL bCanSave = multiplayerslots::Game().CanSaveGame(dwReason, FALSE, FALSE);
+    DK_ASSERT(Game() != nullptr);
+    const BOOL bCanSave = Game()->CanSaveGame(dwReason, FALSE, FALSE);
     CSingleLock lock(&m_manager.m_critSect, TRUE);
     m_popupMessage = -1;
     if (bCanSave) {

@@ -60,10 +60,6 @@ constexpr uint8_t kPlayBegins = 0x42;
 
 constexpr int32_t kNoText = -1;
 
-CKelvorDravek& App()
-{
-    return *g_pKelvorDravek;
-}
 
 CGameMessageLayer& Layer()
 {
@@ -84,7 +80,7 @@ void WaitForDrawnFrame(DWORD nSleepMs)
 
 void SendOwnProgress()
 {
-    App().SendProgress();
+    g_pKelvorDravek->SendProgress();
 }
 
 int CountPlayers()
@@ -118,7 +114,7 @@ void SetPointerShown(CDisplayMode* pMode, BOOL bShown)
 // Back on the start menu after the session was lost, without a game.
 void ReturnToStartScreen(CGameScreen& screen, CVtxGame& game)
 {
-    CVtxScreenStart* pStart = App().m_pScreenStart;
+    CVtxScreenStart* pStart = g_pKelvorDravek->m_pScreenStart;
     DK_ASSERT(pStart != nullptr);
     pStart->SetMenuMode(0);
     screen.SelectScreen(pStart);
@@ -204,7 +200,7 @@ void StartAsHost(CVtxScreenMultiPlayer& screen, CVtxGame& game)
     ServeClientsBeforeLoad();
 
     Status().m_byte1 = 0;
-    App().m_cProgressDisplay.Reset();
+    g_pKelvorDravek->m_cProgressDisplay.Reset();
     game.DestroyGame(FALSE, FALSE);
     game.LoadGame(FALSE, TRUE);
 
@@ -242,7 +238,7 @@ void StartAsClient(CVtxScreenMultiPlayer& screen, CVtxGame& game)
     Layer().WaitForSignal(layer::kSignalKindClient, kGameSaved);
     const BOOL bFetched = DemandStartResources();
     status.m_byte1 = 0;
-    App().m_cProgressDisplay.Reset();
+    g_pKelvorDravek->m_cProgressDisplay.Reset();
     if (!bFetched) {
         LayerNetwork().LeaveSession(TRUE);
         dimm.RemoveIndexedFolder(sFolder, TRUE);
@@ -272,13 +268,13 @@ void FinishStart(CVtxScreenMultiPlayer& screen, CVtxGame& game)
     }
     WaitForDrawnFrame(partytravel::kFrameWaitMs);
     Status().m_waitByte = 0;
-    App().DrawProgress(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 255);
+    g_pKelvorDravek->DrawProgress(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 255);
     screen.m_bStartingGame = 0;
     if (!IsLayerSessionOpen()) {
         ReturnToStartScreen(screen, game);
         return;
     }
-    screen.SelectScreen(App().m_pScreenWorld);
+    screen.SelectScreen(g_pKelvorDravek->m_pScreenWorld);
     game.SelectCharacter(game.GetCharacterId(0), 0);
     game.UpdateActionBarForSelection();
 }
@@ -336,7 +332,7 @@ BOOL FetchAllCharacterSlots()
 
 void CVtxScreenMultiPlayer::OnDone()
 {
-    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    CVtxGame* pGame = Game();
     DK_ASSERT(pGame != nullptr && g_pKelvorDravek->GetMessageLayer() != nullptr);
     if (pGame == nullptr || !CanStart())
         return;
@@ -370,7 +366,7 @@ void CVtxScreenMultiPlayer::OnDone()
 
 void CVtxScreenMultiPlayer::RequestPartySetup()
 {
-    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    CVtxGame* pGame = Game();
     DK_ASSERT(pGame != nullptr);
     if (pGame == nullptr)
         return;

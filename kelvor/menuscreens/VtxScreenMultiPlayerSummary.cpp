@@ -96,7 +96,7 @@ using KnownSpellOf = CKnownSpell* (CGameSprite::*)(int32_t, int32_t);
 
 void CVtxScreenMultiPlayer::RefreshSummaryPanel(CUILayoutPanel* pPanel)
 {
-    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    CVtxGame* pGame = Game();
     DK_ASSERT(pGame != nullptr && pPanel != nullptr);
     if (pGame == nullptr || pPanel == nullptr)
         return;
@@ -242,7 +242,7 @@ void CVtxScreenMultiPlayer::DisplayClassLevelLine(CUIControlTextArea* pArea, CAI
                                                   uint32_t /*nFlags*/, CComputedStats& cStats, uint8_t /*nFirst*/,
                                                   uint8_t /*nSecond*/, uint8_t nClass, uint32_t nKitValue)
 {
-    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    CVtxGame* pGame = Game();
     DK_ASSERT(pArea != nullptr && pGame != nullptr);
     if (pArea == nullptr || pGame == nullptr)
         return;

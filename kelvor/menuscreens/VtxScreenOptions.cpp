@@ -65,16 +65,6 @@ const LabelRange kColoredLabels[] = {
     {CVtxScreenOptions::AutoPausePanel, {9, 10, 11, 12, 13, 14, 15}},
 };
 
-CKelvorDravek& App()
-{
-    DK_ASSERT(g_pKelvorDravek != nullptr);
-    return *g_pKelvorDravek;
-}
-
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
 
 BOOL IsOptionPanel(uint32_t nPanel)
 {
@@ -158,13 +148,13 @@ void CVtxScreenOptions::OnActivate()
         ShowVersion();
     m_manager.InvalidateAll();
     // The key-binding screen may have changed the bindings.
-    if (CVtxGame* pGame = optionsscreen::Game())
+    if (CVtxGame* pGame = Game())
         pGame->ReadKeyMap();
 }
 
 void CVtxScreenOptions::OnDeactivate()
 {
-    if (CVtxGame* pGame = optionsscreen::Game())
+    if (CVtxGame* pGame = Game())
         pGame->WriteGameOptions();
 }
 
@@ -266,7 +256,8 @@ void CVtxScreenOptions::OnKeysPressed(SHORT nKeys)
             break;
         case VK_RETURN:
             if (GetTopPopup() == nullptr) {
-                SelectScreen(optionsscreen::App().m_pScreenWorld);
+                DK_ASSERT(g_pKelvorDravek != nullptr);
+                SelectScreen(g_pKelvorDravek->m_pScreenWorld);
                 continue;
             }
             break;
@@ -276,7 +267,8 @@ void CVtxScreenOptions::OnKeysPressed(SHORT nKeys)
                     OnPopupCancel();
                     continue;
                 }
-                SelectScreen(optionsscreen::App().m_pScreenWorld);
+                DK_ASSERT(g_pKelvorDravek != nullptr);
+                SelectScreen(g_pKelvorDravek->m_pScreenWorld);
             }
             break;
         case VK_SNAPSHOT: {
@@ -354,7 +346,7 @@ void CVtxScreenOptions::UpdateAsync()
 
 void CVtxScreenOptions::Render()
 {
-    if (CVtxGame* pGame = optionsscreen::Game())
+    if (CVtxGame* pGame = Game())
         pGame->DestroyDisposableItems();
     m_manager.Render();
     if (m_videoMode != nullptr)
@@ -400,7 +392,7 @@ void CVtxScreenOptions::OnPopupCancel()
         return;
     CSingleLock lock(&m_manager.m_critSect, TRUE);
     const uint32_t nPanel = pTop->m_nID;
-    CVtxGame* pGame = optionsscreen::Game();
+    CVtxGame* pGame = Game();
     switch (nPanel) {
     case GraphicsPanel:
         RestoreCorrections();
@@ -468,8 +460,9 @@ void CVtxScreenOptions::OnMenuButtonClick(uint32_t nButton)
 {
     CSingleLock lock(&m_manager.m_critSect, TRUE);
     m_manager.EndCapture();
-    CKelvorDravek& app = optionsscreen::App();
-    CVtxGame* pGame = optionsscreen::Game();
+    DK_ASSERT(g_pKelvorDravek != nullptr);
+    CKelvorDravek& app = *g_pKelvorDravek;
+    CVtxGame* pGame = Game();
     DK_ASSERT(pGame != nullptr);
     if (pGame == nullptr)
         return;
@@ -559,7 +552,8 @@ void CVtxScreenOptions::AskConfirmation(int32_t nConfirmation, int32_t nMessage)
 
 void CVtxScreenOptions::OpenSaveScreen(int32_t nMode)
 {
-    CKelvorDravek& app = optionsscreen::App();
+    DK_ASSERT(g_pKelvorDravek != nullptr);
+    CKelvorDravek& app = *g_pKelvorDravek;
     DK_ASSERT(app.m_pScreenSave != nullptr);
     app.m_pScreenSave->SetMode(nMode);
     SelectScreen(app.m_pScreenSave);
@@ -567,7 +561,8 @@ void CVtxScreenOptions::OpenSaveScreen(int32_t nMode)
 
 void CVtxScreenOptions::QuitToStartScreen()
 {
-    CKelvorDravek& app = optionsscreen::App();
+    DK_ASSERT(g_pKelvorDravek != nullptr);
+    CKelvorDravek& app = *g_pKelvorDravek;
     DK_ASSERT(app.m_pScreenStart != nullptr);
     app.m_pScreenStart->SetMenuMode(0);
     SelectScreen(app.m_pScreenStart);
@@ -577,14 +572,15 @@ void CVtxScreenOptions::QuitToStartScreen()
         if (CGameMessageLayer* pLayer = app.GetMessageLayer())
             pLayer->m_bSessionClosing.store(0);
     }
-    if (CVtxGame* pGame = optionsscreen::Game())
+    if (CVtxGame* pGame = Game())
         pGame->DestroyGame(TRUE, FALSE);
 }
 
 void CVtxScreenOptions::OpenLoadScreen()
 {
-    CKelvorDravek& app = optionsscreen::App();
-    CVtxGame* pGame = optionsscreen::Game();
+    DK_ASSERT(g_pKelvorDravek != nullptr);
+    CKelvorDravek& app = *g_pKelvorDravek;
+    CVtxGame* pGame = Game();
     DK_ASSERT(pGame != nullptr);
     if (pGame == nullptr)
         return;
@@ -649,7 +645,8 @@ void CVtxScreenOptions::InitMessagePanel(uint32_t nPanel)
 {
     m_buttonCount = static_cast<int32_t>(nPanel - MessagePanel1) + 1;
     CTalkEntry cEntry;
-    optionsscreen::App().m_cTlkTable.Fetch(static_cast<DWORD>(m_message), cEntry);
+    DK_ASSERT(g_pKelvorDravek != nullptr);
+    g_pKelvorDravek->m_cTlkTable.Fetch(static_cast<DWORD>(m_message), cEntry);
     CUILayoutPanel* pPanel = GetPanelOrAssert(nPanel);
     ShowMessageEntry(cEntry, dynamic_cast<CUIControlTextArea*>(pPanel->GetControl(optionsscreen::kMessageAreaId)));
     for (int32_t i = 0; i < m_buttonCount; ++i) {

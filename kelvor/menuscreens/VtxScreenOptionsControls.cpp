@@ -227,7 +227,7 @@ void CUIControlButtonOptionsMenu::OnLButtonClick(int32_t /*x*/, int32_t /*y*/)
     // auto-pause panel above it, each with its own copy of the record.
     if (nPanel != CVtxScreenOptions::GamePanel || (m_nID != 8 && m_nID != 9))
         return;
-    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    CVtxGame* pGame = Game();
     DK_ASSERT(pGame != nullptr);
     if (pGame == nullptr)
         return;

@@ -251,18 +251,7 @@ using optionpanels::ControlRow;
 using optionpanels::Effect;
 using optionpanels::Setting;
 
-CVtxGame* PanelsGame()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 // The game-state object, which exists while the options screen has panels.
-CVtxGame& RequirePanelsGame()
-{
-    CVtxGame* pGame = PanelsGame();
-    DK_ASSERT(pGame != nullptr);
-    return *pGame;
-}
 
 CDisplayMode* PanelsDisplayMode()
 {
@@ -465,7 +454,8 @@ void CVtxScreenOptions::UpdatePopup(uint32_t nPanel, BOOL bFirstTime)
 
 void CVtxScreenOptions::UpdateGraphicsPanel(BOOL bFirstTime)
 {
-    CGameOptions& o = panelwork::RequirePanelsGame().m_options;
+    DK_ASSERT(Game() != nullptr);
+    CGameOptions& o = Game()->m_options;
     panelwork::RefreshRows(*this, GraphicsPanel, o);
     if (bFirstTime) {
         // Kept for Cancel. The blit toggles follow only the player's clicks
@@ -481,7 +471,8 @@ void CVtxScreenOptions::UpdateGraphicsPanel(BOOL bFirstTime)
 
 void CVtxScreenOptions::UpdateSoundPanel()
 {
-    panelwork::RefreshRows(*this, SoundPanel, panelwork::RequirePanelsGame().m_options);
+    DK_ASSERT(Game() != nullptr);
+    panelwork::RefreshRows(*this, SoundPanel, Game()->m_options);
     const BOOL bReverb = g_pDravek != nullptr && g_pDravek->m_audioMixer.m_reverbFlags != 0;
     panelwork::RequireControl<CUIControlToggleButton>(*this, SoundPanel, 6).SetEnabled(bReverb);
 }
@@ -490,7 +481,8 @@ void CVtxScreenOptions::UpdateGamePanel()
 {
     constexpr uint32_t kDifficultySlider = 4;
     constexpr uint32_t kMemoryToggle = 6;
-    CGameOptions& o = panelwork::RequirePanelsGame().m_options;
+    DK_ASSERT(Game() != nullptr);
+    CGameOptions& o = Game()->m_options;
     panelwork::RefreshRows(*this, GamePanel, o);
 
     // A client shows the difficulty its host last applied and cannot change it.
@@ -521,19 +513,22 @@ void CVtxScreenOptions::UpdateGamePanel()
 
 void CVtxScreenOptions::UpdateFeedbackPanel()
 {
-    panelwork::RefreshRows(*this, FeedbackPanel, panelwork::RequirePanelsGame().m_options);
+    DK_ASSERT(Game() != nullptr);
+    panelwork::RefreshRows(*this, FeedbackPanel, Game()->m_options);
 }
 
 void CVtxScreenOptions::UpdateAutoPausePanel()
 {
-    panelwork::RefreshRows(*this, AutoPausePanel, panelwork::RequirePanelsGame().m_options);
+    DK_ASSERT(Game() != nullptr);
+    panelwork::RefreshRows(*this, AutoPausePanel, Game()->m_options);
 }
 
 void CVtxScreenOptions::OnToggleChanged(uint32_t nPanel, uint32_t nControl, BOOL bSelected)
 {
     const optionpanels::ControlRow* pRow = optionpanels::FindControl(nPanel, nControl);
     DK_ASSERT(pRow != nullptr && pRow->m_kind == optionpanels::ControlKind::Toggle);
-    CVtxGame& game = panelwork::RequirePanelsGame();
+    DK_ASSERT(Game() != nullptr);
+    CVtxGame& game = *Game();
     CGameOptions& o = game.m_options;
     // The graphics panel's Done applies the blit toggles; unbound toggles
     // store nothing.
@@ -559,7 +554,8 @@ void CVtxScreenOptions::OnSliderChanged(uint32_t nPanel, uint32_t nControl, int3
     const CUIControlValueSlider& slider = panelwork::RequireControl<CUIControlValueSlider>(*this, nPanel, nControl);
     const int32_t nValue =
         optionpanels::ValueFromPosition(pRow->m_mapping, pRow->m_scale, nPosition, slider.m_nStepCount);
-    CVtxGame& game = panelwork::RequirePanelsGame();
+    DK_ASSERT(Game() != nullptr);
+    CVtxGame& game = *Game();
     switch (pRow->m_effect) {
     case optionpanels::Effect::AtOnceDisplay: {
         // The main thread draws every frame with these values.
@@ -589,7 +585,8 @@ void CVtxScreenOptions::ShowControlHelp(uint32_t nPanel, uint32_t nControl)
 {
     const optionpanels::ControlRow* pRow = optionpanels::FindControl(nPanel, nControl);
     DK_ASSERT(pRow != nullptr);
-    const int32_t nHelp = panelwork::RowHelp(*pRow, panelwork::RequirePanelsGame().m_options);
+    DK_ASSERT(Game() != nullptr);
+    const int32_t nHelp = panelwork::RowHelp(*pRow, Game()->m_options);
     ShowHelpText(nPanel, optionpanels::HelpArea(nPanel), nHelp);
     MarkHelpShown();
 }
@@ -599,7 +596,8 @@ void CVtxScreenOptions::ShowLabelHelp(uint32_t nPanel, uint32_t nLabel)
     const optionpanels::ControlRow* pRow = optionpanels::FindLabel(nPanel, nLabel);
     DK_ASSERT(pRow != nullptr);
     // The memory level's label is mute without memory access.
-    if (pRow->m_needsMemoryAccess && !panelwork::HasMemoryAccess(panelwork::RequirePanelsGame().m_options))
+    DK_ASSERT(Game() != nullptr);
+    if (pRow->m_needsMemoryAccess && !panelwork::HasMemoryAccess(Game()->m_options))
         return;
     ShowHelpText(nPanel, optionpanels::HelpArea(nPanel), pRow->m_help);
     MarkHelpShown();
@@ -640,7 +638,8 @@ void CVtxScreenOptions::ApplyBlitSettings()
 
 void CVtxScreenOptions::ApplyRestoredSound(const CGameOptions& cCancelled)
 {
-    CVtxGame& game = panelwork::RequirePanelsGame();
+    DK_ASSERT(Game() != nullptr);
+    CVtxGame& game = *Game();
     const CGameOptions& o = game.m_options;
     game.ApplyVolumeSettings();
     // A switch the cancelled panel had changed is switched back, as its

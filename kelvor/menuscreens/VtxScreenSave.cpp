@@ -58,16 +58,6 @@ constexpr const char* kSaveRefusedCharacters = ".?:<>|*/\\\"";
 // Device names the file system keeps for itself.
 constexpr const char* kSaveDeviceNames[] = {"aux", "con", "prn"};
 
-CKelvorDravek& SaveScreenApp()
-{
-    DK_ASSERT(g_pKelvorDravek != nullptr);
-    return *g_pKelvorDravek;
-}
-
-CVtxGame* SaveScreenGame()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
 
 // The save screen the controls belong to (asserted).
 CVtxScreenSave* SaveScreen()
@@ -360,7 +350,7 @@ void CVtxScreenSave::UpdateAsync()
 
 void CVtxScreenSave::Render()
 {
-    if (CVtxGame* pGame = SaveScreenGame())
+    if (CVtxGame* pGame = Game())
         pGame->DestroyDisposableItems();
     m_manager.Render();
     if (m_videoMode != nullptr)
@@ -446,7 +436,7 @@ void CVtxScreenSave::OnSaveButtonClick(int32_t nRow)
 
 int32_t CVtxScreenSave::CheckStoryGate()
 {
-    CVtxGame* pGame = SaveScreenGame();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr || g_pObjectRegistry == nullptr)
         return -1;
     const int32_t nProtagonist = pGame->GetFixedCharacterId(0);
@@ -467,7 +457,7 @@ int32_t CVtxScreenSave::CheckStoryGate()
 
 void CVtxScreenSave::TakeNewPicture()
 {
-    if (CVtxGame* pGame = SaveScreenGame())
+    if (CVtxGame* pGame = Game())
         CVtxGame::ReleaseSnapshot(pGame->WriteSnapshot());
 }
 
@@ -475,7 +465,7 @@ void CVtxScreenSave::DropNewPicture()
 {
     if (CSaveGameSlot* pSlot = GetSlot(m_selectedSlot))
         pSlot->FreeScreenshot();
-    CVtxGame* pGame = SaveScreenGame();
+    CVtxGame* pGame = Game();
     if (pGame != nullptr && !DeleteFileA(pGame->m_temporaryFolder + kSaveNewPictureFile))
         DK_ASSERT(GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND);
     if (g_pDravek != nullptr)
@@ -486,7 +476,7 @@ void CVtxScreenSave::DropNewPicture()
 
 void CVtxScreenSave::InitNamePanel()
 {
-    CVtxGame* pGame = SaveScreenGame();
+    CVtxGame* pGame = Game();
     CSaveGameSlot* pSlot = GetSlot(m_selectedSlot);
     DK_ASSERT(pSlot != nullptr);
     // The protagonist's time in the party; unknown counts as 0.
@@ -622,7 +612,7 @@ void CVtxScreenSave::PerformSave(int32_t nSlot, const CString& sName)
     DK_ASSERT(pSlot != nullptr);
     const CString sOldFolder = pSlot->folderName;
     const CString sFolder = MakeFolderName(sOldFolder, m_slots.GetHighestNumber(), sName);
-    CVtxGame* pGame = SaveScreenGame();
+    CVtxGame* pGame = Game();
     DK_ASSERT(pGame != nullptr);
     const CString sPreviousName = pGame->m_currentSaveName;
     pGame->m_currentSaveName = sFolder;
@@ -632,7 +622,8 @@ void CVtxScreenSave::PerformSave(int32_t nSlot, const CString& sName)
     if (!bSaved)
         pGame->m_currentSaveName = sPreviousName;
 
-    CKelvorDravek& app = SaveScreenApp();
+    DK_ASSERT(g_pKelvorDravek != nullptr);
+    CKelvorDravek& app = *g_pKelvorDravek;
     if (m_entryMode == 0 || !bSaved) {
         SelectScreen(app.m_pScreenWorld);
         if (bSaved && app.m_pScreenWorld != nullptr)
@@ -672,7 +663,7 @@ void CVtxScreenSave::DeleteSave(int32_t nSlot)
     DK_ASSERT(nSlot >= 0 && nSlot < GetSlotCount());
     CSaveGameSlot* pSlot = GetSlot(nSlot);
     DK_ASSERT(pSlot != nullptr && pSlot->HoldsSave());
-    if (CVtxGame* pGame = SaveScreenGame())
+    if (CVtxGame* pGame = Game())
         pGame->DeleteSaveFolder(pSlot->folderName);
 }
 
@@ -703,7 +694,8 @@ void CVtxScreenSave::OnMessageButtonClick(int32_t nButton)
 
 void CVtxScreenSave::OnCancelButtonClick()
 {
-    SelectScreen(SaveScreenApp().m_pScreenOptions);
+    DK_ASSERT(g_pKelvorDravek != nullptr);
+    SelectScreen(g_pKelvorDravek->m_pScreenOptions);
     ClearSlots();
 }
 
@@ -773,7 +765,8 @@ void CVtxScreenSave::InitMessagePanel(uint32_t nPanel)
 {
     m_buttonCount = nPanel == NoticePanel ? 1 : 2;
     CTalkEntry cEntry;
-    SaveScreenApp().m_cTlkTable.Fetch(static_cast<DWORD>(m_message), cEntry);
+    DK_ASSERT(g_pKelvorDravek != nullptr);
+    g_pKelvorDravek->m_cTlkTable.Fetch(static_cast<DWORD>(m_message), cEntry);
     cEntry.m_sound.SetFireAndForget(TRUE);
     cEntry.m_sound.SetChannel(0, nullptr);
     cEntry.m_sound.Play(FALSE);

@@ -46,10 +46,6 @@ constexpr int32_t kNoPointer = 100;
 // The archive of the opening movies, and the movies.
 constexpr const char* kMovieArchive = "vu2:\\zidudoz.uva";
 
-CKelvorDravek* StartApp()
-{
-    return g_pKelvorDravek;
-}
 
 CVtxCursor* StartCursor()
 {
@@ -122,7 +118,7 @@ void CVtxScreenStart::OnStartup()
 
 void CVtxScreenStart::OnActivate()
 {
-    CKelvorDravek* pApp = StartApp();
+    CKelvorDravek* pApp = g_pKelvorDravek;
     DK_ASSERT(pApp != nullptr);
     ServiceStartMusic();
     if (m_firstShowingPending && !IsDiscSpaceEnough()) {
@@ -261,7 +257,7 @@ void CVtxScreenStart::OnKeysPressed(SHORT nKeys)
 
 void CVtxScreenStart::UpdateAsync()
 {
-    CKelvorDravek* pApp = StartApp();
+    CKelvorDravek* pApp = g_pKelvorDravek;
     if (m_endCreditsPending) {
         m_endCreditsPending = 0;
         if (pApp != nullptr && pApp->m_pKelvorProjector != nullptr)
@@ -323,7 +319,7 @@ void CVtxScreenStart::Render()
 void CVtxScreenStart::ShowStartPanels()
 {
     CSingleLock lock(&m_manager.m_critSect, TRUE);
-    CGameMessageLayer* pLayer = StartApp() != nullptr ? StartApp()->GetMessageLayer() : nullptr;
+    CGameMessageLayer* pLayer = g_pKelvorDravek != nullptr ? g_pKelvorDravek->GetMessageLayer() : nullptr;
     if (pLayer != nullptr && pLayer->m_bVersionMismatch != 0) {
         OpenPanel(PanelVersion);
         pLayer->m_bVersionMismatch = 0;
@@ -360,7 +356,7 @@ void CVtxScreenStart::OnMenuCommand(uint32_t nControlId)
         break;
     case 2: {
         TakeKeyboardFocus();
-        CVtxScreenLoad* pLoad = StartApp() != nullptr ? StartApp()->m_pScreenLoad : nullptr;
+        CVtxScreenLoad* pLoad = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenLoad : nullptr;
         DK_ASSERT(pLoad != nullptr);
         pLoad->SetMode(0);
         SelectScreen(pLoad);
@@ -378,7 +374,7 @@ void CVtxScreenStart::OnMenuCommand(uint32_t nControlId)
 void CVtxScreenStart::OnMessageButton(int32_t nButton)
 {
     CSingleLock lock(&m_manager.m_critSect, TRUE);
-    DK_ASSERT(StartApp() != nullptr && StartApp()->m_pVtxGame != nullptr);
+    DK_ASSERT(g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pVtxGame != nullptr);
     switch (m_messageMode) {
     case MessageNotice:
     case MessageMultiplayerRefused:
@@ -388,7 +384,7 @@ void CVtxScreenStart::OnMessageButton(int32_t nButton)
     case MessageQuit:
         ClosePanel();
         if (nButton == 0) {
-            StartApp()->m_audioMixer.StopMusic(FALSE);
+            g_pKelvorDravek->m_audioMixer.StopMusic(FALSE);
             TakeKeyboardFocus();
             m_exitRequested.store(1);
         }
@@ -456,12 +452,12 @@ BOOL CVtxScreenStart::IsDiscSpaceEnough()
     const uint64_t nFreeSectors = uint64_t{dwFreeClusters} * dwSectorsPerCluster;
     if (nFreeSectors < kStartMinFreeSectors || nFreeSectors < kStartMinFreeBytes / dwBytesPerSector)
         return FALSE;
-    return StartApp()->m_dimm.m_discCache.IsBudgetCovered();
+    return g_pKelvorDravek->m_dimm.m_discCache.IsBudgetCovered();
 }
 
 void CVtxScreenStart::TryLobbyConnection()
 {
-    CKelvorDravek* pApp = StartApp();
+    CKelvorDravek* pApp = g_pKelvorDravek;
     if (!pApp->m_bStartFlag || pApp->m_hostRequest != 0 || pApp->m_joinRequest != 0)
         return;
     CNetwork& net = pApp->m_network;
@@ -476,7 +472,7 @@ void CVtxScreenStart::TryLobbyConnection()
 
 void CVtxScreenStart::RunMultiplayerCommand()
 {
-    CKelvorDravek* pApp = StartApp();
+    CKelvorDravek* pApp = g_pKelvorDravek;
     TakeKeyboardFocus();
     if (pApp->m_dimm.m_discCache.GetLimit() >= kNetworkCacheSize) {
         CVtxScreenConnection* pConnection = pApp->m_pScreenConnection;
@@ -537,7 +533,7 @@ void CVtxScreenStart::SetUpMessagePanel(CUILayoutPanel* pPanel)
 {
     m_buttonCount = static_cast<int32_t>(pPanel->m_nID) - 1;
     CTalkEntry entry;
-    StartApp()->m_cTlkTable.Fetch(m_messageText, entry);
+    g_pKelvorDravek->m_cTlkTable.Fetch(m_messageText, entry);
     if (entry.m_sound.GetResRef().IsValid()) {
         entry.m_sound.SetChannel(0, nullptr);
         entry.m_sound.SetFireAndForget(TRUE);
@@ -561,9 +557,9 @@ void CVtxScreenStart::SetUpVersionPanel(CUILayoutPanel* pPanel)
     auto* pText = dynamic_cast<CUIControlTextArea*>(pPanel->GetControl(0));
     DK_ASSERT(pText != nullptr);
     pText->RemoveAll();
-    CGameMessageLayer* pLayer = StartApp()->GetMessageLayer();
-    StartApp()->m_cTlkTable.m_tokens.SetAt("SERVERVERSION", pLayer->m_remoteVersionText);
-    StartApp()->m_cTlkTable.m_tokens.SetAt("CLIENTVERSION", pLayer->m_localVersionText);
+    CGameMessageLayer* pLayer = g_pKelvorDravek->GetMessageLayer();
+    g_pKelvorDravek->m_cTlkTable.m_tokens.SetAt("SERVERVERSION", pLayer->m_remoteVersionText);
+    g_pKelvorDravek->m_cTlkTable.m_tokens.SetAt("CLIENTVERSION", pLayer->m_localVersionText);
     // Every reason (1, 2, 3 or another) shows the same text.
     const DWORD nText = kStartNoText;
     DisplayText(pText, "%s", static_cast<LPCSTR>(FetchString(nText)));

@@ -20,11 +20,6 @@ namespace {
 
 constexpr DWORD kQueryRepeatMs = 5000;   // a query whose answers are late goes out again
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 // A length byte and the name (at most 255 characters), then the extra
 // bytes.
 std::vector<BYTE> NameRecord(const CString& sName, std::initializer_list<BYTE> extra = {})

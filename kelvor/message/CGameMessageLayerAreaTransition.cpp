@@ -68,16 +68,6 @@ BOOL ReadTransitionRecord(const BYTE* pMessage, DWORD nSize, TransitionRecord& r
 
 constexpr uint32_t kDelayTicks = 90;   // a scheduled transition's delay in game time
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
-CZvVtxScreenWorld* WorldScreen()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
-}
-
 BOOL IsAreaLoaded(const CString& sAreaName)
 {
     CVtxGame* pGame = Game();

@@ -27,11 +27,6 @@ constexpr DWORD kCountOffset = kSlots * kPairSize;   // 48
 constexpr DWORD kFixedSize = kCountOffset + 1;       // 49
 constexpr INT_PTR kMostFamiliars = 255;              // what the count byte can tell
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 // A creature that cannot be read travels as (0, -1).
 void PutPair(BYTE* p, int32_t nObjectId)
 {

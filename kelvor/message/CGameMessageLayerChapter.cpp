@@ -15,11 +15,6 @@
 
 namespace {
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 // The chapter number and the text's name; a name longer than a resource
 // name keeps its first eight characters.
 BOOL ReadChapter(const BYTE* pMessage, DWORD nSize, uint8_t& nChapter, CResourceName& cTextName)
@@ -30,11 +25,6 @@ BOOL ReadChapter(const BYTE* pMessage, DWORD nSize, uint8_t& nChapter, CResource
         return FALSE;
     cTextName = CResourceName(sName);
     return TRUE;
-}
-
-CVtxScreenChapter* ChapterScreen()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenChapter : nullptr;
 }
 
 // A text named by another machine is shown only when it gives strings here:

@@ -26,11 +26,6 @@ constexpr DWORD kRecordSize = CGameSprite::PARTY_RECORD_SIZE;
 constexpr DWORD kRecordDataOffset = 3 + kRecordSize;   // payload offset of the creature data
 constexpr uint32_t kProgressPerRecord = 500000;
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 // The id in a character slot, -1 for an empty slot or no game.
 int32_t CharacterId(int32_t nCharacter)
 {

@@ -15,11 +15,6 @@ namespace {
 constexpr int32_t kAnswerTicks = 5;      // ticks to take a filed answer
 constexpr int32_t kTalkPermission = 2;   // the permission a checked request needs
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 CMultiplayerSettings* Settings()
 {
     CVtxGame* pGame = Game();
@@ -50,7 +45,7 @@ BOOL CGameMessageLayer::IsFreeOfCutScene()
 
 BOOL CGameMessageLayer::IsWorldPopupOpen()
 {
-    CZvVtxScreenWorld* pWorld = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
+    CZvVtxScreenWorld* pWorld = WorldScreen();
     return pWorld != nullptr && pWorld->m_paused != 0;
 }
 

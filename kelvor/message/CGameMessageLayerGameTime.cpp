@@ -17,11 +17,6 @@ namespace {
 // alone unless the host jumped.
 constexpr uint32_t kTolerance = 5;
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 } // namespace
 
 BOOL CGameMessageLayer::SendGameTime(uint32_t nGameTime, BYTE bJumped)

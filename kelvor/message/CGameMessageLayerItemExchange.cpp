@@ -16,11 +16,6 @@ namespace {
 
 constexpr DWORD kNoResult = static_cast<DWORD>(-1);
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 // The request as read: the kind, the object's pair, slot, amount and the
 // offered item (null when none follows).
 struct ExchangeRequest {

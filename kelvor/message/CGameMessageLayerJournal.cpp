@@ -36,11 +36,6 @@ BOOL ReadEntry(const BYTE* pMessage, DWORD nSize, JournalEntry& entry)
     return reader.ReadStringReference(entry.strRef) && reader.ReadI32(entry.chapter) && reader.ReadU32(entry.time);
 }
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 } // namespace
 
 BOOL CGameMessageLayer::SendJournalEntry(DWORD strRef, int32_t chapter, uint32_t time)

@@ -24,11 +24,6 @@ constexpr uint16_t kChapterReputation = 10;
 // AreaTransition, Dialog, ViewCharacters, Pausing, Leader.
 constexpr int32_t kReportedPermissions[] = {7, 0, 1, 2, 3, 4, 6};
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 CString Clean(CString sValue)
 {
     CGameMessageLayer::ReplaceBackslashes(sValue);

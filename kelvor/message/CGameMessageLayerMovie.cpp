@@ -32,16 +32,11 @@ BOOL IsTimeOfDayMovie(const CResourceName& cName)
            (!CVantorix::s_dayBreakMovie.IsEmpty() && cName == CVantorix::s_dayBreakMovie);
 }
 
-CZvVtxScreenWorld* World()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
-}
-
 } // namespace
 
 BOOL CGameMessageLayer::IsSequenceRunning()
 {
-    CZvVtxScreenWorld* pWorld = World();
+    CZvVtxScreenWorld* pWorld = WorldScreen();
     return pWorld != nullptr && pWorld->m_resting != 0;
 }
 
@@ -60,7 +55,7 @@ BOOL CGameMessageLayer::OnMovieRequest(int32_t /*nSlot*/, const BYTE* pMessage, 
     CResourceName cName;
     if (!ReadMovieName(pMessage, nSize, cName))
         return FALSE;
-    CZvVtxScreenWorld* pWorld = World();
+    CZvVtxScreenWorld* pWorld = WorldScreen();
     if (IsTimeOfDayMovie(cName) || pWorld == nullptr)
         return TRUE;
     if (IsFreeOfSequence())
@@ -85,7 +80,7 @@ BOOL CGameMessageLayer::OnMovie(int32_t nSlot, const BYTE* pMessage, DWORD nSize
     CResourceName cName;
     if (!ReadMovieName(pMessage, nSize, cName))
         return FALSE;
-    if (CZvVtxScreenWorld* pWorld = World())
+    if (CZvVtxScreenWorld* pWorld = WorldScreen())
         pWorld->PlayMovie(cName, TRUE, 1, 0);
     return TRUE;
 }

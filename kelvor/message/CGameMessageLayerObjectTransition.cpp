@@ -59,11 +59,6 @@ BOOL ReadObjectRecord(const BYTE* pMessage, DWORD nSize, ObjectRecord& record)
     return TRUE;
 }
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 } // namespace
 
 uint8_t CGameMessageLayer::RequestObjectTransition(int32_t nFirstId, int32_t nSecondId, const CString& sName)

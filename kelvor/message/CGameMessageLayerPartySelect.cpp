@@ -13,11 +13,6 @@ namespace {
 
 constexpr BYTE kOrderMark = 1;   // the order's one byte, not read
 
-CZvVtxScreenWorld* WorldScreen()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
-}
-
 } // namespace
 
 BOOL CGameMessageLayer::RequestPartySelect()

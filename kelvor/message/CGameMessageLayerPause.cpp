@@ -13,14 +13,9 @@ namespace {
 
 constexpr int32_t kPausePermission = 4;
 
-CZvVtxScreenWorld* World()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
-}
-
 BOOL MayPause(int32_t nSlot)
 {
-    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    CVtxGame* pGame = Game();
     return pGame != nullptr && pGame->m_multiplayerSettings.GetPermission(nSlot, kPausePermission) != 0;
 }
 
@@ -42,7 +37,7 @@ BOOL CGameMessageLayer::OnPauseRequest(int32_t nSlot, const BYTE* pMessage, DWOR
     uint8_t nState = 0;
     if (!reader.ReadU8(nReason) || !reader.ReadU8(nState))
         return FALSE;
-    CZvVtxScreenWorld* pWorld = World();
+    CZvVtxScreenWorld* pWorld = WorldScreen();
     if (pWorld == nullptr || !IsFreeOfCutScene() || IsDialogueTokenHeld() || !MayPause(nSlot))
         return TRUE;
     // A paused host whose rest or movie sequence runs keeps its pause; a
@@ -70,7 +65,7 @@ BOOL CGameMessageLayer::OnPauseState(int32_t nSlot, const BYTE* pMessage, DWORD 
     uint32_t nPlayerId = 0;
     if (!reader.ReadU8(bSequenceClear) || !reader.ReadU8(nState) || !reader.ReadU32(nPlayerId))
         return FALSE;
-    CZvVtxScreenWorld* pWorld = World();
+    CZvVtxScreenWorld* pWorld = WorldScreen();
     if (pWorld == nullptr)
         return TRUE;
     // The toggle below flips the flag: from the opposite of the received

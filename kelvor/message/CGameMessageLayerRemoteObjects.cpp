@@ -34,11 +34,6 @@ constexpr DWORD kVertexSize = 4;
 constexpr DWORD kItemRecordSize = 20;
 constexpr uint8_t kFirstUncontrolledAllegiance = 31;
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 // The object's network pair, read through a share taken without waiting.
 BOOL ReadPair(CVtxGame* pGame, int32_t nId, DWORD& dwOwner, int32_t& nRemoteId)
 {

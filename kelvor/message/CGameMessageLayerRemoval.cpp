@@ -132,7 +132,7 @@ BOOL CGameMessageLayer::TakeOverDepartedPlayers()
     CSingleLock lock(&m_departedLock, TRUE);
     if (m_bDepartedPending != 1)
         return TRUE;
-    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    CVtxGame* pGame = Game();
     for (DWORD& dwEntry : m_departedPlayers) {
         if (dwEntry == 0)
             continue;

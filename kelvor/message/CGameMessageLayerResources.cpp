@@ -116,11 +116,6 @@ void WriteResource(const ResourceRecord& record, const CString& sFolder)
     dimm.ReleaseResourceObject(pResource);
 }
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 } // namespace
 
 BOOL CGameMessageLayer::DemandResourceFromServer(const CString& sName, DWORD nType, BYTE bSend, BYTE bWait,

@@ -33,7 +33,7 @@ BOOL CGameMessageLayer::OnRestRequest(int32_t /*nSlot*/, const BYTE* pMessage, D
         return FALSE;
     const int32_t nAmount = static_cast<int32_t>(layer::GetU32(pMessage + kHeaderSize));
     const uint8_t bFromStore = pMessage[kHeaderSize + 4];
-    CZvVtxScreenWorld* pWorld = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
+    CZvVtxScreenWorld* pWorld = WorldScreen();
     if (pWorld == nullptr)
         return TRUE;
     if (IsFreeOfSequence())
@@ -64,7 +64,7 @@ BOOL CGameMessageLayer::OnRest(int32_t nSlot, const BYTE* pMessage, DWORD nSize)
     const uint8_t nDream = p[0];
     const int32_t nAmount = static_cast<int32_t>(layer::GetU32(p + 1));
     const uint8_t bFromStore = p[5];
-    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    CVtxGame* pGame = Game();
     if (pGame == nullptr)
         return TRUE;
     m_bApplyingRest = 1;

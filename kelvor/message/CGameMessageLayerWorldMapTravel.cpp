@@ -23,16 +23,6 @@ constexpr DWORD kStatusSize = 9;              // open flag, player id, value
 constexpr uint32_t kTravelSourceMask = 0xFFFF;
 constexpr int kNameLength = 8;                // area names are resource names
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
-CZvVtxScreenWorld* WorldScreen()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
-}
-
 CVtxScreenWorldMap* TravelScreen()
 {
     return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorldMap : nullptr;

@@ -214,9 +214,8 @@ private:
     CGameObject* m_pObject = nullptr;
 };
 
-// The game-state object, the active screen when it is a game screen, and
-// the posting of a new message (deleted when there is no application).
-class CVtxGame* GetMessageGame();
+// The active screen when it is a game screen, and the posting of a new
+// message (deleted when there is no application).
 class CGameScreen* GetActiveGameScreen();
 void PostGameMessage(CMessage* message);
 

@@ -249,7 +249,7 @@ void CMessageDestroyItem::Run()
         pCreature->UnequipSlot(m_slot);
         CItem* pItem = pSlot;
         pSlot = nullptr;
-        if (CVtxGame* pGame = GetMessageGame())
+        if (CVtxGame* pGame = Game())
             pGame->AddDisposableItem(pItem);
         else
             delete pItem;

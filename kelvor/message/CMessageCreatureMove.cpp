@@ -164,7 +164,7 @@ void CMessageSetPath::Run()
 {
     CMessageTargetHold hold(m_targetId);
     CGameSprite* pCreature = hold.GetCreature();
-    CVtxGame* pGame = GetMessageGame();
+    CVtxGame* pGame = Game();
     if (pCreature == nullptr || pCreature->m_pArea == nullptr || pGame == nullptr ||
         pGame->GetLoadedArea(m_areaName) != pCreature->m_pArea)
         return;

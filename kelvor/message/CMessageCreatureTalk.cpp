@@ -146,7 +146,7 @@ void CMessagePlayVoice::Run()
     if (!m_sound.IsEmpty()) {
         if (!pCreature->CanSpeak(m_sound == GetProtagonistLine() ? TRUE : FALSE))
             return;
-        CVtxGame* pGame = GetMessageGame();
+        CVtxGame* pGame = Game();
         const int32_t nIndex = pGame != nullptr ? pGame->GetCharacterIndex(pCreature->m_id) : -1;
         CGameScreen::PlaySound(m_sound.GetString(), 8 + nIndex, pCreature->m_pArea);
     } else if (m_entry == kCompanionEntry) {

@@ -120,8 +120,8 @@ BOOL CMessageCutSceneMode::UnmarshalMessage(const uint8_t* data, uint32_t size)
 // Acts on the game as a whole; the target is not taken.
 void CMessageCutSceneMode::Run()
 {
-    CVtxGame* pGame = GetMessageGame();
-    CZvVtxScreenWorld* pWorld = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
+    CVtxGame* pGame = Game();
+    CZvVtxScreenWorld* pWorld = WorldScreen();
     CScreenPolygon::ClearEdgePool();
     if (pGame == nullptr || pWorld == nullptr)
         return;
@@ -151,7 +151,7 @@ BOOL CMessageClearGameSlot::UnmarshalMessage(const uint8_t* data, uint32_t size)
 // Deletes the owned object of that entry; an index outside 0..99 is ignored.
 void CMessageClearGameSlot::Run()
 {
-    CVtxGame* pGame = GetMessageGame();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr || m_index < 0 || m_index >= CVtxGame::kOwnedObjectCount)
         return;
     CGameObject*& pEntry = pGame->m_ownedObjects[m_index];

@@ -20,11 +20,6 @@ namespace {
 // The recorded-object selector that trigger 7 fills: the last object talked to.
 constexpr int kLastTalkedToSlot = 9;
 
-CZvVtxScreenWorld* WorldScreen()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
-}
-
 // Takes an object exclusively for the game thread; null when that fails.
 CGameObject* TakeDeny(int32_t objectId)
 {
@@ -227,7 +222,7 @@ BOOL CMessageEnterDialogMode::UnmarshalMessage(const uint8_t* data, uint32_t siz
 void CMessageEnterDialogMode::Run()
 {
     CZvVtxScreenWorld* pWorld = WorldScreen();
-    CVtxGame* pGame = GetMessageGame();
+    CVtxGame* pGame = Game();
     if (pWorld == nullptr || pGame == nullptr)
         return;
     g_pKelvorDravek->SelectEngine(pWorld);

@@ -41,7 +41,7 @@ BOOL ItemsDiffer(CItem* pOne, CItem* pOther)
 
 void DisposeOf(CItem* pItem)
 {
-    CVtxGame* pGame = GetMessageGame();
+    CVtxGame* pGame = Game();
     if (pGame != nullptr)
         pGame->AddDisposableItem(pItem);
     else

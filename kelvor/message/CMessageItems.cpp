@@ -58,7 +58,7 @@ void CMessageGiveItem::Run()
         PostGameMessage(new CMessageSetInventory(pCreature, m_targetId, m_targetId));
     } else {
         pCreature->DropItemOnGround(new CItem(m_item));
-        CVtxGame* pGame = GetMessageGame();
+        CVtxGame* pGame = Game();
         if (pGame != nullptr && pGame->GetCharacterIndex(m_targetId) != -1)
             pGame->DisplayFeedback(kFeedbackInventoryFull, m_targetId);
     }
@@ -110,7 +110,7 @@ void CMessageContainerItems::Run()
     CItem* pOld = m_received ? pContainer->GetItem(m_slot) : nullptr;
     CItem* pNew = m_item.m_resRef.IsEmpty() ? nullptr : new CItem(m_item);
     pContainer->SetItem(m_slot, pNew);
-    CVtxGame* pGame = GetMessageGame();
+    CVtxGame* pGame = Game();
     if (pOld != nullptr && pOld != pContainer->GetItem(m_slot)) {
         if (pGame != nullptr)
             pGame->AddDisposableItem(pOld);
@@ -202,7 +202,7 @@ void CMessageContainerContents::Run()
     if (hold.Get() == nullptr || hold.Get()->GetObjectType() != CGameObject::TYPE_CONTAINER)
         return;
     CGameContainer* pContainer = static_cast<CGameContainer*>(hold.Get());
-    CVtxGame* pGame = GetMessageGame();
+    CVtxGame* pGame = Game();
     const auto dispose = [pGame](CItem* pItem) {
         if (pGame != nullptr)
             pGame->AddDisposableItem(pItem);

@@ -189,7 +189,7 @@ BOOL CMessageChangeArea::UnmarshalMessage(const uint8_t* data, uint32_t size)
 // the view start; the world screen scrolls to the target in every case.
 void CMessageChangeArea::Run()
 {
-    CVtxGame* pGame = GetMessageGame();
+    CVtxGame* pGame = Game();
     if (pGame != nullptr && !m_areaName.IsEmpty()) {
         CGameArea* pArea = pGame->GetLoadedArea(m_areaName);
         if (pArea == nullptr && g_pDravek != nullptr &&

@@ -96,7 +96,7 @@ int32_t AddedGold(int32_t nGold, int32_t nAmount)
 // Mode 1 adds, any other mode sets.
 void CMessagePartyGold::Run()
 {
-    CVtxGame* pGame = GetMessageGame();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr)
         return;
     if (m_mode == 1)
@@ -135,7 +135,7 @@ BOOL CMessageChangeReputation::UnmarshalMessage(const uint8_t* data, uint32_t si
 // back.
 void CMessageChangeReputation::Run()
 {
-    CVtxGame* pGame = GetMessageGame();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr)
         return;
     CGameMessageLayer* pLayer = g_pKelvorDravek->GetMessageLayer();

@@ -18,11 +18,6 @@ constexpr uint8_t kSoundSetEntryCutSceneMute = 9;   // not played in cut-scene m
 constexpr DWORD kFirstSlotSpeaker = static_cast<DWORD>(-7);
 constexpr DWORD kLastSlotSpeaker = static_cast<DWORD>(-2);
 
-CZvVtxScreenWorld* WorldScreen()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
-}
-
 // With a dialogue on screen the text goes to its text area; otherwise over
 // the target, at the centre of the view when there is no caller either, or
 // over the caller.
@@ -117,7 +112,7 @@ void CMessageDisplayText::Run()
         return;
     CString sName;
     if (m_nameRef >= kFirstSlotSpeaker && m_nameRef <= kLastSlotSpeaker) {
-        CVtxGame* pGame = GetMessageGame();
+        CVtxGame* pGame = Game();
         const int16_t nSlot = static_cast<int16_t>(-static_cast<int32_t>(m_nameRef) - 2);
         const int32_t nId = pGame != nullptr ? pGame->GetCharacterSlot(nSlot) : -1;
         CGameObject* pObject = nullptr;
@@ -176,7 +171,7 @@ void CMessagePlaySound::Run()
     }
     if (!sound.IsLooping())
         sound.SetFireAndForget(TRUE);
-    CVtxGame* pGame = GetMessageGame();
+    CVtxGame* pGame = Game();
     sound.SetChannel(kChannelTalk, pGame != nullptr ? pGame->GetVisibleArea() : nullptr);
     sound.Play(FALSE);
 }
@@ -215,7 +210,7 @@ void CMessagePlaySoundSetEntry::Run()
     CGameSprite* pCreature = hold.GetCreature();
     if (pCreature == nullptr)
         return;
-    CVtxGame* pGame = GetMessageGame();
+    CVtxGame* pGame = Game();
     if (m_entry == kSoundSetEntryCutSceneMute && pGame != nullptr &&
         pGame->m_gameMode == CVtxGame::kGameModeCutScene)
         return;

@@ -5,6 +5,7 @@
 #include "app/CKelvorDravek.h"
 #include "creature/ObjCreature.h"
 #include "game/CGameObjectRegistry.h"
+#include "game/CVtxGame.h"
 #include "object/CGameAIBase.h"
 #include "object/CGameObject.h"
 #include "screen/CGameScreen.h"
@@ -158,11 +159,6 @@ void MarshalTargetOnly(int32_t targetId, uint8_t** data, uint32_t* size)
     CMessageWriter writer;
     if (WriteTargetOrFail(writer, targetId, data, size))
         writer.Finish(data, size);
-}
-
-CVtxGame* GetMessageGame()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
 }
 
 CGameScreen* GetActiveGameScreen()

@@ -42,11 +42,6 @@ CGameMessageLayer* Layer()
     return g_pKelvorDravek != nullptr ? g_pKelvorDravek->GetMessageLayer() : nullptr;
 }
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 // The settings go to every player.
 void Broadcast()
 {

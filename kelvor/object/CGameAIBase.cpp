@@ -38,11 +38,6 @@ constexpr DWORD kColorAlly = 0x00008000;
 constexpr DWORD kColorMiddle = 0x00FFFF40;
 constexpr DWORD kColorEnemy = 0x002000FF;
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 // Gives back an object that a selector search held for the game tick.
 void ReleaseHeld(int32_t id)
 {

@@ -109,11 +109,6 @@ constexpr COLORREF kUseColour = 0xFFFF00;
 constexpr COLORREF kTargetColour = 0x00FF00;
 constexpr COLORREF kHighlightColour = 0x0000FF;
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 CVtxCursor* Cursor()
 {
     return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxCursor : nullptr;

@@ -293,7 +293,7 @@ bool CGameDoor::MayPassLock(const CAIObjectType& actor)
     if (!m_keyItem.IsEmpty() && PartyHasItem(m_keyItem))
         return true;
     AddTrigger(CScriptTrigger(kTriggerLocked, actor, 0));
-    CZvVtxScreenWorld* pWorld = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
+    CZvVtxScreenWorld* pWorld = WorldScreen();
     if (m_keyItem.IsEmpty()) {
         if (pWorld != nullptr)
             pWorld->ShowObjectText(m_id, noKey, kLockedTextColour);
@@ -513,16 +513,6 @@ constexpr int32_t kDialogReach = 150;
 // The scripted door of one area that the whole party passes through.
 constexpr const char* kLeavingDoor = "ar1700d1";
 constexpr POINT kLeavingPoint = {4000, 2550};
-
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
-CZvVtxScreenWorld* World()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
-}
 
 // A move to a point: integer 1 is 0 and integer 2 is -1.
 CScriptAction MoveTo(const POINT& point)
@@ -763,7 +753,7 @@ void CGameDoor::DrawOutline(CGameArea* area, CDisplayMode* mode, int32_t surface
 
 void CGameDoor::FillPendingDialog(const POINT& position)
 {
-    CZvVtxScreenWorld* pWorld = World();
+    CZvVtxScreenWorld* pWorld = WorldScreen();
     if (pWorld == nullptr)
         return;
     CPendingDialogRecord& record = pWorld->m_pendingDialog;

@@ -32,11 +32,6 @@ constexpr int32_t kPointerTarget = 20;
 constexpr int32_t kPointerItem = 102;
 constexpr uint8_t kNoCursorNumber = 255;
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 BOOL IsCtrlHeld()
 {
     return g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pScreenWorld != nullptr &&

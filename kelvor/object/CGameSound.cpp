@@ -32,11 +32,6 @@ constexpr uint32_t kVariation = 136;
 constexpr uint32_t kHours = 140;
 constexpr uint32_t kFlags = 144;
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 bool MemoryIsLow()
 {
     return g_pDravek != nullptr && g_pDravek->m_dimm.GetLowMemoryLevel() == 1;

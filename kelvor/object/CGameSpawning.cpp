@@ -42,11 +42,6 @@ constexpr int32_t kTicksPerSecond = 15;
 constexpr int64_t kNearSquared = 640000;   // 800 pixels
 constexpr int kFormationSlots = 6;
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 } // namespace
 
 CGameSpawning::CGameSpawning(const uint8_t* pRecord) : CGameSpawning()

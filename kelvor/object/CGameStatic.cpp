@@ -33,11 +33,6 @@ constexpr uint32_t kSecondGroup = 62;
 
 constexpr int32_t kFogCellSize = 32;
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 } // namespace
 
 CGameStatic::CGameStatic(const uint8_t* pRecord) : CGameStatic()

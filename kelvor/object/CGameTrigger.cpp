@@ -103,11 +103,6 @@ constexpr int32_t kTrapSoundChannel = 5;
 constexpr int32_t kInfoSoundChannel = 6;
 constexpr int32_t kFloatingTextKind = 5;
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 CVtxCursor* Cursor()
 {
     return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxCursor : nullptr;

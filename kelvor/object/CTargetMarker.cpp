@@ -23,11 +23,6 @@ const char kLargeImage[] = "WMPICKL";
 constexpr uint32_t kStateHelpless = 0x4;
 constexpr uint32_t kStatePanic = 0x2;
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 uint32_t TickCounter()
 {
     return g_pDravek != nullptr ? static_cast<uint32_t>(g_pDravek->m_tickCount.load()) : 0;

@@ -55,7 +55,7 @@ const char* const kShroudFigureCell = "S048CRTR";
 
 uint32_t GameTime()
 {
-    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    CVtxGame* pGame = Game();
     return pGame != nullptr ? pGame->m_clock.m_gameTime : 0;
 }
 

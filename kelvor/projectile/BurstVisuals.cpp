@@ -40,7 +40,7 @@ bool IsDead(CGameObject* pObject)
 // The attack value of the roll: harder on higher difficulties.
 int8_t AttackValue()
 {
-    const CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    const CVtxGame* pGame = Game();
     const int32_t nModifier = pGame != nullptr ? pGame->m_options.difficultyDamagePercent : 0;
     return static_cast<int8_t>(kBaseAttackValue - nModifier / kDifficultyPerPoint);
 }

@@ -58,11 +58,6 @@ void MoveToCreatureEdge(CGameSprite& creature, POINT& point)
     }
 }
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 // A number of a rule-table cell, read as "%d" reads it; 0 when the cell
 // holds none.
 int32_t RuleNumber(const C2daTable& table, int32_t column, int32_t row)
@@ -334,12 +329,12 @@ int32_t CProjectile::RollToHit(CGameObject* source, CGameSprite* target, int32_t
         nTotal += static_cast<int8_t>(sourceStats.m_missileThac0Bonus);
         if ((sourceStats.m_stateFlags & kStateBlessed) != 0)
             nTotal += 2;
-        if (CVtxGame* pGame = projectilebase::Game()) {
+        if (CVtxGame* pGame = Game()) {
             nTotal += projectilebase::RuleNumber(pGame->m_ruleTables.STRMOD, 0, sourceStats.m_strength);
             nTotal += projectilebase::RuleNumber(pGame->m_ruleTables.DEXMOD, 1, sourceStats.m_dexterity);
         }
     } else if (attackValue == kNoAttackValue) {
-        const CVtxGame* pGame = projectilebase::Game();
+        const CVtxGame* pGame = Game();
         const int32_t nDifficulty = pGame != nullptr ? pGame->m_options.difficultyDamagePercent : 0;
         nNeeded = 13 - nDifficulty / 25 - targetStats.m_armorClass;
     } else {

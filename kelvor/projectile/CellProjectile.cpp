@@ -47,11 +47,6 @@ constexpr int16_t kReleaseSequence = 3;
 constexpr int16_t kCastSequence = 2;
 constexpr int16_t kCastReleaseFrame = 12;
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 using launchsupport::CreatureBox;
 
 // Whether the creature's box could be read; the box's half height then.
@@ -388,7 +383,7 @@ void CProjectileCell::SetCellColour(int16_t range, int16_t colour)
 {
     if (range >= 0 && range < RANGE_COUNT)
         m_rangeColours[range] = colour;
-    if (CVtxGame* pGame = cellprojectile::Game())
+    if (CVtxGame* pGame = Game())
         m_rangePalette.SetRangeFromBitmap(range, colour, pGame->m_masterPalette);
     if (m_pMainCell != nullptr)
         m_pMainCell->SetPalette(m_rangePalette);

@@ -31,20 +31,10 @@ constexpr int32_t kFlashSoundRange = 8192;
 // The creature actions during which a tint's owner counts as casting.
 constexpr int16_t kCastingActions[] = {31, 95, 113, 114, 160, 181, 191, 192};
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 uint32_t GameTime()
 {
     CVtxGame* pGame = Game();
     return pGame != nullptr ? pGame->m_clock.m_gameTime : 0;
-}
-
-CZvVtxScreenWorld* World()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
 }
 
 CDisplayMode* CurrentDisplayMode()
@@ -158,14 +148,14 @@ CGameScreenShake::CGameScreenShake(CGameArea* area, int32_t nStored, int32_t nMa
 {
     using namespace screenobjects;
     viewport->GetViewPosition(restX, restY);
-    if (CZvVtxScreenWorld* pWorld = World()) {
+    if (CZvVtxScreenWorld* pWorld = WorldScreen()) {
         savedFollowId = pWorld->m_followId;
         pWorld->m_followId = -1;
     }
     StopViewScroll();
     if (!Register(this)) {
         // The view follows its creature again; nothing else was taken.
-        if (CZvVtxScreenWorld* pWorld = World(); pWorld != nullptr && savedFollowId != -1)
+        if (CZvVtxScreenWorld* pWorld = WorldScreen(); pWorld != nullptr && savedFollowId != -1)
             pWorld->m_followId = savedFollowId;
         savedFollowId = -1;
         return;
@@ -204,7 +194,7 @@ void CGameScreenShake::Update()
 void CGameScreenShake::RemoveFromArea()
 {
     if (savedFollowId != -1) {
-        if (CZvVtxScreenWorld* pWorld = screenobjects::World())
+        if (CZvVtxScreenWorld* pWorld = WorldScreen())
             pWorld->m_followId = savedFollowId;
         savedFollowId = -1;
     }
@@ -525,7 +515,7 @@ void CGameScreenValuePulse::Update()
             Driven(*displayMode) = static_cast<BYTE>(value & 0xFF);
         if (viewport->vramPool != nullptr)
             viewport->vramPool->ClearTileMarks();
-        if (CZvVtxScreenWorld* pWorld = World())
+        if (CZvVtxScreenWorld* pWorld = WorldScreen())
             if (CUIManager* pManager = pWorld->GetUIManager())
                 pManager->InvalidateAll();
     }

@@ -35,11 +35,6 @@ constexpr int32_t kCellHeight = 12;
 // The rectangle a creature stands in when its animation cannot be read.
 constexpr RECT kFallbackCreatureRect = {0, 0, 150, 150};
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 uint32_t GameTime()
 {
     CVtxGame* pGame = Game();
@@ -161,7 +156,7 @@ bool CSpellVisualCell::PlaceInArea(CGameArea* area, const POINT& point, int32_t 
                                    const CResourceName& sound, int32_t channel, int32_t looping, int32_t /*unused*/)
 {
     if (area == nullptr) {
-        CVtxGame* pGame = spellvisualcell::Game();
+        CVtxGame* pGame = Game();
         area = pGame != nullptr ? pGame->GetVisibleArea() : nullptr;
     }
     if (area == nullptr || g_pObjectRegistry == nullptr) {

@@ -26,11 +26,6 @@ constexpr int32_t kSmallestSide = 2 * kMargin;
 constexpr int32_t kSoundVolume = 2;
 constexpr int32_t kFirstRest = 900;
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 int16_t RandomSpeed()
 {
     return static_cast<int16_t>(40 + crt::rand() % 41);
@@ -50,7 +45,7 @@ bool Interrupted()
 {
     if (g_pSpellVisualMode != nullptr && g_pSpellVisualMode->m_activeFlag != 0)
         return true;
-    const CZvVtxScreenWorld* pWorld = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
+    const CZvVtxScreenWorld* pWorld = WorldScreen();
     if (pWorld == nullptr)
         return false;
     return !pWorld->m_dialog.m_participants.IsEmpty() || pWorld->m_paused != 0 || pWorld->m_resting != 0 ||
@@ -78,7 +73,7 @@ CSpellVisualWanderer::CSpellVisualWanderer(const CResourceName& cell, const CRes
         m_sound.SetFireAndForget(TRUE);
         m_sound.SetFrequency(m_speed);
     }
-    CVtxGame* pGame = wanderer::Game();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr)
         return;
     for (const char* const* pName = AREA_NAMES; **pName != '\0'; ++pName) {
@@ -146,7 +141,7 @@ void CSpellVisualWanderer::Update()
         m_visible = 0;
         return;
     }
-    CVtxGame* pGame = wanderer::Game();
+    CVtxGame* pGame = Game();
     CGameArea* pVisible = pGame != nullptr ? pGame->GetVisibleArea() : nullptr;
     if (pVisible != nullptr && m_area != pVisible) {
         m_area = pVisible;

@@ -85,16 +85,6 @@ constexpr int16_t kResumeAction = 133;
 constexpr int16_t kSequenceFrozen = 8;
 constexpr uint32_t kFrozenBit = 0x80000000u;
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
-CZvVtxScreenWorld* World()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
-}
-
 bool IsLivingCreature(CGameObject* pObject)
 {
     return pObject->GetObjectType() == CGameObject::TYPE_CREATURE &&
@@ -182,7 +172,7 @@ void CSpellVisualMode::Enter(CVtxGame* pGame, CGameArea* area, int32_t value, in
     area->cursorFlags &= ~1u;
     if (g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pVtxCursor != nullptr)
         g_pKelvorDravek->m_pVtxCursor->SetCursor(0, 0, -1);
-    if (CZvVtxScreenWorld* pWorld = World()) {
+    if (CZvVtxScreenWorld* pWorld = WorldScreen()) {
         pWorld->ClosePopupPanel();
         pWorld->EnableMainPanels(FALSE);
     }
@@ -236,7 +226,7 @@ void CSpellVisualMode::Leave(CVtxGame* pGame, CGameArea* area, int32_t pauseMusi
         area->edgeScrollState = 0;
         area->cursorFlags &= ~1u;
     }
-    if (CZvVtxScreenWorld* pWorld = World()) {
+    if (CZvVtxScreenWorld* pWorld = WorldScreen()) {
         pWorld->EnableMainPanels(TRUE);
         // Portraits and menu buttons exist only once the screen's layout
         // has been loaded.
@@ -354,11 +344,6 @@ int32_t GetCompanionIndex(const CString& name)
 
 namespace zvglobals {
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 // The companion index of the script name of an object held with a deny
 // hold for the game tick; -1 when it cannot be taken.
 int32_t CompanionIndexOfHeld(int32_t id)
@@ -429,7 +414,7 @@ int32_t GetCompanionIndexById(int32_t id)
 // Empty slots and slots past the party count are skipped.
 BOOL IsCompanionInParty(int32_t index)
 {
-    CVtxGame* pGame = zvglobals::Game();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr)
         return FALSE;
     for (int16_t slot = 0; slot < 6; ++slot) {
@@ -500,7 +485,7 @@ void CSpellVisualMode::SendSourceTriggers(int32_t sourceId, int32_t targetId, in
 {
     constexpr int16_t kTriggerHitBy = 32;
     constexpr int16_t kTriggerAttackedBy = 2;
-    CVtxGame* pGame = zvglobals::Game();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr || g_pObjectRegistry == nullptr || pGame->cutSceneMode != 0 ||
         pGame->m_gameMode == CVtxGame::kGameModeCutScene)
         return;

@@ -45,11 +45,6 @@ CGameScreen* CurrentGameScreen()
     return dynamic_cast<CGameScreen*>(g_pDravek->GetCurrentScreen());
 }
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 int32_t PartySize()
 {
     CVtxGame* pGame = Game();

@@ -1,5 +1,5 @@
 // Small accessors the record, generation and inventory screens share with
-// the store, spell and area map screens: the game object, the session state
+// the store, spell and area map screens: the game object that must exist, the session state
 // and the fields of a creature's stored header block.
 #pragma once
 
@@ -16,12 +16,6 @@
 #include <cstdint>
 
 namespace characterdata {
-
-// The running game, or null before one exists.
-inline CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
 
 // The running game, for code that only runs while a game exists.
 inline CVtxGame* RequiredGame()

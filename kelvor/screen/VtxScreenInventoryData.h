@@ -30,7 +30,7 @@ class MemberHold {
 public:
     MemberHold(int32_t nId, Hold hold) : m_nId(nId), m_hold(hold)
     {
-        CVtxGame* pGame = characterdata::Game();
+        CVtxGame* pGame = Game();
         if (pGame == nullptr || nId == -1)
             return;
         CGameObjectRegistry& registry = pGame->m_objectRegistry;

@@ -240,14 +240,10 @@ void FillKeyTable(CKeyInfo* pKeys)
     DK_ASSERT(n == CKelvorProjector::KeyCount);
 }
 
-CKelvorDravek* App()
-{
-    return g_pKelvorDravek;
-}
 
 CGameArea* CurrentArea()
 {
-    CVtxGame* pGame = App() != nullptr ? App()->m_pVtxGame : nullptr;
+    CVtxGame* pGame = Game();
     return pGame != nullptr ? pGame->GetVisibleArea() : nullptr;
 }
 
@@ -272,10 +268,10 @@ void CKelvorProjector::EmptyQueue()
 
 void CKelvorProjector::PlayMovie(const CResourceName& cName, BOOL bClear, BOOL bEndsGame, BOOL bInGame)
 {
-    if (cName == CResourceName() || App() == nullptr)
+    if (cName == CResourceName() || g_pKelvorDravek == nullptr)
         return;
     m_areaMusicSilenced = FALSE;
-    CAudioMixer& mixer = App()->m_audioMixer;
+    CAudioMixer& mixer = g_pKelvorDravek->m_audioMixer;
     if (bInGame) {
         if (CGameArea* pArea = CurrentArea()) {
             mixer.StartSong(-1, 5);
@@ -311,7 +307,7 @@ void CKelvorProjector::Reactivate(CEngineScreen* pScreen)
 
 void CKelvorProjector::StartMovie(const CResourceName& cName, BOOL bClear, BOOL bInGame)
 {
-    CKelvorDravek* pApp = App();
+    CKelvorDravek* pApp = g_pKelvorDravek;
     if (pApp == nullptr)
         return;
     CEngineScreen* pCurrent = pApp->GetCurrentScreen();
@@ -362,14 +358,14 @@ void CKelvorProjector::InstallPlayerCallbacks()
     if (format.dwRGBBitCount <= 16)
         SetMovieDrawCallback(MovieDraw16);
     else
-        SetMovieDrawCallback(App() != nullptr && App()->m_fullScreen ? MovieDrawDeep : MovieDrawNothing);
+        SetMovieDrawCallback(g_pKelvorDravek != nullptr && g_pKelvorDravek->m_fullScreen ? MovieDrawDeep : MovieDrawNothing);
     SetMovieReader(MovieRead);
     SetMoviePaletteCallback(MoviePalette);
 }
 
 void CKelvorProjector::OnActivate()
 {
-    CKelvorDravek* pApp = App();
+    CKelvorDravek* pApp = g_pKelvorDravek;
     m_finished = FALSE;
     m_endRequested = FALSE;
     if (pApp == nullptr)
@@ -415,7 +411,7 @@ void CKelvorProjector::OnActivate()
 
 void CKelvorProjector::OnDeactivate()
 {
-    CKelvorDravek* pApp = App();
+    CKelvorDravek* pApp = g_pKelvorDravek;
     if (pApp == nullptr)
         return;
     if (m_pMovieFile != nullptr) {
@@ -481,7 +477,7 @@ void CKelvorProjector::UpdateAsync()
         return;
     m_finished = FALSE;
     m_returnToWorld = 0;
-    CKelvorDravek* pApp = App();
+    CKelvorDravek* pApp = g_pKelvorDravek;
     if (pApp == nullptr)
         return;
     if (m_areaMusicSilenced) {

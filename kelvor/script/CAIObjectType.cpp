@@ -38,11 +38,6 @@ void ReleaseObject(int32_t id)
         g_pObjectRegistry->ReleaseShare(id, CGameObjectRegistry::kGameThread, INFINITE);
 }
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 // The nine classification bytes are equal.
 bool SameBytes(const CAIObjectType& a, const CAIObjectType& b)
 {

@@ -46,26 +46,16 @@ constexpr int32_t kConsoleVariableKind = 1;
 // Script action 48: walk to a point.
 constexpr int16_t kConsoleMoveToPointAction = 48;
 
-CVtxGame* ConsoleGame()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 CGameArea* ConsoleArea()
 {
-    CVtxGame* pGame = ConsoleGame();
+    CVtxGame* pGame = Game();
     return pGame != nullptr ? pGame->GetVisibleArea() : nullptr;
-}
-
-CZvVtxScreenWorld* ConsoleWorld()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
 }
 
 // One entry of the message panel (colour -1: the default).
 void ConsoleReply(const CString& sSpeaker, const CString& sText)
 {
-    if (CZvVtxScreenWorld* pWorld = ConsoleWorld())
+    if (CZvVtxScreenWorld* pWorld = WorldScreen())
         pWorld->DisplayDialogTextDefault(sSpeaker, sText, -1, 0);
 }
 
@@ -81,7 +71,7 @@ class CConsoleSharedCreature {
 public:
     explicit CConsoleSharedCreature(int32_t nId) : m_id(nId)
     {
-        CVtxGame* pGame = ConsoleGame();
+        CVtxGame* pGame = Game();
         CGameObject* pObject = nullptr;
         if (pGame == nullptr || pGame->m_objectRegistry.GetShareFast(nId, &pObject) != CGameObjectRegistry::kDone)
             return;
@@ -92,7 +82,7 @@ public:
     ~CConsoleSharedCreature()
     {
         if (m_held)
-            ConsoleGame()->m_objectRegistry.ReleaseShareFast(m_id);
+            Game()->m_objectRegistry.ReleaseShareFast(m_id);
     }
     CConsoleSharedCreature(const CConsoleSharedCreature&) = delete;
     CConsoleSharedCreature& operator=(const CConsoleSharedCreature&) = delete;
@@ -107,7 +97,7 @@ private:
 
 int32_t ConsoleFirstMemberId()
 {
-    CVtxGame* pGame = ConsoleGame();
+    CVtxGame* pGame = Game();
     return pGame != nullptr ? pGame->GetCharacterId(0) : -1;
 }
 
@@ -267,19 +257,19 @@ const CConsoleCommand kConsoleCommands[] = {
      }},
     {"reputationinc", nullptr, nullptr,
      [](CDebugConsole&, const CConsoleArguments& a) {
-         if (CVtxGame* pGame = ConsoleGame())
+         if (CVtxGame* pGame = Game())
              pGame->ChangeReputation(static_cast<int16_t>(static_cast<int16_t>(a.Integer(0)) * 10));
      }},
     {"givepartygold", nullptr, nullptr,
      [](CDebugConsole&, const CConsoleArguments& a) {
          // Straight into the total: no message, no feedback.
-         if (CVtxGame* pGame = ConsoleGame())
+         if (CVtxGame* pGame = Game())
              pGame->m_partyGold = static_cast<int32_t>(static_cast<uint32_t>(pGame->m_partyGold) +
                                                        static_cast<uint32_t>(a.Integer(0)));
      }},
     {"givepartyexp", nullptr, nullptr,
      [](CDebugConsole&, const CConsoleArguments& a) {
-         if (CVtxGame* pGame = ConsoleGame())
+         if (CVtxGame* pGame = Game())
              pGame->AddExperienceParty(static_cast<DWORD>(a.Integer(0)));
      }},
     {"playsound", nullptr, nullptr,
@@ -427,7 +417,7 @@ void CDebugConsole::MoveToArea(const CString& sArea, const CString& sEntrance)
         Print("Error File " + sArea + " does not exist\n");
         return;
     }
-    if (CZvVtxScreenWorld* pWorld = ConsoleWorld())
+    if (CZvVtxScreenWorld* pWorld = WorldScreen())
         pWorld->MovePartyToArea(name.GetString(), sEntrance);
 }
 
@@ -438,7 +428,7 @@ void CDebugConsole::MoveToAreaNoEntrance(const CString& sArea)
         Print("Error File " + sArea + " does not exist\n");
         return;
     }
-    if (CZvVtxScreenWorld* pWorld = ConsoleWorld())
+    if (CZvVtxScreenWorld* pWorld = WorldScreen())
         pWorld->MovePartyToArea(name.GetString(), nullptr);
 }
 
@@ -485,7 +475,7 @@ void CDebugConsole::CreateItem(const CString& sName, int16_t nCount1, int16_t nC
         Print("Error File " + sName + " does not exist\n");
         return;
     }
-    CVtxGame* pGame = ConsoleGame();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr)
         return;
     for (int16_t nIndex = 0; nIndex < pGame->m_partyCount; ++nIndex) {
@@ -556,7 +546,7 @@ void CDebugConsole::ExploreMapChunk(int32_t x, int32_t y, int32_t nRadius, int32
 // where signed arithmetic would overflow; a negative count moves time back.
 void CDebugConsole::AddTime(int32_t nDays, int32_t nHours, int32_t nMinutes, int32_t nSeconds)
 {
-    CVtxGame* pGame = ConsoleGame();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr)
         return;
     const uint32_t nTicks = static_cast<uint32_t>(nDays) * kConsoleTicksPerDay + static_cast<uint32_t>(nHours) * kConsoleTicksPerHour +
@@ -568,7 +558,7 @@ void CDebugConsole::AddTime(int32_t nDays, int32_t nHours, int32_t nMinutes, int
 
 void CDebugConsole::Armageddon()
 {
-    CVtxGame* pGame = ConsoleGame();
+    CVtxGame* pGame = Game();
     CGameArea* pArea = ConsoleArea();
     if (pGame == nullptr || pArea == nullptr || g_pKelvorDravek == nullptr)
         return;
@@ -603,7 +593,7 @@ void CDebugConsole::SetRunScale(const CString& sScale)
 // released untouched.
 void CDebugConsole::SetMoveScaleUnderPointer(const CString& sScale, BOOL bRun)
 {
-    CVtxGame* pGame = ConsoleGame();
+    CVtxGame* pGame = Game();
     CGameArea* pArea = ConsoleArea();
     if (pGame == nullptr || pArea == nullptr)
         return;
@@ -642,20 +632,20 @@ void CDebugConsole::PlaySound(const CString& sName, int16_t nVolume, uint32_t nF
 
 void CDebugConsole::SetSelectedExperience(int32_t nValue)
 {
-    if (CZvVtxScreenWorld* pWorld = ConsoleWorld())
+    if (CZvVtxScreenWorld* pWorld = WorldScreen())
         pWorld->SetSelectedExperience(nValue);
 }
 
 void CDebugConsole::ShowDebugScreen(int32_t nWhich)
 {
-    if (CZvVtxScreenWorld* pWorld = ConsoleWorld())
+    if (CZvVtxScreenWorld* pWorld = WorldScreen())
         pWorld->ShowScreenForCommand(nWhich);
 }
 
 void CDebugConsole::SetWeather(int32_t nType)
 {
-    CVtxGame* pGame = ConsoleGame();
-    CZvVtxScreenWorld* pWorld = ConsoleWorld();
+    CVtxGame* pGame = Game();
+    CZvVtxScreenWorld* pWorld = WorldScreen();
     CGameArea* pArea = ConsoleArea();
     if (pGame == nullptr || pWorld == nullptr || pArea == nullptr || nType < 0 || nType > 2)
         return;
@@ -664,7 +654,7 @@ void CDebugConsole::SetWeather(int32_t nType)
 
 void CDebugConsole::AddPartyGold(int32_t nAmount)
 {
-    if (CZvVtxScreenWorld* pWorld = ConsoleWorld())
+    if (CZvVtxScreenWorld* pWorld = WorldScreen())
         pWorld->AddPartyGold(nAmount);
 }
 
@@ -710,7 +700,7 @@ void CDebugConsole::SpawnChickens()
 
 void CDebugConsole::OrderSelectedToPointer()
 {
-    CVtxGame* pGame = ConsoleGame();
+    CVtxGame* pGame = Game();
     CGameArea* pArea = ConsoleArea();
     if (pGame == nullptr || pArea == nullptr)
         return;
@@ -769,7 +759,7 @@ void CDebugConsole::SetMorale(const CString& sName, int32_t nValue)
             nTarget = ConsoleFirstMemberId();
         } else if (sName[0] != '[') {
             // Resolved by script name relative to the first party member.
-            CVtxGame* pGame = ConsoleGame();
+            CVtxGame* pGame = Game();
             const int32_t nFirst = ConsoleFirstMemberId();
             CGameObject* pCaller = nullptr;
             if (pGame != nullptr &&
@@ -823,7 +813,7 @@ void CDebugConsole::ToggleCompanionDialogue()
 
 BOOL CDebugConsole::ChangeProtagonistClass(uint8_t nClass)
 {
-    CVtxGame* pGame = ConsoleGame();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr)
         return FALSE;
     const int32_t nId = pGame->GetFixedCharacterId(0);
@@ -852,7 +842,7 @@ BOOL CDebugConsole::ChangeProtagonistClass(uint8_t nClass)
 
 void CDebugConsole::ChangeProtagonistStat(int32_t nStatistic, int32_t nMode, int32_t nValue)
 {
-    CVtxGame* pGame = ConsoleGame();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr)
         return;
     {

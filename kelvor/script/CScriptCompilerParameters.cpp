@@ -149,7 +149,7 @@ uint8_t CScriptCompiler::LookupSpecialCase(const CString& name)
 
 int32_t CScriptCompiler::ParseInteger(const CString& text, const CString& idsName)
 {
-    CVtxGame* game = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    CVtxGame* game = Game();
     if (game == nullptr)
         return 0;
     // An empty name names no list: only a number can be read.

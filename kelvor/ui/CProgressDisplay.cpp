@@ -26,7 +26,7 @@ CDisplayMode* CurrentDisplayMode()
 
 CGameArea* VisibleArea()
 {
-    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    CVtxGame* pGame = Game();
     return pGame != nullptr ? pGame->GetVisibleArea() : nullptr;
 }
 

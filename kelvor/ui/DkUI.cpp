@@ -40,15 +40,10 @@ CVtxCursor* GetAppCursor()
     return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxCursor : nullptr;
 }
 
-CVtxGame* GetGame()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 // Whether the visible area is fading out, fading in or held black.
 BOOL IsAreaFading()
 {
-    CVtxGame* pGame = GetGame();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr)
         return FALSE;
     CGameArea* pArea = pGame->GetVisibleArea();
@@ -657,7 +652,7 @@ void CUIManager::DeletePanels()
 
 int32_t CUIManager::GetTooltipDelay()
 {
-    CVtxGame* pGame = GetGame();
+    CVtxGame* pGame = Game();
     return pGame != nullptr ? pGame->m_options.m_tooltips : kTooltipsOff;
 }
 
@@ -770,7 +765,7 @@ void CUIManager::ClearTooltip(int32_t nPointer)
         pCursor->m_pTooltipOwner = nullptr;
         pCursor->HideTooltip();
     }
-    if (CVtxGame* pGame = GetGame()) {
+    if (CVtxGame* pGame = Game()) {
         if (pGame->areaPointer == 101)
             pGame->areaPointer = static_cast<uint8_t>(nPointer);
     }

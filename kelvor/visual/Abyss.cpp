@@ -58,9 +58,7 @@ constexpr uint8_t kHideTerrain[CProjectile::TERRAIN_TABLE_SIZE] = {255, 5,   5, 
 
 using sequencesupport::ActiveTint;
 using sequencesupport::CutSceneRuns;
-using sequencesupport::Game;
 using sequencesupport::Luminance;
-using sequencesupport::WorldScreen;
 
 bool IsPartyMember(const CGameSprite& creature)
 {

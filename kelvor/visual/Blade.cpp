@@ -63,7 +63,6 @@ using sequencesupport::Held;
 
 using sequencesupport::ActiveTint;
 using sequencesupport::Luminance;
-using sequencesupport::WorldScreen;
 
 void SuspendViewFollow(int32_t nResume)
 {

@@ -74,7 +74,7 @@ void CSpellVisualCalll::Update()
         if (--startDelay == 0) {
             SetVisible(1);
             if (TakesView()) {
-                if (CZvVtxScreenWorld* pWorld = sequencesupport::WorldScreen())
+                if (CZvVtxScreenWorld* pWorld = WorldScreen())
                     pWorld->ScrollViewTo(-1, -1, 0);
                 sequenceskeleton::BorrowView(m_pos, POINT{kViewOffsetX, kViewOffsetY}, kViewSpeed);
             }

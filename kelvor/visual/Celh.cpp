@@ -153,7 +153,7 @@ void ModeSound(CGameArea* area, const char* name)
 
 void ScrollView(int32_t x, int32_t y, int32_t speed)
 {
-    if (CZvVtxScreenWorld* pWorld = sequencesupport::WorldScreen())
+    if (CZvVtxScreenWorld* pWorld = WorldScreen())
         pWorld->ScrollViewTo(x, y, speed);
 }
 
@@ -697,7 +697,7 @@ void CSpellVisualCelh::FadeOut()
     DarkenView();
     const int32_t viewX = viewport != nullptr ? viewport->viewX : 0;
     const int32_t viewY = viewport != nullptr ? viewport->viewY : 0;
-    if (CZvVtxScreenWorld* pWorld = sequencesupport::WorldScreen()) {
+    if (CZvVtxScreenWorld* pWorld = WorldScreen()) {
         pWorld->SuspendViewFollow(0);
         viewTaken = 1;
     }
@@ -882,7 +882,7 @@ void CSpellVisualCelh::PlaceBlast()
         blast = pBlast;
         blastId = pBlast->GetId();
     }
-    if (CZvVtxScreenWorld* pWorld = sequencesupport::WorldScreen())
+    if (CZvVtxScreenWorld* pWorld = WorldScreen())
         pWorld->PlayMovie(CResourceName("DRAGON"), FALSE, 1, 0);
 }
 

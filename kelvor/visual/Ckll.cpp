@@ -59,8 +59,6 @@ constexpr int32_t kOwnEffectsMask = 4;     // effects whose target byte is 2
 constexpr int32_t kHitHeight = 45;
 
 using sequencesupport::CutSceneRuns;
-using sequencesupport::Game;
-using sequencesupport::WorldScreen;
 
 int32_t TruncatedDistance(int64_t dx, int64_t dy)
 {

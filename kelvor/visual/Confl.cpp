@@ -164,7 +164,7 @@ void CSpellVisualConfl::Start()
         return;
     }
     state = WHIRL;
-    if (CZvVtxScreenWorld* pWorld = sequencesupport::WorldScreen()) {
+    if (CZvVtxScreenWorld* pWorld = WorldScreen()) {
         pWorld->SuspendViewFollow(0);
         viewTaken = 1;
     }
@@ -248,7 +248,7 @@ void CSpellVisualConfl::Darken()
         CGameScreenTint::Create(m_area, 0, 1, light, 0, light, kDarkStep, kDarkStep, kDarkStep, CResourceName(), 0,
                                 100, 0, m_targetId, m_targetId, 1, 1);
         if (viewport != nullptr)
-            if (CZvVtxScreenWorld* pWorld = sequencesupport::WorldScreen()) {
+            if (CZvVtxScreenWorld* pWorld = WorldScreen()) {
                 const int32_t viewHeight = viewport->viewRect.bottom - viewport->viewRect.top;
                 pWorld->ScrollViewTo(viewport->viewX, viewport->viewY + 2 * viewHeight, kFallSpeed);
             }
@@ -268,7 +268,7 @@ void CSpellVisualConfl::HideOnlookersAndPlayMovie()
     if (m_area != nullptr)
         sequenceskeleton::HideCreaturesAround(*m_area, m_pos, HIDE_RANGE, m_terrainTable, m_targetId, hiddenCreatures);
 
-    CZvVtxScreenWorld* pWorld = sequencesupport::WorldScreen();
+    CZvVtxScreenWorld* pWorld = WorldScreen();
     bool targetFound = false;
     POINT target = {0, 0};
     {

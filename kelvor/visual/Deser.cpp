@@ -63,9 +63,7 @@ constexpr uint32_t kPictureDrawFlags = 0x20000;
 using sequencesupport::ActiveTint;
 using sequencesupport::ReverseActiveTint;
 using sequencesupport::DisplayMode;
-using sequencesupport::Game;
 using sequencesupport::Luminance;
-using sequencesupport::WorldScreen;
 
 // The light that the running tint found and walks back to; without a tint
 // the light the view has now.

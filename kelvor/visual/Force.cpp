@@ -28,7 +28,6 @@ constexpr int16_t kBurstRadius = 72;
 constexpr uint8_t kPickTargetCursor = 20;
 constexpr uint16_t kDispellable = 0x100;
 
-using sequencesupport::Game;
 
 using sequencesupport::DeliverCastEffect;
 using sequencesupport::IsLivingCreature;

@@ -57,9 +57,7 @@ constexpr int32_t kOwnEffectsMask = 4;     // effects whose target byte is 2
 constexpr int32_t kMissileHeight = 45;
 
 using sequencesupport::CutSceneRuns;
-using sequencesupport::Game;
 using sequencesupport::Luminance;
-using sequencesupport::WorldScreen;
 
 } // namespace howlsequence
 

@@ -39,7 +39,6 @@ constexpr int32_t kColdVisualDrop = 40;
 constexpr uint8_t kPickTargetCursor = 20;
 constexpr uint16_t kDispellable = 0x100;
 
-using sequencesupport::Game;
 using sequencesupport::GameTime;
 
 using sequencesupport::DeliverCastEffect;

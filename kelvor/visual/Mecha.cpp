@@ -135,7 +135,7 @@ void CSpellVisualMecha::SetUp()
         return;
     setUpDone = 1;
     phaseTicks = 0;
-    if (CZvVtxScreenWorld* pWorld = sequencesupport::WorldScreen())
+    if (CZvVtxScreenWorld* pWorld = WorldScreen())
         pWorld->SuspendViewFollow(0);
     const COLORREF light = viewport != nullptr ? viewport->GetGlobalLighting() : CVantorix::NoLight;
     CGameScreenTint::Create(m_area, 0, 1, light, kBlack, light, kDarkenStep, kDarkenStep, kDarkenStep,
@@ -156,7 +156,7 @@ void CSpellVisualMecha::Drift()
         return;
     state = MOVIE;
     phaseTicks = 0;
-    if (CZvVtxScreenWorld* pWorld = sequencesupport::WorldScreen())
+    if (CZvVtxScreenWorld* pWorld = WorldScreen())
         pWorld->PlayMovie(CResourceName("CANNON"), FALSE, 1, 0);
     SetCell(CResourceName("S087BLST"), DRAW_LUMINANCE);
 }

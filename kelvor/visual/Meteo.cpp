@@ -213,7 +213,7 @@ void CSpellVisualMeteo::Update()
             break;
         state = 3;
         phaseTicks = 0;
-        CZvVtxScreenWorld* pWorld = sequencesupport::WorldScreen();
+        CZvVtxScreenWorld* pWorld = WorldScreen();
         if (pWorld != nullptr)
             pWorld->ScrollViewTo(m_destination.x, m_destination.y - kMovieLift, kScrollSpeed);
         if (StillThere(beamId, beam))

@@ -54,7 +54,6 @@ constexpr int32_t kViewReturnDuration = 45;
 constexpr int32_t kViewReturnSpeed = 8;
 constexpr int32_t kFollowAgain = 1;
 
-using sequencesupport::WorldScreen;
 
 // The current hit points of a creature; anything else has none.
 int16_t HitPoints(CGameObject& object)

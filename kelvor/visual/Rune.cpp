@@ -65,7 +65,6 @@ constexpr int32_t kGlobeY[CSpellVisualRune::GLOBE_COUNT] = {28, -102, 62, -68};
 constexpr const char* kSoundStem = "RUNE1";
 
 using sequencesupport::Held;
-using sequencesupport::WorldScreen;
 
 CResourceName Sound(int n)
 {

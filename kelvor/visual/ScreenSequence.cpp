@@ -8,7 +8,6 @@
 
 namespace screensequence {
 
-using sequencesupport::Game;
 
 int32_t CutSceneFlag()
 {

@@ -68,7 +68,7 @@ bool DeliverDamage(CProjectile& sequence, CGameArea* area, int32_t creatureId, i
 
 void BorrowView(const POINT& point, const POINT& offset, int32_t speed)
 {
-    CZvVtxScreenWorld* pWorld = sequencesupport::WorldScreen();
+    CZvVtxScreenWorld* pWorld = WorldScreen();
     if (pWorld == nullptr)
         return;
     pWorld->SuspendViewFollow(0);
@@ -77,7 +77,7 @@ void BorrowView(const POINT& point, const POINT& offset, int32_t speed)
 
 void ReturnView()
 {
-    if (CZvVtxScreenWorld* pWorld = sequencesupport::WorldScreen())
+    if (CZvVtxScreenWorld* pWorld = WorldScreen())
         pWorld->SuspendViewFollow(1);
 }
 

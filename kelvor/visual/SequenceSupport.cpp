@@ -12,20 +12,11 @@
 #include "util/ByteOrder.h"
 #include "video/DkVidImage.h"
 #include "video/DkVideo.h"
+#include "worldscreen/ZvVtxScreenWorld.h"
 
 namespace sequencesupport {
 
 constexpr uint8_t kCasterTarget = 1;
-
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
-CZvVtxScreenWorld* WorldScreen()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
-}
 
 CDisplayMode* DisplayMode()
 {

@@ -1,6 +1,5 @@
 // Small look-ups the spell visual sequences all make of the running game:
-// the game state, the world screen, the display mode, the game clock, the
-// tint that holds the screen, the luminance the sequences compare lights
+// the display mode, the game clock, the tint that holds the screen, the luminance the sequences compare lights
 // by, the ids in object lists, whether a child is still there and whether a cell has played out.
 // Game-tick thread.
 #pragma once
@@ -24,8 +23,6 @@ class CZvVtxScreenWorld;
 namespace sequencesupport {
 
 // Each answers null (or 0, or false) when the game has no such part yet.
-CVtxGame* Game();
-CZvVtxScreenWorld* WorldScreen();
 CDisplayMode* DisplayMode();
 uint32_t GameTime();
 // A cut scene runs, or the game mode word is the cut-scene word.

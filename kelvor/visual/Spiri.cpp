@@ -103,7 +103,7 @@ void CSpellVisualSpiri::Update()
         started = 1;
         SetVisible(1);
         PlaySound(CResourceName("SPIRI02"), 0, 0, kChannel, 1, kSoundRange);
-        if (CZvVtxScreenWorld* pWorld = sequencesupport::WorldScreen())
+        if (CZvVtxScreenWorld* pWorld = WorldScreen())
             pWorld->ScrollViewTo(m_pos.x - kViewOffsetX, m_pos.y - kViewOffsetY, kSlowPan);
         return;
     }

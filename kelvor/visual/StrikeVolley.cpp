@@ -64,7 +64,6 @@ constexpr int32_t kSplashAmount = 1;
 constexpr int32_t kSplashKind = int32_t{CGameEffectDamage::KIND_FIRE} | int32_t{CGameEffectDamage::MODE_SUBTRACT};
 
 using sequencesupport::ReverseActiveTint;
-using sequencesupport::WorldScreen;
 
 using sequencesupport::IsStoredLivingCreature;
 
@@ -337,7 +336,7 @@ bool CSpellVisualStrikeVolley::ReadSource(POINT& sourceAt, bool& sourceIsCreatur
 
 bool CSpellVisualStrikeVolley::TakesViewFollow(bool sourceIsCreature)
 {
-    return sourceIsCreature && screensequence::CutSceneFlag() == 0 && strikevolley::WorldScreen() != nullptr;
+    return sourceIsCreature && screensequence::CutSceneFlag() == 0 && WorldScreen() != nullptr;
 }
 
 void CSpellVisualStrikeVolley::ScrollToward(const POINT& sourceAt, const POINT& at)

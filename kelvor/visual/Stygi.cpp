@@ -48,9 +48,7 @@ constexpr int32_t kLaunchHeight = 45;
 
 using sequencesupport::ActiveTint;
 using sequencesupport::CutSceneRuns;
-using sequencesupport::Game;
 using sequencesupport::Luminance;
-using sequencesupport::WorldScreen;
 
 void PlayUnpositioned(CGameArea* area, const char* sound)
 {
@@ -160,7 +158,7 @@ void CSpellVisualStygi::Update()
 void CSpellVisualStygi::Finish()
 {
     if (started != 0)
-        if (CZvVtxScreenWorld* pWorld = darkening::WorldScreen())
+        if (CZvVtxScreenWorld* pWorld = WorldScreen())
             pWorld->SuspendViewFollow(1);
     sequencesupport::ReverseActiveTint();
     // The polygons went off as the cell became visible.

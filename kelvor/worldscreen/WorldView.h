@@ -9,9 +9,6 @@ class CVtxGame;
 
 namespace worldview {
 
-// The application's game state, or null.
-CVtxGame* Game();
-
 // A fading or black area takes no input.
 bool AreaRefusesInput(CGameArea* pArea);
 

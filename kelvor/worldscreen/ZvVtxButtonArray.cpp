@@ -64,11 +64,6 @@ constexpr int32_t kNoWeaponName = 4262;
 const char* const kEmptyPicture = "AMGENB1";
 const char* const kHighlight = "AMHILITE";
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 CUILayoutPanel* ActionPanel()
 {
     if (g_pKelvorDravek == nullptr || g_pKelvorDravek->m_pScreenWorld == nullptr)
@@ -983,7 +978,7 @@ void CZvVtxButtonArray::OnPageButton(int32_t controlId)
 
 void CZvVtxButtonArray::RestoreSavedSelection()
 {
-    CVtxGame* pGame = buttonarray::Game();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr)
         return;
     pGame->UnselectAll();

@@ -26,6 +26,11 @@
 #include "util/ByteOrder.h"
 #include "worldscreen/ZvVtxScreenWorldControls.h"
 
+CZvVtxScreenWorld* WorldScreen()
+{
+    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
+}
+
 namespace worldkeys {
 
 // The watched keys in index order: virtual key, repeat delay, repeat rate
@@ -73,11 +78,6 @@ void FillKeyTable(CKeyInfo* pKeys)
 } // namespace worldkeys
 
 namespace worldview {
-
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
 
 // A fading or black area takes no input.
 bool AreaRefusesInput(CGameArea* pArea)
@@ -314,7 +314,7 @@ void CZvVtxScreenWorld::ClosePopupPanel()
 // picked; otherwise the selection the menu took over is restored.
 void CZvVtxScreenWorld::CloseActionMenu()
 {
-    CVtxGame* pGame = worldview::Game();
+    CVtxGame* pGame = Game();
     if (pGame != nullptr)
         pGame->m_actionButtons.m_actionMenuOpen = 0;
     if (CUILayoutPanel* pPanel = m_manager.GetPanel(PanelActionMenu))
@@ -338,7 +338,7 @@ void CZvVtxScreenWorld::CloseActionMenu()
 
 void CZvVtxScreenWorld::OpenFormationPanel()
 {
-    CVtxGame* pGame = worldview::Game();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr || pGame->selectionGroup.IsEmpty() || m_popupPanelId == GetDialogPanelId())
         return;
     if (worldview::AreaRefusesInput(pGame->GetVisibleArea()))
@@ -359,7 +359,7 @@ void CZvVtxScreenWorld::OpenFormationPanel()
 void CZvVtxScreenWorld::CloseFormationPanel()
 {
     worldstart::DisablePanel(m_manager, PanelFormation);
-    if (CVtxGame* pGame = worldview::Game())
+    if (CVtxGame* pGame = Game())
         pGame->m_gameMode = CVtxGame::kGameModeNormal;
     m_popupPanelId = PanelNone;
     worldview::ResumePlay(m_paused);
@@ -381,7 +381,7 @@ void CZvVtxScreenWorld::SetPanelActiveByMode(int32_t nPanelId, int32_t nModeBit)
 {
     CUILayoutPanel* pPanel = m_manager.GetPanel(static_cast<uint32_t>(nPanelId));
     DK_ASSERT(pPanel != nullptr);
-    CVtxGame* pGame = worldview::Game();
+    CVtxGame* pGame = Game();
     if (pPanel == nullptr || pGame == nullptr || !pPanel->m_bEnabled)
         return;
     pPanel->SetActive((pGame->m_gameMode & nModeBit) != 0);
@@ -389,13 +389,13 @@ void CZvVtxScreenWorld::SetPanelActiveByMode(int32_t nPanelId, int32_t nModeBit)
 
 BOOL CZvVtxScreenWorld::IsPlayInputAllowed()
 {
-    CVtxGame* pGame = worldview::Game();
+    CVtxGame* pGame = Game();
     return pGame != nullptr && !worldview::AreaRefusesInput(pGame->GetVisibleArea()) && pGame->cutSceneMode == 0;
 }
 
 int32_t CZvVtxScreenWorld::GetSelectedMember()
 {
-    CVtxGame* pGame = worldview::Game();
+    CVtxGame* pGame = Game();
     int32_t nIndex = 0;
     if (pGame != nullptr) {
         const int32_t nLeader = pGame->selectionGroup.IsEmpty() ? -1 : pGame->selectionGroup.GetLeaderId();
@@ -425,7 +425,7 @@ void CZvVtxScreenWorld::InvalidateItemSlot(int32_t nContainerId, int32_t nItem)
 {
     constexpr int32_t kItemButtons = 6;
     constexpr int32_t kItemsPerRow = 3;
-    CVtxGame* pGame = worldview::Game();
+    CVtxGame* pGame = Game();
     CUILayoutPanel* pPanel = m_manager.GetPanel(PanelContainer);
     if (pGame == nullptr || pPanel == nullptr || !pPanel->m_bEnabled || nContainerId != pGame->m_containerId)
         return;
@@ -450,7 +450,7 @@ void CZvVtxScreenWorld::InvalidateItemSlot(int32_t nContainerId, int32_t nItem)
 // chat lines that came meanwhile.
 void CZvVtxScreenWorld::OnActivate()
 {
-    CVtxGame* pGame = worldview::Game();
+    CVtxGame* pGame = Game();
     if (!m_manager.m_lPanels.IsEmpty()) {
         if (pGame != nullptr && pGame->m_gameInProgress == 1) {
             g_pKelvorDravek->m_inGame = 1;
@@ -489,7 +489,7 @@ void CZvVtxScreenWorld::OnActivate()
 void CZvVtxScreenWorld::OnDeactivate()
 {
     m_manager.EndKeyboardCapture();
-    CVtxGame* pGame = worldview::Game();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr || pGame->m_gameInProgress != 1)
         return;
     if (!m_paused && !g_pKelvorDravek->m_network.IsSessionActive())
@@ -508,7 +508,7 @@ void CZvVtxScreenWorld::OpenActionMenu(POINT pt)
     constexpr int32_t kScreenWidth = 1280;
     constexpr int32_t kScreenHeight = 800;
     constexpr int32_t kViewBottom = 727;
-    CVtxGame* pGame = worldview::Game();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr || pGame->selectionGroup.IsEmpty() || m_popupPanelId == GetDialogPanelId() ||
         worldview::AreaRefusesInput(pGame->GetVisibleArea()) || m_mainPanelsEnabled == 0)
         return;
@@ -569,7 +569,7 @@ void CZvVtxScreenWorld::OpenActionMenu(POINT pt)
 // next tick plays the end-game movies.
 BOOL CZvVtxScreenWorld::EndGame()
 {
-    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    CVtxGame* pGame = Game();
     if (pGame == nullptr)
         return FALSE;
     constexpr uint32_t kExportable = 0x800;
@@ -605,7 +605,7 @@ BOOL CZvVtxScreenWorld::EndGame()
 // (and keeps the view there).
 void CZvVtxScreenWorld::ScrollViewTo(int32_t x, int32_t y, int32_t nSpeed)
 {
-    CVtxGame* pGame = worldview::Game();
+    CVtxGame* pGame = Game();
     CGameArea* pArea = pGame != nullptr ? pGame->GetVisibleArea() : nullptr;
     if (pArea == nullptr)
         return;
@@ -674,7 +674,7 @@ int32_t CZvVtxScreenWorld::TogglePause(BOOL bPlayerPause, int32_t, int32_t, cons
     } else {
         worldview::StopPlay(m_paused);
         m_pauseShown = static_cast<uint8_t>(bPlayerPause);
-        if (CVtxGame* pGame = worldview::Game())
+        if (CVtxGame* pGame = Game())
             pGame->m_pauseFlag = 1;
         if (g_pKelvorDravek != nullptr && g_pKelvorDravek->m_cTlkTable.IsFetchable(kPausedText))
             sText = FetchString(kPausedText);
@@ -739,7 +739,7 @@ void CZvVtxScreenWorld::OnGameStart()
 {
     if (g_pSpellVisualMode != nullptr)
         g_pSpellVisualMode->Reset();
-    CVtxGame* pGame = worldview::Game();
+    CVtxGame* pGame = Game();
     if (pGame != nullptr)
         pGame->m_pauseFlag = 0;
     ResetPlayState();

@@ -512,3 +512,7 @@ public:
     // ---- control and container fields ----
     // (end of control fields)
 };
+
+// The application's world screen; null before the application or the
+// screen exists, and after they are gone.
+CZvVtxScreenWorld* WorldScreen();

@@ -122,7 +122,7 @@ void CZvVtxScreenWorld::ReleaseArea(CGameArea* pArea)
 {
     using namespace worldrelease;
     DK_ASSERT(pArea != nullptr);
-    CVtxGame* pGame = worldview::Game();
+    CVtxGame* pGame = Game();
     if (pArea == nullptr || pGame == nullptr)
         return;
     BOOL bFound = FALSE;
@@ -149,7 +149,7 @@ void CZvVtxScreenWorld::ReleaseArea(CGameArea* pArea)
 void CZvVtxScreenWorld::QueryVacantAreas()
 {
     using namespace worldrelease;
-    CVtxGame* pGame = worldview::Game();
+    CVtxGame* pGame = Game();
     CGameMessageLayer* pLayer = Layer();
     if (pGame == nullptr || pLayer == nullptr)
         return;
@@ -267,7 +267,7 @@ void CZvVtxScreenWorld::PlayMovieForAll(const CResourceName& cName)
 // taking players and play is paused, both as they were kept for the end.
 void CZvVtxScreenWorld::BeginSavePause()
 {
-    CVtxGame* pGame = worldview::Game();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr)
         return;
     m_restKeptSessionFlag = pGame->m_multiplayerSettings.acceptNewPlayers;
@@ -283,7 +283,7 @@ void CZvVtxScreenWorld::BeginSavePause()
 // Play resumes once every player concerned has confirmed the save.
 void CZvVtxScreenWorld::EndSavePause()
 {
-    CVtxGame* pGame = worldview::Game();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr || g_pKelvorDravek->GetMessageLayer()->CheckSignal('D', 'E') != 1)
         return;
     ResumeAfterSavePause();
@@ -293,7 +293,7 @@ void CZvVtxScreenWorld::EndSavePause()
 // already, and the session taking players as it did.
 void CZvVtxScreenWorld::ResumeAfterSavePause()
 {
-    CVtxGame* pGame = worldview::Game();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr)
         return;
     m_resting = 0;

@@ -68,8 +68,8 @@ struct Looting {
 Looting Require()
 {
     Looting l;
-    l.pWorld = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
-    l.pGame = worldview::Game();
+    l.pWorld = WorldScreen();
+    l.pGame = Game();
     DK_ASSERT(l.pWorld != nullptr);
     DK_ASSERT(l.pGame != nullptr);
     if (l.pGame != nullptr) {

@@ -40,17 +40,12 @@
 
 namespace worldcontrols {
 
-CZvVtxScreenWorld* World()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
-}
-
 // The world screen and the game, both of which a click needs.
 CZvVtxScreenWorld* RequireWorld()
 {
-    CZvVtxScreenWorld* pWorld = World();
+    CZvVtxScreenWorld* pWorld = WorldScreen();
     DK_ASSERT(pWorld != nullptr);
-    DK_ASSERT(worldview::Game() != nullptr);
+    DK_ASSERT(Game() != nullptr);
     return pWorld;
 }
 
@@ -90,7 +85,7 @@ void CZvVtxScreenWorld::OnPartyGoldChanged()
         nCaption = 0x10000036;
     else
         return;
-    CVtxGame* pGame = worldview::Game();
+    CVtxGame* pGame = Game();
     DK_ASSERT(pGame != nullptr);
     CUILayoutPanel* pPanel = m_manager.GetPanel(static_cast<uint32_t>(m_popupPanelId));
     DK_ASSERT(pPanel != nullptr);
@@ -110,7 +105,7 @@ int32_t CZvVtxScreenWorld::SuspendViewFollow(int32_t nResume)
         m_followId = -1;
     } else if (m_savedFollowId != -1) {
         int32_t nId = m_savedFollowId;
-        CVtxGame* pGame = worldview::Game();
+        CVtxGame* pGame = Game();
         // The followed creature may have left the party meanwhile: the
         // protagonist's is followed then. Without one the view keeps what it
         // followed rather than following nobody.
@@ -140,7 +135,7 @@ void CUIControlButtonWorldClock::SetTimeTokens(int32_t& nHour, int32_t& nMinute)
 {
     nHour = 0;
     nMinute = 0;
-    CVtxGame* pGame = worldview::Game();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr || g_pKelvorDravek == nullptr)
         return;
     int32_t nStart = 0;
@@ -162,7 +157,7 @@ void CUIControlButtonWorldClock::SetTimeTokens(int32_t& nHour, int32_t& nMinute)
 
 void CUIControlButtonWorldClock::UpdateTooltip(BOOL bOver)
 {
-    CVtxGame* pGame = worldview::Game();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr)
         return;
     CUIManager* pManager = m_pPanel != nullptr ? m_pPanel->m_pManager : nullptr;
@@ -229,7 +224,7 @@ void CUIControlButtonWorldClock::Render(BOOL bForce)
         m_cellImage.m_imageState.SetTintColor(0x808080);
         dwFlags |= DrawFlagTint;
     }
-    CVtxGame* pGame = worldview::Game();
+    CVtxGame* pGame = Game();
     if (pGame != nullptr && pGame->m_clock.m_running == 0)
         dwFlags |= DrawFlagGrey;
     DrawCellFrame(m_cellImage, desc.lpSurface, desc.lPitch, 0, 0, rClip, dwFlags);
@@ -303,7 +298,7 @@ CUIControlButtonWorldGameOverLoad::CUIControlButtonWorldGameOverLoad(CUILayoutPa
 void CUIControlButtonWorldGameOverLoad::OnLButtonClick(int32_t /*x*/, int32_t /*y*/)
 {
     CZvVtxScreenWorld* pWorld = worldcontrols::RequireWorld();
-    CVtxGame* pGame = worldview::Game();
+    CVtxGame* pGame = Game();
     if (pWorld == nullptr || pGame == nullptr)
         return;
     pWorld->CloseGameOverPanel();
@@ -338,7 +333,7 @@ CUIControlButtonWorldGameOverQuit::CUIControlButtonWorldGameOverQuit(CUILayoutPa
 void CUIControlButtonWorldGameOverQuit::OnLButtonClick(int32_t /*x*/, int32_t /*y*/)
 {
     CZvVtxScreenWorld* pWorld = worldcontrols::RequireWorld();
-    CVtxGame* pGame = worldview::Game();
+    CVtxGame* pGame = Game();
     if (pWorld == nullptr || pGame == nullptr)
         return;
     pWorld->CloseGameOverPanel();
@@ -367,8 +362,8 @@ CUIControlButtonWorldPartyPortrait::CUIControlButtonWorldPartyPortrait(CUILayout
 
 BOOL CUIControlButtonWorldPartyPortrait::ShowTooltip()
 {
-    CZvVtxScreenWorld* pWorld = worldcontrols::World();
-    CVtxGame* pGame = worldview::Game();
+    CZvVtxScreenWorld* pWorld = WorldScreen();
+    CVtxGame* pGame = Game();
     if (pWorld == nullptr || pGame == nullptr)
         return FALSE;
     const int32_t nId = pWorld->GetPartySelectCandidate(static_cast<int32_t>(m_nID));
@@ -390,8 +385,8 @@ BOOL CUIControlButtonWorldPartyPortrait::ShowTooltip()
 
 void CUIControlButtonWorldPartyPortrait::Render(BOOL bForce)
 {
-    CZvVtxScreenWorld* pWorld = worldcontrols::World();
-    CVtxGame* pGame = worldview::Game();
+    CZvVtxScreenWorld* pWorld = WorldScreen();
+    CVtxGame* pGame = Game();
     const int32_t nId =
         pWorld != nullptr && pGame != nullptr ? pWorld->GetPartySelectCandidate(static_cast<int32_t>(m_nID)) : -1;
     if (nId == -1) {
@@ -516,7 +511,7 @@ CUIControlButtonWorldFormation::CUIControlButtonWorldFormation(CUILayoutPanel* p
 
 void CUIControlButtonWorldFormation::RefreshFrame()
 {
-    CVtxGame* pGame = worldview::Game();
+    CVtxGame* pGame = Game();
     const BOOL bChosen = pGame != nullptr && pGame->formation == static_cast<int16_t>(m_nID);
     m_nNormalFrame = bChosen ? kChosenFrame : 0;
     m_cellImage.SetFrame(static_cast<int16_t>(m_nNormalFrame));
@@ -532,7 +527,7 @@ void CUIControlButtonWorldFormation::HideTooltip()
 void CUIControlButtonWorldFormation::OnLButtonClick(int32_t /*x*/, int32_t /*y*/)
 {
     worldcontrols::RequireWorld();
-    CVtxGame* pGame = worldview::Game();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr)
         return;
     pGame->formation = static_cast<int16_t>(m_nID);

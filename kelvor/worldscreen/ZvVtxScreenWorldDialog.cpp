@@ -137,7 +137,7 @@ void SetHostDialogueFields(CVtxGame& game, uint32_t nExtra, uint8_t bActive, uin
 int32_t CZvVtxScreenWorld::StartDialog(CGameSprite* pGabber, CGameSprite* pOwner, uint8_t bAsk, uint8_t bSecond)
 {
     using namespace worlddialog;
-    CVtxGame* pGame = worldview::Game();
+    CVtxGame* pGame = Game();
     if (pGabber == nullptr || pGame == nullptr || g_pKelvorDravek == nullptr)
         return 0;
 
@@ -313,7 +313,7 @@ void CZvVtxScreenWorld::EndDialog(uint8_t bForce, int32_t /*nIgnored*/)
         PostGameMessage(new CMessageEndDialog(m_dialogResponseChosen, -1, -1));
     m_dialogActive = 0;
 
-    CVtxGame* pGame = worldview::Game();
+    CVtxGame* pGame = Game();
     if (pGame != nullptr)
         pGame->areaPointer = kPointerWalk;
     worldview::ResumePlay(m_paused);

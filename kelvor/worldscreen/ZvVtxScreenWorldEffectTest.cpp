@@ -173,7 +173,7 @@ namespace worldeffecttest {
 
 int32_t FirstPartyMember()
 {
-    CVtxGame* pGame = sequencesupport::Game();
+    CVtxGame* pGame = Game();
     return pGame != nullptr ? pGame->GetFixedCharacterId(0) : -1;
 }
 

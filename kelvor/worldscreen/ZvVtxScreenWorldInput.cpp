@@ -245,7 +245,7 @@ void QuickSave(CZvVtxScreenWorld& world);
 
 void CZvVtxScreenWorld::OnLButtonDown(LONG x, LONG y)
 {
-    CVtxGame* pGame = worldview::Game();
+    CVtxGame* pGame = Game();
     CGameArea* pArea = worldinput::VisibleArea(pGame);
     if (worldview::AreaRefusesInput(pArea) && m_gameOverInput == 0)
         return;
@@ -277,7 +277,7 @@ void CZvVtxScreenWorld::OnLButtonDown(LONG x, LONG y)
 
 void CZvVtxScreenWorld::OnLButtonUp(LONG x, LONG y)
 {
-    CVtxGame* pGame = worldview::Game();
+    CVtxGame* pGame = Game();
     CGameArea* pArea = worldinput::VisibleArea(pGame);
     if (worldview::AreaRefusesInput(pArea) && m_gameOverInput == 0)
         return;
@@ -299,7 +299,7 @@ void CZvVtxScreenWorld::OnLButtonUp(LONG x, LONG y)
 
 void CZvVtxScreenWorld::OnLButtonDblClk(LONG x, LONG y)
 {
-    CVtxGame* pGame = worldview::Game();
+    CVtxGame* pGame = Game();
     CGameArea* pArea = worldinput::VisibleArea(pGame);
     if (worldview::AreaRefusesInput(pArea))
         return;
@@ -316,7 +316,7 @@ void CZvVtxScreenWorld::OnLButtonDblClk(LONG x, LONG y)
 
 void CZvVtxScreenWorld::OnMouseMove(LONG x, LONG y)
 {
-    CVtxGame* pGame = worldview::Game();
+    CVtxGame* pGame = Game();
     CGameArea* pArea = worldinput::VisibleArea(pGame);
     if (worldview::AreaRefusesInput(pArea) && m_gameOverInput == 0)
         return;
@@ -327,7 +327,7 @@ void CZvVtxScreenWorld::OnMouseMove(LONG x, LONG y)
 
 void CZvVtxScreenWorld::OnRButtonDown(LONG x, LONG y)
 {
-    CVtxGame* pGame = worldview::Game();
+    CVtxGame* pGame = Game();
     if (worldview::AreaRefusesInput(worldinput::VisibleArea(pGame)))
         return;
     if (m_popupPanelId == PanelActionMenu) {
@@ -341,14 +341,14 @@ void CZvVtxScreenWorld::OnRButtonDown(LONG x, LONG y)
 
 void CZvVtxScreenWorld::OnRButtonUp(LONG /*x*/, LONG /*y*/)
 {
-    if (worldview::AreaRefusesInput(worldinput::VisibleArea(worldview::Game())))
+    if (worldview::AreaRefusesInput(worldinput::VisibleArea(Game())))
         return;
     CVtxCursor::SetButtonHeld(FALSE);
 }
 
 void CZvVtxScreenWorld::OnRButtonDblClk(LONG /*x*/, LONG /*y*/)
 {
-    if (worldview::AreaRefusesInput(worldinput::VisibleArea(worldview::Game())))
+    if (worldview::AreaRefusesInput(worldinput::VisibleArea(Game())))
         return;
     CVtxCursor::SetButtonHeld(TRUE);
 }
@@ -363,7 +363,7 @@ void CZvVtxScreenWorld::OpenActionMenuAt(POINT pt)
 
 void CZvVtxScreenWorld::OnKeysPressed(SHORT nKeys)
 {
-    CVtxGame* pGame = worldview::Game();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr)
         return;
     const int32_t nCount = nKeys < 0 ? 0 : (nKeys > KeyCount ? KeyCount : nKeys);
@@ -451,7 +451,7 @@ void CZvVtxScreenWorld::HandleScreenshotKey(int32_t nKeyIndex)
 void CZvVtxScreenWorld::UpdateScrollKeys(int32_t nKeyIndex)
 {
     DK_ASSERT(nKeyIndex >= 0 && nKeyIndex < KeyCount);
-    CVtxGame* pGame = worldview::Game();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr)
         return;
     using namespace worldinput;
@@ -540,7 +540,7 @@ void CZvVtxScreenWorld::UpdateScrollKeys(int32_t nKeyIndex)
 void CZvVtxScreenWorld::RunKeyCommand(int32_t nKeyIndex)
 {
     DK_ASSERT(nKeyIndex >= 0 && nKeyIndex < KeyCount);
-    CVtxGame* pGame = worldview::Game();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr)
         return;
     const BYTE nKey = m_keyBuffer[nKeyIndex];
@@ -589,7 +589,7 @@ void ChooseReply(CZvVtxScreenWorld& world, int32_t nNumber)
     if (pDialogPanel == nullptr || !pDialogPanel->m_bEnabled || world.m_messageText == nullptr ||
         world.m_messageText->m_pPanel == nullptr ||
         world.m_messageText->m_pPanel->m_nID != static_cast<uint32_t>(world.GetDialogPanelId()) ||
-        worldview::AreaRefusesInput(VisibleArea(worldview::Game())))
+        worldview::AreaRefusesInput(VisibleArea(Game())))
         return;
     CGameDialogState* pState = world.m_dialog.GetState(world.m_dialog.m_currentState);
     if (pState == nullptr)
@@ -607,7 +607,7 @@ void ChooseReply(CZvVtxScreenWorld& world, int32_t nNumber)
 void RunBinding(CZvVtxScreenWorld& world, int32_t nBinding)
 {
     DK_ASSERT(nBinding >= 0 && nBinding < CVtxGame::kKeyMapSize);
-    CVtxGame* pGame = worldview::Game();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr)
         return;
     if (nBinding >= kFirstQuickSpell) {
@@ -773,7 +773,7 @@ void RunBinding(CZvVtxScreenWorld& world, int32_t nBinding)
 void CastQuickSpell(int32_t nEntry)
 {
     DK_ASSERT(nEntry >= 0 && nEntry < static_cast<int32_t>(std::size(kQuickSpells)));
-    CVtxGame* pGame = worldview::Game();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr || CString(kQuickSpells[nEntry]) == kNeverCast)
         return;
     const CResourceName cSpell(kQuickSpells[nEntry]);
@@ -809,7 +809,7 @@ void QuickSave(CZvVtxScreenWorld& world)
     constexpr DWORD kGateMessage = 52400;
     constexpr DWORD kSavedText = 50461;
     constexpr DWORD kSaveTextColor = 0x0CFF3F;
-    CVtxGame* pGame = worldview::Game();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr)
         return;
     bool bGateClosed = false;

@@ -38,7 +38,7 @@
 // a save keeps; the view the player sees is put back afterwards.
 void CZvVtxScreenWorld::RenderAreaSnapshot()
 {
-    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    CVtxGame* pGame = Game();
     CGameArea* pArea = pGame != nullptr ? pGame->GetVisibleArea() : nullptr;
     if (pArea == nullptr)
         return;
@@ -243,7 +243,7 @@ void ResetScrollBar(CUILayoutPanel* pPanel, uint32_t nId, int16_t nTotal)
 // reason with one button.
 void CZvVtxScreenWorld::RequestRest()
 {
-    CVtxGame* pGame = worldview::Game();
+    CVtxGame* pGame = Game();
     DK_ASSERT(pGame != nullptr);
     if (pGame == nullptr)
         return;
@@ -306,7 +306,7 @@ void CZvVtxScreenWorld::OnLeave()
 
 void CZvVtxScreenWorld::OpenContainerPanel()
 {
-    CVtxGame* pGame = worldview::Game();
+    CVtxGame* pGame = Game();
     DK_ASSERT(pGame != nullptr);
     if (pGame == nullptr)
         return;
@@ -334,7 +334,7 @@ void CZvVtxScreenWorld::OpenContainerPanel()
 // player left are closed up.
 void CZvVtxScreenWorld::CloseContainerPanel()
 {
-    CVtxGame* pGame = worldview::Game();
+    CVtxGame* pGame = Game();
     DK_ASSERT(pGame != nullptr);
     if (pGame == nullptr)
         return;
@@ -350,7 +350,7 @@ void CZvVtxScreenWorld::CloseContainerPanel()
 // The container side's rows of three.
 int32_t CZvVtxScreenWorld::GetInventoryRows(int32_t nObjectId)
 {
-    CVtxGame* pGame = worldview::Game();
+    CVtxGame* pGame = Game();
     const int32_t nEntries = pGame != nullptr ? pGame->GetContainerItemCount(nObjectId) : 0;
     return (nEntries + 2) / 3;
 }
@@ -366,7 +366,7 @@ int32_t CZvVtxScreenWorld::GetInventoryPageHalf()
 int32_t CZvVtxScreenWorld::StartStore(const CAIObjectType& cOwner, const CAIObjectType& cCustomer,
                                       const CResourceName& cStore, uint8_t bAnnounce)
 {
-    CVtxGame* pGame = worldview::Game();
+    CVtxGame* pGame = Game();
     DK_ASSERT(pGame != nullptr && g_pKelvorDravek != nullptr);
     if (pGame == nullptr || g_pKelvorDravek == nullptr)
         return 0;
@@ -435,7 +435,7 @@ int32_t CZvVtxScreenWorld::StartStore(const CAIObjectType& cOwner, const CAIObje
 // party's gold in a session.
 int16_t CZvVtxScreenWorld::EndStore()
 {
-    CVtxGame* pGame = worldview::Game();
+    CVtxGame* pGame = Game();
     const BOOL bSession = g_pKelvorDravek != nullptr && g_pKelvorDravek->m_network.IsSessionActive();
     if (m_storeOpen == 1) {
         PostGameMessage(new CMessageEndStore(-1, -1));
@@ -466,7 +466,7 @@ int32_t CZvVtxScreenWorld::GetPartySelectPanelId()
 
 void CZvVtxScreenWorld::OpenPartySelectPanel()
 {
-    CVtxGame* pGame = worldview::Game();
+    CVtxGame* pGame = Game();
     DK_ASSERT(pGame != nullptr);
     if (pGame == nullptr)
         return;
@@ -487,7 +487,7 @@ void CZvVtxScreenWorld::OpenPartySelectPanel()
 
 void CZvVtxScreenWorld::BuildPartySelectList()
 {
-    CVtxGame* pGame = worldview::Game();
+    CVtxGame* pGame = Game();
     if (pGame != nullptr && m_partySelect.m_candidateCount < 0)
         worldpopups::FillCandidates(*pGame, m_partySelect);
     m_partySelect.m_selectedId = -1;
@@ -501,7 +501,7 @@ void CZvVtxScreenWorld::BuildPartySelectList()
 // the party may have changed under the open pop-up.
 void CZvVtxScreenWorld::RefreshPartySelectPanel()
 {
-    CVtxGame* pGame = worldview::Game();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr)
         return;
     if (m_partySelect.m_candidateCount < 0)
@@ -531,7 +531,7 @@ BOOL CZvVtxScreenWorld::HasPartySelection()
 // Done is allowed once nobody more must leave.
 BOOL CZvVtxScreenWorld::CanFinishPartySelect()
 {
-    CVtxGame* pGame = worldview::Game();
+    CVtxGame* pGame = Game();
     return pGame == nullptr || pGame->m_arrangementWord == 0;
 }
 
@@ -583,7 +583,7 @@ void CZvVtxScreenWorld::OnPartySelectRemove()
 // can speak says goodbye.
 void CZvVtxScreenWorld::RemoveSelectedMember()
 {
-    CVtxGame* pGame = worldview::Game();
+    CVtxGame* pGame = Game();
     const int32_t nId = m_partySelect.m_selectedId;
     if (pGame == nullptr || nId == -1)
         return;
@@ -628,7 +628,7 @@ void CZvVtxScreenWorld::OnPartySelectDone()
 
 void CZvVtxScreenWorld::ClosePartySelectPanel()
 {
-    CVtxGame* pGame = worldview::Game();
+    CVtxGame* pGame = Game();
     DK_ASSERT(pGame != nullptr);
     if (pGame == nullptr)
         return;
@@ -682,7 +682,7 @@ DWORD CZvVtxScreenWorld::GetMessageBoxButton(int32_t nIndex)
 // message reference, the buttons with SetMessageBoxButton.
 void CZvVtxScreenWorld::OpenMessageBox(int32_t nButtons)
 {
-    CVtxGame* pGame = worldview::Game();
+    CVtxGame* pGame = Game();
     DK_ASSERT(nButtons >= 0 && nButtons <= 2 && pGame != nullptr);
     if (nButtons < 0 || nButtons > 2 || pGame == nullptr)
         return;
@@ -707,7 +707,7 @@ void CZvVtxScreenWorld::OnMessageBoxButton(int32_t nButton)
     if (nMessage == worldpopups::kRestQuestion) {
         if (nButton == 0) {
             CloseMessageBox();
-            if (CVtxGame* pGame = worldview::Game())
+            if (CVtxGame* pGame = Game())
                 pGame->RestParty(255, 10, 0);
         } else if (nButton == 1) {
             CloseMessageBox();
@@ -735,7 +735,7 @@ void CZvVtxScreenWorld::OnMessageBoxButton(int32_t nButton)
 
 void CZvVtxScreenWorld::CloseMessageBox()
 {
-    CVtxGame* pGame = worldview::Game();
+    CVtxGame* pGame = Game();
     DK_ASSERT(pGame != nullptr);
     if (pGame == nullptr)
         return;
@@ -764,7 +764,7 @@ void CZvVtxScreenWorld::SetRestRequest(int32_t nValue1, int32_t nValue2)
 // players meanwhile. A rest that finished at once gives both back.
 void CZvVtxScreenWorld::RestParty(int32_t nHours, uint8_t bFlag)
 {
-    CVtxGame* pGame = worldview::Game();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr)
         return;
     const uint8_t bKeptFlag = pGame->m_multiplayerSettings.acceptNewPlayers;
@@ -812,7 +812,7 @@ void CZvVtxScreenWorld::CloseConsolePanel()
 
 void CZvVtxScreenWorld::CloseGameOverPanel()
 {
-    CVtxGame* pGame = worldview::Game();
+    CVtxGame* pGame = Game();
     DK_ASSERT(pGame != nullptr);
     if (pGame == nullptr)
         return;
@@ -851,14 +851,14 @@ void CZvVtxScreenWorld::MovePartyToArea(const CString& sAreaName, const char* sz
             action.m_string2 = sLocation.c_str();
         }
     }
-    if (CVtxGame* pGame = worldview::Game())
+    if (CVtxGame* pGame = Game())
         pGame->GetSelectionGroup()->AddAction(action, 1, nullptr);
 }
 
 // Every selected member gets the experience and re-evaluates its effects.
 void CZvVtxScreenWorld::SetSelectedExperience(int32_t nValue)
 {
-    CVtxGame* pGame = worldview::Game();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr)
         return;
     CSelectionGroup* pGroup = pGame->GetSelectionGroup();
@@ -883,7 +883,7 @@ void CZvVtxScreenWorld::SetSelectedExperience(int32_t nValue)
 
 void CZvVtxScreenWorld::AddPartyGold(int32_t nGold)
 {
-    CVtxGame* pGame = worldview::Game();
+    CVtxGame* pGame = Game();
     DK_ASSERT(pGame != nullptr);
     if (pGame != nullptr)
         pGame->SetPartyGold(static_cast<int32_t>(static_cast<uint32_t>(pGame->GetPartyGold()) +

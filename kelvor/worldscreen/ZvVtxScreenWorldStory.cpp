@@ -418,7 +418,7 @@ void SendPartyToAwakening(CVtxGame& game, CGameSprite& protagonist)
 int32_t CZvVtxScreenWorld::CheckGameOver()
 {
     using namespace worldstory;
-    CVtxGame* pGame = worldview::Game();
+    CVtxGame* pGame = Game();
     DK_ASSERT(pGame != nullptr);
     if (pGame == nullptr)
         return 0;
@@ -461,7 +461,7 @@ int32_t CZvVtxScreenWorld::CheckGameOver()
 void CZvVtxScreenWorld::HandleProtagonistDeath()
 {
     using namespace worldstory;
-    CVtxGame* pGame = worldview::Game();
+    CVtxGame* pGame = Game();
     DK_ASSERT(pGame != nullptr);
     if (pGame == nullptr)
         return;
@@ -503,7 +503,7 @@ void CZvVtxScreenWorld::HandleProtagonistDeath()
 void CZvVtxScreenWorld::UpdateProtagonistAlignment()
 {
     using namespace worldstory;
-    CVtxGame* pGame = worldview::Game();
+    CVtxGame* pGame = Game();
     DK_ASSERT(pGame != nullptr);
     if (pGame == nullptr)
         return;
@@ -528,7 +528,7 @@ void CZvVtxScreenWorld::UpdateProtagonistAlignment()
 void CZvVtxScreenWorld::MakeAreaComment()
 {
     using namespace worldstory;
-    CVtxGame* pGame = worldview::Game();
+    CVtxGame* pGame = Game();
     DK_ASSERT(pGame != nullptr);
     if (pGame == nullptr || m_banterTicks == 0 || pGame->m_clock.m_running == 0)
         return;
@@ -566,7 +566,7 @@ void CZvVtxScreenWorld::MakeAreaComment()
 void CZvVtxScreenWorld::UpdateBanter()
 {
     using namespace worldstory;
-    CVtxGame* pGame = worldview::Game();
+    CVtxGame* pGame = Game();
     DK_ASSERT(pGame != nullptr);
     if (pGame == nullptr)
         return;
@@ -657,7 +657,7 @@ void CZvVtxScreenWorld::PlayReactionQueue()
         return;
     }
     pRecord->m_played = 1;
-    CVtxGame* pGame = worldview::Game();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr || pGame->GetCharacterIndex(pRecord->m_speaker) == -1)
         return;
     PostGameMessage(
@@ -674,7 +674,7 @@ void CZvVtxScreenWorld::ReactToEvent(const CString& sEventName)
     using namespace worldstory;
     CString sEvent = sEventName;
     sEvent.MakeUpper();
-    CVtxGame* pGame = worldview::Game();
+    CVtxGame* pGame = Game();
     DK_ASSERT(pGame != nullptr);
     if (pGame == nullptr)
         return;

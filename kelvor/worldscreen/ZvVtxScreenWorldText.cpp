@@ -25,11 +25,6 @@ constexpr int32_t kViewTextKind = 1;
 // Control of the dialogue text panel that shows the message lines.
 constexpr uint32_t kTextPanelControlId = 1;
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 BOOL GameInProgress()
 {
     CVtxGame* pGame = Game();

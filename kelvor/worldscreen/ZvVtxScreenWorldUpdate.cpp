@@ -157,7 +157,7 @@ void CZvVtxScreenWorld::UpdateAsync()
 
 void CZvVtxScreenWorld::UpdateWorld(BOOL bScheduleObjects)
 {
-    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    CVtxGame* pGame = Game();
     DK_ASSERT(pGame != nullptr);
     if (pGame == nullptr)
         return;
@@ -597,7 +597,7 @@ void CZvVtxScreenWorld::KeepPanelsOverView(const RECT& rView)
 
 void CZvVtxScreenWorld::Render()
 {
-    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    CVtxGame* pGame = Game();
     if (m_firstRenderAfterActivate) {
         if (m_videoMode != nullptr)
             m_videoMode->SetFogImage(worldupdate::kFogImage);

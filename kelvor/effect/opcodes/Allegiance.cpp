@@ -43,11 +43,6 @@ constexpr COLORREF kFloatColour = 0xFFFFFF;
 constexpr int32_t kFloatFlags = 7;
 constexpr int32_t kFloatTicks = 52;
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 bool IsPermanent(const CGameEffect& effect)
 {
     return (effect.timing & 0xFF) == CGameEffect::TIMING_PERMANENT;

@@ -40,11 +40,6 @@ uint32_t ReadStateFlags(CGameSprite* target)
     return platform::ReadLE32(target->m_baseStats + (CGameSprite::OFS_STATE_FLAGS - CGameSprite::BASE_STATS_OFFSET));
 }
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 // A shared hold on an object of the registry for the length of a scope.
 class SharedObject {
 public:
@@ -296,7 +291,7 @@ int32_t CGameEffectDamage::ApplyEffect(CGameSprite* target)
 
     damageopcode::RememberHitter(target, sourceId);
 
-    CVtxGame* pGame = damageopcode::Game();
+    CVtxGame* pGame = Game();
     const int16_t nPartyIndex = pGame != nullptr ? pGame->GetCharacterIndex(target->m_id) : -1;
     const int32_t nMaximum = target->m_previousStats.m_maxHitPoints;
     if (nMode == MODE_SUBTRACT) {

@@ -30,11 +30,6 @@ constexpr uint8_t kVisualStateMirrorImages = 3;
 constexpr uint16_t kOpcodeMirrorImage = CGameEffect::OPCODE_MIRROR_IMAGE_COUNT;
 constexpr uint8_t kHoverPointer = 101;
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 // The string reference of opcode 12's effect text in "EFFTEXT"; -1 when the
 // row has none or holds no number.
 int32_t EffectTextRef()
@@ -117,7 +112,7 @@ void CGameEffectDamage::OnActivate(CGameSprite* target)
 
 void CGameEffectDamage::OnActivateLate(CGameSprite* target)
 {
-    CVtxGame* pGame = damagereactions::Game();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr)
         return;
     const int32_t nLevel = pGame->m_options.effectTextLevel;
@@ -134,7 +129,7 @@ void CGameEffectDamage::OnActivateLate(CGameSprite* target)
 
 void CGameEffectDamage::ShowDamageText(CGameSprite* target)
 {
-    CVtxGame* pGame = damagereactions::Game();
+    CVtxGame* pGame = Game();
     if (pGame == nullptr || (pGame->m_options.effectTextLevel & damagereactions::kTextLevelDetailed) == 0)
         return;
     const int32_t nTextRef = damagereactions::EffectTextRef();
@@ -180,7 +175,7 @@ void CGameEffectDamage::PlayPainCry(CGameSprite* target)
 // overhead text refreshed.
 void CGameEffectDamage::ShowHoverText(CGameSprite* target)
 {
-    CVtxGame* pGame = damagereactions::Game();
+    CVtxGame* pGame = Game();
     CGameArea* pArea = target->GetArea();
     if (pGame == nullptr || pArea == nullptr || pGame->areaPointer != damagereactions::kHoverPointer ||
         pArea->hoverObjectId != target->m_id || pGame->GetCharacterIndex(target->m_id) == -1)
@@ -208,7 +203,7 @@ CResourceName CGameEffectDamage::HitSoundName(int32_t kind, int32_t armor)
 // id above 0xE000 in decimal); a missing section or key plays nothing.
 CResourceName CGameEffectDamage::PlayHitSound(int32_t kind, CGameSprite* target)
 {
-    CVtxGame* pGame = damagereactions::Game();
+    CVtxGame* pGame = Game();
     CGameAnimationType* pType = target->GetAnimation().GetAnimationType();
     if (pGame == nullptr || pType == nullptr)
         return CResourceName();
@@ -252,7 +247,7 @@ void CGameEffectDamage::ShowHitVisual(int32_t kind, CGameSprite* target, int16_t
 // Red over a creature of allegiance 2, white over any other.
 void CGameEffectDamage::ShowDamageNumber(CGameSprite* target, int32_t lost)
 {
-    CVtxGame* pGame = damagereactions::Game();
+    CVtxGame* pGame = Game();
     CGameArea* pArea = pGame != nullptr ? pGame->GetVisibleArea() : nullptr;
     if (pArea == nullptr)
         return;

@@ -82,15 +82,6 @@ void SetHitPoints(CGameSprite& creature, int16_t hitPoints)
     platform::WriteLE16(BaseField(creature, CGameSprite::OFS_HIT_POINTS), static_cast<uint16_t>(hitPoints));
 }
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-CZvVtxScreenWorld* WorldScreen()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
-}
-
 CString ScriptNameOf(CGameSprite& creature)
 {
     const char* pName = creature.GetScriptName();

@@ -34,11 +34,6 @@ constexpr int32_t kTemporaryMode = 3;        // the maximum's "add to the maximu
 constexpr int32_t kTemporarySeconds = 300;
 const char* const kFailSound = "MAGIC02";
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 uint8_t* BaseField(CGameSprite* creature, uint32_t fileOffset)
 {
     return creature->m_baseStats + (fileOffset - CGameSprite::BASE_STATS_OFFSET);

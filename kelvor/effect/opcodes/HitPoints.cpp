@@ -27,11 +27,6 @@ constexpr int32_t kGainFlags = 7;
 constexpr int32_t kGainTicks = 52;
 constexpr uint8_t kAllegiancePlayer = 2;
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 bool WorldScreenIsCurrent()
 {
     return g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pScreenWorld != nullptr &&
@@ -137,7 +132,7 @@ int32_t CGameEffectHeal::ApplyEffect(CGameSprite* target)
     if (nNew != nCurrent)
         hitpointopcodes::StoreHitPoints(target, static_cast<int32_t>(std::clamp<int64_t>(nNew, -32768, 32767)));
 
-    CVtxGame* pGame = hitpointopcodes::Game();
+    CVtxGame* pGame = Game();
     if (pGame != nullptr) {
         const int16_t nPartyIndex = pGame->GetCharacterIndex(target->GetId());
         if (nPartyIndex != -1)
@@ -171,7 +166,7 @@ void CGameEffectHeal::ShowGain(CGameSprite* target, int32_t gained)
     sText.Format("%s %d", static_cast<LPCSTR>(g_pKelvorDravek->m_pScreenWorld->m_hitPointGainText.m_text), gained);
     if (target->GetAIType().m_allegiance != hitpointopcodes::kAllegiancePlayer)
         return;
-    CVtxGame* pGame = hitpointopcodes::Game();
+    CVtxGame* pGame = Game();
     CGameArea* pArea = pGame != nullptr ? pGame->GetVisibleArea() : nullptr;
     if (pArea == nullptr)
         return;

@@ -28,11 +28,6 @@ constexpr int32_t kLastSlot = Equipment::NUM_SLOTS - 1;
 constexpr int32_t kCreatureFirstSlot = Equipment::SLOT_FIRST_QUICK_ITEM;
 constexpr int32_t kCreatureLastSlot = Equipment::SLOT_OVERRIDE_WEAPON;
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 bool IsPartyMember(CGameSprite& creature)
 {
     CVtxGame* pGame = Game();

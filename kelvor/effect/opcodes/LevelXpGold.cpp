@@ -46,11 +46,6 @@ int64_t AsSigned(uint32_t nValue)
     return static_cast<int32_t>(nValue);
 }
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 // The protagonist's share of its wisdom in experience: the "XPBONUS" cell of
 // its wisdom's row in "wisxpbon"; -1 for anybody else or without a game.
 int32_t WisdomBonusPercent(CGameSprite& creature)

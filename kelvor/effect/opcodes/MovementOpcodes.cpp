@@ -29,11 +29,6 @@ constexpr COLORREF kConfusionTextColour = 0xFFFF;
 constexpr int32_t kFloatFlags = 7;
 constexpr int32_t kFloatTicks = 52;
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 uint8_t* BaseField(CGameSprite* target, uint32_t fileOffset)
 {
     return target->m_baseStats + (fileOffset - CGameSprite::BASE_STATS_OFFSET);

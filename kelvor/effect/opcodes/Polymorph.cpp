@@ -22,11 +22,6 @@ constexpr int32_t kFormWeaponSlot = CGameSpriteEquipment::SLOT_OVERRIDE_WEAPON;
 constexpr uint8_t kAnimationFlagHigh = 0x2;
 constexpr uint16_t kAnimationHighBit = 0x800;
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 CGameObjectRegistry* Registry()
 {
     CVtxGame* pGame = Game();

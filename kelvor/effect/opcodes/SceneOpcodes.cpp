@@ -26,11 +26,6 @@ constexpr int32_t kRecurringTextKind = 5;
 constexpr uint16_t kCallsBetweenTexts = 75;     // the showing comes every 76th call
 constexpr const char* kSpeakVariable = "Speak_with_Dead";
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 uint32_t BaseStateFlags(CGameSprite* creature)
 {
     return platform::ReadLE32(creature->m_baseStats + (CGameSprite::OFS_STATE_FLAGS - CGameSprite::BASE_STATS_OFFSET));
@@ -75,8 +70,8 @@ int32_t CGameEffectCenterView::ApplyEffect(CGameSprite* target)
 {
     if (firstApply != 0) {
         firstApply = 0;
-        CVtxGame* pGame = sceneopcodes::Game();
-        CZvVtxScreenWorld* pWorld = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
+        CVtxGame* pGame = Game();
+        CZvVtxScreenWorld* pWorld = WorldScreen();
         CGameArea* pArea = pGame != nullptr ? pGame->GetVisibleArea() : nullptr;
         if (pGame != nullptr && pGame->cutSceneMode == 0 && pWorld != nullptr &&
             target->GetObjectType() == CGameObject::TYPE_CREATURE) {
@@ -107,7 +102,7 @@ int32_t CGameEffectSpellVisualMode::ApplyEffect(CGameSprite* target)
 {
     if (firstApply != 0) {
         firstApply = 0;
-        CVtxGame* pGame = sceneopcodes::Game();
+        CVtxGame* pGame = Game();
         if (g_pSpellVisualMode != nullptr)
             g_pSpellVisualMode->SetMode(pGame != nullptr ? pGame->GetVisibleArea() : nullptr, param2 == 0 ? 1 : 0,
                                         param1, target->GetId());

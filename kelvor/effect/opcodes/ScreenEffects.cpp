@@ -26,11 +26,6 @@ constexpr int32_t kTintKinds[4] = {0, 1, 2, 4};
 constexpr COLORREF kBlack = 0x000000;
 constexpr COLORREF kWhite = 0xFFFFFF;
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 CGameArea* VisibleArea()
 {
     CVtxGame* pGame = Game();

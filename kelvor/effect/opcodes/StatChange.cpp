@@ -213,7 +213,7 @@ void RollStatChangeDice(CGameEffect& effect, CGameSprite& target)
 
 void ShowCompanionFeedback(CGameSprite* target, int32_t category)
 {
-    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    CVtxGame* pGame = Game();
     if (pGame == nullptr || target == nullptr)
         return;
     CTalkEntry entry;

@@ -103,7 +103,7 @@ bool IsPermanent(const CGameEffect& effect)
 
 bool InParty(int32_t id)
 {
-    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    CVtxGame* pGame = Game();
     return pGame != nullptr && pGame->GetCharacterIndex(id) != -1;
 }
 

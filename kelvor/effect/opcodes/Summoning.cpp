@@ -36,11 +36,6 @@ constexpr uint8_t kHostileEA = 255;
 constexpr uint8_t kKeepEA = 0;           // no change of side
 const char* const kArrivalSound = "EFF_M13";
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 uint32_t Now()
 {
     CVtxGame* pGame = Game();

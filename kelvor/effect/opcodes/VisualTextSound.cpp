@@ -15,11 +15,6 @@
 
 namespace visualtextsound {
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 void Post(CMessage* message)
 {
     if (g_pKelvorDravek == nullptr) {
@@ -134,7 +129,7 @@ CGameEffect* CGameEffectDisplayString::Copy()
 
 int32_t CGameEffectDisplayString::ApplyEffect(CGameSprite* target)
 {
-    CVtxGame* pGame = visualtextsound::Game();
+    CVtxGame* pGame = Game();
     if (param1 != visualtextsound::kNoString && pGame != nullptr &&
         (pGame->m_options.effectTextLevel & visualtextsound::kEffectTextBit) != 0) {
         const int32_t nId = target->GetId();
@@ -158,7 +153,7 @@ CGameEffect* CGameEffectCastingGlow::Copy()
 int32_t CGameEffectCastingGlow::ApplyEffect(CGameSprite* target)
 {
     done = 1;
-    CVtxGame* pGame = visualtextsound::Game();
+    CVtxGame* pGame = Game();
     const int32_t nSchool = param2 - visualtextsound::kFirstSchool;
     if (pGame == nullptr || nSchool < 0 || nSchool >= visualtextsound::kSchoolCount)
         return 1;

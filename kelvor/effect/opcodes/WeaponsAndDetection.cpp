@@ -22,11 +22,6 @@ constexpr DWORD kDetectTextColour = 0xBED7D7;
 // Pulse length in the high 16 bits of the pulse effect's param2.
 constexpr int32_t kPulseThirtyTicks = 0x1E0000;
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 bool SessionActive()
 {
     return g_pKelvorDravek != nullptr && g_pKelvorDravek->m_network.IsSessionActive();
@@ -68,7 +63,7 @@ DWORD NameColour(CGameSprite* target)
 
 void DisposeItem(CItem* item)
 {
-    if (CVtxGame* pGame = weaponopcodes::Game())
+    if (CVtxGame* pGame = Game())
         pGame->AddDisposableItem(item);
     else
         delete item;
@@ -187,7 +182,7 @@ CGameEffect* CGameEffectShowArea::Copy()
 
 int32_t CGameEffectShowArea::ApplyEffect(CGameSprite* /*target*/)
 {
-    CVtxGame* pGame = weaponopcodes::Game();
+    CVtxGame* pGame = Game();
     if (CGameArea* pArea = pGame != nullptr ? pGame->GetVisibleArea() : nullptr)
         pArea->visibility.ExploreAll();
     done = 1;

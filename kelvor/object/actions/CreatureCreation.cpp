@@ -97,7 +97,7 @@ int16_t CGameAIBase::PlaceNewCreature()
 // no area on screen nothing is made.
 int16_t CGameAIBase::PlaceNewCreatureInView(const CString& name)
 {
-    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    CVtxGame* pGame = Game();
     CGameArea* pArea = pGame != nullptr ? pGame->GetVisibleArea() : nullptr;
     if (pArea == nullptr)
         return ACTION_ERROR;

@@ -54,11 +54,6 @@ constexpr int16_t kFeedbackExperience = 2;
 constexpr int32_t kRemarkProficiency = 9;
 constexpr DWORD kNoName = 0xFFFFFFFF;
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 // ---- Helpers -------------------------------------------------------------------
 
 int32_t Negated(int32_t amount)
@@ -98,7 +93,7 @@ void FloatOver(const CString& text, int32_t objectId, DWORD colour)
 // A line in the world screen's message panel, when it has one.
 void ShowInPanel(const CString& text)
 {
-    CZvVtxScreenWorld* pWorld = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
+    CZvVtxScreenWorld* pWorld = WorldScreen();
     if (pWorld != nullptr && pWorld->m_messageText != nullptr)
         pWorld->DisplayDialogText(CString(), text, 0, kPanelColor, -1, 0);
 }

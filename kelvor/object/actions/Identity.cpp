@@ -22,11 +22,6 @@ using SelectorValue = uint8_t CAIObjectType::*;
 constexpr uint32_t kRegionInactive = 0x100;
 constexpr uint32_t kContainerInactive = 0x80;
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 // The own selector takes the value with its other values kept; the
 // remembered and the base selector both become the former remembered
 // selector with the value, so that a later reset keeps the change. The

@@ -59,11 +59,6 @@ constexpr int32_t kNearCellDistanceSquared = 100;
 constexpr int16_t kKeyItemAbility = 2;
 constexpr int32_t kItemAbilityCount = 3;
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 BOOL IsPartyMember(int32_t nObjectId)
 {
     CVtxGame* pGame = Game();

@@ -108,7 +108,7 @@ int16_t SendTargetTravelling(CGameAIBase& self, CGameObject* target)
 // go to the front of its queue, the walk last so that it comes first.
 int16_t SendProtagonistToContainer(CGameAIBase& /*self*/, CGameObject* target)
 {
-    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    CVtxGame* pGame = Game();
     if (target == nullptr || pGame == nullptr || target->GetObjectType() != CGameObject::TYPE_CONTAINER)
         return CGameAIBase::ACTION_ERROR;
     const int32_t nProtagonist = pGame->GetFixedCharacterId(0);

@@ -16,11 +16,6 @@ constexpr char kFinalSaveName[] = "000000002-Final-Save";
 // The host's signal that starts a meeting of the players.
 constexpr uint8_t kSyncSignal = 'V';
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 BOOL IsSessionActive()
 {
     return g_pKelvorDravek != nullptr && g_pKelvorDravek->m_network.IsSessionActive();

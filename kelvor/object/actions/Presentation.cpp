@@ -36,11 +36,6 @@ constexpr DWORD kOtherTextColor = 0xBED7D7;
 constexpr int32_t kFloatingTextKind = 5;
 constexpr int16_t kFeedbackMapRevealed = 10;
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 BOOL InSession()
 {
     return g_pKelvorDravek != nullptr && g_pKelvorDravek->m_network.IsSessionActive();

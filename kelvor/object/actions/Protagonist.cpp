@@ -45,7 +45,7 @@ constexpr CompanionClass kCompanionClasses[kCompanionCount][kClassesPerCompanion
 // selector. The character screen then re-checks what may still be worn.
 int16_t CGameAIBase::SetProtagonistClass(uint8_t cls)
 {
-    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    CVtxGame* pGame = Game();
     if (pGame == nullptr || g_pObjectRegistry == nullptr)
         return ACTION_ERROR;
     const int32_t nId = pGame->GetFixedCharacterId(0);

@@ -71,11 +71,6 @@ enum : uint8_t {
 constexpr int32_t kKindPriest = 1;
 constexpr int32_t kKindWizard = 2;
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 void Send(CMessage* message)
 {
     if (g_pKelvorDravek == nullptr) {

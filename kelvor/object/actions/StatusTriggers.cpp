@@ -63,11 +63,6 @@ constexpr int kRecordedSlot9 = 9;
 constexpr uint8_t kNoWeaponSlot = 10;
 constexpr int16_t kTriggerSees = 0x401C;
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 void ReleaseHeld(int32_t id)
 {
     g_pObjectRegistry->ReleaseShare(id, CGameObjectRegistry::kGameThread, INFINITE);

@@ -25,11 +25,6 @@
 
 namespace {
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 // A variable of the game's GLOBAL table, or null.
 CGameVariable* GlobalVariable(const char* szName)
 {

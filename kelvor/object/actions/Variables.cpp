@@ -24,11 +24,6 @@ constexpr int kScopeLength = 6;
 constexpr int16_t kActionShiftRight = 229;
 constexpr int16_t kActionShiftLeft = 230;
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 // Kill counts may sit in either of the two game tables: a name with one of
 // these words falls back to the other table.
 BOOL IsKillCountName(const CString& name)

@@ -31,7 +31,7 @@ enum class Click : uint8_t { Left, LeftDouble, Right, RightDouble };
 
 CGameArea* VisibleArea()
 {
-    CVtxGame* pGame = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+    CVtxGame* pGame = Game();
     return pGame != nullptr ? pGame->GetVisibleArea() : nullptr;
 }
 
@@ -127,7 +127,7 @@ int16_t StepAndClick(CGameAIBase& self, POINT target, Click click)
     const int16_t result = StepView(*pArea, self.m_curAction.m_int1, target);
     if (result != CGameAIBase::ACTION_DONE)
         return result;
-    CZvVtxScreenWorld* pWorld = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
+    CZvVtxScreenWorld* pWorld = WorldScreen();
     if (pWorld != nullptr) {
         POINT view;
         pArea->viewport.GetViewPosition(view.x, view.y);

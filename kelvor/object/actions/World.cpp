@@ -33,16 +33,6 @@ constexpr int kPortalChannel = 5;
 constexpr char kExperienceSound[] = "sptr_02";
 constexpr char kPortalSound[] = "AM_Vortx";
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
-CZvVtxScreenWorld* WorldScreen()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
-}
-
 CGameArea* VisibleArea()
 {
     CVtxGame* pGame = Game();

@@ -20,11 +20,6 @@ constexpr BYTE kLeft = CUIControlPushButton::MouseLeft;
 // Creature-file offset of the small portrait's resource name.
 constexpr int kSmallPortraitAt = 0x034;
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 CZvVtxButtonArray* ButtonArray()
 {
     CVtxGame* pGame = Game();

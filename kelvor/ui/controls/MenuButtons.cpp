@@ -23,16 +23,6 @@ namespace {
 
 constexpr BYTE kLeft = CUIControlPushButton::MouseLeft;
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
-CZvVtxScreenWorld* WorldScreen()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
-}
-
 CGameScreen* CurrentScreen()
 {
     return g_pDravek != nullptr ? dynamic_cast<CGameScreen*>(g_pDravek->GetCurrentScreen()) : nullptr;

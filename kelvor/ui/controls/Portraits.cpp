@@ -25,11 +25,6 @@ constexpr int kHitPointsAt = 0x024;
 constexpr uint8_t kPointerNormal = 4;
 constexpr uint8_t kPointerDragging = 14;
 
-CVtxGame* Game()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
-}
-
 DWORD TickCount()
 {
     return g_pDravek != nullptr ? g_pDravek->m_tickCount.load() : 0;
@@ -195,7 +190,7 @@ void CUIControlPortraitButton::OnLButtonDoubleClick(int32_t /*x*/, int32_t /*y*/
 
 void CUIControlPortraitButton::OnRButtonClick(int32_t /*x*/, int32_t /*y*/)
 {
-    CZvVtxScreenWorld* pWorld = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
+    CZvVtxScreenWorld* pWorld = WorldScreen();
     if (pWorld == nullptr || g_pKelvorDravek->m_pScreenInventory == nullptr)
         return;
     pWorld->SelectScreen(g_pKelvorDravek->m_pScreenInventory);

@@ -1,0 +1,8 @@
+#include "game/CVtxGame.h"
+
+#include "app/CKelvorDravek.h"
+
+CVtxGame* Game()
+{
+    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
+}
