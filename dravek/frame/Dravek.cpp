@@ -11,6 +11,11 @@
 
 CDravek* g_pDravek = nullptr;
 
+CDisplayMode* CurrentDisplayMode()
+{
+    return g_pDravek != nullptr ? g_pDravek->m_display.GetCurrentDisplayMode() : nullptr;
+}
+
 namespace {
 
 // How long each wait for a stopping worker thread lasts before it is resumed

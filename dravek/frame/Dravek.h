@@ -94,6 +94,9 @@ class CDravek;
 // object at the end of its construction, cleared when it is destroyed).
 extern CDravek* g_pDravek;
 
+// The frame's current display mode, or null without a frame or a mode.
+CDisplayMode* CurrentDisplayMode();
+
 // State of one mouse button in the per-tick pass.
 struct CButtonState {
     // Set while the button is seen down.

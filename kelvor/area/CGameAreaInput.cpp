@@ -38,11 +38,6 @@ constexpr int16_t ActionLeaveThroughEdge = 91;
 constexpr int32_t ButtonModeNone = 100;
 constexpr int32_t EdgeBand = 40;
 
-CVtxCursor* Cursor()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxCursor : nullptr;
-}
-
 int32_t CurrentPointer()
 {
     CVtxCursor* pCursor = Cursor();

@@ -44,11 +44,6 @@ int32_t ItemToId(void* pItem)
     return static_cast<int32_t>(reinterpret_cast<intptr_t>(pItem));
 }
 
-CVtxCursor* Cursor()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxCursor : nullptr;
-}
-
 void SetPointer(int32_t nPointer)
 {
     if (CVtxCursor* pCursor = Cursor())

@@ -22,11 +22,6 @@ constexpr COLORREF kDawnLight = 0xFFC8B4;
 constexpr COLORREF kDuskLight = 0xC8C8FF;
 constexpr uint16_t kDayNightFlag = 0x400;
 
-CDisplayMode* CurrentDisplayMode()
-{
-    return g_pDravek != nullptr ? g_pDravek->m_display.GetCurrentDisplayMode() : nullptr;
-}
-
 // Per channel a + ((b - a) * t >> 8).
 COLORREF Lerp(COLORREF a, COLORREF b, int32_t t)
 {

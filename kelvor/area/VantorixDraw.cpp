@@ -26,11 +26,6 @@ using platform::ReadLE32;
 
 namespace {
 
-CDisplayMode* CurrentDisplayMode()
-{
-    return g_pDravek != nullptr ? g_pDravek->m_display.GetCurrentDisplayMode() : nullptr;
-}
-
 // The blitter of the display the mode belongs to.
 CSoftwareBlitter* Blitter(CDisplayMode* pMode)
 {

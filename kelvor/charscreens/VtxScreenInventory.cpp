@@ -79,11 +79,6 @@ constexpr uint32_t kHeaderHitPoints = 0x1C;
 constexpr uint32_t kHeaderKit = 0x23E;
 constexpr int kStrengthColumn = 3;
 
-CVtxCursor* Cursor()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxCursor : nullptr;
-}
-
 // Plays a sound on a channel when nothing plays there.
 void PlayOnFreeChannel(const CResourceName& sound, int32_t nChannel)
 {
@@ -279,7 +274,7 @@ void CVtxScreenInventory::UpdateAsync()
     RunPendingSpellCheck();
     UpdateCursor();
     m_manager.UpdateHoverTime();
-    if (CVtxCursor* pCursor = invframe::Cursor())
+    if (CVtxCursor* pCursor = Cursor())
         pCursor->UpdatePointer(m_videoMode);
 }
 
@@ -579,7 +574,7 @@ void CVtxScreenInventory::SetTextAreaText(uint32_t nPanel, uint32_t nControl, DW
 void CVtxScreenInventory::UpdateCursor()
 {
     CVtxGame* pGame = Game();
-    CVtxCursor* pCursor = invframe::Cursor();
+    CVtxCursor* pCursor = Cursor();
     if (pGame == nullptr || pCursor == nullptr)
         return;
     const bool bShowItem = m_pCursorItem != nullptr && m_popupStack.IsEmpty();

@@ -38,11 +38,6 @@ constexpr uint32_t kInfoNext = 14;
 constexpr uint32_t kFirstAbilityButton = 1;
 constexpr uint32_t kLastAbilityButton = 3;
 
-CGameScreen* CurrentScreen()
-{
-    return g_pDravek != nullptr ? dynamic_cast<CGameScreen*>(g_pDravek->GetCurrentScreen()) : nullptr;
-}
-
 // The integer at the start of a text as "%d" reads it (leading blanks, a
 // sign, digits); false when there is none. Values beyond 32 bits saturate.
 bool ReadTypedInteger(const CString& sText, int32_t& nValue)
@@ -107,7 +102,7 @@ void CUIControlButtonPortrait::Render(BOOL bForce)
 
 void CUIControlButtonPortrait::OnLButtonClick(int32_t /*x*/, int32_t /*y*/)
 {
-    if (CGameScreen* pScreen = inventorycontrols::CurrentScreen())
+    if (CGameScreen* pScreen = CurrentGameScreen())
         pScreen->SelectPartyMember(static_cast<int32_t>(m_nID));
 }
 
@@ -115,7 +110,7 @@ void CUIControlButtonPortrait::OnLButtonClick(int32_t /*x*/, int32_t /*y*/)
 // base's empty one, so it is called there alone.
 void CUIControlButtonPortrait::OnLButtonDoubleClick(int32_t /*x*/, int32_t /*y*/)
 {
-    CGameScreen* pScreen = inventorycontrols::CurrentScreen();
+    CGameScreen* pScreen = CurrentGameScreen();
     if (pScreen == nullptr || g_pKelvorDravek == nullptr || pScreen != g_pKelvorDravek->m_pScreenMap)
         return;
     pScreen->SpareHook(pScreen->GetSelectedMember(), 0);
@@ -124,7 +119,7 @@ void CUIControlButtonPortrait::OnLButtonDoubleClick(int32_t /*x*/, int32_t /*y*/
 // Back to the world screen, centred on this member.
 void CUIControlButtonPortrait::OnRButtonClick(int32_t /*x*/, int32_t /*y*/)
 {
-    CGameScreen* pScreen = inventorycontrols::CurrentScreen();
+    CGameScreen* pScreen = CurrentGameScreen();
     CZvVtxScreenWorld* pWorld = WorldScreen();
     CVtxGame* pGame = Game();
     if (pScreen == nullptr || pWorld == nullptr || pGame == nullptr)

@@ -47,11 +47,6 @@ constexpr DWORD kFlagTinted = 0x20000;
 constexpr int32_t kPortraitWidth = 64;
 constexpr int32_t kPortraitHeight = 50;
 
-CGameScreen* CurrentGameScreen()
-{
-    return g_pDravek != nullptr ? dynamic_cast<CGameScreen*>(g_pDravek->GetCurrentScreen()) : nullptr;
-}
-
 int16_t PartyIndex(CVtxGame* pGame, int32_t nId)
 {
     return pGame != nullptr ? pGame->GetCharacterIndex(nId) : -1;
@@ -100,7 +95,7 @@ void FrameRect(CDisplayMode& mode, const RECT& rClip, const RECT& r, COLORREF co
     FrameLine(mode, rClip, r.right, r.top, r.right, r.bottom, colour);
 }
 
-CDisplayMode* CurrentDisplayMode()
+CDisplayMode* ScreenOrDisplayMode()
 {
     if (CGameScreen* pScreen = CurrentGameScreen(); pScreen != nullptr && pScreen->m_videoMode != nullptr)
         return pScreen->m_videoMode;
@@ -232,7 +227,7 @@ void CGameSprite::RenderMarkers(CDisplayMode* pMode, int32_t nSurface)
 // frame in the marker's colour, with a yellow inner frame when highlighted.
 void CGameSprite::RenderPortraitFrame(const POINT& point, BOOL bPressed, BOOL bHighlighted, BOOL bDialogue)
 {
-    CDisplayMode* pMode = CurrentDisplayMode();
+    CDisplayMode* pMode = ScreenOrDisplayMode();
     if (pMode == nullptr)
         return;
     CVtxGame* pGame = Game();
@@ -278,7 +273,7 @@ void CGameSprite::RenderPortraitFrame(const POINT& point, BOOL bPressed, BOOL bH
 // memory whose origin the point and the clip rectangle are measured from.
 void CGameSprite::RenderMapDot(const DDSURFACEDESC& desc, const RECT& rClip, const POINT& ptArea)
 {
-    CDisplayMode* pMode = CurrentDisplayMode();
+    CDisplayMode* pMode = ScreenOrDisplayMode();
     if (pMode == nullptr || desc.lpSurface == nullptr)
         return;
     const int32_t x = ptArea.x * 3 / 32;

@@ -652,3 +652,6 @@ private:
 // The application's game state; null before the application or its game
 // object exists, and after they are gone.
 CVtxGame* Game();
+
+// The area on screen, or null without a game or a visible area.
+CGameArea* VisibleArea();

@@ -6,3 +6,9 @@ CVtxGame* Game()
 {
     return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
 }
+
+CGameArea* VisibleArea()
+{
+    CVtxGame* pGame = Game();
+    return pGame != nullptr ? pGame->GetVisibleArea() : nullptr;
+}

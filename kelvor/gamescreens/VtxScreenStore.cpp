@@ -72,11 +72,6 @@ constexpr uint32_t kFirstFunctionButton = 1;
 // The seven function pictures, in picture-index order.
 constexpr const char* kFunctionPictures[] = {"SSBBS", "SSBIDNT", "SSBSTEL", "SSBHEAL", "SSBDON", "SSBRMR", "SSBRENT"};
 
-CVtxCursor* Cursor()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxCursor : nullptr;
-}
-
 // A control of the kind asked for, or null when the panel or control is
 // missing or of another kind.
 template <class T>
@@ -190,7 +185,7 @@ void CVtxScreenStore::UpdateAsync()
     CSingleLock lock(&m_manager.m_critSect, TRUE);
     UpdateCursor();
     m_manager.UpdateHoverTime();
-    if (CVtxCursor* pCursor = storeframe::Cursor())
+    if (CVtxCursor* pCursor = Cursor())
         pCursor->UpdatePointer(m_videoMode);
 }
 

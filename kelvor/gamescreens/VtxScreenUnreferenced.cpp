@@ -6,16 +6,6 @@
 #include "ui/VtxCursor.h"
 #include "video/DkVideo.h"
 
-namespace {
-
-CVtxCursor* UnreferencedCursor()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxCursor : nullptr;
-}
-
-
-} // namespace
-
 CUnreferencedScreen::CUnreferencedScreen()
 {
     m_keyMap[0] = CKeyInfo(VK_SNAPSHOT, 255);
@@ -28,7 +18,7 @@ CUnreferencedScreen::~CUnreferencedScreen() = default;
 void CUnreferencedScreen::OnActivate()
 {
     UpdateCursor();
-    if (CVtxCursor* pCursor = UnreferencedCursor())
+    if (CVtxCursor* pCursor = Cursor())
         pCursor->SetCursor(0, FALSE, -1);
     m_manager.InvalidateAll();
 }
@@ -132,7 +122,7 @@ void CUnreferencedScreen::UpdateAsync()
 {
     UpdateCursor();
     m_manager.UpdateHoverTime();
-    if (CVtxCursor* pCursor = UnreferencedCursor())
+    if (CVtxCursor* pCursor = Cursor())
         pCursor->UpdatePointer(m_videoMode);
 }
 

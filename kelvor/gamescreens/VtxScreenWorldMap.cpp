@@ -59,11 +59,6 @@ constexpr uint32_t kChoosable = CWorldMapArea::FlagShown | CWorldMapArea::FlagRe
 // for the whole program, changed on the timer thread only.
 POINT g_lastDragDelta = {0, 0};
 
-CVtxCursor* Cursor()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxCursor : nullptr;
-}
-
 DWORD TickCount()
 {
     return g_pDravek != nullptr ? g_pDravek->m_tickCount.load() : 0;
@@ -166,7 +161,7 @@ void CVtxScreenWorldMap::OnActivate()
         return;
     OnMultiplayerChange();
     UpdateCursor();
-    if (CVtxCursor* pCursor = wms::Cursor())
+    if (CVtxCursor* pCursor = Cursor())
         pCursor->SetCursor(0, 0, -1);
     m_manager.InvalidateAll();
 }
@@ -208,7 +203,7 @@ void CVtxScreenWorldMap::UpdateAsync()
     UpdateHover();
     UpdateCursor();
     m_manager.UpdateHoverTime();
-    if (CVtxCursor* pCursor = wms::Cursor())
+    if (CVtxCursor* pCursor = Cursor())
         pCursor->UpdatePointer(m_videoMode);
 }
 

@@ -60,11 +60,6 @@ BOOL ChapterIsHost()
     return ChapterInSession() && g_pDravek->m_network.IsHost();
 }
 
-CVtxCursor* ChapterCursor()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxCursor : nullptr;
-}
-
 void FadeOutMusic()
 {
     if (g_pDravek != nullptr)
@@ -304,7 +299,7 @@ void CVtxScreenChapter::OnShutdown()
 void CVtxScreenChapter::OnActivate()
 {
     UpdateCursor();
-    if (CVtxCursor* pCursor = ChapterCursor()) {
+    if (CVtxCursor* pCursor = Cursor()) {
         pCursor->SetCursor(0, TRUE, -1);
         pCursor->m_bLoaded = TRUE;
         pCursor->UpdatePointer(m_videoMode);
@@ -400,7 +395,7 @@ void CVtxScreenChapter::UpdateAsync()
         OnDone();
     UpdateCursor();
     m_manager.UpdateHoverTime();
-    if (CVtxCursor* pCursor = ChapterCursor())
+    if (CVtxCursor* pCursor = Cursor())
         pCursor->UpdatePointer(m_videoMode);
 }
 

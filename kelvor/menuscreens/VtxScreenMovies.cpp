@@ -23,11 +23,6 @@ CVtxScreenMovies* TheMoviesScreen()
     return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenMovies : nullptr;
 }
 
-CVtxCursor* MoviesCursor()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxCursor : nullptr;
-}
-
 void FadeOutMusicForMovie()
 {
     if (g_pDravek != nullptr)
@@ -130,7 +125,7 @@ void CVtxScreenMovies::OnActivate()
             pButton->m_font.SetColors(kButtonTextColor, kButtonTextShade);
     RefreshPlayButton();
     m_manager.InvalidateAll();
-    if (CVtxCursor* pCursor = MoviesCursor()) {
+    if (CVtxCursor* pCursor = Cursor()) {
         pCursor->SetCursor(0, FALSE);
         pCursor->m_bLoaded = TRUE;
     }
@@ -198,7 +193,7 @@ void CVtxScreenMovies::OnKeysPressed(SHORT nKeys)
 void CVtxScreenMovies::UpdateAsync()
 {
     UpdateCursor();
-    if (CVtxCursor* pCursor = MoviesCursor())
+    if (CVtxCursor* pCursor = Cursor())
         pCursor->UpdatePointer(m_videoMode);
     m_manager.UpdateHoverTime();
 }

@@ -47,11 +47,6 @@ constexpr int32_t kNoPointer = 100;
 constexpr const char* kMovieArchive = "vu2:\\zidudoz.uva";
 
 
-CVtxCursor* StartCursor()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxCursor : nullptr;
-}
-
 CVtxScreenStart* TheStartScreen()
 {
     return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenStart : nullptr;
@@ -72,7 +67,7 @@ void StartMenuSong()
 // Selects a pointer and shows or hides it.
 void SetStartPointer(int32_t nPointer, uint8_t bForce, BOOL bShown)
 {
-    if (CVtxCursor* pCursor = StartCursor()) {
+    if (CVtxCursor* pCursor = Cursor()) {
         pCursor->SetCursor(nPointer, bForce, -1);
         pCursor->m_bLoaded = bShown;
     }
@@ -273,7 +268,7 @@ void CVtxScreenStart::UpdateAsync()
         // No pointer shows over the movies.
         SetStartPointer(0, FALSE, TRUE);
         SetStartPointer(kNoPointer, FALSE, FALSE);
-        if (CVtxCursor* pCursor = StartCursor())
+        if (CVtxCursor* pCursor = Cursor())
             pCursor->UpdatePointer(m_videoMode);
         // A missing movie archive only skips the opening movies.
         CString sArchive;
@@ -293,7 +288,7 @@ void CVtxScreenStart::UpdateAsync()
         SetStartPointer(0, TRUE, TRUE);
     }
     UpdateCursor();
-    if (CVtxCursor* pCursor = StartCursor())
+    if (CVtxCursor* pCursor = Cursor())
         pCursor->UpdatePointer(m_videoMode);
     m_manager.UpdateHoverTime();
     if (m_exitRequested.load() != 0 && pApp != nullptr)

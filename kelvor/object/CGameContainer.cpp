@@ -109,11 +109,6 @@ constexpr COLORREF kUseColour = 0xFFFF00;
 constexpr COLORREF kTargetColour = 0x00FF00;
 constexpr COLORREF kHighlightColour = 0x0000FF;
 
-CVtxCursor* Cursor()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxCursor : nullptr;
-}
-
 // A pile without a box lies in the search-map cell around its position.
 void GivePileItsCell(uint8_t* pRecord)
 {

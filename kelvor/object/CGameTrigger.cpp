@@ -103,11 +103,6 @@ constexpr int32_t kTrapSoundChannel = 5;
 constexpr int32_t kInfoSoundChannel = 6;
 constexpr int32_t kFloatingTextKind = 5;
 
-CVtxCursor* Cursor()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxCursor : nullptr;
-}
-
 CString FieldText(const char* field, size_t width)
 {
     return CString(field, static_cast<int>(strnlen(field, width)));

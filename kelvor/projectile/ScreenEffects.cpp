@@ -37,11 +37,6 @@ uint32_t GameTime()
     return pGame != nullptr ? pGame->m_clock.m_gameTime : 0;
 }
 
-CDisplayMode* CurrentDisplayMode()
-{
-    return g_pDravek != nullptr ? g_pDravek->m_display.GetCurrentDisplayMode() : nullptr;
-}
-
 uint8_t Channel(COLORREF colour, int nChannel)
 {
     return static_cast<uint8_t>((colour >> (8 * nChannel)) & 0xFF);
@@ -231,7 +226,7 @@ void CGameScreenShake::Render(CGameArea* /*area*/, CDisplayMode* /*mode*/, int32
 // ---- Colour objects -----------------------------------------------------------------
 
 CGameScreenColour::CGameScreenColour(CGameArea* area, uint8_t nMode, int32_t nCount, uint32_t nEndTime)
-    : viewport(area->GetViewport()), displayMode(screenobjects::CurrentDisplayMode()), mode(nMode), count(nCount),
+    : viewport(area->GetViewport()), displayMode(CurrentDisplayMode()), mode(nMode), count(nCount),
       endTime(nEndTime)
 {
     m_updateMask = 0;

@@ -23,6 +23,13 @@
 #include <cstdio>
 #include <iterator>
 
+CGameScreen* CurrentGameScreen()
+{
+    if (g_pDravek == nullptr)
+        return nullptr;
+    return dynamic_cast<CGameScreen*>(g_pDravek->GetCurrentScreen());
+}
+
 namespace {
 
 // The formatting buffer of the text helpers: a longer text is cut to
@@ -36,13 +43,6 @@ CString FormatBounded(const char* szFormat, va_list args)
     if (n < 0)
         szBuffer[0] = '\0';
     return CString(szBuffer);
-}
-
-CGameScreen* CurrentGameScreen()
-{
-    if (g_pDravek == nullptr)
-        return nullptr;
-    return dynamic_cast<CGameScreen*>(g_pDravek->GetCurrentScreen());
 }
 
 int32_t PartySize()

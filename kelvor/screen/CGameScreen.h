@@ -148,3 +148,6 @@ public:
     // action menu only while it is set.
     int32_t m_mainPanelsEnabled = 1;
 };
+
+// The frame's current screen when it is a game screen, else null.
+CGameScreen* CurrentGameScreen();

@@ -18,16 +18,10 @@ constexpr int32_t kScreenWidth = 1280;
 constexpr int32_t kScreenHeight = 800;
 constexpr RECT kScreenRect = {0, 0, kScreenWidth, kScreenHeight};
 
-CDisplayMode* CurrentDisplayMode()
+CDisplayMode* CurrentScreenVideoMode()
 {
     CEngineScreen* pScreen = g_pDravek != nullptr ? g_pDravek->GetCurrentScreen() : nullptr;
     return pScreen != nullptr ? pScreen->m_videoMode : nullptr;
-}
-
-CGameArea* VisibleArea()
-{
-    CVtxGame* pGame = Game();
-    return pGame != nullptr ? pGame->GetVisibleArea() : nullptr;
 }
 
 BOOL IsProgramActive()
@@ -123,7 +117,7 @@ void CProgressDisplay::Update(BYTE bStart, DWORD nKind, DWORD nProgress, DWORD n
         return;
     if (g_pDravek->m_progressStatus.m_showing == 0 && nTotal != 0)
         return;
-    if (CurrentDisplayMode() == nullptr)
+    if (CurrentScreenVideoMode() == nullptr)
         return;
     const BOOL bStartOrStop = nProgress == 0 && nTotal == 0;
     if (!(bStart == 1 && bStartOrStop) && !m_bActive.load())
@@ -165,7 +159,7 @@ void CProgressDisplay::DrawProgress(DWORD nProgress, DWORD nTotal, BYTE bHideSku
         DrawBar(nProgress, nTotal, bHideSkull, nBarEnd);
     // The display mode flips in full screen and copies the back buffer to
     // the window otherwise, retrying while the surface is busy.
-    CDisplayMode* pMode = CurrentDisplayMode();
+    CDisplayMode* pMode = CurrentScreenVideoMode();
     if (pMode != nullptr && !pMode->Present())
         pMode->RestoreSurfaces();
 }

@@ -35,11 +35,6 @@ POINT CurrentMousePosition()
     return pt;
 }
 
-CVtxCursor* GetAppCursor()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxCursor : nullptr;
-}
-
 // Whether the visible area is fading out, fading in or held black.
 BOOL IsAreaFading()
 {
@@ -243,7 +238,7 @@ void CUIControl::SetTooltipRef(int32_t nRef)
 
 BOOL CUIControl::ShowTooltip()
 {
-    CVtxCursor* pCursor = GetAppCursor();
+    CVtxCursor* pCursor = Cursor();
     if (pCursor == nullptr)
         return FALSE;
     const int32_t nRef = m_nTooltipRef;
@@ -637,7 +632,7 @@ CUIManager::~CUIManager()
 
 void CUIManager::DeletePanels()
 {
-    CVtxCursor* pCursor = GetAppCursor();
+    CVtxCursor* pCursor = Cursor();
     CUIControl* pOwner = pCursor != nullptr ? pCursor->m_pTooltipOwner : nullptr;
     if (m_pTooltipControl != nullptr ||
         (pOwner != nullptr && pOwner->m_pPanel != nullptr && pOwner->m_pPanel->m_pManager == this))
@@ -759,7 +754,7 @@ void CUIManager::ClearTooltip(int32_t nPointer)
 {
     m_nHoverCounter = 0;
     m_bForceTooltip = FALSE;
-    CVtxCursor* pCursor = GetAppCursor();
+    CVtxCursor* pCursor = Cursor();
     if (pCursor != nullptr && pCursor->m_pTooltipOwner != nullptr) {
         pCursor->m_pTooltipOwner->HideTooltip();
         pCursor->m_pTooltipOwner = nullptr;

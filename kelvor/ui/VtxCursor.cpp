@@ -392,6 +392,11 @@ CVtxCursor::~CVtxCursor()
     forget(display.GetCurrentDisplayMode());
 }
 
+CVtxCursor* Cursor()
+{
+    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxCursor : nullptr;
+}
+
 CCriticalSection& CVtxCursor::GetTooltipLock()
 {
     static CCriticalSection s_ownLock;

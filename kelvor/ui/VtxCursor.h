@@ -242,3 +242,6 @@ public:
     CUIControl* m_pTooltipOwner;
     uint8_t m_bItemAnimated;
 };
+
+// The program's pointer, or null before the program has made it.
+CVtxCursor* Cursor();

@@ -11,6 +11,7 @@
 #include "area/CGameArea.h"
 #include "area/Vantorix.h"
 #include "crt/Crt.h"
+#include "frame/Dravek.h"
 #include "game/CGameObjectRegistry.h"
 #include "projectile/NewSpellEffects.h"
 #include "projectile/ZvGlobals.h"
@@ -76,7 +77,7 @@ int32_t Sign(int32_t value)
 
 CSpellVisualChain::CSpellVisualChain(const CAIObjectType& caster)
 {
-    if (const CDisplayMode* pMode = sequencesupport::DisplayMode()) {
+    if (const CDisplayMode* pMode = CurrentDisplayMode()) {
         savedGamma = pMode->m_gammaCorrection;
         savedBrightness = pMode->m_brightnessCorrection;
     }

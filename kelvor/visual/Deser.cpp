@@ -8,6 +8,7 @@
 #include "area/CGameArea.h"
 #include "area/Vantorix.h"
 #include "creature/ObjCreature.h"
+#include "frame/Dravek.h"
 #include "game/CGameObjectRegistry.h"
 #include "game/CVtxGame.h"
 #include "projectile/ZvGlobals.h"
@@ -62,7 +63,6 @@ constexpr uint32_t kPictureDrawFlags = 0x20000;
 
 using sequencesupport::ActiveTint;
 using sequencesupport::ReverseActiveTint;
-using sequencesupport::DisplayMode;
 using sequencesupport::Luminance;
 
 // The light that the running tint found and walks back to; without a tint
@@ -112,7 +112,7 @@ CSpellVisualDeser::CSpellVisualDeser(const CAIObjectType& selector, const CResou
 {
     using namespace picturesequence;
     m_includeSelector = selector;
-    if (CDisplayMode* pMode = DisplayMode()) {
+    if (CDisplayMode* pMode = CurrentDisplayMode()) {
         savedGamma = pMode->m_gammaCorrection;
         savedBrightness = pMode->m_brightnessCorrection;
     }
@@ -158,7 +158,7 @@ void CSpellVisualDeser::Update()
     CZvVtxScreenWorld* pWorld = WorldScreen();
 
     if (screensequence::MustAbort(cutSceneAtStart)) {
-        if (CDisplayMode* pMode = DisplayMode()) {
+        if (CDisplayMode* pMode = CurrentDisplayMode()) {
             pMode->m_gammaCorrection = savedGamma;
             pMode->m_brightnessCorrection = savedBrightness;
         }
@@ -220,7 +220,7 @@ void CSpellVisualDeser::Update()
         state = PULSING;
         holdTicks = 0;
         phaseTicks = 0;
-        if (CDisplayMode* pMode = DisplayMode()) {
+        if (CDisplayMode* pMode = CurrentDisplayMode()) {
             savedGamma = pMode->m_gammaCorrection;
             savedBrightness = pMode->m_brightnessCorrection;
             CGameScreenPulse::Create(m_pArea, kPulseMode, kPulseHalfCycles, pMode->m_gammaCorrection,

@@ -11,6 +11,7 @@
 #include "area/CGameArea.h"
 #include "area/Vantorix.h"
 #include "crt/Crt.h"
+#include "frame/Dravek.h"
 #include "game/CGameObjectRegistry.h"
 #include "projectile/NewSpellEffects.h"
 #include "projectile/ZvGlobals.h"
@@ -53,7 +54,6 @@ constexpr uint16_t kMostFinale = 225;
 constexpr RECT kWholeScreen = {0, 0, 1280, 800};
 constexpr RECT kStandardView = {0, 0, 1280, 727};
 
-using sequencesupport::DisplayMode;
 
 using sequencesupport::StillThere;
 
@@ -76,7 +76,7 @@ CSpellVisualMeteoRock::CSpellVisualMeteoRock(CSpellVisualMeteo* owner, const CRe
     : CSpellVisualLargeCellGroup(cell, CSpellVisualLargeCell::DRAW_LUMINANCE, 0), meteo(owner)
 {
     using namespace meteorocks;
-    displayMode = DisplayMode();
+    displayMode = CurrentDisplayMode();
     m_fireSound = CResourceName();
     m_arrivalSound = CResourceName();
     m_speed = static_cast<int16_t>(kMinSpeed + crt::rand() % kSpeedSpread);
@@ -91,7 +91,7 @@ CSpellVisualMeteo::CSpellVisualMeteo(const CAIObjectType& caster)
 {
     using namespace meteorocks;
     rockCount = static_cast<uint8_t>(crt::rand() % ROCK_SPREAD + MIN_ROCKS);
-    if (const CDisplayMode* pMode = DisplayMode()) {
+    if (const CDisplayMode* pMode = CurrentDisplayMode()) {
         savedGamma = pMode->m_gammaCorrection;
         savedBrightness = pMode->m_brightnessCorrection;
     }
@@ -366,7 +366,7 @@ void CSpellVisualMeteo::Finale()
                              0);
     CGameScreenBrightnessPulse::Create(m_pArea, 2, 2, savedBrightness, savedBrightness, kBrightest, kFlashStep,
                                        CResourceName(), 0, 100, 0, 0);
-    if (const CDisplayMode* pMode = DisplayMode()) {
+    if (const CDisplayMode* pMode = CurrentDisplayMode()) {
         const uint8_t gamma = pMode->m_gammaCorrection;
         CGameScreenPulse::Create(m_pArea, 0, 1, gamma, savedGamma, gamma, static_cast<int8_t>(-kFlashStep),
                                  CResourceName(), 0, 100, 0, 0);

@@ -83,24 +83,13 @@ void ReturnView()
 
 } // namespace sequenceskeleton
 
-namespace sequenceskeletonpointer {
-
-// The pointer shows while the cursor's first flag is set; the disc prompt
-// and the movies clear it the same way.
-CVtxCursor* Cursor()
-{
-    return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxCursor : nullptr;
-}
-
-} // namespace sequenceskeletonpointer
-
 namespace sequenceskeleton {
 
 void HideInterface(CGameArea* area)
 {
     if (area != nullptr)
         area->sequenceFlag = 1;
-    if (CVtxCursor* pCursor = sequenceskeletonpointer::Cursor())
+    if (CVtxCursor* pCursor = Cursor())
         pCursor->m_bLoaded = FALSE;
 }
 
@@ -108,13 +97,13 @@ void ShowInterface(CGameArea* area)
 {
     if (area != nullptr)
         area->sequenceFlag = 0;
-    if (CVtxCursor* pCursor = sequenceskeletonpointer::Cursor())
+    if (CVtxCursor* pCursor = Cursor())
         pCursor->m_bLoaded = TRUE;
 }
 
 bool PointerShown()
 {
-    const CVtxCursor* pCursor = sequenceskeletonpointer::Cursor();
+    const CVtxCursor* pCursor = Cursor();
     return pCursor == nullptr || pCursor->m_bLoaded != FALSE;
 }
 
@@ -130,7 +119,7 @@ void GiveBackViewAndInterface(CGameArea* area, int32_t& viewTaken, int32_t& inte
 
 void SaveCorrections(uint8_t& savedGamma, uint8_t& savedBrightness)
 {
-    if (const CDisplayMode* pMode = sequencesupport::DisplayMode()) {
+    if (const CDisplayMode* pMode = CurrentDisplayMode()) {
         savedGamma = pMode->m_gammaCorrection;
         savedBrightness = pMode->m_brightnessCorrection;
     }
@@ -138,7 +127,7 @@ void SaveCorrections(uint8_t& savedGamma, uint8_t& savedBrightness)
 
 void RestoreCorrections(uint8_t savedGamma, uint8_t savedBrightness)
 {
-    if (CDisplayMode* pMode = sequencesupport::DisplayMode()) {
+    if (CDisplayMode* pMode = CurrentDisplayMode()) {
         pMode->m_gammaCorrection = savedGamma;
         pMode->m_brightnessCorrection = savedBrightness;
     }
@@ -146,7 +135,7 @@ void RestoreCorrections(uint8_t savedGamma, uint8_t savedBrightness)
 
 bool CorrectionsRestored(uint8_t savedGamma, uint8_t savedBrightness)
 {
-    const CDisplayMode* pMode = sequencesupport::DisplayMode();
+    const CDisplayMode* pMode = CurrentDisplayMode();
     return pMode == nullptr ||
            (pMode->m_gammaCorrection == savedGamma && pMode->m_brightnessCorrection == savedBrightness);
 }

@@ -18,11 +18,6 @@ namespace sequencesupport {
 
 constexpr uint8_t kCasterTarget = 1;
 
-CDisplayMode* DisplayMode()
-{
-    return g_pDravek != nullptr ? g_pDravek->m_display.GetCurrentDisplayMode() : nullptr;
-}
-
 uint32_t GameTime()
 {
     const CVtxGame* pGame = Game();

@@ -23,7 +23,6 @@ class CZvVtxScreenWorld;
 namespace sequencesupport {
 
 // Each answers null (or 0, or false) when the game has no such part yet.
-CDisplayMode* DisplayMode();
 uint32_t GameTime();
 // A cut scene runs, or the game mode word is the cut-scene word.
 bool CutSceneRuns();

@@ -31,12 +31,6 @@ BOOL GameInProgress()
     return pGame != nullptr && pGame->m_gameInProgress.load() != 0;
 }
 
-CGameArea* VisibleArea()
-{
-    CVtxGame* pGame = Game();
-    return pGame != nullptr ? pGame->GetVisibleArea() : nullptr;
-}
-
 // Whether the visible area is fading out, held black or fading in.
 BOOL AreaBusy()
 {
@@ -94,7 +88,7 @@ void CZvVtxScreenWorld::ShowCenteredText(const CString& sText, DWORD nColor, uin
 {
     if (sText.IsEmpty())
         return;
-    CGameArea* pArea = worldtext::VisibleArea();
+    CGameArea* pArea = VisibleArea();
     if (pArea == nullptr)
         return;
     const RECT view = pArea->GetViewport()->GetWorldViewRect();
@@ -158,7 +152,7 @@ void CZvVtxScreenWorld::AddFloatingText(const CString& sText, int32_t nOwnerId, 
 {
     if (sText.IsEmpty())
         return;
-    CGameArea* pArea = worldtext::VisibleArea();
+    CGameArea* pArea = VisibleArea();
     if (pArea == nullptr)
         return;
     auto* pText = new CFloatMessage(sText, -1, -1, nOwnerId, nColor, 0, worldtext::kObjectTextKind);

@@ -26,12 +26,6 @@ constexpr int32_t kTintKinds[4] = {0, 1, 2, 4};
 constexpr COLORREF kBlack = 0x000000;
 constexpr COLORREF kWhite = 0xFFFFFF;
 
-CGameArea* VisibleArea()
-{
-    CVtxGame* pGame = Game();
-    return pGame != nullptr ? pGame->GetVisibleArea() : nullptr;
-}
-
 bool IsPermanent(const CGameEffect& effect)
 {
     return (effect.timing & ~CGameEffect::TIMING_DISPELLABLE) == CGameEffect::TIMING_PERMANENT;

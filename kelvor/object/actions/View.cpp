@@ -29,12 +29,6 @@ constexpr int32_t kLevelSlack = 6;
 
 enum class Click : uint8_t { Left, LeftDouble, Right, RightDouble };
 
-CGameArea* VisibleArea()
-{
-    CVtxGame* pGame = Game();
-    return pGame != nullptr ? pGame->GetVisibleArea() : nullptr;
-}
-
 POINT TargetPosition(CGameObject& target)
 {
     return target.GetPos();

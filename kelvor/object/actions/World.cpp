@@ -33,12 +33,6 @@ constexpr int kPortalChannel = 5;
 constexpr char kExperienceSound[] = "sptr_02";
 constexpr char kPortalSound[] = "AM_Vortx";
 
-CGameArea* VisibleArea()
-{
-    CVtxGame* pGame = Game();
-    return pGame != nullptr ? pGame->GetVisibleArea() : nullptr;
-}
-
 // A sound that plays to its end on its own, on a channel of the area,
 // without a position or at one.
 void PlayFireAndForget(const CResourceName& name, int channel, CGameArea* pArea, const POINT* pAt)

@@ -26,11 +26,6 @@ CZvVtxButtonArray* ButtonArray()
     return pGame != nullptr ? &pGame->m_actionButtons : nullptr;
 }
 
-CGameScreen* CurrentScreen()
-{
-    return g_pDravek != nullptr ? dynamic_cast<CGameScreen*>(g_pDravek->GetCurrentScreen()) : nullptr;
-}
-
 } // namespace
 
 // Runs fn on the creature of a party member held under a share of the game
@@ -71,7 +66,7 @@ CUIControlButtonPartyCycle::CUIControlButtonPartyCycle(CUILayoutPanel* pPanel, c
 
 BOOL CUIControlButtonPartyCycle::ShowTooltip()
 {
-    CGameScreen* pScreen = CurrentScreen();
+    CGameScreen* pScreen = CurrentGameScreen();
     CVtxGame* pGame = Game();
     if (pScreen == nullptr || pGame == nullptr)
         return FALSE;
@@ -84,7 +79,7 @@ BOOL CUIControlButtonPartyCycle::ShowTooltip()
 
 void CUIControlButtonPartyCycle::OnLButtonClick(int32_t /*x*/, int32_t /*y*/)
 {
-    CGameScreen* pScreen = CurrentScreen();
+    CGameScreen* pScreen = CurrentGameScreen();
     CVtxGame* pGame = Game();
     if (pScreen == nullptr || pGame == nullptr || pGame->m_partyCount <= 0)
         return;
@@ -108,7 +103,7 @@ void CUIControlButtonPartyCycle::OnLButtonClick(int32_t /*x*/, int32_t /*y*/)
 
 void CUIControlButtonPartyCycle::OnLButtonDoubleClick(int32_t /*x*/, int32_t /*y*/)
 {
-    CGameScreen* pScreen = CurrentScreen();
+    CGameScreen* pScreen = CurrentGameScreen();
     if (pScreen != nullptr && Game() != nullptr)
         Game()->CenterViewOnCharacter(static_cast<int16_t>(pScreen->GetSelectedMember()));
 }

@@ -23,11 +23,6 @@ namespace {
 
 constexpr BYTE kLeft = CUIControlPushButton::MouseLeft;
 
-CGameScreen* CurrentScreen()
-{
-    return g_pDravek != nullptr ? dynamic_cast<CGameScreen*>(g_pDravek->GetCurrentScreen()) : nullptr;
-}
-
 // The application's screen of a kind, read when a menu button is made.
 template <class Screen> CGameScreen* AppScreen(Screen* CKelvorDravek::*pMember)
 {
@@ -68,7 +63,7 @@ CUIControlMenuButton::CUIControlMenuButton(CUILayoutPanel* pPanel, const uint8_t
 
 void CUIControlMenuButton::OnLButtonClick(int32_t /*x*/, int32_t /*y*/)
 {
-    CGameScreen* pCurrent = CurrentScreen();
+    CGameScreen* pCurrent = CurrentGameScreen();
     if (m_pTarget == nullptr || pCurrent == nullptr)
         return;
     // The new screen shows the same character.
@@ -202,7 +197,7 @@ void CUIControlButtonCommand::OnLButtonClick(int32_t /*x*/, int32_t /*y*/)
         pWorld->OpenFormationPanel();
         return;
     }
-    if (CGameScreen* pScreen = CurrentScreen())
+    if (CGameScreen* pScreen = CurrentGameScreen())
         pScreen->RequestRest();
 }
 
@@ -391,7 +386,7 @@ void CUIControlButtonLogSize::OnLButtonClick(int32_t /*x*/, int32_t /*y*/)
             pWorld->m_popupPanelId = CZvVtxScreenWorld::PanelNone;
     } else {
         // Enlarge: the dialogue panel shows the message log.
-        CGameScreen* pCurrent = CurrentScreen();
+        CGameScreen* pCurrent = CurrentGameScreen();
         if (pCurrent != pWorld && pCurrent != nullptr)
             pCurrent->SelectScreen(pWorld);
         pWorld->ClosePopupPanel();
@@ -418,6 +413,6 @@ void CUIControlButtonLogSize::OnLButtonClick(int32_t /*x*/, int32_t /*y*/)
         pWorld->m_dialogActive = 1;
         pGame->m_dialogDisplayValue = 0;
     }
-    if (CGameScreen* pScreen = CurrentScreen())
+    if (CGameScreen* pScreen = CurrentGameScreen())
         pScreen->OnPartyGoldChanged();
 }
