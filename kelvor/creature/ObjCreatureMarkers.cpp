@@ -95,6 +95,7 @@ void FrameRect(CDisplayMode& mode, const RECT& rClip, const RECT& r, COLORREF co
     FrameLine(mode, rClip, r.right, r.top, r.right, r.bottom, colour);
 }
 
+// The current game screen's own video mode, else the frame's display mode.
 CDisplayMode* ScreenOrDisplayMode()
 {
     if (CGameScreen* pScreen = CurrentGameScreen(); pScreen != nullptr && pScreen->m_videoMode != nullptr)

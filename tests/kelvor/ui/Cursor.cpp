@@ -600,7 +600,7 @@ TEST_F(Cursor, TheDestroyedCursorLeavesNoImageWithTheDisplayMode)
     EXPECT_EQ(m_mode.GetPointerCell(), nullptr);
 }
 
-using CursorDeathTest = Cursor;
+class CursorDeathTest : public Cursor {};
 
 TEST_F(CursorDeathTest, ItemPointerWithoutAnIconAndAnUnknownTooltipStateAreProgrammingErrors)
 {
