@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -219,16 +220,27 @@ TEST_F(WorldRedrawnTest, AfterASaveTheBarIsDrawnAsBefore)
     m_road.CaptureDrawn("bar-after-save", bar);
     const std::vector<uint32_t> after = Pixels(testhooks::CapturedFrame(), bar);
     ASSERT_EQ(after.size(), before.size());
-    // The clock's face turns with the game time; the rest of the bar is as
-    // it was before the save.
-    RECT clock{};
-    ASSERT_TRUE(Road::ControlRect(m_road.World().m_manager, fixtures::kWorldBarPanel, 0, clock));
+    // The clock's face turns with the game time and the portraits blink at
+    // random; the rest of the bar is as it was before the save.
+    std::vector<RECT> moving(1);
+    ASSERT_TRUE(Road::ControlRect(m_road.World().m_manager, fixtures::kWorldBarPanel, 0, moving[0]));
+    RECT portrait{};
+    for (uint32_t slot = 0; Road::ControlRect(m_road.World().m_manager, fixtures::kWorldPortraitPanel, slot, portrait) && slot < 6; ++slot)
+        moving.push_back(portrait);
+    ASSERT_GT(moving.size(), 1u) << "the bar shows no portrait";
     size_t differing = 0;
+    RECT where = {INT_MAX, INT_MAX, INT_MIN, INT_MIN};
     for (size_t i = 0; i < after.size(); ++i) {
         const POINT at = {LONG(i % 1280), bar.top + LONG(i / 1280)};
-        differing += after[i] != before[i] && !PtInRect(&clock, at);
+        if (after[i] == before[i] ||
+            std::any_of(moving.begin(), moving.end(), [&](const RECT& r) { return PtInRect(&r, at) != FALSE; }))
+            continue;
+        ++differing;
+        where = {std::min(where.left, at.x), std::min(where.top, at.y), std::max(where.right, at.x + 1),
+                 std::max(where.bottom, at.y + 1)};
     }
-    EXPECT_EQ(differing, 0u);
+    EXPECT_EQ(differing, 0u) << "within (" << where.left << ", " << where.top << ")-(" << where.right << ", "
+                             << where.bottom << ")";
 }
 
 TEST_F(WorldRedrawnTest, AroundAnAreaSmallerThanTheViewTheViewIsBlack)
