@@ -13,6 +13,8 @@
 #include "ui/VtxCursor.h"
 #include "script/CAIObjectType.h"
 
+#include "Music.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -159,8 +161,12 @@ void CSpellVisualMode::Enter(CVtxGame* pGame, CGameArea* area, int32_t value, in
         }
         return;
     }
-    if (pauseMusic != 0)
+    // The music manager counts pauses: the music stops at the first and
+    // plays on when the last is undone.
+    if (pauseMusic != 0) {
         ++m_musicPaused;
+        MusPause();
+    }
     m_modeValue = value;
     m_activeFlag = 1;
     m_ownerId = ownerId;
@@ -215,8 +221,11 @@ void CSpellVisualMode::Leave(CVtxGame* pGame, CGameArea* area, int32_t pauseMusi
         return;
     if (m_ownerId != -1 && m_ownerId != ownerId)
         return;
-    if (pauseMusic != 0 && m_musicPaused > 0)
-        --m_musicPaused;
+    if (pauseMusic != 0) {
+        if (m_musicPaused > 0)
+            --m_musicPaused;
+        MusResume();
+    }
     m_modeValue = 0;
     m_activeFlag = 0;
     m_ownerId = -1;

@@ -38,8 +38,9 @@ CSpellVisualBless::CSpellVisualBless(const CResourceName& cell)
     m_pMainCell->SetSequence(raisingvisual::kFrontSequence);
 }
 
-bool CSpellVisualBless::Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t x, int32_t y,
-                             int32_t height, int16_t extra)
+// The visual stands on its target: the given point, height and extra are not used.
+bool CSpellVisualBless::Fire(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t /*x*/, int32_t /*y*/,
+                             int32_t /*height*/, int16_t /*extra*/)
 {
     using namespace raisingvisual;
     CGameObject* pTarget = nullptr;

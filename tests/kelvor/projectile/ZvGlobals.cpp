@@ -20,6 +20,9 @@
 #include "fixtures/SoundResourceWriter.h"
 #include "fixtures/TalkTableWriter.h"
 #include "fixtures/TempFolder.h"
+#include "kelvor/menuscreens/MusicRig.h"
+
+#include "Music.h"
 
 namespace {
 
@@ -189,6 +192,14 @@ TEST_F(ZvGlobalsTest, SourceTriggersReachTheTarget)
 
 TEST_F(ZvGlobalsTest, SpellVisualModeEntersAndLeavesWithTheMusicPause)
 {
+    fixtures::TempFolder dir(true);
+    CAudioMixer mixer;
+    ASSERT_NO_FATAL_FAILURE(musicrig::StartMusic(dir, mixer, 2));
+    mixer.StartSong(1, 1);
+    ASSERT_NE(MusGetStream(), nullptr);
+    const auto musicPaused = [] { return SndStreamIsPaused(MusGetStream()); };
+    ASSERT_FALSE(musicPaused());
+
     CSpellVisualMode* const pPublished = g_pSpellVisualMode;
     CSpellVisualMode mode;
     mode.SetMode(m_area.get(), 2, 1, 42);
@@ -196,17 +207,22 @@ TEST_F(ZvGlobalsTest, SpellVisualModeEntersAndLeavesWithTheMusicPause)
     EXPECT_EQ(mode.m_modeValue, 2);
     EXPECT_EQ(mode.m_ownerId, 42);
     EXPECT_EQ(mode.m_musicPaused, 1);
+    EXPECT_TRUE(musicPaused());
 
     // Leaving without the pause option leaves the music as it is.
     mode.SetMode(m_area.get(), 0, 0, 42);
     EXPECT_EQ(mode.m_activeFlag, 0);
     EXPECT_EQ(mode.m_ownerId, -1);
     EXPECT_EQ(mode.m_musicPaused, 1);
+    EXPECT_TRUE(musicPaused());
     mode.SetMode(m_area.get(), 1, 0, 7);
     EXPECT_EQ(mode.m_musicPaused, 1);
+    EXPECT_TRUE(musicPaused());
     mode.SetMode(m_area.get(), 0, 1, 7);
     EXPECT_EQ(mode.m_musicPaused, 0);
+    EXPECT_FALSE(musicPaused());
     g_pSpellVisualMode = pPublished;
+    musicrig::StopMusic(mixer);
 }
 
 namespace zvglobalstest {
