@@ -48,6 +48,10 @@ void CSpellVisualMode::Reset()
     m_activeFlag = 0;
     m_entryRedirectFlag = 0;
     activeTint = nullptr;
+    // A pause the mode still holds is given back, or the music would stay
+    // silent into the next game.
+    if (m_musicPaused > 0)
+        MusResume();
     m_musicPaused = 0;
     DeleteSavedActions();
 }
@@ -161,10 +165,10 @@ void CSpellVisualMode::Enter(CVtxGame* pGame, CGameArea* area, int32_t value, in
         }
         return;
     }
-    // The music manager counts pauses: the music stops at the first and
-    // plays on when the last is undone.
-    if (pauseMusic != 0) {
-        ++m_musicPaused;
+    // The mode holds at most one of the music manager's counted pauses, so
+    // that a leave without the pause option (a death) cannot pile them up.
+    if (pauseMusic != 0 && m_musicPaused == 0) {
+        m_musicPaused = 1;
         MusPause();
     }
     m_modeValue = value;
@@ -221,9 +225,8 @@ void CSpellVisualMode::Leave(CVtxGame* pGame, CGameArea* area, int32_t pauseMusi
         return;
     if (m_ownerId != -1 && m_ownerId != ownerId)
         return;
-    if (pauseMusic != 0) {
-        if (m_musicPaused > 0)
-            --m_musicPaused;
+    if (pauseMusic != 0 && m_musicPaused > 0) {
+        m_musicPaused = 0;
         MusResume();
     }
     m_modeValue = 0;

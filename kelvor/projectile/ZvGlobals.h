@@ -86,7 +86,7 @@ public:
     int32_t m_activeFlag = 0;           // 1 while the mode is on
     int32_t m_entryRedirectFlag = 0;    // set by sequences: entering changes the interaction mode instead
     CGameScreenTint* activeTint = nullptr; // the screen tint that is showing
-    int32_t m_musicPaused = 0;          // music pauses asked of the music manager by entering, less the resumes of leaving
+    int32_t m_musicPaused = 0;          // 1 while the mode holds a pause of the music manager
 
 private:
     void Enter(CVtxGame* pGame, CGameArea* area, int32_t value, int32_t pauseMusic, int32_t ownerId);

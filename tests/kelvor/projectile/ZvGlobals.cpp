@@ -221,6 +221,21 @@ TEST_F(ZvGlobalsTest, SpellVisualModeEntersAndLeavesWithTheMusicPause)
     mode.SetMode(m_area.get(), 0, 1, 7);
     EXPECT_EQ(mode.m_musicPaused, 0);
     EXPECT_FALSE(musicPaused());
+
+    // Entered twice with the pause option and left once without it (as a
+    // death leaves), the one leave with it lets the music play on.
+    mode.SetMode(m_area.get(), 1, 1, 7);
+    mode.SetMode(m_area.get(), 0, 0, 7);
+    mode.SetMode(m_area.get(), 1, 1, 7);
+    EXPECT_TRUE(musicPaused());
+    mode.SetMode(m_area.get(), 0, 1, 7);
+    EXPECT_FALSE(musicPaused());
+
+    // A new game resets the mode: a pause it held is given back.
+    mode.SetMode(m_area.get(), 1, 1, 7);
+    ASSERT_TRUE(musicPaused());
+    mode.Reset();
+    EXPECT_FALSE(musicPaused());
     g_pSpellVisualMode = pPublished;
     musicrig::StopMusic(mixer);
 }
