@@ -244,11 +244,19 @@ CRuleTables::CClassSet CRuleTables::GetRuleClasses(const CAIObjectType& type, co
         return set;
     }
     if (stats.m_perClassProgress != 0) {
+        // Only the classes the character has levels in: a class of level 0
+        // has no column in the level tables and would read 0, the best
+        // value of all. With none taken up, all three stand.
         static const uint8_t PerClass[3] = {2, 1, 4};
-        set.count = 3;
-        for (int i = 0; i < 3; ++i) {
-            set.classId[i] = PerClass[i];
-            set.single[i] = PerClass[i];
+        for (bool bAll : {false, true}) {
+            for (uint8_t c : PerClass)
+                if (bAll || stats.GetClassLevel(c, c) > 0) {
+                    set.classId[set.count] = c;
+                    set.single[set.count] = c;
+                    ++set.count;
+                }
+            if (set.count > 0)
+                break;
         }
         return set;
     }

@@ -15,16 +15,10 @@ int32_t CRuleTables::GetClassThac0(uint8_t classId, uint8_t singleClass, const C
 int32_t CRuleTables::GetThac0(const CAIObjectType& type, const CComputedStats& stats)
 {
     const CClassSet set = GetRuleClasses(type, stats);
-    // A class of level 0 (one the per-class character has not taken up)
-    // has no column in the table and would read 0, the best value of all.
-    bool bAny = false;
     int32_t nBest = 0;
     for (int i = 0; i < set.count; ++i) {
-        if (set.count > 1 && stats.GetClassLevel(set.classId[i], set.single[i]) == 0)
-            continue;
         const int32_t nValue = GetClassThac0(set.classId[i], set.single[i], stats);
-        nBest = bAny ? std::min(nBest, nValue) : nValue;
-        bAny = true;
+        nBest = i == 0 ? nValue : std::min(nBest, nValue);
     }
     return nBest;
 }

@@ -251,6 +251,9 @@ TEST_F(RuleTablesTest, CombatValuesCombineClassesAndClampLevels)
     // A dwarf's bonus of 5 on 3 gives 0; a raw 25 gives 20.
     EXPECT_EQ(Rules().GetSavingThrow(Type(2, 4), Levels(stats, 25), 17, "DEATH"), 0);
     EXPECT_EQ(Rules().GetSavingThrow(Type(1), Levels(stats, 1), 17, "DEATH"), 20);
+    // A per-class fighter of level 4 saves as one: the mage and thief of
+    // level 0 would read 0 and count for nothing.
+    EXPECT_EQ(Rules().GetSavingThrow(Type(2), Levels(perClass, 4, 0, 0), 10, "DEATH"), fighterSave);
 
     // A fighter/thief backstabs with its thief level (above 13 read as 13);
     // a bard has no multiplier.
