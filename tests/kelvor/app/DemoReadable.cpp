@@ -8,7 +8,7 @@
 // record's class, title, to-hit base and saving throws, the action menu's
 // tabs with their words, its page buttons' arrows and its grip handles, and
 // the hit points whole under the portrait. Each screen's frame is kept as an
-// artefact ("NN-step.bmp").
+// artefact ("NN-step.bmp", in a folder of the test's name).
 #include "kelvor/app/PlayThroughRoad.h"
 #include "kelvor/app/RoadStart.h"
 #include "kelvor/app/RoadTalk.h"
@@ -154,7 +154,8 @@ protected:
     }
     void TearDown() override { m_road.Stop(); }
 
-    Road m_road;
+    // Each test keeps its frames in a folder of its own, named after it.
+    Road m_road{playthrough::TestArtefactFolder(::testing::UnitTest::GetInstance()->current_test_info()->name())};
 };
 
 // The new character shows the demo's face on the bar; the chest's pop-up
