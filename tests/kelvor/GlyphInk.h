@@ -141,35 +141,62 @@ struct Found {
     uint32_t colour = 0;
 };
 
-// Whether the frame shows the ink with its box's top-left at (x, y): every
-// Solid pixel one colour, no Clear pixel of it. With shaded (a panel drawn
-// inactive, under a black stipple) black pixels tell nothing and are passed
-// over.
-inline bool ShowsAt(const testhooks::Frame& frame, const Ink& ink, int32_t x, int32_t y, uint32_t& colour,
+// The ink's Solid and Clear pixels, row by row, as offsets into a frame of
+// one width from the pixel under the ink box's top-left: FindText lays the
+// ink out once and tries the layout at every place.
+struct InkLayout {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<size_t> offsets;
+    std::vector<uint8_t> solid;  // per offset: 1 for a Solid pixel, 0 for a Clear one
+    size_t firstSolid = 0;       // the first Solid pixel's index (offsets.size() when none)
+};
+
+inline InkLayout LayOut(const Ink& ink, int32_t frameWidth)
+{
+    InkLayout layout;
+    layout.width = ink.width;
+    layout.height = ink.height;
+    bool solidSeen = false;
+    for (int32_t py = 0; py < ink.height; ++py)
+        for (int32_t px = 0; px < ink.width; ++px)
+            if (const uint8_t c = ink.At(px, py); c != Edge) {
+                if (c == Solid && !solidSeen) {
+                    layout.firstSolid = layout.offsets.size();
+                    solidSeen = true;
+                }
+                layout.offsets.push_back(size_t(py) * size_t(frameWidth) + size_t(px));
+                layout.solid.push_back(c == Solid ? 1 : 0);
+            }
+    if (!solidSeen)
+        layout.firstSolid = layout.offsets.size();
+    return layout;
+}
+
+// Whether the frame shows the laid-out ink with its box's top-left at
+// (x, y): every Solid pixel one colour (the first one's), no Clear pixel of
+// it; one pass that stops at the first pixel that disagrees. With shaded (a
+// panel drawn inactive, under a black stipple) black Solid pixels tell
+// nothing and are passed over.
+inline bool ShowsAt(const testhooks::Frame& frame, const InkLayout& ink, int32_t x, int32_t y, uint32_t& colour,
                     bool shaded = false)
 {
     if (x < 0 || y < 0 || x + ink.width > frame.width || y + ink.height > frame.height)
         return false;
-    const auto pixel = [&](int32_t px, int32_t py) {
-        return frame.pixels[size_t(y + py) * size_t(frame.width) + size_t(x + px)] & 0xFFFFFF;
-    };
-    bool first = true;
-    for (int32_t py = 0; py < ink.height; ++py)
-        for (int32_t px = 0; px < ink.width; ++px)
-            if (ink.At(px, py) == Solid && !(shaded && pixel(px, py) == 0)) {
-                if (first) {
-                    colour = pixel(px, py);
-                    first = false;
-                } else if (pixel(px, py) != colour) {
-                    return false;
-                }
-            }
-    if (first)
+    const uint32_t* base = frame.pixels.data() + size_t(y) * size_t(frame.width) + size_t(x);
+    const size_t n = ink.offsets.size();
+    size_t first = ink.firstSolid;
+    for (; first < n; ++first)
+        if (ink.solid[first] != 0 && !(shaded && (base[ink.offsets[first]] & 0xFFFFFF) == 0))
+            break;
+    if (first == n)
         return false;
-    for (int32_t py = 0; py < ink.height; ++py)
-        for (int32_t px = 0; px < ink.width; ++px)
-            if (ink.At(px, py) == Clear && pixel(px, py) == colour && !(shaded && colour == 0))
-                return false;
+    colour = base[ink.offsets[first]] & 0xFFFFFF;
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t pixel = base[ink.offsets[i]] & 0xFFFFFF;
+        if (ink.solid[i] != 0 ? pixel != colour && !(shaded && pixel == 0) : pixel == colour)
+            return false;
+    }
     return true;
 }
 
@@ -180,10 +207,11 @@ inline bool FindText(const testhooks::Frame& frame, const RECT& area, const Ink&
 {
     if (ink.width <= 0 || ink.Empty())
         return false;
+    const InkLayout layout = LayOut(ink, frame.width);
     for (int32_t y = area.top; y + ink.height <= area.bottom; ++y)
         for (int32_t x = area.left; x + ink.width <= area.right; ++x) {
             uint32_t colour = 0;
-            if (ShowsAt(frame, ink, x, y, colour, shaded)) {
+            if (ShowsAt(frame, layout, x, y, colour, shaded)) {
                 found = Found{x, y, colour};
                 return true;
             }

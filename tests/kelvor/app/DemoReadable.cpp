@@ -8,10 +8,11 @@
 // record's class, title, to-hit base and saving throws, the action menu's
 // tabs with their words, its page buttons' arrows and its grip handles, and
 // the hit points whole under the portrait. Each screen's frame is kept as an
-// artefact ("NN-step.bmp").
+// artefact ("NN-step.bmp", in a folder of the test's name).
 #include "kelvor/app/PlayThroughRoad.h"
 #include "kelvor/app/RoadStart.h"
 #include "kelvor/app/RoadTalk.h"
+#include "kelvor/screen/ScreenRig.h"
 
 #include "object/CGameContainer.h"
 #include "menuscreens/VtxScreenKeyMaps.h"
@@ -132,15 +133,10 @@ InkBox WordInk(fixtures::Typeface face, int size, const std::string& word)
     return FindInk(frame, RECT{0, 0, line.width, line.height}, [](uint32_t p) { return p != 0; });
 }
 
-std::string CaptionOf(CUIManager& manager, uint32_t panel, uint32_t id)
+// A caption's text on a screen ("<no caption>" when it is missing).
+std::string CaptionOf(CGameScreen& screen, uint32_t panel, uint32_t id)
 {
-    CUILayoutPanel* pPanel = manager.GetPanel(panel);
-    auto* pCaption = pPanel != nullptr ? dynamic_cast<CUIControlCaption*>(pPanel->GetControl(id)) : nullptr;
-    if (pCaption == nullptr)
-        return "<no caption>";
-    CString text;
-    pCaption->GetText(text);
-    return static_cast<LPCSTR>(text);
+    return screenrig::CaptionText(screenrig::ControlOf<CUIControlCaption>(screen, panel, id));
 }
 
 class DemoReadableTest : public ::testing::Test {
@@ -154,7 +150,8 @@ protected:
     }
     void TearDown() override { m_road.Stop(); }
 
-    Road m_road;
+    // Each test keeps its frames in a folder of its own, named after it.
+    Road m_road{playthrough::TestArtefactFolder(::testing::UnitTest::GetInstance()->current_test_info()->name())};
 };
 
 // The new character shows the demo's face on the bar; the chest's pop-up
@@ -250,8 +247,11 @@ TEST_F(DemoReadableTest, TheHitPointsAndTheActionMenuRead)
     EXPECT_GT(numbers.box.top, box.top) << "the numbers reach the box's top";
     EXPECT_LT(numbers.box.bottom, box.bottom) << "the numbers reach the box's bottom";
     EXPECT_FALSE(Light(plate, 0x60)) << "the numbers' plate is too light for them";
+    // They read in the glyphs of the button's font.
+    EXPECT_EQ(playthrough::TextLegible(manager, fixtures::kWorldPortraitPanel, 6, text, "hit points"), "");
 
-    // The menu as it opens: each tab its word, whole inside the tab.
+    // The menu as it opens: each tab its word, whole inside the tab and
+    // read in the glyphs it is painted in.
     road.ClickAt(640, 300, VK_RBUTTON);
     road.Tick(3);
     ASSERT_EQ(road.World().m_popupPanelId, int32_t(fixtures::kActionMenuPanel));
@@ -267,6 +267,10 @@ TEST_F(DemoReadableTest, TheHitPointsAndTheActionMenuRead)
         EXPECT_NEAR(ink.rows, set.rows, 2) << word;
         EXPECT_GT(ink.box.left, tab.left) << word;
         EXPECT_LT(ink.box.right, tab.right) << word;
+        EXPECT_EQ(playthrough::PaintedLabelLegible(road, manager, fixtures::kActionMenuPanel, 1 + i, word,
+                                                   fixtures::Typeface::SansBold, fixtures::kActionTabFontSize,
+                                                   "action menu tab"),
+                  "");
     }
     // The first page's five buttons (map, journal, inventory, record,
     // spells) each show a word, not a block of one colour.
@@ -373,7 +377,7 @@ TEST_F(DemoReadableTest, TheLogKeyAndThePriestScreensReasonAreShown)
     road.Tick(3);
     CVtxScreenPriestSpell& priest = *road.App().m_pScreenPriestSpell;
     EXPECT_FALSE(priest.m_manager.GetPanel(fixtures::kSpellMainPanel)->m_bActive);
-    EXPECT_EQ(CaptionOf(priest.m_manager, fixtures::kSpellMainPanel, fixtures::kSpellExtraCaption),
+    EXPECT_EQ(CaptionOf(priest, fixtures::kSpellMainPanel, fixtures::kSpellExtraCaption),
               "Cannot cast priest spells");
     RECT reason{};
     ASSERT_TRUE(Road::ControlRect(priest.m_manager, fixtures::kSpellMainPanel, fixtures::kSpellExtraCaption, reason));
@@ -386,8 +390,9 @@ TEST_F(DemoReadableTest, TheLogKeyAndThePriestScreensReasonAreShown)
     road.PressKey('K');
     ASSERT_TRUE(road.TickUntil([&] { return road.Current() == road.App().m_pScreenKeyMaps; }, Road::kMostSwitchTicks));
     road.Tick(3);
-    CUIManager& keys = road.App().m_pScreenKeyMaps->m_manager;
-    EXPECT_EQ(CaptionOf(keys, fixtures::kKeyMapsMainPanel, fixtures::kKeyMapsKeyCaption + kLogRow), "D");
+    CVtxScreenKeyMaps& keyMaps = *road.App().m_pScreenKeyMaps;
+    CUIManager& keys = keyMaps.m_manager;
+    EXPECT_EQ(CaptionOf(keyMaps, fixtures::kKeyMapsMainPanel, fixtures::kKeyMapsKeyCaption + kLogRow), "D");
     RECT row{};
     ASSERT_TRUE(Road::ControlRect(keys, fixtures::kKeyMapsMainPanel, fixtures::kKeyMapsKeyCaption + kLogRow, row));
     EXPECT_TRUE(road.CaptureDrawn("key-bindings", row));
@@ -403,19 +408,18 @@ TEST_F(DemoReadableTest, TheRecordShowsTheClassTitleAndValues)
     ASSERT_TRUE(road.TickUntil([&] { return road.Current() == road.App().m_pScreenCharacter; },
                                Road::kMostSwitchTicks));
     road.Tick(3);
-    CUIManager& record = road.App().m_pScreenCharacter->m_manager;
+    CVtxScreenCharacter& record = *road.App().m_pScreenCharacter;
     EXPECT_EQ(CaptionOf(record, fixtures::kRecMainPanel, kRecordClassCaption), "Mage");
     EXPECT_EQ(CaptionOf(record, fixtures::kRecMainPanel, kRecordTitleCaption), "Human");
-    auto* pArea = dynamic_cast<CUIControlTextArea*>(
-        record.GetPanel(fixtures::kRecMainPanel)->GetControl(fixtures::kRecInfoText));
+    auto* pArea = screenrig::ControlOf<CUIControlTextArea>(record, fixtures::kRecMainPanel, fixtures::kRecInfoText);
     ASSERT_NE(pArea, nullptr);
+    // The area's strings, one a line, joined by '|'.
     std::vector<std::string> lines;
-    CString label, text;
-    for (int32_t n = 0; pArea->GetString(n, label, text); ++n) {
-        std::string line = static_cast<LPCSTR>(text);
-        while (!line.empty() && line.back() == ' ')
-            line.pop_back();
-        lines.push_back(line);
+    const std::string text = screenrig::AreaText(pArea);
+    for (size_t at = 0; at <= text.size();) {
+        const size_t end = std::min(text.find('|', at), text.size());
+        lines.push_back(playthrough::TrimmedLine(text.substr(at, end - at)));
+        at = end + 1;
     }
     auto shown = [&lines](const std::string& line) {
         return std::find(lines.begin(), lines.end(), line) != lines.end();

@@ -27,7 +27,6 @@
 #pragma once
 
 #include "kelvor/DemoRunHooks.h"
-#include "kelvor/WorldPanelShown.h"
 
 #include "app/CKelvorDravek.h"
 #include "app/WinMain.h"
@@ -84,6 +83,16 @@ inline std::string DefaultArtefactFolder()
 #else
     return std::string();
 #endif
+}
+
+// The folder a test of a program with several tests keeps its frames in:
+// the program's artefact folder's subfolder of the test's name, so that no
+// test's road clears the frames another test kept. Empty (none kept) when
+// the program keeps no artefacts.
+inline std::string TestArtefactFolder(const std::string& test)
+{
+    const std::string folder = DefaultArtefactFolder();
+    return folder.empty() ? folder : folder + "/" + test;
 }
 
 class Road {
@@ -502,25 +511,10 @@ public:
         return Colours(frame, rect) > 1;
     }
     // Ticks a pop-up stays up before the road looks whether a person still
-    // sees it, and the share of its picture that must show then.
+    // sees it, and the share of its picture that must show then
+    // (ScreenHolds, RoadSight.h).
     static constexpr int kPopupHoldTicks = 30;
     static constexpr double kPopupShownShare = 0.9;
-    // kPopupHoldTicks on, the world screen's pop-up panel still shows: at
-    // least kPopupShownShare of its picture outside its controls is in the
-    // frame. "" or what went wrong.
-    std::string WorldPopupHolds(uint32_t panel, const char* what)
-    {
-        Tick(kPopupHoldTicks);
-        const CUILayoutPanel* pPanel = World().m_manager.GetPanel(panel);
-        if (pPanel == nullptr)
-            return std::string("the world screen has no ") + what;
-        const double shown = worldpanel::BackgroundShown(*pPanel, testhooks::CapturedFrame());
-        NoteShare(what, shown);
-        if (shown < kPopupShownShare)
-            return std::string("the ") + what + " shows " + std::to_string(int(shown * 100)) + " % of its picture " +
-                   std::to_string(kPopupHoldTicks) + " ticks after it opened";
-        return "";
-    }
     // A panel's share of its picture that a frame showed, noted by the step
     // that looked, in the order looked at.
     void NoteShare(const std::string& what, double share) { m_shares.emplace_back(what, share); }
@@ -537,8 +531,8 @@ public:
     bool QuitAsked() const { return m_quitAsked; }
 
 private:
-    // The frames an earlier road kept ("NN-step.bmp") are removed, so that
-    // the folder shows this road's alone.
+    // The frames an earlier road kept ("NN-step.bmp") in this road's folder
+    // are removed, so that the folder shows this road's alone.
     void ClearArtefacts()
     {
         std::error_code error;

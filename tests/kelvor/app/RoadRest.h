@@ -100,7 +100,7 @@ inline std::string Rest(Road& road)
     road.Tick();
     if (!Road::Drawn(box))
         return "the rest question is not drawn";
-    if (std::string error = road.WorldPopupHolds(fixtures::kMessageBox2Panel, "rest question"); !error.empty())
+    if (std::string error = WorldPopupHolds(road, fixtures::kMessageBox2Panel, "rest question"); !error.empty())
         return error;
     if (std::string error = LabelsLegible(road, pWorld->m_manager, {fixtures::kMessageBox2Panel}, "rest question");
         !error.empty())

@@ -158,7 +158,7 @@ inline std::string CaptureContainer(Road& road, const char* step)
     RECT panel{};
     if (!Road::PanelRect(road.World().m_manager, fixtures::kContainerPanel, panel))
         return "the world screen has no container pop-up";
-    if (std::string error = road.WorldPopupHolds(fixtures::kContainerPanel, "container pop-up"); !error.empty())
+    if (std::string error = WorldPopupHolds(road, fixtures::kContainerPanel, "container pop-up"); !error.empty())
         return error;
     if (std::string error = LabelsLegible(road, road.World().m_manager, {fixtures::kContainerPanel}, step);
         !error.empty())
@@ -213,7 +213,7 @@ inline std::string TalkAndChoose(Road& road)
         return "the dialogue pop-up does not show the sage's greeting";
     // A person reads it: the panel under the shrunk view holds, the greeting
     // is drawn in the text area's glyphs, its lines one line height apart.
-    if (std::string error = road.WorldPopupHolds(fixtures::kDialogPanel, "dialogue pop-up"); !error.empty())
+    if (std::string error = WorldPopupHolds(road, fixtures::kDialogPanel, "dialogue pop-up"); !error.empty())
         return error;
     if (std::string error = TextLegible(world.m_manager, fixtures::kDialogPanel, fixtures::kDialogText, greeting,
                                         "dialogue pop-up");

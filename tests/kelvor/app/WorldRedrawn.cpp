@@ -5,7 +5,8 @@
 // and closed (explored ground out of sight is a half dither, not black),
 // after a save the bar is the world screen's own again, nothing of the save
 // screen left in it, and around the second area, smaller than the view, the
-// view is black.
+// view is black. The frames looked at are kept as artefacts ("NN-step.bmp",
+// in a folder of the test's name).
 #include "kelvor/app/PlayThroughRoad.h"
 #include "kelvor/app/RoadSaveLoad.h"
 #include "kelvor/app/RoadStart.h"
@@ -173,7 +174,8 @@ protected:
         return "";
     }
 
-    Road m_road;
+    // Each test keeps its frames in a folder of its own, named after it.
+    Road m_road{playthrough::TestArtefactFolder(::testing::UnitTest::GetInstance()->current_test_info()->name())};
 };
 
 TEST_F(WorldRedrawnTest, TheFogIsDrawnAsBeforeAfterTheInventoryAndThePriestSpellScreen)

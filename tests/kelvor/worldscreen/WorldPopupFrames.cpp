@@ -110,7 +110,8 @@ protected:
     // frame shows in the colour of the panel's picture there.
     static double BackgroundShown(const CUILayoutPanel& panel)
     {
-        return worldpanel::BackgroundShown(panel, testhooks::CapturedFrame());
+        const panelshown::Picture plate = worldpanel::PlatePicture(panel);
+        return panelshown::BackgroundShown(panel, testhooks::CapturedFrame(), &plate).picture;
     }
 
     // The pixels of a control's rectangle in the last frame that differ
