@@ -3,10 +3,10 @@
 # starts it on the demo data with the dummy drivers, lets it settle, then reads
 # its CPU time and its threads' context switches (wake-ups) from /proc over a
 # measuring window, and its resident memory at the end: the whole, and of it
-# the anonymous memory (heap, surfaces, resource data, stacks) and the rest
-# (mapped files: the program and its libraries), from smaps_rollup where the
-# kernel has it. Ends the program with SIGTERM, as Ctrl+C would, and returns
-# once it has ended.
+# the anonymous memory (heap, surfaces, resource data, stacks), the mapped
+# files (the program and its libraries) and the shared memory, as the status
+# file counts them where the kernel has those lines. Ends the program with
+# SIGTERM, as Ctrl+C would, and returns once it has ended.
 #
 #   tools/idle-cpu.sh [program] [demo folder] [seconds]
 #
@@ -48,17 +48,22 @@ kill -0 "$pid" 2>/dev/null || { echo "the program ended before it was measured" 
 t0=$(cpu_ticks "$pid"); s0=$(switches "$pid"); w0=$(date +%s.%N)
 sleep "$seconds"
 t1=$(cpu_ticks "$pid"); s1=$(switches "$pid"); w1=$(date +%s.%N)
-rss=$(awk '/VmRSS/ { print $2 }' "/proc/$pid/status")
-# Anonymous resident kB; empty without smaps_rollup.
-anon=$(awk '/^Anonymous:/ { print $2 }' "/proc/$pid/smaps_rollup" 2>/dev/null || true)
+# Resident kB: the whole and its anonymous, file and shared parts (the parts
+# empty on a kernel without those lines).
+status=$(cat "/proc/$pid/status")
+field() { printf '%s\n' "$status" | awk -v name="$1:" '$1 == name { print $2 }'; }
+rss=$(field VmRSS)
+anon=$(field RssAnon)
+files=$(field RssFile)
+shmem=$(field RssShmem)
 threads=$(ls "/proc/$pid/task" | wc -l)
 
 awk -v t="$((t1 - t0))" -v hz="$hz" -v s="$((s1 - s0))" -v w0="$w0" -v w1="$w1" -v rss="$rss" -v anon="$anon" \
-    -v th="$threads" 'BEGIN {
+    -v files="$files" -v shmem="$shmem" -v th="$threads" 'BEGIN {
     wall = w1 - w0
     printf "cpu %.2f %% of one core over %.1f s, %.0f wake-ups/s, %d threads, resident %.1f MiB",
            100 * t / hz / wall, wall, s / wall, th, rss / 1024
-    if (anon != "")
-        printf " (anonymous %.1f MiB, files %.1f MiB)", anon / 1024, (rss - anon) / 1024
+    if (anon != "" && files != "" && shmem != "")
+        printf " (anonymous %.1f MiB, files %.1f MiB, shared %.1f MiB)", anon / 1024, files / 1024, shmem / 1024
     printf "\n"
 }'

@@ -16,6 +16,18 @@ CDisplayMode* CurrentDisplayMode()
     return g_pDravek != nullptr ? g_pDravek->m_display.GetCurrentDisplayMode() : nullptr;
 }
 
+CDisplayMode* CurrentScreenVideoMode()
+{
+    CEngineScreen* pScreen = g_pDravek != nullptr ? g_pDravek->GetCurrentScreen() : nullptr;
+    return pScreen != nullptr ? pScreen->m_videoMode : nullptr;
+}
+
+void ServiceFrameMusic()
+{
+    if (g_pDravek != nullptr)
+        g_pDravek->m_audioMixer.UpdateMusic();
+}
+
 namespace {
 
 // How long each wait for a stopping worker thread lasts before it is resumed

@@ -96,6 +96,14 @@ extern CDravek* g_pDravek;
 
 // The frame's current display mode, or null without a frame or a mode.
 CDisplayMode* CurrentDisplayMode();
+// The video mode of the frame's current screen (whatever kind of screen it
+// is), or null without a frame, a current screen or a mode: the screen's own
+// mode, which need not be the display's current one.
+CDisplayMode* CurrentScreenVideoMode();
+// Services the frame's streamed music; nothing without a frame. Long work on
+// a thread other than the main one calls it now and then so that the music
+// goes on.
+void ServiceFrameMusic();
 
 // State of one mouse button in the per-tick pass.
 struct CButtonState {

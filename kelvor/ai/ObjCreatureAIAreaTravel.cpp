@@ -94,23 +94,12 @@ CString MazeExitArea(int32_t nLocation)
     return s;
 }
 
-// An engine that drives no frames is not waited for.
-void WaitForFrame(DWORD nSleepMs)
-{
-    loadingscreen::WaitForFrame(nSleepMs, FALSE);
-}
-
 // The screen opens once no frame is pending and is redrawn at once.
 void OpenLoadingScreen(DWORD nTotal)
 {
-    WaitForFrame(kOpenWaitMs);
+    loadingscreen::WaitForFrame(kOpenWaitMs, FALSE);
     loadingscreen::Open(kLoadingDisplayKind, static_cast<DWORD>(-1), nTotal);
     g_pKelvorDravek->SetProgressRedraw(TRUE);
-}
-
-void CloseLoadingScreen()
-{
-    loadingscreen::Close();
 }
 
 // The loading screen shows all work done for one more frame, then closes;
@@ -121,7 +110,7 @@ void FinishLoadingScreen()
     status.m_progress = status.m_total;
     g_pKelvorDravek->SetProgressRedraw(TRUE);
     loadingscreen::WaitForDrawnFrame(kCloseWaitMs, FALSE);
-    CloseLoadingScreen();
+    loadingscreen::Close();
 }
 
 void HidePointer()
@@ -604,7 +593,7 @@ int16_t TravelToOtherArea(Trip& trip)
     placement.pDestination = game.LoadArea(trip.sDestination, 255, 0, static_cast<BYTE>(bNeedsLoading));
     auto fail = [&placement]() {
         if (placement.bDisplayOpen)
-            CloseLoadingScreen();
+            loadingscreen::Close();
         return kFailed;
     };
     CGameSprite* pRetaken = vtxgame::DenyCreature(nTravellerId);

@@ -40,6 +40,12 @@
 
 CKelvorDravek* g_pKelvorDravek = nullptr;
 
+CKelvorDravek& App()
+{
+    DK_ASSERT(g_pKelvorDravek != nullptr);
+    return *g_pKelvorDravek;
+}
+
 namespace {
 
 const char kOptions[] = "Program Options";

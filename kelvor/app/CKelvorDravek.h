@@ -256,3 +256,7 @@ private:
 // The one application object, typed as the game's class; set at the end of
 // its construction (the frame's pointer is set at the same time).
 extern CKelvorDravek* g_pKelvorDravek;
+
+// The application, for code that only runs while it exists: a missing
+// application is a failed assertion.
+CKelvorDravek& App();

@@ -767,22 +767,22 @@ void CVtxScreenCharacter::OnPartySelectButton()
 // ---- the selected member ----
 int32_t CVtxScreenCharacter::GetSelectedMemberId()
 {
-    CVtxGame* pGame = characterdata::RequiredGame();
-    return pGame->GetCharacterId(static_cast<int16_t>(m_selectedMember));
+    CVtxGame& game = RequiredGame();
+    return game.GetCharacterId(static_cast<int16_t>(m_selectedMember));
 }
 
 bool CVtxScreenCharacter::WithMemberHold(const std::function<void(CGameSprite*)>& fn)
 {
-    CVtxGame* pGame = characterdata::RequiredGame();
+    CVtxGame& game = RequiredGame();
     const int32_t nId = GetSelectedMemberId();
     CGameObject* pObject = nullptr;
-    if (pGame->m_objectRegistry.GetDenyWait(nId, CGameObjectRegistry::kGameThread, &pObject, INFINITE) !=
+    if (game.m_objectRegistry.GetDenyWait(nId, CGameObjectRegistry::kGameThread, &pObject, INFINITE) !=
         CGameObjectRegistry::kDone)
         return false;
     // A slot holding something else than a creature is no member to change.
     if (pObject != nullptr && pObject->GetObjectType() == CGameObject::TYPE_CREATURE)
         fn(static_cast<CGameSprite*>(pObject));
-    pGame->m_objectRegistry.ReleaseDeny(nId, CGameObjectRegistry::kGameThread);
+    game.m_objectRegistry.ReleaseDeny(nId, CGameObjectRegistry::kGameThread);
     return pObject != nullptr && pObject->GetObjectType() == CGameObject::TYPE_CREATURE;
 }
 

@@ -70,8 +70,6 @@ constexpr int32_t kFloatDuration = 52;
 const char* const kSaveNames[5] = {CRuleTables::DEATH, CRuleTables::WANDS, CRuleTables::POLY, CRuleTables::BREATH,
                                    CRuleTables::SPELL};
 
-using characterdata::RequiredGame;
-
 // A field of the stored header by creature-file offset.
 inline uint8_t* Field(CGameSprite& creature, uint32_t nFileOffset)
 {
@@ -141,7 +139,7 @@ bool CVtxScreenCharacter::MeetsClassChangeMinimums(CGameSprite& creature, bool b
 {
     using namespace classchange;
     int32_t m[6] = {};
-    CRuleTables& rules = RequiredGame()->m_ruleTables;
+    CRuleTables& rules = RequiredGame().m_ruleTables;
     if (bTarget)
         rules.GetDualClassTargetRequirements(nClass, nKit, m[0], m[1], m[2], m[3], m[4], m[5]);
     else
@@ -183,25 +181,23 @@ int32_t CVtxScreenCharacter::GetSlotClassChangeStatus(int32_t nSlot, BYTE nCombi
                                                       BYTE nOldClass, BOOL bFlag)
 {
     using namespace classchange;
-    CVtxGame* pGame = RequiredGame();
-    if (pGame == nullptr)
-        return 0;
+    CVtxGame& game = RequiredGame();
     const int16_t nIndex = static_cast<int16_t>(m_selectedMember);
     CItem* pItem = nullptr;
     DWORD dwName = 0;
     CResourceName cIcon, cResRef;
     int16_t nCount = 0;
-    if (pGame->GetCharacterItemInfo(nIndex, static_cast<int16_t>(nSlot), pItem, dwName, cIcon, cResRef, nCount) !=
+    if (game.GetCharacterItemInfo(nIndex, static_cast<int16_t>(nSlot), pItem, dwName, cIcon, cResRef, nCount) !=
             CGameObjectRegistry::kDone ||
         pItem == nullptr)
         return 0;
     int32_t nStatus = 0;
     if (IsQuickWeaponSlot(static_cast<int16_t>(nSlot))) {
-        if (nSlot - kFirstQuickWeaponSlot >= pGame->GetCharacterQuickWeaponSlotCount(nIndex))
+        if (nSlot - kFirstQuickWeaponSlot >= game.GetCharacterQuickWeaponSlotCount(nIndex))
             nStatus = 1;
     } else {
         DWORD dwReason = 0;
-        if (!pGame->CanClassUseItem(pItem, nCombination, nNewClass, nOldClass, bFlag, dwReason))
+        if (!game.CanClassUseItem(pItem, nCombination, nNewClass, nOldClass, bFlag, dwReason))
             nStatus = 1;
     }
     if (nStatus == 1) {
@@ -239,10 +235,10 @@ void CVtxScreenCharacter::ApplyClassChange(CGameSprite* pCreature, BYTE nNewClas
 {
     using namespace classchange;
     DK_ASSERT(pCreature != nullptr);
-    CVtxGame* pGame = RequiredGame();
-    if (pCreature == nullptr || pGame == nullptr)
+    CVtxGame& game = RequiredGame();
+    if (pCreature == nullptr)
         return;
-    CRuleTables& rules = pGame->m_ruleTables;
+    CRuleTables& rules = game.m_ruleTables;
     CComputedStats& stats = pCreature->m_derivedStats;
 
     CAIObjectType copy = pCreature->m_baseTypeAI;
@@ -307,7 +303,7 @@ void CVtxScreenCharacter::ApplyClassChange(CGameSprite* pCreature, BYTE nNewClas
     pCreature->LearnClassPriestSpells();
     CheckEquipment();
     pCreature->UpdateClassInnateAbilities();
-    pGame->UpdateActionBarForSelection();
+    game.UpdateActionBarForSelection();
 }
 
 void CVtxScreenCharacter::CheckEquipment()
@@ -319,44 +315,42 @@ void CVtxScreenCharacter::CheckEquipment()
 void CVtxScreenCharacter::CheckEquipmentSlot(int32_t nSlot)
 {
     using namespace classchange;
-    CVtxGame* pGame = RequiredGame();
-    if (pGame == nullptr)
-        return;
+    CVtxGame& game = RequiredGame();
     const int16_t nIndex = static_cast<int16_t>(m_selectedMember);
     CItem* pItem = nullptr;
     DWORD dwName = 0;
     CResourceName cIcon, cResRef;
     int16_t nCount = 0;
-    if (pGame->GetCharacterItemInfo(nIndex, static_cast<int16_t>(nSlot), pItem, dwName, cIcon, cResRef, nCount) !=
+    if (game.GetCharacterItemInfo(nIndex, static_cast<int16_t>(nSlot), pItem, dwName, cIcon, cResRef, nCount) !=
             CGameObjectRegistry::kDone ||
         pItem == nullptr)
         return;
     DWORD dwReason = 0;
     const bool bBeyondQuickSlots = IsQuickWeaponSlot(static_cast<int16_t>(nSlot)) &&
-                                   nSlot - kFirstQuickWeaponSlot >= pGame->GetCharacterQuickWeaponSlotCount(nIndex);
-    if (!bBeyondQuickSlots && pGame->CheckItemUsable(nIndex, pItem, dwReason, TRUE))
+                                   nSlot - kFirstQuickWeaponSlot >= game.GetCharacterQuickWeaponSlotCount(nIndex);
+    if (!bBeyondQuickSlots && game.CheckItemUsable(nIndex, pItem, dwReason, TRUE))
         return;
 
-    const int32_t nId = pGame->GetCharacterId(nIndex);
+    const int32_t nId = game.GetCharacterId(nIndex);
     CGameObject* pObject = nullptr;
-    if (pGame->m_objectRegistry.GetShareFast(nId, &pObject) != CGameObjectRegistry::kDone)
+    if (game.m_objectRegistry.GetShareFast(nId, &pObject) != CGameObjectRegistry::kDone)
         return;
     if (pObject->GetObjectType() != CGameObject::TYPE_CREATURE) {
-        pGame->m_objectRegistry.ReleaseShareFast(nId);
+        game.m_objectRegistry.ReleaseShareFast(nId);
         return;
     }
     CItem* pMoved = nullptr;
-    if (pGame->SwapItemWithCharacter(nIndex, static_cast<int16_t>(nSlot), pMoved, dwReason, kWholeStack, 0) &&
+    if (game.SwapItemWithCharacter(nIndex, static_cast<int16_t>(nSlot), pMoved, dwReason, kWholeStack, 0) &&
         pMoved != nullptr) {
-        if (pGame->AddItemToCharacter(nIndex, pMoved, kFirstFreeSlot, dwReason, kWholeStack, 0)) {
-            ShowFloatingText(*pGame, nId, kTextMovedToPack);
+        if (game.AddItemToCharacter(nIndex, pMoved, kFirstFreeSlot, dwReason, kWholeStack, 0)) {
+            ShowFloatingText(game, nId, kTextMovedToPack);
         } else {
             // No room in the pack: the item goes to the ground rather than
             // being lost. The container exchange queues the pile's copy and
             // takes the item over.
-            const int32_t nPile = pGame->GetGroundPileAtObject(nId);
-            if (nPile != -1 && pGame->SwapItemWithContainer(nPile, kFirstFreeSlot, pMoved, dwReason, kWholeStack, 0)) {
-                ShowFloatingText(*pGame, nId, kTextDropped);
+            const int32_t nPile = game.GetGroundPileAtObject(nId);
+            if (nPile != -1 && game.SwapItemWithContainer(nPile, kFirstFreeSlot, pMoved, dwReason, kWholeStack, 0)) {
+                ShowFloatingText(game, nId, kTextDropped);
             } else {
                 // Nowhere to put it (the member stands in no area): it stays
                 // in the slot it came from.
@@ -364,9 +358,9 @@ void CVtxScreenCharacter::CheckEquipmentSlot(int32_t nSlot)
                 if (pSlot == nullptr)
                     pSlot = pMoved;
                 else
-                    pGame->AddDisposableItem(pMoved);
+                    game.AddDisposableItem(pMoved);
             }
         }
     }
-    pGame->m_objectRegistry.ReleaseShareFast(nId);
+    game.m_objectRegistry.ReleaseShareFast(nId);
 }

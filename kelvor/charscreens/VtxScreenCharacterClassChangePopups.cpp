@@ -68,8 +68,6 @@ constexpr BYTE kThief = 4;
 constexpr BYTE kDruid = 11;
 constexpr BYTE kRanger = 12;
 
-using characterdata::RequiredGame;
-
 // A field of the stored header by creature-file offset.
 inline uint8_t* Field(CGameSprite& creature, uint32_t nFileOffset)
 {
@@ -143,8 +141,8 @@ void CVtxScreenCharacter::RefreshClassChangePopup(CGameSprite* pCreature)
     const CString sName = nName != kNoText ? FetchString(nName) : pCreature->GetName();
     SetLabelText(pPanel, kNameCaption, "%s", static_cast<LPCSTR>(sName));
     CString sClass;
-    RequiredGame()->m_ruleTables.GetClassText(pCreature->GetAIType().m_class,
-                                      platform::ReadLE16(Field(*pCreature, kOfsKit)), sClass);
+    RequiredGame().m_ruleTables.GetClassText(pCreature->GetAIType().m_class,
+                                             platform::ReadLE16(Field(*pCreature, kOfsKit)), sClass);
     SetLabelText(pPanel, kClassCaption, "%s", static_cast<LPCSTR>(sClass));
 
     Enable(pPanel, kToNewClass, m_classChangeStep == 0);
@@ -165,7 +163,7 @@ void CVtxScreenCharacter::OnClassChangeDone(CGameSprite* pCreature)
         return;
     const BYTE nOld = pCreature->GetAIType().m_class;
     uint8_t nCombination = 0;
-    RequiredGame()->m_ruleTables.GetMultiClass(nOld, m_newClass, nCombination);
+    RequiredGame().m_ruleTables.GetMultiClass(nOld, m_newClass, nCombination);
     switch (GetClassChangeEquipmentStatus(nCombination, m_newClass, nOld, FALSE)) {
     case 0:
         PrepareClassChange(pCreature, m_newClass);
@@ -204,7 +202,7 @@ void CVtxScreenCharacter::RefreshNewClassPopup(CGameSprite* pCreature)
     DK_ASSERT(pPanel != nullptr && pCreature != nullptr);
     if (pPanel == nullptr || pCreature == nullptr)
         return;
-    CRuleTables& rules = RequiredGame()->m_ruleTables;
+    CRuleTables& rules = RequiredGame().m_ruleTables;
     const CAIObjectType& classSelector = pCreature->m_baseTypeAI;
     for (uint32_t nId = 0; nId <= kLastClassControl; ++nId) {
         auto* pButton = Control<CUIControlButtonCharacterNewClass>(pPanel, nId);
@@ -236,7 +234,7 @@ void CVtxScreenCharacter::RefreshMageSchoolPopup(CGameSprite* pCreature)
     DK_ASSERT(pPanel != nullptr && pCreature != nullptr);
     if (pPanel == nullptr || pCreature == nullptr)
         return;
-    CRuleTables& rules = RequiredGame()->m_ruleTables;
+    CRuleTables& rules = RequiredGame().m_ruleTables;
     for (uint32_t nId = 0; nId < kSchoolCount; ++nId) {
         auto* pButton = Control<CUIControlButtonCharacterSchool>(pPanel, nId);
         DK_ASSERT(pButton != nullptr);
@@ -261,7 +259,7 @@ void CVtxScreenCharacter::InitProficiencyPopup(CGameSprite* pCreature)
         return;
     for (int32_t nSlot = 0; nSlot < kProficiencySlots; ++nSlot)
         pCreature->SetSavedProficiency(nSlot, 0);
-    CRuleTables& rules = RequiredGame()->m_ruleTables;
+    CRuleTables& rules = RequiredGame().m_ruleTables;
     m_proficiencyPointsToAssign = rules.GetProficiencySlotsForLevels(m_newClass, 0, 1);
     const CString sCell = rules.ProfsMax.GetAtByName("FIRST_LEVEL", rules.GetClassKey(m_newClass, kNoSchool));
     m_highestProficiencyLevel = 0;
@@ -327,7 +325,7 @@ void CVtxScreenCharacter::AdjustPendingProficiency(uint32_t nControlId, CGameSpr
     const int32_t nPending = pCreature->GetSavedProficiency(nSlot);
     if (bRaise) {
         if (m_proficiencyPointsToAssign > 0 && nPending < m_highestProficiencyLevel &&
-            RequiredGame()->m_ruleTables.GetWeaponKindAllowed(ScriptName(*pCreature), nSlot) != 0) {
+            RequiredGame().m_ruleTables.GetWeaponKindAllowed(ScriptName(*pCreature), nSlot) != 0) {
             pCreature->SetSavedProficiency(nSlot, nPending + 1);
             --m_proficiencyPointsToAssign;
         }
@@ -349,7 +347,7 @@ void CVtxScreenCharacter::InitThiefSkillsPopup(CGameSprite* pCreature)
     pCreature->m_effectsDirty = TRUE;
     pCreature->ProcessStateChanges();
     int8_t nPickPockets = 0, nOpenLocks = 0, nFindTraps = 0, nStealth = 0;
-    RequiredGame()->m_ruleTables.GetKitSkillModifiers(0, 0, nPickPockets, nOpenLocks, nFindTraps, nStealth);
+    RequiredGame().m_ruleTables.GetKitSkillModifiers(0, 0, nPickPockets, nOpenLocks, nFindTraps, nStealth);
     *Field(*pCreature, kOfsPickPockets) = static_cast<uint8_t>(nPickPockets);
     *Field(*pCreature, kOfsOpenLocks) = static_cast<uint8_t>(nOpenLocks);
     *Field(*pCreature, kOfsFindTraps) = static_cast<uint8_t>(nFindTraps);
@@ -372,8 +370,8 @@ void CVtxScreenCharacter::RefreshThiefSkillsPopup(CGameSprite* pCreature)
     pCreature->ProcessStateChanges();
     SetLabelText(pPanel, kSkillPointsCaption, "%d", m_thiefSkillPoints);
     int32_t nPickPockets = 0, nOpenLocks = 0, nFindTraps = 0, nStealth = 0;
-    RequiredGame()->m_ruleTables.GetThiefSkillModifiers(pCreature->m_baseTypeAI, pCreature->m_derivedStats, nPickPockets,
-                                                nOpenLocks, nFindTraps, nStealth);
+    RequiredGame().m_ruleTables.GetThiefSkillModifiers(pCreature->m_baseTypeAI, pCreature->m_derivedStats,
+                                                       nPickPockets, nOpenLocks, nFindTraps, nStealth);
     SetLabelText(pPanel, kStealthCaption, "%d%%", *Field(*pCreature, kOfsStealth) + nStealth);
     SetLabelText(pPanel, kFindTrapsCaption, "%d%%", *Field(*pCreature, kOfsFindTraps) + nFindTraps);
     SetLabelText(pPanel, kPickPocketsCaption, "%d%%", *Field(*pCreature, kOfsPickPockets) + nPickPockets);
@@ -405,7 +403,7 @@ void CVtxScreenCharacter::RefreshSpellChoicePopup(CGameSprite* pCreature)
     DK_ASSERT(pPanel != nullptr);
     if (pPanel == nullptr)
         return;
-    CRuleTables& rules = RequiredGame()->m_ruleTables;
+    CRuleTables& rules = RequiredGame().m_ruleTables;
     const int32_t nCount = rules.GetMageSpellCount(1);
     SetLabelText(pPanel, kSpellsCaption, "%d", m_spellsToChoose);
     int32_t i = 0;

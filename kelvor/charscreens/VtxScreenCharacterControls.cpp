@@ -69,8 +69,6 @@ CVtxScreenCharacter* Screen()
     return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenCharacter : nullptr;
 }
 
-using characterdata::RequiredGame;
-
 // The fixed texts of the buttons.
 constexpr DWORD kChangeClassText = 19347;
 constexpr DWORD kDetailsText = 4245;
@@ -156,10 +154,9 @@ SkillLimits GetSkillLimits(CVtxScreenCharacter* pScreen, CGameSprite* pCreature,
     int32_t start[SkillCount] = {0, 0, 0, 0};
     pScreen->GetThiefSkillStartValues(&start[PickPockets], &start[OpenLocks], &start[FindTraps], &start[Stealth]);
     int32_t modifier[SkillCount] = {0, 0, 0, 0};
-    if (CVtxGame* pGame = RequiredGame())
-        pGame->m_ruleTables.GetThiefSkillModifiers(pCreature->m_baseTypeAI, pCreature->m_derivedStats,
-                                                   modifier[PickPockets], modifier[OpenLocks], modifier[FindTraps],
-                                                   modifier[Stealth]);
+    RequiredGame().m_ruleTables.GetThiefSkillModifiers(pCreature->m_baseTypeAI, pCreature->m_derivedStats,
+                                                       modifier[PickPockets], modifier[OpenLocks], modifier[FindTraps],
+                                                       modifier[Stealth]);
     return SkillLimits{start[skill], modifier[skill]};
 }
 
@@ -190,17 +187,17 @@ bool StepSkill(CVtxScreenCharacter* pScreen, CGameSprite* pCreature, Skill skill
 // false (fn not run) when the read fails or the slot holds no creature.
 bool WithMemberRead(CVtxScreenCharacter* pScreen, const std::function<void(CGameSprite*)>& fn)
 {
-    CVtxGame* pGame = RequiredGame();
-    if (pScreen == nullptr || pGame == nullptr)
+    CVtxGame& game = RequiredGame();
+    if (pScreen == nullptr)
         return false;
     const int32_t nId = pScreen->GetSelectedMemberId();
     CGameObject* pObject = nullptr;
-    if (pGame->m_objectRegistry.GetShareFast(nId, &pObject) != CGameObjectRegistry::kDone)
+    if (game.m_objectRegistry.GetShareFast(nId, &pObject) != CGameObjectRegistry::kDone)
         return false;
     const bool bCreature = pObject != nullptr && pObject->GetObjectType() == CGameObject::TYPE_CREATURE;
     if (bCreature)
         fn(static_cast<CGameSprite*>(pObject));
-    pGame->m_objectRegistry.ReleaseShareFast(nId);
+    game.m_objectRegistry.ReleaseShareFast(nId);
     return bCreature;
 }
 

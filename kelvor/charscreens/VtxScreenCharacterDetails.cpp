@@ -271,9 +271,9 @@ constexpr int16_t kLevelFourScript = 4;
 // of the sound-set folder.
 void CVtxScreenCharacter::InitSoundSetPopup(CUILayoutPanel* pPanel, CGameSprite* /*pCreature*/)
 {
-    CVtxGame* pGame = characterdata::RequiredGame();
+    CVtxGame& game = RequiredGame();
     delete m_soundSetList;
-    m_soundSetList = pGame->GetSoundSetList();
+    m_soundSetList = game.GetSoundSetList();
     DK_ASSERT(m_soundSetList != nullptr);
     m_soundSetList->AddHead(CString(charactersoundsets::kDefaultSoundSet));
 
@@ -308,8 +308,8 @@ void CVtxScreenCharacter::RefreshSoundSetPopup(CGameSprite* pCreature)
 void CVtxScreenCharacter::OnCustomizeDone(CGameSprite* pCreature)
 {
     ClosePopup(pCreature);
-    CVtxGame* pGame = characterdata::RequiredGame();
-    g_pKelvorDravek->GetMessageLayer()->SendCharacters(0, pGame->GetCharacterSlotOfId(pCreature->GetId()), 0);
+    CVtxGame& game = RequiredGame();
+    g_pKelvorDravek->GetMessageLayer()->SendCharacters(0, game.GetCharacterSlotOfId(pCreature->GetId()), 0);
 }
 
 void CVtxScreenCharacter::OnCustomizeCancel(CGameSprite* pCreature)

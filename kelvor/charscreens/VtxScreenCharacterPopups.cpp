@@ -160,7 +160,7 @@ CString ScriptLine(const CString& sName)
     if (IsNoScript(sName))
         return CString(kNoScriptLine);
     CString sTitle, sDescription;
-    characterdata::RequiredGame()->m_ruleTables.GetScriptDescription(sName, sTitle, sDescription);
+    RequiredGame().m_ruleTables.GetScriptDescription(sName, sTitle, sDescription);
     return sTitle + " " + sDescription;
 }
 
@@ -228,7 +228,7 @@ BOOL CVtxScreenCharacter::CanLevelUp(CGameSprite* pCreature)
 {
     if (m_memberSelected[0] == 0 || pCreature == nullptr)
         return FALSE;
-    CVtxGame* pGame = characterdata::RequiredGame();
+    CVtxGame& game = RequiredGame();
     const CComputedStats& current = pCreature->GetDerivedStats();
     if ((current.m_stateFlags & CComputedStats::STATE_DEAD) != 0 ||
         (characterdata::ReadRecord32(*pCreature, CGameSprite::OFS_STATE_FLAGS) & CComputedStats::STATE_DEAD) != 0)
@@ -236,7 +236,7 @@ BOOL CVtxScreenCharacter::CanLevelUp(CGameSprite* pCreature)
     CComputedStats raised;
     raised = current;
     const CAIObjectType& selector = pCreature->GetAIType();
-    pGame->m_ruleTables.SetLevelsFromExperience(selector, raised);
+    game.m_ruleTables.SetLevelsFromExperience(selector, raised);
     const bool bFirst = raised.m_level1 != current.m_level1;
     const bool bSecond = raised.m_level2 != current.m_level2;
     const bool bThird = raised.m_level3 != current.m_level3;
@@ -281,13 +281,13 @@ void CVtxScreenCharacter::ShowDescription(uint32_t nPanelId, uint32_t nControlId
     const CString sText = FetchString(nText);
     CString sResult = sText;
     if (nText == characterpopups::kAlignmentDescription) {
-        CVtxGame* pGame = characterdata::RequiredGame();
+        CVtxGame& game = RequiredGame();
         const int32_t nId = GetSelectedMemberId();
         CGameObject* pObject = nullptr;
-        if (pGame->m_objectRegistry.GetShareFast(nId, &pObject) != CGameObjectRegistry::kDone)
+        if (game.m_objectRegistry.GetShareFast(nId, &pObject) != CGameObjectRegistry::kDone)
             return;
         const BYTE nAlignment = pObject->GetAIType().m_alignment;
-        pGame->m_objectRegistry.ReleaseShareFast(nId);
+        game.m_objectRegistry.ReleaseShareFast(nId);
         // An alignment outside the nine has no line of its own.
         const DWORD nAlignmentText = characterpopups::AlignmentTextOf(nAlignment);
         if (nAlignmentText != characterpopups::kNoText)
@@ -325,7 +325,7 @@ void CVtxScreenCharacter::RequestRest()
 {
     WithMemberAccess([this](CGameSprite* pMember) {
         DWORD nReason = characterpopups::kNoText;
-        if (characterdata::RequiredGame()->CanRest(nReason, 0)) {
+        if (RequiredGame().CanRest(nReason, 0)) {
             m_messageKind = MessageRest;
             m_messageText = characterpopups::kRestQuestion;
             SetMessageButtonText(0, characterpopups::kRestYes);
@@ -379,7 +379,7 @@ void CVtxScreenCharacter::OnMessageButton(int32_t nIndex)
         case MessageRest:
             ClosePopup(pMember);
             if (nIndex == 0)
-                characterdata::RequiredGame()->RestParty(characterpopups::kRestDream, characterpopups::kRestAmount, 0);
+                RequiredGame().RestParty(characterpopups::kRestDream, characterpopups::kRestAmount, 0);
             break;
         case MessageMoveItems:
             ClosePopup(pMember);
@@ -485,8 +485,8 @@ void CVtxScreenCharacter::BuildScriptList()
     delete m_scriptList;
     m_scriptList = nullptr;
 
-    CVtxGame* pGame = characterdata::RequiredGame();
-    CStringList* pNames = pGame->GetScriptList();
+    CVtxGame& game = RequiredGame();
+    CStringList* pNames = game.GetScriptList();
     DK_ASSERT(pNames != nullptr);
     CStringList described;
     CStringList undescribed;
@@ -499,7 +499,7 @@ void CVtxScreenCharacter::BuildScriptList()
             continue;
         }
         CString sTitle, sDescription;
-        pGame->m_ruleTables.GetScriptDescription(sName, sTitle, sDescription);
+        game.m_ruleTables.GetScriptDescription(sName, sTitle, sDescription);
         if (sDescription.IsEmpty()) {
             undescribed.AddTail(sName);
             continue;
@@ -655,7 +655,7 @@ void CVtxScreenCharacter::PlaySoundSample()
             return;
         const int32_t nStart = m_soundSampleLetter;
         if (m_selectedSoundSet == 0) {
-            CVtxGame* pGame = characterdata::RequiredGame();
+            CVtxGame& game = RequiredGame();
             const BYTE nGender = pMember->GetAIType().m_gender;
             do {
                 const int32_t nSlot = characterpopups::DefaultSampleSlot(m_soundSampleLetter);
@@ -663,7 +663,7 @@ void CVtxScreenCharacter::PlaySoundSample()
                 if (nSlot < 0)
                     continue;
                 CTalkEntry entry;
-                characterpopups::FetchEntry(pGame->m_ruleTables.GetCharacterSoundNumber(0, nSlot, nGender), entry);
+                characterpopups::FetchEntry(game.m_ruleTables.GetCharacterSoundNumber(0, nSlot, nGender), entry);
                 characterpopups::PlayFireAndForget(entry.m_sound);
                 return;
             } while (m_soundSampleLetter != nStart);

@@ -222,12 +222,12 @@ CUIControlButtonCharGenPopup::~CUIControlButtonCharGenPopup() = default;
 void CUIControlButtonCharGenPopup::OnLButtonClick(int32_t /*x*/, int32_t /*y*/)
 {
     CVtxScreenCreateChar* pScreen = createcharcontrols::Screen();
-    CVtxGame* pGame = characterdata::RequiredGame();
-    if (pScreen == nullptr || pGame == nullptr)
+    CVtxGame& game = RequiredGame();
+    if (pScreen == nullptr)
         return;
     const int32_t nId = pScreen->m_characterId;
     CGameObject* pObject = nullptr;
-    if (pGame->m_objectRegistry.GetShareFast(nId, &pObject) != CGameObjectRegistry::kDone)
+    if (game.m_objectRegistry.GetShareFast(nId, &pObject) != CGameObjectRegistry::kDone)
         return;
     CGameSprite* pCreature = static_cast<CGameSprite*>(pObject);
     BOOL bGiveUp = FALSE;
@@ -245,7 +245,7 @@ void CUIControlButtonCharGenPopup::OnLButtonClick(int32_t /*x*/, int32_t /*y*/)
         break;
     }
     // Giving the character up deletes the creature: the hold ends first.
-    pGame->m_objectRegistry.ReleaseShareFast(nId);
+    game.m_objectRegistry.ReleaseShareFast(nId);
     if (!bGiveUp)
         return;
     CUILayoutPanel* pMain = pScreen->m_manager.GetPanel(CVtxScreenCreateChar::PanelMain);

@@ -257,10 +257,10 @@ void CVtxScreenInventory::OnActionButton()
         // Read under the hold, acted on after it: the copy takes its own
         // exclusive hold.
         enum class Verdict { None, TooHigh, Known, LevelFull, Copy } verdict = Verdict::None;
-        CVtxGame* pGame = characterdata::RequiredGame();
+        CVtxGame& game = RequiredGame();
         inventorydata::WithMemberShared(GetSelectedMemberId(), [&](CGameSprite& member) {
             const int32_t nLevel = SpellLevelIndex(spell);
-            if (nLevel > pGame->m_ruleTables.GetIntelligenceModifier1(member.m_derivedStats)) {
+            if (nLevel > game.m_ruleTables.GetIntelligenceModifier1(member.m_derivedStats)) {
                 verdict = Verdict::TooHigh;
                 return;
             }
@@ -272,8 +272,8 @@ void CVtxScreenInventory::OnActionButton()
                     return;
                 }
             }
-            verdict = nKnown < pGame->m_ruleTables.GetIntelligenceModifier2(member.m_derivedStats) ? Verdict::Copy
-                                                                                                   : Verdict::LevelFull;
+            verdict = nKnown < game.m_ruleTables.GetIntelligenceModifier2(member.m_derivedStats) ? Verdict::Copy
+                                                                                                  : Verdict::LevelFull;
         });
         DWORD nRefusal = 0xFFFFFFFF;
         switch (verdict) {
@@ -311,9 +311,9 @@ void CVtxScreenInventory::OnActionButton()
             CSingleLock lock(&m_manager.m_critSect, TRUE);
             PopPopup();
         }
-        CVtxGame* pGame = characterdata::RequiredGame();
+        CVtxGame& game = RequiredGame();
         CGameArea* pTalkerArea = nullptr;
-        inventorydata::WithMemberShared(pGame->GetCharacterId(0), [&](CGameSprite& first) { pTalkerArea = first.GetArea(); });
+        inventorydata::WithMemberShared(game.GetCharacterId(0), [&](CGameSprite& first) { pTalkerArea = first.GetArea(); });
         CPendingDialogRecord record;
         bool bSameArea = false;
         const int32_t nMemberId = GetSelectedMemberId();
@@ -335,7 +335,7 @@ void CVtxScreenInventory::OnActionButton()
         if (CGameVariable* pVariable = CGameAIBase::FindScriptVariable("GLOBAL", "DIALOG_WITH_ITEMS", nullptr))
             ++pVariable->m_intValue;
         CScriptAction talk(kActionItemDialog, record.m_selector, 0, 0, 0);
-        pGame->GetSelectionGroup()->AddAction(CScriptAction(kActionNone, POINT{-1, -1}, 0, 0), TRUE, &talk);
+        game.GetSelectionGroup()->AddAction(CScriptAction(kActionNone, POINT{-1, -1}, 0, 0), TRUE, &talk);
         if (pWorld != nullptr)
             SelectScreen(pWorld);
         break;

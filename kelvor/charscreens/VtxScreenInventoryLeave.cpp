@@ -133,8 +133,8 @@ void CVtxScreenInventory::OnLeave()
             const int32_t nPile = GetGroundPile(m_selectedMember, TRUE);
             if (nPile != -1) {
                 DWORD nCode = 0;
-                characterdata::RequiredGame()->SwapItemWithContainer(nPile, inventoryleave::kAppendSlot, m_pCursorItem,
-                                                                     nCode, inventoryleave::kWholeStackAmount, 0);
+                RequiredGame().SwapItemWithContainer(nPile, inventoryleave::kAppendSlot, m_pCursorItem,
+                                                     nCode, inventoryleave::kWholeStackAmount, 0);
                 inventoryleave::QueueCompaction(nPile);
             }
         }
@@ -157,7 +157,7 @@ void CVtxScreenInventory::OnLeave()
             }
             if (m_pCursorItem != nullptr) {
                 // A control may still be drawing it: it goes at the next frame.
-                characterdata::RequiredGame()->AddDisposableItem(m_pCursorItem);
+                RequiredGame().AddDisposableItem(m_pCursorItem);
                 m_pCursorItem = nullptr;
             }
         }

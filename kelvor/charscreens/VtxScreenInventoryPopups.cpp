@@ -383,7 +383,7 @@ void CVtxScreenInventory::OnOption(int32_t nIndex)
     case MessageRest:
         PopPopup();
         if (nIndex == 0)
-            characterdata::RequiredGame()->RestParty(inventorypopups::kRestDream, inventorypopups::kRestAmount, 0);
+            RequiredGame().RestParty(inventorypopups::kRestDream, inventorypopups::kRestAmount, 0);
         break;
     case MessageIdentify:
         PopPopup();
@@ -412,7 +412,7 @@ void CVtxScreenInventory::RequestRest()
         return;
     CSingleLock lock(&m_manager.m_critSect, TRUE);
     DWORD nReason = inventorypopups::kNoText;
-    if (characterdata::RequiredGame()->CanRest(nReason, 0)) {
+    if (RequiredGame().CanRest(nReason, 0)) {
         m_messageKind = MessageRest;
         m_messageText = inventorypopups::kRestQuestion;
         SetOptionText(0, inventorypopups::kRestYes);

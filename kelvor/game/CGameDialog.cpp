@@ -80,12 +80,6 @@ private:
     Table m_table;
 };
 
-void UpdateMusic()
-{
-    if (g_pDravek != nullptr)
-        g_pDravek->m_audioMixer.UpdateMusic();
-}
-
 CGameDialogTransition* ReadTransition(const BYTE* pRecord, int32_t nIndex, const TextTable& triggers,
                                       const TextTable& actions)
 {
@@ -266,14 +260,14 @@ BOOL CGameDialog::ReadTables(const BYTE* pData, uint32_t nSize)
     // Without both tables inside the data the dialogue stays empty.
     if (!states.FitsIn(nSize) || !transitions.FitsIn(nSize))
         return FALSE;
-    UpdateMusic();
+    ServiceFrameMusic();
     const TextTable stateTriggers(pData, nSize, platform::ReadLE32(pData + kStateTriggerTableAt),
                                   platform::ReadLE32(pData + kStateTriggerCountAt));
     const TextTable transitionTriggers(pData, nSize, platform::ReadLE32(pData + kTransitionTriggerTableAt),
                                        platform::ReadLE32(pData + kTransitionTriggerCountAt));
     const TextTable actions(pData, nSize, platform::ReadLE32(pData + kActionTableAt),
                             platform::ReadLE32(pData + kActionCountAt));
-    UpdateMusic();
+    ServiceFrameMusic();
 
     for (uint32_t n = 0; n < states.nCount; ++n) {
         const BYTE* pRecord = states.Record(pData, n);
@@ -300,9 +294,9 @@ BOOL CGameDialog::ReadTables(const BYTE* pData, uint32_t nSize)
         m_states.Add(pState);
         InsertOrdered(pState);
         if ((n + 1) % 8 == 0)
-            UpdateMusic();
+            ServiceFrameMusic();
     }
-    UpdateMusic();
+    ServiceFrameMusic();
     return m_states.GetSize() > 0;
 }
 
@@ -680,8 +674,8 @@ void CGameDialogState::Display(CGameObject* speaker, COLORREF initiatorColour)
             if (InDialogMode())
                 bMarkSet = TRUE;
         }
-        if ((i + 1) % 2 == 0 && g_pDravek != nullptr)
-            g_pDravek->m_audioMixer.UpdateMusic();
+        if ((i + 1) % 2 == 0)
+            ServiceFrameMusic();
     }
 
     // Overflow: stop marks a page apart from the state's text on, and the

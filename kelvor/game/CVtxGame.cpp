@@ -36,12 +36,6 @@ constexpr DWORD kEndOfGameDisplay = 7;
 constexpr DWORD kOpenWaitMs = 25;
 constexpr DWORD kCloseWaitMs = 50;
 
-void UpdateMusic()
-{
-    if (g_pDravek != nullptr)
-        g_pDravek->m_audioMixer.UpdateMusic();
-}
-
 // The display opens only once no frame is pending, so that none draws it
 // half set up.
 void OpenEndOfGameDisplay()
@@ -203,7 +197,7 @@ void CVtxGame::InitGame()
 {
     CDisplayMode* pMode = g_pDravek != nullptr ? g_pDravek->m_display.GetCurrentDisplayMode() : nullptr;
     m_tileMemoryPool.Init(pMode);
-    UpdateMusic();
+    ServiceFrameMusic();
     if (g_pDravek == nullptr || !g_pDravek->m_network.IsSessionActive())
         for (int32_t n : {1, 3, 2, 5, 6, 7, 4, 0})
             m_permissions.SetPermission(n, 1);
@@ -211,7 +205,7 @@ void CVtxGame::InitGame()
     ReadGameOptions();
     if (g_pDravek != nullptr)
         g_pDravek->NotifyGameStarted();
-    UpdateMusic();
+    ServiceFrameMusic();
     m_actionButtons.SetMode(0);
     if (pMode != nullptr)
         pMode->m_tintColor = 0xFFFFFF;
@@ -235,7 +229,7 @@ void CVtxGame::InitGame()
     m_journal.RemoveAll();
     m_globalVariables.Clear();
     m_objectNameTable.Clear();
-    UpdateMusic();
+    ServiceFrameMusic();
     for (CColorPalette& cPalette : m_colorPalettes)
         cPalette.SetType(1);
     m_colorPalettes[0].SetRangeFromBitmap(0, 54, m_masterPalette);

@@ -655,3 +655,7 @@ CVtxGame* Game();
 
 // The area on screen, or null without a game or a visible area.
 CGameArea* VisibleArea();
+
+// The running game, for code that only runs while a game exists: a missing
+// game is a failed assertion.
+CVtxGame& RequiredGame();

@@ -1,6 +1,7 @@
 #include "game/CVtxGame.h"
 
 #include "app/CKelvorDravek.h"
+#include "frame/DkAssert.h"
 
 CVtxGame* Game()
 {
@@ -11,4 +12,11 @@ CGameArea* VisibleArea()
 {
     CVtxGame* pGame = Game();
     return pGame != nullptr ? pGame->GetVisibleArea() : nullptr;
+}
+
+CVtxGame& RequiredGame()
+{
+    CVtxGame* pGame = Game();
+    DK_ASSERT(pGame != nullptr);
+    return *pGame;
 }

@@ -33,19 +33,8 @@ constexpr DWORD kAreaLoadKind = 1;
 constexpr uint8_t kTravelNumbers = 5;
 constexpr const char* kNoCell = "****";
 
-void UpdateMusic()
-{
-    if (g_pDravek != nullptr)
-        g_pDravek->m_audioMixer.UpdateMusic();
-}
-
 // While a frame is due or being drawn the load waits for it.
 constexpr DWORD kFrameWaitMs = 25;
-
-void WaitForFrame(BOOL bMusic)
-{
-    loadingscreen::WaitForFrame(kFrameWaitMs, bMusic);
-}
 
 BOOL IsDead(CGameSprite* pCreature)
 {
@@ -206,10 +195,10 @@ CGameArea* CVtxGame::LoadArea(CString sName, BYTE nTransition, BYTE bOwnDisplay,
             const DWORD nOptions = (static_cast<DWORD>(bOwnDisplay | bShowProgress) << 8) + nTransition;
             Layer()->SendLoadArea(sName, kAreaType, nOptions);
         }
-        UpdateMusic();
+        ServiceFrameMusic();
         Sleep(kSessionSettleMs);
     }
-    WaitForFrame(TRUE);
+    loadingscreen::WaitForFrame(kFrameWaitMs, TRUE);
 
     const DWORD nCost = GetAreaCacheCost(sName);
     const BOOL bOwn = bOwnDisplay == 1 || nCost > 0;
@@ -241,7 +230,7 @@ CGameArea* CVtxGame::LoadArea(CString sName, BYTE nTransition, BYTE bOwnDisplay,
     }
     if (InSession())
         AssignNetworkAreaId(pArea);
-    WaitForFrame(FALSE);
+    loadingscreen::WaitForFrame(kFrameWaitMs, FALSE);
     m_receivingAreaFlag = 1;
 
     if (g_pDravek != nullptr) {
@@ -315,7 +304,7 @@ void CVtxGame::WaitForQueuedRequests(const int nQueuedBefore[3], BOOL bCounted)
     const int nStart = QueuedRequests(dimm) - nRemembered;
     int nLeft = nStart;
     for (int nRound = 0; nRound < kCacheWaitRounds && nLeft >= 0; ++nRound) {
-        UpdateMusic();
+        ServiceFrameMusic();
         if (!dimm.ResumeServiceThread() || dimm.IsMemoryLow()) {
             const int nBefore = QueuedRequests(dimm);
             dimm.MakeRoom();

@@ -81,12 +81,6 @@ constexpr DWORD kPartyAreaWork = 22000000;
 constexpr DWORD kAreaLoadWork = 25000000;
 constexpr DWORD kServiceWaitMs = 60;
 
-void UpdateMusic()
-{
-    if (g_pDravek != nullptr)
-        g_pDravek->m_audioMixer.UpdateMusic();
-}
-
 void AddToProgressTotal(DWORD nAmount)
 {
     if (g_pDravek != nullptr)
@@ -281,7 +275,7 @@ BOOL TakeRecord(CVtxGame& cGame, CGameFileReader& cReader, const CReadProgress& 
 {
     if (!cReader.Take(kRecordSize))
         return FALSE;
-    UpdateMusic();
+    ServiceFrameMusic();
     ServiceWhileReading(cGame, cProgress);
     std::memcpy(record, cReader.At(nAt), kRecordSize);
     return TRUE;
@@ -366,7 +360,7 @@ void CVtxGame::WriteGameFile(BYTE*& pData, DWORD& nSize, BOOL bShowProgress)
     for (int32_t nId : m_fixedCharacterSlots) {
         if (nId == -1)
             continue;
-        UpdateMusic();
+        ServiceFrameMusic();
         advance(nCreatureAmount);
         party.emplace_back();
         const BOOL bCollected = CollectRecord(nId, party.back());
@@ -387,7 +381,7 @@ void CVtxGame::WriteGameFile(BYTE*& pData, DWORD& nSize, BOOL bShowProgress)
     globals.reserve(static_cast<size_t>(m_formerPartyMembers.GetCount()));
     for (POSITION pos = m_formerPartyMembers.GetHeadPosition(); pos != nullptr;) {
         const int32_t nId = m_formerPartyMembers.GetNext(pos);
-        UpdateMusic();
+        ServiceFrameMusic();
         advance(nCreatureAmount);
         globals.emplace_back();
         if (!CollectRecord(nId, globals.back())) {
@@ -405,7 +399,7 @@ void CVtxGame::WriteGameFile(BYTE*& pData, DWORD& nSize, BOOL bShowProgress)
     nTotal += CGameMaze::kImageSize + globalVariables.size() + specialVariables.size() +
               uint64_t{kJournalRecordSize} * nJournal + kBestiarySize + kPointsSize;
     advance(nStepAmount);
-    UpdateMusic();
+    ServiceFrameMusic();
 
     nSize = static_cast<DWORD>(nTotal);
     pData = new BYTE[nSize]();
@@ -528,7 +522,7 @@ BOOL CVtxGame::ReadGameFile(const BYTE* pData, DWORD nSize, BOOL bShowProgress)
     std::memcpy(GetGameMaze()->m_image, cReader.At(nMazeAt), CGameMaze::kImageSize);
     if (!ReadVariables(cReader, cReader.U32(kVariablesOffset), cReader.U32(kVariablesCount), m_globalVariables))
         return FALSE;
-    UpdateMusic();
+    ServiceFrameMusic();
     if (cMasterArea.IsValid()) {
         // The area loading makes it the master area by its "MastArea" row;
         // the saved name is kept as the master area in any case.

@@ -511,7 +511,7 @@ void Closing::EndEarly(CVtxGame& game)
 void Open(CVtxGame& game, Closing& closing, DWORD nAmount, int32_t nPicture)
 {
     closing.bHost = OnHost();
-    WaitForFrame(kFrameWaitMs, FALSE);
+    loadingscreen::WaitForFrameWithoutEngine(kFrameWaitMs, FALSE);
     OpenDisplay(nAmount, nPicture);
     if (closing.bHost) {
         closing.nAcceptNewPlayers = game.m_multiplayerSettings.acceptNewPlayers;
@@ -523,8 +523,7 @@ void FinishLoad()
 {
     CProgressStatus& status = Status();
     status.m_progress = status.m_total - 1;
-    g_pDravek->m_frameDue.store(1);
-    WaitForFrame(kClosingWaitMs, FALSE);
+    loadingscreen::WaitForDrawnFrameWithoutEngine(kClosingWaitMs, FALSE);
     status.m_progress = status.m_total;
     if (InSession())
         SendOwnProgress();
@@ -535,8 +534,7 @@ void CloseAfterRendezvous()
     CProgressStatus& status = Status();
     status.m_waitByte = 0;
     status.m_progress = status.m_total;
-    g_pDravek->m_frameDue.store(1);
-    WaitForFrame(kClosingWaitMs, TRUE);
+    loadingscreen::WaitForDrawnFrameWithoutEngine(kClosingWaitMs, TRUE);
     CloseDisplay();
 }
 

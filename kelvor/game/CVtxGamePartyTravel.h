@@ -28,12 +28,6 @@ int16_t GetFormationAngle(int16_t nFacing);
 BOOL InSession();
 BOOL OnHost();
 
-// Sleeps in steps of that length while a frame is due or being drawn, with
-// or without a running engine; with bMusic the music is serviced each step.
-inline void WaitForFrame(DWORD nSleepMs, BOOL bMusic)
-{
-    loadingscreen::WaitForFrameWithoutEngine(nSleepMs, bMusic);
-}
 // One pass of a waiting loop: a frame is marked due, then the thread sleeps
 // 60 ms.
 void Pass();

@@ -104,12 +104,6 @@ BOOL IsMultiplayerScreenSaving()
            g_pKelvorDravek->m_pScreenMultiPlayer->m_saving != 0;
 }
 
-void UpdateMusic()
-{
-    if (g_pDravek != nullptr)
-        g_pDravek->m_audioMixer.UpdateMusic();
-}
-
 // The frame shows the progress display while the operation runs.
 void OpenProgress(DWORD nKind, DWORD nTotal)
 {
@@ -417,7 +411,7 @@ static BOOL WriteSaveFiles(CVtxGame& game, BOOL bCount)
         delete[] pAreaData;
         if (!bAreaWritten)
             return FALSE;
-        UpdateMusic();
+        ServiceFrameMusic();
     }
     return game.m_worldMap.Marshal(game.m_temporaryFolder);
 }

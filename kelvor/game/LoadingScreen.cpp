@@ -12,7 +12,7 @@ void WaitForFrameWithoutEngine(DWORD nSleepMs, BOOL bMusic)
     while ((g_pDravek->m_frameDue.load() != 0 || g_pDravek->m_inDraw.load() != 0) &&
            !g_pDravek->m_shuttingDown.load()) {
         if (bMusic)
-            g_pDravek->m_audioMixer.UpdateMusic();
+            ServiceFrameMusic();
         Sleep(nSleepMs);
     }
 }
@@ -29,6 +29,14 @@ void WaitForDrawnFrame(DWORD nSleepMs, BOOL bMusic)
         return;
     g_pDravek->m_frameDue.store(1);
     WaitForFrame(nSleepMs, bMusic);
+}
+
+void WaitForDrawnFrameWithoutEngine(DWORD nSleepMs, BOOL bMusic)
+{
+    if (g_pDravek == nullptr)
+        return;
+    g_pDravek->m_frameDue.store(1);
+    WaitForFrameWithoutEngine(nSleepMs, bMusic);
 }
 
 void Open(DWORD nKind, DWORD nPicture, DWORD nTotal)

@@ -18,6 +18,8 @@ void WaitForDrawnFrame(DWORD nSleepMs, BOOL bMusic);
 // travel and the connection screens, whose frames may be drawn by a frame
 // that is not driving the game (only shutting down ends the wait).
 void WaitForFrameWithoutEngine(DWORD nSleepMs, BOOL bMusic);
+// Marks a frame due and waits for it as WaitForFrameWithoutEngine does.
+void WaitForDrawnFrameWithoutEngine(DWORD nSleepMs, BOOL bMusic);
 
 // Opens the loading screen of that kind and picture (-1: the travel
 // number's), with nTotal work to do and none done.

@@ -340,16 +340,12 @@ void CVtxScreenJournal::OnDeactivate()
 // Music goes on between the steps of the long load.
 void CVtxScreenJournal::OnGameStart()
 {
-    const auto updateMusic = [] {
-        if (g_pDravek != nullptr)
-            g_pDravek->m_audioMixer.UpdateMusic();
-    };
     m_manager.fInit(this, CResourceName("GUIJRNL"));
-    updateMusic();
+    ServiceFrameMusic();
     ReadBeastData();
-    updateMusic();
+    ServiceFrameMusic();
     ReadQuestData();
-    updateMusic();
+    ServiceFrameMusic();
 }
 
 void CVtxScreenJournal::OnGameEnd()

@@ -29,12 +29,6 @@ constexpr const char* kSlotDefaultScreenshot = "VESHARN";
 // A folder of this exact name is never listed.
 constexpr const char* kSlotHiddenFolder = "default";
 
-void ServiceSlotMusic()
-{
-    if (g_pDravek != nullptr)
-        g_pDravek->m_audioMixer.UpdateMusic();
-}
-
 // Whether n bytes at the offset lie inside a buffer of nSize bytes (the sum
 // taken in 64 bits, so a large offset never wraps).
 bool FieldInside(uint64_t nOffset, uint64_t n, uint32_t nSize)
@@ -237,7 +231,7 @@ void CSaveGameSlotList::ScanSaveFolders()
     if (pGame == nullptr)
         return;
     CStringList* pNames = pGame->GetSaveFolderList();
-    ServiceSlotMusic();
+    ServiceFrameMusic();
     FreeSlots();
     m_highestNumber = -1;
     if (pNames != nullptr) {
@@ -252,7 +246,7 @@ void CSaveGameSlotList::ScanSaveFolders()
                 continue;
             if (CSaveGameSlot* pSlot = ReadSlot(sRoot, sName))
                 m_slots.Add(pSlot);
-            ServiceSlotMusic();
+            ServiceFrameMusic();
         }
     }
     if (m_bEmptySlot) {

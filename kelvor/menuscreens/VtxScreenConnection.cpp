@@ -8,7 +8,7 @@
 #include "frame/DkAssert.h"
 #include "frame/Dravek.h"
 #include "game/CVtxGame.h"
-#include "game/CVtxGamePartyTravel.h"
+#include "game/LoadingScreen.h"
 #include "message/CGameMessageLayer.h"
 #include "network/DkNetwork.h"
 #include "resource/DkTlkTbl.h"
@@ -607,10 +607,7 @@ void CVtxScreenConnection::ShowWaitAndWaitForFrame(int32_t nReason)
         OpenPopup(WaitPanel);
         SetPointerShown(FALSE);
     }
-    if (g_pDravek == nullptr)
-        return;
-    g_pDravek->m_frameDue.store(1);
-    partytravel::WaitForFrame(connectionscreen::kFrameWaitMs, FALSE);
+    loadingscreen::WaitForDrawnFrameWithoutEngine(connectionscreen::kFrameWaitMs, FALSE);
 }
 
 void CVtxScreenConnection::SetPointerShown(BOOL bShown)

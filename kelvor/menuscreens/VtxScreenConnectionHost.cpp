@@ -61,8 +61,7 @@ constexpr int kPlayerNoConnection = 3;
 
 CMultiplayerSettings& HostSettings()
 {
-    DK_ASSERT(Game() != nullptr);
-    CMultiplayerSettings* pSettings = Game()->GetMultiplayerSettings();
+    CMultiplayerSettings* pSettings = RequiredGame().GetMultiplayerSettings();
     DK_ASSERT(pSettings != nullptr);
     return *pSettings;
 }
@@ -152,8 +151,7 @@ void StartHosting(CVtxScreenConnection& screen, uint8_t nKind)
 // player name is accepted at once.
 void OpenPlayerNamePopup(CVtxScreenConnection& screen, BOOL bClosePassword)
 {
-    DK_ASSERT(g_pKelvorDravek != nullptr);
-    CKelvorDravek& app = *g_pKelvorDravek;
+    CKelvorDravek& app = App();
     BOOL bLobbyName = FALSE;
     {
         CSingleLock lock(&screen.m_manager.m_critSect, TRUE);
@@ -225,8 +223,7 @@ void CVtxScreenConnection::InitCreatePanel()
     auto* pEntry = connhost::RequireControl<CUIControlTextEntry>(*this, CreatePanel, connhost::kSessionNameEntry);
     if (pEntry == nullptr)
         return;
-    DK_ASSERT(g_pKelvorDravek != nullptr);
-    CKelvorDravek& app = *g_pKelvorDravek;
+    CKelvorDravek& app = App();
     const CString sLobbyName = app.GetLobbySessionName();
     if (app.m_bStartFlag && !sLobbyName.IsEmpty())
         pEntry->SetText(sLobbyName);
@@ -283,8 +280,7 @@ BOOL CVtxScreenConnection::PrepareHosting()
 
 void CVtxScreenConnection::BecomeHost(uint8_t nKind, BOOL bMusic)
 {
-    DK_ASSERT(Game() != nullptr);
-    CVtxGame& game = *Game();
+    CVtxGame& game = RequiredGame();
     CMultiplayerSettings& settings = connhost::HostSettings();
     settings.InitializeSettings();
     for (int32_t nSlot = 0; nSlot < connhost::kCharacterSlots; ++nSlot)
@@ -382,8 +378,7 @@ void CVtxScreenConnection::RunDeferredStep(uint8_t nKind, uint8_t nPhase)
 void CVtxScreenConnection::WaitWithMusic(int32_t nSteps)
 {
     for (int32_t i = 0; i < nSteps; ++i) {
-        if (g_pDravek != nullptr)
-            g_pDravek->m_audioMixer.UpdateMusic();
+        ServiceFrameMusic();
         Sleep(connhost::kWaitStepMs);
     }
 }
@@ -520,8 +515,7 @@ void CVtxScreenConnection::OnPlayerNameDone()
         CSingleLock lock(&m_manager.m_critSect, TRUE);
         ClosePopup();
     }
-    DK_ASSERT(Game() != nullptr);
-    Game()->NewGame(TRUE, FALSE);
+    RequiredGame().NewGame(TRUE, FALSE);
     ShowMultiPlayerScreen();
 }
 
@@ -550,15 +544,13 @@ void CVtxScreenConnection::StartLobbyHost()
         CSingleLock lock(&m_manager.m_critSect, TRUE);
         OpenPopup(CreatePanel);
     }
-    DK_ASSERT(g_pKelvorDravek != nullptr);
-    g_pKelvorDravek->m_bStartFlag = 0;
+    App().m_bStartFlag = 0;
     m_inputEnabled = 1;
 }
 
 void CVtxScreenConnection::StartLobbyJoin()
 {
-    DK_ASSERT(g_pKelvorDravek != nullptr);
-    CKelvorDravek& app = *g_pKelvorDravek;
+    CKelvorDravek& app = App();
     if (!ChooseTcpIpForLobby()) {
         app.m_bStartFlag = 0;
         m_inputEnabled = 1;
@@ -599,12 +591,10 @@ void CVtxScreenConnection::ResumeFromLobby()
             CSingleLock lock(&m_manager.m_critSect, TRUE);
             ClosePopup();
         }
-        DK_ASSERT(Game() != nullptr);
-        Game()->NewGame(TRUE, FALSE);
+        RequiredGame().NewGame(TRUE, FALSE);
         ShowMultiPlayerScreen();
     }
-    DK_ASSERT(g_pKelvorDravek != nullptr);
-    g_pKelvorDravek->m_bStartFlag = 0;
+    App().m_bStartFlag = 0;
 }
 
 // ---- The lobby host popup (21) -------------------------------------------------------------------
@@ -663,8 +653,7 @@ void CVtxScreenConnection::OnLobbyHostButton(uint32_t nControl)
 
 void CVtxScreenConnection::ShowLoadScreen()
 {
-    DK_ASSERT(g_pKelvorDravek != nullptr);
-    CVtxScreenLoad* pLoad = g_pKelvorDravek->m_pScreenLoad;
+    CVtxScreenLoad* pLoad = App().m_pScreenLoad;
     DK_ASSERT(pLoad != nullptr);
     if (pLoad == nullptr)
         return;
@@ -674,8 +663,7 @@ void CVtxScreenConnection::ShowLoadScreen()
 
 void CVtxScreenConnection::ShowMultiPlayerScreen()
 {
-    DK_ASSERT(g_pKelvorDravek != nullptr);
-    CVtxScreenMultiPlayer* pMulti = g_pKelvorDravek->m_pScreenMultiPlayer;
+    CVtxScreenMultiPlayer* pMulti = App().m_pScreenMultiPlayer;
     DK_ASSERT(pMulti != nullptr);
     if (pMulti == nullptr)
         return;
@@ -686,8 +674,7 @@ void CVtxScreenConnection::ShowMultiPlayerScreen()
 
 void CVtxScreenConnection::ShowStartScreen(int32_t nMenuMode)
 {
-    DK_ASSERT(g_pKelvorDravek != nullptr);
-    CVtxScreenStart* pStart = g_pKelvorDravek->m_pScreenStart;
+    CVtxScreenStart* pStart = App().m_pScreenStart;
     DK_ASSERT(pStart != nullptr);
     if (pStart == nullptr)
         return;

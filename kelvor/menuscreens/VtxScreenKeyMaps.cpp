@@ -331,8 +331,7 @@ void CVtxScreenKeyMaps::OnLeave()
 
 void CVtxScreenKeyMaps::LoadKeyMap()
 {
-    DK_ASSERT(Game() != nullptr);
-    CVtxGame& game = *Game();
+    CVtxGame& game = RequiredGame();
     game.ReadKeyMap();
     for (int32_t e = 0; e < kEntryCount; ++e)
         m_workingKeys[e] = game.m_keyMap[e];
@@ -464,8 +463,7 @@ BOOL CVtxScreenKeyMaps::OnKey(BYTE nKey)
         return TRUE;
     }
     if (m_selectedRow != -1) {
-        DK_ASSERT(Game() != nullptr);
-        CVtxGame& game = *Game();
+        CVtxGame& game = RequiredGame();
         // Key 0 is what Default offers an entry without a default key.
         int32_t nNew = -1;
         if (nKey == 0 || nKey == VK_BACK || nKey == VK_DELETE)
@@ -530,8 +528,7 @@ void CVtxScreenKeyMaps::OnDefault()
 {
     if (m_selectedRow != -1) {
         const KeyMapRow& row = GetRow(m_page, m_selectedRow);
-        DK_ASSERT(Game() != nullptr);
-        OnKey(Game()->GetDefaultKey(row.entry));
+        OnKey(RequiredGame().GetDefaultKey(row.entry));
         return;
     }
     CSingleLock lock(&m_manager.m_critSect, TRUE);
@@ -545,10 +542,8 @@ void CVtxScreenKeyMaps::OnDefault()
 void CVtxScreenKeyMaps::OnDone()
 {
     m_selectedRow = -1;
-    DK_ASSERT(g_pKelvorDravek != nullptr);
-    SelectScreen(g_pKelvorDravek->m_pScreenOptions);
-    DK_ASSERT(Game() != nullptr);
-    CVtxGame& game = *Game();
+    SelectScreen(App().m_pScreenOptions);
+    CVtxGame& game = RequiredGame();
     for (int32_t e = 0; e < kEntryCount; ++e)
         game.SetKey(e, m_workingKeys[e]);
 }
@@ -557,8 +552,7 @@ void CVtxScreenKeyMaps::OnDone()
 void CVtxScreenKeyMaps::OnCancel()
 {
     m_selectedRow = -1;
-    DK_ASSERT(g_pKelvorDravek != nullptr);
-    SelectScreen(g_pKelvorDravek->m_pScreenOptions);
+    SelectScreen(App().m_pScreenOptions);
 }
 
 void CVtxScreenKeyMaps::OnMessageButtonClick(int32_t nAnswer)
@@ -581,8 +575,7 @@ void CVtxScreenKeyMaps::OnMessageButtonClick(int32_t nAnswer)
         m_selectedRow = -1;
         ClosePopup();
         if (nAnswer == 0) {
-            DK_ASSERT(Game() != nullptr);
-            CVtxGame& game = *Game();
+            CVtxGame& game = RequiredGame();
             for (int16_t e = 0; e < kEntryCount; ++e)
                 m_workingKeys[e] = game.GetDefaultKey(e);
             UpdatePage();
@@ -699,8 +692,7 @@ void CVtxScreenKeyMaps::SetRowColor(int32_t nRow, COLORREF rgb)
 CString CVtxScreenKeyMaps::KeyText(BYTE nKey)
 {
     CString sText;
-    DK_ASSERT(Game() != nullptr);
-    const int32_t nChar = nKey != 0 ? Game()->KeyToChar(nKey) : -1;
+    const int32_t nChar = nKey != 0 ? RequiredGame().KeyToChar(nKey) : -1;
     if (nChar >= 0)
         sText.Format("%c", nChar);
     return sText;

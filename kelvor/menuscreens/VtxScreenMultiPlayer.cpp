@@ -104,14 +104,12 @@ void CVtxScreenMultiPlayer::OnActivate()
         return;
     UpdateCursor();
     RefreshSlotButtons();
-    DK_ASSERT(g_pKelvorDravek != nullptr);
-    if (CVtxCursor* pCursor = g_pKelvorDravek->m_pVtxCursor)
+    if (CVtxCursor* pCursor = App().m_pVtxCursor)
         pCursor->SetCursor(0, 0, -1);
     m_manager.InvalidateAll();
     if (m_entryMode == 1 && g_pDravek != nullptr)
         g_pDravek->m_audioMixer.StartSong(multiplayerscreen::kSetupSong, multiplayerscreen::kSetupSongKind);
-    DK_ASSERT(g_pKelvorDravek != nullptr);
-    CChatBuffer& chat = g_pKelvorDravek->GetMessageLayer()->m_chatBuffer;
+    CChatBuffer& chat = App().GetMessageLayer()->m_chatBuffer;
     for (uint32_t nPanel : {MainPanel, PermissionsPanel}) {
         CUIControlTextArea* pDisplay =
             multiplayerscreen::TextAreaOf(m_manager.GetPanel(nPanel), multiplayerscreen::ChatDisplayOf(nPanel));
@@ -230,8 +228,7 @@ void CVtxScreenMultiPlayer::OnKeysPressed(SHORT nKeys)
 // when it aborts.
 void CVtxScreenMultiPlayer::UpdateAsync()
 {
-    DK_ASSERT(g_pKelvorDravek != nullptr);
-    CKelvorDravek& app = *g_pKelvorDravek;
+    CKelvorDravek& app = App();
     CUILayoutPanel* pTopAtStart = GetTopPopupPanel();
     BOOL bStart = FALSE;
     {
@@ -540,9 +537,8 @@ void CVtxScreenMultiPlayer::RefreshPanelContent(uint32_t nPanel)
     case PermissionsPanel: {
         CUIControlTextArea* pDisplay = multiplayerscreen::TextAreaOf(m_manager.GetPanel(nPanel), PermissionsChatDisplay);
         if (pDisplay != nullptr) {
-            DK_ASSERT(g_pKelvorDravek != nullptr);
             m_permissionsChatCount =
-                g_pKelvorDravek->GetMessageLayer()->m_chatBuffer.UpdateTextDisplay(pDisplay, m_permissionsChatCount);
+                App().GetMessageLayer()->m_chatBuffer.UpdateTextDisplay(pDisplay, m_permissionsChatCount);
             pDisplay->ScrollToBottom();
         }
         break;
@@ -594,8 +590,7 @@ void CVtxScreenMultiPlayer::CatchUpMainChat()
     CUIControlTextArea* pDisplay = multiplayerscreen::TextAreaOf(m_manager.GetPanel(MainPanel), MainChatDisplay);
     if (pDisplay == nullptr)
         return;
-    DK_ASSERT(g_pKelvorDravek != nullptr);
-    m_mainChatCount = g_pKelvorDravek->GetMessageLayer()->m_chatBuffer.UpdateTextDisplay(pDisplay, m_mainChatCount);
+    m_mainChatCount = App().GetMessageLayer()->m_chatBuffer.UpdateTextDisplay(pDisplay, m_mainChatCount);
     pDisplay->ScrollToBottom();
 }
 
@@ -611,8 +606,7 @@ void CVtxScreenMultiPlayer::RefreshMessagePanel(uint32_t nPanel)
     }
     CUILayoutPanel* pPanel = m_manager.GetPanel(nPanel);
     CTalkEntry cEntry;
-    DK_ASSERT(g_pKelvorDravek != nullptr);
-    g_pKelvorDravek->m_cTlkTable.Fetch(static_cast<DWORD>(m_popupMessage), cEntry);
+    App().m_cTlkTable.Fetch(static_cast<DWORD>(m_popupMessage), cEntry);
     ShowMessageEntry(cEntry, multiplayerscreen::TextAreaOf(pPanel, multiplayerscreen::kMessageArea));
     for (int32_t i = 0; i < m_popupButtonCount; ++i) {
         const uint32_t nButton = multiplayerscreen::kFirstMessageButton + static_cast<uint32_t>(i);
@@ -638,8 +632,7 @@ void CVtxScreenMultiPlayer::OnEscape()
     case 1:
         break;
     case 2:
-        DK_ASSERT(g_pKelvorDravek != nullptr);
-        SelectScreen(g_pKelvorDravek->m_pScreenWorld);
+        SelectScreen(App().m_pScreenWorld);
         break;
     default:
         DK_ASSERT(FALSE);
@@ -659,8 +652,7 @@ void CVtxScreenMultiPlayer::ShowLeaveConfirmation()
 
 void CVtxScreenMultiPlayer::LeaveToStartScreen()
 {
-    DK_ASSERT(g_pKelvorDravek != nullptr);
-    CKelvorDravek& app = *g_pKelvorDravek;
+    CKelvorDravek& app = App();
     DK_ASSERT(app.m_pScreenStart != nullptr);
     app.m_pScreenStart->SetMenuMode(0);
     SelectScreen(app.m_pScreenStart);

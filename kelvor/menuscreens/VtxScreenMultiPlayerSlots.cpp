@@ -23,14 +23,12 @@ constexpr uint8_t kStatusCreating = 2;
 
 CMultiplayerSettings& Settings()
 {
-    DK_ASSERT(Game() != nullptr);
-    return *Game()->GetMultiplayerSettings();
+    return *RequiredGame().GetMultiplayerSettings();
 }
 
 CNetwork& Network()
 {
-    DK_ASSERT(g_pKelvorDravek != nullptr);
-    return g_pKelvorDravek->m_network;
+    return App().m_network;
 }
 
 // What a row reads of its character slot.
@@ -51,8 +49,7 @@ SlotFacts ReadSlot(int32_t nSlot)
     CMultiplayerSettings& settings = Settings();
     SlotFacts facts;
     facts.status = settings.GetCharacterStatus(nSlot);
-    DK_ASSERT(Game() != nullptr);
-    facts.characterId = Game()->GetCharacterSlot(static_cast<int16_t>(nSlot));
+    facts.characterId = RequiredGame().GetCharacterSlot(static_cast<int16_t>(nSlot));
     facts.controller = settings.GetCharacterControlledByPlayer(nSlot);
     if (facts.controller == -1)
         facts.controller = 0;
@@ -324,14 +321,12 @@ BOOL CVtxScreenMultiPlayer::CanStart()
     for (int32_t n = 0; n < kSlotCount; ++n) {
         if (settings.GetCharacterStatus(n) == kStatusCreating)
             return FALSE;
-        DK_ASSERT(Game() != nullptr);
-        if (Game()->GetCharacterSlot(static_cast<int16_t>(n)) != -1 && !settings.GetCharacterReady(n))
+        if (RequiredGame().GetCharacterSlot(static_cast<int16_t>(n)) != -1 && !settings.GetCharacterReady(n))
             return FALSE;
     }
     if (!IsHost() && GetFlagB())
         return FALSE;
-    DK_ASSERT(Game() != nullptr);
-    return Game()->GetCharacterSlot(0) != -1;
+    return RequiredGame().GetCharacterSlot(0) != -1;
 }
 
 BOOL CVtxScreenMultiPlayer::CanShowSummary(int32_t nSlot)
@@ -361,8 +356,7 @@ void CVtxScreenMultiPlayer::OnPartySetupButton()
     if (!CanRequestPartySetup())
         return;
     DWORD dwReason = 0;
-    DK_ASSERT(Game() != nullptr);
-    const BOOL bCanSave = Game()->CanSaveGame(dwReason, FALSE, FALSE);
+    const BOOL bCanSave = RequiredGame().CanSaveGame(dwReason, FALSE, FALSE);
     CSingleLock lock(&m_manager.m_critSect, TRUE);
     m_popupMessage = -1;
     if (bCanSave) {

@@ -20,6 +20,7 @@
 #include "frame/DkAssert.h"
 #include "game/CVtxGame.h"
 #include "game/CVtxGamePartyTravel.h"
+#include "game/LoadingScreen.h"
 #include "message/CGameMessageLayer.h"
 #include "message/CGameMessageLayerSession.h"
 #include "message/CMultiplayerSettings.h"
@@ -69,13 +70,6 @@ CGameMessageLayer& Layer()
 CProgressStatus& Status()
 {
     return g_pDravek->m_progressStatus;
-}
-
-// Sets the frame flag and sleeps until the main thread has drawn the frame.
-void WaitForDrawnFrame(DWORD nSleepMs)
-{
-    g_pDravek->m_frameDue.store(1);
-    partytravel::WaitForFrame(nSleepMs, FALSE);
 }
 
 void SendOwnProgress()
@@ -206,7 +200,7 @@ void StartAsHost(CVtxScreenMultiPlayer& screen, CVtxGame& game)
 
     CProgressStatus& status = Status();
     status.m_progress = status.m_total - 1;
-    WaitForDrawnFrame(kLoadedFrameWaitMs);
+    loadingscreen::WaitForDrawnFrameWithoutEngine(kLoadedFrameWaitMs, FALSE);
     WaitForClientsLoaded();
     Layer().SendSignal(layer::kSignalKindClient, kPlayBegins);
     settings.SetSessionFlagA(nAcceptNewPlayers, FALSE);
@@ -246,7 +240,7 @@ void StartAsClient(CVtxScreenMultiPlayer& screen, CVtxGame& game)
     }
     game.LoadGame(FALSE, TRUE);
     status.m_progress = status.m_total - 1;
-    WaitForDrawnFrame(kLoadedFrameWaitMs);
+    loadingscreen::WaitForDrawnFrameWithoutEngine(kLoadedFrameWaitMs, FALSE);
     SendOwnProgress();
     dimm.RemoveIndexedFolder(sFolder, TRUE);
     Layer().SendSignal(layer::kSignalKindHost, kGameLoaded);
@@ -266,7 +260,7 @@ void FinishStart(CVtxScreenMultiPlayer& screen, CVtxGame& game)
         g_pDravek->m_frameDue.store(1);
         Sleep(kDrainPauseMs);
     }
-    WaitForDrawnFrame(partytravel::kFrameWaitMs);
+    loadingscreen::WaitForDrawnFrameWithoutEngine(partytravel::kFrameWaitMs, FALSE);
     Status().m_waitByte = 0;
     g_pKelvorDravek->DrawProgress(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 255);
     screen.m_bStartingGame = 0;
@@ -346,7 +340,7 @@ void CVtxScreenMultiPlayer::OnDone()
 
     pGame->m_currentSaveName = mpstart::kGameName;
     pGame->m_travelNumber = static_cast<uint8_t>(rand() % mpstart::kTravelNumbers);
-    mpstart::WaitForDrawnFrame(partytravel::kFrameWaitMs);
+    loadingscreen::WaitForDrawnFrameWithoutEngine(partytravel::kFrameWaitMs, FALSE);
     // The role is taken once: a session lost on the way does not turn the
     // host into a client.
     const BOOL bHost = IsHost();
@@ -393,7 +387,7 @@ BOOL CVtxScreenMultiPlayer::DownloadParty()
 
     mpstart::SetPointerShown(m_videoMode, FALSE);
     m_manager.m_critSect.Unlock();
-    mpstart::WaitForDrawnFrame(partytravel::kFrameWaitMs);
+    loadingscreen::WaitForDrawnFrameWithoutEngine(partytravel::kFrameWaitMs, FALSE);
     m_manager.m_critSect.Lock();
 
     const BOOL bFetched = mpstart::FetchAllCharacterSlots();

@@ -256,8 +256,7 @@ void CVtxScreenOptions::OnKeysPressed(SHORT nKeys)
             break;
         case VK_RETURN:
             if (GetTopPopup() == nullptr) {
-                DK_ASSERT(g_pKelvorDravek != nullptr);
-                SelectScreen(g_pKelvorDravek->m_pScreenWorld);
+                SelectScreen(App().m_pScreenWorld);
                 continue;
             }
             break;
@@ -267,8 +266,7 @@ void CVtxScreenOptions::OnKeysPressed(SHORT nKeys)
                     OnPopupCancel();
                     continue;
                 }
-                DK_ASSERT(g_pKelvorDravek != nullptr);
-                SelectScreen(g_pKelvorDravek->m_pScreenWorld);
+                SelectScreen(App().m_pScreenWorld);
             }
             break;
         case VK_SNAPSHOT: {
@@ -460,8 +458,7 @@ void CVtxScreenOptions::OnMenuButtonClick(uint32_t nButton)
 {
     CSingleLock lock(&m_manager.m_critSect, TRUE);
     m_manager.EndCapture();
-    DK_ASSERT(g_pKelvorDravek != nullptr);
-    CKelvorDravek& app = *g_pKelvorDravek;
+    CKelvorDravek& app = App();
     CVtxGame* pGame = Game();
     DK_ASSERT(pGame != nullptr);
     if (pGame == nullptr)
@@ -552,8 +549,7 @@ void CVtxScreenOptions::AskConfirmation(int32_t nConfirmation, int32_t nMessage)
 
 void CVtxScreenOptions::OpenSaveScreen(int32_t nMode)
 {
-    DK_ASSERT(g_pKelvorDravek != nullptr);
-    CKelvorDravek& app = *g_pKelvorDravek;
+    CKelvorDravek& app = App();
     DK_ASSERT(app.m_pScreenSave != nullptr);
     app.m_pScreenSave->SetMode(nMode);
     SelectScreen(app.m_pScreenSave);
@@ -561,8 +557,7 @@ void CVtxScreenOptions::OpenSaveScreen(int32_t nMode)
 
 void CVtxScreenOptions::QuitToStartScreen()
 {
-    DK_ASSERT(g_pKelvorDravek != nullptr);
-    CKelvorDravek& app = *g_pKelvorDravek;
+    CKelvorDravek& app = App();
     DK_ASSERT(app.m_pScreenStart != nullptr);
     app.m_pScreenStart->SetMenuMode(0);
     SelectScreen(app.m_pScreenStart);
@@ -578,8 +573,7 @@ void CVtxScreenOptions::QuitToStartScreen()
 
 void CVtxScreenOptions::OpenLoadScreen()
 {
-    DK_ASSERT(g_pKelvorDravek != nullptr);
-    CKelvorDravek& app = *g_pKelvorDravek;
+    CKelvorDravek& app = App();
     CVtxGame* pGame = Game();
     DK_ASSERT(pGame != nullptr);
     if (pGame == nullptr)
@@ -645,8 +639,7 @@ void CVtxScreenOptions::InitMessagePanel(uint32_t nPanel)
 {
     m_buttonCount = static_cast<int32_t>(nPanel - MessagePanel1) + 1;
     CTalkEntry cEntry;
-    DK_ASSERT(g_pKelvorDravek != nullptr);
-    g_pKelvorDravek->m_cTlkTable.Fetch(static_cast<DWORD>(m_message), cEntry);
+    App().m_cTlkTable.Fetch(static_cast<DWORD>(m_message), cEntry);
     CUILayoutPanel* pPanel = GetPanelOrAssert(nPanel);
     ShowMessageEntry(cEntry, dynamic_cast<CUIControlTextArea*>(pPanel->GetControl(optionsscreen::kMessageAreaId)));
     for (int32_t i = 0; i < m_buttonCount; ++i) {

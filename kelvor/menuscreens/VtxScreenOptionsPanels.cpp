@@ -8,6 +8,7 @@
 #include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
 #include "frame/DkAssert.h"
+#include "frame/Dravek.h"
 #include "game/CVtxGame.h"
 #include "message/CGameMessageLayer.h"
 #include "message/CMessage.h"
@@ -251,13 +252,6 @@ using optionpanels::ControlRow;
 using optionpanels::Effect;
 using optionpanels::Setting;
 
-// The game-state object, which exists while the options screen has panels.
-
-CDisplayMode* PanelsDisplayMode()
-{
-    return g_pDravek != nullptr ? g_pDravek->m_display.GetCurrentDisplayMode() : nullptr;
-}
-
 BOOL IsSessionOpen()
 {
     return g_pDravek != nullptr && g_pDravek->m_network.IsSessionActive();
@@ -316,7 +310,7 @@ BOOL IsBitSetting(Setting eSetting)
 // The current value of a row's setting (a bit or a switch pair as 0 or 1).
 int32_t ReadSetting(const ControlRow& row, CGameOptions& o)
 {
-    const CDisplayMode* pMode = PanelsDisplayMode();
+    const CDisplayMode* pMode = CurrentDisplayMode();
     const CSoftwareBlitter* pBlitter = g_pDravek != nullptr ? &g_pDravek->m_display.m_softwareBlitter : nullptr;
     switch (row.m_setting) {
     case Setting::Brightness: return pMode != nullptr ? pMode->m_brightnessCorrection : 0;
@@ -454,13 +448,12 @@ void CVtxScreenOptions::UpdatePopup(uint32_t nPanel, BOOL bFirstTime)
 
 void CVtxScreenOptions::UpdateGraphicsPanel(BOOL bFirstTime)
 {
-    DK_ASSERT(Game() != nullptr);
-    CGameOptions& o = Game()->m_options;
+    CGameOptions& o = RequiredGame().m_options;
     panelwork::RefreshRows(*this, GraphicsPanel, o);
     if (bFirstTime) {
         // Kept for Cancel. The blit toggles follow only the player's clicks
         // from here until Done applies them.
-        if (const CDisplayMode* pMode = panelwork::PanelsDisplayMode()) {
+        if (const CDisplayMode* pMode = CurrentDisplayMode()) {
             m_savedBrightness = pMode->m_brightnessCorrection;
             m_savedGamma = pMode->m_gammaCorrection;
         }
@@ -471,8 +464,7 @@ void CVtxScreenOptions::UpdateGraphicsPanel(BOOL bFirstTime)
 
 void CVtxScreenOptions::UpdateSoundPanel()
 {
-    DK_ASSERT(Game() != nullptr);
-    panelwork::RefreshRows(*this, SoundPanel, Game()->m_options);
+    panelwork::RefreshRows(*this, SoundPanel, RequiredGame().m_options);
     const BOOL bReverb = g_pDravek != nullptr && g_pDravek->m_audioMixer.m_reverbFlags != 0;
     panelwork::RequireControl<CUIControlToggleButton>(*this, SoundPanel, 6).SetEnabled(bReverb);
 }
@@ -481,8 +473,7 @@ void CVtxScreenOptions::UpdateGamePanel()
 {
     constexpr uint32_t kDifficultySlider = 4;
     constexpr uint32_t kMemoryToggle = 6;
-    DK_ASSERT(Game() != nullptr);
-    CGameOptions& o = Game()->m_options;
+    CGameOptions& o = RequiredGame().m_options;
     panelwork::RefreshRows(*this, GamePanel, o);
 
     // A client shows the difficulty its host last applied and cannot change it.
@@ -513,22 +504,19 @@ void CVtxScreenOptions::UpdateGamePanel()
 
 void CVtxScreenOptions::UpdateFeedbackPanel()
 {
-    DK_ASSERT(Game() != nullptr);
-    panelwork::RefreshRows(*this, FeedbackPanel, Game()->m_options);
+    panelwork::RefreshRows(*this, FeedbackPanel, RequiredGame().m_options);
 }
 
 void CVtxScreenOptions::UpdateAutoPausePanel()
 {
-    DK_ASSERT(Game() != nullptr);
-    panelwork::RefreshRows(*this, AutoPausePanel, Game()->m_options);
+    panelwork::RefreshRows(*this, AutoPausePanel, RequiredGame().m_options);
 }
 
 void CVtxScreenOptions::OnToggleChanged(uint32_t nPanel, uint32_t nControl, BOOL bSelected)
 {
     const optionpanels::ControlRow* pRow = optionpanels::FindControl(nPanel, nControl);
     DK_ASSERT(pRow != nullptr && pRow->m_kind == optionpanels::ControlKind::Toggle);
-    DK_ASSERT(Game() != nullptr);
-    CVtxGame& game = *Game();
+    CVtxGame& game = RequiredGame();
     CGameOptions& o = game.m_options;
     // The graphics panel's Done applies the blit toggles; unbound toggles
     // store nothing.
@@ -554,13 +542,12 @@ void CVtxScreenOptions::OnSliderChanged(uint32_t nPanel, uint32_t nControl, int3
     const CUIControlValueSlider& slider = panelwork::RequireControl<CUIControlValueSlider>(*this, nPanel, nControl);
     const int32_t nValue =
         optionpanels::ValueFromPosition(pRow->m_mapping, pRow->m_scale, nPosition, slider.m_nStepCount);
-    DK_ASSERT(Game() != nullptr);
-    CVtxGame& game = *Game();
+    CVtxGame& game = RequiredGame();
     switch (pRow->m_effect) {
     case optionpanels::Effect::AtOnceDisplay: {
         // The main thread draws every frame with these values.
         CSingleLock lock(&m_manager.m_critSect, TRUE);
-        if (CDisplayMode* pMode = panelwork::PanelsDisplayMode()) {
+        if (CDisplayMode* pMode = CurrentDisplayMode()) {
             const BOOL bBrightness = pRow->m_setting == optionpanels::Setting::Brightness;
             BYTE& nCorrection = bBrightness ? pMode->m_brightnessCorrection : pMode->m_gammaCorrection;
             nCorrection = static_cast<BYTE>(nValue);
@@ -585,8 +572,7 @@ void CVtxScreenOptions::ShowControlHelp(uint32_t nPanel, uint32_t nControl)
 {
     const optionpanels::ControlRow* pRow = optionpanels::FindControl(nPanel, nControl);
     DK_ASSERT(pRow != nullptr);
-    DK_ASSERT(Game() != nullptr);
-    const int32_t nHelp = panelwork::RowHelp(*pRow, Game()->m_options);
+    const int32_t nHelp = panelwork::RowHelp(*pRow, RequiredGame().m_options);
     ShowHelpText(nPanel, optionpanels::HelpArea(nPanel), nHelp);
     MarkHelpShown();
 }
@@ -596,8 +582,7 @@ void CVtxScreenOptions::ShowLabelHelp(uint32_t nPanel, uint32_t nLabel)
     const optionpanels::ControlRow* pRow = optionpanels::FindLabel(nPanel, nLabel);
     DK_ASSERT(pRow != nullptr);
     // The memory level's label is mute without memory access.
-    DK_ASSERT(Game() != nullptr);
-    if (pRow->m_needsMemoryAccess && !panelwork::HasMemoryAccess(Game()->m_options))
+    if (pRow->m_needsMemoryAccess && !panelwork::HasMemoryAccess(RequiredGame().m_options))
         return;
     ShowHelpText(nPanel, optionpanels::HelpArea(nPanel), pRow->m_help);
     MarkHelpShown();
@@ -638,8 +623,7 @@ void CVtxScreenOptions::ApplyBlitSettings()
 
 void CVtxScreenOptions::ApplyRestoredSound(const CGameOptions& cCancelled)
 {
-    DK_ASSERT(Game() != nullptr);
-    CVtxGame& game = *Game();
+    CVtxGame& game = RequiredGame();
     const CGameOptions& o = game.m_options;
     game.ApplyVolumeSettings();
     // A switch the cancelled panel had changed is switched back, as its

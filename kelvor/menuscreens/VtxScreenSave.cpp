@@ -622,8 +622,7 @@ void CVtxScreenSave::PerformSave(int32_t nSlot, const CString& sName)
     if (!bSaved)
         pGame->m_currentSaveName = sPreviousName;
 
-    DK_ASSERT(g_pKelvorDravek != nullptr);
-    CKelvorDravek& app = *g_pKelvorDravek;
+    CKelvorDravek& app = App();
     if (m_entryMode == 0 || !bSaved) {
         SelectScreen(app.m_pScreenWorld);
         if (bSaved && app.m_pScreenWorld != nullptr)
@@ -694,8 +693,7 @@ void CVtxScreenSave::OnMessageButtonClick(int32_t nButton)
 
 void CVtxScreenSave::OnCancelButtonClick()
 {
-    DK_ASSERT(g_pKelvorDravek != nullptr);
-    SelectScreen(g_pKelvorDravek->m_pScreenOptions);
+    SelectScreen(App().m_pScreenOptions);
     ClearSlots();
 }
 
@@ -765,8 +763,7 @@ void CVtxScreenSave::InitMessagePanel(uint32_t nPanel)
 {
     m_buttonCount = nPanel == NoticePanel ? 1 : 2;
     CTalkEntry cEntry;
-    DK_ASSERT(g_pKelvorDravek != nullptr);
-    g_pKelvorDravek->m_cTlkTable.Fetch(static_cast<DWORD>(m_message), cEntry);
+    App().m_cTlkTable.Fetch(static_cast<DWORD>(m_message), cEntry);
     cEntry.m_sound.SetFireAndForget(TRUE);
     cEntry.m_sound.SetChannel(0, nullptr);
     cEntry.m_sound.Play(FALSE);

@@ -52,12 +52,6 @@ CVtxScreenStart* TheStartScreen()
     return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenStart : nullptr;
 }
 
-void ServiceStartMusic()
-{
-    if (g_pDravek != nullptr)
-        g_pDravek->m_audioMixer.UpdateMusic();
-}
-
 void StartMenuSong()
 {
     if (g_pDravek != nullptr)
@@ -115,7 +109,7 @@ void CVtxScreenStart::OnActivate()
 {
     CKelvorDravek* pApp = g_pKelvorDravek;
     DK_ASSERT(pApp != nullptr);
-    ServiceStartMusic();
+    ServiceFrameMusic();
     if (m_firstShowingPending && !IsDiscSpaceEnough()) {
         // The close handling shows the text and ends the program.
         pApp->m_strrefCloseQuery = kDiscSpaceText;
@@ -130,7 +124,7 @@ void CVtxScreenStart::OnActivate()
         (pApp->m_hostRequest != 0 || pApp->m_joinRequest != 0 || pApp->m_lobbyConnected)) {
         m_firstShowingPending = 0;
         RunMultiplayerCommand();
-        ServiceStartMusic();
+        ServiceFrameMusic();
         return;
     }
 
@@ -156,12 +150,12 @@ void CVtxScreenStart::OnActivate()
         ShowMenu();
         StartMenuSong();
     }
-    ServiceStartMusic();
+    ServiceFrameMusic();
 }
 
 void CVtxScreenStart::OnDeactivate()
 {
-    ServiceStartMusic();
+    ServiceFrameMusic();
     TakeKeyboardFocus();
 }
 

@@ -503,7 +503,7 @@ BOOL CGameMessageLayer::ReceiveCharacter(int32_t /*nSlot*/, const BYTE* pMessage
     ApplyReceived(pCreature, received, former);
     ReplaceCodes(pCreature, received.pCodes, received.nCodeCount);
     registry.ReleaseDeny(nOldId, 0);
-    if (CGameScreen* pScreen = dynamic_cast<CGameScreen*>(g_pDravek->GetCurrentScreen()))
+    if (CGameScreen* pScreen = CurrentGameScreen())
         pScreen->InvalidatePortrait(nOldId);
     return TRUE;
 }

@@ -161,6 +161,10 @@ void MarshalTargetOnly(int32_t targetId, uint8_t** data, uint32_t* size)
         writer.Finish(data, size);
 }
 
+// Not CurrentGameScreen(): that one asks the frame, and at teardown the
+// application's pointer is cleared after its screens are deleted but before
+// the frame's, while the frame still names the deleted current screen. A
+// message handled then finds no screen here instead of a dangling one.
 CGameScreen* GetActiveGameScreen()
 {
     return g_pKelvorDravek != nullptr ? dynamic_cast<CGameScreen*>(g_pKelvorDravek->GetCurrentScreen()) : nullptr;

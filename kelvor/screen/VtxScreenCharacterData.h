@@ -1,5 +1,5 @@
 // Small accessors the record, generation and inventory screens share with
-// the store, spell and area map screens: the game object that must exist, the session state
+// the store, spell and area map screens: the session state
 // and the fields of a creature's stored header block.
 #pragma once
 
@@ -16,14 +16,6 @@
 #include <cstdint>
 
 namespace characterdata {
-
-// The running game, for code that only runs while a game exists.
-inline CVtxGame* RequiredGame()
-{
-    CVtxGame* pGame = Game();
-    DK_ASSERT(pGame != nullptr);
-    return pGame;
-}
 
 // Whether a network session is running.
 inline BOOL InSession()

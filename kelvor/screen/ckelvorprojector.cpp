@@ -86,12 +86,6 @@ void MoviePalette(const uint8_t* palette, int first, int count)
     }
 }
 
-CDisplayMode* ScreenMode()
-{
-    CEngineScreen* pScreen = g_pDravek != nullptr ? g_pDravek->GetCurrentScreen() : nullptr;
-    return pScreen != nullptr ? pScreen->m_videoMode : nullptr;
-}
-
 LPDIRECTDRAWSURFACE Surface0(CDisplayMode* pMode)
 {
     return pMode != nullptr && pMode->m_surfaces != nullptr ? pMode->m_surfaces[0] : nullptr;
@@ -122,7 +116,7 @@ BOOL ClipLines(int bytesPerPixel, int& lines, int& height)
 // 8-bit movies: each palette index becomes a screen pixel.
 void DrawIndexed(void* frameBuffer, int x, int y, int width, int height, int screenX, int screenY)
 {
-    CDisplayMode* pMode = ScreenMode();
+    CDisplayMode* pMode = CurrentScreenVideoMode();
     LPDIRECTDRAWSURFACE pScreen = Surface0(pMode);
     auto* pMovie = static_cast<LPDIRECTDRAWSURFACE>(frameBuffer);
     if (pScreen == nullptr || pMovie == nullptr)
@@ -166,7 +160,7 @@ void DrawIndexed(void* frameBuffer, int x, int y, int width, int height, int scr
 // player gives x, width and the screen x in bytes; all three are halved.
 void DrawHighColour(void* frameBuffer, int x, int y, int width, int height, int screenX, int screenY)
 {
-    CDisplayMode* pMode = ScreenMode();
+    CDisplayMode* pMode = CurrentScreenVideoMode();
     LPDIRECTDRAWSURFACE pScreen = Surface0(pMode);
     auto* pMovie = static_cast<LPDIRECTDRAWSURFACE>(frameBuffer);
     if (pScreen == nullptr || pMovie == nullptr)
@@ -240,13 +234,6 @@ void FillKeyTable(CKeyInfo* pKeys)
     DK_ASSERT(n == CKelvorProjector::KeyCount);
 }
 
-
-CGameArea* CurrentArea()
-{
-    CVtxGame* pGame = Game();
-    return pGame != nullptr ? pGame->GetVisibleArea() : nullptr;
-}
-
 } // namespace
 
 CKelvorProjector::CKelvorProjector()
@@ -273,7 +260,7 @@ void CKelvorProjector::PlayMovie(const CResourceName& cName, BOOL bClear, BOOL b
     m_areaMusicSilenced = FALSE;
     CAudioMixer& mixer = g_pKelvorDravek->m_audioMixer;
     if (bInGame) {
-        if (CGameArea* pArea = CurrentArea()) {
+        if (CGameArea* pArea = VisibleArea()) {
             mixer.StartSong(-1, 5);
             pArea->SaveMusicPosition();
             m_savedSongType = pArea->songType;
@@ -481,7 +468,7 @@ void CKelvorProjector::UpdateAsync()
     if (pApp == nullptr)
         return;
     if (m_areaMusicSilenced) {
-        if (CGameArea* pArea = CurrentArea())
+        if (CGameArea* pArea = VisibleArea())
             pArea->PlaySong(m_savedSongType, 5);
         m_areaMusicSilenced = FALSE;
     }

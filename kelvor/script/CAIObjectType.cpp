@@ -342,7 +342,7 @@ int32_t PartyMemberOf(uint8_t kind)
     if (kind == 28)
         return game->PickPartyMemberForScript(5);
     // 30: the member selected on the active screen.
-    CGameScreen* screen = g_pDravek != nullptr ? dynamic_cast<CGameScreen*>(g_pDravek->GetCurrentScreen()) : nullptr;
+    CGameScreen* screen = CurrentGameScreen();
     if (screen == nullptr)
         return -1;
     return game->GetCharacterId(static_cast<int16_t>(screen->GetSelectedMember()));

@@ -18,14 +18,6 @@ constexpr int32_t kScreenWidth = 1280;
 constexpr int32_t kScreenHeight = 800;
 constexpr RECT kScreenRect = {0, 0, kScreenWidth, kScreenHeight};
 
-// The current screen's video mode (any screen, not only a game screen); no
-// fallback to the frame's display mode.
-CDisplayMode* CurrentScreenVideoMode()
-{
-    CEngineScreen* pScreen = g_pDravek != nullptr ? g_pDravek->GetCurrentScreen() : nullptr;
-    return pScreen != nullptr ? pScreen->m_videoMode : nullptr;
-}
-
 BOOL IsProgramActive()
 {
     return g_pDravek != nullptr && g_pDravek->m_inactive.load() == 0;

@@ -12,15 +12,6 @@
 
 namespace {
 
-// The display mode of the current screen, or null.
-CDisplayMode* GetCurrentMode()
-{
-    if (g_pDravek == nullptr)
-        return nullptr;
-    CEngineScreen* pScreen = g_pDravek->m_pCurrentScreen.load();
-    return pScreen != nullptr ? pScreen->m_videoMode : nullptr;
-}
-
 // The picture changed: the pointer is drawn anew.
 void ClearPointerDrawn()
 {
@@ -505,7 +496,7 @@ void CVtxCursor::SetCursor(int32_t nPointer, uint8_t bForce, int32_t nValue)
     SetDimmed(false);
     if (!bForce && nPointer == m_nCurrentPointer)
         return;
-    CDisplayMode* pMode = GetCurrentMode();
+    CDisplayMode* pMode = CurrentScreenVideoMode();
     if (pMode != nullptr) {
         CCellImage* pShown = pMode->GetPointerCell();
         switch (nPointer) {
@@ -556,7 +547,7 @@ int32_t CVtxCursor::SetItemCursor(const CString& sIcon, uint8_t bAnimated, int32
     m_nCurrentPointer = PointerItem;
     m_bItemAnimated = bAnimated;
     m_itemImage.SetSequence(0);
-    CDisplayMode* pMode = GetCurrentMode();
+    CDisplayMode* pMode = CurrentScreenVideoMode();
     if (pMode == nullptr)
         return nPrevious;
     if (pMode->GetPointerCell() == &m_itemImage && m_itemImage.GetResourceName() == CResourceName(sIcon) &&
@@ -579,7 +570,7 @@ int32_t CVtxCursor::SetItemCursor(const CString& sIcon, uint8_t bAnimated, int32
 void CVtxCursor::SetDimmed(bool bDimmed)
 {
     GetPointerImage()->m_imageState.SetTintColor(bDimmed ? DimmedTint : NormalTint);
-    CDisplayMode* pMode = GetCurrentMode();
+    CDisplayMode* pMode = CurrentScreenVideoMode();
     if (pMode == nullptr)
         return;
     CSingleLock lock(&pMode->m_lock, TRUE);
@@ -593,7 +584,7 @@ BOOL CVtxCursor::SetTooltip(const int32_t& nStrRef, CUIControl* pOwner, const CS
 {
     if (nStrRef == -1 && sExtra.IsEmpty())
         return FALSE;
-    CDisplayMode* pMode = GetCurrentMode();
+    CDisplayMode* pMode = CurrentScreenVideoMode();
     if (pMode != nullptr && pMode->GetPointerCell() == &m_itemImage)
         m_tooltip.SetResource(m_itemImage.GetResourceName());
     else

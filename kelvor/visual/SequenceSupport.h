@@ -1,5 +1,5 @@
 // Small look-ups the spell visual sequences all make of the running game:
-// the display mode, the game clock, the tint that holds the screen, the luminance the sequences compare lights
+// the game clock, the tint that holds the screen, the luminance the sequences compare lights
 // by, the ids in object lists, whether a child is still there and whether a cell has played out.
 // Game-tick thread.
 #pragma once

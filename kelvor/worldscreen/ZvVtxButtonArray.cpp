@@ -11,6 +11,7 @@
 #include "game/CVtxGameHolds.h"
 #include "message/CMessage.h"
 #include "projectile/ZvGlobals.h"
+#include "screen/CGameScreen.h"
 #include "worldscreen/ZvVtxScreenWorld.h"
 #include "script/CScriptAction.h"
 #include "ui/DkUI.h"
@@ -133,8 +134,7 @@ void ShowWeaponSlotItem(CActionButtonState& button, CGameSprite& leader, int32_t
 // The class of the member the current screen shows, or -1.
 int32_t SelectedMemberClass(CVtxGame& game, CGameSprite* pLeader, int32_t nLeaderId)
 {
-    CGameScreen* pScreen =
-        g_pDravek != nullptr ? dynamic_cast<CGameScreen*>(g_pDravek->GetCurrentScreen()) : nullptr;
+    CGameScreen* pScreen = CurrentGameScreen();
     if (pScreen == nullptr)
         return -1;
     const int32_t nId = game.GetCharacterId(static_cast<int16_t>(pScreen->GetSelectedMember()));
@@ -713,8 +713,7 @@ int32_t CZvVtxButtonArray::ActivateButton(int32_t kind, int32_t index)
 
     // The menu's screen switches give the selection back first.
     if (kind >= 27 && kind <= 31) {
-        CGameScreen* pScreen = g_pDravek != nullptr ? dynamic_cast<CGameScreen*>(g_pDravek->GetCurrentScreen())
-                                                    : nullptr;
+        CGameScreen* pScreen = CurrentGameScreen();
         int32_t nMember = 0;
         if (kind >= 29 && pScreen != nullptr)
             nMember = pScreen->GetSelectedMember();

@@ -178,7 +178,7 @@ void CUIControlButtonWorldClock::UpdateTooltip(BOOL bOver)
         int32_t nHour = 0;
         int32_t nMinute = 0;
         SetTimeTokens(nHour, nMinute);
-        CVtxCursor* pCursor = g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxCursor : nullptr;
+        CVtxCursor* pCursor = Cursor();
         const int32_t nRef = kTooltip;
         if (m_bTooltipShown) {
             // The time moved on under the pointer: the tooltip is built again.

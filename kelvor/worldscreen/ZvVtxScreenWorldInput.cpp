@@ -104,11 +104,6 @@ bool KeysToPanels(CVtxGame* pGame)
     return pGame != nullptr && (pGame->m_gameMode & 0x2) != 0;
 }
 
-CGameArea* VisibleArea(CVtxGame* pGame)
-{
-    return pGame != nullptr ? pGame->GetVisibleArea() : nullptr;
-}
-
 // A shown pop-up that lies over the view (the container's does) takes the
 // presses that land on it: a click on one of its slots is no order to walk
 // there, which would end the looting at once.
@@ -246,7 +241,7 @@ void QuickSave(CZvVtxScreenWorld& world);
 void CZvVtxScreenWorld::OnLButtonDown(LONG x, LONG y)
 {
     CVtxGame* pGame = Game();
-    CGameArea* pArea = worldinput::VisibleArea(pGame);
+    CGameArea* pArea = VisibleArea();
     if (worldview::AreaRefusesInput(pArea) && m_gameOverInput == 0)
         return;
     m_altPress = 0;
@@ -278,7 +273,7 @@ void CZvVtxScreenWorld::OnLButtonDown(LONG x, LONG y)
 void CZvVtxScreenWorld::OnLButtonUp(LONG x, LONG y)
 {
     CVtxGame* pGame = Game();
-    CGameArea* pArea = worldinput::VisibleArea(pGame);
+    CGameArea* pArea = VisibleArea();
     if (worldview::AreaRefusesInput(pArea) && m_gameOverInput == 0)
         return;
     CUILayoutPanel* pMenu = m_manager.GetPanel(PanelActionMenu);
@@ -300,7 +295,7 @@ void CZvVtxScreenWorld::OnLButtonUp(LONG x, LONG y)
 void CZvVtxScreenWorld::OnLButtonDblClk(LONG x, LONG y)
 {
     CVtxGame* pGame = Game();
-    CGameArea* pArea = worldinput::VisibleArea(pGame);
+    CGameArea* pArea = VisibleArea();
     if (worldview::AreaRefusesInput(pArea))
         return;
     CUILayoutPanel* pMenu = m_manager.GetPanel(PanelActionMenu);
@@ -317,7 +312,7 @@ void CZvVtxScreenWorld::OnLButtonDblClk(LONG x, LONG y)
 void CZvVtxScreenWorld::OnMouseMove(LONG x, LONG y)
 {
     CVtxGame* pGame = Game();
-    CGameArea* pArea = worldinput::VisibleArea(pGame);
+    CGameArea* pArea = VisibleArea();
     if (worldview::AreaRefusesInput(pArea) && m_gameOverInput == 0)
         return;
     m_manager.OnMouseMove(x, y);
@@ -328,7 +323,7 @@ void CZvVtxScreenWorld::OnMouseMove(LONG x, LONG y)
 void CZvVtxScreenWorld::OnRButtonDown(LONG x, LONG y)
 {
     CVtxGame* pGame = Game();
-    if (worldview::AreaRefusesInput(worldinput::VisibleArea(pGame)))
+    if (worldview::AreaRefusesInput(VisibleArea()))
         return;
     if (m_popupPanelId == PanelActionMenu) {
         worldinput::PlayMenuSound("INT_04");
@@ -341,14 +336,14 @@ void CZvVtxScreenWorld::OnRButtonDown(LONG x, LONG y)
 
 void CZvVtxScreenWorld::OnRButtonUp(LONG /*x*/, LONG /*y*/)
 {
-    if (worldview::AreaRefusesInput(worldinput::VisibleArea(Game())))
+    if (worldview::AreaRefusesInput(VisibleArea()))
         return;
     CVtxCursor::SetButtonHeld(FALSE);
 }
 
 void CZvVtxScreenWorld::OnRButtonDblClk(LONG /*x*/, LONG /*y*/)
 {
-    if (worldview::AreaRefusesInput(worldinput::VisibleArea(Game())))
+    if (worldview::AreaRefusesInput(VisibleArea()))
         return;
     CVtxCursor::SetButtonHeld(TRUE);
 }
@@ -589,7 +584,7 @@ void ChooseReply(CZvVtxScreenWorld& world, int32_t nNumber)
     if (pDialogPanel == nullptr || !pDialogPanel->m_bEnabled || world.m_messageText == nullptr ||
         world.m_messageText->m_pPanel == nullptr ||
         world.m_messageText->m_pPanel->m_nID != static_cast<uint32_t>(world.GetDialogPanelId()) ||
-        worldview::AreaRefusesInput(VisibleArea(Game())))
+        worldview::AreaRefusesInput(VisibleArea()))
         return;
     CGameDialogState* pState = world.m_dialog.GetState(world.m_dialog.m_currentState);
     if (pState == nullptr)

@@ -7,6 +7,7 @@
 #include "game/CGameObjectRegistry.h"
 #include "game/CVtxGame.h"
 #include "charscreens/VtxScreenInventory.h"
+#include "screen/CGameScreen.h"
 #include "worldscreen/ZvVtxScreenWorld.h"
 #include "ui/VtxCursor.h"
 #include "util/ByteOrder.h"
@@ -194,7 +195,7 @@ void CUIControlPortraitButton::OnRButtonClick(int32_t /*x*/, int32_t /*y*/)
     if (pWorld == nullptr || g_pKelvorDravek->m_pScreenInventory == nullptr)
         return;
     pWorld->SelectScreen(g_pKelvorDravek->m_pScreenInventory);
-    if (CGameScreen* pScreen = dynamic_cast<CGameScreen*>(g_pDravek->GetCurrentScreen()))
+    if (CGameScreen* pScreen = CurrentGameScreen())
         pScreen->SelectPartyMember(static_cast<int32_t>(m_nID));
 }
 

@@ -195,10 +195,7 @@ CCellImage* CUIControlPushButton::GetCellImage() { return &m_cellImage; }
 
 CDisplayMode* CUIControlPushButton::GetScreenMode()
 {
-    if (g_pDravek == nullptr)
-        return nullptr;
-    CEngineScreen* pScreen = g_pDravek->GetCurrentScreen();
-    return pScreen != nullptr ? pScreen->m_videoMode : nullptr;
+    return CurrentScreenVideoMode();
 }
 
 BOOL CUIControlPushButton::LockScreenSurface(CDisplayMode* pMode, const RECT& rLock, DDSURFACEDESC& desc)
