@@ -151,7 +151,7 @@ int16_t CGameSprite::FaceObject()
 // while the surfaces were lost (and restored) or still being drawn.
 int16_t CGameSprite::BlackOutAreaView()
 {
-    CDisplayMode* pMode = g_pDravek != nullptr ? g_pDravek->m_display.GetCurrentDisplayMode() : nullptr;
+    CDisplayMode* pMode = CurrentDisplayMode();
     LPDIRECTDRAWSURFACE pBack = pMode != nullptr ? pMode->GetSurface(CMainDisplayMode::SurfaceBack) : nullptr;
     if (pBack == nullptr || m_pArea == nullptr)
         return kJumpDone;

@@ -43,7 +43,7 @@ bool SamePoint(POINT a, POINT b)
 CDisplayMode& DisplayMode()
 {
     static CDisplayMode plain;
-    CDisplayMode* pMode = g_pDravek != nullptr ? g_pDravek->m_display.GetCurrentDisplayMode() : nullptr;
+    CDisplayMode* pMode = CurrentDisplayMode();
     return pMode != nullptr ? *pMode : plain;
 }
 
@@ -591,8 +591,7 @@ constexpr int32_t FogPieceSize = 32;
 // blit was still drawing.
 void CVisibility::BlitFogPiece(IDirectDrawSurface* pSurface, POINT origin, int sheet, int quarter, DWORD turn)
 {
-    auto* pMode = dynamic_cast<CMainDisplayMode*>(g_pDravek != nullptr ? g_pDravek->m_display.GetCurrentDisplayMode()
-                                                                          : nullptr);
+    auto* pMode = dynamic_cast<CMainDisplayMode*>(CurrentDisplayMode());
     if (pMode == nullptr || pSurface == nullptr)
         return;
     CSoftwareBlitter& blitter = g_pDravek->m_display.m_softwareBlitter;

@@ -171,7 +171,7 @@ bool CGameSprite::IsInDarkness()
         return false;
     const POINT feet = {m_pos.x, m_pos.y + m_pArea->GetHeightOffset(m_pos, m_listType) + m_height};
     const COLORREF light = m_pArea->GetLightColor(feet, m_listType);
-    CDisplayMode* pMode = g_pDravek != nullptr ? g_pDravek->m_display.GetCurrentDisplayMode() : nullptr;
+    CDisplayMode* pMode = CurrentDisplayMode();
     return IsDarkLight(light, pMode != nullptr ? pMode->m_tintColor : kWhiteTint) != FALSE;
 }
 

@@ -290,7 +290,7 @@ void CSpellVisualMode::ClearViewport(CVantorix* viewport)
     if (viewport == nullptr)
         return;
     viewport->SetViewRect(RECT{0, 0, 640, 480});
-    CDisplayMode* pMode = g_pDravek != nullptr ? g_pDravek->m_display.GetCurrentDisplayMode() : nullptr;
+    CDisplayMode* pMode = CurrentDisplayMode();
     if (pMode != nullptr) {
         const RECT rect = viewport->viewRect;
         FillBlack(pMode, 0, rect);
