@@ -181,8 +181,7 @@ void CWeather::Update()
     if (weatherKind != KindRain && weatherKind != KindSnow)
         return;
     if (!WeatherAllowed()) {
-        CVtxGame* pGame = Game();
-        ResetWeather(pGame != nullptr ? pGame->GetVisibleArea() : nullptr, Now());
+        ResetWeather(VisibleArea(), Now());
         return;
     }
     Tick(*ActiveCount());

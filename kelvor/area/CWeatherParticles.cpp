@@ -51,8 +51,7 @@ COLORREF FlakeColour(COLORREF colour)
 // into; the whole default view without one.
 RECT VisibleViewRect()
 {
-    CVtxGame* pGame = Game();
-    CGameArea* pArea = pGame != nullptr ? pGame->GetVisibleArea() : nullptr;
+    CGameArea* pArea = VisibleArea();
     if (pArea != nullptr)
         return pArea->viewport.viewRect;
     return {0, 0, 1280, 727};

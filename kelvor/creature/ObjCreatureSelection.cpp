@@ -65,7 +65,7 @@ void CGameSprite::Unselect()
 void CGameSprite::ShowOverheadText(int32_t /*nUnused*/)
 {
     CVtxGame* pGame = Game();
-    CGameArea* pArea = pGame != nullptr ? pGame->GetVisibleArea() : nullptr;
+    CGameArea* pArea = VisibleArea();
     if (pArea == nullptr)
         return;
     CString sText;

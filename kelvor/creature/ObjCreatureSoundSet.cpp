@@ -182,8 +182,7 @@ BOOL CGameSprite::TakeAttackCryTurn()
 
 BOOL CGameSprite::IsNearViewCentre()
 {
-    CVtxGame* pGame = Game();
-    CGameArea* pVisible = pGame != nullptr ? pGame->GetVisibleArea() : nullptr;
+    CGameArea* pVisible = VisibleArea();
     if (pVisible == nullptr || pVisible != m_pArea)
         return FALSE;
     const CVantorix& view = pVisible->viewport;

@@ -93,8 +93,7 @@ bool PrepareSound(CSoundObject& sound, const CResourceName& name, uint8_t freque
 // Stops the visible area's view from scrolling on toward a destination.
 void StopViewScroll()
 {
-    CVtxGame* pGame = Game();
-    CGameArea* pVisible = pGame != nullptr ? pGame->GetVisibleArea() : nullptr;
+    CGameArea* pVisible = VisibleArea();
     if (pVisible == nullptr)
         return;
     pVisible->viewport.autoScrollTarget = POINT{-1, -1};
@@ -610,8 +609,7 @@ CGameScreenFlash::CGameScreenFlash(uint8_t red, uint8_t green, uint8_t blue, uin
 {
     using namespace screenobjects;
     m_updateMask = 0;
-    CVtxGame* pGame = Game();
-    CGameArea* pArea = pGame != nullptr ? pGame->GetVisibleArea() : nullptr;
+    CGameArea* pArea = VisibleArea();
     if (pArea == nullptr)
         return;
     viewRect = &pArea->viewport.viewRect;

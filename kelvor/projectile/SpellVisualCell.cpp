@@ -156,8 +156,7 @@ bool CSpellVisualCell::PlaceInArea(CGameArea* area, const POINT& point, int32_t 
                                    const CResourceName& sound, int32_t channel, int32_t looping, int32_t /*unused*/)
 {
     if (area == nullptr) {
-        CVtxGame* pGame = Game();
-        area = pGame != nullptr ? pGame->GetVisibleArea() : nullptr;
+        area = VisibleArea();
     }
     if (area == nullptr || g_pObjectRegistry == nullptr) {
         delete this;

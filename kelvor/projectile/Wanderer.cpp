@@ -141,8 +141,7 @@ void CSpellVisualWanderer::Update()
         m_visible = 0;
         return;
     }
-    CVtxGame* pGame = Game();
-    CGameArea* pVisible = pGame != nullptr ? pGame->GetVisibleArea() : nullptr;
+    CGameArea* pVisible = VisibleArea();
     if (pVisible != nullptr && m_area != pVisible) {
         m_area = pVisible;
         viewport = &pVisible->viewport;

@@ -247,8 +247,7 @@ void CGameEffectDamage::ShowHitVisual(int32_t kind, CGameSprite* target, int16_t
 // Red over a creature of allegiance 2, white over any other.
 void CGameEffectDamage::ShowDamageNumber(CGameSprite* target, int32_t lost)
 {
-    CVtxGame* pGame = Game();
-    CGameArea* pArea = pGame != nullptr ? pGame->GetVisibleArea() : nullptr;
+    CGameArea* pArea = VisibleArea();
     if (pArea == nullptr)
         return;
     CString sText;

@@ -135,8 +135,7 @@ void RedrawPortrait(CGameSprite* creature)
 // kind are given.
 void Float(CGameSprite* creature, const CString& prefix, int32_t number, COLORREF colour, int32_t kind)
 {
-    CVtxGame* pGame = Game();
-    CGameArea* pArea = pGame != nullptr ? pGame->GetVisibleArea() : nullptr;
+    CGameArea* pArea = VisibleArea();
     if (pArea == nullptr)
         return;
     CString sText;

@@ -166,8 +166,7 @@ void CGameEffectHeal::ShowGain(CGameSprite* target, int32_t gained)
     sText.Format("%s %d", static_cast<LPCSTR>(g_pKelvorDravek->m_pScreenWorld->m_hitPointGainText.m_text), gained);
     if (target->GetAIType().m_allegiance != hitpointopcodes::kAllegiancePlayer)
         return;
-    CVtxGame* pGame = Game();
-    CGameArea* pArea = pGame != nullptr ? pGame->GetVisibleArea() : nullptr;
+    CGameArea* pArea = VisibleArea();
     if (pArea == nullptr)
         return;
     auto* pText = new CFloatMessage(sText, -1, -1, target->GetId(), hitpointopcodes::kGainColour, 0, 0);

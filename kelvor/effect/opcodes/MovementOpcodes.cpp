@@ -74,8 +74,7 @@ void GiveConfusionGlow(const CGameEffect& confusion, CGameSprite* target)
 
 void ShowConfusionText(CGameSprite* target)
 {
-    CVtxGame* pGame = Game();
-    CGameArea* pArea = pGame != nullptr ? pGame->GetVisibleArea() : nullptr;
+    CGameArea* pArea = VisibleArea();
     if (pArea == nullptr)
         return;
     CTalkEntry entry;
