@@ -77,12 +77,6 @@ private:
     CGameObject* m_object = nullptr;
 };
 
-BOOL IsWorldPaused()
-{
-    return g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pScreenWorld != nullptr &&
-           g_pKelvorDravek->m_pScreenWorld->m_paused;
-}
-
 // The objects in drawing order under the list lock: the back list; the
 // sorted list with its creatures and the statics drawn among them held back
 // and drawn after the rest; the front list; then the floating texts.
