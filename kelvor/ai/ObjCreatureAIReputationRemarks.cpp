@@ -53,7 +53,7 @@ void CGameSprite::QueueReputationRemark()
         return;
     m_remarkDue = 0;
     const uint8_t nKind = RemarkKind(m_reputation);
-    CZvVtxScreenWorld* pWorld = g_pKelvorDravek->m_pScreenWorld;
+    CZvVtxScreenWorld* pWorld = WorldScreen();
     if (nKind == 0 || pWorld == nullptr)
         return;
     CReactionRecord* pRecord = new CReactionRecord;

@@ -43,9 +43,9 @@ const char* TownStem(uint16_t nVariant, const char* szFirst, const char* szOther
 
 int32_t MemoryLevel()
 {
-    if (g_pKelvorDravek == nullptr || g_pKelvorDravek->m_pVtxGame == nullptr)
+    if (Game() == nullptr)
         return 0;
-    return g_pKelvorDravek->m_pVtxGame->m_options.m_memoryLevel;
+    return Game()->m_options.m_memoryLevel;
 }
 
 } // namespace ambientanimation

@@ -365,9 +365,9 @@ BOOL CSheetFamily::IsBodyLocation(uint8_t nLocation)
 
 CBitmapImage* CSheetFamily::GradientImage()
 {
-    if (g_pKelvorDravek == nullptr || g_pKelvorDravek->m_pVtxGame == nullptr)
+    if (Game() == nullptr)
         return nullptr;
-    return &g_pKelvorDravek->m_pVtxGame->m_masterPalette;
+    return &Game()->m_masterPalette;
 }
 
 void CSheetFamily::ResetImageColorEffect(CCellImage& image, BOOL bRanges, int32_t nRange)

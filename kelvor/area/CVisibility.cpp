@@ -5,6 +5,7 @@
 #include "area/CSearchBitmap.h"
 #include "creature/ObjCreature.h"
 #include "frame/DkAssert.h"
+#include "frame/Dravek.h"
 #include "game/CVtxGame.h"
 #include "video/DkVideo.h"
 

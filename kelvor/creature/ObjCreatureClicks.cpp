@@ -49,8 +49,8 @@ constexpr int16_t kLeaderCastSequence = 2;
 
 void DimPointer()
 {
-    if (g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pVtxCursor != nullptr)
-        g_pKelvorDravek->m_pVtxCursor->SetDimmed(true);
+    if (CVtxCursor* pCursor = Cursor())
+        pCursor->SetDimmed(true);
 }
 
 bool IsControlled(CVtxGame& game, int32_t id)

@@ -184,8 +184,8 @@ void CGameSprite::DebugDump(const CString& text, BOOL onScreen)
     WriteToLogFile(log, "\n");
     FlushLogFile(log);
 
-    if (!onScreen || g_pKelvorDravek == nullptr || g_pKelvorDravek->m_pScreenWorld == nullptr)
+    if (!onScreen || WorldScreen() == nullptr)
         return;
     for (const CDumpLine& line : lines)
-        g_pKelvorDravek->m_pScreenWorld->DisplayDialogTextDefault(CString(), line.screen, -1, 0);
+        WorldScreen()->DisplayDialogTextDefault(CString(), line.screen, -1, 0);
 }

@@ -6,6 +6,7 @@
 #include "app/CKelvorDravek.h"
 #include "app/KvResTypes.h"
 #include "area/CGameArea.h"
+#include "frame/Dravek.h"
 #include "game/CGameObjectRegistry.h"
 #include "game/CVtxGame.h"
 #include "message/CMessage.h"
@@ -148,7 +149,7 @@ void CGameSprite::OnAutoPauseEvent(uint32_t eventBit)
         return;
     if (pGame->GetCharacterIndex(m_id) == -1 && pGame->m_controlledCreatures.Find(m_id) == nullptr)
         return;
-    CZvVtxScreenWorld* pWorld = g_pKelvorDravek->m_pScreenWorld;
+    CZvVtxScreenWorld* pWorld = WorldScreen();
     if (pWorld == nullptr)
         return;
     pWorld->m_autoPauseId = m_id;

@@ -258,7 +258,7 @@ void CGameSprite::UpdateQuickSlots(const CAbilityKey& key, int32_t nChange, BOOL
     if (pGame == nullptr)
         return;
     pGame->m_actionButtons.RestorePreviousMode();
-    CZvVtxScreenWorld* pWorld = g_pKelvorDravek->m_pScreenWorld;
+    CZvVtxScreenWorld* pWorld = WorldScreen();
     if (CUILayoutPanel* pPanel = pWorld != nullptr ? pWorld->m_manager.GetPanel(kActionBarPanel) : nullptr)
         pPanel->InvalidateRect(nullptr);
 }

@@ -168,7 +168,7 @@ BOOL CGameSprite::TakeAttackCryTurn()
     CVtxGame* pGame = Game();
     if (pGame == nullptr)
         return FALSE;
-    CZvVtxScreenWorld* pWorld = g_pKelvorDravek->m_pScreenWorld;
+    CZvVtxScreenWorld* pWorld = WorldScreen();
     if (pGame->GetCharacterIndex(m_id) == -1 && pWorld != nullptr) {
         if (pWorld->m_soundSetDelay > 0)
             return FALSE;

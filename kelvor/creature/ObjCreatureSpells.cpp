@@ -51,9 +51,9 @@ CMemorizedSpell* MemorizedEntry(CTypedPtrList<CPtrList, CMemorizedSpell*>& list,
 
 CRuleTables* RuleTables()
 {
-    if (g_pKelvorDravek == nullptr || g_pKelvorDravek->m_pVtxGame == nullptr)
+    if (Game() == nullptr)
         return nullptr;
-    return &g_pKelvorDravek->m_pVtxGame->m_ruleTables;
+    return &Game()->m_ruleTables;
 }
 
 } // namespace

@@ -16,9 +16,9 @@ namespace {
 
 uint32_t ClockTime()
 {
-    if (g_pKelvorDravek == nullptr || g_pKelvorDravek->m_pVtxGame == nullptr)
+    if (Game() == nullptr)
         return 0;
-    return g_pKelvorDravek->m_pVtxGame->m_clock.m_gameTime;
+    return Game()->m_clock.m_gameTime;
 }
 
 // One use of a name: its entry counts up, or the first least used entry

@@ -85,9 +85,9 @@ int32_t PlaceholderLevel(const CString& name, int32_t maxLevel)
 
 CRuleTables* RuleTables()
 {
-    if (g_pKelvorDravek == nullptr || g_pKelvorDravek->m_pVtxGame == nullptr)
+    if (Game() == nullptr)
         return nullptr;
-    return &g_pKelvorDravek->m_pVtxGame->m_ruleTables;
+    return &Game()->m_ruleTables;
 }
 
 // Resolves random treasure, random magic and random scroll placeholders,

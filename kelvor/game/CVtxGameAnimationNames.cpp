@@ -126,8 +126,8 @@ void MoveFootprint(CGameSprite* pCreature, bool bAdd)
 
 void ShowText(const CString& text)
 {
-    if (g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pScreenWorld != nullptr)
-        g_pKelvorDravek->m_pScreenWorld->DisplayDialogTextDefault(CString(), text, -1, 0);
+    if (CZvVtxScreenWorld* pWorld = WorldScreen())
+        pWorld->DisplayDialogTextDefault(CString(), text, -1, 0);
 }
 
 // Every facing of every listed sequence of every row, each frame loaded

@@ -352,9 +352,9 @@ COLORREF Brightened(COLORREF c, int32_t k)
 void CGameSparkle::ReadColours(uint16_t colourSet, COLORREF (&colours)[5])
 {
     std::fill(std::begin(colours), std::end(colours), COLORREF{0});
-    if (colourSet < 1 || colourSet > 12 || g_pKelvorDravek == nullptr || g_pKelvorDravek->m_pVtxGame == nullptr)
+    if (colourSet < 1 || colourSet > 12 || Game() == nullptr)
         return;
-    const C2daTable& table = g_pKelvorDravek->m_pVtxGame->m_ruleTables.SPRKLCLR;
+    const C2daTable& table = Game()->m_ruleTables.SPRKLCLR;
     const int32_t row = sparkleemit::kSetRows[colourSet - 1];
     for (int32_t i = 0; i < 5; ++i) {
         const CString sCell = table.GetAt(i, row);

@@ -3,6 +3,7 @@
 #include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
 #include "creature/ObjCreature.h"
+#include "frame/Dravek.h"
 #include "game/CGameObjectRegistry.h"
 #include "game/CVtxGame.h"
 #include "game/StoryNames.h"
@@ -180,8 +181,8 @@ void CSpellVisualMode::Enter(CVtxGame* pGame, CGameArea* area, int32_t value, in
     }
     area->edgeScrollState = 0;
     area->cursorFlags &= ~1u;
-    if (g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pVtxCursor != nullptr)
-        g_pKelvorDravek->m_pVtxCursor->SetCursor(0, 0, -1);
+    if (CVtxCursor* pCursor = Cursor())
+        pCursor->SetCursor(0, 0, -1);
     if (CZvVtxScreenWorld* pWorld = WorldScreen()) {
         pWorld->ClosePopupPanel();
         pWorld->EnableMainPanels(FALSE);

@@ -251,8 +251,8 @@ void CGameEffectDamage::ShowDamageNumber(CGameSprite* target, int32_t lost)
     if (pArea == nullptr)
         return;
     CString sText;
-    if (g_pKelvorDravek->m_pScreenWorld != nullptr)
-        sText = g_pKelvorDravek->m_pScreenWorld->m_hitPointLossText.m_text;
+    if (WorldScreen() != nullptr)
+        sText = WorldScreen()->m_hitPointLossText.m_text;
     CString sNumber;
     sNumber.Format(" %d", lost);
     sText += sNumber;

@@ -164,7 +164,7 @@ int16_t CGameAIBase::ShowMovie()
     if (g_pKelvorDravek == nullptr ||
         g_pKelvorDravek->m_dimm.m_keyTable.FindEntry(movie, CKelvorProjector::kMovieType) == nullptr)
         return ACTION_ERROR;
-    if (CZvVtxScreenWorld* pWorld = g_pKelvorDravek->m_pScreenWorld)
+    if (CZvVtxScreenWorld* pWorld = WorldScreen())
         pWorld->PlayMovie(movie, 0, 1, 0);
     return ACTION_DONE;
 }
