@@ -253,8 +253,7 @@ void CVisibility::MarkFromPoint(POINT point, uint8_t bits, const uint8_t* terrai
         return;
     int lx = 0, ly = 0, lz = 0;
     g_pDravek->m_audioMixer.GetListenPosition(&lx, &ly, &lz);
-    CVtxGame* pGame = Game();
-    if (lx == -1 && ly == -1 && pGame != nullptr && pGame->GetVisibleArea() == area)
+    if (lx == -1 && ly == -1 && VisibleArea() == area)
         area->viewport.viewMoved = 1;
 }
 

@@ -24,12 +24,6 @@ constexpr int32_t kTile = CVantorix::TileSize;
 constexpr DWORD kTintWithImageColour = 0x20000;
 const uint8_t kNoFog[4] = {0, 0, 0, 0};
 
-uint32_t GameTime()
-{
-    CVtxGame* pGame = Game();
-    return pGame != nullptr ? pGame->m_clock.m_gameTime : 0;
-}
-
 CSoftwareBlitter* Blitter(CDisplayMode* pMode)
 {
     CDisplay* pDisplay = pMode != nullptr ? pMode->GetDisplay() : nullptr;

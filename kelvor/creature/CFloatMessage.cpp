@@ -12,12 +12,6 @@
 
 namespace {
 
-uint32_t GameTime()
-{
-    CVtxGame* pGame = Game();
-    return pGame != nullptr ? pGame->m_clock.m_gameTime : 0;
-}
-
 // The text's box as the stacking test sees it: centred on the anchor, the
 // last line's top at the anchor, 3 pixels of room below.
 RECT StackBox(int32_t x, int32_t y, int32_t width, int32_t lineCount)

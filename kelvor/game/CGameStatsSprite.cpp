@@ -14,13 +14,6 @@ using platform::WriteLE32;
 
 namespace {
 
-uint32_t ClockTime()
-{
-    if (Game() == nullptr)
-        return 0;
-    return Game()->m_clock.m_gameTime;
-}
-
 // One use of a name: its entry counts up, or the first least used entry
 // (empty ones first) takes the name.
 void AddUse(CGameStatsFavourite* pEntries, const CResourceName& name)
@@ -100,7 +93,7 @@ void CGameStatsSprite::StartPartyTime()
 {
     if (m_inParty != 0)
         return;
-    m_joinTime = ClockTime();
+    m_joinTime = GameTime();
     m_inParty = 1;
 }
 
@@ -108,13 +101,13 @@ void CGameStatsSprite::StopPartyTime()
 {
     if (m_inParty == 0)
         return;
-    m_partyTime += ClockTime() - m_joinTime;
+    m_partyTime += GameTime() - m_joinTime;
     m_inParty = 0;
 }
 
 uint32_t CGameStatsSprite::GetTimeInParty() const
 {
-    return m_inParty != 0 ? m_partyTime + (ClockTime() - m_joinTime) : m_partyTime;
+    return m_inParty != 0 ? m_partyTime + (GameTime() - m_joinTime) : m_partyTime;
 }
 
 void CGameStatsSprite::SplitTimeInParty(uint16_t& nDays, uint8_t& nHours, uint8_t& nMinutes) const

@@ -98,8 +98,7 @@ uint32_t CGameSound::GetFlags() const
 
 bool CGameSound::IsActiveHour() const
 {
-    CVtxGame* pGame = Game();
-    const uint32_t time = pGame != nullptr ? pGame->m_clock.m_gameTime : 0;
+    const uint32_t time = GameTime();
     const uint32_t hour = (time % CTimerWorld::kTicksPerDay) / CTimerWorld::kTicksPerHour;
     return (ReadLE32(m_record + kHours) >> hour) & 1;
 }

@@ -53,12 +53,6 @@ constexpr uint16_t kUntouchedAnimation = 0xE041;
 const char* const kShroudEndSound = "SHROU05";
 const char* const kShroudFigureCell = "S048CRTR";
 
-uint32_t GameTime()
-{
-    CVtxGame* pGame = Game();
-    return pGame != nullptr ? pGame->m_clock.m_gameTime : 0;
-}
-
 using cellplayback::AtLastFrame;
 
 uint16_t AnimationIdOf(CGameSprite& creature)

@@ -376,9 +376,8 @@ CGameSparkle::~CGameSparkle() = default;
 
 void CGameSparkle::ReserveSparks(size_t count)
 {
-    const size_t needed = m_particles.size() + count;
-    if (needed > m_particles.capacity())
-        m_particles.reserve(std::max(needed, m_particles.capacity() + m_particles.capacity() / 2));
+    if (m_particles.empty())
+        m_particles.reserve(count);
 }
 
 void CGameSparkle::SetHeightThresholds(int32_t height)

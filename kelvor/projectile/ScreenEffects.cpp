@@ -31,12 +31,6 @@ constexpr int32_t kFlashSoundRange = 8192;
 // The creature actions during which a tint's owner counts as casting.
 constexpr int16_t kCastingActions[] = {31, 95, 113, 114, 160, 181, 191, 192};
 
-uint32_t GameTime()
-{
-    CVtxGame* pGame = Game();
-    return pGame != nullptr ? pGame->m_clock.m_gameTime : 0;
-}
-
 uint8_t Channel(COLORREF colour, int nChannel)
 {
     return static_cast<uint8_t>((colour >> (8 * nChannel)) & 0xFF);

@@ -35,12 +35,6 @@ constexpr int32_t kCellHeight = 12;
 // The rectangle a creature stands in when its animation cannot be read.
 constexpr RECT kFallbackCreatureRect = {0, 0, 150, 150};
 
-uint32_t GameTime()
-{
-    CVtxGame* pGame = Game();
-    return pGame != nullptr ? pGame->m_clock.m_gameTime : 0;
-}
-
 int32_t SquaredDistance(const POINT& a, const POINT& b)
 {
     const int64_t dx = a.x - b.x;

@@ -18,12 +18,6 @@ namespace sequencesupport {
 
 constexpr uint8_t kCasterTarget = 1;
 
-uint32_t GameTime()
-{
-    const CVtxGame* pGame = Game();
-    return pGame != nullptr ? pGame->m_clock.m_gameTime : 0;
-}
-
 bool CutSceneRuns()
 {
     const CVtxGame* pGame = Game();

@@ -39,12 +39,6 @@ constexpr int32_t kCellFlag = 1;
 constexpr int32_t kFirstColourSet = 1;
 constexpr int32_t kLastColourSet = 12;
 
-uint32_t GameTime()
-{
-    CVtxGame* pGame = Game();
-    return pGame != nullptr ? pGame->m_clock.m_gameTime : 0;
-}
-
 bool IsGone(CGameSprite& target)
 {
     const BYTE* pBase = target.m_baseStats;

@@ -428,7 +428,7 @@ int32_t CGameEffectSleep::ApplyEffect(CGameSprite* target)
         return 1;
 
     // duration is the end tick by now; the whole seconds still to run.
-    const uint32_t seconds = (duration - GetEffectClock()) / kTicksPerSecond;
+    const uint32_t seconds = (duration - GameTime()) / kTicksPerSecond;
     firstApply = 0;
 
     const POINT noPoint = {-1, -1};

@@ -51,9 +51,8 @@ void FetchString(DWORD strRef, CTalkEntry& entry)
 // The area of the acting object when it is the one shown on screen.
 CGameArea* AreaOnScreen(CGameAIBase& self)
 {
-    CVtxGame* pGame = Game();
     CGameArea* pArea = self.GetArea();
-    return pArea != nullptr && pGame != nullptr && pGame->GetVisibleArea() == pArea ? pArea : nullptr;
+    return pArea != nullptr && VisibleArea() == pArea ? pArea : nullptr;
 }
 
 // The name colour of a creature speaker: the speaker colour table at the
