@@ -145,7 +145,7 @@ void CSpellVisualCellOffset::UpdateAttached(CGameSprite* pCreature)
     if (animating != 0 && Animate(creature))
         return;
 
-    if (endTime != 0 && attachedvisuals::GameTime() >= endTime)
+    if (endTime != 0 && GameTime() >= endTime)
         End();
 }
 

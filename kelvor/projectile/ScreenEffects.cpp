@@ -196,7 +196,7 @@ void CGameScreenShake::Render(CGameArea* /*area*/, CDisplayMode* /*mode*/, int32
 {
     if (finished != 0)
         return;
-    if (endTime == 0 ? magnitude <= 0 : screenobjects::GameTime() >= endTime) {
+    if (endTime == 0 ? magnitude <= 0 : GameTime() >= endTime) {
         finished = 1;
         return;
     }
