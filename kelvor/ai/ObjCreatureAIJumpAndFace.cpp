@@ -2,7 +2,6 @@
 // direction or towards an object; also the black-out of the area's view.
 #include "creature/ObjCreature.h"
 
-#include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
 #include "area/CSearchBitmap.h"
 #include "area/CVisibility.h"

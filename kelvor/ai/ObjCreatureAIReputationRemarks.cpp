@@ -4,7 +4,6 @@
 // screen plays the queued lines.
 #include "creature/ObjCreature.h"
 
-#include "app/CKelvorDravek.h"
 #include "frame/Dravek.h"
 #include "game/CVtxGame.h"
 #include "worldscreen/ZvVtxScreenWorld.h"

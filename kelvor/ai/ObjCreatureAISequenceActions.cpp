@@ -6,7 +6,6 @@
 #include "creature/ObjCreature.h"
 
 #include "ai/ObjCreatureAI.h"
-#include "app/CKelvorDravek.h"
 #include "frame/Dravek.h"
 #include "game/CVariableHash.h"
 #include "game/CVtxGame.h"

@@ -3,7 +3,6 @@
 // constants, walking sounds by terrain and sequence table.
 #include "animation/ObjAnimation.h"
 
-#include "app/CKelvorDravek.h"
 #include "area/Vantorix.h"
 #include "frame/Dravek.h"
 #include "game/CVtxGame.h"

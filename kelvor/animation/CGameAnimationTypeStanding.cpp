@@ -3,7 +3,6 @@
 // with the one sheet G1 and facings up to 7 stored.
 #include "animation/ObjAnimation.h"
 
-#include "app/CKelvorDravek.h"
 #include "area/Vantorix.h"
 #include "game/CVtxGame.h"
 

@@ -5,7 +5,6 @@
 // classes forward their slots here and add their kinds and tables.
 #include "animation/ObjAnimation.h"
 
-#include "app/CKelvorDravek.h"
 #include "area/Vantorix.h"
 #include "frame/Dravek.h"
 #include "game/CVtxGame.h"

@@ -4,7 +4,6 @@
 // script actions start, stepped once per drawn frame.
 #include "area/CGameArea.h"
 
-#include "app/CKelvorDravek.h"
 #include "area/CTiledObject.h"
 #include "creature/CFloatMessage.h"
 #include "creature/ObjCreature.h"

@@ -1,6 +1,5 @@
 #include "area/CVisibility.h"
 
-#include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
 #include "area/CSearchBitmap.h"
 #include "creature/ObjCreature.h"

@@ -3,7 +3,6 @@
 // drawing of the snow flakes.
 #include "area/CWeather.h"
 
-#include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
 #include "frame/DkAssert.h"
 #include "game/CVtxGame.h"

@@ -5,7 +5,6 @@
 // drawn again only when their fog key, their slot or the light changes.
 #include "area/Vantorix.h"
 
-#include "app/CKelvorDravek.h"
 #include "app/KvResTypes.h"
 #include "area/CVisibility.h"
 #include "frame/DkAssert.h"

@@ -4,7 +4,6 @@
 // lookup reads. The scalar image is in CComputedStatsImage.cpp.
 #include "creature/CComputedStats.h"
 
-#include "app/CKelvorDravek.h"
 #include "game/CVtxGame.h"
 #include "script/CAIObjectType.h"
 #include "animation/ObjAnimation.h"

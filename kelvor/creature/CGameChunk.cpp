@@ -1,6 +1,5 @@
 #include "creature/CGameChunk.h"
 
-#include "app/CKelvorDravek.h"
 #include "app/KvUtil.h"
 #include "area/CGameArea.h"
 #include "creature/CGameMovingAnimation.h"

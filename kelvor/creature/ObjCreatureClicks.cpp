@@ -4,7 +4,6 @@
 // the caller, the selection group's leader is taken through the registry.
 #include "creature/ObjCreature.h"
 
-#include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
 #include "game/CGameObjectRegistry.h"
 #include "game/CVtxGame.h"

@@ -3,7 +3,6 @@
 // creature.
 #include "creature/ObjCreature.h"
 
-#include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
 #include "frame/DkAssert.h"
 #include "game/CItem.h"

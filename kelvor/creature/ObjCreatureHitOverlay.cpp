@@ -5,7 +5,6 @@
 #include "creature/ObjCreature.h"
 
 #include "animation/ObjAnimation.h"
-#include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
 #include "frame/DkAssert.h"
 #include "frame/Dravek.h"

@@ -2,7 +2,6 @@
 // and item buttons, their counts, and the selection of a quick weapon.
 #include "creature/ObjCreature.h"
 
-#include "app/CKelvorDravek.h"
 #include "frame/DkAssert.h"
 #include "game/CItem.h"
 #include "game/CRuleTables.h"

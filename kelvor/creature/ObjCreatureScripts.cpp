@@ -3,7 +3,6 @@
 // loses.
 #include "creature/ObjCreature.h"
 
-#include "app/CKelvorDravek.h"
 #include "game/CRuleTables.h"
 #include "game/CSpell.h"
 #include "game/CVtxGame.h"

@@ -5,7 +5,6 @@
 // Runs on the game tick or in the main thread's input handlers.
 #include "creature/ObjCreature.h"
 
-#include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
 #include "creature/CFloatMessage.h"
 #include "game/CGameObjectRegistry.h"

@@ -3,7 +3,6 @@
 // and the class-derived values of the statistics recomputation.
 #include "creature/ObjCreature.h"
 
-#include "app/CKelvorDravek.h"
 #include "game/CRuleTables.h"
 #include "game/CSpell.h"
 #include "game/CVtxGame.h"

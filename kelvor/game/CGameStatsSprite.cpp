@@ -2,7 +2,6 @@
 // and weapons, and its 116-byte saved block.
 #include "game/CGameStatsSprite.h"
 
-#include "app/CKelvorDravek.h"
 #include "creature/ObjCreature.h"
 #include "game/CVtxGame.h"
 #include "util/ByteOrder.h"

@@ -4,7 +4,6 @@
 #include "game/CItem.h"
 
 #include "animation/ObjAnimation.h"
-#include "app/CKelvorDravek.h"
 #include "app/KvResTypes.h"
 #include "app/KvUtil.h"
 #include "creature/ObjCreature.h"

@@ -4,7 +4,6 @@
 #include "game/CVtxGame.h"
 
 #include "animation/ObjAnimation.h"
-#include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
 #include "creature/ObjCreature.h"
 #include "frame/DkAssert.h"

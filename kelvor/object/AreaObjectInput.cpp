@@ -1,6 +1,5 @@
 #include "object/AreaObjectInput.h"
 
-#include "app/CKelvorDravek.h"
 #include "game/CVtxGame.h"
 #include "object/CGameAIBase.h"
 #include "ui/VtxCursor.h"

@@ -2,7 +2,6 @@
 // what a click or the pointer does over an object that has no use of its own.
 #include "object/CGameObject.h"
 
-#include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
 #include "frame/DkAssert.h"
 #include "game/CSelectionGroup.h"

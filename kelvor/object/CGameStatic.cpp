@@ -1,6 +1,5 @@
 #include "object/CGameStatic.h"
 
-#include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
 #include "area/CGameAreaFile.h"
 #include "frame/DkAssert.h"

@@ -2,7 +2,6 @@
 // ellipse, and the pulse.
 #include "object/CTargetMarker.h"
 
-#include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
 #include "creature/CComputedStats.h"
 #include "creature/ObjCreature.h"

@@ -8,7 +8,6 @@
 #include <cmath>
 
 #include "animation/ObjAnimation.h"
-#include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
 #include "creature/ObjCreature.h"
 #include "crt/Crt.h"

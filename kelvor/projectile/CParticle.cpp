@@ -3,7 +3,6 @@
 // drawn; their trail is rebuilt from the velocity instead of being stored.
 #include "projectile/CParticle.h"
 
-#include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
 #include "area/CVisibility.h"
 #include "area/Vantorix.h"

@@ -4,7 +4,6 @@
 // start; once started the area drives it and it deletes itself.
 #include "projectile/NewSpellEffects.h"
 
-#include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
 #include "area/Vantorix.h"
 #include "creature/ObjCreature.h"

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdint>
 
-#include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
 #include "area/Vantorix.h"
 #include "crt/Crt.h"

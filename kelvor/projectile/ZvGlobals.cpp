@@ -1,6 +1,5 @@
 #include "projectile/ZvGlobals.h"
 
-#include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
 #include "creature/ObjCreature.h"
 #include "frame/Dravek.h"

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
 #include "creature/ObjCreature.h"
 #include "crt/Crt.h"

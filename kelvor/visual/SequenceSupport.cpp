@@ -1,6 +1,5 @@
 #include "visual/SequenceSupport.h"
 
-#include "app/CKelvorDravek.h"
 #include "frame/Dravek.h"
 #include "creature/ObjCreature.h"
 #include "effect/CGameEffect.h"

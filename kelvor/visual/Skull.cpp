@@ -6,7 +6,6 @@
 
 #include <algorithm>
 
-#include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
 #include "area/Vantorix.h"
 #include "creature/ObjCreature.h"

@@ -2,7 +2,6 @@
 // effects, cursed items taken off, and the identification that does nothing.
 #include "effect/EffectOpcodes.h"
 
-#include "app/CKelvorDravek.h"
 #include "creature/ObjCreature.h"
 #include "frame/Dravek.h"
 #include "game/CItem.h"

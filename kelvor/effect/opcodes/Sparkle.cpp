@@ -2,7 +2,6 @@
 // and ends; the emitters live and land by their own rules.
 #include "effect/EffectOpcodes.h"
 
-#include "app/CKelvorDravek.h"
 #include "creature/ObjCreature.h"
 #include "game/CVtxGame.h"
 #include "projectile/CParticle.h"

@@ -6,7 +6,6 @@
 // its effect at each one and is gone once the effect is.
 #include "effect/EffectOpcodes.h"
 
-#include "app/CKelvorDravek.h"
 #include "creature/CComputedStats.h"
 #include "creature/ObjCreature.h"
 #include "game/CGameObjectRegistry.h"

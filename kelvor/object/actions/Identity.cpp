@@ -4,7 +4,6 @@
 // (deactivation and activation).
 #include "object/CGameAIBase.h"
 
-#include "app/CKelvorDravek.h"
 #include "creature/ObjCreature.h"
 #include "game/CVtxGame.h"
 #include "message/CMessage.h"

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <limits>
 
-#include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
 #include "frame/Dravek.h"
 #include "game/CGameObjectRegistry.h"

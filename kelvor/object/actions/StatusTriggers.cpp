@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <limits>
 
-#include "app/CKelvorDravek.h"
 #include "app/KvUtil.h"
 #include "area/CGameArea.h"
 #include "creature/CFloatMessage.h"
