@@ -128,9 +128,8 @@ void CGameArea::Update()
 
     POINT view;
     viewport.GetViewPosition(view.x, view.y);
-    const BOOL worldScreen = g_pDravek != nullptr && g_pKelvorDravek != nullptr &&
-                             g_pDravek->GetCurrentScreen() == WorldScreen() &&
-                             WorldScreen() != nullptr;
+    const BOOL worldScreen =
+        g_pDravek != nullptr && WorldScreen() != nullptr && g_pDravek->GetCurrentScreen() == WorldScreen();
     const BOOL inView = worldScreen && PtInRect(&viewport.viewRect, pointerPos);
     const POINT world = viewport.ScreenToWorld(pointerPos);
     if ((static_cast<uint32_t>(pGame->m_gameMode) & ModePointerHandling) != 0 && visible && worldScreen)
