@@ -115,8 +115,8 @@ void FinishLoadingScreen()
 
 void HidePointer()
 {
-    if (g_pKelvorDravek->m_pVtxCursor != nullptr)
-        g_pKelvorDravek->m_pVtxCursor->m_bLoaded = FALSE;
+    if (CVtxCursor* pCursor = Cursor())
+        pCursor->m_bLoaded = FALSE;
 }
 
 void PlayStoryMovie(const char* szMovie)
@@ -377,7 +377,7 @@ void SilenceArea()
     CAudioMixer& mixer = g_pDravek->m_audioMixer;
     mixer.SetCurrentArea(CAudioMixer::NoAreaMarker());
     mixer.UpdatePlayingSounds();
-    if (CZvVtxScreenWorld* pWorld = g_pKelvorDravek->m_pScreenWorld)
+    if (CZvVtxScreenWorld* pWorld = WorldScreen())
         pWorld->m_weather.RefreshSounds(TRUE);
     mixer.StopAllSounds();
     g_pDravek->RestartSound();
@@ -388,7 +388,7 @@ void ResumeSound(CGameArea* pArea)
     CAudioMixer& mixer = g_pDravek->m_audioMixer;
     mixer.SetCurrentArea(pArea);
     mixer.UpdatePlayingSounds();
-    if (CZvVtxScreenWorld* pWorld = g_pKelvorDravek->m_pScreenWorld)
+    if (CZvVtxScreenWorld* pWorld = WorldScreen())
         pWorld->m_weather.RefreshSounds(FALSE);
 }
 
@@ -491,7 +491,7 @@ void BringViewOver(Trip& trip, CGameArea& destination, POINT at)
     const RECT& shown = pVisible->viewport.viewRect;
     const RECT& other = destination.viewport.viewRect;
     if (std::memcmp(&shown, &other, sizeof shown) != 0) {
-        if (CZvVtxScreenWorld* pWorld = g_pKelvorDravek->m_pScreenWorld) {
+        if (CZvVtxScreenWorld* pWorld = WorldScreen()) {
             pWorld->m_wantedViewRect = shown;
             pWorld->m_viewRectTicks = 2;
         }
@@ -576,8 +576,8 @@ int16_t TravelToOtherArea(Trip& trip)
     if (InSession()) {
         CEngineScreen* pCurrent = g_pDravek->GetCurrentScreen();
         if (pCurrent != nullptr && pCurrent == reinterpret_cast<CEngineScreen*>(g_pKelvorDravek->m_pScreenMap) &&
-            g_pKelvorDravek->m_pScreenWorld != nullptr)
-            pCurrent->SelectScreen(g_pKelvorDravek->m_pScreenWorld);
+            WorldScreen() != nullptr)
+            pCurrent->SelectScreen(WorldScreen());
     }
     SilenceArea();
     if (trip.bAutoSave)

@@ -367,7 +367,7 @@ int16_t creatureai::RunInitiateDialogAction(CGameSprite& self)
 {
     using namespace dialogueactions;
     CVtxGame* pGame = Game();
-    if (CGameArea* pVisible = pGame != nullptr ? pGame->GetVisibleArea() : nullptr) {
+    if (CGameArea* pVisible = VisibleArea()) {
         if (pVisible->fadeOutActive == 1 || pVisible->fadedToBlack == 1 || pVisible->fadeInActive == 1)
             return kWait;
     }

@@ -99,8 +99,7 @@ CString ScriptNameText(const char (&name)[32])
 
 bool WorldScreenIsCurrent()
 {
-    return g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pScreenWorld != nullptr &&
-           g_pKelvorDravek->GetCurrentScreen() == g_pKelvorDravek->m_pScreenWorld;
+    return WorldScreen() != nullptr && g_pKelvorDravek->GetCurrentScreen() == WorldScreen();
 }
 
 // The hit roll: the die roll, what the bonuses added or took, the total;
@@ -146,7 +145,7 @@ void CGameSprite::ShowEventFeedback(int16_t code, int16_t value, int16_t flag, i
 {
     if (!WorldScreenIsCurrent())
         return;
-    CVtxGame* pGame = g_pKelvorDravek->m_pVtxGame;
+    CVtxGame* pGame = Game();
     if (pGame == nullptr)
         return;
     const int32_t nOptions = pGame->m_options.effectTextLevel;

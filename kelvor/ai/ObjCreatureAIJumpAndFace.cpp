@@ -2,7 +2,6 @@
 // direction or towards an object; also the black-out of the area's view.
 #include "creature/ObjCreature.h"
 
-#include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
 #include "area/CSearchBitmap.h"
 #include "area/CVisibility.h"
@@ -151,7 +150,7 @@ int16_t CGameSprite::FaceObject()
 // while the surfaces were lost (and restored) or still being drawn.
 int16_t CGameSprite::BlackOutAreaView()
 {
-    CDisplayMode* pMode = g_pDravek != nullptr ? g_pDravek->m_display.GetCurrentDisplayMode() : nullptr;
+    CDisplayMode* pMode = CurrentDisplayMode();
     LPDIRECTDRAWSURFACE pBack = pMode != nullptr ? pMode->GetSurface(CMainDisplayMode::SurfaceBack) : nullptr;
     if (pBack == nullptr || m_pArea == nullptr)
         return kJumpDone;

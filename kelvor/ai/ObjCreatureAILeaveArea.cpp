@@ -115,7 +115,7 @@ void SilenceAreaSounds()
 {
     g_pDravek->m_audioMixer.SetCurrentArea(CAudioMixer::NoAreaMarker());
     g_pDravek->m_audioMixer.UpdatePlayingSounds();
-    if (CZvVtxScreenWorld* pWorld = g_pKelvorDravek->m_pScreenWorld)
+    if (CZvVtxScreenWorld* pWorld = WorldScreen())
         pWorld->m_weather.RefreshSounds(TRUE);
     g_pDravek->RestartSound();
 }
@@ -124,7 +124,7 @@ void ResumeAreaSounds(CGameArea* pArea)
 {
     g_pDravek->m_audioMixer.SetCurrentArea(pArea);
     g_pDravek->m_audioMixer.UpdatePlayingSounds();
-    if (CZvVtxScreenWorld* pWorld = g_pKelvorDravek->m_pScreenWorld)
+    if (CZvVtxScreenWorld* pWorld = WorldScreen())
         pWorld->m_weather.RefreshSounds(FALSE);
 }
 
@@ -133,8 +133,8 @@ void LeaveAreaMapScreen()
 {
     CEngineScreen* pCurrent = g_pDravek->GetCurrentScreen();
     if (pCurrent != nullptr && pCurrent == reinterpret_cast<CEngineScreen*>(g_pKelvorDravek->m_pScreenMap) &&
-        g_pKelvorDravek->m_pScreenWorld != nullptr)
-        pCurrent->SelectScreen(g_pKelvorDravek->m_pScreenWorld);
+        WorldScreen() != nullptr)
+        pCurrent->SelectScreen(WorldScreen());
 }
 
 BOOL IsAreaSaveable(const CGameArea& area)
@@ -218,7 +218,7 @@ void FollowIntoArea(CVtxGame& game, CGameArea& area, POINT at)
     const RECT& other = area.viewport.viewRect;
     if (shown.left != other.left || shown.top != other.top || shown.right != other.right ||
         shown.bottom != other.bottom) {
-        if (CZvVtxScreenWorld* pWorld = g_pKelvorDravek->m_pScreenWorld) {
+        if (CZvVtxScreenWorld* pWorld = WorldScreen()) {
             pWorld->m_wantedViewRect = shown;
             pWorld->m_viewRectTicks = 2;
         }

@@ -107,7 +107,7 @@ void Hidden(CGameSprite& self)
     if (self.m_hiddenFlag == 0)
         self.PlaySoundResource(CResourceName("ACT_07"));
     self.ShowEventFeedback(kFeedbackHidden, 0, 0, 0, 0xFFFFFFFF);
-    const uint32_t nNow = pGame != nullptr ? pGame->m_clock.m_gameTime : 0;
+    const uint32_t nNow = GameTime();
     CGameEffectRecord record;
     InitEffectRecord(record, kOpcodeInvisible, 1, 0, CGameEffect::TIMING_RUNNING,
                      static_cast<int32_t>(nNow + kHiddenTicks));

@@ -322,7 +322,7 @@ int16_t CGameSprite::LeaveParty()
     }
     if (g_pKelvorDravek != nullptr && nPartyIndex != -1) {
         CGameScreen* pScreen = dynamic_cast<CGameScreen*>(g_pKelvorDravek->GetCurrentScreen());
-        if (pScreen != nullptr && pScreen != g_pKelvorDravek->m_pScreenWorld &&
+        if (pScreen != nullptr && pScreen != WorldScreen() &&
             pScreen->GetSelectedMember() == nPartyIndex)
             pScreen->SelectPartyMember(game.GetCharacterIndex(game.GetCharacterSlot(0)));
     }

@@ -4,7 +4,6 @@
 // screen plays the queued lines.
 #include "creature/ObjCreature.h"
 
-#include "app/CKelvorDravek.h"
 #include "frame/Dravek.h"
 #include "game/CVtxGame.h"
 #include "worldscreen/ZvVtxScreenWorld.h"
@@ -53,7 +52,7 @@ void CGameSprite::QueueReputationRemark()
         return;
     m_remarkDue = 0;
     const uint8_t nKind = RemarkKind(m_reputation);
-    CZvVtxScreenWorld* pWorld = g_pKelvorDravek->m_pScreenWorld;
+    CZvVtxScreenWorld* pWorld = WorldScreen();
     if (nKind == 0 || pWorld == nullptr)
         return;
     CReactionRecord* pRecord = new CReactionRecord;

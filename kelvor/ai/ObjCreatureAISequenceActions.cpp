@@ -6,7 +6,6 @@
 #include "creature/ObjCreature.h"
 
 #include "ai/ObjCreatureAI.h"
-#include "app/CKelvorDravek.h"
 #include "frame/Dravek.h"
 #include "game/CVariableHash.h"
 #include "game/CVtxGame.h"
@@ -53,12 +52,6 @@ bool SeqActIsLinkedSequence(int32_t nCode)
     return nCode >= kSeqActFirstLinkedSequence && nCode <= kSeqActLastLinkedSequence;
 }
 
-uint32_t SeqActGameTime()
-{
-    CVtxGame* pGame = Game();
-    return pGame != nullptr ? pGame->m_clock.m_gameTime : 0;
-}
-
 void SeqActPostSequence(CGameSprite& self, int16_t nSequence)
 {
     PostGameMessage(new CMessageSetSequence(static_cast<uint8_t>(nSequence), self.GetId(), self.GetId()));
@@ -89,7 +82,7 @@ void SeqActEndOnce(CGameSprite& self)
 // Whether int2 seconds have passed since the start time in int3.
 bool SeqActSecondsHavePassed(const CScriptAction& action)
 {
-    const uint32_t nElapsed = SeqActGameTime() - static_cast<uint32_t>(action.m_int3);
+    const uint32_t nElapsed = GameTime() - static_cast<uint32_t>(action.m_int3);
     return static_cast<uint32_t>(action.m_int2) <= nElapsed / kSeqActTicksPerSecond;
 }
 
@@ -146,7 +139,7 @@ int16_t CGameSprite::PlaySequenceForSeconds()
     using namespace sequenceactions;
     CScriptAction& action = m_curAction;
     if (m_sequenceActionStarted == 0) {
-        action.m_int3 = static_cast<int32_t>(SeqActGameTime());
+        action.m_int3 = static_cast<int32_t>(GameTime());
         SeqActStartOnce(*this, static_cast<int16_t>(action.m_int1));
         return kSeqActRunning;
     }
@@ -170,7 +163,7 @@ int16_t CGameSprite::PlaySequenceWhileVariable()
     using namespace sequenceactions;
     CScriptAction& action = m_curAction;
     if (m_sequenceActionStarted == 0) {
-        action.m_int3 = static_cast<int32_t>(SeqActGameTime());
+        action.m_int3 = static_cast<int32_t>(GameTime());
         SeqActStartOnce(*this, static_cast<int16_t>(action.m_int1));
         return kSeqActRunning;
     }

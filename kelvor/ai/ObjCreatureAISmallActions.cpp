@@ -63,8 +63,8 @@ int16_t CGameSprite::StartStoreAction(CGameSprite* target)
         return kFailed;
     CString sStore = m_curAction.m_string1;
     sStore.MakeUpper();
-    if (g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pScreenWorld != nullptr)
-        g_pKelvorDravek->m_pScreenWorld->StartStore(m_typeAI, target->m_typeAI, CResourceName(sStore), 1);
+    if (CZvVtxScreenWorld* pWorld = WorldScreen())
+        pWorld->StartStore(m_typeAI, target->m_typeAI, CResourceName(sStore), 1);
     return kDone;
 }
 

@@ -129,8 +129,7 @@ bool InCutScene(const CVtxGame& game)
 
 bool InDialogue()
 {
-    return g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pScreenWorld != nullptr &&
-           !g_pKelvorDravek->m_pScreenWorld->m_dialog.m_participants.IsEmpty();
+    return WorldScreen() != nullptr && !WorldScreen()->m_dialog.m_participants.IsEmpty();
 }
 
 bool IsNetworkGame()
@@ -533,7 +532,7 @@ void PausedPass(CGameSprite& self)
     }
     if (self.m_curAction.m_id == 0 && !self.m_actionQueue.IsEmpty())
         TakeNextAction(self);
-    if (InDialogue() && g_pKelvorDravek->m_pScreenWorld->m_dialog.IsParticipant(self.m_id))
+    if (InDialogue() && WorldScreen()->m_dialog.IsParticipant(self.m_id))
         self.RunActionStep(0);
     self.RunInstantActions();
 }

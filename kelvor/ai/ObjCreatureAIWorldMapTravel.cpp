@@ -54,7 +54,7 @@ void ShowNotice(CVtxGame& game, int nNotice)
         return;
     sound.SetChannel(0, nullptr);
     sound.Play(FALSE);
-    if (CZvVtxScreenWorld* pWorld = g_pKelvorDravek->m_pScreenWorld)
+    if (CZvVtxScreenWorld* pWorld = WorldScreen())
         pWorld->DisplayDialogTextDefault(CString(), game.m_talkEntries[nNotice].m_text, -1, 0);
 }
 

@@ -3,7 +3,6 @@
 // constants, walking sounds by terrain and sequence table.
 #include "animation/ObjAnimation.h"
 
-#include "app/CKelvorDravek.h"
 #include "area/Vantorix.h"
 #include "frame/Dravek.h"
 #include "game/CVtxGame.h"
@@ -43,9 +42,9 @@ const char* TownStem(uint16_t nVariant, const char* szFirst, const char* szOther
 
 int32_t MemoryLevel()
 {
-    if (g_pKelvorDravek == nullptr || g_pKelvorDravek->m_pVtxGame == nullptr)
+    if (Game() == nullptr)
         return 0;
-    return g_pKelvorDravek->m_pVtxGame->m_options.m_memoryLevel;
+    return Game()->m_options.m_memoryLevel;
 }
 
 } // namespace ambientanimation

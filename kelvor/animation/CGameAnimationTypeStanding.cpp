@@ -3,7 +3,6 @@
 // with the one sheet G1 and facings up to 7 stored.
 #include "animation/ObjAnimation.h"
 
-#include "app/CKelvorDravek.h"
 #include "area/Vantorix.h"
 #include "game/CVtxGame.h"
 
@@ -18,9 +17,9 @@ constexpr uint8_t kBigPersonalSpace = 5;
 // The game's memory-level option (0 without a game).
 int32_t MemoryLevel()
 {
-    if (g_pKelvorDravek == nullptr || g_pKelvorDravek->m_pVtxGame == nullptr)
+    if (Game() == nullptr)
         return 0;
-    return g_pKelvorDravek->m_pVtxGame->m_options.m_memoryLevel;
+    return Game()->m_options.m_memoryLevel;
 }
 
 } // namespace standinganimation

@@ -62,12 +62,6 @@ CGameArea* LoadedArea(const char* szName)
     return pGame != nullptr ? pGame->GetLoadedArea(szName) : nullptr;
 }
 
-CGameArea* CurrentArea()
-{
-    CVtxGame* pGame = Game();
-    return pGame != nullptr ? pGame->GetVisibleArea() : nullptr;
-}
-
 void MarkBeastKnown(int32_t nEntry)
 {
     if (g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pScreenJournal != nullptr)
@@ -80,7 +74,7 @@ void MarkBeastKnown(int32_t nEntry)
 int32_t PlaceVisual(CSpellVisualCellVariant* pVisual, CGameArea* pArea, const POINT& ptAt)
 {
     if (pArea == nullptr)
-        pArea = CurrentArea();
+        pArea = VisibleArea();
     if (!pVisual->PlaceInArea(pArea, ptAt, 0, CGameObject::LIST_BACK, CResourceName(), 3, 0, 1))
         return -1;
     return pVisual->m_id;
@@ -260,7 +254,7 @@ void CGameAnimationTypeHeadScenery::Render(CVantorix* pViewport, CDisplayMode* p
 CGameAnimationTypeLargeScenery::CGameAnimationTypeLargeScenery(uint16_t /*nAnimationId*/,
                                                                const uint8_t* /*pColors*/, uint16_t /*nFacing*/)
 {
-    m_area = scenery::CurrentArea();
+    m_area = VisibleArea();
     m_animationId = 0xF000;
     m_baseMoveScale = 0.0;
     m_mainCell = new CCellImage(CResourceName("POSMAIN"));

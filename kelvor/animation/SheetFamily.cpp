@@ -5,7 +5,6 @@
 // classes forward their slots here and add their kinds and tables.
 #include "animation/ObjAnimation.h"
 
-#include "app/CKelvorDravek.h"
 #include "area/Vantorix.h"
 #include "frame/Dravek.h"
 #include "game/CVtxGame.h"
@@ -365,9 +364,9 @@ BOOL CSheetFamily::IsBodyLocation(uint8_t nLocation)
 
 CBitmapImage* CSheetFamily::GradientImage()
 {
-    if (g_pKelvorDravek == nullptr || g_pKelvorDravek->m_pVtxGame == nullptr)
+    if (Game() == nullptr)
         return nullptr;
-    return &g_pKelvorDravek->m_pVtxGame->m_masterPalette;
+    return &Game()->m_masterPalette;
 }
 
 void CSheetFamily::ResetImageColorEffect(CCellImage& image, BOOL bRanges, int32_t nRange)

@@ -72,9 +72,9 @@ constexpr DWORD kCharacterRebuildPollMs = 15;
 // The loaded animation data, or null without a game.
 CIniFile* CharacterAnimationData()
 {
-    if (g_pKelvorDravek == nullptr || g_pKelvorDravek->m_pVtxGame == nullptr)
+    if (Game() == nullptr)
         return nullptr;
-    return &g_pKelvorDravek->m_pVtxGame->m_resourceData;
+    return &Game()->m_resourceData;
 }
 
 // The value of a key of the section, or null when the data, the section or

@@ -487,9 +487,8 @@ void CGameArea::Unmarshal(const uint8_t* pData, uint32_t size, uint8_t showProgr
     loaded = 1;
     partyCount = PartyNotCounted;
     image.Report(kLoadStep);
-    if (game != nullptr && game->m_masterArea == this && g_pKelvorDravek != nullptr &&
-        g_pKelvorDravek->m_pScreenWorld != nullptr)
-        g_pKelvorDravek->m_pScreenWorld->m_weather.StopOnAreaLoad(this);
+    if (game != nullptr && game->m_masterArea == this && WorldScreen() != nullptr)
+        WorldScreen()->m_weather.StopOnAreaLoad(this);
 
     // The area's INI text holds its spawn rules; a name that cannot be a
     // resource name has none.
@@ -829,9 +828,9 @@ void CGameArea::DebugDump(const CString& sText, uint8_t onScreen)
     }
     WriteToLogFile(log, "\n");
     FlushLogFile(log);
-    if (onScreen && g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pScreenWorld != nullptr)
+    if (onScreen && WorldScreen() != nullptr)
         for (INT_PTR n = 0; n < lines.GetSize(); ++n)
-            g_pKelvorDravek->m_pScreenWorld->DisplayDialogTextDefault(CString(), lines[n], -1, 0);
+            WorldScreen()->DisplayDialogTextDefault(CString(), lines[n], -1, 0);
 }
 
 // ---------------------------------------------------------------------------

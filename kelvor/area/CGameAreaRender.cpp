@@ -4,7 +4,6 @@
 // script actions start, stepped once per drawn frame.
 #include "area/CGameArea.h"
 
-#include "app/CKelvorDravek.h"
 #include "area/CTiledObject.h"
 #include "creature/CFloatMessage.h"
 #include "creature/ObjCreature.h"
@@ -76,12 +75,6 @@ private:
     int32_t m_id;
     CGameObject* m_object = nullptr;
 };
-
-BOOL IsWorldPaused()
-{
-    return g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pScreenWorld != nullptr &&
-           g_pKelvorDravek->m_pScreenWorld->m_paused;
-}
 
 // The objects in drawing order under the list lock: the back list; the
 // sorted list with its creatures and the statics drawn among them held back

@@ -72,8 +72,8 @@ void PlayOpeningMovie(CGameVariable* pMovieFlag)
     if (pMovieFlag == nullptr || pMovieFlag->m_intValue != 0)
         return;
     if (g_pKelvorDravek != nullptr) {
-        if (g_pKelvorDravek->m_pVtxCursor != nullptr)
-            g_pKelvorDravek->m_pVtxCursor->m_bLoaded = FALSE;
+        if (CVtxCursor* pCursor = Cursor())
+            pCursor->m_bLoaded = FALSE;
         if (g_pKelvorDravek->m_pKelvorProjector != nullptr)
             g_pKelvorDravek->m_pKelvorProjector->PlayMovie(CResourceName(story::kOpeningMovie), TRUE, FALSE, TRUE);
     }

@@ -13,6 +13,7 @@
 #include "frame/DkAssert.h"
 #include "game/CSelectionGroup.h"
 #include "game/CVtxGame.h"
+#include "object/AreaObjectInput.h"
 #include "object/CGameAIBase.h"
 #include "object/CGameDoor.h"
 #include "object/CGameObject.h"
@@ -42,12 +43,6 @@ constexpr uint8_t EdgeBlocked = 9;
 int32_t ItemToId(void* pItem)
 {
     return static_cast<int32_t>(reinterpret_cast<intptr_t>(pItem));
-}
-
-void SetPointer(int32_t nPointer)
-{
-    if (CVtxCursor* pCursor = Cursor())
-        pCursor->SetCursor(nPointer, 0, -1);
 }
 
 uint32_t TimeOfDay(CVtxGame* pGame)
@@ -133,9 +128,8 @@ void CGameArea::Update()
 
     POINT view;
     viewport.GetViewPosition(view.x, view.y);
-    const BOOL worldScreen = g_pDravek != nullptr && g_pKelvorDravek != nullptr &&
-                             g_pDravek->GetCurrentScreen() == g_pKelvorDravek->m_pScreenWorld &&
-                             g_pKelvorDravek->m_pScreenWorld != nullptr;
+    const BOOL worldScreen =
+        g_pDravek != nullptr && WorldScreen() != nullptr && g_pDravek->GetCurrentScreen() == WorldScreen();
     const BOOL inView = worldScreen && PtInRect(&viewport.viewRect, pointerPos);
     const POINT world = viewport.ScreenToWorld(pointerPos);
     if ((static_cast<uint32_t>(pGame->m_gameMode) & ModePointerHandling) != 0 && visible && worldScreen)
@@ -248,7 +242,7 @@ void CGameArea::BlockScrollAtWorldEdge(POINT view)
             continue;
         if (edgeScrollState == row.state || (row.cornerLowHolds && edgeScrollState == row.cornerLow) ||
             (row.cornerHighHolds && edgeScrollState == row.cornerHigh)) {
-            SetPointer(PointerBlocked);
+            areaobject::SetPointer(PointerBlocked);
             if (CVtxCursor* pCursor = Cursor())
                 pCursor->m_nScrollDirection = row.direction;
             edgeScrollState = EdgeBlocked;
@@ -298,9 +292,9 @@ void CGameArea::FollowViewMovement(POINT view, BOOL inView, POINT world)
 void CGameArea::ShowScrollPointer(int32_t nWithoutScroll)
 {
     if (edgeScrollState == 0)
-        SetPointer(nWithoutScroll);
+        areaobject::SetPointer(nWithoutScroll);
     else if ((cursorFlags & 1) == 0 && edgeScrollState != EdgeBlocked)
-        SetPointer(CVtxCursor::PointerArrow);
+        areaobject::SetPointer(CVtxCursor::PointerArrow);
 }
 
 // Chooses the pointer for what lies under it.
@@ -309,7 +303,7 @@ void CGameArea::ChoosePointer(BOOL inView, POINT world)
     CVtxGame* pGame = GetGame();
     CGameObjectRegistry& registry = pGame->m_objectRegistry;
     if (pGame->areaPointer != PointerWalk) {
-        SetPointer(pGame->areaPointer);
+        areaobject::SetPointer(pGame->areaPointer);
         return;
     }
     if (!inView) {
@@ -331,13 +325,13 @@ void CGameArea::ChoosePointer(BOOL inView, POINT world)
             pObject->SetCursor(static_cast<int32_t>(hoverTicks));
             registry.ReleaseShareFast(hoverObjectId);
         } else {
-            SetPointer(0);
+            areaobject::SetPointer(0);
         }
         return;
     }
     objectTooltipDue = 0;
     if (pGame->selectionGroup.GetCount() == 0) {
-        SetPointer(0);
+        areaobject::SetPointer(0);
         return;
     }
     if (!explored) {
@@ -353,7 +347,7 @@ void CGameArea::ChoosePointer(BOOL inView, POINT world)
         if (!blocked)
             ShowScrollPointer(PointerWalk);
         else if (terrain == EdgeTravelTerrain) {
-            SetPointer(PointerTravel);
+            areaobject::SetPointer(PointerTravel);
             edgeTravelArmed = 1;
         } else {
             ShowScrollPointer(PointerBlocked);
@@ -366,14 +360,14 @@ void CGameArea::ChoosePointer(BOOL inView, POINT world)
                 if (pCursor != nullptr)
                     pCursor->SetItemCursor(pGame->m_inputResource.GetString(), 0, -1);
             } else if (!blocked && pGame->interactionMode == 1) {
-                SetPointer(20);
+                areaobject::SetPointer(20);
             } else if (pCursor != nullptr) {
                 pCursor->SetItemCursor(pGame->m_inputResource.GetString(), 0, -1);
             }
         } else if (blocked) {
             ShowScrollPointer(PointerBlocked);
         } else {
-            SetPointer(pGame->targetKind);
+            areaobject::SetPointer(pGame->targetKind);
             if (pGame->interactionMode == 2 && pCursor != nullptr)
                 pCursor->SetDimmed(true);
         }
@@ -382,7 +376,7 @@ void CGameArea::ChoosePointer(BOOL inView, POINT world)
         if (blocked)
             ShowScrollPointer(PointerBlocked);
         else
-            SetPointer(16);
+            areaobject::SetPointer(16);
         break;
     default:
         DK_ASSERT(FALSE);

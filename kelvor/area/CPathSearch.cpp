@@ -52,8 +52,8 @@ BOOL ExtendedSearchAllowed(CSearchBitmap* pMap)
     CVtxGame* pGame = nullptr;
     if (pMap != nullptr && pMap->area != nullptr)
         pGame = pMap->area->GetGame();
-    else if (g_pKelvorDravek != nullptr)
-        pGame = g_pKelvorDravek->m_pVtxGame;
+    else
+        pGame = Game();
     return pGame != nullptr && pGame->extendedSearch.load(std::memory_order_relaxed) != 0;
 }
 

@@ -1,10 +1,10 @@
 #include "area/CVisibility.h"
 
-#include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
 #include "area/CSearchBitmap.h"
 #include "creature/ObjCreature.h"
 #include "frame/DkAssert.h"
+#include "frame/Dravek.h"
 #include "game/CVtxGame.h"
 #include "video/DkVideo.h"
 
@@ -43,7 +43,7 @@ bool SamePoint(POINT a, POINT b)
 CDisplayMode& DisplayMode()
 {
     static CDisplayMode plain;
-    CDisplayMode* pMode = g_pDravek != nullptr ? g_pDravek->m_display.GetCurrentDisplayMode() : nullptr;
+    CDisplayMode* pMode = CurrentDisplayMode();
     return pMode != nullptr ? *pMode : plain;
 }
 
@@ -252,8 +252,7 @@ void CVisibility::MarkFromPoint(POINT point, uint8_t bits, const uint8_t* terrai
         return;
     int lx = 0, ly = 0, lz = 0;
     g_pDravek->m_audioMixer.GetListenPosition(&lx, &ly, &lz);
-    CVtxGame* pGame = Game();
-    if (lx == -1 && ly == -1 && pGame != nullptr && pGame->GetVisibleArea() == area)
+    if (lx == -1 && ly == -1 && VisibleArea() == area)
         area->viewport.viewMoved = 1;
 }
 
@@ -591,8 +590,7 @@ constexpr int32_t FogPieceSize = 32;
 // blit was still drawing.
 void CVisibility::BlitFogPiece(IDirectDrawSurface* pSurface, POINT origin, int sheet, int quarter, DWORD turn)
 {
-    auto* pMode = dynamic_cast<CMainDisplayMode*>(g_pDravek != nullptr ? g_pDravek->m_display.GetCurrentDisplayMode()
-                                                                          : nullptr);
+    auto* pMode = dynamic_cast<CMainDisplayMode*>(CurrentDisplayMode());
     if (pMode == nullptr || pSurface == nullptr)
         return;
     CSoftwareBlitter& blitter = g_pDravek->m_display.m_softwareBlitter;

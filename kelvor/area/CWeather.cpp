@@ -18,12 +18,6 @@ namespace {
 constexpr COLORREF kDarkest = 0xB4B4B4;
 constexpr int32_t kFullCount = 250;
 
-uint32_t Now()
-{
-    CVtxGame* pGame = Game();
-    return pGame != nullptr ? pGame->m_clock.m_gameTime : 0;
-}
-
 CGameArea* MasterArea()
 {
     CVtxGame* pGame = Game();
@@ -159,14 +153,14 @@ void CWeather::ResetWeather(CGameArea* pArea, uint32_t time)
 void CWeather::StopOnAreaLoad(CGameArea* pArea)
 {
     if (weatherKind != KindNone && pArea != nullptr && pArea == MasterArea())
-        ResetWeather(pArea, Now());
+        ResetWeather(pArea, GameTime());
 }
 
 void CWeather::ReceiveWeather(CGameArea* pArea, uint16_t packedState)
 {
     if (IsSessionHost())
         return;
-    ResetWeather(pArea, Now());
+    ResetWeather(pArea, GameTime());
     if (WeatherAllowed()) {
         SetPackedState(packedState);
         StopOnAreaLoad(pArea);
@@ -181,8 +175,7 @@ void CWeather::Update()
     if (weatherKind != KindRain && weatherKind != KindSnow)
         return;
     if (!WeatherAllowed()) {
-        CVtxGame* pGame = Game();
-        ResetWeather(pGame != nullptr ? pGame->GetVisibleArea() : nullptr, Now());
+        ResetWeather(VisibleArea(), GameTime());
         return;
     }
     Tick(*ActiveCount());
@@ -191,7 +184,7 @@ void CWeather::Update()
 void CWeather::Tick(uint16_t& count)
 {
     CGameArea* pMaster = MasterArea();
-    const uint32_t now = Now();
+    const uint32_t now = GameTime();
     if (pMaster == nullptr || now <= lastUpdateTime)
         return;
     // Long past the end (a stalled timer, say): stop at once; the stopped
@@ -280,7 +273,7 @@ void CWeather::ResynchronizeWeather()
 {
     if (weatherKind == KindNone)
         return;
-    const uint32_t now = Now();
+    const uint32_t now = GameTime();
     if (endTime < now) {
         ResetWeather(MasterArea(), now);
         return;

@@ -3,7 +3,6 @@
 // drawing of the snow flakes.
 #include "area/CWeather.h"
 
-#include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
 #include "frame/DkAssert.h"
 #include "game/CVtxGame.h"
@@ -51,8 +50,7 @@ COLORREF FlakeColour(COLORREF colour)
 // into; the whole default view without one.
 RECT VisibleViewRect()
 {
-    CVtxGame* pGame = Game();
-    CGameArea* pArea = pGame != nullptr ? pGame->GetVisibleArea() : nullptr;
+    CGameArea* pArea = VisibleArea();
     if (pArea != nullptr)
         return pArea->viewport.viewRect;
     return {0, 0, 1280, 727};

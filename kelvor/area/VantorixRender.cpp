@@ -5,7 +5,6 @@
 // drawn again only when their fog key, their slot or the light changes.
 #include "area/Vantorix.h"
 
-#include "app/CKelvorDravek.h"
 #include "app/KvResTypes.h"
 #include "area/CVisibility.h"
 #include "frame/DkAssert.h"
@@ -23,12 +22,6 @@ constexpr int32_t kTile = CVantorix::TileSize;
 // Render flag of the tile renderer: multiply by the image's tint.
 constexpr DWORD kTintWithImageColour = 0x20000;
 const uint8_t kNoFog[4] = {0, 0, 0, 0};
-
-uint32_t GameTime()
-{
-    CVtxGame* pGame = Game();
-    return pGame != nullptr ? pGame->m_clock.m_gameTime : 0;
-}
 
 CSoftwareBlitter* Blitter(CDisplayMode* pMode)
 {

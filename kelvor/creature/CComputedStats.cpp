@@ -4,7 +4,6 @@
 // lookup reads. The scalar image is in CComputedStatsImage.cpp.
 #include "creature/CComputedStats.h"
 
-#include "app/CKelvorDravek.h"
 #include "game/CVtxGame.h"
 #include "script/CAIObjectType.h"
 #include "animation/ObjAnimation.h"
@@ -675,9 +674,9 @@ uint32_t CComputedStats::GetClassExperience(uint8_t nClassId, uint8_t nComponent
         return nPool;
     // The left class of a dual-classed creature never rises: it counts
     // exactly what its present level needs.
-    if (g_pKelvorDravek == nullptr || g_pKelvorDravek->m_pVtxGame == nullptr)
+    if (Game() == nullptr)
         return 0;
-    return g_pKelvorDravek->m_pVtxGame->m_ruleTables.GetExperienceForLevel(nClassB, GetClassLevel(nClassId, nClassB));
+    return Game()->m_ruleTables.GetExperienceForLevel(nClassB, GetClassLevel(nClassId, nClassB));
 }
 
 uint8_t CComputedStats::GetFighterLevel(uint8_t nClassId) const

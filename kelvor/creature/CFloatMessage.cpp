@@ -12,12 +12,6 @@
 
 namespace {
 
-uint32_t GameTime()
-{
-    CVtxGame* pGame = Game();
-    return pGame != nullptr ? pGame->m_clock.m_gameTime : 0;
-}
-
 // The text's box as the stacking test sees it: centred on the anchor, the
 // last line's top at the anchor, 3 pixels of room below.
 RECT StackBox(int32_t x, int32_t y, int32_t width, int32_t lineCount)
@@ -263,8 +257,7 @@ BOOL CFloatMessage::Place()
     m_placed = TRUE;
     const RECT box = StackBox(m_x, m_y, MeasureText(), m_lineCount);
     if (!Holds(pArea, this)) {
-        CVtxGame* pGame = Game();
-        pArea = pGame != nullptr ? pGame->GetVisibleArea() : nullptr;
+        pArea = VisibleArea();
     }
     if (pArea != nullptr && IsBlockedByOlderText(*pArea, box))
         m_placed = FALSE;
@@ -309,8 +302,7 @@ void CFloatMessage::Update()
         return;
     }
     if (m_kind == KIND_POINTER) {
-        CVtxGame* pGame = Game();
-        const CGameArea* pArea = pGame != nullptr ? pGame->GetVisibleArea() : nullptr;
+        const CGameArea* pArea = VisibleArea();
         if (pArea == nullptr || pArea->hoverObjectId != m_objectId) {
             m_finished = TRUE;
             return;
@@ -398,8 +390,7 @@ void CFloatMessage::Render()
         SetColors(m_colour, RGB(0, 0, 0));
         m_colourPending = FALSE;
     }
-    CVtxGame* pGame = Game();
-    CGameArea* pArea = pGame != nullptr ? pGame->GetVisibleArea() : nullptr;
+    CGameArea* pArea = VisibleArea();
     if (pArea == nullptr || pArea->viewport.displayMode == nullptr)
         return;
     CVantorix& view = pArea->viewport;

@@ -1,6 +1,5 @@
 #include "creature/CGameChunk.h"
 
-#include "app/CKelvorDravek.h"
 #include "app/KvUtil.h"
 #include "area/CGameArea.h"
 #include "creature/CGameMovingAnimation.h"
@@ -113,10 +112,8 @@ void CGameChunk::Render(CGameArea* pArea, CDisplayMode* pMode, int32_t nSurface)
     if (pMode == nullptr || pArea == nullptr)
         return;
     CVtxGame* pGame = Game();
-    const bool bPaused = g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pScreenWorld != nullptr &&
-                         g_pKelvorDravek->m_pScreenWorld->m_paused;
     const BOOL bSeeThrough =
-        pArea->hoverObjectId == m_id || (pGame != nullptr && pGame->m_options.m_alwaysDither != 0) || bPaused;
+        pArea->hoverObjectId == m_id || (pGame != nullptr && pGame->m_options.m_alwaysDither != 0) || IsWorldPaused();
     visualobject::RenderAnimation(*this, m_animation, pArea, pMode, nSurface, bSeeThrough,
                                   m_restTicks < m_fadeThreshold);
 }

@@ -1,6 +1,5 @@
 #include "creature/CGameExplosionRing.h"
 
-#include "app/CKelvorDravek.h"
 #include "app/KvUtil.h"
 #include "area/CGameArea.h"
 #include "creature/CGameMovingAnimation.h"
@@ -46,7 +45,7 @@ constexpr CKindRow kKinds[CGameExplosionRing::LAST_KIND + 1] = {
 CDisplayMode& EllipseMode()
 {
     static CDisplayMode plain;
-    CDisplayMode* pMode = g_pDravek != nullptr ? g_pDravek->m_display.GetCurrentDisplayMode() : nullptr;
+    CDisplayMode* pMode = CurrentDisplayMode();
     return pMode != nullptr ? *pMode : plain;
 }
 

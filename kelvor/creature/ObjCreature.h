@@ -1541,7 +1541,8 @@ public:
     CItem* m_useItem = nullptr;
     int16_t m_useItemSlot = 0;
     int16_t m_useAbilityIndex = 0;
-    // The kind ShowStatusFeedback was last asked for, -1 none.
+    // The kind ShowStatusFeedback was last asked for, -1 none. A record for
+    // the tests only: the game itself never reads it.
     int32_t m_lastStatusFeedback = -1;
 
     // Sequence actions.
@@ -1590,7 +1591,8 @@ public:
     int32_t m_actionTimer = 0;
     int32_t m_voiceCountdown = 0;
     // The entry PlaySoundSetEntry or SpeakSoundSetIndex was last asked for,
-    // spoken or not; -1 none.
+    // spoken or not; -1 none. A record for the tests only: the game itself
+    // never reads it.
     int32_t m_lastSoundSetEntry = -1;
     int32_t m_lastInjuryHitPoints = 0;
     uint8_t m_sequenceRestart = 0;

@@ -454,8 +454,7 @@ void CGameSprite::CheckSeenByParty()
 // The hour's bit of m_scheduleHours at the current game time.
 BOOL CGameSprite::IsScheduledHour()
 {
-    CVtxGame* pGame = Game();
-    const uint32_t nTime = pGame != nullptr ? pGame->m_clock.m_gameTime : 0;
+    const uint32_t nTime = GameTime();
     const uint32_t nHour = (nTime % CTimerWorld::kTicksPerDay) / CTimerWorld::kTicksPerHour;
     return (m_scheduleHours >> nHour) & 1;
 }

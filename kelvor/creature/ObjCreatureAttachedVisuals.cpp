@@ -45,12 +45,6 @@ uint32_t ReadDrawFlags(const BYTE* pRecord)
     return nFlags;
 }
 
-uint32_t AttachedVisualGameTime()
-{
-    CVtxGame* pGame = Game();
-    return pGame != nullptr ? pGame->m_clock.m_gameTime : 0;
-}
-
 bool IsShown(CSpellVisualCell* pVisual)
 {
     return pVisual->m_visible != 0;
@@ -147,7 +141,7 @@ uint32_t CGameSprite::MarshalAttachedVisualEffects(BYTE** ppBuffer)
         return 0;
     const uint32_t nSize = uint32_t{m_attachedEffectCount} * ATTACHED_EFFECT_ENTRY_SIZE;
     BYTE* pBuffer = new BYTE[nSize]();
-    const uint32_t now = AttachedVisualGameTime();
+    const uint32_t now = GameTime();
     for (uint32_t i = 0; i < m_attachedEffectCount; ++i) {
         CSpellVisualCell& visual = *m_attachedEffects[i];
         auto* pOffset = dynamic_cast<CSpellVisualCellOffset*>(&visual);
@@ -176,7 +170,7 @@ void CGameSprite::UnmarshalAttachedVisualEffects(const BYTE* pRecords, uint32_t 
 {
     if (pRecords == nullptr)
         return;
-    const uint32_t now = AttachedVisualGameTime();
+    const uint32_t now = GameTime();
     for (uint32_t n = 0; n < nByteCount / ATTACHED_EFFECT_ENTRY_SIZE; ++n) {
         const BYTE* pRecord = pRecords + static_cast<size_t>(n) * ATTACHED_EFFECT_ENTRY_SIZE;
         auto* pVisual = new (std::nothrow) CSpellVisualCellOffset(

@@ -4,7 +4,6 @@
 // the caller, the selection group's leader is taken through the registry.
 #include "creature/ObjCreature.h"
 
-#include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
 #include "game/CGameObjectRegistry.h"
 #include "game/CVtxGame.h"
@@ -49,8 +48,8 @@ constexpr int16_t kLeaderCastSequence = 2;
 
 void DimPointer()
 {
-    if (g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pVtxCursor != nullptr)
-        g_pKelvorDravek->m_pVtxCursor->SetDimmed(true);
+    if (CVtxCursor* pCursor = Cursor())
+        pCursor->SetDimmed(true);
 }
 
 bool IsControlled(CVtxGame& game, int32_t id)

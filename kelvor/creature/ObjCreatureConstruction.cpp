@@ -44,12 +44,6 @@ constexpr int kConstructionSecondWebOverlay = 5;
 // a pitch variation would drag playback down to the lowest rate.
 constexpr int32_t kConstructionSoundVariance = 50;
 
-uint32_t ConstructionGameTime()
-{
-    CVtxGame* pGame = Game();
-    return pGame != nullptr ? pGame->m_clock.m_gameTime : 0;
-}
-
 // Frees the owned entries of a list of pointers.
 template <class List>
 void ConstructionDeleteAll(List& list)
@@ -93,7 +87,7 @@ CGameSprite::CGameSprite(const BYTE* /*pData*/, uint32_t /*nSize*/, uint16_t nSp
     m_homePoint = {nHomeX, nHomeY};
     m_scheduleHours = nScheduleHours;
     // Present by schedule during the hour of the game day the clock is in.
-    const uint32_t nHour = ConstructionGameTime() % kConstructionTicksPerDay / kConstructionTicksPerHour;
+    const uint32_t nHour = GameTime() % kConstructionTicksPerDay / kConstructionTicksPerHour;
     m_scheduleActive = (m_scheduleHours >> nHour & 1) != 0;
     m_aiActive = TRUE;
 

@@ -3,7 +3,6 @@
 // creature.
 #include "creature/ObjCreature.h"
 
-#include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
 #include "frame/DkAssert.h"
 #include "game/CItem.h"
@@ -184,8 +183,8 @@ void CGameSprite::DebugDump(const CString& text, BOOL onScreen)
     WriteToLogFile(log, "\n");
     FlushLogFile(log);
 
-    if (!onScreen || g_pKelvorDravek == nullptr || g_pKelvorDravek->m_pScreenWorld == nullptr)
+    if (!onScreen || WorldScreen() == nullptr)
         return;
     for (const CDumpLine& line : lines)
-        g_pKelvorDravek->m_pScreenWorld->DisplayDialogTextDefault(CString(), line.screen, -1, 0);
+        WorldScreen()->DisplayDialogTextDefault(CString(), line.screen, -1, 0);
 }

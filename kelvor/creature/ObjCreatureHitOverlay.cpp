@@ -5,7 +5,6 @@
 #include "creature/ObjCreature.h"
 
 #include "animation/ObjAnimation.h"
-#include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
 #include "frame/DkAssert.h"
 #include "frame/Dravek.h"
@@ -151,9 +150,8 @@ void DrawAtCreature(CGameSprite& creature, CCellImage& image, DWORD dwFlags, POI
     CVantorix& view = pArea->viewport;
     const DWORD nMirror = creature.m_animation.IsMirrored() ? 4 : 0;
     CVtxGame* pGame = Game();
-    const bool bPaused = g_pKelvorDravek->m_pScreenWorld != nullptr && g_pKelvorDravek->m_pScreenWorld->m_paused;
     const BOOL bSeeThrough = pArea->hoverObjectId == creature.GetId() ||
-                             (pGame != nullptr && pGame->m_options.m_alwaysDither != 0) || bPaused;
+                             (pGame != nullptr && pGame->m_options.m_alwaysDither != 0) || IsWorldPaused();
     POINT ptHot = {0, 0};
     SIZE size = {0, 0};
     image.GetFrameCenter(ptHot, FALSE);

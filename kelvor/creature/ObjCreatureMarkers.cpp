@@ -100,7 +100,7 @@ CDisplayMode* ScreenOrDisplayMode()
 {
     if (CGameScreen* pScreen = CurrentGameScreen(); pScreen != nullptr && pScreen->m_videoMode != nullptr)
         return pScreen->m_videoMode;
-    return g_pDravek != nullptr ? g_pDravek->m_display.GetCurrentDisplayMode() : nullptr;
+    return CurrentDisplayMode();
 }
 
 } // namespace

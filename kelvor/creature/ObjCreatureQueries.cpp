@@ -6,6 +6,7 @@
 #include "app/CKelvorDravek.h"
 #include "app/KvResTypes.h"
 #include "area/CGameArea.h"
+#include "frame/Dravek.h"
 #include "game/CGameObjectRegistry.h"
 #include "game/CVtxGame.h"
 #include "message/CMessage.h"
@@ -148,7 +149,7 @@ void CGameSprite::OnAutoPauseEvent(uint32_t eventBit)
         return;
     if (pGame->GetCharacterIndex(m_id) == -1 && pGame->m_controlledCreatures.Find(m_id) == nullptr)
         return;
-    CZvVtxScreenWorld* pWorld = g_pKelvorDravek->m_pScreenWorld;
+    CZvVtxScreenWorld* pWorld = WorldScreen();
     if (pWorld == nullptr)
         return;
     pWorld->m_autoPauseId = m_id;
@@ -171,7 +172,7 @@ bool CGameSprite::IsInDarkness()
         return false;
     const POINT feet = {m_pos.x, m_pos.y + m_pArea->GetHeightOffset(m_pos, m_listType) + m_height};
     const COLORREF light = m_pArea->GetLightColor(feet, m_listType);
-    CDisplayMode* pMode = g_pDravek != nullptr ? g_pDravek->m_display.GetCurrentDisplayMode() : nullptr;
+    CDisplayMode* pMode = CurrentDisplayMode();
     return IsDarkLight(light, pMode != nullptr ? pMode->m_tintColor : kWhiteTint) != FALSE;
 }
 

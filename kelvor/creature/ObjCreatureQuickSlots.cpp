@@ -2,7 +2,6 @@
 // and item buttons, their counts, and the selection of a quick weapon.
 #include "creature/ObjCreature.h"
 
-#include "app/CKelvorDravek.h"
 #include "frame/DkAssert.h"
 #include "game/CItem.h"
 #include "game/CRuleTables.h"
@@ -258,7 +257,7 @@ void CGameSprite::UpdateQuickSlots(const CAbilityKey& key, int32_t nChange, BOOL
     if (pGame == nullptr)
         return;
     pGame->m_actionButtons.RestorePreviousMode();
-    CZvVtxScreenWorld* pWorld = g_pKelvorDravek->m_pScreenWorld;
+    CZvVtxScreenWorld* pWorld = WorldScreen();
     if (CUILayoutPanel* pPanel = pWorld != nullptr ? pWorld->m_manager.GetPanel(kActionBarPanel) : nullptr)
         pPanel->InvalidateRect(nullptr);
 }

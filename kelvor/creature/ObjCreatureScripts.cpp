@@ -3,7 +3,6 @@
 // loses.
 #include "creature/ObjCreature.h"
 
-#include "app/CKelvorDravek.h"
 #include "game/CRuleTables.h"
 #include "game/CSpell.h"
 #include "game/CVtxGame.h"
@@ -147,9 +146,9 @@ void CGameSprite::UpdateInnateUsability()
 // but knows nothing of yet, except those its class may not use.
 void CGameSprite::LearnClassPriestSpells()
 {
-    if (g_pKelvorDravek == nullptr || g_pKelvorDravek->m_pVtxGame == nullptr)
+    if (Game() == nullptr)
         return;
-    CRuleTables& rules = g_pKelvorDravek->m_pVtxGame->m_ruleTables;
+    CRuleTables& rules = Game()->m_ruleTables;
     const bool bCleric = m_startTypeAI.IsOfClass(kClassCleric, TRUE) != FALSE;
     const bool bDruid = m_startTypeAI.IsOfClass(kClassDruid, TRUE) != FALSE;
     for (int32_t nLevel = 0; nLevel < NUM_PRIEST_LEVELS; ++nLevel) {

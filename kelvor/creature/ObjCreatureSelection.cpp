@@ -5,7 +5,6 @@
 // Runs on the game tick or in the main thread's input handlers.
 #include "creature/ObjCreature.h"
 
-#include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
 #include "creature/CFloatMessage.h"
 #include "game/CGameObjectRegistry.h"
@@ -65,7 +64,7 @@ void CGameSprite::Unselect()
 void CGameSprite::ShowOverheadText(int32_t /*nUnused*/)
 {
     CVtxGame* pGame = Game();
-    CGameArea* pArea = pGame != nullptr ? pGame->GetVisibleArea() : nullptr;
+    CGameArea* pArea = VisibleArea();
     if (pArea == nullptr)
         return;
     CString sText;

@@ -295,7 +295,7 @@ void StepLying(CGameSprite& creature)
     pGame->SelectCharacter(pGame->GetCharacterId(0), 0);
     pGame->UpdateActionBarForSelection();
     CEngineScreen* pScreen = g_pKelvorDravek->GetCurrentScreen();
-    if (pScreen == nullptr || pScreen == g_pKelvorDravek->m_pScreenWorld)
+    if (pScreen == nullptr || pScreen == WorldScreen())
         return;
     if (auto* pGameScreen = dynamic_cast<CGameScreen*>(pScreen))
         if (pGameScreen->GetSelectedMember() == nIndex)

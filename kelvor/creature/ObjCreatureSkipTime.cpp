@@ -69,7 +69,7 @@ BOOL CGameSprite::SkipTime(int32_t ticks)
     if (nTicks <= kIgnoredJump)
         return TRUE;
     CVtxGame* pGame = Game();
-    const uint32_t nNow = pGame != nullptr ? pGame->m_clock.m_gameTime : 0;
+    const uint32_t nNow = GameTime();
     if (m_expiryTime < nNow) {
         RemoveFromArea();
         return FALSE;
@@ -123,8 +123,7 @@ void CGameSprite::SettleAfterJump()
     }
     m_direction = m_desiredDirection;
     m_animation.SetDirection(m_direction);
-    CVtxGame* pGame = Game();
-    if (pGame != nullptr && m_pArea != nullptr && pGame->GetVisibleArea() == m_pArea)
+    if (m_pArea != nullptr && VisibleArea() == m_pArea)
         SetSequence(m_sequence == kSequenceDying || m_sequence == kSequenceLying ? kSequenceLying
                                                                                  : kSequenceStanding);
 }

@@ -168,7 +168,7 @@ BOOL CGameSprite::TakeAttackCryTurn()
     CVtxGame* pGame = Game();
     if (pGame == nullptr)
         return FALSE;
-    CZvVtxScreenWorld* pWorld = g_pKelvorDravek->m_pScreenWorld;
+    CZvVtxScreenWorld* pWorld = WorldScreen();
     if (pGame->GetCharacterIndex(m_id) == -1 && pWorld != nullptr) {
         if (pWorld->m_soundSetDelay > 0)
             return FALSE;
@@ -182,8 +182,7 @@ BOOL CGameSprite::TakeAttackCryTurn()
 
 BOOL CGameSprite::IsNearViewCentre()
 {
-    CVtxGame* pGame = Game();
-    CGameArea* pVisible = pGame != nullptr ? pGame->GetVisibleArea() : nullptr;
+    CGameArea* pVisible = VisibleArea();
     if (pVisible == nullptr || pVisible != m_pArea)
         return FALSE;
     const CVantorix& view = pVisible->viewport;

@@ -3,7 +3,6 @@
 // and the class-derived values of the statistics recomputation.
 #include "creature/ObjCreature.h"
 
-#include "app/CKelvorDravek.h"
 #include "game/CRuleTables.h"
 #include "game/CSpell.h"
 #include "game/CVtxGame.h"
@@ -51,9 +50,9 @@ CMemorizedSpell* MemorizedEntry(CTypedPtrList<CPtrList, CMemorizedSpell*>& list,
 
 CRuleTables* RuleTables()
 {
-    if (g_pKelvorDravek == nullptr || g_pKelvorDravek->m_pVtxGame == nullptr)
+    if (Game() == nullptr)
         return nullptr;
-    return &g_pKelvorDravek->m_pVtxGame->m_ruleTables;
+    return &Game()->m_ruleTables;
 }
 
 } // namespace

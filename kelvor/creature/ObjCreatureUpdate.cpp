@@ -60,7 +60,7 @@ bool KeepsButtonMode(int32_t nMode)
 
 COLORREF DisplayTint()
 {
-    CDisplayMode* pMode = g_pDravek != nullptr ? g_pDravek->m_display.GetCurrentDisplayMode() : nullptr;
+    CDisplayMode* pMode = CurrentDisplayMode();
     return pMode != nullptr ? pMode->m_tintColor : kWhite;
 }
 

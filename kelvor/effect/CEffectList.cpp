@@ -3,6 +3,7 @@
 #include "effect/CGameEffect.h"
 
 #include "frame/DkAssert.h"
+#include "game/CVtxGame.h"
 
 namespace effectlist {
 
@@ -172,7 +173,7 @@ uint32_t CEffectList::Marshal(uint8_t** data)
         return 0;
     const uint32_t nSize = nCount * CGameEffectRecord::RECORD_SIZE;
     uint8_t* pBuffer = new uint8_t[nSize];
-    const uint32_t now = GetEffectClock();
+    const uint32_t now = GameTime();
     uint8_t* p = pBuffer;
     for (POSITION pos = GetHeadPosition(); pos != nullptr; p += CGameEffectRecord::RECORD_SIZE) {
         CGameEffectRecord* pRecord = GetNext(pos)->GetRecord();
@@ -194,7 +195,7 @@ void CEffectList::Unmarshal(const uint8_t* data, uint32_t size)
     if (data == nullptr)
         return;
     const uint32_t nWhole = size - size % CGameEffectRecord::RECORD_SIZE;
-    const uint32_t now = GetEffectClock();
+    const uint32_t now = GameTime();
     const POINT none = {-1, -1};
     for (uint32_t offset = 0; offset < nWhole; offset += CGameEffectRecord::RECORD_SIZE) {
         CGameEffectRecord record;

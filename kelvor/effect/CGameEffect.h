@@ -497,10 +497,6 @@ public:
     void StopAllOfKind(int16_t kind);
 };
 
-// The game clock's tick count (0 without a game): the end ticks of running
-// effects and the stored durations are counted on it.
-uint32_t GetEffectClock();
-
 // Plays a sound resource at a creature for every machine: a sound message to
 // the others, a temporary sound here.
 void PlayEffectSoundAt(const CResourceName& name, CGameSprite* creature);

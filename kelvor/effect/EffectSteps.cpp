@@ -7,6 +7,7 @@
 #include "creature/ObjCreature.h"
 #include "frame/DkAssert.h"
 #include "frame/Dravek.h"
+#include "game/CVtxGame.h"
 #include "message/CMessage.h"
 
 namespace effectsteps {
@@ -201,7 +202,7 @@ int32_t CEffectStepColorPulse::Step(CGameSprite* target, int32_t /*elapsedTicks*
 
 int32_t CEffectStepCounter::TicksUntil(uint32_t endTick)
 {
-    return static_cast<int32_t>(endTick - GetEffectClock());
+    return static_cast<int32_t>(endTick - GameTime());
 }
 
 int32_t CEffectStepPoison::Step(CGameSprite* target, int32_t elapsedTicks)

@@ -38,12 +38,6 @@ int32_t Clamp(int32_t value, int32_t low, int32_t high)
 
 } // namespace efftiming
 
-uint32_t GetEffectClock()
-{
-    CVtxGame* pGame = Game();
-    return pGame != nullptr ? pGame->m_clock.m_gameTime : 0;
-}
-
 // Turns the stored mode into running state on the first step, holds delayed
 // effects back, ends effects whose time is over (without running the body)
 // and runs the body. The dispellable flag survives every rewrite.
@@ -53,7 +47,7 @@ int32_t CGameEffect::ProcessTiming(CGameSprite* target)
     // A creature that never received its identity is not ready for effects.
     if (target == nullptr || target->GetAIType() == CAIObjectType::UNSET)
         return 0;
-    const uint32_t now = GetEffectClock();
+    const uint32_t now = GameTime();
     const uint16_t keep = static_cast<uint16_t>(timing & TIMING_DISPELLABLE);
     const uint16_t nMode = static_cast<uint16_t>(timing & ~TIMING_DISPELLABLE);
     switch (nMode) {
@@ -228,5 +222,5 @@ int32_t CGameEffect::IsTimerDue()
     const uint16_t nMode = static_cast<uint16_t>(timing & ~TIMING_DISPELLABLE);
     const bool bTimed = nMode == TIMING_DELAY_DURATION || nMode == TIMING_DELAY_PERMANENT ||
                         nMode == TIMING_DELAY_EQUIPPED || nMode == TIMING_RUNNING;
-    return bTimed && duration <= GetEffectClock() ? 1 : 0;
+    return bTimed && duration <= GameTime() ? 1 : 0;
 }

@@ -81,7 +81,7 @@ int32_t CGameJournal::AddEntry(DWORD strRef)
 {
     CVtxGame* pGame = Game();
     const int32_t nChapter = pGame != nullptr ? pGame->GetCurrentChapter() : 0;
-    const uint32_t nTime = pGame != nullptr ? pGame->m_clock.m_gameTime : 0;
+    const uint32_t nTime = GameTime();
     return AddEntryToChapter(strRef, ClampChapter(nChapter), nTime);
 }
 

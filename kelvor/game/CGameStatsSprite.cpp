@@ -2,7 +2,6 @@
 // and weapons, and its 116-byte saved block.
 #include "game/CGameStatsSprite.h"
 
-#include "app/CKelvorDravek.h"
 #include "creature/ObjCreature.h"
 #include "game/CVtxGame.h"
 #include "util/ByteOrder.h"
@@ -13,13 +12,6 @@ using platform::WriteLE16;
 using platform::WriteLE32;
 
 namespace {
-
-uint32_t ClockTime()
-{
-    if (g_pKelvorDravek == nullptr || g_pKelvorDravek->m_pVtxGame == nullptr)
-        return 0;
-    return g_pKelvorDravek->m_pVtxGame->m_clock.m_gameTime;
-}
 
 // One use of a name: its entry counts up, or the first least used entry
 // (empty ones first) takes the name.
@@ -100,7 +92,7 @@ void CGameStatsSprite::StartPartyTime()
 {
     if (m_inParty != 0)
         return;
-    m_joinTime = ClockTime();
+    m_joinTime = GameTime();
     m_inParty = 1;
 }
 
@@ -108,13 +100,13 @@ void CGameStatsSprite::StopPartyTime()
 {
     if (m_inParty == 0)
         return;
-    m_partyTime += ClockTime() - m_joinTime;
+    m_partyTime += GameTime() - m_joinTime;
     m_inParty = 0;
 }
 
 uint32_t CGameStatsSprite::GetTimeInParty() const
 {
-    return m_inParty != 0 ? m_partyTime + (ClockTime() - m_joinTime) : m_partyTime;
+    return m_inParty != 0 ? m_partyTime + (GameTime() - m_joinTime) : m_partyTime;
 }
 
 void CGameStatsSprite::SplitTimeInParty(uint16_t& nDays, uint8_t& nHours, uint8_t& nMinutes) const

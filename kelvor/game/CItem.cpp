@@ -4,7 +4,6 @@
 #include "game/CItem.h"
 
 #include "animation/ObjAnimation.h"
-#include "app/CKelvorDravek.h"
 #include "app/KvResTypes.h"
 #include "app/KvUtil.h"
 #include "creature/ObjCreature.h"
@@ -85,9 +84,9 @@ int32_t PlaceholderLevel(const CString& name, int32_t maxLevel)
 
 CRuleTables* RuleTables()
 {
-    if (g_pKelvorDravek == nullptr || g_pKelvorDravek->m_pVtxGame == nullptr)
+    if (Game() == nullptr)
         return nullptr;
-    return &g_pKelvorDravek->m_pVtxGame->m_ruleTables;
+    return &Game()->m_ruleTables;
 }
 
 // Resolves random treasure, random magic and random scroll placeholders,

@@ -113,8 +113,7 @@ void Post(CMessage* pMessage)
 
 CSearchBitmap* VisibleSearchMap()
 {
-    CVtxGame* pGame = Game();
-    CGameArea* pArea = pGame != nullptr ? pGame->GetVisibleArea() : nullptr;
+    CGameArea* pArea = VisibleArea();
     return pArea != nullptr ? &pArea->searchMap : nullptr;
 }
 

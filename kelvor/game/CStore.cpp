@@ -246,8 +246,8 @@ uint64_t CStore::GetItemValue(CItem* pItem)
 uint32_t CStore::GetBuyPrice(CItem* pItem, uint8_t nCharisma, uint16_t nReputation)
 {
     uint32_t nPercent = GetSellMarkup();
-    if (g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pVtxGame != nullptr)
-        g_pKelvorDravek->m_pVtxGame->m_ruleTables.ApplyStorePriceModifiers(nCharisma, nReputation, nPercent);
+    if (CVtxGame* pGame = Game())
+        pGame->m_ruleTables.ApplyStorePriceModifiers(nCharisma, nReputation, nPercent);
     return ScalePrice(GetItemValue(pItem), nPercent);
 }
 
@@ -430,9 +430,9 @@ void CStore::RemoveSoldOutItems()
 
 void CStore::Restock()
 {
-    if (g_pKelvorDravek == nullptr || g_pKelvorDravek->m_pVtxGame == nullptr)
+    if (Game() == nullptr)
         return;
-    const uint32_t nNow = g_pKelvorDravek->m_pVtxGame->m_clock.m_gameTime;
+    const uint32_t nNow = Game()->m_clock.m_gameTime;
     for (POSITION pos = m_saleEntries.GetHeadPosition(); pos != nullptr;) {
         CStoreItem* pEntry = m_saleEntries.GetNext(pos);
         if (!pEntry->Restocks())

@@ -15,9 +15,7 @@ constexpr uint32_t kGameTicksPerSecond = 15;
 // The visible area when it follows day and night, else null.
 CGameArea* DayNightArea()
 {
-    if (g_pKelvorDravek == nullptr || g_pKelvorDravek->m_pVtxGame == nullptr)
-        return nullptr;
-    CGameArea* pArea = g_pKelvorDravek->m_pVtxGame->GetVisibleArea();
+    CGameArea* pArea = VisibleArea();
     if (pArea == nullptr || (pArea->viewport.areaTypeFlags & kDayNightArea) == 0)
         return nullptr;
     return pArea;
@@ -126,8 +124,8 @@ void CTimerWorld::Skip(uint32_t nTicks, BYTE bNotify)
     if (bNotify && pLayer != nullptr)
         pLayer->SendGameTime(m_gameTime, 1);
     ApplyTimeOfDay();
-    if (bNotify && g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pScreenWorld != nullptr)
-        g_pKelvorDravek->m_pScreenWorld->m_skipTicks = nTicks;
+    if (bNotify && WorldScreen() != nullptr)
+        WorldScreen()->m_skipTicks = nTicks;
 }
 
 void CTimerWorld::AdvanceToTimeOfDay(uint32_t nTargetTime)
@@ -160,9 +158,9 @@ void CTimerWorld::FormatTimeLong(uint32_t nTime, DWORD dwStrref, CString& sOut)
 
 void CTimerWorld::FormatTime(uint32_t nTime, DWORD dwStrref, CString& sOut, BOOL bLongUnits)
 {
-    if (g_pKelvorDravek == nullptr || g_pKelvorDravek->m_pVtxGame == nullptr)
+    if (Game() == nullptr)
         return;
-    CRuleTables& cRules = g_pKelvorDravek->m_pVtxGame->m_ruleTables;
+    CRuleTables& cRules = Game()->m_ruleTables;
     CTalkTable& cTalk = g_pKelvorDravek->m_cTlkTable;
     auto fetch = [&cTalk](DWORD dwRef) {
         CTalkEntry cEntry;

@@ -195,7 +195,7 @@ void CVtxGame::StopPathSearchThread()
 
 void CVtxGame::InitGame()
 {
-    CDisplayMode* pMode = g_pDravek != nullptr ? g_pDravek->m_display.GetCurrentDisplayMode() : nullptr;
+    CDisplayMode* pMode = CurrentDisplayMode();
     m_tileMemoryPool.Init(pMode);
     ServiceFrameMusic();
     if (g_pDravek == nullptr || !g_pDravek->m_network.IsSessionActive())

@@ -652,6 +652,8 @@ private:
 // The application's game state; null before the application or its game
 // object exists, and after they are gone.
 CVtxGame* Game();
+// The game clock's tick count; 0 without a game.
+uint32_t GameTime();
 
 // The area on screen, or null without a game or a visible area.
 CGameArea* VisibleArea();

@@ -8,6 +8,12 @@ CVtxGame* Game()
     return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pVtxGame : nullptr;
 }
 
+uint32_t GameTime()
+{
+    const CVtxGame* pGame = Game();
+    return pGame != nullptr ? pGame->m_clock.m_gameTime : 0;
+}
+
 CGameArea* VisibleArea()
 {
     CVtxGame* pGame = Game();

@@ -4,7 +4,6 @@
 #include "game/CVtxGame.h"
 
 #include "animation/ObjAnimation.h"
-#include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
 #include "creature/ObjCreature.h"
 #include "frame/DkAssert.h"
@@ -126,8 +125,8 @@ void MoveFootprint(CGameSprite* pCreature, bool bAdd)
 
 void ShowText(const CString& text)
 {
-    if (g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pScreenWorld != nullptr)
-        g_pKelvorDravek->m_pScreenWorld->DisplayDialogTextDefault(CString(), text, -1, 0);
+    if (CZvVtxScreenWorld* pWorld = WorldScreen())
+        pWorld->DisplayDialogTextDefault(CString(), text, -1, 0);
 }
 
 // Every facing of every listed sequence of every row, each frame loaded

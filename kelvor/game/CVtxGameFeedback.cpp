@@ -55,8 +55,8 @@ void PostPanelText(DWORD strRef)
 // feedback through.
 void CVtxGame::DisplayFeedback(int16_t nCategory, int32_t nNumber)
 {
-    if (g_pKelvorDravek == nullptr || g_pKelvorDravek->m_pScreenWorld == nullptr ||
-        g_pKelvorDravek->GetCurrentScreen() != g_pKelvorDravek->m_pScreenWorld ||
+    if (WorldScreen() == nullptr ||
+        g_pKelvorDravek->GetCurrentScreen() != WorldScreen() ||
         (m_options.effectTextLevel & kFeedbackTextBit) == 0)
         return;
     switch (nCategory) {

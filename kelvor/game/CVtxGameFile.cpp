@@ -89,8 +89,8 @@ void AddToProgressTotal(DWORD nAmount)
 
 CWeather* Weather()
 {
-    return g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pScreenWorld != nullptr
-               ? &g_pKelvorDravek->m_pScreenWorld->m_weather
+    return WorldScreen() != nullptr
+               ? &WorldScreen()->m_weather
                : nullptr;
 }
 

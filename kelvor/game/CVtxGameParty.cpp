@@ -55,9 +55,9 @@ void InvalidatePortraitPanel()
 // The settings' character bookkeeping of one slot on the host.
 void SignalSlot(int16_t nSlot, int32_t nPlayer, uint8_t nSignal, BOOL bReady)
 {
-    if (g_pKelvorDravek == nullptr || g_pKelvorDravek->m_pVtxGame == nullptr)
+    if (Game() == nullptr)
         return;
-    CMultiplayerSettings& cSettings = g_pKelvorDravek->m_pVtxGame->m_multiplayerSettings;
+    CMultiplayerSettings& cSettings = Game()->m_multiplayerSettings;
     cSettings.SetCharacterControlledByPlayer(nSlot, nPlayer, FALSE, FALSE);
     cSettings.SignalCharacterStatus(nSlot, nSignal, TRUE, FALSE);
     cSettings.SetCharacterReady(nSlot, bReady, FALSE);

@@ -176,7 +176,7 @@ static void SendOwnProgress()
 void SilenceArea()
 {
     g_pDravek->m_audioMixer.SetCurrentArea(CAudioMixer::NoAreaMarker());
-    if (CZvVtxScreenWorld* pWorld = g_pKelvorDravek->m_pScreenWorld)
+    if (CZvVtxScreenWorld* pWorld = WorldScreen())
         pWorld->m_weather.RefreshSounds(TRUE);
     g_pDravek->RestartSound();
 }
@@ -184,7 +184,7 @@ void SilenceArea()
 static void ResumeSound(CGameArea* pArea)
 {
     g_pDravek->m_audioMixer.SetCurrentArea(pArea);
-    if (CZvVtxScreenWorld* pWorld = g_pKelvorDravek->m_pScreenWorld)
+    if (CZvVtxScreenWorld* pWorld = WorldScreen())
         pWorld->m_weather.RefreshSounds(FALSE);
 }
 
@@ -192,8 +192,8 @@ static void LeaveAreaMap()
 {
     CEngineScreen* pCurrent = g_pDravek->GetCurrentScreen();
     if (pCurrent != nullptr && pCurrent == reinterpret_cast<CEngineScreen*>(g_pKelvorDravek->m_pScreenMap) &&
-        g_pKelvorDravek->m_pScreenWorld != nullptr)
-        pCurrent->SelectScreen(g_pKelvorDravek->m_pScreenWorld);
+        WorldScreen() != nullptr)
+        pCurrent->SelectScreen(WorldScreen());
 }
 
 BOOL IsSaveExcluded(CGameArea* pArea)
@@ -318,7 +318,7 @@ static void FollowCreature(CVtxGame& game, CGameArea* pDestination, POINT at)
     const RECT& other = pDestination->viewport.viewRect;
     if (shown.left != other.left || shown.top != other.top || shown.right != other.right ||
         shown.bottom != other.bottom) {
-        if (CZvVtxScreenWorld* pWorld = g_pKelvorDravek->m_pScreenWorld) {
+        if (CZvVtxScreenWorld* pWorld = WorldScreen()) {
             pWorld->m_wantedViewRect = shown;
             pWorld->m_viewRectTicks = 2;
         }
@@ -623,7 +623,7 @@ void CVtxGame::MovePartyToArea(int32_t nObjectId, int32_t nX, int32_t nY, int16_
                                CString sSecondName)
 {
     using namespace partytravel;
-    DK_ASSERT(g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pVtxGame != nullptr);
+    DK_ASSERT(Game() != nullptr);
     if (!InSession())
         return;
     LeaveAreaMap();
@@ -687,7 +687,7 @@ void CVtxGame::MovePartyToArea(int32_t nObjectId, int32_t nX, int32_t nY, int16_
 void CVtxGame::MovePartyThroughObjects(int32_t nObjectId, int32_t nRegionId, CString sName)
 {
     using namespace partytravel;
-    DK_ASSERT(g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pVtxGame != nullptr);
+    DK_ASSERT(Game() != nullptr);
     if (!InSession())
         return;
     LeaveAreaMap();
@@ -757,7 +757,7 @@ void CVtxGame::MovePartyThroughObjects(int32_t nObjectId, int32_t nRegionId, CSt
     CloseAfterRendezvous();
     ResumeSound(pDestination);
     if (closing.bHost && InSession()) {
-        DK_ASSERT(g_pKelvorDravek->m_pVtxGame != nullptr);
+        DK_ASSERT(Game() != nullptr);
         SendStragglers(*this, sDestination, travelPoint, Stragglers::All);
     }
 }

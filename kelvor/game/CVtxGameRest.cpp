@@ -210,7 +210,7 @@ BOOL CVtxGame::RestParty(BYTE nDream, int32_t nAmount, BYTE bFromStore)
         layer.RequestRest(nAmount, bFromStore);
         return TRUE;
     }
-    CZvVtxScreenWorld* pWorld = g_pKelvorDravek->m_pScreenWorld;
+    CZvVtxScreenWorld* pWorld = WorldScreen();
     // The two cut-scene modes (the class's own names for them).
     const bool bFree = m_gameMode != kGameModeDialog && m_gameMode != kGameModeDialogLocked &&
                        m_multiplayerSettings.dialogueOwnerActive == 0 && pWorld->m_resting == 0;
@@ -225,7 +225,7 @@ BOOL CVtxGame::RestParty(BYTE nDream, int32_t nAmount, BYTE bFromStore)
 // the host sent. True when the rest ended without a dream screen.
 BOOL CVtxGame::Rest(BYTE nDream, int32_t nAmount, BYTE bFromStore)
 {
-    DK_ASSERT(g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pScreenWorld != nullptr);
+    DK_ASSERT(WorldScreen() != nullptr);
     DK_ASSERT(!bFromStore || g_pKelvorDravek->m_pScreenStore != nullptr);
     CVtxScreenChapter* pChapter = g_pKelvorDravek->m_pScreenChapter;
     int32_t dream = nDream == kNoDream ? -1 : nDream;
@@ -263,7 +263,7 @@ BOOL CVtxGame::Rest(BYTE nDream, int32_t nAmount, BYTE bFromStore)
         else
             bDone = TRUE;
     } else if (!bFromStore) {
-        ShowScreen(g_pKelvorDravek->m_pScreenWorld);
+        ShowScreen(WorldScreen());
         if (CKelvorProjector* pProjector = g_pKelvorDravek->m_pKelvorProjector) {
             pProjector->m_inGame = TRUE;
             pProjector->PlayMovie(CResourceName("TIME"), 1, 0, 1);
@@ -275,7 +275,7 @@ BOOL CVtxGame::Rest(BYTE nDream, int32_t nAmount, BYTE bFromStore)
         if (InSession() && !IsHost() && !bFromStore)
             g_pKelvorDravek->m_cMessageLayer.SendSignal('D', 'E');
         ShowScreen(bFromStore ? static_cast<CEngineScreen*>(g_pKelvorDravek->m_pScreenStore)
-                              : g_pKelvorDravek->m_pScreenWorld);
+                              : WorldScreen());
     }
     return bDone;
 }
@@ -285,8 +285,8 @@ void CVtxGame::StartDeathCountdown()
     m_gameMode = kGameModeDeath;
     const int32_t nProtagonist = m_fixedCharacterSlots[0];
     PostGameMessage(new CMessageCutSceneMode(1, nProtagonist, nProtagonist));
-    if (g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pVtxCursor != nullptr)
-        g_pKelvorDravek->m_pVtxCursor->SetCursor(0, 0, -1);
+    if (CVtxCursor* pCursor = Cursor())
+        pCursor->SetCursor(0, 0, -1);
     areaPointer = kNormalPointer;
     if (CGameArea* pArea = GetVisibleArea())
         pArea->edgeScrollState = 0;
@@ -328,7 +328,7 @@ void CVtxGame::OnDeathCountdownExpired()
     const int32_t nProtagonist = m_fixedCharacterSlots[0];
     PostGameMessage(new CMessageCutSceneMode(0, nProtagonist, nProtagonist));
     if (g_pKelvorDravek != nullptr)
-        ShowScreen(g_pKelvorDravek->m_pScreenWorld);
+        ShowScreen(WorldScreen());
     CGameArea* pArea = GetVisibleArea();
     if (pArea != nullptr)
         pArea->fadeOutActive.store(1);
@@ -340,6 +340,6 @@ void CVtxGame::OnDeathCountdownExpired()
         if (CGameAIBase* pScript = hold.GetAIObject())
             pScript->ClearAreaActions();
     }
-    if (g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pScreenWorld != nullptr)
-        g_pKelvorDravek->m_pScreenWorld->m_deathCheckPending = 1;
+    if (CZvVtxScreenWorld* pWorld = WorldScreen())
+        pWorld->m_deathCheckPending = 1;
 }

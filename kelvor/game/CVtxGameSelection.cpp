@@ -27,13 +27,13 @@ CGameArea* CVtxGame::GetLoadedArea(LPCSTR szAreaName)
 
 BOOL CVtxGame::EnablePortraitButton(BYTE nIndex, BOOL bEnable)
 {
-    if (g_pKelvorDravek == nullptr || g_pKelvorDravek->m_pScreenWorld == nullptr)
+    if (WorldScreen() == nullptr)
         return FALSE;
     // A world screen that has not loaded its layout has no portraits yet
     // (the start menu starts an empty game before play is ever shown).
-    if (!g_pKelvorDravek->m_pScreenWorld->m_manager.m_bLoaded)
+    if (!WorldScreen()->m_manager.m_bLoaded)
         return FALSE;
-    g_pKelvorDravek->m_pScreenWorld->SetControlPairShown(1, nIndex, bEnable);
+    WorldScreen()->SetControlPairShown(1, nIndex, bEnable);
     return TRUE;
 }
 

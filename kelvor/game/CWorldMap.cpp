@@ -63,9 +63,9 @@ void CheckMapIndexes(const CWorldMapEntry& map, const CWorldMapArea* pAreas, con
 // the cell is not one.
 BOOL ReadLayoutIndex(const CString& sName, int32_t& nIndex)
 {
-    if (g_pKelvorDravek == nullptr || g_pKelvorDravek->m_pVtxGame == nullptr)
+    if (Game() == nullptr)
         return FALSE;
-    const CString sCell = g_pKelvorDravek->m_pVtxGame->m_ruleTables.WMapLay.GetAtByName("MAP_AREA", sName);
+    const CString sCell = Game()->m_ruleTables.WMapLay.GetAtByName("MAP_AREA", sName);
     const char* szCell = static_cast<LPCSTR>(sCell);
     char* pEnd = nullptr;
     errno = 0;

@@ -1,14 +1,13 @@
 #include "object/AreaObjectInput.h"
 
-#include "app/CKelvorDravek.h"
 #include "game/CVtxGame.h"
 #include "object/CGameAIBase.h"
 #include "ui/VtxCursor.h"
 
 void areaobject::SetPointer(int32_t pointer)
 {
-    if (g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pVtxCursor != nullptr)
-        g_pKelvorDravek->m_pVtxCursor->SetCursor(pointer, 0, -1);
+    if (CVtxCursor* pCursor = Cursor())
+        pCursor->SetCursor(pointer, 0, -1);
 }
 
 void areaobject::ClearClickRecord(CVtxGame& game)

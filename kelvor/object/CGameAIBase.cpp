@@ -399,8 +399,8 @@ void CGameAIBase::AIUpdate()
     }
     if (m_curAction.m_id == 0)
         TakeNextAction();
-    if (g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pScreenWorld != nullptr) {
-        CGameDialog& dialog = g_pKelvorDravek->m_pScreenWorld->m_dialog;
+    if (WorldScreen() != nullptr) {
+        CGameDialog& dialog = WorldScreen()->m_dialog;
         if (!dialog.m_participants.IsEmpty() && dialog.IsParticipant(m_id))
             ProcessCurrentAction();
     }
@@ -552,8 +552,7 @@ BOOL CGameAIBase::IsInstantAction(int16_t actionId)
     CVtxGame* pGame = Game();
     if (pGame != nullptr && pGame->m_ruleTables.Instant.FindById(actionId) != nullptr)
         return TRUE;
-    if (g_pKelvorDravek == nullptr || g_pKelvorDravek->m_pScreenWorld == nullptr ||
-        g_pKelvorDravek->m_pScreenWorld->m_dialog.m_participants.IsEmpty())
+    if (WorldScreen() == nullptr || WorldScreen()->m_dialog.m_participants.IsEmpty())
         return FALSE;
     return actionId == 63 || actionId == 83 || actionId == 84 || actionId == 215;
 }

@@ -576,7 +576,7 @@ void CGameContainer::DebugDump(const CString& text, BOOL toScreen)
     WriteToLogFile(log, "\n");
     FlushLogFile(log);
 
-    if (!toScreen || g_pKelvorDravek == nullptr || g_pKelvorDravek->m_pScreenWorld == nullptr)
+    if (!toScreen || WorldScreen() == nullptr)
         return;
     for (const Line& line : lines) {
         CString shown = line.text;
@@ -584,7 +584,7 @@ void CGameContainer::DebugDump(const CString& text, BOOL toScreen)
             shown.TrimLeft('\n');
             shown.TrimRight('\n');
         }
-        g_pKelvorDravek->m_pScreenWorld->DisplayDialogTextDefault(CString(), shown, -1, 0);
+        WorldScreen()->DisplayDialogTextDefault(CString(), shown, -1, 0);
     }
 }
 
@@ -761,8 +761,8 @@ void CGameContainer::OnTargetingClick(const POINT& point)
 
 void CGameContainer::FillPendingDialog(int32_t startKind)
 {
-    if (g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pScreenWorld != nullptr) {
-        CPendingDialogRecord& record = g_pKelvorDravek->m_pScreenWorld->m_pendingDialog;
+    if (WorldScreen() != nullptr) {
+        CPendingDialogRecord& record = WorldScreen()->m_pendingDialog;
         record.m_speakerName = m_dialogSpeakerName;
         record.m_objectId = m_id;
         record.m_position = m_pos;

@@ -459,10 +459,10 @@ void CGameDoor::DebugDump(const CString& text, BOOL flag)
         WriteToLogFile(log, line.log);
     WriteToLogFile(log, "\n");
     FlushLogFile(log);
-    if (!flag || g_pKelvorDravek == nullptr || g_pKelvorDravek->m_pScreenWorld == nullptr)
+    if (!flag || WorldScreen() == nullptr)
         return;
     for (const Line& line : lines)
-        g_pKelvorDravek->m_pScreenWorld->DisplayDialogTextDefault(CString(), line.screen, -1, 0);
+        WorldScreen()->DisplayDialogTextDefault(CString(), line.screen, -1, 0);
 }
 
 // ---- Pointer, clicks, drawing, dialogue and effects ----------------------------
@@ -669,8 +669,8 @@ void CGameDoor::SetCursor(int32_t areaUpdateCount)
             break;
         case kCursorTarget:
             SetPointer(kPointerTarget);
-            if (g_pKelvorDravek->m_pVtxCursor != nullptr)
-                g_pKelvorDravek->m_pVtxCursor->SetDimmed(true);
+            if (CVtxCursor* pCursor = Cursor())
+                pCursor->SetDimmed(true);
             return;
         case kCursorDisarm:
             if (m_trapped != 0 && m_trapDetected != 0) {

@@ -2,7 +2,6 @@
 // what a click or the pointer does over an object that has no use of its own.
 #include "object/CGameObject.h"
 
-#include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
 #include "frame/DkAssert.h"
 #include "game/CSelectionGroup.h"
@@ -34,8 +33,7 @@ constexpr uint8_t kNoCursorNumber = 255;
 
 BOOL IsCtrlHeld()
 {
-    return g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pScreenWorld != nullptr &&
-           g_pKelvorDravek->m_pScreenWorld->GetCtrlKey();
+    return WorldScreen() != nullptr && WorldScreen()->GetCtrlKey();
 }
 
 } // namespace
@@ -185,14 +183,14 @@ void CGameObject::SetCursor(int32_t /*areaUpdateCount*/)
         SetPointer(game.targetKind == kNoCursorNumber ? kPointerTarget : game.targetKind);
         return;
     case 2:
-        if (g_pKelvorDravek->m_pVtxCursor == nullptr)
+        if (Cursor() == nullptr)
             return;
         if (game.targetKind == kNoCursorNumber) {
             SetPointer(kPointerItem);
-            g_pKelvorDravek->m_pVtxCursor->SetItemCursor(game.m_inputResource.GetString(), 0, -1);
+            Cursor()->SetItemCursor(game.m_inputResource.GetString(), 0, -1);
         } else {
             SetPointer(game.targetKind);
-            g_pKelvorDravek->m_pVtxCursor->SetDimmed(true);
+            Cursor()->SetDimmed(true);
         }
         return;
     case 3:

@@ -1,6 +1,5 @@
 #include "object/CGameSound.h"
 
-#include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
 #include "area/CGameAreaFile.h"
 #include "frame/DkAssert.h"
@@ -98,8 +97,7 @@ uint32_t CGameSound::GetFlags() const
 
 bool CGameSound::IsActiveHour() const
 {
-    CVtxGame* pGame = Game();
-    const uint32_t time = pGame != nullptr ? pGame->m_clock.m_gameTime : 0;
+    const uint32_t time = GameTime();
     const uint32_t hour = (time % CTimerWorld::kTicksPerDay) / CTimerWorld::kTicksPerHour;
     return (ReadLE32(m_record + kHours) >> hour) & 1;
 }

@@ -1,6 +1,5 @@
 #include "object/CGameStatic.h"
 
-#include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
 #include "area/CGameAreaFile.h"
 #include "frame/DkAssert.h"
@@ -120,8 +119,7 @@ uint16_t CGameStatic::GetSecondGroup() const
 
 bool CGameStatic::IsActiveHour() const
 {
-    CVtxGame* pGame = Game();
-    const uint32_t time = pGame != nullptr ? pGame->m_clock.m_gameTime : 0;
+    const uint32_t time = GameTime();
     const uint32_t hour = (time % CTimerWorld::kTicksPerDay) / CTimerWorld::kTicksPerHour;
     return (ReadLE32(m_record + kHours) >> hour) & 1;
 }

@@ -626,8 +626,8 @@ void CGameTrigger::OnTargetingClick(const POINT& point)
 
 void CGameTrigger::FillPendingDialog()
 {
-    if (g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pScreenWorld != nullptr) {
-        CPendingDialogRecord& record = g_pKelvorDravek->m_pScreenWorld->m_pendingDialog;
+    if (WorldScreen() != nullptr) {
+        CPendingDialogRecord& record = WorldScreen()->m_pendingDialog;
         record.m_speakerName = m_dialogSpeakerName;
         record.m_objectId = m_id;
         GetTravelPoint(record.m_position);
@@ -802,8 +802,8 @@ void CGameTrigger::DebugDump(const CString& text, BOOL toScreen)
         WriteToLogFile(log, logged);
     WriteToLogFile(log, "\n");
     FlushLogFile(log);
-    if (!toScreen || g_pKelvorDravek == nullptr || g_pKelvorDravek->m_pScreenWorld == nullptr)
+    if (!toScreen || WorldScreen() == nullptr)
         return;
     for (const CString& shown : shownLines)
-        g_pKelvorDravek->m_pScreenWorld->DisplayDialogTextDefault(CString(), shown, -1, 0);
+        WorldScreen()->DisplayDialogTextDefault(CString(), shown, -1, 0);
 }

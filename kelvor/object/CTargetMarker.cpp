@@ -2,7 +2,6 @@
 // ellipse, and the pulse.
 #include "object/CTargetMarker.h"
 
-#include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
 #include "creature/CComputedStats.h"
 #include "creature/ObjCreature.h"
@@ -260,8 +259,7 @@ void CTargetMarker::Render(CDisplayMode* pMode, int32_t nSurface, CGameSprite* p
 void CTargetMarker::RenderAt(CDisplayMode* pMode, int32_t nSurface, const POINT& ptView, const POINT& pt,
                              int32_t nHalfWidth, int32_t nHalfHeight, int32_t /*nUnused*/)
 {
-    CVtxGame* pGame = Game();
-    CGameArea* pVisible = pGame != nullptr ? pGame->GetVisibleArea() : nullptr;
+    CGameArea* pVisible = VisibleArea();
     if (pMode == nullptr || pVisible == nullptr)
         return;
     const RECT viewport = pVisible->viewport.viewRect;

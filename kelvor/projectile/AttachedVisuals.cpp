@@ -8,7 +8,6 @@
 #include <cmath>
 
 #include "animation/ObjAnimation.h"
-#include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
 #include "creature/ObjCreature.h"
 #include "crt/Crt.h"
@@ -52,12 +51,6 @@ constexpr uint16_t kUntouchedAnimation = 0xE041;
 // from the creature once that phase has played.
 const char* const kShroudEndSound = "SHROU05";
 const char* const kShroudFigureCell = "S048CRTR";
-
-uint32_t GameTime()
-{
-    CVtxGame* pGame = Game();
-    return pGame != nullptr ? pGame->m_clock.m_gameTime : 0;
-}
 
 using cellplayback::AtLastFrame;
 
@@ -151,7 +144,7 @@ void CSpellVisualCellOffset::UpdateAttached(CGameSprite* pCreature)
     if (animating != 0 && Animate(creature))
         return;
 
-    if (endTime != 0 && attachedvisuals::GameTime() >= endTime)
+    if (endTime != 0 && GameTime() >= endTime)
         End();
 }
 

@@ -3,7 +3,6 @@
 // drawn; their trail is rebuilt from the velocity instead of being stored.
 #include "projectile/CParticle.h"
 
-#include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
 #include "area/CVisibility.h"
 #include "area/Vantorix.h"
@@ -352,9 +351,9 @@ COLORREF Brightened(COLORREF c, int32_t k)
 void CGameSparkle::ReadColours(uint16_t colourSet, COLORREF (&colours)[5])
 {
     std::fill(std::begin(colours), std::end(colours), COLORREF{0});
-    if (colourSet < 1 || colourSet > 12 || g_pKelvorDravek == nullptr || g_pKelvorDravek->m_pVtxGame == nullptr)
+    if (colourSet < 1 || colourSet > 12 || Game() == nullptr)
         return;
-    const C2daTable& table = g_pKelvorDravek->m_pVtxGame->m_ruleTables.SPRKLCLR;
+    const C2daTable& table = Game()->m_ruleTables.SPRKLCLR;
     const int32_t row = sparkleemit::kSetRows[colourSet - 1];
     for (int32_t i = 0; i < 5; ++i) {
         const CString sCell = table.GetAt(i, row);
@@ -376,9 +375,8 @@ CGameSparkle::~CGameSparkle() = default;
 
 void CGameSparkle::ReserveSparks(size_t count)
 {
-    const size_t needed = m_particles.size() + count;
-    if (needed > m_particles.capacity())
-        m_particles.reserve(std::max(needed, m_particles.capacity() + m_particles.capacity() / 2));
+    if (m_particles.empty())
+        m_particles.reserve(count);
 }
 
 void CGameSparkle::SetHeightThresholds(int32_t height)

@@ -178,7 +178,9 @@ protected:
     void Burst(int32_t bx, int32_t by, int32_t g0, bool singleColour);
     // One spark in area pixels at height z (pixels).
     void AddSpark(int32_t column, int32_t row, int32_t dx, int32_t dheight, COLORREF colour, int32_t g);
-    // Room for `count` more sparks, growing by at least half.
+    // Room for the first burst's `count` sparks. Later bursts leave the growth
+    // to push_back: reserving exactly what each one adds would reallocate on
+    // every burst instead of growing geometrically.
     void ReserveSparks(size_t count);
     int32_t SpreadWidth() const { return m_spreadWidth > 0 ? m_spreadWidth : 1; }
     int32_t SpreadHeight() const { return m_spreadHeight > 0 ? m_spreadHeight : 1; }

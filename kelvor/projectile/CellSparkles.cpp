@@ -34,8 +34,8 @@ constexpr POINT kRing[8] = {{11, -5}, {5, 5}, {-5, 11}, {-15, 5}, {-21, -5}, {-1
 // Whether the image has played its sequence: only the first particle's
 // image is ever drawn (which brings its frame back into the sequence), so the
 // others' frames run on past the end. An image without frames never ends
-// its burst here.
-bool AtLastFrame(CCellImage& image)
+// its burst here, unlike cellplayback::AtLastFrame.
+bool BurstImagePlayed(CCellImage& image)
 {
     return cellplayback::PlayedToEnd(image, cellplayback::EmptySequence::NotPlayed);
 }
@@ -186,7 +186,7 @@ void CGameSparkleCells::Update()
             p->SetVelocity(-p->velX, p->velY, p->velZ);
         const int32_t step = p->velZ - p->gravity;
         p->posZ = std::max(0, p->posZ + step);
-        if (p->posZ > 0 && !AtLastFrame(*p->cell)) {
+        if (p->posZ > 0 && !BurstImagePlayed(*p->cell)) {
             p->posX += p->velX;
             p->posY += p->velY;
             p->velZ = step;

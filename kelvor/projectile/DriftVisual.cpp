@@ -6,7 +6,6 @@
 
 #include <algorithm>
 
-#include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
 #include "area/Vantorix.h"
 #include "crt/Crt.h"
@@ -57,8 +56,8 @@ void CSpellVisualDrift::PickSequence(int32_t force)
 
 bool CSpellVisualDrift::Place(CGameArea* area, int32_t x, int32_t y, int32_t height, uint8_t listType)
 {
-    if (area == nullptr && g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pVtxGame != nullptr)
-        area = g_pKelvorDravek->m_pVtxGame->GetVisibleArea();
+    if (area == nullptr)
+        area = VisibleArea();
     if (area != nullptr) {
         const int32_t nWidth = area->viewport.worldWidth;
         const int32_t nHeight = area->viewport.worldHeight;

@@ -4,7 +4,6 @@
 // start; once started the area drives it and it deletes itself.
 #include "projectile/NewSpellEffects.h"
 
-#include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
 #include "area/Vantorix.h"
 #include "creature/ObjCreature.h"
@@ -30,12 +29,6 @@ constexpr int32_t kFlashSoundRange = 8192;
 
 // The creature actions during which a tint's owner counts as casting.
 constexpr int16_t kCastingActions[] = {31, 95, 113, 114, 160, 181, 191, 192};
-
-uint32_t GameTime()
-{
-    CVtxGame* pGame = Game();
-    return pGame != nullptr ? pGame->m_clock.m_gameTime : 0;
-}
 
 uint8_t Channel(COLORREF colour, int nChannel)
 {
@@ -93,8 +86,7 @@ bool PrepareSound(CSoundObject& sound, const CResourceName& name, uint8_t freque
 // Stops the visible area's view from scrolling on toward a destination.
 void StopViewScroll()
 {
-    CVtxGame* pGame = Game();
-    CGameArea* pVisible = pGame != nullptr ? pGame->GetVisibleArea() : nullptr;
+    CGameArea* pVisible = VisibleArea();
     if (pVisible == nullptr)
         return;
     pVisible->viewport.autoScrollTarget = POINT{-1, -1};
@@ -203,7 +195,7 @@ void CGameScreenShake::Render(CGameArea* /*area*/, CDisplayMode* /*mode*/, int32
 {
     if (finished != 0)
         return;
-    if (endTime == 0 ? magnitude <= 0 : screenobjects::GameTime() >= endTime) {
+    if (endTime == 0 ? magnitude <= 0 : GameTime() >= endTime) {
         finished = 1;
         return;
     }
@@ -610,8 +602,7 @@ CGameScreenFlash::CGameScreenFlash(uint8_t red, uint8_t green, uint8_t blue, uin
 {
     using namespace screenobjects;
     m_updateMask = 0;
-    CVtxGame* pGame = Game();
-    CGameArea* pArea = pGame != nullptr ? pGame->GetVisibleArea() : nullptr;
+    CGameArea* pArea = VisibleArea();
     if (pArea == nullptr)
         return;
     viewRect = &pArea->viewport.viewRect;

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 
-#include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
 #include "area/Vantorix.h"
 #include "creature/ObjCreature.h"
@@ -34,12 +33,6 @@ constexpr int32_t kCellWidth = 16;
 constexpr int32_t kCellHeight = 12;
 // The rectangle a creature stands in when its animation cannot be read.
 constexpr RECT kFallbackCreatureRect = {0, 0, 150, 150};
-
-uint32_t GameTime()
-{
-    CVtxGame* pGame = Game();
-    return pGame != nullptr ? pGame->m_clock.m_gameTime : 0;
-}
 
 int32_t SquaredDistance(const POINT& a, const POINT& b)
 {
@@ -156,8 +149,7 @@ bool CSpellVisualCell::PlaceInArea(CGameArea* area, const POINT& point, int32_t 
                                    const CResourceName& sound, int32_t channel, int32_t looping, int32_t /*unused*/)
 {
     if (area == nullptr) {
-        CVtxGame* pGame = Game();
-        area = pGame != nullptr ? pGame->GetVisibleArea() : nullptr;
+        area = VisibleArea();
     }
     if (area == nullptr || g_pObjectRegistry == nullptr) {
         delete this;

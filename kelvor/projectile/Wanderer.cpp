@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdint>
 
-#include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
 #include "area/Vantorix.h"
 #include "crt/Crt.h"
@@ -141,8 +140,7 @@ void CSpellVisualWanderer::Update()
         m_visible = 0;
         return;
     }
-    CVtxGame* pGame = Game();
-    CGameArea* pVisible = pGame != nullptr ? pGame->GetVisibleArea() : nullptr;
+    CGameArea* pVisible = VisibleArea();
     if (pVisible != nullptr && m_area != pVisible) {
         m_area = pVisible;
         viewport = &pVisible->viewport;

@@ -1,8 +1,8 @@
 #include "projectile/ZvGlobals.h"
 
-#include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
 #include "creature/ObjCreature.h"
+#include "frame/Dravek.h"
 #include "game/CGameObjectRegistry.h"
 #include "game/CVtxGame.h"
 #include "game/StoryNames.h"
@@ -180,8 +180,8 @@ void CSpellVisualMode::Enter(CVtxGame* pGame, CGameArea* area, int32_t value, in
     }
     area->edgeScrollState = 0;
     area->cursorFlags &= ~1u;
-    if (g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pVtxCursor != nullptr)
-        g_pKelvorDravek->m_pVtxCursor->SetCursor(0, 0, -1);
+    if (CVtxCursor* pCursor = Cursor())
+        pCursor->SetCursor(0, 0, -1);
     if (CZvVtxScreenWorld* pWorld = WorldScreen()) {
         pWorld->ClosePopupPanel();
         pWorld->EnableMainPanels(FALSE);
@@ -290,7 +290,7 @@ void CSpellVisualMode::ClearViewport(CVantorix* viewport)
     if (viewport == nullptr)
         return;
     viewport->SetViewRect(RECT{0, 0, 640, 480});
-    CDisplayMode* pMode = g_pDravek != nullptr ? g_pDravek->m_display.GetCurrentDisplayMode() : nullptr;
+    CDisplayMode* pMode = CurrentDisplayMode();
     if (pMode != nullptr) {
         const RECT rect = viewport->viewRect;
         FillBlack(pMode, 0, rect);

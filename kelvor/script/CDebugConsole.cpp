@@ -46,12 +46,6 @@ constexpr int32_t kConsoleVariableKind = 1;
 // Script action 48: walk to a point.
 constexpr int16_t kConsoleMoveToPointAction = 48;
 
-CGameArea* ConsoleArea()
-{
-    CVtxGame* pGame = Game();
-    return pGame != nullptr ? pGame->GetVisibleArea() : nullptr;
-}
-
 // One entry of the message panel (colour -1: the default).
 void ConsoleReply(const CString& sSpeaker, const CString& sText)
 {
@@ -172,7 +166,7 @@ struct CConsoleCommand {
 // as the viewport last drew it.
 void ConsolePlayMoveToPointSound(CDebugConsole&, const CConsoleArguments&)
 {
-    CGameArea* pArea = ConsoleArea();
+    CGameArea* pArea = VisibleArea();
     CSoundObject sound;
     sound.SetResRef(CResourceName("tra076"));
     sound.SetFireAndForget(TRUE);
@@ -399,7 +393,7 @@ void CDebugConsole::Print(const CString& sText)
 
 void CDebugConsole::ShowVariable(const CString& sScope, const CString& sName, int32_t nValue, BOOL bFound)
 {
-    CGameArea* pArea = ConsoleArea();
+    CGameArea* pArea = VisibleArea();
     if (pArea == nullptr)
         return;
     CString sText = "Invalid variable";
@@ -439,7 +433,7 @@ void CDebugConsole::CreateCreature(const CString& sName)
         Print("Error File " + sName + " does not exist\n");
         return;
     }
-    CGameArea* pArea = ConsoleArea();
+    CGameArea* pArea = VisibleArea();
     if (pArea == nullptr)
         return;
     int32_t nViewX = 0;
@@ -521,7 +515,7 @@ void CDebugConsole::CheckVariable(const CString& sScope, const CString& sName)
 
 void CDebugConsole::ExploreArea()
 {
-    if (CGameArea* pArea = ConsoleArea())
+    if (CGameArea* pArea = VisibleArea())
         pArea->visibility.ExploreAll();
 }
 
@@ -532,13 +526,13 @@ void CDebugConsole::ExploreAreaAgain()
 
 void CDebugConsole::UnexploreArea()
 {
-    if (CGameArea* pArea = ConsoleArea())
+    if (CGameArea* pArea = VisibleArea())
         pArea->visibility.UnexploreAll();
 }
 
 void CDebugConsole::ExploreMapChunk(int32_t x, int32_t y, int32_t nRadius, int32_t nClear)
 {
-    if (CGameArea* pArea = ConsoleArea())
+    if (CGameArea* pArea = VisibleArea())
         pArea->visibility.ExploreAround(x, y, nRadius, nClear != 0);
 }
 
@@ -559,7 +553,7 @@ void CDebugConsole::AddTime(int32_t nDays, int32_t nHours, int32_t nMinutes, int
 void CDebugConsole::Armageddon()
 {
     CVtxGame* pGame = Game();
-    CGameArea* pArea = ConsoleArea();
+    CGameArea* pArea = VisibleArea();
     if (pGame == nullptr || pArea == nullptr || g_pKelvorDravek == nullptr)
         return;
     const int32_t nSpared = ConsoleFirstMemberId();
@@ -594,7 +588,7 @@ void CDebugConsole::SetRunScale(const CString& sScale)
 void CDebugConsole::SetMoveScaleUnderPointer(const CString& sScale, BOOL bRun)
 {
     CVtxGame* pGame = Game();
-    CGameArea* pArea = ConsoleArea();
+    CGameArea* pArea = VisibleArea();
     if (pGame == nullptr || pArea == nullptr)
         return;
     const int32_t nId = pArea->hoverObjectId;
@@ -622,7 +616,7 @@ void CDebugConsole::PlaySound(const CString& sName, int16_t nVolume, uint32_t nF
     CSoundObject sound;
     sound.SetResRef(CResourceName(sName));
     sound.SetFireAndForget(TRUE);
-    sound.SetChannel(0, ConsoleArea());
+    sound.SetChannel(0, VisibleArea());
     sound.SetVolume(nVolume);
     sound.SetFrequency(static_cast<int>(nFrequency / 500));
     sound.Play(FALSE);
@@ -646,7 +640,7 @@ void CDebugConsole::SetWeather(int32_t nType)
 {
     CVtxGame* pGame = Game();
     CZvVtxScreenWorld* pWorld = WorldScreen();
-    CGameArea* pArea = ConsoleArea();
+    CGameArea* pArea = VisibleArea();
     if (pGame == nullptr || pWorld == nullptr || pArea == nullptr || nType < 0 || nType > 2)
         return;
     pWorld->m_weather.SetWeather(pArea, pGame->m_clock.m_gameTime, static_cast<uint16_t>(nType));
@@ -701,7 +695,7 @@ void CDebugConsole::SpawnChickens()
 void CDebugConsole::OrderSelectedToPointer()
 {
     CVtxGame* pGame = Game();
-    CGameArea* pArea = ConsoleArea();
+    CGameArea* pArea = VisibleArea();
     if (pGame == nullptr || pArea == nullptr)
         return;
     const POINT target = pArea->viewport.ScreenToWorld(pArea->pointerPos);
@@ -790,7 +784,7 @@ void CDebugConsole::SetMorale(const CString& sName, int32_t nValue)
 
 void CDebugConsole::ToggleCompanionDialogue()
 {
-    CGameArea* pArea = ConsoleArea();
+    CGameArea* pArea = VisibleArea();
     if (pArea != nullptr) {
         for (POSITION pos = pArea->objectsSorted.GetHeadPosition(); pos != nullptr;) {
             const int32_t nId = static_cast<int32_t>(reinterpret_cast<intptr_t>(pArea->objectsSorted.GetNext(pos)));

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
 #include "creature/ObjCreature.h"
 #include "crt/Crt.h"
@@ -136,8 +135,8 @@ void CSpellVisualAxofv::Update()
     if (started == 0) {
         if (screensequence::MayRun(*this)) {
             started = 1;
-            if (g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pScreenWorld != nullptr)
-                g_pKelvorDravek->m_pScreenWorld->ScrollViewTo(m_pos.x - kViewOffsetX, m_pos.y - kViewOffsetY,
+            if (WorldScreen() != nullptr)
+                WorldScreen()->ScrollViewTo(m_pos.x - kViewOffsetX, m_pos.y - kViewOffsetY,
                                                               kScrollSpeed);
         }
         return;

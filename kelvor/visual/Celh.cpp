@@ -15,6 +15,7 @@
 #include "creature/ObjCreature.h"
 #include "crt/Crt.h"
 #include "game/CGameObjectRegistry.h"
+#include "game/CVtxGame.h"
 #include "projectile/CParticle.h"
 #include "projectile/ZvGlobals.h"
 #include "worldscreen/ZvVtxScreenWorld.h"
@@ -629,7 +630,7 @@ void CSpellVisualCelh::RunState()
             pBlast->SetVisible(1);
         }
         CGameScreenShake::Create(m_area, 0, 20, m_pos.x, m_pos.y, 0, CResourceName(), 0, 100,
-                                 sequencesupport::GameTime() + 150);
+                                 GameTime() + 150);
         ModeSound(m_area, "CELH405");
         break;
     case BLAST: {
@@ -865,7 +866,7 @@ void CSpellVisualCelh::EndGlory()
     RestoreEnemies();
     RestoreSight();
     CGameScreenShake::Create(m_area, 0, 10, m_pos.x, m_pos.y, 0, CResourceName(), 0, 100,
-                             sequencesupport::GameTime() + 45);
+                             GameTime() + 45);
 }
 
 void CSpellVisualCelh::PlaceBlast()

@@ -310,7 +310,7 @@ void CSpellVisualConfl::Ignite()
     }
     const auto frames = static_cast<uint32_t>(Frames(m_pMainCell, m_pMainCell->GetSequence()));
     CGameScreenShake::Create(m_area, 0, kShake, m_pos.x, m_pos.y, m_height, CResourceName(), 0, 100,
-                             sequencesupport::GameTime() + frames);
+                             GameTime() + frames);
     RestoreSight();
 }
 

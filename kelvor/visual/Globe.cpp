@@ -23,8 +23,6 @@ constexpr int16_t kFirstSoundFrame = 7;
 constexpr int16_t kSecondSoundFrame = 38;
 constexpr int16_t kThirdSoundFrame = 60;
 
-using sequencesupport::GameTime;
-
 } // namespace globevisual
 
 CSpellVisualGlobe::CSpellVisualGlobe(int16_t level, const CResourceName& cell)

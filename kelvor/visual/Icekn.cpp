@@ -39,8 +39,6 @@ constexpr int32_t kColdVisualDrop = 40;
 constexpr uint8_t kPickTargetCursor = 20;
 constexpr uint16_t kDispellable = 0x100;
 
-using sequencesupport::GameTime;
-
 using sequencesupport::DeliverCastEffect;
 using sequencesupport::IsLivingCreature;
 using sequencesupport::StampCastEffect;

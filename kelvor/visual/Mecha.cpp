@@ -10,6 +10,7 @@
 #include "area/Vantorix.h"
 #include "creature/CComputedStats.h"
 #include "creature/ObjCreature.h"
+#include "game/CVtxGame.h"
 #include "projectile/ZvGlobals.h"
 #include "worldscreen/ZvVtxScreenWorld.h"
 #include "video/DkVidImage.h"
@@ -173,7 +174,7 @@ void CSpellVisualMecha::EndMovie()
     const int32_t frames =
         m_pMainCell != nullptr ? m_pMainCell->GetSequenceLength(static_cast<uint16_t>(m_pMainCell->GetSequence())) : 0;
     CGameScreenShake::Create(m_area, 0, kShakeMagnitude, m_pos.x, m_pos.y, m_height, CResourceName(), 0, 100,
-                             sequencesupport::GameTime() + static_cast<uint32_t>(std::max(frames, 0)));
+                             GameTime() + static_cast<uint32_t>(std::max(frames, 0)));
     if (CGameScreenTint* pTint = sequencesupport::ActiveTint()) {
         pTint->initialLight = kMidGrey;
         pTint->Reverse();

@@ -36,8 +36,6 @@ constexpr int32_t kTicksPerSecond = 15;
 constexpr uint8_t kListFront = 2;
 constexpr int32_t kFizzleChannel = 3;
 
-using sequencesupport::GameTime;
-
 uint32_t FileFlags(const CGameSprite& creature)
 {
     return platform::ReadLE32(creature.m_baseStats + (CGameSprite::OFS_FLAGS - CGameSprite::BASE_STATS_OFFSET));

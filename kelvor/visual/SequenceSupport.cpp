@@ -1,6 +1,5 @@
 #include "visual/SequenceSupport.h"
 
-#include "app/CKelvorDravek.h"
 #include "frame/Dravek.h"
 #include "creature/ObjCreature.h"
 #include "effect/CGameEffect.h"
@@ -17,12 +16,6 @@
 namespace sequencesupport {
 
 constexpr uint8_t kCasterTarget = 1;
-
-uint32_t GameTime()
-{
-    const CVtxGame* pGame = Game();
-    return pGame != nullptr ? pGame->m_clock.m_gameTime : 0;
-}
 
 bool CutSceneRuns()
 {

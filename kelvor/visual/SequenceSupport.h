@@ -22,8 +22,7 @@ class CZvVtxScreenWorld;
 
 namespace sequencesupport {
 
-// Each answers null (or 0, or false) when the game has no such part yet.
-uint32_t GameTime();
+// Each answers null (or false) when the game has no such part yet.
 // A cut scene runs, or the game mode word is the cut-scene word.
 bool CutSceneRuns();
 // The tint the spell-visual mode keeps on the screen.

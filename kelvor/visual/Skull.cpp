@@ -6,7 +6,6 @@
 
 #include <algorithm>
 
-#include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
 #include "area/Vantorix.h"
 #include "creature/ObjCreature.h"
@@ -304,8 +303,8 @@ bool CSpellVisualSkull::Fire(CGameArea* area, int32_t sourceId, int32_t targetId
     // The taunt is a sound resource named after the creature that calls.
     if (pCreature != nullptr)
         PlaySound(pCreature->m_resRef, 0, 0);
-    if (g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pScreenWorld != nullptr)
-        g_pKelvorDravek->m_pScreenWorld->ScrollViewTo(x - kScrollOffsetX, y - kScrollOffsetY, kScrollSpeed);
+    if (CZvVtxScreenWorld* pWorld = WorldScreen())
+        pWorld->ScrollViewTo(x - kScrollOffsetX, y - kScrollOffsetY, kScrollSpeed);
 
     const RECT view = ViewOf(pArea);
     const LONG width = view.right - view.left;

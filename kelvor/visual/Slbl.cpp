@@ -44,7 +44,6 @@ constexpr int16_t kBladeSpeed = 60;
 constexpr int32_t kBladeHeight = 45;
 constexpr int32_t kOwnEffectsMask = 4;
 
-using sequencesupport::GameTime;
 using sequencesupport::ReverseActiveTint;
 
 bool HasStateFlag(CGameObject* pObject, uint32_t flag)

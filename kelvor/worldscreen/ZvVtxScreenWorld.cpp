@@ -31,6 +31,12 @@ CZvVtxScreenWorld* WorldScreen()
     return g_pKelvorDravek != nullptr ? g_pKelvorDravek->m_pScreenWorld : nullptr;
 }
 
+bool IsWorldPaused()
+{
+    const CZvVtxScreenWorld* pWorld = WorldScreen();
+    return pWorld != nullptr && pWorld->m_paused != 0;
+}
+
 namespace worldkeys {
 
 // The watched keys in index order: virtual key, repeat delay, repeat rate

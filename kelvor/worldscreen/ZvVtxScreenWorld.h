@@ -516,3 +516,5 @@ public:
 // The application's world screen; null before the application or the
 // screen exists, and after they are gone.
 CZvVtxScreenWorld* WorldScreen();
+// True while the world screen holds play paused; false without one.
+bool IsWorldPaused();

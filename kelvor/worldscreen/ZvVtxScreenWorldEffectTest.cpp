@@ -120,7 +120,7 @@ int32_t PlaceUnattached(const Settings& settings, CGameSprite& creature, int32_t
                                              settings.translucency, settings.endMode);
         pVisual->m_pMainCell->SetSequence(static_cast<uint16_t>(first + i));
         if (settings.endMode != 1)
-            pVisual->endTime = sequencesupport::GameTime() + kLifetimeTicks;
+            pVisual->endTime = GameTime() + kLifetimeTicks;
         if (settings.endMode == 3)
             pVisual->repeatCount = static_cast<uint32_t>(settings.loopCount);
         SetFacings(*pVisual, sequencesPerVisual);

@@ -325,7 +325,7 @@ int32_t CGameEffectRetreatFrom::ApplyEffect(CGameSprite* target)
         action = CScriptAction(kActionRandomWalk, kEndlessWalk);
     } else {
         const int32_t nTicks =
-            static_cast<int32_t>(duration + static_cast<uint32_t>(kRunAwayExtraTicks) - GetEffectClock());
+            static_cast<int32_t>(duration + static_cast<uint32_t>(kRunAwayExtraTicks) - GameTime());
         action = CScriptAction(kActionRunAwayFrom, pSource->GetAIType(), nTicks, 0, 0);
     }
     if (g_pKelvorDravek != nullptr)

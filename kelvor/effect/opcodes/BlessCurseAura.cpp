@@ -7,6 +7,7 @@
 #include "area/CGameArea.h"
 #include "creature/ObjCreature.h"
 #include "game/CGameObjectRegistry.h"
+#include "game/CVtxGame.h"
 #include "script/CAIObjectType.h"
 
 namespace blesscurseaura {
@@ -32,7 +33,7 @@ int32_t CGameEffectBlessCurseAura::ApplyEffect(CGameSprite* target)
     if (firstApply != 0) {
         auto* pStep = new CEffectStepAura;
         pStep->sourceId = sourceId;
-        pStep->remaining = static_cast<int32_t>(duration - GetEffectClock());
+        pStep->remaining = static_cast<int32_t>(duration - GameTime());
         pStep->param1 = param1;
         target->m_effectTimers.AddTail(pStep);
         firstApply = 0;

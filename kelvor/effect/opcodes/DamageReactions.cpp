@@ -247,13 +247,12 @@ void CGameEffectDamage::ShowHitVisual(int32_t kind, CGameSprite* target, int16_t
 // Red over a creature of allegiance 2, white over any other.
 void CGameEffectDamage::ShowDamageNumber(CGameSprite* target, int32_t lost)
 {
-    CVtxGame* pGame = Game();
-    CGameArea* pArea = pGame != nullptr ? pGame->GetVisibleArea() : nullptr;
+    CGameArea* pArea = VisibleArea();
     if (pArea == nullptr)
         return;
     CString sText;
-    if (g_pKelvorDravek->m_pScreenWorld != nullptr)
-        sText = g_pKelvorDravek->m_pScreenWorld->m_hitPointLossText.m_text;
+    if (WorldScreen() != nullptr)
+        sText = WorldScreen()->m_hitPointLossText.m_text;
     CString sNumber;
     sNumber.Format(" %d", lost);
     sText += sNumber;

@@ -161,8 +161,8 @@ void KeepStoryVariables(CGameSprite& creature)
     }
     if (pVisible != nullptr)
         pVisible->viewMoving = 0;
-    if (g_pKelvorDravek->m_pVtxCursor != nullptr)
-        g_pKelvorDravek->m_pVtxCursor->m_bLoaded = TRUE;
+    if (CVtxCursor* pCursor = Cursor())
+        pCursor->m_bLoaded = TRUE;
     if (CZvVtxScreenWorld* pWorld = WorldScreen())
         pWorld->SuspendViewFollow(1);
     if (pVisible != nullptr) {

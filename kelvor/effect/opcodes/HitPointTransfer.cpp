@@ -135,8 +135,7 @@ void RedrawPortrait(CGameSprite* creature)
 // kind are given.
 void Float(CGameSprite* creature, const CString& prefix, int32_t number, COLORREF colour, int32_t kind)
 {
-    CVtxGame* pGame = Game();
-    CGameArea* pArea = pGame != nullptr ? pGame->GetVisibleArea() : nullptr;
+    CGameArea* pArea = VisibleArea();
     if (pArea == nullptr)
         return;
     CString sText;
@@ -156,16 +155,16 @@ void FloatBySide(CGameSprite* creature, const CString& prefix, int32_t number)
 
 CString GainText()
 {
-    if (g_pKelvorDravek == nullptr || g_pKelvorDravek->m_pScreenWorld == nullptr)
+    if (WorldScreen() == nullptr)
         return CString();
-    return g_pKelvorDravek->m_pScreenWorld->m_hitPointGainText.m_text;
+    return WorldScreen()->m_hitPointGainText.m_text;
 }
 
 CString LossText()
 {
-    if (g_pKelvorDravek == nullptr || g_pKelvorDravek->m_pScreenWorld == nullptr)
+    if (WorldScreen() == nullptr)
         return CString();
-    return g_pKelvorDravek->m_pScreenWorld->m_hitPointLossText.m_text;
+    return WorldScreen()->m_hitPointLossText.m_text;
 }
 
 } // namespace hitpointtransfer

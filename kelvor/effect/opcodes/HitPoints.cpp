@@ -29,8 +29,7 @@ constexpr uint8_t kAllegiancePlayer = 2;
 
 bool WorldScreenIsCurrent()
 {
-    return g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pScreenWorld != nullptr &&
-           g_pKelvorDravek->GetCurrentScreen() == g_pKelvorDravek->m_pScreenWorld;
+    return WorldScreen() != nullptr && g_pKelvorDravek->GetCurrentScreen() == WorldScreen();
 }
 
 uint8_t* BaseField(CGameSprite* target, uint32_t fileOffset)
@@ -163,11 +162,10 @@ void CGameEffectHeal::RaiseFirst(CGameSprite* target)
 void CGameEffectHeal::ShowGain(CGameSprite* target, int32_t gained)
 {
     CString sText;
-    sText.Format("%s %d", static_cast<LPCSTR>(g_pKelvorDravek->m_pScreenWorld->m_hitPointGainText.m_text), gained);
+    sText.Format("%s %d", static_cast<LPCSTR>(WorldScreen()->m_hitPointGainText.m_text), gained);
     if (target->GetAIType().m_allegiance != hitpointopcodes::kAllegiancePlayer)
         return;
-    CVtxGame* pGame = Game();
-    CGameArea* pArea = pGame != nullptr ? pGame->GetVisibleArea() : nullptr;
+    CGameArea* pArea = VisibleArea();
     if (pArea == nullptr)
         return;
     auto* pText = new CFloatMessage(sText, -1, -1, target->GetId(), hitpointopcodes::kGainColour, 0, 0);

@@ -2,7 +2,6 @@
 // effects, cursed items taken off, and the identification that does nothing.
 #include "effect/EffectOpcodes.h"
 
-#include "app/CKelvorDravek.h"
 #include "creature/ObjCreature.h"
 #include "frame/Dravek.h"
 #include "game/CItem.h"
@@ -78,7 +77,7 @@ CGameEffect* MakeFollowUp(const CGameEffect& effect)
 {
     CGameEffectRecord record;
     InitEffectRecord(record, CGameEffect::OPCODE_DESTROY_ITEM, 0, 0, CGameEffect::TIMING_DELAYED_PERMANENT,
-                     static_cast<int32_t>(effect.duration - GetEffectClock()));
+                     static_cast<int32_t>(effect.duration - GameTime()));
     CGameEffect* pFollowUp = CGameEffect::CreateEffect(record, POINT{-1, -1}, -1, POINT{-1, -1});
     if (pFollowUp != nullptr)
         pFollowUp->resource = effect.resource;

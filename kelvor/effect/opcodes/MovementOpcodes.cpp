@@ -74,8 +74,7 @@ void GiveConfusionGlow(const CGameEffect& confusion, CGameSprite* target)
 
 void ShowConfusionText(CGameSprite* target)
 {
-    CVtxGame* pGame = Game();
-    CGameArea* pArea = pGame != nullptr ? pGame->GetVisibleArea() : nullptr;
+    CGameArea* pArea = VisibleArea();
     if (pArea == nullptr)
         return;
     CTalkEntry entry;
@@ -200,8 +199,8 @@ int32_t CGameEffectPetrification::ApplyEffect(CGameSprite* target)
     CVtxGame* pGame = Game();
     const int32_t id = target->GetId();
     const int16_t partyIndex = pGame != nullptr ? pGame->GetCharacterIndex(id) : -1;
-    if (partyIndex != -1 && g_pKelvorDravek->m_pScreenWorld != nullptr)
-        g_pKelvorDravek->m_pScreenWorld->ReactToEvent(ScriptNameOf(target));
+    if (partyIndex != -1 && WorldScreen() != nullptr)
+        WorldScreen()->ReactToEvent(ScriptNameOf(target));
 
     if (pGame != nullptr && id == pGame->m_fixedCharacterSlots[0]) {
         pGame->StartDeathCountdown();

@@ -7,6 +7,7 @@
 
 #include "creature/CComputedStats.h"
 #include "creature/ObjCreature.h"
+#include "game/CVtxGame.h"
 #include "util/ByteOrder.h"
 
 namespace noncumulative {
@@ -112,7 +113,7 @@ int32_t CGameEffectNonCumulativeBless::ApplyEffect(CGameSprite* target)
 
     if (firstApply != 0) {
         firstApply = 0;
-        const uint32_t nTicksLeft = duration - GetEffectClock();
+        const uint32_t nTicksLeft = duration - GameTime();
         CGameEffectRecord record;
         InitEffectRecord(record, CGameEffect::OPCODE_COLORGLOW_PULSE, kGlowColor, kGlowPulse,
                          CGameEffect::TIMING_DURATION,

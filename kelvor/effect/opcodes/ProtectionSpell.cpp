@@ -83,12 +83,6 @@ struct Look {
     uint32_t tint = 0;
 };
 
-uint32_t Now()
-{
-    CVtxGame* pGame = Game();
-    return pGame != nullptr ? pGame->m_clock.m_gameTime : 0;
-}
-
 bool IsGone(CGameSprite* target)
 {
     const BYTE* pBase = target->m_baseStats;
@@ -192,7 +186,7 @@ int32_t CGameEffectProtectionSpell::ApplyEffect(CGameSprite* target)
     CGameEffectRecord record;
     InitEffectRecord(record, 0);
     Look look;
-    const uint32_t now = Now();
+    const uint32_t now = GameTime();
     bool bHidden = false;
 
     switch (param2) {

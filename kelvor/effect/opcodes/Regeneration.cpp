@@ -5,6 +5,7 @@
 
 #include "creature/CComputedStats.h"
 #include "creature/ObjCreature.h"
+#include "game/CVtxGame.h"
 #include "util/ByteOrder.h"
 
 namespace regenerationopcode {
@@ -51,7 +52,7 @@ CGameEffect* CGameEffectRegeneration::Copy()
 int32_t CGameEffectRegeneration::ApplyEffect(CGameSprite* target)
 {
     using namespace regenerationopcode;
-    const uint32_t now = GetEffectClock();
+    const uint32_t now = GameTime();
 
     if (!LastsWhileSource(*this)) {
         if (firstApply == 0)

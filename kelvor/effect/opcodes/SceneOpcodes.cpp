@@ -72,7 +72,7 @@ int32_t CGameEffectCenterView::ApplyEffect(CGameSprite* target)
         firstApply = 0;
         CVtxGame* pGame = Game();
         CZvVtxScreenWorld* pWorld = WorldScreen();
-        CGameArea* pArea = pGame != nullptr ? pGame->GetVisibleArea() : nullptr;
+        CGameArea* pArea = VisibleArea();
         if (pGame != nullptr && pGame->cutSceneMode == 0 && pWorld != nullptr &&
             target->GetObjectType() == CGameObject::TYPE_CREATURE) {
             pWorld->SuspendViewFollow(param2);
@@ -102,9 +102,8 @@ int32_t CGameEffectSpellVisualMode::ApplyEffect(CGameSprite* target)
 {
     if (firstApply != 0) {
         firstApply = 0;
-        CVtxGame* pGame = Game();
         if (g_pSpellVisualMode != nullptr)
-            g_pSpellVisualMode->SetMode(pGame != nullptr ? pGame->GetVisibleArea() : nullptr, param2 == 0 ? 1 : 0,
+            g_pSpellVisualMode->SetMode(VisibleArea(), param2 == 0 ? 1 : 0,
                                         param1, target->GetId());
     }
     done = 1;

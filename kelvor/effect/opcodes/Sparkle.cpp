@@ -2,7 +2,6 @@
 // and ends; the emitters live and land by their own rules.
 #include "effect/EffectOpcodes.h"
 
-#include "app/CKelvorDravek.h"
 #include "creature/ObjCreature.h"
 #include "game/CVtxGame.h"
 #include "projectile/CParticle.h"
@@ -38,12 +37,6 @@ constexpr int32_t kCellFlag = 1;
 // not made.
 constexpr int32_t kFirstColourSet = 1;
 constexpr int32_t kLastColourSet = 12;
-
-uint32_t GameTime()
-{
-    CVtxGame* pGame = Game();
-    return pGame != nullptr ? pGame->m_clock.m_gameTime : 0;
-}
 
 bool IsGone(CGameSprite& target)
 {

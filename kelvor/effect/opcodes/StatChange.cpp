@@ -227,7 +227,7 @@ void ShowCompanionFeedback(CGameSprite* target, int32_t category)
             pText->SetDuration(statchange::kFloatTicks);
             pArea->AddFloatingText(pText, FALSE);
         }
-        CZvVtxScreenWorld* pWorld = g_pKelvorDravek->m_pScreenWorld;
+        CZvVtxScreenWorld* pWorld = WorldScreen();
         if (pWorld != nullptr && pWorld->m_messageText != nullptr)
             pWorld->DisplayDialogText(CString(), entry.m_text, 0, statchange::kPanelTextColor, -1, 0);
     }

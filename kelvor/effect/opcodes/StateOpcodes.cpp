@@ -6,7 +6,6 @@
 // its effect at each one and is gone once the effect is.
 #include "effect/EffectOpcodes.h"
 
-#include "app/CKelvorDravek.h"
 #include "creature/CComputedStats.h"
 #include "creature/ObjCreature.h"
 #include "game/CGameObjectRegistry.h"
@@ -428,7 +427,7 @@ int32_t CGameEffectSleep::ApplyEffect(CGameSprite* target)
         return 1;
 
     // duration is the end tick by now; the whole seconds still to run.
-    const uint32_t seconds = (duration - GetEffectClock()) / kTicksPerSecond;
+    const uint32_t seconds = (duration - GameTime()) / kTicksPerSecond;
     firstApply = 0;
 
     const POINT noPoint = {-1, -1};

@@ -36,12 +36,6 @@ constexpr uint8_t kHostileEA = 255;
 constexpr uint8_t kKeepEA = 0;           // no change of side
 const char* const kArrivalSound = "EFF_M13";
 
-uint32_t Now()
-{
-    CVtxGame* pGame = Game();
-    return pGame != nullptr ? pGame->m_clock.m_gameTime : 0;
-}
-
 void Post(CMessage* message)
 {
     if (g_pKelvorDravek != nullptr)
@@ -179,7 +173,7 @@ void GiveRemoval(const CGameEffect& summon, CGameSprite* creature)
 {
     if (IsPermanent(summon))
         return;
-    const uint32_t nNow = Now();
+    const uint32_t nNow = GameTime();
     const uint32_t nLeft = summon.duration > nNow ? summon.duration - nNow : 0;
     CGameEffectRecord record;
     InitEffectRecord(record, CGameEffect::OPCODE_UNSUMMON, 0, 0, CGameEffect::TIMING_DELAYED_PERMANENT, nLeft);

@@ -251,10 +251,10 @@ CGameEffect* CGameEffectPlayMovie::Copy()
 int32_t CGameEffectPlayMovie::ApplyEffect(CGameSprite* /*target*/)
 {
     done = 1;
-    if (g_pKelvorDravek == nullptr || g_pKelvorDravek->m_pScreenWorld == nullptr)
+    if (WorldScreen() == nullptr)
         return 1;
     if (g_pKelvorDravek->m_dimm.m_keyTable.FindEntry(resource, CKelvorProjector::kMovieType) != nullptr)
-        g_pKelvorDravek->m_pScreenWorld->PlayMovie(resource, 0, param2, 0);
+        WorldScreen()->PlayMovie(resource, 0, param2, 0);
     return 1;
 }
 

@@ -182,8 +182,7 @@ CGameEffect* CGameEffectShowArea::Copy()
 
 int32_t CGameEffectShowArea::ApplyEffect(CGameSprite* /*target*/)
 {
-    CVtxGame* pGame = Game();
-    if (CGameArea* pArea = pGame != nullptr ? pGame->GetVisibleArea() : nullptr)
+    if (CGameArea* pArea = VisibleArea())
         pArea->visibility.ExploreAll();
     done = 1;
     return 1;

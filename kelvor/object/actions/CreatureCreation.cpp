@@ -97,8 +97,7 @@ int16_t CGameAIBase::PlaceNewCreature()
 // no area on screen nothing is made.
 int16_t CGameAIBase::PlaceNewCreatureInView(const CString& name)
 {
-    CVtxGame* pGame = Game();
-    CGameArea* pArea = pGame != nullptr ? pGame->GetVisibleArea() : nullptr;
+    CGameArea* pArea = VisibleArea();
     if (pArea == nullptr)
         return ACTION_ERROR;
     const CResourceName resource(name);

@@ -80,7 +80,7 @@ int32_t Bounded(int64_t old, int32_t amount, int32_t mode, int32_t low, int32_t 
 // A text over the object in the visible area, as these actions show them.
 void FloatOver(const CString& text, int32_t objectId, DWORD colour)
 {
-    CGameArea* pArea = Game() != nullptr ? Game()->GetVisibleArea() : nullptr;
+    CGameArea* pArea = VisibleArea();
     if (pArea == nullptr)
         return;
     CFloatMessage* pText = new CFloatMessage(text, -1, -1, objectId, colour, 0, 0);

@@ -4,7 +4,6 @@
 // (deactivation and activation).
 #include "object/CGameAIBase.h"
 
-#include "app/CKelvorDravek.h"
 #include "creature/ObjCreature.h"
 #include "game/CVtxGame.h"
 #include "message/CMessage.h"
@@ -159,7 +158,7 @@ int16_t DeactivateTarget(CGameAIBase& self, CGameObject* target)
     if (IsNonPartyCreature(target)) {
         const int32_t nId = target->GetId();
         PostGameMessage(new CMessageSetActive(0, self.m_curAction.m_int1, self.GetId(), nId));
-        CZvVtxScreenWorld* pWorld = g_pKelvorDravek->m_pScreenWorld;
+        CZvVtxScreenWorld* pWorld = WorldScreen();
         if (pWorld != nullptr && pWorld->m_followId > -1 && pWorld->m_followId == nId)
             pWorld->m_followId = Game()->GetFixedCharacterId(0);
         return CGameAIBase::ACTION_DONE;

@@ -51,9 +51,8 @@ void FetchString(DWORD strRef, CTalkEntry& entry)
 // The area of the acting object when it is the one shown on screen.
 CGameArea* AreaOnScreen(CGameAIBase& self)
 {
-    CVtxGame* pGame = Game();
     CGameArea* pArea = self.GetArea();
-    return pArea != nullptr && pGame != nullptr && pGame->GetVisibleArea() == pArea ? pArea : nullptr;
+    return pArea != nullptr && VisibleArea() == pArea ? pArea : nullptr;
 }
 
 // The name colour of a creature speaker: the speaker colour table at the
@@ -164,7 +163,7 @@ int16_t CGameAIBase::ShowMovie()
     if (g_pKelvorDravek == nullptr ||
         g_pKelvorDravek->m_dimm.m_keyTable.FindEntry(movie, CKelvorProjector::kMovieType) == nullptr)
         return ACTION_ERROR;
-    if (CZvVtxScreenWorld* pWorld = g_pKelvorDravek->m_pScreenWorld)
+    if (CZvVtxScreenWorld* pWorld = WorldScreen())
         pWorld->PlayMovie(movie, 0, 1, 0);
     return ACTION_DONE;
 }

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <limits>
 
-#include "app/CKelvorDravek.h"
 #include "area/CGameArea.h"
 #include "frame/Dravek.h"
 #include "game/CGameObjectRegistry.h"
@@ -27,12 +26,6 @@ int32_t Saturate(int64_t value)
 {
     return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
                                                     std::numeric_limits<int32_t>::max()));
-}
-
-BOOL IsGamePaused()
-{
-    return g_pKelvorDravek != nullptr && g_pKelvorDravek->m_pScreenWorld != nullptr &&
-           g_pKelvorDravek->m_pScreenWorld->m_paused != 0;
 }
 
 // A whole number between the smaller and the larger of a and b, both
@@ -115,7 +108,7 @@ int16_t CGameAIBase::StartScriptTimer()
 // I1 neither wraps round nor overflows.
 int16_t CGameAIBase::WaitSeconds()
 {
-    if (IsGamePaused())
+    if (IsWorldPaused())
         return EndWaitWhilePaused(m_pArea, m_curAction.m_int1);
     int64_t nTicks = m_curAction.m_int1;
     if (m_actionTicks == 0)
@@ -126,7 +119,7 @@ int16_t CGameAIBase::WaitSeconds()
 
 int16_t CGameAIBase::WaitTicks()
 {
-    if (IsGamePaused())
+    if (IsWorldPaused())
         return EndWaitWhilePaused(m_pArea, m_curAction.m_int1);
     m_curAction.m_int1 = Saturate(static_cast<int64_t>(m_curAction.m_int1) - 1);
     return m_curAction.m_int1 > 0 ? ACTION_INTERRUPTABLE : ACTION_DONE;

@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <limits>
 
-#include "app/CKelvorDravek.h"
 #include "app/KvUtil.h"
 #include "area/CGameArea.h"
 #include "creature/CFloatMessage.h"
@@ -74,12 +73,6 @@ BOOL IsPartyMember(int32_t id)
     return pGame != nullptr && pGame->GetCharacterIndex(id) != -1;
 }
 
-uint32_t GameTime()
-{
-    CVtxGame* pGame = Game();
-    return pGame != nullptr ? pGame->m_clock.m_gameTime : 0;
-}
-
 int32_t Hour()
 {
     return static_cast<int32_t>(GameTime() % kTicksPerDay) / kTicksPerHour;
@@ -138,8 +131,7 @@ int32_t StatOf(CGameSprite& creature, int32_t statId)
 
 BOOL IsInVisibleArea(const CGameObject& object)
 {
-    CVtxGame* pGame = Game();
-    return pGame != nullptr && object.m_pArea != nullptr && object.m_pArea == pGame->GetVisibleArea();
+    return object.m_pArea != nullptr && object.m_pArea == VisibleArea();
 }
 
 BOOL HasFloatingText(const CGameObject& object)

@@ -114,7 +114,7 @@ public:
     {
         if (effect != nullptr)
             handed.push_back({effect->opcode, effect->param1, effect->param2, effect->timing, effect->sourceId,
-                              listKind, noSave, call, GetEffectClock(), nullptr});
+                              listKind, noSave, call, GameTime(), nullptr});
         if (passOn) {
             CGameSprite::AddEffect(effect, listKind, noSave);
             return;
