@@ -98,11 +98,6 @@ void OpenLoadingScreen(DWORD nTotal)
     loadingscreen::Open(kLoadingScreenKind, static_cast<DWORD>(-1), nTotal);
 }
 
-void CloseLoadingScreen()
-{
-    loadingscreen::Close();
-}
-
 // The bar is shown full on one more frame before the screen closes.
 void FillAndCloseLoadingScreen()
 {
@@ -308,7 +303,7 @@ int16_t CGameSprite::LeaveArea()
     DK_ASSERT_MSG(bHeld, "traveller lost during the area load");
     if (!bHeld || pNewArea == nullptr) {
         if (bScreenOpen)
-            leavearea::CloseLoadingScreen();
+            loadingscreen::Close();
         return leavearea::kFailed;
     }
 
@@ -366,7 +361,7 @@ int16_t CGameSprite::LeaveArea()
     }
     leavearea::ResumeAreaSounds(pGame->GetVisibleArea());
     if (bScreenOpen)
-        leavearea::CloseLoadingScreen();
+        loadingscreen::Close();
     leavearea::ReleaseAreaResource(pAreaResource);
     return leavearea::kDone;
 }

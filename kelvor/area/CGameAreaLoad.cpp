@@ -50,11 +50,6 @@ constexpr RECT kViewRect = {0, 0, 1280, 727};
 constexpr uint32_t kTicksPerSecond = 15;
 constexpr uint32_t kTicksPerDay = 108000;
 
-void ServiceMusic()
-{
-    if (g_pDravek != nullptr)
-        g_pDravek->m_audioMixer.UpdateMusic();
-}
 
 // The read side of an area image: its header fields, the running remainder
 // the reader takes every part off, and the progress it reports.
@@ -78,7 +73,7 @@ public:
     // Services the music stream and, when progress is shown, reports amount.
     void Report(uint32_t amount)
     {
-        ServiceMusic();
+        ServiceFrameMusic();
         if (m_showProgress)
             m_area.AdvanceProgress(amount, 0);
     }
@@ -651,7 +646,7 @@ void CollectList(CGameArea& area, CPtrList& list, const ListRule& rule, bool ski
         else
             DK_ASSERT(Holds(rule.passed, type));
         g_pObjectRegistry->ReleaseShareFast(id);
-        ServiceMusic();
+        ServiceFrameMusic();
         if (showProgress == 1)
             area.AdvanceProgress(4 * kSaveStep / static_cast<uint32_t>(count), 0);
     }
@@ -754,7 +749,7 @@ void CGameArea::Marshal(uint8_t** ppData, uint32_t* pSize, uint8_t showProgress)
     DK_ASSERT(written == size);
     // One step for each of the 13 parts laid down after the objects.
     for (int step = 0; step < 13; ++step) {
-        ServiceMusic();
+        ServiceFrameMusic();
         if (showProgress == 1)
             AdvanceProgress(kSaveStep, 0);
     }

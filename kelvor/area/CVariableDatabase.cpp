@@ -17,14 +17,6 @@ CString CleanText(const BYTE* pField, int nWidth)
     return sText;
 }
 
-// The database is read during long operations on a thread that keeps the
-// streamed music going.
-void ServiceMusic()
-{
-    if (g_pDravek != nullptr)
-        g_pDravek->m_audioMixer.UpdateMusic();
-}
-
 } // namespace
 
 BOOL CVariableDatabaseRecord::Read(CFile& cFile)
@@ -76,14 +68,15 @@ void CVariableDatabase::Load(const CString& sNewScope)
     CVariableDatabaseRecord cRecord;
     BOOL bRead;
     try {
-        // Up to the first record of the scope.
+        // Up to the first record of the scope. The database is read during
+        // long operations: the streamed music is kept going.
         do {
-            ServiceMusic();
+            ServiceFrameMusic();
             bRead = cRecord.Read(cFile);
         } while (bRead && !bAll && cRecord.scope != scope);
         // Then the unbroken run of the scope.
         while (bRead && (bAll || cRecord.scope == scope)) {
-            ServiceMusic();
+            ServiceFrameMusic();
             CVariableDatabaseRecord* pCopy = new CVariableDatabaseRecord(cRecord);
             Add(pCopy);
             bRead = cRecord.Read(cFile);
