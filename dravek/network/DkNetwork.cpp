@@ -384,8 +384,11 @@ BOOL CNetwork::ModemsInstalled()
     }
     const BOOL bNt = g_pDravek != nullptr && g_pDravek->m_platformId == 2;
     BOOL bFound = TRUE;
-    for (LPCSTR name : bNt ? std::initializer_list<LPCSTR>{"Modem", "Enum"}
-                           : std::initializer_list<LPCSTR>{"Class", "Modem"}) {
+    // Named arrays: a choice between two initializer-list temporaries would
+    // leave the loop reading arrays that are already gone.
+    static const LPCSTR kNtPath[] = {"Modem", "Enum"};
+    static const LPCSTR kOtherPath[] = {"Class", "Modem"};
+    for (LPCSTR name : bNt ? kNtPath : kOtherPath) {
         key = OpenKey(key, name);
         if (key == nullptr) {
             bFound = FALSE;

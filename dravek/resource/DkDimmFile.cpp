@@ -29,6 +29,9 @@ constexpr uint16_t AnyDiscBits = 0x01FE;
 // prompt (one second).
 constexpr int MaxDrawWaitPolls = 200;
 
+// Appended to a written file's name while its bytes are written.
+constexpr const char* kPartSuffix = ".part";
+
 BOOL ResolveAlias(const CString& sPath, CString& sResolved)
 {
     return g_pDravek != nullptr && g_pDravek->m_driveAliasList.ResolveFileName(sPath, sResolved);
@@ -634,10 +637,14 @@ BOOL CDimm::WriteFileToFolder(const CString& sFolder, const CString& sFileName, 
     if (!CreateFolderPath(sFolder + sFileName, sPath))
         return FALSE;
 
+    // The bytes go to a file of their own first, which then takes the name
+    // in one step: a write that fails part-way (a full disc) leaves the file
+    // of that name as it was, never cut short, and removes its own.
+    const CString sPartPath = sPath + kPartSuffix;
     BOOL written = FALSE;
     CDimmLock lock(FileWriteLock());
     CFile file;
-    if (file.Open((LPCSTR)sPath, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary)) {
+    if (file.Open((LPCSTR)sPartPath, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary)) {
         written = TRUE;
         try {
             if (nLength != 0)
@@ -653,6 +660,10 @@ BOOL CDimm::WriteFileToFolder(const CString& sFolder, const CString& sFileName, 
             file.Abort();
             written = FALSE;
         }
+        if (written)
+            written = MoveFileExA((LPCSTR)sPartPath, (LPCSTR)sPath, MOVEFILE_REPLACE_EXISTING);
+        if (!written)
+            DeleteFileA((LPCSTR)sPartPath);
     }
     return written;
 }

@@ -143,6 +143,8 @@ public:
     void ApplyEffectToAll(CGameEffect* pEffect, BOOL skipParty);
     void RestartAmbientSounds();
     BOOL CanSaveGame(DWORD& strRef);
+    // Bit 0 of the area's flags: the area is never written into a save.
+    BOOL IsNeverSaved() const;
     BOOL CanRest(DWORD& strRef);
     int32_t CountOccupiedCellsOnLine(POINT from, POINT to);
 

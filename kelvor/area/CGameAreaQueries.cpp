@@ -689,13 +689,18 @@ void CGameArea::ApplyEffectToAll(CGameEffect* pEffect, BOOL skipParty)
     }
 }
 
+BOOL CGameArea::IsNeverSaved() const
+{
+    return (platform::ReadLE32(header + kAreaFlagsOffset) & 1) != 0;
+}
+
 BOOL CGameArea::CanSaveGame(DWORD& strRef)
 {
     if (fadeOutActive.load() == 1 || fadedToBlack.load() == 1 || fadeInActive.load() == 1) {
         strRef = 34597;
         return FALSE;
     }
-    if (platform::ReadLE32(header + kAreaFlagsOffset) & 1) {
+    if (IsNeverSaved()) {
         strRef = 34592;
         return FALSE;
     }

@@ -385,8 +385,10 @@ void CVtxGame::ReleaseSnapshot(CResource* pResource)
     g_pDravek->m_dimm.ReleaseResourceObject(pResource);
 }
 
-// The game file, the areas and the world map into the temporary folder;
-// FALSE at the first one that cannot be written.
+// The game file, the areas that may be saved and the world map into the
+// temporary folder; FALSE at the first one that cannot be written. An area
+// flagged as never saved is left out: the player's saves are refused while
+// one is loaded, but a save on travel does not ask first.
 static BOOL WriteSaveFiles(CVtxGame& game, BOOL bCount)
 {
     CDimm& dimm = g_pDravek->m_dimm;
@@ -400,7 +402,7 @@ static BOOL WriteSaveFiles(CVtxGame& game, BOOL bCount)
     if (!bGameWritten)
         return FALSE;
     for (CGameArea* pArea : game.m_areaSlots) {
-        if (pArea == nullptr)
+        if (pArea == nullptr || pArea->IsNeverSaved())
             continue;
         uint8_t* pAreaData = nullptr;
         uint32_t nAreaSize = 0;
@@ -625,7 +627,12 @@ BOOL CVtxGame::StoreSaveFolder()
     // The previous save after an exchange, the unused new one after a
     // failure; a folder that cannot be deleted stays for a later save.
     RemoveFolder(sWorking);
-    return bStored && dimm.FlushFolder(sRoot);
+    // The new save has taken its place and loads whether or not the root's
+    // write-through succeeds; a failed flush only leaves the rename to the
+    // file system's own time, so the save still stands.
+    if (bStored)
+        dimm.FlushFolder(sRoot);
+    return bStored;
 }
 
 BOOL CVtxGame::PrepareWorkingFolder(CString& sWorking)

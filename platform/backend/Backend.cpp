@@ -566,8 +566,13 @@ void PumpEvents()
         quit.kind = Event::Quit;
         Deliver(quit);
     }
+    // SDL_PollEvent stops at the end-of-poll marker that an earlier wait
+    // left in the queue, so an event pushed behind it by another thread (a
+    // wake) would stay for the next pump; taking the queue whole leaves
+    // nothing behind.
+    SDL_PumpEvents();
     SDL_Event sdl;
-    while (SDL_PollEvent(&sdl) == 1)
+    while (SDL_PeepEvents(&sdl, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1)
         Translate(sdl);
     PollPointerOutside();
 }

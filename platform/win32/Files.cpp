@@ -1047,7 +1047,11 @@ BOOL CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFailIfExis
     return platform::CopyRegularFile(src, dst, bFailIfExists != FALSE) ? TRUE : FALSE;
 }
 
-BOOL MoveFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName)
+namespace {
+
+// MoveFileA and MoveFileExA: with bReplace a file may take the name of
+// another file, which it replaces in one step; a folder is never replaced.
+BOOL MoveName(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, bool bReplace)
 {
     platform::ThreadCheckpoint();
     std::string src, dst;
@@ -1058,16 +1062,21 @@ BOOL MoveFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName)
     struct stat srcStat, dstStat;
     if (!platform::SysOk(::lstat(src.c_str(), &srcStat)))
         return FALSE;
+    bool bReplacing = false;
     if (::lstat(dst.c_str(), &dstStat) == 0) {
         if (dstStat.st_dev != srcStat.st_dev || dstStat.st_ino != srcStat.st_ino) {
-            SetLastError(ERROR_ALREADY_EXISTS);
-            return FALSE;
+            if (!bReplace || S_ISDIR(dstStat.st_mode) || S_ISDIR(srcStat.st_mode)) {
+                SetLastError(ERROR_ALREADY_EXISTS);
+                return FALSE;
+            }
+            bReplacing = true;
+        } else {
+            // The new name finds the file itself: a change of case only.
+            // Rename to the name as written.
+            dst = platform::ParentOf(dst) + "/" + platform::LastComponent(lpNewFileName);
+            if (dst == src)
+                return TRUE;
         }
-        // The new name finds the file itself: a change of case only. Rename
-        // to the name as written.
-        dst = platform::ParentOf(dst) + "/" + platform::LastComponent(lpNewFileName);
-        if (dst == src)
-            return TRUE;
     }
     platform::FileStep();
     const int renamed = ::rename(src.c_str(), dst.c_str());
@@ -1078,7 +1087,7 @@ BOOL MoveFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName)
     errno = renameError;
     if (errno == EXDEV && S_ISREG(srcStat.st_mode)) {
         // Another file system: copy, then delete the original.
-        if (!platform::CopyRegularFile(src, dst, true))
+        if (!platform::CopyRegularFile(src, dst, !bReplacing))
             return FALSE;
         platform::FileStep();
         const int unlinked = ::unlink(src.c_str());
@@ -1092,6 +1101,18 @@ BOOL MoveFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName)
     }
     platform::SetErrnoError();
     return FALSE;
+}
+
+} // namespace
+
+BOOL MoveFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName)
+{
+    return MoveName(lpExistingFileName, lpNewFileName, false);
+}
+
+BOOL MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags)
+{
+    return MoveName(lpExistingFileName, lpNewFileName, (dwFlags & MOVEFILE_REPLACE_EXISTING) != 0);
 }
 
 BOOL platform::ExchangeFileNames(LPCSTR lpFirstName, LPCSTR lpSecondName)

@@ -197,6 +197,22 @@ TEST_F(BackendTest, WakeEndsAWaitFromAnotherThread)
     backend::WakeEventWait();
     EXPECT_TRUE(backend::WaitForEvent(10000));
     backend::PumpEvents();
+    EXPECT_FALSE(backend::WaitForEvent(0));
+}
+
+TEST_F(BackendTest, PumpTakesAWakeQueuedAfterAWaitLooked)
+{
+    // A wait that looks leaves SDL's end-of-poll marker queued; a wake that
+    // another thread pushes after it must still go with the next pump.
+    backend::PumpEvents();
+    EXPECT_FALSE(backend::WaitForEvent(0));
+    backend::WakeEventWait();
+    backend::PumpEvents();
+    EXPECT_FALSE(backend::WaitForEvent(0));
+    backend::WakeEventWait();
+    EXPECT_TRUE(backend::WaitForEvent(0));
+    backend::PumpEvents();
+    EXPECT_FALSE(backend::WaitForEvent(0));
 }
 
 TEST_F(BackendTest, ClipboardKeepsTextWithoutADisplay)

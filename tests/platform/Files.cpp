@@ -293,6 +293,20 @@ TEST_F(FilesTest, CopyMoveDelete)
     EXPECT_FALSE(MoveFileA("absent.txt", "y.txt"));
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 
+    // Replacing: a file takes another file's name in one step; a folder
+    // neither replaces nor is replaced.
+    Put("next.txt", "next");
+    EXPECT_TRUE(MoveFileExA("next.txt", "DST.TXT", MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(Get("dst.txt"), "next");
+    Put("folder/inside.txt", "in");
+    Put("next.txt", "next");
+    EXPECT_FALSE(MoveFileExA("next.txt", "folder", MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    EXPECT_FALSE(MoveFileExA("folder", "next.txt", MOVEFILE_REPLACE_EXISTING));
+    EXPECT_TRUE(DeleteFileA("next.txt"));
+    EXPECT_TRUE(DeleteFileA("folder\\inside.txt"));
+    EXPECT_TRUE(RemoveDirectoryA("folder"));
+
     EXPECT_TRUE(DeleteFileA("DST.TXT"));
     EXPECT_FALSE(DeleteFileA("dst.txt"));
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);

@@ -209,6 +209,34 @@ TEST_F(VtxGameFileTest, APartyAndItsGlobalCreaturesComeBack)
     EXPECT_EQ(Write().size(), file.size());
 }
 
+// A full party: six members, each in its character slot, come back from the
+// file, and the game they make is written and read again the same way.
+TEST_F(VtxGameFileTest, APartyOfSixComesBackAndSavesAgain)
+{
+    NewGameState();
+    CGameArea* pArea = AddArea(0, "AR0100");
+    const char* const kNames[] = {"ONE", "TWO", "THREE", "FOUR", "FIVE", "SIX"};
+    for (uint32_t i = 0; i < 6; ++i) {
+        const int32_t nId = MakeCreature(100 + i, kNames[i]);
+        ASSERT_TRUE(Game().AddCharacterToParty(nId, -1));
+        Place(nId, pArea);
+    }
+    const std::string file = Write();
+    EXPECT_EQ(U32(file, 0x24), 6u);
+    ASSERT_TRUE(ReadIntoFreshGame(file, {{0, "AR0100"}}));
+    ASSERT_EQ(Game().m_partyCount, 6);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(Game().m_fixedCharacterSlots[i], Game().m_partyIds[i]) << i;
+        ASSERT_NE(Creature(Game().m_partyIds[i]), nullptr) << i;
+        EXPECT_EQ(Creature(Game().m_partyIds[i])->GetScriptName(), std::string(kNames[i]));
+        EXPECT_EQ(Creature(Game().m_partyIds[i])->m_pArea, Game().m_areaSlots[0]) << i;
+    }
+    const std::string again = Write();
+    EXPECT_EQ(again.size(), file.size());
+    ASSERT_TRUE(ReadIntoFreshGame(again, {{0, "AR0100"}}));
+    EXPECT_EQ(Game().m_partyCount, 6);
+}
+
 // What the creature file does not keep travels in the party record: modal
 // state, mood, local values, quick buttons, the name text of a creature
 // without a name reference, talk count, statistics and voice set.

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <csignal>
 #include <functional>
@@ -143,7 +144,18 @@ protected:
         }
     }
     void PrepareSlotForCuts();
-    int SaveInChild(const std::function<void()>& prepare);
+    using Files = std::map<std::string, std::string>;
+    // The files of the temporary folder (not its folders) and their bytes.
+    Files TemporaryFiles() const
+    {
+        Files files;
+        for (const auto& entry : fs::directory_iterator(m_dir / "temp"))
+            if (entry.is_regular_file())
+                files[entry.path().filename()] = ReadFile("temp/" + entry.path().filename().string());
+        return files;
+    }
+    int SaveInChild(const std::function<void()>& prepare, const Files* pWhole = nullptr,
+                    const std::function<void()>& finish = nullptr);
     void CutSavesShortFromStep(uint64_t nFirst, uint64_t nMissing);
     // A party member in a character slot with its small portrait.
     int32_t AddCharacter(int16_t nSlot, const char* szPortrait)
@@ -209,22 +221,50 @@ TEST_F(VtxGameSaveTest, SavingWritesTheFolderItsArchiveAndThePortraits)
 TEST_F(VtxGameSaveTest, ASaveThatFailsPartWayLeavesThePreviousSave)
 {
     Game().NewGame(FALSE, FALSE);
+    AddCharacter(0, "PORT8");
+    AddCharacter(1, "PORT24");
     Game().m_currentSaveName = "KEEP";
     MakeVersion(1);
     ASSERT_EQ(Game().SaveGame(FALSE, FALSE, FALSE), 1);
     const std::string before = ReadFile("save/KEEP/VESHARN.GAM");
     MakeVersion(2);
+    m_dir.WriteFile("temp/VESHARN.BMP", "picture");
     m_dir.WriteFile("temp/saving", "in the way");
     fs::create_symlink(m_dir / "nowhere", m_dir / "temp/BROKEN.ARE");
     EXPECT_EQ(Game().SaveGame(FALSE, FALSE, FALSE), 0);
     EXPECT_TRUE(ReadFile("save/KEEP/VESHARN.GAM") == before);
+    // The failed save's picture and portraits are not left behind.
+    EXPECT_FALSE(Exists("temp/VESHARN.BMP"));
     EXPECT_FALSE(Exists("temp/PORTRT0.BMP"));
+    EXPECT_FALSE(Exists("temp/PORTRT1.BMP"));
     EXPECT_TRUE(Exists("save/KEEP/VESHARN.SAV"));
     EXPECT_EQ(Names("save"), std::vector<std::string>{"KEEP"});
 
     fs::remove(m_dir / "temp/BROKEN.ARE");
     ASSERT_TRUE(Game().LoadGame(FALSE, FALSE));
     EXPECT_EQ(LoadedVersion(), 1);
+}
+
+// An area flagged as never saved stays out of a save that does not ask
+// first (the save on travel): only the other area goes into the archive.
+TEST_F(VtxGameSaveTest, AnAreaFlaggedNeverSavedIsNotWritten)
+{
+    Game().NewGame(FALSE, FALSE);
+    for (const char* szName : {"AR0100", "AR0200"}) {
+        CGameArea* pArea = new CGameArea(0);
+        pArea->resourceName = szName;
+        Game().m_areaSlots[szName[3] - '1'] = pArea;
+    }
+    constexpr size_t kFlags = 20 - 8;   // the flag word in the area's header
+    Game().m_areaSlots[1]->header[kFlags] = 1;
+    Game().m_currentSaveName = "TRAVEL";
+    ASSERT_EQ(Game().SaveGame(TRUE, FALSE, FALSE), 1);
+    EXPECT_TRUE(Exists("temp/AR0100.ARE"));
+    EXPECT_FALSE(Exists("temp/AR0200.ARE"));
+    Game().DestroyGame(FALSE, FALSE);
+    ASSERT_TRUE(Game().LoadGame(FALSE, FALSE));
+    EXPECT_TRUE(Exists("temp/AR0100.ARE"));
+    EXPECT_FALSE(Exists("temp/AR0200.ARE"));
 }
 
 TEST_F(VtxGameSaveTest, TooLittleFreeSpaceRefusesTheSaveAndAsksToClose)
@@ -420,25 +460,50 @@ TEST_F(VtxGameSaveTest, AnOldCopyThatCannotBeDeletedStopsNoLaterSave)
     EXPECT_EQ(Names("save"), std::vector<std::string>{"STUCK"});
 }
 
-// A save run in a child process, which first calls prepare: the child's
-// exit code holds the save's answer (bit 0), whether the save root holds the
-// one slot "SLOT" (bit 1) and whether the temporary folder holds no working
-// folder (bit 2); anything else (an assertion, a signal) gives -1.
+// A save run in a child process, which first calls prepare and after the
+// save finish: the child's exit code holds the save's answer (bit 0),
+// whether the save root holds the one slot "SLOT" (bit 1), whether the
+// temporary folder holds no working folder (bit 2) and, given the files
+// that a whole save leaves there, whether each of its files is as it was
+// before the save or as the whole save writes it (bit 3; its pictures
+// aside, which a failed save deletes); anything else (an assertion, a
+// signal) gives -1.
 constexpr int kChildAnswered = 64;
 
-int VtxGameSaveTest::SaveInChild(const std::function<void()>& prepare)
+int VtxGameSaveTest::SaveInChild(const std::function<void()>& prepare, const Files* pWhole,
+                                 const std::function<void()>& finish)
 {
     const pid_t pid = ::fork();
     if (pid == 0) {
+        const Files before = TemporaryFiles();
         prepare();
         const int32_t nSaved = Game().SaveGame(FALSE, FALSE, FALSE);
         testhooks::SetFileStepHook(nullptr);
+        if (finish)
+            finish();
         bool bClean = true;
         for (const auto& entry : fs::directory_iterator(m_dir / "temp"))
             if (entry.path().filename().string().rfind("saving", 0) == 0)
                 bClean = false;
+        bool bWhole = true;
+        if (pWhole != nullptr) {
+            const Files after = TemporaryFiles();
+            auto same = [](const Files& files, const std::string& name, const std::string* pBytes) {
+                const auto it = files.find(name);
+                return it == files.end() ? pBytes == nullptr : pBytes != nullptr && it->second == *pBytes;
+            };
+            for (const Files* pFiles : {&before, &after})
+                for (const auto& [name, bytes] : *pFiles) {
+                    if (name.size() > 4 && name.substr(name.size() - 4) == ".BMP")
+                        continue;
+                    const auto it = after.find(name);
+                    const std::string* pNow = it == after.end() ? nullptr : &it->second;
+                    if (!same(before, name, pNow) && !same(*pWhole, name, pNow))
+                        bWhole = false;
+                }
+        }
         const int nCode = (nSaved == 1 ? 1 : 0) | (Names("save") == std::vector<std::string>{"SLOT"} ? 2 : 0) |
-                          (bClean ? 4 : 0);
+                          (bClean ? 4 : 0) | (bWhole ? 8 : 0);
         // Apart from the exit codes of an assertion or of a failed start.
         ::_exit(nSaved == 0 || nSaved == 1 ? kChildAnswered + nCode : 1);
     }
@@ -446,14 +511,14 @@ int VtxGameSaveTest::SaveInChild(const std::function<void()>& prepare)
     if (pid < 0 || ::waitpid(pid, &nStatus, 0) != pid || !WIFEXITED(nStatus))
         return -1;
     const int nExit = WEXITSTATUS(nStatus);
-    return nExit >= kChildAnswered && nExit < kChildAnswered + 8 ? nExit - kChildAnswered : -1;
+    return nExit >= kChildAnswered && nExit < kChildAnswered + 16 ? nExit - kChildAnswered : -1;
 }
 
 // The disc fills at each file step of a save in turn (from that step on no
 // file grows): the save answers 0 and goes back to the game, the working
-// folder is gone, and the slot loads the previous save; once the disc fills
-// only after everything was written the save answers 1 and the new one
-// loads.
+// folder is gone, the temporary folder holds no file cut short, and the
+// slot loads the previous save; once the disc fills only after everything
+// was written the save answers 1 and the new one loads.
 TEST_F(VtxGameSaveTest, ADiscThatFillsAtAnyStepLeavesThePreviousSave)
 {
     PrepareSlotForCuts();
@@ -462,15 +527,23 @@ TEST_F(VtxGameSaveTest, ADiscThatFillsAtAnyStepLeavesThePreviousSave)
     ASSERT_EQ(Game().SaveGame(FALSE, FALSE, FALSE), 1);
     testhooks::SetFileStepHook(nullptr);
     ASSERT_GT(nSteps, 3u);
-    int nFailed = 0;
-    for (uint64_t nFull = 1; nFull <= nSteps; ++nFull) {
-        // The game at version 2 again, over the slot's save of version 1.
+    // The game at version 2 again, over the slot's save of version 1.
+    auto loadVersionTwo = [this] {
         RestoreSnapshot("before");
         FreshGame();
         Game().m_currentSaveName = "SLOT";
         ASSERT_TRUE(Game().LoadGame(FALSE, FALSE));
         ASSERT_EQ(LoadedVersion(), 1);
         MakeVersion(2);
+    };
+    // What a whole save of that game leaves in the temporary folder.
+    loadVersionTwo();
+    ASSERT_EQ(Game().SaveGame(FALSE, FALSE, FALSE), 1);
+    const Files whole = TemporaryFiles();
+    ASSERT_EQ(whole.count("VESHARN.GAM"), 1u);
+    int nFailed = 0;
+    for (uint64_t nFull = 1; nFull <= nSteps; ++nFull) {
+        loadVersionTwo();
         const int nCode = SaveInChild([nFull] {
             ::signal(SIGXFSZ, SIG_IGN);
             testhooks::SetFileStepHook([nFull](uint64_t n) {
@@ -479,9 +552,9 @@ TEST_F(VtxGameSaveTest, ADiscThatFillsAtAnyStepLeavesThePreviousSave)
                     ::setrlimit(RLIMIT_FSIZE, &full);
                 }
             });
-        });
+        }, &whole);
         ASSERT_NE(nCode, -1) << "full from step " << nFull;
-        EXPECT_EQ(nCode & 6, 6) << "full from step " << nFull;
+        EXPECT_EQ(nCode & 14, 14) << "full from step " << nFull;
         const bool bSaved = (nCode & 1) != 0;
         nFailed += bSaved ? 0 : 1;
         FreshGame();
@@ -516,11 +589,42 @@ TEST_F(VtxGameSaveTest, ASaveFolderThatCannotBeWrittenLeavesThePreviousSave)
             ::_exit(9);
     });
     fs::permissions(m_dir / "save", fs::perms::owner_all, fs::perm_options::add);
-    EXPECT_EQ(nCode, 6);
+    EXPECT_EQ(nCode, 14);
     FreshGame();
     Game().m_currentSaveName = "SLOT";
     ASSERT_TRUE(Game().LoadGame(FALSE, FALSE));
     EXPECT_EQ(LoadedVersion(), 1);
+}
+
+// The save root can be written but not opened, so the last step, writing
+// the root itself through to the disc, fails once the new save has taken
+// its place: the save stands and says so, and the slot loads it. (As
+// root the save runs as "nobody", for whom the permission holds.)
+TEST_F(VtxGameSaveTest, ASaveWhoseRootCannotBeWrittenThroughStands)
+{
+    constexpr uid_t kNobody = 65534;
+    PrepareSlotForCuts();
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::lchown(m_dir.Path().c_str(), kNobody, kNobody), 0);
+        for (const auto& entry : fs::recursive_directory_iterator(m_dir.Path()))
+            ASSERT_EQ(::lchown(entry.path().c_str(), kNobody, kNobody), 0);
+    }
+    const fs::perms writeOnly = fs::perms::owner_write | fs::perms::owner_exec | fs::perms::group_write |
+                                fs::perms::group_exec | fs::perms::others_write | fs::perms::others_exec;
+    const fs::path root = m_dir / "save";
+    fs::permissions(root, writeOnly);
+    const int nCode = SaveInChild(
+        [] {
+            if (::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
+                ::_exit(9);
+        },
+        nullptr, [root] { fs::permissions(root, fs::perms::owner_all, fs::perm_options::add); });
+    fs::permissions(root, fs::perms::owner_all, fs::perm_options::add);
+    EXPECT_EQ(nCode, 15);
+    FreshGame();
+    Game().m_currentSaveName = "SLOT";
+    ASSERT_TRUE(Game().LoadGame(FALSE, FALSE));
+    EXPECT_EQ(LoadedVersion(), 2);
 }
 
 // The slot "SLOT" holds a save of version 1 and the game is at version 2; the
