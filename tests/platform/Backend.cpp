@@ -200,12 +200,13 @@ TEST_F(BackendTest, WakeEndsAWaitFromAnotherThread)
     EXPECT_FALSE(backend::WaitForEvent(0));
 }
 
-TEST_F(BackendTest, PumpTakesAWakeQueuedAfterAWaitLooked)
+TEST_F(BackendTest, PumpTakesAWakeQueuedAfterAWaitRanOut)
 {
-    // A wait that looks leaves SDL's end-of-poll marker queued; a wake that
-    // another thread pushes after it must still go with the next pump.
+    // A wait that runs out leaves SDL's end-of-poll marker queued, as a wait
+    // does that another thread's wake ends; a wake pushed after the marker
+    // must still go with the next pump.
     backend::PumpEvents();
-    EXPECT_FALSE(backend::WaitForEvent(0));
+    EXPECT_FALSE(backend::WaitForEvent(1));
     backend::WakeEventWait();
     backend::PumpEvents();
     EXPECT_FALSE(backend::WaitForEvent(0));
