@@ -20,6 +20,7 @@
 #include "ui/DkUIControls.h"
 #include "util/ByteOrder.h"
 
+#include "dravek/TestDisplayMode.h"
 #include "fixtures/CellAnimWriter.h"
 #include "fixtures/KeyFileWriter.h"
 #include "fixtures/LayoutWriter.h"
@@ -66,10 +67,11 @@ std::string ButtonRecord()
 }
 
 // The application with the cell in its resource manager, a game state (the
-// owner of the shared scratch buffer) and a screen whose panel holds the
-// button.
+// owner of the shared scratch buffer) and, current, a screen in a display
+// mode of the depth (the frame's palette is converted for it) whose panel
+// holds the button.
 struct ButtonScene {
-    explicit ButtonScene(int depth)
+    explicit ButtonScene(int depth) : mode(depth)
     {
         dir.WriteFile("override/shape.bam", FrameBytes());
         dir.WriteFile("Dravek.key", fixtures::KeyFileWriter()
@@ -81,6 +83,8 @@ struct ButtonScene {
         app->m_dimm.SetMemoryBudget(100000000);
         app->m_pVtxGame = new CVtxGame;
         screen = std::make_unique<CGameScreen>();
+        screen->m_videoMode = &mode;
+        app->m_pCurrentScreen.store(screen.get());
         screen->m_manager.m_bLoaded = TRUE;
         screen->m_manager.m_cResName = CResourceName("GUIWORLD");
         const std::string panelRecord = fixtures::LayoutPanel(3, 0, 0, 400, 200).Bytes(0, 0);
@@ -94,6 +98,7 @@ struct ButtonScene {
     }
     ~ButtonScene()
     {
+        app->m_pCurrentScreen.store(nullptr);
         screen.reset();
         app.reset();
     }
@@ -102,6 +107,7 @@ struct ButtonScene {
 
     fixtures::TempFolder dir{/*enter=*/true};
     std::unique_ptr<CKelvorDravek> app = std::make_unique<CKelvorDravek>();
+    dravektest::TestDisplayMode mode;
     std::unique_ptr<CGameScreen> screen;
     CUIControlShapedButton* button = nullptr;
 };
