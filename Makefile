@@ -83,8 +83,9 @@ bench: deps $(PROGDIR)/build.ninja
 	@mkdir -p $(BENCHOUT); failed=""; for b in $(BENCHES); do \
 	  echo "== $$b"; \
 	  rm -f $(BENCHOUT)/$$b.json; \
-	  if ! $(PROGDIR)/$$b --benchmark_out=$(BENCHOUT)/$$b.json --benchmark_out_format=json; then \
-	    echo "== $$b failed (exit $$?)"; failed="$$failed $$b"; \
+	  $(PROGDIR)/$$b --benchmark_out=$(BENCHOUT)/$$b.json --benchmark_out_format=json; rc=$$?; \
+	  if [ $$rc -ne 0 ]; then \
+	    echo "== $$b failed (exit $$rc)"; failed="$$failed $$b"; \
 	  elif ! tools/bench-errors.sh $(BENCHOUT)/$$b.json; then \
 	    echo "== $$b measured nothing in the benchmarks above"; failed="$$failed $$b"; \
 	  fi; \

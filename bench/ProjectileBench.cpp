@@ -68,6 +68,7 @@
 #include "fixtures/TalkTableWriter.h"
 #include "fixtures/TempFolder.h"
 
+#include "BenchRatio.h"
 #include "BenchScene.h"
 #include "BenchSupport.h"
 
@@ -384,17 +385,19 @@ constexpr int32_t kEastX = 1216;
 // The first and the last ticks of the timed run: at a steady population a
 // tick costs the same at both ends.
 constexpr int kLateTicks = 50;
-// Projectiles fired a tick at most, while fewer than the count fly: the
-// first ones leave over 100 ticks, so that they land as spread out and
-// those fired in their place keep the count, and the sparkles made a tick,
-// steady.
+// The ticks of one flight, west edge to east edge (an update every other
+// tick). The first projectiles leave spread over one flight time, so that
+// they land as spread out and those fired in their place keep the count,
+// the ages of the flyers and the sparkles made a tick steady.
+constexpr int kFlightTicks = 2 * (kEastX - kWestX) / kTrailSpeed;
+// Projectiles fired a tick at most.
 constexpr int kFiredPerTick = 2;
 // The warm-up before the timing: in steps of kSettleStep ticks until the
 // live objects (projectiles and sparkles) changed by under 3 % over a step,
 // at least kSettleMin and at most kSettleMax ticks.
 constexpr int kSettleStep = 50;
-constexpr int kSettleMin = 400;
-constexpr int kSettleMax = 1500;
+constexpr int kSettleMin = 2 * kFlightTicks;
+constexpr int kSettleMax = 6 * kFlightTicks;
 
 // The cell projectiles of BM_CellTrail: kLanes lanes from a source at the
 // west edge to a target at the east edge; Fly keeps `count` in flight.
@@ -422,11 +425,13 @@ struct TrailScene {
     }
     static bool IsProjectile(CGameObject* p) { return dynamic_cast<CProjectile*>(p) != nullptr; }
 
-    // Fires up to kFiredPerTick projectiles while fewer than the count fly.
+    // Fires up to kFiredPerTick projectiles while fewer fly than the count
+    // (over the first flight time, than its share of the ticks so far).
     void TopUp()
     {
+        const int64_t share = std::min<int64_t>(count, int64_t{count} * (++ticks) / kFlightTicks);
         const int flying = static_cast<int>(world.Ids(IsProjectile).size());
-        for (int k = 0; k < kFiredPerTick && flying + k < count; ++k) {
+        for (int k = 0; k < kFiredPerTick && flying + k < share; ++k) {
             auto* pProjectile = new CProjectileCell(CResourceName(kMissileCell));
             pProjectile->SetSpeed(kTrailSpeed);
             pProjectile->SetDirectionCount(1);
@@ -458,6 +463,7 @@ struct TrailScene {
     World& world;
     const int count;
     std::vector<int32_t> sources, targets;
+    int64_t ticks = 0;
     int64_t fired = 0;
     int64_t reused = 0;
     std::set<int32_t> before, seen;
@@ -466,8 +472,9 @@ struct TrailScene {
 // The demo area with `count` cell projectiles in flight with their sparkle
 // trails (those that land replaced by new ones), the area updated and drawn
 // on every tick. The population is let settle first (untimed), then 300
-// ticks are timed one by one; the live projectiles and sparkles are counted
-// after every tick, outside the time.
+// ticks are timed one by one, in the thread's CPU time (a loaded machine's
+// waits for a core do not count); the live projectiles and sparkles are
+// counted after every tick, outside the time.
 void BM_CellTrail(benchmark::State& state)
 {
     const auto count = static_cast<int>(state.range(0));
@@ -517,23 +524,23 @@ void BM_CellTrail(benchmark::State& state)
             state.PauseTiming();
             scene.TopUp();
             state.ResumeTiming();
-            const auto t0 = std::chrono::steady_clock::now();
+            const double t0 = benchratio::ThreadNs();
             world->Tick();
-            const auto t1 = std::chrono::steady_clock::now();
+            const double t1 = benchratio::ThreadNs();
             world->area->Render(&mode, 0);
-            const auto t2 = std::chrono::steady_clock::now();
-            updateSeconds += std::chrono::duration<double>(t1 - t0).count();
-            drawSeconds += std::chrono::duration<double>(t2 - t1).count();
+            const double t2 = benchratio::ThreadNs();
+            updateSeconds += (t1 - t0) * 1e-9;
+            drawSeconds += (t2 - t1) * 1e-9;
             state.PauseTiming();
             const auto live = static_cast<double>(scene.Census());
             state.ResumeTiming();
             objects += live;
             if (t < kLateTicks) {
-                earlySeconds += std::chrono::duration<double>(t2 - t0).count();
+                earlySeconds += (t2 - t0) * 1e-9;
                 earlyObjects += live;
             }
             if (t >= kTrailTicks - kLateTicks) {
-                lateSeconds += std::chrono::duration<double>(t2 - t0).count();
+                lateSeconds += (t2 - t0) * 1e-9;
                 lateObjects += live;
             }
         }
