@@ -2,6 +2,7 @@
 #   make run    build the program and the demo builder, build the demo data set and start the program on it
 #   make test   build the test kind (sanitizers) and run every test
 #   make bench  build the benchmarks (program kind) and run each; fails when one does not end well
+#               or measures nothing
 #   make fuzz   build the fuzz targets with clang and run each for FUZZSECONDS
 #   make tsan   build the tests with ThreadSanitizer and run every test
 
@@ -69,17 +70,27 @@ run: program
 	fi
 
 # One program per bench/*.cpp. Each runs to its end; the run goes on past a
-# program that fails (a non-zero exit, a check, a crash) and then ends with
-# an error that names every one that did.
+# program that fails (a non-zero exit, a check, a crash) or that has a
+# benchmark that measured nothing (one stopped with SkipWithError: its scene
+# was not built, was empty or did not answer as drawn), and then ends with an
+# error that names every one that did. Each program's figures are kept as
+# JSON in $(PROGDIR)/bench-results/, where the errors are read from.
 BENCHES := $(patsubst bench/%.cpp,bench_%,$(wildcard bench/*.cpp))
+BENCHOUT := $(PROGDIR)/bench-results
 
 bench: deps $(PROGDIR)/build.ninja
 	cmake --build $(PROGDIR) -j $(JOBS) --target $(BENCHES)
-	@failed=""; for b in $(BENCHES); do \
+	@mkdir -p $(BENCHOUT); failed=""; for b in $(BENCHES); do \
 	  echo "== $$b"; \
-	  $(PROGDIR)/$$b || { echo "== $$b failed (exit $$?)"; failed="$$failed $$b"; }; \
+	  rm -f $(BENCHOUT)/$$b.json; \
+	  $(PROGDIR)/$$b --benchmark_out=$(BENCHOUT)/$$b.json --benchmark_out_format=json; rc=$$?; \
+	  if [ $$rc -ne 0 ]; then \
+	    echo "== $$b failed (exit $$rc)"; failed="$$failed $$b"; \
+	  elif ! tools/bench-errors.sh $(BENCHOUT)/$$b.json; then \
+	    echo "== $$b measured nothing in the benchmarks above"; failed="$$failed $$b"; \
+	  fi; \
 	done; \
-	if [ -n "$$failed" ]; then echo "Benchmarks that did not run to their end:$$failed"; exit 1; fi
+	if [ -n "$$failed" ]; then echo "Benchmarks that did not run to their end or measured nothing:$$failed"; exit 1; fi
 
 # Fuzzing: every target of tests/fuzz/ built with clang and libFuzzer (with
 # AddressSanitizer and UndefinedBehaviorSanitizer) into build/fuzz, each run for

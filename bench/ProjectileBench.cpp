@@ -5,14 +5,20 @@
 //    bits); a finished particle starts again from its first state.
 //    BM_ParticleUpdate: the same particles moved without drawing.
 //  - BM_CellTrail/<projectiles>: the demo area with 200 cell projectiles
-//    (or none, the area's own cost) flying with their sparkle trails for 300
-//    game ticks, the area updated and drawn (32 bits, 1280 x 800 view) on
-//    every tick, every cell of the area in sight so that nothing is skipped
-//    as unseen. Counters: update_us, draw_us and tick_draw_us (the two
-//    together) per tick, late_tick_draw_us over the last 50 ticks (the
-//    longest trails), the projectiles fired and still flying at the end, the
-//    sparkles alive halfway (sparkles_mid) and at the end, the flyers on cells in sight at the end, the
-//    sparkles that registered and the registry's ids left at the end.
+//    (or none, the area's own cost) kept flying with their sparkle trails
+//    (one that lands is replaced), the area updated and drawn (32 bits,
+//    1280 x 800 view) on every tick, every cell of the area in sight so that
+//    nothing is skipped as unseen. The population of projectiles and
+//    sparkles is let settle (untimed, settle_ticks), then 300 ticks are
+//    timed. Counters: update_us, draw_us and tick_draw_us (the two
+//    together) per tick; early_ and late_tick_draw_us over the first and the
+//    last 50 timed ticks; live_objects (projectiles and sparkles, mean per
+//    tick), early_ and late_live_objects; early_ and late_ns_per_object, a
+//    tick's cost over the live objects, and late_over_early, their ratio (1
+//    when the cost per object is flat); the projectiles fired (warm-up
+//    included), still flying and sparkles alive at the end, the flyers on
+//    cells in sight at the end; new_ids, the ids first seen in the timed
+//    ticks, and ids_reused, those given again after their object was gone.
 //  - BM_CellGroupBurst/<newcomersOnly>: one area burst over 200 creatures in
 //    its radius: every creature gets a child (0), or all of them are known
 //    already and only the newcomer test runs (1). Counters: the objects in
@@ -62,6 +68,7 @@
 #include "fixtures/TalkTableWriter.h"
 #include "fixtures/TempFolder.h"
 
+#include "BenchRatio.h"
 #include "BenchScene.h"
 #include "BenchSupport.h"
 
@@ -371,14 +378,103 @@ BENCHMARK(BM_ParticleUpdate);
 constexpr int kTrailTicks = 300;
 constexpr int kLanes = 10;
 // From the west edge to the east edge: 1,152 pixels at 7 pixels an update
-// outlast the 150 updates of 300 ticks (update mask 1).
+// (update mask 1), about 330 ticks of flight.
 constexpr int16_t kTrailSpeed = 7;
 constexpr int32_t kWestX = 64;
 constexpr int32_t kEastX = 1216;
-// The last ticks of the run, when the trails are longest and the sparkles
-// highest: the scene's dearest stretch.
+// The first and the last ticks of the timed run: at a steady population a
+// tick costs the same at both ends.
 constexpr int kLateTicks = 50;
+// The ticks of one flight, west edge to east edge (an update every other
+// tick). The first projectiles leave spread over one flight time, so that
+// they land as spread out and those fired in their place keep the count,
+// the ages of the flyers and the sparkles made a tick steady.
+constexpr int kFlightTicks = 2 * (kEastX - kWestX) / kTrailSpeed;
+// Projectiles fired a tick at most.
+constexpr int kFiredPerTick = 2;
+// The warm-up before the timing: in steps of kSettleStep ticks until the
+// live objects (projectiles and sparkles) changed by under 3 % over a step,
+// at least kSettleMin and at most kSettleMax ticks.
+constexpr int kSettleStep = 50;
+constexpr int kSettleMin = 2 * kFlightTicks;
+constexpr int kSettleMax = 6 * kFlightTicks;
 
+// The cell projectiles of BM_CellTrail: kLanes lanes from a source at the
+// west edge to a target at the east edge; Fly keeps `count` in flight.
+struct TrailScene {
+    TrailScene(World& w, int n) : world(w), count(n)
+    {
+        for (int lane = 0; lane < kLanes; ++lane) {
+            const int32_t y = 96 + lane * 64;
+            CGameSprite* pSource = world.NewCreature({kWestX, y}, fixtures::DemoArea::PartyMemberAllegiance);
+            CGameSprite* pTarget = world.NewCreature({kEastX, y + 32}, fixtures::DemoArea::HostileAllegiance);
+            if (pSource == nullptr || pTarget == nullptr) {
+                world.ok = false;
+                continue;
+            }
+            sources.push_back(pSource->GetId());
+            targets.push_back(pTarget->GetId());
+        }
+        world.area->RefreshObjectLists();
+        world.SeeEverything();
+    }
+
+    static bool IsFlyer(CGameObject* p)
+    {
+        return dynamic_cast<CProjectile*>(p) != nullptr || dynamic_cast<CGameSparkle*>(p) != nullptr;
+    }
+    static bool IsProjectile(CGameObject* p) { return dynamic_cast<CProjectile*>(p) != nullptr; }
+
+    // Fires up to kFiredPerTick projectiles while fewer fly than the count
+    // (over the first flight time, than its share of the ticks so far).
+    void TopUp()
+    {
+        const int64_t share = std::min<int64_t>(count, int64_t{count} * (++ticks) / kFlightTicks);
+        const int flying = static_cast<int>(world.Ids(IsProjectile).size());
+        for (int k = 0; k < kFiredPerTick && flying + k < share; ++k) {
+            auto* pProjectile = new CProjectileCell(CResourceName(kMissileCell));
+            pProjectile->SetSpeed(kTrailSpeed);
+            pProjectile->SetDirectionCount(1);
+            pProjectile->SetSparkleTrail(1);
+            pProjectile->SetSparkleColour(static_cast<int16_t>(1 + fired % 12));
+            const size_t lane = static_cast<size_t>(fired) % targets.size();
+            POINT at{};
+            CProjectile::GetObjectPosition(targets[lane], &at, 0);
+            fired += pProjectile->Fire(world.area, sources[lane], targets[lane], at.x, at.y, 0, 0) ? 1 : 0;
+        }
+    }
+
+    // The live projectiles and sparkles; counts an id that comes back after
+    // it was gone as reused.
+    size_t Census()
+    {
+        const std::vector<int32_t> live = world.Ids(IsFlyer);
+        std::set<int32_t> now(live.begin(), live.end());
+        for (int32_t id : now) {
+            if (before.count(id) != 0)
+                continue;
+            if (!seen.insert(id).second)
+                ++reused;
+        }
+        before = std::move(now);
+        return live.size();
+    }
+
+    World& world;
+    const int count;
+    std::vector<int32_t> sources, targets;
+    int64_t ticks = 0;
+    int64_t fired = 0;
+    int64_t reused = 0;
+    std::set<int32_t> before, seen;
+};
+
+// The demo area with `count` cell projectiles in flight with their sparkle
+// trails (those that land replaced by new ones), the area updated and drawn
+// on every tick. The population is let settle first (untimed), then 300
+// ticks are timed one by one, in the thread's CPU time (a loaded machine's
+// waits for a core do not count); the live projectiles and sparkles are
+// counted after every tick, outside the time.
 void BM_CellTrail(benchmark::State& state)
 {
     const auto count = static_cast<int>(state.range(0));
@@ -387,80 +483,77 @@ void BM_CellTrail(benchmark::State& state)
         state.SkipWithError("demo data not written");
         return;
     }
-    double updateSeconds = 0, drawSeconds = 0, earlySeconds = 0, lateSeconds = 0, fired = 0, registered = 0, idsLeft = 0, left = 0;
-    double sparkles = 0, sparklesMid = 0, inSight = 0;
+    double updateSeconds = 0, drawSeconds = 0, earlySeconds = 0, lateSeconds = 0;
+    double earlyObjects = 0, lateObjects = 0, objects = 0, fired = 0, left = 0, sparkles = 0, inSight = 0;
+    double reused = 0, newIds = 0, settleTicks = 0;
     int64_t runs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto world = std::make_unique<World>(ws);
         benchsupport::BenchMode mode(32, false);
         world->UseMode(mode, 32, {0, 0}, ScreenWidth, ScreenHeight);
-        std::vector<int32_t> sources, targets;
-        for (int lane = 0; lane < kLanes; ++lane) {
-            const int32_t y = 96 + lane * 64;
-            CGameSprite* pSource = world->NewCreature({kWestX, y}, fixtures::DemoArea::PartyMemberAllegiance);
-            CGameSprite* pTarget = world->NewCreature({kEastX, y + 32}, fixtures::DemoArea::HostileAllegiance);
-            if (pSource == nullptr || pTarget == nullptr)
-                world->ok = false;
-            else {
-                sources.push_back(pSource->GetId());
-                targets.push_back(pTarget->GetId());
-            }
-        }
-        world->area->RefreshObjectLists();
-        world->SeeEverything();
+        TrailScene scene(*world, count);
         if (!world->ok || !mode.m_ok) {
             state.ResumeTiming();
             state.SkipWithError("scene not built");
             break;
         }
-        for (int i = 0; i < count; ++i) {
-            auto* pProjectile = new CProjectileCell(CResourceName(kMissileCell));
-            pProjectile->SetSpeed(kTrailSpeed);
-            pProjectile->SetDirectionCount(1);
-            pProjectile->SetSparkleTrail(1);
-            pProjectile->SetSparkleColour(static_cast<int16_t>(1 + i % 12));
-            const int32_t targetId = targets[static_cast<size_t>(i / kLanes) % targets.size()];
-            POINT at{};
-            CProjectile::GetObjectPosition(targetId, &at, 0);
-            fired += pProjectile->Fire(world->area, sources[static_cast<size_t>(i) % sources.size()], targetId,
-                                       at.x, at.y, 0, 0)
-                         ? 1
-                         : 0;
+        auto step = [&] {
+            scene.TopUp();
+            world->Tick();
+            world->area->Render(&mode, 0);
+        };
+        int settled = 0;
+        double population = static_cast<double>(scene.Census());
+        while (settled < kSettleMax) {
+            for (int t = 0; t < kSettleStep; ++t)
+                step();
+            settled += kSettleStep;
+            const double now = static_cast<double>(scene.Census());
+            const bool steady = std::fabs(now - population) <= 0.03 * std::max(now, 1.0);
+            population = now;
+            if (settled >= kSettleMin && steady)
+                break;
         }
-        const int32_t checksBefore = world->Registry().m_checkCounter;
+        scene.Census();
+        const size_t seenBefore = scene.seen.size();
+        const int64_t reusedBefore = scene.reused;
         state.ResumeTiming();
 
         for (int t = 0; t < kTrailTicks; ++t) {
-            const auto t0 = std::chrono::steady_clock::now();
+            state.PauseTiming();
+            scene.TopUp();
+            state.ResumeTiming();
+            const double t0 = benchratio::ThreadNs();
             world->Tick();
-            const auto t1 = std::chrono::steady_clock::now();
+            const double t1 = benchratio::ThreadNs();
             world->area->Render(&mode, 0);
-            const auto t2 = std::chrono::steady_clock::now();
-            updateSeconds += std::chrono::duration<double>(t1 - t0).count();
-            drawSeconds += std::chrono::duration<double>(t2 - t1).count();
-            if (t < kLateTicks)
-                earlySeconds += std::chrono::duration<double>(t2 - t0).count();
-            if (t >= kTrailTicks - kLateTicks)
-                lateSeconds += std::chrono::duration<double>(t2 - t0).count();
-            if (t + 1 == kTrailTicks / 2) {
-                state.PauseTiming();
-                sparklesMid += static_cast<double>(
-                    world->Ids([](CGameObject* p) { return dynamic_cast<CGameSparkle*>(p) != nullptr; }).size());
-                state.ResumeTiming();
+            const double t2 = benchratio::ThreadNs();
+            updateSeconds += (t1 - t0) * 1e-9;
+            drawSeconds += (t2 - t1) * 1e-9;
+            state.PauseTiming();
+            const auto live = static_cast<double>(scene.Census());
+            state.ResumeTiming();
+            objects += live;
+            if (t < kLateTicks) {
+                earlySeconds += (t2 - t0) * 1e-9;
+                earlyObjects += live;
+            }
+            if (t >= kTrailTicks - kLateTicks) {
+                lateSeconds += (t2 - t0) * 1e-9;
+                lateObjects += live;
             }
         }
 
         state.PauseTiming();
-        registered += world->Registry().m_checkCounter - checksBefore;
-        idsLeft += world->IdsLeft();
-        left += static_cast<double>(
-            world->Ids([](CGameObject* p) { return dynamic_cast<CProjectile*>(p) != nullptr; }).size());
+        fired += static_cast<double>(scene.fired);
+        reused += static_cast<double>(scene.reused - reusedBefore);
+        newIds += static_cast<double>(scene.seen.size() - seenBefore);
+        settleTicks += settled;
+        left += static_cast<double>(world->Ids(TrailScene::IsProjectile).size());
         sparkles += static_cast<double>(
             world->Ids([](CGameObject* p) { return dynamic_cast<CGameSparkle*>(p) != nullptr; }).size());
-        inSight += world->InSight([](CGameObject* p) {
-            return dynamic_cast<CProjectile*>(p) != nullptr || dynamic_cast<CGameSparkle*>(p) != nullptr;
-        });
+        inSight += world->InSight(TrailScene::IsFlyer);
         ++runs;
         world.reset();
         state.ResumeTiming();
@@ -473,13 +566,25 @@ void BM_CellTrail(benchmark::State& state)
     state.counters["tick_draw_us"] = (updateSeconds + drawSeconds) * 1e6 / (n * kTrailTicks);
     state.counters["early_tick_draw_us"] = earlySeconds * 1e6 / (n * kLateTicks);
     state.counters["late_tick_draw_us"] = lateSeconds * 1e6 / (n * kLateTicks);
+    state.counters["live_objects"] = objects / (n * kTrailTicks);
+    state.counters["early_live_objects"] = earlyObjects / (n * kLateTicks);
+    state.counters["late_live_objects"] = lateObjects / (n * kLateTicks);
+    if (count > 0 && earlyObjects > 0 && lateObjects > 0) {
+        const double earlyPer = earlySeconds * 1e9 / earlyObjects;
+        const double latePer = lateSeconds * 1e9 / lateObjects;
+        state.counters["early_ns_per_object"] = earlyPer;
+        state.counters["late_ns_per_object"] = latePer;
+        state.counters["late_over_early"] = earlyPer > 0 ? latePer / earlyPer : 0;
+    }
+    state.counters["settle_ticks"] = settleTicks / n;
     state.counters["fired"] = fired / n;
     state.counters["still_flying"] = left / n;
-    state.counters["sparkles_mid"] = sparklesMid / n;
     state.counters["sparkles"] = sparkles / n;
     state.counters["in_sight"] = inSight / n;
-    state.counters["registered"] = registered / n;
-    state.counters["ids_left"] = idsLeft / n;
+    state.counters["new_ids"] = newIds / n;
+    state.counters["ids_reused"] = reused / n;
+    if (count > 0 && left / n < 0.9 * count)
+        state.SkipWithError("fewer projectiles flew than were kept in flight");
 }
 BENCHMARK(BM_CellTrail)->Arg(0)->Arg(200)->ArgName("projectiles")->Unit(benchmark::kMillisecond);
 

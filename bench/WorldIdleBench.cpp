@@ -12,9 +12,12 @@
 // goal at rest is under 0.10, busy under 0.25); process_share, the same for
 // the whole process's CPU time (the resource, path search and sound threads
 // too, which the ticks here drive faster than play would); rss_mib, the
-// process's resident memory after the run, surface_mib, the display
-// surfaces' pixel memory within it (screen buffers, tile pool, work
-// surfaces) and resource_mib, the resource cache's; creatures and visuals,
+// process's resident memory after the run (the allocator's kept free
+// memory given back first, so that scenes run before in the same program do
+// not count), heap_mib the heap's bytes in use, surface_mib the pixel
+// memory of the display surfaces that have pixels (screen buffers, the tiles
+// of the pool drawn so far, work surfaces; surfaces_drawn of the surfaces
+// made) and resource_mib, the resource cache's; creatures and visuals,
 // those standing in the visible area.
 //
 // The *Live variants play the same scenes on the program's own frame, in
@@ -39,6 +42,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <time.h>
 
 #include <cstdint>
@@ -62,9 +66,13 @@ double CpuNs(clockid_t clock)
     return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
 }
 
-// The process's resident memory in MiB, from /proc.
+// The process's resident memory in MiB, from /proc, after the allocator
+// has given back to the system what it keeps of freed memory: what the
+// process holds, not what earlier scenes of the same program left with the
+// allocator.
 double ResidentMiB()
 {
+    malloc_trim(0);
     std::FILE* f = std::fopen("/proc/self/status", "r");
     if (f == nullptr)
         return -1;
@@ -77,16 +85,33 @@ double ResidentMiB()
     return kib / 1024.0;
 }
 
-// The pixel memory of every live display surface, in MiB.
-double SurfaceMiB()
+// The heap's bytes in use (allocated and not freed), in MiB.
+double HeapMiB()
+{
+    return static_cast<double>(mallinfo2().uordblks) / (1024.0 * 1024.0);
+}
+
+// The pixel memory of the display surfaces that have pixels (those drawn
+// into or shown; a surface made ahead of need has none), in MiB, and how
+// many have them.
+struct SurfacePixels {
+    double mib = 0;
+    int withPixels = 0;
+    int made = 0;
+};
+SurfacePixels SurfaceMemory()
 {
     std::lock_guard lock(platform::ddraw::StateLock());
+    SurfacePixels result;
     double bytes = 0;
     for (platform::ddraw::SurfaceImpl* pSurface : platform::ddraw::State().surfaces) {
-        const platform::ddraw::PixelView view = pSurface->ViewLocked();
-        bytes += static_cast<double>(view.pitch) * static_cast<double>(view.height);
+        const size_t n = pSurface->PixelBytesLocked();
+        bytes += static_cast<double>(n);
+        result.withPixels += n != 0 ? 1 : 0;
+        ++result.made;
     }
-    return bytes / (1024.0 * 1024.0);
+    result.mib = bytes / (1024.0 * 1024.0);
+    return result;
 }
 
 // The road up to the world screen with the new character, settled; with
@@ -179,12 +204,20 @@ void RunWorld(benchmark::State& state, bool busy)
     state.counters["cpu_share"] = ticks > 0 ? threadNs / ticks / framePeriodNs : 0;
     state.counters["process_share"] = ticks > 0 ? processNs / ticks / framePeriodNs : 0;
     state.counters["rss_mib"] = ResidentMiB();
-    state.counters["surface_mib"] = SurfaceMiB();
+    state.counters["heap_mib"] = HeapMiB();
+    const SurfacePixels surfaces = SurfaceMemory();
+    state.counters["surface_mib"] = surfaces.mib;
+    state.counters["surfaces_drawn"] = surfaces.withPixels;
+    state.counters["surfaces"] = surfaces.made;
     state.counters["resource_mib"] = static_cast<double>(road->App().m_dimm.m_allocatedBytes) / (1024.0 * 1024.0);
-    state.counters["creatures"] = Count<CGameSprite>(*road);
-    state.counters["visuals"] = Count<CSpellVisualCell>(*road);
+    const int creatures = Count<CGameSprite>(*road);
+    const int visuals = Count<CSpellVisualCell>(*road);
+    state.counters["creatures"] = creatures;
+    state.counters["visuals"] = visuals;
     if (road->Current() != &road->World())
         state.SkipWithError("the world screen was left");
+    else if (busy && (creatures < kBusyCreatures || visuals != kBusyVisuals))
+        state.SkipWithError("the crowd is not in the area");
 }
 
 // The same scene, then the program's own frame: the real clock, the frame

@@ -27,13 +27,19 @@
 //                                   all, with no party: the routing and the
 //                                   scan of the map, not the commands) and 2
 //                                   are not.
-//   BM_ReleaseArea                  one ReleaseArea of a vacant area holding
-//                                   100 creatures: its object lists
-//                                   refreshed, its image built and written
-//                                   (type 1010) into the working save folder,
-//                                   its slot emptied and the area freed.
-//                                   `image_bytes` is the size written;
-//                                   building the area is not timed.
+//   BM_ReleaseArea                  one ReleaseArea of the vacant demo area,
+//                                   loaded as the game loads it, with 100
+//                                   creatures more standing in it: its object
+//                                   lists refreshed, its image built and
+//                                   written (type 1010) into the working save
+//                                   folder, its slot emptied and the area
+//                                   freed with every object in it. Loading
+//                                   the area is not timed. `image_bytes` is
+//                                   the size written, `objects` the objects
+//                                   the area held, `live_objects` the
+//                                   registry's objects after the run (the
+//                                   same after every release: an object left
+//                                   behind stops the run).
 //   BM_DialogStartEnd               one StartDialog of a one-state dialogue
 //                                   with two replies (the pop-up opened, play
 //                                   stopped, the dialogue loaded and its
@@ -386,7 +392,6 @@ BENCHMARK(BM_WorldKeys);
 // ---- Area release and dialogue --------------------------------------------------------------
 
 constexpr int kReleaseCreatures = 100;
-constexpr const char* kReleaseArea = "AR0700";
 constexpr const char* kBenchDialog = "BENCHDLG";
 
 // A creature from the plain creature image, registered.
@@ -405,7 +410,7 @@ struct ReleaseBench {
         dir.WriteFile("override/GUIWORLD.chu", fixtures::WorldLayoutBytes());
         for (const auto& cell : fixtures::WorldLayoutCells())
             dir.WriteFile("override/" + cell.first + ".BAM", cell.second);
-        dir.WriteFile(std::string("override/") + kReleaseArea + ".ARE", std::string(64, '\0'));
+        ok = fixtures::DemoArea::Write(dir.Path()) && fixtures::DemoArea::WriteAnimationData(dir.Path());
         dir.WriteFile("override/TRIGGER.ids", "IDS\n16432 Fails()\n");
         fixtures::DialogWriter dialog;
         fixtures::DialogWriter::Transition reply;
@@ -414,7 +419,7 @@ struct ReleaseBench {
         dialog.AddState(1, dialog.AddStateTrigger("!Fails()"), {reply, reply});
         dir.WriteFile(std::string("override/") + kBenchDialog + ".DLG", dialog.Bytes());
         std::filesystem::create_directories(std::filesystem::path(dir.Path()) / "temp");
-        ok = benchscene::UseOverrideFolder(dir, app->m_dimm);
+        ok = benchscene::UseOverrideFolder(dir, app->m_dimm) && ok;
         game = std::make_unique<CVtxGame>();
         app->m_pVtxGame = game.get();
         app->m_pScreenWorld = new CZvVtxScreenWorld;
@@ -446,26 +451,47 @@ struct ReleaseBench {
     ReleaseBench(const ReleaseBench&) = delete;
     ReleaseBench& operator=(const ReleaseBench&) = delete;
 
-    // A vacant loaded area in slot 1 with the creatures standing in it.
-    CGameArea* FillArea()
+    // The demo area loaded as the game loads it (its tile map, its own
+    // objects), vacant, with the creatures standing in it; null when it did
+    // not load or a creature could not be made. From the second load on the
+    // area comes back from the image its release wrote, creatures and all,
+    // as on a return to it in play: only what is missing is added.
+    CGameArea* LoadVacantArea(int nObjectsBefore)
     {
-        auto* pArea = new CGameArea(1);
-        pArea->resourceName = kReleaseArea;
-        pArea->game = game.get();
-        pArea->loaded = 1;
+        CGameArea* pArea = game->LoadArea(fixtures::DemoArea::Name, 0, 0, 0);
+        if (pArea == nullptr || pArea->loaded != 1)
+            return nullptr;
+        const int nLoaded = LiveObjects() - nObjectsBefore;
+        if (areaObjects < 0)
+            areaObjects = nLoaded;
+        for (int i = nLoaded - areaObjects; i < kReleaseCreatures; ++i) {
+            CGameSprite* pCreature = NewBenchCreature();
+            if (pCreature == nullptr)
+                return nullptr;
+            pCreature->AddToArea(pArea, POINT{100 + (i % 10) * 60, 100 + (i / 10) * 60}, 0,
+                                 CGameObject::LIST_SORTED);
+        }
+        pArea->RefreshObjectLists();
         pArea->partyCount = 0;
-        game->m_areaSlots[1] = pArea;
-        for (int i = 0; i < kReleaseCreatures; ++i)
-            if (CGameSprite* pCreature = NewBenchCreature())
-                pCreature->AddToArea(pArea, POINT{100 + (i % 10) * 60, 100 + (i / 10) * 60}, 0,
-                                     CGameObject::LIST_SORTED);
         return pArea;
+    }
+
+    // The objects registered now.
+    int LiveObjects() const
+    {
+        const CGameObjectRegistry& r = game->m_objectRegistry;
+        int count = 0;
+        for (int32_t slot = 0; slot <= r.m_highestIndex; ++slot)
+            count += r.m_entries[slot].m_check != -1 ? 1 : 0;
+        return count;
     }
 
     fixtures::TempFolder dir{/*enter=*/true};
     std::unique_ptr<CKelvorDravek> app = std::make_unique<CKelvorDravek>();
     std::unique_ptr<CVtxGame> game;
     CZvVtxScreenWorld* world = nullptr;
+    // The objects of the demo area as its first load made them.
+    int areaObjects = -1;
     bool ok = false;
 };
 
@@ -477,25 +503,47 @@ void BM_ReleaseArea(benchmark::State& state)
         return;
     }
     const std::filesystem::path written =
-        std::filesystem::path(bench.dir.Path()) / "temp" / (std::string(kReleaseArea) + ".ARE");
+        std::filesystem::path(bench.dir.Path()) / "temp" / (std::string(fixtures::DemoArea::Name) + ".ARE");
+    const int before = bench.LiveObjects();
+    int held = -1;
     for (auto _ : state) {
         state.PauseTiming();
-        CGameArea* pArea = bench.FillArea();
+        CGameArea* pArea = bench.LoadVacantArea(before);
+        if (pArea == nullptr) {
+            state.SkipWithError("the area did not load");
+            return;
+        }
+        const int nHeld = bench.LiveObjects() - before;
+        if (held >= 0 && nHeld != held) {
+            state.SkipWithError("the area's population changed between releases");
+            return;
+        }
+        held = nHeld;
+        const uint8_t nSlot = pArea->areaSlot;
         state.ResumeTiming();
         bench.world->ReleaseArea(pArea);
         benchmark::ClobberMemory();
         state.PauseTiming();
-        const bool bReleased = bench.game->m_areaSlots[1] == nullptr;
+        const bool bReleased = bench.game->m_areaSlots[nSlot] == nullptr;
+        const bool bEmptied = bench.LiveObjects() == before;
         state.ResumeTiming();
         if (!bReleased) {
             state.SkipWithError("the area was not released");
+            return;
+        }
+        if (!bEmptied) {
+            state.SkipWithError("objects outlived their area");
             return;
         }
     }
     std::error_code error;
     const auto size = std::filesystem::file_size(written, error);
     state.counters["image_bytes"] = error ? -1.0 : static_cast<double>(size);
-    state.counters["creatures"] = kReleaseCreatures;
+    state.counters["objects"] = held;
+    state.counters["area_objects"] = bench.areaObjects;
+    state.counters["live_objects"] = bench.LiveObjects();
+    if (held < kReleaseCreatures)
+        state.SkipWithError("the area held fewer objects than were put in it");
 }
 BENCHMARK(BM_ReleaseArea)->Unit(benchmark::kMicrosecond);
 

@@ -8,6 +8,7 @@
 #include "video/DkVidBitmap.h"
 #include "video/DkVideo.h"
 #include "frame/Dravek.h"
+#include "util/ByteOrder.h"
 
 #include <algorithm>
 #include <atomic>
@@ -210,6 +211,13 @@ public:
     {
         Store(pOut, i, pEntry[CColorPalette::EntryRed], pEntry[CColorPalette::EntryGreen],
               pEntry[CColorPalette::EntryBlue]);
+    }
+    // A wide pixel with red, green and blue in bits 16, 8 and 0 is a palette
+    // entry's blue, green and red bytes read as a little-endian word, its
+    // fourth byte cleared: the entries convert as one straight copy.
+    bool EntriesAreSlots() const
+    {
+        return !m_narrow && m_redPosition == 16 && m_greenPosition == 8 && m_bluePosition == 0;
     }
 
 private:
@@ -493,6 +501,11 @@ void CColorPalette::RealizePlain(DWORD* pOut, CDisplayMode& mode)
     DK_ASSERT_MSG(m_pEntries != nullptr, "Realising a palette without entries");
     const CSlotPacker packer(mode);
     const int n = ConvertedCount(m_count);
+    if (packer.EntriesAreSlots()) {
+        for (int i = 0; i < n; ++i)
+            pOut[i] = platform::ReadLE32(m_pEntries + i * EntrySize) & 0x00FFFFFFu;
+        return;
+    }
     for (int i = 0; i < n; ++i)
         packer.StoreEntry(pOut, i, m_pEntries + i * EntrySize);
 }
@@ -519,6 +532,12 @@ void CColorPalette::RealizeWithEffects(DWORD* pOut, DWORD dwFlags, const CImageE
     ComputeEffectFactors(dwFlags, pEffects, mode, dwPhase, f);
 
     const bool bGrey = (dwFlags & ImageFlagGrey) != 0;
+    // Flags that change no colour (a tile's protected key alone): every
+    // entry converts as the plain realisation converts it.
+    if (!bGrey && !f.m_tintOn && !f.m_lightenOn && !f.m_brightenOn) {
+        RealizePlain(pOut, mode);
+        return;
+    }
     for (int i = nProtected; i < n; ++i) {
         const BYTE* p = m_pEntries + i * EntrySize;
         uint32_t r = p[EntryRed], g = p[EntryGreen], b = p[EntryBlue];

@@ -21,6 +21,10 @@
 #include <optional>
 #include <vector>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
+
 namespace {
 
 // Caps of the surface requests.
@@ -116,12 +120,50 @@ inline void StoreCapturePairs(BYTE* out, uint64_t p0, uint64_t p1, uint64_t p2, 
 
 constexpr bool kLittleEndianHost = std::endian::native == std::endian::little;
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define VESHARN_SHUFFLE_CAPTURE 1
+// Sixteen 32-bit pixels a step into 48 bytes: each four pixels' blue, green
+// and red bytes gathered by one byte shuffle into the low 12 bytes, the four
+// results laid end to end as three stores. Answers the pixels done.
+__attribute__((target("ssse3"))) DWORD CaptureRowBgrxShuffled(BYTE*& out, const BYTE*& line, DWORD width)
+{
+    const __m128i pick = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    DWORD x = 0;
+    for (; x + 16 <= width; x += 16, out += 48, line += 64) {
+        const __m128i a = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line)), pick);
+        const __m128i b = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 16)), pick);
+        const __m128i c = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 32)), pick);
+        const __m128i d = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 48)), pick);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(a, _mm_slli_si128(b, 12)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_or_si128(_mm_srli_si128(b, 4), _mm_slli_si128(c, 8)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), _mm_or_si128(_mm_srli_si128(c, 8), _mm_slli_si128(d, 4)));
+    }
+    return x;
+}
+
+// Asked once, at the first capture.
+bool HasByteShuffle()
+{
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("ssse3") != 0;
+    }();
+    return has;
+}
+#else
+#define VESHARN_SHUFFLE_CAPTURE 0
+#endif
+
 // One row of 32-bit pixels with blue, green and red in bytes 0, 1 and 2:
-// eight pixels a step, then the rest a pixel at a time. Answers where the
-// output ends.
+// sixteen pixels a step where the processor shuffles bytes, else eight, then
+// the rest a pixel at a time. Answers where the output ends.
 BYTE* CaptureRowBgrx(BYTE* out, const BYTE* line, DWORD width)
 {
     DWORD x = 0;
+#if VESHARN_SHUFFLE_CAPTURE
+    if (HasByteShuffle())
+        x = CaptureRowBgrxShuffled(out, line, width);
+#endif
     if constexpr (kLittleEndianHost) {
         for (; x + 8 <= width; x += 8, out += 24, line += 32) {
             const uint64_t q0 = LoadWord(line), q1 = LoadWord(line + 8);

@@ -203,6 +203,9 @@ public:
     bool IsPrimaryLocked() const { return (m_caps & DDSCAPS_PRIMARYSURFACE) != 0; }
     uint64_t Creator() const { return m_creator; }
     PixelView ViewLocked() const;
+    // The bytes the pixels take; 0 while they are not allocated (a surface
+    // not used yet). Unlike ViewLocked, allocates nothing.
+    size_t PixelBytesLocked() const { return m_bits != nullptr ? size_t(m_pitch) * size_t(m_height) : 0; }
     // The pixels, allocated and zeroed at the first call; null when memory
     // runs out.
     BYTE* BitsLocked() const;

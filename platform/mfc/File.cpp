@@ -89,7 +89,7 @@ int SeekOrigin(UINT nFrom, const CString& fileName)
 
 // The absolute Windows form of a path as the code wrote it: C:\ for the root,
 // the current folder in front of a relative path, "." and ".." resolved. The
-// current folder is asked for unless the caller has it (currentFolder).
+// current folder is the path layer's unless the caller has it (currentFolder).
 CString FullWindowsPath(LPCSTR path, const std::string* currentFolder = nullptr)
 {
     std::string p = path == nullptr ? std::string() : std::string(path);
@@ -111,9 +111,8 @@ CString FullWindowsPath(LPCSTR path, const std::string* currentFolder = nullptr)
         std::string here;
         if (currentFolder != nullptr) {
             here = *currentFolder;
-        } else {
-            std::vector<char> cwd(PATH_MAX + 1, '\0');
-            here = getcwd(cwd.data(), cwd.size()) != nullptr ? std::string(cwd.data()) : std::string("/");
+        } else if (!platform::CurrentFolder(here)) {
+            here = "/";
         }
         for (char& c : here)
             if (c == '/')
@@ -315,8 +314,11 @@ BOOL CFile::OpenRaw(LPCSTR lpszFileName, UINT nOpenFlags, CFileException* pError
     // The current folder a relative name was resolved against also makes
     // the file's full name below.
     std::string here;
-    if (!platform::MapPath(lpszFileName, posix, use, &mapError, &here))
+    platform::EntryKind kind = platform::EntryKind::Unknown;
+    if (!platform::MapPath(lpszFileName, posix, use, &mapError, &here, &kind))
         return fail(mapError);
+    if (kind == platform::EntryKind::Folder)
+        return fail(ERROR_ACCESS_DENIED); // a folder is not a file, as on Windows
 
     if (nOpenFlags & modeCreate)
         platform::FileStep();
@@ -325,10 +327,12 @@ BOOL CFile::OpenRaw(LPCSTR lpszFileName, UINT nOpenFlags, CFileException* pError
         return fail(ErrnoToWinError(errno));
     if (nOpenFlags & modeCreate)
         platform::NoteNameChange();
+    // The look-up saw a plain file already; otherwise the open one is asked
+    // (its size is asked by GetLength alone, when wanted).
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (kind != platform::EntryKind::File && (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))) {
         ::close(fd);
-        return fail(ERROR_ACCESS_DENIED); // a folder is not a file, as on Windows
+        return fail(ERROR_ACCESS_DENIED);
     }
     m_hFile = static_cast<UINT>(fd);
     m_strFileName = FullWindowsPath(lpszFileName, here.empty() ? nullptr : &here);

@@ -315,15 +315,10 @@ DWORD CopyOut(const std::string& text, DWORD size, LPSTR buffer)
 
 bool CurrentPosixDirectory(std::string& out)
 {
-    std::vector<char> buffer(256);
-    while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
-        if (errno != ERANGE) {
-            SetErrnoError(ERROR_PATH_NOT_FOUND);
-            return false;
-        }
-        buffer.resize(buffer.size() * 2);
+    if (!CurrentFolder(out)) {
+        SetErrnoError(ERROR_PATH_NOT_FOUND);
+        return false;
     }
-    out = buffer.data();
     return true;
 }
 
@@ -1334,6 +1329,7 @@ BOOL SetCurrentDirectoryA(LPCSTR lpPathName)
         return FALSE;
     }
     const bool changed = platform::SysOk(::chdir(path.c_str()));
+    platform::ForgetCurrentFolder();
     platform::NoteNameChange();
     return changed ? TRUE : FALSE;
 }

@@ -57,7 +57,13 @@ std::string EntryKey(const std::string& dir, const std::string& name)
     return key;
 }
 
-bool KnownEntry(const std::string& dir, const std::string& key, std::string& found)
+// What a look at an entry (lstat) said of it: a link is left Unknown.
+EntryKind KindOf(mode_t mode)
+{
+    return S_ISDIR(mode) ? EntryKind::Folder : S_ISREG(mode) ? EntryKind::File : EntryKind::Unknown;
+}
+
+bool KnownEntry(const std::string& dir, const std::string& key, std::string& found, EntryKind& kind)
 {
     std::string entry;
     {
@@ -70,6 +76,7 @@ bool KnownEntry(const std::string& dir, const std::string& key, std::string& fou
     struct stat st;
     if (::lstat(Join(dir, entry).c_str(), &st) == 0) {
         found = entry;
+        kind = KindOf(st.st_mode);
         return true;
     }
     std::lock_guard<std::mutex> guard(g_entryLock);
@@ -85,16 +92,17 @@ void RememberEntry(const std::string& key, const std::string& entry)
     (*g_entries)[key] = entry;
 }
 
-bool FindEntry(const std::string& dir, const std::string& name, std::string& found)
+bool FindEntry(const std::string& dir, const std::string& name, std::string& found, EntryKind& kind)
 {
     struct stat st;
     if (::lstat(Join(dir, name).c_str(), &st) == 0) {
         found = name;
+        kind = KindOf(st.st_mode);
         return true;
     }
     // Another case of the name, found by an earlier scan.
     const std::string key = EntryKey(dir, name);
-    if (KnownEntry(dir, key, found))
+    if (KnownEntry(dir, key, found, kind))
         return true;
     DIR* d = ::opendir(dir.c_str());
     if (d == nullptr)
@@ -115,6 +123,7 @@ bool FindEntry(const std::string& dir, const std::string& name, std::string& fou
     if (matches.empty())
         return false;
     found = *std::min_element(matches.begin(), matches.end());
+    kind = EntryKind::Unknown;
     RememberEntry(key, found);
     return true;
 }
@@ -192,11 +201,11 @@ void RememberFolder(const std::string& key, const std::string& folder)
 // folder deleted or renamed since is resolved again from the root (answers
 // false, the folder forgotten).
 bool MapInKnownFolder(const std::string& folder, const std::string& name, std::string& posixPath, PathUse use,
-                      DWORD* error, bool& failed)
+                      DWORD* error, bool& failed, EntryKind& kind)
 {
     failed = false;
     std::string found;
-    if (FindEntry(folder, name, found)) {
+    if (FindEntry(folder, name, found, kind)) {
         posixPath = Join(folder, found);
         return true;
     }
@@ -212,7 +221,35 @@ bool MapInKnownFolder(const std::string& folder, const std::string& name, std::s
 
 std::atomic<uint64_t> g_nameChanges{0};
 
+// The current folder as getcwd gave it, asked for once and kept until
+// SetCurrentDirectory changes it (ForgetCurrentFolder); empty while not
+// known. Guarded by g_folderNowLock.
+std::mutex g_folderNowLock;
+std::string* g_folderNow = new std::string;
+
 } // namespace
+
+bool CurrentFolder(std::string& folder)
+{
+    std::lock_guard<std::mutex> guard(g_folderNowLock);
+    if (g_folderNow->empty()) {
+        std::vector<char> buffer(256);
+        while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+            if (errno != ERANGE)
+                return false;
+            buffer.resize(buffer.size() * 2);
+        }
+        *g_folderNow = buffer.data();
+    }
+    folder = *g_folderNow;
+    return true;
+}
+
+void ForgetCurrentFolder()
+{
+    std::lock_guard<std::mutex> guard(g_folderNowLock);
+    g_folderNow->clear();
+}
 
 uint64_t NameChangeCount()
 {
@@ -224,8 +261,12 @@ void NoteNameChange()
     g_nameChanges.fetch_add(1);
 }
 
-bool MapPath(const char* winPath, std::string& posixPath, PathUse use, DWORD* error, std::string* currentFolder)
+bool MapPath(const char* winPath, std::string& posixPath, PathUse use, DWORD* error, std::string* currentFolder,
+             EntryKind* lastKind)
 {
+    EntryKind ignored = EntryKind::Unknown;
+    EntryKind& kind = lastKind != nullptr ? *lastKind : ignored;
+    kind = EntryKind::Unknown;
     if (winPath == nullptr || *winPath == '\0')
         return Fail(ERROR_PATH_NOT_FOUND, error);
     // A path mapped for creating is about to change a name.
@@ -254,15 +295,12 @@ bool MapPath(const char* winPath, std::string& posixPath, PathUse use, DWORD* er
     // "missing\.." is the folder itself; so do we. ".." stops at the root.
     std::vector<std::string> parts;
     if (!absolute) {
-        std::vector<char> buffer(256);
-        while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
-            if (errno != ERANGE)
-                return Fail(ERROR_PATH_NOT_FOUND, error);
-            buffer.resize(buffer.size() * 2);
-        }
-        parts = SplitComponents(buffer.data());
+        std::string here;
+        if (!CurrentFolder(here))
+            return Fail(ERROR_PATH_NOT_FOUND, error);
+        parts = SplitComponents(here);
         if (currentFolder != nullptr)
-            *currentFolder = buffer.data();
+            *currentFolder = std::move(here);
     }
     for (std::string& part : SplitComponents(path)) {
         if (part == ".")
@@ -281,7 +319,7 @@ bool MapPath(const char* winPath, std::string& posixPath, PathUse use, DWORD* er
     const std::string key = folders > 0 ? FolderKey(parts, folders) : std::string();
     if (folders > 0 && KnownFolder(key, current)) {
         bool failed = false;
-        if (MapInKnownFolder(current, parts.back(), posixPath, use, error, failed))
+        if (MapInKnownFolder(current, parts.back(), posixPath, use, error, failed, kind))
             return true;
         if (failed)
             return false;
@@ -295,7 +333,9 @@ bool MapPath(const char* winPath, std::string& posixPath, PathUse use, DWORD* er
         if (last && folders > 0)
             RememberFolder(key, current);
         std::string found;
-        if (!FindEntry(current, parts[i], found)) {
+        kind = EntryKind::Unknown;
+        if (!FindEntry(current, parts[i], found, kind)) {
+            kind = EntryKind::Unknown;
             if (!last)
                 return Fail(ERROR_PATH_NOT_FOUND, error);
             if (use == PathUse::Existing)

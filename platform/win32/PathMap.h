@@ -26,10 +26,23 @@ enum class PathUse {
 // only the last component is missing (PathUse::Existing).
 //
 // When currentFolder is given and the path was relative, it receives the
-// current folder (as getcwd gives it) that the path was resolved against, so
-// that a caller needing it too does not ask the system again.
+// current folder (CurrentFolder) that the path was resolved against.
+//
+// When lastKind is given it receives what the look-up saw of the last
+// component: File or Folder when it looked at the entry itself (so that a
+// caller need not ask the system again), Unknown when it did not (a name to
+// be created, an entry found by a folder scan, a link, the root).
+enum class EntryKind { Unknown, File, Folder };
 bool MapPath(const char* winPath, std::string& posixPath, PathUse use, DWORD* error = nullptr,
-             std::string* currentFolder = nullptr);
+             std::string* currentFolder = nullptr, EntryKind* lastKind = nullptr);
+
+// The current folder (as getcwd gives it): asked of the system once and
+// kept, so that a relative path costs no system call for it. The current
+// folder is changed through SetCurrentDirectory, which forgets the kept one;
+// code that changes it otherwise (chdir) calls ForgetCurrentFolder after.
+// False when the system cannot give it.
+bool CurrentFolder(std::string& folder);
+void ForgetCurrentFolder();
 
 // A count that grows whenever a name may have changed through this layer: a
 // path mapped for creating (files, folders, rename and copy targets), a file

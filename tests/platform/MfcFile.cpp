@@ -114,6 +114,7 @@ TEST_F(MfcFile, OpenFailures)
     }
 
     // Open answers FALSE and fills the caller's exception object, no throw.
+    std::filesystem::create_directory(Posix("Sub"));
     struct Case {
         std::string path;
         UINT flags;
@@ -123,6 +124,8 @@ TEST_F(MfcFile, OpenFailures)
         {Win("nofolder\\x.bin"), CFile::modeRead, CFileException::badPath},
         {Win("nofolder\\x.bin"), CFile::modeCreate | CFile::modeWrite, CFileException::badPath},
         {Win(""), CFile::modeRead, CFileException::accessDenied}, // the folder itself
+        {Win("sub"), CFile::modeRead, CFileException::accessDenied},
+        {Win("SUB"), CFile::modeCreate | CFile::modeWrite, CFileException::accessDenied},
         {"D:\\elsewhere.bin", CFile::modeRead, CFileException::badPath},
     };
     for (const Case& c : cases) {
@@ -189,6 +192,22 @@ TEST_F(MfcFile, WriteFailuresThrow)
     EXPECT_EQ(writer.GetLength(), 4u);
     writer.Close();
     EXPECT_EQ(Get("w.bin"), "0123");
+}
+
+// The length is the file's as it is now: another handle's writes show.
+TEST_F(MfcFile, LengthFollowsWritesThroughAnotherHandle)
+{
+    Put("grow.bin", "abc");
+    CFile writer(Win("grow.bin").c_str(), CFile::modeWrite | CFile::modeNoTruncate | CFile::modeCreate);
+    CFile reader(Win("GROW.BIN").c_str(), CFile::modeRead | CFile::shareDenyNone);
+    EXPECT_EQ(reader.GetLength(), 3u);
+    writer.SeekToEnd();
+    writer.Write("de", 2);
+    EXPECT_EQ(reader.GetLength(), 5u);
+    EXPECT_EQ(writer.GetLength(), 5u);
+    char buffer[8] = {};
+    EXPECT_EQ(reader.Read(buffer, sizeof(buffer)), 5u);
+    EXPECT_EQ(std::string(buffer), "abcde");
 }
 
 TEST_F(MfcFile, StatusRemoveAndRename)

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -73,6 +74,40 @@ TEST_F(PathMapTest, ExactCaseWinsThenFirstInSortedOrder)
     // folder is listed in.
     ASSERT_TRUE(platform::MapPath("Abc", posix, platform::PathUse::Existing));
     EXPECT_EQ(posix, m_root / "ABC");
+}
+
+// The current folder is asked for once and kept; a change through
+// SetCurrentDirectory (or a chdir followed by ForgetCurrentFolder) is
+// followed by relative names, by the full names of open files and by
+// GetCurrentDirectory.
+TEST_F(PathMapTest, RelativeNamesFollowTheCurrentFolder)
+{
+    Touch("top.txt");
+    Touch("Inner/low.txt");
+    Touch("Other/side.txt");
+    std::string posix;
+    ASSERT_TRUE(platform::MapPath("TOP.TXT", posix, platform::PathUse::Existing));
+    EXPECT_EQ(posix, m_root / "top.txt");
+
+    ASSERT_TRUE(SetCurrentDirectoryA("inner"));
+    ASSERT_TRUE(platform::MapPath("Low.txt", posix, platform::PathUse::Existing));
+    EXPECT_EQ(posix, m_root / "Inner/low.txt");
+    EXPECT_FALSE(platform::MapPath("top.txt", posix, platform::PathUse::Existing));
+    CFile file(".\\low.txt", CFile::modeRead);
+    EXPECT_EQ(std::string(file.GetFilePath()), WinRoot() + "\\Inner\\low.txt");
+    file.Close();
+
+    ASSERT_EQ(::chdir((m_root / "Other").c_str()), 0);
+    platform::ForgetCurrentFolder();
+    ASSERT_TRUE(platform::MapPath("side.txt", posix, platform::PathUse::Existing));
+    EXPECT_EQ(posix, m_root / "Other/side.txt");
+    char buffer[512] = {};
+    ASSERT_GT(GetCurrentDirectoryA(sizeof(buffer), buffer), 0u);
+    EXPECT_EQ(std::string(buffer), WinRoot() + "\\Other");
+
+    ASSERT_TRUE(SetCurrentDirectoryA(".."));
+    ASSERT_TRUE(platform::MapPath("top.txt", posix, platform::PathUse::Existing));
+    EXPECT_EQ(posix, m_root / "top.txt");
 }
 
 TEST_F(PathMapTest, DrivesOtherThanCAreRefused)

@@ -1,4 +1,5 @@
 #include "win32/Profile.h"
+#include "win32/PathMap.h"
 
 #include "backend/TestHooks.h"
 #include "fixtures/FileStepChild.h"
@@ -248,10 +249,12 @@ TEST_F(ProfileTest, BareNameIsInTheCurrentFolder)
     char old[4096];
     ASSERT_NE(::getcwd(old, sizeof old), nullptr);
     ASSERT_EQ(::chdir(m_dir.Path().c_str()), 0);
+    platform::ForgetCurrentFolder();
     EXPECT_TRUE(WritePrivateProfileStringA("S", "k", "v", "Bare.ini"));
     char out[8];
     GetPrivateProfileStringA("S", "k", "", out, sizeof out, ".\\bare.ini");
     ASSERT_EQ(::chdir(old), 0);
+    platform::ForgetCurrentFolder();
     EXPECT_STREQ(out, "v");
     EXPECT_TRUE(std::filesystem::exists(Posix("Bare.ini")));
 }

@@ -2,6 +2,7 @@
 // and relative names against the current folder, and the frame's list as
 // read from a settings file.
 #include "frame/DkDriveAlias.h"
+#include "win32/PathMap.h"
 #include "frame/Dravek.h"
 
 #include "fixtures/IniWriter.h"
@@ -186,12 +187,14 @@ TEST(DriveAliasList, AFolderTooLongToReadResolvesNothingRelative)
     char old[4096];
     ASSERT_NE(::getcwd(old, sizeof old), nullptr);
     ASSERT_EQ(::chdir(deep.c_str()), 0);
+    platform::ForgetCurrentFolder();
     CDriveAliasList list;
     AddAll(list, {"hd0:=.\\", "cd1:=d:\\"});
     EXPECT_EQ(Resolve(list, ".\\save\\"), "<0>");
     EXPECT_EQ(Resolve(list, "hd0:\\x"), "<0>");
     EXPECT_EQ(Resolve(list, "cd1:\\x"), "d:\\x");
     ASSERT_EQ(::chdir(old), 0);
+    platform::ForgetCurrentFolder();
 }
 
 namespace {

@@ -85,21 +85,27 @@ protected:
 
 // ---- Plain conversion -------------------------------------------------------------------
 
+// Also with the key-only flag, which changes no colour, and whatever the
+// entries' fourth bytes hold.
 TEST_F(VidPalTest, NoFlagsAndNoCorrectionsConvertEveryEntryUnchanged)
 {
     std::vector<BYTE> entries = DistinctEntries();
-    for (int depth : {16, 24, 32}) {
-        SCOPED_TRACE(depth);
-        Mode mode(depth);
-        CImageState state;
-        state.m_palette.SetEntries(entries.data(), 256, 0);
-        for (DWORD& slot : m_out)
-            slot = 0xABCD0000u;
-        Realize(state, mode, 0);
-        for (int i = 0; i < 256; ++i) {
-            const DWORD expected = Pixel(depth, i, (i * 7) & 0xFF, 255 - i);
-            // At 16 bits the high half of a slot is not written.
-            ASSERT_EQ(m_out[i], depth == 16 ? (0xABCD0000u | expected) : expected) << i;
+    for (int i = 0; i < 256; i += 3)
+        entries[size_t(i) * 4 + 3] = BYTE(0x80 | i);
+    for (DWORD flags : {DWORD(0), DWORD(0x400000)}) {
+        for (int depth : {16, 24, 32}) {
+            SCOPED_TRACE(testing::Message() << depth << " bits, flags " << flags);
+            Mode mode(depth);
+            CImageState state;
+            state.m_palette.SetEntries(entries.data(), 256, 0);
+            for (DWORD& slot : m_out)
+                slot = 0xABCD0000u;
+            Realize(state, mode, flags);
+            for (int i = 0; i < 256; ++i) {
+                const DWORD expected = Pixel(depth, i, (i * 7) & 0xFF, 255 - i);
+                // At 16 bits the high half of a slot is not written.
+                ASSERT_EQ(m_out[i], depth == 16 ? (0xABCD0000u | expected) : expected) << i;
+            }
         }
     }
 }

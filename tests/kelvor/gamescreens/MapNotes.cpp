@@ -2,6 +2,7 @@
 // typing, editing and deleting, hiding automatic notes in the fog, the
 // limits of the table and of a text.
 #include "kelvor/gamescreens/MapRig.h"
+#include "win32/PathMap.h"
 
 #include "win32/Input.h"
 
@@ -341,11 +342,13 @@ TEST_F(MapNotesTest, TheNotesFileIsFoundInADeepWorkingFolder)
     std::filesystem::create_directories(deep);
     const std::filesystem::path before = std::filesystem::current_path();
     std::filesystem::current_path(deep);
+    platform::ForgetCurrentFolder();
     std::ofstream(deep / "autonote.ini") << AutoNoteIni({{"AR0100", {{4, 5, kNoteTextRef + 6}}}});
     const CString file = CVtxScreenMap::GetAutoNoteFileName();
     CMapNote note;
     const int32_t n = CVtxScreenMap::ReadAutoNotes(file, "AR0100", &note, 1);
     std::filesystem::current_path(before);
+    platform::ForgetCurrentFolder();
     EXPECT_GT(file.GetLength(), 400);
     ASSERT_EQ(n, 1);
     EXPECT_EQ(note.y, 5);

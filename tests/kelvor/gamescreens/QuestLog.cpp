@@ -2,6 +2,7 @@
 // from the current folder), the checks, the list in both modes, choosing a
 // quest, the mode buttons and a party member that cannot be held.
 #include "kelvor/gamescreens/JournalRig.h"
+#include "win32/PathMap.h"
 
 #include "win32/Files.h"
 
@@ -86,10 +87,12 @@ TEST_F(QuestLog, AFolderDeeperThanTheOldLimitIsRead)
     m_dir.WriteFile(deep.substr(m_dir.Path().size() + 1) + "/QUESTS.INI", fixtures::QuestsIni({Idol(), Idol()}));
     const std::string old = std::filesystem::current_path();
     ASSERT_EQ(chdir(deep.c_str()), 0);
+    platform::ForgetCurrentFolder();
     std::vector<CQuestEntry> quests;
     const CString path = CVtxScreenJournal::GetDefinitionPath("QUESTS.INI");
     const int32_t count = CQuestEntry::ReadDefinitions(path, quests);
     ASSERT_EQ(chdir(old.c_str()), 0);
+    platform::ForgetCurrentFolder();
     EXPECT_GT(path.GetLength(), 260);
     EXPECT_EQ(count, 2);
 }

@@ -2,6 +2,7 @@
 // of ".\test.txt" turned into visuals placed around a creature or carried by
 // it, and the sections, cells and creatures that make nothing.
 #include "kelvor/projectile/ProjectileHarness.h"
+#include "win32/PathMap.h"
 
 #include "fixtures/IniWriter.h"
 
@@ -63,10 +64,12 @@ protected:
         ProjectileTest::SetUp();
         m_savedDir = std::filesystem::current_path();
         std::filesystem::current_path(m_dir.Path());
+        platform::ForgetCurrentFolder();
     }
     void TearDown() override
     {
         std::filesystem::current_path(m_savedDir);
+        platform::ForgetCurrentFolder();
         ProjectileTest::TearDown();
     }
     void WriteTestFile(const fixtures::IniWriter& ini)
