@@ -121,12 +121,13 @@ measure "start menu"
 # Load Game, then the first row's Load (the load screen's rows: 1280 x 800
 # layout, the first Load button at 880,120, 140 x 36), then the pointer back
 # in the middle. The world screen has then loaded its area and settled.
+# A slow machine (a software OpenGL drawing every frame) needs the waits.
 xdotool key --window "$window" r
-sleep 2
+sleep 4
 xdotool mousemove --window "$window" $((950 * WIDTH / 1280)) $((138 * HEIGHT / 800)) click 1
-sleep 2
+sleep 4
 xdotool mousemove --window "$window" $((WIDTH / 2)) $((HEIGHT / 2))
-sleep "$((settle + 3))"
+sleep "$((settle + 5))"
 measure "world screen"
 
 xdotool key --window "$window" Escape
