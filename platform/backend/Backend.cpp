@@ -13,6 +13,9 @@
 
 #include <SDL.h>
 
+#include <dirent.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <csignal>
 #include <atomic>
@@ -511,13 +514,36 @@ FrameRect AreaToWrite(int width, int height, const FrameRect* changed, bool buff
     return ClipToFrame(*changed, width, height);
 }
 
+// A graphics card's device node: a render node or card of the kernel's
+// graphics drivers, or the node of a driver of its own.
+bool GraphicsDevicePresent()
+{
+    if (access("/dev/nvidiactl", F_OK) == 0)
+        return true;
+    DIR* folder = opendir("/dev/dri");
+    if (folder == nullptr)
+        return false;
+    bool found = false;
+    while (dirent* entry = readdir(folder))
+        if (std::strncmp(entry->d_name, "renderD", 7) == 0 || std::strncmp(entry->d_name, "card", 4) == 0)
+            found = true;
+    closedir(folder);
+    return found;
+}
+
 // Makes the accelerated renderer, and learns whether a graphics card draws
-// for it: a renderer on the processor is dropped again at once, its threads
-// and memory with it.
+// for it: a renderer on the processor is dropped again at once. Without a
+// graphics card any OpenGL is a software one, and it is not made at all:
+// once loaded, its threads and memory would stay for the rest of the run.
 void MakeAcceleratedRenderer()
 {
     if (g_renderer != nullptr || g_accelerator == Accelerator::Software || g_accelerator == Accelerator::None)
         return;
+    const char* forced = std::getenv("LIBGL_ALWAYS_SOFTWARE");
+    if (!GraphicsDevicePresent() || (forced != nullptr && forced[0] != '\0' && forced[0] != '0')) {
+        g_accelerator = Accelerator::Software;
+        return;
+    }
     g_renderer = SDL_CreateRenderer(g_window, -1, SDL_RENDERER_ACCELERATED);
     SDL_RendererInfo info{};
     if (g_renderer == nullptr || SDL_GetRendererInfo(g_renderer, &info) != 0) {
@@ -593,6 +619,10 @@ bool PresentToWindowSurface(SDL_Surface* surface, int width, int height, const F
                             : FrameRect{placement.x + area.x, placement.y + area.y, area.width, area.height};
     if (!scaled && TakesFramePixels(surface)) {
         fill(SurfaceRow(surface, placement.y + area.y) + placement.x + area.x, surface->pitch / 4, area, user);
+        if (!g_stage.empty()) {
+            g_stage.clear(); // the frame was staged while it was scaled
+            g_stage.shrink_to_fit();
+        }
     } else {
         const size_t size = static_cast<size_t>(width) * static_cast<size_t>(height);
         if (g_stage.size() != size)
