@@ -64,6 +64,9 @@ Accelerator g_accelerator = Accelerator::Unknown;
 PresentPath g_path = PresentPath::Kept;
 bool g_bufferHolds = false;
 SDL_Surface* g_heldSurface = nullptr; // the window surface written last
+// Set once the video driver gave the window no surface of its own (a driver
+// without window framebuffers): frames then go through its renderer.
+bool g_surfaceRefused = false;
 // The whole frame, where the window cannot take it pixel for pixel (scaled
 // into the window's surface, or converted to another pixel format).
 std::vector<uint32_t> g_stage;
@@ -717,15 +720,26 @@ PresentPath PathForWindow(int width, int height, SDL_Surface*& surface)
     }
     if (path == PresentPath::Renderer && TextureFor(width, height))
         return path;
-    // The window's own surface; the renderer, when one was kept for scaled
-    // frames, goes while the frame is shown at its own size.
-    if (g_renderer != nullptr)
-        DestroyRenderer();
-    surface = SDL_GetWindowSurface(g_window);
-    if (surface != g_heldSurface)
-        g_bufferHolds = false; // a new surface (the window changed size)
-    g_heldSurface = surface;
-    return PresentPath::WindowSurface;
+    if (!g_surfaceRefused) {
+        // The window's own surface; the renderer, when one was kept for
+        // scaled frames, goes while the frame is shown at its own size.
+        if (g_renderer != nullptr)
+            DestroyRenderer();
+        surface = SDL_GetWindowSurface(g_window);
+        if (surface != g_heldSurface)
+            g_bufferHolds = false; // a new surface (the window changed size)
+        g_heldSurface = surface;
+        if (surface != nullptr)
+            return PresentPath::WindowSurface;
+        g_surfaceRefused = true;
+    }
+    // A video driver that gives windows no surface of their own: whatever
+    // renderer it has shows every frame.
+    if (g_renderer == nullptr)
+        g_renderer = SDL_CreateRenderer(g_window, -1, 0);
+    if (g_renderer != nullptr && TextureFor(width, height))
+        return PresentPath::Renderer;
+    return PresentPath::WindowSurface; // with no surface: nothing can be shown
 }
 
 } // namespace
