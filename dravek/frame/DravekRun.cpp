@@ -209,7 +209,12 @@ void FrameTimerCallback(UINT uTimerID, UINT uMsg, DWORD_PTR dwUser, DWORD_PTR dw
     pFrame->UpdateTick(uTimerID, uMsg, dwUser, dw1, dw2);
     pFrame->m_inTick.store(0);
     pFrame->m_frameDue.store(1);
-    SetEvent(pFrame->m_hFrameEvent);
+    // The main thread is woken for a draw only while the program is active:
+    // an inactive program's draw step stops before the screens, so waking it
+    // at every tick would spend a wake-up on a frame with nothing to draw.
+    // The frame stays due and is drawn on the loop's next pass.
+    if (pFrame->m_inactive.load() == 0)
+        SetEvent(pFrame->m_hFrameEvent);
 }
 
 void CDravek::RenderFrame()

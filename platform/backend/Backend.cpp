@@ -7,16 +7,21 @@
 // event, locking the audio device).
 #include "backend/Backend.h"
 
+#include "backend/Presentation.h"
 #include "backend/TestHooks.h"
 #include "backend/TiedChildren.h"
 
 #include <SDL.h>
+
+#include <dirent.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -38,6 +43,7 @@ std::mutex g_startLock;
 // Guarded by g_lock: what tests and other threads may read.
 std::mutex g_lock;
 testhooks::Frame g_captured;
+std::function<void(int, int, const FrameRect&)> g_presentHook; // see testhooks::SetPresentHook
 std::string g_clipboard; // headless clipboard
 int g_pointerX = 0;      // headless pointer, desktop pixels
 int g_pointerY = 0;
@@ -45,10 +51,25 @@ int g_pointerY = 0;
 // The window. Main thread only, except g_windowOpen.
 std::atomic<bool> g_windowOpen{false};
 SDL_Window* g_window = nullptr;
+// The accelerated renderer and its texture: made only when a scaled frame
+// needs them, and kept only where a graphics card draws (see Presentation.h).
 SDL_Renderer* g_renderer = nullptr;
 SDL_Texture* g_texture = nullptr;
 int g_textureW = 0;
 int g_textureH = 0;
+Accelerator g_accelerator = Accelerator::Unknown;
+// How the last frame was presented, and whether the buffer of that way (the
+// kept frame, the window's surface, the texture) still holds all of it, so
+// that the next frame needs to write only what changed.
+PresentPath g_path = PresentPath::Kept;
+bool g_bufferHolds = false;
+SDL_Surface* g_heldSurface = nullptr; // the window surface written last
+// Set once the video driver gave the window no surface of its own (a driver
+// without window framebuffers): frames then go through its renderer.
+bool g_surfaceRefused = false;
+// The whole frame, where the window cannot take it pixel for pixel (scaled
+// into the window's surface, or converted to another pixel format).
+std::vector<uint32_t> g_stage;
 // The client area as the window layer sees it (desktop pixels); the SDL
 // window may be larger (full screen), and shows it scaled with bars.
 SDL_Rect g_logical = {0, 0, 0, 0};
@@ -79,21 +100,16 @@ SDL_Rect PlacementIn(int windowW, int windowH)
 {
     int srcW = g_frameW > 0 ? g_frameW : g_logical.w;
     int srcH = g_frameH > 0 ? g_frameH : g_logical.h;
-    if (srcW <= 0 || srcH <= 0 || windowW <= 0 || windowH <= 0)
-        return {0, 0, std::max(windowW, 1), std::max(windowH, 1)};
-    SDL_Rect r;
-    if (static_cast<long long>(windowW) * srcH <= static_cast<long long>(windowH) * srcW) {
-        r.w = windowW;
-        r.h = static_cast<int>(static_cast<long long>(srcH) * windowW / srcW);
-    } else {
-        r.h = windowH;
-        r.w = static_cast<int>(static_cast<long long>(srcW) * windowH / srcH);
-    }
-    r.w = std::max(r.w, 1);
-    r.h = std::max(r.h, 1);
-    r.x = (windowW - r.w) / 2;
-    r.y = (windowH - r.h) / 2;
-    return r;
+    const FrameRect r = FitFrame(srcW, srcH, windowW, windowH);
+    return SDL_Rect{r.x, r.y, r.width, r.height};
+}
+
+// The window no longer shows what was presented (or its buffer no longer
+// holds it): the next frame is written and shown whole.
+void SpoilShownFrame()
+{
+    g_shownSerial.fetch_add(1);
+    g_bufferHolds = false;
 }
 
 // SDL window coordinates to client pixels.
@@ -177,7 +193,7 @@ void Translate(const SDL_Event& sdl)
         if (g_window == nullptr || sdl.window.windowID != SDL_GetWindowID(g_window))
             return;
         // Any change to the window may have spoilt what it shows.
-        g_shownSerial.fetch_add(1);
+        SpoilShownFrame();
         switch (sdl.window.event) {
         case SDL_WINDOWEVENT_CLOSE: e.kind = Event::Close; break;
         case SDL_WINDOWEVENT_FOCUS_GAINED: e.kind = Event::FocusGained; break;
@@ -282,19 +298,27 @@ void AudioCallback(void*, Uint8* stream, int len)
         std::memset(stream, 0, static_cast<size_t>(len));
 }
 
-void DestroyWindowObjects()
+void DestroyRenderer()
 {
-    g_shownSerial.fetch_add(1);
     if (g_texture != nullptr)
         SDL_DestroyTexture(g_texture);
     if (g_renderer != nullptr)
         SDL_DestroyRenderer(g_renderer);
-    if (g_window != nullptr)
-        SDL_DestroyWindow(g_window);
     g_texture = nullptr;
     g_renderer = nullptr;
-    g_window = nullptr;
     g_textureW = g_textureH = 0;
+}
+
+void DestroyWindowObjects()
+{
+    SpoilShownFrame();
+    DestroyRenderer();
+    if (g_window != nullptr)
+        SDL_DestroyWindow(g_window);
+    g_window = nullptr;
+    g_heldSurface = nullptr;
+    g_stage.clear();
+    g_stage.shrink_to_fit();
 }
 
 } // namespace
@@ -311,6 +335,11 @@ bool Start()
     // SDL's own handlers would turn the signals into SDL_QUIT only; ours
     // also let a second Ctrl+C end a program that does not answer.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The window's own surface is plain memory handed to the window system;
+    // left to itself SDL would back it with an accelerated renderer, which
+    // without a graphics card is a software OpenGL costing far more than it
+    // saves (the environment may still ask for it).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     InstallQuitSignals();
     bool ok = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
     if (!ok) {
@@ -395,7 +424,7 @@ bool OpenWindow(const char* title, int x, int y, int width, int height, bool ful
     g_logical = {x, y, std::max(width, 1), std::max(height, 1)};
     g_fullScreen = fullScreen;
     g_frameW = g_frameH = 0;
-    g_shownSerial.fetch_add(1);
+    SpoilShownFrame();
     g_lastGlobalX = g_lastGlobalY = -1;
     if (!g_headless.load()) {
         Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE;
@@ -404,13 +433,8 @@ bool OpenWindow(const char* title, int x, int y, int width, int height, bool ful
         g_window = SDL_CreateWindow(title ? title : "", x, y, g_logical.w, g_logical.h, flags);
         if (g_window == nullptr)
             return false;
-        g_renderer = SDL_CreateRenderer(g_window, -1, SDL_RENDERER_ACCELERATED);
-        if (g_renderer == nullptr)
-            g_renderer = SDL_CreateRenderer(g_window, -1, SDL_RENDERER_SOFTWARE);
-        if (g_renderer == nullptr) {
-            DestroyWindowObjects();
-            return false;
-        }
+        // Frames go to the window's own surface; the accelerated renderer is
+        // made when a scaled frame first needs it (see PresentFrameWith).
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     }
     g_windowOpen.store(true);
@@ -437,7 +461,7 @@ void SetWindowTitle(const char* title)
 
 void MoveWindow(int x, int y, int width, int height)
 {
-    g_shownSerial.fetch_add(1);
+    SpoilShownFrame();
     g_logical = {x, y, std::max(width, 1), std::max(height, 1)};
     if (g_window != nullptr && !g_fullScreen) {
         SDL_SetWindowSize(g_window, g_logical.w, g_logical.h);
@@ -447,7 +471,7 @@ void MoveWindow(int x, int y, int width, int height)
 
 void SetFullScreen(bool fullScreen)
 {
-    g_shownSerial.fetch_add(1);
+    SpoilShownFrame();
     g_fullScreen = fullScreen;
     if (g_window == nullptr)
         return;
@@ -460,7 +484,7 @@ void SetFullScreen(bool fullScreen)
 
 void ShowWindow(bool show)
 {
-    g_shownSerial.fetch_add(1);
+    SpoilShownFrame();
     if (g_window == nullptr)
         return;
     if (show)
@@ -471,7 +495,7 @@ void ShowWindow(bool show)
 
 void MinimizeWindow(bool minimize)
 {
-    g_shownSerial.fetch_add(1);
+    SpoilShownFrame();
     if (g_window == nullptr)
         return;
     bool minimized = (SDL_GetWindowFlags(g_window) & SDL_WINDOW_MINIMIZED) != 0;
@@ -481,47 +505,281 @@ void MinimizeWindow(bool minimize)
         SDL_RestoreWindow(g_window);
 }
 
-bool PresentFrameWith(int width, int height, FrameFill fill, void* user)
+namespace {
+
+// The part of the frame fill is asked to write: what changed, or all of it
+// when the buffer written does not hold the frame before.
+FrameRect AreaToWrite(int width, int height, const FrameRect* changed, bool bufferHolds)
 {
-    if (fill == nullptr || width <= 0 || height <= 0)
+    const FrameRect whole{0, 0, width, height};
+    if (!bufferHolds || changed == nullptr)
+        return whole;
+    return ClipToFrame(*changed, width, height);
+}
+
+// A graphics card's device node: a render node or card of the kernel's
+// graphics drivers, or the node of a driver of its own.
+bool GraphicsDevicePresent()
+{
+    if (access("/dev/nvidiactl", F_OK) == 0)
+        return true;
+    DIR* folder = opendir("/dev/dri");
+    if (folder == nullptr)
         return false;
-    g_shownSerial.fetch_add(1);
-    g_frameW = width;
-    g_frameH = height;
-    if (g_renderer == nullptr) {
-        // Headless (or no window): keep the frame for tests.
-        std::lock_guard<std::mutex> guard(g_lock);
+    bool found = false;
+    while (dirent* entry = readdir(folder))
+        if (std::strncmp(entry->d_name, "renderD", 7) == 0 || std::strncmp(entry->d_name, "card", 4) == 0)
+            found = true;
+    closedir(folder);
+    return found;
+}
+
+// Makes the accelerated renderer, and learns whether a graphics card draws
+// for it: a renderer on the processor is dropped again at once. Without a
+// graphics card any OpenGL is a software one, and it is not made at all:
+// once loaded, its threads and memory would stay for the rest of the run.
+void MakeAcceleratedRenderer()
+{
+    if (g_renderer != nullptr || g_accelerator == Accelerator::Software || g_accelerator == Accelerator::None)
+        return;
+    const char* forced = std::getenv("LIBGL_ALWAYS_SOFTWARE");
+    if (!GraphicsDevicePresent() || (forced != nullptr && forced[0] != '\0' && forced[0] != '0')) {
+        g_accelerator = Accelerator::Software;
+        return;
+    }
+    g_renderer = SDL_CreateRenderer(g_window, -1, SDL_RENDERER_ACCELERATED);
+    SDL_RendererInfo info{};
+    if (g_renderer == nullptr || SDL_GetRendererInfo(g_renderer, &info) != 0) {
+        DestroyRenderer();
+        g_accelerator = Accelerator::None;
+        return;
+    }
+    bool software = (info.flags & SDL_RENDERER_SOFTWARE) != 0 || IsSoftwareRendererName(info.name);
+    if (!software && SDL_GL_GetCurrentContext() != nullptr) {
+        // An OpenGL renderer names the rasteriser behind it.
+        using GetString = const unsigned char* (*)(unsigned);
+        constexpr unsigned kGlRenderer = 0x1F01;
+        if (auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString")))
+            software = IsSoftwareRendererName(reinterpret_cast<const char*>(get(kGlRenderer)));
+    }
+    g_accelerator = software ? Accelerator::Software : Accelerator::Hardware;
+    if (software)
+        DestroyRenderer();
+}
+
+bool KeepFrame(int width, int height, const FrameRect& area, FrameFill fill, void* user)
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    if (g_captured.width != width || g_captured.height != height) {
         g_captured.width = width;
         g_captured.height = height;
-        g_captured.pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
-        fill(g_captured.pixels.data(), width, user);
+        g_captured.pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0u);
+    }
+    fill(g_captured.pixels.data() + static_cast<ptrdiff_t>(area.y) * width + area.x, width, area, user);
+    return true;
+}
+
+// The window surface takes 0x00RRGGBB words as they are.
+bool TakesFramePixels(const SDL_Surface* surface)
+{
+    const Uint32 format = surface->format->format;
+    return format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
+}
+
+uint32_t* SurfaceRow(SDL_Surface* surface, int y)
+{
+    return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) + static_cast<ptrdiff_t>(y) * surface->pitch);
+}
+
+// Black around the frame's place in the window.
+void ClearBars(SDL_Surface* surface, const FrameRect& placement)
+{
+    const SDL_Rect bars[] = {
+        {0, 0, surface->w, placement.y},
+        {0, placement.y + placement.height, surface->w, surface->h - placement.y - placement.height},
+        {0, placement.y, placement.x, placement.height},
+        {placement.x + placement.width, placement.y, surface->w - placement.x - placement.width, placement.height},
+    };
+    for (const SDL_Rect& bar : bars)
+        if (bar.w > 0 && bar.h > 0)
+            SDL_FillRect(surface, &bar, SDL_MapRGB(surface->format, 0, 0, 0));
+}
+
+// Writes area of the frame into the window's own surface and hands the
+// window pixels it covers to the window system. The frame goes pixel for
+// pixel where it is shown at its own size in a surface of its pixel format,
+// else through the staged whole frame.
+bool PresentToWindowSurface(SDL_Surface* surface, int width, int height, const FrameRect& area, bool whole,
+                            FrameFill fill, void* user)
+{
+    const FrameRect placement = FitFrame(width, height, surface->w, surface->h);
+    const bool scaled = placement.width != width || placement.height != height;
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)
+        return false;
+    if (whole)
+        ClearBars(surface, placement);
+    FrameRect shown = whole ? FrameRect{0, 0, surface->w, surface->h}
+                            : FrameRect{placement.x + area.x, placement.y + area.y, area.width, area.height};
+    if (!scaled && TakesFramePixels(surface)) {
+        fill(SurfaceRow(surface, placement.y + area.y) + placement.x + area.x, surface->pitch / 4, area, user);
+        if (!g_stage.empty()) {
+            g_stage.clear(); // the frame was staged while it was scaled
+            g_stage.shrink_to_fit();
+        }
+    } else {
+        const size_t size = static_cast<size_t>(width) * static_cast<size_t>(height);
+        if (g_stage.size() != size)
+            g_stage.assign(size, 0u);
+        fill(g_stage.data() + static_cast<ptrdiff_t>(area.y) * width + area.x, width, area, user);
+        if (scaled) {
+            if (!whole)
+                shown = WindowAreaOf(area, width, height, placement);
+            if (TakesFramePixels(surface)) {
+                ScaleNearest(g_stage.data(), width, height, width, static_cast<uint32_t*>(surface->pixels),
+                             surface->pitch / 4, placement, shown);
+            } else if (SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(g_stage.data(), width, height, 32,
+                                                                                width * 4, SDL_PIXELFORMAT_RGB888)) {
+                SDL_Rect dest{placement.x, placement.y, placement.width, placement.height};
+                SDL_BlitScaled(frame, nullptr, surface, &dest);
+                SDL_FreeSurface(frame);
+                if (!whole)
+                    shown = placement;
+            }
+        } else {
+            SDL_ConvertPixels(area.width, area.height, SDL_PIXELFORMAT_RGB888,
+                              g_stage.data() + static_cast<ptrdiff_t>(area.y) * width + area.x, width * 4,
+                              surface->format->format,
+                              static_cast<uint8_t*>(surface->pixels) + static_cast<ptrdiff_t>(placement.y + area.y) * surface->pitch +
+                                  static_cast<ptrdiff_t>(placement.x + area.x) * surface->format->BytesPerPixel,
+                              surface->pitch);
+        }
+    }
+    if (SDL_MUSTLOCK(surface))
+        SDL_UnlockSurface(surface);
+    shown = ClipToFrame(shown, surface->w, surface->h);
+    if (IsEmptyRect(shown))
         return true;
-    }
-    if (g_texture == nullptr || g_textureW != width || g_textureH != height) {
-        if (g_texture != nullptr)
-            SDL_DestroyTexture(g_texture);
-        g_texture = SDL_CreateTexture(g_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
-        if (g_texture == nullptr)
-            return false;
-        SDL_SetTextureBlendMode(g_texture, SDL_BLENDMODE_NONE);
-        g_textureW = width;
-        g_textureH = height;
-    }
+    const SDL_Rect rect{shown.x, shown.y, shown.width, shown.height};
+    return SDL_UpdateWindowSurfaceRects(g_window, &rect, 1) == 0;
+}
+
+// Writes area of the frame into the texture and lets the renderer scale the
+// whole texture into the window.
+bool PresentThroughRenderer(int width, int height, const FrameRect& area, FrameFill fill, void* user)
+{
     void* texels = nullptr;
     int pitchBytes = 0;
-    if (SDL_LockTexture(g_texture, nullptr, &texels, &pitchBytes) != 0 || pitchBytes % 4 != 0)
+    const SDL_Rect rect{area.x, area.y, area.width, area.height};
+    if (SDL_LockTexture(g_texture, &rect, &texels, &pitchBytes) != 0 || pitchBytes % 4 != 0)
         return false;
-    fill(static_cast<uint32_t*>(texels), pitchBytes / 4, user);
+    fill(static_cast<uint32_t*>(texels), pitchBytes / 4, area, user);
     SDL_UnlockTexture(g_texture);
     int outW = 0;
     int outH = 0;
     SDL_GetRendererOutputSize(g_renderer, &outW, &outH);
-    SDL_Rect dest = PlacementIn(outW, outH);
+    const FrameRect place = FitFrame(width, height, outW, outH);
+    const SDL_Rect dest{place.x, place.y, place.width, place.height};
     SDL_SetRenderDrawColor(g_renderer, 0, 0, 0, 255);
     SDL_RenderClear(g_renderer);
     SDL_RenderCopy(g_renderer, g_texture, nullptr, &dest);
     SDL_RenderPresent(g_renderer);
     return true;
+}
+
+// A texture of the frame's size for the renderer; false when none can be had.
+bool TextureFor(int width, int height)
+{
+    if (g_texture != nullptr && g_textureW == width && g_textureH == height)
+        return true;
+    if (g_texture != nullptr)
+        SDL_DestroyTexture(g_texture);
+    g_texture = SDL_CreateTexture(g_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    g_textureW = g_texture != nullptr ? width : 0;
+    g_textureH = g_texture != nullptr ? height : 0;
+    if (g_texture == nullptr)
+        return false;
+    SDL_SetTextureBlendMode(g_texture, SDL_BLENDMODE_NONE);
+    g_bufferHolds = false; // a new texture holds nothing yet
+    return true;
+}
+
+// The way this frame is presented in the window, with the renderer and the
+// window surface made or dropped to match.
+PresentPath PathForWindow(int width, int height, SDL_Surface*& surface)
+{
+    surface = nullptr;
+    int windowW = 0;
+    int windowH = 0;
+    SDL_GetWindowSize(g_window, &windowW, &windowH);
+    const FrameRect placement = FitFrame(width, height, windowW, windowH);
+    const bool scaled = placement.width != width || placement.height != height;
+    PresentPath path = ChoosePresentPath(true, scaled, g_accelerator);
+    if (path == PresentPath::Renderer) {
+        MakeAcceleratedRenderer();
+        path = ChoosePresentPath(true, scaled, g_accelerator);
+    }
+    if (path == PresentPath::Renderer && TextureFor(width, height))
+        return path;
+    if (!g_surfaceRefused) {
+        // The window's own surface; the renderer, when one was kept for
+        // scaled frames, goes while the frame is shown at its own size.
+        if (g_renderer != nullptr)
+            DestroyRenderer();
+        surface = SDL_GetWindowSurface(g_window);
+        if (surface != g_heldSurface)
+            g_bufferHolds = false; // a new surface (the window changed size)
+        g_heldSurface = surface;
+        if (surface != nullptr)
+            return PresentPath::WindowSurface;
+        g_surfaceRefused = true;
+    }
+    // A video driver that gives windows no surface of their own: whatever
+    // renderer it has shows every frame.
+    if (g_renderer == nullptr)
+        g_renderer = SDL_CreateRenderer(g_window, -1, 0);
+    if (g_renderer != nullptr && TextureFor(width, height))
+        return PresentPath::Renderer;
+    return PresentPath::WindowSurface; // with no surface: nothing can be shown
+}
+
+} // namespace
+
+bool PresentFrameWith(int width, int height, const FrameRect* changed, FrameFill fill, void* user)
+{
+    if (fill == nullptr || width <= 0 || height <= 0)
+        return false;
+    if (width != g_frameW || height != g_frameH)
+        g_bufferHolds = false;
+    g_frameW = width;
+    g_frameH = height;
+    SDL_Surface* surface = nullptr;
+    const PresentPath path = g_window != nullptr ? PathForWindow(width, height, surface) : PresentPath::Kept;
+    if (path != g_path)
+        g_bufferHolds = false;
+    if (path == PresentPath::WindowSurface && surface == nullptr) {
+        g_bufferHolds = false;
+        return false;
+    }
+    const bool whole = !g_bufferHolds || changed == nullptr;
+    const FrameRect area = AreaToWrite(width, height, changed, g_bufferHolds);
+    // Nothing changed, and the window still shows the frame before.
+    if (IsEmptyRect(area))
+        return true;
+    g_shownSerial.fetch_add(1);
+    {
+        std::lock_guard<std::mutex> guard(g_lock);
+        if (g_presentHook)
+            g_presentHook(width, height, area);
+    }
+    bool shown = false;
+    switch (path) {
+    case PresentPath::Kept: shown = KeepFrame(width, height, area, fill, user); break;
+    case PresentPath::WindowSurface: shown = PresentToWindowSurface(surface, width, height, area, whole, fill, user); break;
+    case PresentPath::Renderer: shown = PresentThroughRenderer(width, height, area, fill, user); break;
+    }
+    g_path = path;
+    g_bufferHolds = shown;
+    return shown;
 }
 
 uint64_t ShownFrameSerial()
@@ -535,18 +793,16 @@ void PresentFrame(const uint32_t* pixels, int width, int height, int pitchBytes)
         return;
     struct Source {
         const uint8_t* bytes;
-        int width;
-        int height;
         int pitchBytes;
-    } source = {reinterpret_cast<const uint8_t*>(pixels), width, height, pitchBytes};
+    } source = {reinterpret_cast<const uint8_t*>(pixels), pitchBytes};
     PresentFrameWith(
-        width, height,
-        [](uint32_t* out, int pitchPixels, void* user) {
+        width, height, nullptr,
+        [](uint32_t* out, int pitchPixels, const FrameRect& area, void* user) {
             const Source& s = *static_cast<const Source*>(user);
-            for (int row = 0; row < s.height; ++row)
-                std::memcpy(out + static_cast<size_t>(row) * static_cast<size_t>(pitchPixels),
-                            s.bytes + static_cast<size_t>(row) * static_cast<size_t>(s.pitchBytes),
-                            static_cast<size_t>(s.width) * 4);
+            for (int row = 0; row < area.height; ++row)
+                std::memcpy(out + static_cast<ptrdiff_t>(row) * pitchPixels,
+                            s.bytes + static_cast<ptrdiff_t>(area.y + row) * s.pitchBytes + static_cast<ptrdiff_t>(area.x) * 4,
+                            static_cast<size_t>(area.width) * 4);
         },
         &source);
 }
@@ -807,6 +1063,12 @@ void SetDesktopSize(int width, int height)
 {
     backend::g_desktopWidth.store(width);
     backend::g_desktopHeight.store(height);
+}
+
+void SetPresentHook(std::function<void(int width, int height, const backend::FrameRect& area)> hook)
+{
+    std::lock_guard<std::mutex> guard(backend::g_lock);
+    backend::g_presentHook = std::move(hook);
 }
 
 Frame CapturedFrame()

@@ -39,17 +39,29 @@ void ShowWindow(bool show);
 void MinimizeWindow(bool minimize);
 
 // ---- Frames --------------------------------------------------------------
+// A rectangle of frame pixels: left, top, width, height.
+struct FrameRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
 // Shows one frame: width x height pixels, 0x00RRGGBB each, rows pitchBytes
 // apart. The backend scales it to the window. Headless, the last frame is kept
 // (see TestHooks.h: CapturedFrame).
 void PresentFrame(const uint32_t* pixels, int width, int height, int pitchBytes);
 // The same, with the frame written straight into the backend's own buffer
-// (the window's texture, or the kept frame when headless), which saves a copy
-// of every frame: fill writes each of the width x height pixels, rows
-// pitchPixels apart, and calls nothing of the backend.
-// False when nothing could be shown (no texture, a failed lock).
-using FrameFill = void (*)(uint32_t* pixels, int pitchPixels, void* user);
-bool PresentFrameWith(int width, int height, FrameFill fill, void* user);
+// (the window's surface, the renderer's texture, or the kept frame when
+// headless), which saves a copy of every frame. changed is the part of the
+// frame that may differ from the frame presented before (null: all of it);
+// nothing is presented when it is empty and the window still shows the frame
+// before. fill writes the pixels of area, the part the backend asks for: the
+// changed part, or the whole frame when its buffer does not hold the frame
+// before (the first frame, a new size, a window that had to be drawn again).
+// pixels is where area's top-left pixel goes, rows pitchPixels apart; fill
+// calls nothing of the backend. False when nothing could be shown.
+using FrameFill = void (*)(uint32_t* pixels, int pitchPixels, const FrameRect& area, void* user);
+bool PresentFrameWith(int width, int height, const FrameRect* changed, FrameFill fill, void* user);
 // Changes whenever the window's content was replaced by a frame or has to be
 // drawn again (a window event: exposed, resized, shown...). A caller that
 // presented at one value and finds it unchanged knows the window still shows

@@ -2,6 +2,7 @@
 // nothing here is used by the program itself.
 #pragma once
 
+#include "backend/Backend.h"
 #include "win32/WinTypes.h"
 
 #include <cstdint>
@@ -103,6 +104,11 @@ struct Frame {
     std::vector<uint32_t> pixels;
 };
 Frame CapturedFrame();
+// While set, called with the frame's size and the area of it that each
+// present writes (the part that changed, or the whole frame when the
+// backend's buffer did not hold the frame before); a present that finds
+// nothing changed calls nothing. An empty function removes the hook.
+void SetPresentHook(std::function<void(int width, int height, const backend::FrameRect& area)> hook);
 
 // ---- DirectSound (dsound/) -----------------------------------------------
 // Every sound buffer is lost: it stops, reports DSBSTATUS_BUFFERLOST and

@@ -186,7 +186,7 @@ void FillRows(BYTE* first, LONG pitch, int width, int height, uint32_t pixel)
 // clip (in pixels), or is empty when the columns run straight.
 // Answers whether any row was written (see BlitSpec::keepEqualRows).
 template <int B>
-bool CopyRows(const PixelView& dest, const PixelView& src, const BlitSpec& s, const std::vector<int>& xs)
+bool CopyRows(const PixelView& dest, const PixelView& src, const BlitSpec& s, const std::vector<int>& xs, RECT* rows)
 {
     bool written = false;
     const int width = s.clip.right - s.clip.left;
@@ -221,6 +221,11 @@ bool CopyRows(const PixelView& dest, const PixelView& src, const BlitSpec& s, co
                 if (!s.keyed || v != key)
                     Store<B>(d, v);
             }
+        }
+        if (rows != nullptr) {
+            if (!written)
+                rows->top = y;
+            rows->bottom = y + 1;
         }
         written = true;
     }
@@ -278,8 +283,10 @@ bool CanBlit(const PixelFormat& dest, const PixelFormat& src)
     return !dest.indexed && !src.indexed;
 }
 
-bool BlitPixels(const PixelView& dest, const PixelView& srcIn, const BlitSpec& job)
+bool BlitPixels(const PixelView& dest, const PixelView& srcIn, const BlitSpec& job, RECT* written)
 {
+    if (written != nullptr)
+        *written = job.clip;
     PixelView src = srcIn;
     BlitSpec s = job;
     // A blit within one surface reads a copy of the source first, so that
@@ -319,10 +326,10 @@ bool BlitPixels(const PixelView& dest, const PixelView& srcIn, const BlitSpec& j
         return true;
     }
     switch (dest.format.BytesPerPixel()) {
-    case 1: return CopyRows<1>(dest, src, s, xs);
-    case 2: return CopyRows<2>(dest, src, s, xs);
-    case 3: return CopyRows<3>(dest, src, s, xs);
-    default: return CopyRows<4>(dest, src, s, xs);
+    case 1: return CopyRows<1>(dest, src, s, xs, written);
+    case 2: return CopyRows<2>(dest, src, s, xs, written);
+    case 3: return CopyRows<3>(dest, src, s, xs, written);
+    default: return CopyRows<4>(dest, src, s, xs, written);
     }
 }
 

@@ -97,8 +97,10 @@ struct BlitSpec {
 bool CanBlit(const PixelFormat& dest, const PixelFormat& src);
 // Copies with nearest-neighbour stretching when the rectangles differ in size.
 // dest and src may be the same memory. Answers false when no pixel was
-// written (every row kept, see keepEqualRows).
-bool BlitPixels(const PixelView& dest, const PixelView& src, const BlitSpec& job);
+// written (every row kept, see keepEqualRows); written, when given, receives
+// the part of the clip that may have been written: the clip, narrowed to the
+// first and last rows written when equal rows are kept.
+bool BlitPixels(const PixelView& dest, const PixelView& src, const BlitSpec& job, RECT* written = nullptr);
 
 // ---- Presentation (Present.cpp) ----------------------------------------------
 // Converts area of src to 0x00RRGGBB pixels, outPitch pixels apart per row;
@@ -230,6 +232,8 @@ private:
         RECT area{};
         RECT inside{};
         bool valid = false;
+        // Every pixel of the primary written since, in surface coordinates.
+        RECT unshown{};
     };
 
     SurfaceImpl() = default;

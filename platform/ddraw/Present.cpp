@@ -125,35 +125,39 @@ struct PresentJob {
 
 void FillBlack(uint32_t* row, int count)
 {
-    std::fill(row, row + count, 0u);
+    if (count > 0)
+        std::fill(row, row + count, 0u);
 }
 
-void WritePresentation(uint32_t* out, int pitch, void* user)
+// Writes the part 'part' of the client area (client coordinates), its top-left
+// pixel at out.
+void WritePresentation(uint32_t* out, int pitch, const backend::FrameRect& part, void* user)
 {
     const PresentJob& job = *static_cast<const PresentJob*>(user);
-    const int width = job.area.right - job.area.left;
-    const int height = job.area.bottom - job.area.top;
-    const RECT& in = job.inside;
-    if (in.left >= in.right || in.top >= in.bottom) {
-        for (int y = 0; y < height; ++y)
-            FillBlack(out + static_cast<ptrdiff_t>(y) * pitch, width);
-        return;
-    }
-    // Only the margins off the desktop are cleared: the rest is written over.
-    const int top = in.top - job.area.top;
-    const int bottom = in.bottom - job.area.top;
-    const int left = in.left - job.area.left;
-    const int right = in.right - job.area.left;
-    for (int y = 0; y < height; ++y) {
-        uint32_t* row = out + static_cast<ptrdiff_t>(y) * pitch;
-        if (y < top || y >= bottom) {
-            FillBlack(row, width);
+    // The part and the desktop's part of the client area, in the area's own
+    // coordinates; only what lies off the desktop is cleared.
+    const LONG left = part.x;
+    const LONG top = part.y;
+    const LONG right = part.x + part.width;
+    const LONG bottom = part.y + part.height;
+    RECT in{job.inside.left - job.area.left, job.inside.top - job.area.top, job.inside.right - job.area.left,
+            job.inside.bottom - job.area.top};
+    in = RECT{std::max(in.left, left), std::max(in.top, top), std::min(in.right, right), std::min(in.bottom, bottom)};
+    const bool any = in.left < in.right && in.top < in.bottom;
+    for (LONG y = top; y < bottom; ++y) {
+        uint32_t* row = out + static_cast<ptrdiff_t>(y - top) * pitch;
+        if (!any || y < in.top || y >= in.bottom) {
+            FillBlack(row, part.width);
         } else {
-            FillBlack(row, left);
-            FillBlack(row + right, width - right);
+            FillBlack(row, in.left - left);
+            FillBlack(row + (in.right - left), right - in.right);
         }
     }
-    ConvertToRGB32(job.view, in, out + static_cast<ptrdiff_t>(top) * pitch + left, pitch, DefaultPalette().data());
+    if (!any)
+        return;
+    const RECT source{in.left + job.area.left, in.top + job.area.top, in.right + job.area.left, in.bottom + job.area.top};
+    ConvertToRGB32(job.view, source, out + static_cast<ptrdiff_t>(in.top - top) * pitch + (in.left - left), pitch,
+                   DefaultPalette().data());
 }
 
 } // namespace
@@ -181,16 +185,24 @@ void SurfaceImpl::PresentLocked()
     job.area = area;
     job.inside = RECT{std::max(area.left, whole.left), std::max(area.top, whole.top), std::min(area.right, whole.right),
                       std::min(area.bottom, whole.bottom)};
-    // The window already shows these pixels at this place, and nothing has
-    // been shown in it or happened to it since.
-    if (m_shown.valid && m_shown.stamp == m_stamp && m_shown.serial == backend::ShownFrameSerial() &&
-        SameRect(m_shown.area, job.area) && SameRect(m_shown.inside, job.inside))
+    // The window still shows what this surface presented last, at this place:
+    // nothing has been shown in it or happened to it since.
+    const bool stillShown = m_shown.valid && m_shown.serial == backend::ShownFrameSerial() &&
+                            SameRect(m_shown.area, job.area) && SameRect(m_shown.inside, job.inside);
+    if (stillShown && m_shown.stamp == m_stamp)
         return;
-    m_shown.valid = backend::PresentFrameWith(width, height, &WritePresentation, &job);
+    // Then only what was written since can differ from what the window shows
+    // (in client coordinates); else the whole client area is presented.
+    backend::FrameRect changed;
+    const RECT& u = m_shown.unshown;
+    if (u.left < u.right && u.top < u.bottom)
+        changed = backend::FrameRect{u.left - area.left, u.top - area.top, u.right - u.left, u.bottom - u.top};
+    m_shown.valid = backend::PresentFrameWith(width, height, stillShown ? &changed : nullptr, &WritePresentation, &job);
     m_shown.stamp = m_stamp;
     m_shown.serial = backend::ShownFrameSerial();
     m_shown.area = job.area;
     m_shown.inside = job.inside;
+    m_shown.unshown = RECT{};
 }
 
 } // namespace platform::ddraw

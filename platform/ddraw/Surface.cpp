@@ -66,6 +66,8 @@ void SurfaceImpl::TouchLocked(const RECT& rect)
 {
     m_stamp = ++g_lastStamp;
     m_changed = Union(m_changed, Intersect(rect, WholeLocked()));
+    if (IsPrimaryLocked())
+        m_shown.unshown = Union(m_shown.unshown, Intersect(rect, WholeLocked()));
 }
 
 SurfaceImpl* SurfaceImpl::Make(uint64_t creator, DWORD caps, int width, int height, const PixelFormat& format)
@@ -516,8 +518,11 @@ void SurfaceImpl::CopyLocked(const SurfaceImpl& src, const BlitSpec& job)
         src.m_changed = RECT{};
         src.m_changedSince = src.m_stamp;
     }
-    if (!IsEmpty(copy.clip) && BlitPixels(ViewLocked(), src.ViewLocked(), copy))
-        TouchLocked(copy.clip);
+    // Only the rows the copy really wrote are new on this surface (and new
+    // in the window, for a primary).
+    RECT written{};
+    if (!IsEmpty(copy.clip) && BlitPixels(ViewLocked(), src.ViewLocked(), copy, &written))
+        TouchLocked(written);
     memo.destStamp = m_stamp;
     m_lastCopy = memo;
 }

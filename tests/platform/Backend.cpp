@@ -119,15 +119,15 @@ TEST_F(BackendTest, HeadlessPresentInPlaceKeepsWhatTheWriterWrote)
         int pitch = -1;
         int calls = 0;
     } seen;
-    auto fill = [](uint32_t* pixels, int pitchPixels, void* user) {
+    auto fill = [](uint32_t* pixels, int pitchPixels, const backend::FrameRect& area, void* user) {
         auto& s = *static_cast<Seen*>(user);
         s.pitch = pitchPixels;
         ++s.calls;
-        for (int y = 0; y < 2; ++y)
-            for (int x = 0; x < 3; ++x)
-                pixels[y * pitchPixels + x] = static_cast<uint32_t>((y << 8) | x);
+        for (int y = 0; y < area.height; ++y)
+            for (int x = 0; x < area.width; ++x)
+                pixels[y * pitchPixels + x] = static_cast<uint32_t>(((area.y + y) << 8) | (area.x + x));
     };
-    backend::PresentFrameWith(3, 2, fill, &seen);
+    backend::PresentFrameWith(3, 2, nullptr, fill, &seen);
     EXPECT_EQ(seen.calls, 1);
     EXPECT_GE(seen.pitch, 3);
     testhooks::Frame f = testhooks::CapturedFrame();
@@ -137,9 +137,9 @@ TEST_F(BackendTest, HeadlessPresentInPlaceKeepsWhatTheWriterWrote)
     EXPECT_EQ(f.pixels, want);
 
     // No writer, or no pixels: nothing is called and the last frame stays.
-    backend::PresentFrameWith(3, 2, nullptr, &seen);
-    backend::PresentFrameWith(0, 2, fill, &seen);
-    backend::PresentFrameWith(3, -1, fill, &seen);
+    backend::PresentFrameWith(3, 2, nullptr, nullptr, &seen);
+    backend::PresentFrameWith(0, 2, nullptr, fill, &seen);
+    backend::PresentFrameWith(3, -1, nullptr, fill, &seen);
     EXPECT_EQ(seen.calls, 1);
     EXPECT_EQ(testhooks::CapturedFrame().pixels, want);
 }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <tuple>
 
@@ -441,6 +443,91 @@ TEST_F(DisplayTest, InAWindowEveryChangeReachesTheWindowAndAnUnchangedFrameIsNot
     }
 
     other->Release();
+    frame->Release();
+    primary->Release();
+}
+
+// What a blit or a fill writes into the primary is all that is presented
+// again (in client coordinates), and the window then shows the primary's
+// client area whole: a copy of the frame presents the part of the frame drawn
+// since the last copy, a fill the part of it inside the window.
+TEST_F(DisplayTest, InAWindowOnlyThePartWrittenIsPresentedAgain)
+{
+    const RECT onScreen = ClientOnScreen();
+    const int cw = onScreen.right - onScreen.left;
+    const int ch = onScreen.bottom - onScreen.top;
+    IDirectDrawSurface* primary = MakeClippedPrimary();
+    IDirectDrawSurface* frame = MakeSurface(dd, cw, ch, k32);
+    WritePixels(frame, [](int x, int y) -> DWORD { return static_cast<DWORD>((x << 8) | y); });
+    std::vector<backend::FrameRect> presented;
+    testhooks::SetPresentHook([&](int, int, const backend::FrameRect& area) { presented.push_back(area); });
+    auto expectShown = [&](const char* after) {
+        const testhooks::Frame shown = testhooks::CapturedFrame();
+        ASSERT_EQ(shown.width, cw) << after;
+        ASSERT_EQ(shown.height, ch) << after;
+        DDSURFACEDESC d = Desc();
+        ASSERT_EQ(primary->Lock(nullptr, &d, DDLOCK_WAIT | DDLOCK_READONLY, nullptr), DD_OK);
+        for (int y = 0; y < ch; ++y)
+            for (int x = 0; x < cw; ++x) {
+                DWORD pixel = 0;
+                std::memcpy(&pixel, static_cast<BYTE*>(d.lpSurface) + (onScreen.top + y) * d.lPitch + (onScreen.left + x) * 4, 4);
+                ASSERT_EQ(shown.pixels[static_cast<size_t>(y * cw + x)], pixel & 0xFFFFFF) << after << ", " << x << "," << y;
+            }
+        primary->Unlock(nullptr);
+    };
+    auto expectPresented = [&](const char* after, LONG x, LONG y, LONG w, LONG h) {
+        ASSERT_EQ(presented.size(), 1u) << after;
+        const backend::FrameRect& r = presented[0];
+        EXPECT_EQ(r.x, x) << after;
+        EXPECT_EQ(r.y, y) << after;
+        EXPECT_EQ(r.width, w) << after;
+        EXPECT_EQ(r.height, h) << after;
+        presented.clear();
+    };
+
+    ASSERT_EQ(primary->Blt(&onScreen, frame, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    ASSERT_FALSE(presented.empty());
+    presented.clear();
+    expectShown("the first copy");
+
+    // The frame redrawn in a small part, then copied whole again.
+    DDBLTFX fx = Fx();
+    fx.dwFillColor = 0x00FF00;
+    RECT part{7, 5, 12, 9};
+    ASSERT_EQ(frame->Blt(&part, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
+    ASSERT_EQ(primary->Blt(&onScreen, frame, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    expectPresented("a part of the frame redrawn", 7, 5, 5, 4);
+    expectShown("a part of the frame redrawn");
+
+    // The frame drawn again whole (a lock marks all of it drawn) with one
+    // pixel different: only the rows that differ are presented.
+    WritePixels(frame, [](int x, int y) -> DWORD {
+        if (x >= 7 && x < 12 && y >= 5 && y < 9)
+            return 0x00FF00;
+        return (x == 30 && y == 17) ? 0xFFFFFF : static_cast<DWORD>((x << 8) | y);
+    });
+    ASSERT_EQ(primary->Blt(&onScreen, frame, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    expectPresented("the frame drawn again with one pixel different", 0, 17, cw, 1);
+    expectShown("the frame drawn again with one pixel different");
+
+    // A fill of the primary reaching past the window's client area.
+    fx.dwFillColor = 0x0000FF;
+    RECT fill{onScreen.left - 10, onScreen.top + 20, onScreen.left + 6, onScreen.top + 40};
+    ASSERT_EQ(primary->Blt(&fill, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
+    expectPresented("a fill across the window's edge", 0, 20, 6, std::min(20, ch - 20));
+    expectShown("a fill across the window's edge");
+
+    // The frame copied again unchanged puts back what the fill covered.
+    ASSERT_EQ(primary->Blt(&onScreen, frame, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    ASSERT_EQ(presented.size(), 1u);
+    presented.clear();
+    expectShown("the frame copied over the fill");
+
+    // Nothing drawn: nothing presented.
+    ASSERT_EQ(primary->Blt(&onScreen, frame, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    EXPECT_TRUE(presented.empty());
+
+    testhooks::SetPresentHook({});
     frame->Release();
     primary->Release();
 }

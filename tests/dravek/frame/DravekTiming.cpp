@@ -116,12 +116,20 @@ TEST_F(DravekTickTest, WhileInactiveTicksOnlyMarkFramesAndTheDrawStepDrawsNothin
     TimerCall();
     EXPECT_EQ(pFrame->m_frameDue.load(), 1);
     EXPECT_EQ(pFrame->m_tickCount.load(), ticks);
+    // The frame is due, but the main thread is not woken for a draw that
+    // would draw nothing.
+    EXPECT_EQ(WaitForSingleObject(pFrame->m_hFrameEvent, 0), static_cast<DWORD>(WAIT_TIMEOUT));
     pFrame->RenderFrame();
     EXPECT_TRUE(log.empty());
 
     pFrame->m_inactive.store(0);
     pFrame->RenderFrame();
     EXPECT_EQ(log, (CallLog{"Render"}));
+
+    // Active again: each completed tick wakes the main thread.
+    testhooks::AdvanceClock(33);
+    TimerCall();
+    EXPECT_EQ(WaitForSingleObject(pFrame->m_hFrameEvent, 0), static_cast<DWORD>(WAIT_OBJECT_0));
 }
 
 TEST_F(DravekTickTest, FirstAcceptedTickRegistersTheTimerThreadOnce)
