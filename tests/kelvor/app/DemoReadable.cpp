@@ -439,7 +439,10 @@ TEST_F(DemoReadableTest, TheRecordShowsTheClassTitleAndValues)
     EXPECT_TRUE(road.CaptureDrawn("record", RECT{0, 0, 1280, fixtures::kBarTop}));
 
     // The Information pop-up names each of its ten values: the words stand
-    // on its picture at the left of the captions, which read too.
+    // on its picture at the left of the captions, which read too. (Its
+    // button answers once a member has been chosen on the bar.)
+    ASSERT_TRUE(road.ClickControl(record.m_manager, fixtures::kRecPortraitPanel, 0));
+    road.Tick(3);
     ASSERT_TRUE(road.ClickControl(record.m_manager, fixtures::kRecMainPanel, fixtures::kRecDetails));
     road.Tick(3);
     CUILayoutPanel* pDetails = record.m_manager.GetPanel(fixtures::kRecDetailsPanel);
