@@ -7,8 +7,9 @@
 //
 // The rest brings the first dream: the chapter is 1 and no dream has been
 // seen, so the chapter's own dream comes one rest in three; the dice are
-// seeded just before the answer (kDreamSeed), and their draw picks it. The dream is walked through as a
-// player sees it (WalkThroughDream): its panel shows its own picture, its
+// seeded just before the answer (kDreamSeed), and their draw picks it. The
+// dream is walked through as a player sees it (WalkThroughDream): its panel
+// shows its own picture, its
 // title, Done and the word painted on Replay are read in their glyphs, the
 // text scrolls into the view and is read there, and the scrolled frame is
 // what a whole redraw of the screen draws, so that the moving text leaves no
