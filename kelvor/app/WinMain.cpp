@@ -26,9 +26,12 @@ int WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int n
                      static_cast<unsigned long>(GetLastError()));
         return 0;
     }
-    // Another instance owns it: this one ends at once, silently.
+    // Another instance owns it: this one ends at once, with nothing shown,
+    // but says why on standard error, so that a player who started it from a
+    // terminal is not left guessing.
     if (WaitForSingleObject(hMutex, 0) == WAIT_TIMEOUT) {
         CloseHandle(hMutex);
+        std::fprintf(stderr, "Vesharn: another copy of the game is already running; this one ends.\n");
         return 0;
     }
 

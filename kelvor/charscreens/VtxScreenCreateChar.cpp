@@ -413,6 +413,12 @@ void CVtxScreenCreateChar::ShowHelpText(DWORD nTitle, DWORD nDescription, int32_
         }
     }
     DisplayText(pArea, "%s", static_cast<LPCSTR>(sText));
+    // The help area lies partly under the pop-ups, and a panel draws its
+    // changed part over whatever stands above it: the pop-up on top is drawn
+    // again over the new help (a pointer moved while a notice is up would
+    // otherwise wipe half of it).
+    if (CUILayoutPanel* pTop = GetTopPopup())
+        pTop->InvalidateRect(nullptr);
 }
 
 void CVtxScreenCreateChar::SetControlHelpShown()
@@ -559,12 +565,23 @@ void CVtxScreenCreateChar::FillPopup(CUILayoutPanel* pPanel, CGameSprite* /*pCre
     }
 }
 
+// A disabled button of the message pop-up is hidden as well: a notice
+// labels both buttons with its one word, and the player is to see only the
+// one that closes it.
 void CVtxScreenCreateChar::SetPopupButtonEnabled(int32_t nWhich, BOOL bEnabled)
 {
     CUIControlPushButton* pButton = cgscreen::FindButton(m_manager, PanelMessage, nWhich == 0 ? 1 : 2);
     DK_ASSERT(pButton != nullptr);
-    if (pButton != nullptr)
-        pButton->SetEnabled(bEnabled);
+    if (pButton == nullptr)
+        return;
+    pButton->SetEnabled(bEnabled);
+    const int32_t bVisible = bEnabled ? 1 : 0;
+    if (pButton->m_bVisible != bVisible) {
+        pButton->m_bVisible = bVisible;
+        // The panel's picture comes back where the button was.
+        if (pButton->m_pPanel != nullptr)
+            pButton->m_pPanel->InvalidateRect(nullptr);
+    }
 }
 
 // ---- Accept and cancel --------------------------------------------------------------------

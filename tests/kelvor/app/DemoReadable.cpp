@@ -5,7 +5,8 @@
 // numbers whole inside their button, a quick item's icon inside its action
 // button, the message log's key, the key bindings' row that shows it, and
 // the priest screen's reason for a mage who has no priest spells, the
-// record's class, title, to-hit base and saving throws, the action menu's
+// record's class, title, to-hit base and saving throws and the words of its
+// Information pop-up, the key bindings' page buttons, the action menu's
 // tabs with their words, its page buttons' arrows and its grip handles, and
 // the hit points whole under the portrait. Each screen's frame is kept as an
 // artefact ("NN-step.bmp", in a folder of the test's name).
@@ -355,7 +356,7 @@ TEST_F(DemoReadableTest, TheHitPointsAndTheActionMenuRead)
 
 // The demo's key map gives the message log's button its key: in play it
 // enlarges the log and shrinks it again, and the key bindings show it on
-// the log's row. The priest screen, shown for the mage, says why it holds
+// the log's row, their page buttons worded. The priest screen, shown for the mage, says why it holds
 // nothing.
 TEST_F(DemoReadableTest, TheLogKeyAndThePriestScreensReasonAreShown)
 {
@@ -396,11 +397,18 @@ TEST_F(DemoReadableTest, TheLogKeyAndThePriestScreensReasonAreShown)
     RECT row{};
     ASSERT_TRUE(Road::ControlRect(keys, fixtures::kKeyMapsMainPanel, fixtures::kKeyMapsKeyCaption + kLogRow, row));
     EXPECT_TRUE(road.CaptureDrawn("key-bindings", row));
+    // The page buttons carry their words (they were blank).
+    for (uint32_t button : {fixtures::kKeyMapsPreviousButton, fixtures::kKeyMapsNextButton})
+        EXPECT_EQ(playthrough::PaintedLabelLegible(road, keys, fixtures::kKeyMapsMainPanel, button,
+                                                   fixtures::kKeyMapsPageWords[button], fixtures::Typeface::SansBold,
+                                                   fixtures::DemoScreens::ButtonFontSize, "key bindings"),
+                  "");
 }
 
 // The record of the new mage names its class and its title, and its
 // information gives the to-hit base and the saving throws of a first-level
-// mage, each under its own label.
+// mage, each under its own label; the Information pop-up names each of its
+// values (it listed ten values without a word).
 TEST_F(DemoReadableTest, TheRecordShowsTheClassTitleAndValues)
 {
     Road& road = m_road;
@@ -429,6 +437,36 @@ TEST_F(DemoReadableTest, TheRecordShowsTheClassTitleAndValues)
     EXPECT_TRUE(shown("Spells: 18"));
     EXPECT_FALSE(shown("Combat: 0"));
     EXPECT_TRUE(road.CaptureDrawn("record", RECT{0, 0, 1280, fixtures::kBarTop}));
+
+    // The Information pop-up names each of its ten values: the words stand
+    // on its picture at the left of the captions, which read too. (Its
+    // button answers once a member has been chosen on the bar.)
+    ASSERT_TRUE(road.ClickControl(record.m_manager, fixtures::kRecPortraitPanel, 0));
+    road.Tick(3);
+    ASSERT_TRUE(road.ClickControl(record.m_manager, fixtures::kRecMainPanel, fixtures::kRecDetails));
+    road.Tick(3);
+    CUILayoutPanel* pDetails = record.m_manager.GetPanel(fixtures::kRecDetailsPanel);
+    ASSERT_NE(pDetails, nullptr);
+    ASSERT_TRUE(pDetails->m_bEnabled) << "the Information button did not open its pop-up";
+    EXPECT_EQ(playthrough::ScreenHolds(road, record.m_manager, {fixtures::kRecDetailsPanel}, "information"), "");
+    EXPECT_EQ(playthrough::LabelsLegible(road, record.m_manager, {fixtures::kRecDetailsPanel}, "information"), "");
+    EXPECT_TRUE(road.CaptureDrawn("information", RECT{0, 0, 1280, fixtures::kBarTop}));
+    const testhooks::Frame frame = testhooks::CapturedFrame();
+    for (uint32_t caption = 0x10000001; caption <= 0x1000000A; ++caption) {
+        const std::string label = fixtures::CharacterDetailsLabel(caption);
+        const fixtures::RecRect r = fixtures::CharacterDetailsLabelRect(caption);
+        RECT where{pDetails->m_nX + r.x, pDetails->m_nY + r.y, pDetails->m_nX + r.x + r.w,
+                   pDetails->m_nY + r.y + r.h};
+        InflateRect(&where, 4, 4);
+        glyphink::Found found;
+        EXPECT_TRUE(glyphink::FindText(
+            frame, where,
+            glyphink::PaintedInk(fixtures::Typeface::SansBold, fixtures::DemoScreens::ButtonFontSize, label), found))
+            << "the Information pop-up does not name its value " << std::hex << caption << " \"" << label << "\"";
+    }
+    ASSERT_TRUE(road.ClickControl(record.m_manager, fixtures::kRecDetailsPanel, 0));
+    road.Tick(3);
+    EXPECT_FALSE(pDetails->m_bEnabled) << "Done did not close the Information pop-up";
     road.PressKey(VK_ESCAPE);
     road.Tick(3);
 }

@@ -3,7 +3,7 @@
 // object and a freshly written demo data set (PlayThroughRoad.h): the start
 // menu, a new character into the demo area, a walk, a talk with a choice,
 // the trapped chest and the ground pile, a spell cast at the bandit and the
-// fight that kills it, a rest, a visit to the merchant's store and to the
+// fight that kills it, a rest and the dream it brings, a visit to the merchant's store and to the
 // bar's screens, the journal and the maps, the journey to the second area
 // and back, and at the end a save to a named slot that is loaded back from the start menu
 // and found as saved.

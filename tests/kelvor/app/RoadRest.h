@@ -3,8 +3,17 @@
 // answers it as the box's Rest button does. Eight game hours pass, the
 // party is healed (the protagonist fully, the others by ten points) and play
 // goes on in the world screen. The question is seen holding 30 ticks on,
-// its text read in its font's glyphs, and captured ("NN-rest-question"). When the rest brings a dream, it shows on the
-// chapter screen and Enter ends it, as a player ends it.
+// its text read in its font's glyphs, and captured ("NN-rest-question").
+//
+// The rest brings the first dream: the chapter is 1 and no dream has been
+// seen, so the chapter's own dream comes one rest in three; the dice are
+// seeded just before the answer (kDreamSeed), and their draw picks it. The
+// dream is walked through as a player sees it (WalkThroughDream): its panel
+// shows its own picture, its
+// title, Done and the word painted on Replay are read in their glyphs, the
+// text scrolls into the view and is read there, and the scrolled frame is
+// what a whole redraw of the screen draws, so that the moving text leaves no
+// trace behind; it is captured ("NN-dream") and a click on Done ends it.
 //
 // The button answers with a one-button notice instead while the area may
 // not be rested in: with a hostile creature alive and in the party's sight
@@ -22,6 +31,10 @@
 #include "worldscreen/ZvVtxScreenWorld.h"
 #include "util/ByteOrder.h"
 
+#include "crt/Crt.h"
+
+#include "fixtures/ChapterLayoutWriter.h"
+#include "fixtures/FontRasteriser.h"
 #include "fixtures/WorldLayoutWriter.h"
 
 #include <algorithm>
@@ -50,6 +63,8 @@ constexpr int kMostTries = 10;
 constexpr int kRetryTicks = 150;
 // The healing and the dream follow the answer within this many ticks.
 constexpr int kMostRestTicks = 300;
+// The dice's seed for the rest: its draw picks the chapter's own dream.
+constexpr unsigned int kDreamSeed = 1;
 
 inline int32_t HitPoints(CGameSprite& creature)
 {
@@ -61,7 +76,107 @@ inline int32_t MaxHitPoints(CGameSprite& creature)
     return creature.GetDerivedStats().m_maxHitPoints;
 }
 
+// The dream's text has scrolled far enough when this many lines have gone
+// by: its first lines then stand in the upper half of the view, the gaps and
+// lines below them in the lower half. The line time is at least 833 ms, 25
+// ticks; the bound leaves room for that.
+constexpr int kDreamLinesScrolled = 16;
+constexpr int kMostDreamTicks = 30 * (kDreamLinesScrolled + 4);
+
+// The pixels of a rectangle in which two frames differ.
+inline long DifferentPixels(const testhooks::Frame& a, const testhooks::Frame& b, const RECT& rect)
+{
+    if (a.width != b.width || a.height != b.height)
+        return long(rect.right - rect.left) * long(rect.bottom - rect.top);
+    long differ = 0;
+    for (int32_t y = std::max<int32_t>(rect.top, 0); y < std::min<int32_t>(rect.bottom, a.height); ++y)
+        for (int32_t x = std::max<int32_t>(rect.left, 0); x < std::min<int32_t>(rect.right, a.width); ++x) {
+            const size_t at = size_t(y) * size_t(a.width) + size_t(x);
+            if ((a.pixels[at] & 0xFFFFFF) != (b.pixels[at] & 0xFFFFFF))
+                ++differ;
+        }
+    return differ;
+}
+
+// The first visible line of a text area that holds text, or "".
+inline std::string FirstShownLine(CUIControlTextArea& area)
+{
+    POSITION pos = area.m_pLines != nullptr ? area.m_posTopLine : nullptr;
+    for (int16_t n = 0; pos != nullptr && n < area.GetVisibleLines(); ++n) {
+        const std::string line = TrimmedLine(static_cast<LPCSTR>(area.m_pLines->GetNext(pos)->m_sText));
+        if (!line.empty())
+            return line;
+    }
+    return "";
+}
+
 } // namespace roadrest
+
+// The dream on the chapter screen, from its first frame to Done; "" or what
+// went wrong.
+inline std::string WalkThroughDream(Road& road)
+{
+    using namespace roadrest;
+    CVtxScreenChapter* pChapter = road.App().m_pScreenChapter;
+    if (pChapter == nullptr || road.Current() != pChapter)
+        return "the chapter screen is not current";
+    const uint32_t panel = fixtures::kChapterDreamPanel + 1;
+    if (pChapter->m_pCurrentPanel == nullptr || pChapter->m_pCurrentPanel->m_nID != panel)
+        return "the dream is not on its panel " + std::to_string(panel);
+    CUIManager& manager = pChapter->m_manager;
+
+    // The screen whole on its own picture, its title and buttons worded.
+    if (std::string error = ScreenHolds(road, manager, {panel}, "dream"); !error.empty())
+        return error;
+    if (std::string error = LabelsLegible(road, manager, {panel}, "dream"); !error.empty())
+        return error;
+    if (std::string error = TextLegible(manager, panel, fixtures::kChapterTitle,
+                                        fixtures::ChapterTexts().at(fixtures::kChapterDreamTitle), "dream's title");
+        !error.empty())
+        return error;
+    if (std::string error = PaintedLabelLegible(road, manager, panel, fixtures::kChapterReplay, "Replay",
+                                                fixtures::Typeface::SansBold,
+                                                fixtures::DemoScreens::ButtonFontSize, "dream");
+        !error.empty())
+        return error;
+
+    // The text scrolls up into the view and is read there.
+    auto* pArea = dynamic_cast<CUIControlTextArea*>(pChapter->m_pCurrentPanel->GetControl(fixtures::kChapterText));
+    if (pArea == nullptr)
+        return "the dream's panel has no text area";
+    road.TickUntil([&] { return pChapter->m_scrolledLines > kDreamLinesScrolled; }, kMostDreamTicks);
+    if (pChapter->m_scrolledLines <= kDreamLinesScrolled)
+        return "the dream's text scrolled " + std::to_string(pChapter->m_scrolledLines - 1) + " lines in " +
+               std::to_string(kMostDreamTicks) + " ticks";
+    const std::string line = FirstShownLine(*pArea);
+    if (line.empty())
+        return "the dream's text is not in the view after " + std::to_string(kDreamLinesScrolled) + " lines";
+    if (std::string error = TextLegible(manager, panel, fixtures::kChapterText, line, "dream's text"); !error.empty())
+        return error;
+    road.NoteLegible("dream: \"" + line + "\"");
+
+    // What the scrolled frame shows is what a whole redraw of the screen
+    // draws: the text has left nothing where it was drawn before.
+    RECT screen{0, 0, ScreenWidth, ScreenHeight};
+    const testhooks::Frame scrolled = testhooks::CapturedFrame();
+    road.CaptureDrawn("dream", screen);
+    manager.InvalidateAll();
+    road.App().m_frameDue.store(1);
+    if (!road.App().DrawDueFrame())
+        return "the chapter screen could not be drawn again";
+    const long traces = DifferentPixels(scrolled, testhooks::CapturedFrame(), screen);
+    if (traces != 0)
+        return "the scrolled dream leaves " + std::to_string(traces) +
+               " pixels that a whole redraw of the screen does not draw";
+
+    // Done ends it, as a player ends it.
+    if (!road.ClickControl(manager, panel, fixtures::kChapterDone))
+        return "the dream's panel has no Done button";
+    road.TickUntil([&] { return road.Current() != pChapter; }, Road::kMostSwitchTicks);
+    if (road.Current() == pChapter)
+        return "a click on Done did not end the dream";
+    return "";
+}
 
 // Step 6, first half: the party rests in the world screen.
 inline std::string Rest(Road& road)
@@ -115,9 +230,16 @@ inline std::string Rest(Road& road)
     for (int n = 0; n < game.m_partyCount; ++n)
         hitPoints.push_back(road.Member(n) != nullptr ? HitPoints(*road.Member(n)) : 0);
 
-    // R answers as the Rest button; a dream, if one comes, is ended by Enter.
+    // R answers as the Rest button; the dream comes, and is walked through.
+    // The dice are seeded afresh just before, so that the rest's draw does
+    // not hang on every draw the road made before it.
+    crt::srand(kDreamSeed);
     road.PressKey('R');
     CEngineScreen* pChapter = road.App().m_pScreenChapter;
+    if (pChapter == nullptr || !road.TickUntil([&] { return road.Current() == pChapter; }, kMostRestTicks))
+        return "the rest brought no dream";
+    if (std::string error = WalkThroughDream(road); !error.empty())
+        return error;
     const auto healed = [&] {
         for (int n = 0; n < game.m_partyCount; ++n) {
             CGameSprite* pMember = road.Member(n);
@@ -131,21 +253,14 @@ inline std::string Rest(Road& road)
         }
         return true;
     };
-    bool dreamt = false;
     bool back = false;
     for (int t = 0; t < kMostRestTicks && !back; ++t) {
-        if (pChapter != nullptr && road.Current() == pChapter) {
-            dreamt = true;
-            road.Tick(Road::kMostSwitchTicks);
-            road.PressKey(VK_RETURN);
-        }
         back = road.Current() == pWorld && healed();
         if (!back)
             road.Tick();
     }
     if (road.Current() != pWorld)
-        return std::string(dreamt ? "the dream did not end" : "the rest did not come back") +
-               " to the world screen";
+        return "the dream did not end in the world screen";
     if (!back) {
         CGameSprite* pHero = road.Member();
         return "the party was not healed: the protagonist has " +

@@ -1,12 +1,15 @@
 // The first steps of the demo road: a new character made on the generation
 // screen enters the demo area, and walks to a point of open ground.
 //
-// NewCharacter, from the start menu: the menu is drawn; a click on its New
+// NewCharacter, from the start menu: the menu is drawn; Esc asks whether to
+// quit, on the message panel's plate with its words read, and N answers no;
+// a click on its New
 // game button (control 0 of panel 0) leads to the generation screen, which
 // is drawn with its help text. Enter accepts as the Accept button does; the
 // screen takes a character only once its 21 ability points are placed, so a
-// first Enter with the defaults shows the points-left notice, which Enter
-// closes, and the raise buttons place the points from strength on as a
+// first Enter with the defaults shows the points-left notice (its text and
+// its one button, Done, read: the button it disables is not shown beside
+// it), which Enter closes, and the raise buttons place the points from strength on as a
 // player would. Enter then starts the game: the world screen shows the demo
 // area "AR0100" with the protagonist, the party's only member, at the start
 // tables' first start point, selected.
@@ -37,6 +40,11 @@ namespace roadstart {
 
 // The start menu's New game button.
 constexpr uint32_t kNewGameButton = 0;
+// The start menu's question panel with two buttons.
+constexpr uint32_t kQuestionPanel = 3;
+// A place for the pointer where it covers no text.
+constexpr int kAsideX = 20;
+constexpr int kAsideY = 790;
 constexpr uint32_t kLoadGameButton = 2;
 // The size of the words painted on the menu's plates.
 constexpr int kPlateLabelSize = 24;
@@ -73,6 +81,21 @@ inline std::string NewCharacter(Road& road)
                                                     fixtures::Typeface::SansBold, kPlateLabelSize, "start-menu");
             !error.empty())
             return error;
+    // Esc asks whether to quit (a first Esc may only take the menu back to
+    // its first mode); the question stands on its plate; N keeps playing.
+    for (int n = 0; n < 2 && pStart->m_openPanels.IsEmpty(); ++n)
+        road.PressKey(VK_ESCAPE);
+    if (pStart->m_openPanels.IsEmpty() || pStart->m_openPanels.GetTail()->m_nID != kQuestionPanel)
+        return "Esc on the start menu did not ask whether to quit";
+    if (std::string error = ScreenHolds(road, pStart->m_manager, {kQuestionPanel}, "start-quit-question");
+        !error.empty())
+        return error;
+    if (std::string error = LabelsLegible(road, pStart->m_manager, {kQuestionPanel}, "start-quit-question");
+        !error.empty())
+        return error;
+    road.PressKey('N');
+    if (!pStart->m_openPanels.IsEmpty() || road.QuitAsked())
+        return "N did not close the start menu's quit question";
     road.ClickControl(pStart->m_manager, 0, kNewGameButton);
     CVtxScreenCreateChar* pCreate = app.m_pScreenCreateChar;
     if (!road.TickUntil([&] { return road.Current() == pCreate; }, Road::kMostSwitchTicks))
@@ -99,6 +122,21 @@ inline std::string NewCharacter(Road& road)
             return "Enter with the defaults neither started the game nor showed the points-left notice";
         if (pCreate->m_abilityPoints <= 0)
             return "the points-left notice showed with no points left";
+        // Read with the pointer out of the way, then back where it was.
+        road.MovePointer(kAsideX, kAsideY);
+        road.Tick();
+        const std::string unread =
+            LabelsLegible(road, pCreate->m_manager, {fixtures::kCreateCharPopupPanel}, "points-left notice");
+        road.MovePointer(ScreenWidth / 2, ScreenHeight / 2);
+        if (!unread.empty())
+            return unread;
+        CUILayoutPanel* pNotice = pCreate->m_manager.GetPanel(fixtures::kCreateCharPopupPanel);
+        int shown = 0;
+        for (uint32_t id : {fixtures::kCgPopupButton1, fixtures::kCgPopupButton2})
+            if (CUIControl* pButton = pNotice->GetControl(id); pButton != nullptr && pButton->m_bVisible)
+                ++shown;
+        if (shown != 1)
+            return "the points-left notice shows " + std::to_string(shown) + " buttons, not the one that closes it";
         road.PressKey(VK_RETURN);
         if (pCreate->GetTopPopup() != nullptr)
             return "Enter did not close the points-left notice";

@@ -1,6 +1,6 @@
 // One instance at a time: while another process holds the program's mutex,
-// WinMain ends at once with 0, shows and writes nothing, and the other
-// process keeps the mutex.
+// WinMain ends at once with 0, shows and writes nothing but a line on
+// standard error that says why, and the other process keeps the mutex.
 //
 // The first instance is this same test program started again with a filter
 // that selects the holder below; it takes the mutex, then answers questions
@@ -265,7 +265,7 @@ protected:
     bool m_hadRuntime = false, m_hadTmp = false;
 };
 
-TEST_F(SingleInstance, ASecondInstanceEndsAtOnceSilentlyAndTheFirstKeepsTheMutex)
+TEST_F(SingleInstance, ASecondInstanceEndsAtOnceSayingWhyAndTheFirstKeepsTheMutex)
 {
     Holder first;
     ASSERT_TRUE(first.Start());
@@ -278,9 +278,10 @@ TEST_F(SingleInstance, ASecondInstanceEndsAtOnceSilentlyAndTheFirstKeepsTheMutex
     std::string printed;
     EXPECT_EQ(CallWinMain(printed), 0);
 
-    // Nothing shown, printed or written: only the lock folder is here.
+    // Nothing shown or written, one line printed on why: only the lock
+    // folder is here.
     EXPECT_TRUE(testhooks::TakeShownBoxes().empty());
-    EXPECT_EQ(printed, "");
+    EXPECT_EQ(printed, "Vesharn: another copy of the game is already running; this one ends.\n");
     EXPECT_EQ(FilesHere(), std::vector<std::string>{LockFolderName()});
 
     // The first instance runs on and still owns the mutex, in its own view and

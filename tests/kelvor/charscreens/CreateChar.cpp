@@ -81,6 +81,11 @@ protected:
         auto* pButton = Control<CUIControlPushButton>(panel, id);
         return pButton != nullptr && pButton->m_bActive;
     }
+    BOOL ButtonShown(uint32_t panel, uint32_t id)
+    {
+        auto* pButton = Control<CUIControlPushButton>(panel, id);
+        return pButton != nullptr && pButton->m_bVisible;
+    }
     // One tick's keys, as the frame hands them over.
     void Keys(std::initializer_list<BYTE> keys)
     {
@@ -280,6 +285,10 @@ TEST_F(CreateCharTest, AcceptWithPointsLeftShowsTheNoticeAndChangesNothing)
     EXPECT_EQ(m_game->GetFixedCharacterId(0), -1);
     EXPECT_EQ(m_app->GetCurrentScreen(), m_screen);
     EXPECT_EQ(Creature(id)->m_unallocatedPoints, 0);
+    // The notice shows only the button that closes it: the disabled one
+    // carries the same word and stays out of sight.
+    EXPECT_FALSE(ButtonShown(1, 1));
+    EXPECT_TRUE(ButtonShown(1, 2));
     // Enter, Esc and O close the notice; panel 0 takes input again.
     for (BYTE key : {static_cast<BYTE>(13), static_cast<BYTE>(27), static_cast<BYTE>('O')}) {
         SCOPED_TRACE(key);
@@ -387,6 +396,12 @@ TEST_F(CreateCharTest, EscapeAsksFirstAndNOrEscapeCloseTheQuestion)
     BeginNewCharacter();
     const int32_t id = m_screen->GetCreatureId();
     const BYTE kEsc = 27;
+    // A notice first, which hides its disabled button: the question shows
+    // both of its own again.
+    m_screen->OnAcceptClick(1, 1);
+    ASSERT_FALSE(ButtonShown(1, 1));
+    Keys({13});
+    ASSERT_EQ(TopPopup(), nullptr);
     // N and Esc close the question; a creature survives either.
     for (BYTE close : {static_cast<BYTE>('N'), kEsc}) {
         Keys({kEsc});
@@ -397,6 +412,8 @@ TEST_F(CreateCharTest, EscapeAsksFirstAndNOrEscapeCloseTheQuestion)
         EXPECT_EQ(ButtonText(1, 2), Text(23789));
         EXPECT_TRUE(ButtonActive(1, 1));
         EXPECT_TRUE(ButtonActive(1, 2));
+        EXPECT_TRUE(ButtonShown(1, 1));
+        EXPECT_TRUE(ButtonShown(1, 2));
         Keys({close});
         EXPECT_EQ(TopPopup(), nullptr);
         EXPECT_TRUE(Panel(0)->m_bActive);

@@ -169,9 +169,10 @@ protected:
                              // The calendar the rest's time feedback is told in.
                              {"MONTHS", fixtures::TwoDaWriter("0").Columns({"DAYS"}).Row("0", {"30"}).Text()}});
         // The time feedback fetches its units' texts (references up to 19313);
-        // the chapter screen's Done caption is 28641.
+        // the chapter screen's Done caption is 28641, its dream panels' title
+        // the highest.
         fixtures::TalkTableWriter tlk;
-        for (int i = 0; i <= 28641; ++i)
+        for (uint32_t i = 0; i <= fixtures::kChapterDreamTitle; ++i)
             tlk.AddEntry("");
         ASSERT_TRUE(tlk.WriteTo(m_dir / "dialog.tlk"));
         ASSERT_TRUE(m_app->m_cTlkTable.AddFile(CString((m_dir / "dialog.tlk").c_str()), 0, MaleTalkGender, TRUE));

@@ -91,6 +91,8 @@ protected:
     void WriteFiles()
     {
         m_dir.WriteFile("override/GUICHAP.chu", fixtures::ChapterLayoutBytes());
+        m_dir.WriteFile("override/" + std::string(fixtures::kChapterBackground) + ".MOS",
+                        fixtures::ChapterBackgroundBytes());
         for (const auto& cell : fixtures::ChapterLayoutCells())
             m_dir.WriteFile("override/" + cell.first + ".BAM", cell.second);
         for (const auto& voice : fixtures::ChapterVoices())

@@ -37,8 +37,8 @@ protected:
         chapter.SetName("CHAPTER");
         chapter.m_intValue = 2;
         Game().GetVariables()->AddVariable(chapter);
-        // The journal entries name lines of this talk table; its last is the
-        // chapter screen's Done caption.
+        // The journal entries name lines of this talk table; the chapter
+        // screen's layout names two of them (Done and the dreams' title).
         InstallTalkTable(std::vector<std::string>(kJournalLines, "entry"));
         // The chapter screen with its layout and the chapters' texts.
         for (const auto& f : fixtures::ChapterFiles())
@@ -83,7 +83,9 @@ protected:
     }
     uint16_t Entries() { return Game().m_journal.GetCount(); }
 
-    static constexpr size_t kJournalLines = 28642;
+    // Up to the chapter screen's dream title, the highest line its layout
+    // names.
+    static constexpr size_t kJournalLines = fixtures::kChapterDreamTitle + 1;
 
     std::unique_ptr<CZvVtxScreenWorld> m_world;
     std::unique_ptr<CVtxScreenChapter> m_chapter;

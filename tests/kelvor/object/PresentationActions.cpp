@@ -315,7 +315,8 @@ TEST_F(PresentationActionsTest, EndingTextsTouchesOnlyTheActingObjects)
 TEST_F(PresentationActionsTest, ChapterCountsUpAndOpensItsScreenInSinglePlay)
 {
     // The chapter screen's layout and texts: its Done caption is line 28641
-    // of a talk table that replaces the tests' own.
+    // of a talk table that replaces the tests' own, and its dream panels'
+    // title the table's last line.
     std::vector<std::pair<std::string, std::string>> files;
     for (const auto& f : fixtures::ChapterFiles())
         files.push_back({f.file, f.bytes});
@@ -324,7 +325,7 @@ TEST_F(PresentationActionsTest, ChapterCountsUpAndOpensItsScreenInSinglePlay)
     ASSERT_NO_FATAL_FAILURE(Install(files));
     m_app->m_cTlkTable.RemoveFile(0, MaleTalkGender);
     fixtures::TalkTableWriter tlk;
-    for (int n = 0; n <= 28641; ++n)
+    for (int32_t n = 0; n <= int32_t(fixtures::kChapterDreamTitle); ++n)
         tlk.AddEntry(n == kFirst ? "first" : n == kSecond ? "second" : "");
     ASSERT_TRUE(tlk.WriteTo(m_dir / "dialog.tlk"));
     ASSERT_TRUE(m_app->m_cTlkTable.AddFile(CString((m_dir / "dialog.tlk").c_str()), 0, MaleTalkGender, TRUE));
