@@ -156,6 +156,22 @@ protected:
     }
     int SaveInChild(const std::function<void()>& prepare, const Files* pWhole = nullptr,
                     const std::function<void()>& finish = nullptr);
+    // Permissions hold only for a user other than root: as root the test
+    // folder is handed to "nobody", as whom the child's save then runs.
+    static constexpr uid_t kNobody = 65534;
+    void HandFolderToNobody()
+    {
+        if (::geteuid() != 0)
+            return;
+        ASSERT_EQ(::lchown(m_dir.Path().c_str(), kNobody, kNobody), 0);
+        for (const auto& entry : fs::recursive_directory_iterator(m_dir.Path()))
+            ASSERT_EQ(::lchown(entry.path().c_str(), kNobody, kNobody), 0);
+    }
+    static void BecomeNobody()
+    {
+        if (::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
+            ::_exit(9);
+    }
     void CutSavesShortFromStep(uint64_t nFirst, uint64_t nMissing);
     // A party member in a character slot with its small portrait.
     int32_t AddCharacter(int16_t nSlot, const char* szPortrait)
@@ -571,23 +587,14 @@ TEST_F(VtxGameSaveTest, ADiscThatFillsAtAnyStepLeavesThePreviousSave)
 }
 
 // A save root that cannot be written: the save answers 0, the working folder
-// is gone and the previous save loads. The permission only holds for a user
-// other than root, so as root the save runs as "nobody" in a child process.
+// is gone and the previous save loads.
 TEST_F(VtxGameSaveTest, ASaveFolderThatCannotBeWrittenLeavesThePreviousSave)
 {
-    constexpr uid_t kNobody = 65534;
     PrepareSlotForCuts();
-    if (::geteuid() == 0) {
-        ASSERT_EQ(::lchown(m_dir.Path().c_str(), kNobody, kNobody), 0);
-        for (const auto& entry : fs::recursive_directory_iterator(m_dir.Path()))
-            ASSERT_EQ(::lchown(entry.path().c_str(), kNobody, kNobody), 0);
-    }
+    HandFolderToNobody();
     fs::permissions(m_dir / "save", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                         fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
-    const int nCode = SaveInChild([] {
-        if (::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
-            ::_exit(9);
-    });
+    const int nCode = SaveInChild(BecomeNobody);
     fs::permissions(m_dir / "save", fs::perms::owner_all, fs::perm_options::add);
     EXPECT_EQ(nCode, 14);
     FreshGame();
@@ -598,27 +605,17 @@ TEST_F(VtxGameSaveTest, ASaveFolderThatCannotBeWrittenLeavesThePreviousSave)
 
 // The save root can be written but not opened, so the last step, writing
 // the root itself through to the disc, fails once the new save has taken
-// its place: the save stands and says so, and the slot loads it. (As
-// root the save runs as "nobody", for whom the permission holds.)
+// its place: the save stands and says so, and the slot loads it.
 TEST_F(VtxGameSaveTest, ASaveWhoseRootCannotBeWrittenThroughStands)
 {
-    constexpr uid_t kNobody = 65534;
     PrepareSlotForCuts();
-    if (::geteuid() == 0) {
-        ASSERT_EQ(::lchown(m_dir.Path().c_str(), kNobody, kNobody), 0);
-        for (const auto& entry : fs::recursive_directory_iterator(m_dir.Path()))
-            ASSERT_EQ(::lchown(entry.path().c_str(), kNobody, kNobody), 0);
-    }
+    HandFolderToNobody();
     const fs::perms writeOnly = fs::perms::owner_write | fs::perms::owner_exec | fs::perms::group_write |
                                 fs::perms::group_exec | fs::perms::others_write | fs::perms::others_exec;
     const fs::path root = m_dir / "save";
     fs::permissions(root, writeOnly);
-    const int nCode = SaveInChild(
-        [] {
-            if (::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
-                ::_exit(9);
-        },
-        nullptr, [root] { fs::permissions(root, fs::perms::owner_all, fs::perm_options::add); });
+    const int nCode =
+        SaveInChild(BecomeNobody, nullptr, [root] { fs::permissions(root, fs::perms::owner_all, fs::perm_options::add); });
     fs::permissions(root, fs::perms::owner_all, fs::perm_options::add);
     EXPECT_EQ(nCode, 15);
     FreshGame();
