@@ -22,7 +22,8 @@
 // longer drawn on the ground.
 //
 // Each pop-up is captured while it is up ("NN-sage-dialogue.bmp",
-// "NN-chest-container.bmp", "NN-pile-container.bmp") and must be drawn.
+// "NN-sage-answer.bmp", "NN-chest-container.bmp", "NN-pile-container.bmp")
+// and must be drawn.
 #pragma once
 
 #include "kelvor/GlyphInk.h"
@@ -315,6 +316,9 @@ inline std::string TalkAndChoose(Road& road)
     if (!road.TickUntil([&] { return DialogueShows(road, texts.at(DemoArea::SageDialogStrRefs[3])); },
                         kMostAnswerTicks))
         return "a click on reply 2 did not lead to the sage's answer";
+    road.Tick(2);
+    if (!road.CaptureDrawn("sage-answer", panel))
+        return "the dialogue pop-up is not drawn with the sage's answer";
     if (Global(road, DemoArea::SageAskedVariable) != 1)
         return std::string("a click on reply 2 left ") + DemoArea::SageAskedVariable + " at " +
                std::to_string(Global(road, DemoArea::SageAskedVariable)) + ", not 1";
