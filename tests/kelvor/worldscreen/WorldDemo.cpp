@@ -939,7 +939,7 @@ TEST_F(WorldDemoTest, EveryBarButtonsTooltipNamesWhatItDoes)
 // greeting shows its name and numbers its two replies; its second reply,
 // taken by key 2 in one talk and by a click on its line in the next, runs
 // its action (the variable, reset before each talk, is set) and leads to
-// the same answer.
+// the same answer; a click on what the sage says chooses nothing.
 TEST_F(WorldDemoTest, AClickOnTheSagesSecondReplyGoesWhereKeyTwoGoes)
 {
     ASSERT_NO_FATAL_FAILURE(EnterPlay());
@@ -989,10 +989,20 @@ TEST_F(WorldDemoTest, AClickOnTheSagesSecondReplyGoesWhereKeyTwoGoes)
             // scrolling has come to rest.
             for (int ticks = 0; (pText->m_nPixelOffset != 0 || pText->m_nScrollDownLines != 0) && ticks < 60; ++ticks)
                 Tick();
-            const int32_t line = pText->GetLineIndex(pSecond->m_textLine) - pText->GetTopLineIndex();
-            ASSERT_GE(line, 0);
-            ClickAt(pPanel->m_nX + pText->m_nX + pText->GetWidth() / 4,
-                    pPanel->m_nY + pText->m_nY + line * pText->m_nLinePitch + pText->m_nLinePitch / 2);
+            auto clickLine = [&](POSITION pos) {
+                const int32_t line = pText->GetLineIndex(pos) - pText->GetTopLineIndex();
+                ASSERT_GE(line, 0);
+                ASSERT_LT(line, pText->GetVisibleLines());
+                ClickAt(pPanel->m_nX + pText->m_nX + pText->GetWidth() / 4,
+                        pPanel->m_nY + pText->m_nY + line * pText->m_nLinePitch + pText->m_nLinePitch / 2);
+            };
+            // A click on what the sage says chooses nothing.
+            ASSERT_NO_FATAL_FAILURE(clickLine(pState->m_textLine));
+            Tick(3);
+            EXPECT_EQ(World().m_dialog.m_currentState, greeting);
+            EXPECT_EQ(World().m_dialog.m_active, 1);
+            EXPECT_EQ(pAsked->m_intValue, 0);
+            ASSERT_NO_FATAL_FAILURE(clickLine(pSecond->m_textLine));
         } else {
             PressKey('2');
         }
