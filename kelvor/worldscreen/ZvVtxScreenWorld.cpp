@@ -217,6 +217,7 @@ void CZvVtxScreenWorld::ResetPlayState()
     m_dialogActive = 0;
     m_dialogPartner = 0;
     m_dialogPanelMode = 0;
+    m_chosenResponse = -1;
     m_storeOpen = 0;
     m_deathCheckPending = 0;
     m_autoPauseId = -1;

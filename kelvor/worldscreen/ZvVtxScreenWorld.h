@@ -264,6 +264,9 @@ public:
     int32_t StartDialog(CGameSprite* pGabber, CGameSprite* pOwner, uint8_t bAsk, uint8_t bSecond);
     void EndDialog(uint8_t bForce, int32_t nIgnored);
     void ChooseDialogResponse();
+    // Hands a reply clicked in the dialogue text area to the dialogue (each
+    // tick, before the dialogue's own step).
+    void TakeChosenResponse();
     int32_t GetDialogPanelId();
     int32_t GetDialogTextPanelId();
     int32_t GetSessionDialogPanelId();

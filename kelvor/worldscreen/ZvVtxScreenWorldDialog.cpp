@@ -216,8 +216,10 @@ int32_t CZvVtxScreenWorld::StartDialog(CGameSprite* pGabber, CGameSprite* pOwner
     if (bSecond == 0)
         PostGameMessage(new CMessageDisplayString(CString(), CString(), 0, 0, -1, 0, nGabberId, nGabberId));
 
-    // Play stops.
+    // Play stops; the dialogue text area highlights and takes clicks on its
+    // replies from now on.
     m_dialogActive = 1;
+    m_dialogPanelMode = 1;
     if (CVtxCursor* pCursor = g_pKelvorDravek->m_pVtxCursor)
         pCursor->SetCursor(0, 0, -1);
     pGame->areaPointer = kPointerWalk;
@@ -404,6 +406,25 @@ void CZvVtxScreenWorld::ChooseDialogResponse()
     m_dialogResponseChosen = 1;
     if (m_dialogHoldFlag == 0)
         m_dialog.m_chosen = m_dialogResponseIndex;
+}
+
+// A click on a reply line of the dialogue text area chose that reply (the
+// line's value is its transition's index): the dialogue takes it as it takes
+// the reply's number key. A click on another line, on a reply of an earlier
+// state or while no state waits for a reply is dropped.
+void CZvVtxScreenWorld::TakeChosenResponse()
+{
+    const int32_t nChosen = m_chosenResponse;
+    m_chosenResponse = -1;
+    if (nChosen < 0 || m_dialog.m_active == 0)
+        return;
+    CGameDialogState* pState = m_dialog.GetState(m_dialog.m_currentState);
+    const CGameDialogTransition* pReply = pState != nullptr ? pState->GetTransition(nChosen) : nullptr;
+    if (pReply == nullptr || pReply->m_textLine == nullptr || pReply->m_onButton != 0)
+        return;
+    m_dialog.m_chosen = nChosen;
+    if (m_messageText != nullptr)
+        m_messageText->ClearMarks();
 }
 
 // One panel serves the dialogue, its long text, a network dialogue and the

@@ -205,6 +205,7 @@ void CZvVtxScreenWorld::UpdateWorld(BOOL bScheduleObjects)
         UpdateBoredRemarks(game);
     }
     FollowViewTarget(game);
+    TakeChosenResponse();
     m_dialog.Update();
     UpdateMessageLog();
     RunStoryChecks(game);

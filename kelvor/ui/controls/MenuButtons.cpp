@@ -257,8 +257,14 @@ public:
     CPartyScriptsVariable()
     {
         CVtxGame* pGame = Game();
-        if (pGame == nullptr || pGame->m_globalScriptId == -1)
+        if (pGame == nullptr)
             return;
+        // A game without a global script object keeps its GLOBAL variables
+        // all the same, and there is no object to hold.
+        if (pGame->m_globalScriptId == -1) {
+            m_pVariable = CGameAIBase::FindScriptVariable("GLOBAL", "PartyScriptsActive", nullptr);
+            return;
+        }
         CGameObject* pObject = nullptr;
         if (pGame->m_objectRegistry.GetDenyWait(pGame->m_globalScriptId, 0, &pObject, INFINITE) != 0)
             return;

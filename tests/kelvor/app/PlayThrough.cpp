@@ -1,7 +1,8 @@
 // ctest: keeps artefacts
 // The demo road played through by input alone, on the real application
 // object and a freshly written demo data set (PlayThroughRoad.h): the start
-// menu, a new character into the demo area, a walk, a talk with a choice,
+// menu, a new character into the demo area, a walk, the bar's tooltips, a
+// talk with a choice,
 // the trapped chest and the ground pile, a spell cast at the bandit and the
 // fight that kills it, a rest and the dream it brings, a visit to the merchant's store and to the
 // bar's screens, the journal and the maps, the journey to the second area
@@ -23,6 +24,7 @@
 #include "kelvor/app/RoadScreens.h"
 #include "kelvor/app/RoadStart.h"
 #include "kelvor/app/RoadTalk.h"
+#include "kelvor/app/RoadTooltips.h"
 #include "kelvor/app/RoadTravel.h"
 
 #include "menuscreens/VtxScreenStart.h"
@@ -63,6 +65,7 @@ TEST_F(PlayThroughTest, TheDemoRoadFromANewCharacterThroughTheAreaToItsSavedGame
     EXPECT_TRUE(road.CaptureDrawn("new-character", road.ViewRect()));
     ASSERT_EQ(playthrough::WalkToPoint(road), "");
     EXPECT_TRUE(road.CaptureDrawn("walk", road.ViewRect()));
+    ASSERT_EQ(playthrough::BarTooltips(road), "");
 
     ASSERT_EQ(playthrough::TalkAndChoose(road), "");
     EXPECT_TRUE(road.CaptureDrawn("talk", road.ViewRect()));

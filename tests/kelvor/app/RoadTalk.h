@@ -3,10 +3,11 @@
 // picked up, each by clicks and keys on the world screen.
 //
 // TalkAndChoose: a click on the sage "DEMOSAGE" walks the selected
-// protagonist to it and opens the dialogue pop-up with its greeting; the
-// reply key '2' ("Who are you?") runs the reply's action, which sets the
-// GLOBAL variable DEMO_SAGE_ASKED to 1, and leads to the sage's answer,
-// whose one reply, '1', ends the talk: the bar comes back and the clock
+// protagonist to it and opens the dialogue pop-up with its greeting, headed
+// by the sage's name, and its replies, each drawn after its number; a click
+// on the second reply ("Who are you?") runs the reply's action, which sets
+// the GLOBAL variable DEMO_SAGE_ASKED to 1, and leads to the sage's answer,
+// whose one reply, key '1', ends the talk: the bar comes back and the clock
 // runs.
 //
 // OpenTrappedContainer: a click on the chest "Chest01" (its lock is left
@@ -21,9 +22,11 @@
 // longer drawn on the ground.
 //
 // Each pop-up is captured while it is up ("NN-sage-dialogue.bmp",
-// "NN-chest-container.bmp", "NN-pile-container.bmp") and must be drawn.
+// "NN-sage-answer.bmp", "NN-chest-container.bmp", "NN-pile-container.bmp")
+// and must be drawn.
 #pragma once
 
+#include "kelvor/GlyphInk.h"
 #include "kelvor/app/PlayThroughRoad.h"
 #include "kelvor/app/RoadSight.h"
 
@@ -36,6 +39,7 @@
 #include "worldscreen/ZvVtxScreenWorld.h"
 #include "ui/controls/TextArea.h"
 
+#include "backend/TestHooks.h"
 #include "fixtures/DemoAreaWriter.h"
 #include "fixtures/WorldLayoutWriter.h"
 
@@ -57,10 +61,13 @@ constexpr int kFirstPackSlot = 22;
 constexpr int kLastPackSlot = 41;
 // The container pop-up's item slots on its first row pair.
 constexpr int kShownContainerSlots = 6;
-// The sage's replies: '2' asks who it is (and sets the variable), the
-// answer's one reply '1' ends the talk.
-constexpr int kAskReplyKey = '2';
+// The sage's replies: the second asks who it is (and sets the variable),
+// the answer's one reply, key '1', ends the talk.
+constexpr int kAskReply = 2;
 constexpr int kEndReplyKey = '1';
+// The text area's scrolling towards new text comes to rest within this many
+// ticks.
+constexpr int kMostScrollTicks = 60;
 
 // The items a container holds, by resource name, in slot order.
 inline std::vector<std::string> Items(const CGameContainer& container)
@@ -111,6 +118,72 @@ inline bool DialogueShows(Road& road, const std::string& text)
             return true;
     }
     return false;
+}
+
+// The dialogue pop-up's text area, or null.
+inline CUIControlTextArea* DialogueText(Road& road)
+{
+    CUILayoutPanel* pPanel = road.World().m_manager.GetPanel(fixtures::kDialogPanel);
+    return pPanel != nullptr ? dynamic_cast<CUIControlTextArea*>(pPanel->GetControl(fixtures::kDialogText)) : nullptr;
+}
+
+// The reply of the current dialogue state offered under that number, or
+// null.
+inline CGameDialogTransition* OfferedReply(Road& road, int number)
+{
+    CGameDialogState* pState = road.World().m_dialog.GetState(road.World().m_dialog.m_currentState);
+    for (int32_t i = 0; pState != nullptr && i < pState->GetSize(); ++i)
+        if (pState->GetAt(i)->m_number == number && pState->GetAt(i)->m_textLine != nullptr)
+            return pState->GetAt(i);
+    return nullptr;
+}
+
+// The last frame shows the label in the dialogue text area's label glyphs
+// on the row of the line's text, left of it; "" or what went wrong.
+inline std::string LabelBeside(Road& road, const std::string& label, const std::string& text)
+{
+    CZvVtxScreenWorld& world = road.World();
+    CUIControlTextArea* pArea = DialogueText(road);
+    if (pArea == nullptr)
+        return "the dialogue pop-up has no text area";
+    LineSeen line;
+    if (std::string error = TextLegible(world.m_manager, fixtures::kDialogPanel, fixtures::kDialogText, text,
+                                        "dialogue pop-up", &line);
+        !error.empty())
+        return error;
+    const std::string font = static_cast<LPCSTR>(pArea->m_cLabelFont.GetResourceName().GetString());
+    if (font.empty())
+        return "the dialogue text area has no label font for \"" + label + "\"";
+    RECT area{};
+    Road::ControlRect(world.m_manager, fixtures::kDialogPanel, fixtures::kDialogText, area);
+    area.right = line.found.x;
+    area.top = line.top - 2;
+    area.bottom = line.top + line.height + 2;
+    glyphink::Found found;
+    if (!glyphink::FindText(testhooks::CapturedFrame(), area, glyphink::TextInk(font.c_str(), label), found))
+        return "the dialogue pop-up does not show \"" + label + "\" before \"" + text + "\"";
+    road.NoteLegible("dialogue pop-up: \"" + label + "\" before \"" + text + "\"");
+    return "";
+}
+
+// A click on the first line of the offered reply where the dialogue text
+// area shows it, once its scrolling has come to rest; "" or what went
+// wrong.
+inline std::string ClickReply(Road& road, int number)
+{
+    CUIControlTextArea* pArea = DialogueText(road);
+    CGameDialogTransition* pReply = OfferedReply(road, number);
+    if (pArea == nullptr || pReply == nullptr)
+        return "the dialogue offers no reply " + std::to_string(number);
+    road.TickUntil([&] { return pArea->m_nPixelOffset == 0 && pArea->m_nScrollDownLines == 0; }, kMostScrollTicks);
+    const int32_t line = pArea->GetLineIndex(pReply->m_textLine) - pArea->GetTopLineIndex();
+    if (line < 0 || line >= pArea->GetVisibleLines())
+        return "reply " + std::to_string(number) + " is not in view";
+    RECT rect{};
+    Road::ControlRect(road.World().m_manager, fixtures::kDialogPanel, fixtures::kDialogText, rect);
+    road.ClickAt(rect.left + (rect.right - rect.left) / 4,
+                 rect.top + line * pArea->m_nLinePitch + pArea->m_nLinePitch / 2);
+    return "";
 }
 
 // A GLOBAL variable's value; 0 when the game has none of that name.
@@ -224,16 +297,30 @@ inline std::string TalkAndChoose(Road& road)
                                        "dialogue pop-up");
         !error.empty())
         return error;
+    // Who speaks heads the greeting; each reply is drawn after its number.
+    if (std::string error = LabelBeside(road, texts.at(DemoArea::SageNameStrRef) + " -", greeting);
+        !error.empty())
+        return error;
+    for (int number : {1, kAskReply}) {
+        if (std::string error = LabelBeside(road, std::to_string(number) + ".",
+                                            texts.at(DemoArea::SageDialogStrRefs[number]));
+            !error.empty())
+            return error;
+    }
     RECT panel{};
     if (!Road::PanelRect(world.m_manager, fixtures::kDialogPanel, panel) || !road.CaptureDrawn("sage-dialogue", panel))
         return "the dialogue pop-up is not drawn";
 
-    road.PressKey(kAskReplyKey);
+    if (std::string error = ClickReply(road, kAskReply); !error.empty())
+        return error;
     if (!road.TickUntil([&] { return DialogueShows(road, texts.at(DemoArea::SageDialogStrRefs[3])); },
                         kMostAnswerTicks))
-        return "reply 2 did not lead to the sage's answer";
+        return "a click on reply 2 did not lead to the sage's answer";
+    road.Tick(2);
+    if (!road.CaptureDrawn("sage-answer", panel))
+        return "the dialogue pop-up is not drawn with the sage's answer";
     if (Global(road, DemoArea::SageAskedVariable) != 1)
-        return std::string("reply 2 left ") + DemoArea::SageAskedVariable + " at " +
+        return std::string("a click on reply 2 left ") + DemoArea::SageAskedVariable + " at " +
                std::to_string(Global(road, DemoArea::SageAskedVariable)) + ", not 1";
 
     road.PressKey(kEndReplyKey);

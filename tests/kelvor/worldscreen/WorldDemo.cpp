@@ -98,6 +98,9 @@ constexpr int kMostCastTicks = 3000;
 // the cast.
 constexpr int32_t kNearBandit = 200;
 constexpr int kMostWalkTicks = 1000;
+// A tooltip shows once the pointer has rested the game's delay (45 ticks by
+// default) on its control.
+constexpr int kMostTooltipTicks = 120;
 constexpr int32_t kArrived = 16;
 // The menu panel's rest button.
 constexpr uint32_t kRestButton = 9;
@@ -205,6 +208,30 @@ protected:
         Tick();
         testhooks::InjectKey(button, false);
         Tick();
+    }
+
+    // The tooltip a player reads after resting the pointer on a control's
+    // centre: the pointer tooltip's text once that control shows it; "" when
+    // it shows none within kMostTooltipTicks.
+    std::string HoverTooltip(CUIManager& manager, uint32_t nPanel, uint32_t nId)
+    {
+        CUILayoutPanel* pPanel = manager.GetPanel(nPanel);
+        CUIControl* pControl = pPanel != nullptr ? pPanel->GetControl(nId) : nullptr;
+        if (pControl == nullptr)
+            return "(no control " + std::to_string(nId) + " on panel " + std::to_string(nPanel) + ")";
+        // From the middle of the view, so that a tooltip still up from an
+        // earlier rest goes first.
+        testhooks::InjectPointer(640, 300);
+        Tick();
+        testhooks::InjectPointer(pPanel->m_nX + pControl->m_nX + pControl->GetWidth() / 2,
+                                 pPanel->m_nY + pControl->m_nY + pControl->GetHeight() / 2);
+        CVtxCursor* pCursor = m_app->m_pVtxCursor;
+        for (int ticks = 0; ticks < kMostTooltipTicks; ++ticks) {
+            Tick();
+            if (pControl->m_bTooltipShown && pCursor->m_pTooltipOwner == pControl)
+                return static_cast<LPCSTR>(pCursor->m_tooltip.m_sFirstLine);
+        }
+        return "";
     }
 
     // Centre of a control of the load screen's main panel.
@@ -857,6 +884,145 @@ TEST_F(WorldDemoTest, AClickOnTheSageOpensItsDialogueAndReplyOneEndsIt)
                         fixtures::kActionMenuPanel})
         EXPECT_TRUE(World().m_manager.GetPanel(id)->m_bVisible) << id;
     EXPECT_NE(Game().m_clock.m_running, 0);
+}
+
+// Each of the bar's buttons, rested on as a player rests the pointer on it,
+// shows a tooltip that names what it does; the world's own button shows none
+// on the world screen and one that names the way back on another screen.
+TEST_F(WorldDemoTest, EveryBarButtonsTooltipNamesWhatItDoes)
+{
+    ASSERT_NO_FATAL_FAILURE(EnterPlay());
+    const std::string partyAI = Game().m_partyScriptsSwitch ? "Turn party AI off" : "Turn party AI on";
+    struct Case {
+        uint32_t panel;
+        uint32_t id;
+        std::string tooltip;
+    };
+    const Case cases[] = {
+        {fixtures::kWorldBarPanel, 1, "Select all"},
+        {fixtures::kWorldBarPanel, 2, ""},
+        {fixtures::kWorldBarPanel, 3, "Stop"},
+        {fixtures::kWorldBarPanel, 4, "Formation"},
+        {fixtures::kWorldMenuPanel, 0, "Follow the party leader"},
+        {fixtures::kWorldMenuPanel, 1, "Inventory"},
+        {fixtures::kWorldMenuPanel, 2, "Area map"},
+        {fixtures::kWorldMenuPanel, 3, "Mage spells"},
+        {fixtures::kWorldMenuPanel, 4, partyAI},
+        {fixtures::kWorldMenuPanel, 5, "Character record"},
+        {fixtures::kWorldMenuPanel, 6, "Journal"},
+        {fixtures::kWorldMenuPanel, 7, "Priest spells"},
+        {fixtures::kWorldMenuPanel, 8, "Options"},
+        {fixtures::kWorldMenuPanel, 9, "Rest"},
+        {fixtures::kWorldMenuPanel, 10, "Open Dialogue Window"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HoverTooltip(World().m_manager, c.panel, c.id), c.tooltip) << "panel " << c.panel << " button " << c.id;
+
+    // The two switches, clicked, name the way back.
+    const POINT member = MemberOnScreen();
+    Click(member.x, member.y - DemoArea::PartyMemberFrameHeight / 4, VK_LBUTTON);
+    ASSERT_TRUE(Member()->m_selected);
+    ClickControl(World().m_manager, fixtures::kWorldMenuPanel, 0);
+    EXPECT_NE(World().m_followId, -1);
+    EXPECT_EQ(HoverTooltip(World().m_manager, fixtures::kWorldMenuPanel, 0), "Stop following the party leader");
+    ClickControl(World().m_manager, fixtures::kWorldMenuPanel, 4);
+    EXPECT_EQ(HoverTooltip(World().m_manager, fixtures::kWorldMenuPanel, 4),
+              Game().m_partyScriptsSwitch ? "Turn party AI off" : "Turn party AI on");
+    EXPECT_NE(HoverTooltip(World().m_manager, fixtures::kWorldMenuPanel, 4), partyAI);
+
+    ClickControl(World().m_manager, fixtures::kWorldMenuPanel, 1);
+    ASSERT_EQ(Current(), &Inventory());
+    EXPECT_EQ(HoverTooltip(Inventory().m_manager, fixtures::kWorldBarPanel, 2), "Return to game");
+}
+
+// A reply is chosen by a click on its text as by its number key. The sage's
+// greeting shows its name and numbers its two replies; its second reply,
+// taken by key 2 in one talk and by a click on its line in the next, runs
+// its action (the variable, reset before each talk, is set) and leads to
+// the same answer; a click on what the sage says chooses nothing.
+TEST_F(WorldDemoTest, AClickOnTheSagesSecondReplyGoesWhereKeyTwoGoes)
+{
+    ASSERT_NO_FATAL_FAILURE(EnterPlay());
+    CGameSprite* pSage = AreaCreature(DemoArea::Neutral);
+    ASSERT_NE(pSage, nullptr);
+    const POINT member = MemberOnScreen();
+    Click(member.x, member.y - DemoArea::PartyMemberFrameHeight / 4, VK_LBUTTON);
+    ASSERT_TRUE(Member()->m_selected);
+    CUILayoutPanel* pPanel = World().m_manager.GetPanel(fixtures::kDialogPanel);
+    ASSERT_NE(pPanel, nullptr);
+    auto* pText = dynamic_cast<CUIControlTextArea*>(pPanel->GetControl(fixtures::kDialogText));
+    ASSERT_NE(pText, nullptr);
+    const std::map<uint32_t, std::string> texts = DemoArea::CharacterTexts();
+    const std::string answer = texts.at(DemoArea::SageDialogStrRefs[3]);
+    CGameVariable* pAsked = Game().GetVariables()->FindVariable(DemoArea::SageAskedVariable);
+    ASSERT_NE(pAsked, nullptr);
+
+    std::vector<int32_t> reached;
+    for (const bool byClick : {false, true}) {
+        SCOPED_TRACE(byClick ? "a click on reply 2" : "key 2");
+        pAsked->m_intValue = 0;
+        const POINT sage = OnScreen(*pSage);
+        ClickAt(sage.x, sage.y - DemoArea::PartyMemberFrameHeight / 4);
+        for (int ticks = 0; World().m_popupPanelId != fixtures::kDialogPanel && ticks < kMostWalkTicks; ++ticks)
+            Tick();
+        ASSERT_EQ(World().m_popupPanelId, fixtures::kDialogPanel);
+        Tick(2);
+        ASSERT_EQ(World().m_dialog.m_active, 1);
+        const int32_t greeting = World().m_dialog.m_currentState;
+        CGameDialogState* pState = World().m_dialog.GetState(greeting);
+        ASSERT_NE(pState, nullptr);
+        ASSERT_NE(pState->m_textLine, nullptr);
+        // A line's label keeps the area's separator after it.
+        auto labelOf = [&](POSITION pos) { return std::string(static_cast<LPCSTR>(pText->m_pLines->GetAt(pos)->m_sLabel)); };
+        const std::string name = texts.at(DemoArea::SageNameStrRef) + " -";
+        EXPECT_EQ(labelOf(pState->m_textLine).rfind(name, 0), 0u) << labelOf(pState->m_textLine);
+        const CGameDialogTransition* pSecond = nullptr;
+        for (int32_t i = 0; i < pState->GetSize(); ++i)
+            if (pState->GetAt(i)->m_number == 2)
+                pSecond = pState->GetAt(i);
+        ASSERT_NE(pSecond, nullptr);
+        ASSERT_NE(pSecond->m_textLine, nullptr);
+        EXPECT_EQ(labelOf(pSecond->m_textLine).rfind("    2.", 0), 0u) << labelOf(pSecond->m_textLine);
+
+        if (byClick) {
+            // The line of the reply where the text area shows it, once its
+            // scrolling has come to rest.
+            for (int ticks = 0; (pText->m_nPixelOffset != 0 || pText->m_nScrollDownLines != 0) && ticks < 60; ++ticks)
+                Tick();
+            auto clickLine = [&](POSITION pos) {
+                const int32_t line = pText->GetLineIndex(pos) - pText->GetTopLineIndex();
+                ASSERT_GE(line, 0);
+                ASSERT_LT(line, pText->GetVisibleLines());
+                ClickAt(pPanel->m_nX + pText->m_nX + pText->GetWidth() / 4,
+                        pPanel->m_nY + pText->m_nY + line * pText->m_nLinePitch + pText->m_nLinePitch / 2);
+            };
+            // A click on what the sage says chooses nothing.
+            ASSERT_NO_FATAL_FAILURE(clickLine(pState->m_textLine));
+            Tick(3);
+            EXPECT_EQ(World().m_dialog.m_currentState, greeting);
+            EXPECT_EQ(World().m_dialog.m_active, 1);
+            EXPECT_EQ(pAsked->m_intValue, 0);
+            ASSERT_NO_FATAL_FAILURE(clickLine(pSecond->m_textLine));
+        } else {
+            PressKey('2');
+        }
+        Tick(3);
+        EXPECT_NE(World().m_dialog.m_currentState, greeting);
+        reached.push_back(World().m_dialog.m_currentState);
+        EXPECT_EQ(pAsked->m_intValue, 1);
+        bool answered = false;
+        for (const std::string& text : Lines(pText))
+            answered = answered || text.find(answer) != std::string::npos;
+        EXPECT_TRUE(answered);
+
+        PressKey('1');
+        Tick(3);
+        ASSERT_EQ(World().m_dialog.m_active, 0);
+        // The view scrolls back to where the talk began.
+        Tick(60);
+    }
+    ASSERT_EQ(reached.size(), 2u);
+    EXPECT_EQ(reached[1], reached[0]);
 }
 
 // A new game as the player starts one: New game on the start menu shows the

@@ -274,20 +274,20 @@ TEST_F(WorldUpdateTest, TheWantedViewRectangleIsAppliedOnExactlyTwoTicks)
 // blank for four events; the pause text comes first.
 TEST_F(WorldUpdateTest, AutoPauseShowsTheReasonAndCentresTheView)
 {
-    // The creature's name is a talk-table line of the rig: "Map".
+    // The creature's name is a talk-table line of the rig: "Guard".
     CGameSprite* pMember = Creature(m_member);
-    platform::WriteLE32(pMember->m_baseStats + (CGameSprite::OFS_NAME - CGameSprite::BASE_STATS_OFFSET), 41649);
+    platform::WriteLE32(pMember->m_baseStats + (CGameSprite::OFS_NAME - CGameSprite::BASE_STATS_OFFSET), 41652);
     struct Case {
         DWORD ref;
         const char* shown;
     };
     const Case cases[] = {
-        {39436, "Paused - MapPaused"},
-        {42518, "Paused - Map "},
-        {43156, "Paused - Map "},
-        {43158, "Paused - Map "},
-        {43159, "Paused - Map "},
-        {43157, "Paused - Map"},
+        {39436, "Paused - GuardPaused"},
+        {42518, "Paused - Guard "},
+        {43156, "Paused - Guard "},
+        {43158, "Paused - Guard "},
+        {43159, "Paused - Guard "},
+        {43157, "Paused - Guard"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ref);
