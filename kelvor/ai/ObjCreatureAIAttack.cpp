@@ -205,14 +205,13 @@ int32_t DamageTypeFlag(uint16_t nDamageType)
     }
 }
 
-// The weapon as the target's weapon immunities see it.
+// The weapon as the target's weapon immunities see it: its item type, flag
+// word and enchantment, read from the item in the entry's own layout.
 CWeaponImmunityEntry WeaponEntry(CItem* pItem)
 {
     CWeaponImmunityEntry entry;
-    if (pItem != nullptr) {
-        entry.m_key = pItem->GetItemType();
-        entry.m_flags = pItem->GetItemFlags();
-    }
+    if (pItem != nullptr)
+        pItem->GetInfo(entry.m_key, entry.m_flags, entry.m_mask, entry.m_level);
     return entry;
 }
 

@@ -235,6 +235,17 @@ void CGameSprite::SelectWeaponAbility(uint8_t slot, uint8_t ability, uint8_t fee
             ShowEventFeedback(kEventWeaponBound, 0, 0, 0, 0xFFFFFFFF);
             return;
         }
+    }
+    // An ability the slot's item lacks is refused before anything changes:
+    // stored, it would reach the next equip of the selected weapon (an
+    // animation change re-equips everything), which needs the ability. The
+    // previous choice stays, or the fist is taken (revert clear).
+    if (CItem* pChosen = ItemIn(*this, slot); pChosen != nullptr && pChosen->GetAbility(ability) == nullptr) {
+        if (revert == 0 && nOldSlot != Equipment::SLOT_DEFAULT_WEAPON)
+            SelectWeaponAbility(Equipment::SLOT_DEFAULT_WEAPON, 0, feedback, 1);
+        return;
+    }
+    if (CItem* pOld = ItemIn(*this, nOldSlot)) {
         if (CItem* pLauncher = GetLauncherItem(pOld->GetAbility(nOldAbility)))
             pLauncher->Unequip(this, TRUE, FALSE);
         pOld->Unequip(this, TRUE, FALSE);

@@ -45,7 +45,7 @@ public:
         GeneralDescriptionOffset = 80,       // 4: string reference
         IdentifiedDescriptionOffset = 84,    // 4: string reference, -1 none
         DescriptionIconOffset = 88,          // 8
-        InfoValueOffset = 96,                // 4: handed out by GetInfo
+        InfoValueOffset = 96,                // 4: the weapon's enchantment, handed out by GetInfo
         AbilityTableOffset = 100,            // 4: 56-byte records
         AbilityCountOffset = 104,            // 2
         EffectTableOffset = 106,             // 4: 48-byte effect records
@@ -151,7 +151,8 @@ public:
     CResourceName GetGroundIcon();
     // The sound played when the item is picked up.
     CResourceName GetPickUpSound();
-    // Item type, flag word, 0 and the value at offset 96.
+    // Item type, flag word, 0 and the enchantment at offset 96: the weapon as
+    // a weapon-immunity entry describes it.
     void GetInfo(uint16_t& itemType, uint32_t& itemFlags, uint32_t& zero, uint32_t& value);
 
     // For 0 <= n < the ability count: sets count n as GetUsageCount reads

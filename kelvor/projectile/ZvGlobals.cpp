@@ -145,7 +145,7 @@ void CSpellVisualMode::SetMode(CGameArea* area, int32_t value, int32_t pauseMusi
     if (value != 0)
         Enter(pGame, area, value, pauseMusic, ownerId);
     else
-        Leave(pGame, area, pauseMusic, ownerId);
+        Leave(pGame, area, ownerId);
 }
 
 void CSpellVisualMode::Enter(CVtxGame* pGame, CGameArea* area, int32_t value, int32_t pauseMusic, int32_t ownerId)
@@ -218,14 +218,17 @@ void CSpellVisualMode::Enter(CVtxGame* pGame, CGameArea* area, int32_t value, in
     }
 }
 
-void CSpellVisualMode::Leave(CVtxGame* pGame, CGameArea* area, int32_t pauseMusic, int32_t ownerId)
+void CSpellVisualMode::Leave(CVtxGame* pGame, CGameArea* area, int32_t ownerId)
 {
     using namespace spellvisualmode;
     if (m_activeFlag == 0 || m_modeValue == 0)
         return;
     if (m_ownerId != -1 && m_ownerId != ownerId)
         return;
-    if (pauseMusic != 0 && m_musicPaused > 0) {
+    // The pause the mode holds is given back by every leave that ends it,
+    // with the pause option or not: a death leaves without it, and the music
+    // would otherwise stay silent until a new or loaded game.
+    if (m_musicPaused > 0) {
         m_musicPaused = 0;
         MusResume();
     }

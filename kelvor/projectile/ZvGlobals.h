@@ -50,7 +50,8 @@ public:
     // giving their objects anything back.
     void Reset();
     // Enters the mode (value not 0) or leaves it (value 0); a non-zero
-    // pauseMusic pauses the music on entering and resumes it on leaving.
+    // pauseMusic pauses the music on entering, and the leave that ends the
+    // mode gives that pause back.
     void SetMode(CGameArea* area, int32_t value, int32_t pauseMusic, int32_t ownerId);
     // A sound played once through a temporary sound object; positioned
     // only when x, y and z are all nonzero.
@@ -90,7 +91,7 @@ public:
 
 private:
     void Enter(CVtxGame* pGame, CGameArea* area, int32_t value, int32_t pauseMusic, int32_t ownerId);
-    void Leave(CVtxGame* pGame, CGameArea* area, int32_t pauseMusic, int32_t ownerId);
+    void Leave(CVtxGame* pGame, CGameArea* area, int32_t ownerId);
     void DeleteSavedActions();
 };
 

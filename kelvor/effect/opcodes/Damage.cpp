@@ -70,14 +70,16 @@ private:
     CGameObject* m_pObject = nullptr;
 };
 
-// The creature whose hit got past the wards is the one the death opcode
-// names as the killer; a hit from no creature leaves the last one.
+// The object whose hit got past the wards is the one the death opcode names
+// as the killer: a creature, or a trap's region, door or container. A hit
+// from no object, or from one the registry no longer holds, leaves the last
+// one.
 void RememberHitter(CGameSprite* target, int32_t sourceId)
 {
     if (sourceId == -1)
         return;
     SharedObject pSource(sourceId);
-    if (CGameSprite* pHitter = pSource.Creature()) {
+    if (CGameObject* pHitter = pSource.Get()) {
         target->m_lastHitter = pHitter->GetAIType();
         target->m_lastHitter.m_instanceId = sourceId;
     }

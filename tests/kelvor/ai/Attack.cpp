@@ -1,6 +1,7 @@
 // The creature's attack: combat rounds played from the animation's timing
 // tables, the action that attacks for one round, the roll to hit, the damage
-// effect and the reach of creatures of the smallest size. The handlers are
+// effect, the weapon's enchantment against a weapon immunity and the reach of
+// creatures of the smallest size. The handlers are
 // called directly; the runner's count of the round's ticks is done here.
 #include "kelvor/ai/ActionTestSupport.h"
 #include "kelvor/object/DoorTestSupport.h"
@@ -59,10 +60,11 @@ Writer::ItemAbility Melee(int16_t toHit, uint16_t dieCount, uint16_t dieSides, i
     return a;
 }
 
-std::string ItemFile(const Writer::ItemAbility& ability)
+std::string ItemFile(const Writer::ItemAbility& ability, uint32_t enchantment = 0)
 {
     Writer::ItemHeader header;
     header.itemType = 20;
+    header.enchantment = enchantment;
     return Writer::Item().SetItemHeader(header).AddItemAbility(ability).Bytes();
 }
 
@@ -82,6 +84,8 @@ protected:
             m_dir.WriteFile("override/" + LookupBitmap::Name(table) + ".bmp", bitmap.Bytes());
         }
         m_dir.WriteFile("override/SUREHIT.itm", ItemFile(Melee(32767, 1, 4, 0)));
+        m_dir.WriteFile("override/SUREHIT2.itm", ItemFile(Melee(32767, 1, 4, 0), 2));
+        m_dir.WriteFile("override/SUREHIT3.itm", ItemFile(Melee(32767, 1, 4, 0), 3));
         m_dir.WriteFile("override/BLADE.itm", ItemFile(Melee(0, 0, 0, 5)));
         m_dir.WriteFile("override/STICK.itm", ItemFile(Melee(0, 0, 0, 0)));
         m_dir.WriteFile("override/CLUB.itm", ItemFile(Melee(0, 0, 0, 1)));
@@ -399,6 +403,43 @@ TEST_F(CreatureAttackTest, DamageEffectCountsTheOwnBonusOnlyForWeaponsThatDealDa
         EXPECT_EQ(pEffect->param1, c.damage) << c.item << (c.critical ? " critical" : "");
         EXPECT_EQ(pEffect->param2, 0x1000000); // slashing
         EXPECT_EQ(pEffect->sourceId, self.GetId());
+    }
+}
+
+// The weapon's enchantment comes from its item: against a creature immune to
+// weapons of enchantment 2 or less, every blow of a plain or a +2 blade lands
+// without damage, while a +3 blade deals its damage.
+TEST_F(CreatureAttackTest, OnlyAWeaponAboveTheImmunitysEnchantmentDealsDamage)
+{
+    const struct {
+        const char* item;
+        bool damages;
+    } cases[] = {{"SUREHIT", false}, {"SUREHIT2", false}, {"SUREHIT3", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        CGameSprite& self = Attacker(2);
+        Arm(self, c.item);
+        CGameSprite& target = Target();
+        CGameEffectRecord record;
+        InitEffectRecord(record, CGameEffect::OPCODE_IMMUNITY_TO_WEAPON, 2, 0, CGameEffect::TIMING_PERMANENT, 0);
+        const POINT none = {-1, -1};
+        target.AddEffect(CGameEffect::CreateEffect(record, none, -1, none), 1, 0);
+        ASSERT_EQ(target.m_derivedStats.m_weaponImmunities.GetCount(), 1);
+        m_app->m_cMessageQueue.RemoveAll();
+
+        Begin(self, target, creatureai::kActionAttack);
+        int hits = 0;
+        int damage = 0;
+        for (int16_t tick = 0; tick < kRoundTicks; ++tick) {
+            Tick(self, target);
+            for (CMessageAddTrigger* pMessage : Queued<CMessageAddTrigger>())
+                hits += pMessage->m_targetId == target.GetId() && pMessage->m_trigger.m_id == kTriggerHit;
+            for (CMessageAddEffect* pMessage : Queued<CMessageAddEffect>())
+                damage += pMessage->m_targetId == target.GetId() && pMessage->m_pEffect->opcode == 12;
+            m_app->m_cMessageQueue.RemoveAll();
+        }
+        EXPECT_EQ(hits, 2);
+        EXPECT_EQ(damage, c.damages ? 2 : 0);
     }
 }
 

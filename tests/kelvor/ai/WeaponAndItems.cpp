@@ -1,12 +1,13 @@
 // The creature's weapon choice and item actions: a launcher handing the
 // choice to what it shoots, the fall-backs of a choice that cannot be used
-// (and where they end), the bound weapon, dropping one item or everything
-// with the coins, giving an item, taking items from the party, and opening
-// a container within reach.
+// (and where they end), an ability the weapon lacks, the bound weapon,
+// dropping one item or everything with the coins, giving an item, taking
+// items from the party, and opening a container within reach.
 #include "creature/ObjCreature.h"
 
 #include "ai/ObjCreatureAI.h"
 #include "creature/CFloatMessage.h"
+#include "effect/CGameEffect.h"
 #include "game/CItem.h"
 #include "message/CMessage.h"
 #include "object/CGameContainer.h"
@@ -77,6 +78,7 @@ protected:
             {"FIST.ITM", ItemFile({28, 1, 0, 99, kDroppable})},
             {"SWORD.ITM", ItemFile({20, 1, 0, 20, kDroppable})},
             {"CURSED.ITM", ItemFile({20, 1, 0, 21, kBound})},
+            {"AXE.ITM", ItemFile({20, 1, 0, 22})},
             {"BOW.ITM", ItemFile({15, 4, 0, 15})},
             {"XBOW.ITM", ItemFile({27, 4, 0, 27})},
             {"ARROW.ITM", ItemFile({5, 2, 1, 5})},
@@ -269,6 +271,40 @@ TEST_F(WeaponAndItemsTest, Action92SelectsUnlessTheWeaponInUseIsBound)
     EXPECT_EQ(Markers(creature), std::vector<int32_t>{21});
     EXPECT_EQ(feedback.Shown(creature.GetId()), std::vector<std::string>{FeedbackProbe::Line(15)});
     EXPECT_TRUE(Queued<CMessageSetSequence>().empty());
+}
+
+// An ability the chosen weapon lacks is refused before it is stored: action
+// 92 keeps the weapon in use (revert set), a choice without revert takes the
+// fist. Under a lasting animation change with the clock standing, every
+// unequip re-equips everything, which needs the selected ability.
+TEST_F(WeaponAndItemsTest, AnAbilityTheWeaponLacksIsNeverSelected)
+{
+    CGameSprite& creature = NewCreature({100, 100});
+    Give(creature, 44, "SWORD");
+    Give(creature, 45, "AXE");
+    Hold(creature, 44);
+    CGameEffectRecord record;
+    InitEffectRecord(record, CGameEffect::OPCODE_ANIMATION_CHANGE, 0x7100, 0, CGameEffect::TIMING_DURATION, 1000);
+    const POINT none = {-1, -1};
+    creature.AddEffect(CGameEffect::CreateEffect(record, none, -1, none), 1, 0);
+    ASSERT_EQ(creature.m_effects.GetCount(), 1);
+    m_game->m_clock.m_running = 0;
+
+    CScriptAction select;
+    select.m_id = kActionSelectWeapon;
+    select.m_int1 = 45;
+    select.m_int2 = 3;
+    EXPECT_EQ(Run(creature, select), -1);
+    EXPECT_EQ(creature.m_equipment.m_selectedWeapon, 44);
+    EXPECT_EQ(creature.m_equipment.m_selectedAbility, 0);
+    EXPECT_EQ(Markers(creature), std::vector<int32_t>{20});
+    creature.ApplyEffects();
+    EXPECT_EQ(creature.m_equipment.m_selectedWeapon, 44);
+
+    creature.SelectWeaponAbility(45, 1, 1, 0);
+    EXPECT_EQ(creature.m_equipment.m_selectedWeapon, Eq::SLOT_DEFAULT_WEAPON);
+    EXPECT_EQ(creature.m_equipment.m_selectedAbility, 0);
+    EXPECT_EQ(Markers(creature), std::vector<int32_t>{99});
 }
 
 // ---- Dropping ------------------------------------------------------------------

@@ -1,10 +1,18 @@
 // The death and resurrection opcodes: who is told, what the corpse keeps, the
-// story variables of the protagonist's deaths, and where a revived party
-// member comes back.
+// story variables of the protagonist's deaths, the killer a companion's death
+// remembers, the music of a death that ends the spell-visual mode, and where a
+// revived party member comes back.
 #include "kelvor/effect/EffectHarness.h"
 
 #include "game/CVariableHash.h"
+#include "object/CGameTrigger.h"
 #include "projectile/ZvGlobals.h"
+#include "sound/AudioMixer.h"
+
+#include "fixtures/TempFolder.h"
+#include "kelvor/menuscreens/MusicRig.h"
+
+#include "Music.h"
 
 #include <algorithm>
 #include <climits>
@@ -342,9 +350,9 @@ TEST_F(DeathTest, ACompanionKilledByTheProtagonistIsRemembered)
     EXPECT_EQ(Global("PM_Killed"), 1);
 }
 
-// The killer is the creature whose damage landed last: the protagonist's
+// The killer is the object whose damage landed last: the protagonist's
 // killing blow on a companion is remembered, a blow of its before someone
-// else's killing one is not.
+// else's killing one is not, nor before a trap's.
 TEST_F(DeathTest, TheProtagonistsKillingBlowOnACompanionIsRemembered)
 {
     CGameSprite* pHero = CreatureAt({100, 100}, "HERO");
@@ -352,8 +360,13 @@ TEST_F(DeathTest, TheProtagonistsKillingBlowOnACompanionIsRemembered)
     Game().m_fixedCharacterSlots[0] = pHero->GetId();
     CGameSprite* pStranger = CreatureAt({300, 100}, "STRANGER");
     pStranger->GetAIType().m_allegiance = 255;
+    // A trap region, named as every region of an area file is.
+    auto* pTrap = new CGameTrigger;
+    ASSERT_EQ(Game().m_objectRegistry.Add(&pTrap->m_id, pTrap, INFINITE), CGameObjectRegistry::kDone);
+    pTrap->m_typeAI.m_name = "TRAP01";
+    pTrap->m_pos = {160, 100};
     SetGlobal("PM_Killed", 0);
-    const auto hit = [](CGameSprite* pFrom, CGameSprite* pVictim, int32_t amount) {
+    const auto hit = [](CGameObject* pFrom, CGameSprite* pVictim, int32_t amount) {
         CGameEffectRecord record = Record(CGameEffectDamage::OPCODE, amount, 0);
         std::unique_ptr<CGameEffect> pHit(
             CGameEffect::CreateEffect(record, pFrom->GetPos(), pFrom->GetId(), {-1, -1}));
@@ -361,10 +374,12 @@ TEST_F(DeathTest, TheProtagonistsKillingBlowOnACompanionIsRemembered)
     };
     const struct {
         const char* what;
-        CGameSprite* first;
-        CGameSprite* last;
+        CGameObject* first;
+        CGameObject* last;
         int32_t killed;
-    } cases[] = {{"the stranger's blow last", pHero, pStranger, 0}, {"the hero's blow last", pStranger, pHero, 1}};
+    } cases[] = {{"the stranger's blow last", pHero, pStranger, 0},
+                 {"the trap's blow last", pHero, pTrap, 0},
+                 {"the hero's blow last", pStranger, pHero, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         CGameSprite* pCompanion = CreatureAt({150, 100}, "cael");
@@ -375,6 +390,44 @@ TEST_F(DeathTest, TheProtagonistsKillingBlowOnACompanionIsRemembered)
         EXPECT_NE(BaseState(pCompanion) & kDead, 0u);
         EXPECT_EQ(Global("PM_Killed"), c.killed);
     }
+}
+
+// Whichever death ends the spell-visual mode, that of the creature whose
+// death ends the visual or the protagonist's, the music paused on entering
+// the mode plays on.
+TEST_F(DeathTest, ADeathThatEndsTheSpellVisualModeLetsTheMusicPlayOn)
+{
+    fixtures::TempFolder dir(true);
+    CAudioMixer mixer;
+    ASSERT_NO_FATAL_FAILURE(musicrig::StartMusic(dir, mixer, 2));
+    mixer.StartSong(1, 1);
+    ASSERT_NE(MusGetStream(), nullptr);
+    const auto musicPaused = [] { return SndStreamIsPaused(MusGetStream()) != 0; };
+    ASSERT_NE(g_pSpellVisualMode, nullptr);
+    const CSpellVisualMode& mode = *g_pSpellVisualMode;
+
+    CGameSprite* pHero = CreatureAt({100, 100}, "HERO");
+    Game().m_fixedCharacterSlots[0] = pHero->GetId();
+    CGameSprite* pCaster = CreatureAt({200, 100}, "CASTER");
+    pCaster->m_animation.m_animationType->m_animationId = 0xE038;
+    CGameSprite* pKiller = CreatureAt({300, 100}, "KILLER");
+    const struct {
+        const char* what;
+        CGameSprite* victim;
+        int32_t source;
+    } cases[] = {{"the death that ends the visual", pCaster, pKiller->GetId()}, {"the protagonist's death", pHero, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Game().m_gameMode = CVtxGame::kGameModeNormal;
+        Effect(CGameEffect::OPCODE_SPELL_VISUAL_MODE, 1, 0)->ApplyEffect(c.victim);
+        ASSERT_EQ(mode.m_activeFlag, 1);
+        ASSERT_TRUE(musicPaused());
+        Kill(c.victim, c.source);
+        EXPECT_EQ(mode.m_activeFlag, 0);
+        EXPECT_EQ(mode.m_musicPaused, 0);
+        EXPECT_FALSE(musicPaused());
+    }
+    musicrig::StopMusic(mixer);
 }
 
 // ---- Resurrection ------------------------------------------------------------

@@ -209,27 +209,36 @@ TEST_F(ZvGlobalsTest, SpellVisualModeEntersAndLeavesWithTheMusicPause)
     EXPECT_EQ(mode.m_musicPaused, 1);
     EXPECT_TRUE(musicPaused());
 
-    // Leaving without the pause option leaves the music as it is.
+    // A leave refused for a foreign owner keeps the pause; the leave that
+    // ends the mode gives it back, with the pause option or without it (as
+    // a death leaves).
+    mode.SetMode(m_area.get(), 0, 1, 43);
+    EXPECT_EQ(mode.m_activeFlag, 1);
+    EXPECT_TRUE(musicPaused());
     mode.SetMode(m_area.get(), 0, 0, 42);
     EXPECT_EQ(mode.m_activeFlag, 0);
     EXPECT_EQ(mode.m_ownerId, -1);
-    EXPECT_EQ(mode.m_musicPaused, 1);
-    EXPECT_TRUE(musicPaused());
-    mode.SetMode(m_area.get(), 1, 0, 7);
-    EXPECT_EQ(mode.m_musicPaused, 1);
-    EXPECT_TRUE(musicPaused());
-    mode.SetMode(m_area.get(), 0, 1, 7);
     EXPECT_EQ(mode.m_musicPaused, 0);
     EXPECT_FALSE(musicPaused());
 
-    // Entered twice with the pause option and left once without it (as a
-    // death leaves), the one leave with it lets the music play on.
-    mode.SetMode(m_area.get(), 1, 1, 7);
-    mode.SetMode(m_area.get(), 0, 0, 7);
-    mode.SetMode(m_area.get(), 1, 1, 7);
-    EXPECT_TRUE(musicPaused());
+    // Entered without the pause option, the mode holds none: a pause held
+    // elsewhere outlasts its leave, even one with the option.
+    MusPause();
+    mode.SetMode(m_area.get(), 1, 0, 7);
+    EXPECT_EQ(mode.m_musicPaused, 0);
     mode.SetMode(m_area.get(), 0, 1, 7);
+    EXPECT_EQ(mode.m_activeFlag, 0);
+    EXPECT_TRUE(musicPaused());
+    MusResume();
     EXPECT_FALSE(musicPaused());
+
+    // Entered and left again and again, the mode never piles up pauses.
+    for (int32_t pauseOnLeave : {0, 1, 0}) {
+        mode.SetMode(m_area.get(), 1, 1, 7);
+        EXPECT_TRUE(musicPaused());
+        mode.SetMode(m_area.get(), 0, pauseOnLeave, 7);
+        EXPECT_FALSE(musicPaused());
+    }
 
     // A new game resets the mode: a pause it held is given back.
     mode.SetMode(m_area.get(), 1, 1, 7);

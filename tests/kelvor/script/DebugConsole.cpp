@@ -453,6 +453,19 @@ TEST_F(DebugConsoleTest, ArmageddonKillsEveryCreatureButTheFirstMemberOutsideThe
     std::vector<int32_t> expected{second.GetId(), stranger.GetId()};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(std::vector<int32_t>(targets.begin(), targets.begin() + 2), expected);
+
+    // Each death, run, tells its creature that it was killed (trigger 75):
+    // the creature is the death's source.
+    for (CMessageAddEffect* pMessage : Queued<CMessageAddEffect>())
+        pMessage->Run();
+    std::vector<int32_t> killed;
+    for (CMessageAddTrigger* pMessage : Queued<CMessageAddTrigger>())
+        if (pMessage->m_trigger.m_id == 75 && pMessage->m_callerId == pMessage->m_targetId)
+            killed.push_back(pMessage->m_targetId);
+    std::sort(killed.begin(), killed.end());
+    std::vector<int32_t> victims = targets;
+    std::sort(victims.begin(), victims.end());
+    EXPECT_EQ(killed, victims);
     static_cast<void>(first);
     static_cast<void>(front);
     static_cast<void>(runner);
