@@ -531,9 +531,13 @@ void CItem::Unequip(CGameSprite* pSprite, BOOL bRefresh, BOOL bNoEffects)
             }
             if (nEffects > 0) {
                 pSprite->m_effectsDirty = TRUE;
+                // While the clock stands the creature's state pass does not
+                // run: the whole re-evaluation runs now, as for an effect
+                // added then (the effect lists alone leave out what the pass
+                // adds to the statistics, the armour class among them).
                 CVtxGame* pGame = Game();
                 if (bRefresh && pGame != nullptr && pGame->m_clock.m_running == 0)
-                    pSprite->ApplyEffects();
+                    pSprite->ProcessStateChanges();
             }
         }
         CString sCode;

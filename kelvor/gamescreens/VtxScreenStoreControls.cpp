@@ -115,6 +115,44 @@ void DrawUnusableTint(const RECT& rect)
                          kUnusableTintLevel);
 }
 
+// The first caption of each row group's texts, by panel (the captions the
+// panel refreshes write the rows' texts into).
+constexpr uint32_t kBuySellStoreRowText = 0x1000000B;
+constexpr uint32_t kBuySellPartyRowText = 0x10000014;
+constexpr uint32_t kIdentifyRowText = 0x10000009;
+constexpr uint32_t kHealingRowText = 0x10000008;
+constexpr uint32_t kStealStoreRowText = 0x10000008;
+constexpr uint32_t kStealPartyRowText = 0x10000011;
+constexpr uint32_t kStealPartyRow = 14;
+constexpr uint32_t kRowsShown = 4;
+
+// Whether the panel-relative point lies over the caption that shows a row
+// button's text; false for a hidden row or a control that is no row.
+bool IsOverRowText(const CUIControl& row, const POINT& pt)
+{
+    struct Group {
+        uint32_t panel, firstRow, firstText;
+    };
+    static constexpr Group kGroups[] = {
+        {CVtxScreenStore::PanelBuySell, kBuySellStoreRow, kBuySellStoreRowText},
+        {CVtxScreenStore::PanelBuySell, kBuySellPartyRow, kBuySellPartyRowText},
+        {CVtxScreenStore::PanelIdentify, kIdentifyRow, kIdentifyRowText},
+        {CVtxScreenStore::PanelHealing, kHealingRow, kHealingRowText},
+        {CVtxScreenStore::PanelSteal, kStealStoreRow, kStealStoreRowText},
+        {CVtxScreenStore::PanelSteal, kStealPartyRow, kStealPartyRowText},
+    };
+    if (!row.m_bVisible || row.m_pPanel == nullptr)
+        return false;
+    const uint32_t nPanel = PanelOf(row);
+    for (const Group& group : kGroups) {
+        if (group.panel != nPanel || row.m_nID < group.firstRow || row.m_nID >= group.firstRow + kRowsShown)
+            continue;
+        CUIControl* pText = row.m_pPanel->GetControl(group.firstText + (row.m_nID - group.firstRow));
+        return pText != nullptr && pText->IsOver(pt);
+    }
+    return false;
+}
+
 // Whether row n lies inside a list of nCount rows.
 bool RowExists(int32_t n, int32_t nCount)
 {
@@ -388,6 +426,11 @@ int32_t CUIControlButtonStoreItem::GetStoreRowIndex(CVtxScreenStore& screen)
     return -1;
 }
 
+BOOL CUIControlButtonStoreItem::IsOver(const POINT& pt)
+{
+    return CUIControlToggleButton::IsOver(pt) || storecontrols::IsOverRowText(*this, pt);
+}
+
 // The toggle's own flip is not used: the row's selection changes, and the
 // refresh shows it. The steal panel keeps at most one row selected.
 void CUIControlButtonStoreItem::OnLButtonClick(int32_t /*x*/, int32_t /*y*/)
@@ -527,6 +570,11 @@ int32_t CUIControlButtonStoreHealing::GetHealingRowIndex(CVtxScreenStore& screen
 
 // The holder chooses one healing at a time; anyone may read the spell's
 // description.
+BOOL CUIControlButtonStoreHealing::IsOver(const POINT& pt)
+{
+    return CUIControlToggleButton::IsOver(pt) || storecontrols::IsOverRowText(*this, pt);
+}
+
 void CUIControlButtonStoreHealing::OnLButtonClick(int32_t /*x*/, int32_t /*y*/)
 {
     CVtxScreenStore* pScreen = storecontrols::Screen();

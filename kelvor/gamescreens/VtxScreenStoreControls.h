@@ -92,10 +92,13 @@ public:
 // ---- rows ----
 
 // A store list row (panels 4 and 7): the item's icon with its count, tinted
-// with "STORTINT" when the style word is 0.
+// with "STORTINT" when the style word is 0. The row is the button and the
+// caption that shows its text: a press on the text is a press on the row
+// (where the layout records the caption before the button).
 class CUIControlButtonStoreItem : public CUIControlToggleButton {
 public:
     CUIControlButtonStoreItem(CUILayoutPanel* pPanel, const uint8_t* pRecord);
+    BOOL IsOver(const POINT& pt) override;
     void OnLButtonClick(int32_t x, int32_t y) override;
     void OnRButtonClick(int32_t x, int32_t y) override;
     void Render(BOOL bForce) override;
@@ -117,10 +120,12 @@ public:
     void OnRButtonClick(int32_t x, int32_t y) override;
 };
 
-// A healing row (panel 6): the spell's icon.
+// A healing row (panel 6): the spell's icon; a press on its text is a press
+// on the row, as for the item rows.
 class CUIControlButtonStoreHealing : public CUIControlToggleButton {
 public:
     CUIControlButtonStoreHealing(CUILayoutPanel* pPanel, const uint8_t* pRecord);
+    BOOL IsOver(const POINT& pt) override;
     void OnLButtonClick(int32_t x, int32_t y) override;
     void OnRButtonClick(int32_t x, int32_t y) override;
     void Render(BOOL bForce) override;

@@ -8,8 +8,9 @@
 // CastSpell: the protagonist, selected by a click when it is not, walks by
 // ground clicks to open ground within sight of the bandit; a right click on
 // the ground away from both opens the action menu, whose spell tab (control 3)
-// lists the memorised spells; the chain lightning's button readies it and a
-// left click on the bandit orders the cast; a right click closes the menu
+// lists the memorised spells; the chain lightning's button readies it (the
+// chosen button is ringed, its picture seen as before inside the ring:
+// "NN-spell-chosen") and a left click on the bandit orders the cast; a right click closes the menu
 // and play runs on. The chain takes the spell-visual mode, lights its glows
 // (visual objects of the visible area) and changes the drawn view while they
 // are lit; at its end the mode is free again and the bandit has lost the
@@ -39,6 +40,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace playthrough {
 
@@ -81,6 +83,18 @@ inline bool IsDead(CGameSprite& creature)
                                               (CGameSprite::OFS_STATE_FLAGS - CGameSprite::BASE_STATS_OFFSET));
     return (state & CComputedStats::STATE_DEAD) != 0 ||
            (creature.m_derivedStats.m_stateFlags & CComputedStats::STATE_DEAD) != 0;
+}
+
+// The pixels of an action button's cell inside the ring its highlight draws
+// round a chosen button (kHighlightRing pixels wide), row by row.
+constexpr LONG kHighlightRing = 3;
+inline std::vector<uint32_t> CellInside(const testhooks::Frame& frame, const RECT& cell)
+{
+    std::vector<uint32_t> pixels;
+    for (LONG y = cell.top + kHighlightRing; y < cell.bottom - kHighlightRing && y < frame.height; ++y)
+        for (LONG x = cell.left + kHighlightRing; x < cell.right - kHighlightRing && x < frame.width; ++x)
+            pixels.push_back(frame.pixels[size_t(y) * size_t(frame.width) + size_t(x)] & 0xFFFFFF);
+    return pixels;
 }
 
 // The experience the protagonist counts now: the pool of its class.
@@ -194,10 +208,24 @@ inline std::string CastSpell(Road& road)
     if (chain < 0 || chain >= CZvVtxButtonArray::ButtonCount)
         return std::string("the spell tab's first page has no button for ") + DemoArea::ChainSpell + " (" +
                std::to_string(n) + " spells listed)";
-    if (!road.ClickControl(pWorld->m_manager, fixtures::kActionMenuPanel, kFirstActionButton + uint32_t(chain)))
-        return "the action menu has no button " + std::to_string(kFirstActionButton + uint32_t(chain));
+    const uint32_t button = kFirstActionButton + uint32_t(chain);
+    RECT cell{};
+    if (!Road::ControlRect(pWorld->m_manager, fixtures::kActionMenuPanel, button, cell))
+        return "the action menu has no button " + std::to_string(button);
+    // The cell is read with the pointer away from it, which would cover it.
+    road.MovePointer(kCloseX, kCloseY);
+    road.Tick();
+    const std::vector<uint32_t> offered = CellInside(testhooks::CapturedFrame(), cell);
+    if (!road.ClickControl(pWorld->m_manager, fixtures::kActionMenuPanel, button))
+        return "the action menu has no button " + std::to_string(button);
     if (!(pHero->m_pendingButton.m_key.m_resRef == CResourceName(DemoArea::ChainSpell)))
         return "the chain lightning's button did not ready the spell";
+    // Chosen, the button is ringed and its picture stays seen inside the ring.
+    road.MovePointer(kCloseX, kCloseY);
+    road.Tick();
+    road.CaptureDrawn("spell-chosen", cell);
+    if (CellInside(testhooks::CapturedFrame(), cell) != offered)
+        return "the chosen spell's button no longer shows its picture";
 
     // The target, then the menu closed: play runs on.
     if (std::string error = road.ClickCreature(*pBandit, "the bandit"); !error.empty())

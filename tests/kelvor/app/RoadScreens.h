@@ -8,14 +8,15 @@
 // screens (the priest's shaded for the demo's mage, as the screen shows a
 // book its character cannot use), each left through the bar's world
 // button; the journal opens on its main page, whose Quests button shows the
-// quests, left with their Done; the map button opens the area map, whose
-// World map button opens the world map (its area captions read in the map's
+// quests, left with their Done; the map button opens the area map (its
+// notes' pins drawn without their key colour), whose World map button opens the world map (its area captions read in the map's
 // label font), whose Done leads back to the area map and its world button
 // to play.
 //
 // VisitStore: the merchant "DEMOMRCH", reached by two walks, is clicked;
 // his greeting's first reply opens his store on buy and sell, which is
-// seen, captured and left with Done.
+// seen and captured; a click on the first row's text chooses the row and a
+// second gives it back; the store is left with Done.
 #pragma once
 
 #include "kelvor/app/PlayThroughRoad.h"
@@ -60,6 +61,44 @@ constexpr uint32_t kWorldButton = 2;
 // The store's function bar and its Done.
 constexpr uint32_t kStoreBar = 3;
 constexpr uint32_t kStoreDone = 0;
+
+// The caption beside the buy panel's first store row, which shows its item
+// and price.
+constexpr uint32_t kFirstStoreRowText = 0x1000000B;
+
+// Every shown note's pin on the area map leaves out its key colour (pure
+// green), so that the map shows round the pin: the only pure green under a
+// pin is the view rectangle's outline, drawn in that colour; "" or what
+// went wrong.
+inline std::string PinsKeyed(CVtxScreenMap& map)
+{
+    CUIControlButtonMapView* pView = map.GetMapView();
+    if (pView == nullptr || pView->m_pPanel == nullptr)
+        return "the area map has no picture";
+    const POINT image = pView->GetImageOffset();
+    const POINT origin = {pView->m_pPanel->m_nX + pView->m_nX + image.x, pView->m_pPanel->m_nY + pView->m_nY + image.y};
+    const RECT view = pView->GetViewRect();
+    const RECT outline = {origin.x + view.left * 3 / 32, origin.y + view.top * 3 / 32,
+                          origin.x + view.right * 3 / 32, origin.y + view.bottom * 3 / 32};
+    const auto onOutline = [&](LONG x, LONG y) {
+        return ((x == outline.left || x == outline.right) && y >= outline.top && y <= outline.bottom) ||
+               ((y == outline.top || y == outline.bottom) && x >= outline.left && x <= outline.right);
+    };
+    const testhooks::Frame frame = testhooks::CapturedFrame();
+    int shown = 0;
+    for (int32_t n = 0; n < map.m_nNotes; ++n) {
+        const RECT r = map.m_notes[n].marker;
+        if (r.left == -1)
+            continue;
+        ++shown;
+        for (LONG y = std::max<LONG>(r.top, 0); y < std::min<LONG>(r.bottom, frame.height); ++y)
+            for (LONG x = std::max<LONG>(r.left, 0); x < std::min<LONG>(r.right, frame.width); ++x)
+                if ((frame.pixels[size_t(y) * size_t(frame.width) + size_t(x)] & 0xFFFFFF) == 0x00FF00 &&
+                    !onOutline(x, y))
+                    return "note " + std::to_string(n) + "'s pin shows its key colour at " + At(POINT{x, y});
+    }
+    return shown > 0 ? "" : "the area map shows no note";
+}
 
 } // namespace roadscreens
 
@@ -156,6 +195,8 @@ inline std::string VisitScreens(Road& road)
     if (std::string error = LabelsLegible(road, pMap->m_manager, {fixtures::kMapMainPanel}, "area-map");
         !error.empty())
         return error;
+    if (std::string error = PinsKeyed(*pMap); !error.empty())
+        return error;
     road.CaptureDrawn("area-map", RECT{0, 0, 1, 1});
     if (std::string error = SwitchByClick(road, pMap->m_manager, fixtures::kMapMainPanel,
                                           fixtures::kMapWorldMapButton, pWorldMap, "area map's World map button");
@@ -222,6 +263,18 @@ inline std::string VisitStore(Road& road)
         !error.empty())
         return error;
     road.CaptureDrawn("store", RECT{0, 0, 1, 1});
+    // A click on the first row's text chooses the row, as one on its icon
+    // does; a second click gives the choice back.
+    if (pStore->GetStoreRowCount() < 1)
+        return "the store lists nothing";
+    for (const bool chosen : {true, false}) {
+        if (!road.ClickControl(pStore->m_manager, CVtxScreenStore::PanelBuySell, kFirstStoreRowText))
+            return "the store has no text beside its first row";
+        road.Tick();
+        if ((pStore->GetStoreRow(pStore->m_storeTop).m_bSelected != FALSE) != chosen)
+            return std::string("a click on the first row's text did not ") + (chosen ? "choose" : "give back") +
+                   " the row";
+    }
     return SwitchByClick(road, pStore->m_manager, kStoreBar, kStoreDone, &world, "store's Done");
 }
 
