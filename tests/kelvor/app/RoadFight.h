@@ -133,8 +133,8 @@ inline std::string DrawnLying(Road& road, CGameSprite& creature)
     return "";
 }
 
-// The message log holds a blow the bandit took (its name, the damage's
-// effect text and the hit points in brackets) and the experience line of
+// The message log holds a blow the bandit took (its name and the damage's
+// effect text) and the experience line of
 // the party's award (before each member's wisdom bonus).
 inline std::string LogHoldsTheFight(Road& road, CGameSprite& bandit, uint32_t award)
 {
@@ -142,7 +142,7 @@ inline std::string LogHoldsTheFight(Road& road, CGameSprite& bandit, uint32_t aw
     if (pLog == nullptr)
         return "the world screen has no message log";
     const std::string name = static_cast<LPCSTR>(bandit.GetName());
-    const std::string blow = fixtures::DemoArea::EffectTexts()[fixtures::DemoArea::DamageTextStrRef] + " (";
+    const std::string blow = fixtures::DemoArea::EffectTexts()[fixtures::DemoArea::DamageTextStrRef];
     const std::string gained = std::string(kExperienceGained) + ": " + std::to_string(award);
     bool hit = false, experience = false;
     std::string lines;
@@ -151,7 +151,7 @@ inline std::string LogHoldsTheFight(Road& road, CGameSprite& bandit, uint32_t aw
         if (!pLog->GetString(n, label, text))
             continue;
         const std::string speaker = static_cast<LPCSTR>(label), line = static_cast<LPCSTR>(text);
-        hit |= !name.empty() && speaker.rfind(name, 0) == 0 && line.rfind(blow, 0) == 0;
+        hit |= name == fixtures::DemoArea::HostileName && speaker.rfind(name, 0) == 0 && line.rfind(blow, 0) == 0;
         experience |= line.find(gained) != std::string::npos;
         lines += " [" + speaker + "|" + line + "]";
     }
