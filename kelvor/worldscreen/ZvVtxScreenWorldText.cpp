@@ -134,7 +134,8 @@ POSITION CZvVtxScreenWorld::DisplayDialogTextDefault(const CString& sName, const
 {
     CUILayoutPanel* pDialog = m_manager.GetPanel(static_cast<uint32_t>(GetDialogPanelId()));
     if (pDialog == nullptr || !pDialog->m_bEnabled) {
-        if (m_messageText != nullptr)
+        // Between games the log's panel is gone: it is read only in play.
+        if (worldtext::GameInProgress() && m_messageText != nullptr)
             KeepMessageLine(sName, sText, m_messageText->m_rgbLabel, m_messageText->m_rgbText);
         ShowCenteredText(sText, worldtext::kDefaultFallbackColor, 0);
         return nullptr;
