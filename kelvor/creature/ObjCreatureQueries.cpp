@@ -115,10 +115,12 @@ void CGameSprite::DisplaySpeech(int32_t nSpeaker, int32_t nText, COLORREF nameCo
     CZvVtxScreenWorld* pWorld = WorldScreen();
     if (sText.IsEmpty() || pWorld == nullptr)
         return;
-    if (pWorld->m_messageText != nullptr)
+    if (pWorld->m_messageText != nullptr && pWorld->IsMessageTextShown()) {
         pWorld->DisplayDialogText(sName, sText, nameColor, textColor, -1, 0);
-    else
-        pWorld->ShowObjectText(m_id, sText, textColor);
+        return;
+    }
+    pWorld->KeepMessageLine(sName, sText, nameColor, textColor);
+    pWorld->ShowObjectText(m_id, sText, textColor);
 }
 
 // Kind 1 for a creature never talked to, else 20; in a network game the

@@ -18,18 +18,21 @@ constexpr uint8_t kSoundSetEntryCutSceneMute = 9;   // not played in cut-scene m
 constexpr DWORD kFirstSlotSpeaker = static_cast<DWORD>(-7);
 constexpr DWORD kLastSlotSpeaker = static_cast<DWORD>(-2);
 
-// With a dialogue on screen the text goes to its text area; otherwise over
-// the target, at the centre of the view when there is no caller either, or
-// over the caller.
+// With the message text area on screen (a dialogue or the log) the text goes
+// there; otherwise the log keeps it and it floats over the target, at the
+// centre of the view when there is no caller either, or over the caller.
 void ShowText(const CString& name, const CString& text, DWORD nameColor, DWORD textColor, int32_t marker,
               uint8_t flag, int32_t callerId, int32_t targetId)
 {
     CZvVtxScreenWorld* pWorld = WorldScreen();
     if (pWorld == nullptr)
         return;
-    if (pWorld->m_messageText != nullptr)
+    if (pWorld->m_messageText != nullptr && pWorld->IsMessageTextShown()) {
         pWorld->DisplayDialogText(name, text, nameColor, textColor, marker, flag);
-    else if (targetId != -1)
+        return;
+    }
+    pWorld->KeepMessageLine(name, text, nameColor, textColor);
+    if (targetId != -1)
         pWorld->ShowObjectText(targetId, text, textColor);
     else if (callerId == -1)
         pWorld->ShowCenteredText(text, textColor, 0);

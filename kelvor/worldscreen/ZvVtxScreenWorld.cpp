@@ -138,6 +138,8 @@ namespace worldstart {
 // The panel the frame-rate display and object counts use; it starts hidden
 // like the console.
 constexpr int32_t kDebugPanel = 1234;
+// The dialogue panel's text area, which holds the message log.
+constexpr uint32_t kMessageLogControl = 1;
 
 void DisablePanel(CUIManager& manager, int32_t nId)
 {
@@ -764,6 +766,11 @@ void CZvVtxScreenWorld::OnGameStart()
     for (int32_t nId : std::initializer_list<int32_t>{PanelMessageBox1, PanelDialog, worldstart::kDebugPanel,
                                                       PanelConsole, PanelFormation})
         worldstart::DisablePanel(m_manager, nId);
+    // The dialogue panel's text area is the message log from the start: what
+    // play shows in the text display is kept there while the panel is down,
+    // and the log button brings it up.
+    if (CUILayoutPanel* pDialog = m_manager.GetPanel(static_cast<uint32_t>(PanelDialog)))
+        m_messageText = dynamic_cast<CUIControlTextArea*>(pDialog->GetControl(worldstart::kMessageLogControl));
     while (!m_reactionQueue.IsEmpty()) {
         CReactionRecord* pRecord = m_reactionQueue.RemoveHead();
         delete pRecord->m_trigger;

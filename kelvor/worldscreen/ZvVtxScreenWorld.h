@@ -197,6 +197,13 @@ public:
                                               uint8_t nFlag);
     virtual POSITION DisplayDialogText(const CString& sName, const CString& sText, DWORD nNameColor,
                                        DWORD nTextColor, int32_t nMarker, uint8_t nFlag);
+    // Whether the message text area is on screen: the dialogue panel is up
+    // or a dialogue runs.
+    BOOL IsMessageTextShown();
+    // A line kept in the message log while the log is not on screen (the
+    // log button shows it later); null without a game in progress, a log or
+    // a text.
+    POSITION KeepMessageLine(const CString& sName, const CString& sText, DWORD nNameColor, DWORD nTextColor);
     // A floating text in the visible area over an object (-1: the centre of
     // the view); nothing for an empty text.
     void AddFloatingText(const CString& sText, int32_t nOwnerId, DWORD nColor);

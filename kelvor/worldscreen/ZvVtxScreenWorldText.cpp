@@ -1,5 +1,7 @@
 // Text during play: lines for the message text area (the dialogue window
-// while a dialogue runs) and floating text in the visible area.
+// while a dialogue runs, the message log the log button shows otherwise) and
+// floating text in the visible area. A line shown while the log is not on
+// screen floats and is kept in the log as well.
 #include "worldscreen/ZvVtxScreenWorld.h"
 
 #include "app/CKelvorDravek.h"
@@ -110,13 +112,31 @@ void CZvVtxScreenWorld::ShowObjectText(int32_t nOwnerId, const CString& sText, D
     AddFloatingText(sText, nOwnerId, nColor);
 }
 
+BOOL CZvVtxScreenWorld::IsMessageTextShown()
+{
+    CUILayoutPanel* pDialog = m_manager.GetPanel(static_cast<uint32_t>(GetDialogPanelId()));
+    return (pDialog != nullptr && pDialog->m_bEnabled) || m_dialog.m_active;
+}
+
+// The log keeps no empty line for a text shown elsewhere.
+POSITION CZvVtxScreenWorld::KeepMessageLine(const CString& sName, const CString& sText, DWORD nNameColor,
+                                            DWORD nTextColor)
+{
+    if (sText.IsEmpty() || !worldtext::GameInProgress() || m_messageText == nullptr)
+        return nullptr;
+    return m_messageText->AddString(sName, sText, nNameColor, nTextColor, -1, FALSE);
+}
+
 // The line goes in the text area's own colours; without the dialogue panel
-// it floats in the middle of the view instead.
+// it floats in the middle of the view instead, and the log keeps it.
 POSITION CZvVtxScreenWorld::DisplayDialogTextDefault(const CString& sName, const CString& sText, int32_t nMarker,
                                                      uint8_t nFlag)
 {
     CUILayoutPanel* pDialog = m_manager.GetPanel(static_cast<uint32_t>(GetDialogPanelId()));
     if (pDialog == nullptr || !pDialog->m_bEnabled) {
+        // Between games the log's panel is gone: it is read only in play.
+        if (worldtext::GameInProgress() && m_messageText != nullptr)
+            KeepMessageLine(sName, sText, m_messageText->m_rgbLabel, m_messageText->m_rgbText);
         ShowCenteredText(sText, worldtext::kDefaultFallbackColor, 0);
         return nullptr;
     }
@@ -135,6 +155,7 @@ POSITION CZvVtxScreenWorld::DisplayDialogText(const CString& sName, const CStrin
     CUILayoutPanel* pDialog = m_manager.GetPanel(static_cast<uint32_t>(GetDialogPanelId()));
     const BOOL bPanelUp = pDialog != nullptr && pDialog->m_bEnabled;
     if (!bPanelUp && !m_dialog.m_active) {
+        KeepMessageLine(sName, sText, nNameColor, nTextColor);
         ShowCenteredText(sText, nTextColor, 0);
         return nullptr;
     }

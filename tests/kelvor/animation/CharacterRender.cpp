@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -347,6 +348,81 @@ TEST_F(DemoCharacterTest, ThePartyMembersAnimationDrawsIntoTheShownFrame)
     ASSERT_FALSE(hilt.empty());
     for (LONG x : hilt)
         EXPECT_GT(2 * x, first + last) << x;
+}
+
+// Every demo figure (the party member's, the townsfolk's section and the
+// goblin's) answers the fight, cast and death codes with cells of its own,
+// never falling back to standing; the dying sequence's last frame, where a
+// dead creature stays, is drawn lying: wider than high.
+TEST_F(DemoCharacterTest, TheDemoFiguresFightCastAndFallToLieOnTheGround)
+{
+    using fixtures::DemoArea;
+    ASSERT_TRUE(DemoArea::WriteAnimationData(m_dir.Path()));
+    InstallFiles("BAM", {});
+    m_game->m_resourceData.LoadFromResource("resdata");
+    CDisplay& display = m_app->m_display;
+    ASSERT_TRUE(display.StartDirectDraw(m_hwnd, FALSE));
+    CDisplayMode* pMode = display.GetDisplayMode(0);
+    ASSERT_NE(pMode, nullptr);
+    ASSERT_TRUE(pMode->Activate(nullptr, m_hwnd, FALSE));
+    display.SetCurrentDisplayMode(pMode);
+
+    struct Figure {
+        uint16_t id;
+        const char* prefix;
+    };
+    const Figure figures[] = {{DemoArea::PartyMemberAnimation, "DPC"},
+                              {uint16_t(DemoArea::TownsfolkAnimation | 0x8000), "DPC"},
+                              {uint16_t(DemoArea::GoblinAnimation | 0x8000), "DGB"}};
+    struct Code {
+        int16_t code;
+        int16_t sequence;   // -1: one of the attacks
+        const char* ending;
+    };
+    const Code codes[] = {{0, -1, "ATK"}, {4, 3, "HIT"}, {3, 6, "SPL"}, {2, 7, "SPL"},
+                          {34, 8, "SPL"}, {6, 10, "DIE"}, {35, 9, "GUP"}, {10, 10, "DIE"}};
+    for (const Figure& figure : figures) {
+        auto anim = Make(figure.id, 4);
+        for (const Code& c : codes) {
+            anim->SetSequence(c.code, -1);
+            const int16_t shown = anim->GetCurrentSequence();
+            if (c.sequence == -1)
+                EXPECT_TRUE(shown >= 0 && shown <= 2) << figure.prefix << " code " << c.code << ": " << shown;
+            else
+                EXPECT_EQ(shown, c.sequence) << figure.prefix << " code " << c.code;
+            EXPECT_EQ(NameOf(anim->GetCurrentCell()), std::string(figure.prefix) + c.ending + "B")
+                << " code " << c.code;
+        }
+        // Code 10 (lying) holds the death's last frame.
+        EXPECT_TRUE(anim->IsSequenceEnd()) << figure.prefix;
+
+        ASSERT_TRUE(pMode->FillSurface(0, 0));
+        CVantorix view;
+        view.displayMode = pMode;
+        view.viewRect = {0, 0, 1280, 800};
+        RECT rFrame{};
+        POINT ptCentre{};
+        anim->GetCurrentFrameBounds(rFrame, ptCentre, 0);
+        const POINT ptFeet = {640, 400};
+        RECT rScreen{};
+        anim->CalculateFrameRect(rScreen, ptFeet, ptCentre, 0, rFrame.right, rFrame.bottom);
+        anim->Render(&view, pMode, 0, rFrame, ptFeet, ptCentre, 0, 0xFFFFFF, rScreen, 0, FALSE, 0, 0);
+        ASSERT_TRUE(pMode->Present());
+        const testhooks::Frame shown = testhooks::CapturedFrame();
+        LONG left = std::numeric_limits<LONG>::max(), right = -1, top = std::numeric_limits<LONG>::max(), bottom = -1;
+        for (LONG y = 0; y < shown.height; ++y)
+            for (LONG x = 0; x < shown.width; ++x)
+                if ((shown.pixels[size_t(y) * size_t(shown.width) + size_t(x)] & 0xFFFFFF) != 0) {
+                    left = std::min(left, x), right = std::max(right, x);
+                    top = std::min(top, y), bottom = std::max(bottom, y);
+                }
+        ASSERT_GE(right, left) << figure.prefix << " draws nothing lying";
+        EXPECT_GT(right - left, 2 * (bottom - top)) << figure.prefix << " lies " << right - left + 1 << " x "
+                                                    << bottom - top + 1;
+        // Centred on where it stood (the window's picture lands a few
+        // pixels off the surface's).
+        EXPECT_LE(std::abs((left + right) / 2 - ptFeet.x), 16) << figure.prefix;
+    }
 }
 
 } // namespace

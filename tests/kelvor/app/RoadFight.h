@@ -20,17 +20,23 @@
 // attack order; the fight runs by ticks, one strike a round, until the
 // bandit is dead and shows its dying sequence. The protagonist lives, and
 // its experience (a mage's own pool) has grown by the bandit's experience
-// and the protagonist's wisdom bonus.
+// and the protagonist's wisdom bonus. The bandit falls: its dying sequence
+// ends on the last frame of a death sequence, which the view draws as a
+// figure lying on the ground (wider than tall). The world screen's message
+// log (shown by the log button) keeps the fight's lines: the blows the
+// bandit took and the experience the party gained.
 #pragma once
 
 #include "kelvor/app/PlayThroughRoad.h"
 
 #include "ai/ObjCreatureAI.h"
+#include "animation/zvanimation.h"
 #include "creature/ObjCreature.h"
 #include "game/CSelectionGroup.h"
 #include "projectile/ZvGlobals.h"
 #include "worldscreen/ZvVtxButtonArray.h"
 #include "worldscreen/ZvVtxScreenWorld.h"
+#include "ui/controls/TextArea.h"
 #include "util/ByteOrder.h"
 #include "visual/SpellVisualSequences.h"
 
@@ -39,6 +45,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -76,6 +83,86 @@ constexpr int kMostFightTicks = 2500;
 constexpr int kMostAwardTicks = 90;
 // The dying sequence.
 constexpr int16_t kSequenceDying = 6;
+// The fall takes some ten frames, one a tick.
+constexpr int kMostFallTicks = 60;
+// The experience line's text (the demo's talk table).
+constexpr const char* kExperienceGained = "Experience gained";
+
+// The character animation's sequence a creature shows, or -1.
+inline int16_t ShownSequence(CGameSprite& creature)
+{
+    auto* pType = dynamic_cast<CGameAnimationTypeZorvanthelCharacter*>(creature.GetAnimation().GetAnimationType());
+    return pType != nullptr ? pType->GetCurrentSequence() : int16_t(-1);
+}
+
+// Dying and at the end of one of its death sequences: lying down.
+inline bool LiesDown(CGameSprite& creature)
+{
+    const int16_t shown = ShownSequence(creature);
+    return creature.m_sequence == kSequenceDying &&
+           std::find(std::begin(fixtures::DemoArea::DeathSequences), std::end(fixtures::DemoArea::DeathSequences),
+                     shown) != std::end(fixtures::DemoArea::DeathSequences) &&
+           creature.GetAnimation().IsSequenceEnd();
+}
+
+// The creature as the view draws it: the pixels of the view that a frame
+// drawn without it changes; "" when they are wider than tall (lying), else
+// what was drawn.
+inline std::string DrawnLying(Road& road, CGameSprite& creature)
+{
+    road.App().RenderFrame();
+    const testhooks::Frame with = testhooks::CapturedFrame();
+    creature.m_renderActive = FALSE;
+    road.App().RenderFrame();
+    const testhooks::Frame without = testhooks::CapturedFrame();
+    creature.m_renderActive = TRUE;
+    road.App().RenderFrame();
+    const RECT view = road.ViewRect();
+    RECT box{view.right, view.bottom, view.left - 1, view.top - 1};
+    for (int32_t y = std::max<int32_t>(view.top, 0); y < std::min<int32_t>(view.bottom, with.height); ++y)
+        for (int32_t x = std::max<int32_t>(view.left, 0); x < std::min<int32_t>(view.right, with.width); ++x) {
+            const size_t i = size_t(y) * size_t(with.width) + size_t(x);
+            if ((with.pixels[i] & 0xFFFFFF) == (without.pixels[i] & 0xFFFFFF))
+                continue;
+            box = RECT{std::min(box.left, x), std::min(box.top, y), std::max(box.right, x), std::max(box.bottom, y)};
+        }
+    if (box.right < box.left)
+        return "the dead bandit is not drawn";
+    const int32_t w = box.right - box.left + 1, h = box.bottom - box.top + 1;
+    if (w <= h)
+        return "the dead bandit is drawn " + std::to_string(w) + " pixels wide and " + std::to_string(h) +
+               " high: it does not lie";
+    return "";
+}
+
+// The message log holds a blow the bandit took (its name and the damage's
+// effect text) and the experience line of
+// the party's award (before each member's wisdom bonus).
+inline std::string LogHoldsTheFight(Road& road, CGameSprite& bandit, uint32_t award)
+{
+    CUIControlTextArea* pLog = road.World().m_messageText;
+    if (pLog == nullptr)
+        return "the world screen has no message log";
+    const std::string name = static_cast<LPCSTR>(bandit.GetName());
+    const std::string blow = fixtures::DemoArea::EffectTexts()[fixtures::DemoArea::DamageTextStrRef];
+    const std::string gained = std::string(kExperienceGained) + ": " + std::to_string(award);
+    bool hit = false, experience = false;
+    std::string lines;
+    for (int32_t n = 0; n < pLog->m_nStringCount; ++n) {
+        CString label, text;
+        if (!pLog->GetString(n, label, text))
+            continue;
+        const std::string speaker = static_cast<LPCSTR>(label), line = static_cast<LPCSTR>(text);
+        hit |= name == fixtures::DemoArea::HostileName && speaker.rfind(name, 0) == 0 && line.rfind(blow, 0) == 0;
+        experience |= line.find(gained) != std::string::npos;
+        lines += " [" + speaker + "|" + line + "]";
+    }
+    if (!hit)
+        return "the message log holds no blow to " + name + ":" + lines;
+    if (!experience)
+        return "the message log holds no \"" + gained + "\":" + lines;
+    return "";
+}
 
 inline bool IsDead(CGameSprite& creature)
 {
@@ -322,6 +409,13 @@ inline std::string FightBandit(Road& road)
                std::to_string(Experience(*pHero)) + ", not up by " + std::to_string(award) + after;
     if (pBandit->m_sequence != kSequenceDying)
         return "the dead bandit shows sequence " + std::to_string(pBandit->m_sequence) + ", not its dying one";
+    if (!road.TickUntil([&] { return LiesDown(*pBandit); }, kMostFallTicks))
+        return "the dead bandit does not come to lie: sequence " + std::to_string(pBandit->m_sequence) +
+               ", animation sequence " + std::to_string(ShownSequence(*pBandit)) + after;
+    if (std::string error = DrawnLying(road, *pBandit); !error.empty())
+        return error;
+    if (std::string error = LogHoldsTheFight(road, *pBandit, DemoArea::HostileExperience); !error.empty())
+        return error;
     if (IsDead(*pHero) || pHero->GetBaseHitPoints() <= 0)
         return "the protagonist did not survive the fight";
     if (!road.TickUntil([&] { return pHero->m_curAction.m_id != creatureai::kActionAttack; }, kMostOrderTicks))

@@ -218,15 +218,18 @@ TEST_F(QueriesInAreaTest, ASpokenLineNamesItsSpeakerAndFloatsWithoutADialoguePan
     EXPECT_TRUE(m_world->m_lines.empty());
     EXPECT_EQ(FloatingTexts(), std::vector<CString>{CString("Stay close.")});
 
-    // With it: the slot's member by name, a talk-table name, or none.
+    // With a dialogue on screen: the slot's member by name, a talk-table
+    // name, or none.
     static int panelStandIn = 0;
     m_world->m_messageText = reinterpret_cast<CUIControlTextArea*>(&panelStandIn);   // never used by SpeechWorld
+    m_world->m_dialog.m_active = 1;
     speaker.DisplaySpeech(-4, kLineSpoken, 0x111111, 0xBED7D7);
     speaker.DisplaySpeech(kLineName, kLineSpoken, 0, 0);
     speaker.DisplaySpeech(-1, kLineSpoken, 0, 0);
     speaker.DisplaySpeech(-7, kLineSpoken, 0, 0);   // slot 5 is empty
     speaker.DisplaySpeech(-4, kLineBlank, 0, 0);    // nothing to show
     m_world->m_messageText = nullptr;
+    m_world->m_dialog.m_active = 0;
     ASSERT_EQ(m_world->m_lines.size(), 4u);
     EXPECT_EQ(m_world->m_lines[0].name, CString("Vessa"));
     EXPECT_EQ(m_world->m_lines[0].text, CString("Stay close."));

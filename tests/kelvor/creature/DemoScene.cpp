@@ -435,6 +435,7 @@ TEST_F(DemoSceneTest, TheScriptWriterWritesTheDemoScriptsBackAsSourceThatCompile
          "THEN\n"
          "\tRESPONSE #100\n"
          "\t\tSetGlobal(\"GLOBAL\",\"DEMO_GREETED\",1)\n"
+         "\t\tSetTextColor(10547455)\n"
          "\t\tDisplayStringAtPoint([700.560],100)\n"
          "\t\tPlayNamedSound(\"DEMOGRT\")\n"
          "\t\tLeaveCutSceneMode()\n"
@@ -444,6 +445,7 @@ TEST_F(DemoSceneTest, TheScriptWriterWritesTheDemoScriptsBackAsSourceThatCompile
          "\tTrapTriggered()\n"
          "THEN\n"
          "\tRESPONSE #100\n"
+         "\t\tSetTextColor(10547455)\n"
          "\t\tDisplayStringAtPoint([300.480],102)\n"
          "\t\tPlayNamedSound(\"DEMOSNAP\")\n"
          "END\n\n"},

@@ -158,6 +158,7 @@ struct RecordingWorldScreen : CZvVtxScreenWorld {
     void SetDialogShown(bool bShown)
     {
         m_messageText = bShown ? reinterpret_cast<CUIControlTextArea*>(&m_placeholder) : nullptr;
+        m_dialog.m_active = bShown ? 1 : 0;
     }
     std::vector<Shown> shown;
     int m_placeholder = 0;

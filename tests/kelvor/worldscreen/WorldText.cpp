@@ -181,7 +181,9 @@ TEST_F(WorldTextTest, MergeModes)
     EXPECT_EQ(texts[1]->GetExpiryTime(), kNow + 15);
 }
 
-TEST_F(WorldTextTest, DialogTextFallsBackToTheCentreWithoutPanelOrDialogue)
+// With the panel down the line floats in the middle of the view, and the
+// log keeps it for the log button to show.
+TEST_F(WorldTextTest, DialogTextFallsBackToTheCentreWithoutPanelOrDialogueAndTheLogKeepsIt)
 {
     ShowDialogPanel();
     m_panel->SetEnabled(FALSE);
@@ -189,13 +191,22 @@ TEST_F(WorldTextTest, DialogTextFallsBackToTheCentreWithoutPanelOrDialogue)
     ASSERT_EQ(Texts().size(), 1u);
     EXPECT_EQ(Texts()[0]->GetColour(), COLORREF(0x22));
     EXPECT_EQ(Texts()[0]->GetKind(), 1);
-    EXPECT_EQ(LogStrings(), 0);
+    ASSERT_EQ(LogStrings(), 1);
+    CString label, text;
+    ASSERT_TRUE(m_log->GetString(0, label, text));
+    EXPECT_EQ(std::string(static_cast<LPCSTR>(text)).rfind("abcd", 0), 0u);
+    COLORREF colour = 0;
+    ASSERT_TRUE(m_log->GetStringColor(0, colour));
+    EXPECT_EQ(colour, COLORREF(0x22));
+    // An empty line floats nothing and the log does not keep it.
+    EXPECT_EQ(m_world->DisplayDialogText("Name", CString(), 0x11, 0x22, -1, 0), nullptr);
+    EXPECT_EQ(LogStrings(), 1);
 
     // A running dialogue takes the line even with the panel down.
     m_world->m_dialog.m_active = 1;
     EXPECT_NE(m_world->DisplayDialogText("Name", "abcd", 0x11, 0x22, -1, 0), nullptr);
     EXPECT_EQ(Texts().size(), 1u);
-    EXPECT_EQ(LogStrings(), 1);
+    EXPECT_EQ(LogStrings(), 2);
     m_world->m_dialog.m_active = 0;
 }
 
@@ -290,7 +301,11 @@ TEST_F(WorldTextTest, DefaultTextFallsBackWheneverThePanelIsDown)
     m_world->m_dialog.m_active = 0;
     ASSERT_EQ(Texts().size(), 1u);
     EXPECT_EQ(Texts()[0]->GetColour(), COLORREF(0x20D764));
-    EXPECT_EQ(LogStrings(), 0);
+    // The log keeps it in its own colours.
+    ASSERT_EQ(LogStrings(), 1);
+    COLORREF colour = 0;
+    ASSERT_TRUE(m_log->GetStringColor(0, colour));
+    EXPECT_EQ(colour, kAreaTextColour);
 }
 
 TEST_F(WorldTextTest, ForwardersNeedAGameInProgress)
