@@ -104,6 +104,16 @@ struct Frame {
 };
 Frame CapturedFrame();
 
+// ---- Audio stream (backend/) -----------------------------------------------
+// True while the output stream is paused (backend::PauseAudio).
+bool AudioPaused();
+// Returns true once the audio thread sleeps in the paused stream; false when
+// the stream closes first (at once when none is open).
+bool WaitUntilAudioParked();
+// Returns true once the audio callback has run once more; false when the
+// stream closes or its thread sleeps paused first.
+bool WaitForAudioCallback();
+
 // ---- DirectSound (dsound/) -----------------------------------------------
 // Every sound buffer is lost: it stops, reports DSBSTATUS_BUFFERLOST and
 // answers DSERR_BUFFERLOST to Lock and Play until restored.
