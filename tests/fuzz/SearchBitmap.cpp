@@ -69,6 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::RunInput([&] {
         CSearchBitmap& map = area.searchMap;
         map.Load(&area, "FUZZ");
+        if (joiner.creature != nullptr && map.width > 0 && map.height > 0)
+            JoinAtCentre(area, *joiner.creature);
         const POINT cells[] = {{0, 0}, {map.width - 1, map.height - 1}, {map.width / 2, map.height / 2}, {-1, 3},
                                {map.width, 0}};
         map.AddDoorCells(cells, 5);
@@ -85,8 +87,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             map.RemoveSnapshotObject(c, 5);
             map.AddSnapshotCorners(c, 5);
         }
-        if (joiner.creature != nullptr && map.width > 0 && map.height > 0)
-            JoinAtCentre(area, *joiner.creature);
         map.Unload();
     });
     area.searchMap.Unload();    // drops the last hold, so the next input is read anew
