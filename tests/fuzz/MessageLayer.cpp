@@ -367,15 +367,22 @@ BOOL RunStoreStart(CGameMessageLayer& layer, int32_t nSlot, const BYTE* pMessage
     return bOk;
 }
 
-// Any game-state frame, whatever its letter, as the receiving side takes it.
-BOOL RunAnyGameMessage(CGameMessageLayer&, int32_t, const BYTE* pMessage, DWORD nSize)
+// A game-state frame of any letter whose class is of a kind no machine sends,
+// as the receiving side takes it. (Frames of the sent kinds run through
+// their own halves above, with the parts of the world screen they need.)
+BOOL RunUnsentGameMessage(CGameMessageLayer&, int32_t, const BYTE* pMessage, DWORD nSize)
 {
+    if (nSize < CMessage::HEADER_SIZE)
+        return FALSE;
+    const std::unique_ptr<CMessage> pClass(CMessage::CreateMessage(pMessage[2]));
+    if (pClass == nullptr || pClass->GetCommType() > CMessage::COMM_NONE)
+        return FALSE;
     return WithWorldScreen([&] { return CMessage::RunReceivedFrame(pMessage, nSize); });
 }
 
 const Half kGameMessageHalves[] = {
     &RunGameMessage<'R'>, &RunGameMessage<'M'>, &RunGameMessage<'N'>, &RunGameMessage<'8'>, &RunGameMessage<'%'>,
-    &RunStoreStart,       &RunGameMessage<'p'>, &RunAnyGameMessage,
+    &RunStoreStart,       &RunGameMessage<'p'>, &RunUnsentGameMessage,
 };
 
 struct HalfTable {
@@ -760,8 +767,4 @@ void fuzz::MakeSeeds(Seeds& seeds)
     seed(kGameMessageHalvesBase + 7, 2 * 0, "\xFF" "Cy", characterRef + "\x09");
     seed(kGameMessageHalvesBase + 7, 2 * 0, "\xFF" "C^", characterRef + "\x01");
     seed(kGameMessageHalvesBase + 7, 2 * 0, "\xFF" "C4", characterRef + std::string(5, '\0'));
-    // A variable set, a kind that is sent, runs.
-    fixtures::PayloadBuilder set;
-    set.Reference(kCharacterOwner, kCharacterRemote).I16(6).Raw("TIMER1").I16(6).Raw("GLOBAL").I32(300).U8(0);
-    seed(kGameMessageHalvesBase + 7, 2 * 2 | 1, "\xFF" "C2", set.Bytes());
 }
