@@ -83,8 +83,8 @@ public:
     // UnmarshalMessage; null for a letter no class answers.
     static CMessage* CreateMessage(uint8_t subType);
     // A received frame: builds the message of its subtype, runs it when it
-    // reads back, and deletes it. TRUE when it ran. A subtype that no
-    // machine sends is refused.
+    // reads back, and deletes it. TRUE when it ran. A subtype whose class
+    // is of a kind that no machine sends (kinds 1 to 3) is refused unread.
     static BOOL RunReceivedFrame(const uint8_t* data, uint32_t size);
 
     int32_t m_targetId;   // the object the message acts on; -1 none

@@ -544,6 +544,8 @@ BOOL CMessageSetViewer::UnmarshalMessage(const uint8_t* data, uint32_t size)
 }
 
 // Adds or removes the creature as a party viewer of its area's visibility map.
+// A viewer looks through its sight table (GetTerrainTable); the walking table
+// bars ground that sight crosses, which the rays cannot take for a wall.
 void CMessageSetViewer::Run()
 {
     CMessageTargetHold hold(m_targetId);
@@ -552,7 +554,7 @@ void CMessageSetViewer::Run()
         return;
     CVisibility& visibility = pCreature->m_pArea->visibility;
     if (m_on != 0) {
-        visibility.AddViewer(pCreature->m_pos, pCreature->m_id, pCreature->GetVisibleTerrainTable());
+        visibility.AddViewer(pCreature->m_pos, pCreature->m_id, pCreature->GetTerrainTable());
         pCreature->m_lastSightPoint = pCreature->m_pos;
     } else {
         visibility.RemoveViewer(pCreature->m_pos, pCreature->m_id);

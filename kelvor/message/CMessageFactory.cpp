@@ -1,5 +1,7 @@
 #include "message/CMessage.h"
 
+#include <memory>
+
 // The receiving side of the family: a subtype letter gives a fresh message of
 // its class, with caller and target -1 and every field at the receiver's
 // default, for UnmarshalMessage to fill.
@@ -88,35 +90,26 @@ CMessage* CMessage::CreateMessage(uint8_t subType)
 
 namespace {
 
-// The subtypes whose classes nothing in the program builds ("E", "H", "I",
-// "J"): no machine sends them, so a frame carrying one comes from no sender
-// of ours and is refused unread. The factory still builds them, for their
-// readers.
-bool IsSentSubtype(uint8_t subType)
+// Only kinds 4 and 5 are ever sent (the queue runs kinds 1 and 2 here alone
+// and drops kind 3), so a received frame of another kind comes from no
+// sender of ours and is refused unread: a peer's frame never reaches the
+// runs meant for this machine's own messages.
+BOOL IsSentKind(int16_t kind)
 {
-    switch (subType) {
-    case 'E':
-    case 'H':
-    case 'I':
-    case 'J':
-        return false;
-    default:
-        return true;
-    }
+    return kind == CMessage::COMM_LOCAL_SEND || kind == CMessage::COMM_SEND;
 }
 
 } // namespace
 
 BOOL CMessage::RunReceivedFrame(const uint8_t* data, uint32_t size)
 {
-    if (data == nullptr || size < HEADER_SIZE || data[1] != MSG_TYPE || !IsSentSubtype(data[2]))
+    if (data == nullptr || size < HEADER_SIZE || data[1] != MSG_TYPE)
         return FALSE;
-    CMessage* pMessage = CreateMessage(data[2]);
-    if (pMessage == nullptr)
+    std::unique_ptr<CMessage> pMessage(CreateMessage(data[2]));
+    if (pMessage == nullptr || !IsSentKind(pMessage->GetCommType()))
         return FALSE;
     const BOOL bRead = pMessage->UnmarshalMessage(data, size);
     if (bRead)
         pMessage->Run();
-    delete pMessage;
     return bRead;
 }

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <csignal>
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -86,6 +87,16 @@ std::atomic<SDL_AudioDeviceID> g_audioDevice{0};
 AudioMixFn g_mix = nullptr;
 void* g_mixUser = nullptr;
 int g_audioChannels = 2;
+// The paused stream. SDL 2 keeps a paused device's thread waking at the
+// device's pace to write silence, so the pause that spares those wake-ups
+// parks the audio thread at the start of the callback instead, until the
+// stream resumes, closes or is locked. Guarded by g_parkLock.
+std::mutex g_parkLock;
+std::condition_variable g_parkWake;
+bool g_audioPaused = false;
+int g_parkReleases = 0;      // closes and locks under way: the callback does not park
+bool g_audioParked = false;  // the audio thread waits in the callback
+uint64_t g_callbacksRun = 0; // callbacks finished since start (for the test hooks)
 
 bool NoDisplay()
 {
@@ -289,13 +300,51 @@ void PollPointerOutside()
     Deliver(e);
 }
 
+// Parks the audio thread while the stream is paused. Parking before the mix
+// rather than after it lets the last block mixed, the tail of the last sound,
+// play first; a resume then mixes the new sound at once.
+void ParkWhilePaused()
+{
+    std::unique_lock<std::mutex> lock(g_parkLock);
+    if (!g_audioPaused || g_parkReleases > 0)
+        return;
+    g_audioParked = true;
+    g_parkWake.notify_all();
+    g_parkWake.wait(lock, [] { return !g_audioPaused || g_parkReleases > 0; });
+    g_audioParked = false;
+}
+
+// The audio thread waits in a stream that is still paused (a resumed thread
+// may not have woken yet). Under g_parkLock.
+bool ParkedLocked()
+{
+    return g_audioParked && g_audioPaused;
+}
+
+// A close or a lock of the device waits for the callback to return, so it
+// first lets a parked callback go (step +1 before, -1 after).
+void ReleaseParkedCallback(int step)
+{
+    {
+        std::lock_guard<std::mutex> guard(g_parkLock);
+        g_parkReleases += step;
+    }
+    g_parkWake.notify_all();
+}
+
 void AudioCallback(void*, Uint8* stream, int len)
 {
+    ParkWhilePaused();
     int frames = len / (2 * std::max(g_audioChannels, 1));
     if (g_mix != nullptr && frames > 0)
         g_mix(reinterpret_cast<int16_t*>(stream), frames, g_mixUser);
     else
         std::memset(stream, 0, static_cast<size_t>(len));
+    {
+        std::lock_guard<std::mutex> guard(g_parkLock);
+        ++g_callbacksRun;
+    }
+    g_parkWake.notify_all();
 }
 
 void DestroyRenderer()
@@ -1007,6 +1056,7 @@ bool OpenAudio(int frequency, int channels, AudioMixFn mix, void* user)
     g_mix = mix;
     g_mixUser = user;
     g_audioChannels = channels;
+    PauseAudio(false);
     SDL_AudioSpec want;
     std::memset(&want, 0, sizeof(want));
     want.freq = frequency;
@@ -1032,16 +1082,33 @@ bool OpenAudio(int frequency, int channels, AudioMixFn mix, void* user)
 void CloseAudio()
 {
     SDL_AudioDeviceID device = g_audioDevice.exchange(0);
-    if (device != 0)
+    if (device != 0) {
+        ReleaseParkedCallback(+1);
         SDL_CloseAudioDevice(device); // waits for a running callback
+        ReleaseParkedCallback(-1);
+    }
     g_mix = nullptr;
     g_mixUser = nullptr;
 }
 
+void PauseAudio(bool pause)
+{
+    {
+        std::lock_guard<std::mutex> guard(g_parkLock);
+        if (g_audioPaused == pause)
+            return;
+        g_audioPaused = pause;
+    }
+    g_parkWake.notify_all();
+}
+
 void LockAudio()
 {
-    if (SDL_AudioDeviceID device = g_audioDevice.load())
+    if (SDL_AudioDeviceID device = g_audioDevice.load()) {
+        ReleaseParkedCallback(+1);
         SDL_LockAudioDevice(device);
+        ReleaseParkedCallback(-1);
+    }
 }
 
 void UnlockAudio()
@@ -1075,6 +1142,29 @@ Frame CapturedFrame()
 {
     std::lock_guard<std::mutex> guard(backend::g_lock);
     return backend::g_captured;
+}
+
+bool AudioPaused()
+{
+    std::lock_guard<std::mutex> guard(backend::g_parkLock);
+    return backend::g_audioPaused;
+}
+
+bool WaitUntilAudioParked()
+{
+    std::unique_lock<std::mutex> lock(backend::g_parkLock);
+    backend::g_parkWake.wait(lock, [] { return backend::ParkedLocked() || backend::g_audioDevice.load() == 0; });
+    return backend::ParkedLocked();
+}
+
+bool WaitForAudioCallback()
+{
+    std::unique_lock<std::mutex> lock(backend::g_parkLock);
+    const uint64_t before = backend::g_callbacksRun;
+    backend::g_parkWake.wait(lock, [before] {
+        return backend::g_callbacksRun != before || backend::ParkedLocked() || backend::g_audioDevice.load() == 0;
+    });
+    return backend::g_callbacksRun != before;
 }
 
 } // namespace testhooks

@@ -143,6 +143,11 @@ using AudioMixFn = void (*)(int16_t* out, int frames, void* user);
 // the dummy driver runs it too, at its own pace; tests call the mixer directly.
 bool OpenAudio(int frequency, int channels, AudioMixFn mix, void* user);
 void CloseAudio();
+// Pauses or resumes the output stream; any thread may call it, the audio
+// callback too. While paused the callback is not called and the audio thread
+// sleeps, waking no more; a resume lets the next callback run at once. The
+// stream opens unpaused.
+void PauseAudio(bool pause);
 // Keeps the audio callback out while held.
 void LockAudio();
 void UnlockAudio();

@@ -110,6 +110,16 @@ Frame CapturedFrame();
 // nothing changed calls nothing. An empty function removes the hook.
 void SetPresentHook(std::function<void(int width, int height, const backend::FrameRect& area)> hook);
 
+// ---- Audio stream (backend/) -----------------------------------------------
+// True while the output stream is paused (backend::PauseAudio).
+bool AudioPaused();
+// Returns true once the audio thread sleeps in the paused stream; false when
+// the stream closes first (at once when none is open).
+bool WaitUntilAudioParked();
+// Returns true once the audio callback has run once more; false when the
+// stream closes or its thread sleeps paused first.
+bool WaitForAudioCallback();
+
 // ---- DirectSound (dsound/) -----------------------------------------------
 // Every sound buffer is lost: it stops, reports DSBSTATUS_BUFFERLOST and
 // answers DSERR_BUFFERLOST to Lock and Play until restored.

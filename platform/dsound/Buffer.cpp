@@ -411,6 +411,8 @@ HRESULT SoundBuffer::Play(DWORD reserved, DWORD priority, DWORD flags)
         return DSERR_UNINITIALIZED;
     m_state.playing = true;
     m_state.looping = (flags & DSBPLAY_LOOPING) != 0;
+    if (!m_primary)
+        Mixer::Instance().ResumeOutputLocked();
     return DS_OK;
 }
 

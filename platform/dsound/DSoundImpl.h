@@ -173,7 +173,16 @@ public:
     // Output frames mixed since start; under the mixer lock.
     uint64_t FramesMixedLocked() const { return m_framesMixed; }
 
+    // Mixes the next frames; when nothing plays any more it pauses the
+    // output stream, so that the audio thread stops waking while all is
+    // silent.
     void Mix(int16_t* out, int frames);
+    // A secondary buffer starts playing: the paused output stream resumes
+    // before Play returns, so no part of the sound is lost or late. Under the
+    // mixer lock.
+    void ResumeOutputLocked();
+    // Closes the output for good as the process ends (see Instance).
+    void CloseOutputAtExit();
     void HoldCallback(bool hold) { m_hold.store(hold); }
     bool CallbackHeld() const { return m_hold.load(); }
     void LoseAll();
@@ -193,6 +202,7 @@ private:
     // takes the mixer lock).
     std::mutex m_deviceLock;
     bool m_outputOpen = false;
+    bool m_exiting = false; // the process is ending: the output stays closed
 
     std::atomic<uint32_t> m_outputRate{kDefaultRate};
     std::atomic<bool> m_hold{false};

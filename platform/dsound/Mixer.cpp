@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace platform::dsound {
 
@@ -41,7 +42,22 @@ int16_t Saturate(int32_t v)
 Mixer& Mixer::Instance()
 {
     static Mixer mixer;
+    // Registered once the mixer is built, so it runs before the mixer's
+    // destructor however the process ends (the return from main, or exit from
+    // anywhere, such as a library's fatal-error handler): the audio thread has
+    // stopped before what it reads goes.
+    static const int closesAtExit = std::atexit([] { Instance().CloseOutputAtExit(); });
+    (void)closesAtExit;
     return mixer;
+}
+
+void Mixer::CloseOutputAtExit()
+{
+    std::lock_guard<std::mutex> deviceGuard(m_deviceLock);
+    if (m_outputOpen)
+        backend::CloseAudio();
+    m_outputOpen = false;
+    m_exiting = true;
 }
 
 void Mixer::Register(SoundBuffer* buffer)
@@ -65,7 +81,7 @@ bool Mixer::DeviceCreated()
 {
     std::lock_guard<std::mutex> deviceGuard(m_deviceLock);
     if (!m_outputOpen) {
-        if (!OpenOutput(m_outputRate.load()))
+        if (m_exiting || !OpenOutput(m_outputRate.load()))
             return false;
         m_outputOpen = true;
     }
@@ -107,6 +123,8 @@ bool Mixer::SetOutputRate(uint32_t rate)
     uint32_t old = m_outputRate.load();
     if (rate == old)
         return true;
+    if (m_exiting)
+        return false;
     if (m_outputOpen) {
         backend::CloseAudio();
         m_outputOpen = false;
@@ -133,20 +151,33 @@ void Mixer::Mix(int16_t* out, int frames)
         std::fill(acc, acc + 2 * n, 0);
         {
             std::lock_guard<std::mutex> guard(m_lock);
+            bool sounding = false;
             if (m_liveDevices > 0) {
                 uint32_t rate = m_outputRate.load();
                 for (SoundBuffer* buffer : m_buffers) {
-                    if (!buffer->IsPrimary() && buffer->State().playing)
+                    if (!buffer->IsPrimary() && buffer->State().playing) {
                         buffer->MixInto(acc, n, rate);
+                        sounding = sounding || buffer->State().playing;
+                    }
                 }
                 m_framesMixed += static_cast<uint64_t>(n);
             }
+            // Nothing left to play: the output stream sleeps until a Play
+            // wakes it. Decided under the mixer lock, so a Play that comes
+            // after it always finds the pause to lift.
+            if (!sounding && n == frames)
+                backend::PauseAudio(true);
         }
         for (int i = 0; i < 2 * n; ++i)
             out[i] = Saturate(acc[i]);
         out += 2 * n;
         frames -= n;
     }
+}
+
+void Mixer::ResumeOutputLocked()
+{
+    backend::PauseAudio(false);
 }
 
 void Mixer::LoseAll()

@@ -12,6 +12,10 @@
 // of 1/output rate, so no rounding drift accumulates. A looping buffer wraps;
 // a one-shot buffer stops at its end and its play cursor returns to 0, so a
 // later Play starts it from the beginning.
+//
+// While no secondary buffer plays, the output stream is paused and the audio
+// thread sleeps; the Play that starts a buffer resumes it before returning.
+// The output closes as the process ends, before the mixer itself goes.
 #pragma once
 
 #include <cstdint>

@@ -345,7 +345,8 @@ const Half kTimeSyncHalves[] = {
 // Game-state messages ("C") received from another machine: each half takes
 // the frames of one subtype letter and runs them as the receiving side does,
 // with a world screen attached: texts naming talk-table lines, a container's
-// slot and contents, a view change with its scroll target, a voice line.
+// slot and contents, a view change with its scroll target, a voice line (the
+// receiving side refuses the letters whose kinds no machine sends).
 template <char kLetter>
 BOOL RunGameMessage(CGameMessageLayer&, int32_t, const BYTE* pMessage, DWORD nSize)
 {
@@ -366,9 +367,22 @@ BOOL RunStoreStart(CGameMessageLayer& layer, int32_t nSlot, const BYTE* pMessage
     return bOk;
 }
 
+// A game-state frame of any letter whose class is of a kind no machine sends,
+// as the receiving side takes it. (Frames of the sent kinds run through
+// their own halves above, with the parts of the world screen they need.)
+BOOL RunUnsentGameMessage(CGameMessageLayer&, int32_t, const BYTE* pMessage, DWORD nSize)
+{
+    if (nSize < CMessage::HEADER_SIZE)
+        return FALSE;
+    const std::unique_ptr<CMessage> pClass(CMessage::CreateMessage(pMessage[2]));
+    if (pClass == nullptr || pClass->GetCommType() > CMessage::COMM_NONE)
+        return FALSE;
+    return WithWorldScreen([&] { return CMessage::RunReceivedFrame(pMessage, nSize); });
+}
+
 const Half kGameMessageHalves[] = {
     &RunGameMessage<'R'>, &RunGameMessage<'M'>, &RunGameMessage<'N'>, &RunGameMessage<'8'>, &RunGameMessage<'%'>,
-    &RunStoreStart,       &RunGameMessage<'p'>,
+    &RunStoreStart,       &RunGameMessage<'p'>, &RunUnsentGameMessage,
 };
 
 struct HalfTable {
@@ -743,4 +757,14 @@ void fuzz::MakeSeeds(Seeds& seeds)
     };
     seed(kGameMessageHalvesBase + 6, 2 * 0, "\xFF" "Cp", turn(300, 0x40000000));
     seed(kGameMessageHalvesBase + 6, 2 * 0, "\xFF" "Cp", turn(INT32_MIN, INT32_MAX));
+    // Frames of the kinds no machine sends, each well formed for the
+    // character: an effect added, an animation and a sequence set, the
+    // character made a viewer of its area, its inventory replaced. Each is
+    // refused unread.
+    const std::string characterRef = fixtures::PayloadBuilder().Reference(kCharacterOwner, kCharacterRemote).Bytes();
+    seed(kGameMessageHalvesBase + 7, 2 * 0, "\xFF" "CB", characterRef + std::string(72, '\0'));
+    seed(kGameMessageHalvesBase + 7, 2 * 0, "\xFF" "CD", characterRef + std::string("\x00\x70", 2));
+    seed(kGameMessageHalvesBase + 7, 2 * 0, "\xFF" "Cy", characterRef + "\x09");
+    seed(kGameMessageHalvesBase + 7, 2 * 0, "\xFF" "C^", characterRef + "\x01");
+    seed(kGameMessageHalvesBase + 7, 2 * 0, "\xFF" "C4", characterRef + std::string(5, '\0'));
 }

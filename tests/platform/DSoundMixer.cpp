@@ -1,8 +1,16 @@
-// The software mixer: cursors, resampling, volume, pan, summing.
+// The software mixer: cursors, resampling, volume, pan, summing; the output
+// stream paused while nothing plays; the audio thread stopped as the process
+// ends.
 #include "DSoundFixture.h"
 
+#include "backend/Backend.h"
+#include "backend/TestHooks.h"
+
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -309,6 +317,128 @@ TEST(DSoundDevice, WithoutALiveDeviceTheMixerIsSilent)
     EXPECT_TRUE(FAILED(b->Play(0, 0, 0)));
     b->Release();
     platform::HoldAudioCallback(false);
+}
+
+// Every way a sound falls silent pauses the output stream at the next mix;
+// a Play resumes it before returning, and the mix after it starts with the
+// sound's first frame. A one-shot's tail is mixed in full before the pause.
+TEST_F(DSoundTest, TheOutputPausesWhileNothingPlaysAndAPlayResumesIt)
+{
+    Mix(64);
+    EXPECT_TRUE(testhooks::AudioPaused());
+    // Playing the primary keeps no stream awake: it is never mixed.
+    ASSERT_EQ(m_primary->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
+    EXPECT_TRUE(testhooks::AudioPaused());
+
+    std::vector<int16_t> ramp(100);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = static_cast<int16_t>(100 + i);
+    struct Case {
+        const char* name;
+        DWORD playFlags;
+        std::function<void(IDirectSoundBuffer*&)> silence; // null: the one-shot runs out
+    };
+    const Case cases[] = {
+        {"one-shot runs out", 0, nullptr},
+        {"stopped", DSBPLAY_LOOPING, [](IDirectSoundBuffer*& b) { b->Stop(); }},
+        {"lost", DSBPLAY_LOOPING, [](IDirectSoundBuffer*&) { testhooks::LoseSoundBuffers(); }},
+        {"released while playing", DSBPLAY_LOOPING,
+         [this](IDirectSoundBuffer*& b) {
+             m_buffers.erase(std::find(m_buffers.begin(), m_buffers.end(), b));
+             b->Release();
+             b = nullptr;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IDirectSoundBuffer* b = MakeMono16(ramp);
+        ASSERT_NE(b, nullptr);
+        ASSERT_EQ(b->Play(0, 0, c.playFlags), DS_OK);
+        EXPECT_FALSE(testhooks::AudioPaused());
+        auto first = Mix(64);
+        EXPECT_EQ(first[0], 100);
+        EXPECT_EQ(first[2 * 63], 163);
+        EXPECT_FALSE(testhooks::AudioPaused());
+        if (c.silence) {
+            c.silence(b);
+            EXPECT_FALSE(testhooks::AudioPaused());
+            Mix(64);
+        } else {
+            auto tail = Mix(64);
+            EXPECT_EQ(tail[0], 164);
+            EXPECT_EQ(tail[2 * 35], 199);
+            EXPECT_EQ(tail[2 * 36], 0);
+        }
+        EXPECT_TRUE(testhooks::AudioPaused());
+        if (b != nullptr)
+            b->Restore();
+    }
+}
+
+// The same on the audio device's own thread: it sleeps while all is silent,
+// wakes for a Play and plays the sound to its end, sleeps again, and a lock
+// or the close of the device still gets through to it while it sleeps.
+TEST(DSoundOutput, TheAudioThreadSleepsWhileSilentAndWakesForASound)
+{
+    IDirectSound* ds = nullptr;
+    ASSERT_EQ(DirectSoundCreate(nullptr, &ds, nullptr), DS_OK);
+    EXPECT_TRUE(testhooks::WaitUntilAudioParked());
+
+    WAVEFORMATEX f = PcmFormat(1, 16, 22050);
+    DSBUFFERDESC desc{};
+    desc.dwSize = sizeof(desc);
+    desc.dwBufferBytes = 2 * 300;
+    desc.lpwfxFormat = &f;
+    IDirectSoundBuffer* b = nullptr;
+    ASSERT_EQ(ds->CreateSoundBuffer(&desc, &b, nullptr), DS_OK);
+    ASSERT_EQ(b->Play(0, 0, 0), DS_OK);
+    EXPECT_TRUE(testhooks::WaitUntilAudioParked());
+    DWORD status = 1;
+    EXPECT_EQ(b->GetStatus(&status), DS_OK);
+    EXPECT_EQ(status, 0u) << "the sound was played to its end";
+
+    backend::LockAudio();
+    backend::UnlockAudio();
+    EXPECT_TRUE(testhooks::WaitUntilAudioParked());
+    b->Release();
+    ds->Release();
+    EXPECT_FALSE(testhooks::WaitForAudioCallback());
+}
+
+// Kept where the leak check at the end of the process finds them.
+IDirectSound* g_exitDevice = nullptr;
+IDirectSoundBuffer* g_exitBuffer = nullptr;
+
+void MixOnceMoreAtExit()
+{
+    testhooks::WaitForAudioCallback();
+}
+
+// A process that ends through exit with a sound playing (as a library's
+// fatal-error handler ends it) ends cleanly: the audio thread stops before
+// the mixer is destroyed.
+TEST(DSoundOutputDeathTest, ExitWithASoundPlayingEndsCleanly)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // Registered before the mixer exists, this runs after the
+            // mixer's destructor: were the stream still open, the audio
+            // thread would mix once more with the mixer gone.
+            std::atexit(&MixOnceMoreAtExit);
+            if (DirectSoundCreate(nullptr, &g_exitDevice, nullptr) != DS_OK)
+                std::_Exit(2);
+            WAVEFORMATEX f = PcmFormat(1, 16, 22050);
+            DSBUFFERDESC desc{};
+            desc.dwSize = sizeof(desc);
+            desc.dwBufferBytes = 2 * 4096;
+            desc.lpwfxFormat = &f;
+            if (g_exitDevice->CreateSoundBuffer(&desc, &g_exitBuffer, nullptr) != DS_OK ||
+                g_exitBuffer->Play(0, 0, DSBPLAY_LOOPING) != DS_OK || !testhooks::WaitForAudioCallback())
+                std::_Exit(2);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -46,9 +46,14 @@ protected:
         chest.outline = {{140, 80}, {160, 80}, {160, 100}, {140, 100}};
         w.containers.push_back(chest);
         w.doors.push_back(TestDoor());
+        WriteSearchMap();
         m_pArea = &Load(w.Bytes());
         m_game->m_clock.m_gameTime = 777;
     }
+
+    // Replaces the area's search map before the area loads (the map of
+    // plain ground stays by default).
+    virtual void WriteSearchMap() {}
 
     // The allegiance byte of the creature's selector and its two copies.
     static std::vector<int> Sides(CGameSprite& creature)
@@ -170,6 +175,36 @@ TEST_F(PartyActionsTest, JoiningAPartyWithRoom)
     EXPECT_EQ(joiner.m_joinTimer.m_value, 5);
     EXPECT_EQ(joiner.m_joinTimer.m_time, 100u);
     EXPECT_EQ(std::count(visited.begin(), visited.end(), joiner.GetId()), 1);
+}
+
+// The search map's column 6 is terrain 8: ground that cannot be walked but
+// can be seen across.
+class PartyJoinAcrossTerrainTest : public PartyActionsTest {
+protected:
+    void WriteSearchMap() override
+    {
+        fixtures::BitmapWriter search(12, 11, 4);
+        for (int32_t y = 0; y < 11; ++y)
+            for (int32_t x = 0; x < 12; ++x)
+                search.SetPixel(x, y, x == 6 ? 8 : 1);
+        m_dir.WriteFile("override/AR0100SR.bmp", search.Bytes());
+    }
+};
+
+// A joiner becomes a viewer of its area when the next tick runs the queued
+// messages, and it looks through its sight table: across the band of
+// terrain 8 it sees the far side.
+TEST_F(PartyJoinAcrossTerrainTest, AJoinerSeesAcrossGroundNobodyWalks)
+{
+    NewMember({20, 30}, false);
+    CGameSprite& joiner = NewCreature({60, 60});
+    ASSERT_EQ(m_pArea->searchMap.GetCost({6, 5}, joiner.GetVisibleTerrainTable(), nullptr, 0), 255);
+
+    EXPECT_EQ(RunAction(joiner, kActionJoinParty, 1), kDone);
+    m_app->m_cMessageQueue.RunMessages();
+    const uint8_t bit = m_pArea->visibility.GetViewerBit(joiner.GetId());
+    ASSERT_NE(bit, 255);
+    EXPECT_NE(m_pArea->visibility.GetCell(5, 1) & bit, 0) << "the fog cell beyond the band is seen";
 }
 
 // A creature that joins a full party waits on the party's side with its

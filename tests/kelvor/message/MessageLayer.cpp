@@ -4,6 +4,7 @@
 #include "LayerSessionRig.h"
 
 #include "frame/Dravek.h"
+#include "game/CVariableHash.h"
 
 #include <gtest/gtest.h>
 
@@ -217,6 +218,63 @@ TEST_F(MessageLayerTest, AMatchingVersionIsAcceptedAndAForeignOrShortOneRefused)
     }
     EXPECT_EQ(Layer().m_bVersionMismatch, 0);
     EXPECT_TRUE(Net().IsSessionActive());
+}
+
+
+// Game-state frames from the wire. A frame whose class is of a kind that no
+// machine sends (kinds 1 to 3 run here alone or nowhere) is refused unread,
+// whatever it carries: a well-formed turn towards a point leaves the
+// creature as it was. A frame of a sent kind runs.
+TEST_F(MessageLayerTest, AReceivedGameFrameRunsOnlyWhenItsKindIsOneThatIsSent)
+{
+    HostWith({"Ann"});
+    CGameSprite* pCreature = NewCreature();
+    const int32_t id = Add(pCreature, 0x00020002);
+    pCreature->SetDirection(5);
+    const auto fromWire = [&](uint8_t letter, const std::string& payload) {
+        Deliver("Ann", CMessage::MSG_TYPE, letter, payload);
+        int32_t slot = -1;
+        DWORD size = 0;
+        BYTE* pFrame = Layer().FetchMessageFromAnyPlayer(CMessage::MSG_TYPE, letter, slot, size);
+        EXPECT_NE(pFrame, nullptr) << letter;
+        if (pFrame == nullptr)
+            return FALSE;
+        const BOOL bRan = CMessage::RunReceivedFrame(pFrame, size);
+        Net().FreeMessage(pFrame);
+        return bRan;
+    };
+    const std::string target = fixtures::PayloadBuilder().Reference(kOwner, 0x00020002).Bytes();
+
+    // An effect added, an animation and a sequence set, a viewer made, an
+    // inventory replaced, a container's slot and contents, a view change, a
+    // voice line.
+    for (char letter : {'B', 'D', 'y', '^', '4', 'M', 'N', '8', '%'})
+        EXPECT_FALSE(fromWire(static_cast<uint8_t>(letter), target + std::string(64, '\0'))) << letter;
+    // And so every class of those kinds, as the wire hands its frame over.
+    int localKinds = 0;
+    for (const char* p = CMessage::SUBTYPE_LETTERS; *p != '\0'; ++p) {
+        const auto letter = static_cast<uint8_t>(*p);
+        std::unique_ptr<CMessage> pMessage(CMessage::CreateMessage(letter));
+        if (pMessage == nullptr || pMessage->GetCommType() > CMessage::COMM_NONE)
+            continue;
+        ++localKinds;
+        const std::string frame = std::string("\xFF" "C") + *p + target + std::string(64, '\0');
+        EXPECT_FALSE(CMessage::RunReceivedFrame(reinterpret_cast<const uint8_t*>(frame.data()),
+                                                static_cast<uint32_t>(frame.size())))
+            << *p;
+    }
+    EXPECT_EQ(localKinds, 48);
+    CMessageTurnTowards turn(POINT{400, 0x40000000}, id, id);
+    EXPECT_FALSE(fromWire('p', Payload(turn)));
+    EXPECT_EQ(pCreature->m_desiredDirection, 5);
+
+    CVariableHash& globals = *Game().GetVariables();
+    CGameVariable variable;
+    variable.SetName("TIMER1");
+    ASSERT_TRUE(globals.AddVariable(variable));
+    CMessageSetVariable set("GLOBAL", "TIMER1", 300, 0, id, id);
+    EXPECT_TRUE(fromWire('2', Payload(set)));
+    EXPECT_EQ(globals.FindVariable("TIMER1")->m_intValue, 300);
 }
 
 } // namespace

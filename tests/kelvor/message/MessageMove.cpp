@@ -100,10 +100,11 @@ TEST_F(MessageMoveTest, PayloadsHaveTheirSizesAndReadBack)
     EXPECT_EQ(Payload(gone).size(), 0u);
 }
 
-// Received frames run as the receiver reads them. A turn towards a point
-// anywhere in the 32-bit range faces the direction to it; the subtypes that
-// no machine sends (nothing builds their classes) read, but are refused.
-TEST_F(MessageMoveTest, AReceivedFrameRunsOnlyTheSubtypesAMachineSends)
+// A turn towards a point anywhere in the 32-bit range faces the direction to
+// it, run as the receiver reads it. Received from another machine, the same
+// frame is refused unread, as are the subtypes that nothing builds: no
+// machine sends their kinds.
+TEST_F(MessageMoveTest, ATurnFacesPointsAnywhereInTheRangeAndIsNeverTakenFromThePeer)
 {
     const auto run = [](const std::string& frame) {
         std::unique_ptr<uint8_t[]> buffer(new uint8_t[frame.size()]);
@@ -116,7 +117,12 @@ TEST_F(MessageMoveTest, AReceivedFrameRunsOnlyTheSubtypesAMachineSends)
     } points[] = {{400, 0x40000000, 0}, {400, -0x40000000, 8}, {INT32_MIN, 300, 4}, {INT32_MAX, INT32_MIN, 10}};
     for (const auto& p : points) {
         m_creature->m_desiredDirection = 5;
-        EXPECT_TRUE(run(std::string("\xFF" "Cp") + Target().I32(p.x).I32(p.y).Bytes())) << p.x << "," << p.y;
+        const std::string frame = std::string("\xFF" "Cp") + Target().I32(p.x).I32(p.y).Bytes();
+        EXPECT_FALSE(run(frame)) << p.x << "," << p.y;
+        EXPECT_EQ(m_creature->m_desiredDirection, 5);
+        std::unique_ptr<CMessage> turn = Read('p', frame);
+        ASSERT_NE(turn, nullptr);
+        turn->Run();
         EXPECT_EQ(m_creature->m_desiredDirection, p.direction) << p.x << "," << p.y;
     }
 
