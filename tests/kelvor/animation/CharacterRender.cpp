@@ -279,24 +279,47 @@ protected:
         CharacterAnimationTest::TearDown();
     }
 
+    // The demo's animation data loaded, and the window's display in its
+    // first mode (m_pMode), current.
+    void OpenDemoDisplay()
+    {
+        ASSERT_TRUE(fixtures::DemoArea::WriteAnimationData(m_dir.Path()));
+        InstallFiles("BAM", {});
+        m_game->m_resourceData.LoadFromResource("resdata");
+        CDisplay& display = m_app->m_display;
+        ASSERT_TRUE(display.StartDirectDraw(m_hwnd, FALSE));
+        m_pMode = display.GetDisplayMode(0);
+        ASSERT_NE(m_pMode, nullptr);
+        ASSERT_TRUE(m_pMode->Activate(nullptr, m_hwnd, FALSE));
+        display.SetCurrentDisplayMode(m_pMode);
+    }
+
+    // Draws the animation's current frame with its feet at ptFeet into the
+    // mode's surface and presents it; rScreen is where the frame went.
+    void DrawAndPresent(CGameAnimationTypeZorvanthelCharacter& anim, POINT ptFeet, RECT& rScreen)
+    {
+        CVantorix view;
+        view.displayMode = m_pMode;
+        view.viewRect = {0, 0, 1280, 800};
+        RECT rFrame{};
+        POINT ptCentre{};
+        anim.GetCurrentFrameBounds(rFrame, ptCentre, 0);
+        rScreen = RECT{};
+        anim.CalculateFrameRect(rScreen, ptFeet, ptCentre, 0, rFrame.right, rFrame.bottom);
+        anim.Render(&view, m_pMode, 0, rFrame, ptFeet, ptCentre, 0, 0xFFFFFF, rScreen, 0, FALSE, 0, 0);
+        ASSERT_TRUE(m_pMode->Present());
+    }
+
     HWND m_hwnd = nullptr;
+    CDisplayMode* m_pMode = nullptr;
 };
 
 TEST_F(DemoCharacterTest, ThePartyMembersAnimationDrawsIntoTheShownFrame)
 {
     using fixtures::DemoArea;
-    ASSERT_TRUE(DemoArea::WriteAnimationData(m_dir.Path()));
-    InstallFiles("BAM", {});
-    m_game->m_resourceData.LoadFromResource("resdata");
-
-    CDisplay& display = m_app->m_display;
-    ASSERT_TRUE(display.StartDirectDraw(m_hwnd, FALSE));
-    CDisplayMode* pMode = display.GetDisplayMode(0);
-    ASSERT_NE(pMode, nullptr);
-    ASSERT_TRUE(pMode->Activate(nullptr, m_hwnd, FALSE));
-    display.SetCurrentDisplayMode(pMode);
-    ASSERT_EQ(display.m_currentBitDepth, 32);
-    ASSERT_TRUE(pMode->FillSurface(0, 0));
+    ASSERT_NO_FATAL_FAILURE(OpenDemoDisplay());
+    ASSERT_EQ(m_app->m_display.m_currentBitDepth, 32);
+    ASSERT_TRUE(m_pMode->FillSurface(0, 0));
 
     // Facing right (12): the west cells, mirrored.
     auto anim = Make(DemoArea::PartyMemberAnimation, 12);
@@ -307,18 +330,9 @@ TEST_F(DemoCharacterTest, ThePartyMembersAnimationDrawsIntoTheShownFrame)
     // The lookup bitmaps are there for the animation types.
     EXPECT_EQ(anim->GetRandomBaseValue(2, 3, 4), fixtures::LookupBitmap::Pattern(2, 3, 4));
 
-    CVantorix view;
-    view.displayMode = pMode;
-    view.viewRect = {0, 0, 1280, 800};
-    RECT rFrame{};
-    POINT ptCentre{};
-    anim->GetCurrentFrameBounds(rFrame, ptCentre, 0);
-    const POINT ptFeet = {640, 400};
     RECT rScreen{};
-    anim->CalculateFrameRect(rScreen, ptFeet, ptCentre, 0, rFrame.right, rFrame.bottom);
+    ASSERT_NO_FATAL_FAILURE(DrawAndPresent(*anim, POINT{640, 400}, rScreen));
     ASSERT_EQ(rScreen.right - rScreen.left, DemoArea::PartyMemberFrameWidth);
-    anim->Render(&view, pMode, 0, rFrame, ptFeet, ptCentre, 0, 0xFFFFFF, rScreen, 0, FALSE, 0, 0);
-    ASSERT_TRUE(pMode->Present());
 
     const testhooks::Frame shown = testhooks::CapturedFrame();
     ASSERT_EQ(shown.width, 1280);
@@ -357,15 +371,7 @@ TEST_F(DemoCharacterTest, ThePartyMembersAnimationDrawsIntoTheShownFrame)
 TEST_F(DemoCharacterTest, TheDemoFiguresFightCastAndFallToLieOnTheGround)
 {
     using fixtures::DemoArea;
-    ASSERT_TRUE(DemoArea::WriteAnimationData(m_dir.Path()));
-    InstallFiles("BAM", {});
-    m_game->m_resourceData.LoadFromResource("resdata");
-    CDisplay& display = m_app->m_display;
-    ASSERT_TRUE(display.StartDirectDraw(m_hwnd, FALSE));
-    CDisplayMode* pMode = display.GetDisplayMode(0);
-    ASSERT_NE(pMode, nullptr);
-    ASSERT_TRUE(pMode->Activate(nullptr, m_hwnd, FALSE));
-    display.SetCurrentDisplayMode(pMode);
+    ASSERT_NO_FATAL_FAILURE(OpenDemoDisplay());
 
     struct Figure {
         uint16_t id;
@@ -396,18 +402,10 @@ TEST_F(DemoCharacterTest, TheDemoFiguresFightCastAndFallToLieOnTheGround)
         // Code 10 (lying) holds the death's last frame.
         EXPECT_TRUE(anim->IsSequenceEnd()) << figure.prefix;
 
-        ASSERT_TRUE(pMode->FillSurface(0, 0));
-        CVantorix view;
-        view.displayMode = pMode;
-        view.viewRect = {0, 0, 1280, 800};
-        RECT rFrame{};
-        POINT ptCentre{};
-        anim->GetCurrentFrameBounds(rFrame, ptCentre, 0);
+        ASSERT_TRUE(m_pMode->FillSurface(0, 0));
         const POINT ptFeet = {640, 400};
         RECT rScreen{};
-        anim->CalculateFrameRect(rScreen, ptFeet, ptCentre, 0, rFrame.right, rFrame.bottom);
-        anim->Render(&view, pMode, 0, rFrame, ptFeet, ptCentre, 0, 0xFFFFFF, rScreen, 0, FALSE, 0, 0);
-        ASSERT_TRUE(pMode->Present());
+        ASSERT_NO_FATAL_FAILURE(DrawAndPresent(*anim, ptFeet, rScreen));
         const testhooks::Frame shown = testhooks::CapturedFrame();
         LONG left = std::numeric_limits<LONG>::max(), right = -1, top = std::numeric_limits<LONG>::max(), bottom = -1;
         for (LONG y = 0; y < shown.height; ++y)

@@ -140,19 +140,15 @@ std::string CaptionOf(CGameScreen& screen, uint32_t panel, uint32_t id)
     return screenrig::CaptionText(screenrig::ControlOf<CUIControlCaption>(screen, panel, id));
 }
 
-class DemoReadableTest : public ::testing::Test {
+class DemoReadableTest : public playthrough::NewCharacterTest {
 protected:
     void SetUp() override
     {
-        std::string error;
-        ASSERT_TRUE(m_road.Start(error)) << error;
-        ASSERT_EQ(playthrough::NewCharacter(m_road), "");
+        playthrough::NewCharacterTest::SetUp();
+        if (HasFatalFailure())
+            return;
         m_road.Tick(5);
     }
-    void TearDown() override { m_road.Stop(); }
-
-    // Each test keeps its frames in a folder of its own, named after it.
-    Road m_road{playthrough::TestArtefactFolder(::testing::UnitTest::GetInstance()->current_test_info()->name())};
 };
 
 // The new character shows the demo's face on the bar; the chest's pop-up

@@ -33,16 +33,8 @@ constexpr uint32_t kFirstBackpackControl = 24;
 constexpr uint32_t kRingControl = 7;
 constexpr int kRingSlot = 4;
 
-class InventoryStatisticsTest : public ::testing::Test {
+class InventoryStatisticsTest : public playthrough::NewCharacterTest {
 protected:
-    void SetUp() override
-    {
-        std::string error;
-        ASSERT_TRUE(m_road.Start(error)) << error;
-        ASSERT_EQ(playthrough::NewCharacter(m_road), "");
-    }
-    void TearDown() override { m_road.Stop(); }
-
     CVtxScreenInventory& Inventory() { return *m_road.App().m_pScreenInventory; }
     std::string ArmourClassShown()
     {
@@ -56,8 +48,6 @@ protected:
         ASSERT_TRUE(m_road.ClickControl(Inventory().m_manager, fixtures::kInvMainPanel, control)) << control;
         m_road.Tick(2);
     }
-
-    Road m_road{playthrough::TestArtefactFolder(::testing::UnitTest::GetInstance()->current_test_info()->name())};
 };
 
 TEST_F(InventoryStatisticsTest, ARingTakenOffLeavesTheArmourClassShownAsPlayHasIt)

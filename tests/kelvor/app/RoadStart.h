@@ -31,6 +31,8 @@
 #include "fixtures/DemoAreaWriter.h"
 #include "fixtures/WorldLayoutWriter.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <utility>
 
@@ -196,5 +198,34 @@ inline std::string WalkToPoint(Road& road)
         return "the world screen's bar is not drawn";
     return "";
 }
+
+// A test that plays from the road's first step: before each test the road
+// starts and a new character enters the demo area; after it the road stops.
+// Each test keeps its frames in a folder of its own, named after it. A
+// fixture that goes on in its own SetUp returns when this one failed.
+class NewCharacterTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_TRUE(m_road.Start(error)) << error;
+        ASSERT_EQ(NewCharacter(m_road), "");
+    }
+    void TearDown() override { m_road.Stop(); }
+
+    Road m_road{TestArtefactFolder(::testing::UnitTest::GetInstance()->current_test_info()->name())};
+};
+
+// The same, the protagonist then walked to the point of open ground.
+class WalkedToPointTest : public NewCharacterTest {
+protected:
+    void SetUp() override
+    {
+        NewCharacterTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(WalkToPoint(m_road), "");
+    }
+};
 
 } // namespace playthrough

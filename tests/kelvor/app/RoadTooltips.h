@@ -32,8 +32,32 @@ constexpr int32_t kBoxMargin = 4;
 struct BarButton {
     uint32_t panel;
     uint32_t id;
-    const char* tooltip;   // "" for none
+    std::string tooltip;   // "" for none
 };
+
+// The bar's command and menu buttons with the tooltip each shows on the
+// world screen; follow and partyAI are what the two switches show as they
+// stand (the follow button's and the party AI button's).
+inline std::vector<BarButton> BarButtons(const std::string& follow, const std::string& partyAI)
+{
+    return {
+        {fixtures::kWorldBarPanel, 1, "Select all"},
+        {fixtures::kWorldBarPanel, 2, ""},
+        {fixtures::kWorldBarPanel, 3, "Stop"},
+        {fixtures::kWorldBarPanel, 4, "Formation"},
+        {fixtures::kWorldMenuPanel, 0, follow},
+        {fixtures::kWorldMenuPanel, 1, "Inventory"},
+        {fixtures::kWorldMenuPanel, 2, "Area map"},
+        {fixtures::kWorldMenuPanel, 3, "Mage spells"},
+        {fixtures::kWorldMenuPanel, 4, partyAI},
+        {fixtures::kWorldMenuPanel, 5, "Character record"},
+        {fixtures::kWorldMenuPanel, 6, "Journal"},
+        {fixtures::kWorldMenuPanel, 7, "Priest spells"},
+        {fixtures::kWorldMenuPanel, 8, "Options"},
+        {fixtures::kWorldMenuPanel, 9, "Rest"},
+        {fixtures::kWorldMenuPanel, 10, "Open Dialogue Window"},
+    };
+}
 
 // The tooltip shown after resting the pointer on the button; "" when it
 // shows none within kMostTooltipTicks. shown is whether one came up.
@@ -68,25 +92,8 @@ inline std::string BarTooltips(Road& road)
     const std::string partyAI = road.Game().m_partyScriptsSwitch ? "Turn party AI off" : "Turn party AI on";
     const std::string follow = road.World().m_followId == -1 ? "Follow the party leader"
                                                              : "Stop following the party leader";
-    const std::vector<BarButton> buttons = {
-        {fixtures::kWorldBarPanel, 1, "Select all"},
-        {fixtures::kWorldBarPanel, 2, ""},
-        {fixtures::kWorldBarPanel, 3, "Stop"},
-        {fixtures::kWorldBarPanel, 4, "Formation"},
-        {fixtures::kWorldMenuPanel, 0, follow.c_str()},
-        {fixtures::kWorldMenuPanel, 1, "Inventory"},
-        {fixtures::kWorldMenuPanel, 2, "Area map"},
-        {fixtures::kWorldMenuPanel, 3, "Mage spells"},
-        {fixtures::kWorldMenuPanel, 4, partyAI.c_str()},
-        {fixtures::kWorldMenuPanel, 5, "Character record"},
-        {fixtures::kWorldMenuPanel, 6, "Journal"},
-        {fixtures::kWorldMenuPanel, 7, "Priest spells"},
-        {fixtures::kWorldMenuPanel, 8, "Options"},
-        {fixtures::kWorldMenuPanel, 9, "Rest"},
-        {fixtures::kWorldMenuPanel, 10, "Open Dialogue Window"},
-    };
     CVtxCursor* pCursor = road.App().m_pVtxCursor;
-    for (const BarButton& button : buttons) {
+    for (const BarButton& button : BarButtons(follow, partyAI)) {
         const std::string what = "the bar's button " + std::to_string(button.id) + " on panel " +
                                  std::to_string(button.panel);
         bool shown = false;

@@ -27,17 +27,8 @@ constexpr POINT kGroundPoint = {900, 650};
 // Ticks in a row in which the game could be saved before it is.
 constexpr int kSaveableTicks = 30;
 
-class SelectionAfterLoadTest : public ::testing::Test {
+class SelectionAfterLoadTest : public playthrough::WalkedToPointTest {
 protected:
-    void SetUp() override
-    {
-        std::string error;
-        ASSERT_TRUE(m_road.Start(error)) << error;
-        ASSERT_EQ(playthrough::NewCharacter(m_road), "");
-        ASSERT_EQ(playthrough::WalkToPoint(m_road), "");
-    }
-    void TearDown() override { m_road.Stop(); }
-
     // The ids of the visible area's goblins (the spawn rules give them the
     // goblin's name as their script name).
     std::vector<int32_t> Goblins()
@@ -65,8 +56,6 @@ protected:
         }
         return false;
     }
-
-    Road m_road{playthrough::TestArtefactFolder(::testing::UnitTest::GetInstance()->current_test_info()->name())};
 };
 
 TEST_F(SelectionAfterLoadTest, ASpawnedGoblinStaysOutOfThePartysSelectionAfterALoad)

@@ -44,14 +44,13 @@ std::vector<uint32_t> Pixels(const testhooks::Frame& frame, RECT rect)
     return pixels;
 }
 
-class WorldRedrawnTest : public ::testing::Test {
+class WorldRedrawnTest : public playthrough::WalkedToPointTest {
 protected:
     void SetUp() override
     {
-        std::string error;
-        ASSERT_TRUE(m_road.Start(error)) << error;
-        ASSERT_EQ(playthrough::NewCharacter(m_road), "");
-        ASSERT_EQ(playthrough::WalkToPoint(m_road), "");
+        playthrough::WalkedToPointTest::SetUp();
+        if (HasFatalFailure())
+            return;
         // The protagonist at rest, so that what it sees no longer changes.
         CGameSprite* pHero = m_road.Member();
         ASSERT_NE(pHero, nullptr);
@@ -64,7 +63,6 @@ protected:
         }
         Rest();
     }
-    void TearDown() override { m_road.Stop(); }
 
     // The pointer in the middle of the view, and a few frames drawn.
     void Rest()
@@ -173,9 +171,6 @@ protected:
         Rest();
         return "";
     }
-
-    // Each test keeps its frames in a folder of its own, named after it.
-    Road m_road{playthrough::TestArtefactFolder(::testing::UnitTest::GetInstance()->current_test_info()->name())};
 };
 
 TEST_F(WorldRedrawnTest, TheFogIsDrawnAsBeforeAfterTheInventoryAndThePriestSpellScreen)

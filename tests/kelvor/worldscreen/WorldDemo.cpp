@@ -61,6 +61,7 @@
 #include "fixtures/WorldMapWriter.h"
 
 #include "kelvor/AreaObjects.h"
+#include "kelvor/app/RoadTooltips.h"
 #include "kelvor/screen/DemoScreensTest.h"
 
 #include <gtest/gtest.h>
@@ -306,6 +307,28 @@ protected:
         return {creature.m_pos.x - Visible()->viewport.viewX + view.left,
                 creature.m_pos.y - Visible()->viewport.viewY + view.top};
     }
+    // A left click on a figure's body, a quarter of its height above the
+    // feet at this screen point.
+    void ClickOnBody(POINT feet) { Click(feet.x, feet.y - DemoArea::PartyMemberFrameHeight / 4, VK_LBUTTON); }
+    // The party member selected by a click on it.
+    void SelectMemberByClick()
+    {
+        ClickOnBody(MemberOnScreen());
+        ASSERT_TRUE(Member()->m_selected);
+    }
+    // The member, sent to someone to talk, walks there until the dialogue
+    // pop-up is up (within kMostWalkTicks); then the two ticks in which the
+    // talk begins.
+    void AwaitDialogue()
+    {
+        int ticks = 0;
+        while (World().m_popupPanelId != fixtures::kDialogPanel && ticks < kMostWalkTicks) {
+            Tick();
+            ++ticks;
+        }
+        ASSERT_EQ(World().m_popupPanelId, fixtures::kDialogPanel) << "after " << ticks << " ticks";
+        Tick(2);
+    }
     // The chain that holds the spell-visual mode, or null.
     CSpellVisualChain* ChainHoldingTheMode()
     {
@@ -438,8 +461,7 @@ TEST_F(WorldDemoTest, ClicksSelectTheMemberAndOpenAndCloseTheActionMenu)
     ASSERT_TRUE(Game().GetSelectionGroup()->IsEmpty());
 
     // A left click on the member selects it; the pointer rests on its body.
-    const POINT at = MemberOnScreen();
-    Click(at.x, at.y - fixtures::DemoArea::PartyMemberFrameHeight / 4, VK_LBUTTON);
+    ClickOnBody(MemberOnScreen());
     EXPECT_TRUE(pMember->m_selected);
     EXPECT_EQ(Game().GetSelectionGroup()->GetCount(), 1);
     // Selected where it stands: the click was no order to walk.
@@ -580,8 +602,7 @@ TEST_F(WorldDemoTest, TheChainLightningCastThroughTheActionMenuHurtsTheBandit)
     if (pMember->m_selected)
         pMember->Unselect();
     Game().GetSelectionGroup()->Clear();
-    const POINT at = MemberOnScreen();
-    Click(at.x, at.y - DemoArea::PartyMemberFrameHeight / 4, VK_LBUTTON);
+    ClickOnBody(MemberOnScreen());
     ASSERT_TRUE(pMember->m_selected);
     World().m_followId = pMember->GetId();
     Tick();
@@ -620,8 +641,7 @@ TEST_F(WorldDemoTest, TheChainLightningCastThroughTheActionMenuHurtsTheBandit)
     Click(button.x, button.y, VK_LBUTTON);
     EXPECT_EQ(pMember->m_pendingButton.m_key.m_resRef, CResourceName(DemoArea::ChainSpell));
 
-    const POINT bandit = OnScreen(*pBandit);
-    Click(bandit.x, bandit.y - DemoArea::PartyMemberFrameHeight / 4, VK_LBUTTON);
+    ClickOnBody(OnScreen(*pBandit));
     // The order is given while play stands still; a right click closes the
     // menu and play runs on.
     EXPECT_EQ(World().m_popupPanelId, fixtures::kActionMenuPanel);
@@ -802,9 +822,7 @@ TEST_F(WorldDemoTest, AClickOnTheCrateWalksTheMemberThereAndOpensIt)
     ASSERT_NE(Member(), nullptr);
     const int32_t crateId = pCrate->GetId();
     // The member selected by a click on it, then a click on the crate.
-    const POINT member = MemberOnScreen();
-    Click(member.x, member.y - DemoArea::PartyMemberFrameHeight / 4, VK_LBUTTON);
-    ASSERT_TRUE(Member()->m_selected);
+    ASSERT_NO_FATAL_FAILURE(SelectMemberByClick());
     const RECT view = Visible()->viewport.viewRect;
     const POINT crate = {DemoArea::CrateX - Visible()->viewport.viewX + view.left,
                          DemoArea::CrateY - Visible()->viewport.viewY + view.top};
@@ -842,19 +860,10 @@ TEST_F(WorldDemoTest, AClickOnTheSageOpensItsDialogueAndReplyOneEndsIt)
     ASSERT_NO_FATAL_FAILURE(EnterPlay());
     CGameSprite* pSage = AreaCreature(DemoArea::Neutral);
     ASSERT_NE(pSage, nullptr);
-    const POINT member = MemberOnScreen();
-    Click(member.x, member.y - DemoArea::PartyMemberFrameHeight / 4, VK_LBUTTON);
-    ASSERT_TRUE(Member()->m_selected);
+    ASSERT_NO_FATAL_FAILURE(SelectMemberByClick());
 
-    const POINT sage = OnScreen(*pSage);
-    Click(sage.x, sage.y - DemoArea::PartyMemberFrameHeight / 4, VK_LBUTTON);
-    int ticks = 0;
-    while (World().m_popupPanelId != fixtures::kDialogPanel && ticks < kMostWalkTicks) {
-        Tick();
-        ++ticks;
-    }
-    ASSERT_EQ(World().m_popupPanelId, fixtures::kDialogPanel) << "after " << ticks << " ticks";
-    Tick(2);
+    ClickOnBody(OnScreen(*pSage));
+    ASSERT_NO_FATAL_FAILURE(AwaitDialogue());
     EXPECT_EQ(World().m_dialog.m_active, 1);
     EXPECT_EQ(Game().m_clock.m_running, 0);
     CUILayoutPanel* pPanel = World().m_manager.GetPanel(fixtures::kDialogPanel);
@@ -893,35 +902,12 @@ TEST_F(WorldDemoTest, EveryBarButtonsTooltipNamesWhatItDoes)
 {
     ASSERT_NO_FATAL_FAILURE(EnterPlay());
     const std::string partyAI = Game().m_partyScriptsSwitch ? "Turn party AI off" : "Turn party AI on";
-    struct Case {
-        uint32_t panel;
-        uint32_t id;
-        std::string tooltip;
-    };
-    const Case cases[] = {
-        {fixtures::kWorldBarPanel, 1, "Select all"},
-        {fixtures::kWorldBarPanel, 2, ""},
-        {fixtures::kWorldBarPanel, 3, "Stop"},
-        {fixtures::kWorldBarPanel, 4, "Formation"},
-        {fixtures::kWorldMenuPanel, 0, "Follow the party leader"},
-        {fixtures::kWorldMenuPanel, 1, "Inventory"},
-        {fixtures::kWorldMenuPanel, 2, "Area map"},
-        {fixtures::kWorldMenuPanel, 3, "Mage spells"},
-        {fixtures::kWorldMenuPanel, 4, partyAI},
-        {fixtures::kWorldMenuPanel, 5, "Character record"},
-        {fixtures::kWorldMenuPanel, 6, "Journal"},
-        {fixtures::kWorldMenuPanel, 7, "Priest spells"},
-        {fixtures::kWorldMenuPanel, 8, "Options"},
-        {fixtures::kWorldMenuPanel, 9, "Rest"},
-        {fixtures::kWorldMenuPanel, 10, "Open Dialogue Window"},
-    };
-    for (const Case& c : cases)
+    for (const playthrough::roadtooltips::BarButton& c :
+         playthrough::roadtooltips::BarButtons("Follow the party leader", partyAI))
         EXPECT_EQ(HoverTooltip(World().m_manager, c.panel, c.id), c.tooltip) << "panel " << c.panel << " button " << c.id;
 
     // The two switches, clicked, name the way back.
-    const POINT member = MemberOnScreen();
-    Click(member.x, member.y - DemoArea::PartyMemberFrameHeight / 4, VK_LBUTTON);
-    ASSERT_TRUE(Member()->m_selected);
+    ASSERT_NO_FATAL_FAILURE(SelectMemberByClick());
     ClickControl(World().m_manager, fixtures::kWorldMenuPanel, 0);
     EXPECT_NE(World().m_followId, -1);
     EXPECT_EQ(HoverTooltip(World().m_manager, fixtures::kWorldMenuPanel, 0), "Stop following the party leader");
@@ -945,9 +931,7 @@ TEST_F(WorldDemoTest, AClickOnTheSagesSecondReplyGoesWhereKeyTwoGoes)
     ASSERT_NO_FATAL_FAILURE(EnterPlay());
     CGameSprite* pSage = AreaCreature(DemoArea::Neutral);
     ASSERT_NE(pSage, nullptr);
-    const POINT member = MemberOnScreen();
-    Click(member.x, member.y - DemoArea::PartyMemberFrameHeight / 4, VK_LBUTTON);
-    ASSERT_TRUE(Member()->m_selected);
+    ASSERT_NO_FATAL_FAILURE(SelectMemberByClick());
     CUILayoutPanel* pPanel = World().m_manager.GetPanel(fixtures::kDialogPanel);
     ASSERT_NE(pPanel, nullptr);
     auto* pText = dynamic_cast<CUIControlTextArea*>(pPanel->GetControl(fixtures::kDialogText));
@@ -963,10 +947,7 @@ TEST_F(WorldDemoTest, AClickOnTheSagesSecondReplyGoesWhereKeyTwoGoes)
         pAsked->m_intValue = 0;
         const POINT sage = OnScreen(*pSage);
         ClickAt(sage.x, sage.y - DemoArea::PartyMemberFrameHeight / 4);
-        for (int ticks = 0; World().m_popupPanelId != fixtures::kDialogPanel && ticks < kMostWalkTicks; ++ticks)
-            Tick();
-        ASSERT_EQ(World().m_popupPanelId, fixtures::kDialogPanel);
-        Tick(2);
+        ASSERT_NO_FATAL_FAILURE(AwaitDialogue());
         ASSERT_EQ(World().m_dialog.m_active, 1);
         const int32_t greeting = World().m_dialog.m_currentState;
         CGameDialogState* pState = World().m_dialog.GetState(greeting);
@@ -1128,10 +1109,8 @@ TEST_F(WorldDemoTest, ANewGameRunsThroughCharacterGenerationIntoLootingAndTalkin
     CGameContainer* pCrate = Crate();
     ASSERT_NE(pCrate, nullptr);
     const int32_t crateId = pCrate->GetId();
-    if (!Member()->m_selected) {
-        const POINT member = MemberOnScreen();
-        Click(member.x, member.y - DemoArea::PartyMemberFrameHeight / 4, VK_LBUTTON);
-    }
+    if (!Member()->m_selected)
+        ClickOnBody(MemberOnScreen());
     ASSERT_TRUE(Member()->m_selected);
     {
         const RECT view = Visible()->viewport.viewRect;
@@ -1188,12 +1167,8 @@ TEST_F(WorldDemoTest, ANewGameRunsThroughCharacterGenerationIntoLootingAndTalkin
     // panels come back.
     CGameSprite* pSage = AreaCreature(DemoArea::Neutral);
     ASSERT_NE(pSage, nullptr);
-    const POINT sage = OnScreen(*pSage);
-    Click(sage.x, sage.y - DemoArea::PartyMemberFrameHeight / 4, VK_LBUTTON);
-    for (int t = 0; t < kMostWalkTicks && World().m_popupPanelId != kDialogPanel; ++t)
-        Tick();
-    ASSERT_EQ(World().m_popupPanelId, kDialogPanel);
-    Tick(2);
+    ClickOnBody(OnScreen(*pSage));
+    ASSERT_NO_FATAL_FAILURE(AwaitDialogue());
     EXPECT_EQ(World().m_dialog.m_active, 1);
     CUILayoutPanel* pTalk = World().m_manager.GetPanel(kDialogPanel);
     ASSERT_NE(pTalk, nullptr);
@@ -1488,9 +1463,7 @@ TEST_F(WorldDemoTest, TheMerchantsFirstReplyOpensHisStore)
     CGameSprite* pMerchant = AreaCreature(DemoArea::Merchant);
     ASSERT_NE(pMerchant, nullptr);
     EXPECT_TRUE(pMerchant->m_dialog == CResourceName(DemoArea::MerchantDialog));
-    const POINT member = MemberOnScreen();
-    Click(member.x, member.y - DemoArea::PartyMemberFrameHeight / 4, VK_LBUTTON);
-    ASSERT_TRUE(Member()->m_selected);
+    ASSERT_NO_FATAL_FAILURE(SelectMemberByClick());
 
     // Unseen, he is ground to a click, and only explored ground takes one:
     // the member walks halfway to him, then to a figure's height south of
@@ -1514,20 +1487,13 @@ TEST_F(WorldDemoTest, TheMerchantsFirstReplyOpensHisStore)
         Tick();
     ASSERT_GT(pMerchant->m_visibleCountdown, 0);
 
-    const POINT merchant = OnScreen(*pMerchant);
-    Click(merchant.x, merchant.y - DemoArea::PartyMemberFrameHeight / 4, VK_LBUTTON);
-    int ticks = 0;
-    while (World().m_popupPanelId != fixtures::kDialogPanel && ticks < kMostWalkTicks) {
-        Tick();
-        ++ticks;
-    }
-    ASSERT_EQ(World().m_popupPanelId, fixtures::kDialogPanel) << "after " << ticks << " ticks";
-    Tick(2);
+    ClickOnBody(OnScreen(*pMerchant));
+    ASSERT_NO_FATAL_FAILURE(AwaitDialogue());
     ASSERT_EQ(World().m_dialog.m_active, 1);
     ASSERT_NE(Current(), &Store());
 
     PressKey('1');
-    ticks = 0;
+    int ticks = 0;
     while (Current() != &Store() && ticks < kMostWalkTicks) {
         Tick();
         ++ticks;
@@ -1627,8 +1593,7 @@ TEST_F(WorldDemoTest, TheBanditInSightKeepsThePartyFromRestingUntilItIsDead)
     if (pMember->m_selected)
         pMember->Unselect();
     Game().GetSelectionGroup()->Clear();
-    const POINT at = MemberOnScreen();
-    Click(at.x, at.y - DemoArea::PartyMemberFrameHeight / 4, VK_LBUTTON);
+    ClickOnBody(MemberOnScreen());
     ASSERT_TRUE(pMember->m_selected);
     World().m_followId = pMember->GetId();
     Tick(static_cast<int>(m_app->m_doubleClickInterval));
