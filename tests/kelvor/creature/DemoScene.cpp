@@ -341,6 +341,9 @@ TEST_F(DemoSceneTest, AGroundClickWalksTheMemberBesideTheBanditAndOneCombatRound
     ASSERT_TRUE(bEnded) << "the round did not end; step " << pMember->m_attackStep;
     EXPECT_EQ(strikes, 1);
     EXPECT_EQ(pMember->m_curAction.m_id, 3);
+    // The thread's part once more: a request withdrawn in the last tick
+    // waits in the lists for the thread, which deletes it.
+    pathtest::ServeSearchRequests(*m_game, search, snapshot);
 }
 
 // The travel region at the first area's west edge takes the party into the
